@@ -1,0 +1,27 @@
+# The driver library and the internal archive that tests link, both assembled from
+# the object libraries of the source folders.
+set(_kelvo_stub "${CMAKE_BINARY_DIR}/kelvo_stub.cpp")
+if(NOT EXISTS "${_kelvo_stub}")
+  file(WRITE "${_kelvo_stub}" "// Keeps targets valid while a folder set is empty.\n")
+endif()
+
+add_library(kelvo_internal STATIC "${_kelvo_stub}")
+target_link_libraries(kelvo_internal PUBLIC ${KELVO_OBJECT_LIBRARIES})
+
+add_library(QuarventisODBC32 SHARED "${_kelvo_stub}")
+target_link_libraries(QuarventisODBC32 PRIVATE ${KELVO_OBJECT_LIBRARIES} Kelvo::Arrow)
+set_target_properties(QuarventisODBC32 PROPERTIES
+  # Found beside the driver (a copy) or in the project's Arrow environment.
+  BUILD_RPATH "$ORIGIN;${ARROW_LIBRARY_DIR}"
+  INSTALL_RPATH "$ORIGIN;${ARROW_LIBRARY_DIR}"
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/QuarventisODBC32.map")
+target_link_options(QuarventisODBC32 PRIVATE
+  "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/QuarventisODBC32.map"
+  # The driver manager may dlclose the driver while its threads or exit handlers
+  # still reference it: pin the library once loaded.
+  -Wl,-z,nodelete
+  -Wl,-z,defs
+  -Wl,--exclude-libs,ALL
+  -Wl,--enable-new-dtags
+  # Arrow is needed at run time even by code paths that reach it only indirectly.
+  -Wl,--no-as-needed)

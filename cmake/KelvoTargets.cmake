@@ -1,0 +1,39 @@
+# How the tree is assembled:
+# - every source folder is one object library, kelvo_add_folder(<name> [DEPS ...]);
+#   its headers are included from the tree root ("Support/Foo.h"),
+# - the driver library links all of them,
+# - test programs link the static archive kelvo_internal, which holds the same objects.
+
+set(KELVO_OBJECT_LIBRARIES "" CACHE INTERNAL "")
+
+# kelvo_add_folder(<target> [SOURCES ...] [DEPS <link items>...])
+# Without SOURCES, every .cpp and .c of the calling folder (not its subfolders).
+function(kelvo_add_folder name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
+      "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  endif()
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/include")
+  target_link_libraries(${name} PUBLIC Threads::Threads ${CMAKE_DL_LIBS} ${ARG_DEPS})
+  set(KELVO_OBJECT_LIBRARIES ${KELVO_OBJECT_LIBRARIES} ${name} CACHE INTERNAL "")
+endfunction()
+
+# kelvo_add_test(<target> SOURCES ... [LIBS ...] [LABELS ...])
+# A GoogleTest program registered with CTest test by test. Programs labelled
+# "concurrent" also run under ThreadSanitizer (target kelvo_concurrent_tests).
+function(kelvo_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+  set(props TIMEOUT 300)
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
+  if("concurrent" IN_LIST ARG_LABELS)
+    add_dependencies(kelvo_concurrent_tests ${name})
+  endif()
+endfunction()

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Brings every build and test dependency onto a Debian 12 machine.
+# Idempotent: a second run only checks. Works as root (CI) or through sudo.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+deps="$here/.deps"
+pyarrow_version=26.0.1
+
+fail() { echo "install-deps: $*" >&2; exit 1; }
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+
+debian_packages=(
+  cmake g++ pkg-config ninja-build ccache make
+  libthrift-dev thrift-compiler libicu-dev
+  libboost-dev libboost-regex-dev libboost-filesystem-dev libboost-system-dev libboost-date-time-dev
+  libexpat1-dev liblz4-dev rapidjson-dev libjwt-dev libfast-float-dev libssl-dev libcurl4-openssl-dev
+  libsasl2-dev libsasl2-modules libsasl2-modules-gssapi-mit libkrb5-dev
+  unixodbc unixodbc-dev odbcinst
+  libgtest-dev libgmock-dev libbenchmark-dev python3-pyodbc python3-venv
+  flex bison
+)
+
+missing=()
+for p in "${debian_packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "install-deps: installing ${#missing[@]} Debian packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q || fail "apt-get update failed (is the Debian mirror reachable?)"
+  if ! $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    # Say which package is the culprit rather than leaving a wall of apt output.
+    for p in "${missing[@]}"; do
+      $sudo apt-get install -y -q --no-install-recommends "$p" >/dev/null 2>&1 \
+        || echo "install-deps: could not install Debian package '$p'" >&2
+    done
+    fail "some Debian packages could not be installed"
+  fi
+else
+  echo "install-deps: Debian packages present"
+fi
+
+# Arrow C++ comes from the pyarrow wheel, in a project-local environment.
+# Only the manylinux_2_28 wheel is accepted: its libstdc++ string ABI matches Debian's.
+venv="$deps/venv"
+py="$venv/bin/python"
+have=""
+if [ -x "$py" ]; then
+  have=$("$py" -c 'import pyarrow; print(pyarrow.__version__)' 2>/dev/null || true)
+fi
+if [ "$have" != "$pyarrow_version" ]; then
+  echo "install-deps: installing pyarrow $pyarrow_version into $venv"
+  /usr/bin/python3 -m venv "$venv" || fail "cannot create a virtual environment (python3-venv missing?)"
+  wheels="$deps/wheels"
+  rm -rf "$wheels"; mkdir -p "$wheels"
+  pyver=$("$py" -c 'import sys; print(f"{sys.version_info[0]}{sys.version_info[1]}")')
+  "$py" -m pip download -q --no-deps --only-binary=:all: \
+      --platform manylinux_2_28_x86_64 --implementation cp --python-version "$pyver" --abi "cp$pyver" \
+      -d "$wheels" "pyarrow==$pyarrow_version" \
+    || fail "no manylinux_2_28 wheel of pyarrow $pyarrow_version could be downloaded"
+  wheel=$(ls "$wheels"/pyarrow-*manylinux_2_28_x86_64*.whl 2>/dev/null | head -n1)
+  [ -n "$wheel" ] || fail "downloaded pyarrow wheel is not a manylinux_2_28 wheel: $(ls "$wheels")"
+  "$py" -m pip install -q --no-deps "$wheel" || fail "pip could not install $wheel"
+fi
+"$py" -c 'import pyarrow; pyarrow.create_library_symlinks()' || fail "pyarrow.create_library_symlinks() failed"
+
+# Where CMake finds Arrow: headers and the library folder.
+"$py" - "$deps/arrow.cmake" <<'EOF'
+import sys, pyarrow
+inc = pyarrow.get_include()
+libs = pyarrow.get_library_dirs()[0]
+with open(sys.argv[1], "w") as f:
+    f.write(f'set(ARROW_INCLUDE_DIR "{inc}")\nset(ARROW_LIBRARY_DIR "{libs}")\n')
+EOF
+echo "install-deps: done"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Sets everything up and runs the whole test suite: the normal build, the
+# AddressSanitizer+UndefinedBehaviorSanitizer build, and the concurrent tests under
+# ThreadSanitizer. Usage: bash scripts/test.sh
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+source scripts/env.sh
+
+t0=$SECONDS
+bash scripts/install-deps.sh
+t_install=$((SECONDS - t0))
+
+status=0
+summary=()
+passed=0
+failed=0
+run_build() {  # <dir> <sanitizer> <build target> <ctest args...>
+  local dir=$1 san=$2 target=$3; shift 3
+  local b0=$SECONDS
+  mkdir -p "$dir"
+  cmake -S . -B "$dir" -G Ninja -DKELVO_SANITIZE="$san" >"$dir/configure.log" 2>&1 \
+    || { cat "$dir/configure.log"; summary+=("$dir: configure failed"); return 1; }
+  cmake --build "$dir" --target "$target" -j "$KELVO_JOBS" \
+    || { summary+=("$dir: build failed after $((SECONDS - b0)) s"); return 1; }
+  local b1=$SECONDS
+  local rc=0
+  ctest --test-dir "$dir" --output-on-failure -j "$KELVO_JOBS" "$@" 2>&1 | tee "$dir/ctest.log" || true
+  rc=${PIPESTATUS[0]}
+  local line
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest.log" | tail -n1 || true)
+  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=$((failed + BASH_REMATCH[1]))
+    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  fi
+  summary+=("$dir: build $((b1 - b0)) s, tests $((SECONDS - b1)) s, ${line:-no tests}")
+  return $rc
+}
+
+run_build build "" all || status=1
+run_build build-asan address all || status=1
+# ThreadSanitizer builds only the programs of concurrent code.
+run_build build-tsan thread kelvo_concurrent_tests -L concurrent --no-tests=ignore || status=1
+
+echo
+echo "dependencies: ${t_install} s"
+for line in "${summary[@]}"; do echo "$line"; done
+echo "total time: $((SECONDS - t0)) s"
+echo "$passed passed, $failed failed"
+exit $status

@@ -119,7 +119,7 @@ TEST_F(PlatformProbesDeathTest, InvalidDescriptorEndsTheProcessWhenAsked)
     EXPECT_EXIT(GetHandleFromFileDescriptor(-1, true, false), testing::KilledBySignal(SIGABRT),
                 "-1 was not a valid file descriptor");
     EXPECT_EXIT(LockFileHandle(-1, true, true), testing::KilledBySignal(SIGABRT),
-                "TABORT called at LockFileHandle:.*fcntl\\(-1, F_OFD_SETLKW, F_WRLCK\\): ");
+                "TABORT called at Lock:.*fcntl\\(-1, F_OFD_SETLKW, F_WRLCK\\): ");
 }
 
 TEST_F(PlatformProbesTest, ProgramPathIsTheRunningExecutable)

@@ -8,8 +8,11 @@
 
 #include "tools/siconv.h"
 
+#include "tools/PrintBuffer.h"
+
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -180,7 +183,8 @@ namespace
             return true;
         }
 
-        // A character of the fast runs: ASCII or a well-formed two-byte sequence.
+        // A character of the fast runs: ASCII, or a two- or three-byte sequence that
+        // both decoding modes accept as it is (no overlong form, no surrogate).
         static bool Simple(const u8* in_p, size_t in_n, char32_t& out_cp, size_t& out_len)
         {
             const u8 lead = in_p[0];
@@ -190,10 +194,23 @@ namespace
                 out_len = 1;
                 return true;
             }
-            if (lead >= 0xC2 && lead <= 0xDF && in_n >= 2 && (in_p[1] & 0xC0) == 0x80)
+            if (lead >= 0xC2 && lead <= 0xDF)
             {
+                if (in_n < 2 || (in_p[1] & 0xC0) != 0x80)
+                    return false;
                 out_cp = (static_cast<char32_t>(lead & 0x1F) << 6) | (in_p[1] & 0x3F);
                 out_len = 2;
+                return true;
+            }
+            if (lead >= 0xE0 && lead <= 0xEF)
+            {
+                if (in_n < 3 || (in_p[1] & 0xC0) != 0x80 || (in_p[2] & 0xC0) != 0x80)
+                    return false;
+                const char32_t cp = (static_cast<char32_t>(lead & 0x0F) << 12) | (static_cast<char32_t>(in_p[1] & 0x3F) << 6) | (in_p[2] & 0x3F);
+                if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                    return false;
+                out_cp = cp;
+                out_len = 3;
                 return true;
             }
             return false;
@@ -328,7 +345,7 @@ namespace
 
         static bool Simple(char32_t in_cp)
         {
-            return in_cp < 0x800;
+            return in_cp < 0x10000;
         }
     };
 
@@ -642,6 +659,8 @@ namespace
 #endif
 
     // Converts the leading run of simple characters; returns the input bytes taken.
+    // Blocks are tried where an ASCII character could start one; between them,
+    // simple characters go one by one until the next ASCII character.
     template <class Decoder, class Encoder, Run Mode>
     size_t FastRun(const u8* in_p, size_t in_n, u8* out_p, size_t in_room, size_t& out_written)
     {
@@ -660,7 +679,14 @@ namespace
 #endif
             if (taken == 0)
                 taken = AsciiWord<Decoder, Encoder>(in_p + i, in_n - i, out_p + o, in_room - o, written);
-            if (taken == 0 && i < in_n)
+            if (taken != 0)
+            {
+                i += taken;
+                o += written;
+                continue;
+            }
+            const size_t start = i;
+            while (i < in_n)
             {
                 char32_t cp;
                 size_t len;
@@ -670,13 +696,13 @@ namespace
                 if (need > in_room - o)
                     break;
                 Encoder::Write(cp, out_p + o);
-                taken = len;
-                written = need;
+                i += len;
+                o += need;
+                if (cp < 0x80)
+                    break;
             }
-            if (taken == 0)
+            if (i == start)
                 break;
-            i += taken;
-            o += written;
         }
         out_written = o;
         return i;
@@ -788,12 +814,13 @@ namespace
             flags &= ~SICONV_FINAL;
         }
         alignas(16) u8 scratch[SCRATCH];
-        std::unique_ptr<u8[]> heap;
+        std::unique_ptr<void, void (*)(void*)> heap(nullptr, &std::free);
         u8* copy = scratch;
         if (copyLength > SCRATCH)
         {
-            heap.reset(new u8[copyLength]);
-            copy = heap.get();
+            // MALLOC traces the throw site before it throws std::bad_alloc.
+            heap.reset(MALLOC(copyLength));
+            copy = static_cast<u8*>(heap.get());
         }
         std::memcpy(copy, in_p, copyLength);
         // An odd trailing byte stays as it is: it is not a unit yet.
@@ -933,13 +960,5 @@ namespace
             return SICONV_DONE;
         return fn(static_cast<const u8*>(in_input), in_inputLength, static_cast<u8*>(out_output), in_outputLength, in_flags,
             out_consumed, out_produced);
-    }
-
-    char* FormatByteBits(uint8_t in_value, char* out_text)
-    {
-        for (int bit = 0; bit < 8; ++bit)
-            out_text[bit] = (in_value & (0x80u >> bit)) ? '1' : '0';
-        out_text[8] = '\0';
-        return out_text;
     }
 }

@@ -1,5 +1,7 @@
 #include "tools/siconv.h"
 
+#include "tools/PrintBuffer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -415,6 +417,133 @@ TEST(SiconvTest, Utf8DecodesEveryScalarValue)
             EXPECT_TRUE(back.output == utf8);
         }
     }
+}
+
+namespace
+{
+    // A print buffer laid over a vector: content [get, put), room up to the size.
+    struct MappedBuffer
+    {
+        explicit MappedBuffer(const Bytes& in_content, size_t in_size, size_t in_get = 0)
+            : m_storage(in_content)
+        {
+            m_storage.resize(std::max(in_size, in_content.size()));
+            buf_map(&m_buffer, reinterpret_cast<char*>(m_storage.data()), in_size);
+            m_buffer.get = in_get;
+            m_buffer.put = in_content.size();
+        }
+
+        Bytes Content() const
+        {
+            return Bytes(m_storage.begin() + static_cast<std::ptrdiff_t>(m_buffer.get),
+                m_storage.begin() + static_cast<std::ptrdiff_t>(m_buffer.put));
+        }
+
+        Bytes m_storage;
+        PrintBuffer m_buffer;
+    };
+}
+
+TEST(SiconvTest, ProcExistsForTheListedPairs)
+{
+    // source -> destinations, one bit per destination number.
+    const unsigned expected[8] = {0x7E, 0x61, 0x61, 0, 0, 0x5F, 0x27, 0};
+    for (int source = 0; source <= SICONV_NONE; ++source)
+    {
+        for (int destination = 0; destination <= SICONV_NONE; ++destination)
+        {
+            SCOPED_TRACE(std::to_string(source) + "->" + std::to_string(destination));
+            EXPECT_EQ(((expected[source] >> destination) & 1) != 0, siconv_proc(source, destination) != nullptr);
+        }
+    }
+    EXPECT_EQ(nullptr, siconv_proc(SICONV_NONE, 99));
+}
+
+TEST(SiconvTest, ProcMovesThePrintBufferPositions)
+{
+    // Content after get only; the destination keeps what it held before put.
+    MappedBuffer source(Hex("FF FF 41 E2 82 AC 42"), 7, 2);
+    MappedBuffer destination(Hex("99"), 4);
+    const siconv_fn fn = siconv_proc(SICONV_UTF8, SICONV_UTF16LE);
+    ASSERT_NE(nullptr, fn);
+    EXPECT_EQ(SICONV_FULL, fn(&source.m_buffer, &destination.m_buffer, SICONV_FINAL));
+    EXPECT_EQ(Hex("99 41 00"), destination.Content());
+    EXPECT_EQ(Hex("E2 82 AC 42"), source.Content());
+
+    destination.m_buffer.put = 0;
+    EXPECT_EQ(SICONV_DONE, fn(&source.m_buffer, &destination.m_buffer, SICONV_FINAL));
+    EXPECT_EQ(Hex("AC 20 42 00"), destination.Content());
+    EXPECT_EQ(7u, source.m_buffer.get);
+}
+
+TEST(SiconvTest, FixedEntryPointsAreFinalAndStrictForUtf8)
+{
+    {
+        // Strict: E0 allows only A0 to BF next.
+        MappedBuffer source(Hex("E0 80 80"), 3);
+        MappedBuffer destination({}, 16);
+        EXPECT_EQ(SICONV_DONE, siconv_utf8_to_utf16le(&source.m_buffer, &destination.m_buffer));
+        EXPECT_EQ(Hex("FD FF FD FF FD FF"), destination.Content());
+    }
+    {
+        // Final: a cut character becomes the substitute.
+        MappedBuffer source(Hex("41 C3"), 2);
+        MappedBuffer destination({}, 16);
+        EXPECT_EQ(SICONV_DONE, siconv_utf8_to_latin1(&source.m_buffer, &destination.m_buffer));
+        EXPECT_EQ(Hex("41 1A"), destination.Content());
+    }
+    {
+        MappedBuffer source(Hex("D8 00"), 2);
+        MappedBuffer destination({}, 16);
+        EXPECT_EQ(SICONV_DONE, siconv_utf16be_to_utf8(&source.m_buffer, &destination.m_buffer));
+        EXPECT_EQ(Hex("EF BF BD"), destination.Content());
+    }
+    {
+        MappedBuffer source(Hex("80 81"), 2);
+        MappedBuffer destination({}, 16);
+        EXPECT_EQ(SICONV_DONE, siconv_cp1252_to_utf16be(&source.m_buffer, &destination.m_buffer));
+        EXPECT_EQ(Hex("20 AC 00 81"), destination.Content());
+    }
+}
+
+TEST(SiconvTest, BigEndianSourceLongerThanTheScratchArea)
+{
+    // More than the stack scratch area, with a destination far smaller than the input.
+    Bytes input;
+    Bytes expected;
+    for (int i = 0; i < 1500; ++i)
+    {
+        const uint16_t unit = static_cast<uint16_t>(i % 3 == 0 ? 0x20AC : 0x41 + i % 26);
+        input.insert(input.end(), {static_cast<uint8_t>(unit >> 8), static_cast<uint8_t>(unit)});
+        expected.push_back(unit == 0x20AC ? 0x80 : static_cast<uint8_t>(unit));
+    }
+    for (SiconvPath path : ALL_PATHS)
+    {
+        SCOPED_TRACE(PathName(path));
+        EXPECT_EQ((Result{0, input.size(), expected}), Convert(SICONV_UTF16BE, SICONV_CP1252, input, BIG * 8, FINAL, path));
+        EXPECT_EQ((Result{0, input.size(), expected}), ConvertInPieces(SICONV_UTF16BE, SICONV_CP1252, input, input.size(), 7, 0, path));
+    }
+}
+
+TEST(SiconvTest, BufGetAndBufLose)
+{
+    MappedBuffer buffer(Hex("01 A5 03 04"), 4);
+    EXPECT_EQ(0x01, buf_get(&buffer.m_buffer));
+    EXPECT_EQ(0xA5, buf_get(&buffer.m_buffer));
+    buf_lose(&buffer.m_buffer, 2);
+    EXPECT_EQ(4u, buffer.m_buffer.get);
+    buf_lose(&buffer.m_buffer, 0);
+    EXPECT_EQ(4u, buffer.m_buffer.get);
+}
+
+TEST(SiconvDeathTest, ProgrammingErrorsEndTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(siconv_proc(8, 0), "Should never get here! src=8 dst=0");
+    EXPECT_DEATH(siconv_proc(SICONV_UTF8, 8), "Should never get here! src=0 dst=8");
+    MappedBuffer buffer(Hex("01"), 1, 1);
+    EXPECT_DEATH(buf_get(&buffer.m_buffer), "Assertion failed: buf_leng\\(my\\)");
+    EXPECT_DEATH(buf_lose(&buffer.m_buffer, 1), "Assertion failed: my->get \\+ n <= my->put");
 }
 
 TEST(SiconvTest, MaxOutput)

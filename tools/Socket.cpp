@@ -202,6 +202,18 @@ namespace
         return true;
     }
 
+    // The address text (when out_ip is given) and the port (when out_port is given)
+    // of a socket address.
+    void ininfo(const INxADDR& in_addr, char* out_ip, int* out_port)
+    {
+        if (out_ip && ai2ip(in_addr, out_ip))
+        {
+            TABORT("Assertion failed: %s", "!ai2ip(in_addr, out_ip)");
+        }
+        if (out_port)
+            *out_port = in_addr.GetPort();
+    }
+
     // Builds a socket address from an address text and a port. Returns its length,
     // or 0 or less on failure.
     int ininit(INxADDR& out_addr, const char* in_ip, int in_port)
@@ -510,12 +522,7 @@ namespace
         socklen_t length = sizeof(addr.m_storage);
         if (getsockname(in_socket, &addr.m_base, &length) != 0)
             return -1;
-        if (ip && ai2ip(addr, ip))
-        {
-            TABORT("Assertion failed: %s", "!ai2ip(addr, ip)");
-        }
-        if (out_port)
-            *out_port = addr.GetPort();
+        ininfo(addr, ip, out_port);
         KELVO_TRACE(1, "ip=%s port=%d", ip ? ip : "<NULL>", out_port ? *out_port : 0);
         errno = 0;
 

@@ -1,0 +1,132 @@
+#include "Support/DiagState.h"
+
+#include <array>
+
+namespace Kelvo::Support
+{
+    namespace
+    {
+        constexpr std::array<const char*, DIAG_STATE_COUNT> s_names = {
+            "DIAG_GENERAL_WARNING",
+            "DIAG_CURSOR_OPER_CONFLICT",
+            "DIAG_DISCONNECT_ERR",
+            "DIAG_NULL_VAL_ELIM_IN_SET_FUNC",
+            "DIAG_STR_RIGHT_TRUNC_WARNING",
+            "DIAG_PRIVILEGE_NOT_REVOKED",
+            "DIAG_PRIVILEGE_NOT_GRANTED",
+            "DIAG_INVALID_CONN_STR_ATTR",
+            "DIAG_ERR_IN_ROW",
+            "DIAG_OPT_VAL_CHANGED",
+            "DIAG_CANCEL_TREATED_AS_CLOSE",
+            "DIAG_FETCH_BEFORE_FIRST_ROWSET_RETURNED",
+            "DIAG_FRACTIONAL_TRUNC",
+            "DIAG_ERR_SAVING_FILE_DSN",
+            "DIAG_INVALID_KEYWORD",
+            "DIAG_WRONG_NUM_PARAMS",
+            "DIAG_WRONG_COUNT_FIELD",
+            "DIAG_PREPD_STMT_NOT_CURSOR_SPEC",
+            "DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION",
+            "DIAG_INVALID_DSCPTR_INDEX",
+            "DIAG_INVALID_DFLT_PARAM",
+            "DIAG_CLIENT_CANT_CONNECT",
+            "DIAG_CONN_NAME_IN_USE",
+            "DIAG_CONN_DOES_NOT_EXIST",
+            "DIAG_SERVER_REJECTED_CONN",
+            "DIAG_CONN_FAILURE_IN_TRANSACTION",
+            "DIAG_COMM_LINK_FAILURE",
+            "DIAG_CARDINALITY_VIOLATION_MORE_THAN_ONE_ROW",
+            "DIAG_INSERT_VAL_LIST_COL_LIST_MISMATCH",
+            "DIAG_DEGREE_DERIVED_TABLE_COL_LIST_MISMATCH",
+            "DIAG_STR_RIGHT_TRUNC_ERR",
+            "DIAG_INDICATOR_VAR_NOT_SUPPLIED",
+            "DIAG_NUM_VAL_OUT_OF_RANGE",
+            "DIAG_INVALID_DATETIME_FMAT",
+            "DIAG_DATETIME_OVERFLOW",
+            "DIAG_DIV_BY_ZERO",
+            "DIAG_INTERVAL_OVERFLOW",
+            "DIAG_INVALID_CHAR_VAL_FOR_CAST",
+            "DIAG_INVALID_ESC_CHAR",
+            "DIAG_INVALID_ESC_SQNCE",
+            "DIAG_STR_LEN_MISMATCH",
+            "DIAG_INTEG_CONSTRAINT_VIOLATION",
+            "DIAG_INVALID_CURSOR_STATE",
+            "DIAG_INVALID_TRANSACTION_STATE",
+            "DIAG_TRANSACTION_STATE_UNKNOWN",
+            "DIAG_TRANSACTION_STILL_ACTIVE",
+            "DIAG_TRANSACTION_ROLLED_BACK",
+            "DIAG_INVALID_AUTH_SPEC",
+            "DIAG_INVALID_CURSOR_NAME",
+            "DIAG_DUPLICATE_CURSOR_NAME",
+            "DIAG_INVALID_CATALOG_NAME",
+            "DIAG_INVALID_SCHEMA_NAME",
+            "DIAG_TRANSACTION_SERIALIZATION_FAILURE",
+            "DIAG_TRANSACTION_INTEG_CONSTRAINT_VIOLATION",
+            "DIAG_STMT_COMPLETION_UNKNOWN",
+            "DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION",
+            "DIAG_BASE_TABLE_OR_VIEW_EXISTS",
+            "DIAG_BASE_TABLE_OR_VIEW_MISSING",
+            "DIAG_INDEX_EXISTS",
+            "DIAG_INDEX_MISSING",
+            "DIAG_COLUMN_EXISTS",
+            "DIAG_COLUMN_MISSING",
+            "DIAG_WITH_CHECK_OPTION_VIOLATION",
+            "DIAG_GENERAL_ERROR",
+            "DIAG_MEM_ALLOC_ERR",
+            "DIAG_INVALID_APP_BUFFER_TYPE",
+            "DIAG_INVALID_SQL_DATA_TYPE",
+            "DIAG_STMT_NOT_PREPARED",
+            "DIAG_OPER_CANCELED",
+            "DIAG_INVALID_NULL_PTR",
+            "DIAG_FUNC_SQNCE_ERR",
+            "DIAG_ATTR_CANT_BE_SET",
+            "DIAG_INVALID_TRANSACTION_OPCODE",
+            "DIAG_MEM_MGMT_ERR",
+            "DIAG_TOO_MANY_HANDLES",
+            "DIAG_NO_CURSOR_NAME",
+            "DIAG_CANT_MODIFY_ROW_DSCPTR",
+            "DIAG_INVALID_USE_AUTO_DSCPTR_HANDLE",
+            "DIAG_SERVER_DECLINED_CANCEL",
+            "DIAG_NON_CHAR_NON_BINARY_SENT_IN_PIECES",
+            "DIAG_NULL_CONCAT",
+            "DIAG_INCONSISTENT_DSCPTR_INFO",
+            "DIAG_INVALID_ATTR_VAL",
+            "DIAG_INVALID_STR_OR_BUFFER_LENGTH",
+            "DIAG_INVALID_DSCPTR_FIELD_IDENT",
+            "DIAG_INVALID_ATTR_OPT_IDENT",
+            "DIAG_FUNC_TYPE_OUT_OF_RANGE",
+            "DIAG_INVALID_INFO_TYPE",
+            "DIAG_COL_TYPE_OUT_OF_RANGE",
+            "DIAG_SCOPE_TYPE_OUT_OF_RANGE",
+            "DIAG_NULLABLE_TYPE_OUT_OF_RANGE",
+            "DIAG_UNIQUENESS_OPT_OUT_OF_RANGE",
+            "DIAG_ACCURACY_OPT_OUT_OF_RANGE",
+            "DIAG_INVALID_RETRIEVAL_CODE",
+            "DIAG_INVALID_PRECISION_OR_SCALE",
+            "DIAG_INVALID_PARAM_TYPE",
+            "DIAG_FETCH_TYPE_OUT_OF_RANGE",
+            "DIAG_ROW_VAL_OUT_OF_RANGE",
+            "DIAG_INVALID_CURSOR_POS",
+            "DIAG_INVALID_DRVR_COMPLETION",
+            "DIAG_INVALID_BOOKMARK_VALUE",
+            "DIAG_OPTL_FEAT_NOT_IMPLD",
+            "DIAG_TIMEOUT_EXPIRED",
+            "DIAG_CONN_TIMEOUT_EXPIRED",
+            "DIAG_NO_DSN_OR_DRVR_AND_DIALOG_PROHIBITED",
+            "DIAG_DIALOG_FAILED",
+            "DIAG_CANT_LOAD_TRANS_DLL",
+        };
+    }
+
+    const char* GetDiagStateName(DiagState in_state)
+    {
+        if (DIAG_INVALID == in_state)
+        {
+            return "DIAG_INVALID";
+        }
+        if ((in_state < 0) || (in_state >= DIAG_STATE_COUNT))
+        {
+            return "DIAG_UNKNOWN";
+        }
+        return s_names[static_cast<std::size_t>(in_state)];
+    }
+}

@@ -140,9 +140,10 @@ TEST(ExceptionMessageTest, MessageOfTheHandledException)
     }
     catch (...)
     {
-        EXPECT_STREQ("Exception occurred in kelvo_getCurrentExceptionMessageNoFail() while attempting to get "
-                     "exception message.",
-                     kelvo_getCurrentExceptionMessageNoFail(&fixedText));
-        EXPECT_TRUE(fixedText);
+        // Any exception type has a message ("Unknown exception type."), handed out as a copy.
+        const char* message = kelvo_getCurrentExceptionMessageNoFail(&fixedText);
+        EXPECT_STREQ("Unknown exception type.", message);
+        EXPECT_FALSE(fixedText);
+        std::free(const_cast<char*>(message));
     }
 }

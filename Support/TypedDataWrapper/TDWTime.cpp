@@ -56,8 +56,7 @@ TDWTime::TDWTime(const unsigned char* in_sortkeyBuffer, std::size_t in_length, b
     Fraction = TDWValueUtils::ReadBigEndian32(in_sortkeyBuffer + 6);
     if (in_validate && !IsValid())
     {
-        TDWValueUtils::ThrowError(
-            KV_ERR_INVALID_TIME_VALUE, reinterpret_cast<const char*>(in_sortkeyBuffer), in_length);
+        TDWValueUtils::ThrowErrorWithBytes(KV_ERR_INVALID_TIME_VALUE, in_sortkeyBuffer, in_length);
     }
 }
 

@@ -116,8 +116,7 @@ TDWTimestamp::TDWTimestamp(const unsigned char* in_sortKeyBuff, std::size_t in_l
     Fraction = TDWValueUtils::ReadBigEndian32(in_sortKeyBuff + 12);
     if (in_validate && !IsValid())
     {
-        TDWValueUtils::ThrowError(
-            KV_ERR_INVALID_TIME_VALUE, reinterpret_cast<const char*>(in_sortKeyBuff), in_length);
+        TDWValueUtils::ThrowErrorWithBytes(KV_ERR_INVALID_TIME_VALUE, in_sortKeyBuff, in_length);
     }
 }
 

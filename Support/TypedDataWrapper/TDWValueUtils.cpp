@@ -91,6 +91,15 @@ void TDWValueUtils::ThrowError(SupportErrorType in_errorType, const kelvo_string
         SupportError(in_errorType), LocalizableStringVecBuilder(1).AddParameter(in_parameter).GetParameters()));
 }
 
+void TDWValueUtils::ThrowErrorWithBytes(
+    SupportErrorType in_errorType,
+    const unsigned char* in_bytes,
+    std::size_t in_length)
+{
+    // Latin-1 maps every byte to a character, so binary keys cannot fail the conversion.
+    ThrowError(in_errorType, kelvo_wstring(in_bytes, static_cast<std::int32_t>(in_length), ENC_LATIN1));
+}
+
 namespace
 {
     // Messages name the source file, not the build machine's path to it.

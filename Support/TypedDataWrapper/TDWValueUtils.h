@@ -68,6 +68,12 @@ namespace Kelvo::Support
 
         [[noreturn]] static void ThrowError(SupportErrorType in_errorType, const kelvo_string& in_parameter);
 
+        /// The same with raw bytes (a sort key) as the parameter, one character per byte.
+        [[noreturn]] static void ThrowErrorWithBytes(
+            SupportErrorType in_errorType,
+            const unsigned char* in_bytes,
+            std::size_t in_length);
+
         /// InvalidOperationException KV_ERR_INVALID_OPR with the operation, the file name and
         /// the line.
         [[noreturn]] static void ThrowInvalidOperation(const char* in_operation, const char* in_file, int in_line);

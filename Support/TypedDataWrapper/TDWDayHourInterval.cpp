@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/TDWDayHourInterval.h"
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 
 namespace Kelvo::Support
@@ -171,10 +172,6 @@ TDWDayHourInterval& TDWDayHourInterval::operator+=(const TDWDayHourInterval& in_
     return *this;
 }
 
-// The exact-decimal forms are built once the exact numeric type is part of the tree.
-#if __has_include("Support/TypedDataWrapper/TDWExactNumericType.h")
-#include "Support/TypedDataWrapper/TDWExactNumericType.h"
-
 TDWDayHourInterval TDWDayHourInterval::operator*(const TDWExactNumericType& in_factor) const
 {
     TDWIntervalFields fields = ToFields(*this);
@@ -191,8 +188,6 @@ TDWDayHourInterval TDWDayHourInterval::operator/(const TDWExactNumericType& in_d
     TDWIntervalUtils::DivideExact(LAYOUT, fields, in_divisor, flipSign);
     return FromFields(fields, IsNegative != flipSign);
 }
-
-#endif
 
 TDWDayHourInterval TDWDayHourInterval::Multiply(double in_factor) const
 {

@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 
 namespace Kelvo::Support
@@ -177,10 +178,6 @@ TDWDayMinuteInterval& TDWDayMinuteInterval::operator+=(const TDWDayMinuteInterva
     return *this;
 }
 
-// The exact-decimal forms are built once the exact numeric type is part of the tree.
-#if __has_include("Support/TypedDataWrapper/TDWExactNumericType.h")
-#include "Support/TypedDataWrapper/TDWExactNumericType.h"
-
 TDWDayMinuteInterval TDWDayMinuteInterval::operator*(const TDWExactNumericType& in_factor) const
 {
     TDWIntervalFields fields = ToFields(*this);
@@ -197,8 +194,6 @@ TDWDayMinuteInterval TDWDayMinuteInterval::operator/(const TDWExactNumericType& 
     TDWIntervalUtils::DivideExact(LAYOUT, fields, in_divisor, flipSign);
     return FromFields(fields, IsNegative != flipSign);
 }
-
-#endif
 
 TDWDayMinuteInterval TDWDayMinuteInterval::Multiply(double in_factor) const
 {

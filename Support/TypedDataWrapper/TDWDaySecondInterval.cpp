@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 
 namespace Kelvo::Support
@@ -192,10 +193,6 @@ TDWDaySecondInterval TDWDaySecondInterval::Subtract(const TDWDaySecondInterval& 
     return Add(negated, in_fractionalPrecision);
 }
 
-// The exact-decimal forms are built once the exact numeric type is part of the tree.
-#if __has_include("Support/TypedDataWrapper/TDWExactNumericType.h")
-#include "Support/TypedDataWrapper/TDWExactNumericType.h"
-
 TDWDaySecondInterval TDWDaySecondInterval::Multiply(const TDWExactNumericType& in_factor, std::int16_t in_fractionalPrecision) const
 {
     TDWIntervalFields fields = ToFields(*this);
@@ -212,8 +209,6 @@ TDWDaySecondInterval TDWDaySecondInterval::Divide(const TDWExactNumericType& in_
     TDWIntervalUtils::DivideExactWithFraction(LAYOUT, fields, in_divisor, in_fractionalPrecision, flipSign);
     return FromFields(fields, IsNegative != flipSign);
 }
-
-#endif
 
 TDWDaySecondInterval TDWDaySecondInterval::DoMultiply(std::uint64_t in_factor, std::int16_t in_fractionalPrecision) const
 {

@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 
 namespace Kelvo::Support
@@ -173,10 +174,6 @@ TDWHourMinuteInterval& TDWHourMinuteInterval::operator+=(const TDWHourMinuteInte
     return *this;
 }
 
-// The exact-decimal forms are built once the exact numeric type is part of the tree.
-#if __has_include("Support/TypedDataWrapper/TDWExactNumericType.h")
-#include "Support/TypedDataWrapper/TDWExactNumericType.h"
-
 TDWHourMinuteInterval TDWHourMinuteInterval::operator*(const TDWExactNumericType& in_factor) const
 {
     TDWIntervalFields fields = ToFields(*this);
@@ -193,8 +190,6 @@ TDWHourMinuteInterval TDWHourMinuteInterval::operator/(const TDWExactNumericType
     TDWIntervalUtils::DivideExact(LAYOUT, fields, in_divisor, flipSign);
     return FromFields(fields, IsNegative != flipSign);
 }
-
-#endif
 
 TDWHourMinuteInterval TDWHourMinuteInterval::Multiply(std::uint64_t in_factor) const
 {

@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/TDWHourSecondInterval.h"
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 
 namespace Kelvo::Support
@@ -180,10 +181,6 @@ TDWHourSecondInterval TDWHourSecondInterval::Subtract(const TDWHourSecondInterva
     return Add(negated, in_fractionalPrecision);
 }
 
-// The exact-decimal forms are built once the exact numeric type is part of the tree.
-#if __has_include("Support/TypedDataWrapper/TDWExactNumericType.h")
-#include "Support/TypedDataWrapper/TDWExactNumericType.h"
-
 TDWHourSecondInterval TDWHourSecondInterval::Multiply(const TDWExactNumericType& in_factor, std::int16_t in_fractionalPrecision) const
 {
     TDWIntervalFields fields = ToFields(*this);
@@ -200,8 +197,6 @@ TDWHourSecondInterval TDWHourSecondInterval::Divide(const TDWExactNumericType& i
     TDWIntervalUtils::DivideExactWithFraction(LAYOUT, fields, in_divisor, in_fractionalPrecision, flipSign);
     return FromFields(fields, IsNegative != flipSign);
 }
-
-#endif
 
 TDWHourSecondInterval TDWHourSecondInterval::DoMultiply(std::uint64_t in_factor, std::int16_t in_fractionalPrecision) const
 {

@@ -7,13 +7,10 @@
 
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/HashBytes.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "tools/kelvo_trace.h"
 
-#if __has_include("Support/TypedDataWrapper/TDWExactNumericType.h")
-#include "Support/TypedDataWrapper/TDWExactNumericType.h"
-#define KELVO_HAS_EXACT_NUMERICS 1
-#endif
 
 namespace Kelvo::Support
 {
@@ -171,7 +168,7 @@ namespace
 
     // Splits a quotient; only a leading field that 32 bits cannot hold is refused (the
     // result is otherwise left for IsValid to judge).
-    [[maybe_unused]] void SplitQuotient(const TDWIntervalLayout& in_layout, std::uint64_t in_total, TDWIntervalFields& io_fields)
+    void SplitQuotient(const TDWIntervalLayout& in_layout, std::uint64_t in_total, TDWIntervalFields& io_fields)
     {
         if (in_total / in_layout.m_units[0] > ALL_BITS_32)
         {
@@ -817,7 +814,6 @@ std::int16_t TDWIntervalUtils::ClampPrecision(std::int16_t in_precision)
     return std::min(in_precision, TDW_INTERVAL_MAX_FRACTION_PRECISION);
 }
 
-#ifdef KELVO_HAS_EXACT_NUMERICS
 void TDWIntervalUtils::MultiplyExact(
     const TDWIntervalLayout& in_layout,
     TDWIntervalFields& io_fields,
@@ -917,5 +913,4 @@ void TDWIntervalUtils::DivideExactWithFraction(
     SplitQuotient(in_layout, newTotal, io_fields);
     io_fields[fractionIndex] = fraction;
 }
-#endif
 }

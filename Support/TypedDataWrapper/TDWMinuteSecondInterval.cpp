@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/TDWMinuteSecondInterval.h"
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 
 namespace Kelvo::Support
@@ -176,10 +177,6 @@ TDWMinuteSecondInterval TDWMinuteSecondInterval::Subtract(const TDWMinuteSecondI
     return Add(negated, in_fractionalPrecision);
 }
 
-// The exact-decimal forms are built once the exact numeric type is part of the tree.
-#if __has_include("Support/TypedDataWrapper/TDWExactNumericType.h")
-#include "Support/TypedDataWrapper/TDWExactNumericType.h"
-
 TDWMinuteSecondInterval TDWMinuteSecondInterval::Multiply(const TDWExactNumericType& in_factor, std::int16_t in_fractionalPrecision) const
 {
     TDWIntervalFields fields = ToFields(*this);
@@ -196,8 +193,6 @@ TDWMinuteSecondInterval TDWMinuteSecondInterval::Divide(const TDWExactNumericTyp
     TDWIntervalUtils::DivideExactWithFraction(LAYOUT, fields, in_divisor, in_fractionalPrecision, flipSign);
     return FromFields(fields, IsNegative != flipSign);
 }
-
-#endif
 
 TDWMinuteSecondInterval TDWMinuteSecondInterval::DoMultiply(std::uint64_t in_factor, std::int16_t in_fractionalPrecision) const
 {

@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/TDWSecondInterval.h"
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 
 namespace Kelvo::Support
@@ -172,10 +173,6 @@ TDWSecondInterval TDWSecondInterval::Subtract(const TDWSecondInterval& in_other,
     return Add(negated, in_fractionalPrecision);
 }
 
-// The exact-decimal forms are built once the exact numeric type is part of the tree.
-#if __has_include("Support/TypedDataWrapper/TDWExactNumericType.h")
-#include "Support/TypedDataWrapper/TDWExactNumericType.h"
-
 TDWSecondInterval TDWSecondInterval::Multiply(const TDWExactNumericType& in_factor, std::int16_t in_fractionalPrecision) const
 {
     TDWIntervalFields fields = ToFields(*this);
@@ -192,8 +189,6 @@ TDWSecondInterval TDWSecondInterval::Divide(const TDWExactNumericType& in_diviso
     TDWIntervalUtils::DivideExactWithFraction(LAYOUT, fields, in_divisor, in_fractionalPrecision, flipSign);
     return FromFields(fields, IsNegative != flipSign);
 }
-
-#endif
 
 TDWSecondInterval TDWSecondInterval::DoMultiply(std::uint64_t in_factor, std::int16_t in_fractionalPrecision) const
 {

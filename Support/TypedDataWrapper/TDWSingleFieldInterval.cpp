@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 #include "tools/kelvo_trace.h"
 
@@ -260,10 +261,6 @@ TDWSingleFieldInterval TDWSingleFieldInterval::Divide(double in_divisor) const
     return WithValue(*this, static_cast<std::uint64_t>(magnitude), quotient < 0.0);
 }
 
-// The exact-decimal forms are built once the exact numeric type is part of the tree.
-#if __has_include("Support/TypedDataWrapper/TDWExactNumericType.h")
-#include "Support/TypedDataWrapper/TDWExactNumericType.h"
-
 TDWSingleFieldInterval TDWSingleFieldInterval::operator*(const TDWExactNumericType& in_factor) const
 {
     TDWExactNumericType product = in_factor * TDWExactNumericType(Value);
@@ -306,5 +303,4 @@ TDWSingleFieldInterval TDWSingleFieldInterval::operator/(const TDWExactNumericTy
     KELVO_ASSERT(interval.IsValid());
     return interval;
 }
-#endif
 }

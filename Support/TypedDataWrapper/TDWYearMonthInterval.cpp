@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 
 namespace Kelvo::Support
@@ -178,10 +179,6 @@ TDWYearMonthInterval& TDWYearMonthInterval::operator+=(const TDWYearMonthInterva
     return *this;
 }
 
-// The exact-decimal forms are built once the exact numeric type is part of the tree.
-#if __has_include("Support/TypedDataWrapper/TDWExactNumericType.h")
-#include "Support/TypedDataWrapper/TDWExactNumericType.h"
-
 TDWYearMonthInterval TDWYearMonthInterval::operator*(const TDWExactNumericType& in_factor) const
 {
     TDWIntervalFields fields = ToFields(*this);
@@ -198,8 +195,6 @@ TDWYearMonthInterval TDWYearMonthInterval::operator/(const TDWExactNumericType& 
     TDWIntervalUtils::DivideExact(LAYOUT, fields, in_divisor, flipSign);
     return FromFields(fields, IsNegative != flipSign);
 }
-
-#endif
 
 TDWYearMonthInterval TDWYearMonthInterval::Multiply(double in_factor) const
 {

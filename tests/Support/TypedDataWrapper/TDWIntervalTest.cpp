@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Support/TypedDataWrapper/TDWDayHourInterval.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
 #include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
@@ -403,4 +404,44 @@ TEST(TDWIntervalTest, StaticFieldChecksIncludeTheFraction)
     TDWSecondInterval wideFraction;
     wideFraction.Fraction = 4000000000U;
     EXPECT_TRUE(wideFraction.IsValid());
+}
+
+namespace
+{
+    TDWExactNumericType Exact(const std::string& in_text)
+    {
+        return TDWExactNumericType(in_text.c_str(), in_text.size(), true);
+    }
+}
+
+TEST(TDWIntervalTest, ExactDecimalProductsAndQuotientsTruncate)
+{
+    const TDWYearMonthInterval yearMonth(1, 6, false);
+    EXPECT_EQ(TDWYearMonthInterval(2, 3, false), yearMonth * Exact("1.5"));
+    EXPECT_EQ(TDWYearMonthInterval(3, 0, true), yearMonth * Exact("-2"));
+    EXPECT_EQ(TDWYearMonthInterval(ZERO, 7, false), yearMonth / Exact("2.5"));
+    EXPECT_EQ(TDWYearMonthInterval(ZERO, 9, true), yearMonth / Exact("-2"));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { yearMonth * Exact("1000000000"); }));
+
+    // A zero product keeps the interval's sign.
+    const TDWDayHourInterval negative(1, 2, true);
+    const TDWDayHourInterval zero = negative * Exact("0");
+    EXPECT_EQ(0U, zero.Day);
+    EXPECT_EQ(0U, zero.Hour);
+    EXPECT_TRUE(zero.IsNegative);
+
+    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 4, 400000, false),
+              TDWDaySecondInterval(ZERO, 0, 0, 11, 0, false).Divide(Exact("2.5"), 6));
+    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 15, 7, true),
+              TDWDaySecondInterval(ZERO, 0, 0, 10, 5, false).Multiply(Exact("-1.5"), 1));
+    EXPECT_EQ(TDWSecondInterval(3, 333, false), TDWSecondInterval(10, 0, false).Divide(Exact("3"), 3));
+    EXPECT_EQ("IntervalArithOverflow",
+              RaisedKey([] { TDWDaySecondInterval(1, 0, 0, 0, 0, false).Multiply(Exact("1000000000"), 0); }));
+
+    const TDWSingleFieldInterval seven(7, false);
+    EXPECT_EQ(TDWSingleFieldInterval(3, true), seven / Exact("-2"));
+    EXPECT_EQ(TDWSingleFieldInterval(10, false), seven * Exact("1.5"));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { seven * Exact("200000000"); }));
+    EXPECT_EQ("TDWSingleFieldInterval::operator/(const TDWExactNumericType&): Division by zero!",
+              RaisedStdText([&] { seven / Exact("0"); }));
 }

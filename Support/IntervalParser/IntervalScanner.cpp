@@ -122,7 +122,7 @@ IntervalScanner::Token IntervalScanner::Next()
         }
         token.m_type = PRECISION_T;
         token.m_text = rest.substr(0, length);
-        token.m_precision = NumberConverter::ConvertWStringToInt32(kelvo_wstring(kelvo_string(token.m_text)), true);
+        token.m_precision = NumberConverter::ConvertCharArrayToInt32(token.m_text.data(), token.m_text.size(), true);
         m_position += length;
         return token;
     }

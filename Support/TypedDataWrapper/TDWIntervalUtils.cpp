@@ -6,7 +6,9 @@
 #include <string>
 
 #include "Support/Assertions.h"
+#include "Support/Exceptions/NumberConversionException.h"
 #include "Support/TypedDataWrapper/HashBytes.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "tools/kelvo_trace.h"
@@ -39,33 +41,19 @@ namespace
         return digits;
     }
 
-    // An optional '+' and one or more digits fitting 32 bits; anything else fails.
+    // The strict number conversion decides what a slice may hold (an optional '+' and one
+    // or more digits fitting 32 bits); any error it raises makes the text unusable.
     bool ConvertSlice(const char* in_text, std::size_t in_length, std::uint64_t& out_value)
     {
-        std::size_t position = 0;
-        if ((0 < in_length) && ('+' == in_text[0]))
+        try
         {
-            ++position;
+            out_value = NumberConverter::ConvertCharArrayToUInt32(in_text, in_length, true);
+            return true;
         }
-        if (position == in_length)
+        catch (const NumberConversionException&)
         {
             return false;
         }
-        std::uint64_t value = 0;
-        for (; position < in_length; ++position)
-        {
-            if (!TDWValueUtils::IsDigit(in_text[position]))
-            {
-                return false;
-            }
-            value = value * 10 + static_cast<std::uint64_t>(in_text[position] - '0');
-            if (value > ALL_BITS_32)
-            {
-                return false;
-            }
-        }
-        out_value = value;
-        return true;
     }
 
     void SetInvalidMarker(TDWIntervalFields& out_fields)
@@ -291,7 +279,8 @@ void TDWIntervalUtils::Parse(
     {
         if (in_throwOnError)
         {
-            TDWValueUtils::ThrowError(KV_ERR_LEADING_PRECISION_EXCEEDED, std::to_string(in_leadingPrecision));
+            TDWValueUtils::ThrowError(
+                KV_ERR_LEADING_PRECISION_EXCEEDED, NumberConverter::ConvertInt32ToWString(in_leadingPrecision));
         }
         SetInvalidMarker(out_fields);
         return;
@@ -305,7 +294,8 @@ void TDWIntervalUtils::Parse(
         {
             if (in_throwOnError)
             {
-                TDWValueUtils::ThrowError(KV_ERR_FRACTIONAL_PRECISION_EXCEEDED, std::to_string(precision));
+                TDWValueUtils::ThrowError(KV_ERR_FRACTIONAL_PRECISION_EXCEEDED,
+                                          NumberConverter::ConvertUInt32ToWString(static_cast<std::uint32_t>(precision)));
             }
             SetInvalidMarker(out_fields);
             return;

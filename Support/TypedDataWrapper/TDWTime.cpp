@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/TDWValueUtils.h"
 
 namespace Kelvo::Support
@@ -204,7 +205,7 @@ TDWTime TDWTime::AddSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, 
     }
     if (in_fraction > MAX_FRACTION)
     {
-        TDWValueUtils::ThrowError(KV_ERR_FRACTIONAL_PRECISION_EXCEEDED, std::to_string(in_fraction));
+        TDWValueUtils::ThrowError(KV_ERR_FRACTIONAL_PRECISION_EXCEEDED, NumberConverter::ConvertUInt32ToWString(in_fraction));
     }
 
     // The fraction follows the sign of the seconds.

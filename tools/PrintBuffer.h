@@ -111,6 +111,16 @@ namespace Kelvo
     // Hexadecimal and printable dump of a byte range to a stream (null: stderr).
     void DumpBytes(std::FILE* in_stream, const void* in_data, std::size_t in_length, const char* in_caption);
 
+    // Bytes per dump row, and the most characters FormatDumpRow writes.
+    inline constexpr std::size_t KELVO_DUMP_ROW_BYTES = 32;
+    inline constexpr std::size_t KELVO_DUMP_ROW_MAX = 2 + 33 + 1 + 32 * 3 + 1;
+
+    // One dump row of up to 32 bytes: two blanks, each byte as itself when
+    // printable or '.', blanks past the end, '|', then " %02X" per byte; an extra
+    // blank goes before the 17th byte in both parts. Returns the characters
+    // written (no NUL, no line end).
+    std::size_t FormatDumpRow(char* out_row, const void* in_data, std::size_t in_count);
+
     // Prints "Current stack trace:", the stack and the module list to a stream.
     void PrintStackTrace(std::FILE* in_stream);
 

@@ -42,6 +42,10 @@ namespace Kelvo::Support
             kelvo_string m_whatText;               ///< UTF-8 text returned by what().
             kelvo_wstring m_formattedMessage;      ///< NULL until formatted.
             std::vector<kelvo_wstring> m_parameters;
+
+            /// The record this one replaced, kept so that texts and references handed out
+            /// from it stay valid while the exception lives.
+            std::shared_ptr<const MessageCache> m_previous;
         };
 
         ErrorException(

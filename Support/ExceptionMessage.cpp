@@ -4,59 +4,92 @@
 #include <exception>
 #include <new>
 
+#include "Support/ErrorException.h"
+#include "Support/kelvo_wstring.h"
+#include "tools/kelvo_trace.h"
+
 namespace Kelvo
 {
-namespace
-{
-    const char s_outOfMemoryText[] =
-        "Out-of-memory occurred in kelvo_getCurrentExceptionMessageNoFail() while attempting to get exception message.";
-    const char s_failureText[] =
-        "Exception occurred in kelvo_getCurrentExceptionMessageNoFail() while attempting to get exception message.";
-}
+    namespace
+    {
+        const char s_outOfMemoryText[] =
+            "Out-of-memory occurred in kelvo_getCurrentExceptionMessageNoFail() while attempting to get exception message.";
+        const char s_failureText[] =
+            "Exception occurred in kelvo_getCurrentExceptionMessageNoFail() while attempting to get exception message.";
 
-const char* kelvo_getCurrentExceptionMessageNoFail(bool* out_outOfMemory)
-{
-    if (out_outOfMemory != nullptr)
-    {
-        *out_outOfMemory = false;
-    }
-    try
-    {
-        const std::exception_ptr current = std::current_exception();
-        if (current)
+        const char* OutOfMemory(bool* out_outOfMemory)
         {
-            std::rethrow_exception(current);
+            if (nullptr != out_outOfMemory)
+            {
+                *out_outOfMemory = true;
+            }
+            return s_outOfMemoryText;
+        }
+
+        // The error trace of a catch block: the exception being handled at level 1.
+        void TraceCurrentException() noexcept
+        {
+            if (!KELVO_TRACE_ENABLED())
+            {
+                return;
+            }
+            try
+            {
+                const Support::ErrorException exception = Support::ErrorException::GetCurrentExceptionAsErrorException();
+                kelvo_trace(1, __func__, __FILE__, __LINE__, "%s", exception.GetMessageText().GetAsUTF8().c_str());
+            }
+            catch (...)
+            {
+                KELVO_TRACE(1, "%s", "KELVO_ERROR_TRACE(ErrorException::GetCurrentExceptionAsErrorException()) threw!");
+            }
         }
     }
-    catch (const std::bad_alloc&)
+
+    const char* kelvo_getCurrentExceptionMessageNoFail(bool* out_outOfMemory)
     {
-        if (out_outOfMemory != nullptr)
+        if (nullptr != out_outOfMemory)
         {
-            *out_outOfMemory = true;
+            *out_outOfMemory = false;
         }
-        return s_outOfMemoryText;
-    }
-    catch (const std::exception& e)
-    {
-        char* copy = strdup(e.what());
-        if (copy != nullptr)
+        if (!std::current_exception())
         {
-            return copy;
+            // Called outside a handler: there is nothing to rethrow.
+            if (nullptr != out_outOfMemory)
+            {
+                *out_outOfMemory = true;
+            }
+            return s_failureText;
         }
-        if (out_outOfMemory != nullptr)
+        try
         {
-            *out_outOfMemory = true;
+            std::rethrow_exception(std::current_exception());
         }
-        return s_outOfMemoryText;
+        catch (const std::bad_alloc&)
+        {
+            // Out of memory: building a message would only fail again.
+            return OutOfMemory(out_outOfMemory);
+        }
+        catch (...)
+        {
+        }
+        try
+        {
+            const kelvo_string message = Support::GetCurrentExceptionMessage().GetAsAnsiString();
+            char* copy = ::strdup(message.c_str());
+            return (nullptr != copy) ? copy : OutOfMemory(out_outOfMemory);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return OutOfMemory(out_outOfMemory);
+        }
+        catch (...)
+        {
+            TraceCurrentException();
+            if (nullptr != out_outOfMemory)
+            {
+                *out_outOfMemory = true;
+            }
+            return s_failureText;
+        }
     }
-    catch (...)
-    {
-    }
-    // No exception, or one without a message: the fixed text (never freed).
-    if (out_outOfMemory != nullptr)
-    {
-        *out_outOfMemory = true;
-    }
-    return s_failureText;
-}
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 namespace Kelvo
@@ -34,10 +35,22 @@ namespace
 
 kelvo_string VFormatString(const char* in_format, va_list in_args)
 {
-    StackPrintBuffer buffer;
-    buf_vprintf(&buffer, in_format, in_args);
-    // The buffer's release keeps errno as it was.
-    return kelvo_string(buffer.Data(), buffer.Length());
+    // Formatting clears errno on its way; callers often format a message about
+    // the error errno still holds.
+    const int savedErrno = errno;
+    try
+    {
+        StackPrintBuffer buffer;
+        buf_vprintf(&buffer, in_format, in_args);
+        kelvo_string text(buffer.Data(), buffer.Length());
+        errno = savedErrno;
+        return text;
+    }
+    catch (...)
+    {
+        errno = savedErrno;
+        throw;
+    }
 }
 
 kelvo_string FormatString(const char* in_format, ...)

@@ -23,6 +23,9 @@ namespace Kelvo::Support
         /// set is ASCII) count as UTF-8. Fails with "EncodingNotRecog" for a code set no
         /// converter handles.
         static EncodingType GetDefaultAnsiEncoding();
+
+        /// True when ICU can open the converter of the encoding.
+        static bool CanOpenConverter(EncodingType in_encType);
     };
 
     /// The encoding named by the application ANSI encoding setting: "UTF-8", "UTF-16" (read

@@ -1,0 +1,6 @@
+#include "Support/Exceptions/StartupInitException.h"
+
+namespace Kelvo::Support
+{
+    StartupInitException::~StartupInitException() = default;
+}

@@ -1,0 +1,1020 @@
+#include "Support/kelvo_wstring.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+#include <unicode/locid.h>
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+#include <unicode/utypes.h>
+
+#include "Support/Assertions.h"
+#include "Support/EncodingInfo.h"
+#include "Support/ErrorException.h"
+#include "Support/Exceptions/StartupInitException.h"
+#include "Support/NumericCast.h"
+#include "Support/PlatformAbstraction/ICU/ICUUtils.h"
+#include "Support/PlatformAbstraction/ICU/IWStringConverter.h"
+#include "Support/PlatformHooks.h"
+#include "tools/kelvo_trace.h"
+
+static_assert(sizeof(UChar) == sizeof(char16_t), "ICU code units are UTF-16 code units");
+static_assert(std::is_same_v<UChar, char16_t>, "ICU's UChar is char16_t");
+
+namespace Kelvo::Support
+{
+    namespace
+    {
+        // Process-wide encodings. Written during the single-threaded start-up and read
+        // afterwards; atomics keep concurrent readers well defined.
+        std::atomic<EncodingType> s_appCharEncoding{ENC_UTF8};
+        std::atomic<bool> s_appCharEncodingInitialized{false};
+        std::atomic<EncodingType> s_driverManagerEncoding{ENC_UTF8};
+        std::atomic<EncodingType> s_databaseCharEncoding{ENC_UTF8};
+        std::atomic<EncodingType> s_databaseWCharEncoding{ENC_UTF8};
+        std::atomic<bool> s_databaseWCharEncodingSet{false};
+
+        // Whether ICU's default locale is Turkish, decided at the first case-insensitive
+        // comparison. Threads racing on the first use compute and store the same value.
+        enum LocaleLanguage : int
+        {
+            LOCALE_LANGUAGE_UNKNOWN = 0,
+            LOCALE_LANGUAGE_TURKEY = 1,
+            LOCALE_LANGUAGE_OTHER = 2
+        };
+        std::atomic<int> g_localeLanguage{LOCALE_LANGUAGE_UNKNOWN};
+
+        // The dotted-i rule of the folded comparison: "i" + U+0307 reads as "i".
+        const char16_t DOTTED_I[] = {u'i', 0x0307, 0};
+        const char16_t PLAIN_I[] = {u'i', 0};
+
+        icu::UnicodeString* NewString()
+        {
+            icu::UnicodeString* string = new icu::UnicodeString();
+            if (nullptr == string)
+            {
+                KELVO_THROW(std::bad_alloc());
+            }
+            return string;
+        }
+
+        icu::UnicodeString* NewString(const icu::UnicodeString& in_source)
+        {
+            icu::UnicodeString* string = new icu::UnicodeString(in_source);
+            if ((nullptr == string) || string->isBogus())
+            {
+                delete string;
+                KELVO_THROW(std::bad_alloc());
+            }
+            return string;
+        }
+
+        icu::UnicodeString* NewString(const char16_t* in_units, std::int32_t in_count)
+        {
+            icu::UnicodeString* string = new icu::UnicodeString(in_units, in_count);
+            if ((nullptr == string) || string->isBogus())
+            {
+                delete string;
+                KELVO_THROW(std::bad_alloc());
+            }
+            return string;
+        }
+
+        IWStringConverter& Converter()
+        {
+            return PlatformHooks::GetWStringConverter();
+        }
+
+        bool IsAllAscii(const char* in_string, std::size_t in_length)
+        {
+            for (std::size_t i = 0; i < in_length; ++i)
+            {
+                if (static_cast<unsigned char>(in_string[i]) >= 0x80)
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        bool IsTurkishLocale()
+        {
+            int language = g_localeLanguage.load(std::memory_order_relaxed);
+            if (LOCALE_LANGUAGE_UNKNOWN == language)
+            {
+                const char* code = icu::Locale::getDefault().getLanguage();
+                language = ((0 == std::strcmp(code, "tr")) || (0 == std::strcmp(code, "az"))) ? LOCALE_LANGUAGE_TURKEY
+                                                                                              : LOCALE_LANGUAGE_OTHER;
+                g_localeLanguage.store(language, std::memory_order_relaxed);
+            }
+            KELVO_ASSERT((LOCALE_LANGUAGE_TURKEY == g_localeLanguage) || (LOCALE_LANGUAGE_OTHER == g_localeLanguage));
+            return LOCALE_LANGUAGE_TURKEY == language;
+        }
+
+        std::int32_t Pin(std::int32_t in_value, std::int32_t in_limit)
+        {
+            return std::clamp(in_value, 0, in_limit);
+        }
+    }
+
+    // Construction ---------------------------------------------------------------------
+
+    kelvo_wstring::kelvo_wstring(const kelvo_wstring& in_other)
+    {
+        if (nullptr != in_other.m_string)
+        {
+            m_string = NewString(*in_other.m_string);
+        }
+    }
+
+    kelvo_wstring::kelvo_wstring(kelvo_wstring&& in_other) noexcept : m_string(std::exchange(in_other.m_string, nullptr))
+    {
+    }
+
+    kelvo_wstring::kelvo_wstring(const void* in_buffer, std::int32_t in_byteLength, EncodingType in_encoding)
+    {
+        SetFromBuffer(in_buffer, in_byteLength, in_encoding);
+    }
+
+    kelvo_wstring::kelvo_wstring(const char* in_string)
+    {
+        if (nullptr != in_string)
+        {
+            SetFromAppChars(in_string, KELVO_NUMERIC_CAST(std::int32_t, std::strlen(in_string)));
+        }
+    }
+
+    kelvo_wstring::kelvo_wstring(const char* in_string, std::int32_t in_length)
+    {
+        if (nullptr == in_string)
+        {
+            return;
+        }
+        KELVO_ASSERT((in_length >= 0) || (KELVO_NTS == in_length));
+        if (KELVO_NTS == in_length)
+        {
+            in_length = KELVO_NUMERIC_CAST(std::int32_t, std::strlen(in_string));
+        }
+        SetFromAppChars(in_string, in_length);
+    }
+
+    kelvo_wstring::kelvo_wstring(const kelvo_string& in_string)
+    {
+        SetFromAppChars(in_string.data(), KELVO_NUMERIC_CAST(std::int32_t, in_string.size()));
+    }
+
+    kelvo_wstring::kelvo_wstring(const char16_t* in_string)
+    {
+        if (nullptr != in_string)
+        {
+            m_string = NewString(in_string, -1);
+        }
+    }
+
+    kelvo_wstring::kelvo_wstring(const char16_t* in_string, std::int32_t in_length)
+    {
+        if (nullptr == in_string)
+        {
+            return;
+        }
+        if (KELVO_NTS == in_length)
+        {
+            m_string = NewString(in_string, -1);
+            return;
+        }
+        KELVO_ASSERT(in_length >= 0);
+        // The byte length of the units must fit a 32-bit length.
+        KELVO_NUMERIC_CAST(std::int32_t, 2 * static_cast<std::int64_t>(in_length));
+        m_string = NewString(in_string, in_length);
+    }
+
+    kelvo_wstring::kelvo_wstring(const std::u16string& in_string)
+    {
+        KELVO_NUMERIC_CAST(std::int32_t, 2 * static_cast<std::uint64_t>(in_string.size()));
+        m_string = NewString(in_string.data(), static_cast<std::int32_t>(in_string.size()));
+    }
+
+    kelvo_wstring::kelvo_wstring(char in_char, std::int32_t in_count)
+    {
+        m_string = NewString();
+        if (in_count > 0)
+        {
+            // Callers pass ASCII; a byte above 0x7F is widened as a signed value.
+            const char16_t unit = static_cast<char16_t>(static_cast<std::int16_t>(static_cast<signed char>(in_char)));
+            char16_t* buffer = GetWritableBuffer(KELVO_NUMERIC_CAST(std::int32_t, 2 * static_cast<std::int64_t>(in_count)));
+            std::fill(buffer, buffer + in_count, unit);
+            m_string->releaseBuffer(in_count);
+        }
+    }
+
+    kelvo_wstring kelvo_wstring::FromDatabaseWChars(const void* in_buffer, std::int32_t in_byteLength)
+    {
+        if (!s_databaseWCharEncodingSet.load(std::memory_order_acquire))
+        {
+            KELVO_THROW(std::runtime_error("kelvo_wstring::SetDatabaseWCharEncoding() not yet called!"));
+        }
+        return kelvo_wstring(in_buffer, in_byteLength, s_databaseWCharEncoding.load(std::memory_order_relaxed));
+    }
+
+    kelvo_wstring kelvo_wstring::CreateFromUTF8(const kelvo_string& in_string)
+    {
+        kelvo_wstring result;
+        result.SetFromUTF8(in_string);
+        return result;
+    }
+
+    kelvo_wstring::~kelvo_wstring()
+    {
+        delete m_string;
+    }
+
+    // Assignment -----------------------------------------------------------------------
+
+    kelvo_wstring& kelvo_wstring::operator=(const kelvo_wstring& in_other)
+    {
+        if (this == &in_other)
+        {
+            return *this;
+        }
+        if (nullptr == in_other.m_string)
+        {
+            AdoptICUString(nullptr);
+        }
+        else if (nullptr != m_string)
+        {
+            *m_string = *in_other.m_string;
+            if (m_string->isBogus())
+            {
+                KELVO_THROW(std::bad_alloc());
+            }
+        }
+        else
+        {
+            m_string = NewString(*in_other.m_string);
+        }
+        return *this;
+    }
+
+    kelvo_wstring& kelvo_wstring::operator=(kelvo_wstring&& in_other) noexcept
+    {
+        if (this != &in_other)
+        {
+            AdoptICUString(std::exchange(in_other.m_string, nullptr));
+        }
+        return *this;
+    }
+
+    kelvo_wstring& kelvo_wstring::operator=(const kelvo_string& in_string)
+    {
+        kelvo_wstring decoded(in_string);
+        Swap(decoded);
+        return *this;
+    }
+
+    kelvo_wstring& kelvo_wstring::operator=(const char* in_string)
+    {
+        kelvo_wstring decoded(in_string);
+        Swap(decoded);
+        return *this;
+    }
+
+    kelvo_wstring& kelvo_wstring::operator=(const char16_t* in_string)
+    {
+        kelvo_wstring copy(in_string);
+        Swap(copy);
+        return *this;
+    }
+
+    void kelvo_wstring::SetFromUTF8(const kelvo_string& in_string)
+    {
+        const std::int32_t length = KELVO_NUMERIC_CAST(std::int32_t, in_string.size());
+        // ICU's UTF-8 decoder with its default substitution (U+FFFD for malformed bytes).
+        icu::UnicodeString decoded = icu::UnicodeString::fromUTF8(icu::StringPiece(in_string.data(), length));
+        if (decoded.isBogus())
+        {
+            KELVO_THROW(std::bad_alloc());
+        }
+        AdoptICUString(NewString(decoded));
+    }
+
+    void kelvo_wstring::SetFromBuffer(const void* in_buffer, std::int32_t in_byteLength, EncodingType in_encoding)
+    {
+        if (nullptr == in_buffer)
+        {
+            AdoptICUString(nullptr);
+            return;
+        }
+        // Decode aside, so that a failure leaves this string as it was.
+        kelvo_wstring decoded;
+        Converter().ConvertToWString(in_buffer, in_byteLength, in_encoding, decoded);
+        Swap(decoded);
+    }
+
+    void kelvo_wstring::SetFromAppChars(const char* in_string, std::int32_t in_byteLength)
+    {
+        const bool isAscii = IsAllAscii(in_string, static_cast<std::size_t>(in_byteLength));
+        // Until the application encoding is known, narrow text is read as UTF-8 and must
+        // therefore be plain ASCII.
+        if (!isAscii && !s_appCharEncodingInitialized.load(std::memory_order_acquire))
+        {
+            KELVO_THROW(std::runtime_error("kelvo_wstring::InitializeAppCharEncoding() not yet called!"));
+        }
+        const EncodingType encoding = s_appCharEncoding.load(std::memory_order_relaxed);
+        if (!isAscii || !IsAsciiCompatibleEncoding(encoding))
+        {
+            SetFromBuffer(in_string, in_byteLength, encoding);
+            return;
+        }
+        // ASCII in an ASCII superset: widen directly. This is the path of every message key
+        // and literal, so building an error never depends on a converter.
+        kelvo_wstring widened;
+        widened.m_string = new icu::UnicodeString(in_byteLength, 0, 0);
+        if (nullptr == widened.m_string)
+        {
+            KELVO_THROW(std::bad_alloc());
+        }
+        char16_t* units = widened.GetWritableBuffer(in_byteLength * 2);
+        std::copy(in_string, in_string + in_byteLength, units);
+        widened.m_string->releaseBuffer(in_byteLength);
+        Swap(widened);
+    }
+
+    void kelvo_wstring::EnsureString()
+    {
+        if (nullptr == m_string)
+        {
+            m_string = NewString();
+        }
+    }
+
+    void kelvo_wstring::AdoptICUString(icu::UnicodeString* in_string) noexcept
+    {
+        if (in_string != m_string)
+        {
+            delete m_string;
+            m_string = in_string;
+        }
+    }
+
+    // Concatenation --------------------------------------------------------------------
+
+    kelvo_wstring kelvo_wstring::operator+(const kelvo_wstring& in_other) const
+    {
+        kelvo_wstring result(*this);
+        result += in_other;
+        return result;
+    }
+
+    kelvo_wstring& kelvo_wstring::operator+=(const kelvo_wstring& in_other)
+    {
+        if (nullptr == in_other.m_string)
+        {
+            return *this;
+        }
+        if (nullptr == m_string)
+        {
+            m_string = NewString(*in_other.m_string);
+            return *this;
+        }
+        m_string->append(*in_other.m_string);
+        if (m_string->isBogus())
+        {
+            KELVO_THROW(std::bad_alloc());
+        }
+        return *this;
+    }
+
+    kelvo_wstring operator+(const kelvo_string& in_left, const kelvo_wstring& in_right)
+    {
+        return kelvo_wstring(in_left) + in_right;
+    }
+
+    kelvo_wstring operator+(const char* in_left, const kelvo_wstring& in_right)
+    {
+        return kelvo_wstring(in_left) + in_right;
+    }
+
+    kelvo_wstring operator+(const char16_t* in_left, const kelvo_wstring& in_right)
+    {
+        return kelvo_wstring(in_left) + in_right;
+    }
+
+    // Comparison -----------------------------------------------------------------------
+
+    bool kelvo_wstring::operator==(const kelvo_wstring& in_other) const
+    {
+        if ((nullptr == m_string) || (nullptr == in_other.m_string))
+        {
+            return m_string == in_other.m_string;
+        }
+        return *m_string == *in_other.m_string;
+    }
+
+    bool kelvo_wstring::operator<(const kelvo_wstring& in_other) const
+    {
+        if (nullptr == m_string)
+        {
+            return nullptr != in_other.m_string;
+        }
+        if (nullptr == in_other.m_string)
+        {
+            return false;
+        }
+        return *m_string < *in_other.m_string;
+    }
+
+    std::int32_t kelvo_wstring::Compare(const kelvo_wstring& in_other, std::int32_t in_start, std::int32_t in_length) const
+    {
+        if (nullptr == m_string)
+        {
+            return (nullptr != in_other.m_string) ? -1 : 0;
+        }
+        if (nullptr == in_other.m_string)
+        {
+            return 1;
+        }
+        return m_string->compare(in_start, in_length, *in_other.m_string);
+    }
+
+    std::int32_t kelvo_wstring::CaseInsensitiveCompare(const kelvo_wstring& in_other, CaseCompareMode in_mode) const
+    {
+        if (nullptr == m_string)
+        {
+            return (nullptr != in_other.m_string) ? -1 : 0;
+        }
+        if (nullptr == in_other.m_string)
+        {
+            return 1;
+        }
+        return DoCaseInsensitiveCompare(in_other, in_mode);
+    }
+
+    bool kelvo_wstring::CaseInsensitiveEquals(const kelvo_wstring& in_other, CaseCompareMode in_mode) const
+    {
+        if ((nullptr == m_string) || (nullptr == in_other.m_string))
+        {
+            return m_string == in_other.m_string;
+        }
+        return 0 == DoCaseInsensitiveCompare(in_other, in_mode);
+    }
+
+    bool kelvo_wstring::IsEqual(const kelvo_wstring& in_other, bool in_caseSensitive) const
+    {
+        if (in_caseSensitive)
+        {
+            return *this == in_other;
+        }
+        return CaseInsensitiveEquals(in_other, CASE_COMPARE_LOCALE);
+    }
+
+    std::int32_t kelvo_wstring::DoCaseInsensitiveCompare(const kelvo_wstring& in_string, CaseCompareMode in_mode) const
+    {
+        KELVO_ASSERT(m_string);
+        KELVO_ASSERT(in_string.m_string);
+        switch (in_mode)
+        {
+            case CASE_COMPARE_LOCALE:
+            {
+                const std::uint32_t options = IsTurkishLocale() ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT;
+                return m_string->caseCompare(*in_string.m_string, options);
+            }
+            case CASE_COMPARE_FOLDED:
+            {
+                const kelvo_wstring left = GetCaseFoldedCopy(GetLength());
+                const kelvo_wstring right = in_string.GetCaseFoldedCopy(in_string.GetLength());
+                return left.m_string->compare(*right.m_string);
+            }
+        }
+        KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(in_mode));
+        return 0;
+    }
+
+    kelvo_wstring kelvo_wstring::GetCaseFoldedCopy(std::int32_t in_length) const
+    {
+        kelvo_wstring folded;
+        if (nullptr == m_string)
+        {
+            return folded;
+        }
+        folded.m_string = NewString(m_string->getBuffer(), Pin(in_length, m_string->length()));
+        folded.m_string->foldCase(U_FOLD_CASE_DEFAULT);
+        folded.m_string->findAndReplace(icu::UnicodeString(DOTTED_I), icu::UnicodeString(PLAIN_I));
+        if (folded.m_string->isBogus())
+        {
+            KELVO_THROW(std::bad_alloc());
+        }
+        return folded;
+    }
+
+    // Queries and search ---------------------------------------------------------------
+
+    std::int32_t kelvo_wstring::GetLength() const
+    {
+        return (nullptr == m_string) ? 0 : m_string->length();
+    }
+
+    std::int32_t kelvo_wstring::GetLengthInBytes() const
+    {
+        return 2 * GetLength();
+    }
+
+    const char16_t* kelvo_wstring::GetConstBuffer() const
+    {
+        return (nullptr == m_string) ? nullptr : m_string->getBuffer();
+    }
+
+    std::int32_t kelvo_wstring::Char32At(std::int32_t in_index) const
+    {
+        KELVO_ASSERT_MSG(nullptr != m_string, "%s", "Object is NULL");
+        KELVO_ASSERT_MSG(
+            (0 <= in_index) && (in_index < m_string->length()),
+            "Index %d not in valid range [0, %d)",
+            in_index,
+            m_string->length());
+        return m_string->char32At(in_index);
+    }
+
+    std::int32_t kelvo_wstring::Find(const kelvo_wstring& in_substring, std::int32_t in_start) const
+    {
+        if ((nullptr == m_string) || (nullptr == in_substring.m_string) || in_substring.m_string->isEmpty())
+        {
+            return -1;
+        }
+        return m_string->indexOf(*in_substring.m_string, Pin(in_start, m_string->length()));
+    }
+
+    std::int32_t kelvo_wstring::FindLast(const kelvo_wstring& in_substring, std::int32_t in_start) const
+    {
+        if ((nullptr == m_string) || (nullptr == in_substring.m_string) || in_substring.m_string->isEmpty())
+        {
+            return -1;
+        }
+        return m_string->lastIndexOf(*in_substring.m_string, Pin(in_start, m_string->length()));
+    }
+
+    std::int32_t kelvo_wstring::FindFirstNotOf(const kelvo_wstring& in_set, std::int32_t in_start) const
+    {
+        if ((nullptr == m_string) || (nullptr == in_set.m_string))
+        {
+            return -1;
+        }
+        const std::int32_t length = m_string->length();
+        const char16_t* units = m_string->getBuffer();
+        const char16_t* setBegin = in_set.m_string->getBuffer();
+        const char16_t* setEnd = setBegin + in_set.m_string->length();
+        for (std::int32_t i = Pin(in_start, length); i < length; ++i)
+        {
+            if (std::find(setBegin, setEnd, units[i]) == setEnd)
+            {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    bool kelvo_wstring::StartsWith(const kelvo_wstring& in_prefix) const
+    {
+        if ((nullptr == m_string) || (nullptr == in_prefix.m_string))
+        {
+            return false;
+        }
+        return m_string->startsWith(*in_prefix.m_string);
+    }
+
+    bool kelvo_wstring::EndsWith(const kelvo_wstring& in_suffix) const
+    {
+        if ((nullptr == m_string) || (nullptr == in_suffix.m_string))
+        {
+            return false;
+        }
+        return m_string->endsWith(*in_suffix.m_string);
+    }
+
+    kelvo_wstring kelvo_wstring::GetNextToken(std::int32_t& io_position, const kelvo_wstring& in_delimiter) const
+    {
+        if ((nullptr == m_string) || (io_position < 0) || (io_position >= m_string->length()))
+        {
+            io_position = -1;
+            return kelvo_wstring();
+        }
+
+        const std::int32_t delimiterLength = in_delimiter.GetLength();
+        kelvo_wstring token(GetEmptyString());
+        std::int32_t segmentStart = io_position;
+        for (;;)
+        {
+            const std::int32_t found = Find(in_delimiter, segmentStart);
+            if (found < 0)
+            {
+                token += Substr(segmentStart);
+                io_position = -1;
+                return token;
+            }
+            // A backslash right before the delimiter escapes it: the backslash is dropped, the
+            // delimiter stays in the token and the token goes on.
+            if ((found > segmentStart) && (u'\\' == (*m_string)[found - 1]))
+            {
+                token += Substr(segmentStart, found - 1 - segmentStart);
+                token += in_delimiter;
+                segmentStart = found + delimiterLength;
+                if (segmentStart >= m_string->length())
+                {
+                    io_position = -1;
+                    return token;
+                }
+                continue;
+            }
+            token += Substr(segmentStart, found - segmentStart);
+            io_position = found + delimiterLength;
+            return token;
+        }
+    }
+
+    // Edits ----------------------------------------------------------------------------
+
+    void kelvo_wstring::Insert(std::int32_t in_position, const kelvo_wstring& in_other)
+    {
+        if ((nullptr == m_string) || (nullptr == in_other.m_string))
+        {
+            return;
+        }
+        m_string->insert(Pin(in_position, m_string->length()), *in_other.m_string);
+        if (m_string->isBogus())
+        {
+            KELVO_THROW(std::bad_alloc());
+        }
+    }
+
+    void kelvo_wstring::Remove(std::int32_t in_start, std::int32_t in_length)
+    {
+        if ((nullptr == m_string) || (in_length <= 0))
+        {
+            return;
+        }
+        const std::int32_t length = m_string->length();
+        const std::int32_t start = Pin(in_start, length);
+        m_string->remove(start, std::min(in_length, length - start));
+    }
+
+    void kelvo_wstring::Replace(const kelvo_wstring& in_old, const kelvo_wstring& in_new)
+    {
+        if ((nullptr == m_string) || (nullptr == in_old.m_string) || (nullptr == in_new.m_string) ||
+            in_old.m_string->isEmpty())
+        {
+            return;
+        }
+        m_string->findAndReplace(*in_old.m_string, *in_new.m_string);
+        if (m_string->isBogus())
+        {
+            KELVO_THROW(std::bad_alloc());
+        }
+    }
+
+    void kelvo_wstring::TruncateAtNull(std::int32_t in_start)
+    {
+        if (nullptr == m_string)
+        {
+            return;
+        }
+        const std::int32_t found = m_string->indexOf(static_cast<char16_t>(0), Pin(in_start, m_string->length()));
+        if (found >= 0)
+        {
+            m_string->truncate(found);
+        }
+    }
+
+    void kelvo_wstring::Trim()
+    {
+        if (nullptr != m_string)
+        {
+            m_string->trim();
+        }
+    }
+
+    void kelvo_wstring::TrimLeft()
+    {
+        if (nullptr == m_string)
+        {
+            return;
+        }
+        const std::int32_t length = m_string->length();
+        std::int32_t start = 0;
+        while ((start < length) && ((u' ' == (*m_string)[start]) || (u'\t' == (*m_string)[start])))
+        {
+            ++start;
+        }
+        m_string->remove(0, start);
+    }
+
+    void kelvo_wstring::TrimRight()
+    {
+        if (nullptr == m_string)
+        {
+            return;
+        }
+        std::int32_t end = m_string->length();
+        while ((end > 0) && ((u' ' == (*m_string)[end - 1]) || (u'\t' == (*m_string)[end - 1])))
+        {
+            --end;
+        }
+        m_string->truncate(end);
+    }
+
+    void kelvo_wstring::ToLower(CaseLocaleMode in_mode)
+    {
+        if (nullptr == m_string)
+        {
+            return;
+        }
+        switch (in_mode)
+        {
+            case CASE_LOCALE_DEFAULT:
+                m_string->toLower();
+                return;
+            case CASE_LOCALE_US:
+                m_string->toLower(icu::Locale::getUS());
+                return;
+        }
+        KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(in_mode));
+    }
+
+    void kelvo_wstring::ToUpper(CaseLocaleMode in_mode)
+    {
+        if (nullptr == m_string)
+        {
+            return;
+        }
+        switch (in_mode)
+        {
+            case CASE_LOCALE_DEFAULT:
+                m_string->toUpper();
+                return;
+            case CASE_LOCALE_US:
+                m_string->toUpper(icu::Locale::getUS());
+                return;
+        }
+        KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(in_mode));
+    }
+
+    void kelvo_wstring::RegexReplace(
+        const kelvo_wstring& in_regexPattern,
+        const kelvo_wstring& in_replacement,
+        std::uint32_t in_flags)
+    {
+        KELVO_ASSERT(!in_regexPattern.IsNull());
+
+        const auto throwRegexError = [&in_regexPattern]() {
+            KELVO_THROW(ErrorException(
+                DIAG_GENERAL_ERROR,
+                SUPPORT_ERROR,
+                "ICURegexError",
+                std::vector<LocalizableString>{LocalizableString(in_regexPattern)}));
+        };
+
+        // Only case-insensitive, comments, multi-line and dot-all reach ICU.
+        constexpr std::uint32_t ICU_FLAGS = UREGEX_CASE_INSENSITIVE | UREGEX_COMMENTS | UREGEX_MULTILINE | UREGEX_DOTALL;
+        static_assert(0x2E == ICU_FLAGS, "the regular-expression flag bits are ICU's");
+
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> matcher(
+            new icu::RegexMatcher(*in_regexPattern.m_string, in_flags & ICU_FLAGS, status));
+        if ((nullptr == matcher) || U_FAILURE(status))
+        {
+            throwRegexError();
+        }
+        if (nullptr == m_string)
+        {
+            return;
+        }
+
+        const icu::UnicodeString replacement = in_replacement.IsNull() ? icu::UnicodeString() : *in_replacement.m_string;
+        // The matcher refers to this string's text: it goes before the text changes.
+        matcher->reset(*m_string);
+        icu::UnicodeString result = (0 == (in_flags & REGEX_REPLACE_FIRST)) ? matcher->replaceAll(replacement, status)
+                                                                             : matcher->replaceFirst(replacement, status);
+        matcher.reset();
+        if (U_FAILURE(status) || result.isBogus())
+        {
+            throwRegexError();
+        }
+        m_string->swap(result);
+    }
+
+    void kelvo_wstring::Swap(kelvo_wstring& io_other) noexcept
+    {
+        std::swap(m_string, io_other.m_string);
+    }
+
+    // New strings ----------------------------------------------------------------------
+
+    kelvo_wstring kelvo_wstring::Substr(std::int32_t in_start) const
+    {
+        return Substr(in_start, KELVO_INT32_MAX);
+    }
+
+    kelvo_wstring kelvo_wstring::Substr(std::int32_t in_start, std::int32_t in_length) const
+    {
+        kelvo_wstring result;
+        if (nullptr == m_string)
+        {
+            return result;
+        }
+        const std::int32_t length = m_string->length();
+        const std::int32_t start = Pin(in_start, length);
+        const std::int32_t count = Pin(in_length, length - start);
+        result.m_string = NewString(m_string->getBuffer() + start, count);
+        return result;
+    }
+
+    kelvo_wstring kelvo_wstring::Repeat(std::int32_t in_repeatCount) const
+    {
+        if (nullptr == m_string)
+        {
+            return kelvo_wstring();
+        }
+        KELVO_ASSERT(0 <= in_repeatCount);
+        if (m_string->isEmpty() || (0 == in_repeatCount))
+        {
+            return GetEmptyString();
+        }
+        const std::int32_t toRepeatbytes = GetLengthInBytes();
+        KELVO_ASSERT(KELVO_INT32_MAX / (toRepeatbytes) > in_repeatCount);
+
+        kelvo_wstring result;
+        const std::int32_t unitCount = m_string->length();
+        char16_t* buffer = result.GetWritableBuffer(toRepeatbytes * in_repeatCount);
+        const char16_t* source = m_string->getBuffer();
+        for (std::int32_t i = 0; i < in_repeatCount; ++i)
+        {
+            std::copy(source, source + unitCount, buffer + static_cast<std::ptrdiff_t>(i) * unitCount);
+        }
+        result.ReleaseWritableBuffer(toRepeatbytes * in_repeatCount);
+        return result;
+    }
+
+    const kelvo_wstring& kelvo_wstring::GetEmptyString()
+    {
+        // Never destroyed, so it stays usable while the process exits.
+        static const kelvo_wstring* s_empty = new kelvo_wstring(u"");
+        return *s_empty;
+    }
+
+    // Conversions out ------------------------------------------------------------------
+
+    kelvo_string kelvo_wstring::GetAsAnsiString(EncodingType in_encoding) const
+    {
+        KELVO_ASSERT(EncodingInfo::GetNumBytesInCodeUnit(in_encoding) == 1);
+        if ((nullptr == m_string) || m_string->isEmpty())
+        {
+            return kelvo_string();
+        }
+        IWStringConverter& converter = Converter();
+        const std::int32_t byteLength = converter.GetUpperBoundLengthAsEncoding(*this, in_encoding);
+        KELVO_ASSERT(byteLength);
+        kelvo_string result(static_cast<std::size_t>(byteLength), '\0');
+        bool isTruncated = false;
+        const std::int32_t written = converter.ConvertFromWString(*this, result.data(), byteLength, in_encoding, &isTruncated);
+        KELVO_ASSERT(!isTruncated);
+        result.resize(static_cast<std::size_t>(written));
+        return result;
+    }
+
+    kelvo_string kelvo_wstring::GetAsAnsiString() const
+    {
+        return GetAsAnsiString(s_appCharEncoding.load(std::memory_order_relaxed));
+    }
+
+    kelvo_string kelvo_wstring::GetAsPlatformString() const
+    {
+        return GetAsAnsiString();
+    }
+
+    kelvo_string kelvo_wstring::GetAsUTF8() const
+    {
+        return GetAsAnsiString(ENC_UTF8);
+    }
+
+    std::u16string kelvo_wstring::GetAsPlatformWString() const
+    {
+        if (nullptr == m_string)
+        {
+            return std::u16string();
+        }
+        return std::u16string(m_string->getBuffer(), static_cast<std::size_t>(m_string->length()));
+    }
+
+    char16_t* kelvo_wstring::GetWritableBuffer(std::int32_t in_byteCount)
+    {
+        KELVO_ASSERT(in_byteCount >= 0);
+        const std::int32_t unitCapacity = static_cast<std::int32_t>((static_cast<std::int64_t>(in_byteCount) + 1) / 2);
+        if (nullptr == m_string)
+        {
+            m_string = new icu::UnicodeString(unitCapacity, 0, 0);
+            if (nullptr == m_string)
+            {
+                KELVO_THROW(std::bad_alloc());
+            }
+        }
+        char16_t* buffer = m_string->getBuffer(unitCapacity);
+        if (nullptr == buffer)
+        {
+            if (m_string->isBogus())
+            {
+                KELVO_THROW(std::bad_alloc());
+            }
+            KELVO_THROW(std::logic_error("kelvo_wstring already open for writing."));
+        }
+        return buffer;
+    }
+
+    void kelvo_wstring::ReleaseWritableBuffer(std::int32_t in_byteLength)
+    {
+        KELVO_ABORT_ASSERT(m_string);
+        if (KELVO_NTS == in_byteLength)
+        {
+            // ICU measures up to the first NUL unit within the capacity.
+            m_string->releaseBuffer(-1);
+            return;
+        }
+        KELVO_ASSERT(in_byteLength >= 0);
+        m_string->releaseBuffer(in_byteLength / 2);
+    }
+
+    // Process-wide encodings -----------------------------------------------------------
+
+    void kelvo_wstring::InitializeAppCharEncoding()
+    {
+        EncodingType encoding = PlatformHooks::GetConfiguredAppCharEncoding();
+        if (ENC_INVALID == encoding)
+        {
+            encoding = ICUUtils::GetDefaultAnsiEncoding();
+        }
+        const char* name = ICUUtils::GetEncoding(encoding);
+        // Every narrow text is decoded with this encoding from now on, error messages
+        // included: an encoding whose converter cannot be opened would make each failure
+        // fail again while it is being reported.
+        if (!ICUUtils::CanOpenConverter(encoding))
+        {
+            const kelvo_string message =
+                FormatString("kelvo_wstring::InitializeAppCharEncoding(): \"%s\" cannot be opened.", name);
+            PlatformHooks::LogToStdErr(message);
+            KELVO_THROW(StartupInitException(LocalizableDiagnostic(CreateFromUTF8(message), 0)));
+        }
+        s_appCharEncoding.store(encoding, std::memory_order_relaxed);
+        PlatformHooks::LogToStdErr(FormatString("kelvo_wstring::InitializeAppCharEncoding(): %s", name));
+        s_appCharEncodingInitialized.store(true, std::memory_order_release);
+    }
+
+    void kelvo_wstring::SetDriverManagerEncoding(EncodingType in_encoding)
+    {
+        PlatformHooks::LogToStdErr(
+            FormatString("kelvo_wstring::SetDriverManagerEncoding(%s)", ICUUtils::GetEncoding(in_encoding)));
+        s_driverManagerEncoding.store(in_encoding, std::memory_order_relaxed);
+    }
+
+    void kelvo_wstring::SetDatabaseCharEncoding(EncodingType in_encoding)
+    {
+        s_databaseCharEncoding.store(in_encoding, std::memory_order_relaxed);
+    }
+
+    void kelvo_wstring::SetDatabaseWCharEncoding(EncodingType in_encoding)
+    {
+        s_databaseWCharEncoding.store(in_encoding, std::memory_order_relaxed);
+        s_databaseWCharEncodingSet.store(true, std::memory_order_release);
+    }
+
+    EncodingType kelvo_wstring::GetAppCharEncoding()
+    {
+        return s_appCharEncoding.load(std::memory_order_relaxed);
+    }
+
+    bool kelvo_wstring::IsAppCharEncodingInitialized()
+    {
+        return s_appCharEncodingInitialized.load(std::memory_order_acquire);
+    }
+
+    EncodingType kelvo_wstring::GetDriverManagerEncoding()
+    {
+        return s_driverManagerEncoding.load(std::memory_order_relaxed);
+    }
+
+    EncodingType kelvo_wstring::GetDatabaseCharEncoding()
+    {
+        return s_databaseCharEncoding.load(std::memory_order_relaxed);
+    }
+
+    EncodingType kelvo_wstring::GetDataBaseWCharEncoding()
+    {
+        if (!s_databaseWCharEncodingSet.load(std::memory_order_acquire))
+        {
+            KELVO_THROW(std::runtime_error("kelvo_wstring::SetDatabaseWCharEncoding() not yet called!"));
+        }
+        return s_databaseWCharEncoding.load(std::memory_order_relaxed);
+    }
+}

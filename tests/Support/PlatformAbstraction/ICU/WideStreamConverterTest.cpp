@@ -494,7 +494,8 @@ namespace Kelvo::Support
             char target[] = "wxy";
             converter->Reset();
             converter->SetTargetBuffer(target, KELVO_NTS);
-            converter->SetSourceBuffer(UTF16LE(u"abcdef").data(), 12);
+            const std::string longer = UTF16LE(u"abcdef");
+            converter->SetSourceBuffer(longer.data(), 12);
             EXPECT_EQ(3, converter->Convert(false));
             EXPECT_EQ("abc", std::string(target, 3));
         }

@@ -440,6 +440,26 @@ namespace Kelvo::Support
             }
         }
 
+        TEST(WideStreamConverterTest, UnpairedSurrogatesAcrossChunksLoseNoByte)
+        {
+            // 'a', two unpaired high surrogates, 'b'; the first chunk ends one byte into the
+            // second surrogate and the next chunk brings one byte.
+            const std::string source = Bytes("a\0\x3D\xD8\x3D\xD8" "b\0", 8);
+            WideStreamConverterFactory factory;
+            const auto converter = factory.CreateStreamConverter(ENC_UTF16_LE, ENC_UTF8, false);
+            ASSERT_EQ(Kind::Siconv, KindOf(*converter));
+            char buffer[32];
+            converter->SetTargetBuffer(buffer, sizeof(buffer));
+            converter->SetSourceBuffer(source.data(), 5);
+            EXPECT_EQ(-1, converter->Convert(false));
+            converter->SetSourceBuffer(source.data() + 5, 1);
+            EXPECT_EQ(-1, converter->Convert(false));
+            converter->SetSourceBuffer(source.data() + 6, 2);
+            const std::int32_t length = converter->Convert(true);
+            EXPECT_EQ("61 EF BF BD EF BF BD 62", Hex(std::string(buffer, static_cast<std::size_t>(std::max(length, 0)))));
+            EXPECT_EQ(Reference(source, ENC_UTF16_LE, ENC_UTF8), std::string(buffer, static_cast<std::size_t>(std::max(length, 0))));
+        }
+
         TEST(WideStreamConverterTest, ResetStartsANewValueClean)
         {
             WideStreamConverterFactory factory;
@@ -457,11 +477,14 @@ namespace Kelvo::Support
             };
             for (bool nul : {false, true})
             {
+                // A small buffer leaves output pending; a large one takes all of it, while
+                // the converters may still hold state.
                 for (const Row& row : rows)
+                for (std::int32_t bufferSize : {nul ? 9 : 4, 64})
                 {
                     const auto converter = factory.CreateStreamConverter(row.m_source, row.m_target, nul);
                     char buffer[64];
-                    converter->SetTargetBuffer(buffer, nul ? 9 : 4);
+                    converter->SetTargetBuffer(buffer, bufferSize);
                     converter->SetSourceBuffer(row.m_abandoned.data(), static_cast<std::int32_t>(row.m_abandoned.size()));
                     converter->Convert(false);
                     converter->Reset();
@@ -469,7 +492,8 @@ namespace Kelvo::Support
                     const std::string next = Encode(u"xyz", row.m_source);
                     const std::string output = Join(Stream(*converter, next, next.size(), 64, nul ? EncodingInfo::GetNumBytesInCodeUnit(row.m_target) : 0));
                     EXPECT_EQ(Hex(Encode(u"xyz", row.m_target)), Hex(output))
-                        << Name(KindOf(*converter)) << " " << row.m_source << " to " << row.m_target << " NUL " << nul;
+                        << Name(KindOf(*converter)) << " " << row.m_source << " to " << row.m_target << " NUL " << nul
+                        << ", first buffer " << bufferSize;
                 }
             }
         }

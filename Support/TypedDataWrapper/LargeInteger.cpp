@@ -1118,10 +1118,7 @@ std::uint32_t LargeInteger::GetSingleMantissa(std::int32_t in_decimalExponent, s
 
     LargeInteger scaled(*this);
     std::int32_t wordShift = 0;
-    if (0 != in_decimalExponent)
-    {
-        scaled.AdjustLargeIntegerToScale(in_decimalExponent, wordShift);
-    }
+    scaled.AdjustLargeIntegerToScale(in_decimalExponent, wordShift);
     KELVO_ASSERT((0 < scaled.m_wordCount) && (scaled.m_wordCount <= 2));
     const std::uint64_t bits =
         scaled.m_wordArray[0] | (static_cast<std::uint64_t>(scaled.m_wordArray[1]) << 32);

@@ -431,7 +431,7 @@ TDWExactNumericType::TDWExactNumericType(
     {
         --digitCount;
     }
-    KELVO_ASSERT(0 < digitCount);
+    KELVO_ASSERT((0 < digitCount) && ('0' != digits[0]));
     m_magnitude.FromString(digits, digitCount);
     m_exponent = CheckedExponent(adjustedExponent - m_magnitude.CountDigits(), "SortKey");
     m_sign = negative ? -1 : 1;

@@ -164,6 +164,18 @@ namespace Kelvo::Support
         }
     }
 
+    void SwapFile::RefreshPositionNoThrow() noexcept
+    {
+        try
+        {
+            GetPosition();
+        }
+        catch (...)
+        {
+            KELVO_LOG_CURRENT_EXCEPTION(GetLog(), NAMESPACE_TEXT, CLASS_TEXT);
+        }
+    }
+
     bool SwapFile::ReserveForOperation(std::int64_t in_size, const char* in_functionName)
     {
         try
@@ -355,15 +367,17 @@ namespace Kelvo::Support
         catch (...)
         {
             FreeSpaceNoThrow(difference);
+            RefreshPositionNoThrow();
             KELVO_RETHROW();
         }
+        // The base moves the stream (to the end and back to the start) even when it fails
+        // part-way: follow it, so that the tracked position stays the real one.
+        RefreshPositionNoThrow();
         if (result != in_size)
         {
             FreeSpace(difference);
             return -1;
         }
-        // The base leaves the stream at the start of the file.
-        GetPosition();
         return in_size;
     }
 

@@ -210,11 +210,7 @@ namespace Kelvo::Support
                 return static_cast<const TDWTimestamp*>(in_value)->ToString(fractionPrecision, false);
 
             case -11: // GUID
-            {
-                char text[TDWGuid::TEXT_LENGTH];
-                static_cast<const TDWGuid*>(in_value)->ToString(text, false);
-                return std::string(text, TDWGuid::TEXT_LENGTH);
-            }
+                return static_cast<const TDWGuid*>(in_value)->ToString();
 
             case -7: // BIT
                 return NumberConverter::ConvertUInt8ToString(ReadValue<std::uint8_t>(in_value));

@@ -138,58 +138,70 @@ namespace
 
     std::mutex s_prognameLock;
     const std::string* s_progname = nullptr;
+
+    // Whole-file lock of an open file description; the public form is LockFileHandle.
+    int Lock(int in_fd, bool in_exclusive, bool in_callingFromTrace)
+    {
+        struct flock range = WholeFile(in_exclusive ? F_WRLCK : F_RDLCK);
+        if (::fcntl(in_fd, F_OFD_SETLK, &range) == 0)
+        {
+            return 1;
+        }
+        int error = errno;
+        if (error == EAGAIN || error == EACCES)
+        {
+            // Held by another open file description: wait for it.
+            for (;;)
+            {
+                range = WholeFile(in_exclusive ? F_WRLCK : F_RDLCK);
+                if (::fcntl(in_fd, F_OFD_SETLKW, &range) == 0)
+                {
+                    return 0;
+                }
+                error = errno;
+                if (error != EINTR)
+                {
+                    break;
+                }
+            }
+        }
+        const char* type = in_exclusive ? "F_WRLCK" : "F_RDLCK";
+        const std::string message = Win32ErrorToString(error, in_callingFromTrace);
+        if (in_callingFromTrace)
+        {
+            TABORT_NOTRACE("fcntl(%d, F_OFD_SETLKW, %s): %s", in_fd, type, message.c_str());
+        }
+        KELVO_TRACE(KELVO_TRACE_ERROR, "fcntl(%d, F_OFD_SETLKW, %s): %s", in_fd, type, message.c_str());
+        KELVO_THROW(std::runtime_error(std::string("fcntl(F_OFD_SETLKW, ") + type + ") failed: " + message));
+    }
+
+    // Releases the lock taken by Lock; the public form is UnlockFileHandle.
+    int Unlock(int in_fd, bool in_callingFromTrace)
+    {
+        struct flock range = WholeFile(F_UNLCK);
+        if (::fcntl(in_fd, F_OFD_SETLK, &range) == 0)
+        {
+            return 1;
+        }
+        const int error = errno;
+        const std::string message = Win32ErrorToString(error, in_callingFromTrace);
+        if (in_callingFromTrace)
+        {
+            TABORT_NOTRACE("fcntl(%d, F_OFD_SETLK, F_UNLCK) failed: (%d) %s", in_fd, error, message.c_str());
+        }
+        KELVO_TRACE(KELVO_TRACE_ERROR, "fcntl(%d, F_OFD_SETLK, F_UNLCK) failed: (%d) %s", in_fd, error, message.c_str());
+        KELVO_THROW(std::runtime_error("fcntl(F_OFD_SETLK, F_UNLCK) failed: " + message));
+    }
 }
 
 int LockFileHandle(int in_fd, bool in_exclusive, bool in_callingFromTrace)
 {
-    struct flock range = WholeFile(in_exclusive ? F_WRLCK : F_RDLCK);
-    if (::fcntl(in_fd, F_OFD_SETLK, &range) == 0)
-    {
-        return 1;
-    }
-    int error = errno;
-    if (error == EAGAIN || error == EACCES)
-    {
-        // Held by another open file description: wait for it.
-        for (;;)
-        {
-            range = WholeFile(in_exclusive ? F_WRLCK : F_RDLCK);
-            if (::fcntl(in_fd, F_OFD_SETLKW, &range) == 0)
-            {
-                return 0;
-            }
-            error = errno;
-            if (error != EINTR)
-            {
-                break;
-            }
-        }
-    }
-    const char* type = in_exclusive ? "F_WRLCK" : "F_RDLCK";
-    const std::string message = Win32ErrorToString(error, in_callingFromTrace);
-    if (in_callingFromTrace)
-    {
-        TABORT_NOTRACE("fcntl(%d, F_OFD_SETLKW, %s): %s", in_fd, type, message.c_str());
-    }
-    KELVO_TRACE(KELVO_TRACE_ERROR, "fcntl(%d, F_OFD_SETLKW, %s): %s", in_fd, type, message.c_str());
-    KELVO_THROW(std::runtime_error(std::string("fcntl(F_OFD_SETLKW, ") + type + ") failed: " + message));
+    return Lock(in_fd, in_exclusive, in_callingFromTrace);
 }
 
 int UnlockFileHandle(int in_fd, bool in_callingFromTrace)
 {
-    struct flock range = WholeFile(F_UNLCK);
-    if (::fcntl(in_fd, F_OFD_SETLK, &range) == 0)
-    {
-        return 1;
-    }
-    const int error = errno;
-    const std::string message = Win32ErrorToString(error, in_callingFromTrace);
-    if (in_callingFromTrace)
-    {
-        TABORT_NOTRACE("fcntl(%d, F_OFD_SETLK, F_UNLCK) failed: (%d) %s", in_fd, error, message.c_str());
-    }
-    KELVO_TRACE(KELVO_TRACE_ERROR, "fcntl(%d, F_OFD_SETLK, F_UNLCK) failed: (%d) %s", in_fd, error, message.c_str());
-    KELVO_THROW(std::runtime_error("fcntl(F_OFD_SETLK, F_UNLCK) failed: " + message));
+    return Unlock(in_fd, in_callingFromTrace);
 }
 
 int GetHandleFromFileDescriptor(int in_fd, bool in_abortOnFailure, bool in_callingFromTrace)

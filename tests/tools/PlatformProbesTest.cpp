@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -51,12 +50,12 @@ namespace
 
 TEST_F(PlatformProbesTest, UuidsAreRandomAndWellFormed)
 {
-    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    const std::string form = "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
     std::set<std::string> seen;
     for (int i = 0; i < 16; ++i)
     {
         const std::string uuid = GenerateUuidString();
-        EXPECT_TRUE(std::regex_match(uuid, form)) << uuid;
+        EXPECT_TRUE(KelvoTest::MatchesWhole(uuid, form)) << uuid;
         seen.insert(uuid);
     }
     EXPECT_EQ(16u, seen.size());
@@ -120,7 +119,7 @@ TEST_F(PlatformProbesDeathTest, InvalidDescriptorEndsTheProcessWhenAsked)
     EXPECT_EXIT(GetHandleFromFileDescriptor(-1, true, false), testing::KilledBySignal(SIGABRT),
                 "-1 was not a valid file descriptor");
     EXPECT_EXIT(LockFileHandle(-1, true, true), testing::KilledBySignal(SIGABRT),
-                "TABORT called at LockFileHandle:.*fcntl\\(-1, F_OFD_SETLKW, F_WRLCK\\): ");
+                "TABORT called at Lock:.*fcntl\\(-1, F_OFD_SETLKW, F_WRLCK\\): ");
 }
 
 TEST_F(PlatformProbesTest, ProgramPathIsTheRunningExecutable)

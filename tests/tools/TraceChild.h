@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <regex.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,37 @@ namespace KelvoTest
             start = end + 1;
         }
         return lines;
+    }
+
+    // True when the whole text matches a POSIX extended expression; out_groups
+    // receives the whole match and each group.
+    inline bool MatchesWhole(const std::string& in_text, const std::string& in_pattern,
+                             std::vector<std::string>* out_groups = nullptr)
+    {
+        regex_t expression;
+        if (::regcomp(&expression, ("^(" + in_pattern + ")$").c_str(), REG_EXTENDED) != 0)
+        {
+            return false;
+        }
+        std::vector<regmatch_t> groups(expression.re_nsub + 1);
+        const bool matched = ::regexec(&expression, in_text.c_str(), groups.size(), groups.data(), 0) == 0;
+        if (matched && out_groups != nullptr)
+        {
+            out_groups->clear();
+            // Group 1 is the added outer group: skip it so that numbering follows in_pattern.
+            for (std::size_t i = 0; i < groups.size(); ++i)
+            {
+                if (i == 1)
+                {
+                    continue;
+                }
+                out_groups->push_back(groups[i].rm_so < 0 ? std::string()
+                                                          : in_text.substr(static_cast<std::size_t>(groups[i].rm_so),
+                                                                           static_cast<std::size_t>(groups[i].rm_eo - groups[i].rm_so)));
+            }
+        }
+        ::regfree(&expression);
+        return matched;
     }
 
     // A fresh directory removed with its content at the end of the scope.

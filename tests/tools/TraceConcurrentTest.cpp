@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,21 +44,21 @@ namespace
         ASSERT_EQ(0, child.code);
         const std::vector<std::string> lines = KelvoTest::SplitLines(KelvoTest::ReadFile(dir / "t.log"));
         ASSERT_EQ(1u + s_threads * s_linesPerThread, lines.size());
-        const std::regex form("[^\t]+:[0-9]+\t([0-9]) ([0-9]+) ([a-z]{200})\t? tid:([0-9]+)( TraceConcurrentTest.cpp)?");
+        const std::string form("[^\t]+:[0-9]+\t([0-9]) ([0-9]+) ([a-z]{200})\t? tid:([0-9]+)( TraceConcurrentTest.cpp)?");
         std::map<int, int> perThread;
         std::map<int, std::string> threadIds;
         for (std::size_t i = 1; i < lines.size(); ++i)
         {
-            std::smatch match;
-            ASSERT_TRUE(std::regex_match(lines[i], match, form)) << lines[i];
-            const int t = std::stoi(match[1].str());
-            EXPECT_EQ(std::string(200, static_cast<char>('a' + t)), match[3].str());
-            EXPECT_EQ(perThread[t]++, std::stoi(match[2].str()));  // each thread's lines in order
+            std::vector<std::string> match;
+            ASSERT_TRUE(KelvoTest::MatchesWhole(lines[i], form, &match)) << lines[i];
+            const int t = std::stoi(match[1]);
+            EXPECT_EQ(std::string(200, static_cast<char>('a' + t)), match[3]);
+            EXPECT_EQ(perThread[t]++, std::stoi(match[2]));  // each thread's lines in order
             if (threadIds.count(t) == 0)
             {
-                threadIds[t] = match[4].str();
+                threadIds[t] = match[4];
             }
-            EXPECT_EQ(threadIds[t], match[4].str());
+            EXPECT_EQ(threadIds[t], match[4]);
         }
         EXPECT_EQ(static_cast<std::size_t>(s_threads), perThread.size());
     }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,7 +32,7 @@ namespace
 
     bool Matches(const std::string& in_text, const std::string& in_pattern)
     {
-        return std::regex_match(in_text, std::regex(in_pattern, std::regex::extended));
+        return KelvoTest::MatchesWhole(in_text, in_pattern);
     }
 
     std::string AnnouncementPattern(const std::string& in_specification, pid_t in_pid)

@@ -59,12 +59,25 @@ namespace Kelvo::Support
         virtual void LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
                                 const char* in_messageFormat, ...) __attribute__((format(printf, 5, 6))) = 0;
 
+        /// Writes through the operation of the level (LogFatal to LogTrace) when the level is
+        /// not LOG_OFF and not above GetLogLevel(); the message is formatted once.
         virtual void Log(LogLevel in_logLevel, const char* in_namespace, const char* in_className,
                          const char* in_functionName, const char* in_messageFormat, ...)
-            __attribute__((format(printf, 6, 7))) = 0;
+            __attribute__((format(printf, 6, 7)));
 
         virtual void SetLocale(const kelvo_string& in_locale) = 0;
 
         virtual void SetLogLevel(LogLevel in_logLevel) = 0;
+
+        /// Adds a logger to the sinks of the global logger (not owned). Registering a logger
+        /// twice raises an assertion exception.
+        static void RegisterGlobalLoggerSink(ILogger* in_logger);
+
+        /// Removes a sink; a logger that is not registered ends the process. Waits for running
+        /// fan-outs, so a sink must never call it from inside its own operations.
+        static void UnregisterGlobalLoggerSink(ILogger* in_logger) noexcept;
+
+        /// The process-wide logger that fans every message out to the registered sinks.
+        static ILogger& GetGlobalLogger();
     };
 }

@@ -1,0 +1,331 @@
+#include "Support/PlatformAbstraction/Threading/ThreadPool.h"
+
+#include <cstdlib>
+
+#include "Support/Assertions.h"
+#include "Support/DiagState.h"
+#include "Support/ErrorException.h"
+#include "Support/ErrorTrace.h"
+#include "Support/ExceptionMessage.h"
+#include "Support/MessageComponents.h"
+#include "Support/SingletonWrapperT.h"
+#include "tools/kelvo_trace.h"
+
+using namespace Kelvo::Support;
+
+namespace
+{
+    constexpr std::uint32_t KELVO_UINT32_MAX = UINT32_MAX;
+
+    // Leaves a lock for a scope and enters it again at the end, also while an exception
+    // passes. The lock must be held exactly once.
+    class LockRelease
+    {
+    public:
+        explicit LockRelease(CriticalSection& io_lock) noexcept : m_lock(io_lock)
+        {
+            m_lock.Leave();
+        }
+
+        ~LockRelease()
+        {
+            m_lock.Enter();
+        }
+
+        LockRelease(const LockRelease&) = delete;
+        LockRelease& operator=(const LockRelease&) = delete;
+
+    private:
+        CriticalSection& m_lock;
+    };
+}
+
+// ThreadPool ------------------------------------------------------------------------------
+
+ThreadPool::ThreadPool() : ThreadPool(0)
+{
+}
+
+ThreadPool::ThreadPool(std::uint32_t in_maxThreads)
+    : m_maxThreads(in_maxThreads == 0 ? KELVO_UINT32_MAX : in_maxThreads)
+{
+}
+
+ThreadPool::~ThreadPool()
+{
+    if (!m_threads.empty())
+    {
+        // These threads still wait for work; joining them would never end.
+        KELVO_TRACE(KELVO_TRACE_ERROR, "%s", "Need to leak remaining thread objects to prevent attempting to join them!");
+        for (std::unique_ptr<PooledThread>& thread : m_threads)
+        {
+            static_cast<void>(thread.release());
+        }
+    }
+}
+
+bool ThreadPool::RemoveTask(ITask* in_task)
+{
+    CriticalSectionLock lock(m_condition);
+    return RemoveQueuedTask(in_task);
+}
+
+void ThreadPool::PostTask(ITask* in_task)
+{
+    DoPostTask(in_task);
+}
+
+void ThreadPool::Start()
+{
+    CriticalSectionLock lock(m_condition);
+    KELVO_ASSERT(KELVO_UINT32_MAX != m_startCount);
+    while (m_stopping)
+    {
+        m_condition.Wait();
+    }
+    ++m_startCount;
+}
+
+void ThreadPool::Stop()
+{
+    std::vector<std::unique_ptr<PooledThread>> threads;
+    {
+        CriticalSectionLock lock(m_condition);
+        KELVO_ABORT_ASSERT(m_startCount);
+        if (--m_startCount > 0)
+        {
+            return;
+        }
+        m_stopping = true;
+        // A thread still being started is waited for, so that it is joined with the others
+        // instead of being stored into a list the pool no longer holds.
+        WaitForThreadStart();
+        threads.swap(m_threads);
+        m_condition.NotifyAll();
+    }
+
+    // The threads finish the queued tasks, then find the queue empty and end.
+    for (auto thread = threads.rbegin(); thread != threads.rend(); ++thread)
+    {
+        (*thread)->Join();
+        thread->reset();
+    }
+
+    CriticalSectionLock lock(m_condition);
+    m_stopping = false;
+    m_condition.NotifyAll();
+}
+
+bool ThreadPool::IsStopped()
+{
+    CriticalSectionLock lock(m_condition);
+    return m_startCount == 0 && !m_stopping;
+}
+
+void ThreadPool::SetThreadStartCallback(ThreadCallback in_callback)
+{
+    m_threadCallback.store(in_callback, std::memory_order_release);
+}
+
+ThreadPool::ThreadCallback ThreadPool::GetThreadStartCallback() const
+{
+    return m_threadCallback.load(std::memory_order_acquire);
+}
+
+void ThreadPool::DoPostTask(ITask* in_task)
+{
+    CriticalSectionLock lock(m_condition);
+    for (;;)
+    {
+        if (m_stopping || m_startCount == 0)
+        {
+            KELVO_THROW(ErrorException(DIAG_GENERAL_ERROR, SUPPORT_ERROR, "CannotPostTaskToInactiveThreadPool"));
+        }
+        // While the first thread is being started, its start may still fail; the task waits
+        // for the outcome rather than being queued where possibly no thread will ever run it.
+        if (m_idleThreads == 0 && m_threads.size() == 1 && NewThreadBeingStarted())
+        {
+            WaitForThreadStart();
+            continue;
+        }
+        break;
+    }
+
+    m_queue.push_front(in_task);
+
+    if (m_idleThreads > 0)
+    {
+        m_condition.Notify();
+        return;
+    }
+    if (m_threads.size() >= m_maxThreads || NewThreadBeingStarted())
+    {
+        return;
+    }
+    try
+    {
+        StartNewThread();
+    }
+    catch (...)
+    {
+        if (m_threads.empty())
+        {
+            // No thread exists that could ever run the task: the post fails.
+            RemoveQueuedTask(in_task);
+            KELVO_RETHROW();
+        }
+        // The task stays queued for the existing threads.
+        KELVO_ERROR_TRACE();
+    }
+}
+
+void ThreadPool::StartNewThread()
+{
+    KELVO_ASSERT(!NewThreadBeingStarted());
+    m_threads.emplace_back();
+
+    std::unique_ptr<PooledThread> thread;
+    try
+    {
+        LockRelease unlocked(m_condition);
+        thread = std::make_unique<PooledThread>(*this);
+        thread->Start();
+    }
+    catch (...)
+    {
+        if (m_threads.empty())
+        {
+            kelvo_abort("Assertion Failed: %s", "!m_threads.empty()");
+        }
+        if (m_threads.back())
+        {
+            kelvo_abort("Assertion Failed: %s", "!m_threads.back()");
+        }
+        m_threads.pop_back();
+        if (m_startWaiters != 0)
+        {
+            m_condition.NotifyAll();
+        }
+        KELVO_RETHROW();
+    }
+
+    m_threads.back() = std::move(thread);
+    if (m_startWaiters != 0)
+    {
+        m_condition.NotifyAll();
+    }
+}
+
+bool ThreadPool::NewThreadBeingStarted() const
+{
+    return !m_threads.empty() && !m_threads.back();
+}
+
+void ThreadPool::WaitForThreadStart()
+{
+    while (NewThreadBeingStarted())
+    {
+        ++m_startWaiters;
+        m_condition.Wait();
+        --m_startWaiters;
+    }
+}
+
+bool ThreadPool::RemoveQueuedTask(ITask* in_task)
+{
+    for (ITask*& entry : m_queue)
+    {
+        if (entry == in_task)
+        {
+            entry = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ThreadPool::PooledThread ------------------------------------------------------------------
+
+ThreadPool::PooledThread::PooledThread(ThreadPool& in_pool) : m_pool(in_pool)
+{
+}
+
+void ThreadPool::PooledThread::Run()
+{
+    DoExecute();
+}
+
+void ThreadPool::PooledThread::DoExecute()
+{
+    // The process-wide pool's callback serves the threads of every pool; a private pool
+    // also works when there is no process-wide pool.
+    ThreadPool* processPool = SingletonWrapperT<ThreadPool>::GetInstanceIfSet();
+    const ThreadCallback callback = (processPool != nullptr) ? processPool->GetThreadStartCallback() : nullptr;
+    bool ended = false;
+    try
+    {
+        if (callback != nullptr)
+        {
+            callback(0, 0);
+        }
+        for (ITask* task = GetNextTask(); task != nullptr; task = GetNextTask())
+        {
+            task->Run();
+        }
+        ended = true;
+        if (callback != nullptr)
+        {
+            callback(1, 0);
+        }
+    }
+    catch (...)
+    {
+        bool outOfMemory = false;
+        const char* message = Kelvo::kelvo_getCurrentExceptionMessageNoFail(&outOfMemory);
+        if (!ended && callback != nullptr)
+        {
+            try
+            {
+                callback(1, 0);
+            }
+            catch (...)
+            {
+                // The process ends below in any case.
+            }
+        }
+        kelvo_abort("Unexpected exception occurred: %s", message);
+    }
+}
+
+ITask* ThreadPool::PooledThread::GetNextTask()
+{
+    CriticalSectionLock lock(m_pool.m_condition);
+    if (m_pool.m_idleThreads == KELVO_UINT32_MAX)
+    {
+        kelvo_abort("Assertion Failed: %s", "KELVO_UINT32_MAX != m_idleThreads");
+    }
+    ++m_pool.m_idleThreads;
+    for (;;)
+    {
+        while (!m_pool.m_queue.empty())
+        {
+            ITask* task = m_pool.m_queue.back();
+            m_pool.m_queue.pop_back();
+            if (task != nullptr)
+            {
+                if (m_pool.m_idleThreads == 0)
+                {
+                    kelvo_abort("Assertion Failed: %s", "m_idleThreads");
+                }
+                --m_pool.m_idleThreads;
+                return task;
+            }
+        }
+        if (m_pool.m_stopping)
+        {
+            --m_pool.m_idleThreads;
+            return nullptr;
+        }
+        m_pool.m_condition.Wait();
+    }
+}

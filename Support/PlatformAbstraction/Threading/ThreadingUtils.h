@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+// Small helpers shared by the locks of this folder.
+
+namespace Kelvo::Support
+{
+    /// Ends the process when a threading call of the system returned an error number:
+    /// "<call> failed: (<number>) <text>".
+    void CheckThreadingResult(int in_result, const char* in_call) noexcept;
+
+    /// The point on the monotonic clock in_milliseconds from now, as the timed waits of
+    /// the locks here expect it. A failing clock ends the process.
+    struct timespec MonotonicDeadline(std::uint32_t in_milliseconds) noexcept;
+}

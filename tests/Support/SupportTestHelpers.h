@@ -1,0 +1,59 @@
+#pragma once
+
+// Small helpers shared by the tests of the wide string and the error model.
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Support/PlatformAbstraction/ICU/ICUUtils.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::Support::TestHelpers
+{
+    /// "NULL" or the text in single quotes (UTF-8), for readable expectations.
+    inline std::string Describe(const kelvo_wstring& in_string)
+    {
+        return in_string.IsNull() ? std::string("NULL") : "'" + in_string.GetAsUTF8() + "'";
+    }
+
+    /// Runs a check in a fresh process (the process-wide encodings and the locale cache
+    /// start unset there). The check returns an empty text on success, else what failed.
+    inline void RunInFreshProcess(const std::function<std::string()>& in_check)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                const std::string failures = in_check();
+                std::cerr << failures;
+                std::_Exit(failures.empty() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0),
+            "");
+    }
+
+    /// Sets the application ANSI encoding through the environment variable for the life of
+    /// the object, then goes back to UTF-8.
+    class ScopedAppEncoding
+    {
+    public:
+        explicit ScopedAppEncoding(const char* in_name)
+        {
+            ::setenv("KELVO_APP_ANSI_ENCODING", in_name, 1);
+            kelvo_wstring::InitializeAppCharEncoding();
+        }
+
+        ~ScopedAppEncoding()
+        {
+            ::setenv("KELVO_APP_ANSI_ENCODING", "UTF-8", 1);
+            kelvo_wstring::InitializeAppCharEncoding();
+            ::unsetenv("KELVO_APP_ANSI_ENCODING");
+        }
+
+        ScopedAppEncoding(const ScopedAppEncoding&) = delete;
+        ScopedAppEncoding& operator=(const ScopedAppEncoding&) = delete;
+    };
+}

@@ -1,0 +1,529 @@
+#include "Support/kelvo_wstring.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <unicode/locid.h>
+
+#include "Support/ErrorException.h"
+#include "Support/PlatformAbstraction/ICU/IWStringConverter.h"
+#include "Support/PlatformHooks.h"
+#include "Support/SupportTestHelpers.h"
+
+namespace Kelvo::Support
+{
+    namespace
+    {
+        using TestHelpers::Describe;
+
+        const kelvo_wstring NULL_STRING;
+        const kelvo_wstring EMPTY(u"");
+
+        // One operation applied to NULL, to the empty string and to "ab": the three answers
+        // show how NULL differs from empty.
+        struct NullEmptyCase
+        {
+            const char* m_operation;
+            std::function<std::string(const kelvo_wstring&)> m_apply;
+            const char* m_forNull;
+            const char* m_forEmpty;
+            const char* m_forText;
+        };
+
+        std::string Str(bool in_value)
+        {
+            return in_value ? "true" : "false";
+        }
+
+        std::string Str(std::int32_t in_value)
+        {
+            return std::to_string(in_value);
+        }
+
+        template <typename TEdit>
+        std::function<std::string(const kelvo_wstring&)> Edited(TEdit in_edit)
+        {
+            return [in_edit](const kelvo_wstring& in_subject) {
+                kelvo_wstring copy(in_subject);
+                in_edit(copy);
+                return Describe(copy);
+            };
+        }
+
+        std::string Tokens(const kelvo_wstring& in_subject)
+        {
+            std::string result;
+            std::int32_t position = 0;
+            for (int i = 0; i < 4; ++i)
+            {
+                const kelvo_wstring token = in_subject.GetNextToken(position, u",");
+                result += Describe(token) + "@" + std::to_string(position) + " ";
+                if (token.IsNull())
+                {
+                    break;
+                }
+            }
+            return result;
+        }
+
+        const NullEmptyCase s_nullEmptyCases[] = {
+            // Comparison
+            {"== NULL", [](auto& s) { return Str(s == NULL_STRING); }, "true", "false", "false"},
+            {"== empty", [](auto& s) { return Str(s == EMPTY); }, "false", "true", "false"},
+            {"< empty", [](auto& s) { return Str(s < EMPTY); }, "true", "false", "false"},
+            {"empty <", [](auto& s) { return Str(EMPTY < s); }, "false", "false", "true"},
+            {"NULL <", [](auto& s) { return Str(NULL_STRING < s); }, "false", "true", "true"},
+            {"Compare(empty)", [](auto& s) { return Str(s.Compare(EMPTY)); }, "-1", "0", "1"},
+            {"Compare(NULL)", [](auto& s) { return Str(s.Compare(NULL_STRING)); }, "0", "1", "1"},
+            {"CaseInsensitiveCompare(NULL)", [](auto& s) { return Str(s.CaseInsensitiveCompare(NULL_STRING)); }, "0", "1", "1"},
+            {"CaseInsensitiveCompare('AB')", [](auto& s) { return Str(s.CaseInsensitiveCompare(u"AB")); }, "-1", "-1", "0"},
+            {"CaseInsensitiveEquals(empty)", [](auto& s) { return Str(s.CaseInsensitiveEquals(EMPTY)); }, "false", "true", "false"},
+            {"CaseInsensitiveEquals(NULL)", [](auto& s) { return Str(s.CaseInsensitiveEquals(NULL_STRING)); }, "true", "false", "false"},
+            {"IsEqual('AB', insensitive)", [](auto& s) { return Str(s.IsEqual(u"AB", false)); }, "false", "false", "true"},
+            {"IsEqual(NULL, sensitive)", [](auto& s) { return Str(s.IsEqual(NULL_STRING, true)); }, "true", "false", "false"},
+            // Search
+            {"Find('b')", [](auto& s) { return Str(s.Find(u"b")); }, "-1", "-1", "1"},
+            {"Find(empty)", [](auto& s) { return Str(s.Find(EMPTY)); }, "-1", "-1", "-1"},
+            {"FindLast('a')", [](auto& s) { return Str(s.FindLast(u"a")); }, "-1", "-1", "0"},
+            {"FindFirstNotOf('a')", [](auto& s) { return Str(s.FindFirstNotOf(u"a")); }, "-1", "-1", "1"},
+            {"FindFirstNotOf(empty set)", [](auto& s) { return Str(s.FindFirstNotOf(EMPTY)); }, "-1", "-1", "0"},
+            {"StartsWith(empty)", [](auto& s) { return Str(s.StartsWith(EMPTY)); }, "false", "true", "true"},
+            {"EndsWith('b')", [](auto& s) { return Str(s.EndsWith(u"b")); }, "false", "false", "true"},
+            {"StartsWith(NULL)", [](auto& s) { return Str(s.StartsWith(NULL_STRING)); }, "false", "false", "false"},
+            {"GetLength", [](auto& s) { return Str(s.GetLength()); }, "0", "0", "2"},
+            // New strings
+            {"Repeat(3)", [](auto& s) { return Describe(s.Repeat(3)); }, "NULL", "''", "'ababab'"},
+            {"Repeat(0)", [](auto& s) { return Describe(s.Repeat(0)); }, "NULL", "''", "''"},
+            {"Substr(1)", [](auto& s) { return Describe(s.Substr(1)); }, "NULL", "''", "'b'"},
+            {"Substr(-5, 1)", [](auto& s) { return Describe(s.Substr(-5, 1)); }, "NULL", "''", "'a'"},
+            {"+ 'x'", [](auto& s) { return Describe(s + u"x"); }, "'x'", "'x'", "'abx'"},
+            {"+ NULL", [](auto& s) { return Describe(s + NULL_STRING); }, "NULL", "''", "'ab'"},
+            // Edits
+            {"Trim", Edited([](kelvo_wstring& s) { s.Trim(); }), "NULL", "''", "'ab'"},
+            {"TrimLeft", Edited([](kelvo_wstring& s) { s.TrimLeft(); }), "NULL", "''", "'ab'"},
+            {"TrimRight", Edited([](kelvo_wstring& s) { s.TrimRight(); }), "NULL", "''", "'ab'"},
+            {"+= 'x'", Edited([](kelvo_wstring& s) { s += u"x"; }), "'x'", "'x'", "'abx'"},
+            {"+= NULL", Edited([](kelvo_wstring& s) { s += NULL_STRING; }), "NULL", "''", "'ab'"},
+            {"Insert(0, 'x')", Edited([](kelvo_wstring& s) { s.Insert(0, u"x"); }), "NULL", "'x'", "'xab'"},
+            {"Remove(0, 1)", Edited([](kelvo_wstring& s) { s.Remove(0, 1); }), "NULL", "''", "'b'"},
+            {"Replace('a', 'x')", Edited([](kelvo_wstring& s) { s.Replace(u"a", u"x"); }), "NULL", "''", "'xb'"},
+            {"ToUpper", Edited([](kelvo_wstring& s) { s.ToUpper(CASE_LOCALE_US); }), "NULL", "''", "'AB'"},
+            {"RegexReplace('b', 'c')", Edited([](kelvo_wstring& s) { s.RegexReplace(u"b", u"c"); }), "NULL", "''", "'ac'"},
+            // Tokenizing
+            {"GetNextToken(',')", Tokens, "NULL@-1 ", "NULL@-1 ", "'ab'@-1 NULL@-1 "},
+            // Conversions
+            {"GetAsUTF8", [](auto& s) { return "'" + s.GetAsUTF8() + "'"; }, "''", "''", "'ab'"},
+            {"GetAsPlatformWString size", [](auto& s) { return Str(static_cast<std::int32_t>(s.GetAsPlatformWString().size())); }, "0", "0", "2"},
+        };
+
+        TEST(kelvo_wstringTest, NullDiffersFromEmptyAcrossOperations)
+        {
+            const kelvo_wstring text(u"ab");
+            for (const NullEmptyCase& row : s_nullEmptyCases)
+            {
+                SCOPED_TRACE(row.m_operation);
+                EXPECT_EQ(row.m_forNull, row.m_apply(NULL_STRING));
+                EXPECT_EQ(row.m_forEmpty, row.m_apply(EMPTY));
+                EXPECT_EQ(row.m_forText, row.m_apply(text));
+            }
+        }
+
+        TEST(kelvo_wstringTest, ConstructionFormsTellNullFromEmpty)
+        {
+            EXPECT_TRUE(kelvo_wstring(static_cast<const char*>(nullptr)).IsNull());
+            EXPECT_TRUE(kelvo_wstring(static_cast<const char16_t*>(nullptr)).IsNull());
+            EXPECT_TRUE(kelvo_wstring(static_cast<const void*>(nullptr), 4, ENC_UTF8).IsNull());
+            EXPECT_FALSE(kelvo_wstring("").IsNull());
+            EXPECT_FALSE(kelvo_wstring(u"").IsNull());
+            EXPECT_FALSE(kelvo_wstring("abc", 0).IsNull());
+            EXPECT_EQ(u"abc", kelvo_wstring("abc\0def", KELVO_NTS).GetAsPlatformWString());
+            EXPECT_EQ(u"xxx", kelvo_wstring('x', 3).GetAsPlatformWString());
+            EXPECT_EQ(u"", kelvo_wstring('x', -2).GetAsPlatformWString());
+            EXPECT_FALSE(kelvo_wstring('x', 0).IsNull());
+
+            kelvo_wstring moved(u"text");
+            kelvo_wstring target(std::move(moved));
+            EXPECT_TRUE(moved.IsNull());
+            EXPECT_EQ(u"text", target.GetAsPlatformWString());
+
+            target = static_cast<const char*>(nullptr);
+            EXPECT_TRUE(target.IsNull());
+            target = NULL_STRING;
+            EXPECT_TRUE(target.IsNull());
+        }
+
+        TEST(kelvo_wstringTest, SearchEdgeCases)
+        {
+            EXPECT_EQ(2, kelvo_wstring(u"  x").FindFirstNotOf(u" "));
+            EXPECT_EQ(-1, kelvo_wstring(u"   ").FindFirstNotOf(u" "));
+            EXPECT_EQ(-1, kelvo_wstring(u"ab").FindFirstNotOf(u" ", 10));
+            EXPECT_EQ(3, kelvo_wstring(u"abcab").FindLast(u"ab"));
+            EXPECT_EQ(-1, kelvo_wstring(u"abcab").FindLast(u"abc", 1));
+            EXPECT_EQ(3, kelvo_wstring(u"abcab").Find(u"ab", 1));
+            EXPECT_EQ(0x1F600, kelvo_wstring(u"a\U0001F600").Char32At(2));
+            EXPECT_THROW(kelvo_wstring(u"a").Char32At(1), std::runtime_error);
+            EXPECT_THROW(NULL_STRING.Char32At(0), std::runtime_error);
+        }
+
+        TEST(kelvo_wstringTest, TokensHonourEscapedDelimiters)
+        {
+            const kelvo_wstring text(u"a\\,b,c");
+            std::int32_t position = 0;
+            EXPECT_EQ(u"a,b", text.GetNextToken(position, u",").GetAsPlatformWString());
+            EXPECT_EQ(5, position);
+            EXPECT_EQ(u"c", text.GetNextToken(position, u",").GetAsPlatformWString());
+            EXPECT_EQ(-1, position);
+
+            // An empty field between delimiters is an empty token, not NULL.
+            const kelvo_wstring fields(u"a,,b");
+            position = 0;
+            EXPECT_EQ("'a'", Describe(fields.GetNextToken(position, u",")));
+            EXPECT_EQ("''", Describe(fields.GetNextToken(position, u",")));
+            EXPECT_EQ("'b'", Describe(fields.GetNextToken(position, u",")));
+            EXPECT_EQ(-1, position);
+        }
+
+        TEST(kelvo_wstringTest, TrimsDifferInTheirWhiteSpace)
+        {
+            kelvo_wstring left(u"\t  x ");
+            left.TrimLeft();
+            EXPECT_EQ(u"x ", left.GetAsPlatformWString());
+
+            kelvo_wstring right(u"\t  x ");
+            right.TrimRight();
+            EXPECT_EQ(u"\t  x", right.GetAsPlatformWString());
+
+            kelvo_wstring all(u" \t\n\u2003");
+            all.Trim();
+            EXPECT_EQ("''", Describe(all));
+
+            // TrimLeft knows only spaces and tabs.
+            kelvo_wstring newline(u"\nx");
+            newline.TrimLeft();
+            EXPECT_EQ(u"\nx", newline.GetAsPlatformWString());
+        }
+
+        TEST(kelvo_wstringTest, EditsPinTheirRanges)
+        {
+            kelvo_wstring text(u"abcdef");
+            text.Remove(-3, 2);
+            EXPECT_EQ(u"cdef", text.GetAsPlatformWString());
+            text.Remove(2, 100);
+            EXPECT_EQ(u"cd", text.GetAsPlatformWString());
+
+            kelvo_wstring replaced(u"aba");
+            replaced.Replace(u"a", u"aa");
+            EXPECT_EQ(u"aabaa", replaced.GetAsPlatformWString());
+
+            kelvo_wstring withNul(std::u16string(u"ab\0cd", 5));
+            withNul.TruncateAtNull();
+            EXPECT_EQ(u"ab", withNul.GetAsPlatformWString());
+        }
+
+        TEST(kelvo_wstringTest, RegexReplaceFlagsAndErrors)
+        {
+            kelvo_wstring text(u"One one ONE");
+            text.RegexReplace(u"one", u"#", 0x02);
+            EXPECT_EQ(u"# # #", text.GetAsPlatformWString());
+
+            kelvo_wstring first(u"a1b2");
+            first.RegexReplace(u"([0-9])", u"<$1>", kelvo_wstring::REGEX_REPLACE_FIRST);
+            EXPECT_EQ(u"a<1>b2", first.GetAsPlatformWString());
+
+            kelvo_wstring unchanged(u"keep");
+            try
+            {
+                unchanged.RegexReplace(u"(", u"x");
+                FAIL() << "a pattern that does not compile must throw";
+            }
+            catch (const ErrorException& e)
+            {
+                EXPECT_EQ(u"ICURegexError", e.GetMessageKeyOrText().GetAsPlatformWString());
+                ASSERT_EQ(1u, e.GetMessageParameters().size());
+                EXPECT_EQ(u"(", e.GetMessageParameters()[0].GetAsPlatformWString());
+            }
+            EXPECT_EQ(u"keep", unchanged.GetAsPlatformWString());
+            EXPECT_THROW(unchanged.RegexReplace(NULL_STRING, u"x"), std::runtime_error);
+        }
+
+        TEST(kelvo_wstringTest, WritableBufferProtocol)
+        {
+            kelvo_wstring text;
+            char16_t* buffer = text.GetWritableBuffer(10);
+            ASSERT_NE(nullptr, buffer);
+            buffer[0] = u'h';
+            buffer[1] = u'i';
+            buffer[2] = 0;
+            EXPECT_THROW(text.GetWritableBuffer(4), std::logic_error);
+            text.ReleaseWritableBuffer(KELVO_NTS);
+            EXPECT_EQ(u"hi", text.GetAsPlatformWString());
+
+            buffer = text.GetWritableBuffer(10);
+            std::u16string(u"wxyz").copy(buffer, 4);
+            text.ReleaseWritableBuffer(5); // an odd last byte is dropped
+            EXPECT_EQ(u"wx", text.GetAsPlatformWString());
+        }
+
+        TEST(kelvo_wstringTest, RepeatBeyondTheLengthLimitFails)
+        {
+            EXPECT_THROW(kelvo_wstring(u"ab").Repeat(600000000), std::runtime_error);
+        }
+
+        TEST(kelvo_wstringTest, LengthsAboveTheInt32RangeFailAsNumberCasts)
+        {
+            try
+            {
+                kelvo_wstring(u"a", 1100000000);
+                FAIL() << "a byte length beyond 2^31 must fail";
+            }
+            catch (const ErrorException& e)
+            {
+                EXPECT_EQ(u"NumberCastError", e.GetMessageKeyOrText().GetAsPlatformWString());
+            }
+            EXPECT_THROW(kelvo_wstring("abc", -2), std::runtime_error);
+        }
+
+        TEST(kelvo_wstringTest, AnsiConversionRefusesWideEncodings)
+        {
+            EXPECT_THROW(kelvo_wstring(u"a").GetAsAnsiString(ENC_UTF16_LE), std::runtime_error);
+            EXPECT_EQ("", NULL_STRING.GetAsAnsiString(ENC_UTF8));
+        }
+
+        TEST(kelvo_wstringTest, DatabaseWideEncodingMustBeSetFirst)
+        {
+            TestHelpers::RunInFreshProcess([]() -> std::string {
+                try
+                {
+                    kelvo_wstring::FromDatabaseWChars("a\0", 2);
+                    return "FromDatabaseWChars before SetDatabaseWCharEncoding did not fail\n";
+                }
+                catch (const std::runtime_error& e)
+                {
+                    if (std::string(e.what()) != "kelvo_wstring::SetDatabaseWCharEncoding() not yet called!")
+                    {
+                        return std::string("wrong text: ") + e.what() + "\n";
+                    }
+                }
+                kelvo_wstring::SetDatabaseWCharEncoding(ENC_UTF16_BE);
+                const char bigEndian[] = {0, 'o', 0, 'k'};
+                if (kelvo_wstring::FromDatabaseWChars(bigEndian, 4).GetAsUTF8() != "ok")
+                {
+                    return "UTF-16BE database text decoded wrongly\n";
+                }
+                return "";
+            });
+        }
+
+        // Text through UTF-16, UTF-8, Windows-1252 and the driver manager's encoding, with
+        // characters outside ASCII: e-acute (0xE9 in Windows-1252) and the euro sign (0x80).
+        const char16_t NON_ASCII[] = u"caf\u00E9 \u20AC5";
+        const char NON_ASCII_UTF8[] = "caf\xC3\xA9 \xE2\x82\xAC" "5";
+        const char NON_ASCII_CP1252[] = "caf\xE9 \x80" "5";
+
+        std::string CheckRoundTrips(EncodingType in_driverManagerEncoding)
+        {
+            std::string failures;
+            const kelvo_wstring wide(NON_ASCII);
+
+            const kelvo_string utf8 = wide.GetAsUTF8();
+            if (utf8 != NON_ASCII_UTF8)
+            {
+                failures += "UTF-16 -> UTF-8 wrong\n";
+            }
+            const kelvo_wstring fromUtf8 = kelvo_wstring::CreateFromUTF8(utf8);
+            const kelvo_string cp1252 = fromUtf8.GetAsAnsiString(ENC_CP1252);
+            if (cp1252 != NON_ASCII_CP1252)
+            {
+                failures += "UTF-8 -> Windows-1252 wrong\n";
+            }
+            const kelvo_wstring fromCp1252(cp1252.data(), static_cast<std::int32_t>(cp1252.size()), ENC_CP1252);
+
+            // The driver manager's encoding is a wide or narrow byte form of the same text.
+            kelvo_wstring::SetDriverManagerEncoding(in_driverManagerEncoding);
+            const EncodingType dm = kelvo_wstring::GetDriverManagerEncoding();
+            std::string dmBytes(static_cast<std::size_t>(fromCp1252.GetLength()) * 4 + 4, '\0');
+            bool truncated = true;
+            const std::int32_t written = PlatformHooks::GetWStringConverter().ConvertFromWString(
+                fromCp1252, dmBytes.data(), static_cast<std::int32_t>(dmBytes.size()), dm, &truncated);
+            if (truncated || (written <= 0))
+            {
+                failures += "encoding into the driver-manager encoding failed\n";
+            }
+            const kelvo_wstring back(dmBytes.data(), written, dm);
+            if (back != wide)
+            {
+                failures += "round trip through " + std::string(ICUUtils::GetEncoding(dm)) + " changed the text: " +
+                    back.GetAsUTF8() + "\n";
+            }
+            return failures;
+        }
+
+        TEST(kelvo_wstringTest, RoundTripsBeforeTheEncodingsAreInitialised)
+        {
+            TestHelpers::RunInFreshProcess([]() -> std::string {
+                std::string failures;
+                if (kelvo_wstring::IsAppCharEncodingInitialized())
+                {
+                    failures += "a fresh process starts initialised\n";
+                }
+                // Forms with an explicit encoding work from the start.
+                failures += CheckRoundTrips(kelvo_wstring::GetDriverManagerEncoding());
+                // Narrow application text must be ASCII until the encoding is known.
+                if (kelvo_wstring("plain ascii").GetAsUTF8() != "plain ascii")
+                {
+                    failures += "ASCII narrow text before initialisation\n";
+                }
+                try
+                {
+                    kelvo_wstring text("caf\xE9");
+                    failures += "a non-ASCII narrow byte before initialisation did not fail\n";
+                }
+                catch (const std::runtime_error& e)
+                {
+                    if (std::string(e.what()) != "kelvo_wstring::InitializeAppCharEncoding() not yet called!")
+                    {
+                        failures += std::string("wrong text: ") + e.what() + "\n";
+                    }
+                }
+                // An assignment that fails leaves its target unchanged.
+                kelvo_wstring target(u"kept");
+                try
+                {
+                    target = kelvo_string("\xC3\xA9");
+                }
+                catch (const std::runtime_error&)
+                {
+                }
+                if (target.GetAsUTF8() != "kept")
+                {
+                    failures += "a failed assignment changed its target\n";
+                }
+                return failures;
+            });
+        }
+
+        TEST(kelvo_wstringTest, RoundTripsAfterTheEncodingsAreInitialised)
+        {
+            const TestHelpers::ScopedAppEncoding appEncoding("cp1252");
+            EXPECT_EQ(ENC_CP1252, kelvo_wstring::GetAppCharEncoding());
+            EXPECT_TRUE(kelvo_wstring::IsAppCharEncodingInitialized());
+
+            // Narrow application text is now Windows-1252.
+            const kelvo_wstring narrow(NON_ASCII_CP1252);
+            EXPECT_EQ(NON_ASCII, narrow.GetAsPlatformWString());
+            EXPECT_EQ(NON_ASCII_CP1252, narrow.GetAsAnsiString());
+            EXPECT_EQ(NON_ASCII_CP1252, kelvo_wstring(kelvo_string(NON_ASCII_CP1252)).GetAsPlatformString());
+
+            for (EncodingType dm : {ENC_UTF8, ENC_UTF16_LE, ENC_UTF32_LE})
+            {
+                SCOPED_TRACE(ICUUtils::GetEncoding(dm));
+                EXPECT_EQ("", CheckRoundTrips(dm));
+            }
+            kelvo_wstring::SetDriverManagerEncoding(ENC_UTF8);
+        }
+
+        TEST(kelvo_wstringTest, UnmappableCharactersBecomeTheSubstitutionCharacter)
+        {
+            // Malformed input is never an error: U+FFFD when decoding, 0x1A when encoding.
+            const char malformed[] = "a\xFF" "b";
+            EXPECT_EQ(u"a\uFFFDb", kelvo_wstring::CreateFromUTF8(malformed).GetAsPlatformWString());
+            EXPECT_EQ(u"a\uFFFDb", kelvo_wstring(malformed, 3, ENC_UTF8).GetAsPlatformWString());
+            EXPECT_EQ("a\x1A" "b", kelvo_wstring(u"a\u4E2Db").GetAsAnsiString(ENC_CP1252));
+        }
+
+        TEST(kelvo_wstringTest, FoldedComparisonIgnoresTheLocale)
+        {
+            const kelvo_wstring dottedCapitalI(u"\u0130");
+            EXPECT_EQ(0, dottedCapitalI.CaseInsensitiveCompare(u"i", CASE_COMPARE_FOLDED));
+            EXPECT_EQ(0, kelvo_wstring(u"I").CaseInsensitiveCompare(u"i", CASE_COMPARE_FOLDED));
+            EXPECT_NE(0, kelvo_wstring(u"\u0131").CaseInsensitiveCompare(u"i", CASE_COMPARE_FOLDED));
+            EXPECT_TRUE(kelvo_wstring(u"Stra\u00DFe").CaseInsensitiveEquals(u"STRASSE", CASE_COMPARE_FOLDED));
+            EXPECT_THROW(kelvo_wstring(u"a").DoCaseInsensitiveCompare(u"a", CaseCompareMode(7)), std::runtime_error);
+        }
+
+        TEST(kelvo_wstringTest, LocaleComparisonOutsideTurkish)
+        {
+            TestHelpers::RunInFreshProcess([]() -> std::string {
+                UErrorCode status = U_ZERO_ERROR;
+                icu::Locale::setDefault(icu::Locale::getUS(), status);
+                std::string failures;
+                if (0 != kelvo_wstring(u"i").CaseInsensitiveCompare(u"I"))
+                {
+                    failures += "i differs from I in English\n";
+                }
+                if (0 == kelvo_wstring(u"I").CaseInsensitiveCompare(u"\u0131"))
+                {
+                    failures += "I equals dotless i in English\n";
+                }
+                return failures;
+            });
+        }
+
+        TEST(kelvo_wstringTest, LocaleComparisonUnderTurkish)
+        {
+            // The Turkish decision is cached at the first comparison, so it runs alone.
+            TestHelpers::RunInFreshProcess([]() -> std::string {
+                UErrorCode status = U_ZERO_ERROR;
+                icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+                std::string failures;
+                if (0 != kelvo_wstring(u"I").CaseInsensitiveCompare(u"\u0131"))
+                {
+                    failures += "I differs from dotless i in Turkish\n";
+                }
+                if (0 == kelvo_wstring(u"i").CaseInsensitiveCompare(u"I"))
+                {
+                    failures += "i equals I in Turkish\n";
+                }
+                if (0 != kelvo_wstring(u"\u0130").CaseInsensitiveCompare(u"i"))
+                {
+                    failures += "dotted I differs from i in Turkish\n";
+                }
+                if (0 != kelvo_wstring(u"\u0130").CaseInsensitiveCompare(u"i", CASE_COMPARE_FOLDED))
+                {
+                    failures += "folded: dotted I differs from i\n";
+                }
+                // The decision stays once made, even when the default locale changes.
+                icu::Locale::setDefault(icu::Locale::getUS(), status);
+                if (0 == kelvo_wstring(u"i").CaseInsensitiveCompare(u"I"))
+                {
+                    failures += "the cached Turkish decision was dropped\n";
+                }
+                return failures;
+            });
+        }
+
+        TEST(kelvo_wstringTest, CaseMappingLocales)
+        {
+            TestHelpers::RunInFreshProcess([]() -> std::string {
+                UErrorCode status = U_ZERO_ERROR;
+                icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+                kelvo_wstring turkish(u"i");
+                turkish.ToUpper(CASE_LOCALE_DEFAULT);
+                kelvo_wstring english(u"i");
+                english.ToUpper(CASE_LOCALE_US);
+                std::string failures;
+                if (turkish.GetAsPlatformWString() != u"\u0130")
+                {
+                    failures += "Turkish upper case of i\n";
+                }
+                if (english.GetAsPlatformWString() != u"I")
+                {
+                    failures += "US upper case of i\n";
+                }
+                return failures;
+            });
+        }
+
+        TEST(kelvo_wstringTest, EmptyStringIsSharedAndNotNull)
+        {
+            const kelvo_wstring& empty = kelvo_wstring::GetEmptyString();
+            EXPECT_FALSE(empty.IsNull());
+            EXPECT_EQ(0, empty.GetLength());
+            EXPECT_EQ(&empty, &kelvo_wstring::GetEmptyString());
+        }
+    }
+}

@@ -539,6 +539,9 @@ namespace Kelvo::Support
             source = "registry";
         }
 
+        // Loaded before the values are stored: a listener told about one of them may read
+        // settings, and must find the store loaded rather than start another load.
+        state.m_loaded = true;
         for (const auto& [name, value] : settings)
         {
             const kelvo_string key = name.GetAsUTF8();
@@ -550,7 +553,6 @@ namespace Kelvo::Support
             }
             Internal_SetSetting(key, value.GetString());
         }
-        state.m_loaded = true;
     }
 
     void KelvoSettingReader::Internal_Clear()

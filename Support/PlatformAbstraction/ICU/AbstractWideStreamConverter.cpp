@@ -20,10 +20,12 @@ namespace Kelvo::Support
     {
     }
 
-    std::int32_t AbstractWideStreamConverter::CheckBuffer(
+    void AbstractWideStreamConverter::SetBuffer(
         const void* in_buffer,
         std::int32_t in_length,
-        EncodingType in_encoding)
+        EncodingType in_encoding,
+        const unsigned char*& out_start,
+        std::int32_t& out_length)
     {
         if (KELVO_NTS == in_length)
         {
@@ -36,20 +38,21 @@ namespace Kelvo::Support
             "%s",
             "(KELVO_UNSIGNED_NATIVE_MAX - reinterpret_cast<kelvo_unsigned_native>(in_buffer)) >= "
             "static_cast<kelvo_unsigned_native>(in_length)");
-        return in_length;
+        out_start = static_cast<const unsigned char*>(in_buffer);
+        out_length = in_length;
     }
 
     void AbstractWideStreamConverter::SetSourceBuffer(const void* in_buffer, std::int32_t in_length)
     {
-        m_sourceLength = CheckBuffer(in_buffer, in_length, m_sourceEnc);
-        m_sourceStart = static_cast<const unsigned char*>(in_buffer);
+        SetBuffer(in_buffer, in_length, m_sourceEnc, m_sourceStart, m_sourceLength);
         m_sourcePtr = m_sourceStart;
         m_finishedSource = false;
     }
 
     void AbstractWideStreamConverter::SetTargetBuffer(void* in_buffer, std::int32_t in_length)
     {
-        m_targetLength = CheckBuffer(in_buffer, in_length, m_targetEnc);
+        const unsigned char* start = nullptr;
+        SetBuffer(in_buffer, in_length, m_targetEnc, start, m_targetLength);
         m_targetStart = static_cast<unsigned char*>(in_buffer);
         m_targetPtr = m_targetStart;
         m_bytesWritten = 0;

@@ -81,7 +81,13 @@ namespace Kelvo::Support
         const std::int32_t m_maxBytesInTargetCodePoint;
 
     private:
-        /// The buffer's length in bytes: in_length, or the measured text for KELVO_NTS.
-        static std::int32_t CheckBuffer(const void* in_buffer, std::int32_t in_length, EncodingType in_encoding);
+        /// Checks a buffer and stores its start and length in bytes (in_length, or the
+        /// measured text for KELVO_NTS).
+        static void SetBuffer(
+            const void* in_buffer,
+            std::int32_t in_length,
+            EncodingType in_encoding,
+            const unsigned char*& out_start,
+            std::int32_t& out_length);
     };
 }

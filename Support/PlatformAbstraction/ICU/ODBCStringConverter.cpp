@@ -87,7 +87,7 @@ namespace Kelvo::Support
         }
 
         // No text needs more than this; a huge buffer is not scanned in vain.
-        const std::int64_t mostNeeded = static_cast<std::int64_t>(m_maxBytesPerChar) * (in_string.GetLength() + 1);
+        const std::int64_t mostNeeded = static_cast<std::int64_t>(m_maxBytesPerChar) * (static_cast<std::int64_t>(in_string.GetLength()) + 1);
         if (byteCount >= mostNeeded)
         {
             byteCount = mostNeeded;

@@ -1,8 +1,8 @@
 #include "Support/PlatformAbstraction/ICU/WideStreamBlitter.h"
 
-#include <cstring>
 
 #include "Support/PlatformAbstraction/ICU/ConverterErrors.h"
+#include "tools/PrintBuffer.h"
 
 namespace Kelvo::Support
 {
@@ -54,10 +54,7 @@ namespace Kelvo::Support
             m_finishedTarget = (count == room);
         }
 
-        if (count > 0)
-        {
-            std::memcpy(m_targetPtr, m_sourcePtr, static_cast<std::size_t>(count));
-        }
+        kelvo_memcpy(m_targetPtr, static_cast<std::size_t>(room), m_sourcePtr, static_cast<std::size_t>(count));
         m_sourcePtr += count;
         AdvanceTarget(static_cast<std::int32_t>(count));
         if (in_withNul)

@@ -103,6 +103,16 @@ namespace Kelvo::Support
             return true;
         }
 
+        // Until the application encoding is known, narrow text is read as UTF-8 and must
+        // therefore be plain ASCII.
+        void CheckOnlyAsciiUsedForAppCharEncodingDataBeforeInitialization(bool in_isAscii)
+        {
+            if (!in_isAscii && !s_appCharEncodingInitialized.load(std::memory_order_acquire))
+            {
+                KELVO_THROW(std::runtime_error("kelvo_wstring::InitializeAppCharEncoding() not yet called!"));
+            }
+        }
+
         bool IsTurkishLocale()
         {
             int language = g_localeLanguage.load(std::memory_order_relaxed);
@@ -319,12 +329,7 @@ namespace Kelvo::Support
     void kelvo_wstring::SetFromAppChars(const char* in_string, std::int32_t in_byteLength)
     {
         const bool isAscii = IsAllAscii(in_string, static_cast<std::size_t>(in_byteLength));
-        // Until the application encoding is known, narrow text is read as UTF-8 and must
-        // therefore be plain ASCII.
-        if (!isAscii && !s_appCharEncodingInitialized.load(std::memory_order_acquire))
-        {
-            KELVO_THROW(std::runtime_error("kelvo_wstring::InitializeAppCharEncoding() not yet called!"));
-        }
+        CheckOnlyAsciiUsedForAppCharEncodingDataBeforeInitialization(isAscii);
         const EncodingType encoding = s_appCharEncoding.load(std::memory_order_relaxed);
         if (!isAscii || !IsAsciiCompatibleEncoding(encoding))
         {
@@ -892,7 +897,9 @@ namespace Kelvo::Support
 
     kelvo_string kelvo_wstring::GetAsPlatformString() const
     {
-        return GetAsAnsiString();
+        // Paths and other names handed to the system are UTF-8 here, whatever the
+        // application's narrow encoding.
+        return GetAsAnsiString(ENC_UTF8);
     }
 
     kelvo_string kelvo_wstring::GetAsUTF8() const

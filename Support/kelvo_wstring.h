@@ -269,7 +269,8 @@ namespace Kelvo::Support
         /// The text in the application ANSI encoding; empty for NULL.
         kelvo_string GetAsAnsiString() const;
 
-        /// The text in the application ANSI encoding; empty for NULL.
+        /// The text as the operating system takes it (file names, library names): UTF-8;
+        /// empty for NULL.
         kelvo_string GetAsPlatformString() const;
 
         /// The text as UTF-8 (for logs, file names and other text handed to the system).

@@ -178,7 +178,7 @@ namespace Kelvo::Support
                 EXPECT_FALSE(parameter.IsDiagnostic());
                 texts.push_back(parameter.ToString().GetAsUTF8());
             }
-            EXPECT_EQ((std::vector<std::string>{"w", "n", "u", "0.10000000000000001", "18446744073709551615", "-5",
+            EXPECT_EQ((std::vector<std::string>{"w", "n", "u", "0.1", "18446744073709551615", "-5",
                                                 "b\xC3\xA9", "xy"}),
                       texts);
         }

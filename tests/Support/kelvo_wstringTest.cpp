@@ -416,7 +416,8 @@ namespace Kelvo::Support
             const kelvo_wstring narrow(NON_ASCII_CP1252);
             EXPECT_EQ(NON_ASCII, narrow.GetAsPlatformWString());
             EXPECT_EQ(NON_ASCII_CP1252, narrow.GetAsAnsiString());
-            EXPECT_EQ(NON_ASCII_CP1252, kelvo_wstring(kelvo_string(NON_ASCII_CP1252)).GetAsPlatformString());
+            // Text for the operating system stays UTF-8.
+            EXPECT_EQ(NON_ASCII_UTF8, kelvo_wstring(kelvo_string(NON_ASCII_CP1252)).GetAsPlatformString());
 
             for (EncodingType dm : {ENC_UTF8, ENC_UTF16_LE, ENC_UTF32_LE})
             {

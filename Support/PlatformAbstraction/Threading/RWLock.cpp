@@ -1,8 +1,6 @@
 #include "Support/PlatformAbstraction/Threading/RWLock.h"
 
-#include "Support/Assertions.h"
 #include "Support/PlatformAbstraction/Threading/ThreadingUtils.h"
-#include "tools/PrintBuffer.h"
 
 using namespace Kelvo::Support;
 
@@ -11,8 +9,9 @@ RWLock::RWLock() noexcept
     // Writers are preferred so that a stream of readers cannot starve them.
     pthread_rwlockattr_t attributes;
     CheckThreadingResult(::pthread_rwlockattr_init(&attributes), "pthread_rwlockattr_init()");
-    CheckThreadingResult(::pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP),
-                "pthread_rwlockattr_setkind_np()");
+    CheckThreadingResult(
+        ::pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP),
+        "pthread_rwlockattr_setkind_np()");
     CheckThreadingResult(::pthread_rwlock_init(&m_lock, &attributes), "pthread_rwlock_init()");
     ::pthread_rwlockattr_destroy(&attributes);
 }

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Support/KelvoStringUtils.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWTime.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::Support
+{
+    /// An SQL TIMESTAMP: a date of TDWDate's calendar and a time of day with a nanosecond
+    /// fraction. Date arithmetic is TDWDate's, second arithmetic TDWTime::AddSeconds'.
+    ///
+    /// Parsing accepts "[-]YYYY-MM-DD HH:MM:SS[.F...]", a date alone (optionally followed by
+    /// one space) and a time alone, which takes today's local date. A Set told not to raise
+    /// leaves the invalid marker (Year 32767, 65535 in the other 16-bit fields, 4294967295 in
+    /// Fraction).
+    class TDWTimestamp
+    {
+    public:
+        static constexpr std::size_t SORTKEY_LENGTH = 16;
+
+        /// 1900-01-01 00:00:00.000000000.
+        TDWTimestamp() = default;
+
+        /// Raises KV_ERR_INVALID_DATETIME_VALUE when the fields name no valid timestamp.
+        TDWTimestamp(
+            std::int16_t in_year,
+            std::uint16_t in_month,
+            std::uint16_t in_day,
+            std::uint16_t in_hour,
+            std::uint16_t in_minute,
+            std::uint16_t in_second,
+            std::uint32_t in_fraction);
+
+        /// Parses the text; with in_validate a bad text or an invalid value raises, without
+        /// it a bad text leaves the invalid marker.
+        TDWTimestamp(const kelvo_wstring& in_value, bool in_validate);
+        TDWTimestamp(const char* in_value, std::size_t in_length, bool in_validate);
+
+        /// Decodes a sort key of exactly SORTKEY_LENGTH bytes.
+        TDWTimestamp(const unsigned char* in_sortKeyBuff, std::size_t in_length, bool in_validate);
+
+        /// Parses the text forms; no range check.
+        void Set(const char* in_value, std::size_t in_length, bool in_throwOnError);
+
+        bool IsValid() const;
+        static bool IsValid(
+            std::int16_t in_year,
+            std::uint16_t in_month,
+            std::uint16_t in_day,
+            std::uint16_t in_hour,
+            std::uint16_t in_minute,
+            std::uint16_t in_second,
+            std::uint32_t in_fraction);
+
+        /// Bytes ToCharArray needs for a precision, terminator included.
+        static std::size_t GetCharArraySize(std::uint16_t in_fractionPrecision);
+
+        /// Writes "YYYY-MM-DD HH:MM:SS" and, when the precision is not 0 and the fraction is
+        /// not 0 or in_keepZeroFraction is set, "." and the first min(precision, 9) of nine
+        /// fraction digits (cut, never rounded), then a NUL. io_buffer must hold
+        /// GetCharArraySize(in_fractionPrecision) bytes. Raises on an invalid timestamp.
+        void ToCharArray(char* io_buffer, std::uint16_t in_fractionPrecision, bool in_keepZeroFraction) const;
+
+        kelvo_string ToString(std::uint16_t in_fractionPrecision, bool in_keepZeroFraction) const;
+
+        std::size_t GetSortKey(unsigned char* io_buffer, std::size_t in_length) const;
+
+        static std::uint64_t Hash(const TDWTimestamp& in_timestamp, std::uint32_t in_seed);
+
+        bool operator==(const TDWTimestamp& in_other) const;
+        bool operator!=(const TDWTimestamp& in_other) const;
+        bool operator<(const TDWTimestamp& in_other) const;
+        bool operator<=(const TDWTimestamp& in_other) const;
+        bool operator>(const TDWTimestamp& in_other) const;
+        bool operator>=(const TDWTimestamp& in_other) const;
+
+        /// Negates the year in place; the result must be valid.
+        TDWTimestamp& operator-();
+
+        /// The date part moved by whole days, the time kept.
+        TDWTimestamp operator+(std::int64_t in_days) const;
+        TDWTimestamp operator-(std::int64_t in_days) const;
+
+        /// Days between the date parts (the times are ignored).
+        double DiffDays(const TDWTimestamp& in_other) const;
+
+        TDWTimestamp AddDays(std::int64_t in_days) const;
+        TDWTimestamp AddMonths(std::int64_t in_months) const;
+
+        /// Clock arithmetic carrying whole days into the date; the fraction moves in the
+        /// direction of the sign of in_seconds (added when it is 0).
+        TDWTimestamp AddSeconds(std::int64_t in_seconds, std::uint32_t in_fraction) const;
+
+        TDWTimestamp SubtractDays(std::int64_t in_days) const;
+        TDWTimestamp SubtractMonths(std::int64_t in_months) const;
+        TDWTimestamp SubtractSeconds(std::int64_t in_seconds, std::uint32_t in_fraction) const;
+
+        /// The text with nine fraction digits (when the fraction is not 0), formatted from the
+        /// fields without the validity check, for error messages.
+        kelvo_string FormatFields() const;
+
+        std::int16_t Year = 1900;
+        std::uint16_t Month = 1;
+        std::uint16_t Day = 1;
+        std::uint16_t Hour = 0;
+        std::uint16_t Minute = 0;
+        std::uint16_t Second = 0;
+        std::uint32_t Fraction = 0;
+
+    private:
+        void SetInvalidMarker();
+        void SetTodaysDate();
+        void CheckValidOperand() const;
+        TDWDate GetValidatedDate() const;
+        TDWTimestamp WithDate(const TDWDate& in_date) const;
+    };
+
+    static_assert(sizeof(TDWTimestamp) == 16, "six 16-bit fields and a 32-bit fraction");
+}

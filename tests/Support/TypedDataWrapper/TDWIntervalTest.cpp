@@ -1,0 +1,447 @@
+#include <algorithm>
+#include <cmath>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Support/TypedDataWrapper/TDWDayHourInterval.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
+#include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
+#include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
+#include "Support/TypedDataWrapper/TDWHourSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWMinuteSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
+#include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
+#include "TDWTestHelpers.h"
+
+using namespace Kelvo::Support;
+using Kelvo::Support::Testing::CatchError;
+using Kelvo::Support::Testing::RaisedKey;
+using Kelvo::Support::Testing::RaisedStdText;
+
+namespace
+{
+    // A literal 0 would also convert to the sort-key buffer pointer of the constructors.
+    constexpr std::uint32_t ZERO = 0;
+
+    TDWDaySecondInterval DaySecond(const std::string& in_text, std::int16_t in_precision)
+    {
+        TDWDaySecondInterval value;
+        value.Set(in_text.c_str(), in_text.size(), 9, in_precision, true);
+        return value;
+    }
+
+    TDWYearMonthInterval YearMonth(const std::string& in_text)
+    {
+        TDWYearMonthInterval value;
+        value.Set(in_text.c_str(), in_text.size(), 9, true);
+        return value;
+    }
+
+    template <typename T>
+    std::vector<unsigned char> Key(const T& in_value)
+    {
+        std::vector<unsigned char> key(T::SORTKEY_LENGTH);
+        EXPECT_EQ(T::SORTKEY_LENGTH, in_value.GetSortKey(key.data(), key.size()));
+        return key;
+    }
+
+    // Every pair of the ordered values compares the same way through operator< and through
+    // the byte order of their sort keys, and each key decodes to its value.
+    template <typename T>
+    void ExpectKeysOrderLikeOperator(const std::vector<T>& in_ascending)
+    {
+        for (std::size_t i = 0; i < in_ascending.size(); ++i)
+        {
+            const std::vector<unsigned char> key = Key(in_ascending[i]);
+            EXPECT_EQ(in_ascending[i], T(key.data(), key.size(), true)) << i;
+            for (std::size_t j = 0; j < in_ascending.size(); ++j)
+            {
+                const std::vector<unsigned char> other = Key(in_ascending[j]);
+                EXPECT_EQ(i < j, in_ascending[i] < in_ascending[j]) << i << " " << j;
+                EXPECT_EQ(i < j, key < other) << i << " " << j;
+                EXPECT_EQ(i == j, in_ascending[i] == in_ascending[j]) << i << " " << j;
+            }
+        }
+    }
+}
+
+TEST(TDWIntervalTest, ParsesTheTextOfEveryClass)
+{
+    const TDWDaySecondInterval daySecond = DaySecond("1 02:03:04.5", 6);
+    EXPECT_EQ(TDWDaySecondInterval(1, 2, 3, 4, 500000, false), daySecond);
+    EXPECT_EQ("1 02:03:04.500000", daySecond.ToString(6, false));
+    EXPECT_EQ("1 02:03:04.500000", daySecond.ToString());
+    EXPECT_EQ(TDWDaySecondInterval(1, 2, 3, 4, 0, false), DaySecond("1 02:03:04", 6));
+    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 0, 0, false), DaySecond("-0 00:00:00", 6));
+    EXPECT_FALSE(DaySecond("-0 00:00:00", 6).IsNegative);
+
+    EXPECT_EQ(TDWYearMonthInterval(1, 2, false), YearMonth("+1-02"));
+    EXPECT_EQ("1-02", YearMonth("+1-02").ToString());
+    EXPECT_EQ("-12-00", YearMonth("-12-0").ToString());
+
+    TDWDayHourInterval dayHour;
+    dayHour.Set("-3 4", 4, 9, true);
+    EXPECT_EQ("-3 04", dayHour.ToString());
+    TDWDayMinuteInterval dayMinute;
+    dayMinute.Set("3 4:5", 5, 9, true);
+    EXPECT_EQ("3 04:05", dayMinute.ToString());
+    TDWHourMinuteInterval hourMinute;
+    hourMinute.Set("100:59", 6, 9, true);
+    EXPECT_EQ("100:59", hourMinute.ToString());
+    TDWHourSecondInterval hourSecond;
+    hourSecond.Set("-1:2:3.25", 9, 5, 3, true);
+    EXPECT_EQ(TDWHourSecondInterval(1, 2, 3, 250, true), hourSecond);
+    EXPECT_EQ("-1:02:03.250", hourSecond.ToString());
+    TDWMinuteSecondInterval minuteSecond;
+    minuteSecond.Set("90:05", 5, 3, 3, true);
+    EXPECT_EQ("90:05", minuteSecond.ToString());
+    TDWSecondInterval second;
+    second.Set("-4.5", 4, 3, 1, true);
+    EXPECT_EQ(TDWSecondInterval(4, 5, true), second);
+    EXPECT_EQ("-4.5", second.ToString());
+    TDWSingleFieldInterval single;
+    single.Set("-999999999", 10, 9, true);
+    EXPECT_EQ(TDWSingleFieldInterval(999999999, true), single);
+    EXPECT_EQ("-999999999", single.ToString());
+}
+
+TEST(TDWIntervalTest, RejectsUnusableAndOutOfRangeText)
+{
+    struct Case
+    {
+        const char* m_text;
+        std::int32_t m_leading;
+        std::int16_t m_fraction;
+        const char* m_key;
+        const char* m_parameter;
+    };
+    const Case cases[] = {
+        {"1 02:03:04.5", 9, 0, "FractionalPrecisionExceeded", "0"},
+        {"1 02:03:04.1234567891", 9, 12, "FractionalPrecisionExceeded", "9"},
+        {"100 02:03:04", 2, 6, "LeadingPrecisionExceeded", "2"},
+        {"1 24:00:00", 9, 6, "InvalidDaySecondIntervalValue", "1 24:00:00"},
+        {"-1 02:60:00", 9, 6, "InvalidDaySecondIntervalValue", "-1 02:60:00"},
+        {"1 02:03", 9, 6, "InvalidDaySecondIntervalValue", "1 02:03"},
+        {"-1 02:x3:04", 9, 6, "InvalidDaySecondIntervalValue", "1 02:x3:04"},
+        {"1 02::04", 9, 6, "InvalidDaySecondIntervalValue", "1 02::04"},
+        {"1 02:03:-4", 9, 6, "InvalidDaySecondIntervalValue", "1 02:03:-4"},
+        {"4294967296 02:03:04", 19, 6, "InvalidDaySecondIntervalValue", "4294967296 02:03:04"},
+        {"1000000000 00:00:00", 10, 6, "InvalidDaySecondIntervalValue", "1000000000 00:00:00"},
+    };
+    for (const Case& c : cases)
+    {
+        const auto error = CatchError([&] {
+            TDWDaySecondInterval value;
+            value.Set(c.m_text, std::strlen(c.m_text), c.m_leading, c.m_fraction, true);
+        });
+        EXPECT_EQ(c.m_key, error.m_key) << c.m_text;
+        ASSERT_EQ(1U, error.m_parameters.size()) << c.m_text;
+        EXPECT_EQ(c.m_parameter, error.m_parameters[0]) << c.m_text;
+    }
+    EXPECT_NO_THROW(DaySecond("999999999 23:59:59.999999", 6));
+    TDWDaySecondInterval wide;
+    EXPECT_NO_THROW(wide.Set("999999999 00:00:00", 18, 14, 6, true));
+
+    // Without raising: the invalid marker for unusable text, the parsed fields for values
+    // out of range.
+    TDWYearMonthInterval marker;
+    marker.Set("-5", 2, 9, false);
+    EXPECT_EQ(0xFFFFFFFFU, marker.Year);
+    EXPECT_EQ(0xFFFFFFFFU, marker.Month);
+    EXPECT_TRUE(marker.IsNegative);
+    EXPECT_FALSE(marker.IsValid());
+    EXPECT_EQ("InvalidYearMonthIntervalValue", RaisedKey([] { YearMonth("5"); }));
+
+    TDWYearMonthInterval outOfRange;
+    outOfRange.Set("1-12", 4, 9, false);
+    EXPECT_EQ(12U, outOfRange.Month);
+    EXPECT_FALSE(outOfRange.IsValid());
+    const auto error = CatchError([] { YearMonth("1-12"); });
+    EXPECT_EQ("InvalidYearMonthIntervalValue", error.m_key);
+    ASSERT_EQ(1U, error.m_parameters.size());
+    EXPECT_EQ("1-12", error.m_parameters[0]);
+
+    const auto singleError = CatchError([] {
+        TDWSingleFieldInterval value;
+        value.Set("-1000000000", 11, 19, true);
+    });
+    EXPECT_EQ("InvalidSingleFieldIntervalValue", singleError.m_key);
+    ASSERT_EQ(1U, singleError.m_parameters.size());
+    EXPECT_EQ("-1000000000", singleError.m_parameters[0]);
+}
+
+TEST(TDWIntervalTest, ServerDaySecondTextNeedsAFractionAndKeepsItsDigits)
+{
+    TDWDaySecondInterval value;
+    value.Set("-1 02:03:04.05", 14, true);
+    EXPECT_EQ(TDWDaySecondInterval(1, 2, 3, 4, 5, true), value);
+    EXPECT_EQ("InvalidDaySecondIntervalValue", RaisedKey([] {
+                  TDWDaySecondInterval v;
+                  v.Set("1 02:03:04", 10, true);
+              }));
+    TDWYearMonthInterval yearMonth;
+    yearMonth.Set("123456789-11", 12, true);
+    EXPECT_EQ(TDWYearMonthInterval(123456789, 11, false), yearMonth);
+}
+
+TEST(TDWIntervalTest, PrintsFractionsAtTheRequestedPrecision)
+{
+    const TDWDaySecondInterval fraction(1, 2, 3, 4, 123, false);
+    EXPECT_EQ("InvalidArgument", RaisedKey([&] { fraction.ToString(2, false); }));
+    EXPECT_EQ("1 02:03:04.123", fraction.ToString(3, false));
+    EXPECT_EQ("1 02:03:04.000123", fraction.ToString(6, false));
+
+    const TDWDaySecondInterval whole(1, 2, 3, 4, 0, false);
+    EXPECT_EQ("1 02:03:04.000", whole.ToString(3, true));
+    EXPECT_EQ("1 02:03:04", whole.ToString(3, false));
+    EXPECT_EQ("1 02:03:04", whole.ToString(0, true));
+    EXPECT_EQ("1 02:03:04", whole.ToString());
+
+    EXPECT_EQ("-7", TDWSecondInterval(7, 0, true).ToString());
+    EXPECT_EQ("-7.050", TDWSecondInterval(7, 50, true).ToString(3, false));
+
+    TDWDaySecondInterval invalid;
+    invalid.Set("1 24:00:00", 10, 9, 6, false);
+    EXPECT_EQ("InvalidOperation", RaisedKey([&] { invalid.ToString(); }));
+}
+
+TEST(TDWIntervalTest, ZeroHasOneSignUntilNegated)
+{
+    TDWDaySecondInterval zero(0, 0, 0, 0, 0, true);
+    EXPECT_FALSE(zero.IsNegative);
+    TDWDaySecondInterval negativeZero(zero);
+    negativeZero.Negate();
+    EXPECT_TRUE(negativeZero.IsNegative);
+    EXPECT_NE(zero, negativeZero);
+    EXPECT_LT(negativeZero, zero);
+    EXPECT_EQ("-0 00:00:00", negativeZero.ToString());
+    EXPECT_NE(TDWDaySecondInterval::Hash(zero, 3), TDWDaySecondInterval::Hash(negativeZero, 3));
+
+    // The signed decimal forms print a negative zero without its sign.
+    EXPECT_EQ("0", TDWSingleFieldInterval(ZERO, false).Negate().ToString());
+    EXPECT_EQ("0", TDWSecondInterval(ZERO, 0, false).Negate().ToString());
+    EXPECT_FALSE(TDWSingleFieldInterval(ZERO, true).IsNegative);
+
+    // Sums that cancel give the one zero.
+    const TDWYearMonthInterval value(3, 4, true);
+    TDWYearMonthInterval negated(value);
+    negated.Negate();
+    EXPECT_FALSE((value + negated).IsNegative);
+    EXPECT_FALSE(DaySecond("-1 00:00:00.5", 1).Add(DaySecond("1 00:00:00.5", 1), 1).IsNegative);
+    EXPECT_FALSE((TDWSingleFieldInterval(5, true) + TDWSingleFieldInterval(5, false)).IsNegative);
+
+    // In place (no normalisation) the zero takes the right operand's sign.
+    TDWYearMonthInterval running(value);
+    running += TDWYearMonthInterval(3, 4, false);
+    EXPECT_EQ(0U, running.Year);
+    EXPECT_EQ(0U, running.Month);
+    EXPECT_FALSE(running.IsNegative);
+    TDWYearMonthInterval other(3, 4, false);
+    other += value;
+    EXPECT_TRUE(other.IsNegative);
+    TDWSingleFieldInterval single(5, false);
+    single += TDWSingleFieldInterval(5, true);
+    EXPECT_FALSE(single.IsNegative);
+}
+
+TEST(TDWIntervalTest, SortKeysOrderLikeTheOperator)
+{
+    ExpectKeysOrderLikeOperator<TDWSingleFieldInterval>({TDWSingleFieldInterval(999999999, true),
+                                                         TDWSingleFieldInterval(2, true), TDWSingleFieldInterval(1, true),
+                                                         TDWSingleFieldInterval(ZERO, false), TDWSingleFieldInterval(1, false),
+                                                         TDWSingleFieldInterval(999999999, false)});
+    TDWDaySecondInterval negativeZero(0, 0, 0, 0, 0, false);
+    negativeZero.Negate();
+    ExpectKeysOrderLikeOperator<TDWDaySecondInterval>(
+        {TDWDaySecondInterval(2, 0, 0, 0, 0, true), TDWDaySecondInterval(1, 23, 59, 59, 9, true),
+         TDWDaySecondInterval(1, 0, 0, 0, 1, true), TDWDaySecondInterval(1, 0, 0, 0, 0, true),
+         TDWDaySecondInterval(ZERO, 0, 0, 0, 1, true), negativeZero, TDWDaySecondInterval(ZERO, 0, 0, 0, 0, false),
+         TDWDaySecondInterval(ZERO, 0, 0, 0, 1, false), TDWDaySecondInterval(ZERO, 0, 0, 1, 0, false),
+         TDWDaySecondInterval(1, 0, 0, 0, 0, false), TDWDaySecondInterval(999999999, 23, 59, 59, 999999999, false)});
+    ExpectKeysOrderLikeOperator<TDWYearMonthInterval>({TDWYearMonthInterval(1, 0, true), TDWYearMonthInterval(ZERO, 11, true),
+                                                       TDWYearMonthInterval(ZERO, 0, false), TDWYearMonthInterval(ZERO, 1, false),
+                                                       TDWYearMonthInterval(1, 0, false)});
+
+    // Keys of out-of-range values are refused when decoded.
+    TDWYearMonthInterval bad;
+    bad.Set("1-12", 4, 9, false);
+    const std::vector<unsigned char> key = Key(bad);
+    EXPECT_EQ("InvalidYearMonthIntervalValue", RaisedKey([&] { TDWYearMonthInterval(key.data(), key.size(), false); }));
+    EXPECT_EQ("<other>", RaisedKey([&] { TDWYearMonthInterval(key.data(), key.size() - 1, false); }));
+    TDWSingleFieldInterval tooLarge;
+    tooLarge.Value = 1000000000;
+    const std::vector<unsigned char> singleKey = Key(tooLarge);
+    EXPECT_NO_THROW(TDWSingleFieldInterval(singleKey.data(), singleKey.size(), false));
+    EXPECT_EQ("InvalidSingleFieldIntervalValue",
+              RaisedKey([&] { TDWSingleFieldInterval(singleKey.data(), singleKey.size(), true); }));
+}
+
+TEST(TDWIntervalTest, AdditionCarriesAndBorrows)
+{
+    EXPECT_EQ(TDWYearMonthInterval(2, 1, false), TDWYearMonthInterval(1, 6, false) + TDWYearMonthInterval(ZERO, 7, false));
+    EXPECT_EQ(TDWYearMonthInterval(ZERO, 6, true), TDWYearMonthInterval(1, 6, false) - TDWYearMonthInterval(2, 0, false));
+    EXPECT_EQ(TDWDayMinuteInterval(1, 0, 0, false),
+              TDWDayMinuteInterval(ZERO, 23, 59, false) + TDWDayMinuteInterval(ZERO, 0, 1, false));
+    EXPECT_EQ(TDWHourMinuteInterval(ZERO, 59, false), TDWHourMinuteInterval(1, 0, false) - TDWHourMinuteInterval(ZERO, 1, false));
+
+    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 2, 1, false),
+              TDWDaySecondInterval(ZERO, 0, 0, 1, 6, false).Add(TDWDaySecondInterval(ZERO, 0, 0, 0, 5, false), 1));
+    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 0, 7, false),
+              TDWDaySecondInterval(ZERO, 0, 0, 1, 2, false).Subtract(TDWDaySecondInterval(ZERO, 0, 0, 0, 5, false), 1));
+    EXPECT_EQ(TDWDaySecondInterval(ZERO, 23, 59, 59, 9, true),
+              TDWDaySecondInterval(ZERO, 0, 0, 0, 1, false).Subtract(TDWDaySecondInterval(1, 0, 0, 0, 0, false), 1));
+    EXPECT_EQ(TDWSecondInterval(ZERO, 3, true), TDWSecondInterval(3, 2, false).Add(TDWSecondInterval(3, 5, true), 1));
+    EXPECT_EQ(TDWMinuteSecondInterval(1, 0, 0, false),
+              TDWMinuteSecondInterval(ZERO, 59, 999999999, false).Add(TDWMinuteSecondInterval(ZERO, 0, 1, false), 9));
+
+    EXPECT_EQ("InvalidDayHourIntervalValue",
+              RaisedKey([] { TDWDayHourInterval(999999999, 0, false) + TDWDayHourInterval(999999999, 0, false); }));
+    EXPECT_EQ("InvalidDaySecondIntervalValue", RaisedKey([] {
+                  TDWDaySecondInterval(999999999, 23, 59, 59, 9, false)
+                      .Add(TDWDaySecondInterval(ZERO, 0, 0, 0, 1, false), 1);
+              }));
+    EXPECT_EQ("<other>", RaisedKey([] { TDWSecondInterval(1, 0, false).Add(TDWSecondInterval(1, 0, false), 10); }));
+    EXPECT_EQ("InvalidSingleFieldIntervalValue",
+              RaisedKey([] { TDWSingleFieldInterval(600000000, false) + TDWSingleFieldInterval(500000000, false); }));
+
+    TDWSingleFieldInterval running(600000000, false);
+    running += TDWSingleFieldInterval(500000000, false);
+    EXPECT_EQ(1100000000U, running.Value);
+    EXPECT_FALSE(running.IsValid());
+
+    // A running sum never wraps the 32-bit leading field.
+    TDWDayHourInterval sum(999999999, 23, false);
+    sum += sum;
+    sum += sum;
+    EXPECT_EQ(3999999999U, sum.Day);
+    EXPECT_EQ("InvalidDayHourIntervalValue", RaisedKey([&] { sum += sum; }));
+}
+
+TEST(TDWIntervalTest, MultiplicationAndDivisionByNumbers)
+{
+    const TDWYearMonthInterval yearMonth(1, 6, false);
+    EXPECT_EQ(TDWYearMonthInterval(ZERO, 4, false), yearMonth.Divide(std::uint64_t{4}));
+    EXPECT_EQ(TDWYearMonthInterval(3, 0, true), yearMonth.Multiply(std::int64_t{-2}));
+    EXPECT_EQ(TDWYearMonthInterval(2, 3, false), yearMonth.Multiply(1.5));
+    EXPECT_EQ(TDWYearMonthInterval(ZERO, 9, true), yearMonth.Divide(-2.0));
+    EXPECT_EQ(TDWHourMinuteInterval(ZERO, 30, false), TDWHourMinuteInterval(1, 0, false).Divide(std::uint64_t{2}));
+    EXPECT_EQ(TDWDayMinuteInterval(2, 2, 2, false), TDWDayMinuteInterval(1, 1, 1, false).Multiply(std::int64_t{2}));
+    EXPECT_EQ("IntervalArithOverflow",
+              RaisedKey([] { TDWDayHourInterval(500000000, 0, false).Multiply(std::uint64_t{2}); }));
+    EXPECT_EQ("IntervalArithOverflow",
+              RaisedKey([] { TDWDayHourInterval(1, 0, false).Multiply(std::uint64_t{1} << 62); }));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { yearMonth.Multiply(1e300); }));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { yearMonth.Multiply(std::nan("")); }));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { yearMonth.Divide(std::nan("")); }));
+    EXPECT_EQ("TDWYearMonthInterval::Divide(kelvo_uint64): Division by zero!",
+              RaisedStdText([&] { yearMonth.Divide(std::uint64_t{0}); }));
+    EXPECT_EQ("TDWYearMonthInterval::Divide(kelvo_double64): Division by zero!",
+              RaisedStdText([&] { yearMonth.Divide(0.0); }));
+
+    const TDWDaySecondInterval oneDay(1, 0, 0, 0, 0, false);
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { oneDay.DoMultiply(1000000000, 0); }));
+    EXPECT_EQ(TDWDaySecondInterval(999999999, 0, 0, 0, 0, false), oneDay.DoMultiply(999999999, 0));
+    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 31, 5, false), TDWDaySecondInterval(ZERO, 0, 0, 10, 5, false).DoMultiply(3, 1));
+    EXPECT_EQ(TDWSecondInterval(ZERO, 9, false), TDWSecondInterval(1, 9, false).DoDivide(std::uint64_t{2}, 1));
+    EXPECT_EQ(TDWSecondInterval(ZERO, 9, true), TDWSecondInterval(1, 9, false).DoDivide(std::int64_t{-2}, 1));
+    EXPECT_EQ(TDWSecondInterval(ZERO, 333333, false), TDWSecondInterval(1, 0, false).DoDivide(3.0, 6));
+    EXPECT_EQ(TDWSecondInterval(1, 500000, true), TDWSecondInterval(3, 0, false).DoDivide(-2.0, 6));
+    EXPECT_EQ(TDWDaySecondInterval(ZERO, 12, 0, 0, 0, false), oneDay.DoDivide(2.0, 0));
+    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 0, 1, false),
+              TDWDaySecondInterval(ZERO, 0, 0, 1, 0, false).DoDivide(std::uint64_t{1000000000}, 9));
+    EXPECT_EQ("TDWSecondInterval::DoDivide(kelvo_int64): Division by zero!",
+              RaisedStdText([] { TDWSecondInterval(1, 0, false).DoDivide(std::int64_t{0}, 1); }));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([] { TDWSecondInterval(1, 0, false).DoDivide(1e-300, 6); }));
+}
+
+TEST(TDWIntervalTest, SingleFieldArithmeticChecksEveryLimit)
+{
+    const TDWSingleFieldInterval zero(0, false);
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { zero.Multiply(std::int64_t{1000000000}); }));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { zero.Multiply(std::uint64_t{1000000000}); }));
+    EXPECT_EQ(TDWSingleFieldInterval(ZERO, false), zero.Multiply(INT64_MIN));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([] { TDWSingleFieldInterval(1, false).Multiply(INT64_MIN); }));
+    EXPECT_EQ(TDWSingleFieldInterval(999999999, true), TDWSingleFieldInterval(333333333, false).Multiply(std::int64_t{-3}));
+    EXPECT_EQ("IntervalArithOverflow",
+              RaisedKey([] { TDWSingleFieldInterval(333333334, false).Multiply(std::uint64_t{3}); }));
+    EXPECT_EQ(TDWSingleFieldInterval(7, true), TDWSingleFieldInterval(5, false).Multiply(-1.5));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([] { TDWSingleFieldInterval(5, false).Multiply(std::nan("")); }));
+
+    const TDWSingleFieldInterval seven(7, false);
+    EXPECT_EQ(TDWSingleFieldInterval(3, true), seven.Divide(std::int64_t{-2}));
+    EXPECT_EQ(TDWSingleFieldInterval(2, false), seven.Divide(std::uint64_t{3}));
+    EXPECT_EQ(TDWSingleFieldInterval(14, true), seven.Divide(-0.5));
+    EXPECT_EQ("TDWSingleFieldInterval::Divide(kelvo_int64): Division by zero!",
+              RaisedStdText([&] { seven.Divide(std::int64_t{0}); }));
+    EXPECT_EQ("TDWSingleFieldInterval::Divide(kelvo_uint64): Division by zero!",
+              RaisedStdText([&] { seven.Divide(std::uint64_t{0}); }));
+    EXPECT_EQ("TDWSingleFieldInterval::Divide(kelvo_double64): Division by zero!",
+              RaisedStdText([&] { seven.Divide(0.0); }));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { seven.Divide(1e-300); }));
+
+    TDWSingleFieldInterval tooLarge;
+    tooLarge.Value = 1000000000;
+    EXPECT_EQ(tooLarge, tooLarge.Divide(std::int64_t{2}));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { tooLarge.Multiply(std::uint64_t{1}); }));
+}
+
+TEST(TDWIntervalTest, StaticFieldChecksIncludeTheFraction)
+{
+    EXPECT_TRUE(TDWDaySecondInterval::IsValid(999999999, 23, 59, 59, 999999999));
+    EXPECT_FALSE(TDWDaySecondInterval::IsValid(999999999, 23, 59, 59, 1000000000));
+    EXPECT_FALSE(TDWDaySecondInterval::IsValid(1000000000, 0, 0, 0, 0));
+    EXPECT_FALSE(TDWHourSecondInterval::IsValid(1, 60, 0, 0));
+    EXPECT_TRUE(TDWYearMonthInterval::IsValid(999999999, 11));
+    EXPECT_FALSE(TDWYearMonthInterval::IsValid(0, 12));
+    EXPECT_FALSE(TDWDayHourInterval::IsValid(0, 24));
+    // IsValid on a value leaves the fraction alone.
+    TDWSecondInterval wideFraction;
+    wideFraction.Fraction = 4000000000U;
+    EXPECT_TRUE(wideFraction.IsValid());
+}
+
+namespace
+{
+    TDWExactNumericType Exact(const std::string& in_text)
+    {
+        return TDWExactNumericType(in_text.c_str(), in_text.size(), true);
+    }
+}
+
+TEST(TDWIntervalTest, ExactDecimalProductsAndQuotientsTruncate)
+{
+    const TDWYearMonthInterval yearMonth(1, 6, false);
+    EXPECT_EQ(TDWYearMonthInterval(2, 3, false), yearMonth * Exact("1.5"));
+    EXPECT_EQ(TDWYearMonthInterval(3, 0, true), yearMonth * Exact("-2"));
+    EXPECT_EQ(TDWYearMonthInterval(ZERO, 7, false), yearMonth / Exact("2.5"));
+    EXPECT_EQ(TDWYearMonthInterval(ZERO, 9, true), yearMonth / Exact("-2"));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { yearMonth * Exact("1000000000"); }));
+
+    // A zero product keeps the interval's sign.
+    const TDWDayHourInterval negative(1, 2, true);
+    const TDWDayHourInterval zero = negative * Exact("0");
+    EXPECT_EQ(0U, zero.Day);
+    EXPECT_EQ(0U, zero.Hour);
+    EXPECT_TRUE(zero.IsNegative);
+
+    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 4, 400000, false),
+              TDWDaySecondInterval(ZERO, 0, 0, 11, 0, false).Divide(Exact("2.5"), 6));
+    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 15, 7, true),
+              TDWDaySecondInterval(ZERO, 0, 0, 10, 5, false).Multiply(Exact("-1.5"), 1));
+    EXPECT_EQ(TDWSecondInterval(3, 333, false), TDWSecondInterval(10, 0, false).Divide(Exact("3"), 3));
+    EXPECT_EQ("IntervalArithOverflow",
+              RaisedKey([] { TDWDaySecondInterval(1, 0, 0, 0, 0, false).Multiply(Exact("1000000000"), 0); }));
+
+    const TDWSingleFieldInterval seven(7, false);
+    EXPECT_EQ(TDWSingleFieldInterval(3, true), seven / Exact("-2"));
+    EXPECT_EQ(TDWSingleFieldInterval(10, false), seven * Exact("1.5"));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { seven * Exact("200000000"); }));
+    EXPECT_EQ("TDWSingleFieldInterval::operator/(const TDWExactNumericType&): Division by zero!",
+              RaisedStdText([&] { seven / Exact("0"); }));
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// Shared checks of the value-class tests: which Support error a call raised and with which
+// parameters.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Support/ErrorException.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::Support::Testing
+{
+    /// The message key and parameters of the ErrorException that in_call raises; the key
+    /// "<none>" when it raises nothing, "<other>" for another exception type.
+    struct RaisedError
+    {
+        std::string m_key;
+        std::vector<std::string> m_parameters;
+    };
+
+    inline RaisedError CatchError(const std::function<void()>& in_call)
+    {
+        try
+        {
+            in_call();
+        }
+        catch (const ErrorException& e)
+        {
+            RaisedError result{e.GetMessageKeyOrText().GetAsUTF8(), {}};
+            for (const kelvo_wstring& parameter : e.GetMessageParameters())
+            {
+                result.m_parameters.push_back(parameter.GetAsUTF8());
+            }
+            return result;
+        }
+        catch (...)
+        {
+            return RaisedError{"<other>", {}};
+        }
+        return RaisedError{"<none>", {}};
+    }
+
+    inline std::string RaisedKey(const std::function<void()>& in_call)
+    {
+        return CatchError(in_call).m_key;
+    }
+
+    /// The text of a std::exception that is not an ErrorException ("<none>" when nothing is
+    /// raised).
+    inline std::string RaisedStdText(const std::function<void()>& in_call)
+    {
+        try
+        {
+            in_call();
+        }
+        catch (const ErrorException&)
+        {
+            return "<ErrorException>";
+        }
+        catch (const std::exception& e)
+        {
+            return e.what();
+        }
+        return "<none>";
+    }
+}

@@ -4,12 +4,12 @@
 
 #include "Support/Assertions.h"
 #include "Support/Exceptions/InvalidArgumentException.h"
+#include "Support/SingletonWrapperT.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/TypedDataErrors.h"
-#include "Support/TypedDataWrapper/TypedDataSingleton.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
@@ -106,7 +106,7 @@ namespace Kelvo::Support
             metadata = clone.get();
         }
         // A failure to make the holder deletes the clone with the unique pointer.
-        std::unique_ptr<SqlData> holder = TypedDataSingleton<SqlDataFactory>::GetInstance()->CreateNewSqlData(metadata);
+        std::unique_ptr<SqlData> holder = SingletonWrapperT<SqlDataFactory>::GetInstance()->CreateNewSqlData(metadata);
         KELVO_ASSERT_MSG(holder, "%s", "m_sqlData");
 
         static_cast<void>(clone.release());
@@ -124,9 +124,9 @@ namespace Kelvo::Support
     void DataRequest::SetSqlType(std::int16_t in_sqlType, bool in_isUnsigned)
     {
         std::unique_ptr<SqlTypeMetadata> metadata =
-            TypedDataSingleton<SqlTypeMetadataFactory>::GetInstance()->CreateNewSqlTypeMetadata(in_sqlType, in_isUnsigned);
+            SingletonWrapperT<SqlTypeMetadataFactory>::GetInstance()->CreateNewSqlTypeMetadata(in_sqlType, in_isUnsigned);
         KELVO_ASSERT(metadata);
-        std::unique_ptr<SqlData> holder = TypedDataSingleton<SqlDataFactory>::GetInstance()->CreateNewSqlData(metadata.get());
+        std::unique_ptr<SqlData> holder = SingletonWrapperT<SqlDataFactory>::GetInstance()->CreateNewSqlData(metadata.get());
         KELVO_ASSERT(holder);
 
         Clear();

@@ -33,7 +33,7 @@ namespace Kelvo::Support
     /// supported. A driver with types of its own derives and overrides the custom hooks,
     /// which are asked first.
     ///
-    /// One factory is process-wide (TypedDataSingleton<SqlConverterFactory>), and each
+    /// One factory is process-wide (SingletonWrapperT<SqlConverterFactory>), and each
     /// connection has its own from the driver's UtilityFactory, which then receives the
     /// connection's conversion flags and type-conversion info (once, before it is shared).
     /// The tables are written only while the factory is built, so any thread may make

@@ -10,7 +10,7 @@ namespace Kelvo::Support
 
     /// Makes the value holder that fits a metadata object. A driver with types of its own
     /// derives and overrides the custom hook. One instance is process-wide
-    /// (TypedDataSingleton<SqlDataFactory>); each connection has its own from the driver's
+    /// (SingletonWrapperT<SqlDataFactory>); each connection has its own from the driver's
     /// UtilityFactory. The factory keeps no state: any thread may use it.
     ///
     /// Holders borrow their metadata: it must outlive them.

@@ -12,7 +12,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
-#include "Support/TypedDataWrapper/TypedDataSingleton.h"
+#include "Support/SingletonWrapperT.h"
 
 namespace Kelvo::Support
 {
@@ -23,7 +23,7 @@ namespace Kelvo::Support
         // one another.
         TEST(NumberConverterConcurrentTest, ConversionsOnManyThreads)
         {
-            TypedDataSingleton<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
+            SingletonWrapperT<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
             SqlTypeMetadataFactory factory(ENC_UTF8, ENC_UTF16_LE);
             std::atomic<int> failures{0};
             std::vector<std::thread> threads;

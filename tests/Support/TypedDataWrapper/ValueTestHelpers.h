@@ -17,7 +17,7 @@
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
-#include "Support/TypedDataWrapper/TypedDataSingleton.h"
+#include "Support/SingletonWrapperT.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support::Testing
@@ -169,21 +169,21 @@ namespace Kelvo::Support::Testing
     /// and UTF-16LE database encodings); they stay installed for later tests.
     inline void InstallTypedDataServices()
     {
-        if (!TypedDataSingleton<SqlDataTypeUtilities>::HasInstance())
+        if (nullptr == SingletonWrapperT<SqlDataTypeUtilities>::GetInstanceIfSet())
         {
-            TypedDataSingleton<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
+            SingletonWrapperT<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
         }
-        if (!TypedDataSingleton<SqlCDataTypeUtilities>::HasInstance())
+        if (nullptr == SingletonWrapperT<SqlCDataTypeUtilities>::GetInstanceIfSet())
         {
-            TypedDataSingleton<SqlCDataTypeUtilities>::SetInstance(new SqlCDataTypeUtilities());
+            SingletonWrapperT<SqlCDataTypeUtilities>::SetInstance(new SqlCDataTypeUtilities());
         }
-        if (!TypedDataSingleton<SqlTypeMetadataFactory>::HasInstance())
+        if (nullptr == SingletonWrapperT<SqlTypeMetadataFactory>::GetInstanceIfSet())
         {
-            TypedDataSingleton<SqlTypeMetadataFactory>::SetInstance(new SqlTypeMetadataFactory(ENC_UTF8, ENC_UTF16_LE));
+            SingletonWrapperT<SqlTypeMetadataFactory>::SetInstance(new SqlTypeMetadataFactory(ENC_UTF8, ENC_UTF16_LE));
         }
-        if (!TypedDataSingleton<SqlDataFactory>::HasInstance())
+        if (nullptr == SingletonWrapperT<SqlDataFactory>::GetInstanceIfSet())
         {
-            TypedDataSingleton<SqlDataFactory>::SetInstance(new SqlDataFactory());
+            SingletonWrapperT<SqlDataFactory>::SetInstance(new SqlDataFactory());
         }
     }
 
@@ -191,6 +191,6 @@ namespace Kelvo::Support::Testing
     inline SqlTypeMetadataFactory& MetadataFactory()
     {
         InstallTypedDataServices();
-        return *TypedDataSingleton<SqlTypeMetadataFactory>::GetInstance();
+        return *SingletonWrapperT<SqlTypeMetadataFactory>::GetInstance();
     }
 }

@@ -11,6 +11,7 @@
 #include <unicode/locid.h>
 
 #include "Support/Assertions.h"
+#include "Support/PlatformAbstraction/EncodingConverterSettingListener.h"
 #include "Support/PlatformAbstraction/ICU/ODBCStringConverter.h"
 #include "Support/PlatformAbstraction/ICU/WideStreamConverterFactory.h"
 #include "Support/PlatformAbstraction/ICU/WideStringConverter.h"
@@ -122,10 +123,12 @@ namespace Kelvo::Support
     {
         PlatformHooks::SetWStringConverter(m_wstringConverter.get());
         PlatformHooks::SetLogToStdErrFunction(&Platform::LogToStdErr);
+        EncodingConverterSettingListener::SetFactoryAccessor(&Platform::GetPlatformStreamConverterFactory);
     }
 
     void Platform::Unpublish() noexcept
     {
+        EncodingConverterSettingListener::SetFactoryAccessor(nullptr);
         PlatformHooks::SetLogToStdErrFunction(nullptr);
         PlatformHooks::SetWStringConverter(nullptr);
     }

@@ -169,7 +169,10 @@ TEST_F(IniFileConfigurationReaderTest, RelativeNamesAreLookedUpBesideTheLibrary)
     EXPECT_TRUE(IniFileConfigurationReader(false, &dummy).LoadConfiguration(map, W(name), &section));
     EXPECT_EQ((Entries{{"A", "beside"}}), ToEntries(map));
     // Without a library the name is relative to the current directory, where it is not.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_folder.Path());
     EXPECT_FALSE(IniFileConfigurationReader(false, nullptr).LoadConfiguration(map, W(name), &section));
+    std::filesystem::current_path(previous);
     std::remove(path.c_str());
 }
 

@@ -328,6 +328,12 @@ namespace
         return static_cast<Word>(remainder);
     }
 
+    // One base 10^9 digit off the bottom: divides in place and returns the remainder.
+    Word DivideByBillion(Word* io_words, WordCount* io_count)
+    {
+        return DivideInPlaceBy<BILLION>(io_words, io_count);
+    }
+
     // Divides by 10^in_exponent (1 to 9) in place; returns the remainder.
     Word DividePow10InPlace(Word* io_words, WordCount* io_count, int in_exponent)
     {
@@ -822,7 +828,7 @@ std::size_t LargeInteger::ToString(char* out_string, std::size_t in_bufferSize, 
     std::copy_n(m_wordArray, MAX_WORDS, words);
     while (0 < count)
     {
-        chunks[chunkCount++] = DivideInPlaceBy<BILLION>(words, &count);
+        chunks[chunkCount++] = DivideByBillion(words, &count);
     }
 
     // All digits, most significant first: the top chunk without leading zeros, the others
@@ -912,7 +918,7 @@ bool LargeInteger::ScaleByPow10(std::int32_t in_exponent, LargeInteger* io_remai
     };
     while (8 < digitsLeft)
     {
-        addToRemainder(DivideInPlaceBy<BILLION>(m_wordArray, &m_wordCount));
+        addToRemainder(DivideByBillion(m_wordArray, &m_wordCount));
         ++chunksRemoved;
         digitsLeft -= 9;
         if (0 == m_wordCount)
@@ -1118,10 +1124,7 @@ std::uint32_t LargeInteger::GetSingleMantissa(std::int32_t in_decimalExponent, s
 
     LargeInteger scaled(*this);
     std::int32_t wordShift = 0;
-    if (0 != in_decimalExponent)
-    {
-        scaled.AdjustLargeIntegerToScale(in_decimalExponent, wordShift);
-    }
+    scaled.AdjustLargeIntegerToScale(in_decimalExponent, wordShift);
     KELVO_ASSERT((0 < scaled.m_wordCount) && (scaled.m_wordCount <= 2));
     const std::uint64_t bits =
         scaled.m_wordArray[0] | (static_cast<std::uint64_t>(scaled.m_wordArray[1]) << 32);

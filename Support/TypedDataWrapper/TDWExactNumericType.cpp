@@ -8,12 +8,13 @@
 #include <limits>
 #include <type_traits>
 
-#include <fast_float/fast_float.h>
 #include <sqltypes.h>
 
 #include "Support/Assertions.h"
 #include "Support/Exceptions/SupportException.h"
 #include "Support/LocalizableStringVecBuilder.h"
+#include "Support/TypedDataWrapper/ISortKeyGetter.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/kelvo_wstring.h"
 #include "tools/kelvo_trace.h"
 
@@ -85,43 +86,19 @@ namespace
         return ('0' <= in_char) && (in_char <= '9');
     }
 
-    // An optional sign and one or more digits, nothing else, within int16.
-    bool ParseInt16Strict(const char* in_text, std::size_t in_length, std::int32_t& out_value)
+    // The exponent part after 'e': an int16 in strict form (an optional sign and digits,
+    // nothing else); false for anything the number converter refuses.
+    bool ParseExponentPart(const char* in_text, std::size_t in_length, std::int32_t& out_value)
     {
-        std::size_t position = 0;
-        bool negative = false;
-        if ((position < in_length) && (('-' == in_text[position]) || ('+' == in_text[position])))
+        try
         {
-            negative = ('-' == in_text[position]);
-            ++position;
+            out_value = NumberConverter::ConvertCharArrayToInt16(in_text, in_length, true);
+            return true;
         }
-        if (position == in_length)
+        catch (...)
         {
             return false;
         }
-        std::int32_t value = 0;
-        for (; position < in_length; ++position)
-        {
-            if (!IsDigit(in_text[position]))
-            {
-                return false;
-            }
-            value = value * 10 + (in_text[position] - '0');
-            if (32768 < value)
-            {
-                return false;
-            }
-        }
-        if (negative)
-        {
-            value = -value;
-        }
-        if (32767 < value)
-        {
-            return false;
-        }
-        out_value = value;
-        return true;
     }
 
     // The 64-bit hash of a byte range with a seed: MurmurHash3 in its x64 128-bit form, both
@@ -401,19 +378,20 @@ TDWExactNumericType::TDWExactNumericType(
 
     const bool negative = (0x00 == in_sortKeyBuff[0]);
     const std::uint8_t invert = negative ? 0xFF : 0x00;
-    std::uint32_t encodedExponent = 0;
-    for (std::size_t i = 1; i < SORT_KEY_HEADER_LENGTH; ++i)
+    std::uint8_t exponentBytes[sizeof(std::int32_t)];
+    for (std::size_t i = 0; i < sizeof(exponentBytes); ++i)
     {
-        encodedExponent = (encodedExponent << 8) | static_cast<std::uint8_t>(in_sortKeyBuff[i] ^ invert);
+        exponentBytes[i] = static_cast<std::uint8_t>(in_sortKeyBuff[1 + i] ^ invert);
     }
 
     if (ZERO_SORT_KEY_LENGTH == in_sortKeyLength)
     {
-        KELVO_ASSERT(0 == encodedExponent);
+        // The zero key carries all-zero exponent bytes.
+        KELVO_ASSERT(0 == DecodeSortKeyUInt32(exponentBytes));
         return;
     }
     KELVO_ASSERT(invert == in_sortKeyBuff[in_sortKeyLength - 1]);
-    const std::int64_t adjustedExponent = static_cast<std::int32_t>(encodedExponent ^ 0x80000000u);
+    const std::int64_t adjustedExponent = DecodeSortKeyInt32(exponentBytes);
 
     char digits[DIGIT_BUFFER_SIZE];
     std::size_t digitCount = 0;
@@ -431,7 +409,7 @@ TDWExactNumericType::TDWExactNumericType(
     {
         --digitCount;
     }
-    KELVO_ASSERT(0 < digitCount);
+    KELVO_ASSERT((0 < digitCount) && ('0' != digits[0]));
     m_magnitude.FromString(digits, digitCount);
     m_exponent = CheckedExponent(adjustedExponent - m_magnitude.CountDigits(), "SortKey");
     m_sign = negative ? -1 : 1;
@@ -650,7 +628,7 @@ void TDWExactNumericType::FromString(const char* in_text, std::size_t in_length)
     {
         std::int32_t exponentPart = 0;
         if ((('e' != text[scan]) && ('E' != text[scan])) ||
-            !ParseInt16Strict(text + scan + 1, length - scan - 1, exponentPart))
+            !ParseExponentPart(text + scan + 1, length - scan - 1, exponentPart))
         {
             ThrowStringError(text, length);
         }
@@ -797,17 +775,13 @@ std::size_t TDWExactNumericType::GetSortKey(std::uint8_t* out_sortKeyBuffer, std
     // The power of ten just above the leading digit, as a signed key integer: big-endian
     // with the top bit inverted, so that byte order is numeric order.
     const std::int64_t adjusted = static_cast<std::int64_t>(largIntStringLen) + m_exponent;
-    const std::uint32_t encodedExponent =
-        static_cast<std::uint32_t>(static_cast<std::int32_t>(std::clamp<std::int64_t>(
-            adjusted, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()))) ^
-        0x80000000u;
-
     std::size_t length = 0;
     key[length++] = (0 < m_sign) ? 0x01 : 0x00;
-    for (int shift = 24; 0 <= shift; shift -= 8)
-    {
-        key[length++] = static_cast<std::uint8_t>(encodedExponent >> shift);
-    }
+    EncodeSortKeyInt32(
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            adjusted, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max())),
+        key + length);
+    length += sizeof(std::int32_t);
     // Two digits per byte, each as digit + 1 so that no digit nibble is zero.
     for (std::size_t i = 0; i < digitCount; i += 2)
     {
@@ -1394,9 +1368,10 @@ double TDWExactNumericType::GetDouble(bool& out_overflow) const
         *current++ = 'e';
         current = std::to_chars(current, text + sizeof(text), m_exponent).ptr;
     }
-    double value = 0.0;
-    const fast_float::from_chars_result parsed = fast_float::from_chars(text, current, value);
-    KELVO_ASSERT(parsed.ptr == current);
+    bool failed = false;
+    const double value = NumberConverter::Float_only_Impl<double>::ConvertStringToFloatingPoint(
+        text, static_cast<std::size_t>(current - text), false, &failed);
+    KELVO_ASSERT(!failed);
     if (std::isinf(value))
     {
         out_overflow = true;

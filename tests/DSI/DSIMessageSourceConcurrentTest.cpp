@@ -29,9 +29,11 @@ namespace
         KelvoTest::ScopedDriverSettings settings(KelvoTest::SettingMap{{"ERRORMESSAGESPATH", messages.Folder()}});
 
         SharedPtr<DSIMessageSource> source(new DSIMessageSource(true));
-        // The first lookup reads the settings, whose reader calls the source (and so takes the
-        // message lock) with its own lock held; lookups take the two one after the other.
-        // The thread sanitizer reports the two orders should a lookup ever nest them.
+        // Reading the settings calls the source (which takes the message lock) with the
+        // reader's lock held; lookups must take the two one after the other, never the
+        // reader's inside the message lock. The thread sanitizer reports the two orders
+        // should a lookup ever nest them.
+        ASSERT_EQ(messages.Folder(), KelvoSettingReader::GetErrorMessagesPath(""));
         {
             kelvo_wstring text;
             source->LoadMessage("en-US", kelvo_wstring(u"Key0"), 2, text);

@@ -401,7 +401,8 @@ namespace Kelvo::Support
         {
             return;
         }
-        KELVO_FILE_LOG(nullptr, LOG_DEBUG, NAMESPACE_TEXT, CLASS_TEXT, "Close", "Closing file \"%s\"",
+        // Through the global logger: the file's own logger may be the one closing it.
+        KELVO_FILE_LOG(&ILogger::GetGlobalLogger(), LOG_DEBUG, NAMESPACE_TEXT, CLASS_TEXT, "Close", "Closing file \"%s\"",
                        m_fileName.GetAsUTF8().c_str());
         // A failed close has nothing left to retry; the stream is gone either way.
         std::fclose(m_file);

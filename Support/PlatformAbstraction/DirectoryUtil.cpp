@@ -1,10 +1,10 @@
 #include "Support/PlatformAbstraction/DirectoryUtil.h"
 
 #include <cstdlib>
-#include <mutex>
 
 #include <dlfcn.h>
 
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
@@ -15,7 +15,7 @@ namespace Kelvo::Support
         // for it while static destructors run.
         struct DriverLocation
         {
-            std::mutex m_lock;
+            CriticalSection m_lock;
             kelvo_wstring m_libPath;
             kelvo_wstring m_libDirPath;
             kelvo_wstring m_libFileName;
@@ -58,7 +58,7 @@ namespace Kelvo::Support
     const kelvo_wstring& DirectoryUtil::GetDriverLibPath()
     {
         DriverLocation& location = GetDriverLocation();
-        const std::lock_guard<std::mutex> guard(location.m_lock);
+        const CriticalSectionLock guard(location.m_lock);
         EnsureLocation(location);
         return location.m_libPath;
     }
@@ -66,7 +66,7 @@ namespace Kelvo::Support
     const kelvo_wstring& DirectoryUtil::GetDriverLibDirPath()
     {
         DriverLocation& location = GetDriverLocation();
-        const std::lock_guard<std::mutex> guard(location.m_lock);
+        const CriticalSectionLock guard(location.m_lock);
         EnsureLocation(location);
         return location.m_libDirPath;
     }

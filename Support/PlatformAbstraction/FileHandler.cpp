@@ -102,9 +102,30 @@ namespace Kelvo::Support
     bool FileHandler::WriteFormattedLine(const char* in_format, va_list in_args, bool in_throwOnOpenFailure)
     {
         CriticalSectionLock lock(m_lock);
-        if (!m_openCalled && !OpenFile(in_throwOnOpenFailure))
+        if (!m_openCalled)
         {
-            return false;
+            bool opened = false;
+            if (in_throwOnOpenFailure)
+            {
+                opened = OpenFile(true);
+            }
+            else
+            {
+                // Some failures (a folder that cannot be made) throw whatever the file is
+                // asked: without the flag they are reported as false like the others.
+                try
+                {
+                    opened = OpenFile(false);
+                }
+                catch (...)
+                {
+                    KELVO_ERROR_TRACE();
+                }
+            }
+            if (!opened)
+            {
+                return false;
+            }
         }
         // A rotation that failed left no file behind: nothing to write to.
         if (!m_textFile || !m_textFile->IsOpen())

@@ -1,39 +1,41 @@
 #pragma once
 
-// Log lines of the file classes: one message goes to the file's logger (when its level
-// admits it) and to the low-level trace (when the trace level admits it), formatted once and
-// only when someone wants it. A failure while logging is reported through
-// LogCurrentException and never leaves the file operation.
+// Log lines of the file classes: every line, failures included, goes to the file's logger
+// and to the low-level trace (behind the logger's prefix), each when its level admits it. A
+// failure while logging is reported through LogCurrentException and never leaves the file
+// operation. The function name is given explicitly: the helpers log under the operation
+// they serve.
 
+#include "Support/ErrorException.h"
 #include "Support/ILogger.h"
+#include "Support/KelvoLogging.h"
 
 namespace Kelvo::Support::FileLog
 {
-    /// True when the logger's level or the trace level admits a message of the level.
-    bool ShouldLog(ILogger* in_logger, LogLevel in_level) noexcept;
-
-    /// Formats the message and hands it to the logger (when its level admits it) and to the
-    /// trace (behind the logger's prefix, when the trace level admits it). Never throws.
-    void Write(
-        ILogger* in_logger,
-        LogLevel in_level,
-        const char* in_file,
-        int in_line,
-        const char* in_namespace,
-        const char* in_className,
-        const char* in_functionName,
-        const char* in_format,
-        ...) noexcept __attribute__((format(printf, 8, 9)));
+    /// The message kind of the logging bridge for a level (LOG_FATAL to LOG_TRACE).
+    constexpr int KindOf(LogLevel in_level)
+    {
+        return static_cast<int>(in_level) - 1;
+    }
 }
 
 /// A log line of a file operation; the arguments are evaluated only when it is wanted.
-#define KELVO_FILE_LOG(in_logger, in_level, in_namespace, in_className, in_functionName, ...)           \
+#define KELVO_FILE_LOG(in_logger, in_level, in_namespace, in_className, in_functionName, ...)            \
     do                                                                                                  \
     {                                                                                                   \
-        if (::Kelvo::Support::FileLog::ShouldLog((in_logger), (in_level)))                              \
+        ::Kelvo::Support::ILogger* const kelvo_file_log_logger_ = (in_logger);                          \
+        try                                                                                             \
         {                                                                                               \
-            ::Kelvo::Support::FileLog::Write(                                                           \
-                (in_logger), (in_level), __FILE__, __LINE__, (in_namespace), (in_className),            \
-                (in_functionName), __VA_ARGS__);                                                        \
+            if (::Kelvo::Support::Impl::ShouldLogOrTr4ce(kelvo_file_log_logger_, (in_level)))           \
+            {                                                                                           \
+                ::Kelvo::Support::Impl::LogAndOrTr4ce(                                                  \
+                    kelvo_file_log_logger_, ::Kelvo::Support::FileLog::KindOf(in_level), true, __FILE__, \
+                    (in_namespace), (in_className), (in_functionName), __LINE__, __VA_ARGS__);          \
+            }                                                                                           \
+        }                                                                                               \
+        catch (...)                                                                                     \
+        {                                                                                               \
+            ::Kelvo::Support::LogCurrentException(kelvo_file_log_logger_, __FILE__, (in_namespace),     \
+                                                  (in_className), (in_functionName), __LINE__);         \
         }                                                                                               \
     } while (0)

@@ -10,6 +10,7 @@
 #include <sqltypes.h>
 
 #include "Support/Assertions.h"
+#include "Support/DMCharacteristics.h"
 #include "Support/ErrorTrace.h"
 #include "Support/ExceptionMessage.h"
 #include "Support/Exceptions/StartupInitException.h"
@@ -171,6 +172,7 @@ namespace Kelvo::Support
             state.m_section = NonNull(in_section);
         }
         PlatformHooks::SetAppCharEncodingFunction(&KelvoSettingReader::GetAppCharEncoding);
+        DMCharacteristics::SetOverrideDMReader(&KelvoSettingReader::GetOverrideDM);
     }
 
     void KelvoSettingReader::SetSettingsFileName(const kelvo_wstring& in_settingsFileName)
@@ -539,6 +541,9 @@ namespace Kelvo::Support
             source = "registry";
         }
 
+        // Loaded before the values are stored: a listener told about one of them may read
+        // settings, and must find the store loaded rather than start another load.
+        state.m_loaded = true;
         for (const auto& [name, value] : settings)
         {
             const kelvo_string key = name.GetAsUTF8();
@@ -550,7 +555,6 @@ namespace Kelvo::Support
             }
             Internal_SetSetting(key, value.GetString());
         }
-        state.m_loaded = true;
     }
 
     void KelvoSettingReader::Internal_Clear()

@@ -1,7 +1,6 @@
 #include "Support/PlatformAbstraction/SwapFile.h"
 
 #include <cstdlib>
-#include <mutex>
 
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
@@ -10,6 +9,7 @@
 #include "Support/NumericCast.h"
 #include "Support/PlatformAbstraction/FileError.h"
 #include "Support/PlatformAbstraction/FileLog.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "tools/PlatformProbes.h"
 #include "tools/kelvo_trace.h"
 
@@ -24,7 +24,7 @@ namespace Kelvo::Support
         // still close while static destructors run.
         struct SwapBudget
         {
-            std::mutex m_lock;
+            CriticalSection m_lock;
             std::uint64_t m_maximumSwapDiskSize = 0; // 0: no limit
             std::uint64_t m_usedSwapDiskSize = 0;
         };
@@ -70,7 +70,7 @@ namespace Kelvo::Support
     void SwapFile::SetSwapFileLimit(std::uint64_t in_limit)
     {
         SwapBudget& budget = GetSwapBudget();
-        const std::lock_guard<std::mutex> guard(budget.m_lock);
+        const CriticalSectionLock guard(budget.m_lock);
         if ((0 != in_limit) && (in_limit < budget.m_usedSwapDiskSize))
         {
             KELVO_THROW(InvalidArgumentException(
@@ -84,21 +84,21 @@ namespace Kelvo::Support
     std::uint64_t SwapFile::GetSwapFileLimit()
     {
         SwapBudget& budget = GetSwapBudget();
-        const std::lock_guard<std::mutex> guard(budget.m_lock);
+        const CriticalSectionLock guard(budget.m_lock);
         return budget.m_maximumSwapDiskSize;
     }
 
     std::uint64_t SwapFile::GetUsedSwapDiskSize()
     {
         SwapBudget& budget = GetSwapBudget();
-        const std::lock_guard<std::mutex> guard(budget.m_lock);
+        const CriticalSectionLock guard(budget.m_lock);
         return budget.m_usedSwapDiskSize;
     }
 
     void SwapFile::ReserveSpace(std::int64_t in_size)
     {
         SwapBudget& budget = GetSwapBudget();
-        const std::lock_guard<std::mutex> guard(budget.m_lock);
+        const CriticalSectionLock guard(budget.m_lock);
         const std::uint64_t limit = (0 != budget.m_maximumSwapDiskSize) ? budget.m_maximumSwapDiskSize : UINT64_MAX;
         try
         {
@@ -136,7 +136,7 @@ namespace Kelvo::Support
     void SwapFile::FreeSpace(std::int64_t in_size)
     {
         SwapBudget& budget = GetSwapBudget();
-        const std::lock_guard<std::mutex> guard(budget.m_lock);
+        const CriticalSectionLock guard(budget.m_lock);
         KELVO_FILE_LOG(GetLog(), LOG_DEBUG, NAMESPACE_TEXT, CLASS_TEXT, "FreeSpace",
                        "in_size=%lld m_fileSize=%llu s_usedSwapDiskSize=%llu", static_cast<long long>(in_size),
                        static_cast<unsigned long long>(m_fileSize),
@@ -157,6 +157,18 @@ namespace Kelvo::Support
         try
         {
             FreeSpace(in_size);
+        }
+        catch (...)
+        {
+            KELVO_LOG_CURRENT_EXCEPTION(GetLog(), NAMESPACE_TEXT, CLASS_TEXT);
+        }
+    }
+
+    void SwapFile::RefreshPositionNoThrow() noexcept
+    {
+        try
+        {
+            GetPosition();
         }
         catch (...)
         {
@@ -355,15 +367,17 @@ namespace Kelvo::Support
         catch (...)
         {
             FreeSpaceNoThrow(difference);
+            RefreshPositionNoThrow();
             KELVO_RETHROW();
         }
+        // The base moves the stream (to the end and back to the start) even when it fails
+        // part-way: follow it, so that the tracked position stays the real one.
+        RefreshPositionNoThrow();
         if (result != in_size)
         {
             FreeSpace(difference);
             return -1;
         }
-        // The base leaves the stream at the start of the file.
-        GetPosition();
         return in_size;
     }
 

@@ -85,6 +85,9 @@ namespace Kelvo::Support
         /// FreeSpace for a cleanup path, where a broken count must not hide the first error.
         void FreeSpaceNoThrow(std::int64_t in_size) noexcept;
 
+        /// Takes the tracked position from the stream; a failure is logged.
+        void RefreshPositionNoThrow() noexcept;
+
         /// Reserves for an operation: true when reserved; false (logged) when the budget
         /// refused and the file is in ERRORMODE_RETURN; throws in ERRORMODE_THROW.
         bool ReserveForOperation(std::int64_t in_size, const char* in_functionName);

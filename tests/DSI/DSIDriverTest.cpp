@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include <unistd.h>
@@ -282,7 +282,10 @@ namespace
         {
             ScopedDriverSettings settings(KelvoTest::SettingMap{{"LogLevel", "INFO"}});
             const std::string prefix = DSIDriver::GetDriverLogPrefix();
-            EXPECT_TRUE(std::regex_match(prefix, std::regex("[^/]*_" + std::to_string(::getpid()) + "_"))) << prefix;
+            const std::string processPart = "_" + std::to_string(::getpid()) + "_";
+            EXPECT_GE(prefix.size(), processPart.size());
+            EXPECT_EQ(processPart, prefix.substr(prefix.size() - std::min(prefix.size(), processPart.size())));
+            EXPECT_EQ(std::string::npos, prefix.find('/')) << prefix;
             TestDriver driver;
             driver.GetDriverLog()->LogInfo("Kelvo::DSI", "Test", "F", "hello");
             EXPECT_TRUE(std::filesystem::exists(settings.LogFolder() / (prefix + "driver.log")));

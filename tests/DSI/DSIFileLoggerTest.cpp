@@ -1,5 +1,5 @@
+#include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -42,12 +42,13 @@ namespace
             logger.LogWarning("Kelvo::%s", "C%d", "F%n", "%s", "done");
             logger.LogDebug("Kelvo::ODBC", "Connection", "SQLConnect", "filtered out");
         }
-        const std::string content = folder.Read("test.log");
-        const std::regex expected(
-            "[A-Z][a-z]{2} \\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} INFO  \\d+ Kelvo::ODBC::Connection::SQLConnect: "
-            "Connected 5%\\r?\\n"
-            "[A-Z][a-z]{2} \\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} WARN  \\d+ Kelvo::%s::C%d::F%n: done\\r?\\n");
-        EXPECT_TRUE(std::regex_match(content, expected)) << content;
+        const std::vector<std::string> lines = KelvoTest::SplitLines(folder.Read("test.log"));
+        ASSERT_EQ(2u, lines.size());
+        std::string rest;
+        EXPECT_TRUE(KelvoTest::SplitLogLine(lines[0], "INFO ", rest)) << lines[0];
+        EXPECT_EQ("Kelvo::ODBC::Connection::SQLConnect: Connected 5%", rest);
+        EXPECT_TRUE(KelvoTest::SplitLogLine(lines[1], "WARN ", rest)) << lines[1];
+        EXPECT_EQ("Kelvo::%s::C%d::F%n: done", rest);
     }
 
     TEST(DSIFileLoggerTest, UnwritableFileSendsLinesToStandardError)
@@ -62,9 +63,18 @@ namespace
         logger.LogError("Kelvo::DSI", "C", "F", "value %s %d", "a", 7);
         logger.LogTrace("Kelvo::DSI", "C", "F", "%s", "second");
         const std::string captured = ::testing::internal::GetCapturedStderr();
-        const std::regex expected(".*ERROR \\d+ Kelvo::DSI::C::F: value a 7\n"
-                                  ".*TRACE \\d+ Kelvo::DSI::C::F: second\n");
-        EXPECT_TRUE(std::regex_search(captured, expected)) << captured;
+        // The standard error stream may carry other lines too.
+        std::vector<std::string> written;
+        for (const std::string& line : KelvoTest::SplitLines(captured))
+        {
+            std::string rest;
+            if (KelvoTest::SplitLogLine(line, "ERROR", rest) || KelvoTest::SplitLogLine(line, "TRACE", rest))
+            {
+                written.push_back(rest);
+            }
+        }
+        EXPECT_EQ((std::vector<std::string>{"Kelvo::DSI::C::F: value a 7", "Kelvo::DSI::C::F: second"}), written)
+            << captured;
     }
 
     TEST(DSIFileLoggerTest, SettingsChooseFolderLevelAndRotation)

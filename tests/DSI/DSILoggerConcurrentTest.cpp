@@ -1,6 +1,6 @@
 #include <atomic>
 #include <fstream>
-#include <regex>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
@@ -96,19 +96,23 @@ namespace
             thread.join();
         }
 
-        const std::regex written("writer \\d+ line \\d+");
-        const std::regex localized("\\[Kelvo\\]\\[ODBC\\] \\(1\\) (en-US|de-DE|fr-FR) p");
+        const std::set<std::string> localized{"[Kelvo][ODBC] (1) en-US p", "[Kelvo][ODBC] (1) de-DE p",
+                                              "[Kelvo][ODBC] (1) fr-FR p"};
         std::size_t errors = 0;
         for (const MemoryDSILogger::Line& line : logger.Lines())
         {
             if (Kelvo::Support::LOG_ERROR == line.m_level)
             {
                 ++errors;
-                EXPECT_TRUE(std::regex_match(line.m_message, localized)) << line.m_message;
+                EXPECT_EQ(1u, localized.count(line.m_message)) << line.m_message;
             }
             else
             {
-                EXPECT_TRUE(std::regex_match(line.m_message, written)) << line.m_message;
+                int writer = -1;
+                int number = -1;
+                ASSERT_EQ(2, std::sscanf(line.m_message.c_str(), "writer %d line %d", &writer, &number))
+                    << line.m_message;
+                EXPECT_EQ("writer " + std::to_string(writer) + " line " + std::to_string(number), line.m_message);
                 EXPECT_TRUE(Kelvo::Support::LOG_INFO == line.m_level || Kelvo::Support::LOG_DEBUG == line.m_level);
             }
         }
@@ -144,14 +148,21 @@ namespace
         }
 
         std::ifstream stream(path);
-        const std::regex lineFormat(".* INFO  \\d+ Kelvo::Test::Writer::Run: writer \\d line \\d+ with some text to "
-                                    "make the line longer than a few bytes\\r?");
+        const std::string suffix = " with some text to make the line longer than a few bytes";
         std::string line;
         int count = 0;
         while (std::getline(stream, line))
         {
             ++count;
-            EXPECT_TRUE(std::regex_match(line, lineFormat)) << line;
+            std::string rest;
+            ASSERT_TRUE(KelvoTest::SplitLogLine(line, "INFO ", rest)) << line;
+            int writer = -1;
+            int number = -1;
+            ASSERT_EQ(2, std::sscanf(rest.c_str(), "Kelvo::Test::Writer::Run: writer %d line %d", &writer, &number))
+                << rest;
+            EXPECT_EQ("Kelvo::Test::Writer::Run: writer " + std::to_string(writer) + " line " +
+                          std::to_string(number) + suffix,
+                      rest);
         }
         EXPECT_EQ(WRITERS * 500, count);
     }

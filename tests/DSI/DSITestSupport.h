@@ -3,13 +3,16 @@
 // Fixtures of the data-source interface tests: temporary folders, driver-wide settings read
 // from a generated ini file, message files, and a driver that can be built.
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +175,64 @@ namespace KelvoTest
         ScopedDriverRegistration(const ScopedDriverRegistration&) = delete;
         ScopedDriverRegistration& operator=(const ScopedDriverRegistration&) = delete;
     };
+
+    /// Splits a line of the file logger: "Mmm dd hh:mm:ss.mmm " (letters and digits where
+    /// shown), the five-character tag, a blank, the thread id, a blank, then the rest. False
+    /// when the line does not have that shape or another tag. A final CR is ignored.
+    inline bool SplitLogLine(std::string in_line, const std::string& in_tag, std::string& out_rest)
+    {
+        if (!in_line.empty() && ('\r' == in_line.back()))
+        {
+            in_line.pop_back();
+        }
+        const std::string shape = "Aaa 99 99:99:99.999 ";
+        if (in_line.size() < shape.size() + in_tag.size() + 3)
+        {
+            return false;
+        }
+        for (std::size_t i = 0; i < shape.size(); ++i)
+        {
+            const unsigned char character = static_cast<unsigned char>(in_line[i]);
+            const bool fits = ('A' == shape[i])   ? (0 != std::isupper(character))
+                              : ('a' == shape[i]) ? (0 != std::islower(character))
+                              : ('9' == shape[i]) ? (0 != std::isdigit(character))
+                                                  : (shape[i] == in_line[i]);
+            if (!fits)
+            {
+                return false;
+            }
+        }
+        std::size_t position = shape.size();
+        if ((0 != in_line.compare(position, in_tag.size(), in_tag)) || (' ' != in_line[position + in_tag.size()]))
+        {
+            return false;
+        }
+        position += in_tag.size() + 1;
+        const std::size_t digits = position;
+        while ((position < in_line.size()) && std::isdigit(static_cast<unsigned char>(in_line[position])))
+        {
+            ++position;
+        }
+        if ((digits == position) || (position >= in_line.size()) || (' ' != in_line[position]))
+        {
+            return false;
+        }
+        out_rest = in_line.substr(position + 1);
+        return true;
+    }
+
+    /// The lines of a text, without their line ends.
+    inline std::vector<std::string> SplitLines(const std::string& in_text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream stream(in_text);
+        std::string line;
+        while (std::getline(stream, line))
+        {
+            lines.push_back(line);
+        }
+        return lines;
+    }
 
     /// An XML message file with one package.
     inline std::string MessageFile(const std::string& in_defaultComponent, int in_componentId,

@@ -52,6 +52,14 @@ namespace Kelvo::Support
         /// TEXT_LENGTH (+1) bytes. No validity check.
         void ToString(char* io_buffer, bool in_writeNul) const;
 
+        /// The 36 characters as a narrow string.
+        kelvo_string ToString() const
+        {
+            char text[TEXT_LENGTH];
+            ToString(text, false);
+            return kelvo_string(text, TEXT_LENGTH);
+        }
+
         std::size_t GetSortKey(unsigned char* io_buffer, std::size_t in_length) const;
 
         /// Equal groups and equal validity flags.

@@ -37,6 +37,13 @@ namespace Kelvo::Support
 
         bool IsValid() const;
 
+        /// The bound of one field alone, before a value is built from it: at most
+        /// 999,999,999 (nine digits), whatever the leading precision or the sign.
+        static bool IsValid(std::uint32_t in_fields)
+        {
+            return in_fields <= 999999999U;
+        }
+
         /// The signed decimal value ("0" for a negative zero).
         kelvo_string ToString() const;
 

@@ -28,12 +28,15 @@ namespace Kelvo::DSI
                                    : static_cast<std::uint16_t>((in_data[0] << 8) | in_data[1]);
         }
 
-        // One ASCII symbol in the code unit of the encoding.
-        void EncodeSymbol(char in_symbol, EncodingType in_encoding, std::uint8_t in_unitSize, std::uint8_t* out_unit)
+        // One symbol as the single code unit it is in the encoding (EBCDIC included).
+        void EncodeSymbol(char16_t in_symbol, EncodingType in_encoding, std::uint8_t in_unitSize, std::uint8_t* out_unit)
         {
-            const bool converted = PlatformHooks::GetWStringConverter().ConvertFromASCIIString(
-                &in_symbol, 1, out_unit, in_unitSize, in_encoding, false);
-            KELVO_ASSERT(converted);
+            std::uint8_t encoded[8] = {};
+            bool truncated = false;
+            const std::int32_t length = PlatformHooks::GetWStringConverter().ConvertFromWString(
+                &in_symbol, 1, encoded, static_cast<std::int32_t>(sizeof(encoded)), in_encoding, &truncated);
+            KELVO_ASSERT(!truncated && (length == in_unitSize));
+            std::memcpy(out_unit, encoded, in_unitSize);
         }
     }
 
@@ -77,9 +80,9 @@ namespace Kelvo::DSI
             std::memcpy(m_space, &space, sizeof(char16_t));
             return;
         }
-        EncodeSymbol('%', in_encoding, m_codeUnitSize, m_percent);
-        EncodeSymbol('_', in_encoding, m_codeUnitSize, m_underscore);
-        EncodeSymbol(' ', in_encoding, m_codeUnitSize, m_space);
+        EncodeSymbol(u'%', in_encoding, m_codeUnitSize, m_percent);
+        EncodeSymbol(u'_', in_encoding, m_codeUnitSize, m_underscore);
+        EncodeSymbol(u' ', in_encoding, m_codeUnitSize, m_space);
     }
 
     std::uint32_t DSIBinaryLikeMatcher::GetCharacterLength(const std::uint8_t* in_data, std::uint32_t in_remaining) const

@@ -11,6 +11,7 @@
 #include "DSI/MemoryFileBlock.h"
 #include "Support/Assertions.h"
 #include "Support/Exceptions/InvalidArgumentException.h"
+#include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/PlatformAbstraction/FileError.h"
 #include "Support/PlatformAbstraction/SwapFile.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -107,7 +108,7 @@ namespace Kelvo::DSI
 
         [[noreturn]] void ThrowOperationCanceled()
         {
-            KELVO_THROW(ErrorException(DIAG_OPER_CANCELED, ODBC_ERROR, kelvo_wstring(u"OperationCanceled")));
+            KELVO_THROW(OperationCanceledException(ODBC_ERROR, kelvo_wstring(u"OperationCanceled")));
         }
 
         [[noreturn]] void ThrowInvalidArgument(const char* in_file, int in_line)

@@ -21,14 +21,14 @@ namespace Kelvo::DSI
     /// property the driver does not hold.
     struct MemoryManagerSettings
     {
-        /// Property 18: 1 memory only, 2 (default) swap with a per-consumer block limit,
+        /// Property 18 (setting MemoryManagerStrategy): 1 memory only, 2 (default) swap with a per-consumer block limit,
         /// 3 swap without one.
         std::optional<std::uint16_t> m_strategy;
-        /// Property 19: the memory limit in MiB (default 1024).
+        /// Property 19 (MemoryManagerMemoryLimit): the memory limit in MiB (default 1024).
         std::optional<std::uint64_t> m_memoryLimitMiB;
-        /// Property 23: the low-memory threshold in percent of the limit (default 80).
+        /// Property 23 (MemoryManagerThresholdPercent): the low-memory threshold in percent of the limit (default 80).
         std::optional<std::uint16_t> m_thresholdPercent;
-        /// Property 31: the swap-disk limit in MiB (default none).
+        /// Property 31 (MemoryManagerSwapDiskLimit): the swap-disk limit in MiB (default none).
         std::optional<std::uint64_t> m_swapDiskLimitMiB;
     };
 

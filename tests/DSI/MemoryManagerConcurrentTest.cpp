@@ -11,6 +11,7 @@
 #include "DSI/MemoryTestSupport.h"
 #include "Support/DiagState.h"
 #include "Support/ErrorException.h"
+#include "Support/Exceptions/OperationCanceledException.h"
 
 using namespace Kelvo::DSI;
 using namespace Kelvo::DSI::TestSupport;
@@ -55,7 +56,7 @@ namespace
             {
                 m_manager.ReserveBlocks(&waiting, token, 1, 1000);
             }
-            catch (const ErrorException& e)
+            catch (const OperationCanceledException& e)
             {
                 state = e.GetDiagState();
                 key = e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();

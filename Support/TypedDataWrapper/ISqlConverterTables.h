@@ -9,7 +9,7 @@ namespace Kelvo::Support
     /// What the conversion checks of TypeConversionInfo ask of the converter factory: whether
     /// its tables hold a converter for a pair of type indexes, and its hooks for driver-
     /// defined types. The converter factory implements it; the process-wide factory is the
-    /// instance of TypedDataSingleton<ISqlConverterTables>.
+    /// instance of SingletonWrapperT<ISqlConverterTables>.
     class ISqlConverterTables
     {
     public:

@@ -196,10 +196,10 @@ namespace Kelvo::Support
             return first;
         }
 
-        /// The integer writer of every integer type: the text right-aligned in the buffer,
-        /// optionally followed by a NUL on the last byte; returns its first character.
+        /// The integer writer: the text right-aligned in the buffer, optionally followed by a
+        /// NUL on the last byte; returns its first character.
         template <typename T>
-        char* IntegerToString(T in_value, std::size_t in_bufferLength, char* io_buffer, bool in_terminate)
+        char* WriteInteger(T in_value, std::size_t in_bufferLength, char* io_buffer, bool in_terminate)
         {
             KELVO_ASSERT(io_buffer);
             if (0 == in_bufferLength)
@@ -256,13 +256,43 @@ namespace Kelvo::Support
             return io_buffer + first;
         }
 
+        /// The signed writer (int32, int64).
+        template <typename T>
+        char* IntegerToString(T in_value, std::size_t in_bufferLength, char* io_buffer, bool in_terminate)
+        {
+            static_assert(std::is_signed_v<T>);
+            return WriteInteger(in_value, in_bufferLength, io_buffer, in_terminate);
+        }
+
+        /// The unsigned writer (uint32, uint64).
+        template <typename T>
+        char* UIntegerToString(T in_value, std::size_t in_bufferLength, char* io_buffer, bool in_terminate)
+        {
+            static_assert(std::is_unsigned_v<T>);
+            return WriteInteger(in_value, in_bufferLength, io_buffer, in_terminate);
+        }
+
+        /// The writer of the type's signedness.
+        template <typename T>
+        char* AnyIntegerToString(T in_value, std::size_t in_bufferLength, char* io_buffer, bool in_terminate)
+        {
+            if constexpr (std::is_signed_v<T>)
+            {
+                return IntegerToString(in_value, in_bufferLength, io_buffer, in_terminate);
+            }
+            else
+            {
+                return UIntegerToString(in_value, in_bufferLength, io_buffer, in_terminate);
+            }
+        }
+
         /// The text of a value written through the 32- or 64-bit writer into a stack buffer
         /// of the widest text of its type plus the terminator.
         template <std::size_t N, typename TWriter, typename T>
         std::string ToStdString(T in_value)
         {
             char buffer[N];
-            const char* first = IntegerToString<TWriter>(static_cast<TWriter>(in_value), N, buffer, true);
+            const char* first = AnyIntegerToString<TWriter>(static_cast<TWriter>(in_value), N, buffer, true);
             const char* const end = buffer + N - 1;
             return std::string(first, end);
         }
@@ -271,7 +301,7 @@ namespace Kelvo::Support
         kelvo_wstring ToWString(T in_value)
         {
             char buffer[N];
-            const char* first = IntegerToString<TWriter>(static_cast<TWriter>(in_value), N, buffer, true);
+            const char* first = AnyIntegerToString<TWriter>(static_cast<TWriter>(in_value), N, buffer, true);
             const char* const end = buffer + N - 1;
             return WidenAscii(first, end);
         }
@@ -574,7 +604,7 @@ namespace Kelvo::Support
         }
 
         template <typename T>
-        T ConvertStringToFloatingPointImpl(const char* in_source, std::size_t in_length, bool in_throw, bool* out_failed)
+        T ConvertStringToDoubleImpl(const char* in_source, std::size_t in_length, bool in_throw, bool* out_failed)
         {
             KELVO_ASSERT(in_source);
             if (nullptr != out_failed)
@@ -772,7 +802,7 @@ namespace Kelvo::Support
         char* io_buffer,
         bool in_terminate)
     {
-        return IntegerToString<std::uint32_t>(in_value, in_bufferLength, io_buffer, in_terminate);
+        return UIntegerToString<std::uint32_t>(in_value, in_bufferLength, io_buffer, in_terminate);
     }
 
     char* NumberConverter::Int_And_Float_Impl<int>::ConvertToString(
@@ -790,12 +820,12 @@ namespace Kelvo::Support
         char* io_buffer,
         bool in_terminate)
     {
-        return IntegerToString<std::uint32_t>(in_value, in_bufferLength, io_buffer, in_terminate);
+        return UIntegerToString<std::uint32_t>(in_value, in_bufferLength, io_buffer, in_terminate);
     }
 
     char* NumberConverter::ConvertUInt32ToString(std::uint32_t in_value, std::size_t in_bufferLength, char* io_buffer)
     {
-        return IntegerToString<std::uint32_t>(in_value, in_bufferLength, io_buffer, true);
+        return UIntegerToString<std::uint32_t>(in_value, in_bufferLength, io_buffer, true);
     }
 
     // Text to integer -------------------------------------------------------------------
@@ -1169,7 +1199,7 @@ namespace Kelvo::Support
         bool in_throw,
         bool* out_failed)
     {
-        return ConvertStringToFloatingPointImpl<double>(in_source, in_length, in_throw, out_failed);
+        return ConvertStringToDoubleImpl<double>(in_source, in_length, in_throw, out_failed);
     }
 
     float NumberConverter::Float_only_Impl<float>::ConvertStringToFloatingPoint(
@@ -1178,7 +1208,7 @@ namespace Kelvo::Support
         bool in_throw,
         bool* out_failed)
     {
-        return ConvertStringToFloatingPointImpl<float>(in_source, in_length, in_throw, out_failed);
+        return ConvertStringToDoubleImpl<float>(in_source, in_length, in_throw, out_failed);
     }
 
     double NumberConverter::ConvertWStringToDouble(const kelvo_wstring& in_value, bool in_throw)

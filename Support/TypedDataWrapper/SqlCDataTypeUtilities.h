@@ -11,7 +11,7 @@ namespace Kelvo::Support
     /// Classifies and names ODBC C type codes. Drivers with C types of their own (codes from
     /// 16384 up) derive from it and answer for them.
     ///
-    /// One instance is process-wide (TypedDataSingleton), each connection has its own. It
+    /// One instance is process-wide (SingletonWrapperT), each connection has its own. It
     /// holds no state.
     class SqlCDataTypeUtilities
     {

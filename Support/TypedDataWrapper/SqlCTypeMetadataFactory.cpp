@@ -7,7 +7,7 @@
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWType.h"
 #include "Support/TypedDataWrapper/TypedDataErrors.h"
-#include "Support/TypedDataWrapper/TypedDataSingleton.h"
+#include "Support/SingletonWrapperT.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support
@@ -228,6 +228,6 @@ namespace Kelvo::Support
 
     SqlCDataTypeUtilities& SqlCTypeMetadataFactory::GetSqlCDataTypeUtilities() const
     {
-        return (nullptr != m_utilities) ? *m_utilities : *TypedDataSingleton<SqlCDataTypeUtilities>::GetInstance();
+        return (nullptr != m_utilities) ? *m_utilities : *SingletonWrapperT<SqlCDataTypeUtilities>::GetInstance();
     }
 }

@@ -13,7 +13,7 @@ namespace Kelvo::Support
     /// Makes the SqlCTypeMetadata of an ODBC C type code with the standard attributes of the
     /// type. Drivers derive from it to describe C types of their own.
     ///
-    /// One instance is process-wide (TypedDataSingleton), each connection has its own. It is
+    /// One instance is process-wide (SingletonWrapperT), each connection has its own. It is
     /// only read after construction.
     class SqlCTypeMetadataFactory
     {

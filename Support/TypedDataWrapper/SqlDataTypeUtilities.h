@@ -12,7 +12,7 @@ namespace Kelvo::Support
     /// it and answer for their codes; the base knows the 41 standard codes (the ODBC 3 codes
     /// and the ODBC 2 date, time and timestamp codes 9, 10 and 11).
     ///
-    /// One instance is process-wide (TypedDataSingleton), each connection has its own. The
+    /// One instance is process-wide (SingletonWrapperT), each connection has its own. The
     /// name map is built by the constructor and only read afterwards, from any thread.
     class SqlDataTypeUtilities
     {

@@ -6,7 +6,7 @@
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypedDataErrors.h"
-#include "Support/TypedDataWrapper/TypedDataSingleton.h"
+#include "Support/SingletonWrapperT.h"
 
 namespace Kelvo::Support
 {
@@ -401,6 +401,6 @@ namespace Kelvo::Support
 
     SqlDataTypeUtilities& SqlTypeMetadataFactory::GetSqlDataTypeUtilities() const
     {
-        return (nullptr != m_utilities) ? *m_utilities : *TypedDataSingleton<SqlDataTypeUtilities>::GetInstance();
+        return (nullptr != m_utilities) ? *m_utilities : *SingletonWrapperT<SqlDataTypeUtilities>::GetInstance();
     }
 }

@@ -16,7 +16,7 @@ namespace Kelvo::Support
     /// buffer ownership, filling in the standard attributes of the type. Drivers derive from
     /// it to describe types of their own through the hooks.
     ///
-    /// One instance is process-wide (TypedDataSingleton), each connection has its own, which
+    /// One instance is process-wide (SingletonWrapperT), each connection has its own, which
     /// the connection gives its conversion switches. After that set-up the factory is only
     /// read, from any thread of the connection. Metadata it makes borrows it, so the factory
     /// must outlive them.

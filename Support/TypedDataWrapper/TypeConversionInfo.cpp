@@ -8,7 +8,7 @@
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypedDataErrors.h"
-#include "Support/TypedDataWrapper/TypedDataSingleton.h"
+#include "Support/SingletonWrapperT.h"
 
 namespace Kelvo::Support
 {
@@ -343,17 +343,17 @@ namespace Kelvo::Support
 
     SqlCDataTypeUtilities& TypeConversionInfo::GetSqlCDataTypeUtilities() const
     {
-        return (nullptr != m_cUtilities) ? *m_cUtilities : *TypedDataSingleton<SqlCDataTypeUtilities>::GetInstance();
+        return (nullptr != m_cUtilities) ? *m_cUtilities : *SingletonWrapperT<SqlCDataTypeUtilities>::GetInstance();
     }
 
     SqlDataTypeUtilities& TypeConversionInfo::GetSqlDataTypeUtilities() const
     {
-        return (nullptr != m_sqlUtilities) ? *m_sqlUtilities : *TypedDataSingleton<SqlDataTypeUtilities>::GetInstance();
+        return (nullptr != m_sqlUtilities) ? *m_sqlUtilities : *SingletonWrapperT<SqlDataTypeUtilities>::GetInstance();
     }
 
     ISqlConverterTables& TypeConversionInfo::GetConverterTables() const
     {
         return (nullptr != m_converterTables) ? *m_converterTables
-                                              : *TypedDataSingleton<ISqlConverterTables>::GetInstance();
+                                              : *SingletonWrapperT<ISqlConverterTables>::GetInstance();
     }
 }

@@ -17,7 +17,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
-#include "Support/TypedDataWrapper/TypedDataSingleton.h"
+#include "Support/SingletonWrapperT.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support
@@ -83,7 +83,7 @@ namespace Kelvo::Support
         protected:
             SqlCTypeMetadataFactoryTest() : m_factory(nullptr, ENC_CP1252)
             {
-                TypedDataSingleton<SqlCDataTypeUtilities>::SetInstance(new SqlCDataTypeUtilities());
+                SingletonWrapperT<SqlCDataTypeUtilities>::SetInstance(new SqlCDataTypeUtilities());
             }
 
             SqlCTypeMetadataFactory m_factory;
@@ -219,7 +219,7 @@ namespace Kelvo::Support
 
         TEST(SqlCDataTypeUtilitiesTest, IntegerBindingSignedness)
         {
-            TypedDataSingleton<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
+            SingletonWrapperT<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
             SqlCDataTypeUtilities utilities;
             SqlCTypeMetadataFactory cFactory(&utilities, ENC_UTF8);
             SqlTypeMetadataFactory sqlFactory(ENC_UTF8, ENC_UTF16_LE);

@@ -9,7 +9,7 @@
 #include "Support/Exceptions/SupportException.h"
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
-#include "Support/TypedDataWrapper/TypedDataSingleton.h"
+#include "Support/SingletonWrapperT.h"
 
 namespace Kelvo::Support
 {
@@ -63,7 +63,7 @@ namespace Kelvo::Support
         protected:
             SqlTypeMetadataFactoryTest() : m_factory(ENC_LATIN1, ENC_UTF16_LE)
             {
-                TypedDataSingleton<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
+                SingletonWrapperT<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
             }
 
             SqlTypeMetadataFactory m_factory;

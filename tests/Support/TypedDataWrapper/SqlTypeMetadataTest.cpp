@@ -13,7 +13,7 @@
 #include "Support/TypedDataWrapper/IConversionFlagsSource.h"
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
-#include "Support/TypedDataWrapper/TypedDataSingleton.h"
+#include "Support/SingletonWrapperT.h"
 
 namespace Kelvo::Support
 {
@@ -62,7 +62,7 @@ namespace Kelvo::Support
         protected:
             SqlTypeMetadataTest() : m_factory(ENC_UTF8, ENC_UTF16_LE)
             {
-                TypedDataSingleton<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
+                SingletonWrapperT<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
             }
 
             std::unique_ptr<SqlTypeMetadata> Make(std::int16_t in_sqlType, bool in_isUnsigned = false)

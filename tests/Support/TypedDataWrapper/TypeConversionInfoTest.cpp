@@ -20,7 +20,7 @@
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
-#include "Support/TypedDataWrapper/TypedDataSingleton.h"
+#include "Support/SingletonWrapperT.h"
 
 namespace Kelvo::Support
 {
@@ -63,8 +63,8 @@ namespace Kelvo::Support
         protected:
             TypeConversionInfoTest()
             {
-                TypedDataSingleton<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
-                TypedDataSingleton<SqlCDataTypeUtilities>::SetInstance(new SqlCDataTypeUtilities());
+                SingletonWrapperT<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
+                SingletonWrapperT<SqlCDataTypeUtilities>::SetInstance(new SqlCDataTypeUtilities());
             }
 
             const TypeConversionInfo& m_default = TypeConversionInfo::s_defaultTypeConversionInfo;
@@ -277,13 +277,13 @@ namespace Kelvo::Support
 
         TEST_F(TypeConversionInfoTest, TheDefaultInstanceReadsTheProcessWideTables)
         {
-            TypedDataSingleton<ISqlConverterTables>::DestroyInstance();
+            SingletonWrapperT<ISqlConverterTables>::DeleteInstance();
             EXPECT_THROW(m_default.CanConvertSqlToC(SQL_INTEGER, SQL_C_LONG), std::runtime_error);
             auto* tables = new FakeTables();
             tables->m_pairs.insert({TDW_SQL_SINTEGER, TDW_C_SLONG});
-            TypedDataSingleton<ISqlConverterTables>::SetInstance(tables);
+            SingletonWrapperT<ISqlConverterTables>::SetInstance(tables);
             EXPECT_TRUE(m_default.CanConvertSqlToC(SQL_INTEGER, SQL_C_LONG));
-            TypedDataSingleton<ISqlConverterTables>::DestroyInstance();
+            SingletonWrapperT<ISqlConverterTables>::DeleteInstance();
         }
     }
 }

@@ -18,7 +18,7 @@
 #include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
 #include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
-#include "Support/TypedDataWrapper/TypedDataSingleton.h"
+#include "Support/SingletonWrapperT.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support
@@ -51,7 +51,7 @@ namespace Kelvo::Support
         protected:
             TypedValueTextTest() : m_factory(ENC_UTF8, ENC_UTF16_LE)
             {
-                TypedDataSingleton<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
+                SingletonWrapperT<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());
             }
 
             /// The text of a value through its metadata, as a holder would give it.

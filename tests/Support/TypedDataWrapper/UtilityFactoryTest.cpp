@@ -10,7 +10,7 @@
 #include "Support/TypedDataWrapper/SqlCTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
-#include "Support/TypedDataWrapper/TypedDataSingleton.h"
+#include "Support/SingletonWrapperT.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support
@@ -69,9 +69,9 @@ namespace Kelvo::Support
             EXPECT_EQ(kelvo_wstring::GetAppCharEncoding(), cFactory->GetCharEncoding());
 
             // Installing the products as the process-wide instances.
-            TypedDataSingleton<SqlDataTypeUtilities>::SetInstance(sqlUtilities.release());
-            TypedDataSingleton<SqlCDataTypeUtilities>::SetInstance(cUtilities.release());
-            EXPECT_EQ("SQL_C_GUID", TypedDataSingleton<SqlCDataTypeUtilities>::GetInstance()->GetStringForCType(-11));
+            SingletonWrapperT<SqlDataTypeUtilities>::SetInstance(sqlUtilities.release());
+            SingletonWrapperT<SqlCDataTypeUtilities>::SetInstance(cUtilities.release());
+            EXPECT_EQ("SQL_C_GUID", SingletonWrapperT<SqlCDataTypeUtilities>::GetInstance()->GetStringForCType(-11));
         }
 
         TEST(UtilityFactoryTest, DatabaseEncodingsAsStoredNow)
@@ -97,7 +97,7 @@ namespace Kelvo::Support
             EXPECT_EQ(ENC_UTF16_LE, metadataFactory->GetWideCharEncoding());
         }
 
-        TEST(TypedDataSingletonTest, InstallReplaceAndAsk)
+        TEST(SingletonWrapperTTest, InstallReplaceAndAsk)
         {
             struct Counted
             {
@@ -114,8 +114,8 @@ namespace Kelvo::Support
             };
 
             int deleted = 0;
-            using Holder = TypedDataSingleton<Counted>;
-            EXPECT_FALSE(Holder::HasInstance());
+            using Holder = SingletonWrapperT<Counted>;
+            EXPECT_FALSE((nullptr != Holder::GetInstanceIfSet()));
             EXPECT_THROW(Holder::GetInstance(), std::runtime_error);
             EXPECT_THROW(Holder::SetInstance(nullptr), std::runtime_error);
             auto* first = new Counted(deleted);
@@ -124,9 +124,9 @@ namespace Kelvo::Support
             Holder::SetInstance(new Counted(deleted));
             EXPECT_EQ(1, deleted);
             EXPECT_NE(first, Holder::GetInstance());
-            Holder::DestroyInstance();
+            Holder::DeleteInstance();
             EXPECT_EQ(2, deleted);
-            EXPECT_FALSE(Holder::HasInstance());
+            EXPECT_FALSE((nullptr != Holder::GetInstanceIfSet()));
         }
     }
 }

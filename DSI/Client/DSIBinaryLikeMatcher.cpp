@@ -118,6 +118,37 @@ namespace Kelvo::DSI
         return m_codeUnitSize;
     }
 
+    bool DSIBinaryLikeMatcher::BeginsOnlyAtCharacterBoundaries(
+        const std::uint8_t* in_literal,
+        std::uint32_t in_length) const
+    {
+        if (in_length < m_codeUnitSize)
+        {
+            return false;
+        }
+        switch (m_model)
+        {
+            case CharacterModel::SINGLE_UNIT:
+                return true;
+            case CharacterModel::UTF8:
+                return !IsContinuationByte(in_literal[0]);
+            case CharacterModel::CESU8:
+                // ED may also begin the second half of a surrogate pair.
+                return !IsContinuationByte(in_literal[0]) && (0xED != in_literal[0]);
+            case CharacterModel::UTF16_LE:
+            case CharacterModel::UTF16_BE:
+            case CharacterModel::TRANSCODED:
+            {
+                const bool littleEndian = (CharacterModel::UTF16_BE == m_model)
+                    ? false
+                    : ((CharacterModel::UTF16_LE == m_model) || NATIVE_LITTLE_ENDIAN);
+                const std::uint16_t unit = ReadUnit16(in_literal, littleEndian);
+                return (unit < 0xDC00) || (unit > 0xDFFF);
+            }
+        }
+        return false;
+    }
+
     std::pair<const std::uint8_t*, std::uint32_t> DSIBinaryLikeMatcher::ToMatchingEncoding(
         const void* in_data,
         std::uint32_t in_length)

@@ -61,6 +61,11 @@ namespace Kelvo::DSI
         /// left; 0 when fewer bytes than one code unit are left.
         std::uint32_t GetCharacterLength(const std::uint8_t* in_data, std::uint32_t in_remaining) const;
 
+        /// True when every occurrence of the literal at a code-unit boundary also begins
+        /// a character, so that a plain byte search can find it: its first unit cannot
+        /// continue a character (a UTF-8 continuation byte, a low surrogate).
+        bool BeginsOnlyAtCharacterBoundaries(const std::uint8_t* in_literal, std::uint32_t in_length) const;
+
         /// Text of the encoding in the matching encoding: the same bytes, or (when
         /// transcoding) UTF-16 in the work buffer, valid until the next call.
         std::pair<const std::uint8_t*, std::uint32_t> ToMatchingEncoding(const void* in_data, std::uint32_t in_length);

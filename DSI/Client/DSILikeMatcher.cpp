@@ -1,6 +1,7 @@
 #include "DSI/Client/DSILikeMatcher.h"
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "DSI/Client/DSIBinaryLikeMatcher.h"
@@ -217,6 +218,11 @@ namespace Kelvo::DSI
                 m_nodes.push_back(Node{NODE_LITERAL, literal->m_start, literal->m_length, 0, lastPercent});
             }
         }
+        for (Node& node : m_nodes)
+        {
+            node.m_byteSearch = (NODE_PERCENT == node.m_kind) &&
+                m_model->BeginsOnlyAtCharacterBoundaries(m_pattern.data() + node.m_literalStart, node.m_literalLength);
+        }
         m_lastFound.assign(m_nodes.size(), 0);
     }
 
@@ -255,6 +261,28 @@ namespace Kelvo::DSI
         std::uint32_t in_from,
         const Node& in_node) const
     {
+        if (in_node.m_byteSearch)
+        {
+            // Any unit-aligned occurrence begins a character.
+            const std::string_view data(reinterpret_cast<const char*>(in_data), in_length);
+            const std::string_view literal(
+                reinterpret_cast<const char*>(m_pattern.data() + in_node.m_literalStart), in_node.m_literalLength);
+            const std::uint8_t unitSize = m_model->GetCodeUnitSize();
+            std::size_t from = in_from;
+            for (;;)
+            {
+                const std::size_t found = data.find(literal, from);
+                if (std::string_view::npos == found)
+                {
+                    return -1;
+                }
+                if (0 == (found % unitSize))
+                {
+                    return static_cast<std::int64_t>(found);
+                }
+                from = found + 1;
+            }
+        }
         std::uint32_t position = in_from;
         while (position <= in_length)
         {
@@ -282,6 +310,31 @@ namespace Kelvo::DSI
         std::uint32_t in_from,
         const Node& in_node) const
     {
+        if (in_node.m_byteSearch)
+        {
+            const std::string_view data(reinterpret_cast<const char*>(in_data), in_length);
+            const std::string_view literal(
+                reinterpret_cast<const char*>(m_pattern.data() + in_node.m_literalStart), in_node.m_literalLength);
+            const std::uint8_t unitSize = m_model->GetCodeUnitSize();
+            std::size_t before = std::string_view::npos;
+            for (;;)
+            {
+                const std::size_t found = data.rfind(literal, before);
+                if ((std::string_view::npos == found) || (found < in_from))
+                {
+                    return -1;
+                }
+                if (0 == (found % unitSize))
+                {
+                    return static_cast<std::int64_t>(found);
+                }
+                if (0 == found)
+                {
+                    return -1;
+                }
+                before = found - 1;
+            }
+        }
         // Forwards by characters, so that only character boundaries count.
         std::int64_t found = -1;
         std::int64_t next = FindFirst(in_data, in_length, in_from, in_node);

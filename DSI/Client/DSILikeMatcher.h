@@ -53,6 +53,9 @@ namespace Kelvo::DSI
             std::uint32_t m_count;
             /// Index of the "%" node to resume at when this node fails; -1 for none.
             std::int32_t m_backtrackTarget;
+            /// The literal can be searched for as bytes (see
+            /// DSIBinaryLikeMatcher::BeginsOnlyAtCharacterBoundaries).
+            bool m_byteSearch = false;
         };
 
         /// The compiled nodes, for tests and traces.

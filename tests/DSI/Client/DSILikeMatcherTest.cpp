@@ -223,6 +223,14 @@ namespace
         // The byte 0x25 inside a unit is not "%".
         EXPECT_FALSE(Like(Utf16(u"\u2500"), Utf16(u"\u2500") + "x", ENC_UTF16_LE));
         EXPECT_TRUE(Like(Utf16(u"x\u2525"), Utf16(u"_\u2525"), ENC_UTF16_LE));
+        // Bytes 41 25 25 00 hold 25 25 at an odd offset only.
+        EXPECT_FALSE(Like(Utf16(u"\u2541\u0025"), Utf16(u"%\u2525"), ENC_UTF16_LE));
+        EXPECT_FALSE(Like(Utf16(u"\u2541\u0025"), Utf16(u"%\u2525%"), ENC_UTF16_LE));
+        // A lone low surrogate in the pattern never matches inside a pair.
+        const std::u16string low(1, char16_t(0xDE00));
+        EXPECT_FALSE(Like(Utf16(smile), Utf16(u"%" + low), ENC_UTF16_LE));
+        EXPECT_FALSE(Like(Utf16(smile + u"a"), Utf16(u"%" + low + u"%"), ENC_UTF16_LE));
+        EXPECT_TRUE(Like(Utf16(low + u"a"), Utf16(u"%" + low + u"%"), ENC_UTF16_LE));
     }
 
     TEST_F(LikeTest, FourByteCodeUnits)

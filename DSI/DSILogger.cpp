@@ -1,0 +1,279 @@
+#include "DSI/DSILogger.h"
+
+#include <cstring>
+
+#include "DSI/DSIDriverSingleton.h"
+#include "DSI/DSIMessageSource.h"
+#include "DSI/IDriver.h"
+#include "Support/Assertions.h"
+#include "Support/ErrorException.h"
+#include "Support/ErrorTrace.h"
+#include "Support/KelvoStringUtils.h"
+#include "Support/PlatformAbstraction/KelvoSettingReader.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
+
+namespace Kelvo::DSI
+{
+    using Support::kelvo_wstring;
+
+    using Support::LogLevel;
+
+    namespace
+    {
+        /// Ends a va_list also when the line writer throws.
+        class VaListEnd
+        {
+        public:
+            explicit VaListEnd(va_list& io_args) : m_args(io_args)
+            {
+            }
+
+            ~VaListEnd()
+            {
+                va_end(m_args);
+            }
+
+            VaListEnd(const VaListEnd&) = delete;
+            VaListEnd& operator=(const VaListEnd&) = delete;
+
+        private:
+            va_list& m_args;
+        };
+
+        constexpr const char* LEVEL_TAGS[] = {"OFF  ", "FATAL", "ERROR", "WARN ", "INFO ", "DEBUG", "TRACE"};
+
+        /// The level names in level order.
+        constexpr const char* LEVEL_NAMES[] = {"Off", "Fatal", "Error", "Warning", "Info", "Debug", "Trace"};
+
+        LogLevel CheckedLevel(LogLevel in_logLevel)
+        {
+            KELVO_ASSERT_MSG((in_logLevel >= LOG_MIN) && (in_logLevel <= LOG_MAX), "Invalid Log Level: %s",
+                             "(in_logLevel >= LOG_MIN) && (in_logLevel <= LOG_MAX)");
+            return in_logLevel;
+        }
+    }
+
+// The body shared by the printf-style operations of one level.
+#define KELVO_DSILOGGER_WRITE(in_level)                                                           \
+    do                                                                                            \
+    {                                                                                             \
+        if (!IsAccepted((in_level), in_namespace))                                                \
+        {                                                                                         \
+            return;                                                                               \
+        }                                                                                         \
+        va_list args;                                                                             \
+        va_start(args, in_messageFormat);                                                         \
+        VaListEnd end(args);                                                                      \
+        WriteMessage((in_level), in_namespace, in_className, in_functionName, in_messageFormat, args); \
+    } while (0)
+
+    DSILogger::DSILogger()
+        : m_logLevel(static_cast<std::uint32_t>(
+              ConvertStringToLogLevel(Support::KelvoSettingReader::GetLogLevel()))),
+          m_namespace(Support::KelvoSettingReader::GetLogNamespace()),
+          m_locale(nullptr)
+    {
+        SetLocale(Support::KelvoSettingReader::GetDriverLocale());
+    }
+
+    DSILogger::DSILogger(LogLevel in_logLevel, const kelvo_string& in_namespace)
+        : m_logLevel(static_cast<std::uint32_t>(CheckedLevel(in_logLevel))), m_namespace(in_namespace), m_locale(nullptr)
+    {
+        SetLocale(Support::KelvoSettingReader::GetDriverLocale());
+    }
+
+    DSILogger::~DSILogger() = default;
+
+    const kelvo_string& DSILogger::GetLocale()
+    {
+        return *m_locale.load(std::memory_order_acquire);
+    }
+
+    LogLevel DSILogger::GetLogLevel()
+    {
+        return static_cast<LogLevel>(m_logLevel.load(std::memory_order_relaxed));
+    }
+
+    void DSILogger::LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
+                             const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOGGER_WRITE(Support::LOG_DEBUG);
+    }
+
+    void DSILogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
+                             const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOGGER_WRITE(Support::LOG_ERROR);
+    }
+
+    void DSILogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
+                             const Support::ErrorException& in_exception)
+    {
+        if (!IsAccepted(Support::LOG_ERROR, in_namespace))
+        {
+            return;
+        }
+        kelvo_wstring text;
+        IDriver* driver = DSIDriverSingleton::GetDSIDriver();
+        if (nullptr != driver)
+        {
+            const Support::SharedPtr<DSIMessageSource> messageSource = driver->GetMessageSource();
+            // A copy of the locale: another thread may replace it meanwhile.
+            const kelvo_string locale = GetLocale();
+            text = in_exception.GetLocalizedMessage(messageSource.Get(), locale);
+        }
+        else
+        {
+            text = in_exception.GetMessageText();
+        }
+        const kelvo_string narrowText = text.GetAsAnsiString();
+        Write(Support::LOG_ERROR, in_namespace, in_className, in_functionName, "%s", narrowText.c_str());
+    }
+
+    void DSILogger::LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
+                             const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOGGER_WRITE(Support::LOG_FATAL);
+    }
+
+    void DSILogger::LogFunctionEntrance(const char* in_namespace, const char* in_className,
+                                        const char* in_functionName)
+    {
+        if (!IsAccepted(Support::LOG_TRACE, in_namespace))
+        {
+            return;
+        }
+        Write(Support::LOG_TRACE, in_namespace, in_className, in_functionName, "%s", "+++++ enter +++++");
+    }
+
+    void DSILogger::LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
+                            const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOGGER_WRITE(Support::LOG_INFO);
+    }
+
+    void DSILogger::LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
+                             const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOGGER_WRITE(Support::LOG_TRACE);
+    }
+
+    void DSILogger::LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
+                               const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOGGER_WRITE(Support::LOG_WARNING);
+    }
+
+    void DSILogger::Log(LogLevel in_logLevel, const char* in_namespace, const char* in_className,
+                        const char* in_functionName, const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOGGER_WRITE(in_logLevel);
+    }
+
+#undef KELVO_DSILOGGER_WRITE
+
+    void DSILogger::SetLocale(const kelvo_string& in_locale)
+    {
+        std::lock_guard<std::mutex> lock(m_localeLock);
+        const kelvo_string& stored = *m_locales.insert(in_locale).first;
+        m_locale.store(&stored, std::memory_order_release);
+    }
+
+    void DSILogger::SetLogLevel(LogLevel in_logLevel)
+    {
+        m_logLevel.store(static_cast<std::uint32_t>(in_logLevel), std::memory_order_relaxed);
+    }
+
+    LogLevel DSILogger::ConvertStringToLogLevel(const kelvo_string& in_text)
+    {
+        kelvo_string rest = in_text;
+        if ((rest.size() > 4) && Support::StartsWithNoCase(rest, "LOG_"))
+        {
+            rest.erase(0, 4);
+        }
+
+        for (std::int32_t level = LOG_MIN; level <= LOG_MAX; ++level)
+        {
+            const char digit[2] = {static_cast<char>('0' + level), '\0'};
+            if (Support::EqualsNoCase(rest, LEVEL_NAMES[level]) || (rest == digit))
+            {
+                return static_cast<LogLevel>(level);
+            }
+        }
+        if (rest.empty())
+        {
+            return Support::LOG_OFF;
+        }
+
+        try
+        {
+            // The whole text: a prefix in front of a number that is not a level makes it fail.
+            const std::int32_t value = Support::NumberConverter::ConvertStringToInt32(in_text, true);
+            if (value < LOG_MIN)
+            {
+                return Support::LOG_OFF;
+            }
+            return (value > LOG_MAX) ? Support::LOG_TRACE : static_cast<LogLevel>(value);
+        }
+        catch (...)
+        {
+            KELVO_ERROR_TRACE();
+            return Support::LOG_OFF;
+        }
+    }
+
+    LogLevel DSILogger::ConvertStringToLogLevel(const kelvo_wstring& in_text)
+    {
+        kelvo_string text;
+        try
+        {
+            text = in_text.GetAsAnsiString();
+        }
+        catch (...)
+        {
+            KELVO_ERROR_TRACE();
+            return Support::LOG_OFF;
+        }
+        return ConvertStringToLogLevel(text);
+    }
+
+    const char* DSILogger::GetLogLevelTag(std::int32_t in_logLevel)
+    {
+        if ((in_logLevel < LOG_MIN) || (in_logLevel > LOG_MAX))
+        {
+            return "UNKWN";
+        }
+        return LEVEL_TAGS[in_logLevel];
+    }
+
+    kelvo_string DSILogger::FormatMessage(const char* in_messageFormat, va_list in_args)
+    {
+        va_list copy;
+        va_copy(copy, in_args);
+        VaListEnd end(copy);
+        return Support::VFormatString(in_messageFormat, copy);
+    }
+
+    bool DSILogger::IsAccepted(LogLevel in_logLevel, const char* in_namespace) const
+    {
+        if ((Support::LOG_OFF == in_logLevel) ||
+            (static_cast<std::uint32_t>(in_logLevel) > m_logLevel.load(std::memory_order_relaxed)))
+        {
+            return false;
+        }
+        if (m_namespace.empty())
+        {
+            return true;
+        }
+        return (nullptr != in_namespace) && (0 == std::strncmp(in_namespace, m_namespace.c_str(), m_namespace.size()));
+    }
+
+    void DSILogger::Write(LogLevel in_logLevel, const char* in_namespace, const char* in_className,
+                          const char* in_functionName, const char* in_messageFormat, ...)
+    {
+        va_list args;
+        va_start(args, in_messageFormat);
+        VaListEnd end(args);
+        WriteMessage(in_logLevel, in_namespace, in_className, in_functionName, in_messageFormat, args);
+    }
+}

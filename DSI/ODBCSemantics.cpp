@@ -1,0 +1,8 @@
+#include "DSI/ODBCSemantics.h"
+
+namespace Kelvo::DSI
+{
+    ODBCSemantics::ODBCSemantics() = default;
+
+    ODBCSemantics::~ODBCSemantics() = default;
+}

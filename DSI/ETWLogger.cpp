@@ -134,7 +134,7 @@ namespace Kelvo::DSI
             counted = true;
             if (1 == g_loggerCount)
             {
-                KELVO_ASSERT(!g_publisherHandle.load());
+                KELVO_ASSERT_MSG(0 == g_publisherHandle.load(), "%s", "!g_publisherHandle");
                 // Recorded even when the registration fails, so that later instances naming
                 // the same provider are accepted and try the registration again.
                 g_registeredGuid = in_publisherGuid;

@@ -2,10 +2,6 @@
 
 #include <cstdio>
 #include <mutex>
-#include <vector>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include "DSI/DSIDriverProperties.h"
 #include "DSI/DSIAttributeValue.h"
@@ -18,9 +14,9 @@
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/DirectoryUtil.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
+#include "Support/PlatformAbstraction/Platform.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/UtilityFactory.h"
-#include "tools/PlatformProbes.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::DSI
@@ -156,20 +152,12 @@ namespace Kelvo::DSI
             }
         }
 
-        /// The user the process runs as; empty (traced) when the system cannot tell.
+        /// The user the process runs as, fit for a file name; empty when the system cannot
+        /// tell.
         kelvo_string GetCurrentUserName()
         {
-            std::vector<char> buffer(16384);
-            struct passwd entry = {};
-            struct passwd* result = nullptr;
-            if ((0 != ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &result)) || (nullptr == result) ||
-                (nullptr == result->pw_name))
-            {
-                KELVO_TRACE(1, "%s", "The user name of the process is not available");
-                return kelvo_string();
-            }
-            kelvo_string name(result->pw_name);
-            // The name becomes part of a file name.
+            kelvo_string name = Support::Platform::GetCurrentUserName().GetAsUTF8();
+            // The name becomes part of a file name: it must not name a folder.
             for (char& character : name)
             {
                 if ('/' == character)
@@ -321,7 +309,7 @@ namespace Kelvo::DSI
         bool isHostApplication = false;
         try
         {
-            isHostApplication = IsListedHostApplication(::Kelvo::getprogname());
+            isHostApplication = IsListedHostApplication(Support::Platform::GetProgramName().GetAsUTF8());
         }
         catch (...)
         {
@@ -384,7 +372,7 @@ namespace Kelvo::DSI
         std::lock_guard<std::mutex> lock(*s_prefixLock);
         if (s_prefix->empty())
         {
-            *s_prefix = GetCurrentUserName() + "_" + NumberConverter::ConvertInt64ToString(::getpid()) + "_";
+            *s_prefix = GetCurrentUserName() + "_" + Support::Platform::GetProcessIdString().GetAsUTF8() + "_";
         }
         return *s_prefix;
     }

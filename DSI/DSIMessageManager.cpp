@@ -123,20 +123,7 @@ namespace Kelvo::DSI
             try
             {
                 reason = Support::GetCurrentExceptionMessage();
-                const kelvo_string parameters =
-                    (nullptr != in_parameters) ? FormatParameters(*in_parameters).GetAsUTF8() : kelvo_string("[]");
-                KELVO_LOG_ERROR(&Support::ILogger::GetGlobalLogger(), LOG_NAMESPACE, LOG_CLASS,
-                                "Exception caught - in_locale='%s' in_messageID='%s' in_messageParameters=%s "
-                                "in_sourceComponentID=%d : %s",
-                                in_locale.c_str(), in_messageKey.GetAsUTF8().c_str(), parameters.c_str(),
-                                in_componentId, reason.GetAsUTF8().c_str());
-            }
-            catch (...)
-            {
-                KELVO_ERROR_TRACE();
-            }
-            try
-            {
+                LogLookupFailure(in_locale, in_messageKey, in_componentId, in_parameters, reason);
                 CriticalSectionLock lock(m_lock);
                 BuildFallbackMessage(in_messageKey, in_componentId, in_parameters, reason, out_message,
                                      out_nativeErrorCode);
@@ -148,6 +135,29 @@ namespace Kelvo::DSI
                 out_message = kelvo_wstring();
                 out_nativeErrorCode = -1;
             }
+        }
+    }
+
+    void DSIMessageManager::LogLookupFailure(
+        const kelvo_string& in_locale,
+        const kelvo_wstring& in_messageKey,
+        std::int32_t in_componentId,
+        const std::vector<kelvo_wstring>* in_parameters,
+        const kelvo_wstring& in_reason)
+    {
+        try
+        {
+            const kelvo_string parameters =
+                (nullptr != in_parameters) ? FormatParameters(*in_parameters).GetAsUTF8() : kelvo_string("[]");
+            KELVO_LOG_ERROR(&Support::ILogger::GetGlobalLogger(), LOG_NAMESPACE, LOG_CLASS,
+                            "Exception caught - in_locale='%s' in_messageID='%s' in_messageParameters=%s "
+                            "in_sourceComponentID=%d : %s",
+                            in_locale.c_str(), in_messageKey.GetAsUTF8().c_str(), parameters.c_str(), in_componentId,
+                            in_reason.GetAsUTF8().c_str());
+        }
+        catch (...)
+        {
+            KELVO_ERROR_TRACE();
         }
     }
 
@@ -180,7 +190,7 @@ namespace Kelvo::DSI
             return;
         }
 
-        const FileEntry& file = GetFile(in_locale, component->second);
+        FileEntry& file = GetFile(in_locale, component->second, in_messageKey, in_componentId, in_parameters);
         const auto message = file.m_messages.find(std::make_pair(in_componentId, in_messageKey));
         if (file.m_messages.end() != message)
         {
@@ -190,7 +200,12 @@ namespace Kelvo::DSI
         }
 
         kelvo_wstring reason;
-        if (FileEntry::FILE_LOADED == file.m_status)
+        if (file.m_failure.GetLength() > 0)
+        {
+            // The fault itself is reported once; later misses find the file unreadable.
+            reason.Swap(file.m_failure);
+        }
+        else if (FileEntry::FILE_LOADED == file.m_status)
         {
             reason = kelvo_wstring(u"Message not found in file ") + file.m_openedPath;
         }
@@ -212,8 +227,12 @@ namespace Kelvo::DSI
         BuildFallbackMessage(in_messageKey, in_componentId, in_parameters, reason, out_message, out_nativeErrorCode);
     }
 
-    const DSIMessageManager::FileEntry& DSIMessageManager::GetFile(const kelvo_string& in_locale,
-                                                                   const kelvo_wstring& in_fileName)
+    DSIMessageManager::FileEntry& DSIMessageManager::GetFile(
+        const kelvo_string& in_locale,
+        const kelvo_wstring& in_fileName,
+        const kelvo_wstring& in_messageKey,
+        std::int32_t in_componentId,
+        const std::vector<kelvo_wstring>* in_parameters)
     {
         const auto key = std::make_pair(in_locale, in_fileName);
         const auto found = m_files.find(key);
@@ -232,10 +251,9 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
-            // What was read before the fault stays; the file is not read again until a reset,
-            // and later misses report it as not readable.
             entry.m_status = FileEntry::FILE_FAILED;
-            KELVO_RETHROW();
+            entry.m_failure = Support::GetCurrentExceptionMessage();
+            LogLookupFailure(in_locale, in_messageKey, in_componentId, in_parameters, entry.m_failure);
         }
         return entry;
     }

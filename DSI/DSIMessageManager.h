@@ -77,6 +77,9 @@ namespace Kelvo::DSI
             Status m_status = FILE_NOT_FOUND;
             LoadedMessageTable m_messages;
             kelvo_wstring m_openedPath;
+
+            /// Why reading failed, until a lookup has reported it.
+            kelvo_wstring m_failure;
         };
 
         /// The folder of the message files: ERRORMESSAGESPATH against the driver library's
@@ -92,8 +95,23 @@ namespace Kelvo::DSI
             std::int32_t& out_nativeErrorCode,
             const std::vector<kelvo_wstring>* in_parameters);
 
-        /// Reads the file of the locale (or finds it read), m_lock held.
-        const FileEntry& GetFile(const kelvo_string& in_locale, const kelvo_wstring& in_fileName);
+        /// Reads the file of the locale (or finds it read), m_lock held. A file that fails to
+        /// parse keeps the messages read before the fault, records the failure and is not
+        /// read again until a reset.
+        FileEntry& GetFile(
+            const kelvo_string& in_locale,
+            const kelvo_wstring& in_fileName,
+            const kelvo_wstring& in_messageKey,
+            std::int32_t in_componentId,
+            const std::vector<kelvo_wstring>* in_parameters);
+
+        /// Logs an exception met while looking a message up.
+        static void LogLookupFailure(
+            const kelvo_string& in_locale,
+            const kelvo_wstring& in_messageKey,
+            std::int32_t in_componentId,
+            const std::vector<kelvo_wstring>* in_parameters,
+            const kelvo_wstring& in_reason);
 
         /// m_lock held.
         void BuildFallbackMessage(

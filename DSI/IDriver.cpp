@@ -20,7 +20,13 @@ namespace Kelvo::DSI
         {
             try
             {
-                const std::filesystem::path path(in_path.GetAsUTF8());
+                // Without its final '/', which would make the system follow a link.
+                kelvo_string text = in_path.GetAsUTF8();
+                while ((text.size() > 1) && ('/' == text.back()))
+                {
+                    text.pop_back();
+                }
+                const std::filesystem::path path(text);
                 std::error_code error;
                 const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
                 if (error || !std::filesystem::is_directory(status))

@@ -10,6 +10,7 @@
 #include <sqltypes.h>
 
 #include "Support/Assertions.h"
+#include "Support/DMCharacteristics.h"
 #include "Support/ErrorTrace.h"
 #include "Support/ExceptionMessage.h"
 #include "Support/Exceptions/StartupInitException.h"
@@ -171,6 +172,7 @@ namespace Kelvo::Support
             state.m_section = NonNull(in_section);
         }
         PlatformHooks::SetAppCharEncodingFunction(&KelvoSettingReader::GetAppCharEncoding);
+        DMCharacteristics::SetOverrideDMReader(&KelvoSettingReader::GetOverrideDM);
     }
 
     void KelvoSettingReader::SetSettingsFileName(const kelvo_wstring& in_settingsFileName)

@@ -41,7 +41,7 @@ namespace Kelvo::Support
 
         /// Sets the ini file name, the product key and the section (a NULL string counts
         /// as empty), and makes the wide string ask this reader for the application
-        /// encoding.
+        /// encoding and the driver-manager characteristics for "OverrideDM".
         static void Initialize(
             const kelvo_wstring& in_settingsFileName,
             const kelvo_wstring& in_productKey,

@@ -382,16 +382,17 @@ namespace Kelvo::Support
     RegistryResult RegistryHiveFile::Load(const kelvo_string& in_filePath)
     {
         m_keys.clear();
-        const int fd = ::open(in_filePath.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking: a pipe planted under the file's name must not hang the reader.
+        const int fd = ::open(in_filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
         {
             return SystemFailure("open", in_filePath, errno);
         }
         struct stat info = {};
-        if ((0 == ::fstat(fd, &info)) && S_ISDIR(info.st_mode))
+        if ((0 != ::fstat(fd, &info)) || !S_ISREG(info.st_mode))
         {
             ::close(fd);
-            return SystemFailure("open", in_filePath, EISDIR);
+            return SystemFailure("open", in_filePath, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
         }
         std::string text;
         char buffer[8192];

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/DMCharacteristics.h"
 #include "Support/Exceptions/ProductException.h"
 #include "Support/Exceptions/StartupInitException.h"
 #include "Support/PlatformAbstraction/EncodingConverterSettingListener.h"
@@ -61,6 +62,7 @@ namespace
         {
             KelvoSettingReader::Clear();
             PlatformHooks::SetAppCharEncodingFunction(nullptr);
+            DMCharacteristics::SetOverrideDMReader(nullptr);
             Registry::SetHiveDirectory(HIVE_CURRENT_USER, "");
             Registry::SetHiveDirectory(HIVE_LOCAL_MACHINE, "");
         }

@@ -283,6 +283,11 @@ TEST_F(RegistryTest, AMalformedOrUnreadableHiveFailsToOpen)
 
     std::filesystem::create_directories(m_folder / "machine/registry.ini");
     EXPECT_EQ(RegistryStatus::FAILED, key.Open(HIVE_LOCAL_MACHINE, W("K")).m_status);
+
+    // A pipe in the file's place is refused at once rather than waited on.
+    std::filesystem::remove(m_folder / "user/registry.ini");
+    ASSERT_EQ(0, ::mkfifo((m_folder / "user/registry.ini").c_str(), 0600));
+    EXPECT_EQ(RegistryStatus::FAILED, key.Open(HIVE_CURRENT_USER, W("K")).m_status);
 }
 
 TEST(RegistryLocationTest, HivesFollowTheEnvironment)

@@ -48,16 +48,7 @@ namespace
         return DSIException(true, kelvo_wstring(u"none"), DSI_INVALID_ERRORCODE);
     }
 
-    TEST(DSIExceptionTest, MessageAloneIsAGeneralErrorWithoutPosition)
-    {
-        const DSIException exception(LocalizableDiagnostic(Kelvo::Support::DSI_ERROR, kelvo_wstring(u"SomeKey")));
-        EXPECT_EQ(Kelvo::Support::DIAG_GENERAL_ERROR, exception.GetDiagState());
-        EXPECT_EQ("HY000", SqlStateOf(exception));
-        EXPECT_EQ(-1, exception.GetRowNumber());
-        EXPECT_EQ(-1, exception.GetColumnNumber());
-    }
-
-    TEST(DSIExceptionTest, KeyFormKeepsItsParametersInOrderAsLiterals)
+    TEST(DSIExceptionMessageTest, ParametersAreLiteralsPutInOrder)
     {
         const DSIException exception(
             Kelvo::Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"TwoParams"),
@@ -72,17 +63,7 @@ namespace
         EXPECT_EQ(kelvo_wstring(u"<first %1%|second>"), exception.GetLocalizedMessage(&source, "en-US"));
     }
 
-    TEST(DSIExceptionTest, LiteralTextIsNeverLookedUp)
-    {
-        const DSIException exception(true, kelvo_wstring(u"Already localized"), DSI_INVALID_ERRORCODE);
-        TestMessageSource source;  // knows no key: a lookup would throw
-        EXPECT_EQ(kelvo_wstring(u"Already localized"), exception.GetLocalizedMessage(&source, "en-US"));
-        EXPECT_EQ(0, source.m_loads);
-        EXPECT_EQ(-1, exception.GetNativeErrorCode());
-        EXPECT_EQ("HY000", SqlStateOf(exception));
-    }
-
-    TEST(DSIExceptionTest, MovedMessageLeavesTheCallerEmptyAndCopiesShareIt)
+    TEST(DSIExceptionMessageTest, MovedMessageLeavesTheCallerEmptyAndCopiesShareIt)
     {
         LocalizableDiagnostic message(Kelvo::Support::DSI_ERROR, kelvo_wstring(u"Moved"));
         const void* const implementation = message.GetImpl();

@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -83,8 +82,7 @@ namespace
         }
         const std::vector<std::string> lines = FileLines(LogText());
         ASSERT_EQ(3u, lines.size());
-        EXPECT_TRUE(std::regex_match(
-            lines[0], std::regex(R"([A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d INFO  \d+ Kelvo::SQLEngine::Parser%::Parse%d: 42 rows of t)")))
+        EXPECT_TRUE(KelvoTest::MatchesShape(lines[0], "Aaa 99 99:99:99 INFO  # Kelvo::SQLEngine::Parser%::Parse%d: 42 rows of t"))
             << lines[0];
         EXPECT_NE(std::string::npos, lines[1].find(" TRACE ")) << lines[1];
         EXPECT_NE(std::string::npos, lines[1].find("::Parse: +++++ enter +++++")) << lines[1];

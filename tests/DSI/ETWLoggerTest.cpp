@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <memory>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -144,8 +143,7 @@ namespace
             EXPECT_EQ("keyword=0x8000000000000000", fields[4]);
         }
         const std::vector<std::string> payloads = Payloads();
-        EXPECT_TRUE(std::regex_match(payloads[0], std::regex(PREFIX + R"([A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d \d+ N::C::F warned 7)")))
-            << payloads[0];
+        EXPECT_TRUE(KelvoTest::MatchesShape(payloads[0], PREFIX + "Aaa 99 99:99:99 # N::C::F warned 7")) << payloads[0];
         EXPECT_NE(std::string::npos, payloads[3].find("N::C::F caf\xC3\xA9")) << payloads[3];
     }
 

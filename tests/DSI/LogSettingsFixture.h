@@ -1,8 +1,10 @@
 #pragma once
 
 // Fixtures of the log tests: driver-wide settings read from an ini file in a temporary
-// folder (the registry hives moved there too), and the lines of a text file.
+// folder (the registry hives moved there too), the lines of a text file, and the shape of a
+// log line.
 
+#include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
@@ -61,5 +63,43 @@ namespace KelvoTest
             lines.push_back(line);
         }
         return lines;
+    }
+
+    /// True when the text has the shape: in the shape 'A' stands for an upper-case letter,
+    /// 'a' for a lower-case letter, '9' for a digit, '#' for one or more digits; any other
+    /// character stands for itself.
+    inline bool MatchesShape(const std::string& in_text, const std::string& in_shape)
+    {
+        std::size_t position = 0;
+        for (const char expected : in_shape)
+        {
+            if ('#' == expected)
+            {
+                const std::size_t start = position;
+                while ((position < in_text.size()) && std::isdigit(static_cast<unsigned char>(in_text[position])))
+                {
+                    ++position;
+                }
+                if (start == position)
+                {
+                    return false;
+                }
+                continue;
+            }
+            if (position >= in_text.size())
+            {
+                return false;
+            }
+            const unsigned char character = static_cast<unsigned char>(in_text[position++]);
+            const bool fits = ('A' == expected)   ? (0 != std::isupper(character))
+                              : ('a' == expected) ? (0 != std::islower(character))
+                              : ('9' == expected) ? (0 != std::isdigit(character))
+                                                  : (static_cast<char>(character) == expected);
+            if (!fits)
+            {
+                return false;
+            }
+        }
+        return position == in_text.size();
     }
 }

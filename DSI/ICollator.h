@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Kelvo::DSI
+{
+    /// Compares character values of one encoding under a collation. A collator holds work
+    /// buffers, so it serves one thread at a time.
+    class ICollator
+    {
+    public:
+        virtual ~ICollator();
+
+        /// A negative value, 0 or a positive value as the first string orders before, equal
+        /// to or after the second. Lengths are in bytes.
+        virtual std::int32_t Compare(
+            const void* in_string1,
+            std::uint32_t in_length1,
+            const void* in_string2,
+            std::uint32_t in_length2) = 0;
+    };
+}

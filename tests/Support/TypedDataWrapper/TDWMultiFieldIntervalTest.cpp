@@ -16,6 +16,7 @@
 
 using namespace Kelvo::Support;
 using Kelvo::Support::Testing::RaisedKey;
+using Kelvo::Support::Testing::SortKey;
 
 namespace
 {
@@ -113,29 +114,21 @@ namespace
         static constexpr bool HONOURS_VALIDATE_FLAG = false;
     };
 
-    // Leading precision 10 admits a leading field beyond the limit; the classes with seconds
-    // take 9 fraction digits.
+    // The default leading precision 10 admits a leading field beyond the limit; the classes
+    // with seconds take 9 fraction digits.
     template <typename T>
-    T Parse(const std::string& in_text, bool in_throwOnError)
+    T Parse(const std::string& in_text, bool in_throwOnError, std::int32_t in_leadingPrecision = 10)
     {
         T value;
         if constexpr (requires { value.Set("", 0, 10, std::int16_t{9}, true); })
         {
-            value.Set(in_text.c_str(), in_text.size(), 10, 9, in_throwOnError);
+            value.Set(in_text.c_str(), in_text.size(), in_leadingPrecision, 9, in_throwOnError);
         }
         else
         {
-            value.Set(in_text.c_str(), in_text.size(), 10, in_throwOnError);
+            value.Set(in_text.c_str(), in_text.size(), in_leadingPrecision, in_throwOnError);
         }
         return value;
-    }
-
-    template <typename T>
-    std::vector<unsigned char> Key(const T& in_value)
-    {
-        std::vector<unsigned char> key(T::SORTKEY_LENGTH);
-        EXPECT_EQ(T::SORTKEY_LENGTH, in_value.GetSortKey(key.data(), key.size()));
-        return key;
     }
 
     template <typename T>
@@ -168,7 +161,7 @@ TYPED_TEST(TDWMultiFieldIntervalTest, TextSortKeysAndOperatorsAgree)
     }
     for (std::size_t i = 0; i < values.size(); ++i)
     {
-        const std::vector<unsigned char> key = Key(values[i]);
+        const std::vector<unsigned char> key = SortKey(values[i]);
         EXPECT_EQ(values[i], T(key.data(), key.size(), true)) << texts[i];
         EXPECT_EQ(T::Hash(values[i], 7), T::Hash(T(values[i]), 7)) << texts[i];
         for (std::size_t j = 0; j < values.size(); ++j)
@@ -180,7 +173,7 @@ TYPED_TEST(TDWMultiFieldIntervalTest, TextSortKeysAndOperatorsAgree)
             EXPECT_EQ(i <= j, values[i] <= values[j]) << pair;
             EXPECT_EQ(i > j, values[i] > values[j]) << pair;
             EXPECT_EQ(i >= j, values[i] >= values[j]) << pair;
-            EXPECT_EQ(i < j, key < Key(values[j])) << pair;
+            EXPECT_EQ(i < j, key < SortKey(values[j])) << pair;
         }
     }
 }
@@ -195,7 +188,7 @@ TYPED_TEST(TDWMultiFieldIntervalTest, NegationMakesADistinctNegativeZero)
     EXPECT_NE(zero, negativeZero);
     EXPECT_LT(negativeZero, zero);
     EXPECT_NE(T::Hash(zero, 7), T::Hash(negativeZero, 7));
-    const std::vector<unsigned char> key = Key(negativeZero);
+    const std::vector<unsigned char> key = SortKey(negativeZero);
     EXPECT_TRUE(T(key.data(), key.size(), true).IsNegative);
 
     // Parsing never leaves a negative zero.
@@ -212,13 +205,13 @@ TYPED_TEST(TDWMultiFieldIntervalTest, SortKeysOfOutOfRangeValuesAreRefused)
     EXPECT_FALSE(tooLarge.IsValid()) << text;
     EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { Parse<T>(text, true); }));
 
-    const std::vector<unsigned char> key = Key(tooLarge);
+    const std::vector<unsigned char> key = SortKey(tooLarge);
     EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { T(key.data(), key.size(), true); }));
     if (IntervalCase<T>::HONOURS_VALIDATE_FLAG)
     {
         const T decoded(key.data(), key.size(), false);
         EXPECT_FALSE(decoded.IsValid());
-        EXPECT_EQ(Key(tooLarge), Key(decoded));
+        EXPECT_EQ(SortKey(tooLarge), SortKey(decoded));
     }
     else
     {
@@ -235,18 +228,7 @@ TYPED_TEST(TDWMultiFieldIntervalTest, TextThatCannotBeReadLeavesTheInvalidMarker
     EXPECT_FALSE(marker.IsValid());
     EXPECT_EQ("InvalidOperation", RaisedKey([&] { marker.ToString(); }));
     EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([] { Parse<T>("x", true); }));
-    EXPECT_EQ("LeadingPrecisionExceeded", RaisedKey([] {
-                  T value;
-                  const std::string text = IntervalCase<T>::Ascending().back();
-                  if constexpr (requires { value.Set("", 0, 2, std::int16_t{9}, true); })
-                  {
-                      value.Set(text.c_str(), text.size(), 2, 9, true);
-                  }
-                  else
-                  {
-                      value.Set(text.c_str(), text.size(), 2, true);
-                  }
-              }));
+    EXPECT_EQ("LeadingPrecisionExceeded", RaisedKey([] { Parse<T>(IntervalCase<T>::Ascending().back(), true, 2); }));
 }
 
 TEST(TDWMultiFieldIntervalTest, YearMonthServerTextHasLeadingPrecisionNine)

@@ -7,6 +7,18 @@ namespace Kelvo::DSI
 {
     using Support::CriticalSectionLock;
 
+    namespace
+    {
+        /// A copy with a buffer of its own. A plain copy of a long text shares the cached
+        /// text's buffer through a reference count that the thread sanitizer cannot follow
+        /// (it lives inside ICU); the caller uses its copy after the lock is left, while
+        /// another thread may clear the cache.
+        kelvo_wstring OwnCopy(const kelvo_wstring& in_text)
+        {
+            return in_text.IsNull() ? kelvo_wstring() : kelvo_wstring(in_text.GetConstBuffer(), in_text.GetLength());
+        }
+    }
+
     bool DSIMessageCache::TryGetMessage(
         const kelvo_string& in_locale,
         const kelvo_wstring& in_key,
@@ -85,7 +97,7 @@ namespace Kelvo::DSI
         {
             return false;
         }
-        out_text = message->second.m_text;
+        out_text = OwnCopy(message->second.m_text);
         out_nativeErrorCode = message->second.m_nativeErrorCode;
         return true;
     }

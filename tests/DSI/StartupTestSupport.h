@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "DSITestSupport.h"
 #include "DSI/SharedSingletonManager.h"
@@ -119,6 +120,14 @@ namespace KelvoTest
     /// The number of threads of this process.
     inline std::size_t CountThreads()
     {
+        // A sanitizer starts a helper thread of its own with the first thread the process
+        // creates: create one first, so that a count taken before the test's threads is
+        // comparable with one taken after.
+        static const bool s_warmedUp = [] {
+            std::thread([] {}).join();
+            return true;
+        }();
+        (void)s_warmedUp;
         std::size_t count = 0;
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
         {

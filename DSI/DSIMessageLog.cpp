@@ -39,7 +39,8 @@ namespace Kelvo::DSI
         va_end(args);
     }
 
-    void DSIMessageLog::LogDebug(const char* in_className, const char* in_functionName, const char* in_format, ...) noexcept
+    void DSIMessageLog::LogDebug(const char* in_className, const char* in_functionName, const char* in_format,
+                                 ...) noexcept
     {
         va_list args;
         va_start(args, in_format);

@@ -119,7 +119,8 @@ namespace Kelvo::DSI
             catch (...)
             {
                 const kelvo_string text = Support::GetCurrentExceptionMessage().GetAsUTF8();
-                DSIMessageLog::LogDebug(LOG_CLASS, "OpenFile", "Exception occurred when attempting to open file '%s': %s",
+                DSIMessageLog::LogDebug(LOG_CLASS, "OpenFile",
+                                        "Exception occurred when attempting to open file '%s': %s",
                                         path.GetAsUTF8().c_str(), text.c_str());
             }
         }

@@ -88,8 +88,8 @@ namespace Kelvo::DSI
             FillBuffer();
             if ((0 == m_bufferFilled) && m_isFileDone)
             {
-                DSIMessageLog::TraceAndLogError(nullptr, LOG_CLASS, "ParserContext", "Error message file '%s' was empty.",
-                                                m_fileName.c_str());
+                DSIMessageLog::TraceAndLogError(nullptr, LOG_CLASS, "ParserContext",
+                                                "Error message file '%s' was empty.", m_fileName.c_str());
                 KELVO_THROW(std::runtime_error("Error message file was empty."));
             }
         }
@@ -124,7 +124,8 @@ namespace Kelvo::DSI
             {
                 // The piece after the last byte is empty; Expat is still told it is final,
                 // so that a file whose size is a whole number of pieces ends properly.
-                status = XML_Parse(m_parser, m_buffer, static_cast<int>(m_bufferFilled), m_isFileDone ? XML_TRUE : XML_FALSE);
+                status = XML_Parse(m_parser, m_buffer, static_cast<int>(m_bufferFilled),
+                                   m_isFileDone ? XML_TRUE : XML_FALSE);
             }
 
             if (XML_STATUS_ERROR == status)
@@ -169,7 +170,8 @@ namespace Kelvo::DSI
     void ParserContext::FillBuffer()
     {
         KELVO_ASSERT_MSG(!m_isFileDone, "%s", "!m_isFileDone");
-        const std::int64_t ret = m_file->Read(Support::ByteSpan(m_buffer, static_cast<std::uint32_t>(sizeof(m_buffer))));
+        const std::int64_t ret =
+            m_file->Read(Support::ByteSpan(m_buffer, static_cast<std::uint32_t>(sizeof(m_buffer))));
         KELVO_ASSERT_MSG(ret >= 0, "%s", "ret >= 0");
         if (0 == ret)
         {

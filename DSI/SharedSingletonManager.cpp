@@ -353,8 +353,8 @@ namespace Kelvo::DSI
 
         kelvo_wstring::SetDatabaseWCharEncoding(static_cast<Support::EncodingType>(
             io_driver.GetProperty(DSI_DRIVER_WIDE_STRING_DATA_ENCODING)->GetInt16Value()));
-        kelvo_wstring::SetDatabaseCharEncoding(
-            static_cast<Support::EncodingType>(io_driver.GetProperty(DSI_DRIVER_STRING_DATA_ENCODING)->GetInt16Value()));
+        kelvo_wstring::SetDatabaseCharEncoding(static_cast<Support::EncodingType>(
+            io_driver.GetProperty(DSI_DRIVER_STRING_DATA_ENCODING)->GetInt16Value()));
         kelvo_wstring::SetDriverManagerEncoding(KelvoSettingReader::GetDriverManagerEncoding());
         kelvo_wstring::InitializeAppCharEncoding();
 

@@ -69,7 +69,8 @@ namespace
             std::string m_expected;
         };
         const std::vector<FallbackCase> cases{
-            {true, u"Kelvo", u"K", 9, false, "[Kelvo]" + FALLBACK + "K' and component ID 9: Invalid source component ID: 9"},
+            {true, u"Kelvo", u"K", 9, false,
+             "[Kelvo]" + FALLBACK + "K' and component ID 9: Invalid source component ID: 9"},
             {true, std::nullopt, u"K", 9, false, FALLBACK + "K' and component ID 9: Invalid source component ID: 9"},
             {false, u"Kelvo", u"K", 9, false, FALLBACK + "K' and component ID 9: Invalid source component ID: 9"},
             {true, u"Kelvo", u"Nope", 1, true,
@@ -174,8 +175,9 @@ namespace
     TEST_F(DSIMessageManagerTest, FailuresBecomeTheFallbackAndOneLogLine)
     {
         m_messages.Write("en-US/ODBCMessages.xml",
-                         MessageFile("ODBC", 1, ErrorElement("Known", 1, "x") + "<Error Key=\"Bad\" NativeErrorCode=\"1\">"
-                                                                                "<Nested/></Error>"));
+                         MessageFile("ODBC", 1,
+                                     ErrorElement("Known", 1, "x") +
+                                         "<Error Key=\"Bad\" NativeErrorCode=\"1\"><Nested/></Error>"));
         RecordingLogger logger;
         ScopedSink sink(logger);
         DSIMessageManager manager(true);

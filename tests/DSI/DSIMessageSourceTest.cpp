@@ -313,7 +313,8 @@ namespace
 
         // The fault does not hide the file for good: the next request reads it again.
         m_messages.Write("en-US/ODBCMessages.xml",
-                         MessageFile("ODBC", 1, ErrorElement("Before", 7, "replaced") + ErrorElement("After", 2, "now read")));
+                         MessageFile("ODBC", 1,
+                                     ErrorElement("Before", 7, "replaced") + ErrorElement("After", 2, "now read")));
         EXPECT_EQ("[Kelvo][ODBC] (2) now read", LoadUnfilled(*source, "en-US", u"After", 1));
         EXPECT_EQ("[Kelvo][ODBC] (1) read before the fault", LoadUnfilled(*source, "en-US", u"Before", 1));
     }

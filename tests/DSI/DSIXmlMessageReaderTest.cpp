@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -134,7 +135,8 @@ namespace
                   m_cache.GetErrorMessage(reader, folder, "fr-FR", kelvo_wstring(u"Bonjour"), 1, kelvo_wstring(), text,
                                           code));
         EXPECT_EQ("[ODBC] (3) Salut", text.GetAsUTF8());
-        EXPECT_EQ("\"" + m_folder.Folder() + "say \"\"hi\"\"/ODBCMessages_fr-FR.xml\"", reader.GetFilePath().GetAsUTF8());
+        EXPECT_EQ("\"" + m_folder.Folder() + "say \"\"hi\"\"/ODBCMessages_fr-FR.xml\"",
+                  reader.GetFilePath().GetAsUTF8());
     }
 
     TEST_F(DSIXmlMessageReaderTest, TextsCarryTheirTagAndCodeAndTheFirstDefinitionWins)
@@ -258,7 +260,8 @@ namespace
                            "Parsing error occurred at line 5 of file",
                            {"Before"}},
             BrokenFileCase{"BadNumber",
-                           MessageFile("ODBC", 1, BEFORE + "    <Error Key=\"Wanted\" NativeErrorCode=\"12x\">x</Error>"),
+                           MessageFile("ODBC", 1,
+                                       BEFORE + "    <Error Key=\"Wanted\" NativeErrorCode=\"12x\">x</Error>"),
                            "XML_Parse() failed while parsing error message file.",
                            "Exception occured at line 5 of file",
                            {"Before"}},
@@ -274,14 +277,16 @@ namespace
                            "'Package' element with no 'ID' attribute found in file",
                            {}},
             BrokenFileCase{"NestedElement",
-                           MessageFile("ODBC", 1, BEFORE + "    <Error Key=\"Wanted\" NativeErrorCode=\"1\">a<b/></Error>"),
+                           MessageFile("ODBC", 1,
+                                       BEFORE + "    <Error Key=\"Wanted\" NativeErrorCode=\"1\">a<b/></Error>"),
                            "XML_Parse() failed while parsing error message file.",
                            "Unexpected nested element 'b' found under 'Error' element in file",
                            {"Before"}},
             BrokenFileCase{"OtherRoot", "<Other/>", "XML_Parse() failed while parsing error message file.",
                            "Unexpected end tag 'Other' occurred on line 1 of file", {}},
             BrokenFileCase{"NotWellFormed", "<Messages><Package DefaultComponent=\"ODBC\" ID=\"1\">" + BEFORE,
-                           "XML_Parse() failed while parsing error message file.", "Parsing error occurred", {"Before"}},
+                           "XML_Parse() failed while parsing error message file.", "Parsing error occurred",
+                           {"Before"}},
             BrokenFileCase{"Empty", "", "Error message file was empty.", "Error message file '", {}},
             BrokenFileCase{"NoPackage", "<Messages>\n</Messages>\n", "Error message file contained no package tag.",
                            nullptr, {}}),

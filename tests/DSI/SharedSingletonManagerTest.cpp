@@ -127,13 +127,16 @@ namespace
 
     TEST_F(SharedSingletonManagerTest, RepeatedCyclesWithPooledTasksAndMessagesLeaveNoThread)
     {
-        m_environment.Folder().Write(
-            "messages/en-US/ODBCMessages.xml",
-            KelvoTest::MessageFile("ODBC", 2, KelvoTest::ErrorElement("Hello", 7, "Hello %1%.")));
         const std::size_t threadsBefore = KelvoTest::CountThreads();
 
         for (int cycle = 0; cycle < 3; ++cycle)
         {
+            // Each start-up reads the settings afresh: here, another message folder.
+            const std::string folder = "messages" + std::to_string(cycle) + "/";
+            m_environment.Folder().Write(
+                folder + "en-US/ODBCMessages.xml",
+                KelvoTest::MessageFile("ODBC", 2, KelvoTest::ErrorElement("Hello", cycle, "Hello %1%.")));
+            m_environment.WriteSettings({{"ERRORMESSAGESPATH", m_environment.Folder().Folder() + folder}});
             SharedSingletonManager::Initialize(ODBC_DRIVER);
 
             SignalTask task;
@@ -148,7 +151,7 @@ namespace
                     DSIDriverSingleton::GetDSIDriver()->GetMessageSource();
                 kelvo_wstring text;
                 source->LoadMessage("en-US", kelvo_wstring(u"Hello"), 2, {kelvo_wstring(u"there")}, text);
-                EXPECT_EQ("[Kelvo][ODBC] (7) Hello there.", text.GetAsUTF8());
+                EXPECT_EQ("[Kelvo][ODBC] (" + std::to_string(cycle) + ") Hello there.", text.GetAsUTF8());
             }
 
             // The last shutdown joins the pooled thread, deletes the driver and clears the
@@ -346,8 +349,9 @@ namespace
             RecordingLogger* const log = CountingDriver::LastLog();
             ASSERT_NE(nullptr, log);
 
-            const kelvo_wstring version =
-                DSIDriverSingleton::GetDSIDriver()->GetProperty(Kelvo::DSI::DSI_DRIVER_DRIVER_VERSION)->GetWStringValue();
+            const kelvo_wstring version = DSIDriverSingleton::GetDSIDriver()
+                                              ->GetProperty(Kelvo::DSI::DSI_DRIVER_DRIVER_VERSION)
+                                              ->GetWStringValue();
             const std::vector<std::string> expected{
                 "SDK Version: 10.03.08.1001", "DSII Version: " + version.GetAsUTF8(),
                 "Executing binary located at " + Kelvo::Support::DirectoryUtil::GetDriverLibPath().GetAsUTF8()};

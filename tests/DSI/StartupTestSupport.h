@@ -82,16 +82,7 @@ namespace KelvoTest
             Kelvo::Support::Registry::SetHiveDirectory(Kelvo::Support::HIVE_CURRENT_USER, m_folder.Folder() + "user");
             Kelvo::Support::Registry::SetHiveDirectory(Kelvo::Support::HIVE_LOCAL_MACHINE,
                                                        m_folder.Folder() + "machine");
-            SettingMap settings = in_settings;
-            settings.emplace("LogPath", m_folder.Folder() + "logs/");
-            settings.emplace("ERRORMESSAGESPATH", m_folder.Folder() + "messages/");
-            std::string hive = "[SOFTWARE\\Kelvo\\Driver]\n";
-            for (const auto& [key, value] : settings)
-            {
-                hive += key + "=" + value + "\n";
-            }
-            m_folder.Write("user/registry.ini", hive);
-            std::filesystem::create_directories(m_folder.Path() / "logs");
+            WriteSettings(in_settings);
             Kelvo::Support::KelvoSettingReader::Clear();
             m_previousFactory = Kelvo::DSI::SharedSingletonManager::SetCreateDriverFunction(&CountingDriver::Create);
         }
@@ -110,6 +101,22 @@ namespace KelvoTest
         const TempDir& Folder() const
         {
             return m_folder;
+        }
+
+        /// Replaces the settings (LogPath and ERRORMESSAGESPATH in the folder unless given);
+        /// the next start-up reads them.
+        void WriteSettings(const SettingMap& in_settings)
+        {
+            SettingMap settings = in_settings;
+            settings.emplace("LogPath", m_folder.Folder() + "logs/");
+            settings.emplace("ERRORMESSAGESPATH", m_folder.Folder() + "messages/");
+            std::string hive = "[SOFTWARE\\Kelvo\\Driver]\n";
+            for (const auto& [key, value] : settings)
+            {
+                hive += key + "=" + value + "\n";
+            }
+            m_folder.Write("user/registry.ini", hive);
+            std::filesystem::create_directories(m_folder.Path() / "logs");
         }
 
     private:

@@ -12,6 +12,7 @@
 #include "Support/Exceptions/SupportException.h"
 #include "Support/PlatformAbstraction/ICU/IWideStreamConverter.h"
 #include "Support/PlatformAbstraction/ICU/WideStreamConverterFactory.h"
+#include "Support/PlatformAbstraction/Platform.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "tools/kelvo_trace.h"
@@ -20,10 +21,15 @@ namespace Kelvo::Support
 {
     namespace
     {
-        /// The stream converters of the data sources. Never destroyed, so that data sources
-        /// alive at unload do not outlive it.
+        /// The platform's stream-converter factory, so the "DisableOptimizedEncodingConverter"
+        /// setting reaches data sources too; without a platform (tools, tests) a private one
+        /// that is never destroyed, so that data sources alive at unload do not outlive it.
         const WideStreamConverterFactory& GetStreamConverterFactory()
         {
+            if (const WideStreamConverterFactory* platformFactory = Platform::GetPlatformStreamConverterFactory())
+            {
+                return *platformFactory;
+            }
             static const WideStreamConverterFactory& s_factory = *new WideStreamConverterFactory();
             return s_factory;
         }

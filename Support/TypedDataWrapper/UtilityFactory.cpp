@@ -4,6 +4,8 @@
 
 #include "Support/TypedDataWrapper/SqlCDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadataFactory.h"
+#include "Support/TypedDataWrapper/SqlConverterFactory.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/TypedDataErrors.h"
@@ -33,12 +35,12 @@ namespace Kelvo::Support
 
     std::unique_ptr<SqlConverterFactory> UtilityFactory::CreateSqlConverterFactory()
     {
-        ThrowInvalidOperation("UtilityFactory::CreateSqlConverterFactory", __FILE__, __LINE__);
+        return std::make_unique<SqlConverterFactory>();
     }
 
     std::unique_ptr<SqlDataFactory> UtilityFactory::CreateSqlDataFactory()
     {
-        ThrowInvalidOperation("UtilityFactory::CreateSqlDataFactory", __FILE__, __LINE__);
+        return std::make_unique<SqlDataFactory>();
     }
 
     std::unique_ptr<SqlDataTypeUtilities> UtilityFactory::CreateSqlDataTypeUtilities()

@@ -25,11 +25,7 @@ namespace Kelvo::Support
         UtilityFactory();
         virtual ~UtilityFactory();
 
-        /// The converter factory with its three tables filled.
-        ///
-        /// The converter factory and the value-holder factory are built with the value
-        /// holders and converters; until they are, these two raise InvalidOperationException
-        /// (InvalidOperation, naming the operation).
+        /// The converter factory with its three tables filled, and the value-holder factory.
         virtual std::unique_ptr<SqlConverterFactory> CreateSqlConverterFactory();
         virtual std::unique_ptr<SqlDataFactory> CreateSqlDataFactory();
 

@@ -63,7 +63,11 @@ namespace Kelvo::Support
             std::memcpy(m_unconvertedBuff.buf + m_unconvertedBuff.put, m_sourcePtr, appended);
             m_unconvertedBuff.put += appended;
 
-            const int status = m_siconvConv(&m_unconvertedBuff, &io_output, flags);
+            // Only bytes that reach the end of the last chunk are final: a character cut at
+            // the end of the held area continues in the chunk.
+            const bool heldReachesEnd = (appended == static_cast<std::size_t>(sourceRemaining));
+            const int status =
+                m_siconvConv(&m_unconvertedBuff, &io_output, heldReachesEnd ? flags : (flags & ~SICONV_FINAL));
             const std::size_t unused = Length(m_unconvertedBuff);
             if (SICONV_FULL == status)
             {

@@ -26,7 +26,7 @@ namespace Kelvo::DSI
     }
 
     DSIException::DSIException(
-        const LocalizableDiagnostic& in_message,
+        LocalizableDiagnostic in_message,
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
         : ErrorException(Support::DIAG_GENERAL_ERROR, in_message, in_rowNumber, in_columnNumber)
@@ -69,7 +69,7 @@ namespace Kelvo::DSI
 
     DSIException::DSIException(
         DiagState in_diagState,
-        const LocalizableDiagnostic& in_message,
+        LocalizableDiagnostic in_message,
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
         : ErrorException(in_diagState, in_message, in_rowNumber, in_columnNumber)

@@ -18,9 +18,10 @@ namespace Kelvo::DSI
     class DSIException : public Support::ErrorException
     {
     public:
-        /// DIAG_GENERAL_ERROR with a finished diagnostic.
+        /// DIAG_GENERAL_ERROR with a finished diagnostic, moved in (an argument given with
+        /// std::move is left empty).
         explicit DSIException(
-            const Support::LocalizableDiagnostic& in_message,
+            Support::LocalizableDiagnostic in_message,
             std::int32_t in_rowNumber = -1,
             std::int32_t in_columnNumber = -1);
 
@@ -47,10 +48,10 @@ namespace Kelvo::DSI
             std::int32_t in_rowNumber = -1,
             std::int32_t in_columnNumber = -1);
 
-        /// A state and a finished diagnostic.
+        /// A state and a finished diagnostic, moved in.
         DSIException(
             Support::DiagState in_diagState,
-            const Support::LocalizableDiagnostic& in_message,
+            Support::LocalizableDiagnostic in_message,
             std::int32_t in_rowNumber = -1,
             std::int32_t in_columnNumber = -1);
 

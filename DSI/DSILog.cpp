@@ -1,0 +1,382 @@
+#include "DSI/DSILog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DSI/DSIDriverSingleton.h"
+#include "DSI/DSIMessageSource.h"
+#include "DSI/IDriver.h"
+#include "Support/Assertions.h"
+#include "Support/ErrorException.h"
+#include "Support/ErrorTrace.h"
+#include "Support/KelvoStringUtils.h"
+#include "Support/PlatformAbstraction/KelvoSettingReader.h"
+#include "Support/SharedPtr.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
+#include "tools/kelvo_trace.h"
+
+namespace Kelvo::DSI
+{
+    using Support::CriticalSectionLock;
+    using Support::KelvoSettingReader;
+    using Support::LogLevel;
+
+    namespace
+    {
+        constexpr const char* LEVEL_NAMES[] = {"Off", "Fatal", "Error", "Warning", "Info", "Debug", "Trace"};
+        constexpr const char* LEVEL_TAGS[] = {"OFF  ", "FATAL", "ERROR", "WARN ", "INFO ", "DEBUG", "TRACE"};
+
+        const char* LevelTag(std::int32_t in_level)
+        {
+            return ((in_level < Support::LOG_OFF) || (in_level > Support::LOG_TRACE)) ? "UNKWN" : LEVEL_TAGS[in_level];
+        }
+
+        constexpr mode_t CURRENT_USER_ONLY = 0600;
+
+        // Opens the log file for appending; null with errno set when it cannot be used. A new
+        // file is the current user's alone; an existing one is taken only when it is a
+        // regular file of this user reached without a symbolic link, and set to 0600.
+        std::FILE* OpenLogFile(const kelvo_string& in_path)
+        {
+            int fd = -1;
+            do
+            {
+                fd = ::open(in_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, CURRENT_USER_ONLY);
+            } while ((fd < 0) && (EINTR == errno));
+            if (fd < 0)
+            {
+                return nullptr;
+            }
+            struct stat info{};
+            const bool usable = (0 == ::fstat(fd, &info)) && S_ISREG(info.st_mode) && (info.st_uid == ::geteuid()) &&
+                                (((info.st_mode & 07777) == CURRENT_USER_ONLY) || (0 == ::fchmod(fd, CURRENT_USER_ONLY)));
+            std::FILE* stream = usable ? ::fdopen(fd, "a+") : nullptr;
+            if (nullptr == stream)
+            {
+                const int error = usable ? errno : EPERM;
+                ::close(fd);
+                errno = error;
+            }
+            return stream;
+        }
+
+        /// Ends a va_list on every exit.
+        class VaListEnd
+        {
+        public:
+            explicit VaListEnd(va_list& io_args) : m_args(io_args)
+            {
+            }
+
+            ~VaListEnd()
+            {
+                va_end(m_args);
+            }
+
+            VaListEnd(const VaListEnd&) = delete;
+            VaListEnd& operator=(const VaListEnd&) = delete;
+
+        private:
+            va_list& m_args;
+        };
+    }
+
+// The body of the printf-style operations: the filter, then one record.
+#define KELVO_DSILOG_WRITE(in_level)                                                                   \
+    do                                                                                                 \
+    {                                                                                                  \
+        if (!IsAccepted((in_level), in_namespace))                                                     \
+        {                                                                                              \
+            return;                                                                                    \
+        }                                                                                              \
+        va_list args;                                                                                  \
+        va_start(args, in_messageFormat);                                                              \
+        VaListEnd end(args);                                                                           \
+        WriteRecord((in_level), in_namespace, in_className, in_functionName, in_messageFormat, args); \
+    } while (0)
+
+    DSILog::DSILog(const kelvo_wstring& in_fileName) : m_level(Support::LOG_OFF)
+    {
+        KELVO_ASSERT(0 < in_fileName.GetLength());
+        m_level.store(ConvertStringToLogLevel(KelvoSettingReader::GetLogLevel()), std::memory_order_relaxed);
+        m_fileName = kelvo_wstring::CreateFromUTF8(KelvoSettingReader::GetLogPath()) + in_fileName;
+        m_namespace = KelvoSettingReader::GetLogNamespace();
+        m_locale = KelvoSettingReader::GetDriverLocale();
+        if (Support::LOG_OFF != m_level.load(std::memory_order_relaxed))
+        {
+            CriticalSectionLock lock(m_lock);
+            PrepareOStream();
+        }
+    }
+
+    DSILog::~DSILog()
+    {
+        CriticalSectionLock lock(m_lock);
+        CloseOStream();
+    }
+
+    const kelvo_string& DSILog::GetLocale()
+    {
+        return m_locale;
+    }
+
+    LogLevel DSILog::GetLogLevel()
+    {
+        return static_cast<LogLevel>(m_level.load(std::memory_order_relaxed));
+    }
+
+    void DSILog::LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
+                          const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOG_WRITE(Support::LOG_DEBUG);
+    }
+
+    void DSILog::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
+                          const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOG_WRITE(Support::LOG_ERROR);
+    }
+
+    void DSILog::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
+                          const Support::ErrorException& in_exception)
+    {
+        if (!IsAccepted(Support::LOG_ERROR, in_namespace))
+        {
+            return;
+        }
+        kelvo_wstring text;
+        IDriver* const driver = DSIDriverSingleton::GetDSIDriver();
+        if (nullptr != driver)
+        {
+            const Support::SharedPtr<DSIMessageSource> msgSource = driver->GetMessageSource();
+            KELVO_ASSERT(msgSource);
+            text = in_exception.GetLocalizedMessage(msgSource.Get(), m_locale);
+        }
+        else
+        {
+            text = in_exception.GetMessageText();
+        }
+        const kelvo_string narrowText = text.GetAsUTF8();
+        LogError(in_namespace, in_className, in_functionName, "%s", narrowText.c_str());
+    }
+
+    void DSILog::LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
+                          const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOG_WRITE(Support::LOG_FATAL);
+    }
+
+    void DSILog::LogFunctionEntrance(const char* in_namespace, const char* in_className, const char* in_functionName)
+    {
+        if (Support::LOG_TRACE == GetLogLevel())
+        {
+            LogTrace(in_namespace, in_className, in_functionName, "%s", "+++++ enter +++++");
+        }
+    }
+
+    void DSILog::LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
+                         const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOG_WRITE(Support::LOG_INFO);
+    }
+
+    void DSILog::LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
+                          const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOG_WRITE(Support::LOG_TRACE);
+    }
+
+    void DSILog::LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
+                            const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOG_WRITE(Support::LOG_WARNING);
+    }
+
+    void DSILog::Log(LogLevel in_logLevel, const char* in_namespace, const char* in_className,
+                     const char* in_functionName, const char* in_messageFormat, ...)
+    {
+        KELVO_DSILOG_WRITE(in_logLevel);
+    }
+
+#undef KELVO_DSILOG_WRITE
+
+    void DSILog::SetLocale(const kelvo_string& in_locale)
+    {
+        m_locale = in_locale;
+    }
+
+    void DSILog::SetLogLevel(LogLevel in_logLevel)
+    {
+        CriticalSectionLock lock(m_lock);
+        m_level.store(in_logLevel, std::memory_order_relaxed);
+        if (Support::LOG_OFF != in_logLevel)
+        {
+            PrepareOStream();
+        }
+        else
+        {
+            CloseOStream();
+        }
+    }
+
+    void DSILog::SetLogNamespace(const kelvo_string& in_namespace)
+    {
+        m_namespace = in_namespace;
+    }
+
+    void DSILog::SetLogFileName(const kelvo_wstring& in_fileName)
+    {
+        CriticalSectionLock lock(m_lock);
+        const bool on = (Support::LOG_OFF != m_level.load(std::memory_order_relaxed));
+        if (on)
+        {
+            CloseOStream();
+        }
+        m_fileName = in_fileName;
+        if (on)
+        {
+            PrepareOStream();
+        }
+    }
+
+    LogLevel DSILog::ConvertStringToLogLevel(const kelvo_string& in_text)
+    {
+        kelvo_string rest = in_text;
+        if ((rest.size() > 4) && Support::StartsWithNoCase(rest, "LOG_"))
+        {
+            rest.erase(0, 4);
+        }
+        for (std::int32_t level = Support::LOG_OFF; level <= Support::LOG_TRACE; ++level)
+        {
+            const char digit[2] = {static_cast<char>('0' + level), '\0'};
+            if (Support::EqualsNoCase(rest, LEVEL_NAMES[level]) || (rest == digit))
+            {
+                return static_cast<LogLevel>(level);
+            }
+        }
+        if (rest.empty())
+        {
+            return Support::LOG_OFF;
+        }
+        try
+        {
+            const std::int32_t value = Support::NumberConverter::ConvertStringToInt32(rest, true);
+            return (value < 0) ? Support::LOG_OFF : static_cast<LogLevel>(std::min<std::int32_t>(value, Support::LOG_TRACE));
+        }
+        catch (...)
+        {
+            KELVO_ERROR_TRACE();
+            return Support::LOG_OFF;
+        }
+    }
+
+    void DSILog::FormatLogLine(
+        LogLevel in_logLevel,
+        const char* in_namespace,
+        const char* in_className,
+        const char* in_functionName,
+        const char* in_messageFormat,
+        kelvo_string& io_line)
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        char stamp[32];
+        const std::size_t stampLength = std::strftime(stamp, sizeof(stamp), "%b %d %H:%M:%S ", &local);
+
+        kelvo_string fixed(stamp, stampLength);
+        fixed += LevelTag(in_logLevel);
+        fixed += ' ';
+        const char* const threadId = GetThreadID();
+        fixed += (nullptr != threadId) ? threadId : "0";
+        fixed += ' ';
+        fixed += (nullptr != in_namespace) ? in_namespace : "";
+        fixed += "::";
+        fixed += (nullptr != in_className) ? in_className : "";
+        fixed += "::";
+        fixed += (nullptr != in_functionName) ? in_functionName : "";
+        fixed += ": ";
+        // The fixed part is text, not format: a '%' in a name prints as itself.
+        Support::ReplaceAll(fixed, '%', "%%");
+
+        io_line += fixed;
+        io_line += in_messageFormat;
+        io_line += '\n';
+    }
+
+    bool DSILog::IsAccepted(LogLevel in_logLevel, const char* in_namespace) const
+    {
+        const std::int32_t level = m_level.load(std::memory_order_relaxed);
+        if ((Support::LOG_OFF == level) || (Support::LOG_OFF == in_logLevel) || (in_logLevel > level))
+        {
+            return false;
+        }
+        if (m_namespace.empty())
+        {
+            return true;
+        }
+        return (nullptr != in_namespace) && (0 == std::strncmp(in_namespace, m_namespace.c_str(), m_namespace.size()));
+    }
+
+    void DSILog::WriteRecord(
+        LogLevel in_logLevel,
+        const char* in_namespace,
+        const char* in_className,
+        const char* in_functionName,
+        const char* in_messageFormat,
+        va_list in_args)
+    {
+        kelvo_string line;
+        line.reserve(256);
+        FormatLogLine(in_logLevel, in_namespace, in_className, in_functionName, in_messageFormat, line);
+
+        CriticalSectionLock lock(m_lock);
+        if (nullptr != m_stream)
+        {
+            // Write errors of the C library are not reported: logging goes on.
+            std::vfprintf(m_stream, line.c_str(), in_args);
+            std::fflush(m_stream);
+        }
+    }
+
+    void DSILog::PrepareOStream()
+    {
+        KELVO_ASSERT(Support::LOG_OFF != m_level.load(std::memory_order_relaxed));
+        if (nullptr != m_stream)
+        {
+            return;
+        }
+        if (0 < m_fileName.GetLength())
+        {
+            // File names are UTF-8 bytes on this platform.
+            m_stream = OpenLogFile(m_fileName.GetAsUTF8());
+            m_ownsFile = (nullptr != m_stream);
+        }
+        if (nullptr == m_stream)
+        {
+            m_stream = stderr;
+            m_ownsFile = false;
+        }
+    }
+
+    void DSILog::CloseOStream()
+    {
+        if (nullptr == m_stream)
+        {
+            return;
+        }
+        std::fflush(m_stream);
+        if (m_ownsFile)
+        {
+            std::fclose(m_stream);
+        }
+        m_stream = nullptr;
+        m_ownsFile = false;
+    }
+}

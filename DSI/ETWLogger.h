@@ -1,0 +1,121 @@
+#pragma once
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+
+#include "Support/ILogger.h"
+#include "Support/PlatformAbstraction/EventTrace/EventDescriptor.h"
+#include "Support/PlatformAbstraction/EventTrace/EventProviderGuid.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::DSI
+{
+    using Support::kelvo_wstring;
+
+    /// The logger that writes records as events of one event provider instead of into files.
+    /// Every instance in the process shares one provider registration: the first instance
+    /// registers the provider, the last one to go unregisters it, and all must name the same
+    /// provider GUID. Each record is one event whose payload is one wide text: the event
+    /// prefix, then "<time> <thread> <namespace>::<class>::<function> <message>". When no
+    /// event session listens at a record's level, or the event cannot be written, the record
+    /// goes to the low-level trace instead.
+    ///
+    /// A record is written when its level is not above the logger's level and its namespace
+    /// equals the logger's namespace; an empty logger namespace admits every record. A log
+    /// call leaves errno as it was.
+    ///
+    /// Level, locale and namespace are plain fields: changing them while another thread logs
+    /// through the same instance is the caller's concern.
+    class ETWLogger : public Support::ILogger
+    {
+    public:
+        /// Level from LogLevel, namespace from LogNamespace, locale from DriverLocale. The
+        /// first instance registers the provider; a failed registration is traced and the
+        /// next instance tries again, records going to the trace meanwhile. An instance naming
+        /// another GUID than the live instances throws std::runtime_error and counts nothing.
+        explicit ETWLogger(const Support::EventProviderGuid& in_publisherGuid);
+
+        /// The last instance unregisters the provider.
+        ~ETWLogger() override;
+
+        ETWLogger(const ETWLogger&) = delete;
+        ETWLogger& operator=(const ETWLogger&) = delete;
+
+        const kelvo_string& GetLocale() override;
+
+        Support::LogLevel GetLogLevel() override;
+
+        void LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
+                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
+
+        void LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
+                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
+
+        /// The exception's text, localized through the installed DSI driver's message source
+        /// in the logger's locale, or its own text without a driver.
+        void LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
+                      const Support::ErrorException& in_exception) override;
+
+        void LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
+                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
+
+        /// "+++++ enter +++++" at TRACE.
+        void LogFunctionEntrance(const char* in_namespace, const char* in_className,
+                                 const char* in_functionName) override;
+
+        void LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
+                     const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
+
+        void LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
+                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
+
+        void LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
+                        const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
+
+        void SetLocale(const kelvo_string& in_locale) override;
+
+        void SetLogLevel(Support::LogLevel in_logLevel) override;
+
+        virtual void SetLogNamespace(const kelvo_string& in_namespace);
+
+        /// The events of the record kinds: debug, information, trace and function entrance
+        /// share Id 0 (level 4); error is Id 1 (level 2), fatal Id 2 (level 1), warning Id 3
+        /// (level 3); all on channel 16 with keyword 0x8000000000000000.
+        virtual const Support::EventDescriptor& GetDebugEventDescriptor();
+        virtual const Support::EventDescriptor& GetErrorEventDescriptor();
+        virtual const Support::EventDescriptor& GetFatalEventDescriptor();
+        virtual const Support::EventDescriptor& GetInfoEventDescriptor();
+        virtual const Support::EventDescriptor& GetTraceEventDescriptor();
+        virtual const Support::EventDescriptor& GetWarningEventDescriptor();
+
+        /// The text put in front of every event payload.
+        static const char16_t* const EVENT_PREFIX;
+
+    protected:
+        /// Formats one record and writes it as an event, or to the trace.
+        virtual void LogLine(
+            const Support::EventDescriptor& in_descriptor,
+            const char* in_namespace,
+            const char* in_className,
+            const char* in_functionName,
+            const char* in_messageFormat,
+            va_list in_args) __attribute__((format(printf, 6, 0)));
+
+        void LogLine(
+            const Support::EventDescriptor& in_descriptor,
+            const char* in_namespace,
+            const char* in_className,
+            const char* in_functionName,
+            const char* in_messageFormat,
+            ...) __attribute__((format(printf, 6, 7)));
+
+    private:
+        /// True when a record of the level from the namespace is written.
+        bool IsAccepted(Support::LogLevel in_logLevel, const char* in_namespace) const;
+
+        kelvo_string m_locale;
+        kelvo_string m_logNamespace;
+        std::atomic<std::int32_t> m_logLevel;
+    };
+}

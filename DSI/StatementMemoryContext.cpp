@@ -26,8 +26,8 @@ namespace Kelvo::DSI
 
         ContextMap& GetContextMap()
         {
-            static ContextMap* const s_map = new ContextMap();
-            return *s_map;
+            static ContextMap* const g_contextMap = new ContextMap();
+            return *g_contextMap;
         }
     }
 
@@ -72,6 +72,11 @@ namespace Kelvo::DSI
     }
 
     void StatementMemoryContext::Destroy() const noexcept
+    {
+        OnFinalRelease();
+    }
+
+    void StatementMemoryContext::OnFinalRelease() const noexcept
     {
         {
             ContextMap& map = GetContextMap();

@@ -52,9 +52,12 @@ namespace Kelvo::DSI
         /// Drops the query's usage record from the memory manager.
         ~StatementMemoryContext() override;
 
-        /// The final release: removes the map entry when it is still this context's, then
-        /// deletes the context.
+        /// Called by the last Release: OnFinalRelease.
         void Destroy() const noexcept override;
+
+        /// Removes the map entry when it is still this context's (a Create that came after
+        /// the count reached zero has put a fresh context there), then deletes the context.
+        virtual void OnFinalRelease() const noexcept;
 
     private:
         explicit StatementMemoryContext(IStatement& in_statement);

@@ -12,6 +12,7 @@
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/IConversionFlagsSource.h"
 #include "Support/kelvo_wstring.h"
+#include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
 {
@@ -227,7 +228,7 @@ namespace Kelvo::DSI
         {
             if (nullptr == m_dataAccessApiContext)
             {
-                throw std::runtime_error("Kelvo::DSI::GetDataAccessApiContext(): Context not set!");
+                KELVO_THROW(std::runtime_error("Kelvo::DSI::GetDataAccessApiContext(): Context not set!"));
             }
             return m_dataAccessApiContext;
         }

@@ -12,6 +12,7 @@
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/IConversionFlagsSource.h"
 #include "Support/kelvo_wstring.h"
+#include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
 {
@@ -28,6 +29,7 @@ namespace Kelvo::Support
 
 namespace Kelvo::DSI
 {
+    class DSIMetadataFilterFactory;
     class IDataAccessApiContext;
     class IEnvironment;
     class ISqlToCBulkConverterFactory;
@@ -107,6 +109,10 @@ namespace Kelvo::DSI
 
         /// The connection's logger, not owned.
         virtual Support::ILogger* GetLog() = 0;
+
+        /// The factory of catalog-function filters, made on first request by
+        /// CreateMetadataFilterFactory and owned by the connection.
+        virtual DSIMetadataFilterFactory* GetMetadataFilterFactory() = 0;
 
         /// An extension object of the driver, or null.
         virtual void* GetExtension(std::int32_t in_extensionKind, void* in_argument) = 0;
@@ -196,6 +202,9 @@ namespace Kelvo::DSI
         /// Called once by SetDataAccessApiContext.
         virtual void OnDataAccessApiContextSet(IDataAccessApiContext* in_context) = 0;
 
+        /// A new filter factory for GetMetadataFilterFactory, owned by the caller.
+        virtual std::unique_ptr<DSIMetadataFilterFactory> CreateMetadataFilterFactory() = 0;
+
         /// The driver's part of Reset.
         virtual void DoReset() = 0;
 
@@ -219,7 +228,7 @@ namespace Kelvo::DSI
         {
             if (nullptr == m_dataAccessApiContext)
             {
-                throw std::runtime_error("Kelvo::DSI::GetDataAccessApiContext(): Context not set!");
+                KELVO_THROW(std::runtime_error("Kelvo::DSI::GetDataAccessApiContext(): Context not set!"));
             }
             return m_dataAccessApiContext;
         }

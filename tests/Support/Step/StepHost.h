@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,6 +49,9 @@ namespace KelvoTest
             m_channel.m_prefix = in_prefix;
             m_driverSocket = fds[0];
             m_hostSocket = fds[1];
+            struct stat info{};
+            ::fstat(m_driverSocket, &info);
+            m_driverInode = info.st_ino;
             m_thread = std::thread([this, answers = std::move(in_answers)] { Serve(answers); });
         }
 
@@ -74,7 +78,14 @@ namespace KelvoTest
         /// before Finish, while the test opens no other descriptor.
         bool DriverEndClosed() const
         {
-            return ::fcntl(m_driverSocket, F_GETFD) < 0 && errno == EBADF;
+            // The number may already serve another descriptor (the sanitizer runtime opens
+            // files of its own), so a live number with another inode also means "closed".
+            struct stat info{};
+            if (::fstat(m_driverSocket, &info) < 0)
+            {
+                return errno == EBADF;
+            }
+            return info.st_ino != m_driverInode;
         }
 
         /// Closes the driver's end when the driver did not, and waits for the host thread.
@@ -160,6 +171,7 @@ namespace KelvoTest
         }
 
         Kelvo::Support::StepChannel m_channel{-1, nullptr};
+        ino_t m_driverInode = 0;
         int m_driverSocket = -1;
         int m_hostSocket = -1;
         std::vector<std::string> m_messages;

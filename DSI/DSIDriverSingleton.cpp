@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "DSI/Client/DSIDriverMemorySettings.h"
 #include "DSI/DSIDriverProperties.h"
 #include "DSI/IDriver.h"
 #include "Support/AttributeData.h"
@@ -101,6 +102,9 @@ namespace Kelvo::DSI
             Support::ILogger* const driverLog = in_driver->GetDriverLog();
             KELVO_ASSERT(driverLog);
             Support::ILogger::RegisterGlobalLoggerSink(driverLog);
+
+            // The memory manager, made on first use, reads its settings from this driver.
+            DSIDriverMemorySettings::Register();
         }
 
         if (nullptr != toUnregister)

@@ -40,18 +40,24 @@ namespace Kelvo::DSI
         /// The column's value from the byte offset on, at most in_maxSize bytes (-1: all),
         /// into the holder: the value's bytes from the offset on, or -4 (SQL_NO_TOTAL) when
         /// unknown.
+        ///
+        /// Default: an offset above 2^31 - 1 fails with the number-cast error
+        /// ("NumberCastError") before anything is read; otherwise the 32-bit form reads the
+        /// value, and the result is -4 when more data remains, 0 for NULL, else the holder's
+        /// length in bytes.
         virtual std::int64_t RetrieveData(
             std::uint16_t in_column,
             Support::SqlData* io_data,
             std::uint64_t in_offset,
-            std::int32_t in_maxSize) = 0;
+            std::int32_t in_maxSize);
 
-        /// The same with a 32-bit offset; true when more data remains.
+        /// The same with a 32-bit offset; true when more data remains. Default: an assertion
+        /// failure ("Not implemented!"): a result implements one of the two forms.
         virtual bool RetrieveData(
             std::uint16_t in_column,
             Support::SqlData* io_data,
             std::int32_t in_offset,
-            std::int32_t in_maxSize) = 0;
+            std::int32_t in_maxSize);
 
         virtual void MarkCell(const void* in_cellMarker) = 0;
 

@@ -13,7 +13,9 @@
 #include "Support/Exceptions/InvalidArgumentException.h"
 #include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/PlatformAbstraction/FileError.h"
+#include "Support/PlatformAbstraction/NonDeleter.h"
 #include "Support/PlatformAbstraction/SwapFile.h"
+#include "Support/PlatformAbstraction/ThreadSafeLazy.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "tools/kelvo_trace.h"
 
@@ -32,14 +34,6 @@ namespace Kelvo::DSI
         constexpr std::uint64_t MAXIMUM_MIB = std::numeric_limits<std::uint64_t>::max() >> MIB_SHIFT;
 
         std::atomic<MemoryManager::SettingsSource> s_settingsSource{nullptr};
-        std::atomic<MemoryManager*> s_instance{nullptr};
-
-        CriticalSection& GetCreationLock()
-        {
-            // Never destroyed, like the instance it guards.
-            static CriticalSection* const s_lock = new CriticalSection();
-            return *s_lock;
-        }
 
         std::uint16_t ComputeStrategy(const MemoryManagerSettings& in_settings)
         {
@@ -142,25 +136,31 @@ namespace Kelvo::DSI
 
     MemoryManager::~MemoryManager() = default;
 
+    namespace
+    {
+        /// The holder of the process-wide manager. NonDeleter: the manager is never
+        /// destroyed, since threads may still use it while the process exits.
+        class MemoryManagerSingleton :
+            public ThreadSafeLazy<MemoryManager, MemoryManagerSingleton, NonDeleter<MemoryManager>>
+        {
+        public:
+            MemoryManagerSingleton() noexcept = default;
+
+        protected:
+            MemoryManager* DoCreateInstance() override
+            {
+                const MemoryManager::SettingsSource source = s_settingsSource.load(std::memory_order_acquire);
+                const MemoryManagerSettings settings = (nullptr != source) ? source() : MemoryManagerSettings();
+                // An invalid swap-disk limit fails the creation before anything is built.
+                SwapFile::SetSwapFileLimit(ComputeSwapDiskLimit(settings));
+                return new MemoryManager(settings);
+            }
+        };
+    }
+
     MemoryManager& MemoryManager::GetInstance()
     {
-        MemoryManager* instance = s_instance.load(std::memory_order_acquire);
-        if (nullptr != instance)
-        {
-            return *instance;
-        }
-        CriticalSectionLock lock(GetCreationLock());
-        instance = s_instance.load(std::memory_order_acquire);
-        if (nullptr == instance)
-        {
-            const SettingsSource source = s_settingsSource.load(std::memory_order_acquire);
-            const MemoryManagerSettings settings = (nullptr != source) ? source() : MemoryManagerSettings();
-            // An invalid swap-disk limit fails the creation before anything is built.
-            SwapFile::SetSwapFileLimit(ComputeSwapDiskLimit(settings));
-            instance = new MemoryManager(settings);
-            s_instance.store(instance, std::memory_order_release);
-        }
-        return *instance;
+        return *MemoryManagerSingleton::GetInstance();
     }
 
     void MemoryManager::SetSettingsSource(SettingsSource in_source) noexcept

@@ -117,6 +117,11 @@ namespace Kelvo::Support
             return m_wordArray;
         }
 
+        /// Byte offsets of the stored words and of the word count, for layout descriptions
+        /// of value buffers that hold a large integer.
+        static constexpr std::size_t GetWordArrayOffset() noexcept;
+        static constexpr std::size_t GetWordCountOffset() noexcept;
+
         /// Checks the stored form (count and zero words above it); raises "InvalidNumeric".
         void Validate() const;
 
@@ -195,4 +200,14 @@ namespace Kelvo::Support
         /// Number of words in use.
         std::uint16_t m_wordCount;
     };
+
+    constexpr std::size_t LargeInteger::GetWordArrayOffset() noexcept
+    {
+        return offsetof(LargeInteger, m_wordArray);
+    }
+
+    constexpr std::size_t LargeInteger::GetWordCountOffset() noexcept
+    {
+        return offsetof(LargeInteger, m_wordCount);
+    }
 }

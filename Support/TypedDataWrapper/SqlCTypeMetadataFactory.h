@@ -56,8 +56,27 @@ namespace Kelvo::Support
             return m_charEncoding;
         }
 
+        /// The encoding of SQL_C_CHAR metadata made from now on. Set while the owning
+        /// connection wires its typed-data objects, before metadata is made concurrently.
+        void SetCharEncoding(EncodingType in_charEncoding)
+        {
+            m_charEncoding = in_charEncoding;
+        }
+
         /// The utilities in use: the factory's own, or the process-wide ones.
         SqlCDataTypeUtilities& GetSqlCDataTypeUtilities() const;
+
+        /// True when the factory has utilities of its own.
+        bool HasSqlCDataTypeUtilities() const
+        {
+            return nullptr != m_utilities;
+        }
+
+        /// Borrowed; null means the process-wide ones.
+        void SetSqlCDataTypeUtilities(SqlCDataTypeUtilities* in_utilities)
+        {
+            m_utilities = in_utilities;
+        }
 
     private:
         EncodingType m_charEncoding;

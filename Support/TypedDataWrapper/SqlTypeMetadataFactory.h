@@ -104,6 +104,12 @@ namespace Kelvo::Support
             m_utilities = in_utilities;
         }
 
+        /// True when the factory has utilities of its own.
+        bool HasSqlDataTypeUtilities() const
+        {
+            return nullptr != m_utilities;
+        }
+
         EncodingType GetCharEncoding() const
         {
             return m_charEncoding;

@@ -183,6 +183,13 @@ namespace Kelvo::Support
             return m_magnitude;
         }
 
+        /// Byte offsets of the stored exponent, magnitude, sign and invalid flag, for layout
+        /// descriptions of value buffers (type descriptors).
+        static constexpr std::size_t GetExponentOffset() noexcept;
+        static constexpr std::size_t GetMagnitudeOffset() noexcept;
+        static constexpr std::size_t GetSignOffset() noexcept;
+        static constexpr std::size_t GetInvalidFlagOffset() noexcept;
+
         /// Digits + exponent for an exponent of 0 or more, else the larger of the digit
         /// count and -exponent (capped at 65535).
         std::uint16_t GetPrecision() const;
@@ -303,4 +310,24 @@ namespace Kelvo::Support
         std::int8_t m_sign;
         bool m_isInvalid;
     };
+
+    constexpr std::size_t TDWExactNumericType::GetExponentOffset() noexcept
+    {
+        return offsetof(TDWExactNumericType, m_exponent);
+    }
+
+    constexpr std::size_t TDWExactNumericType::GetMagnitudeOffset() noexcept
+    {
+        return offsetof(TDWExactNumericType, m_magnitude);
+    }
+
+    constexpr std::size_t TDWExactNumericType::GetSignOffset() noexcept
+    {
+        return offsetof(TDWExactNumericType, m_sign);
+    }
+
+    constexpr std::size_t TDWExactNumericType::GetInvalidFlagOffset() noexcept
+    {
+        return offsetof(TDWExactNumericType, m_isInvalid);
+    }
 }

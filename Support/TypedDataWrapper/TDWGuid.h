@@ -48,6 +48,16 @@ namespace Kelvo::Support
             return m_isValid;
         }
 
+        /// Byte offset of the validity flag, for layout descriptions of value buffers (type
+        /// descriptors). The flag is private, so the class is not standard-layout and
+        /// offsetof does not apply: the offset is measured on an object.
+        static std::size_t GetValidityFlagOffset() noexcept
+        {
+            const TDWGuid probe;
+            return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&probe.m_isValid) -
+                                            reinterpret_cast<const unsigned char*>(&probe));
+        }
+
         /// Writes the 36 characters (and a NUL when asked) into io_buffer, which must hold
         /// TEXT_LENGTH (+1) bytes. No validity check.
         void ToString(char* io_buffer, bool in_writeNul) const;

@@ -1,0 +1,13 @@
+#include "DSI/ConnectionSettingsRequest.h"
+
+#include "DSI/DSIException.h"
+#include "Support/DiagState.h"
+#include "tools/kelvo_trace.h"
+
+namespace Kelvo::DSI
+{
+    const DSIConnSettingRequestMap& ConnectionSettingsRequest::GetOdbcSectionSettings() const
+    {
+        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(u"FuncNotSupported")));
+    }
+}

@@ -1,0 +1,100 @@
+#include <atomic>
+#include <cstdint>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConnectionTestSupport.h"
+#include "DSI/DSIConnProperties.h"
+#include "Support/AttributeData.h"
+
+using namespace Kelvo::DSI;
+using namespace Kelvo::Support;
+
+namespace
+{
+    class DSIConnectionConcurrentTest : public KelvoTest::ConnectionFixture
+    {
+    };
+
+    // Statements read the conversion switches on their fetch threads while the application
+    // changes connection properties on another thread.
+    TEST_F(DSIConnectionConcurrentTest, SwitchesReadWhilePropertiesChange)
+    {
+        auto connection = MakeConnection();
+        std::atomic<bool> done{false};
+        std::atomic<std::uint64_t> reads{0};
+
+        std::vector<std::thread> readers;
+        for (int reader = 0; reader < 3; ++reader)
+        {
+            readers.emplace_back([&] {
+                while (!done.load() || (reads.load() < 1000))
+                {
+                    (void)connection->KeepNumStringLeadingZero();
+                    (void)connection->TruncateNumStringZero();
+                    (void)connection->PadLeadingIntervalField();
+                    (void)connection->KeepTimestampStringFractionZero();
+                    (void)connection->KeepTimeStringFractionZero();
+                    reads.fetch_add(1);
+                }
+            });
+        }
+
+        for (std::uint32_t round = 0; round < 2000; ++round)
+        {
+            connection->SetProperty(DSI_CONN_KEEP_NUMSTRING_LEADING_ZERO, AttributeData::MakeNewUInt32AttributeData(round & 1));
+            connection->SetProperty(DSI_CONN_TRUNCATE_NUMSTRING_ZERO, AttributeData::MakeNewUInt32AttributeData(round & 1));
+            // New ids change the shape of the store under the readers.
+            connection->SetProperty(static_cast<std::int32_t>(1000 + round), AttributeData::MakeNewInt32AttributeData(1));
+        }
+        done.store(true);
+        for (std::thread& thread : readers)
+        {
+            thread.join();
+        }
+        EXPECT_GE(reads.load(), 1000u);
+        EXPECT_TRUE(connection->KeepNumStringLeadingZero()); // the last round was odd
+    }
+
+    // Statements of one connection may ask for the lazily made members at the same moment.
+    TEST_F(DSIConnectionConcurrentTest, LazyMembersAreMadeOnce)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            auto connection = MakeConnection();
+            connection->SetConnectionSetting(u"LOCALE", u"de-DE");
+            std::atomic<int> ready{0};
+            std::vector<const void*> factories(4, nullptr);
+            std::vector<const void*> cFactories(4, nullptr);
+            std::vector<std::string> locales(4);
+            std::vector<std::thread> threads;
+            for (std::size_t index = 0; index < factories.size(); ++index)
+            {
+                threads.emplace_back([&, index] {
+                    ready.fetch_add(1);
+                    while (ready.load() < 4)
+                    {
+                        std::this_thread::yield();
+                    }
+                    factories[index] = connection->GetSqlToCBulkConverterFactory();
+                    cFactories[index] = connection->GetSqlCTypeMetadataFactory();
+                    locales[index] = connection->GetLocale();
+                });
+            }
+            for (std::thread& thread : threads)
+            {
+                thread.join();
+            }
+            EXPECT_EQ(1u, std::set<const void*>(factories.begin(), factories.end()).size());
+            EXPECT_NE(nullptr, factories[0]);
+            EXPECT_EQ(1u, std::set<const void*>(cFactories.begin(), cFactories.end()).size());
+            for (const std::string& locale : locales)
+            {
+                EXPECT_EQ("de-DE", locale);
+            }
+        }
+    }
+}

@@ -1,0 +1,823 @@
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConnectionTestSupport.h"
+#include "DSI/Client/ISqlToCBulkConverterFactory.h"
+#include "DSI/DSIConnProperties.h"
+#include "DSI/DSIConnection.h"
+#include "DSI/DSIDriverProperties.h"
+#include "DSI/IStatement.h"
+#include "Support/AttributeData.h"
+#include "Support/DiagState.h"
+#include "Support/MessageComponents.h"
+#include "Support/TypedDataWrapper/ISqlToCBulkConverter.h"
+#include "Support/TypedDataWrapper/SqlCDataPool.h"
+#include "Support/TypedDataWrapper/SqlCTypeMetadataFactory.h"
+#include "Support/TypedDataWrapper/SqlConverterFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
+#include "Support/TypedDataWrapper/TypeConversionInfo.h"
+
+using namespace Kelvo::DSI;
+using namespace Kelvo::Support;
+using KelvoTest::CaptureFailure;
+using KelvoTest::Failure;
+using KelvoTest::TestConnection;
+
+namespace
+{
+    struct ExpectedDefault
+    {
+        std::int32_t m_key;
+        AttributeType m_type;
+        std::uint64_t m_value;
+        const char16_t* m_text;
+    };
+
+    // Every default that depends on nothing else: id, type tag, value.
+    const ExpectedDefault CONSTANT_DEFAULTS[] = {
+        {1, ATTR_WSTRING, 0, u"Y"},
+        {2, ATTR_WSTRING, 0, u"Y"},
+        {3, ATTR_UINT16, 0u, nullptr},
+        {4, ATTR_UINT32, 127u, nullptr},
+        {5, ATTR_UINT32, 1u, nullptr},
+        {6, ATTR_UINT32, 256u, nullptr},
+        {7, ATTR_UINT32, 0u, nullptr},
+        {8, ATTR_UINT16, 1u, nullptr},
+        {9, ATTR_WSTRING, 0, u"Y"},
+        {10, ATTR_WSTRING, 0, u"."},
+        {11, ATTR_WSTRING, 0, u"catalog"},
+        {12, ATTR_UINT32, 31u, nullptr},
+        {14, ATTR_WSTRING, 0, u"Y"},
+        {15, ATTR_UINT16, 0u, nullptr},
+        {16, ATTR_UINT32, 0u, nullptr},
+        {17, ATTR_INT32, 0u, nullptr},
+        {18, ATTR_UINT32, 1u, nullptr},
+        {19, ATTR_UINT32, 1u, nullptr},
+        {20, ATTR_UINT32, 0u, nullptr},
+        {21, ATTR_UINT32, 0u, nullptr},
+        {22, ATTR_WSTRING, 0, u""},
+        {23, ATTR_UINT32, 0u, nullptr},
+        {24, ATTR_UINT32, 4096u, nullptr},
+        {25, ATTR_UINT_NATIVE, 0u, nullptr},
+        {26, ATTR_UINT32, 1u, nullptr},
+        {27, ATTR_UINT32, 3u, nullptr},
+        {28, ATTR_UINT16, 2u, nullptr},
+        {29, ATTR_UINT32, 0u, nullptr},
+        {30, ATTR_UINT32, 0u, nullptr},
+        {31, ATTR_UINT32, 0u, nullptr},
+        {32, ATTR_UINT32, 0u, nullptr},
+        {33, ATTR_UINT32, 0u, nullptr},
+        {34, ATTR_UINT32, 0u, nullptr},
+        {35, ATTR_UINT32, 0u, nullptr},
+        {36, ATTR_UINT32, 0u, nullptr},
+        {37, ATTR_UINT16, 1u, nullptr},
+        {38, ATTR_UINT16, 1u, nullptr},
+        {39, ATTR_UINT_NATIVE, 0u, nullptr},
+        {40, ATTR_WSTRING, 0, u"Y"},
+        {41, ATTR_WSTRING, 0, u"TEXT"},
+        {42, ATTR_WSTRING, 0, u"00.00.0000"},
+        {43, ATTR_UINT32, 65535u, nullptr},
+        {44, ATTR_UINT32, 0u, nullptr},
+        {45, ATTR_UINT32, 1u, nullptr},
+        {46, ATTR_WSTRING, 0, u"Y"},
+        {47, ATTR_UINT32, 0u, nullptr},
+        {48, ATTR_UINT32, 0u, nullptr},
+        {49, ATTR_UINT32, 0u, nullptr},
+        {50, ATTR_UINT32, 0u, nullptr},
+        {51, ATTR_UINT32, 0u, nullptr},
+        {52, ATTR_UINT32, 0u, nullptr},
+        {53, ATTR_UINT32, 0u, nullptr},
+        {54, ATTR_UINT32, 0u, nullptr},
+        {55, ATTR_WSTRING, 0, u"Y"},
+        {56, ATTR_UINT16, 2u, nullptr},
+        {57, ATTR_UINT16, 4u, nullptr},
+        {58, ATTR_WSTRING, 0, u"\""},
+        {59, ATTR_UINT32, 0u, nullptr},
+        {60, ATTR_UINT32, 7u, nullptr},
+        {61, ATTR_WSTRING, 0, u"N"},
+        {62, ATTR_WSTRING, 0, u""},
+        {63, ATTR_WSTRING, 0, u"Y"},
+        {64, ATTR_UINT32, 0u, nullptr},
+        {65, ATTR_UINT32, 0u, nullptr},
+        {66, ATTR_UINT16, 0u, nullptr},
+        {67, ATTR_UINT32, 0u, nullptr},
+        {68, ATTR_UINT16, 0u, nullptr},
+        {69, ATTR_UINT16, 0u, nullptr},
+        {70, ATTR_UINT16, 0u, nullptr},
+        {71, ATTR_UINT16, 0u, nullptr},
+        {72, ATTR_UINT16, 0u, nullptr},
+        {73, ATTR_UINT16, 0u, nullptr},
+        {74, ATTR_UINT16, 0u, nullptr},
+        {75, ATTR_UINT16, 0u, nullptr},
+        {76, ATTR_UINT16, 255u, nullptr},
+        {77, ATTR_UINT32, 0u, nullptr},
+        {78, ATTR_UINT16, 0u, nullptr},
+        {79, ATTR_UINT32, 0u, nullptr},
+        {80, ATTR_WSTRING, 0, u"N"},
+        {81, ATTR_UINT16, 256u, nullptr},
+        {82, ATTR_UINT32, 0u, nullptr},
+        {83, ATTR_UINT16, 0u, nullptr},
+        {84, ATTR_UINT16, 0u, nullptr},
+        {85, ATTR_UINT16, 0u, nullptr},
+        {86, ATTR_WSTRING, 0, u"N"},
+        {87, ATTR_WSTRING, 0, u"Y"},
+        {88, ATTR_UINT16, 0u, nullptr},
+        {89, ATTR_UINT16, 1u, nullptr},
+        {90, ATTR_UINT32, 16777215u, nullptr},
+        {91, ATTR_INT16, 1u, nullptr},
+        {92, ATTR_UINT32, 127u, nullptr},
+        {93, ATTR_WSTRING, 0, u"N"},
+        {94, ATTR_WSTRING, 0, u"F"},
+        {95, ATTR_UINT32, 1u, nullptr},
+        {96, ATTR_WSTRING, 0, u""},
+        {97, ATTR_WSTRING, 0, u"N"},
+        {98, ATTR_UINT16, 3u, nullptr},
+        {99, ATTR_WSTRING, 0, u"schema"},
+        {100, ATTR_UINT32, 31u, nullptr},
+        {101, ATTR_WSTRING, 0, u""},
+        {102, ATTR_WSTRING, 0, u""},
+        {103, ATTR_UINT32, 1u, nullptr},
+        {104, ATTR_UINT32, 491519u, nullptr},
+        {105, ATTR_UINT32, 31u, nullptr},
+        {106, ATTR_UINT32, 16285695u, nullptr},
+        {107, ATTR_UINT32, 14946049u, nullptr},
+        {108, ATTR_UINT32, 14974975u, nullptr},
+        {109, ATTR_UINT32, 33554431u, nullptr},
+        {110, ATTR_UINT32, 31461121u, nullptr},
+        {111, ATTR_UINT32, 14847745u, nullptr},
+        {112, ATTR_UINT32, 16278527u, nullptr},
+        {113, ATTR_UINT32, 16285695u, nullptr},
+        {114, ATTR_UINT32, 16285695u, nullptr},
+        {115, ATTR_UINT32, 16285695u, nullptr},
+        {116, ATTR_UINT32, 15232799u, nullptr},
+        {117, ATTR_UINT32, 15757087u, nullptr},
+        {118, ATTR_UINT32, 14946049u, nullptr},
+        {119, ATTR_UINT32, 33289215u, nullptr},
+        {120, ATTR_UINT32, 16278527u, nullptr},
+        {121, ATTR_UINT32, 16285695u, nullptr},
+        {122, ATTR_UINT32, 16285695u, nullptr},
+        {123, ATTR_UINT32, 14880513u, nullptr},
+        {124, ATTR_UINT32, 14913281u, nullptr},
+        {125, ATTR_UINT32, 16285695u, nullptr},
+        {126, ATTR_UINT32, 14946049u, nullptr},
+        {127, ATTR_UINT32, 33554431u, nullptr},
+        {128, ATTR_UINT32, 33554431u, nullptr},
+        {129, ATTR_UINT32, 33289215u, nullptr},
+        {130, ATTR_UINT32, 33554431u, nullptr},
+        {131, ATTR_UINT32, 7u, nullptr},
+        {132, ATTR_WSTRING, 0, u"table"},
+        {133, ATTR_UINT32, 511u, nullptr},
+        {134, ATTR_UINT32, 511u, nullptr},
+        {135, ATTR_UINT32, 1048575u, nullptr},
+        {136, ATTR_UINT16, 0u, nullptr},
+        {137, ATTR_UINT32, 1u, nullptr},
+        {138, ATTR_UINT32, 3u, nullptr},
+        {139, ATTR_WSTRING, 0, u""},
+        {140, ATTR_UINT32, 0u, nullptr},
+        {141, ATTR_UINT32, 0u, nullptr},
+        {142, ATTR_UINT32, 0u, nullptr},
+        {143, ATTR_UINT32, 0u, nullptr},
+        {144, ATTR_UINT32, 0u, nullptr},
+        {145, ATTR_UINT32, 0u, nullptr},
+        {146, ATTR_UINT32, 0u, nullptr},
+        {147, ATTR_UINT32, 0u, nullptr},
+        {148, ATTR_UINT32, 0u, nullptr},
+        {149, ATTR_UINT32, 3u, nullptr},
+        {150, ATTR_WSTRING, 0, u"N"},
+        {151, ATTR_WSTRING, 0, u"\\"},
+        {152, ATTR_UINT32, 0u, nullptr},
+        {153, ATTR_UINT32, 0u, nullptr},
+        {154, ATTR_UINT32, 7u, nullptr},
+        {155, ATTR_UINT32, 0u, nullptr},
+        {156, ATTR_UINT32, 0u, nullptr},
+        {157, ATTR_UINT32, 0u, nullptr},
+        {158, ATTR_UINT32, 16135u, nullptr},
+        {159, ATTR_UINT32, 16u, nullptr},
+        {160, ATTR_UINT32, 346u, nullptr},
+        {161, ATTR_UINT32, 16u, nullptr},
+        {162, ATTR_UINT32, 15u, nullptr},
+        {163, ATTR_UINT32, 6u, nullptr},
+        {164, ATTR_UINT32, 13u, nullptr},
+        {165, ATTR_UINT32, 0u, nullptr},
+        {166, ATTR_UINT16, 0u, nullptr},
+        {167, ATTR_WSTRING, 0, u""},
+        {168, ATTR_INT16, 1u, nullptr},
+        {171, ATTR_WSTRING, 0, u""},
+        {172, ATTR_UINT32, 0u, nullptr},
+        {174, ATTR_UINT32, 0u, nullptr},
+        {175, ATTR_UINT32, 0u, nullptr},
+        {176, ATTR_UINT32, 0u, nullptr},
+        {177, ATTR_UINT32, 0u, nullptr},
+        {178, ATTR_UINT32, 0u, nullptr},
+    };
+
+    /// True when the stored value has the tag and value.
+    ::testing::AssertionResult HasValue(const AttributeData* in_value, AttributeType in_type, std::uint64_t in_number,
+                                        const char16_t* in_text)
+    {
+        if (in_value->GetAttributeType() != in_type)
+        {
+            return ::testing::AssertionFailure() << "type " << in_value->GetAttributeType() << ", expected " << in_type;
+        }
+        std::uint64_t number = 0;
+        switch (in_type)
+        {
+            case ATTR_WSTRING:
+                if (kelvo_wstring(in_text) != in_value->GetWStringValue())
+                {
+                    return ::testing::AssertionFailure() << "text \"" << in_value->GetWStringValue().GetAsUTF8() << "\"";
+                }
+                return ::testing::AssertionSuccess();
+            case ATTR_UINT32:
+                number = in_value->GetUInt32Value();
+                break;
+            case ATTR_UINT16:
+                number = in_value->GetUInt16Value();
+                break;
+            case ATTR_INT16:
+                number = static_cast<std::uint64_t>(in_value->GetInt16Value());
+                break;
+            case ATTR_INT32:
+                number = static_cast<std::uint64_t>(in_value->GetInt32Value());
+                break;
+            case ATTR_UINT_NATIVE:
+                number = in_value->GetUIntNativeValue();
+                break;
+            default:
+                return ::testing::AssertionFailure() << "unexpected type " << in_type;
+        }
+        if (number != in_number)
+        {
+            return ::testing::AssertionFailure() << "value " << number << ", expected " << in_number;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    class DSIConnectionTest : public KelvoTest::ConnectionFixture
+    {
+    };
+
+    TEST_F(DSIConnectionTest, EveryPropertyHasItsDefault)
+    {
+        // The wide database encoding the start-up records from the driver.
+        kelvo_wstring::SetDatabaseWCharEncoding(ENC_UTF16_LE);
+        auto connection = MakeConnection();
+
+        for (const ExpectedDefault& expected : CONSTANT_DEFAULTS)
+        {
+            EXPECT_TRUE(HasValue(connection->GetProperty(expected.m_key), expected.m_type, expected.m_value,
+                                 expected.m_text))
+                << DSIConnProperties::GetPropertyName(expected.m_key).GetAsUTF8();
+        }
+
+        // The computed ones.
+        EXPECT_TRUE(HasValue(connection->GetProperty(DSI_CONN_COLLATION_SEQ), ATTR_WSTRING, 0, u"UTF-16LE_BINARY"));
+        EXPECT_TRUE(HasValue(connection->GetProperty(DSI_CONN_APP_CHAR_ENCODING), ATTR_INT16,
+                             static_cast<std::uint64_t>(kelvo_wstring::GetAppCharEncoding()), nullptr));
+        const struct
+        {
+            std::int32_t m_connectionKey;
+            std::int32_t m_driverKey;
+        } copies[] = {
+            {DSI_CONN_DRIVER_NAME, DSI_DRIVER_DRIVER_NAME},
+            {DSI_CONN_DRIVER_VER, DSI_DRIVER_DRIVER_VERSION},
+            {DSI_CONN_KEEP_NUMSTRING_LEADING_ZERO, DSI_DRIVER_KEEP_NUM_STRING_LEADING_ZERO},
+            {DSI_CONN_PAD_LEADING_INTERVAL_FIELD, DSI_DRIVER_PAD_LEADING_INTERVAL_FIELD},
+            {DSI_CONN_KEEP_TIMESTAMPSTRING_FRACTION_ZERO, DSI_DRIVER_KEEP_TIMESTAMP_STRING_FRACTION_ZERO},
+            {DSI_CONN_KEEP_TIMESTRING_FRACTION_ZERO, DSI_DRIVER_KEEP_TIME_STRING_FRACTION_ZERO},
+            {DSI_CONN_TRUNCATE_NUMSTRING_ZERO, DSI_DRIVER_TRUNCATE_NUM_STRING_ZERO},
+            {DSI_CONN_ENABLE_DEFAULT_ENCODING_FOR_BINARY_CONVERSION, DSI_DRIVER_ENABLE_BINARY_DEFAULT_ENCODING},
+            {DSI_CONN_STRING_DATA_ENCODING, DSI_DRIVER_STRING_DATA_ENCODING},
+            {DSI_CONN_WIDE_STRING_DATA_ENCODING, DSI_DRIVER_WIDE_STRING_DATA_ENCODING},
+        };
+        for (const auto& copy : copies)
+        {
+            const AttributeData* value = connection->GetProperty(copy.m_connectionKey);
+            EXPECT_TRUE(*m_driver.GetProperty(copy.m_driverKey) == *value)
+                << DSIConnProperties::GetPropertyName(copy.m_connectionKey).GetAsUTF8();
+            EXPECT_NE(m_driver.GetProperty(copy.m_driverKey), value) << "a copy, not the driver's value";
+        }
+        EXPECT_EQ(ATTR_INT16, connection->GetProperty(DSI_CONN_WIDE_STRING_DATA_ENCODING)->GetAttributeType());
+
+        // 186 properties and nothing else.
+        std::map<std::int32_t, std::unique_ptr<AttributeData>> all;
+        connection->CopyProperties(all);
+        ASSERT_EQ(186u, all.size());
+        EXPECT_EQ(1, all.begin()->first);
+        EXPECT_EQ(186, all.rbegin()->first);
+        EXPECT_EQ(186u, std::size(CONSTANT_DEFAULTS) + std::size(copies) + 2u) << "constants, copies, collation, encoding";
+    }
+
+    TEST_F(DSIConnectionTest, PropertyNames)
+    {
+        EXPECT_EQ("DSI_CONN_ALL", DSIConnProperties::GetPropertyName(0).GetAsUTF8());
+        EXPECT_EQ("DSI_CONN_CONCAT_NULL_BEHAVIOR", DSIConnProperties::GetPropertyName(15).GetAsUTF8());
+        EXPECT_EQ("DSI_CONN_ACCESS_MODE", DSIConnProperties::GetPropertyName(16).GetAsUTF8());
+        EXPECT_EQ("DSI_CONN_SUPPORTED_SQL_GUID_CONVERSIONS", DSIConnProperties::GetPropertyName(110).GetAsUTF8());
+        EXPECT_EQ("DSI_CONN_SUPPORTED_SQL_DATE_CONVERSIONS", DSIConnProperties::GetPropertyName(111).GetAsUTF8());
+        EXPECT_EQ("DSI_CONN_WIDE_STRING_DATA_ENCODING", DSIConnProperties::GetPropertyName(186).GetAsUTF8());
+        EXPECT_EQ("187", DSIConnProperties::GetPropertyName(187).GetAsUTF8());
+        EXPECT_EQ("-1", DSIConnProperties::GetPropertyName(-1).GetAsUTF8());
+    }
+
+    TEST_F(DSIConnectionTest, AbsentPropertiesAreNamedInTheError)
+    {
+        auto empty = MakeConnection(false);
+        struct Case
+        {
+            std::int32_t m_key;
+            const char* m_name;
+        };
+        for (const Case& c : {Case{DSI_CONN_AUTOCOMMIT, "DSI_CONN_AUTOCOMMIT"}, Case{0, "DSI_CONN_ALL"}, Case{500, "500"}})
+        {
+            const Failure failure = CaptureFailure([&] { empty->GetProperty(c.m_key); });
+            EXPECT_TRUE(failure.m_thrown);
+            EXPECT_EQ(DIAG_GENERAL_ERROR, failure.m_state);
+            EXPECT_EQ(DSI_ERROR, failure.m_component);
+            EXPECT_EQ("DSIConnPropNotFound", failure.m_keyOrText);
+            EXPECT_EQ(std::vector<std::string>{c.m_name}, failure.m_parameters);
+        }
+        // Id 0 has a name but never a value.
+        EXPECT_EQ("DSIConnPropNotFound", CaptureFailure([&] { MakeConnection()->GetProperty(0); }).m_keyOrText);
+
+        // Without properties the conversion switches cannot answer either.
+        EXPECT_EQ("DSIConnPropNotFound", CaptureFailure([&] { empty->KeepNumStringLeadingZero(); }).m_keyOrText);
+        EXPECT_EQ("DSIConnPropNotFound", CaptureFailure([&] { empty->TruncateNumStringZero(); }).m_keyOrText);
+    }
+
+    TEST_F(DSIConnectionTest, ConversionSwitchesFollowTheProperties)
+    {
+        auto connection = MakeConnection();
+        // The driver's defaults: only trailing numeric zeros are cut.
+        EXPECT_FALSE(connection->KeepNumStringLeadingZero());
+        EXPECT_TRUE(connection->TruncateNumStringZero());
+        EXPECT_FALSE(connection->PadLeadingIntervalField());
+        EXPECT_FALSE(connection->KeepTimestampStringFractionZero());
+        EXPECT_FALSE(connection->KeepTimeStringFractionZero());
+
+        struct Case
+        {
+            std::int32_t m_key;
+            bool (TestConnection::*m_query)() const;
+        };
+        const Case cases[] = {
+            {DSI_CONN_KEEP_NUMSTRING_LEADING_ZERO, &TestConnection::KeepNumStringLeadingZero},
+            {DSI_CONN_TRUNCATE_NUMSTRING_ZERO, &TestConnection::TruncateNumStringZero},
+            {DSI_CONN_PAD_LEADING_INTERVAL_FIELD, &TestConnection::PadLeadingIntervalField},
+            {DSI_CONN_KEEP_TIMESTAMPSTRING_FRACTION_ZERO, &TestConnection::KeepTimestampStringFractionZero},
+            {DSI_CONN_KEEP_TIMESTRING_FRACTION_ZERO, &TestConnection::KeepTimeStringFractionZero},
+        };
+        for (const Case& c : cases)
+        {
+            connection->SetProperty(c.m_key, AttributeData::MakeNewUInt32AttributeData(1));
+            EXPECT_TRUE(((*connection).*c.m_query)()) << c.m_key;
+            connection->SetProperty(c.m_key, AttributeData::MakeNewUInt32AttributeData(2));
+            EXPECT_FALSE(((*connection).*c.m_query)()) << "only 1 switches on: " << c.m_key;
+            connection->SetProperty(c.m_key, AttributeData::MakeNewUInt32AttributeData(0));
+            EXPECT_FALSE(((*connection).*c.m_query)()) << c.m_key;
+        }
+
+        // The connection's converter factory and type metadata ask the connection.
+        EXPECT_EQ(connection.get(), connection->GetSqlConverterFactory()->GetConversionFlagsSource());
+        EXPECT_EQ(connection.get(), connection->GetSqlTypeMetadataFactory()->GetConversionFlagsSource());
+    }
+
+    TEST_F(DSIConnectionTest, TypedDataServicesAreWiredToEachOther)
+    {
+        auto connection = MakeConnection();
+        TypeConversionInfo* info = connection->GetTypeConversionInfo();
+        ASSERT_NE(nullptr, info);
+        EXPECT_EQ(info, &connection->GetSqlConverterFactory()->GetTypeConversionInfo());
+        EXPECT_EQ(connection->GetSqlDataTypeUtilities(), &info->GetSqlDataTypeUtilities());
+        EXPECT_EQ(connection->GetSqlCDataTypeUtilities(), &info->GetSqlCDataTypeUtilities());
+        EXPECT_EQ(connection->GetSqlConverterFactory(), &info->GetConverterTables());
+        EXPECT_EQ(connection->GetSqlDataTypeUtilities(), &connection->GetSqlTypeMetadataFactory()->GetSqlDataTypeUtilities());
+        EXPECT_EQ(connection->GetSqlCDataTypeUtilities(),
+                  &connection->GetSqlCTypeMetadataFactory()->GetSqlCDataTypeUtilities());
+        EXPECT_NE(nullptr, connection->GetSqlDataFactory());
+        ASSERT_NE(nullptr, connection->GetSqlCDataPool());
+
+        // Each connection has its own.
+        auto other = MakeConnection();
+        EXPECT_NE(connection->GetSqlConverterFactory(), other->GetSqlConverterFactory());
+        EXPECT_NE(connection->GetSqlCDataPool(), other->GetSqlCDataPool());
+    }
+
+    TEST_F(DSIConnectionTest, CharacterMetadataTakesTheApplicationEncodingOnFirstRequest)
+    {
+        auto connection = MakeConnection();
+        // The ODBC layer may record another application encoding before first use.
+        connection->SetProperty(DSI_CONN_APP_CHAR_ENCODING, AttributeData::MakeNewInt16AttributeData(ENC_LATIN1));
+        EXPECT_EQ(ENC_LATIN1, connection->GetSqlCTypeMetadataFactory()->GetCharEncoding());
+
+        // Read once: a later change does not reach the factory.
+        connection->SetProperty(DSI_CONN_APP_CHAR_ENCODING, AttributeData::MakeNewInt16AttributeData(ENC_CP1252));
+        EXPECT_EQ(ENC_LATIN1, connection->GetSqlCTypeMetadataFactory()->GetCharEncoding());
+    }
+
+    TEST_F(DSIConnectionTest, BulkConverterFactoryIsMadeOnceAndAnswersEmpty)
+    {
+        auto connection = MakeConnection();
+        ISqlToCBulkConverterFactory* factory = connection->GetSqlToCBulkConverterFactory();
+        ASSERT_NE(nullptr, factory);
+        EXPECT_EQ(factory, connection->GetSqlToCBulkConverterFactory());
+        // No bulk converters yet: every column falls back to row-by-row fetch.
+        EXPECT_EQ(nullptr, factory->Create(nullptr, nullptr, nullptr));
+    }
+
+    TEST_F(DSIConnectionTest, ResetRestoresTheDefaults)
+    {
+        auto connection = MakeConnection();
+        connection->SetProperty(DSI_CONN_CURRENT_CATALOG, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"sales")));
+        connection->SetProperty(DSI_CONN_AUTOCOMMIT, AttributeData::MakeNewUInt32AttributeData(0));
+        connection->SetProperty(DSI_CONN_KEEP_NUMSTRING_LEADING_ZERO, AttributeData::MakeNewUInt32AttributeData(1));
+        connection->SetProperty(DSI_CONN_MAX_SCHEMA_NAME_LEN, AttributeData::MakeNewUInt16AttributeData(12));
+        connection->SetProperty(500, AttributeData::MakeNewInt32AttributeData(7));
+
+        connection->Reset();
+
+        EXPECT_EQ(1, connection->m_resetCount);
+        EXPECT_TRUE(HasValue(connection->GetProperty(DSI_CONN_CURRENT_CATALOG), ATTR_WSTRING, 0, u""));
+        EXPECT_FALSE(connection->GetProperty(DSI_CONN_CURRENT_CATALOG)->GetWStringValue().IsNull());
+        EXPECT_TRUE(HasValue(connection->GetProperty(DSI_CONN_AUTOCOMMIT), ATTR_UINT32, 1, nullptr));
+        EXPECT_FALSE(connection->KeepNumStringLeadingZero());
+        EXPECT_TRUE(HasValue(connection->GetProperty(DSI_CONN_MAX_SCHEMA_NAME_LEN), ATTR_UINT16, 256, nullptr));
+        // A property without a default keeps its value.
+        EXPECT_EQ(7, connection->GetProperty(500)->GetInt32Value());
+        for (const ExpectedDefault& expected : CONSTANT_DEFAULTS)
+        {
+            EXPECT_TRUE(HasValue(connection->GetProperty(expected.m_key), expected.m_type, expected.m_value,
+                                 expected.m_text))
+                << expected.m_key;
+        }
+    }
+
+    TEST_F(DSIConnectionTest, ResetTakesTheDriverValuesOfItsTime)
+    {
+        auto connection = MakeConnection();
+        const kelvo_wstring original = connection->GetProperty(DSI_CONN_DRIVER_VER)->GetWStringValue();
+
+        m_driver.SetProperty(DSI_DRIVER_DRIVER_VERSION, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"9.9.9")));
+        EXPECT_EQ(original, connection->GetProperty(DSI_CONN_DRIVER_VER)->GetWStringValue());
+
+        connection->Reset();
+        EXPECT_EQ("9.9.9", connection->GetProperty(DSI_CONN_DRIVER_VER)->GetWStringValue().GetAsUTF8());
+    }
+
+    TEST_F(DSIConnectionTest, ResetEndsWhenInterrupted)
+    {
+        auto connection = MakeConnection();
+        connection->m_failReset = true;
+        EXPECT_THROW(connection->Reset(), std::runtime_error);
+
+        // Not left "being reset": the catalog check is back, and a new reset is allowed.
+        EXPECT_EQ(DIAG_INVALID_CATALOG_NAME, CaptureFailure([&] {
+                                                 connection->SetProperty(
+                                                     DSI_CONN_CURRENT_CATALOG,
+                                                     AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"forbidden")));
+                                             }).m_state);
+        connection->m_failReset = false;
+        connection->Reset();
+        EXPECT_EQ(2, connection->m_resetCount);
+    }
+
+    /// A driver connection whose SetProperty sees the defaults of a reset and may refuse one.
+    class ObservingConnection : public TestConnection
+    {
+    public:
+        using TestConnection::TestConnection;
+
+        void SetProperty(std::int32_t in_key, std::unique_ptr<AttributeData> in_value) override
+        {
+            m_seen.push_back(in_key);
+            if (in_key == m_refusedKey)
+            {
+                throw std::runtime_error("refused");
+            }
+            DSIConnection::SetProperty(in_key, std::move(in_value));
+        }
+
+        std::vector<std::int32_t> m_seen;
+        std::int32_t m_refusedKey = -1;
+    };
+
+    TEST_F(DSIConnectionTest, ResetStoresTheDefaultsThroughTheDriverOverride)
+    {
+        ObservingConnection connection(&m_environment, true);
+        // Construction stores through the base alone.
+        EXPECT_TRUE(connection.m_seen.empty());
+
+        connection.Reset();
+        ASSERT_EQ(186u, connection.m_seen.size());
+        // The property utilities first, then the texts, the numbers and the copies.
+        const std::vector<std::int32_t> head(connection.m_seen.begin(), connection.m_seen.begin() + 14);
+        EXPECT_EQ((std::vector<std::int32_t>{9, 11, 12, 16, 40, 99, 100, 81, 96, 97, 2, 1, 10, 13}), head);
+        EXPECT_EQ(186, connection.m_seen.back());
+
+        // An exception from the override ends the reset early but leaves it re-runnable.
+        connection.m_refusedKey = DSI_CONN_AUTOCOMMIT;
+        EXPECT_THROW(connection.Reset(), std::runtime_error);
+        EXPECT_EQ(1, connection.m_resetCount);
+        connection.m_refusedKey = -1;
+        connection.Reset();
+        EXPECT_EQ(2, connection.m_resetCount);
+    }
+
+    TEST_F(DSIConnectionTest, CurrentCatalogIsChecked)
+    {
+        auto connection = MakeConnection();
+        connection->SetProperty(DSI_CONN_CURRENT_CATALOG, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"sales")));
+
+        const Failure failure = CaptureFailure([&] {
+            connection->SetProperty(DSI_CONN_CURRENT_CATALOG,
+                                    AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"forbidden")));
+        });
+        EXPECT_EQ(DIAG_INVALID_CATALOG_NAME, failure.m_state);
+        EXPECT_EQ(DSI_ERROR, failure.m_component);
+        EXPECT_EQ("InvalidCurrentCatalog", failure.m_keyOrText);
+        EXPECT_EQ(std::vector<std::string>{"forbidden"}, failure.m_parameters);
+        EXPECT_EQ("sales", connection->GetProperty(DSI_CONN_CURRENT_CATALOG)->GetWStringValue().GetAsUTF8());
+
+        // Other ids are not checked.
+        connection->SetProperty(DSI_CONN_CATALOG_TERM, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"forbidden")));
+    }
+
+    TEST_F(DSIConnectionTest, ValidPropertyValues)
+    {
+        auto connection = MakeConnection();
+        struct Case
+        {
+            std::int32_t m_key;
+            std::uintptr_t m_value;
+            bool m_valid;
+        };
+        const Case cases[] = {
+            {DSI_CONN_AUTOCOMMIT, 0, true},     {DSI_CONN_AUTOCOMMIT, 1, true},  {DSI_CONN_AUTOCOMMIT, 2, false},
+            {DSI_CONN_ACCESS_MODE, 1, true},    {DSI_CONN_ACCESS_MODE, 7, false}, {DSI_CONN_LOGIN_TIMEOUT, 2, true},
+            {DSI_CONN_PACKET_SIZE, 1000000, true},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(c.m_valid, connection->IsValidPropertyValue(c.m_key, *AttributeData::MakeNewUIntNativeAttributeData(c.m_value)))
+                << c.m_key << " = " << c.m_value;
+        }
+        EXPECT_FALSE(connection->IsValidPropertyValue(DSI_CONN_AUTOCOMMIT, *AttributeData::MakeNewUInt32AttributeData(2)));
+    }
+
+    TEST_F(DSIConnectionTest, SensitiveKeys)
+    {
+        auto connection = MakeConnection();
+        for (const char16_t* key : {u"UID", u"uid", u"Pwd", u"pWD"})
+        {
+            EXPECT_TRUE(connection->IsSensitiveAttribute(kelvo_wstring(key)));
+            EXPECT_TRUE(connection->IsSensitiveSetting(kelvo_wstring(key)));
+        }
+        for (const char16_t* key : {u"UIDX", u"XPWD", u"PWD2", u"", u"DSN"})
+        {
+            EXPECT_FALSE(connection->IsSensitiveAttribute(kelvo_wstring(key))) << kelvo_wstring(key).GetAsUTF8();
+            EXPECT_FALSE(connection->IsSensitiveSetting(kelvo_wstring(key)));
+        }
+    }
+
+    TEST_F(DSIConnectionTest, VerifyingSettings)
+    {
+        DSIConnSettingRequestMap settings{
+            {kelvo_wstring(u"HOST"), Variant(kelvo_wstring(u"example"))},
+            {kelvo_wstring(u"Schema"), Variant(kelvo_wstring(u""))},
+        };
+        DSIConnSettingResponseMap response;
+
+        // Present and usable: nothing is recorded; the keys compare without letter case.
+        EXPECT_TRUE(DSIConnection::VerifyRequiredSetting(kelvo_wstring(u"host"), settings, response, false));
+        EXPECT_TRUE(DSIConnection::VerifyOptionalSetting(kelvo_wstring(u"SCHEMA"), settings, response, true));
+        EXPECT_TRUE(response.empty());
+
+        // Empty without acceptEmpty: a required entry whose one allowed value is "?".
+        EXPECT_FALSE(DSIConnection::VerifyRequiredSetting(kelvo_wstring(u"Schema"), settings, response, false));
+        ASSERT_EQ(1u, response.size());
+        const ConnectionSetting& schema = response.at(kelvo_wstring(u"SCHEMA"));
+        EXPECT_TRUE(schema.IsRequired());
+        EXPECT_EQ("Schema", schema.GetLabel().GetAsUTF8());
+        EXPECT_FALSE(schema.GetFlag());
+        ASSERT_EQ(1u, schema.GetValues().size());
+        EXPECT_EQ("?", schema.GetValues()[0].GetString());
+
+        // A second call for the key replaces the entry.
+        EXPECT_FALSE(DSIConnection::VerifyOptionalSetting(kelvo_wstring(u"schema"), settings, response, false));
+        ASSERT_EQ(1u, response.size());
+        EXPECT_TRUE(response.at(kelvo_wstring(u"Schema")).IsOptional());
+        EXPECT_EQ(1u, response.at(kelvo_wstring(u"Schema")).GetValues().size());
+
+        // Absent: recorded even when an empty value would do.
+        EXPECT_FALSE(DSIConnection::VerifyOptionalSetting(kelvo_wstring(u"PORT"), settings, response, true));
+        EXPECT_TRUE(response.at(kelvo_wstring(u"PORT")).GetFlag());
+        EXPECT_EQ(2u, response.size());
+
+        const Variant* found = nullptr;
+        EXPECT_TRUE(DSIConnection::FindSetting(kelvo_wstring(u"host"), settings, found));
+        EXPECT_EQ(&settings.begin()->second, found);
+        EXPECT_FALSE(DSIConnection::FindSetting(kelvo_wstring(u"PORT"), settings, found));
+        EXPECT_EQ(&settings.begin()->second, found);
+    }
+
+    TEST_F(DSIConnectionTest, LocaleComesFromTheSettingsOnceUntilReset)
+    {
+        auto connection = MakeConnection();
+        EXPECT_EQ("en-US", connection->GetLocale());
+
+        auto withSetting = MakeConnection();
+        withSetting->SetConnectionSetting(u"locale", u"de-DE");
+        EXPECT_EQ("de-DE", withSetting->GetLocale());
+        withSetting->SetConnectionSetting(u"LOCALE", u"fr-FR");
+        EXPECT_EQ("de-DE", withSetting->GetLocale()) << "resolved once";
+        withSetting->Reset();
+        EXPECT_EQ("fr-FR", withSetting->GetLocale());
+    }
+
+    TEST_F(DSIConnectionTest, DataSourceName)
+    {
+        auto connection = MakeConnection();
+        EXPECT_FALSE(connection->GetDataSourceName().IsNull());
+        EXPECT_EQ(0, connection->GetDataSourceName().GetLength());
+        connection->SetConnectionSetting(u"dsn", u"Warehouse");
+        EXPECT_EQ("Warehouse", connection->GetDataSourceName().GetAsUTF8());
+    }
+
+    TEST_F(DSIConnectionTest, OperationsADriverMustSupply)
+    {
+        auto connection = MakeConnection();
+        for (const auto& call : std::vector<std::function<void()>>{[&] { connection->BeginTransaction(); },
+                                                                   [&] { connection->Commit(); },
+                                                                   [&] { connection->Rollback(); }})
+        {
+            const Failure failure = CaptureFailure(call);
+            EXPECT_EQ(DIAG_GENERAL_ERROR, failure.m_state);
+            EXPECT_EQ(DSI_ERROR, failure.m_component);
+            EXPECT_EQ("FuncNotSupported", failure.m_keyOrText);
+        }
+
+        DSIConnSettingRequestMap settings;
+        DSIConnSettingResponseMap response;
+        EXPECT_EQ("Connect(const ConnectionSettingsRequest& in_connSettingsRequest) must be implemented",
+                  CaptureFailure([&] { connection->Connect(settings); }).m_keyOrText);
+        EXPECT_EQ("UpdateConnectionSettings(const ConnectionSettingsRequest& in_connectionSettingsHelper, "
+                  "DSIConnSettingResponseMap& out_connectionSettings) must be implemented",
+                  CaptureFailure([&] { connection->UpdateConnectionSettings(settings, response); }).m_keyOrText);
+        EXPECT_EQ("Kelvo::DSI::IConnection::PromptDialog not implemented",
+                  CaptureFailure([&] { connection->PromptDialog(response, settings, nullptr, PROMPT_COMPLETE); }).m_keyOrText);
+
+        for (const auto& call : std::vector<std::function<void()>>{
+                 [&] { connection->GetCustomProperty(42); },
+                 [&] { connection->GetCustomPropertyType(42); },
+                 [&] { connection->SetCustomProperty(42, AttributeData::MakeNewInt32AttributeData(1)); }})
+        {
+            const Failure failure = CaptureFailure(call);
+            EXPECT_EQ("CustomPropNotFound", failure.m_keyOrText);
+            EXPECT_EQ(std::vector<std::string>{"42"}, failure.m_parameters);
+        }
+        EXPECT_FALSE(connection->IsCustomProperty(42));
+
+        kelvo_wstring native;
+        connection->ToNativeSQL(kelvo_wstring(u"SELECT {fn NOW()}"), native);
+        EXPECT_EQ("SELECT {fn NOW()}", native.GetAsUTF8());
+        EXPECT_EQ(nullptr, connection->GetExtension(1, nullptr));
+        EXPECT_TRUE(connection->IsOptionSupported(3));
+        EXPECT_TRUE(connection->GetAuxiliarySettings().empty());
+        EXPECT_EQ(&m_environment, connection->GetParentEnvironment());
+        EXPECT_EQ(m_driver.GetDriverLog(), connection->GetLog());
+        EXPECT_EQ("LOCALE", connection->GetOdbcSettingKeys().at(0).GetAsUTF8());
+        EXPECT_EQ(1u, connection->GetOdbcSettingKeys().size());
+    }
+
+    /// A request over a map, recording what is written back.
+    class MapRequest : public ConnectionSettingsRequest
+    {
+    public:
+        bool SetSetting(const kelvo_wstring& in_key, const Variant& in_value) override
+        {
+            m_written.push_back(in_key.GetAsUTF8() + "=" + in_value.GetString());
+            m_settings[in_key] = in_value;
+            return true;
+        }
+
+        const DSIConnSettingRequestMap& GetSettings() const override
+        {
+            return m_settings;
+        }
+
+        DSIConnSettingRequestMap m_settings;
+        std::vector<std::string> m_written;
+    };
+
+    /// A driver that implements only the map-based prompt: it fills in the user.
+    class PromptingConnection : public TestConnection
+    {
+    public:
+        using TestConnection::TestConnection;
+        using DSIConnection::PromptDialog;
+
+        bool PromptDialog(DSIConnSettingResponseMap&, DSIConnSettingRequestMap& io_settings, WindowHandle in_window,
+                          DSIPromptType in_type) override
+        {
+            m_window = in_window;
+            m_type = in_type;
+            io_settings[kelvo_wstring(u"UID")] = Variant(kelvo_wstring(u"alice"));
+            return m_answer;
+        }
+
+        bool m_answer = true;
+        WindowHandle m_window = nullptr;
+        DSIPromptType m_type = PROMPT_COMPLETE;
+    };
+
+    TEST_F(DSIConnectionTest, RequestPromptRunsTheMapPromptOnACopy)
+    {
+        int window = 0;
+        for (const bool answer : {true, false})
+        {
+            PromptingConnection connection(&m_environment, true);
+            connection.m_answer = answer;
+            MapRequest request;
+            request.m_settings[kelvo_wstring(u"HOST")] = Variant(kelvo_wstring(u"example"));
+            DSIConnSettingResponseMap response;
+            EXPECT_EQ(answer, connection.PromptDialog(response, static_cast<ConnectionSettingsRequest&>(request), &window,
+                                                      PROMPT_COMPLETE_REQUIRED));
+            EXPECT_EQ(&window, connection.m_window);
+            EXPECT_EQ(PROMPT_COMPLETE_REQUIRED, connection.m_type);
+            if (answer)
+            {
+                // Every entry of the copy, in key order.
+                EXPECT_EQ((std::vector<std::string>{"HOST=example", "UID=alice"}), request.m_written);
+            }
+            else
+            {
+                EXPECT_TRUE(request.m_written.empty());
+                EXPECT_EQ(1u, request.m_settings.size());
+            }
+        }
+
+        // The request-based forms of Connect and UpdateConnectionSettings pass its settings on.
+        auto connection = MakeConnection();
+        MapRequest request;
+        DSIConnSettingResponseMap response;
+        EXPECT_EQ("Connect(const ConnectionSettingsRequest& in_connSettingsRequest) must be implemented",
+                  CaptureFailure([&] { connection->Connect(static_cast<const ConnectionSettingsRequest&>(request)); })
+                      .m_keyOrText);
+        EXPECT_EQ("FuncNotSupported", CaptureFailure([&] { request.GetOdbcSectionSettings(); }).m_keyOrText);
+    }
+
+    TEST_F(DSIConnectionTest, PromptContextAndDataAccessContext)
+    {
+        auto connection = MakeConnection();
+        EXPECT_FALSE(connection->IsPromptAllowed());
+        EXPECT_EQ(nullptr, connection->GetPromptParentWindow());
+        int window = 0;
+        connection->SetPromptContext(true, &window);
+        EXPECT_TRUE(connection->IsPromptAllowed());
+        EXPECT_EQ(&window, connection->GetPromptParentWindow());
+
+        try
+        {
+            connection->GetDataAccessApiContext();
+            ADD_FAILURE();
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_STREQ("Kelvo::DSI::GetDataAccessApiContext(): Context not set!", error.what());
+        }
+        auto* context = reinterpret_cast<IDataAccessApiContext*>(&window);
+        connection->SetDataAccessApiContext(context);
+        EXPECT_EQ(context, connection->GetDataAccessApiContext());
+        EXPECT_THROW(connection->SetDataAccessApiContext(context), std::runtime_error);
+
+        auto* manager = reinterpret_cast<ITransactionStateListener*>(&window);
+        connection->SetTransactionManager(manager);
+        EXPECT_EQ(manager, connection->GetTransactionManager());
+    }
+
+    TEST_F(DSIConnectionTest, CopiesAreIndependent)
+    {
+        auto connection = MakeConnection();
+        std::map<std::int32_t, std::unique_ptr<AttributeData>> copy;
+        copy.emplace(999, AttributeData::MakeNewInt32AttributeData(1));
+        connection->CopyProperties(copy);
+        EXPECT_EQ(0u, copy.count(999));
+        EXPECT_EQ(186u, copy.size());
+        EXPECT_NE(connection->GetProperty(DSI_CONN_DBMS_NAME), copy.at(DSI_CONN_DBMS_NAME).get());
+        EXPECT_TRUE(*connection->GetProperty(DSI_CONN_DBMS_NAME) == *copy.at(DSI_CONN_DBMS_NAME));
+    }
+
+    TEST_F(DSIConnectionTest, EnvironmentMakesConnectionsAndConnectionsMakeStatements)
+    {
+        std::unique_ptr<IConnection> connection = m_environment.CreateConnection();
+        std::unique_ptr<IStatement> statement = connection->CreateStatement();
+        EXPECT_EQ(connection.get(), statement->GetParentConnection());
+        EXPECT_EQ(connection->GetLog(), statement->GetLog());
+    }
+}

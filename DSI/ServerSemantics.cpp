@@ -10,4 +10,9 @@ namespace Kelvo::DSI
     }
 
     ServerSemantics::~ServerSemantics() = default;
+
+    TypeDescriptor ServerSemantics::GetTypeDescriptor(const Support::SqlTypeMetadata& in_metadata)
+    {
+        return TypeDescriptor::GetDescriptorForStandardType(in_metadata);
+    }
 }

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "DSI/TypeDescriptor.h"
+
+namespace Kelvo::Support
+{
+    class SqlTypeMetadata;
+}
+
 namespace Kelvo::DSI
 {
     class IDriver;
@@ -21,6 +28,10 @@ namespace Kelvo::DSI
         {
             return m_driver;
         }
+
+        /// The layout of the value buffer of the metadata's type: its standard type
+        /// descriptor (TypeDescriptor::GetDescriptorForStandardType).
+        virtual TypeDescriptor GetTypeDescriptor(const Support::SqlTypeMetadata& in_metadata);
 
     private:
         IDriver* m_driver;

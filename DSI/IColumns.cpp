@@ -1,0 +1,6 @@
+#include "DSI/IColumns.h"
+
+namespace Kelvo::DSI
+{
+    IColumns::~IColumns() = default;
+}

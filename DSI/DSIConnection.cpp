@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "DSI/Client/DSIDefaultMetadataFilterFactory.h"
 #include "DSI/Client/DSISqlToCBulkConverterFactory.h"
 #include "DSI/DSIConnProperties.h"
 #include "DSI/DSIDefaultCollation.h"
@@ -570,6 +571,27 @@ namespace Kelvo::DSI
             m_bulkConverterFactory = std::make_unique<DSISqlToCBulkConverterFactory>(this);
         }
         return m_bulkConverterFactory.get();
+    }
+
+    DSIMetadataFilterFactory* DSIConnection::GetMetadataFilterFactory()
+    {
+        Support::CriticalSectionLock lock(m_lock);
+        if (!m_metadataFilterFactory)
+        {
+            m_metadataFilterFactory = CreateMetadataFilterFactory();
+            if (!m_metadataFilterFactory)
+            {
+                KELVO_THROW(DSIException(
+                    kelvo_wstring(u"GenErr1"),
+                    {kelvo_wstring(u"Kelvo::DSI::DSIConnection::GetMetadataFilterFactory returned NULL")}));
+            }
+        }
+        return m_metadataFilterFactory.get();
+    }
+
+    std::unique_ptr<DSIMetadataFilterFactory> DSIConnection::CreateMetadataFilterFactory()
+    {
+        return std::make_unique<DSIDefaultMetadataFilterFactory>(this);
     }
 
     Support::SqlConverterFactory* DSIConnection::GetSqlConverterFactory()

@@ -96,6 +96,14 @@ namespace Kelvo::DSI
         /// Made once, under the connection lock, on the first request.
         ISqlToCBulkConverterFactory* GetSqlToCBulkConverterFactory() override;
 
+        /// Made once through CreateMetadataFilterFactory, under the connection lock, on the
+        /// first request; a null factory raises DSIException "GenErr1" (and the next request
+        /// tries again).
+        DSIMetadataFilterFactory* GetMetadataFilterFactory() override;
+
+        /// A DSIDefaultMetadataFilterFactory over this connection.
+        std::unique_ptr<DSIMetadataFilterFactory> CreateMetadataFilterFactory() override;
+
         Support::SqlConverterFactory* GetSqlConverterFactory() override;
         Support::SqlDataFactory* GetSqlDataFactory() override;
         Support::SqlDataTypeUtilities* GetSqlDataTypeUtilities() override;
@@ -238,6 +246,7 @@ namespace Kelvo::DSI
         bool m_isLocaleResolved = false;
         DSIAuxiliarySettingMap m_auxiliarySettings;
         std::unique_ptr<ISqlToCBulkConverterFactory> m_bulkConverterFactory;
+        std::unique_ptr<DSIMetadataFilterFactory> m_metadataFilterFactory;
         bool m_isPromptAllowed = false;
         WindowHandle m_promptParentWindow = nullptr;
         Support::IWarningListener* m_warningListener = nullptr;

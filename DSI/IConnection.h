@@ -28,6 +28,7 @@ namespace Kelvo::Support
 
 namespace Kelvo::DSI
 {
+    class DSIMetadataFilterFactory;
     class IDataAccessApiContext;
     class IEnvironment;
     class ISqlToCBulkConverterFactory;
@@ -119,6 +120,13 @@ namespace Kelvo::DSI
 
         /// The connection's bulk converter factory, owned by the connection.
         virtual ISqlToCBulkConverterFactory* GetSqlToCBulkConverterFactory() = 0;
+
+        /// The factory of the filters of catalog calls, owned by the connection.
+        virtual DSIMetadataFilterFactory* GetMetadataFilterFactory() = 0;
+
+        /// A new filter factory, owned by the caller; a driver overrides it to supply its
+        /// own filters.
+        virtual std::unique_ptr<DSIMetadataFilterFactory> CreateMetadataFilterFactory() = 0;
 
         /// The connection's typed-data services, owned by the connection and shared by its
         /// statements.

@@ -539,6 +539,21 @@ namespace Kelvo::DSI
         return GetParentEnvironment()->GetParentDriver()->GetDriverLog();
     }
 
+    DSIMetadataFilterFactory* DSIConnection::GetMetadataFilterFactory()
+    {
+        Support::CriticalSectionLock lock(m_lock);
+        if (!m_metadataFilterFactory)
+        {
+            m_metadataFilterFactory = CreateMetadataFilterFactory();
+            if (!m_metadataFilterFactory)
+            {
+                KELVO_THROW(DSIException(kelvo_wstring(u"GenErr1"),
+                                         {kelvo_wstring(u"Kelvo::DSI::DSIConnection::GetMetadataFilterFactory returned NULL")}));
+            }
+        }
+        return m_metadataFilterFactory.get();
+    }
+
     void* DSIConnection::GetExtension(std::int32_t /* in_extensionKind */, void* /* in_argument */)
     {
         return nullptr;
@@ -571,27 +586,6 @@ namespace Kelvo::DSI
             m_bulkConverterFactory = std::make_unique<DSISqlToCBulkConverterFactory>(this);
         }
         return m_bulkConverterFactory.get();
-    }
-
-    DSIMetadataFilterFactory* DSIConnection::GetMetadataFilterFactory()
-    {
-        Support::CriticalSectionLock lock(m_lock);
-        if (!m_metadataFilterFactory)
-        {
-            m_metadataFilterFactory = CreateMetadataFilterFactory();
-            if (!m_metadataFilterFactory)
-            {
-                KELVO_THROW(DSIException(
-                    kelvo_wstring(u"GenErr1"),
-                    {kelvo_wstring(u"Kelvo::DSI::DSIConnection::GetMetadataFilterFactory returned NULL")}));
-            }
-        }
-        return m_metadataFilterFactory.get();
-    }
-
-    std::unique_ptr<DSIMetadataFilterFactory> DSIConnection::CreateMetadataFilterFactory()
-    {
-        return std::make_unique<DSIDefaultMetadataFilterFactory>(this);
     }
 
     Support::SqlConverterFactory* DSIConnection::GetSqlConverterFactory()
@@ -817,6 +811,11 @@ namespace Kelvo::DSI
 
     void DSIConnection::OnDataAccessApiContextSet(IDataAccessApiContext* /* in_context */)
     {
+    }
+
+    std::unique_ptr<DSIMetadataFilterFactory> DSIConnection::CreateMetadataFilterFactory()
+    {
+        return std::make_unique<DSIDefaultMetadataFilterFactory>(this);
     }
 
     bool DSIConnection::IsValidCatalog(const kelvo_wstring& /* in_catalog */)

@@ -86,6 +86,10 @@ namespace Kelvo::DSI
         /// The driver log.
         Support::ILogger* GetLog() override;
 
+        /// Made once, under the connection lock, by CreateMetadataFilterFactory; a null
+        /// factory throws DSIException "GenErr1" and the next call tries again.
+        DSIMetadataFilterFactory* GetMetadataFilterFactory() override;
+
         /// Null.
         void* GetExtension(std::int32_t in_extensionKind, void* in_argument) override;
 
@@ -95,14 +99,6 @@ namespace Kelvo::DSI
 
         /// Made once, under the connection lock, on the first request.
         ISqlToCBulkConverterFactory* GetSqlToCBulkConverterFactory() override;
-
-        /// Made once through CreateMetadataFilterFactory, under the connection lock, on the
-        /// first request; a null factory raises DSIException "GenErr1" (and the next request
-        /// tries again).
-        DSIMetadataFilterFactory* GetMetadataFilterFactory() override;
-
-        /// A DSIDefaultMetadataFilterFactory over this connection.
-        std::unique_ptr<DSIMetadataFilterFactory> CreateMetadataFilterFactory() override;
 
         Support::SqlConverterFactory* GetSqlConverterFactory() override;
         Support::SqlDataFactory* GetSqlDataFactory() override;
@@ -188,6 +184,9 @@ namespace Kelvo::DSI
         /// Nothing in the base.
         void OnDataAccessApiContextSet(IDataAccessApiContext* in_context) override;
 
+        /// A DSIDefaultMetadataFilterFactory over this connection.
+        std::unique_ptr<DSIMetadataFilterFactory> CreateMetadataFilterFactory() override;
+
         /// True.
         bool IsValidCatalog(const Support::kelvo_wstring& in_catalog) override;
 
@@ -246,7 +245,6 @@ namespace Kelvo::DSI
         bool m_isLocaleResolved = false;
         DSIAuxiliarySettingMap m_auxiliarySettings;
         std::unique_ptr<ISqlToCBulkConverterFactory> m_bulkConverterFactory;
-        std::unique_ptr<DSIMetadataFilterFactory> m_metadataFilterFactory;
         bool m_isPromptAllowed = false;
         WindowHandle m_promptParentWindow = nullptr;
         Support::IWarningListener* m_warningListener = nullptr;
@@ -267,6 +265,7 @@ namespace Kelvo::DSI
         std::unique_ptr<Support::SqlCTypeMetadataFactory> m_sqlCTypeMetadataFactory;
         std::unique_ptr<Support::SqlCDataPool> m_sqlCDataPool;
         std::unique_ptr<Support::TypeConversionInfo> m_typeConversionInfo;
+        std::unique_ptr<DSIMetadataFilterFactory> m_metadataFilterFactory;
 
         bool m_isBeingReset = false;
         bool m_isCMetadataEncodingSet = false;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "DSI/DSIDriverSingleton.h"
+#include "DSI/DSILogger.h"
 #include "DSI/DSIMessageSource.h"
 #include "DSI/IDriver.h"
 #include "Support/Assertions.h"
@@ -19,7 +20,6 @@
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/SharedPtr.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
-#include "tools/kelvo_trace.h"
 
 namespace Kelvo::DSI
 {
@@ -30,13 +30,6 @@ namespace Kelvo::DSI
     namespace
     {
         constexpr const char* LEVEL_NAMES[] = {"Off", "Fatal", "Error", "Warning", "Info", "Debug", "Trace"};
-        constexpr const char* LEVEL_TAGS[] = {"OFF  ", "FATAL", "ERROR", "WARN ", "INFO ", "DEBUG", "TRACE"};
-
-        const char* LevelTag(std::int32_t in_level)
-        {
-            return ((in_level < Support::LOG_OFF) || (in_level > Support::LOG_TRACE)) ? "UNKWN" : LEVEL_TAGS[in_level];
-        }
-
         constexpr mode_t CURRENT_USER_ONLY = 0600;
 
         // Opens the log file for appending; null with errno set when it cannot be used. A new
@@ -288,24 +281,10 @@ namespace Kelvo::DSI
         std::tm local{};
         ::localtime_r(&now, &local);
         char stamp[32];
-        const std::size_t stampLength = std::strftime(stamp, sizeof(stamp), "%b %d %H:%M:%S ", &local);
+        const std::size_t stampLength = std::strftime(stamp, sizeof(stamp), "%b %d %H:%M:%S", &local);
 
-        kelvo_string fixed(stamp, stampLength);
-        fixed += LevelTag(in_logLevel);
-        fixed += ' ';
-        const char* const threadId = GetThreadID();
-        fixed += (nullptr != threadId) ? threadId : "0";
-        fixed += ' ';
-        fixed += (nullptr != in_namespace) ? in_namespace : "";
-        fixed += "::";
-        fixed += (nullptr != in_className) ? in_className : "";
-        fixed += "::";
-        fixed += (nullptr != in_functionName) ? in_functionName : "";
-        fixed += ": ";
-        // The fixed part is text, not format: a '%' in a name prints as itself.
-        Support::ReplaceAll(fixed, '%', "%%");
-
-        io_line += fixed;
+        io_line += DSILogger::FormatLineHeading(
+            kelvo_string(stamp, stampLength), in_logLevel, in_namespace, in_className, in_functionName);
         io_line += in_messageFormat;
         io_line += '\n';
     }

@@ -11,6 +11,7 @@
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
+#include "tools/kelvo_trace.h"
 
 namespace Kelvo::DSI
 {
@@ -244,6 +245,31 @@ namespace Kelvo::DSI
             return "UNKWN";
         }
         return LEVEL_TAGS[in_logLevel];
+    }
+
+    kelvo_string DSILogger::FormatLineHeading(
+        const kelvo_string& in_stamp,
+        LogLevel in_logLevel,
+        const char* in_namespace,
+        const char* in_className,
+        const char* in_functionName)
+    {
+        kelvo_string heading = in_stamp;
+        heading += ' ';
+        heading += GetLogLevelTag(in_logLevel);
+        heading += ' ';
+        const char* const threadId = GetThreadID();
+        heading += (nullptr != threadId) ? threadId : "0";
+        heading += ' ';
+        heading += (nullptr != in_namespace) ? in_namespace : "";
+        heading += "::";
+        heading += (nullptr != in_className) ? in_className : "";
+        heading += "::";
+        heading += (nullptr != in_functionName) ? in_functionName : "";
+        heading += ": ";
+        // The heading is text, not format: a '%' in a name prints as itself.
+        Support::ReplaceAll(heading, '%', "%%");
+        return heading;
     }
 
     kelvo_string DSILogger::FormatMessage(const char* in_messageFormat, va_list in_args)

@@ -102,6 +102,17 @@ namespace Kelvo::DSI
         /// "WARN ", "INFO ", "DEBUG", "TRACE"; "UNKWN" for any other value.
         static const char* GetLogLevelTag(std::int32_t in_logLevel);
 
+        /// The part of a log line ahead of the message: the time stamp, the level's tag, the
+        /// thread and "<namespace>::<class>::<function>: " (a null name prints empty), one
+        /// space apart. Every '%' is doubled, so the message format can follow and the whole
+        /// line be printed as one format.
+        static kelvo_string FormatLineHeading(
+            const kelvo_string& in_stamp,
+            Support::LogLevel in_logLevel,
+            const char* in_namespace,
+            const char* in_className,
+            const char* in_functionName);
+
         /// Prints a format with its arguments into a string. The caller's argument list is
         /// copied first and stays usable, so one list can be handed to several sinks.
         static kelvo_string FormatMessage(const char* in_messageFormat, va_list in_args)

@@ -2,12 +2,13 @@
 
 #include "DSI/DSIDriverSingleton.h"
 #include "DSI/DSIException.h"
-#include "DSI/DSIXmlMessageFileLoader.h"
+#include "DSI/DSIMessageLog.h"
+#include "DSI/DSIMessageSource.h"
+#include "DSI/DSIXmlMessageReader.h"
 #include "DSI/IDriver.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "Support/ErrorTrace.h"
-#include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
@@ -21,8 +22,18 @@ namespace Kelvo::DSI
 
     namespace
     {
-        constexpr const char* LOG_NAMESPACE = "Kelvo::DSI";
         constexpr const char* LOG_CLASS = "DSIMessageManager";
+        constexpr const char* DEFAULT_LOCALE = "en-US";
+
+        /// The files every locale gets a reader for, in this order.
+        const char16_t* const STANDARD_FILES[] = {u"ODBCMessages", u"SQLEngineMessages", u"CSCommonMessages",
+                                                  u"ServerMessages", u"OLEDBMessages"};
+
+        /// The components whose files are the standard ones.
+        bool IsStandardComponent(std::int32_t in_componentId)
+        {
+            return ((in_componentId >= 1) && (in_componentId <= 7)) || (11 == in_componentId);
+        }
 
         /// "['a', 'b']".
         kelvo_wstring FormatParameters(const std::vector<kelvo_wstring>& in_parameters)
@@ -41,9 +52,31 @@ namespace Kelvo::DSI
             text += kelvo_wstring(u"]");
             return text;
         }
+
+        /// Failed lookups of this thread now being reported. Reporting localizes the
+        /// exception's text through the driver's message source, which may fail again;
+        /// a nested report then takes the text as it is instead of recursing further.
+        thread_local int t_reportDepth = 0;
+
+        class ReportDepth
+        {
+        public:
+            ReportDepth()
+            {
+                ++t_reportDepth;
+            }
+
+            ~ReportDepth()
+            {
+                --t_reportDepth;
+            }
+
+            ReportDepth(const ReportDepth&) = delete;
+            ReportDepth& operator=(const ReportDepth&) = delete;
+        };
     }
 
-    DSIMessageManager::DSIMessageManager(bool in_prefixWithVendor, std::unique_ptr<IMessageFileLoader> in_loader)
+    DSIMessageManager::DSIMessageManager(bool in_prefixWithVendor)
         : m_componentsToFileMap{{1, kelvo_wstring(u"ODBCMessages")},
                                 {2, kelvo_wstring(u"ODBCMessages")},
                                 {3, kelvo_wstring(u"ODBCMessages")},
@@ -51,9 +84,10 @@ namespace Kelvo::DSI
                                 {5, kelvo_wstring(u"CSCommonMessages")},
                                 {7, kelvo_wstring(u"ServerMessages")},
                                 {11, kelvo_wstring(u"OLEDBMessages")}},
-          m_prefixWithVendor(in_prefixWithVendor),
-          m_loader(in_loader ? std::move(in_loader) : std::make_unique<DSIXmlMessageFileLoader>())
+          m_prefixWithVendor(in_prefixWithVendor)
     {
+        CriticalSectionLock lock(m_lock);
+        InitLocale(DEFAULT_LOCALE);
     }
 
     DSIMessageManager::~DSIMessageManager() = default;
@@ -61,7 +95,7 @@ namespace Kelvo::DSI
     void DSIMessageManager::RegisterMessages(const kelvo_wstring& in_fileName,
                                              const std::vector<std::int32_t>& in_componentIds)
     {
-        KELVO_ASSERT(0 != in_fileName.GetLength());
+        KELVO_ASSERT_MSG(0 != in_fileName.GetLength(), "%s", "!in_fileName.IsEmpty()");
         CriticalSectionLock lock(m_lock);
         for (const std::int32_t componentId : in_componentIds)
         {
@@ -86,6 +120,7 @@ namespace Kelvo::DSI
         m_vendorTag = tag;
         if (m_prefixWithVendor)
         {
+            // The cached texts carry the old tag.
             Reset();
         }
     }
@@ -93,8 +128,10 @@ namespace Kelvo::DSI
     void DSIMessageManager::Reset()
     {
         CriticalSectionLock lock(m_lock);
-        m_files.clear();
-        m_folder.reset();
+        m_cache.Clear();
+        m_readers.clear();
+        m_knownLocales.clear();
+        InitLocale(DEFAULT_LOCALE);
     }
 
     void DSIMessageManager::GetErrorMessage(
@@ -107,25 +144,33 @@ namespace Kelvo::DSI
     {
         try
         {
-            const kelvo_string folder = ReadMessageFolder();
-            CriticalSectionLock lock(m_lock);
-            if (m_folder != folder)
+            if (m_cache.TryGetMessage(in_locale, in_messageKey, in_componentId, out_message, out_nativeErrorCode))
             {
-                m_files.clear();
-                m_folder = folder;
+                return;
             }
-            FindMessage(in_locale, in_messageKey, in_componentId, out_message, out_nativeErrorCode, in_parameters);
-            return;
+
+            const kelvo_string messageFolder = ReadMessageFolder();
+            CriticalSectionLock lock(m_lock);
+            if (m_messageFolder != messageFolder)
+            {
+                if (m_messageFolder.has_value())
+                {
+                    // What was read came from another folder.
+                    Reset();
+                }
+                m_messageFolder = messageFolder;
+            }
+            FindMessage(messageFolder, in_locale, in_messageKey, in_parameters, in_componentId, out_message,
+                        out_nativeErrorCode);
         }
         catch (...)
         {
-            kelvo_wstring reason;
             try
             {
-                reason = Support::GetCurrentExceptionMessage();
-                LogLookupFailure(in_locale, in_messageKey, in_componentId, in_parameters, reason);
+                const kelvo_wstring reason =
+                    ReportLookupFailure(in_locale, in_messageKey, in_componentId, in_parameters);
                 CriticalSectionLock lock(m_lock);
-                BuildFallbackMessage(in_messageKey, in_componentId, in_parameters, reason, out_message,
+                BuildFallbackMessage(in_locale, in_messageKey, in_parameters, in_componentId, reason, out_message,
                                      out_nativeErrorCode);
             }
             catch (...)
@@ -138,136 +183,123 @@ namespace Kelvo::DSI
         }
     }
 
-    void DSIMessageManager::LogLookupFailure(
-        const kelvo_string& in_locale,
-        const kelvo_wstring& in_messageKey,
-        std::int32_t in_componentId,
-        const std::vector<kelvo_wstring>* in_parameters,
-        const kelvo_wstring& in_reason)
-    {
-        try
-        {
-            const kelvo_string parameters =
-                (nullptr != in_parameters) ? FormatParameters(*in_parameters).GetAsUTF8() : kelvo_string("[]");
-            KELVO_LOG_ERROR(&Support::ILogger::GetGlobalLogger(), LOG_NAMESPACE, LOG_CLASS,
-                            "Exception caught - in_locale='%s' in_messageID='%s' in_messageParameters=%s "
-                            "in_sourceComponentID=%d : %s",
-                            in_locale.c_str(), in_messageKey.GetAsUTF8().c_str(), parameters.c_str(), in_componentId,
-                            in_reason.GetAsUTF8().c_str());
-        }
-        catch (...)
-        {
-            KELVO_ERROR_TRACE();
-        }
-    }
-
-    kelvo_string DSIMessageManager::ReadMessageFolder()
-    {
-        kelvo_string libraryFolder;
-        IDriver* driver = DSIDriverSingleton::GetDSIDriver();
-        if (nullptr != driver)
-        {
-            libraryFolder = driver->GetDriverLibraryFolder().GetAsAnsiString();
-        }
-        return Support::KelvoSettingReader::GetErrorMessagesPath(libraryFolder);
-    }
-
     void DSIMessageManager::FindMessage(
+        const kelvo_string& in_messageFolder,
         const kelvo_string& in_locale,
         const kelvo_wstring& in_messageKey,
+        const std::vector<kelvo_wstring>* in_parameters,
         std::int32_t in_componentId,
         kelvo_wstring& out_message,
-        std::int32_t& out_nativeErrorCode,
-        const std::vector<kelvo_wstring>* in_parameters)
+        std::int32_t& out_nativeErrorCode)
     {
         const auto component = m_componentsToFileMap.find(in_componentId);
         if (m_componentsToFileMap.end() == component)
         {
-            BuildFallbackMessage(in_messageKey, in_componentId, in_parameters,
+            BuildFallbackMessage(in_locale, in_messageKey, in_parameters, in_componentId,
                                  kelvo_wstring(u"Invalid source component ID: ") +
                                      NumberConverter::ConvertInt32ToWString(in_componentId),
                                  out_message, out_nativeErrorCode);
             return;
         }
 
-        FileEntry& file = GetFile(in_locale, component->second, in_messageKey, in_componentId, in_parameters);
-        const auto message = file.m_messages.find(std::make_pair(in_componentId, in_messageKey));
-        if (file.m_messages.end() != message)
+        if (0 == m_knownLocales.count(in_locale))
         {
-            out_message = m_prefixWithVendor ? (m_vendorTag + message->second.m_text) : message->second.m_text;
-            out_nativeErrorCode = message->second.m_nativeErrorCode;
-            return;
+            InitLocale(in_locale);
         }
 
-        kelvo_wstring reason;
-        if (file.m_failure.GetLength() > 0)
+        ReaderMap& readers = GetReaderMap(in_locale);
+        auto reader = readers.find(component->second);
+        if (readers.end() == reader)
         {
-            // The fault itself is reported once; later misses find the file unreadable.
-            reason.Swap(file.m_failure);
-        }
-        else if (FileEntry::FILE_LOADED == file.m_status)
-        {
-            reason = kelvo_wstring(u"Message not found in file ") + file.m_openedPath;
-        }
-        else
-        {
-            reason = kelvo_wstring(u"Could not open error message files - Check that ");
-            const std::vector<kelvo_wstring> candidates =
-                m_loader->GetCandidatePaths(m_folder.value_or(kelvo_string()), component->second, in_locale);
-            for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (IsStandardComponent(in_componentId))
             {
-                if (0 != i)
+                // A component of the SDK without its file in this locale: the text of the
+                // default locale, when it has been read already.
+                if ((DEFAULT_LOCALE == in_locale) ||
+                    !m_cache.TryGetMessage(DEFAULT_LOCALE, in_messageKey, in_componentId, out_message,
+                                           out_nativeErrorCode))
                 {
-                    reason += kelvo_wstring(u" or ");
+                    BuildFallbackMessage(
+                        in_locale, in_messageKey, in_parameters, in_componentId,
+                        kelvo_wstring(u"No message found for the given MessageID/Component combination."),
+                        out_message, out_nativeErrorCode);
                 }
-                reason += DSIXmlMessageFileLoader::QuotePath(candidates[i]);
+                return;
             }
-            reason += kelvo_wstring(u" exists and are accessible.");
+            reader = readers
+                         .emplace(component->second,
+                                  std::make_unique<DSIXmlMessageReader>(component->second, in_locale, true))
+                         .first;
         }
-        BuildFallbackMessage(in_messageKey, in_componentId, in_parameters, reason, out_message, out_nativeErrorCode);
+
+        DSIXmlMessageReader& fileReader = *reader->second;
+        switch (m_cache.GetErrorMessage(fileReader, in_messageFolder, in_locale, in_messageKey, in_componentId,
+                                        m_prefixWithVendor ? m_vendorTag : kelvo_wstring(), out_message,
+                                        out_nativeErrorCode))
+        {
+            case DSIMessageCache::MESSAGE_FOUND:
+                return;
+
+            case DSIMessageCache::MESSAGE_NOT_IN_FILE:
+            {
+                const kelvo_wstring& path = fileReader.GetFilePath();
+                KELVO_ASSERT_MSG(!path.IsNull(), "%s", "Should never get here.");
+                BuildFallbackMessage(in_locale, in_messageKey, in_parameters, in_componentId,
+                                     kelvo_wstring(u"Message not found in file ") + path, out_message,
+                                     out_nativeErrorCode);
+                return;
+            }
+
+            case DSIMessageCache::MESSAGE_FILE_NOT_OPENED:
+            {
+                kelvo_wstring reason(u"Could not open error message files - Check that ");
+                const std::vector<kelvo_wstring> paths = fileReader.GetFilePaths(in_messageFolder, true);
+                for (std::size_t i = 0; i < paths.size(); ++i)
+                {
+                    if (0 != i)
+                    {
+                        reason += kelvo_wstring(u" or ");
+                    }
+                    reason += paths[i];
+                }
+                reason += kelvo_wstring(u" exists and are accessible.");
+                BuildFallbackMessage(in_locale, in_messageKey, in_parameters, in_componentId, reason, out_message,
+                                     out_nativeErrorCode);
+                return;
+            }
+        }
+        KELVO_ASSERT_MSG(false, "%s", "Should never get here.");
     }
 
-    DSIMessageManager::FileEntry& DSIMessageManager::GetFile(
-        const kelvo_string& in_locale,
-        const kelvo_wstring& in_fileName,
-        const kelvo_wstring& in_messageKey,
-        std::int32_t in_componentId,
-        const std::vector<kelvo_wstring>* in_parameters)
+    void DSIMessageManager::InitLocale(const kelvo_string& in_locale)
     {
-        const auto key = std::make_pair(in_locale, in_fileName);
-        const auto found = m_files.find(key);
-        if (m_files.end() != found)
+        ReaderMap& readers = GetReaderMap(in_locale);
+        for (const char16_t* file : STANDARD_FILES)
         {
-            return found->second;
+            const kelvo_wstring fileName(file);
+            readers[fileName] = std::make_unique<DSIXmlMessageReader>(fileName, in_locale, true);
         }
+        m_knownLocales.insert(in_locale);
+    }
 
-        FileEntry& entry = m_files[key];
-        try
-        {
-            const bool opened =
-                m_loader->Load(m_folder.value_or(kelvo_string()), in_fileName, in_locale, entry.m_messages,
-                               entry.m_openedPath);
-            entry.m_status = opened ? FileEntry::FILE_LOADED : FileEntry::FILE_NOT_FOUND;
-        }
-        catch (...)
-        {
-            entry.m_status = FileEntry::FILE_FAILED;
-            entry.m_failure = Support::GetCurrentExceptionMessage();
-            LogLookupFailure(in_locale, in_messageKey, in_componentId, in_parameters, entry.m_failure);
-        }
-        return entry;
+    DSIMessageManager::ReaderMap& DSIMessageManager::GetReaderMap(const kelvo_string& in_locale)
+    {
+        return m_readers[in_locale];
     }
 
     void DSIMessageManager::BuildFallbackMessage(
+        const kelvo_string& /* in_locale */,
         const kelvo_wstring& in_messageKey,
-        std::int32_t in_componentId,
         const std::vector<kelvo_wstring>* in_parameters,
+        std::int32_t in_componentId,
         const kelvo_wstring& in_reason,
         kelvo_wstring& out_message,
         std::int32_t& out_nativeErrorCode) const
     {
         kelvo_wstring text = m_prefixWithVendor ? m_vendorTag : kelvo_wstring();
-        text += kelvo_wstring(u"[DSI] An error occurred while attempting to retrieve the error message for key '");
+        text += kelvo_wstring(u"[");
+        text += kelvo_wstring(u"DSI");
+        text += kelvo_wstring(u"] An error occurred while attempting to retrieve the error message for key '");
         text += in_messageKey;
         if (nullptr != in_parameters)
         {
@@ -284,5 +316,49 @@ namespace Kelvo::DSI
         text += in_reason;
         out_message = text;
         out_nativeErrorCode = -1;
+    }
+
+    kelvo_wstring DSIMessageManager::ReportLookupFailure(
+        const kelvo_string& in_locale,
+        const kelvo_wstring& in_messageKey,
+        std::int32_t in_componentId,
+        const std::vector<kelvo_wstring>* in_parameters)
+    {
+        const ReportDepth depth;
+        Support::ILogger* log = &Support::ILogger::GetGlobalLogger();
+        Support::SharedPtr<DSIMessageSource> messageSource;
+        IDriver* const driver = DSIDriverSingleton::GetDSIDriver();
+        if (nullptr != driver)
+        {
+            log = driver->GetDriverLog();
+            KELVO_ASSERT_MSG(log, "%s", "log");
+            if (1 == t_reportDepth)
+            {
+                messageSource = driver->GetMessageSource();
+            }
+        }
+
+        kelvo_wstring reason;
+        Support::GetCurrentExceptionMessageInto(reason, messageSource.Get(), in_locale);
+
+        const kelvo_string parameters =
+            (nullptr != in_parameters) ? FormatParameters(*in_parameters).GetAsUTF8() : kelvo_string("[]");
+        DSIMessageLog::TraceAndLogError(
+            log, LOG_CLASS, "GetErrorMessage",
+            "Exception caught - in_locale='%s' in_messageID='%s' in_messageParameters=%s in_sourceComponentID=%d : %s",
+            in_locale.c_str(), in_messageKey.GetAsUTF8().c_str(), parameters.c_str(), in_componentId,
+            reason.GetAsUTF8().c_str());
+        return reason;
+    }
+
+    kelvo_string DSIMessageManager::ReadMessageFolder()
+    {
+        kelvo_string libraryFolder;
+        IDriver* const driver = DSIDriverSingleton::GetDSIDriver();
+        if (nullptr != driver)
+        {
+            libraryFolder = driver->GetDriverLibraryFolder().GetAsUTF8();
+        }
+        return Support::KelvoSettingReader::GetErrorMessagesPath(libraryFolder);
     }
 }

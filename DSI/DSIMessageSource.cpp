@@ -1,6 +1,5 @@
 #include "DSI/DSIMessageSource.h"
 
-#include "DSI/IMessageFileLoader.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -80,8 +79,7 @@ namespace Kelvo::DSI
         }                                                                                         \
     } while (0)
 
-    DSIMessageSource::DSIMessageSource(bool in_prefixWithVendor, std::unique_ptr<IMessageFileLoader> in_loader)
-        : m_messageManager(in_prefixWithVendor, std::move(in_loader))
+    DSIMessageSource::DSIMessageSource(bool in_prefixWithVendor) : m_messageManager(in_prefixWithVendor)
     {
         m_messageManager.SetVendorName(kelvo_wstring(u"Kelvo"));
         Support::KelvoSettingReader::RegisterListener(this, SETTING_ERRORMESSAGESPATH);

@@ -14,8 +14,6 @@ namespace Kelvo::DSI
 {
     using Support::kelvo_wstring;
 
-    class IMessageFileLoader;
-
     /// The localized texts of diagnostics: a message key of a component, looked up in a
     /// locale, gives the message text with its numbered parameters (%1%, %2%, ...)
     /// substituted, and the message's native error code. It owns the message manager that
@@ -31,9 +29,8 @@ namespace Kelvo::DSI
         /// The setting whose changes make the message files be read again.
         static constexpr const char* SETTING_ERRORMESSAGESPATH = "ERRORMESSAGESPATH";
 
-        /// in_prefixWithVendor: texts start with "[Kelvo]". Listens to ERRORMESSAGESPATH. A
-        /// null loader reads XML message files.
-        explicit DSIMessageSource(bool in_prefixWithVendor, std::unique_ptr<IMessageFileLoader> in_loader = nullptr);
+        /// in_prefixWithVendor: texts start with "[Kelvo]". Listens to ERRORMESSAGESPATH.
+        explicit DSIMessageSource(bool in_prefixWithVendor);
 
         /// The native error code of the message in the locale "en-US".
         std::int32_t GetNativeErrorCode(const kelvo_wstring& in_messageKey, std::int32_t in_componentId) override;

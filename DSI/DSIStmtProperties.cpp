@@ -24,39 +24,56 @@ namespace Kelvo::DSI
             std::string_view m_name;
         };
 
-        /// Sorted by id: names are found by binary search.
-        constexpr std::array<PropertyName, 16> PROPERTY_NAMES = {{
-            {DSI_STMT_ALL, "DSI_STMT_ALL"},
-            {DSI_STMT_MAX_LENGTH, "DSI_STMT_MAX_LENGTH"},
-            {DSI_STMT_MAX_ROWS, "DSI_STMT_MAX_ROWS"},
-            {DSI_STMT_QUERY_TIMEOUT, "DSI_STMT_QUERY_TIMEOUT"},
-            {DSI_STMT_ADVANCED_CURSOR_TYPES, "DSI_STMT_ADVANCED_CURSOR_TYPES"},
-            {DSI_STMT_RETRIEVE_DATA, "DSI_STMT_RETRIEVE_DATA"},
-            {DSI_STMT_ROWSET_SIZE, "DSI_STMT_ROWSET_SIZE"},
-            {DSI_STMT_MAX_LENGTH_MAX_LIMIT, "DSI_STMT_MAX_LENGTH_MAX_LIMIT"},
-            {DSI_STMT_MAX_LENGTH_MIN_LIMIT, "DSI_STMT_MAX_LENGTH_MIN_LIMIT"},
-            {DSI_STMT_MAX_ROWS_MAX_LIMIT, "DSI_STMT_MAX_ROWS_MAX_LIMIT"},
-            {DSI_STMT_MAX_ROWS_MIN_LIMIT, "DSI_STMT_MAX_ROWS_MIN_LIMIT"},
-            {DSI_STMT_QUERY_TIMEOUT_MAX_LIMIT, "DSI_STMT_QUERY_TIMEOUT_MAX_LIMIT"},
-            {DSI_STMT_QUERY_TIMEOUT_MIN_LIMIT, "DSI_STMT_QUERY_TIMEOUT_MIN_LIMIT"},
-            {DSI_STMT_ROWSET_SIZE_MAX_LIMIT, "DSI_STMT_ROWSET_SIZE_MAX_LIMIT"},
-            {DSI_STMT_ROWSET_SIZE_MIN_LIMIT, "DSI_STMT_ROWSET_SIZE_MIN_LIMIT"},
-            {DSI_STMT_NOSCAN, "DSI_STMT_NOSCAN"},
-        }};
-
-        constexpr bool IsSortedById()
+        /// Property names sorted by id, found by binary search.
+        class PropNameMap
         {
-            for (std::size_t i = 1; i < PROPERTY_NAMES.size(); ++i)
+        public:
+            static constexpr std::array<PropertyName, 16> m_entries = {{
+                {DSI_STMT_ALL, "DSI_STMT_ALL"},
+                {DSI_STMT_MAX_LENGTH, "DSI_STMT_MAX_LENGTH"},
+                {DSI_STMT_MAX_ROWS, "DSI_STMT_MAX_ROWS"},
+                {DSI_STMT_QUERY_TIMEOUT, "DSI_STMT_QUERY_TIMEOUT"},
+                {DSI_STMT_ADVANCED_CURSOR_TYPES, "DSI_STMT_ADVANCED_CURSOR_TYPES"},
+                {DSI_STMT_RETRIEVE_DATA, "DSI_STMT_RETRIEVE_DATA"},
+                {DSI_STMT_ROWSET_SIZE, "DSI_STMT_ROWSET_SIZE"},
+                {DSI_STMT_MAX_LENGTH_MAX_LIMIT, "DSI_STMT_MAX_LENGTH_MAX_LIMIT"},
+                {DSI_STMT_MAX_LENGTH_MIN_LIMIT, "DSI_STMT_MAX_LENGTH_MIN_LIMIT"},
+                {DSI_STMT_MAX_ROWS_MAX_LIMIT, "DSI_STMT_MAX_ROWS_MAX_LIMIT"},
+                {DSI_STMT_MAX_ROWS_MIN_LIMIT, "DSI_STMT_MAX_ROWS_MIN_LIMIT"},
+                {DSI_STMT_QUERY_TIMEOUT_MAX_LIMIT, "DSI_STMT_QUERY_TIMEOUT_MAX_LIMIT"},
+                {DSI_STMT_QUERY_TIMEOUT_MIN_LIMIT, "DSI_STMT_QUERY_TIMEOUT_MIN_LIMIT"},
+                {DSI_STMT_ROWSET_SIZE_MAX_LIMIT, "DSI_STMT_ROWSET_SIZE_MAX_LIMIT"},
+                {DSI_STMT_ROWSET_SIZE_MIN_LIMIT, "DSI_STMT_ROWSET_SIZE_MIN_LIMIT"},
+                {DSI_STMT_NOSCAN, "DSI_STMT_NOSCAN"},
+            }};
+
+            /// The name of the id; an id without a name fails an assertion.
+            static std::string_view Get(std::int32_t in_key)
             {
-                if (PROPERTY_NAMES[i - 1].m_key >= PROPERTY_NAMES[i].m_key)
-                {
-                    return false;
-                }
+                const auto it = std::lower_bound(
+                    m_entries.begin(),
+                    m_entries.end(),
+                    in_key,
+                    [](const PropertyName& in_entry, std::int32_t in_wanted) { return in_entry.m_key < in_wanted; });
+                KELVO_ASSERT_MSG(m_entries.end() != it, "%s", "m_entries.end() != it");
+                KELVO_ASSERT_MSG(it->m_key == in_key, "%s", "it->first == in_key");
+                return it->m_name;
             }
-            return true;
-        }
+
+            static constexpr bool IsSortedById()
+            {
+                for (std::size_t i = 1; i < m_entries.size(); ++i)
+                {
+                    if (m_entries[i - 1].m_key >= m_entries[i].m_key)
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            }
+        };
         // Checked when the library is built, so a gap in the table never reaches a load.
-        static_assert(IsSortedById(), "statement property names must be sorted by id");
+        static_assert(PropNameMap::IsSortedById(), "statement property names must be sorted by id");
 
         struct AttributeProperty
         {
@@ -86,18 +103,6 @@ namespace Kelvo::DSI
             {DSI_STMT_ROWSET_SIZE, DSI_STMT_ROWSET_SIZE_MAX_LIMIT, DSI_STMT_ROWSET_SIZE_MIN_LIMIT},
         }};
 
-        const PropertyName& FindName(std::int32_t in_key)
-        {
-            const auto it = std::lower_bound(
-                PROPERTY_NAMES.begin(),
-                PROPERTY_NAMES.end(),
-                in_key,
-                [](const PropertyName& in_entry, std::int32_t in_wanted) { return in_entry.m_key < in_wanted; });
-            KELVO_ASSERT_MSG(PROPERTY_NAMES.end() != it, "%s", "m_entries.end() != it");
-            KELVO_ASSERT_MSG(it->m_key == in_key, "%s", "it->first == in_key");
-            return *it;
-        }
-
         DSIStmtProperties::PropertyMap* MakeDefaults()
         {
             auto* defaults = new DSIStmtProperties::PropertyMap();
@@ -124,7 +129,7 @@ namespace Kelvo::DSI
             // Every stored property has a name.
             for (const auto& entry : *defaults)
             {
-                FindName(entry.first);
+                PropNameMap::Get(entry.first);
             }
             return defaults;
         }
@@ -132,9 +137,8 @@ namespace Kelvo::DSI
 
     Support::kelvo_wstring DSIStmtProperties::GetPropertyName(std::int32_t in_key)
     {
-        const PropertyName& entry = FindName(in_key);
-        return Support::kelvo_wstring::CreateFromUTF8(
-            Support::kelvo_string(entry.m_name.data(), entry.m_name.size()));
+        const std::string_view name = PropNameMap::Get(in_key);
+        return Support::kelvo_wstring::CreateFromUTF8(Support::kelvo_string(name.data(), name.size()));
     }
 
     bool DSIStmtProperties::FindProperty(std::int32_t in_attribute, std::int32_t& out_key)

@@ -12,6 +12,7 @@
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/IConversionFlagsSource.h"
 #include "Support/kelvo_wstring.h"
+#include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
 {
@@ -109,6 +110,10 @@ namespace Kelvo::DSI
         /// The connection's logger, not owned.
         virtual Support::ILogger* GetLog() = 0;
 
+        /// The factory of catalog-function filters, made on first request by
+        /// CreateMetadataFilterFactory and owned by the connection.
+        virtual DSIMetadataFilterFactory* GetMetadataFilterFactory() = 0;
+
         /// An extension object of the driver, or null.
         virtual void* GetExtension(std::int32_t in_extensionKind, void* in_argument) = 0;
 
@@ -120,13 +125,6 @@ namespace Kelvo::DSI
 
         /// The connection's bulk converter factory, owned by the connection.
         virtual ISqlToCBulkConverterFactory* GetSqlToCBulkConverterFactory() = 0;
-
-        /// The factory of the filters of catalog calls, owned by the connection.
-        virtual DSIMetadataFilterFactory* GetMetadataFilterFactory() = 0;
-
-        /// A new filter factory, owned by the caller; a driver overrides it to supply its
-        /// own filters.
-        virtual std::unique_ptr<DSIMetadataFilterFactory> CreateMetadataFilterFactory() = 0;
 
         /// The connection's typed-data services, owned by the connection and shared by its
         /// statements.
@@ -204,6 +202,9 @@ namespace Kelvo::DSI
         /// Called once by SetDataAccessApiContext.
         virtual void OnDataAccessApiContextSet(IDataAccessApiContext* in_context) = 0;
 
+        /// A new filter factory for GetMetadataFilterFactory, owned by the caller.
+        virtual std::unique_ptr<DSIMetadataFilterFactory> CreateMetadataFilterFactory() = 0;
+
         /// The driver's part of Reset.
         virtual void DoReset() = 0;
 
@@ -227,7 +228,7 @@ namespace Kelvo::DSI
         {
             if (nullptr == m_dataAccessApiContext)
             {
-                throw std::runtime_error("Kelvo::DSI::GetDataAccessApiContext(): Context not set!");
+                KELVO_THROW(std::runtime_error("Kelvo::DSI::GetDataAccessApiContext(): Context not set!"));
             }
             return m_dataAccessApiContext;
         }

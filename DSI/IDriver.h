@@ -48,8 +48,18 @@ namespace Kelvo::DSI
         bool KeepTimestampStringFractionZero() const override;
         bool KeepTimeStringFractionZero() const override;
 
+        /// What every thread of the process thread pool runs when it begins (0, 0) and ends
+        /// (1, 0); the same type as ThreadPool::ThreadCallback.
+        using ThreadCallback = void (*)(int in_phase, int in_reserved);
+
         /// A new environment, owned by the caller.
         virtual std::unique_ptr<IEnvironment> CreateEnvironment() = 0;
+
+        /// The callback the start-up gives the process thread pool; none (null) by default.
+        virtual ThreadCallback GetThreadStartCallback()
+        {
+            return nullptr;
+        }
 
         /// The driver log, owned by the driver.
         virtual Support::ILogger* GetDriverLog() = 0;

@@ -17,6 +17,11 @@ namespace Kelvo::Support
         /// Drops one reference; the last one destroys the object.
         void Release() const noexcept;
 
+        /// Adds one reference unless the count is 0, which means that the last Release has
+        /// begun destroying the object; false then, and the object must not be used. For
+        /// registries that hand out objects found through a plain pointer.
+        bool TryRetain() const noexcept;
+
         /// The current count (for tests and diagnostics).
         std::uint32_t GetRefCount() const noexcept
         {

@@ -1,25 +1,28 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "Support/KelvoStringUtils.h"
+#include "Support/TypedDataWrapper/TDWIntervalUtils.h"
+#include "Support/TypedDataWrapper/TDWMultiFieldInterval.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support
 {
-    class TDWExactNumericType;
-
     /// A value of INTERVAL DAY TO SECOND: magnitudes in the fields, the sign in IsNegative. A zero is
     /// never negative after construction or parsing; Negate can make a negative zero, which
     /// sorts before zero.
     ///
     /// Fraction counts units of 10^-p second; p, the fractional-seconds precision, is passed
     /// to every operation that needs it and is the same for all values of one operation.
-    class TDWDaySecondInterval
+    class TDWDaySecondInterval :
+        public TDWMultiFieldInterval<TDWDaySecondInterval,
+                                     TDWIntervalShape{.m_fieldCount = 5, .m_hasFraction = true, .m_hasSignedArithmetic = false}>
     {
     public:
-        static constexpr std::size_t SORTKEY_LENGTH = 21;
+        using TDWMultiFieldInterval::IsValid;
+        using TDWMultiFieldInterval::Set;
 
         TDWDaySecondInterval() = default;
 
@@ -32,54 +35,11 @@ namespace Kelvo::Support
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes, validating always.
         TDWDaySecondInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
-        /// Parses interval text after an optional sign. Unusable text raises the invalid-value
-        /// error, or without in_throwOnError leaves the invalid marker (all bits set).
-        void Set(const char* in_value, std::size_t in_length, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError);
-
         /// The server's text: all separators present, the fraction digits kept as written,
         /// no precision checks.
         void Set(const char* in_value, std::size_t in_length, bool in_throwOnError);
 
-        bool IsValid() const;
         static bool IsValid(std::uint32_t in_day, std::uint32_t in_hour, std::uint32_t in_minute, std::uint32_t in_second, std::uint32_t in_fraction);
-
-        /// The text with the fraction printed in in_fractionalPrecision digits when it is not 0
-        /// or in_forceFraction is set (and the precision is not 0). Raises on an invalid value
-        /// or a fraction wider than the precision.
-        kelvo_string ToString(std::int16_t in_fractionalPrecision, bool in_forceFraction) const;
-
-        /// The text with as many fraction digits as Fraction has.
-        kelvo_string ToString() const;
-
-        bool operator==(const TDWDaySecondInterval& in_other) const;
-        bool operator!=(const TDWDaySecondInterval& in_other) const;
-        bool operator<(const TDWDaySecondInterval& in_other) const;
-        bool operator<=(const TDWDaySecondInterval& in_other) const;
-        bool operator>(const TDWDaySecondInterval& in_other) const;
-        bool operator>=(const TDWDaySecondInterval& in_other) const;
-
-        /// Flips the sign in place (a zero becomes a negative zero).
-        TDWDaySecondInterval& Negate();
-
-        std::size_t GetSortKey(unsigned char* io_buffer, std::size_t in_length) const;
-
-        static std::uint64_t Hash(const TDWDaySecondInterval& in_value, std::uint32_t in_seed);
-
-        /// Sum and difference with fractions of precision in_fractionalPrecision (0 to 9); a
-        /// leading field above 999,999,999 raises the invalid-value error.
-        TDWDaySecondInterval Add(const TDWDaySecondInterval& in_other, std::int16_t in_fractionalPrecision) const;
-        TDWDaySecondInterval Subtract(const TDWDaySecondInterval& in_other, std::int16_t in_fractionalPrecision) const;
-
-        /// Times or divided by an exact decimal, the result's fraction in
-        /// in_fractionalPrecision digits (clamped to 0..9), truncated.
-        TDWDaySecondInterval Multiply(const TDWExactNumericType& in_factor, std::int16_t in_fractionalPrecision) const;
-        TDWDaySecondInterval Divide(const TDWExactNumericType& in_divisor, std::int16_t in_fractionalPrecision) const;
-
-        /// Times or divided by a number, truncating; the sign flips for a negative number.
-        TDWDaySecondInterval DoMultiply(std::uint64_t in_factor, std::int16_t in_fractionalPrecision) const;
-        TDWDaySecondInterval DoDivide(std::uint64_t in_divisor, std::int16_t in_fractionalPrecision) const;
-        TDWDaySecondInterval DoDivide(std::int64_t in_divisor, std::int16_t in_fractionalPrecision) const;
-        TDWDaySecondInterval DoDivide(double in_divisor, std::int16_t in_fractionalPrecision) const;
 
         std::uint32_t Day = 0;
         std::uint32_t Hour = 0;
@@ -87,5 +47,26 @@ namespace Kelvo::Support
         std::uint32_t Second = 0;
         std::uint32_t Fraction = 0;
         bool IsNegative = false;
+
+    private:
+        friend TDWMultiFieldInterval;
+
+        static constexpr TDWIntervalLayout s_layout = {
+            "TDWDaySecondInterval",
+            5,
+            " ::.",
+            3,
+            true,
+            {0, 23, 59, 59, 0},
+            {86400ULL, 3600ULL, 60ULL, 1ULL, 0ULL},
+            KV_ERR_INVALID_DAYSECOND_INTERVAL_VALUE,
+            false};
+
+        static constexpr std::array<std::uint32_t TDWDaySecondInterval::*, 5> s_fields = {
+            &TDWDaySecondInterval::Day,
+            &TDWDaySecondInterval::Hour,
+            &TDWDaySecondInterval::Minute,
+            &TDWDaySecondInterval::Second,
+            &TDWDaySecondInterval::Fraction};
     };
 }

@@ -1,25 +1,27 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "Support/KelvoStringUtils.h"
+#include "Support/TypedDataWrapper/TDWIntervalUtils.h"
+#include "Support/TypedDataWrapper/TDWMultiFieldInterval.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support
 {
-    class TDWExactNumericType;
-
     /// A value of INTERVAL HOUR TO SECOND: magnitudes in the fields, the sign in IsNegative. A zero is
     /// never negative after construction or parsing; Negate can make a negative zero, which
     /// sorts before zero.
     ///
     /// Fraction counts units of 10^-p second; p, the fractional-seconds precision, is passed
     /// to every operation that needs it and is the same for all values of one operation.
-    class TDWHourSecondInterval
+    class TDWHourSecondInterval :
+        public TDWMultiFieldInterval<TDWHourSecondInterval,
+                                     TDWIntervalShape{.m_fieldCount = 4, .m_hasFraction = true, .m_hasSignedArithmetic = false}>
     {
     public:
-        static constexpr std::size_t SORTKEY_LENGTH = 17;
+        using TDWMultiFieldInterval::IsValid;
 
         TDWHourSecondInterval() = default;
 
@@ -32,55 +34,32 @@ namespace Kelvo::Support
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes, validating always.
         TDWHourSecondInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
-        /// Parses interval text after an optional sign. Unusable text raises the invalid-value
-        /// error, or without in_throwOnError leaves the invalid marker (all bits set).
-        void Set(const char* in_value, std::size_t in_length, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError);
-
-        bool IsValid() const;
         static bool IsValid(std::uint32_t in_hour, std::uint32_t in_minute, std::uint32_t in_second, std::uint32_t in_fraction);
-
-        /// The text with the fraction printed in in_fractionalPrecision digits when it is not 0
-        /// or in_forceFraction is set (and the precision is not 0). Raises on an invalid value
-        /// or a fraction wider than the precision.
-        kelvo_string ToString(std::int16_t in_fractionalPrecision, bool in_forceFraction) const;
-
-        /// The text with as many fraction digits as Fraction has.
-        kelvo_string ToString() const;
-
-        bool operator==(const TDWHourSecondInterval& in_other) const;
-        bool operator!=(const TDWHourSecondInterval& in_other) const;
-        bool operator<(const TDWHourSecondInterval& in_other) const;
-        bool operator<=(const TDWHourSecondInterval& in_other) const;
-        bool operator>(const TDWHourSecondInterval& in_other) const;
-        bool operator>=(const TDWHourSecondInterval& in_other) const;
-
-        /// Flips the sign in place (a zero becomes a negative zero).
-        TDWHourSecondInterval& Negate();
-
-        std::size_t GetSortKey(unsigned char* io_buffer, std::size_t in_length) const;
-
-        static std::uint64_t Hash(const TDWHourSecondInterval& in_value, std::uint32_t in_seed);
-
-        /// Sum and difference with fractions of precision in_fractionalPrecision (0 to 9); a
-        /// leading field above 999,999,999 raises the invalid-value error.
-        TDWHourSecondInterval Add(const TDWHourSecondInterval& in_other, std::int16_t in_fractionalPrecision) const;
-        TDWHourSecondInterval Subtract(const TDWHourSecondInterval& in_other, std::int16_t in_fractionalPrecision) const;
-
-        /// Times or divided by an exact decimal, the result's fraction in
-        /// in_fractionalPrecision digits (clamped to 0..9), truncated.
-        TDWHourSecondInterval Multiply(const TDWExactNumericType& in_factor, std::int16_t in_fractionalPrecision) const;
-        TDWHourSecondInterval Divide(const TDWExactNumericType& in_divisor, std::int16_t in_fractionalPrecision) const;
-
-        /// Times or divided by a number, truncating; the sign flips for a negative number.
-        TDWHourSecondInterval DoMultiply(std::uint64_t in_factor, std::int16_t in_fractionalPrecision) const;
-        TDWHourSecondInterval DoDivide(std::uint64_t in_divisor, std::int16_t in_fractionalPrecision) const;
-        TDWHourSecondInterval DoDivide(std::int64_t in_divisor, std::int16_t in_fractionalPrecision) const;
-        TDWHourSecondInterval DoDivide(double in_divisor, std::int16_t in_fractionalPrecision) const;
 
         std::uint32_t Hour = 0;
         std::uint32_t Minute = 0;
         std::uint32_t Second = 0;
         std::uint32_t Fraction = 0;
         bool IsNegative = false;
+
+    private:
+        friend TDWMultiFieldInterval;
+
+        static constexpr TDWIntervalLayout s_layout = {
+            "TDWHourSecondInterval",
+            4,
+            "::.",
+            2,
+            true,
+            {0, 59, 59, 0, 0},
+            {3600ULL, 60ULL, 1ULL, 0ULL, 0ULL},
+            KV_ERR_INVALID_HOURSECOND_INTERVAL_VALUE,
+            false};
+
+        static constexpr std::array<std::uint32_t TDWHourSecondInterval::*, 4> s_fields = {
+            &TDWHourSecondInterval::Hour,
+            &TDWHourSecondInterval::Minute,
+            &TDWHourSecondInterval::Second,
+            &TDWHourSecondInterval::Fraction};
     };
 }

@@ -1,25 +1,27 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "Support/KelvoStringUtils.h"
+#include "Support/TypedDataWrapper/TDWIntervalUtils.h"
+#include "Support/TypedDataWrapper/TDWMultiFieldInterval.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support
 {
-    class TDWExactNumericType;
-
     /// A value of INTERVAL SECOND: magnitudes in the fields, the sign in IsNegative. A zero is
     /// never negative after construction or parsing; Negate can make a negative zero, which
     /// sorts before zero.
     ///
     /// Fraction counts units of 10^-p second; p, the fractional-seconds precision, is passed
     /// to every operation that needs it and is the same for all values of one operation.
-    class TDWSecondInterval
+    class TDWSecondInterval :
+        public TDWMultiFieldInterval<TDWSecondInterval,
+                                     TDWIntervalShape{.m_fieldCount = 2, .m_hasFraction = true, .m_hasSignedArithmetic = false}>
     {
     public:
-        static constexpr std::size_t SORTKEY_LENGTH = 9;
+        using TDWMultiFieldInterval::IsValid;
 
         TDWSecondInterval() = default;
 
@@ -32,53 +34,28 @@ namespace Kelvo::Support
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes, validating always.
         TDWSecondInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
-        /// Parses interval text after an optional sign. Unusable text raises the invalid-value
-        /// error, or without in_throwOnError leaves the invalid marker (all bits set).
-        void Set(const char* in_value, std::size_t in_length, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError);
-
-        bool IsValid() const;
         static bool IsValid(std::uint32_t in_second, std::uint32_t in_fraction);
-
-        /// The text with the fraction printed in in_fractionalPrecision digits when it is not 0
-        /// or in_forceFraction is set (and the precision is not 0). Raises on an invalid value
-        /// or a fraction wider than the precision.
-        kelvo_string ToString(std::int16_t in_fractionalPrecision, bool in_forceFraction) const;
-
-        /// The text with as many fraction digits as Fraction has.
-        kelvo_string ToString() const;
-
-        bool operator==(const TDWSecondInterval& in_other) const;
-        bool operator!=(const TDWSecondInterval& in_other) const;
-        bool operator<(const TDWSecondInterval& in_other) const;
-        bool operator<=(const TDWSecondInterval& in_other) const;
-        bool operator>(const TDWSecondInterval& in_other) const;
-        bool operator>=(const TDWSecondInterval& in_other) const;
-
-        /// Flips the sign in place (a zero becomes a negative zero).
-        TDWSecondInterval& Negate();
-
-        std::size_t GetSortKey(unsigned char* io_buffer, std::size_t in_length) const;
-
-        static std::uint64_t Hash(const TDWSecondInterval& in_value, std::uint32_t in_seed);
-
-        /// Sum and difference with fractions of precision in_fractionalPrecision (0 to 9); a
-        /// leading field above 999,999,999 raises the invalid-value error.
-        TDWSecondInterval Add(const TDWSecondInterval& in_other, std::int16_t in_fractionalPrecision) const;
-        TDWSecondInterval Subtract(const TDWSecondInterval& in_other, std::int16_t in_fractionalPrecision) const;
-
-        /// Times or divided by an exact decimal, the result's fraction in
-        /// in_fractionalPrecision digits (clamped to 0..9), truncated.
-        TDWSecondInterval Multiply(const TDWExactNumericType& in_factor, std::int16_t in_fractionalPrecision) const;
-        TDWSecondInterval Divide(const TDWExactNumericType& in_divisor, std::int16_t in_fractionalPrecision) const;
-
-        /// Times or divided by a number, truncating; the sign flips for a negative number.
-        TDWSecondInterval DoMultiply(std::uint64_t in_factor, std::int16_t in_fractionalPrecision) const;
-        TDWSecondInterval DoDivide(std::uint64_t in_divisor, std::int16_t in_fractionalPrecision) const;
-        TDWSecondInterval DoDivide(std::int64_t in_divisor, std::int16_t in_fractionalPrecision) const;
-        TDWSecondInterval DoDivide(double in_divisor, std::int16_t in_fractionalPrecision) const;
 
         std::uint32_t Second = 0;
         std::uint32_t Fraction = 0;
         bool IsNegative = false;
+
+    private:
+        friend TDWMultiFieldInterval;
+
+        static constexpr TDWIntervalLayout s_layout = {
+            "TDWSecondInterval",
+            2,
+            ".",
+            0,
+            true,
+            {0, 0, 0, 0, 0},
+            {1ULL, 0ULL, 0ULL, 0ULL, 0ULL},
+            KV_ERR_INVALID_SECOND_INTERVAL_VALUE,
+            true};
+
+        static constexpr std::array<std::uint32_t TDWSecondInterval::*, 2> s_fields = {
+            &TDWSecondInterval::Second,
+            &TDWSecondInterval::Fraction};
     };
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ConnectionTestSupport.h"
+#include "DSI/Client/DSIDefaultMetadataFilterFactory.h"
 #include "DSI/Client/ISqlToCBulkConverterFactory.h"
 #include "DSI/DSIConnProperties.h"
 #include "DSI/DSIConnection.h"
@@ -429,6 +430,44 @@ namespace
         EXPECT_EQ(factory, connection->GetSqlToCBulkConverterFactory());
         // No bulk converters yet: every column falls back to row-by-row fetch.
         EXPECT_EQ(nullptr, factory->Create(nullptr, nullptr, nullptr));
+    }
+
+    /// A driver whose filter factory is missing at first.
+    class LateFilterConnection : public TestConnection
+    {
+    public:
+        using TestConnection::TestConnection;
+
+        std::unique_ptr<DSIMetadataFilterFactory> CreateMetadataFilterFactory() override
+        {
+            ++m_attempts;
+            if (m_attempts < 2)
+            {
+                return nullptr;
+            }
+            return DSIConnection::CreateMetadataFilterFactory();
+        }
+
+        int m_attempts = 0;
+    };
+
+    TEST_F(DSIConnectionTest, MetadataFilterFactoryIsMadeOnce)
+    {
+        auto connection = MakeConnection();
+        DSIMetadataFilterFactory* factory = connection->GetMetadataFilterFactory();
+        EXPECT_NE(nullptr, dynamic_cast<DSIDefaultMetadataFilterFactory*>(factory));
+        EXPECT_EQ(factory, connection->GetMetadataFilterFactory());
+
+        LateFilterConnection late(&m_environment, true);
+        const Failure failure = CaptureFailure([&] { late.GetMetadataFilterFactory(); });
+        EXPECT_EQ(DIAG_GENERAL_ERROR, failure.m_state);
+        EXPECT_EQ("GenErr1", failure.m_keyOrText);
+        EXPECT_EQ(std::vector<std::string>{"Kelvo::DSI::DSIConnection::GetMetadataFilterFactory returned NULL"},
+                  failure.m_parameters);
+        // The next call tries again.
+        EXPECT_NE(nullptr, late.GetMetadataFilterFactory());
+        EXPECT_EQ(late.GetMetadataFilterFactory(), late.GetMetadataFilterFactory());
+        EXPECT_EQ(2, late.m_attempts);
     }
 
     TEST_F(DSIConnectionTest, ResetRestoresTheDefaults)

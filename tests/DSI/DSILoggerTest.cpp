@@ -7,6 +7,7 @@
 #include "DSITestSupport.h"
 #include "MemoryDSILogger.h"
 #include "Support/ErrorException.h"
+#include "tools/kelvo_trace.h"
 
 namespace
 {
@@ -67,6 +68,15 @@ namespace
         {
             EXPECT_STREQ(tag, DSILogger::GetLogLevelTag(level)) << level;
         }
+    }
+
+    TEST(DSILoggerTest, LineHeadingPrintsNamesLiterally)
+    {
+        const std::string thread = Kelvo::GetThreadID();
+        EXPECT_EQ("Jan 02 03:04:05 WARN  " + thread + " Kelvo%%::C%%d::F: ",
+                  DSILogger::FormatLineHeading("Jan 02 03:04:05", Kelvo::Support::LOG_WARNING, "Kelvo%", "C%d", "F"));
+        EXPECT_EQ("%%s UNKWN " + thread + " ::::: ",
+                  DSILogger::FormatLineHeading("%s", static_cast<LogLevel>(9), nullptr, nullptr, nullptr));
     }
 
     // Filtering --------------------------------------------------------------------------

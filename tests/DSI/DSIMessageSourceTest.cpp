@@ -300,14 +300,23 @@ namespace
         ScopedSink sink(logger);
         SharedPtr<DSIMessageSource> source = NewSource();
 
+        // The file is parsed only as far as the message asked for: the fault lies beyond.
         EXPECT_EQ("[Kelvo][ODBC] (1) read before the fault", LoadUnfilled(*source, "en-US", u"Before", 1));
-        EXPECT_THAT(MessagesOf(logger, "LogError"),
-                    ::testing::Contains(HasSubstr("in_messageID='Before' in_messageParameters=[] "
-                                                  "in_sourceComponentID=1 : XML_Parse() failed")));
-        // The fault is reported once; the file is then taken as unreadable until a reload.
+        EXPECT_TRUE(MessagesOf(logger, "LogError").empty());
+
         EXPECT_THAT(LoadUnfilled(*source, "en-US", u"After", 1),
                     HasSubstr("component ID 1: XML_Parse() failed while parsing error message file."));
-        EXPECT_THAT(LoadUnfilled(*source, "en-US", u"After", 1), HasSubstr("Could not open error message files"));
+        EXPECT_THAT(MessagesOf(logger, "LogError"),
+                    ::testing::Contains(HasSubstr("in_messageID='After' in_messageParameters=[] "
+                                                  "in_sourceComponentID=1 : XML_Parse() failed")));
+        EXPECT_EQ("[Kelvo][ODBC] (1) read before the fault", LoadUnfilled(*source, "en-US", u"Before", 1));
+
+        // The fault does not hide the file for good: the next request reads it again.
+        m_messages.Write("en-US/ODBCMessages.xml",
+                         MessageFile("ODBC", 1,
+                                     ErrorElement("Before", 7, "replaced") + ErrorElement("After", 2, "now read")));
+        EXPECT_EQ("[Kelvo][ODBC] (2) now read", LoadUnfilled(*source, "en-US", u"After", 1));
+        EXPECT_EQ("[Kelvo][ODBC] (1) read before the fault", LoadUnfilled(*source, "en-US", u"Before", 1));
     }
 
     TEST_F(MessageFilesTest, ResetOnSettingChangeReadsTheFilesAgain)
@@ -337,15 +346,19 @@ namespace
         // The reader starts over without the listeners of other objects; put it back as a
         // source made now would be.
         KelvoSettingReader::RegisterListener(source.Get(), DSIMessageSource::SETTING_ERRORMESSAGESPATH);
+        // Cached texts are answered without reading the settings; the next reading of the
+        // settings tells the source, which drops them.
+        EXPECT_THAT(LoadUnfilled(*source, "en-US", u"InvalidConnStr", 1), HasSubstr("Invalid connection string"));
+        EXPECT_EQ("", KelvoSettingReader::ReadSetting("LogLevel"));
         EXPECT_EQ("[Kelvo][ODBC] (8) other", LoadUnfilled(*source, "en-US", u"InvalidConnStr", 1));
 
-        // The same folder again with new content: only the listener's reset reads it, since
-        // the folder itself did not change. The lookup's own read of the setting runs the
-        // listener before the message lock is taken.
-        other.Write("en-US/ODBCMessages.xml", MessageFile("ODBC", 1, ErrorElement("InvalidConnStr", 9, "edited")));
-        m_settings.Apply({{"ERRORMESSAGESPATH", other.Folder()}});
+        // A message not cached yet reads the settings itself, before the message lock is
+        // taken, and so is looked up in the new folder.
+        KelvoTest::TempDir third;
+        third.Write("en-US/ODBCMessages.xml", MessageFile("ODBC", 1, ErrorElement("Plain", 9, "third")));
+        m_settings.Apply({{"ERRORMESSAGESPATH", third.Folder()}});
         KelvoSettingReader::RegisterListener(source.Get(), DSIMessageSource::SETTING_ERRORMESSAGESPATH);
-        EXPECT_EQ("[Kelvo][ODBC] (9) edited", LoadUnfilled(*source, "en-US", u"InvalidConnStr", 1));
+        EXPECT_EQ("[Kelvo][ODBC] (9) third", LoadUnfilled(*source, "en-US", u"Plain", 1));
     }
 
     TEST_F(MessageFilesTest, SourceIsReleasedByItsLastHolder)

@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Support/PlatformAbstraction/ICU/IWStringConverter.h"
-
-struct UConverter;
+#include "Support/PlatformAbstraction/ICU/AbstractICUStringConverter.h"
 
 namespace Kelvo::Support
 {
@@ -19,7 +17,7 @@ namespace Kelvo::Support
     /// Pools start empty, grow by one converter whenever every converter of an encoding is
     /// in use, never shrink, and are closed with the object. A pool's lock is held only to
     /// take or give back a converter, never while converting.
-    class WideStringConverter : public IWStringConverter
+    class WideStringConverter : public AbstractICUStringConverter
     {
     public:
         WideStringConverter();
@@ -31,78 +29,7 @@ namespace Kelvo::Support
         /// Borrows one converter of an encoding for a scope: taken from the encoding's pool
         /// (or newly opened) at construction, given back at destruction. Callers that leave
         /// the converter in an error or truncated state reset it before giving it back.
-        class AutoPoolConverter
-        {
-        public:
-            /// Fails with "ICUCreateUConverterErr" when a new converter cannot be opened.
-            AutoPoolConverter(WideStringConverter& in_owner, EncodingType in_encoding);
-            ~AutoPoolConverter();
-
-            AutoPoolConverter(const AutoPoolConverter&) = delete;
-            AutoPoolConverter& operator=(const AutoPoolConverter&) = delete;
-
-            UConverter* Get() const
-            {
-                return m_converter;
-            }
-
-        private:
-            WideStringConverter& m_owner;
-            EncodingType m_encoding;
-            UConverter* m_converter;
-        };
-
-        void ConvertToWString(
-            const void* in_buffer,
-            std::int32_t in_lengthInBytes,
-            EncodingType in_encoding,
-            kelvo_wstring& out_string) override;
-
-        std::int32_t GetUpperBoundLengthAsEncoding(
-            const char16_t* in_units,
-            std::int32_t in_unitCount,
-            EncodingType in_target) override;
-
-        std::int32_t GetUpperBoundLengthAsEncoding(const kelvo_wstring& in_string, EncodingType in_target) override;
-
-        std::int32_t GetLengthAsEncoding(
-            const char16_t* in_units,
-            std::int32_t in_unitCount,
-            EncodingType in_target) override;
-
-        std::int32_t GetLengthAsEncoding(const kelvo_wstring& in_string, EncodingType in_target) override;
-
-        std::int32_t ConvertFromWString(
-            const char16_t* in_units,
-            std::int32_t in_unitCount,
-            void* out_buffer,
-            std::int32_t in_bufferLength,
-            EncodingType in_target,
-            bool* out_truncated) override;
-
-        std::int32_t ConvertFromWString(
-            const kelvo_wstring& in_string,
-            void* out_buffer,
-            std::int32_t in_bufferLength,
-            EncodingType in_target,
-            bool* out_truncated) override;
-
-        std::int32_t GetNullTerminatedStringLength(const void* in_buffer, EncodingType in_encoding) override;
-
-        bool ConvertFromASCIIString(
-            const char* in_ascii,
-            std::int32_t in_length,
-            void* out_target,
-            std::int32_t in_targetLength,
-            EncodingType in_targetEncoding,
-            bool in_addNul) override;
-
-        bool ConvertToASCIIString(
-            const void* in_source,
-            std::int32_t in_byteLength,
-            EncodingType in_sourceEncoding,
-            char* out_target,
-            std::int32_t in_targetLength) override;
+        using AutoPoolConverter = BorrowedConverter;
 
         /// The number of idle converters pooled for an encoding.
         std::size_t GetPooledConverterCount(EncodingType in_encoding) const;
@@ -112,16 +39,35 @@ namespace Kelvo::Support
 
         ConverterPool& GetPool(EncodingType in_encoding) const;
 
-        /// Encoding into any target but UTF-16LE: the fast transcoder when the buffer holds
-        /// its worst case, else a pooled ICU converter.
-        std::int32_t EncodeWithFallback(
+        /// An idle converter of the encoding's pool, or a newly opened one.
+        UConverter* TakeConverter(EncodingType in_encoding) override;
+
+        /// Back into the encoding's pool (closed when the pool cannot take it).
+        void GiveBackConverter(EncodingType in_encoding, UConverter* in_converter) noexcept override;
+
+        /// The fast transcoder's bound; the exact length when it has none.
+        std::int32_t GetEncodedLengthBound(
             const char16_t* in_units,
             std::int32_t in_unitCount,
-            std::int32_t in_sourceBytes,
+            EncodingType in_target) override;
+
+        /// The fast transcoder into UTF-16LE, when there is one for the encoding.
+        bool TryFastDecode(
+            const void* in_buffer,
+            std::int32_t in_byteLength,
+            EncodingType in_encoding,
+            kelvo_wstring& out_string) override;
+
+        /// The fast transcoder from UTF-16LE, when there is one for the target and the buffer
+        /// holds its worst case.
+        bool TryFastEncode(
+            const char16_t* in_units,
+            std::int32_t in_unitCount,
             void* out_buffer,
             std::int32_t in_bufferLength,
             EncodingType in_target,
-            bool& out_truncated);
+            std::int32_t& out_length,
+            bool& out_truncated) override;
 
         // One pool per encoding number 0 to ENC_MAX.
         std::unique_ptr<ConverterPool[]> m_pools;

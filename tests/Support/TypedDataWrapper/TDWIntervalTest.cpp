@@ -23,6 +23,7 @@ using namespace Kelvo::Support;
 using Kelvo::Support::Testing::CatchError;
 using Kelvo::Support::Testing::RaisedKey;
 using Kelvo::Support::Testing::RaisedStdText;
+using Kelvo::Support::Testing::SortKey;
 
 namespace
 {
@@ -43,14 +44,6 @@ namespace
         return value;
     }
 
-    template <typename T>
-    std::vector<unsigned char> Key(const T& in_value)
-    {
-        std::vector<unsigned char> key(T::SORTKEY_LENGTH);
-        EXPECT_EQ(T::SORTKEY_LENGTH, in_value.GetSortKey(key.data(), key.size()));
-        return key;
-    }
-
     // Every pair of the ordered values compares the same way through operator< and through
     // the byte order of their sort keys, and each key decodes to its value.
     template <typename T>
@@ -58,11 +51,11 @@ namespace
     {
         for (std::size_t i = 0; i < in_ascending.size(); ++i)
         {
-            const std::vector<unsigned char> key = Key(in_ascending[i]);
+            const std::vector<unsigned char> key = SortKey(in_ascending[i]);
             EXPECT_EQ(in_ascending[i], T(key.data(), key.size(), true)) << i;
             for (std::size_t j = 0; j < in_ascending.size(); ++j)
             {
-                const std::vector<unsigned char> other = Key(in_ascending[j]);
+                const std::vector<unsigned char> other = SortKey(in_ascending[j]);
                 EXPECT_EQ(i < j, in_ascending[i] < in_ascending[j]) << i << " " << j;
                 EXPECT_EQ(i < j, key < other) << i << " " << j;
                 EXPECT_EQ(i == j, in_ascending[i] == in_ascending[j]) << i << " " << j;
@@ -271,12 +264,12 @@ TEST(TDWIntervalTest, SortKeysOrderLikeTheOperator)
     // Keys of out-of-range values are refused when decoded.
     TDWYearMonthInterval bad;
     bad.Set("1-12", 4, 9, false);
-    const std::vector<unsigned char> key = Key(bad);
+    const std::vector<unsigned char> key = SortKey(bad);
     EXPECT_EQ("InvalidYearMonthIntervalValue", RaisedKey([&] { TDWYearMonthInterval(key.data(), key.size(), false); }));
     EXPECT_EQ("<other>", RaisedKey([&] { TDWYearMonthInterval(key.data(), key.size() - 1, false); }));
     TDWSingleFieldInterval tooLarge;
     tooLarge.Value = 1000000000;
-    const std::vector<unsigned char> singleKey = Key(tooLarge);
+    const std::vector<unsigned char> singleKey = SortKey(tooLarge);
     EXPECT_NO_THROW(TDWSingleFieldInterval(singleKey.data(), singleKey.size(), false));
     EXPECT_EQ("InvalidSingleFieldIntervalValue",
               RaisedKey([&] { TDWSingleFieldInterval(singleKey.data(), singleKey.size(), true); }));

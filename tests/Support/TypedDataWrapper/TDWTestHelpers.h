@@ -67,4 +67,13 @@ namespace Kelvo::Support::Testing
         }
         return "<none>";
     }
+
+    /// The sort key of a value, checking that GetSortKey fills exactly SORTKEY_LENGTH bytes.
+    template <typename T>
+    std::vector<unsigned char> SortKey(const T& in_value)
+    {
+        std::vector<unsigned char> key(T::SORTKEY_LENGTH);
+        EXPECT_EQ(T::SORTKEY_LENGTH, in_value.GetSortKey(key.data(), key.size()));
+        return key;
+    }
 }

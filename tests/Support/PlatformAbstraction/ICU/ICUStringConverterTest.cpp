@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConverterTestHelpers.h"
 #include "Support/PlatformHooks.h"
 #include "Support/kelvo_wstring.h"
 
@@ -103,6 +104,28 @@ namespace Kelvo::Support
             char small[2] = {'x', 'x'};
             EXPECT_FALSE(Converter().ConvertToASCIIString(units, 4, ENC_UTF16_LE, small, 2));
             EXPECT_EQ('x', small[0]);
+        }
+
+        TEST(ICUStringConverterTest, ConverterErrorsNameTheConverterOrTheStatus)
+        {
+            using ConverterTestHelpers::ErrorOf;
+            kelvo_wstring text;
+            EXPECT_EQ("ICUCreateUConverterErr(td_kanjieuc_0u)",
+                ErrorOf([&] { Converter().ConvertToWString("a", 1, EncodingType(119), text); }));
+            EXPECT_EQ("ICUCreateUConverterErr(td_kanjieuc_0u)",
+                ErrorOf([&] { Converter().GetLengthAsEncoding(kelvo_wstring(u"a"), EncodingType(119)); }));
+
+            // A stateful encoding cut inside a shifted run, then whole text: each call starts
+            // from the initial state.
+            const EncodingType iso2022jp = EncodingType(24);
+            char buffer[64];
+            bool truncated = false;
+            Converter().ConvertFromWString(kelvo_wstring(u"\u3042\u3044\u3046"), buffer, 4, iso2022jp, &truncated);
+            EXPECT_TRUE(truncated);
+            const std::int32_t length =
+                Converter().ConvertFromWString(kelvo_wstring(u"ab"), buffer, sizeof(buffer), iso2022jp, &truncated);
+            EXPECT_FALSE(truncated);
+            EXPECT_EQ("ab", std::string(buffer, static_cast<std::size_t>(length)));
         }
     }
 }

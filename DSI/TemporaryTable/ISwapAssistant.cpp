@@ -1,0 +1,6 @@
+#include "DSI/TemporaryTable/ISwapAssistant.h"
+
+namespace Kelvo::DSI
+{
+    ISwapAssistant::~ISwapAssistant() = default;
+}

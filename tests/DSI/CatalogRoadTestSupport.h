@@ -23,12 +23,35 @@
 #include "DSI/DSITypeUtilities.h"
 #include "Support/AttributeData.h"
 #include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 
 namespace KelvoTest
 {
     /// One cell: NULL, a text or a small integer.
     using Cell = std::variant<std::monostate, std::u16string, std::int16_t>;
     using Row = std::map<std::int32_t, Cell>;
+
+    /// A value holder made by a connection's own typed-data services (the process-wide ones
+    /// stay untouched).
+    struct ConnectionHolder
+    {
+        ConnectionHolder(Kelvo::DSI::IConnection& in_connection, std::int16_t in_sqlType)
+        {
+            m_metadata = in_connection.GetSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(in_sqlType);
+            m_data = in_connection.GetSqlDataFactory()->CreateNewSqlData(m_metadata.get());
+        }
+
+        /// The holder's character value as UTF-8.
+        std::string Text() const
+        {
+            return Kelvo::Support::kelvo_wstring(m_data.get()).GetAsUTF8();
+        }
+
+        std::unique_ptr<Kelvo::Support::SqlTypeMetadata> m_metadata;
+        std::unique_ptr<Kelvo::Support::SqlData> m_data;
+    };
 
     /// What a scripted source saw.
     struct SourceLog

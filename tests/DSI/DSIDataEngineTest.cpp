@@ -10,7 +10,6 @@
 #include <sqlucode.h>
 
 #include "CatalogRoadTestSupport.h"
-#include "Client/CatalogTestSupport.h"
 #include "DSI/Client/DSIMetadataTableId.h"
 #include "DSI/Client/DSIOutputMetadataColumn.h"
 #include "DSI/Client/DSIOutputMetadataColumnTag.h"
@@ -77,7 +76,7 @@ namespace
         std::vector<std::string> TableNames(IResult& io_result)
         {
             std::vector<std::string> names;
-            Holder holder(SQL_WVARCHAR);
+            ConnectionHolder holder(*m_connection, SQL_WVARCHAR);
             while (io_result.Move(DSI_DIR_NEXT, 0))
             {
                 io_result.RetrieveData(2, holder.m_data.get(), std::int32_t(0), -1);
@@ -122,7 +121,7 @@ namespace
             false);
         EXPECT_EQ(19u, result->GetSelectColumns()->GetColumnCount());
         EXPECT_FALSE(result->Move(DSI_DIR_NEXT, 0));
-        Holder holder(SQL_WVARCHAR);
+        ConnectionHolder holder(*m_connection, SQL_WVARCHAR);
         result->RetrieveData(0, holder.m_data.get(), std::int32_t(0), -1);
         EXPECT_TRUE(holder.m_data->IsNull());
     }

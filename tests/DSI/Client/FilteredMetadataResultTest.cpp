@@ -8,7 +8,6 @@
 #include <sqlucode.h>
 
 #include "../CatalogRoadTestSupport.h"
-#include "CatalogTestSupport.h"
 #include "DSI/Client/DSIMetadataFilterFactory.h"
 #include "DSI/Client/DSIMetadataTableId.h"
 #include "DSI/Client/DSIOutputMetadataColumn.h"
@@ -93,7 +92,7 @@ namespace
         std::vector<std::string> TableNames(IResult& io_result)
         {
             std::vector<std::string> names;
-            Holder holder(SQL_WVARCHAR);
+            ConnectionHolder holder(*m_connection, SQL_WVARCHAR);
             while (io_result.Move(DSI_DIR_NEXT, 0))
             {
                 io_result.RetrieveData(2, holder.m_data.get(), std::int32_t(0), -1);
@@ -152,7 +151,7 @@ namespace
             METADATA_CATALOGS_ONLY);
         ASSERT_EQ(5u, result->GetSelectColumns()->GetColumnCount());
         ASSERT_TRUE(result->Move(DSI_DIR_NEXT, 0));
-        Holder holder(SQL_WVARCHAR);
+        ConnectionHolder holder(*m_connection, SQL_WVARCHAR);
         for (std::uint16_t column = 1; column < 5; ++column)
         {
             holder.m_data->SetNull(false);
@@ -169,7 +168,7 @@ namespace
     {
         auto result = MakeResult(
             std::make_unique<ScriptedMetadataSource>(DSIMetadataRestrictions(), TableRows(), &m_log), {}, true);
-        Holder holder(SQL_WVARCHAR);
+        ConnectionHolder holder(*m_connection, SQL_WVARCHAR);
         ASSERT_TRUE(result->Move(DSI_DIR_NEXT, 0));
 
         const Failure badColumn =

@@ -3,6 +3,8 @@
 #include "DSI/DSIResults.h"
 #include "DSI/DSIResultsReader.h"
 #include "DSI/IResult.h"
+#include "Support/Exceptions/InvalidOperationException.h"
+#include "Support/PlatformAbstraction/FileError.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::DSI
@@ -34,5 +36,20 @@ namespace Kelvo::DSI
     {
         out_results = std::make_unique<DSIResultsReader>(GetResults());
         out_kind = 0;
+    }
+
+    PushedParamMode IQueryExecutor::GetPushedParamMode()
+    {
+        return PUSH_PARAMS_BEFORE_EXECUTE;
+    }
+
+    bool IQueryExecutor::GetNextPushedParamRequested(std::uint32_t& /* out_paramSet */, std::uint16_t& /* out_param */)
+    {
+        using namespace Support;
+        KELVO_THROW(InvalidOperationException(
+            SupportError(KV_ERR_INVALID_OPR),
+            {LocalizableString(kelvo_wstring(u"Kelvo::DSI::IQueryExecutor::GetNextPushedParamRequested")),
+             LocalizableString(kelvo_wstring::CreateFromUTF8(__FILE__)),
+             LocalizableString(FileError::Decimal(static_cast<std::int64_t>(__LINE__)))}));
     }
 }

@@ -3,11 +3,25 @@
 #include <cstdint>
 #include <memory>
 
+namespace Kelvo::Support
+{
+    class IWarningListener;
+}
+
 namespace Kelvo::DSI
 {
     class DSIResults;
     class DSIResultsReader;
     class IColumns;
+    class IParameterSetIter;
+    class IParameterSetStatusSet;
+
+    /// When an executor wants the data of data-at-execution parameters.
+    enum PushedParamMode : std::int32_t
+    {
+        PUSH_PARAMS_BEFORE_EXECUTE = 0, ///< all pushed data is finalised before Execute
+        PUSH_PARAMS_DURING_EXECUTE = 1  ///< Execute asks for pushed data as it runs
+    };
 
     /// The executor of one prepared or directly executed statement of a data engine.
     ///
@@ -40,5 +54,25 @@ namespace Kelvo::DSI
 
         /// The number of parameter markers of the prepared statement.
         virtual std::uint16_t GetNumParams() = 0;
+
+        /// Ends the pushed data of the parameters.
+        virtual void FinalizePushedParamData() = 0;
+
+        /// Runs the statement over the parameter sets, posting errors and warnings of single
+        /// sets to the listener and the outcome of each set to the status set.
+        virtual void Execute(
+            Support::IWarningListener* in_warningListener,
+            IParameterSetIter* in_inputParamSetIter,
+            IParameterSetIter* in_outputParamSetIter,
+            IParameterSetStatusSet* in_paramSetStatusSet) = 0;
+
+        /// When the executor wants pushed parameter data; PUSH_PARAMS_BEFORE_EXECUTE in the
+        /// base.
+        virtual PushedParamMode GetPushedParamMode();
+
+        /// During an execution in PUSH_PARAMS_DURING_EXECUTE mode: whether (and for which set
+        /// and parameter) pushed data is wanted now. The base raises
+        /// InvalidOperationException (KV_ERR_INVALID_OPR).
+        virtual bool GetNextPushedParamRequested(std::uint32_t& out_paramSet, std::uint16_t& out_param);
     };
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "DSI/IWarningSource.h"
 #include "Support/AttributeData.h"
@@ -15,8 +16,10 @@ namespace Kelvo::Support
 
 namespace Kelvo::DSI
 {
+    class IBatchResult;
     class IConnection;
     class IDataEngine;
+    class InterceptingWarningListener;
 
     /// The data-source interface of one ODBC statement handle: statement properties (the DSI
     /// form of some ODBC statement attributes) with their limits and substitutes, custom
@@ -26,8 +29,10 @@ namespace Kelvo::DSI
     class IStatement : public IWarningSource
     {
     public:
-        IStatement() = default;
-        ~IStatement() override = default;
+        IStatement();
+
+        /// Also deletes the batch interceptor.
+        ~IStatement() override;
 
         IStatement(const IStatement&) = delete;
         IStatement& operator=(const IStatement&) = delete;
@@ -38,6 +43,15 @@ namespace Kelvo::DSI
 
         /// The statement's data engine, owned by the caller.
         virtual std::unique_ptr<IDataEngine> CreateDataEngine() = 0;
+
+        /// Runs the texts one after another, each through a fresh data engine and executor,
+        /// and returns one entry per text run (owned by the caller, before its first entry):
+        /// the row count, or the errors the text raised. Errors posted while a text runs are
+        /// held back and attributed to it; warnings reach the statement's listener at once.
+        /// A text may have no parameters and must produce exactly one row count. With the
+        /// connection's DSI_CONN_STOP_ON_ERROR set, the first failing text ends the batch.
+        /// The statement must have a warning listener; it has the same one afterwards.
+        virtual std::unique_ptr<IBatchResult> ExecuteBatch(const std::vector<Support::kelvo_wstring>& in_statements);
 
         virtual const Support::AttributeData* GetCustomProperty(std::int32_t in_key) = 0;
         virtual Support::AttributeType GetCustomPropertyType(std::int32_t in_key) = 0;
@@ -74,5 +88,9 @@ namespace Kelvo::DSI
         /// Cancel notices of the ODBC layer.
         virtual void Cancel() = 0;
         virtual void ClearCancel() = 0;
+
+    private:
+        /// Made by the first ExecuteBatch; attached only while a batch runs.
+        std::unique_ptr<InterceptingWarningListener> m_interceptor;
     };
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Support/Variant.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::DSI
@@ -24,6 +25,20 @@ namespace Kelvo::DSI
         DSIMetadataFilterFactory& operator=(const DSIMetadataFilterFactory&) = delete;
 
         virtual ~DSIMetadataFilterFactory();
+
+        /// Appends the filters of one catalog call, made by the connection's filter factory
+        /// from the call's arguments, to io_filters in argument order (see FilterCreator for
+        /// which argument becomes which kind). When a filter cannot be made, those made
+        /// before it are destroyed and io_filters is left as it was. A null connection fails
+        /// the assertion "in_parentConnection".
+        static void PopulateDSIMetadataFilterList(
+            const std::vector<Support::Variant>& in_arguments,
+            std::int32_t in_tableId,
+            const Support::kelvo_wstring& in_escapeChar,
+            const Support::kelvo_wstring& in_identifierQuoteChar,
+            bool in_filterAsIdentifier,
+            std::vector<std::unique_ptr<DSIMetadataFilter>>& io_filters,
+            IConnection* in_parentConnection);
 
         /// An ordinary argument (exact value).
         virtual std::unique_ptr<DSIMetadataFilter> CreateOAFilter(

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "DSI/Client/DSIMetadataRestrictions.h"
+#include "Support/Variant.h"
 
 namespace Kelvo::DSI
 {
+    class DSIMetadataFilter;
     class IDMetadataFilter;
     class IntegerSetMetadataFilter;
     class IsNullOrEmptyMetadataFilter;
@@ -25,6 +31,17 @@ namespace Kelvo::DSI
 
         DSIMetadataRestrictionGenerator(const DSIMetadataRestrictionGenerator&) = delete;
         DSIMetadataRestrictionGenerator& operator=(const DSIMetadataRestrictionGenerator&) = delete;
+
+        /// Visits every filter in order, then adds the arguments that have no filter, as
+        /// decimal text: SQLSpecialColumns' identifier type and nullable argument (tags 67
+        /// and 68), SQLStatistics' unique and reserved arguments (69 and 70), and, for
+        /// SQLTables listing schemas, the catalog argument as given (tag 0, NULL included).
+        /// A null filter raises "InvalidFilterInMetadataRestrictionGenerator", too few
+        /// arguments "CatFnTooFewFilters".
+        void Generate(
+            std::int32_t in_tableId,
+            const std::vector<Support::Variant>& in_arguments,
+            const std::vector<std::unique_ptr<DSIMetadataFilter>>& in_filters);
 
         /// The value when not NULL. Every Visit raises DSIException
         /// "InvalidFilterInMetadataRestrictionGenerator" for a null filter.

@@ -154,6 +154,14 @@ namespace
             return 0;
         }
 
+        void FinalizePushedParamData() override
+        {
+        }
+
+        void Execute(Kelvo::Support::IWarningListener*, IParameterSetIter*, IParameterSetIter*, IParameterSetStatusSet*) override
+        {
+        }
+
         std::unique_ptr<DSIResults> m_results;
     };
 

@@ -1,0 +1,82 @@
+#include "DSI/Client/MatchLikePattern.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "DSI/Client/DSIBinaryLikeMatcher.h"
+#include "DSI/Client/DSILikeMatcher.h"
+#include "Support/Assertions.h"
+#include "Support/NumericCast.h"
+
+namespace Kelvo::DSI
+{
+    namespace
+    {
+        // The escape of the rewritten pattern.
+        constexpr char STRICT_ESCAPE = '\\';
+
+        void AppendLiteral(std::string& io_pattern, char in_byte)
+        {
+            if (('%' == in_byte) || ('_' == in_byte) || (STRICT_ESCAPE == in_byte))
+            {
+                io_pattern += STRICT_ESCAPE;
+            }
+            io_pattern += in_byte;
+        }
+
+        // The pattern in the strict form of the compiled matcher: wildcards as they are,
+        // every literal that looks like a wildcard or the escape preceded by a backslash.
+        // Multi-byte characters never contain ASCII bytes, so working on bytes keeps every
+        // sequence intact.
+        std::string ToStrictPattern(const char* in_pattern, const char* in_escape)
+        {
+            std::string strict;
+            const std::size_t length = std::strlen(in_pattern);
+            strict.reserve(2 * length);
+            for (std::size_t position = 0; position < length; ++position)
+            {
+                const char current = in_pattern[position];
+                if ((nullptr != in_escape) && (current == *in_escape))
+                {
+                    const char next = (position + 1 < length) ? in_pattern[position + 1] : '\0';
+                    if ((position + 1 < length) && (('_' == next) || ('%' == next) || (*in_escape == next)))
+                    {
+                        AppendLiteral(strict, next);
+                        ++position;
+                    }
+                    else
+                    {
+                        AppendLiteral(strict, current);
+                    }
+                    continue;
+                }
+                if (('%' == current) || ('_' == current))
+                {
+                    strict += current;
+                }
+                else
+                {
+                    AppendLiteral(strict, current);
+                }
+            }
+            return strict;
+        }
+    }
+
+    bool MatchLikePattern(const char* in_subject, const char* in_pattern, const char* in_escape)
+    {
+        KELVO_ASSERT(in_subject);
+        KELVO_ASSERT(in_pattern);
+
+        const std::string pattern = ToStrictPattern(in_pattern, in_escape);
+        DSILikeMatcher matcher(
+            std::make_unique<DSIBinaryLikeMatcher>(Support::ENC_UTF8),
+            pattern.data(),
+            Support::NumericCast<std::uint32_t>(pattern.size(), __func__, __FILE__, __LINE__),
+            &STRICT_ESCAPE,
+            1);
+        return matcher.IsMatch(
+            in_subject, Support::NumericCast<std::uint32_t>(std::strlen(in_subject), __func__, __FILE__, __LINE__));
+    }
+}

@@ -18,7 +18,7 @@
 
 namespace Kelvo
 {
-    // Value of the trace word until the specification has been read.
+    // Value of the trace word until the TR4CE setting has been read.
     inline constexpr std::int32_t KELVO_TRACE_UNSET = INT32_MAX;
 
     // Bits 0 to 7 of the trace word: the level (0 = off).
@@ -60,7 +60,7 @@ namespace Kelvo
     // parsed; 0.0 before. Origin of the uptime field.
     extern std::atomic<double> kelvo_trace_start;
 
-    // Name of the specification: the environment variable and the driver-wide
+    // Name of the TR4CE setting: the environment variable and the driver-wide
     // setting, and the name used in messages ("TR4CE").
     const char* kelvo_trace_spec_name();
 

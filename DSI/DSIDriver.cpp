@@ -1,5 +1,8 @@
 #include "DSI/DSIDriver.h"
 
+#include "Support/Security/KelvoSecurity.h"
+#include "Support/SingletonWrapperT.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -245,9 +248,10 @@ namespace Kelvo::DSI
 
     std::unique_ptr<Support::ICredentialFactory> DSIDriver::CreateCredentialFactory()
     {
-        // The process security object (and its credential factories) is not part of this
-        // build yet; asking for it fails as it does when that object does not exist.
-        ::Kelvo::Impl::throw_assertion_exception(__func__, __FILE__, __LINE__, "%s", "s_instance");
+        // The start-up installs the process security object; without it this asserts
+        // "s_instance".
+        return Support::SingletonWrapperT<Support::KelvoSecurity>::GetInstance()->CreateCredentialFactory(
+            GetDriverLog());
     }
 
     const kelvo_wstring& DSIDriver::GetDriverLibraryFolder()

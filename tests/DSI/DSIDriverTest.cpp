@@ -14,6 +14,9 @@
 #include "DSITestSupport.h"
 #include "Support/AttributeData.h"
 #include "Support/ILogger.h"
+#include "Support/Security/ICredentialFactory.h"
+#include "Support/Security/KelvoSecurity.h"
+#include "Support/SingletonWrapperT.h"
 #include "Support/PlatformAbstraction/DirectoryUtil.h"
 #include "Support/TypedDataWrapper/UtilityFactory.h"
 
@@ -290,6 +293,18 @@ namespace
             driver.GetDriverLog()->LogInfo("Kelvo::DSI", "Test", "F", "hello");
             EXPECT_TRUE(std::filesystem::exists(settings.LogFolder() / (prefix + "driver.log")));
         }
+    }
+
+    TEST(DSIDriverTest, CredentialFactoriesComeFromTheProcessSecurityObject)
+    {
+        using Holder = Kelvo::Support::SingletonWrapperT<Kelvo::Support::KelvoSecurity>;
+        ScopedDriverSettings settings;
+        TestDriver driver;
+        ASSERT_EQ(nullptr, Holder::GetInstanceIfSet());
+        EXPECT_THROW(driver.CreateCredentialFactory(), std::runtime_error);
+        Holder::SetInstance(new Kelvo::Support::KelvoSecurity());
+        EXPECT_NE(nullptr, driver.CreateCredentialFactory());
+        Holder::DeleteInstance();
     }
 
     TEST(DSIDriverTest, ModuleInstanceRecordsTheLibraryFolder)

@@ -186,23 +186,7 @@ namespace Kelvo::DSI
             stamp[length - 1] = static_cast<char>('0' + milliseconds % 10);
         }
 
-        kelvo_string fixed(stamp, length);
-        fixed += ' ';
-        fixed += GetLogLevelTag(in_logLevel);
-        fixed += ' ';
-        const char* threadId = GetThreadID();
-        fixed += (nullptr != threadId) ? threadId : "0";
-        fixed += ' ';
-        fixed += (nullptr != in_namespace) ? in_namespace : "";
-        fixed += "::";
-        fixed += (nullptr != in_className) ? in_className : "";
-        fixed += "::";
-        fixed += (nullptr != in_functionName) ? in_functionName : "";
-        fixed += ": ";
-        // The names are text, not format: a '%' in them must print as itself.
-        Support::ReplaceAll(fixed, '%', "%%");
-
-        io_line += fixed;
+        io_line += FormatLineHeading(kelvo_string(stamp, length), in_logLevel, in_namespace, in_className, in_functionName);
         io_line += in_messageFormat;
     }
 

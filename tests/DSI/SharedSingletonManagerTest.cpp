@@ -83,6 +83,16 @@ namespace
         {
             CountingDriver::s_constructed = 0;
             CountingDriver::s_destroyed = 0;
+            // Value tests run in the same program install typed-data services of their own
+            // on first use (and again when they are gone); start from none installed.
+            if (0 == SharedSingletonManager::GetInitCount())
+            {
+                SingletonWrapperT<Kelvo::Support::SqlDataFactory>::DeleteInstance();
+                SingletonWrapperT<Kelvo::Support::SqlTypeMetadataFactory>::DeleteInstance();
+                SingletonWrapperT<Kelvo::Support::SqlCTypeMetadataFactory>::DeleteInstance();
+                SingletonWrapperT<Kelvo::Support::SqlDataTypeUtilities>::DeleteInstance();
+                SingletonWrapperT<Kelvo::Support::SqlCDataTypeUtilities>::DeleteInstance();
+            }
         }
 
         ~SharedSingletonManagerTest() override

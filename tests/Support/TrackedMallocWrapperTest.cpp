@@ -117,6 +117,12 @@ TEST_F(TrackedMallocWrapperTest, OutOfMemoryLeavesTheRecordsAsTheyWere)
 
 TEST_F(TrackedMallocWrapperTest, DestructorNamesLeakedBlocksWhenTracing)
 {
+    // The trace stream opens once per process: the child can only point it at its own file
+    // when no earlier test of this program opened it (CTest runs every test on its own).
+    if (nullptr != Kelvo::kelvo_trace_file.load())
+    {
+        GTEST_SKIP() << "the trace stream of this process is already open";
+    }
     KelvoTest::TempDirectory directory;
     const std::string tracePath = directory / "trace.log";
     const std::string addressFile = directory / "addresses";

@@ -19,7 +19,7 @@ debian_packages=(
   libsasl2-dev libsasl2-modules libsasl2-modules-gssapi-mit libkrb5-dev
   unixodbc unixodbc-dev odbcinst
   libgtest-dev libgmock-dev libbenchmark-dev python3-pyodbc python3-venv
-  flex bison
+  flex bison locales
 )
 
 missing=()

@@ -99,14 +99,16 @@ namespace Kelvo::DSI
         }
     }
 
-    bool InterceptingWarningListener::Intercept(const ErrorException& in_error)
+    template <typename MakeError, typename Forward>
+    void InterceptingWarningListener::HoldBackOrForward(MakeError&& in_makeError, Forward&& in_forward)
     {
-        if (nullptr == m_wrapped)
+        CriticalSectionLock lock(m_lock);
+        if (nullptr != m_wrapped)
         {
-            return false;
+            m_pending.push_back(in_makeError());
+            return;
         }
-        m_pending.push_back(in_error);
-        return true;
+        in_forward(Target());
     }
 
     IWarningListener& InterceptingWarningListener::Target() const
@@ -136,11 +138,9 @@ namespace Kelvo::DSI
 
     void InterceptingWarningListener::PostError(const ErrorException& in_error)
     {
-        CriticalSectionLock lock(m_lock);
-        if (!Intercept(in_error))
-        {
-            Target().PostError(in_error);
-        }
+        HoldBackOrForward(
+            [&] { return in_error; },
+            [&](IWarningListener& io_target) { io_target.PostError(in_error); });
     }
 
     void InterceptingWarningListener::PostError(
@@ -150,11 +150,9 @@ namespace Kelvo::DSI
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        CriticalSectionLock lock(m_lock);
-        if (!Intercept(ErrorException(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber)))
-        {
-            Target().PostError(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber);
-        }
+        HoldBackOrForward(
+            [&] { return ErrorException(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber); },
+            [&](IWarningListener& io_target) { io_target.PostError(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber); });
     }
 
     void InterceptingWarningListener::PostError(
@@ -165,13 +163,9 @@ namespace Kelvo::DSI
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        CriticalSectionLock lock(m_lock);
-        if (!Intercept(ErrorException(
-                in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber)))
-        {
-            Target().PostError(
-                in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber);
-        }
+        HoldBackOrForward(
+            [&] { return ErrorException(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber); },
+            [&](IWarningListener& io_target) { io_target.PostError(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber); });
     }
 
     void InterceptingWarningListener::PostError(
@@ -181,11 +175,9 @@ namespace Kelvo::DSI
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        CriticalSectionLock lock(m_lock);
-        if (!Intercept(ErrorException(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber)))
-        {
-            Target().PostError(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber);
-        }
+        HoldBackOrForward(
+            [&] { return ErrorException(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber); },
+            [&](IWarningListener& io_target) { io_target.PostError(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber); });
     }
 
     void InterceptingWarningListener::PostError(
@@ -196,13 +188,9 @@ namespace Kelvo::DSI
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        CriticalSectionLock lock(m_lock);
-        if (!Intercept(ErrorException(
-                in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber)))
-        {
-            Target().PostError(
-                in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber);
-        }
+        HoldBackOrForward(
+            [&] { return ErrorException(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber); },
+            [&](IWarningListener& io_target) { io_target.PostError(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber); });
     }
 
     void InterceptingWarningListener::PostErrorText(
@@ -211,12 +199,9 @@ namespace Kelvo::DSI
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        CriticalSectionLock lock(m_lock);
-        if (!Intercept(ErrorException(
-                in_customState, Support::PREFORMATTED_MESSAGE, 0, in_text, in_rowNumber, in_columnNumber)))
-        {
-            Target().PostErrorText(in_customState, in_text, in_rowNumber, in_columnNumber);
-        }
+        HoldBackOrForward(
+            [&] { return ErrorException(in_customState, Support::PREFORMATTED_MESSAGE, 0, in_text, in_rowNumber, in_columnNumber); },
+            [&](IWarningListener& io_target) { io_target.PostErrorText(in_customState, in_text, in_rowNumber, in_columnNumber); });
     }
 
     void InterceptingWarningListener::PostErrorText(
@@ -225,12 +210,9 @@ namespace Kelvo::DSI
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        CriticalSectionLock lock(m_lock);
-        if (!Intercept(
-                ErrorException(in_diagState, Support::PREFORMATTED_MESSAGE, 0, in_text, in_rowNumber, in_columnNumber)))
-        {
-            Target().PostErrorText(in_diagState, in_text, in_rowNumber, in_columnNumber);
-        }
+        HoldBackOrForward(
+            [&] { return ErrorException(in_diagState, Support::PREFORMATTED_MESSAGE, 0, in_text, in_rowNumber, in_columnNumber); },
+            [&](IWarningListener& io_target) { io_target.PostErrorText(in_diagState, in_text, in_rowNumber, in_columnNumber); });
     }
 
     // Warnings: always passed on -----------------------------------------------------------

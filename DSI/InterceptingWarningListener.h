@@ -150,8 +150,11 @@ namespace Kelvo::DSI
         void SetLocale(const Support::kelvo_string& in_locale) override;
 
     private:
-        /// Under the lock: while attached, appends the error and answers true.
-        bool Intercept(const Support::ErrorException& in_error);
+        /// Takes the lock; while attached, holds back the error in_makeError builds, else
+        /// hands the post to the target through in_forward. The error is only built when
+        /// it is held back.
+        template <typename MakeError, typename Forward>
+        void HoldBackOrForward(MakeError&& in_makeError, Forward&& in_forward);
 
         /// Under the lock: the listener posts go to when not intercepted.
         Support::IWarningListener& Target() const;

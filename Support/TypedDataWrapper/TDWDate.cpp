@@ -1,5 +1,6 @@
 #include "Support/TypedDataWrapper/TDWDate.h"
 
+#include <tuple>
 #include <cstring>
 
 #include "Support/Assertions.h"
@@ -213,7 +214,7 @@ std::uint64_t TDWDate::Hash(const TDWDate& in_date, std::uint32_t in_seed)
 
 bool TDWDate::operator==(const TDWDate& in_other) const
 {
-    return (Year == in_other.Year) && (Month == in_other.Month) && (Day == in_other.Day);
+    return std::tie(Year, Month, Day) == std::tie(in_other.Year, in_other.Month, in_other.Day);
 }
 
 bool TDWDate::operator!=(const TDWDate& in_other) const
@@ -223,15 +224,7 @@ bool TDWDate::operator!=(const TDWDate& in_other) const
 
 bool TDWDate::operator<(const TDWDate& in_other) const
 {
-    if (Year != in_other.Year)
-    {
-        return Year < in_other.Year;
-    }
-    if (Month != in_other.Month)
-    {
-        return Month < in_other.Month;
-    }
-    return Day < in_other.Day;
+    return std::tie(Year, Month, Day) < std::tie(in_other.Year, in_other.Month, in_other.Day);
 }
 
 bool TDWDate::operator<=(const TDWDate& in_other) const

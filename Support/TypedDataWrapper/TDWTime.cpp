@@ -1,5 +1,6 @@
 #include "Support/TypedDataWrapper/TDWTime.h"
 
+#include <tuple>
 #include <string>
 
 #include "Support/Assertions.h"
@@ -156,8 +157,8 @@ std::size_t TDWTime::GetSortKey(unsigned char* io_buffer, std::size_t in_length)
 
 bool TDWTime::operator==(const TDWTime& in_other) const
 {
-    return (Hour == in_other.Hour) && (Minute == in_other.Minute) && (Second == in_other.Second) &&
-           (Fraction == in_other.Fraction);
+    return std::tie(Hour, Minute, Second, Fraction) ==
+           std::tie(in_other.Hour, in_other.Minute, in_other.Second, in_other.Fraction);
 }
 
 bool TDWTime::operator!=(const TDWTime& in_other) const
@@ -167,19 +168,8 @@ bool TDWTime::operator!=(const TDWTime& in_other) const
 
 bool TDWTime::operator<(const TDWTime& in_other) const
 {
-    if (Hour != in_other.Hour)
-    {
-        return Hour < in_other.Hour;
-    }
-    if (Minute != in_other.Minute)
-    {
-        return Minute < in_other.Minute;
-    }
-    if (Second != in_other.Second)
-    {
-        return Second < in_other.Second;
-    }
-    return Fraction < in_other.Fraction;
+    return std::tie(Hour, Minute, Second, Fraction) <
+           std::tie(in_other.Hour, in_other.Minute, in_other.Second, in_other.Fraction);
 }
 
 bool TDWTime::operator<=(const TDWTime& in_other) const

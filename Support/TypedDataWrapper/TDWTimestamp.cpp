@@ -1,5 +1,6 @@
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 
+#include <tuple>
 #include <algorithm>
 #include <ctime>
 #include <stdexcept>
@@ -324,9 +325,8 @@ std::uint64_t TDWTimestamp::Hash(const TDWTimestamp& in_timestamp, std::uint32_t
 
 bool TDWTimestamp::operator==(const TDWTimestamp& in_other) const
 {
-    return (Year == in_other.Year) && (Month == in_other.Month) && (Day == in_other.Day) &&
-           (Hour == in_other.Hour) && (Minute == in_other.Minute) && (Second == in_other.Second) &&
-           (Fraction == in_other.Fraction);
+    return std::tie(Year, Month, Day, Hour, Minute, Second, Fraction) ==
+           std::tie(in_other.Year, in_other.Month, in_other.Day, in_other.Hour, in_other.Minute, in_other.Second, in_other.Fraction);
 }
 
 bool TDWTimestamp::operator!=(const TDWTimestamp& in_other) const
@@ -336,31 +336,8 @@ bool TDWTimestamp::operator!=(const TDWTimestamp& in_other) const
 
 bool TDWTimestamp::operator<(const TDWTimestamp& in_other) const
 {
-    if (Year != in_other.Year)
-    {
-        return Year < in_other.Year;
-    }
-    if (Month != in_other.Month)
-    {
-        return Month < in_other.Month;
-    }
-    if (Day != in_other.Day)
-    {
-        return Day < in_other.Day;
-    }
-    if (Hour != in_other.Hour)
-    {
-        return Hour < in_other.Hour;
-    }
-    if (Minute != in_other.Minute)
-    {
-        return Minute < in_other.Minute;
-    }
-    if (Second != in_other.Second)
-    {
-        return Second < in_other.Second;
-    }
-    return Fraction < in_other.Fraction;
+    return std::tie(Year, Month, Day, Hour, Minute, Second, Fraction) <
+           std::tie(in_other.Year, in_other.Month, in_other.Day, in_other.Hour, in_other.Minute, in_other.Second, in_other.Fraction);
 }
 
 bool TDWTimestamp::operator<=(const TDWTimestamp& in_other) const

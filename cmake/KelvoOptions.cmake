@@ -3,13 +3,29 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # Paths inside debug info and __FILE__ relative to the tree, so ccache hits across clones.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
+# mold links several times faster than the default linker; the flags we pass (version
+# script, exported-symbol lists, -z options) mean the same to both.
+find_program(KELVO_MOLD mold)
+if(KELVO_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# The sanitizer compile options, instrumenting every product object. Test programs
+# drop the AddressSanitizer ones again (see kelvo_add_test): instrumenting GoogleTest
+# bodies finds no product fault and was most of the sanitizer build's cost, while the
+# runtime linked into every program still checks the product code they call. Test
+# objects then compile exactly as in the normal build, so ccache serves them from there.
+set(KELVO_SANITIZE_COMPILE_OPTIONS "")
 if(KELVO_SANITIZE STREQUAL "address")
   set(_san -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
-  add_compile_options(${_san} -O1)
+  set(KELVO_SANITIZE_COMPILE_OPTIONS ${_san} -O1)
   add_link_options(${_san})
 elseif(KELVO_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1)
+  # Test code shares data with product threads, so ThreadSanitizer must see both sides:
+  # its test programs stay instrumented.
+  set(KELVO_SANITIZE_COMPILE_OPTIONS -fsanitize=thread -fno-omit-frame-pointer -O1)
   add_link_options(-fsanitize=thread)
 elseif(NOT KELVO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KELVO_SANITIZE must be empty, 'address' or 'thread', not '${KELVO_SANITIZE}'")
 endif()
+add_compile_options(${KELVO_SANITIZE_COMPILE_OPTIONS})

@@ -23,12 +23,28 @@ function(kelvo_add_folder name)
   set(KELVO_OBJECT_LIBRARIES ${KELVO_OBJECT_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
+# kelvo_compile_as_test(<target>)
+# Test and benchmark code compiles at -O1 (cheaper than -O2; the product code they
+# call keeps its own flags) and, in the AddressSanitizer build, without the
+# sanitizer's compile options, so its objects match the normal build's.
+function(kelvo_compile_as_test name)
+  if(KELVO_SANITIZE STREQUAL "address")
+    get_target_property(opts ${name} COMPILE_OPTIONS)
+    if(opts)
+      list(REMOVE_ITEM opts ${KELVO_SANITIZE_COMPILE_OPTIONS})
+      set_target_properties(${name} PROPERTIES COMPILE_OPTIONS "${opts}")
+    endif()
+  endif()
+  target_compile_options(${name} PRIVATE -O1)
+endfunction()
+
 # kelvo_add_test(<target> SOURCES ... [LIBS ...] [LABELS ...])
 # A GoogleTest program registered with CTest test by test. Programs labelled
 # "concurrent" also run under ThreadSanitizer (target kelvo_concurrent_tests).
 function(kelvo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  kelvo_compile_as_test(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
   set(props TIMEOUT 300)

@@ -95,9 +95,8 @@ TEST_F(TrackedMallocWrapperTest, ReallocKeepsContentsAndReplacesTheRecord)
 
 TEST_F(TrackedMallocWrapperTest, OutOfMemoryLeavesTheRecordsAsTheyWere)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reports oversized requests instead of failing them";
-#else
+    // Under AddressSanitizer this relies on allocator_may_return_null=1 (scripts/env.sh):
+    // the sanitizer then fails oversized requests as the C library does.
     TrackedMallocWrapper wrapper;
     const std::size_t huge = SIZE_MAX - 4096;
     EXPECT_THROW(wrapper.Malloc(huge), std::bad_alloc);
@@ -112,7 +111,6 @@ TEST_F(TrackedMallocWrapperTest, OutOfMemoryLeavesTheRecordsAsTheyWere)
     EXPECT_STREQ("ok", block);
     wrapper.Free(block);
     EXPECT_EQ(0u, wrapper.GetAllocationCount());
-#endif
 }
 
 TEST_F(TrackedMallocWrapperTest, DestructorNamesLeakedBlocksWhenTracing)

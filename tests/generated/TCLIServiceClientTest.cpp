@@ -185,8 +185,9 @@ namespace
         }
     }
 
-    // A result struct whose field 0 holds a response with only its status.
-    void WriteStatusResult(TProtocol& io_protocol)
+    // A result struct whose field 0 holds a response: a success status, then whatever
+    // in_moreFields writes.
+    void WriteResult(TProtocol& io_protocol, const std::function<void(TProtocol&)>& in_moreFields)
     {
         io_protocol.writeStructBegin("result");
         io_protocol.writeFieldBegin("success", T_STRUCT, 0);
@@ -199,6 +200,7 @@ namespace
         io_protocol.writeFieldStop();
         io_protocol.writeStructEnd();
         io_protocol.writeFieldEnd();
+        in_moreFields(io_protocol);
         io_protocol.writeFieldStop();
         io_protocol.writeStructEnd();
         io_protocol.writeFieldEnd();
@@ -210,37 +212,23 @@ namespace
     {
         return [=](TProtocol& io_protocol) {
             io_protocol.writeMessageBegin(in_name, T_REPLY, in_sequenceId);
-            WriteStatusResult(io_protocol);
+            WriteResult(io_protocol, [](TProtocol&) {});
         };
     }
 
-    // A GetInfo response with status and an info value, inside a result struct.
+    // A GetInfo result whose info value holds in_text.
     void WriteInfoResult(TProtocol& io_protocol, const std::string& in_text)
     {
-        io_protocol.writeStructBegin("result");
-        io_protocol.writeFieldBegin("success", T_STRUCT, 0);
-        io_protocol.writeStructBegin("response");
-        io_protocol.writeFieldBegin("status", T_STRUCT, 1);
-        io_protocol.writeStructBegin("status");
-        io_protocol.writeFieldBegin("statusCode", T_I32, 1);
-        io_protocol.writeI32(0);
-        io_protocol.writeFieldEnd();
-        io_protocol.writeFieldStop();
-        io_protocol.writeStructEnd();
-        io_protocol.writeFieldEnd();
-        io_protocol.writeFieldBegin("infoValue", T_STRUCT, 2);
-        io_protocol.writeStructBegin("value");
-        io_protocol.writeFieldBegin("stringValue", T_STRING, 1);
-        io_protocol.writeString(in_text);
-        io_protocol.writeFieldEnd();
-        io_protocol.writeFieldStop();
-        io_protocol.writeStructEnd();
-        io_protocol.writeFieldEnd();
-        io_protocol.writeFieldStop();
-        io_protocol.writeStructEnd();
-        io_protocol.writeFieldEnd();
-        io_protocol.writeFieldStop();
-        io_protocol.writeStructEnd();
+        WriteResult(io_protocol, [&](TProtocol& p) {
+            p.writeFieldBegin("infoValue", T_STRUCT, 2);
+            p.writeStructBegin("value");
+            p.writeFieldBegin("stringValue", T_STRING, 1);
+            p.writeString(in_text);
+            p.writeFieldEnd();
+            p.writeFieldStop();
+            p.writeStructEnd();
+            p.writeFieldEnd();
+        });
     }
 
     std::string MissingResultText(const std::function<void()>& in_call)

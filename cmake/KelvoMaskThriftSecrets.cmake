@@ -1,0 +1,44 @@
+# Build step after the Thrift compiler: copies the generated C++ files of one interface
+# into the folder the tree compiles them from, rewriting the printed form of the fields
+# that hold secrets so that they print as "*****". The compiler prints every field as it
+# stands, and request objects get printed into logs.
+#
+# cmake -DIN_DIR=<compiler output> -DOUT_DIR=<compiled copy> -DBASE=<interface name>
+#       -P KelvoMaskThriftSecrets.cmake
+#
+# Each rewrite must match exactly once; a compiler that prints differently fails the
+# build instead of silently printing the secret.
+
+foreach(var IN ITEMS IN_DIR OUT_DIR BASE)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "KelvoMaskThriftSecrets: ${var} is not set")
+  endif()
+endforeach()
+
+# The printed statements of the secret fields and their masked forms, in pairs.
+set(_plain_password [=[out << ", " << "password="; (__isset.password ? (out << to_string(password)) : (out << "<null>"));]=])
+set(_masked_password [=[out << ", " << "password="; (__isset.password ? (out << "*****") : (out << "<null>"));]=])
+set(_plain_secret [=[out << ", " << "secret=" << to_string(secret);]=])
+set(_masked_secret [=[out << ", " << "secret=" << "*****";]=])
+
+file(READ "${IN_DIR}/${BASE}_types.cpp" _types)
+foreach(field IN ITEMS password secret)
+  string(FIND "${_types}" "${_plain_${field}}" _first)
+  string(FIND "${_types}" "${_plain_${field}}" _last REVERSE)
+  if(_first EQUAL -1)
+    message(FATAL_ERROR "KelvoMaskThriftSecrets: the printed form of '${field}' was not found in "
+      "${BASE}_types.cpp; the Thrift compiler's output changed, so the mask must be updated")
+  endif()
+  if(NOT _first EQUAL _last)
+    message(FATAL_ERROR "KelvoMaskThriftSecrets: the printed form of '${field}' occurs more than "
+      "once in ${BASE}_types.cpp; the mask must say which one to rewrite")
+  endif()
+  string(REPLACE "${_plain_${field}}" "${_masked_${field}}" _types "${_types}")
+endforeach()
+
+file(MAKE_DIRECTORY "${OUT_DIR}")
+file(WRITE "${OUT_DIR}/${BASE}_types.cpp" "${_types}")
+foreach(name IN ITEMS ${BASE}_types.h ${BASE}_constants.h ${BASE}_constants.cpp ${BASE}.h ${BASE}.cpp)
+  file(READ "${IN_DIR}/${name}" _content)
+  file(WRITE "${OUT_DIR}/${name}" "${_content}")
+endforeach()

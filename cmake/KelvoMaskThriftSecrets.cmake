@@ -1,6 +1,7 @@
 # Build step after the Thrift compiler: copies the generated C++ files of one interface
 # into the folder the tree compiles them from, rewriting the printed form of the fields
-# that hold secrets so that they print as "*****". The compiler prints every field as it
+# that hold secrets so that they print as "*****", and giving every enumeration a
+# fixed 32-bit underlying type. The compiler prints every field as it
 # stands, and request objects get printed into logs.
 #
 # cmake -DIN_DIR=<compiler output> -DOUT_DIR=<compiled copy> -DBASE=<interface name>
@@ -36,9 +37,22 @@ foreach(field IN ITEMS password secret)
   string(REPLACE "${_plain_${field}}" "${_masked_${field}}" _types "${_types}")
 endforeach()
 
+# Enumerations read off the wire take any 32-bit number the peer sends. The compiler
+# declares them without an underlying type, so a number beyond an enumeration's bit
+# range would be undefined behaviour the moment it is stored; a fixed int32_t makes
+# every wire value a valid one, as the protocol's i32 encoding says.
+file(READ "${IN_DIR}/${BASE}_types.h" _types_h)
+string(FIND "${_types_h}" "  enum type {" _enum_at)
+if(_enum_at EQUAL -1)
+  message(FATAL_ERROR "KelvoMaskThriftSecrets: no enumeration declaration found in "
+    "${BASE}_types.h; the Thrift compiler's output changed, so this step must be updated")
+endif()
+string(REPLACE "  enum type {" "  enum type : int32_t {" _types_h "${_types_h}")
+
 file(MAKE_DIRECTORY "${OUT_DIR}")
 file(WRITE "${OUT_DIR}/${BASE}_types.cpp" "${_types}")
-foreach(name IN ITEMS ${BASE}_types.h ${BASE}_constants.h ${BASE}_constants.cpp ${BASE}.h ${BASE}.cpp)
+file(WRITE "${OUT_DIR}/${BASE}_types.h" "${_types_h}")
+foreach(name IN ITEMS ${BASE}_constants.h ${BASE}_constants.cpp ${BASE}.h ${BASE}.cpp)
   file(READ "${IN_DIR}/${name}" _content)
   file(WRITE "${OUT_DIR}/${name}" "${_content}")
 endforeach()

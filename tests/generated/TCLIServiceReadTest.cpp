@@ -1,5 +1,6 @@
 // What the generated readers accept, refuse, skip and keep, from bytes built with raw
 // protocol calls the way a server (or a broken one) may send them.
+#include <type_traits>
 #include "WireTestSupport.h"
 
 using namespace WireTest;
@@ -457,6 +458,23 @@ TEST(TCLIServiceRead, ReadingSetsFlagsButNeverClearsThem)
     EXPECT_TRUE(response.__isset.operationHandle);
     EXPECT_TRUE(response.operationHandle == OperationHandle());
     EXPECT_EQ(cli::TStatusCode::ERROR_STATUS, response.status.statusCode);
+}
+
+TEST(TCLIServiceRead, EnumerationValuesFarOutsideTheTablesArriveUnchanged)
+{
+    // Beyond every enumeration's bit range: storing these must be well defined.
+    for (const int32_t value : {40, 1000, -7, INT32_MAX, INT32_MIN})
+    {
+        RawBytes entry;
+        entry.Field(T_I32, 1);
+        entry->writeI32(value);
+        entry.Stop();
+        cli::TPrimitiveTypeEntry primitive;
+        Decode(entry.Bytes(), primitive);
+        EXPECT_EQ(value, static_cast<int32_t>(primitive.type));
+        EXPECT_SAME_BYTES(entry.Bytes(), Encode(primitive));
+    }
+    static_assert(std::is_same_v<std::underlying_type_t<cli::TStatusCode::type>, int32_t>);
 }
 
 TEST(TCLIServiceRead, EnumerationValuesOutsideTheTablesArriveUnchanged)

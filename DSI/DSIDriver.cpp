@@ -267,6 +267,9 @@ namespace Kelvo::DSI
             const std::int32_t level = ReadAttributeAsInt32(*in_value);
             KELVO_ASSERT_MSG(static_cast<std::uint32_t>(level) <= 6,
                              "Invalid value for DSI_DRIVER_LOG_QUERY_AT_PREPARE: %d", level);
+            // Kept as int32 whatever integer type it came in: its readers use the int32
+            // getter, which refuses the unsigned types.
+            in_value = AttributeData::MakeNewInt32AttributeData(level);
         }
         m_properties[in_key] = std::move(in_value);
     }

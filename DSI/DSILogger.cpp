@@ -69,8 +69,7 @@ namespace Kelvo::DSI
     } while (0)
 
     DSILogger::DSILogger()
-        : m_logLevel(static_cast<std::uint32_t>(
-              ConvertStringToLogLevel(Support::KelvoSettingReader::GetLogLevel()))),
+        : m_logLevel(ConvertStringToLogLevel(Support::KelvoSettingReader::GetLogLevel())),
           m_namespace(Support::KelvoSettingReader::GetLogNamespace()),
           m_locale(nullptr)
     {
@@ -78,7 +77,7 @@ namespace Kelvo::DSI
     }
 
     DSILogger::DSILogger(LogLevel in_logLevel, const kelvo_string& in_namespace)
-        : m_logLevel(static_cast<std::uint32_t>(CheckedLevel(in_logLevel))), m_namespace(in_namespace), m_locale(nullptr)
+        : m_logLevel(CheckedLevel(in_logLevel)), m_namespace(in_namespace), m_locale(nullptr)
     {
         SetLocale(Support::KelvoSettingReader::GetDriverLocale());
     }
@@ -182,7 +181,7 @@ namespace Kelvo::DSI
 
     void DSILogger::SetLogLevel(LogLevel in_logLevel)
     {
-        m_logLevel.store(static_cast<std::uint32_t>(in_logLevel), std::memory_order_relaxed);
+        m_logLevel.store(in_logLevel, std::memory_order_relaxed);
     }
 
     LogLevel DSILogger::ConvertStringToLogLevel(const kelvo_string& in_text)
@@ -282,8 +281,8 @@ namespace Kelvo::DSI
 
     bool DSILogger::IsAccepted(LogLevel in_logLevel, const char* in_namespace) const
     {
-        if ((Support::LOG_OFF == in_logLevel) ||
-            (static_cast<std::uint32_t>(in_logLevel) > m_logLevel.load(std::memory_order_relaxed)))
+        if ((in_logLevel <= Support::LOG_OFF) ||
+            (static_cast<std::int32_t>(in_logLevel) > m_logLevel.load(std::memory_order_relaxed)))
         {
             return false;
         }

@@ -67,6 +67,15 @@ namespace
             LikeCase{"axb", "a%%b", "%", false},
             LikeCase{"axb", "a%b", "%", false},             // lone % escape is a literal %
             LikeCase{"a%b", "a%b", "%", true},
+            // A subject that runs out where only "%" characters are left matches, also when
+            // "%" is the escape.
+            LikeCase{"a", "a%", "%", true},
+            LikeCase{"", "%", "%", true},
+            LikeCase{"", "%%%", "%", true},
+            LikeCase{"a%", "a%%%", "%", true},
+            LikeCase{"a", "a%_", "%", false},
+            LikeCase{"ab", "a%", "%", false},
+            LikeCase{"a ", "a%", "%", false},
             // "_" is one character, however many bytes it takes.
             LikeCase{"\xC3\xA9t\xC3\xA9", "_t_", nullptr, true},              // été
             LikeCase{"\xC3\xA9t\xC3\xA9", "__t__", nullptr, false},

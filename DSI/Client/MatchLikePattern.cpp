@@ -1,5 +1,6 @@
 #include "DSI/Client/MatchLikePattern.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -91,9 +92,13 @@ namespace Kelvo::DSI
                 --runStart;
             }
             const std::size_t literalCount = (length - runStart + 1) / 2;
+            // The subject can end in no more "%" characters than it has.
+            const std::size_t subjectPercents =
+                in_subject.size() - std::min(in_subject.size(), in_subject.find_last_not_of('%') + 1);
+            const std::size_t candidates = std::min(literalCount, subjectPercents + 1);
             const std::string subject = in_subject + '\0';
             std::string pattern(in_pattern, runStart);
-            for (std::size_t taken = 0; taken < literalCount; ++taken)
+            for (std::size_t taken = 0; taken < candidates; ++taken)
             {
                 if (IsMatch(subject, ToStrictPattern(pattern.c_str(), "%") + '\0'))
                 {

@@ -514,7 +514,7 @@ namespace Kelvo::DSI
         return found->second.GetWString();
     }
 
-    const kelvo_string& DSIConnection::GetLocale()
+    kelvo_string DSIConnection::GetLocale()
     {
         Support::CriticalSectionLock lock(m_lock);
         if (!m_isLocaleResolved)

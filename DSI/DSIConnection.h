@@ -81,7 +81,7 @@ namespace Kelvo::DSI
 
         /// The value of the connection setting named by entry 0 of GetOdbcSettingKeys, read
         /// once after construction or Reset; without it the driver-wide DriverLocale.
-        const kelvo_string& GetLocale() override;
+        kelvo_string GetLocale() override;
 
         /// The driver log.
         Support::ILogger* GetLog() override;

@@ -1,5 +1,7 @@
 #include "DSI/DSIDriver.h"
 
+#include "DSI/DSIDriverSingleton.h"
+
 #include "Support/Security/KelvoSecurity.h"
 #include "Support/SingletonWrapperT.h"
 
@@ -267,6 +269,9 @@ namespace Kelvo::DSI
             const std::int32_t level = ReadAttributeAsInt32(*in_value);
             KELVO_ASSERT_MSG(static_cast<std::uint32_t>(level) <= 6,
                              "Invalid value for DSI_DRIVER_LOG_QUERY_AT_PREPARE: %d", level);
+            // Kept as int32 whatever integer type it came in: its readers use the int32
+            // getter, which refuses the unsigned types.
+            in_value = AttributeData::MakeNewInt32AttributeData(level);
         }
         m_properties[in_key] = std::move(in_value);
     }
@@ -398,7 +403,30 @@ namespace Kelvo::DSI
 
     void DSIDriver::SetDriverLog(std::unique_ptr<Support::ILogger> in_driverLog)
     {
-        Support::CriticalSectionLock lock(m_driverLock);
-        m_driverLog = std::move(in_driverLog);
+        KELVO_ASSERT(in_driverLog);
+        Support::ILogger* const driverLog = in_driverLog.get();
+        std::unique_ptr<Support::ILogger> previous;
+        {
+            Support::CriticalSectionLock lock(m_driverLock);
+            previous = std::move(m_driverLog);
+            m_driverLog = std::move(in_driverLog);
+        }
+        // The installed driver's log is a sink of the global logger: the new log takes its
+        // place there before the previous one goes. Outside the driver lock, since removing
+        // a sink waits for the loggings under way, which may ask for the driver log.
+        if (previous && (DSIDriverSingleton::GetDSIDriver() == this))
+        {
+            try
+            {
+                Support::ILogger::RegisterGlobalLoggerSink(driverLog);
+            }
+            catch (...)
+            {
+                Support::CriticalSectionLock lock(m_driverLock);
+                m_driverLog = std::move(previous);
+                throw;
+            }
+            Support::ILogger::UnregisterGlobalLoggerSink(previous.get());
+        }
     }
 }

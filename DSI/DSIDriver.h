@@ -82,7 +82,9 @@ namespace Kelvo::DSI
         static bool IsListedHostApplication(const kelvo_string& in_programPath);
 
     protected:
-        /// Replaces the driver log (a driver layer's own logger); the previous one is deleted.
+        /// Replaces the driver log (a driver layer's own logger; not null); the previous one
+        /// is deleted. When this driver is installed, the new log also takes the previous
+        /// one's place among the global logger's sinks.
         void SetDriverLog(std::unique_ptr<Support::ILogger> in_driverLog);
 
     private:

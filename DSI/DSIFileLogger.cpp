@@ -10,6 +10,7 @@
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/FileHandler.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
+#include "Support/VaListEnd.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::DSI
@@ -20,32 +21,6 @@ namespace Kelvo::DSI
 
     namespace
     {
-        /// Ends a copied va_list on every exit.
-        class VaCopy
-        {
-        public:
-            explicit VaCopy(va_list in_args)
-            {
-                va_copy(m_args, in_args);
-            }
-
-            ~VaCopy()
-            {
-                va_end(m_args);
-            }
-
-            VaCopy(const VaCopy&) = delete;
-            VaCopy& operator=(const VaCopy&) = delete;
-
-            va_list& Get()
-            {
-                return m_args;
-            }
-
-        private:
-            va_list m_args;
-        };
-
         kelvo_wstring LogFilePath(const kelvo_wstring& in_logFileName)
         {
             return kelvo_wstring::CreateFromUTF8(KelvoSettingReader::GetLogPath()) + in_logFileName;
@@ -196,8 +171,10 @@ namespace Kelvo::DSI
         {
             if (m_fileHandler->CanWrite())
             {
-                VaCopy args(in_args);
-                if (m_fileHandler->WriteFormattedLine(in_line.c_str(), args.Get(), false))
+                va_list args;
+                va_copy(args, in_args);
+                const Support::VaListEnd end(args);
+                if (m_fileHandler->WriteFormattedLine(in_line.c_str(), args, false))
                 {
                     return;
                 }
@@ -209,8 +186,10 @@ namespace Kelvo::DSI
         }
 
         // The handler may have consumed its copy before failing: print from a fresh one.
-        VaCopy args(in_args);
-        std::vfprintf(stderr, in_line.c_str(), args.Get());
+        va_list args;
+        va_copy(args, in_args);
+        const Support::VaListEnd end(args);
+        std::vfprintf(stderr, in_line.c_str(), args);
         std::fputs("\n", stderr);
         std::fflush(stderr);
     }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "DSI/DSIDriverSingleton.h"
+#include "DSI/DSILogLine.h"
 #include "DSI/DSILogger.h"
 #include "DSI/DSIMessageSource.h"
 #include "DSI/IDriver.h"
@@ -19,7 +20,6 @@
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/SharedPtr.h"
-#include "Support/TypedDataWrapper/NumberConverter.h"
 
 namespace Kelvo::DSI
 {
@@ -29,7 +29,6 @@ namespace Kelvo::DSI
 
     namespace
     {
-        constexpr const char* LEVEL_NAMES[] = {"Off", "Fatal", "Error", "Warning", "Info", "Debug", "Trace"};
         constexpr mode_t CURRENT_USER_ONLY = 0600;
 
         // Opens the log file for appending; null with errno set when it cannot be used. A new
@@ -58,46 +57,12 @@ namespace Kelvo::DSI
             }
             return stream;
         }
-
-        /// Ends a va_list on every exit.
-        class VaListEnd
-        {
-        public:
-            explicit VaListEnd(va_list& io_args) : m_args(io_args)
-            {
-            }
-
-            ~VaListEnd()
-            {
-                va_end(m_args);
-            }
-
-            VaListEnd(const VaListEnd&) = delete;
-            VaListEnd& operator=(const VaListEnd&) = delete;
-
-        private:
-            va_list& m_args;
-        };
     }
-
-// The body of the printf-style operations: the filter, then one record.
-#define KELVO_DSILOG_WRITE(in_level)                                                                   \
-    do                                                                                                 \
-    {                                                                                                  \
-        if (!IsAccepted((in_level), in_namespace))                                                     \
-        {                                                                                              \
-            return;                                                                                    \
-        }                                                                                              \
-        va_list args;                                                                                  \
-        va_start(args, in_messageFormat);                                                              \
-        VaListEnd end(args);                                                                           \
-        WriteRecord((in_level), in_namespace, in_className, in_functionName, in_messageFormat, args); \
-    } while (0)
 
     DSILog::DSILog(const kelvo_wstring& in_fileName) : m_level(Support::LOG_OFF)
     {
         KELVO_ASSERT(0 < in_fileName.GetLength());
-        m_level.store(ConvertStringToLogLevel(KelvoSettingReader::GetLogLevel()), std::memory_order_relaxed);
+        m_level.store(DSILogger::ConvertStringToLogLevel(KelvoSettingReader::GetLogLevel()), std::memory_order_relaxed);
         m_fileName = kelvo_wstring::CreateFromUTF8(KelvoSettingReader::GetLogPath()) + in_fileName;
         m_namespace = KelvoSettingReader::GetLogNamespace();
         m_locale = KelvoSettingReader::GetDriverLocale();
@@ -127,13 +92,13 @@ namespace Kelvo::DSI
     void DSILog::LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
                           const char* in_messageFormat, ...)
     {
-        KELVO_DSILOG_WRITE(Support::LOG_DEBUG);
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_DEBUG, WriteRecord, Support::LOG_DEBUG);
     }
 
     void DSILog::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
                           const char* in_messageFormat, ...)
     {
-        KELVO_DSILOG_WRITE(Support::LOG_ERROR);
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_ERROR, WriteRecord, Support::LOG_ERROR);
     }
 
     void DSILog::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
@@ -162,7 +127,7 @@ namespace Kelvo::DSI
     void DSILog::LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
                           const char* in_messageFormat, ...)
     {
-        KELVO_DSILOG_WRITE(Support::LOG_FATAL);
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_FATAL, WriteRecord, Support::LOG_FATAL);
     }
 
     void DSILog::LogFunctionEntrance(const char* in_namespace, const char* in_className, const char* in_functionName)
@@ -176,28 +141,27 @@ namespace Kelvo::DSI
     void DSILog::LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
                          const char* in_messageFormat, ...)
     {
-        KELVO_DSILOG_WRITE(Support::LOG_INFO);
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_INFO, WriteRecord, Support::LOG_INFO);
     }
 
     void DSILog::LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
                           const char* in_messageFormat, ...)
     {
-        KELVO_DSILOG_WRITE(Support::LOG_TRACE);
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_TRACE, WriteRecord, Support::LOG_TRACE);
     }
 
     void DSILog::LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
                             const char* in_messageFormat, ...)
     {
-        KELVO_DSILOG_WRITE(Support::LOG_WARNING);
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_WARNING, WriteRecord, Support::LOG_WARNING);
     }
 
     void DSILog::Log(LogLevel in_logLevel, const char* in_namespace, const char* in_className,
                      const char* in_functionName, const char* in_messageFormat, ...)
     {
-        KELVO_DSILOG_WRITE(in_logLevel);
+        KELVO_DSI_LOG_ACCEPTED_LINE(in_logLevel, WriteRecord, in_logLevel);
     }
 
-#undef KELVO_DSILOG_WRITE
 
     void DSILog::SetLocale(const kelvo_string& in_locale)
     {
@@ -235,37 +199,6 @@ namespace Kelvo::DSI
         if (on)
         {
             PrepareOStream();
-        }
-    }
-
-    LogLevel DSILog::ConvertStringToLogLevel(const kelvo_string& in_text)
-    {
-        kelvo_string rest = in_text;
-        if ((rest.size() > 4) && Support::StartsWithNoCase(rest, "LOG_"))
-        {
-            rest.erase(0, 4);
-        }
-        for (std::int32_t level = Support::LOG_OFF; level <= Support::LOG_TRACE; ++level)
-        {
-            const char digit[2] = {static_cast<char>('0' + level), '\0'};
-            if (Support::EqualsNoCase(rest, LEVEL_NAMES[level]) || (rest == digit))
-            {
-                return static_cast<LogLevel>(level);
-            }
-        }
-        if (rest.empty())
-        {
-            return Support::LOG_OFF;
-        }
-        try
-        {
-            const std::int32_t value = Support::NumberConverter::ConvertStringToInt32(rest, true);
-            return (value < 0) ? Support::LOG_OFF : static_cast<LogLevel>(std::min<std::int32_t>(value, Support::LOG_TRACE));
-        }
-        catch (...)
-        {
-            KELVO_ERROR_TRACE();
-            return Support::LOG_OFF;
         }
     }
 

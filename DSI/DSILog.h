@@ -88,11 +88,6 @@ namespace Kelvo::DSI
         /// from now on.
         virtual void SetLogFileName(const kelvo_wstring& in_fileName);
 
-        /// The level of a text: an optional "LOG_" prefix (any case, only when more follows),
-        /// then "Off", "Fatal", "Error", "Warning", "Info", "Debug", "Trace" (any case) or the
-        /// digits 0 to 6; any other decimal number clamped to 0 to 6; anything else OFF.
-        static Support::LogLevel ConvertStringToLogLevel(const kelvo_string& in_text);
-
     protected:
         /// Appends the line of a record to io_line: its fixed part (time, level, thread,
         /// names), which prints literally, then the caller's format and a newline. The whole

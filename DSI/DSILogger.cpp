@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DSI/DSIDriverSingleton.h"
+#include "DSI/DSILogLine.h"
 #include "DSI/DSIMessageSource.h"
 #include "DSI/IDriver.h"
 #include "Support/Assertions.h"
@@ -21,26 +22,6 @@ namespace Kelvo::DSI
 
     namespace
     {
-        /// Ends a va_list also when the line writer throws.
-        class VaListEnd
-        {
-        public:
-            explicit VaListEnd(va_list& io_args) : m_args(io_args)
-            {
-            }
-
-            ~VaListEnd()
-            {
-                va_end(m_args);
-            }
-
-            VaListEnd(const VaListEnd&) = delete;
-            VaListEnd& operator=(const VaListEnd&) = delete;
-
-        private:
-            va_list& m_args;
-        };
-
         constexpr const char* LEVEL_TAGS[] = {"OFF  ", "FATAL", "ERROR", "WARN ", "INFO ", "DEBUG", "TRACE"};
 
         /// The level names in level order.
@@ -54,23 +35,8 @@ namespace Kelvo::DSI
         }
     }
 
-// The body shared by the printf-style operations of one level.
-#define KELVO_DSILOGGER_WRITE(in_level)                                                           \
-    do                                                                                            \
-    {                                                                                             \
-        if (!IsAccepted((in_level), in_namespace))                                                \
-        {                                                                                         \
-            return;                                                                               \
-        }                                                                                         \
-        va_list args;                                                                             \
-        va_start(args, in_messageFormat);                                                         \
-        VaListEnd end(args);                                                                      \
-        WriteMessage((in_level), in_namespace, in_className, in_functionName, in_messageFormat, args); \
-    } while (0)
-
     DSILogger::DSILogger()
-        : m_logLevel(static_cast<std::uint32_t>(
-              ConvertStringToLogLevel(Support::KelvoSettingReader::GetLogLevel()))),
+        : m_logLevel(ConvertStringToLogLevel(Support::KelvoSettingReader::GetLogLevel())),
           m_namespace(Support::KelvoSettingReader::GetLogNamespace()),
           m_locale(nullptr)
     {
@@ -78,7 +44,7 @@ namespace Kelvo::DSI
     }
 
     DSILogger::DSILogger(LogLevel in_logLevel, const kelvo_string& in_namespace)
-        : m_logLevel(static_cast<std::uint32_t>(CheckedLevel(in_logLevel))), m_namespace(in_namespace), m_locale(nullptr)
+        : m_logLevel(CheckedLevel(in_logLevel)), m_namespace(in_namespace), m_locale(nullptr)
     {
         SetLocale(Support::KelvoSettingReader::GetDriverLocale());
     }
@@ -98,13 +64,13 @@ namespace Kelvo::DSI
     void DSILogger::LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
                              const char* in_messageFormat, ...)
     {
-        KELVO_DSILOGGER_WRITE(Support::LOG_DEBUG);
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_DEBUG, WriteMessage, Support::LOG_DEBUG);
     }
 
     void DSILogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
                              const char* in_messageFormat, ...)
     {
-        KELVO_DSILOGGER_WRITE(Support::LOG_ERROR);
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_ERROR, WriteMessage, Support::LOG_ERROR);
     }
 
     void DSILogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
@@ -134,7 +100,7 @@ namespace Kelvo::DSI
     void DSILogger::LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
                              const char* in_messageFormat, ...)
     {
-        KELVO_DSILOGGER_WRITE(Support::LOG_FATAL);
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_FATAL, WriteMessage, Support::LOG_FATAL);
     }
 
     void DSILogger::LogFunctionEntrance(const char* in_namespace, const char* in_className,
@@ -150,28 +116,27 @@ namespace Kelvo::DSI
     void DSILogger::LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
                             const char* in_messageFormat, ...)
     {
-        KELVO_DSILOGGER_WRITE(Support::LOG_INFO);
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_INFO, WriteMessage, Support::LOG_INFO);
     }
 
     void DSILogger::LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
                              const char* in_messageFormat, ...)
     {
-        KELVO_DSILOGGER_WRITE(Support::LOG_TRACE);
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_TRACE, WriteMessage, Support::LOG_TRACE);
     }
 
     void DSILogger::LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
                                const char* in_messageFormat, ...)
     {
-        KELVO_DSILOGGER_WRITE(Support::LOG_WARNING);
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_WARNING, WriteMessage, Support::LOG_WARNING);
     }
 
     void DSILogger::Log(LogLevel in_logLevel, const char* in_namespace, const char* in_className,
                         const char* in_functionName, const char* in_messageFormat, ...)
     {
-        KELVO_DSILOGGER_WRITE(in_logLevel);
+        KELVO_DSI_LOG_ACCEPTED_LINE(in_logLevel, WriteMessage, in_logLevel);
     }
 
-#undef KELVO_DSILOGGER_WRITE
 
     void DSILogger::SetLocale(const kelvo_string& in_locale)
     {
@@ -182,7 +147,7 @@ namespace Kelvo::DSI
 
     void DSILogger::SetLogLevel(LogLevel in_logLevel)
     {
-        m_logLevel.store(static_cast<std::uint32_t>(in_logLevel), std::memory_order_relaxed);
+        m_logLevel.store(in_logLevel, std::memory_order_relaxed);
     }
 
     LogLevel DSILogger::ConvertStringToLogLevel(const kelvo_string& in_text)
@@ -276,14 +241,14 @@ namespace Kelvo::DSI
     {
         va_list copy;
         va_copy(copy, in_args);
-        VaListEnd end(copy);
+        const Support::VaListEnd end(copy);
         return Support::VFormatString(in_messageFormat, copy);
     }
 
     bool DSILogger::IsAccepted(LogLevel in_logLevel, const char* in_namespace) const
     {
-        if ((Support::LOG_OFF == in_logLevel) ||
-            (static_cast<std::uint32_t>(in_logLevel) > m_logLevel.load(std::memory_order_relaxed)))
+        if ((in_logLevel <= Support::LOG_OFF) ||
+            (static_cast<std::int32_t>(in_logLevel) > m_logLevel.load(std::memory_order_relaxed)))
         {
             return false;
         }
@@ -299,7 +264,7 @@ namespace Kelvo::DSI
     {
         va_list args;
         va_start(args, in_messageFormat);
-        VaListEnd end(args);
+        const Support::VaListEnd end(args);
         WriteMessage(in_logLevel, in_namespace, in_className, in_functionName, in_messageFormat, args);
     }
 }

@@ -139,7 +139,8 @@ namespace Kelvo::DSI
                    const char* in_functionName, const char* in_messageFormat, ...)
             __attribute__((format(printf, 6, 7)));
 
-        std::atomic<std::uint32_t> m_logLevel;
+        /// Signed, as given to SetLogLevel: a negative level admits nothing.
+        std::atomic<std::int32_t> m_logLevel;
         const kelvo_string m_namespace;
 
         /// Every locale set so far (nodes never move); m_locale points at the current one.

@@ -46,14 +46,10 @@ namespace Kelvo::DSI
             return MESSAGE_FOUND;
         }
 
-        bool found = false;
-        if (!io_reader.FillCache(in_messageFolder, in_key, in_componentId, in_textPrefix, *this, found))
+        const LookupResult result = io_reader.FillCache(in_messageFolder, in_key, in_componentId, in_textPrefix, *this);
+        if (MESSAGE_FOUND != result)
         {
-            return MESSAGE_FILE_NOT_OPENED;
-        }
-        if (!found)
-        {
-            return MESSAGE_NOT_IN_FILE;
+            return result;
         }
         const bool cached = FindMessage(in_locale, in_key, in_componentId, out_text, out_nativeErrorCode);
         KELVO_ASSERT_MSG(cached, "%s", "Should never happen.");

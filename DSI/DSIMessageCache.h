@@ -29,7 +29,9 @@ namespace Kelvo::DSI
             /// The file was read but holds no such message.
             MESSAGE_NOT_IN_FILE = 1,
             /// No message file could be opened.
-            MESSAGE_FILE_NOT_OPENED = 2
+            MESSAGE_FILE_NOT_OPENED = 2,
+            /// The file failed to parse before and has not changed since.
+            MESSAGE_FILE_BROKEN = 3
         };
 
         struct CachedMessage
@@ -58,7 +60,8 @@ namespace Kelvo::DSI
         /// The cached message, or else the message read on through the reader (whose parse
         /// runs under this cache's lock and fills the cache); in_textPrefix (NULL for none)
         /// goes before every text read. The outputs are set for MESSAGE_FOUND only. A parse
-        /// failure passes its exception on.
+        /// failure passes its exception on the first time; until the file changes the reader
+        /// then answers MESSAGE_FILE_BROKEN.
         LookupResult GetErrorMessage(
             DSIXmlMessageReader& io_reader,
             const kelvo_string& in_messageFolder,

@@ -250,6 +250,12 @@ namespace Kelvo::DSI
                 return;
             }
 
+            case DSIMessageCache::MESSAGE_FILE_BROKEN:
+                // Reported when it happened; answered quietly until the file changes.
+                BuildFallbackMessage(in_locale, in_messageKey, in_parameters, in_componentId,
+                                     fileReader.GetFailureReason(), out_message, out_nativeErrorCode);
+                return;
+
             case DSIMessageCache::MESSAGE_FILE_NOT_OPENED:
             {
                 kelvo_wstring reason(u"Could not open error message files - Check that ");

@@ -87,7 +87,12 @@ namespace Kelvo::DSI
 
     DSIMessageSource::~DSIMessageSource()
     {
-        Support::KelvoSettingReader::UnregisterListener(this, SETTING_ERRORMESSAGESPATH);
+        StopListening();
+    }
+
+    void DSIMessageSource::StopListening()
+    {
+        Support::KelvoSettingReader::UnregisterListenerIfRegistered(this, SETTING_ERRORMESSAGESPATH);
     }
 
     std::int32_t DSIMessageSource::GetNativeErrorCode(const kelvo_wstring& in_messageKey, std::int32_t in_componentId)

@@ -79,13 +79,20 @@ namespace Kelvo::DSI
         static kelvo_wstring GetParameterizedMessage(const kelvo_wstring& in_message,
                                                      const std::vector<kelvo_wstring>& in_parameters);
 
+        /// Stops listening to ERRORMESSAGESPATH; nothing when it listens no more. The last
+        /// shutdown calls it before the settings reader forgets its listeners, because
+        /// counted references (of environments, connections, statements) may keep the
+        /// source alive beyond it.
+        void StopListening();
+
         /// Only for ERRORMESSAGESPATH with a changed value: the files are read again at the
         /// next lookup. Runs with the settings reader's lock held.
         void OnSettingChanged(const kelvo_string& in_key, const kelvo_string& in_oldValue,
                               const kelvo_string& in_newValue) override;
 
     protected:
-        /// Stops listening; destroyed by the last holder's release.
+        /// Stops listening, quietly when the settings reader has already dropped the
+        /// listener; destroyed by the last holder's release.
         ~DSIMessageSource() override;
 
     private:

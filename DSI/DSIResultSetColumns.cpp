@@ -32,13 +32,18 @@ namespace Kelvo::DSI
     void DSIResultSetColumns::AddColumn(IColumn* in_newColumn)
     {
         KELVO_ASSERT(in_newColumn);
+        // An owning list took the column over, also when it refuses it.
+        std::unique_ptr<IColumn> owner(m_ownsColumns ? in_newColumn : nullptr);
+        CheckedColumnCount(m_columns.size() + 1);
         m_columns.push_back(in_newColumn);
+        owner.release();
     }
 
     void DSIResultSetColumns::AddColumn(std::unique_ptr<IColumn> in_newColumn)
     {
         KELVO_ASSERT(m_ownsColumns);
         KELVO_ASSERT_MSG(nullptr != in_newColumn, "%s", "in_newColumn.Get()");
+        CheckedColumnCount(m_columns.size() + 1);
         m_columns.push_back(in_newColumn.get());
         in_newColumn.release();
     }
@@ -48,6 +53,7 @@ namespace Kelvo::DSI
         // A failure on the way leaves the column in the pointer, which deletes it.
         KELVO_ASSERT(m_ownsColumns);
         KELVO_ASSERT(in_newColumn);
+        CheckedColumnCount(m_columns.size() + 1);
         const auto where = (in_position < m_columns.size()) ? (m_columns.begin() + in_position) : m_columns.end();
         m_columns.insert(where, in_newColumn.get());
         in_newColumn.release();
@@ -65,6 +71,7 @@ namespace Kelvo::DSI
 
     std::uint16_t DSIResultSetColumns::GetColumnCount() const
     {
+        // Adding refuses a column beyond the count's range.
         return static_cast<std::uint16_t>(m_columns.size());
     }
 

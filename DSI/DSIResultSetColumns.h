@@ -23,16 +23,18 @@ namespace Kelvo::DSI
         DSIResultSetColumns(const DSIResultSetColumns&) = delete;
         DSIResultSetColumns& operator=(const DSIResultSetColumns&) = delete;
 
-        /// Appends the column; an owning list takes it over. Null is an assertion failure.
+        /// Appends the column; an owning list takes it over. Null is an assertion failure. A
+        /// list that holds MAX_COLUMN_COUNT columns refuses it (CheckedColumnCount); an
+        /// owning list then deletes it.
         void AddColumn(IColumn* in_newColumn);
 
         /// Appends the column and takes it over. Only for an owning list (assertion
-        /// "m_ownsColumns"); null is an assertion failure.
+        /// "m_ownsColumns"); null is an assertion failure; refused as above.
         void AddColumn(std::unique_ptr<IColumn> in_newColumn);
 
         /// Inserts the column before the position, or appends it when the position lies
         /// beyond the list, and takes it over. Only for an owning list (assertion
-        /// "m_ownsColumns"); on any failure the column is deleted.
+        /// "m_ownsColumns"); refused as above; on any failure the column is deleted.
         void InsertColumn(std::unique_ptr<IColumn> in_newColumn, std::uint16_t in_position);
 
         IColumn* GetColumn(std::uint16_t in_column) const override;

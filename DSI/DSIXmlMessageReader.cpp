@@ -1,5 +1,7 @@
 #include "DSI/DSIXmlMessageReader.h"
 
+#include <sys/stat.h>
+
 #include "DSI/DSIMessageCache.h"
 #include "DSI/DSIMessageLog.h"
 #include "DSI/IMessageSink.h"
@@ -113,6 +115,8 @@ namespace Kelvo::DSI
                 if (file->IsOpen())
                 {
                     m_openedFilePath = QuotePath(path);
+                    m_openedFile = path.GetAsUTF8();
+                    m_openedStamp = FileStamp::Of(m_openedFile);
                     return file;
                 }
             }
@@ -142,43 +146,79 @@ namespace Kelvo::DSI
         return true;
     }
 
-    bool DSIXmlMessageReader::FillCache(
+    DSIMessageCache::LookupResult DSIXmlMessageReader::FillCache(
         const kelvo_string& in_messageFolder,
         const kelvo_wstring& in_key,
         std::int32_t in_componentId,
         const kelvo_wstring& in_textPrefix,
-        DSIMessageCache& io_cache,
-        bool& out_found)
+        DSIMessageCache& io_cache)
     {
-        out_found = false;
         if (m_isDocumentDone)
         {
             // Everything the file holds is cached already.
-            return true;
+            return DSIMessageCache::MESSAGE_NOT_IN_FILE;
+        }
+        if (FailureStands())
+        {
+            return DSIMessageCache::MESSAGE_FILE_BROKEN;
         }
         try
         {
             if (!EnsureParserContext(in_messageFolder))
             {
-                return false;
+                return DSIMessageCache::MESSAGE_FILE_NOT_OPENED;
             }
             CacheFillingSink sink(io_cache.GetLocaleTable(m_locale), in_textPrefix, in_componentId, in_key);
             if (m_parserContext->ParseXMLFile(&sink))
             {
-                out_found = true;
-                return true;
+                return DSIMessageCache::MESSAGE_FOUND;
             }
             m_parserContext.reset();
             m_isDocumentDone = true;
-            return true;
+            return DSIMessageCache::MESSAGE_NOT_IN_FILE;
         }
         catch (...)
         {
-            // The next request opens the file again and parses it from the start.
+            // Remembered with the file as it was opened: requests are answered from the
+            // failure until the file changes, and then the file is opened and parsed again
+            // from the start.
             m_parserContext.reset();
             m_openAttempted = false;
+            m_failedStamp = m_openedStamp;
+            m_failureReason = Support::GetCurrentExceptionMessage();
             KELVO_RETHROW();
         }
+    }
+
+    bool DSIXmlMessageReader::FailureStands()
+    {
+        if (m_failureReason.IsNull())
+        {
+            return false;
+        }
+        if (FileStamp::Of(m_openedFile) == m_failedStamp)
+        {
+            return true;
+        }
+        m_failureReason = kelvo_wstring();
+        return false;
+    }
+
+    DSIXmlMessageReader::FileStamp DSIXmlMessageReader::FileStamp::Of(const kelvo_string& in_path)
+    {
+        struct stat status = {};
+        if (0 != ::stat(in_path.c_str(), &status))
+        {
+            return FileStamp();
+        }
+        constexpr std::int64_t NANOSECONDS = 1000000000;
+        FileStamp stamp;
+        stamp.m_device = static_cast<std::uint64_t>(status.st_dev);
+        stamp.m_inode = static_cast<std::uint64_t>(status.st_ino);
+        stamp.m_size = static_cast<std::int64_t>(status.st_size);
+        stamp.m_modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * NANOSECONDS + status.st_mtim.tv_nsec;
+        stamp.m_changed = static_cast<std::int64_t>(status.st_ctim.tv_sec) * NANOSECONDS + status.st_ctim.tv_nsec;
+        return stamp;
     }
 
     const kelvo_wstring& DSIXmlMessageReader::GetFilePath() const

@@ -10,6 +10,7 @@
 
 #include "DSI/Buf.h"
 #include "DSI/DSIDriverSingleton.h"
+#include "DSI/DSILogLine.h"
 #include "DSI/DSILogger.h"
 #include "DSI/DSIMessageSource.h"
 #include "DSI/IDriver.h"
@@ -98,28 +99,6 @@ namespace Kelvo::DSI
         };
     }
 
-// The body of the printf-style operations: the filter, then one record.
-#define KELVO_ETWLOGGER_WRITE(in_level, in_descriptor)                                                  \
-    do                                                                                                  \
-    {                                                                                                   \
-        if (!IsAccepted((in_level), in_namespace))                                                      \
-        {                                                                                               \
-            return;                                                                                     \
-        }                                                                                               \
-        va_list args;                                                                                   \
-        va_start(args, in_messageFormat);                                                               \
-        try                                                                                             \
-        {                                                                                               \
-            LogLine((in_descriptor), in_namespace, in_className, in_functionName, in_messageFormat, args); \
-        }                                                                                               \
-        catch (...)                                                                                     \
-        {                                                                                               \
-            va_end(args);                                                                               \
-            throw;                                                                                      \
-        }                                                                                               \
-        va_end(args);                                                                                   \
-    } while (0)
-
     ETWLogger::ETWLogger(const EventProviderGuid& in_publisherGuid)
         : m_locale(KelvoSettingReader::GetDriverLocale()),
           m_logNamespace(KelvoSettingReader::GetLogNamespace()),
@@ -197,13 +176,13 @@ namespace Kelvo::DSI
     void ETWLogger::LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
                              const char* in_messageFormat, ...)
     {
-        KELVO_ETWLOGGER_WRITE(Support::LOG_DEBUG, GetDebugEventDescriptor());
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_DEBUG, LogLine, GetDebugEventDescriptor());
     }
 
     void ETWLogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
                              const char* in_messageFormat, ...)
     {
-        KELVO_ETWLOGGER_WRITE(Support::LOG_ERROR, GetErrorEventDescriptor());
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_ERROR, LogLine, GetErrorEventDescriptor());
     }
 
     void ETWLogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
@@ -232,7 +211,7 @@ namespace Kelvo::DSI
     void ETWLogger::LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
                              const char* in_messageFormat, ...)
     {
-        KELVO_ETWLOGGER_WRITE(Support::LOG_FATAL, GetFatalEventDescriptor());
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_FATAL, LogLine, GetFatalEventDescriptor());
     }
 
     void ETWLogger::LogFunctionEntrance(const char* in_namespace, const char* in_className, const char* in_functionName)
@@ -246,22 +225,21 @@ namespace Kelvo::DSI
     void ETWLogger::LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
                             const char* in_messageFormat, ...)
     {
-        KELVO_ETWLOGGER_WRITE(Support::LOG_INFO, GetInfoEventDescriptor());
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_INFO, LogLine, GetInfoEventDescriptor());
     }
 
     void ETWLogger::LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
                              const char* in_messageFormat, ...)
     {
-        KELVO_ETWLOGGER_WRITE(Support::LOG_TRACE, GetTraceEventDescriptor());
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_TRACE, LogLine, GetTraceEventDescriptor());
     }
 
     void ETWLogger::LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
                                const char* in_messageFormat, ...)
     {
-        KELVO_ETWLOGGER_WRITE(Support::LOG_WARNING, GetWarningEventDescriptor());
+        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_WARNING, LogLine, GetWarningEventDescriptor());
     }
 
-#undef KELVO_ETWLOGGER_WRITE
 
     void ETWLogger::SetLocale(const kelvo_string& in_locale)
     {
@@ -321,10 +299,13 @@ namespace Kelvo::DSI
         const char* const className = (nullptr != in_className) ? in_className : "";
         const char* const functionName = (nullptr != in_functionName) ? in_functionName : "";
 
-        va_list measureArgs;
-        va_copy(measureArgs, in_args);
-        const int messageLength = std::vsnprintf(nullptr, 0, in_messageFormat, measureArgs);
-        va_end(measureArgs);
+        int messageLength = 0;
+        {
+            va_list measureArgs;
+            va_copy(measureArgs, in_args);
+            const Support::VaListEnd end(measureArgs);
+            messageLength = std::vsnprintf(nullptr, 0, in_messageFormat, measureArgs);
+        }
         // Time stamp, thread id, separators and the terminating NUL fit in the 51 bytes.
         const std::size_t lineSize = static_cast<std::size_t>(std::max(messageLength, 0)) + std::strlen(nameSpace) +
                                      std::strlen(className) + std::strlen(functionName) + 51;
@@ -345,9 +326,9 @@ namespace Kelvo::DSI
         {
             va_list printArgs;
             va_copy(printArgs, in_args);
+            const Support::VaListEnd end(printArgs);
             std::vsnprintf(line.GetChars() + fixedLength, lineSize - static_cast<std::size_t>(fixedLength),
                            in_messageFormat, printArgs);
-            va_end(printArgs);
         }
 
         const EventRegistrationHandle handle = g_publisherHandle.load(std::memory_order_acquire);

@@ -49,7 +49,9 @@ namespace Kelvo::DSI
         /// alike.
         virtual std::unique_ptr<IHasher> CreateHasher(Support::EncodingType in_encoding) const = 0;
 
-        virtual std::unique_ptr<Support::ISortKeyGetter> CreateSortKeyGetter() const = 0;
+        /// A getter of sort keys of values in the encoding, ordered as the collator of the
+        /// encoding compares them and equal for the values it finds equal.
+        virtual std::unique_ptr<Support::ISortKeyGetter> CreateSortKeyGetter(Support::EncodingType in_encoding) const = 0;
 
         /// Whether a sort-key getter can be made for the column; the first argument's meaning
         /// is the collation's own.

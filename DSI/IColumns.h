@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Kelvo::Support
@@ -26,5 +27,13 @@ namespace Kelvo::DSI
 
         /// Asks every column, in order, to log itself. A null log is an assertion failure.
         virtual void LogColumns(Support::ILogger* in_log) const = 0;
+
+        /// The most columns a list can number: counts and positions are 16-bit.
+        static constexpr std::size_t MAX_COLUMN_COUNT = 65535;
+
+        /// The count of a list of in_count columns. A count beyond MAX_COLUMN_COUNT throws
+        /// BadColumnException "InvalidColumnNum" naming the first position that does not
+        /// fit, rather than wrapping to a small count.
+        static std::uint16_t CheckedColumnCount(std::size_t in_count);
     };
 }

@@ -104,8 +104,9 @@ namespace Kelvo::DSI
         /// The value of the DSN setting; the empty (not NULL) string without one.
         virtual const Support::kelvo_wstring& GetDataSourceName() = 0;
 
-        /// The message locale of the connection.
-        virtual const kelvo_string& GetLocale() = 0;
+        /// The message locale of the connection: a copy, since a reset of the connection
+        /// may change it while the caller still uses it.
+        virtual kelvo_string GetLocale() = 0;
 
         /// The connection's logger, not owned.
         virtual Support::ILogger* GetLog() = 0;

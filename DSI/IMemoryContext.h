@@ -21,7 +21,8 @@ namespace Kelvo::DSI
         virtual const void* GetQueryID() const = 0;
 
         /// How long a reservation of the query may wait for memory, in milliseconds; 0 means
-        /// without limit.
+        /// without limit. The memory manager asks before it takes its lock, so the answer may
+        /// take the statement's own lock.
         virtual std::uint32_t GetWaitTimeout() const = 0;
 
     protected:

@@ -113,6 +113,20 @@ namespace Kelvo::DSI
                  LocalizableString(FileError::Decimal(static_cast<std::int64_t>(in_line)))}));
         }
 
+        // What is left until the deadline in whole milliseconds, rounded up so that a
+        // wait never ends before it; 0 once it has passed.
+        std::uint32_t RemainingMilliseconds(std::chrono::steady_clock::time_point in_deadline,
+                                            std::chrono::steady_clock::time_point in_now)
+        {
+            if (in_now >= in_deadline)
+            {
+                return 0;
+            }
+            const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(in_deadline - in_now).count();
+            return static_cast<std::uint32_t>(
+                std::min<std::int64_t>(remaining, std::numeric_limits<std::uint32_t>::max()));
+        }
+
         unsigned long long ToULL(std::uint64_t in_value)
         {
             return static_cast<unsigned long long>(in_value);
@@ -135,6 +149,16 @@ namespace Kelvo::DSI
     }
 
     MemoryManager::~MemoryManager() = default;
+
+    std::chrono::steady_clock::time_point MemoryManager::Now() const
+    {
+        return std::chrono::steady_clock::now();
+    }
+
+    bool MemoryManager::WaitForWakeUp(std::uint32_t in_milliseconds)
+    {
+        return m_condition.Wait(in_milliseconds);
+    }
 
     namespace
     {
@@ -206,7 +230,8 @@ namespace Kelvo::DSI
         CriticalSectionLock lock(m_condition);
         KELVO_ABORT_ASSERT(in_token);
         const std::uintptr_t token = reinterpret_cast<std::uintptr_t>(in_token);
-        KELVO_ABORT_ASSERT(reinterpret_cast<uintptr_t>(in_token) <= m_nextToken);
+        // m_nextToken is the next one to hand out: every token issued is below it.
+        KELVO_ABORT_ASSERT(token < m_nextToken);
         KELVO_ABORT_ASSERT(m_tokenPool.end() == std::find(m_tokenPool.begin(), m_tokenPool.end(), token));
         try
         {
@@ -339,8 +364,11 @@ namespace Kelvo::DSI
         const std::uint64_t size = SaturatingProduct(in_blockCount, in_blockSize);
         const void* queryID = in_context->GetQueryID();
 
+        // Read before the lock: a statement's getter takes the statement's own lock.
+        const std::uint32_t contextWaitTimeout = in_context->GetWaitTimeout();
+
         CriticalSectionLock lock(m_condition);
-        Status& status = GetOrCreateStatus(queryID, in_context->GetWaitTimeout());
+        Status& status = GetOrCreateStatus(queryID, contextWaitTimeout);
         if (size > m_maximumMemorySize - std::min(status.MemUsage(), m_maximumMemorySize))
         {
             KELVO_TRACE(1,
@@ -359,8 +387,9 @@ namespace Kelvo::DSI
         try
         {
             // Every reservation waits against its own deadline, taken from the query's
-            // wait limit as it was given: an earlier long wait does not shorten it.
-            const auto start = std::chrono::steady_clock::now();
+            // wait limit as it was given: an earlier long wait does not shorten it. Wake-ups
+            // never extend it.
+            const auto deadline = Now() + std::chrono::milliseconds(waitLimit);
             for (;;)
             {
                 if (m_maximumMemorySize - m_allocatedMemorySize >= size)
@@ -379,12 +408,18 @@ namespace Kelvo::DSI
                 std::uint32_t waitMilliseconds = 0;
                 if (0 != waitLimit)
                 {
-                    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::steady_clock::now() - start)
-                                             .count();
-                    waitMilliseconds = (elapsed < static_cast<std::int64_t>(waitLimit))
-                        ? static_cast<std::uint32_t>(waitLimit - static_cast<std::uint32_t>(elapsed))
-                        : 1;
+                    waitMilliseconds = RemainingMilliseconds(deadline, Now());
+                    if (0 == waitMilliseconds)
+                    {
+                        KELVO_TRACE(1,
+                                    "Wait limit of %u milliseconds passed for allocation of %lluu bytes to requester "
+                                    "%p (query ID %p)",
+                                    waitLimit,
+                                    ToULL(size),
+                                    in_reserveToken,
+                                    queryID);
+                        ThrowMemAllocError();
+                    }
                 }
                 KELVO_TRACE(1,
                             "%lluu bytes requested for requester %p (query ID %p), only %lluu bytes available, waiting "
@@ -395,7 +430,7 @@ namespace Kelvo::DSI
                             ToULL(m_maximumMemorySize - m_allocatedMemorySize),
                             waitMilliseconds);
                 ++m_waiterCount;
-                const bool woken = m_condition.Wait(waitMilliseconds);
+                const bool woken = WaitForWakeUp(waitMilliseconds);
                 --m_waiterCount;
                 if (!woken)
                 {

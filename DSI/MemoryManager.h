@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -176,6 +177,21 @@ namespace Kelvo::DSI
 
         /// Reservations waiting for memory at this moment.
         std::uint32_t GetWaiterCount();
+
+    protected:
+        /// The clock of reservation deadlines. Replaceable, so that tests drive time.
+        virtual std::chrono::steady_clock::time_point Now() const;
+
+        /// Waits, with the lock held, for a wake-up for at most in_milliseconds (0: without
+        /// limit); true when woken, false when the time ran out. Replaceable, so that tests
+        /// stand in for the threads that wake waiters.
+        virtual bool WaitForWakeUp(std::uint32_t in_milliseconds);
+
+        /// Whether the calling thread holds the manager's lock.
+        bool IsLockHeldByCurrentThread() const
+        {
+            return m_condition.IsHeldByCurrentThread();
+        }
 
     private:
         struct MemoryRecord

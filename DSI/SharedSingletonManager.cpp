@@ -5,6 +5,7 @@
 
 #include "DSI/DSIDriverProperties.h"
 #include "DSI/DSIDriverSingleton.h"
+#include "DSI/DSIMessageSource.h"
 #include "DSI/IDriver.h"
 #include "Support/AttributeData.h"
 #include "Support/Assertions.h"
@@ -463,11 +464,19 @@ namespace Kelvo::DSI
                 }
             });
             ReleaseSupportSingletons(in_resetDmCharacteristics);
+            // Before the setting reader is cleared: the message source may outlive the
+            // driver through references that other objects still count.
+            RunCleanupStep("stop the message source listening",
+                           [&] {
+                               const Support::SharedPtr<DSIMessageSource> source = dsiDriver->GetMessageSource();
+                               if (source)
+                               {
+                                   source->StopListening();
+                               }
+                           });
             // A driver still installed is left alive rather than left dangling.
             if (uninstalled)
             {
-                // Also releases the driver's message source, which stops listening to the
-                // setting reader: this must come before the reader is cleared.
                 RunCleanupStep("delete the DSI driver", [&] { delete dsiDriver; });
             }
         }

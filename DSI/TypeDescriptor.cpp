@@ -266,7 +266,7 @@ namespace Kelvo::DSI
                 fields.push_back(MakeField(FIELD_UINT16, magnitude + LargeInteger::GetWordCountOffset(), 2));
                 fields.push_back(MakeField(FIELD_INT8, TDWExactNumericType::GetSignOffset(), 1));
                 fields.push_back(MakeField(FIELD_INT8, TDWExactNumericType::GetInvalidFlagOffset(), 1));
-                return TypeDescriptor(std::move(fields), sizeof(TDWExactNumericType));
+                return TypeDescriptor(std::move(fields), sizeof(TDWExactNumericType), &TDWExactNumericType::Validate);
             }
 
             std::vector<std::unique_ptr<TypeDescriptor>> m_owned;

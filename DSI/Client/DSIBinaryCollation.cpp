@@ -53,9 +53,9 @@ namespace Kelvo::DSI
         return std::make_unique<DSIBinaryHasherWithRightTrimmer>(in_encoding);
     }
 
-    std::unique_ptr<ISortKeyGetter> DSIBinaryCollation::CreateSortKeyGetter() const
+    std::unique_ptr<ISortKeyGetter> DSIBinaryCollation::CreateSortKeyGetter(EncodingType in_encoding) const
     {
-        return std::make_unique<DSIBinarySortKeyGetter>();
+        return std::make_unique<DSIBinarySortKeyGetter>(in_encoding);
     }
 
     bool DSIBinaryCollation::CanCreateSortKeyGetter(std::int32_t /* in_argument */, const IColumn* /* in_column */) const

@@ -7,9 +7,9 @@
 
 namespace Kelvo::DSI
 {
-    /// The collation "BINARY": character values compare as raw bytes of their encoding with
-    /// trailing blanks (spaces and tabs) ignored, and LIKE matches by characters of the
-    /// encoding. Immutable and shared between threads; made with new and held through its
+    /// The collation "BINARY": character values compare by code unit of their encoding (UTF-16
+    /// by code point) with trailing blanks (spaces and tabs) ignored, and LIKE matches by
+    /// characters of the encoding. Immutable and shared between threads; made with new and held through its
     /// reference count (the last Release deletes it).
     class DSIBinaryCollation : public ICollation
     {
@@ -38,8 +38,8 @@ namespace Kelvo::DSI
         /// A new DSIBinaryHasherWithRightTrimmer.
         std::unique_ptr<IHasher> CreateHasher(Support::EncodingType in_encoding) const override;
 
-        /// A new DSIBinarySortKeyGetter.
-        std::unique_ptr<Support::ISortKeyGetter> CreateSortKeyGetter() const override;
+        /// A new DSIBinarySortKeyGetter for character data of the encoding.
+        std::unique_ptr<Support::ISortKeyGetter> CreateSortKeyGetter(Support::EncodingType in_encoding) const override;
 
         /// Always true.
         bool CanCreateSortKeyGetter(std::int32_t in_argument, const IColumn* in_column) const override;

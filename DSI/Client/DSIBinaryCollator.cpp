@@ -1,8 +1,5 @@
 #include "DSI/Client/DSIBinaryCollator.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "Support/Assertions.h"
 #include "Support/PlatformAbstraction/ICU/RightTrimmer.h"
 
@@ -12,6 +9,7 @@ namespace Kelvo::DSI
 
     DSIBinaryCollator::DSIBinaryCollator(EncodingType in_encoding) :
         m_encoding(in_encoding),
+        m_order(in_encoding),
         m_trimmer1(RightTrimmer::Create(in_encoding)),
         m_trimmer2(RightTrimmer::Create(in_encoding))
     {
@@ -30,21 +28,7 @@ namespace Kelvo::DSI
 
         const RightTrimmer::Result left = m_trimmer1->RightTrim(in_string1, in_length1);
         const RightTrimmer::Result right = m_trimmer2->RightTrim(in_string2, in_length2);
-
-        const std::uint32_t common = std::min(left.second, right.second);
-        if (0 != common)
-        {
-            // memcmp orders by unsigned bytes.
-            const int difference = std::memcmp(left.first, right.first, common);
-            if (0 != difference)
-            {
-                return (difference < 0) ? -1 : 1;
-            }
-        }
-        if (left.second == right.second)
-        {
-            return 0;
-        }
-        return (left.second < right.second) ? -1 : 1;
+        return m_order.Compare(static_cast<const std::uint8_t*>(left.first), left.second,
+                               static_cast<const std::uint8_t*>(right.first), right.second);
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "DSI/Client/DSIBinaryCodeUnitOrder.h"
 #include "DSI/ICollator.h"
 #include "Support/EncodingType.h"
 
@@ -14,8 +15,8 @@ namespace Kelvo::Support
 namespace Kelvo::DSI
 {
     /// The collator of the binary collation: trailing spaces and tabs of the encoding are
-    /// ignored, the rest compares as unsigned bytes, and a proper prefix orders first. No
-    /// case folding.
+    /// ignored, the rest compares by code unit of the encoding (UTF-16 by code point; see
+    /// DSIBinaryCodeUnitOrder), and a proper prefix orders first. No case folding.
     class DSIBinaryCollator : public ICollator
     {
     public:
@@ -37,6 +38,7 @@ namespace Kelvo::DSI
 
     private:
         Support::EncodingType m_encoding;
+        DSIBinaryCodeUnitOrder m_order;
 
         // One trimmer per operand: a trimmer may hand back its result in its own buffer,
         // which its next call overwrites.

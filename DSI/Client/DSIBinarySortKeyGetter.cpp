@@ -1,12 +1,22 @@
 #include "DSI/Client/DSIBinarySortKeyGetter.h"
 
-#include <algorithm>
-
+#include "DSI/DSITypeUtilities.h"
 #include "Support/Assertions.h"
+#include "Support/PlatformAbstraction/ICU/RightTrimmer.h"
 
 namespace Kelvo::DSI
 {
     using namespace Kelvo::Support;
+
+    DSIBinarySortKeyGetter::DSIBinarySortKeyGetter() : m_order(ENC_INVALID)
+    {
+    }
+
+    DSIBinarySortKeyGetter::DSIBinarySortKeyGetter(EncodingType in_encoding) :
+        m_order(in_encoding),
+        m_trimmer(RightTrimmer::Create(in_encoding))
+    {
+    }
 
     DSIBinarySortKeyGetter::~DSIBinarySortKeyGetter() = default;
 
@@ -18,11 +28,21 @@ namespace Kelvo::DSI
     {
         KELVO_ASSERT(out_key);
         KELVO_ASSERT(in_keyBufferLength >= GetSortKeyLength(in_value, in_valueLength));
+
+        // Blanks the collator ignores do not reach the key.
+        const RightTrimmer::Result value =
+            m_trimmer ? m_trimmer->RightTrim(in_value, in_valueLength) : RightTrimmer::Result(in_value, in_valueLength);
+        const auto* bytes = static_cast<const std::uint8_t*>(value.first);
         std::uint32_t length = 0;
-        if ((nullptr != in_value) && (0 != in_valueLength))
+        if ((nullptr != bytes) && (0 != value.second))
         {
-            length = EncodeNulls(
-                static_cast<const std::uint8_t*>(in_value), in_valueLength, out_key, in_keyBufferLength - 1);
+            if (!m_order.IsByteOrder())
+            {
+                m_orderForm.resize(value.second);
+                m_order.ToOrderForm(bytes, value.second, m_orderForm.data());
+                bytes = m_orderForm.data();
+            }
+            length = EncodeNulls(bytes, value.second, out_key, in_keyBufferLength - 1);
         }
         out_key[length] = 0;
         return length + 1;
@@ -51,18 +71,26 @@ namespace Kelvo::DSI
         return false;
     }
 
-    bool DSIBinarySortKeyGetter::DecodeSortKey(
+    bool DSIBinarySortKeyGetter::RetrieveData(
         const std::uint8_t* in_key,
         std::uint32_t in_keyLength,
+        SqlData* out_data,
         std::int32_t in_offset,
-        std::int32_t in_maxSize,
-        std::vector<std::uint8_t>& out_bytes)
+        std::int32_t in_maxSize)
+    {
+        const std::vector<std::uint8_t> value = DecodeSortKey(in_key, in_keyLength);
+        // An empty value is not a null one.
+        static const std::uint8_t s_empty = 0;
+        return DSITypeUtilities::OutputVarBinaryData(value.empty() ? &s_empty : value.data(),
+                                                     static_cast<std::uint32_t>(value.size()), out_data, in_offset,
+                                                     in_maxSize);
+    }
+
+    std::vector<std::uint8_t> DSIBinarySortKeyGetter::DecodeSortKey(const std::uint8_t* in_key,
+                                                                    std::uint32_t in_keyLength) const
     {
         KELVO_ASSERT(in_key);
         KELVO_ASSERT(in_keyLength >= 1);
-        KELVO_ASSERT(in_offset >= 0);
-        KELVO_ASSERT(in_maxSize >= -1);
-        out_bytes.clear();
 
         // The key without its terminating 0 byte.
         const std::uint32_t encodedLength = in_keyLength - 1;
@@ -70,16 +98,9 @@ namespace Kelvo::DSI
         if (0 != encodedLength)
         {
             value.resize(GetDecodeNullsBufferLength(in_key, encodedLength));
-            const std::uint32_t decoded = DecodeNulls(in_key, encodedLength, value.data(), static_cast<std::uint32_t>(value.size()));
-            value.resize(decoded);
+            value.resize(DecodeNulls(in_key, encodedLength, value.data(), static_cast<std::uint32_t>(value.size())));
+            m_order.FromOrderForm(value.data(), static_cast<std::uint32_t>(value.size()), value.data());
         }
-
-        const std::size_t offset = std::min<std::size_t>(static_cast<std::size_t>(in_offset), value.size());
-        const std::size_t remaining = value.size() - offset;
-        const std::size_t count =
-            (-1 == in_maxSize) ? remaining : std::min<std::size_t>(remaining, static_cast<std::size_t>(in_maxSize));
-        out_bytes.assign(value.begin() + static_cast<std::ptrdiff_t>(offset),
-                         value.begin() + static_cast<std::ptrdiff_t>(offset + count));
-        return remaining > count;
+        return value;
     }
 }

@@ -1,21 +1,44 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "DSI/Client/DSIBinaryCodeUnitOrder.h"
+#include "Support/EncodingType.h"
 #include "Support/TypedDataWrapper/ISortKeyGetter.h"
+
+namespace Kelvo::Support
+{
+    class RightTrimmer;
+}
 
 namespace Kelvo::DSI
 {
-    /// Sort keys of the binary collation: the value's bytes re-encoded without zero bytes
-    /// (ISortKeyGetter::EncodeNulls), then one 0 byte, so that byte order of keys is byte
-    /// order of values and a prefix sorts first. Keys keep trailing blanks: the getter
-    /// knows no encoding.
+    /// Sort keys of the binary collation: the value in its order form
+    /// (DSIBinaryCodeUnitOrder) re-encoded without zero bytes (ISortKeyGetter::EncodeNulls),
+    /// then one 0 byte, so that byte order of keys is the order of values and a prefix sorts
+    /// first.
+    ///
+    /// A getter for character data of an encoding drops the value's trailing blanks (spaces
+    /// and tabs) first and orders by code unit, so that its keys agree with the collator
+    /// (DSIBinaryCollator) and the hasher (DSIBinaryHasherWithRightTrimmer) of the encoding:
+    /// values they find equal get equal keys. A getter for binary data keeps every byte.
+    ///
+    /// A getter holds work buffers: it belongs to one thread at a time.
     class DSIBinarySortKeyGetter : public Support::ISortKeyGetter
     {
     public:
-        DSIBinarySortKeyGetter() = default;
+        /// For binary data: keys in byte order of the whole value.
+        DSIBinarySortKeyGetter();
+
+        /// For character data of the encoding.
+        explicit DSIBinarySortKeyGetter(Support::EncodingType in_encoding);
+
         ~DSIBinarySortKeyGetter() override;
+
+        DSIBinarySortKeyGetter(const DSIBinarySortKeyGetter&) = delete;
+        DSIBinarySortKeyGetter& operator=(const DSIBinarySortKeyGetter&) = delete;
 
         /// Writes the key and returns its length; the buffer must hold GetSortKeyLength bytes.
         std::uint32_t GetSortKey(
@@ -24,20 +47,34 @@ namespace Kelvo::DSI
             std::uint8_t* out_key,
             std::uint32_t in_keyBufferLength) override;
 
+        /// The key length of the value as given (its blanks counted): the most GetSortKey
+        /// writes.
         std::uint32_t GetSortKeyLength(const void* in_value, std::uint32_t in_valueLength) override;
 
         /// False for property 0, true for property 1; any other value fails the assertion
         /// "Invalid Sort Key Property.".
         bool GetSortKeyProperty(std::int32_t in_property) override;
 
-        /// Rebuilds the value's bytes from the key, skips in_offset bytes and appends at most
-        /// in_maxSize of the rest (-1: all) to out_bytes, which is cleared first. True when
-        /// bytes remain beyond those copied.
-        static bool DecodeSortKey(
+        /// Rebuilds the value of a key into the holder (which must own its buffer): from byte
+        /// in_offset, at most in_maxSize bytes (-1: all); true when bytes remain beyond those
+        /// delivered. Character data comes back without the trailing blanks its key dropped.
+        bool RetrieveData(
             const std::uint8_t* in_key,
             std::uint32_t in_keyLength,
+            Support::SqlData* out_data,
             std::int32_t in_offset,
-            std::int32_t in_maxSize,
-            std::vector<std::uint8_t>& out_bytes);
+            std::int32_t in_maxSize) override;
+
+        /// The whole value of a key (without the blanks its key dropped).
+        std::vector<std::uint8_t> DecodeSortKey(const std::uint8_t* in_key, std::uint32_t in_keyLength) const;
+
+    private:
+        DSIBinaryCodeUnitOrder m_order;
+
+        /// Null for binary data.
+        std::unique_ptr<Support::RightTrimmer> m_trimmer;
+
+        /// The order form of the value being keyed, when it is not the value itself.
+        std::vector<std::uint8_t> m_orderForm;
     };
 }

@@ -38,7 +38,7 @@ namespace Kelvo::DSI
 
     std::uint16_t DSIMetadataColumns::GetColumnCount() const
     {
-        return static_cast<std::uint16_t>(m_outputColumns->size() + m_customColumns->size());
+        return CheckedColumnCount(m_outputColumns->size() + m_customColumns->size());
     }
 
     void DSIMetadataColumns::LogColumns(Support::ILogger* in_log) const

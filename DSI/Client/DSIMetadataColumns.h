@@ -24,7 +24,8 @@ namespace Kelvo::DSI
         /// minus that count; beyond both BadColumnException "InvalidColumnNum".
         IColumn* GetColumn(std::uint16_t in_column) const override;
 
-        /// The output count plus the custom count.
+        /// The output count plus the custom count; a total beyond MAX_COLUMN_COUNT throws
+        /// BadColumnException "InvalidColumnNum" (CheckedColumnCount).
         std::uint16_t GetColumnCount() const override;
 
         /// Every output column, then every custom column.

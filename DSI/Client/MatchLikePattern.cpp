@@ -1,5 +1,6 @@
 #include "DSI/Client/MatchLikePattern.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -62,6 +63,51 @@ namespace Kelvo::DSI
             }
             return strict;
         }
+
+        bool IsMatch(const std::string& in_subject, const std::string& in_strictPattern)
+        {
+            DSILikeMatcher matcher(
+                std::make_unique<DSIBinaryLikeMatcher>(Support::ENC_UTF8),
+                in_strictPattern.data(),
+                Support::NumericCast<std::uint32_t>(in_strictPattern.size(), __func__, __FILE__, __LINE__),
+                &STRICT_ESCAPE,
+                1);
+            return matcher.IsMatch(
+                in_subject.data(), Support::NumericCast<std::uint32_t>(in_subject.size(), __func__, __FILE__, __LINE__));
+        }
+
+        // With "%" as the escape no "%" is a wildcard, yet a subject that runs out while the
+        // rest of the pattern is nothing but "%" characters still matches (as it does when
+        // they are wildcards). The rest can only be part of the pattern's closing run of
+        // "%", which reads as literal "%" characters ("%%" each, a lone one last): the
+        // subject matches when it equals the text before the run followed by fewer of them
+        // than the run holds. A NUL closing both subject and pattern makes the match exact
+        // (the subject holds no NUL), so trailing blanks are not ignored there.
+        bool MatchesBeforeClosingEscapes(const std::string& in_subject, const char* in_pattern)
+        {
+            const std::size_t length = std::strlen(in_pattern);
+            std::size_t runStart = length;
+            while ((runStart > 0) && ('%' == in_pattern[runStart - 1]))
+            {
+                --runStart;
+            }
+            const std::size_t literalCount = (length - runStart + 1) / 2;
+            // The subject can end in no more "%" characters than it has.
+            const std::size_t subjectPercents =
+                in_subject.size() - std::min(in_subject.size(), in_subject.find_last_not_of('%') + 1);
+            const std::size_t candidates = std::min(literalCount, subjectPercents + 1);
+            const std::string subject = in_subject + '\0';
+            std::string pattern(in_pattern, runStart);
+            for (std::size_t taken = 0; taken < candidates; ++taken)
+            {
+                if (IsMatch(subject, ToStrictPattern(pattern.c_str(), "%") + '\0'))
+                {
+                    return true;
+                }
+                pattern += "%%";
+            }
+            return false;
+        }
     }
 
     bool MatchLikePattern(const char* in_subject, const char* in_pattern, const char* in_escape)
@@ -69,14 +115,11 @@ namespace Kelvo::DSI
         KELVO_ASSERT(in_subject);
         KELVO_ASSERT(in_pattern);
 
-        const std::string pattern = ToStrictPattern(in_pattern, in_escape);
-        DSILikeMatcher matcher(
-            std::make_unique<DSIBinaryLikeMatcher>(Support::ENC_UTF8),
-            pattern.data(),
-            Support::NumericCast<std::uint32_t>(pattern.size(), __func__, __FILE__, __LINE__),
-            &STRICT_ESCAPE,
-            1);
-        return matcher.IsMatch(
-            in_subject, Support::NumericCast<std::uint32_t>(std::strlen(in_subject), __func__, __FILE__, __LINE__));
+        const std::string subject(in_subject);
+        if (IsMatch(subject, ToStrictPattern(in_pattern, in_escape)))
+        {
+            return true;
+        }
+        return (nullptr != in_escape) && ('%' == *in_escape) && MatchesBeforeClosingEscapes(subject, in_pattern);
     }
 }

@@ -11,7 +11,8 @@ namespace Kelvo::DSI
     /// "_" or itself makes that character literal; an escape followed by anything else (or
     /// ending the pattern) stands for itself. Unlike the compiled matcher of the binary
     /// collation, such a lone escape is therefore no error, and the escape may even be "%"
-    /// or "_".
+    /// or "_". A subject that runs out where the rest of the pattern is nothing but "%"
+    /// characters matches, also when "%" is the escape.
     ///
     /// Both texts are NUL-terminated. Runs in time bounded by subject length x pattern
     /// length whatever the pattern, so applications cannot stall it with runs of "%".

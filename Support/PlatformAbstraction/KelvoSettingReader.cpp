@@ -480,6 +480,26 @@ namespace Kelvo::Support
         listeners.pop_back();
     }
 
+    bool KelvoSettingReader::UnregisterListenerIfRegistered(ISettingListener* in_listener, const kelvo_string& in_key)
+    {
+        SettingReaderState& state = State();
+        CriticalSectionLock lock(state.m_lock);
+        const auto entry = state.m_listeners.find(in_key);
+        if (state.m_listeners.end() == entry)
+        {
+            return false;
+        }
+        ListenerList& listeners = entry->second;
+        const auto found = std::find(listeners.begin(), listeners.end(), in_listener);
+        if (listeners.end() == found)
+        {
+            return false;
+        }
+        std::iter_swap(found, listeners.end() - 1);
+        listeners.pop_back();
+        return true;
+    }
+
     // Internals (lock held) -----------------------------------------------------------------
 
     kelvo_string KelvoSettingReader::Internal_ReadSetting(const kelvo_string& in_valueName)

@@ -129,6 +129,10 @@ namespace Kelvo::Support
         /// process (a programming error).
         static void UnregisterListener(ISettingListener* in_listener, const kelvo_string& in_key);
 
+        /// Removes the listener from the key when it is registered there; false when it is
+        /// not (Clear dropped it, say). For listeners that may outlive the reader's state.
+        static bool UnregisterListenerIfRegistered(ISettingListener* in_listener, const kelvo_string& in_key);
+
     private:
         static kelvo_string Internal_ReadSetting(const kelvo_string& in_valueName);
         static void Internal_SetSetting(const kelvo_string& in_name, const kelvo_string& in_value);

@@ -679,6 +679,17 @@ namespace
         EXPECT_EQ("fr-FR", withSetting->GetLocale());
     }
 
+    TEST_F(DSIConnectionTest, ALocaleTakenBeforeAResetKeepsItsValue)
+    {
+        auto connection = MakeConnection();
+        connection->SetConnectionSetting(u"locale", u"de-DE");
+        const std::string& taken = connection->GetLocale();
+        connection->SetConnectionSetting(u"locale", u"fr-FR");
+        connection->Reset();
+        EXPECT_EQ("fr-FR", connection->GetLocale());
+        EXPECT_EQ("de-DE", taken);
+    }
+
     TEST_F(DSIConnectionTest, DataSourceName)
     {
         auto connection = MakeConnection();

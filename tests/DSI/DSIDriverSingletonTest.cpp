@@ -13,6 +13,7 @@
 #include "DSITestSupport.h"
 #include "Support/AttributeData.h"
 #include "Support/ILogger.h"
+#include "Support/RecordingLogger.h"
 
 namespace
 {
@@ -52,6 +53,33 @@ namespace
         EXPECT_EQ(Kelvo::Support::LOG_OFF, Kelvo::Support::ILogger::GetGlobalLogger().GetLogLevel());
         // The maxima keep the values of the last registration.
         EXPECT_EQ(100, DSIDriverSingleton::RETRIEVE_DATA_CHUNK_SIZE);
+    }
+
+    /// A driver layer that brings its own log once the driver is installed.
+    class LogReplacingDriver : public TestDriver
+    {
+    public:
+        using TestDriver::SetDriverLog;
+    };
+
+    TEST(DSIDriverSingletonTest, ALogReplacedAfterRegistrationTakesOverTheGlobalSink)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                ScopedDriverSettings settings(SettingMap{{"LogLevel", "INFO"}});
+                LogReplacingDriver driver;
+                DSIDriverSingleton::SetInstance(&driver, nullptr);
+                auto log = std::make_unique<KelvoTest::RecordingLogger>(Kelvo::Support::LOG_TRACE);
+                const KelvoTest::RecordingLogger* const recording = log.get();
+                driver.SetDriverLog(std::move(log));
+                Kelvo::Support::ILogger::GetGlobalLogger().LogInfo("Kelvo::DSI", "C", "F", "%s", "to the sinks");
+                const bool received = (1u == recording->Entries().size());
+                DSIDriverSingleton::SetInstance(nullptr, nullptr);
+                std::exit(received ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0),
+            "");
     }
 
     TEST(DSIDriverSingletonTest, NegativeMaximaAreRefused)

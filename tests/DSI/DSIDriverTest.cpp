@@ -207,17 +207,21 @@ namespace
     {
         ScopedDriverSettings settings;
         TestDriver driver;
-        const std::pair<ValueFactory, bool> cases[] = {
-            {[] { return Int32(7); }, false},  {[] { return Int32(-1); }, false}, {[] { return UInt32(9); }, false},
-            {[] { return Int32(0); }, true},   {[] { return Int32(6); }, true},   {[] { return Int16(3); }, true}};
-        for (const auto& [value, accepted] : cases)
+        // Accepted levels are stored as int32, whatever integer type they came in: batch
+        // execution reads the property with the int32 getter.
+        const std::pair<ValueFactory, std::int32_t> cases[] = {
+            {[] { return Int32(7); }, -1},  {[] { return Int32(-1); }, -1}, {[] { return UInt32(9); }, -1},
+            {[] { return Int32(0); }, 0},   {[] { return Int32(6); }, 6},   {[] { return Int16(3); }, 3},
+            {[] { return UInt32(2); }, 2},  {[] { return UInt16(5); }, 5}};
+        for (const auto& [value, stored] : cases)
         {
             const std::unique_ptr<AttributeData> candidate = value();
             const std::unique_ptr<AttributeData> before = driver.GetProperty(40)->Clone();
-            if (accepted)
+            if (stored >= 0)
             {
                 driver.SetProperty(40, candidate->Clone());
-                ExpectProperty(driver, 40, *candidate);
+                ExpectProperty(driver, 40, *Int32(stored));
+                EXPECT_EQ(stored, driver.GetProperty(40)->GetInt32Value()) << Describe(*candidate);
             }
             else
             {

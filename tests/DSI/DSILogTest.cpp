@@ -9,6 +9,7 @@
 
 #include "DSI/DSIException.h"
 #include "DSI/DSILog.h"
+#include "DSI/DSILogger.h"
 #include "LogSettingsFixture.h"
 #include "Support/Assertions.h"
 
@@ -33,7 +34,7 @@ namespace
 
     TEST_P(DSILogLevelTextTest, ReadsNamesDigitsAndNumbers)
     {
-        EXPECT_EQ(GetParam().m_level, DSILog::ConvertStringToLogLevel(GetParam().m_text)) << GetParam().m_text;
+        EXPECT_EQ(GetParam().m_level, DSILogger::ConvertStringToLogLevel(std::string(GetParam().m_text))) << GetParam().m_text;
     }
 
     INSTANTIATE_TEST_SUITE_P(

@@ -147,6 +147,17 @@ namespace
         EXPECT_EQ(8, lines[2].m_level);
     }
 
+    TEST(DSILoggerTest, ANegativeLevelAdmitsNothing)
+    {
+        MemoryDSILogger logger(Kelvo::Support::LOG_TRACE, "");
+        logger.SetLogLevel(static_cast<LogLevel>(-1));
+        EXPECT_EQ(-1, logger.GetLogLevel());
+        logger.LogTrace("Kelvo::DSI", "C", "F", "trace");
+        logger.LogFatal("Kelvo::DSI", "C", "F", "fatal");
+        logger.Log(Kelvo::Support::LOG_ERROR, "Kelvo::DSI", "C", "F", "error");
+        EXPECT_EQ(0u, logger.Count());
+    }
+
     TEST(DSILoggerTest, NamespaceFilterIsABytePrefix)
     {
         const std::pair<const char*, bool> cases[] = {

@@ -50,6 +50,15 @@ namespace
             return text.GetAsUTF8();
         }
 
+        /// An en-US ODBCMessages file holding "Known" (1, "x"), then a fault at "Bad".
+        void WriteFileBrokenAtBad()
+        {
+            m_messages.Write("en-US/ODBCMessages.xml",
+                             MessageFile("ODBC", 1,
+                                         ErrorElement("Known", 1, "x") +
+                                             "<Error Key=\"Bad\" NativeErrorCode=\"1\"><Nested/></Error>"));
+        }
+
         KelvoTest::TempDir m_messages;
         ScopedDriverSettings m_settings;
     };
@@ -174,10 +183,7 @@ namespace
 
     TEST_F(DSIMessageManagerTest, FailuresBecomeTheFallbackAndOneLogLine)
     {
-        m_messages.Write("en-US/ODBCMessages.xml",
-                         MessageFile("ODBC", 1,
-                                     ErrorElement("Known", 1, "x") +
-                                         "<Error Key=\"Bad\" NativeErrorCode=\"1\"><Nested/></Error>"));
+        WriteFileBrokenAtBad();
         RecordingLogger logger;
         ScopedSink sink(logger);
         DSIMessageManager manager(true);
@@ -204,5 +210,41 @@ namespace
                   lines);
         // The message read before the fault is kept.
         EXPECT_EQ("[Kelvo][ODBC] (1) x", Get(manager, "en-US", u"Known", 1));
+    }
+
+    TEST_F(DSIMessageManagerTest, ABrokenFileIsParsedAndReportedOnceUntilItChanges)
+    {
+        WriteFileBrokenAtBad();
+        RecordingLogger logger;
+        ScopedSink sink(logger);
+        DSIMessageManager manager(false);
+        const auto errorLines = [&] {
+            std::size_t count = 0;
+            for (const RecordingLogger::Entry& entry : logger.Entries())
+            {
+                count += (entry.m_operation == "LogError") ? 1 : 0;
+            }
+            return count;
+        };
+        const std::string reason = "component ID 1: XML_Parse() failed while parsing error message file.";
+
+        EXPECT_THAT(Get(manager, "en-US", u"Bad", 1), HasSubstr(reason));
+        const std::size_t reported = errorLines();
+        EXPECT_LE(1u, reported);
+        for (const char16_t* key : {u"Other", u"Bad"})
+        {
+            std::int32_t code = 0;
+            EXPECT_THAT(Get(manager, "en-US", key, 1, &code), HasSubstr(reason));
+            EXPECT_EQ(-1, code);
+        }
+        EXPECT_EQ(reported, errorLines());
+        EXPECT_EQ("[ODBC] (1) x", Get(manager, "en-US", u"Known", 1));
+
+        // A changed file is read again.
+        m_messages.Write("en-US/ODBCMessages.xml",
+                         MessageFile("ODBC", 1, ErrorElement("Other", 5, "other") + ErrorElement("Bad", 6, "mended")));
+        EXPECT_EQ("[ODBC] (5) other", Get(manager, "en-US", u"Other", 1));
+        EXPECT_EQ("[ODBC] (6) mended", Get(manager, "en-US", u"Bad", 1));
+        EXPECT_EQ(reported, errorLines());
     }
 }

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -374,5 +375,19 @@ namespace
         // now, and the reader must not call the destroyed source.
         first.Reset();
         EXPECT_EQ(m_messages.Folder(), KelvoSettingReader::GetErrorMessagesPath(""));
+    }
+
+    TEST_F(MessageFilesTest, ASourceOutlivingTheSettingsReadersListenersGoesQuietly)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                SharedPtr<DSIMessageSource> source = NewSource();
+                KelvoSettingReader::Clear();
+                source.Reset();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            "");
     }
 }

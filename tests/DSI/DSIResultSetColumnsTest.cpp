@@ -113,6 +113,36 @@ namespace
                   CaptureFailure([&] { empty.GetColumn(std::uint16_t(65535)); }).m_parameters);
     }
 
+    TEST_F(DSIResultSetColumnsTest, AColumnBeyondTheCountsRangeIsRefused)
+    {
+        // Non-owning, so one column can stand in every position.
+        const std::unique_ptr<IColumn> column = MakeColumn(u"c");
+        DSIResultSetColumns borrowed(false);
+        for (std::size_t i = 0; i < 65535; ++i)
+        {
+            borrowed.AddColumn(column.get());
+        }
+        EXPECT_EQ(65535, borrowed.GetColumnCount());
+        const Failure failure = CaptureFailure([&] { borrowed.AddColumn(column.get()); });
+        EXPECT_EQ("InvalidColumnNum", failure.m_keyOrText);
+        EXPECT_EQ(std::vector<std::string>{"65535"}, failure.m_parameters);
+        EXPECT_EQ(65535, borrowed.GetColumnCount());
+
+        // An owning list deletes what it refuses, whichever way the column came.
+        DSIResultSetColumns owning;
+        for (std::size_t i = 0; i < 65535; ++i)
+        {
+            owning.AddColumn(MakeColumn(u"c"));
+        }
+        m_destroyed = 0;
+        EXPECT_EQ("InvalidColumnNum", CaptureFailure([&] { owning.AddColumn(MakeColumn(u"x")); }).m_keyOrText);
+        EXPECT_EQ("InvalidColumnNum", CaptureFailure([&] { owning.AddColumn(MakeColumn(u"y").release()); }).m_keyOrText);
+        EXPECT_EQ("InvalidColumnNum", CaptureFailure([&] { owning.InsertColumn(MakeColumn(u"z"), 0); }).m_keyOrText);
+        EXPECT_EQ(3, m_destroyed);
+        EXPECT_EQ(65535, owning.GetColumnCount());
+        EXPECT_EQ("c", Label(owning.GetColumn(0)));
+    }
+
     TEST_F(DSIResultSetColumnsTest, InsertAndRemoveKeepTheOrder)
     {
         DSIResultSetColumns columns;

@@ -244,8 +244,12 @@ namespace
         {
             EXPECT_TRUE(IsCached(key)) << key;
         }
-        // The next request tries the file again, and meets the same fault.
-        EXPECT_THROW(Lookup("Wanted", text), std::exception);
+        // While the file stays as it was, the next request is answered from the failure,
+        // without parsing or reporting it again.
+        const std::size_t entries = logger.Entries().size();
+        EXPECT_EQ(DSIMessageCache::MESSAGE_FILE_BROKEN, Lookup("Wanted", text));
+        EXPECT_THAT(m_reader->GetFailureReason().GetAsUTF8(), HasSubstr(testCase.m_exception));
+        EXPECT_EQ(entries, logger.Entries().size());
     }
 
     const std::string BEFORE = ErrorElement("Before", 1, "read before the fault");

@@ -409,6 +409,14 @@ namespace
         EXPECT_EQ((CallLog{"execute PUSH", "finalize PUSH"}), m_calls);
     }
 
+    TEST_F(ExecuteBatchTest, QueryLogLevelGivenUnsignedStillRunsTheBatch)
+    {
+        m_driver.SetProperty(DSI_DRIVER_LOG_QUERY_AT_PREPARE, AttributeData::MakeNewUInt32AttributeData(4));
+        auto result = Run({u"UPDATE 3"});
+        EXPECT_EQ(std::vector<std::string>{"count 3"}, Entries(*result));
+        EXPECT_EQ(std::vector<std::string>{"Executing query: UPDATE 3"}, LogMessages(LOG_INFO));
+    }
+
     TEST_F(ExecuteBatchTest, QueryTextsLoggedAtTheDriversLevel)
     {
         m_driver.SetProperty(DSI_DRIVER_BATCH_TO_NATIVE_SQL, AttributeData::MakeNewInt32AttributeData(1));

@@ -1,5 +1,8 @@
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,45 @@ namespace
 
         MemoryManager m_manager;
         TestMemoryContext m_context;
+    };
+
+    // A manager whose clock and wake-ups the test drives: every wait is ended at once by a
+    // wake-up that arrives in_step later, as when other threads keep freeing a little memory.
+    class WokenManager : public MemoryManager
+    {
+    public:
+        WokenManager(TestMemoryContext& io_context, std::chrono::milliseconds in_step) :
+            MemoryManager(Settings(std::nullopt, 1)),
+            m_context(io_context),
+            m_step(in_step)
+        {
+        }
+
+        std::chrono::steady_clock::time_point Now() const override
+        {
+            return m_now;
+        }
+
+        bool WaitForWakeUp(std::uint32_t in_milliseconds) override
+        {
+            m_waitLimits.push_back(in_milliseconds);
+            m_now += m_step;
+            if (m_waitLimits.size() > 100)
+            {
+                // A reservation that would wait for ever: stop it another way.
+                m_context.SetCanceled(true);
+            }
+            return true;
+        }
+
+        using MemoryManager::IsLockHeldByCurrentThread;
+
+        std::vector<std::uint32_t> m_waitLimits;
+
+    private:
+        TestMemoryContext& m_context;
+        const std::chrono::milliseconds m_step;
+        std::chrono::steady_clock::time_point m_now{};
     };
 
     TEST(MemoryManagerSettingsTest, Defaults)
@@ -126,6 +168,8 @@ namespace
         MemoryToken token = m_manager.GetUniqueMemoryToken();
         EXPECT_DEATH(m_manager.ReleaseMemoryToken(nullptr), "in_token");
         EXPECT_DEATH(m_manager.ReleaseMemoryToken(reinterpret_cast<MemoryToken>(5)), "m_nextToken");
+        // The next token to be handed out has not been issued yet either.
+        EXPECT_DEATH(m_manager.ReleaseMemoryToken(reinterpret_cast<MemoryToken>(2)), "m_nextToken");
         m_manager.ReleaseMemoryToken(token);
         EXPECT_DEATH(m_manager.ReleaseMemoryToken(token), "m_tokenPool");
     }
@@ -247,6 +291,64 @@ namespace
         m_manager.ReleaseMemoryToken(token);
         m_manager.ReleaseMemoryToken(filler);
         m_manager.CleanupMemoryRecords(&limited);
+    }
+
+    TEST(MemoryManagerWaitTest, TheWaitLimitHoldsHoweverOftenWaitersAreWoken)
+    {
+        TestMemoryContext limited(50);
+        TestMemoryContext other;
+        WokenManager manager(limited, std::chrono::milliseconds(10));
+        MemoryToken filler = manager.GetUniqueMemoryToken();
+        ASSERT_EQ(1u, manager.AllocateBlocks(&other, filler, 1, MIB - 100, false));
+        MemoryToken token = manager.GetUniqueMemoryToken();
+
+        EXPECT_EQ("DSIMemAllocErr", ErrorKeyOf([&] { manager.ReserveBlocks(&limited, token, 1, 1000); }));
+        // Each wait is bounded by what is left of the 50 ms, and none starts after them.
+        EXPECT_EQ((std::vector<std::uint32_t>{50, 40, 30, 20, 10}), manager.m_waitLimits);
+        EXPECT_EQ(0u, manager.GetWaiterCount());
+        manager.ReleaseMemoryToken(token);
+        manager.ReleaseMemoryToken(filler);
+        manager.CleanupMemoryRecords(&limited);
+        manager.CleanupMemoryRecords(&other);
+    }
+
+    // A context whose wait limit comes from a getter that must not run under the manager's
+    // lock (a statement's getter takes the statement's own lock).
+    class ObservedContext : public TestMemoryContext
+    {
+    public:
+        explicit ObservedContext(std::function<void()> in_onGetWaitTimeout) :
+            TestMemoryContext(0),
+            m_onGetWaitTimeout(std::move(in_onGetWaitTimeout))
+        {
+        }
+
+        std::uint32_t GetWaitTimeout() const override
+        {
+            m_onGetWaitTimeout();
+            return TestMemoryContext::GetWaitTimeout();
+        }
+
+    private:
+        std::function<void()> m_onGetWaitTimeout;
+    };
+
+    TEST(MemoryManagerWaitTest, TheWaitLimitIsReadOutsideTheLock)
+    {
+        TestMemoryContext unused;
+        WokenManager* observed = nullptr;
+        int reads = 0;
+        ObservedContext context([&] {
+            ++reads;
+            EXPECT_FALSE(observed->IsLockHeldByCurrentThread());
+        });
+        WokenManager manager(unused, std::chrono::milliseconds(1));
+        observed = &manager;
+        MemoryToken token = manager.GetUniqueMemoryToken();
+        manager.ReserveBlocks(&context, token, 1, 1000);
+        EXPECT_EQ(1, reads);
+        manager.ReleaseMemoryToken(token);
+        manager.CleanupMemoryRecords(&context);
     }
 
     TEST_F(MemoryManagerTest, ACancelledQueryDoesNotStartWaiting)

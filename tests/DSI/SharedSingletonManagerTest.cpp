@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -380,6 +381,24 @@ namespace
         ASSERT_NE(nullptr, log);
         EXPECT_TRUE(InfoLines(*log).empty());
         EXPECT_EQ(Kelvo::Support::LOG_OFF, log->GetLogLevel());
+    }
+
+    TEST_F(SharedSingletonManagerTest, AMessageSourceHeldBeyondTheShutdownIsReleasedQuietly)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // An environment, connection or statement may still count a reference to the
+        // driver's message source when the last shutdown clears the settings reader.
+        EXPECT_EXIT(
+            {
+                SharedSingletonManager::Initialize(ODBC_DRIVER);
+                Kelvo::Support::SharedPtr<Kelvo::DSI::DSIMessageSource> source =
+                    DSIDriverSingleton::GetDSIDriver()->GetMessageSource();
+                SharedSingletonManager::Uninitialize();
+                source.Reset();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            "");
     }
 
     TEST(SharedSingletonManagerDeathTest, ShutdownWithoutStartUpEndsTheProcess)

@@ -10,6 +10,7 @@
 #include <sqlext.h>
 
 #include "DSI/TypeDescriptor.h"
+#include "Support/ErrorException.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
@@ -181,9 +182,27 @@ namespace
             const TypeDescriptor descriptor = TypeDescriptor::GetDescriptorForStandardType(*metadata);
             EXPECT_EQ(c.m_fields, descriptor.GetFields());
             EXPECT_EQ(c.m_size, descriptor.GetTypeSize());
-            EXPECT_EQ(nullptr, descriptor.GetValidationFunction());
+            // Only the exact numerics check their values.
+            const bool exact = (TDW_SQL_NUMERIC == c.m_expectedType) || (TDW_SQL_DECIMAL == c.m_expectedType);
+            EXPECT_EQ(exact ? &TDWExactNumericType::Validate : nullptr, descriptor.GetValidationFunction());
             EXPECT_EQ(0u, descriptor.GetExtra());
         }
+    }
+
+    TEST_F(TypeDescriptorTest, ExactNumericValidationRefusesABrokenValue)
+    {
+        const TypeDescriptor::ValidationFunction validate =
+            TypeDescriptor::GetDescriptorForStandardType(*Make(SQL_NUMERIC)).GetValidationFunction();
+        ASSERT_NE(nullptr, validate);
+        TDWExactNumericType number(std::int32_t(-150), 2);
+        EXPECT_NO_THROW(validate(&number, sizeof(number)));
+
+        // A sign that is neither 1 nor -1.
+        reinterpret_cast<unsigned char*>(&number)[TDWExactNumericType::GetSignOffset()] = 0;
+        EXPECT_THROW(validate(&number, sizeof(number)), Kelvo::Support::ErrorException);
+        // Any other length is an assertion failure.
+        TDWExactNumericType other;
+        EXPECT_THROW(validate(&other, sizeof(other) - 1), std::runtime_error);
     }
 
     // The descriptors are what the value classes really are: a layout change there must show

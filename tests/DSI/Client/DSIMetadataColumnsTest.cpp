@@ -73,4 +73,18 @@ namespace
         }
         EXPECT_EQ((std::vector<std::string>{"TABLE_CAT", "TABLE_NAME", "EXTRA"}), names);
     }
+
+    TEST_F(DSIMetadataColumnsTest, ACountBeyondSixteenBitsIsRefusedNotWrapped)
+    {
+        const std::unique_ptr<IColumn> column = MakeColumn(u"C", u"C");
+        std::vector<IColumn*> outputs(65535, column.get());
+        std::vector<IColumn*> customs;
+        DSIMetadataColumns columns(&outputs, &customs);
+        EXPECT_EQ(65535, columns.GetColumnCount());
+
+        customs.push_back(column.get());
+        const Failure failure = CaptureFailure([&] { columns.GetColumnCount(); });
+        EXPECT_EQ("InvalidColumnNum", failure.m_keyOrText);
+        EXPECT_EQ(std::vector<std::string>{"65535"}, failure.m_parameters);
+    }
 }

@@ -67,6 +67,17 @@ namespace
             LikeCase{"axb", "a%%b", "%", false},
             LikeCase{"axb", "a%b", "%", false},             // lone % escape is a literal %
             LikeCase{"a%b", "a%b", "%", true},
+            // A subject that runs out where only "%" characters are left matches, also when
+            // "%" is the escape.
+            LikeCase{"a", "a%", "%", true},
+            LikeCase{"", "%", "%", true},
+            LikeCase{"", "%%%", "%", true},
+            LikeCase{"a%", "a%%%", "%", true},
+            LikeCase{"a", "a%_", "%", false},
+            LikeCase{"ab", "a%", "%", false},
+            LikeCase{"a ", "a%", "%", false},
+            LikeCase{"a%%", "a%%%%%", "%", true},
+            LikeCase{"a%%%", "a%%%%", "%", false},
             // "_" is one character, however many bytes it takes.
             LikeCase{"\xC3\xA9t\xC3\xA9", "_t_", nullptr, true},              // été
             LikeCase{"\xC3\xA9t\xC3\xA9", "__t__", nullptr, false},
@@ -89,6 +100,14 @@ namespace
         EXPECT_FALSE(MatchLikePattern(subject.c_str(), (pattern + "%b").c_str(), nullptr));
         EXPECT_TRUE(MatchLikePattern(subject.c_str(), (pattern + "%").c_str(), nullptr));
         EXPECT_FALSE(MatchLikePattern((subject + "c").c_str(), (pattern + "_b").c_str(), nullptr));
+    }
+
+    TEST(MatchLikePatternBoundedTest, ALongClosingRunOfEscapesFinishes)
+    {
+        const std::string pattern = "a" + std::string(20001, '%');
+        EXPECT_TRUE(MatchLikePattern("a", pattern.c_str(), "%"));
+        EXPECT_TRUE(MatchLikePattern("a%%", pattern.c_str(), "%"));
+        EXPECT_FALSE(MatchLikePattern("ab", pattern.c_str(), "%"));
     }
 
     TEST(MatchLikePatternBoundedTest, NullTextIsAssertion)

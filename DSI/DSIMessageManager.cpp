@@ -22,7 +22,7 @@ namespace Kelvo::DSI
 
     namespace
     {
-        constexpr const char* LOG_CLASS = "DSIMessageManager";
+        constexpr const char* MESSAGE_MANAGER_LOG_CLASS = "DSIMessageManager";
         constexpr const char* DEFAULT_LOCALE = "en-US";
 
         /// The files every locale gets a reader for, in this order.
@@ -350,7 +350,7 @@ namespace Kelvo::DSI
         const kelvo_string parameters =
             (nullptr != in_parameters) ? FormatParameters(*in_parameters).GetAsUTF8() : kelvo_string("[]");
         DSIMessageLog::TraceAndLogError(
-            log, LOG_CLASS, "GetErrorMessage",
+            log, MESSAGE_MANAGER_LOG_CLASS, "GetErrorMessage",
             "Exception caught - in_locale='%s' in_messageID='%s' in_messageParameters=%s in_sourceComponentID=%d : %s",
             in_locale.c_str(), in_messageKey.GetAsUTF8().c_str(), parameters.c_str(), in_componentId,
             reason.GetAsUTF8().c_str());

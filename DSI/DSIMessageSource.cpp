@@ -14,8 +14,8 @@ namespace Kelvo::DSI
 
     namespace
     {
-        constexpr const char* LOG_NAMESPACE = "Kelvo::DSI";
-        constexpr const char* LOG_CLASS = "DSIMessageSource";
+        constexpr const char* MESSAGE_SOURCE_LOG_NAMESPACE = "Kelvo::DSI";
+        constexpr const char* MESSAGE_SOURCE_LOG_CLASS = "DSIMessageSource";
 
         Support::ILogger* GlobalLogger()
         {
@@ -59,7 +59,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
-                KELVO_LOG_CURRENT_EXCEPTION(GlobalLogger(), LOG_NAMESPACE, LOG_CLASS);
+                KELVO_LOG_CURRENT_EXCEPTION(GlobalLogger(), MESSAGE_SOURCE_LOG_NAMESPACE, MESSAGE_SOURCE_LOG_CLASS);
                 return -1;
             }
         }
@@ -71,7 +71,7 @@ namespace Kelvo::DSI
     {                                                                                             \
         try                                                                                       \
         {                                                                                         \
-            in_macro(GlobalLogger(), LOG_NAMESPACE, LOG_CLASS, __VA_ARGS__);                      \
+            in_macro(GlobalLogger(), MESSAGE_SOURCE_LOG_NAMESPACE, MESSAGE_SOURCE_LOG_CLASS, __VA_ARGS__);                      \
         }                                                                                         \
         catch (...)                                                                               \
         {                                                                                         \
@@ -118,7 +118,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
-            KELVO_LOG_CURRENT_EXCEPTION(GlobalLogger(), LOG_NAMESPACE, LOG_CLASS);
+            KELVO_LOG_CURRENT_EXCEPTION(GlobalLogger(), MESSAGE_SOURCE_LOG_NAMESPACE, MESSAGE_SOURCE_LOG_CLASS);
             KELVO_MESSAGE_SOURCE_LOG(KELVO_LOG_ERROR,
                                      "Error occurred while attempting to load message with key '%s' and arguments "
                                      "[%s] for locale '%s' in component %d.",
@@ -158,7 +158,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
-            KELVO_LOG_CURRENT_EXCEPTION(GlobalLogger(), LOG_NAMESPACE, LOG_CLASS);
+            KELVO_LOG_CURRENT_EXCEPTION(GlobalLogger(), MESSAGE_SOURCE_LOG_NAMESPACE, MESSAGE_SOURCE_LOG_CLASS);
             KELVO_MESSAGE_SOURCE_LOG(
                 KELVO_LOG_ERROR,
                 "Error occurred while attempting to load message with key '%s' for locale '%s' in component %d.",
@@ -257,7 +257,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
-            KELVO_LOG_CURRENT_EXCEPTION(GlobalLogger(), LOG_NAMESPACE, LOG_CLASS);
+            KELVO_LOG_CURRENT_EXCEPTION(GlobalLogger(), MESSAGE_SOURCE_LOG_NAMESPACE, MESSAGE_SOURCE_LOG_CLASS);
             try
             {
                 KELVO_MESSAGE_SOURCE_LOG(KELVO_LOG_ERROR,

@@ -18,7 +18,7 @@ namespace Kelvo::DSI
 
     namespace
     {
-        constexpr const char* LOG_CLASS = "DSIXmlMessageReader";
+        constexpr const char* XML_READER_LOG_CLASS = "DSIXmlMessageReader";
 
         /// A locale names a folder and is part of a file name: it must not lead out of the
         /// message folder.
@@ -123,7 +123,7 @@ namespace Kelvo::DSI
             catch (...)
             {
                 const kelvo_string text = Support::GetCurrentExceptionMessage().GetAsUTF8();
-                DSIMessageLog::LogDebug(LOG_CLASS, "OpenFile",
+                DSIMessageLog::LogDebug(XML_READER_LOG_CLASS, "OpenFile",
                                         "Exception occurred when attempting to open file '%s': %s",
                                         path.GetAsUTF8().c_str(), text.c_str());
             }

@@ -10,6 +10,7 @@
 #include "Support/Assertions.h"
 #include "Support/Exceptions/InvalidArgumentException.h"
 #include "Support/PlatformAbstraction/FileError.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::DSI
@@ -20,23 +21,9 @@ namespace Kelvo::DSI
     {
         constexpr std::int64_t INT64_MAXIMUM = std::numeric_limits<std::int64_t>::max();
 
-        std::uint32_t CheckBlockSize(std::uint32_t in_blockSize)
-        {
-            KELVO_ASSERT(0 < in_blockSize);
-            return in_blockSize;
-        }
-
         MemoryManager& ChooseManager(MemoryManager* in_manager)
         {
             return (nullptr != in_manager) ? *in_manager : MemoryManager::GetInstance();
-        }
-
-        [[noreturn]] void ThrowInvalidArgument(const char* in_file, int in_line)
-        {
-            KELVO_THROW(InvalidArgumentException(
-                SupportError(KV_ERR_INVALID_ARG),
-                {LocalizableString(kelvo_wstring::CreateFromUTF8(in_file)),
-                 LocalizableString(FileError::Decimal(static_cast<std::int64_t>(in_line)))}));
         }
 
         const kelvo_wstring& FileName()
@@ -48,7 +35,7 @@ namespace Kelvo::DSI
 
     MemoryFile::MemoryFile(std::uint32_t in_blockSize, MemoryManager* in_manager) :
         m_manager(ChooseManager(in_manager)),
-        m_blockSize(CheckBlockSize(in_blockSize))
+        m_blockSize(MemoryFileBlock::CheckBlockSize(in_blockSize))
     {
     }
 
@@ -117,7 +104,7 @@ namespace Kelvo::DSI
         {
             if (ERRORMODE_THROW == m_errorMode)
             {
-                ThrowInvalidArgument(__FILE__, __LINE__);
+                TDWValueUtils::ThrowInvalidArgument(__FILE__, __LINE__);
             }
             return -1;
         }
@@ -161,7 +148,7 @@ namespace Kelvo::DSI
         {
             if (ERRORMODE_THROW == m_errorMode)
             {
-                ThrowInvalidArgument(__FILE__, __LINE__);
+                TDWValueUtils::ThrowInvalidArgument(__FILE__, __LINE__);
             }
             return -1;
         }
@@ -175,7 +162,7 @@ namespace Kelvo::DSI
             KELVO_TRACE(1, "%s", "Too much data, would cause overflow of file position.");
             if (ERRORMODE_THROW == m_errorMode)
             {
-                ThrowInvalidArgument(__FILE__, __LINE__);
+                TDWValueUtils::ThrowInvalidArgument(__FILE__, __LINE__);
             }
             return -1;
         }
@@ -264,7 +251,7 @@ namespace Kelvo::DSI
     {
         if ((ERRORMODE_RETURN != in_mode) && (ERRORMODE_THROW != in_mode))
         {
-            ThrowInvalidArgument(__FILE__, __LINE__);
+            TDWValueUtils::ThrowInvalidArgument(__FILE__, __LINE__);
         }
         m_errorMode = in_mode;
     }

@@ -4,13 +4,10 @@
 
 namespace Kelvo::DSI
 {
-    namespace
+    std::uint32_t MemoryFileBlock::CheckBlockSize(std::uint32_t in_blockSize)
     {
-        std::uint32_t CheckBlockSize(std::uint32_t in_blockSize)
-        {
-            KELVO_ASSERT(0 < in_blockSize);
-            return in_blockSize;
-        }
+        KELVO_ASSERT(0 < in_blockSize);
+        return in_blockSize;
     }
 
     MemoryFileBlock::MemoryFileBlock(std::uint32_t in_blockSize) :

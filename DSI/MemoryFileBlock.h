@@ -32,6 +32,10 @@ namespace Kelvo::DSI
         MemoryFileBlock(const MemoryFileBlock&) = delete;
         MemoryFileBlock& operator=(const MemoryFileBlock&) = delete;
 
+        /// in_blockSize when it is a usable block size; 0 fails the assertion
+        /// "0 < in_blockSize".
+        static std::uint32_t CheckBlockSize(std::uint32_t in_blockSize);
+
     private:
         friend class MemoryManager;
 

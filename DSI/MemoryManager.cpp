@@ -16,6 +16,7 @@
 #include "Support/PlatformAbstraction/NonDeleter.h"
 #include "Support/PlatformAbstraction/SwapFile.h"
 #include "Support/PlatformAbstraction/ThreadSafeLazy.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "tools/kelvo_trace.h"
 
@@ -103,14 +104,6 @@ namespace Kelvo::DSI
         [[noreturn]] void ThrowOperationCanceled()
         {
             KELVO_THROW(OperationCanceledException(ODBC_ERROR, kelvo_wstring(u"OperationCanceled")));
-        }
-
-        [[noreturn]] void ThrowInvalidArgument(const char* in_file, int in_line)
-        {
-            KELVO_THROW(InvalidArgumentException(
-                SupportError(KV_ERR_INVALID_ARG),
-                {LocalizableString(kelvo_wstring::CreateFromUTF8(in_file)),
-                 LocalizableString(FileError::Decimal(static_cast<std::int64_t>(in_line)))}));
         }
 
         // What is left until the deadline in whole milliseconds, rounded up so that a
@@ -501,7 +494,7 @@ namespace Kelvo::DSI
     {
         if (0 == in_blockCount)
         {
-            ThrowInvalidArgument(__FILE__, __LINE__);
+            TDWValueUtils::ThrowInvalidArgument(__FILE__, __LINE__);
         }
         CriticalSectionLock lock(m_condition);
         MemoryRecord& record = GetOrCreateRecord(in_reserveToken, in_context);
@@ -537,7 +530,7 @@ namespace Kelvo::DSI
         }
         if (0 == in_blockSize)
         {
-            ThrowInvalidArgument(__FILE__, __LINE__);
+            TDWValueUtils::ThrowInvalidArgument(__FILE__, __LINE__);
         }
         const std::uint64_t fit = (m_maximumMemorySize - m_allocatedMemorySize) / in_blockSize;
         const std::uint32_t granted =
@@ -631,7 +624,7 @@ namespace Kelvo::DSI
     {
         if (0 == in_blockSize)
         {
-            ThrowInvalidArgument(__FILE__, __LINE__);
+            TDWValueUtils::ThrowInvalidArgument(__FILE__, __LINE__);
         }
         const std::uint64_t requestSize = static_cast<std::uint64_t>(in_blockSize) + MEMORY_FILE_BLOCK_OVERHEAD;
         CriticalSectionLock lock(m_condition);
@@ -683,7 +676,7 @@ namespace Kelvo::DSI
     {
         if (0 == in_size)
         {
-            ThrowInvalidArgument(__FILE__, __LINE__);
+            TDWValueUtils::ThrowInvalidArgument(__FILE__, __LINE__);
         }
         CriticalSectionLock lock(m_condition);
         return IsBelowThreshold(in_size);

@@ -19,7 +19,7 @@ namespace Kelvo::DSI
 
     namespace
     {
-        constexpr const char* LOG_CLASS = "ParserContext";
+        constexpr const char* PARSER_CONTEXT_LOG_CLASS = "ParserContext";
 
         /// A message text from UTF-8 bytes.
         kelvo_wstring FromUTF8(const char* in_data, std::size_t in_length)
@@ -88,7 +88,7 @@ namespace Kelvo::DSI
             FillBuffer();
             if ((0 == m_bufferFilled) && m_isFileDone)
             {
-                DSIMessageLog::TraceAndLogError(nullptr, LOG_CLASS, "ParserContext",
+                DSIMessageLog::TraceAndLogError(nullptr, PARSER_CONTEXT_LOG_CLASS, "ParserContext",
                                                 "Error message file '%s' was empty.", m_fileName.c_str());
                 KELVO_THROW(std::runtime_error("Error message file was empty."));
             }
@@ -138,7 +138,7 @@ namespace Kelvo::DSI
                     // document.
                     KELVO_THROW(std::runtime_error("unexpected EOF while parsing error message file."));
                 }
-                DSIMessageLog::TraceAndLogError(nullptr, LOG_CLASS, "ParseXMLFile",
+                DSIMessageLog::TraceAndLogError(nullptr, PARSER_CONTEXT_LOG_CLASS, "ParseXMLFile",
                                                 "Parsing error occurred at line %llu of file \"%s\": (%d) %s",
                                                 GetCurrentLine(), m_fileName.c_str(), static_cast<int>(error),
                                                 XML_ErrorString(error));
@@ -269,7 +269,7 @@ namespace Kelvo::DSI
 
             case STATE_IN_ERROR:
                 DSIMessageLog::TraceAndLogError(
-                    nullptr, LOG_CLASS, "StartElementHandler",
+                    nullptr, PARSER_CONTEXT_LOG_CLASS, "StartElementHandler",
                     "Unexpected nested element '%s' found under '%.*s' element in file '%s' line %llu", in_name,
                     static_cast<int>(g_errorTag.size()), g_errorTag.data(), m_fileName.c_str(), GetCurrentLine());
                 StopParser();
@@ -288,7 +288,7 @@ namespace Kelvo::DSI
             case STATE_OUTSIDE:
             {
                 const XML_Error error = XML_GetErrorCode(m_parser);
-                DSIMessageLog::TraceAndLogError(nullptr, LOG_CLASS, "EndElementHandler",
+                DSIMessageLog::TraceAndLogError(nullptr, PARSER_CONTEXT_LOG_CLASS, "EndElementHandler",
                                                 "Unexpected end tag '%s' occurred on line %llu of file \"%s\": (%d) %s",
                                                 in_name, GetCurrentLine(), m_fileName.c_str(), static_cast<int>(error),
                                                 XML_ErrorString(error));
@@ -328,7 +328,7 @@ namespace Kelvo::DSI
                         kelvo_wstring(u") ");
                 if (m_characterData.empty())
                 {
-                    DSIMessageLog::LogDebug(LOG_CLASS, "EndElementHandler",
+                    DSIMessageLog::LogDebug(PARSER_CONTEXT_LOG_CLASS, "EndElementHandler",
                                             "Message for messagekey '%s' in file '%s' is empty.",
                                             m_key.GetAsUTF8().c_str(), m_fileName.c_str());
                 }
@@ -373,7 +373,7 @@ namespace Kelvo::DSI
     void ParserContext::OnMissingAttribute(const char* in_functionName, std::string_view in_element,
                                            const char* in_attribute)
     {
-        DSIMessageLog::TraceAndLogError(nullptr, LOG_CLASS, in_functionName,
+        DSIMessageLog::TraceAndLogError(nullptr, PARSER_CONTEXT_LOG_CLASS, in_functionName,
                                         "'%.*s' element with no '%s' attribute found in file '%s' line %llu",
                                         static_cast<int>(in_element.size()), in_element.data(), in_attribute,
                                         m_fileName.c_str(), GetCurrentLine());
@@ -418,7 +418,7 @@ namespace Kelvo::DSI
         try
         {
             const kelvo_string text = Support::GetCurrentExceptionMessage().GetAsUTF8();
-            DSIMessageLog::TraceAndLogError(nullptr, LOG_CLASS, "OnHandlerException",
+            DSIMessageLog::TraceAndLogError(nullptr, PARSER_CONTEXT_LOG_CLASS, "OnHandlerException",
                                             "Exception occured at line %lld of file '%s': %s",
                                             static_cast<long long>(GetCurrentLine()), m_fileName.c_str(), text.c_str());
         }

@@ -45,8 +45,8 @@ namespace Kelvo::DSI
 
     namespace
     {
-        constexpr const char* LOG_NAMESPACE = "Kelvo::DSI";
-        constexpr const char* LOG_CLASS = "SharedSingletonManager";
+        constexpr const char* SINGLETONS_LOG_NAMESPACE = "Kelvo::DSI";
+        constexpr const char* SINGLETONS_LOG_CLASS = "SharedSingletonManager";
 
         /// The version of the SDK layers, written at start-up.
         constexpr int SDK_VERSION_MAJOR = 10;
@@ -172,13 +172,13 @@ namespace Kelvo::DSI
     {                                                                                          \
         try                                                                                    \
         {                                                                                      \
-            KELVO_LOG_INFO(log, LOG_NAMESPACE, LOG_CLASS, __VA_ARGS__);                        \
+            KELVO_LOG_INFO(log, SINGLETONS_LOG_NAMESPACE, SINGLETONS_LOG_CLASS, __VA_ARGS__);                        \
         }                                                                                      \
         catch (...)                                                                            \
         {                                                                                      \
             try                                                                                \
             {                                                                                  \
-                KELVO_LOG_CURRENT_EXCEPTION(log, LOG_NAMESPACE, LOG_CLASS);                    \
+                KELVO_LOG_CURRENT_EXCEPTION(log, SINGLETONS_LOG_NAMESPACE, SINGLETONS_LOG_CLASS);                    \
             }                                                                                  \
             catch (...)                                                                        \
             {                                                                                  \
@@ -426,7 +426,7 @@ namespace Kelvo::DSI
                 }
                 if ((nullptr != log) && (log->GetLogLevel() >= Support::LOG_ERROR))
                 {
-                    log->LogError(LOG_NAMESPACE, LOG_CLASS, __func__, "%s",
+                    log->LogError(SINGLETONS_LOG_NAMESPACE, SINGLETONS_LOG_CLASS, __func__, "%s",
                                   "Wasn't able to log versions and/or location.");
                 }
             }

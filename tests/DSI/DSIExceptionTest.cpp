@@ -5,6 +5,7 @@
 
 #include "DSI/DSIException.h"
 #include "Support/SQLState.h"
+#include "Support/SupportTestHelpers.h"
 
 namespace
 {
@@ -13,15 +14,7 @@ namespace
     using Kelvo::Support::kelvo_wstring;
     using Kelvo::Support::LocalizableDiagnostic;
 
-    std::vector<std::string> ParametersOf(const DSIException& in_exception)
-    {
-        std::vector<std::string> parameters;
-        for (const kelvo_wstring& parameter : in_exception.GetMessageParameters())
-        {
-            parameters.push_back(parameter.GetAsUTF8());
-        }
-        return parameters;
-    }
+    using Kelvo::Support::TestHelpers::MessageParametersOf;
 
     TEST(DSIExceptionTest, KeyFormsUseTheDsiComponentAndKeepParameterOrder)
     {
@@ -29,7 +22,7 @@ namespace
         EXPECT_EQ(Kelvo::Support::DIAG_GENERAL_ERROR, general.GetDiagState());
         EXPECT_STREQ("HY000", Kelvo::Support::SQLState(general.GetDiagState()).GetCString());
         EXPECT_EQ(Kelvo::Support::DSI_ERROR, general.GetComponentId());
-        EXPECT_EQ((std::vector<std::string>{"a", "b"}), ParametersOf(general));
+        EXPECT_EQ((std::vector<std::string>{"a", "b"}), MessageParametersOf(general));
         EXPECT_EQ(-1, general.GetRowNumber());
         EXPECT_EQ(-1, general.GetColumnNumber());
 
@@ -37,7 +30,7 @@ namespace
                                   {kelvo_wstring(u"UID")}, 3, 4);
         EXPECT_STREQ("28000", Kelvo::Support::SQLState(stated.GetDiagState()).GetCString());
         EXPECT_EQ("DSIReqSettingNotFound", stated.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8());
-        EXPECT_EQ((std::vector<std::string>{"UID"}), ParametersOf(stated));
+        EXPECT_EQ((std::vector<std::string>{"UID"}), MessageParametersOf(stated));
         EXPECT_EQ(3, stated.GetRowNumber());
         EXPECT_EQ(4, stated.GetColumnNumber());
 

@@ -6,6 +6,7 @@
 #include "DSI/DSIException.h"
 #include "DSI/DSIExceptionUtilities.h"
 #include "Support/MessageComponents.h"
+#include "Support/SupportTestHelpers.h"
 #include "Support/TestMessageSource.h"
 #include "Support/TraceCapture.h"
 
@@ -14,6 +15,7 @@ using Kelvo::Support::DiagState;
 using Kelvo::Support::ErrorException;
 using Kelvo::Support::LocalizableDiagnostic;
 using Kelvo::Support::SQLState;
+using Kelvo::Support::TestHelpers::MessageParametersOf;
 using Kelvo::Support::TestHelpers::TestMessageSource;
 
 namespace
@@ -21,16 +23,6 @@ namespace
     std::string SqlStateOf(const ErrorException& in_exception)
     {
         return SQLState(in_exception.GetDiagState()).GetCString();
-    }
-
-    std::vector<std::u16string> ParametersOf(const ErrorException& in_exception)
-    {
-        std::vector<std::u16string> parameters;
-        for (const kelvo_wstring& parameter : in_exception.GetMessageParameters())
-        {
-            parameters.push_back(parameter.GetAsPlatformWString());
-        }
-        return parameters;
     }
 
     template <typename TCall>
@@ -54,7 +46,7 @@ namespace
             Kelvo::Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"TwoParams"),
             std::vector<kelvo_wstring>{kelvo_wstring(u"first %1%"), kelvo_wstring(u"second")}, 3, 4);
         EXPECT_EQ(Kelvo::Support::DSI_ERROR, exception.GetComponentId());
-        EXPECT_EQ((std::vector<std::u16string>{u"first %1%", u"second"}), ParametersOf(exception));
+        EXPECT_EQ((std::vector<std::string>{"first %1%", "second"}), MessageParametersOf(exception));
         EXPECT_EQ(3, exception.GetRowNumber());
         EXPECT_EQ(4, exception.GetColumnNumber());
 
@@ -81,7 +73,7 @@ namespace
         EXPECT_EQ("28000", SqlStateOf(exception));
         EXPECT_EQ(kelvo_wstring(u"DSIReqSettingNotFound"), exception.GetLocalizableDiagnostic().GetMessageKey());
         EXPECT_EQ(Kelvo::Support::DSI_ERROR, exception.GetComponentId());
-        EXPECT_EQ((std::vector<std::u16string>{u"UID"}), ParametersOf(exception));
+        EXPECT_EQ((std::vector<std::string>{"UID"}), MessageParametersOf(exception));
     }
 
     TEST(DSIExceptionUtilitiesTest, FunctionNotSupportedIsTracedOnlyWhenTracing)

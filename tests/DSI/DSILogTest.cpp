@@ -22,13 +22,13 @@ using KelvoTest::TempFolder;
 
 namespace
 {
-    struct LevelTextCase
+    struct LogLevelTextCase
     {
         const char* m_text;
         LogLevel m_level;
     };
 
-    class DSILogLevelTextTest : public testing::TestWithParam<LevelTextCase>
+    class DSILogLevelTextTest : public testing::TestWithParam<LogLevelTextCase>
     {
     };
 
@@ -41,18 +41,18 @@ namespace
         Texts,
         DSILogLevelTextTest,
         testing::Values(
-            LevelTextCase{"LOG_debug", Kelvo::Support::LOG_DEBUG},
-            LevelTextCase{"Debug", Kelvo::Support::LOG_DEBUG},
-            LevelTextCase{"5", Kelvo::Support::LOG_DEBUG},
-            LevelTextCase{"log_WARNING", Kelvo::Support::LOG_WARNING},
-            LevelTextCase{"off", Kelvo::Support::LOG_OFF},
-            LevelTextCase{"LOG_6", Kelvo::Support::LOG_TRACE},
-            LevelTextCase{"LOG_", Kelvo::Support::LOG_OFF},  // four characters are no prefix
-            LevelTextCase{"9", Kelvo::Support::LOG_TRACE},
-            LevelTextCase{"-2", Kelvo::Support::LOG_OFF},
-            LevelTextCase{"verbose", Kelvo::Support::LOG_OFF},
-            LevelTextCase{"2x", Kelvo::Support::LOG_OFF},
-            LevelTextCase{"", Kelvo::Support::LOG_OFF}));
+            LogLevelTextCase{"LOG_debug", Kelvo::Support::LOG_DEBUG},
+            LogLevelTextCase{"Debug", Kelvo::Support::LOG_DEBUG},
+            LogLevelTextCase{"5", Kelvo::Support::LOG_DEBUG},
+            LogLevelTextCase{"log_WARNING", Kelvo::Support::LOG_WARNING},
+            LogLevelTextCase{"off", Kelvo::Support::LOG_OFF},
+            LogLevelTextCase{"LOG_6", Kelvo::Support::LOG_TRACE},
+            LogLevelTextCase{"LOG_", Kelvo::Support::LOG_OFF},  // four characters are no prefix
+            LogLevelTextCase{"9", Kelvo::Support::LOG_TRACE},
+            LogLevelTextCase{"-2", Kelvo::Support::LOG_OFF},
+            LogLevelTextCase{"verbose", Kelvo::Support::LOG_OFF},
+            LogLevelTextCase{"2x", Kelvo::Support::LOG_OFF},
+            LogLevelTextCase{"", Kelvo::Support::LOG_OFF}));
 
     /// A log whose settings point into a temporary folder.
     class DSILogTest : public testing::Test

@@ -19,7 +19,6 @@ using namespace Kelvo::Support;
 
 namespace
 {
-    constexpr std::uint64_t MIB = 1024 * 1024;
 
     // Blocks until in_count reservations wait inside the manager (driven by its state, not
     // by time).

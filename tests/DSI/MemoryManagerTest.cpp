@@ -17,7 +17,6 @@ using namespace Kelvo::Support;
 
 namespace
 {
-    constexpr std::uint64_t MIB = 1024 * 1024;
 
     MemoryManagerSettings Settings(std::optional<std::uint16_t> in_strategy,
                                    std::optional<std::uint64_t> in_limitMiB,

@@ -14,6 +14,8 @@
 
 namespace Kelvo::DSI::TestSupport
 {
+    inline constexpr std::uint64_t MIB = 1024 * 1024;
+
     /// A statement's memory context: its own address is the query id.
     class TestMemoryContext : public IMemoryContext
     {

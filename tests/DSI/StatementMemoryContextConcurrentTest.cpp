@@ -15,14 +15,15 @@
 #include "Support/AttributeData.h"
 #include "Support/DiagState.h"
 #include "Support/Exceptions/OperationCanceledException.h"
+#include "DSI/MemoryTestSupport.h"
 
 using namespace Kelvo::DSI;
 using namespace Kelvo::Support;
 
+using Kelvo::DSI::TestSupport::MIB;
+
 namespace
 {
-    constexpr std::uint64_t MIB = 1024 * 1024;
-
     class StatementMemoryContextConcurrentTest : public KelvoTest::ConnectionFixture
     {
     protected:

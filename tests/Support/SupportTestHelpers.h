@@ -6,9 +6,11 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/ICU/ICUUtils.h"
 #include "Support/kelvo_wstring.h"
 
@@ -18,6 +20,17 @@ namespace Kelvo::Support::TestHelpers
     inline std::string Describe(const kelvo_wstring& in_string)
     {
         return in_string.IsNull() ? std::string("NULL") : "'" + in_string.GetAsUTF8() + "'";
+    }
+
+    /// The message parameters of an error, as UTF-8 texts.
+    inline std::vector<std::string> MessageParametersOf(const ErrorException& in_exception)
+    {
+        std::vector<std::string> parameters;
+        for (const kelvo_wstring& parameter : in_exception.GetMessageParameters())
+        {
+            parameters.push_back(parameter.GetAsUTF8());
+        }
+        return parameters;
     }
 
     /// Runs a check in a fresh process (the process-wide encodings and the locale cache

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "EncodedBytes.h"
 #include <sql.h>
 #include <sqlext.h>
 
@@ -21,20 +23,10 @@
 
 using namespace Kelvo::DSI;
 using namespace Kelvo::Support;
+using KelvoTest::Utf16;
 
 namespace
 {
-    std::string Utf16(const std::u16string& in_text)
-    {
-        std::string bytes;
-        for (char16_t unit : in_text)
-        {
-            bytes += static_cast<char>(unit & 0xFF);
-            bytes += static_cast<char>(unit >> 8);
-        }
-        return bytes;
-    }
-
     // Holds a collation through its reference count.
     class CollationTest : public ::testing::Test
     {

@@ -7,6 +7,9 @@
 #include "DSI/DSIDriverProperties.h"
 #include "DSI/MemoryManager.h"
 #include "Support/AttributeData.h"
+#include "DSI/MemoryTestSupport.h"
+
+using Kelvo::DSI::TestSupport::MIB;
 
 namespace
 {
@@ -18,7 +21,6 @@ namespace
     using KelvoTest::SettingMap;
     using KelvoTest::TestDriver;
 
-    constexpr std::uint64_t MIB = 1024 * 1024;
 
     TEST(DSIDriverMemorySettingsTest, WithoutDriverEveryFieldIsEmpty)
     {

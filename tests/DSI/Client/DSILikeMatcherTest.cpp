@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "EncodedBytes.h"
+
 #include "DSI/Client/DSIBinaryCollation.h"
 #include "DSI/Client/DSILikeMatcher.h"
 #include "DSI/ILikeMatcher.h"
@@ -14,36 +16,11 @@
 
 using namespace Kelvo::DSI;
 using namespace Kelvo::Support;
+using KelvoTest::Utf16;
+using KelvoTest::Utf32;
 
 namespace
 {
-    // Byte strings of the encodings used below.
-    std::string Utf16(const std::u16string& in_text, bool in_littleEndian = true)
-    {
-        std::string bytes;
-        for (char16_t unit : in_text)
-        {
-            const char low = static_cast<char>(unit & 0xFF);
-            const char high = static_cast<char>(unit >> 8);
-            bytes += in_littleEndian ? low : high;
-            bytes += in_littleEndian ? high : low;
-        }
-        return bytes;
-    }
-
-    std::string Utf32(const std::u32string& in_text)
-    {
-        std::string bytes;
-        for (char32_t unit : in_text)
-        {
-            for (int i = 0; i < 4; ++i)
-            {
-                bytes += static_cast<char>((unit >> (8 * i)) & 0xFF);
-            }
-        }
-        return bytes;
-    }
-
     class LikeTest : public ::testing::Test
     {
     protected:
@@ -101,7 +78,7 @@ namespace
         DSIBinaryCollation* m_collation;
     };
 
-    struct LikeCase
+    struct PatternCase
     {
         const char* m_data;
         const char* m_pattern;
@@ -110,7 +87,7 @@ namespace
     };
 
     // Single-byte text (UTF-8 holding ASCII only).
-    const LikeCase s_asciiCases[] = {
+    const PatternCase s_asciiCases[] = {
         {"abc", "ab%", "", true},
         {"ab", "ab%", "", true},
         {"ab", "%b", "", true},
@@ -156,7 +133,7 @@ namespace
 
     TEST_F(LikeTest, AsciiTable)
     {
-        for (const LikeCase& c : s_asciiCases)
+        for (const PatternCase& c : s_asciiCases)
         {
             EXPECT_EQ(c.m_expected, Like(c.m_data, c.m_pattern, ENC_UTF8, c.m_escape))
                 << "'" << c.m_data << "' LIKE '" << c.m_pattern << "' ESCAPE '" << c.m_escape << "'";

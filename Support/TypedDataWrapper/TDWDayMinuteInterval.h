@@ -11,8 +11,8 @@
 namespace Kelvo::Support
 {
     /// A value of INTERVAL DAY TO MINUTE: magnitudes in the fields, the sign in IsNegative. A zero is
-    /// never negative after construction or parsing; Negate can make a negative zero, which
-    /// sorts before zero.
+    /// never negative: construction, parsing, arithmetic and Negate all leave zero with
+    /// one sign.
     class TDWDayMinuteInterval :
         public TDWMultiFieldInterval<TDWDayMinuteInterval,
                                      TDWIntervalShape{.m_fieldCount = 3, .m_hasFraction = false, .m_hasSignedArithmetic = true}>

@@ -11,8 +11,8 @@
 namespace Kelvo::Support
 {
     /// A value of INTERVAL DAY TO SECOND: magnitudes in the fields, the sign in IsNegative. A zero is
-    /// never negative after construction or parsing; Negate can make a negative zero, which
-    /// sorts before zero.
+    /// never negative: construction, parsing, arithmetic and Negate all leave zero with
+    /// one sign.
     ///
     /// Fraction counts units of 10^-p second; p, the fractional-seconds precision, is passed
     /// to every operation that needs it and is the same for all values of one operation.

@@ -165,6 +165,39 @@ namespace
         TDWIntervalUtils::SplitTotal(in_layout, in_total, io_fields);
     }
 
+    // The whole seconds and the fraction of a value with seconds as one exact number.
+    TDWExactNumericType ExactSeconds(
+        const TDWIntervalLayout& in_layout,
+        const TDWIntervalFields& in_fields,
+        std::int16_t in_precision)
+    {
+        const TDWExactNumericType fraction(
+            static_cast<std::uint64_t>(in_fields[in_layout.m_fieldCount - 1]), in_precision, std::int16_t{1});
+        return TDWExactNumericType(TDWIntervalUtils::GetTotal(in_layout, in_fields)) + fraction;
+    }
+
+    // The integral part and the first in_precision fraction digits (truncated) of a
+    // non-negative exact number of seconds; either one too large raises the overflow error.
+    void SecondsAndFraction(
+        const TDWExactNumericType& in_seconds,
+        std::int16_t in_precision,
+        const char* in_operator,
+        std::uint64_t& out_total,
+        std::uint32_t& out_fraction)
+    {
+        // One flag per getter: each getter clears its flag on entry, so a shared flag would
+        // lose the whole seconds' overflow to the fraction getter.
+        bool totalOverflow = false;
+        bool fractionOverflow = false;
+        bool truncated = false;
+        out_total = in_seconds.GetUInt64(totalOverflow);
+        out_fraction = (0 == in_precision) ? 0 : in_seconds.GetFraction(in_precision, truncated, fractionOverflow);
+        if (totalOverflow || fractionOverflow)
+        {
+            TDWIntervalUtils::ThrowArithmeticOverflow(in_operator);
+        }
+    }
+
     // Splits a non-negative double quantity of the smallest whole unit into the whole
     // fields by truncation; non-leading fields are kept within their ranges.
     void SplitDouble(
@@ -587,6 +620,7 @@ void TDWIntervalUtils::AddInPlace(
     const std::uint64_t left = GetTotal(in_layout, io_left);
     const std::uint64_t right = GetTotal(in_layout, in_right);
     std::uint64_t total = 0;
+    bool isNegative = io_leftNegative;
     if (io_leftNegative == in_rightNegative)
     {
         total = left + right;
@@ -594,7 +628,7 @@ void TDWIntervalUtils::AddInPlace(
     else if (right >= left)
     {
         total = right - left;
-        io_leftNegative = in_rightNegative;
+        isNegative = in_rightNegative;
     }
     else
     {
@@ -602,12 +636,15 @@ void TDWIntervalUtils::AddInPlace(
     }
     TDWIntervalFields fields{};
     SplitTotal(in_layout, total, fields);
-    if (fields[0] > ALL_BITS_32)
+    if (fields[0] > TDW_INTERVAL_MAX_LEADING_VALUE)
     {
-        // A running sum past what the field can hold would wrap silently.
-        ThrowInvalidValue(in_layout, fields, io_leftNegative);
+        // A running sum (SUM over a column) must stop at the first value it cannot hold,
+        // not carry an invalid one on to later additions.
+        ThrowArithmeticOverflow("+");
     }
+    NormaliseZeroSign(in_layout, fields, isNegative);
     io_left = fields;
+    io_leftNegative = isNegative;
 }
 
 void TDWIntervalUtils::AddWithFraction(
@@ -621,6 +658,9 @@ void TDWIntervalUtils::AddWithFraction(
     bool& out_isNegative)
 {
     const std::uint32_t fractionIndex = in_layout.m_fieldCount - 1;
+    // Clamped as multiplication and division clamp it: a precision passed on unchecked
+    // (from a literal's qualifier, say) must not end in an assertion.
+    const std::int16_t precision = ClampPrecision(in_precision);
     std::uint64_t left = GetTotal(in_layout, in_left);
     std::uint64_t right = GetTotal(in_layout, in_right);
     std::uint64_t leftFraction = in_left[fractionIndex];
@@ -631,14 +671,13 @@ void TDWIntervalUtils::AddWithFraction(
     if (in_leftNegative == in_rightNegative)
     {
         std::uint64_t carry = 0;
-        fraction = AddFracSecs(leftFraction, rightFraction, in_precision, carry);
+        fraction = AddFracSecs(leftFraction, rightFraction, precision, carry);
         total = left + right + carry;
         out_isNegative = in_leftNegative;
     }
     else
     {
-        KELVO_ASSERT((0 <= in_precision) && (TDW_INTERVAL_MAX_FRACTION_PRECISION >= in_precision));
-        const std::uint64_t second = PowerOfTen64(in_precision);
+        const std::uint64_t second = PowerOfTen64(precision);
         if (left == right)
         {
             fraction = (leftFraction < rightFraction) ? rightFraction - leftFraction : leftFraction - rightFraction;
@@ -854,24 +893,17 @@ void TDWIntervalUtils::MultiplyExactWithFraction(
     bool& out_flipSign)
 {
     const std::int16_t precision = ClampPrecision(in_precision);
-    const std::uint32_t fractionIndex = in_layout.m_fieldCount - 1;
-    const TDWExactNumericType fraction(static_cast<std::uint64_t>(io_fields[fractionIndex]), precision, std::int16_t{1});
-    TDWExactNumericType product = (TDWExactNumericType(GetTotal(in_layout, io_fields)) + fraction) * in_factor;
+    TDWExactNumericType product = ExactSeconds(in_layout, io_fields, precision) * in_factor;
     out_flipSign = product < 0;
     if (out_flipSign)
     {
         product.Negate();
     }
-    bool overflow = false;
-    bool truncated = false;
-    const std::uint64_t total = product.GetUInt64(overflow);
-    const std::uint32_t newFraction = (0 == precision) ? 0 : product.GetFraction(precision, truncated, overflow);
-    if (overflow)
-    {
-        ThrowArithmeticOverflow("*");
-    }
+    std::uint64_t total = 0;
+    std::uint32_t fraction = 0;
+    SecondsAndFraction(product, precision, "*", total, fraction);
     SplitProduct(in_layout, total, io_fields);
-    io_fields[fractionIndex] = newFraction;
+    io_fields[in_layout.m_fieldCount - 1] = fraction;
 }
 
 void TDWIntervalUtils::DivideExactWithFraction(
@@ -882,25 +914,19 @@ void TDWIntervalUtils::DivideExactWithFraction(
     bool& out_flipSign)
 {
     const std::int16_t precision = ClampPrecision(in_precision);
-    const std::uint32_t fractionIndex = in_layout.m_fieldCount - 1;
     TDWExactNumericType divisor(in_divisor);
     out_flipSign = divisor < 0;
     if (out_flipSign)
     {
         divisor.Negate();
     }
-    const TDWExactNumericType total(GetTotal(in_layout, io_fields));
-    const TDWExactNumericType remainder = total % divisor;
-    const TDWExactNumericType scaledRemainder =
-        remainder * PowerOfTen64(precision) + TDWExactNumericType(static_cast<std::uint64_t>(io_fields[fractionIndex]));
-    bool overflow = false;
-    const std::uint64_t fraction = (scaledRemainder / divisor).GetUInt64(overflow);
-    const std::uint64_t newTotal = (total / divisor).GetUInt64(overflow);
-    if (overflow || (fraction > ALL_BITS_32))
-    {
-        ThrowArithmeticOverflow("/");
-    }
-    SplitQuotient(in_layout, newTotal, io_fields);
-    io_fields[fractionIndex] = fraction;
+    // The quotient of the whole value, fraction included: a divisor below one moves
+    // fraction digits into whole seconds, which a quotient of the whole seconds and a
+    // separate quotient of the remainder would leave as an oversized fraction.
+    std::uint64_t total = 0;
+    std::uint32_t fraction = 0;
+    SecondsAndFraction(ExactSeconds(in_layout, io_fields, precision) / divisor, precision, "/", total, fraction);
+    SplitQuotient(in_layout, total, io_fields);
+    io_fields[in_layout.m_fieldCount - 1] = fraction;
 }
 }

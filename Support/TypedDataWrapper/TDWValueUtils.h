@@ -45,6 +45,12 @@ namespace Kelvo::Support
         /// The decimal value of 1 to 9 digits (all checked to be digits by the caller).
         static std::uint32_t ReadDigits(const char* in_text, std::size_t in_count);
 
+        /// The magnitude of a signed number, the smallest one included.
+        static constexpr std::uint64_t Magnitude(std::int64_t in_value)
+        {
+            return (in_value < 0) ? static_cast<std::uint64_t>(-(in_value + 1)) + 1 : static_cast<std::uint64_t>(in_value);
+        }
+
         /// 10 to the power in_exponent (0 to 9).
         static std::uint32_t PowerOfTen(std::uint32_t in_exponent);
 

@@ -204,40 +204,36 @@ TEST(TDWIntervalTest, PrintsFractionsAtTheRequestedPrecision)
     EXPECT_EQ("InvalidOperation", RaisedKey([&] { invalid.ToString(); }));
 }
 
-TEST(TDWIntervalTest, ZeroHasOneSignUntilNegated)
+TEST(TDWIntervalTest, ZeroHasOneSign)
 {
     TDWDaySecondInterval zero(0, 0, 0, 0, 0, true);
     EXPECT_FALSE(zero.IsNegative);
-    TDWDaySecondInterval negativeZero(zero);
-    negativeZero.Negate();
-    EXPECT_TRUE(negativeZero.IsNegative);
-    EXPECT_NE(zero, negativeZero);
-    EXPECT_LT(negativeZero, zero);
-    EXPECT_EQ("-0 00:00:00", negativeZero.ToString());
-    EXPECT_NE(TDWDaySecondInterval::Hash(zero, 3), TDWDaySecondInterval::Hash(negativeZero, 3));
-
-    // The signed decimal forms print a negative zero without its sign.
-    EXPECT_EQ("0", TDWSingleFieldInterval(ZERO, false).Negate().ToString());
-    EXPECT_EQ("0", TDWSecondInterval(ZERO, 0, false).Negate().ToString());
+    TDWDaySecondInterval negated(zero);
+    EXPECT_EQ(&negated, &negated.Negate());
+    EXPECT_EQ(zero, negated);
+    EXPECT_EQ("0 00:00:00", negated.ToString());
+    EXPECT_EQ(TDWDaySecondInterval::Hash(zero, 3), TDWDaySecondInterval::Hash(negated, 3));
+    EXPECT_FALSE(TDWSingleFieldInterval(ZERO, false).Negate().IsNegative);
     EXPECT_FALSE(TDWSingleFieldInterval(ZERO, true).IsNegative);
 
-    // Sums that cancel give the one zero.
+    // Sums that cancel give the one zero, in place as well: a SUM of +1 and -1 day groups
+    // with zero.
     const TDWYearMonthInterval value(3, 4, true);
-    TDWYearMonthInterval negated(value);
-    negated.Negate();
-    EXPECT_FALSE((value + negated).IsNegative);
+    TDWYearMonthInterval opposite(value);
+    opposite.Negate();
+    EXPECT_FALSE((value + opposite).IsNegative);
     EXPECT_FALSE(DaySecond("-1 00:00:00.5", 1).Add(DaySecond("1 00:00:00.5", 1), 1).IsNegative);
     EXPECT_FALSE((TDWSingleFieldInterval(5, true) + TDWSingleFieldInterval(5, false)).IsNegative);
-
-    // In place (no normalisation) the zero takes the right operand's sign.
     TDWYearMonthInterval running(value);
-    running += TDWYearMonthInterval(3, 4, false);
-    EXPECT_EQ(0U, running.Year);
-    EXPECT_EQ(0U, running.Month);
-    EXPECT_FALSE(running.IsNegative);
-    TDWYearMonthInterval other(3, 4, false);
+    running += opposite;
+    EXPECT_EQ(TDWYearMonthInterval(ZERO, 0, false), running);
+    TDWYearMonthInterval other(opposite);
     other += value;
-    EXPECT_TRUE(other.IsNegative);
+    EXPECT_EQ(TDWYearMonthInterval(ZERO, 0, false), other);
+    EXPECT_EQ("0-00", other.ToString());
+    TDWDayHourInterval day(1, 0, false);
+    day += TDWDayHourInterval(1, 0, true);
+    EXPECT_EQ("0 00", day.ToString());
     TDWSingleFieldInterval single(5, false);
     single += TDWSingleFieldInterval(5, true);
     EXPECT_FALSE(single.IsNegative);
@@ -249,12 +245,10 @@ TEST(TDWIntervalTest, SortKeysOrderLikeTheOperator)
                                                          TDWSingleFieldInterval(2, true), TDWSingleFieldInterval(1, true),
                                                          TDWSingleFieldInterval(ZERO, false), TDWSingleFieldInterval(1, false),
                                                          TDWSingleFieldInterval(999999999, false)});
-    TDWDaySecondInterval negativeZero(0, 0, 0, 0, 0, false);
-    negativeZero.Negate();
     ExpectKeysOrderLikeOperator<TDWDaySecondInterval>(
         {TDWDaySecondInterval(2, 0, 0, 0, 0, true), TDWDaySecondInterval(1, 23, 59, 59, 9, true),
          TDWDaySecondInterval(1, 0, 0, 0, 1, true), TDWDaySecondInterval(1, 0, 0, 0, 0, true),
-         TDWDaySecondInterval(ZERO, 0, 0, 0, 1, true), negativeZero, TDWDaySecondInterval(ZERO, 0, 0, 0, 0, false),
+         TDWDaySecondInterval(ZERO, 0, 0, 0, 1, true), TDWDaySecondInterval(ZERO, 0, 0, 0, 0, false),
          TDWDaySecondInterval(ZERO, 0, 0, 0, 1, false), TDWDaySecondInterval(ZERO, 0, 0, 1, 0, false),
          TDWDaySecondInterval(1, 0, 0, 0, 0, false), TDWDaySecondInterval(999999999, 23, 59, 59, 999999999, false)});
     ExpectKeysOrderLikeOperator<TDWYearMonthInterval>({TDWYearMonthInterval(1, 0, true), TDWYearMonthInterval(ZERO, 11, true),
@@ -299,21 +293,39 @@ TEST(TDWIntervalTest, AdditionCarriesAndBorrows)
                   TDWDaySecondInterval(999999999, 23, 59, 59, 9, false)
                       .Add(TDWDaySecondInterval(ZERO, 0, 0, 0, 1, false), 1);
               }));
-    EXPECT_EQ("<other>", RaisedKey([] { TDWSecondInterval(1, 0, false).Add(TDWSecondInterval(1, 0, false), 10); }));
+    // A precision outside 0..9 is clamped, as multiplication and division clamp it.
+    EXPECT_EQ(TDWSecondInterval(2, 2, false), TDWSecondInterval(1, 1, false).Add(TDWSecondInterval(1, 1, false), 10));
+    EXPECT_EQ(TDWSecondInterval(1, 999999999, false),
+              TDWSecondInterval(3, 0, false).Subtract(TDWSecondInterval(1, 1, false), 12));
+    EXPECT_EQ(TDWSecondInterval(3, 0, false), TDWSecondInterval(1, 0, false).Add(TDWSecondInterval(2, 0, false), -1));
     EXPECT_EQ("InvalidSingleFieldIntervalValue",
               RaisedKey([] { TDWSingleFieldInterval(600000000, false) + TDWSingleFieldInterval(500000000, false); }));
 
-    TDWSingleFieldInterval running(600000000, false);
-    running += TDWSingleFieldInterval(500000000, false);
-    EXPECT_EQ(1100000000U, running.Value);
-    EXPECT_FALSE(running.IsValid());
+}
 
-    // A running sum never wraps the 32-bit leading field.
-    TDWDayHourInterval sum(999999999, 23, false);
-    sum += sum;
-    sum += sum;
-    EXPECT_EQ(3999999999U, sum.Day);
-    EXPECT_EQ("InvalidDayHourIntervalValue", RaisedKey([&] { sum += sum; }));
+TEST(TDWIntervalTest, RunningSumsStopAtTheLimit)
+{
+    // The first sum past the leading-field limit raises and leaves the running value as it
+    // was; the sums up to the limit are exact.
+    TDWSingleFieldInterval single(999999999, false);
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { single += TDWSingleFieldInterval(999999999, false); }));
+    EXPECT_EQ(TDWSingleFieldInterval(999999999, false), single);
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { single += TDWSingleFieldInterval(1, false); }));
+    single += TDWSingleFieldInterval(999999999, true);
+    EXPECT_EQ(TDWSingleFieldInterval(ZERO, false), single);
+    TDWSingleFieldInterval negative(999999998, true);
+    negative += TDWSingleFieldInterval(1, true);
+    EXPECT_EQ(TDWSingleFieldInterval(999999999, true), negative);
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { negative += TDWSingleFieldInterval(1, true); }));
+
+    TDWDayHourInterval sum(999999999, 22, false);
+    sum += TDWDayHourInterval(ZERO, 1, false);
+    EXPECT_EQ(TDWDayHourInterval(999999999, 23, false), sum);
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { sum += TDWDayHourInterval(ZERO, 1, false); }));
+    EXPECT_EQ(TDWDayHourInterval(999999999, 23, false), sum);
+    TDWYearMonthInterval negativeSum(999999999, 11, true);
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { negativeSum += TDWYearMonthInterval(ZERO, 1, true); }));
+    EXPECT_EQ(TDWYearMonthInterval(999999999, 11, true), negativeSum);
 }
 
 TEST(TDWIntervalTest, MultiplicationAndDivisionByNumbers)
@@ -416,12 +428,16 @@ TEST(TDWIntervalTest, ExactDecimalProductsAndQuotientsTruncate)
     EXPECT_EQ(TDWYearMonthInterval(ZERO, 9, true), yearMonth / Exact("-2"));
     EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { yearMonth * Exact("1000000000"); }));
 
-    // A zero product keeps the interval's sign.
+    // A zero product or quotient is zero, not a negative zero.
     const TDWDayHourInterval negative(1, 2, true);
-    const TDWDayHourInterval zero = negative * Exact("0");
-    EXPECT_EQ(0U, zero.Day);
-    EXPECT_EQ(0U, zero.Hour);
-    EXPECT_TRUE(zero.IsNegative);
+    EXPECT_EQ(TDWDayHourInterval(ZERO, 0, false), negative * Exact("0"));
+    EXPECT_EQ(TDWDayHourInterval(ZERO, 0, false), negative.Multiply(0.0));
+    EXPECT_EQ(TDWDayHourInterval(ZERO, 0, false), negative.Divide(std::int64_t{-100}));
+    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 0, 0, false),
+              TDWDaySecondInterval(1, 0, 0, 0, 0, true).Multiply(Exact("-0"), 6));
+    EXPECT_EQ(TDWSecondInterval(ZERO, 0, false), TDWSecondInterval(ZERO, 1, true).DoDivide(std::uint64_t{10}, 1));
+    EXPECT_EQ(TDWSingleFieldInterval(ZERO, false), TDWSingleFieldInterval(3, true) * Exact("0"));
+    EXPECT_EQ(TDWSingleFieldInterval(ZERO, false), TDWSingleFieldInterval(3, true).Divide(std::int64_t{-4}));
 
     EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 4, 400000, false),
               TDWDaySecondInterval(ZERO, 0, 0, 11, 0, false).Divide(Exact("2.5"), 6));
@@ -437,4 +453,28 @@ TEST(TDWIntervalTest, ExactDecimalProductsAndQuotientsTruncate)
     EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { seven * Exact("200000000"); }));
     EXPECT_EQ("TDWSingleFieldInterval::operator/(const TDWExactNumericType&): Division by zero!",
               RaisedStdText([&] { seven / Exact("0"); }));
+}
+
+TEST(TDWIntervalTest, ExactProductsAndQuotientsWithSecondsKeepTheWholeSeconds)
+{
+    // Whole seconds beyond 64 bits overflow at every fractional precision, not only when
+    // the result has no fraction digits.
+    const TDWDaySecondInterval oneDay(1, 0, 0, 0, 0, false);
+    for (const std::int16_t precision : {0, 1, 6, 9})
+    {
+        EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { oneDay.Multiply(Exact("1e15"), precision); })) << precision;
+        EXPECT_EQ("IntervalArithOverflow",
+                  RaisedKey([&] { TDWSecondInterval(ZERO, 5, false).Divide(Exact("1e-20"), precision); }))
+            << precision;
+    }
+    EXPECT_EQ("IntervalArithOverflow",
+              RaisedKey([] { TDWHourSecondInterval(1, 0, 0, 0, false).Multiply(Exact("-1e16"), 6); }));
+
+    // A divisor below one moves fraction digits into whole seconds.
+    EXPECT_EQ(TDWDaySecondInterval(23148148, 3, 16, 40, 0, false),
+              TDWDaySecondInterval(ZERO, 0, 0, 1, 999999999, false).Divide(Exact("1e-12"), 9));
+    EXPECT_EQ("IntervalArithOverflow",
+              RaisedKey([] { TDWSecondInterval(1, 999999999, false).Divide(Exact("1e-12"), 9); }));
+    EXPECT_EQ(TDWSecondInterval(1, 818180, false), TDWSecondInterval(1, 999999, false).Divide(Exact("1.1"), 6));
+    EXPECT_EQ(TDWMinuteSecondInterval(1, 40, 0, true), TDWMinuteSecondInterval(ZERO, 1, 0, false).Divide(Exact("-0.01"), 3));
 }

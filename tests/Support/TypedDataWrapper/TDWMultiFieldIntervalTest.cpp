@@ -178,22 +178,28 @@ TYPED_TEST(TDWMultiFieldIntervalTest, TextSortKeysAndOperatorsAgree)
     }
 }
 
-TYPED_TEST(TDWMultiFieldIntervalTest, NegationMakesADistinctNegativeZero)
+TYPED_TEST(TDWMultiFieldIntervalTest, ZeroStaysZeroWhenNegated)
 {
     using T = TypeParam;
     T zero;
-    T negativeZero(zero);
-    EXPECT_EQ(&negativeZero, &negativeZero.Negate());
-    EXPECT_TRUE(negativeZero.IsNegative);
-    EXPECT_NE(zero, negativeZero);
-    EXPECT_LT(negativeZero, zero);
-    EXPECT_NE(T::Hash(zero, 7), T::Hash(negativeZero, 7));
-    const std::vector<unsigned char> key = SortKey(negativeZero);
-    EXPECT_TRUE(T(key.data(), key.size(), true).IsNegative);
+    T negated(zero);
+    EXPECT_EQ(&negated, &negated.Negate());
+    EXPECT_FALSE(negated.IsNegative);
+    EXPECT_EQ(zero, negated);
+    EXPECT_EQ(T::Hash(zero, 7), T::Hash(negated, 7));
+    EXPECT_EQ(SortKey(zero), SortKey(negated));
 
     // Parsing never leaves a negative zero.
     const std::string zeroText = zero.ToString();
     EXPECT_FALSE(Parse<T>("-" + zeroText, true).IsNegative) << zeroText;
+
+    // Nor does a negative value turned into zero.
+    const T negative = Parse<T>(IntervalCase<T>::Ascending().front(), true);
+    ASSERT_TRUE(negative.IsNegative);
+    T back(negative);
+    back.Negate();
+    EXPECT_FALSE(back.IsNegative);
+    EXPECT_TRUE(back.Negate().IsNegative);
 }
 
 TYPED_TEST(TDWMultiFieldIntervalTest, SortKeysOfOutOfRangeValuesAreRefused)

@@ -189,6 +189,19 @@ bool TDWTime::operator>=(const TDWTime& in_other) const
 
 TDWTime TDWTime::AddSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, std::int64_t& out_dayCarry) const
 {
+    // The fraction follows the sign of the seconds: (-1 s, 0.5 s) is 1.5 s back.
+    return Shift(TDWValueUtils::Magnitude(in_seconds), in_fraction, in_seconds < 0, out_dayCarry);
+}
+
+TDWTime TDWTime::SubtractSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, std::int64_t& out_dayCarry) const
+{
+    // The negation of AddSeconds' amount, taken as a whole: (0 s, 0.5 s) is half a second
+    // back, borrowing from the seconds.
+    return Shift(TDWValueUtils::Magnitude(in_seconds), in_fraction, in_seconds >= 0, out_dayCarry);
+}
+
+TDWTime TDWTime::Shift(std::uint64_t in_seconds, std::uint32_t in_fraction, bool in_backwards, std::int64_t& out_dayCarry) const
+{
     if (!IsValid())
     {
         TDWValueUtils::ThrowError(KV_ERR_INVALID_TIMESTAMP_VALUE, FormatFields());
@@ -197,15 +210,15 @@ TDWTime TDWTime::AddSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, 
     {
         TDWValueUtils::ThrowError(KV_ERR_FRACTIONAL_PRECISION_EXCEEDED, NumberConverter::ConvertUInt32ToWString(in_fraction));
     }
+    const std::int64_t direction = in_backwards ? -1 : 1;
 
-    // The fraction follows the sign of the seconds.
-    std::int64_t fraction = static_cast<std::int64_t>(Fraction);
-    fraction += (in_seconds >= 0) ? static_cast<std::int64_t>(in_fraction) : -static_cast<std::int64_t>(in_fraction);
+    std::int64_t fraction = static_cast<std::int64_t>(Fraction) + direction * static_cast<std::int64_t>(in_fraction);
     const std::int64_t fractionCarry = FloorDivide(fraction, NANOS_PER_SECOND);
     fraction -= fractionCarry * NANOS_PER_SECOND;
 
-    std::int64_t dayCarry = in_seconds / SECONDS_PER_DAY;
-    const std::int64_t rest = in_seconds - SECONDS_PER_DAY * dayCarry;
+    // Whole days go straight to the carry; the rest moves the clock.
+    std::int64_t dayCarry = direction * static_cast<std::int64_t>(in_seconds / SECONDS_PER_DAY);
+    const std::int64_t rest = direction * static_cast<std::int64_t>(in_seconds % SECONDS_PER_DAY);
     const std::int64_t secondOfDay = static_cast<std::int64_t>(Hour) * 3600 + Minute * 60 + Second + rest + fractionCarry;
     const std::int64_t extraDays = FloorDivide(secondOfDay, SECONDS_PER_DAY);
     dayCarry += extraDays;
@@ -228,13 +241,8 @@ TDWTime TDWTime::Add(std::int64_t in_seconds, std::uint32_t in_fraction) const
 
 TDWTime TDWTime::Subtract(std::int64_t in_seconds, std::uint32_t in_fraction) const
 {
-    if (INT64_MIN == in_seconds)
-    {
-        // Whole days do not change the clock, so one day less keeps the result and stays
-        // representable.
-        in_seconds += SECONDS_PER_DAY;
-    }
-    return Add(-in_seconds, in_fraction);
+    std::int64_t dayCarry = 0;
+    return SubtractSeconds(in_seconds, in_fraction, dayCarry);
 }
 
 TDWTime TDWTime::operator+(std::int64_t in_seconds) const

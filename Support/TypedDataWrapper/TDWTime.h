@@ -56,9 +56,13 @@ namespace Kelvo::Support
         /// receives the whole days crossed (negative backwards).
         TDWTime AddSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, std::int64_t& out_dayCarry) const;
 
-        /// AddSeconds with the day carry dropped: the clock wraps around midnight. Subtract
-        /// negates the seconds and passes the fraction unchanged (so with 0 seconds the
-        /// fraction is still added).
+        /// Clock arithmetic backwards: the time AddSeconds(in_seconds, in_fraction) would move
+        /// forward, taken back as a whole (the fraction borrows from the seconds, so 0 s
+        /// and half a second is half a second earlier).
+        TDWTime SubtractSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, std::int64_t& out_dayCarry) const;
+
+        /// AddSeconds and SubtractSeconds with the day carry dropped: the clock wraps around
+        /// midnight.
         TDWTime Add(std::int64_t in_seconds, std::uint32_t in_fraction) const;
         TDWTime Subtract(std::int64_t in_seconds, std::uint32_t in_fraction) const;
 
@@ -76,6 +80,10 @@ namespace Kelvo::Support
 
     private:
         void SetInvalidMarker();
+
+        /// The clock moved in_seconds and in_fraction nanoseconds forward, or back when
+        /// in_backwards is set; out_dayCarry receives the whole days crossed.
+        TDWTime Shift(std::uint64_t in_seconds, std::uint32_t in_fraction, bool in_backwards, std::int64_t& out_dayCarry) const;
     };
 
     static_assert(sizeof(TDWTime) == 12, "three 16-bit fields and a 32-bit fraction");

@@ -394,10 +394,21 @@ TDWTimestamp TDWTimestamp::AddMonths(std::int64_t in_months) const
 
 TDWTimestamp TDWTimestamp::AddSeconds(std::int64_t in_seconds, std::uint32_t in_fraction) const
 {
+    return MoveSeconds(in_seconds, in_fraction, false);
+}
+
+TDWTimestamp TDWTimestamp::SubtractSeconds(std::int64_t in_seconds, std::uint32_t in_fraction) const
+{
+    return MoveSeconds(in_seconds, in_fraction, true);
+}
+
+TDWTimestamp TDWTimestamp::MoveSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, bool in_subtract) const
+{
     CheckValidOperand();
     const TDWTime time(Hour, Minute, Second, Fraction);
     std::int64_t dayCarry = 0;
-    const TDWTime newTime = time.AddSeconds(in_seconds, in_fraction, dayCarry);
+    const TDWTime newTime = in_subtract ? time.SubtractSeconds(in_seconds, in_fraction, dayCarry)
+                                        : time.AddSeconds(in_seconds, in_fraction, dayCarry);
     TDWTimestamp result = WithDate(GetValidatedDate() + dayCarry);
     result.Hour = newTime.Hour;
     result.Minute = newTime.Minute;
@@ -416,13 +427,6 @@ TDWTimestamp TDWTimestamp::SubtractMonths(std::int64_t in_months) const
 {
     CheckValidOperand();
     return WithDate(GetValidatedDate().SubtractMonths(in_months));
-}
-
-TDWTimestamp TDWTimestamp::SubtractSeconds(std::int64_t in_seconds, std::uint32_t in_fraction) const
-{
-    // The smallest count has no negation; its magnitude is far beyond the calendar either
-    // way, so one second less raises the same range error.
-    return AddSeconds((INT64_MIN == in_seconds) ? INT64_MAX : -in_seconds, in_fraction);
 }
 
 void TDWTimestamp::SetInvalidMarker()

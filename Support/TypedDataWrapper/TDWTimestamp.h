@@ -97,6 +97,8 @@ namespace Kelvo::Support
 
         TDWTimestamp SubtractDays(std::int64_t in_days) const;
         TDWTimestamp SubtractMonths(std::int64_t in_months) const;
+        /// The amount AddSeconds would add, taken back as a whole (the fraction borrows from
+        /// the seconds: 0 s and half a second is half a second earlier).
         TDWTimestamp SubtractSeconds(std::int64_t in_seconds, std::uint32_t in_fraction) const;
 
         /// The text with nine fraction digits (when the fraction is not 0), formatted from the
@@ -117,6 +119,8 @@ namespace Kelvo::Support
         void CheckValidOperand() const;
         TDWDate GetValidatedDate() const;
         TDWTimestamp WithDate(const TDWDate& in_date) const;
+        /// AddSeconds, or SubtractSeconds when in_subtract is set.
+        TDWTimestamp MoveSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, bool in_subtract) const;
     };
 
     static_assert(sizeof(TDWTimestamp) == 16, "six 16-bit fields and a 32-bit fraction");

@@ -453,6 +453,10 @@ TEST(TDWIntervalTest, ExactDecimalProductsAndQuotientsTruncate)
     EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { seven * Exact("200000000"); }));
     EXPECT_EQ("TDWSingleFieldInterval::operator/(const TDWExactNumericType&): Division by zero!",
               RaisedStdText([&] { seven / Exact("0"); }));
+    // A quotient beyond the limit is the user's overflow, not an internal fault.
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { TDWSingleFieldInterval(999999999, false) / Exact("0.5"); }));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { seven / Exact("1e-20"); }));
+    EXPECT_EQ(TDWSingleFieldInterval(999999999, true), TDWSingleFieldInterval(999999999, false) / Exact("-1"));
 }
 
 TEST(TDWIntervalTest, ExactProductsAndQuotientsWithSecondsKeepTheWholeSeconds)

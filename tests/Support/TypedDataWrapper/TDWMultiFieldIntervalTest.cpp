@@ -7,6 +7,7 @@
 #include "Support/TypedDataWrapper/TDWDayHourInterval.h"
 #include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWHourSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWMinuteSecondInterval.h"
@@ -224,6 +225,30 @@ TYPED_TEST(TDWMultiFieldIntervalTest, SortKeysOfOutOfRangeValuesAreRefused)
         EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { T(key.data(), key.size(), false); }));
     }
     EXPECT_EQ("<other>", RaisedKey([&] { T(key.data(), key.size() - 1, true); }));
+}
+
+TYPED_TEST(TDWMultiFieldIntervalTest, DivisionOfAnInvalidValueRaisesTheInvalidValueError)
+{
+    using T = TypeParam;
+    const std::string largest = IntervalCase<T>::Ascending().back();
+    const T tooLarge = Parse<T>("1000000000" + largest.substr(std::strlen("999999999")), false);
+    const T marker = Parse<T>("x", false);
+    const TDWExactNumericType two(std::int32_t{2});
+    for (const T& value : {tooLarge, marker})
+    {
+        if constexpr (requires { value.DoDivide(std::uint64_t{2}, std::int16_t{9}); })
+        {
+            EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { value.DoDivide(std::uint64_t{2}, 9); }));
+            EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { value.DoDivide(std::int64_t{-2}, 9); }));
+            EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { value.DoDivide(2.0, 9); }));
+            EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { value.Divide(two, 9); }));
+        }
+        else
+        {
+            EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { value.Divide(std::uint64_t{2}); }));
+            EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { value / two; }));
+        }
+    }
 }
 
 TYPED_TEST(TDWMultiFieldIntervalTest, TextThatCannotBeReadLeavesTheInvalidMarker)

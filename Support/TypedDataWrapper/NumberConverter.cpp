@@ -1,5 +1,6 @@
 #include "Support/TypedDataWrapper/NumberConverter.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -528,7 +529,14 @@ namespace Kelvo::Support
             }
 
             T value = 0;
-            const fast_float::from_chars_result result = fast_float::from_chars(position, in_end, value);
+            fast_float::from_chars_result result = fast_float::from_chars(position, in_end, value);
+            if ((std::errc() == result.ec) && std::isnan(value))
+            {
+                // The parse takes a payload, "nan(...)", as part of the word; here it is
+                // characters after the number, which make the caller's conversion fail.
+                const char* word = ('-' == *position) ? position + 1 : position;
+                result.ptr = std::min(result.ptr, word + 3);
+            }
             if (nullptr != out_end)
             {
                 *out_end = result.ptr;

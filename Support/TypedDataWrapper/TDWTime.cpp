@@ -64,48 +64,48 @@ TDWTime::TDWTime(const unsigned char* in_sortkeyBuffer, std::size_t in_length, b
 
 void TDWTime::Set(const char* in_value, std::size_t in_length, bool in_throwOnError)
 {
+    const TextForm form = ReadText(in_value, in_length, *this);
+    if (TextForm::OK == form)
+    {
+        return;
+    }
+    if (in_throwOnError)
+    {
+        TDWValueUtils::ThrowError(
+            (TextForm::FORMAT_ERROR == form) ? KV_ERR_INVALID_TIME_FORMAT : KV_ERR_INVALID_TIME_VALUE, in_value, in_length);
+    }
+    SetInvalidMarker();
+}
+
+TDWTime::TextForm TDWTime::ReadText(const char* in_value, std::size_t in_length, TDWTime& out_time)
+{
     if ((nullptr == in_value) || (in_length < 8) || (18 < in_length) || (':' != in_value[2]) ||
         (':' != in_value[5]))
     {
-        if (in_throwOnError)
-        {
-            TDWValueUtils::ThrowError(KV_ERR_INVALID_TIME_FORMAT, in_value, in_length);
-        }
-        SetInvalidMarker();
-        return;
+        return TextForm::FORMAT_ERROR;
     }
-
-    const bool timeDigits = TDWValueUtils::AreDigits(in_value, 2) && TDWValueUtils::AreDigits(in_value + 3, 2) &&
-                            TDWValueUtils::AreDigits(in_value + 6, 2);
-
+    if (!TDWValueUtils::AreDigits(in_value, 2) || !TDWValueUtils::AreDigits(in_value + 3, 2) ||
+        !TDWValueUtils::AreDigits(in_value + 6, 2))
+    {
+        return TextForm::VALUE_ERROR;
+    }
     // A fraction is "." and one to nine digits; nothing else may follow the seconds.
-    bool fractionOk = true;
     std::uint32_t fraction = 0;
     if (8 < in_length)
     {
         const std::size_t digitCount = in_length - 9;
-        fractionOk = ('.' == in_value[8]) && (0 < digitCount) && TDWValueUtils::AreDigits(in_value + 9, digitCount);
-        if (fractionOk)
+        if (('.' != in_value[8]) || (0 == digitCount) || !TDWValueUtils::AreDigits(in_value + 9, digitCount))
         {
-            fraction = TDWValueUtils::ReadDigits(in_value + 9, digitCount) *
-                       TDWValueUtils::PowerOfTen(static_cast<std::uint32_t>(9 - digitCount));
+            return TextForm::VALUE_ERROR;
         }
+        fraction = TDWValueUtils::ReadDigits(in_value + 9, digitCount) *
+                   TDWValueUtils::PowerOfTen(static_cast<std::uint32_t>(9 - digitCount));
     }
-
-    if (!timeDigits || !fractionOk)
-    {
-        if (in_throwOnError)
-        {
-            TDWValueUtils::ThrowError(KV_ERR_INVALID_TIME_VALUE, in_value, in_length);
-        }
-        SetInvalidMarker();
-        return;
-    }
-
-    Hour = TDWValueUtils::ReadTwoDigits(in_value);
-    Minute = TDWValueUtils::ReadTwoDigits(in_value + 3);
-    Second = TDWValueUtils::ReadTwoDigits(in_value + 6);
-    Fraction = fraction;
+    out_time.Hour = TDWValueUtils::ReadTwoDigits(in_value);
+    out_time.Minute = TDWValueUtils::ReadTwoDigits(in_value + 3);
+    out_time.Second = TDWValueUtils::ReadTwoDigits(in_value + 6);
+    out_time.Fraction = fraction;
+    return TextForm::OK;
 }
 
 bool TDWTime::IsValid() const

@@ -34,6 +34,22 @@ namespace Kelvo::Support
         /// Parses "HH:MM:SS" with an optional "." and 1 to 9 fraction digits; no range check.
         void Set(const char* in_value, std::size_t in_length, bool in_throwOnError);
 
+        /// What ReadText found in a text.
+        enum class TextForm
+        {
+            OK,
+            /// Null, a length outside 8..18, or no ':' at offsets 2 and 5.
+            FORMAT_ERROR,
+            /// A non-digit among the time digits, or a fraction that is not "." and 1 to 9
+            /// digits.
+            VALUE_ERROR
+        };
+
+        /// The one reader of "HH:MM:SS[.F]" for times and the time part of timestamps:
+        /// out_time receives the fields when the form is OK (no range check) and is left
+        /// alone otherwise.
+        static TextForm ReadText(const char* in_value, std::size_t in_length, TDWTime& out_time);
+
         bool IsValid() const;
         static bool IsValid(std::uint16_t in_hour, std::uint16_t in_minute, std::uint16_t in_second, std::uint32_t in_fraction);
 

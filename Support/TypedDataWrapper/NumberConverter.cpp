@@ -984,6 +984,12 @@ namespace Kelvo::Support
 
     // Digit counts and fields -----------------------------------------------------------
 
+    std::uint64_t NumberConverter::PowerOfTen(std::uint32_t in_exponent)
+    {
+        KELVO_ASSERT(in_exponent < std::size(INTEGER_POWERS_OF_TEN));
+        return INTEGER_POWERS_OF_TEN[in_exponent];
+    }
+
     std::uint8_t NumberConverter::CountDigitsInt8(std::int8_t in_value)
     {
         return CountDigits(Magnitude(in_value));

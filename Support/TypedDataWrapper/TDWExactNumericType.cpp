@@ -17,6 +17,7 @@
 #include "Support/LocalizableStringVecBuilder.h"
 #include "Support/TypedDataWrapper/ISortKeyGetter.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "Support/kelvo_wstring.h"
 #include "tools/kelvo_trace.h"
 
@@ -97,11 +98,6 @@ namespace
     std::int32_t ClampPower(std::int64_t in_exponent)
     {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(in_exponent, -1000, 1000));
-    }
-
-    bool IsDigit(char in_char)
-    {
-        return ('0' <= in_char) && (in_char <= '9');
     }
 
     // The exponent part after 'e': an int16 in strict form (an optional sign and digits,
@@ -481,7 +477,7 @@ void TDWExactNumericType::FromString(const char* in_text, std::size_t in_length)
     else if (position < afterZeros)
     {
         const bool atEnd = (afterZeros == length);
-        if (atEnd || ('.' == text[afterZeros]) || !IsDigit(text[afterZeros]))
+        if (atEnd || ('.' == text[afterZeros]) || !TDWValueUtils::IsDigit(text[afterZeros]))
         {
             runStart = afterZeros - 1;
         }
@@ -500,7 +496,7 @@ void TDWExactNumericType::FromString(const char* in_text, std::size_t in_length)
     std::size_t digitCount = 0;
     for (; scan < length; ++scan)
     {
-        if (IsDigit(text[scan]))
+        if (TDWValueUtils::IsDigit(text[scan]))
         {
             ++digitCount;
         }

@@ -20,26 +20,6 @@ namespace
 {
     constexpr std::uint64_t ALL_BITS_32 = 0xFFFFFFFFULL;
 
-    std::uint64_t PowerOfTen64(std::int32_t in_exponent)
-    {
-        std::uint64_t value = 1;
-        for (std::int32_t i = 0; i < in_exponent; ++i)
-        {
-            value *= 10;
-        }
-        return value;
-    }
-
-    std::uint32_t CountDigits(std::uint64_t in_value)
-    {
-        std::uint32_t digits = 1;
-        while (in_value >= 10)
-        {
-            in_value /= 10;
-            ++digits;
-        }
-        return digits;
-    }
 
     // The strict number conversion decides what a slice may hold (an optional '+' and one
     // or more digits fitting 32 bits); any error it raises makes the text unusable.
@@ -237,7 +217,7 @@ std::uint32_t TDWIntervalLayout::SeparatorCount() const
 std::uint64_t AddFracSecs(std::uint64_t in_left, std::uint64_t in_right, std::int16_t in_precision, std::uint64_t& out_carry)
 {
     KELVO_ASSERT((0 <= in_precision) && (TDW_INTERVAL_MAX_FRACTION_PRECISION >= in_precision));
-    const std::uint64_t second = PowerOfTen64(in_precision);
+    const std::uint64_t second = NumberConverter::PowerOfTen(in_precision);
     const std::uint64_t sum = in_left + in_right;
     out_carry = sum / second;
     return sum % second;
@@ -308,7 +288,7 @@ void TDWIntervalUtils::Parse(
     // The leading field must have at most "leading precision" digits; 19 digits or more
     // admit every value.
     const std::int32_t leadingPrecision = std::min(std::max(in_leadingPrecision, 0), 19);
-    if (fields[0] >= PowerOfTen64(leadingPrecision))
+    if (fields[0] >= NumberConverter::PowerOfTen(leadingPrecision))
     {
         if (in_throwOnError)
         {
@@ -333,7 +313,7 @@ void TDWIntervalUtils::Parse(
             SetInvalidMarker(out_fields);
             return;
         }
-        fields[in_layout.m_fieldCount - 1] *= PowerOfTen64(precision - static_cast<std::int32_t>(digits));
+        fields[in_layout.m_fieldCount - 1] *= NumberConverter::PowerOfTen(precision - static_cast<std::int32_t>(digits));
     }
 
     if (in_throwOnError && !IsValid(in_layout, fields))
@@ -430,7 +410,7 @@ kelvo_string TDWIntervalUtils::ToString(
         return Format(in_layout, in_fields, in_isNegative, -1);
     }
     const std::uint64_t fraction = in_fields[in_layout.m_fieldCount - 1];
-    if ((0 != fraction) && (static_cast<std::int32_t>(CountDigits(fraction)) > in_fractionalPrecision))
+    if ((0 != fraction) && (static_cast<std::int32_t>(NumberConverter::CountDigitsUInt64(fraction)) > in_fractionalPrecision))
     {
         TDWValueUtils::ThrowInvalidArgument(in_file, in_line);
     }
@@ -446,7 +426,7 @@ kelvo_string TDWIntervalUtils::ToString(
     int in_line)
 {
     const std::int16_t digits =
-        in_layout.m_hasFraction ? static_cast<std::int16_t>(CountDigits(in_fields[in_layout.m_fieldCount - 1])) : 0;
+        in_layout.m_hasFraction ? static_cast<std::int16_t>(NumberConverter::CountDigitsUInt64(in_fields[in_layout.m_fieldCount - 1])) : 0;
     return ToString(in_layout, in_fields, in_isNegative, digits, false, in_file, in_line);
 }
 
@@ -558,7 +538,7 @@ void TDWIntervalUtils::ThrowInvalidValue(
     bool in_isNegative)
 {
     const std::int32_t digits =
-        in_layout.m_hasFraction ? static_cast<std::int32_t>(CountDigits(in_fields[in_layout.m_fieldCount - 1])) : -1;
+        in_layout.m_hasFraction ? static_cast<std::int32_t>(NumberConverter::CountDigitsUInt64(in_fields[in_layout.m_fieldCount - 1])) : -1;
     const bool withFraction = in_layout.m_hasFraction && (0 != in_fields[in_layout.m_fieldCount - 1]);
     TDWValueUtils::ThrowError(
         in_layout.m_invalidValueError, Format(in_layout, in_fields, in_isNegative, withFraction ? digits : -1));
@@ -677,7 +657,7 @@ void TDWIntervalUtils::AddWithFraction(
     }
     else
     {
-        const std::uint64_t second = PowerOfTen64(precision);
+        const std::uint64_t second = NumberConverter::PowerOfTen(precision);
         if (left == right)
         {
             fraction = (leftFraction < rightFraction) ? rightFraction - leftFraction : leftFraction - rightFraction;
@@ -761,7 +741,7 @@ void TDWIntervalUtils::MultiplyUnsignedWithFraction(
     std::int16_t in_precision)
 {
     const std::uint32_t fractionIndex = in_layout.m_fieldCount - 1;
-    const std::uint64_t second = PowerOfTen64(ClampPrecision(in_precision));
+    const std::uint64_t second = NumberConverter::PowerOfTen(ClampPrecision(in_precision));
     std::uint64_t seconds = CheckedMultiply(GetTotal(in_layout, io_fields), in_factor, "*");
     std::uint64_t fraction = CheckedMultiply(io_fields[fractionIndex], in_factor, "*");
     if (fraction >= second)
@@ -788,7 +768,7 @@ void TDWIntervalUtils::DivideUnsignedWithFraction(
         ThrowDivisionByZero(in_layout, in_operation);
     }
     const std::uint32_t fractionIndex = in_layout.m_fieldCount - 1;
-    const std::uint64_t second = PowerOfTen64(ClampPrecision(in_precision));
+    const std::uint64_t second = NumberConverter::PowerOfTen(ClampPrecision(in_precision));
     const std::uint64_t total = GetTotal(in_layout, io_fields);
     const std::uint64_t remainder = total % in_divisor;
     // The remainder times 10^p can pass 64 bits for a large divisor.
@@ -810,7 +790,7 @@ void TDWIntervalUtils::DivideDoubleWithFraction(
     }
     const std::uint32_t fractionIndex = in_layout.m_fieldCount - 1;
     const double divisor = std::fabs(in_divisor);
-    const double second = static_cast<double>(PowerOfTen64(ClampPrecision(in_precision)));
+    const double second = static_cast<double>(NumberConverter::PowerOfTen(ClampPrecision(in_precision)));
     const double total = static_cast<double>(GetTotal(in_layout, io_fields));
     const double quantity = total / divisor;
     if (!std::isfinite(quantity) ||

@@ -99,7 +99,7 @@ TDWTime::TextForm TDWTime::ReadText(const char* in_value, std::size_t in_length,
             return TextForm::VALUE_ERROR;
         }
         fraction = TDWValueUtils::ReadDigits(in_value + 9, digitCount) *
-                   TDWValueUtils::PowerOfTen(static_cast<std::uint32_t>(9 - digitCount));
+                   static_cast<std::uint32_t>(NumberConverter::PowerOfTen(static_cast<std::uint32_t>(9 - digitCount)));
     }
     out_time.Hour = TDWValueUtils::ReadTwoDigits(in_value);
     out_time.Minute = TDWValueUtils::ReadTwoDigits(in_value + 3);

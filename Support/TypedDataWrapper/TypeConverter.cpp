@@ -13,6 +13,7 @@
 #include "Support/TypedDataWrapper/TDWGuid.h"
 #include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "Support/TypedDataWrapper/TypedDataErrors.h"
 #include "Support/kelvo_wstring.h"
 
@@ -20,16 +21,14 @@ namespace Kelvo::Support
 {
     namespace
     {
-        constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-
         template <typename TChar>
         void WriteHex(const std::uint8_t* in_bytes, std::uint32_t in_count, TChar* out_chars, bool in_reverse)
         {
             for (std::uint32_t i = 0; i < in_count; ++i)
             {
                 const std::uint8_t byte = in_reverse ? in_bytes[in_count - 1 - i] : in_bytes[i];
-                out_chars[2 * i] = static_cast<TChar>(HEX_DIGITS[byte >> 4]);
-                out_chars[2 * i + 1] = static_cast<TChar>(HEX_DIGITS[byte & 0x0F]);
+                out_chars[2 * i] = static_cast<TChar>(TDWValueUtils::HEX_DIGITS[byte >> 4]);
+                out_chars[2 * i + 1] = static_cast<TChar>(TDWValueUtils::HEX_DIGITS[byte & 0x0F]);
             }
         }
 

@@ -100,7 +100,7 @@ TDWDate::TDWDate(const kelvo_wstring& in_value, bool in_validate)
     }
 }
 
-TDWDate::TDWDate(const unsigned char* in_sortKeyBuff, std::size_t in_length, bool in_validate)
+TDWDate::TDWDate(TDWSortKeyBytes in_sortKeyBuff, std::size_t in_length, bool in_validate)
 {
     KELVO_ASSERT(in_length == TDWDate::SORTKEY_LENGTH);
     KELVO_ASSERT(in_sortKeyBuff);

@@ -7,6 +7,8 @@
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 #include "Support/TypedDataWrapper/TDWMultiFieldInterval.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
+#include "Support/TypedDataWrapper/TDWValueText.h"
 
 namespace Kelvo::Support
 {
@@ -30,10 +32,10 @@ namespace Kelvo::Support
         TDWDaySecondInterval(std::uint32_t in_day, std::uint32_t in_hour, std::uint32_t in_minute, std::uint32_t in_second, std::uint32_t in_fraction, bool in_isNegative);
 
         /// Parses the text (converted to narrow UTF-8) with Set.
-        TDWDaySecondInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError);
+        TDWDaySecondInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes, validating always.
-        TDWDaySecondInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
+        TDWDaySecondInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
         /// The server's text: all separators present, the fraction digits kept as written,
         /// no precision checks.

@@ -72,7 +72,7 @@ TDWGuid::TDWGuid(const char* in_value, bool in_throwOnError)
     Set(in_value, (nullptr == in_value) ? 0 : std::strlen(in_value), in_throwOnError);
 }
 
-TDWGuid::TDWGuid(const unsigned char* in_sortkeyBuffer, std::size_t in_length) :
+TDWGuid::TDWGuid(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length) :
     m_isValid(true)
 {
     KELVO_ASSERT(in_length == TDWGuid::SORTKEY_LENGTH);

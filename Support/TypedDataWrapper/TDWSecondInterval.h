@@ -7,6 +7,8 @@
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 #include "Support/TypedDataWrapper/TDWMultiFieldInterval.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
+#include "Support/TypedDataWrapper/TDWValueText.h"
 
 namespace Kelvo::Support
 {
@@ -29,10 +31,10 @@ namespace Kelvo::Support
         TDWSecondInterval(std::uint32_t in_second, std::uint32_t in_fraction, bool in_isNegative);
 
         /// Parses the text (converted to narrow UTF-8) with Set.
-        TDWSecondInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError);
+        TDWSecondInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes, validating always.
-        TDWSecondInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
+        TDWSecondInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
         static bool IsValid(std::uint32_t in_second, std::uint32_t in_fraction);
 

@@ -61,15 +61,15 @@ TDWSingleFieldInterval::TDWSingleFieldInterval(std::uint32_t in_value, bool in_i
 }
 
 TDWSingleFieldInterval::TDWSingleFieldInterval(
-    const kelvo_wstring& in_value,
+    TDWValueText in_value,
     std::int32_t in_leadingPrecision,
     bool in_throwOnError)
 {
-    const kelvo_string text = in_value.GetAsAnsiString();
+    const kelvo_string text = static_cast<const kelvo_wstring&>(in_value).GetAsAnsiString();
     Set(text.c_str(), text.size(), in_leadingPrecision, in_throwOnError);
 }
 
-TDWSingleFieldInterval::TDWSingleFieldInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate)
+TDWSingleFieldInterval::TDWSingleFieldInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate)
 {
     TDWIntervalFields fields{};
     TDWIntervalUtils::ReadSortKey(LAYOUT, in_sortkeyBuffer, in_length, fields, IsNegative);

@@ -5,6 +5,8 @@
 
 #include "Support/KelvoStringUtils.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
+#include "Support/TypedDataWrapper/TDWValueText.h"
 
 namespace Kelvo::Support
 {
@@ -24,11 +26,11 @@ namespace Kelvo::Support
         TDWSingleFieldInterval(std::uint32_t in_value, bool in_isNegative);
 
         /// Parses the text (converted to narrow UTF-8) with Set.
-        TDWSingleFieldInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, bool in_throwOnError);
+        TDWSingleFieldInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, bool in_throwOnError);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes, validating when in_validate is
         /// set.
-        TDWSingleFieldInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
+        TDWSingleFieldInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
         /// Parses an optional sign and a decimal number of at most in_leadingPrecision
         /// digits.

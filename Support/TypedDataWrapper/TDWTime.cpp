@@ -48,7 +48,7 @@ TDWTime::TDWTime(const kelvo_wstring& in_value, bool in_validate)
     }
 }
 
-TDWTime::TDWTime(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate)
+TDWTime::TDWTime(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate)
 {
     KELVO_ASSERT(in_sortkeyBuffer);
     KELVO_ASSERT(in_length == TDWTime::SORTKEY_LENGTH);

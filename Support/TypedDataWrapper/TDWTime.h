@@ -5,6 +5,7 @@
 
 #include "Support/KelvoStringUtils.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
 
 namespace Kelvo::Support
 {
@@ -29,7 +30,7 @@ namespace Kelvo::Support
         TDWTime(const kelvo_wstring& in_value, bool in_validate);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes.
-        TDWTime(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
+        TDWTime(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
         /// Parses "HH:MM:SS" with an optional "." and 1 to 9 fraction digits; no range check.
         void Set(const char* in_value, std::size_t in_length, bool in_throwOnError);

@@ -60,7 +60,7 @@ TDWTimestamp::TDWTimestamp(const char* in_value, std::size_t in_length, bool in_
     }
 }
 
-TDWTimestamp::TDWTimestamp(const unsigned char* in_sortKeyBuff, std::size_t in_length, bool in_validate)
+TDWTimestamp::TDWTimestamp(TDWSortKeyBytes in_sortKeyBuff, std::size_t in_length, bool in_validate)
 {
     KELVO_ASSERT(in_length == TDWTimestamp::SORTKEY_LENGTH);
     KELVO_ASSERT(in_sortKeyBuff);

@@ -7,6 +7,7 @@
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
 
 namespace Kelvo::Support
 {
@@ -41,7 +42,7 @@ namespace Kelvo::Support
         TDWTimestamp(const char* in_value, std::size_t in_length, bool in_validate);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes.
-        TDWTimestamp(const unsigned char* in_sortKeyBuff, std::size_t in_length, bool in_validate);
+        TDWTimestamp(TDWSortKeyBytes in_sortKeyBuff, std::size_t in_length, bool in_validate);
 
         /// Parses the text forms; no range check.
         void Set(const char* in_value, std::size_t in_length, bool in_throwOnError);

@@ -20,7 +20,6 @@ namespace
 {
     constexpr std::uint64_t ALL_BITS_32 = 0xFFFFFFFFULL;
 
-
     // The strict number conversion decides what a slice may hold (an optional '+' and one
     // or more digits fitting 32 bits); any error it raises makes the text unusable.
     bool ConvertSlice(const char* in_text, std::size_t in_length, std::uint64_t& out_value)

@@ -17,6 +17,7 @@
 #include "Support/LocalizableDiagnostic.h"
 #include "Support/MessageComponents.h"
 #include "Support/NumericCast.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
@@ -417,7 +418,7 @@ namespace Kelvo::Support
             for (; !io_cursor.AtEnd(); io_cursor.Advance())
             {
                 const char character = io_cursor.Peek();
-                if ((character < '0') || (character > '9'))
+                if (!TDWValueUtils::IsDigit(character))
                 {
                     if (in_strict)
                     {

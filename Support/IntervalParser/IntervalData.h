@@ -39,6 +39,7 @@ namespace Kelvo::Support
         bool m_isNegative = false;
 
         std::int32_t m_leadingPrecision = 2;
+        /// As written in the literal; a number above 32767 is kept as 32767.
         std::int16_t m_fractionalPrecision = 6;
         bool m_isLeadingPrecisionSet = false;
         bool m_isFractionalPrecisionSet = false;

@@ -1,6 +1,8 @@
 #include "Support/IntervalParser/IntervalParser.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "Support/Assertions.h"
 #include "Support/IntervalParser/IntervalScanner.h"
@@ -205,6 +207,14 @@ namespace
             return true;
         }
 
+        // The fractional precision is kept in 16 bits. A larger number saturates rather than
+        // keeping its low bits: 65545 must not turn into 9, nor 40000 into a negative
+        // precision; the interval values clamp whatever is above 9.
+        static std::int16_t FractionalPrecision(std::int32_t in_number)
+        {
+            return static_cast<std::int16_t>(std::min<std::int32_t>(in_number, std::numeric_limits<std::int16_t>::max()));
+        }
+
         bool ParseLeadingPrecision()
         {
             std::int32_t leading = 0;
@@ -228,8 +238,7 @@ namespace
             {
                 return false;
             }
-            // The precision keeps the number's low 16 bits.
-            Data().m_fractionalPrecision = present ? static_cast<std::int16_t>(fraction) : 6;
+            Data().m_fractionalPrecision = present ? FractionalPrecision(fraction) : 6;
             Data().m_isFractionalPrecisionSet = present;
             return true;
         }
@@ -263,7 +272,7 @@ namespace
             }
             Data().m_leadingPrecision = present ? leading : 2;
             Data().m_isLeadingPrecisionSet = present;
-            Data().m_fractionalPrecision = static_cast<std::int16_t>(fraction);
+            Data().m_fractionalPrecision = FractionalPrecision(fraction);
             Data().m_isFractionalPrecisionSet = fractionPresent;
             return true;
         }

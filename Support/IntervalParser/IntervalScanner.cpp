@@ -1,6 +1,7 @@
 #include "Support/IntervalParser/IntervalScanner.h"
 
 #include "Support/TypedDataWrapper/NumberConverter.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 
 namespace Kelvo::Support
 {
@@ -19,11 +20,6 @@ namespace
         {"SECOND", IntervalScanner::SECOND_T},     {"TO", IntervalScanner::TO_T},
     };
 
-    char ToUpperAscii(char in_char)
-    {
-        return (('a' <= in_char) && (in_char <= 'z')) ? static_cast<char>(in_char - 'a' + 'A') : in_char;
-    }
-
     bool StartsWithNoCase(std::string_view in_text, std::string_view in_keyword)
     {
         if (in_text.size() < in_keyword.size())
@@ -32,17 +28,12 @@ namespace
         }
         for (std::size_t i = 0; i < in_keyword.size(); ++i)
         {
-            if (ToUpperAscii(in_text[i]) != in_keyword[i])
+            if (TDWValueUtils::ToUpperAscii(in_text[i]) != in_keyword[i])
             {
                 return false;
             }
         }
         return true;
-    }
-
-    bool IsDigit(char in_char)
-    {
-        return ('0' <= in_char) && (in_char <= '9');
     }
 }
 
@@ -113,10 +104,10 @@ IntervalScanner::Token IntervalScanner::Next()
         }
     }
 
-    if (IsDigit(rest[0]))
+    if (TDWValueUtils::IsDigit(rest[0]))
     {
         std::size_t length = 1;
-        while ((length < rest.size()) && IsDigit(rest[length]))
+        while ((length < rest.size()) && TDWValueUtils::IsDigit(rest[length]))
         {
             ++length;
         }

@@ -247,49 +247,7 @@ namespace Kelvo::Support
         const std::int64_t maxSize = io_dataRequest.GetMaxSize();
         if (-1 == maxSize)
         {
-            if (m_tempBuffer.size() < static_cast<std::size_t>(SOURCE_PIECE_SIZE))
-            {
-                m_tempBuffer.resize(static_cast<std::size_t>(SOURCE_PIECE_SIZE));
-            }
-            std::size_t produced = 0;
-            while (!m_valueEnded)
-            {
-                // Room for at least one whole character of any encoding.
-                if (m_tempBuffer.size() - produced < 16)
-                {
-                    if (m_tempBuffer.size() >= MAX_HOLDER_LENGTH)
-                    {
-                        // A holder cannot take the whole rest of this value at once.
-                        KELVO_THROW(SupportException(SupportError(KV_ERR_STR_RIGHT_TRUNC_ERR)));
-                    }
-                    m_tempBuffer.resize(
-                        static_cast<std::size_t>(std::min<std::uint64_t>(2 * m_tempBuffer.size(), MAX_HOLDER_LENGTH)));
-                }
-                const std::size_t room = std::min<std::size_t>(
-                    m_tempBuffer.size() - produced, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
-                Outcome outcome = Outcome::BYTES;
-                const std::int32_t converted =
-                    FillWindow(m_tempBuffer.data() + produced, static_cast<std::int32_t>(room), outcome);
-                if (Outcome::NULL_VALUE == outcome)
-                {
-                    holder->SetNull(true);
-                    return 0;
-                }
-                if (Outcome::DEFAULT_VALUE == outcome)
-                {
-                    io_dataRequest.SetDefault(true);
-                    return 0;
-                }
-                produced += static_cast<std::size_t>(converted);
-            }
-            holder->SetNull(false);
-            holder->SetLength(static_cast<std::uint32_t>(produced));
-            if (produced > 0)
-            {
-                std::memcpy(holder->GetBuffer(), m_tempBuffer.data(), produced);
-            }
-            m_bytesReturnedInCurrentConversion += produced;
-            return static_cast<std::int64_t>(produced);
+            return RetrieveRest(*holder, io_dataRequest);
         }
 
         KELVO_ASSERT(maxSize >= 0);
@@ -316,5 +274,52 @@ namespace Kelvo::Support
         holder->SetLength(static_cast<std::uint32_t>(converted));
         m_bytesReturnedInCurrentConversion += static_cast<std::uint64_t>(converted);
         return m_valueEnded ? converted : SQL_NO_TOTAL;
+    }
+
+    std::int64_t EncodingConvertingDataSource::RetrieveRest(SqlData& io_holder, DataRequest& io_dataRequest)
+    {
+        // Converted straight into the holder, which grows as the value does (keeping what it
+        // holds): a long value is held once, not once in a scratch buffer and again in the
+        // holder.
+        std::uint64_t size = static_cast<std::uint64_t>(SOURCE_PIECE_SIZE);
+        std::uint64_t produced = 0;
+        io_holder.SetNull(false);
+        io_holder.SetLength(static_cast<std::uint32_t>(size));
+        while (!m_valueEnded)
+        {
+            // Room for at least one whole character of any encoding.
+            if (size - produced < 16)
+            {
+                if (size >= MAX_HOLDER_LENGTH)
+                {
+                    // A holder cannot take the whole rest of this value at once.
+                    io_holder.SetLength(0);
+                    KELVO_THROW(SupportException(SupportError(KV_ERR_STR_RIGHT_TRUNC_ERR)));
+                }
+                size = std::min<std::uint64_t>(2 * size, MAX_HOLDER_LENGTH);
+                io_holder.SetLength(static_cast<std::uint32_t>(size));
+            }
+            const std::uint64_t room =
+                std::min<std::uint64_t>(size - produced, static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
+            Outcome outcome = Outcome::BYTES;
+            const std::int32_t converted = FillWindow(
+                static_cast<unsigned char*>(io_holder.GetBuffer()) + produced, static_cast<std::int32_t>(room), outcome);
+            if (Outcome::NULL_VALUE == outcome)
+            {
+                io_holder.SetLength(0);
+                io_holder.SetNull(true);
+                return 0;
+            }
+            if (Outcome::DEFAULT_VALUE == outcome)
+            {
+                io_holder.SetLength(0);
+                io_dataRequest.SetDefault(true);
+                return 0;
+            }
+            produced += static_cast<std::uint64_t>(converted);
+        }
+        io_holder.SetLength(static_cast<std::uint32_t>(produced));
+        m_bytesReturnedInCurrentConversion += produced;
+        return static_cast<std::int64_t>(produced);
     }
 }

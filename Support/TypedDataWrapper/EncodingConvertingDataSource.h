@@ -62,7 +62,11 @@ namespace Kelvo::Support
         /// Converts (and drops) the bytes up to the offset.
         void SkipToRequestedOffset(std::uint64_t in_offset);
 
+        /// The whole rest of the value into the holder (a maximum size of -1).
+        std::int64_t RetrieveRest(SqlData& io_holder, DataRequest& io_dataRequest);
+
         std::unique_ptr<IWideStreamConverter> m_streamConverter;
+        /// The window of the skips over bytes before a requested offset.
         std::vector<unsigned char> m_tempBuffer;
         DataRequest m_dataRequest;
         std::uint64_t m_bytesReturnedInCurrentConversion = 0;

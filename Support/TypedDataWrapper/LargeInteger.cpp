@@ -11,6 +11,7 @@
 #include "Support/Exceptions/SupportException.h"
 #include "Support/LocalizableStringVecBuilder.h"
 #include "Support/TypedDataWrapper/LargeIntegerPowerTables.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
@@ -767,7 +768,7 @@ void LargeInteger::FromString(const char* in_digits, std::size_t in_length)
     }
     for (std::size_t i = 0; i < in_length; ++i)
     {
-        if ((in_digits[i] < '0') || ('9' < in_digits[i]))
+        if (!TDWValueUtils::IsDigit(in_digits[i]))
         {
             KELVO_THROW_INVALID_ARG_PARAM("FromString");
         }

@@ -1,5 +1,6 @@
 #include "Support/TypedDataWrapper/NumberConverter.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include "Support/LocalizableDiagnostic.h"
 #include "Support/MessageComponents.h"
 #include "Support/NumericCast.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
@@ -416,7 +418,7 @@ namespace Kelvo::Support
             for (; !io_cursor.AtEnd(); io_cursor.Advance())
             {
                 const char character = io_cursor.Peek();
-                if ((character < '0') || (character > '9'))
+                if (!TDWValueUtils::IsDigit(character))
                 {
                     if (in_strict)
                     {
@@ -528,7 +530,14 @@ namespace Kelvo::Support
             }
 
             T value = 0;
-            const fast_float::from_chars_result result = fast_float::from_chars(position, in_end, value);
+            fast_float::from_chars_result result = fast_float::from_chars(position, in_end, value);
+            if ((std::errc() == result.ec) && std::isnan(value))
+            {
+                // The parse takes a payload, "nan(...)", as part of the word; here it is
+                // characters after the number, which make the caller's conversion fail.
+                const char* word = ('-' == *position) ? position + 1 : position;
+                result.ptr = std::min(result.ptr, word + 3);
+            }
             if (nullptr != out_end)
             {
                 *out_end = result.ptr;
@@ -975,6 +984,12 @@ namespace Kelvo::Support
     }
 
     // Digit counts and fields -----------------------------------------------------------
+
+    std::uint64_t NumberConverter::PowerOfTen(std::uint32_t in_exponent)
+    {
+        KELVO_ASSERT(in_exponent < std::size(INTEGER_POWERS_OF_TEN));
+        return INTEGER_POWERS_OF_TEN[in_exponent];
+    }
 
     std::uint8_t NumberConverter::CountDigitsInt8(std::int8_t in_value)
     {

@@ -129,6 +129,9 @@ namespace Kelvo::Support
         static std::uint8_t CountDigitsInt64(std::int64_t in_value);
         static std::uint8_t CountDigitsUInt64(std::uint64_t in_value);
 
+        /// 10 to the power in_exponent, 0 to 19 (the largest power a uint64 holds).
+        static std::uint64_t PowerOfTen(std::uint32_t in_exponent);
+
         /// Reads exactly two characters; true when both are digits (out_value is then their
         /// number, otherwise it must not be used).
         static bool ParseTwoDigits(const char* in_digits, std::int16_t& out_value);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <sqlext.h>
+
 #include "Support/Assertions.h"
 #include "Support/EncodingInfo.h"
 #include "Support/TypedDataWrapper/SqlDataWrapperBase.h"
@@ -30,13 +32,6 @@ namespace Kelvo::Support
 {
     namespace
     {
-        // Concise ODBC SQL type codes the pass-through rules look at.
-        constexpr std::int16_t SQL_CODE_NUMERIC = 2;
-        constexpr std::int16_t SQL_CODE_DECIMAL = 3;
-        constexpr std::int16_t SQL_CODE_FLOAT = 6;
-        constexpr std::int16_t SQL_CODE_DOUBLE = 8;
-        constexpr std::int16_t SQL_CODE_BIT = -7;
-
         [[noreturn]] void FailInvalidEnum(std::int64_t in_value)
         {
             ::Kelvo::Impl::throw_assertion_exception(
@@ -51,12 +46,12 @@ namespace Kelvo::Support
 
         bool IsExactNumericCode(std::int16_t in_sqlType)
         {
-            return (SQL_CODE_NUMERIC == in_sqlType) || (SQL_CODE_DECIMAL == in_sqlType);
+            return (SQL_NUMERIC == in_sqlType) || (SQL_DECIMAL == in_sqlType);
         }
 
         bool IsApproximateCode(std::int16_t in_sqlType)
         {
-            return (SQL_CODE_FLOAT == in_sqlType) || (SQL_CODE_DOUBLE == in_sqlType);
+            return (SQL_FLOAT == in_sqlType) || (SQL_DOUBLE == in_sqlType);
         }
 
         /// Source bytes read the same in the target encoding.
@@ -229,7 +224,7 @@ namespace Kelvo::Support
             return MakeFixedWrapper<double>(in_sourceMetadata, out_holder);
         }
 
-        if (SQL_CODE_BIT == targetType)
+        if (SQL_BIT == targetType)
         {
             switch (in_sourceMetadata->GetTDWType())
             {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <sqlext.h>
+
 #include "Support/Assertions.h"
 #include "Support/EncodingInfo.h"
 #include "Support/Exceptions/BadTypeMetadataException.h"
@@ -14,22 +16,6 @@ namespace Kelvo::Support
 {
     namespace
     {
-        // ODBC concise SQL type codes used by the rules below.
-        constexpr std::int16_t SQL_TYPE_DECIMAL = 3;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_YEAR = 101;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_MONTH = 102;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_DAY = 103;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_HOUR = 104;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_MINUTE = 105;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_SECOND = 106;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_YEAR_TO_MONTH = 107;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_DAY_TO_HOUR = 108;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_DAY_TO_MINUTE = 109;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_DAY_TO_SECOND = 110;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_HOUR_TO_MINUTE = 111;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_HOUR_TO_SECOND = 112;
-        constexpr std::int16_t SQL_TYPE_INTERVAL_MINUTE_TO_SECOND = 113;
-
         // The precision a standard DECIMAL is displayed with, and its octet length.
         constexpr std::int64_t STANDARD_DECIMAL_PRECISION = 134;
         constexpr std::int64_t STANDARD_DECIMAL_OCTET_LENGTH = 136;
@@ -106,43 +92,43 @@ namespace Kelvo::Support
         const std::int64_t fraction = m_precision;
         switch (m_sqlType)
         {
-            case SQL_TYPE_INTERVAL_YEAR:
-            case SQL_TYPE_INTERVAL_MONTH:
-            case SQL_TYPE_INTERVAL_DAY:
-            case SQL_TYPE_INTERVAL_HOUR:
-            case SQL_TYPE_INTERVAL_MINUTE:
+            case SQL_INTERVAL_YEAR:
+            case SQL_INTERVAL_MONTH:
+            case SQL_INTERVAL_DAY:
+            case SQL_INTERVAL_HOUR:
+            case SQL_INTERVAL_MINUTE:
                 return in_display ? leading + 1 : leading;
 
-            case SQL_TYPE_INTERVAL_SECOND:
+            case SQL_INTERVAL_SECOND:
                 if (in_display)
                 {
                     return leading + fraction + 2;
                 }
                 return (0 == fraction) ? leading : leading + fraction + 1;
 
-            case SQL_TYPE_INTERVAL_YEAR_TO_MONTH:
-            case SQL_TYPE_INTERVAL_DAY_TO_HOUR:
-            case SQL_TYPE_INTERVAL_HOUR_TO_MINUTE:
+            case SQL_INTERVAL_YEAR_TO_MONTH:
+            case SQL_INTERVAL_DAY_TO_HOUR:
+            case SQL_INTERVAL_HOUR_TO_MINUTE:
                 return in_display ? leading + 4 : leading + 3;
 
-            case SQL_TYPE_INTERVAL_DAY_TO_MINUTE:
+            case SQL_INTERVAL_DAY_TO_MINUTE:
                 return in_display ? leading + 7 : leading + 6;
 
-            case SQL_TYPE_INTERVAL_DAY_TO_SECOND:
+            case SQL_INTERVAL_DAY_TO_SECOND:
                 if (in_display)
                 {
                     return leading + fraction + 11;
                 }
                 return (0 == fraction) ? leading + 9 : leading + fraction + 10;
 
-            case SQL_TYPE_INTERVAL_HOUR_TO_SECOND:
+            case SQL_INTERVAL_HOUR_TO_SECOND:
                 if (in_display)
                 {
                     return leading + fraction + 8;
                 }
                 return (0 == fraction) ? leading + 6 : leading + fraction + 7;
 
-            case SQL_TYPE_INTERVAL_MINUTE_TO_SECOND:
+            case SQL_INTERVAL_MINUTE_TO_SECOND:
                 if (in_display)
                 {
                     return leading + fraction + 5;
@@ -193,7 +179,7 @@ namespace Kelvo::Support
         if (IsExactNumericType())
         {
             const std::int64_t precision =
-                ((SQL_TYPE_DECIMAL == m_sqlType) && (0 == m_customTypeFlag)) ? STANDARD_DECIMAL_PRECISION : m_precision;
+                ((SQL_DECIMAL == m_sqlType) && (0 == m_customTypeFlag)) ? STANDARD_DECIMAL_PRECISION : m_precision;
             if (precision == m_scale)
             {
                 // Room for the "0" before the point only when numeric text keeps it; without
@@ -254,40 +240,40 @@ namespace Kelvo::Support
     {
         switch (m_sqlType)
         {
-            case 1:   // CHAR
-            case 12:  // VARCHAR
-            case -1:  // LONGVARCHAR
-            case -8:  // WCHAR
-            case -9:  // WVARCHAR
-            case -10: // WLONGVARCHAR
+            case SQL_CHAR:
+            case SQL_VARCHAR:
+            case SQL_LONGVARCHAR:
+            case SQL_WCHAR:
+            case SQL_WVARCHAR:
+            case SQL_WLONGVARCHAR:
                 KELVO_ASSERT(ENC_INVALID != GetEncoding());
                 return EncodingInfo::GetNumBytesInCodeUnit(GetEncoding());
 
-            case 2:   // NUMERIC
-            case 3:   // DECIMAL
-            case 4:   // INTEGER
-            case 7:   // REAL
-            case 10:  // TIME
-            case 11:  // TIMESTAMP
-            case 92:  // TYPE_TIME
-            case 93:  // TYPE_TIMESTAMP
-            case -11: // GUID
+            case SQL_NUMERIC:
+            case SQL_DECIMAL:
+            case SQL_INTEGER:
+            case SQL_REAL:
+            case SQL_TIME:
+            case SQL_TIMESTAMP:
+            case SQL_TYPE_TIME:
+            case SQL_TYPE_TIMESTAMP:
+            case SQL_GUID:
                 return 4;
 
-            case 5:  // SMALLINT
-            case 9:  // DATE
-            case 91: // TYPE_DATE
+            case SQL_SMALLINT:
+            case SQL_DATE:
+            case SQL_TYPE_DATE:
                 return 2;
 
-            case -7: // BIT
-            case -6: // TINYINT
-            case -4: // LONGVARBINARY
-            case -3: // VARBINARY
-            case -2: // BINARY
+            case SQL_BIT:
+            case SQL_TINYINT:
+            case SQL_LONGVARBINARY:
+            case SQL_VARBINARY:
+            case SQL_BINARY:
                 return 1;
 
             default:
-                if ((m_sqlType >= SQL_TYPE_INTERVAL_YEAR) && (m_sqlType <= SQL_TYPE_INTERVAL_MINUTE_TO_SECOND))
+                if ((m_sqlType >= SQL_INTERVAL_YEAR) && (m_sqlType <= SQL_INTERVAL_MINUTE_TO_SECOND))
                 {
                     return 4;
                 }
@@ -319,7 +305,7 @@ namespace Kelvo::Support
             {
                 ThrowPrecisionLessThanZero();
             }
-            m_octetLength = ((SQL_TYPE_DECIMAL == m_sqlType) && (0 == m_customTypeFlag)) ? STANDARD_DECIMAL_OCTET_LENGTH
+            m_octetLength = ((SQL_DECIMAL == m_sqlType) && (0 == m_customTypeFlag)) ? STANDARD_DECIMAL_OCTET_LENGTH
                                                                                          : in_precision + 2;
         }
         else if ((TDW_SQL_TYPE_TIMESTAMP == GetTDWType()) || (TDW_SQL_TYPE_TIME == GetTDWType()))

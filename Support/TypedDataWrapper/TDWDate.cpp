@@ -15,14 +15,14 @@ namespace
     constexpr std::int16_t MAX_YEAR = 9999;
 
     // Astronomical numbering: year -1 is year 0, -2 is -1 and so on.
-    std::int64_t ToAstronomicalYear(std::int64_t in_year)
+    constexpr std::int64_t ToAstronomicalYear(std::int64_t in_year)
     {
         return (in_year < 0) ? in_year + 1 : in_year;
     }
 
     // Days from 1970-01-01 of a proleptic Gregorian date in astronomical numbering. Pure
     // arithmetic: any field values give a number, so invalid dates cost no table lookup.
-    std::int64_t DaysFromCivil(std::int64_t in_year, std::int64_t in_month, std::int64_t in_day)
+    constexpr std::int64_t DaysFromCivil(std::int64_t in_year, std::int64_t in_month, std::int64_t in_day)
     {
         const std::int64_t year = in_year - ((in_month <= 2) ? 1 : 0);
         const std::int64_t era = ((year >= 0) ? year : year - 399) / 400;
@@ -55,9 +55,11 @@ namespace
                          static_cast<std::uint16_t>(day)};
     }
 
-    const std::int64_t EPOCH_1899_12_30 = DaysFromCivil(1899, 12, 30);
+    // Compile-time constants: date arithmetic run by another file's static initialiser must
+    // not see bounds that have not been computed yet.
+    constexpr std::int64_t EPOCH_1899_12_30 = DaysFromCivil(1899, 12, 30);
 
-    std::int64_t SerialOfValid(std::int16_t in_year, std::uint16_t in_month, std::uint16_t in_day)
+    constexpr std::int64_t SerialOfValid(std::int16_t in_year, std::uint16_t in_month, std::uint16_t in_day)
     {
         return DaysFromCivil(ToAstronomicalYear(in_year), in_month, in_day);
     }
@@ -72,8 +74,9 @@ namespace
         return result;
     }
 
-    const std::int64_t FIRST_DAY = SerialOfValid(MIN_YEAR, 1, 1);
-    const std::int64_t LAST_DAY = SerialOfValid(MAX_YEAR, 12, 31);
+    constexpr std::int64_t FIRST_DAY = SerialOfValid(MIN_YEAR, 1, 1);
+    constexpr std::int64_t LAST_DAY = SerialOfValid(MAX_YEAR, 12, 31);
+    static_assert(-25569 == EPOCH_1899_12_30, "1899-12-30 is 25569 days before 1970-01-01");
 }
 
 TDWDate::TDWDate(std::int16_t in_year, std::uint16_t in_month, std::uint16_t in_day) :
@@ -97,7 +100,7 @@ TDWDate::TDWDate(const kelvo_wstring& in_value, bool in_validate)
     }
 }
 
-TDWDate::TDWDate(const unsigned char* in_sortKeyBuff, std::size_t in_length, bool in_validate)
+TDWDate::TDWDate(TDWSortKeyBytes in_sortKeyBuff, std::size_t in_length, bool in_validate)
 {
     KELVO_ASSERT(in_length == TDWDate::SORTKEY_LENGTH);
     KELVO_ASSERT(in_sortKeyBuff);

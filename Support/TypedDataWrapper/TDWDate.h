@@ -5,6 +5,7 @@
 
 #include "Support/KelvoStringUtils.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
 
 namespace Kelvo::Support
 {
@@ -30,7 +31,7 @@ namespace Kelvo::Support
         TDWDate(const kelvo_wstring& in_value, bool in_validate);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes.
-        TDWDate(const unsigned char* in_sortKeyBuff, std::size_t in_length, bool in_validate);
+        TDWDate(TDWSortKeyBytes in_sortKeyBuff, std::size_t in_length, bool in_validate);
 
         /// Parses "[-]YYYY-MM-DD" without a range check.
         void Set(const char* in_value, std::size_t in_length, bool in_throwOnError);

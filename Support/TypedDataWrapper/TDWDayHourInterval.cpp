@@ -20,12 +20,12 @@ TDWDayHourInterval::TDWDayHourInterval(std::uint32_t in_day, std::uint32_t in_ho
     CheckFields();
 }
 
-TDWDayHourInterval::TDWDayHourInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, bool in_throwOnError)
+TDWDayHourInterval::TDWDayHourInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, bool in_throwOnError)
 {
     SetFromText(in_value, in_leadingPrecision, 0, in_throwOnError);
 }
 
-TDWDayHourInterval::TDWDayHourInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate)
+TDWDayHourInterval::TDWDayHourInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate)
 {
     SetFromSortKey(in_sortkeyBuffer, in_length, in_validate);
 }

@@ -7,12 +7,14 @@
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 #include "Support/TypedDataWrapper/TDWMultiFieldInterval.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
+#include "Support/TypedDataWrapper/TDWValueText.h"
 
 namespace Kelvo::Support
 {
     /// A value of INTERVAL DAY TO HOUR: magnitudes in the fields, the sign in IsNegative. A zero is
-    /// never negative after construction or parsing; Negate can make a negative zero, which
-    /// sorts before zero.
+    /// never negative: construction, parsing, arithmetic and Negate all leave zero with
+    /// one sign.
     class TDWDayHourInterval :
         public TDWMultiFieldInterval<TDWDayHourInterval,
                                      TDWIntervalShape{.m_fieldCount = 2, .m_hasFraction = false, .m_hasSignedArithmetic = true}>
@@ -26,10 +28,10 @@ namespace Kelvo::Support
         TDWDayHourInterval(std::uint32_t in_day, std::uint32_t in_hour, bool in_isNegative);
 
         /// Parses the text (converted to narrow UTF-8) with Set.
-        TDWDayHourInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, bool in_throwOnError);
+        TDWDayHourInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, bool in_throwOnError);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes, validating when in_validate is set.
-        TDWDayHourInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
+        TDWDayHourInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
         static bool IsValid(std::uint32_t in_day, std::uint32_t in_hour);
 

@@ -22,12 +22,12 @@ TDWDayMinuteInterval::TDWDayMinuteInterval(std::uint32_t in_day, std::uint32_t i
     CheckFields();
 }
 
-TDWDayMinuteInterval::TDWDayMinuteInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, bool in_throwOnError)
+TDWDayMinuteInterval::TDWDayMinuteInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, bool in_throwOnError)
 {
     SetFromText(in_value, in_leadingPrecision, 0, in_throwOnError);
 }
 
-TDWDayMinuteInterval::TDWDayMinuteInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
+TDWDayMinuteInterval::TDWDayMinuteInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
 {
     // Keys of this class are always checked, whatever the flag says.
     SetFromSortKey(in_sortkeyBuffer, in_length, true);

@@ -7,12 +7,14 @@
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 #include "Support/TypedDataWrapper/TDWMultiFieldInterval.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
+#include "Support/TypedDataWrapper/TDWValueText.h"
 
 namespace Kelvo::Support
 {
     /// A value of INTERVAL DAY TO MINUTE: magnitudes in the fields, the sign in IsNegative. A zero is
-    /// never negative after construction or parsing; Negate can make a negative zero, which
-    /// sorts before zero.
+    /// never negative: construction, parsing, arithmetic and Negate all leave zero with
+    /// one sign.
     class TDWDayMinuteInterval :
         public TDWMultiFieldInterval<TDWDayMinuteInterval,
                                      TDWIntervalShape{.m_fieldCount = 3, .m_hasFraction = false, .m_hasSignedArithmetic = true}>
@@ -26,10 +28,10 @@ namespace Kelvo::Support
         TDWDayMinuteInterval(std::uint32_t in_day, std::uint32_t in_hour, std::uint32_t in_minute, bool in_isNegative);
 
         /// Parses the text (converted to narrow UTF-8) with Set.
-        TDWDayMinuteInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, bool in_throwOnError);
+        TDWDayMinuteInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, bool in_throwOnError);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes, validating always.
-        TDWDayMinuteInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
+        TDWDayMinuteInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
         static bool IsValid(std::uint32_t in_day, std::uint32_t in_hour, std::uint32_t in_minute);
 

@@ -26,12 +26,12 @@ TDWDaySecondInterval::TDWDaySecondInterval(std::uint32_t in_day, std::uint32_t i
     CheckFields();
 }
 
-TDWDaySecondInterval::TDWDaySecondInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError)
+TDWDaySecondInterval::TDWDaySecondInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError)
 {
     SetFromText(in_value, in_leadingPrecision, in_fractionalPrecision, in_throwOnError);
 }
 
-TDWDaySecondInterval::TDWDaySecondInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
+TDWDaySecondInterval::TDWDaySecondInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
 {
     // Keys of this class are always checked, whatever the flag says.
     SetFromSortKey(in_sortkeyBuffer, in_length, true);

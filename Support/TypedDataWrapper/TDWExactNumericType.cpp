@@ -17,6 +17,7 @@
 #include "Support/LocalizableStringVecBuilder.h"
 #include "Support/TypedDataWrapper/ISortKeyGetter.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "Support/kelvo_wstring.h"
 #include "tools/kelvo_trace.h"
 
@@ -76,16 +77,27 @@ namespace
         return static_cast<std::int32_t>(in_exponent);
     }
 
+    // The exponent of a product, quotient or scaled integer: beyond the bound the arithmetic
+    // error, so that repeated products cannot grow the text of a value without limit.
+    std::int32_t BoundedExponent(std::int64_t in_exponent, const char* in_operation)
+    {
+        if ((in_exponent < -TDWExactNumericType::MAX_EXPONENT) || (TDWExactNumericType::MAX_EXPONENT < in_exponent))
+        {
+            ThrowArithmeticError(in_operation);
+        }
+        return static_cast<std::int32_t>(in_exponent);
+    }
+
+    std::int32_t NegatedScale(std::int32_t in_scale)
+    {
+        return BoundedExponent(-static_cast<std::int64_t>(in_scale), "Scale");
+    }
+
     // A power of ten beyond +-136 moves every digit of a 448-bit value: clamping keeps the
     // outcome (overflow, or zero with everything in the remainder) and the loops short.
     std::int32_t ClampPower(std::int64_t in_exponent)
     {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(in_exponent, -1000, 1000));
-    }
-
-    bool IsDigit(char in_char)
-    {
-        return ('0' <= in_char) && (in_char <= '9');
     }
 
     // The exponent part after 'e': an int16 in strict form (an optional sign and digits,
@@ -144,12 +156,6 @@ namespace
     std::int8_t SignOf(std::int64_t in_value)
     {
         return (in_value < 0) ? -1 : 1;
-    }
-
-    std::int32_t NegatedScale(std::int32_t in_scale)
-    {
-        // -INT32_MIN does not exist; it wraps to itself as the stored exponent.
-        return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(in_scale));
     }
 
     kelvo_string SpecialValueText(double in_value)
@@ -280,7 +286,7 @@ TDWExactNumericType::TDWExactNumericType(const tagSQL_NUMERIC_STRUCT& in_numeric
     TDWExactNumericType()
 {
     // A scale beyond int16 cannot come from a struct (its scale byte is 8 bits); it is
-    // kept exactly all the same.
+    // kept exactly all the same, within the bound of every exponent.
     Set(in_numeric.val, static_cast<std::int16_t>(SQL_MAX_NUMERIC_LEN), 1 == in_numeric.sign, 0, true);
     m_exponent = NegatedScale(in_scale);
 }
@@ -471,7 +477,7 @@ void TDWExactNumericType::FromString(const char* in_text, std::size_t in_length)
     else if (position < afterZeros)
     {
         const bool atEnd = (afterZeros == length);
-        if (atEnd || ('.' == text[afterZeros]) || !IsDigit(text[afterZeros]))
+        if (atEnd || ('.' == text[afterZeros]) || !TDWValueUtils::IsDigit(text[afterZeros]))
         {
             runStart = afterZeros - 1;
         }
@@ -490,7 +496,7 @@ void TDWExactNumericType::FromString(const char* in_text, std::size_t in_length)
     std::size_t digitCount = 0;
     for (; scan < length; ++scan)
     {
-        if (IsDigit(text[scan]))
+        if (TDWValueUtils::IsDigit(text[scan]))
         {
             ++digitCount;
         }
@@ -1011,7 +1017,7 @@ TDWExactNumericType TDWExactNumericType::operator*(const TDWExactNumericType& in
 {
     return TDWExactNumericType(
         m_magnitude * in_other.m_magnitude,
-        CheckedExponent(static_cast<std::int64_t>(m_exponent) + in_other.m_exponent, "*"),
+        BoundedExponent(static_cast<std::int64_t>(m_exponent) + in_other.m_exponent, "*"),
         static_cast<std::int8_t>(m_sign * in_other.m_sign));
 }
 
@@ -1043,7 +1049,7 @@ TDWExactNumericType TDWExactNumericType::operator/(const TDWExactNumericType& in
     if (m_magnitude == in_other.m_magnitude)
     {
         return TDWExactNumericType(
-            LargeInteger(1u), CheckedExponent(static_cast<std::int64_t>(m_exponent) - in_other.m_exponent, "/"), sign);
+            LargeInteger(1u), BoundedExponent(static_cast<std::int64_t>(m_exponent) - in_other.m_exponent, "/"), sign);
     }
 
     // Widen the dividend to 134 digits so that the truncated quotient keeps as many
@@ -1054,7 +1060,7 @@ TDWExactNumericType TDWExactNumericType::operator/(const TDWExactNumericType& in
     KELVO_ASSERT(!overflow);
     return TDWExactNumericType(
         dividend / in_other.m_magnitude,
-        CheckedExponent(static_cast<std::int64_t>(m_exponent) - widening - in_other.m_exponent, "/"),
+        BoundedExponent(static_cast<std::int64_t>(m_exponent) - widening - in_other.m_exponent, "/"),
         sign);
 }
 

@@ -31,6 +31,12 @@ namespace Kelvo::Support
         /// Most significant digits accepted from text.
         static constexpr std::uint16_t MAX_NUMERIC_DIGITS = 134;
 
+        /// Largest exponent magnitude of a product, a quotient or a value built from an
+        /// integer and a scale; beyond it they raise "TDWNumericArithmeticError". Text gives
+        /// at most 32767, so the product of any two values read from text stays within it,
+        /// while repeated products cannot make a value whose text fills gigabytes.
+        static constexpr std::int32_t MAX_EXPONENT = 65535;
+
         /// Buffer length GetSortKey requires.
         static constexpr std::size_t SORT_KEY_BUFFER_LENGTH = 140;
 
@@ -57,13 +63,15 @@ namespace Kelvo::Support
         TDWExactNumericType(std::uint32_t in_value);
         TDWExactNumericType(std::uint64_t in_value);
 
-        /// The integer with exponent -in_scale.
+        /// The integer with exponent -in_scale; a scale beyond MAX_EXPONENT raises the
+        /// arithmetic error ("Scale").
         TDWExactNumericType(std::int8_t in_value, std::int32_t in_scale);
         TDWExactNumericType(std::int16_t in_value, std::int32_t in_scale);
         TDWExactNumericType(std::int32_t in_value, std::int32_t in_scale);
         TDWExactNumericType(std::int64_t in_value, std::int32_t in_scale);
 
-        /// Magnitude in_value, exponent -in_scale, sign -1 when in_sign is negative.
+        /// Magnitude in_value, exponent -in_scale, sign -1 when in_sign is negative; a scale
+        /// beyond MAX_EXPONENT raises the arithmetic error ("Scale").
         TDWExactNumericType(std::uint8_t in_value, std::int32_t in_scale, std::int16_t in_sign);
         TDWExactNumericType(std::uint16_t in_value, std::int32_t in_scale, std::int16_t in_sign);
         TDWExactNumericType(std::uint32_t in_value, std::int32_t in_scale, std::int16_t in_sign);
@@ -229,13 +237,16 @@ namespace Kelvo::Support
         TDWExactNumericType operator+(const TDWExactNumericType& in_other) const;
         TDWExactNumericType operator+(std::int32_t in_other) const;
         TDWExactNumericType operator-(const TDWExactNumericType& in_other) const;
+
+        /// An exponent sum beyond MAX_EXPONENT raises the arithmetic error ("*").
         TDWExactNumericType operator*(const TDWExactNumericType& in_other) const;
         TDWExactNumericType operator*(std::int32_t in_other) const;
         TDWExactNumericType operator*(std::uint32_t in_other) const;
         TDWExactNumericType operator*(std::uint64_t in_other) const;
 
         /// About 134 significant digits, truncated. A zero dividend gives zero; a zero
-        /// divisor raises the "Divide" argument error.
+        /// divisor raises the "Divide" argument error; a result exponent beyond MAX_EXPONENT
+        /// raises the arithmetic error ("/").
         TDWExactNumericType operator/(const TDWExactNumericType& in_other) const;
         TDWExactNumericType operator/(std::uint64_t in_other) const;
 

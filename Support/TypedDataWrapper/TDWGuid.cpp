@@ -10,34 +10,13 @@ namespace Kelvo::Support
 {
 namespace
 {
-    constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-
-    // The value of an upper-case hexadecimal digit, -1 for anything else.
-    int HexValue(char in_char)
-    {
-        if (('0' <= in_char) && (in_char <= '9'))
-        {
-            return in_char - '0';
-        }
-        if (('A' <= in_char) && (in_char <= 'F'))
-        {
-            return in_char - 'A' + 10;
-        }
-        return -1;
-    }
-
-    char ToUpperAscii(char in_char)
-    {
-        return (('a' <= in_char) && (in_char <= 'z')) ? static_cast<char>(in_char - 'a' + 'A') : in_char;
-    }
-
     // Two digits per byte, the bytes in the order given.
     char* WriteHexBytes(const unsigned char* in_bytes, std::size_t in_count, char* out_text)
     {
         for (std::size_t i = 0; i < in_count; ++i)
         {
-            *out_text++ = HEX_DIGITS[in_bytes[i] >> 4];
-            *out_text++ = HEX_DIGITS[in_bytes[i] & 0x0F];
+            *out_text++ = TDWValueUtils::HEX_DIGITS[in_bytes[i] >> 4];
+            *out_text++ = TDWValueUtils::HEX_DIGITS[in_bytes[i] & 0x0F];
         }
         return out_text;
     }
@@ -93,7 +72,7 @@ TDWGuid::TDWGuid(const char* in_value, bool in_throwOnError)
     Set(in_value, (nullptr == in_value) ? 0 : std::strlen(in_value), in_throwOnError);
 }
 
-TDWGuid::TDWGuid(const unsigned char* in_sortkeyBuffer, std::size_t in_length) :
+TDWGuid::TDWGuid(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length) :
     m_isValid(true)
 {
     KELVO_ASSERT(in_length == TDWGuid::SORTKEY_LENGTH);
@@ -212,8 +191,8 @@ bool TDWGuid::FromBinaryHex(
     for (std::size_t i = 0; i < byteCount; ++i)
     {
         const std::size_t pair = in_reversed ? byteCount - 1 - i : i;
-        const int high = HexValue(ToUpperAscii(in_source[2 * pair]));
-        const int low = HexValue(ToUpperAscii(in_source[2 * pair + 1]));
+        const int high = TDWValueUtils::HexValue(in_source[2 * pair]);
+        const int low = TDWValueUtils::HexValue(in_source[2 * pair + 1]);
         if ((high < 0) || (low < 0))
         {
             return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
 
 struct tagSQLGUID;
 
@@ -37,7 +38,7 @@ namespace Kelvo::Support
         TDWGuid(const char* in_value, bool in_throwOnError);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes; the value is valid.
-        TDWGuid(const unsigned char* in_sortkeyBuffer, std::size_t in_length);
+        TDWGuid(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length);
 
         /// Parses the text and sets the validity flag. A bad text raises
         /// KV_ERR_INVALID_GUID_VALUE, or only clears the flag when not raising.

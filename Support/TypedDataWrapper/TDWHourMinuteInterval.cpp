@@ -20,12 +20,12 @@ TDWHourMinuteInterval::TDWHourMinuteInterval(std::uint32_t in_hour, std::uint32_
     CheckFields();
 }
 
-TDWHourMinuteInterval::TDWHourMinuteInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, bool in_throwOnError)
+TDWHourMinuteInterval::TDWHourMinuteInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, bool in_throwOnError)
 {
     SetFromText(in_value, in_leadingPrecision, 0, in_throwOnError);
 }
 
-TDWHourMinuteInterval::TDWHourMinuteInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
+TDWHourMinuteInterval::TDWHourMinuteInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
 {
     // Keys of this class are always checked, whatever the flag says.
     SetFromSortKey(in_sortkeyBuffer, in_length, true);

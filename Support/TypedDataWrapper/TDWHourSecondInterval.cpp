@@ -24,12 +24,12 @@ TDWHourSecondInterval::TDWHourSecondInterval(std::uint32_t in_hour, std::uint32_
     CheckFields();
 }
 
-TDWHourSecondInterval::TDWHourSecondInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError)
+TDWHourSecondInterval::TDWHourSecondInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError)
 {
     SetFromText(in_value, in_leadingPrecision, in_fractionalPrecision, in_throwOnError);
 }
 
-TDWHourSecondInterval::TDWHourSecondInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
+TDWHourSecondInterval::TDWHourSecondInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
 {
     // Keys of this class are always checked, whatever the flag says.
     SetFromSortKey(in_sortkeyBuffer, in_length, true);

@@ -20,27 +20,6 @@ namespace
 {
     constexpr std::uint64_t ALL_BITS_32 = 0xFFFFFFFFULL;
 
-    std::uint64_t PowerOfTen64(std::int32_t in_exponent)
-    {
-        std::uint64_t value = 1;
-        for (std::int32_t i = 0; i < in_exponent; ++i)
-        {
-            value *= 10;
-        }
-        return value;
-    }
-
-    std::uint32_t CountDigits(std::uint64_t in_value)
-    {
-        std::uint32_t digits = 1;
-        while (in_value >= 10)
-        {
-            in_value /= 10;
-            ++digits;
-        }
-        return digits;
-    }
-
     // The strict number conversion decides what a slice may hold (an optional '+' and one
     // or more digits fitting 32 bits); any error it raises makes the text unusable.
     bool ConvertSlice(const char* in_text, std::size_t in_length, std::uint64_t& out_value)
@@ -165,6 +144,39 @@ namespace
         TDWIntervalUtils::SplitTotal(in_layout, in_total, io_fields);
     }
 
+    // The whole seconds and the fraction of a value with seconds as one exact number.
+    TDWExactNumericType ExactSeconds(
+        const TDWIntervalLayout& in_layout,
+        const TDWIntervalFields& in_fields,
+        std::int16_t in_precision)
+    {
+        const TDWExactNumericType fraction(
+            static_cast<std::uint64_t>(in_fields[in_layout.m_fieldCount - 1]), in_precision, std::int16_t{1});
+        return TDWExactNumericType(TDWIntervalUtils::GetTotal(in_layout, in_fields)) + fraction;
+    }
+
+    // The integral part and the first in_precision fraction digits (truncated) of a
+    // non-negative exact number of seconds; either one too large raises the overflow error.
+    void SecondsAndFraction(
+        const TDWExactNumericType& in_seconds,
+        std::int16_t in_precision,
+        const char* in_operator,
+        std::uint64_t& out_total,
+        std::uint32_t& out_fraction)
+    {
+        // One flag per getter: each getter clears its flag on entry, so a shared flag would
+        // lose the whole seconds' overflow to the fraction getter.
+        bool totalOverflow = false;
+        bool fractionOverflow = false;
+        bool truncated = false;
+        out_total = in_seconds.GetUInt64(totalOverflow);
+        out_fraction = (0 == in_precision) ? 0 : in_seconds.GetFraction(in_precision, truncated, fractionOverflow);
+        if (totalOverflow || fractionOverflow)
+        {
+            TDWIntervalUtils::ThrowArithmeticOverflow(in_operator);
+        }
+    }
+
     // Splits a non-negative double quantity of the smallest whole unit into the whole
     // fields by truncation; non-leading fields are kept within their ranges.
     void SplitDouble(
@@ -204,7 +216,7 @@ std::uint32_t TDWIntervalLayout::SeparatorCount() const
 std::uint64_t AddFracSecs(std::uint64_t in_left, std::uint64_t in_right, std::int16_t in_precision, std::uint64_t& out_carry)
 {
     KELVO_ASSERT((0 <= in_precision) && (TDW_INTERVAL_MAX_FRACTION_PRECISION >= in_precision));
-    const std::uint64_t second = PowerOfTen64(in_precision);
+    const std::uint64_t second = NumberConverter::PowerOfTen(in_precision);
     const std::uint64_t sum = in_left + in_right;
     out_carry = sum / second;
     return sum % second;
@@ -275,7 +287,7 @@ void TDWIntervalUtils::Parse(
     // The leading field must have at most "leading precision" digits; 19 digits or more
     // admit every value.
     const std::int32_t leadingPrecision = std::min(std::max(in_leadingPrecision, 0), 19);
-    if (fields[0] >= PowerOfTen64(leadingPrecision))
+    if (fields[0] >= NumberConverter::PowerOfTen(leadingPrecision))
     {
         if (in_throwOnError)
         {
@@ -300,7 +312,7 @@ void TDWIntervalUtils::Parse(
             SetInvalidMarker(out_fields);
             return;
         }
-        fields[in_layout.m_fieldCount - 1] *= PowerOfTen64(precision - static_cast<std::int32_t>(digits));
+        fields[in_layout.m_fieldCount - 1] *= NumberConverter::PowerOfTen(precision - static_cast<std::int32_t>(digits));
     }
 
     if (in_throwOnError && !IsValid(in_layout, fields))
@@ -397,7 +409,7 @@ kelvo_string TDWIntervalUtils::ToString(
         return Format(in_layout, in_fields, in_isNegative, -1);
     }
     const std::uint64_t fraction = in_fields[in_layout.m_fieldCount - 1];
-    if ((0 != fraction) && (static_cast<std::int32_t>(CountDigits(fraction)) > in_fractionalPrecision))
+    if ((0 != fraction) && (static_cast<std::int32_t>(NumberConverter::CountDigitsUInt64(fraction)) > in_fractionalPrecision))
     {
         TDWValueUtils::ThrowInvalidArgument(in_file, in_line);
     }
@@ -413,7 +425,7 @@ kelvo_string TDWIntervalUtils::ToString(
     int in_line)
 {
     const std::int16_t digits =
-        in_layout.m_hasFraction ? static_cast<std::int16_t>(CountDigits(in_fields[in_layout.m_fieldCount - 1])) : 0;
+        in_layout.m_hasFraction ? static_cast<std::int16_t>(NumberConverter::CountDigitsUInt64(in_fields[in_layout.m_fieldCount - 1])) : 0;
     return ToString(in_layout, in_fields, in_isNegative, digits, false, in_file, in_line);
 }
 
@@ -525,7 +537,7 @@ void TDWIntervalUtils::ThrowInvalidValue(
     bool in_isNegative)
 {
     const std::int32_t digits =
-        in_layout.m_hasFraction ? static_cast<std::int32_t>(CountDigits(in_fields[in_layout.m_fieldCount - 1])) : -1;
+        in_layout.m_hasFraction ? static_cast<std::int32_t>(NumberConverter::CountDigitsUInt64(in_fields[in_layout.m_fieldCount - 1])) : -1;
     const bool withFraction = in_layout.m_hasFraction && (0 != in_fields[in_layout.m_fieldCount - 1]);
     TDWValueUtils::ThrowError(
         in_layout.m_invalidValueError, Format(in_layout, in_fields, in_isNegative, withFraction ? digits : -1));
@@ -587,6 +599,7 @@ void TDWIntervalUtils::AddInPlace(
     const std::uint64_t left = GetTotal(in_layout, io_left);
     const std::uint64_t right = GetTotal(in_layout, in_right);
     std::uint64_t total = 0;
+    bool isNegative = io_leftNegative;
     if (io_leftNegative == in_rightNegative)
     {
         total = left + right;
@@ -594,7 +607,7 @@ void TDWIntervalUtils::AddInPlace(
     else if (right >= left)
     {
         total = right - left;
-        io_leftNegative = in_rightNegative;
+        isNegative = in_rightNegative;
     }
     else
     {
@@ -602,12 +615,15 @@ void TDWIntervalUtils::AddInPlace(
     }
     TDWIntervalFields fields{};
     SplitTotal(in_layout, total, fields);
-    if (fields[0] > ALL_BITS_32)
+    if (fields[0] > TDW_INTERVAL_MAX_LEADING_VALUE)
     {
-        // A running sum past what the field can hold would wrap silently.
-        ThrowInvalidValue(in_layout, fields, io_leftNegative);
+        // A running sum (SUM over a column) must stop at the first value it cannot hold,
+        // not carry an invalid one on to later additions.
+        ThrowArithmeticOverflow("+");
     }
+    NormaliseZeroSign(in_layout, fields, isNegative);
     io_left = fields;
+    io_leftNegative = isNegative;
 }
 
 void TDWIntervalUtils::AddWithFraction(
@@ -621,6 +637,9 @@ void TDWIntervalUtils::AddWithFraction(
     bool& out_isNegative)
 {
     const std::uint32_t fractionIndex = in_layout.m_fieldCount - 1;
+    // Clamped as multiplication and division clamp it: a precision passed on unchecked
+    // (from a literal's qualifier, say) must not end in an assertion.
+    const std::int16_t precision = ClampPrecision(in_precision);
     std::uint64_t left = GetTotal(in_layout, in_left);
     std::uint64_t right = GetTotal(in_layout, in_right);
     std::uint64_t leftFraction = in_left[fractionIndex];
@@ -631,14 +650,13 @@ void TDWIntervalUtils::AddWithFraction(
     if (in_leftNegative == in_rightNegative)
     {
         std::uint64_t carry = 0;
-        fraction = AddFracSecs(leftFraction, rightFraction, in_precision, carry);
+        fraction = AddFracSecs(leftFraction, rightFraction, precision, carry);
         total = left + right + carry;
         out_isNegative = in_leftNegative;
     }
     else
     {
-        KELVO_ASSERT((0 <= in_precision) && (TDW_INTERVAL_MAX_FRACTION_PRECISION >= in_precision));
-        const std::uint64_t second = PowerOfTen64(in_precision);
+        const std::uint64_t second = NumberConverter::PowerOfTen(precision);
         if (left == right)
         {
             fraction = (leftFraction < rightFraction) ? rightFraction - leftFraction : leftFraction - rightFraction;
@@ -722,7 +740,7 @@ void TDWIntervalUtils::MultiplyUnsignedWithFraction(
     std::int16_t in_precision)
 {
     const std::uint32_t fractionIndex = in_layout.m_fieldCount - 1;
-    const std::uint64_t second = PowerOfTen64(ClampPrecision(in_precision));
+    const std::uint64_t second = NumberConverter::PowerOfTen(ClampPrecision(in_precision));
     std::uint64_t seconds = CheckedMultiply(GetTotal(in_layout, io_fields), in_factor, "*");
     std::uint64_t fraction = CheckedMultiply(io_fields[fractionIndex], in_factor, "*");
     if (fraction >= second)
@@ -749,7 +767,7 @@ void TDWIntervalUtils::DivideUnsignedWithFraction(
         ThrowDivisionByZero(in_layout, in_operation);
     }
     const std::uint32_t fractionIndex = in_layout.m_fieldCount - 1;
-    const std::uint64_t second = PowerOfTen64(ClampPrecision(in_precision));
+    const std::uint64_t second = NumberConverter::PowerOfTen(ClampPrecision(in_precision));
     const std::uint64_t total = GetTotal(in_layout, io_fields);
     const std::uint64_t remainder = total % in_divisor;
     // The remainder times 10^p can pass 64 bits for a large divisor.
@@ -771,7 +789,7 @@ void TDWIntervalUtils::DivideDoubleWithFraction(
     }
     const std::uint32_t fractionIndex = in_layout.m_fieldCount - 1;
     const double divisor = std::fabs(in_divisor);
-    const double second = static_cast<double>(PowerOfTen64(ClampPrecision(in_precision)));
+    const double second = static_cast<double>(NumberConverter::PowerOfTen(ClampPrecision(in_precision)));
     const double total = static_cast<double>(GetTotal(in_layout, io_fields));
     const double quantity = total / divisor;
     if (!std::isfinite(quantity) ||
@@ -854,24 +872,17 @@ void TDWIntervalUtils::MultiplyExactWithFraction(
     bool& out_flipSign)
 {
     const std::int16_t precision = ClampPrecision(in_precision);
-    const std::uint32_t fractionIndex = in_layout.m_fieldCount - 1;
-    const TDWExactNumericType fraction(static_cast<std::uint64_t>(io_fields[fractionIndex]), precision, std::int16_t{1});
-    TDWExactNumericType product = (TDWExactNumericType(GetTotal(in_layout, io_fields)) + fraction) * in_factor;
+    TDWExactNumericType product = ExactSeconds(in_layout, io_fields, precision) * in_factor;
     out_flipSign = product < 0;
     if (out_flipSign)
     {
         product.Negate();
     }
-    bool overflow = false;
-    bool truncated = false;
-    const std::uint64_t total = product.GetUInt64(overflow);
-    const std::uint32_t newFraction = (0 == precision) ? 0 : product.GetFraction(precision, truncated, overflow);
-    if (overflow)
-    {
-        ThrowArithmeticOverflow("*");
-    }
+    std::uint64_t total = 0;
+    std::uint32_t fraction = 0;
+    SecondsAndFraction(product, precision, "*", total, fraction);
     SplitProduct(in_layout, total, io_fields);
-    io_fields[fractionIndex] = newFraction;
+    io_fields[in_layout.m_fieldCount - 1] = fraction;
 }
 
 void TDWIntervalUtils::DivideExactWithFraction(
@@ -882,25 +893,19 @@ void TDWIntervalUtils::DivideExactWithFraction(
     bool& out_flipSign)
 {
     const std::int16_t precision = ClampPrecision(in_precision);
-    const std::uint32_t fractionIndex = in_layout.m_fieldCount - 1;
     TDWExactNumericType divisor(in_divisor);
     out_flipSign = divisor < 0;
     if (out_flipSign)
     {
         divisor.Negate();
     }
-    const TDWExactNumericType total(GetTotal(in_layout, io_fields));
-    const TDWExactNumericType remainder = total % divisor;
-    const TDWExactNumericType scaledRemainder =
-        remainder * PowerOfTen64(precision) + TDWExactNumericType(static_cast<std::uint64_t>(io_fields[fractionIndex]));
-    bool overflow = false;
-    const std::uint64_t fraction = (scaledRemainder / divisor).GetUInt64(overflow);
-    const std::uint64_t newTotal = (total / divisor).GetUInt64(overflow);
-    if (overflow || (fraction > ALL_BITS_32))
-    {
-        ThrowArithmeticOverflow("/");
-    }
-    SplitQuotient(in_layout, newTotal, io_fields);
-    io_fields[fractionIndex] = fraction;
+    // The quotient of the whole value, fraction included: a divisor below one moves
+    // fraction digits into whole seconds, which a quotient of the whole seconds and a
+    // separate quotient of the remainder would leave as an oversized fraction.
+    std::uint64_t total = 0;
+    std::uint32_t fraction = 0;
+    SecondsAndFraction(ExactSeconds(in_layout, io_fields, precision) / divisor, precision, "/", total, fraction);
+    SplitQuotient(in_layout, total, io_fields);
+    io_fields[in_layout.m_fieldCount - 1] = fraction;
 }
 }

@@ -144,7 +144,7 @@ namespace Kelvo::Support
             bool in_isNegative,
             std::uint32_t in_seed);
 
-        /// Signed order: a negative value (negative zero included) before every other one,
+        /// Signed order: a negative value before every other one,
         /// larger magnitudes first among negative values.
         static bool Less(
             const TDWIntervalLayout& in_layout,
@@ -185,9 +185,8 @@ namespace Kelvo::Support
             TDWIntervalFields& out_fields,
             bool& out_isNegative);
 
-        /// In-place sum without limit test; the sign of a zero result is the right operand's
-        /// when the magnitudes are equal. A leading field that no longer fits 32 bits raises
-        /// the class's invalid-value error instead of wrapping.
+        /// In-place sum; a leading field above 999,999,999 raises KV_ERR_INTERVAL_ARITH_OVERFLOW
+        /// ("+") and leaves the left value unchanged; a zero result is not negative.
         static void AddInPlace(
             const TDWIntervalLayout& in_layout,
             TDWIntervalFields& io_left,
@@ -195,7 +194,8 @@ namespace Kelvo::Support
             const TDWIntervalFields& in_right,
             bool in_rightNegative);
 
-        /// Sum of two values with seconds, fractions of precision in_precision (0 to 9).
+        /// Sum of two values with seconds, fractions of precision in_precision (clamped to
+        /// 0..9).
         static void AddWithFraction(
             const TDWIntervalLayout& in_layout,
             const TDWIntervalFields& in_left,
@@ -262,12 +262,6 @@ namespace Kelvo::Support
             const TDWExactNumericType& in_divisor,
             std::int16_t in_precision,
             bool& out_flipSign);
-
-        /// The magnitude of a signed number, the smallest one included.
-        static std::uint64_t Magnitude(std::int64_t in_value)
-        {
-            return (in_value < 0) ? static_cast<std::uint64_t>(-(in_value + 1)) + 1 : static_cast<std::uint64_t>(in_value);
-        }
 
         /// The precision clamped to 0..9.
         static std::int16_t ClampPrecision(std::int16_t in_precision);

@@ -22,12 +22,12 @@ TDWMinuteSecondInterval::TDWMinuteSecondInterval(std::uint32_t in_minute, std::u
     CheckFields();
 }
 
-TDWMinuteSecondInterval::TDWMinuteSecondInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError)
+TDWMinuteSecondInterval::TDWMinuteSecondInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError)
 {
     SetFromText(in_value, in_leadingPrecision, in_fractionalPrecision, in_throwOnError);
 }
 
-TDWMinuteSecondInterval::TDWMinuteSecondInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
+TDWMinuteSecondInterval::TDWMinuteSecondInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
 {
     // Keys of this class are always checked, whatever the flag says.
     SetFromSortKey(in_sortkeyBuffer, in_length, true);

@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Support/Assertions.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support
@@ -80,7 +80,7 @@ namespace Kelvo::Support
             return !(in_left == in_right);
         }
 
-        /// Signed order: a negative value (negative zero included) before every other one.
+        /// Signed order: a negative value before every other one.
         friend bool operator<(const Derived& in_left, const Derived& in_right)
         {
             return TDWIntervalUtils::Less(
@@ -102,7 +102,7 @@ namespace Kelvo::Support
             return !(in_left < in_right);
         }
 
-        /// Flips the sign in place (a zero becomes a negative zero).
+        /// Flips the sign in place; a zero stays zero, not negative.
         Derived& Negate();
 
         std::size_t GetSortKey(unsigned char* io_buffer, std::size_t in_length) const;
@@ -118,8 +118,9 @@ namespace Kelvo::Support
         Derived operator-(const Derived& in_other) const
             requires(!Shape.m_hasFraction);
 
-        /// In-place sum without limit test (a result may fail IsValid); equal magnitudes of
-        /// opposite signs leave a zero with the right operand's sign.
+        /// In-place sum (a running SUM); a leading field above 999,999,999 raises
+        /// KV_ERR_INTERVAL_ARITH_OVERFLOW and leaves the value as it was. A zero sum is not
+        /// negative.
         Derived& operator+=(const Derived& in_other)
             requires(!Shape.m_hasFraction);
 
@@ -146,8 +147,8 @@ namespace Kelvo::Support
 
         // Classes with a fraction.
 
-        /// Sum and difference with fractions of precision in_fractionalPrecision (0 to 9); a
-        /// leading field above 999,999,999 raises the invalid-value error.
+        /// Sum and difference with fractions of precision in_fractionalPrecision (clamped to
+        /// 0..9); a leading field above 999,999,999 raises the invalid-value error.
         Derived Add(const Derived& in_other, std::int16_t in_fractionalPrecision) const
             requires(Shape.m_hasFraction);
         Derived Subtract(const Derived& in_other, std::int16_t in_fractionalPrecision) const
@@ -207,6 +208,10 @@ namespace Kelvo::Support
         /// A result held to the limits of the constructor from fields.
         static Derived MakeValidated(const TDWIntervalFields& in_fields, bool in_isNegative);
 
+        /// Raises the invalid-value error for an operand beyond the limits (a division
+        /// reached with one is a caller's fault the user sees, not an internal one).
+        void CheckValidOperand() const;
+
         void Parse(
             const char* in_value,
             std::size_t in_length,
@@ -253,8 +258,20 @@ namespace Kelvo::Support
         {
             value.*(Derived::s_fields[i]) = static_cast<std::uint32_t>(in_fields[i]);
         }
-        value.IsNegative = in_isNegative;
+        // Zero has one sign: a negative zero would compare unequal to zero, sort and hash
+        // apart from it and group apart in a SUM.
+        value.IsNegative = in_isNegative && !TDWIntervalUtils::IsZero(Layout(), in_fields);
         return value;
+    }
+
+    template <typename Derived, TDWIntervalShape Shape>
+    void TDWMultiFieldInterval<Derived, Shape>::CheckValidOperand() const
+    {
+        const TDWIntervalFields fields = ToFields(Self());
+        if (!TDWIntervalUtils::IsValid(Layout(), fields))
+        {
+            TDWIntervalUtils::ThrowInvalidValue(Layout(), fields, Self().IsNegative);
+        }
     }
 
     template <typename Derived, TDWIntervalShape Shape>
@@ -385,7 +402,7 @@ namespace Kelvo::Support
     template <typename Derived, TDWIntervalShape Shape>
     Derived& TDWMultiFieldInterval<Derived, Shape>::Negate()
     {
-        Self().IsNegative = !Self().IsNegative;
+        Self().IsNegative = !Self().IsNegative && !TDWIntervalUtils::IsZero(Layout(), ToFields(Self()));
         return Self();
     }
 
@@ -445,7 +462,7 @@ namespace Kelvo::Support
     Derived TDWMultiFieldInterval<Derived, Shape>::operator/(const TDWExactNumericType& in_divisor) const
         requires(!Shape.m_hasFraction)
     {
-        KELVO_ASSERT(IsValid());
+        CheckValidOperand();
         TDWIntervalFields fields = ToFields(Self());
         bool flipSign = false;
         TDWIntervalUtils::DivideExact(Layout(), fields, in_divisor, flipSign);
@@ -465,7 +482,7 @@ namespace Kelvo::Support
     Derived TDWMultiFieldInterval<Derived, Shape>::Divide(double in_divisor) const
         requires(!Shape.m_hasFraction && Shape.m_hasSignedArithmetic)
     {
-        KELVO_ASSERT(IsValid());
+        CheckValidOperand();
         TDWIntervalFields fields = ToFields(Self());
         TDWIntervalUtils::DivideDouble(Layout(), fields, in_divisor);
         return FromFields(fields, Self().IsNegative != (in_divisor < 0.0));
@@ -476,7 +493,7 @@ namespace Kelvo::Support
         requires(!Shape.m_hasFraction && Shape.m_hasSignedArithmetic)
     {
         TDWIntervalFields fields = ToFields(Self());
-        TDWIntervalUtils::MultiplyUnsigned(Layout(), fields, TDWIntervalUtils::Magnitude(in_factor));
+        TDWIntervalUtils::MultiplyUnsigned(Layout(), fields, TDWValueUtils::Magnitude(in_factor));
         return FromFields(fields, Self().IsNegative != (in_factor < 0));
     }
 
@@ -484,9 +501,9 @@ namespace Kelvo::Support
     Derived TDWMultiFieldInterval<Derived, Shape>::Divide(std::int64_t in_divisor) const
         requires(!Shape.m_hasFraction && Shape.m_hasSignedArithmetic)
     {
-        KELVO_ASSERT(IsValid());
+        CheckValidOperand();
         TDWIntervalFields fields = ToFields(Self());
-        TDWIntervalUtils::DivideUnsigned(Layout(), fields, TDWIntervalUtils::Magnitude(in_divisor), "Divide(kelvo_int64)");
+        TDWIntervalUtils::DivideUnsigned(Layout(), fields, TDWValueUtils::Magnitude(in_divisor), "Divide(kelvo_int64)");
         return FromFields(fields, Self().IsNegative != (in_divisor < 0));
     }
 
@@ -503,7 +520,7 @@ namespace Kelvo::Support
     Derived TDWMultiFieldInterval<Derived, Shape>::Divide(std::uint64_t in_divisor) const
         requires(!Shape.m_hasFraction)
     {
-        KELVO_ASSERT(IsValid());
+        CheckValidOperand();
         TDWIntervalFields fields = ToFields(Self());
         TDWIntervalUtils::DivideUnsigned(Layout(), fields, in_divisor, "Divide(kelvo_uint64)");
         return FromFields(fields, Self().IsNegative);
@@ -554,7 +571,7 @@ namespace Kelvo::Support
         std::int16_t in_fractionalPrecision) const
         requires(Shape.m_hasFraction)
     {
-        KELVO_ASSERT(IsValid());
+        CheckValidOperand();
         TDWIntervalFields fields = ToFields(Self());
         bool flipSign = false;
         TDWIntervalUtils::DivideExactWithFraction(Layout(), fields, in_divisor, in_fractionalPrecision, flipSign);
@@ -574,7 +591,7 @@ namespace Kelvo::Support
     Derived TDWMultiFieldInterval<Derived, Shape>::DoDivide(std::uint64_t in_divisor, std::int16_t in_fractionalPrecision) const
         requires(Shape.m_hasFraction)
     {
-        KELVO_ASSERT(IsValid());
+        CheckValidOperand();
         TDWIntervalFields fields = ToFields(Self());
         TDWIntervalUtils::DivideUnsignedWithFraction(
             Layout(), fields, in_divisor, in_fractionalPrecision, "DoDivide(kelvo_uint64)");
@@ -585,10 +602,10 @@ namespace Kelvo::Support
     Derived TDWMultiFieldInterval<Derived, Shape>::DoDivide(std::int64_t in_divisor, std::int16_t in_fractionalPrecision) const
         requires(Shape.m_hasFraction)
     {
-        KELVO_ASSERT(IsValid());
+        CheckValidOperand();
         TDWIntervalFields fields = ToFields(Self());
         TDWIntervalUtils::DivideUnsignedWithFraction(
-            Layout(), fields, TDWIntervalUtils::Magnitude(in_divisor), in_fractionalPrecision, "DoDivide(kelvo_int64)");
+            Layout(), fields, TDWValueUtils::Magnitude(in_divisor), in_fractionalPrecision, "DoDivide(kelvo_int64)");
         return FromFields(fields, Self().IsNegative != (in_divisor < 0));
     }
 
@@ -596,7 +613,7 @@ namespace Kelvo::Support
     Derived TDWMultiFieldInterval<Derived, Shape>::DoDivide(double in_divisor, std::int16_t in_fractionalPrecision) const
         requires(Shape.m_hasFraction)
     {
-        KELVO_ASSERT(IsValid());
+        CheckValidOperand();
         TDWIntervalFields fields = ToFields(Self());
         TDWIntervalUtils::DivideDoubleWithFraction(Layout(), fields, in_divisor, in_fractionalPrecision);
         return FromFields(fields, Self().IsNegative != (in_divisor < 0.0));

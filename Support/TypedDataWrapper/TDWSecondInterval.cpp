@@ -20,12 +20,12 @@ TDWSecondInterval::TDWSecondInterval(std::uint32_t in_second, std::uint32_t in_f
     CheckFields();
 }
 
-TDWSecondInterval::TDWSecondInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError)
+TDWSecondInterval::TDWSecondInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError)
 {
     SetFromText(in_value, in_leadingPrecision, in_fractionalPrecision, in_throwOnError);
 }
 
-TDWSecondInterval::TDWSecondInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
+TDWSecondInterval::TDWSecondInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
 {
     // Keys of this class are always checked, whatever the flag says.
     SetFromSortKey(in_sortkeyBuffer, in_length, true);

@@ -7,12 +7,14 @@
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 #include "Support/TypedDataWrapper/TDWMultiFieldInterval.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
+#include "Support/TypedDataWrapper/TDWValueText.h"
 
 namespace Kelvo::Support
 {
     /// A value of INTERVAL SECOND: magnitudes in the fields, the sign in IsNegative. A zero is
-    /// never negative after construction or parsing; Negate can make a negative zero, which
-    /// sorts before zero.
+    /// never negative: construction, parsing, arithmetic and Negate all leave zero with
+    /// one sign.
     ///
     /// Fraction counts units of 10^-p second; p, the fractional-seconds precision, is passed
     /// to every operation that needs it and is the same for all values of one operation.
@@ -29,10 +31,10 @@ namespace Kelvo::Support
         TDWSecondInterval(std::uint32_t in_second, std::uint32_t in_fraction, bool in_isNegative);
 
         /// Parses the text (converted to narrow UTF-8) with Set.
-        TDWSecondInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError);
+        TDWSecondInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, std::int16_t in_fractionalPrecision, bool in_throwOnError);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes, validating always.
-        TDWSecondInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
+        TDWSecondInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
         static bool IsValid(std::uint32_t in_second, std::uint32_t in_fraction);
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
@@ -33,7 +33,7 @@ namespace
     // The validating constructor over a signed 64-bit result.
     TDWSingleFieldInterval FromSigned(std::int64_t in_value)
     {
-        const std::uint64_t magnitude = TDWIntervalUtils::Magnitude(in_value);
+        const std::uint64_t magnitude = TDWValueUtils::Magnitude(in_value);
         if (magnitude > LIMIT)
         {
             TDWIntervalUtils::ThrowInvalidValue(LAYOUT, ToFields(magnitude), in_value < 0);
@@ -45,7 +45,7 @@ namespace
     {
         TDWSingleFieldInterval result(in_value);
         result.Value = static_cast<std::uint32_t>(in_magnitude);
-        result.IsNegative = in_value.IsNegative != in_flipSign;
+        result.IsNegative = (in_value.IsNegative != in_flipSign) && (0 != in_magnitude);
         return result;
     }
 }
@@ -61,15 +61,15 @@ TDWSingleFieldInterval::TDWSingleFieldInterval(std::uint32_t in_value, bool in_i
 }
 
 TDWSingleFieldInterval::TDWSingleFieldInterval(
-    const kelvo_wstring& in_value,
+    TDWValueText in_value,
     std::int32_t in_leadingPrecision,
     bool in_throwOnError)
 {
-    const kelvo_string text = in_value.GetAsAnsiString();
+    const kelvo_string text = static_cast<const kelvo_wstring&>(in_value).GetAsAnsiString();
     Set(text.c_str(), text.size(), in_leadingPrecision, in_throwOnError);
 }
 
-TDWSingleFieldInterval::TDWSingleFieldInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate)
+TDWSingleFieldInterval::TDWSingleFieldInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate)
 {
     TDWIntervalFields fields{};
     TDWIntervalUtils::ReadSortKey(LAYOUT, in_sortkeyBuffer, in_length, fields, IsNegative);
@@ -135,7 +135,7 @@ bool TDWSingleFieldInterval::operator>=(const TDWSingleFieldInterval& in_other) 
 
 TDWSingleFieldInterval& TDWSingleFieldInterval::Negate()
 {
-    IsNegative = !IsNegative;
+    IsNegative = !IsNegative && (0 != Value);
     return *this;
 }
 
@@ -162,11 +162,12 @@ TDWSingleFieldInterval TDWSingleFieldInterval::operator-(const TDWSingleFieldInt
 TDWSingleFieldInterval& TDWSingleFieldInterval::operator+=(const TDWSingleFieldInterval& in_other)
 {
     const std::int64_t sum = SignedValue(*this) + SignedValue(in_other);
-    const std::uint64_t magnitude = TDWIntervalUtils::Magnitude(sum);
-    if (magnitude > 0xFFFFFFFFULL)
+    const std::uint64_t magnitude = TDWValueUtils::Magnitude(sum);
+    if (magnitude > LIMIT)
     {
-        // A running sum past what the field can hold would wrap silently.
-        TDWIntervalUtils::ThrowInvalidValue(LAYOUT, ToFields(magnitude), sum < 0);
+        // A running sum (SUM over a column) must stop at the first value it cannot hold,
+        // not carry an invalid one on to later additions.
+        TDWIntervalUtils::ThrowArithmeticOverflow("+");
     }
     Value = static_cast<std::uint32_t>(magnitude);
     IsNegative = sum < 0;
@@ -202,7 +203,7 @@ TDWSingleFieldInterval TDWSingleFieldInterval::Multiply(std::int64_t in_factor) 
         }
         return TDWSingleFieldInterval(0, false);
     }
-    return MultiplyMagnitude(TDWIntervalUtils::Magnitude(in_factor), in_factor < 0);
+    return MultiplyMagnitude(TDWValueUtils::Magnitude(in_factor), in_factor < 0);
 }
 
 TDWSingleFieldInterval TDWSingleFieldInterval::Multiply(std::uint64_t in_factor) const
@@ -229,7 +230,7 @@ TDWSingleFieldInterval TDWSingleFieldInterval::Divide(std::int64_t in_divisor) c
     {
         KELVO_THROW(std::runtime_error("TDWSingleFieldInterval::Divide(kelvo_int64): Division by zero!"));
     }
-    return DivideMagnitude(TDWIntervalUtils::Magnitude(in_divisor), in_divisor < 0);
+    return DivideMagnitude(TDWValueUtils::Magnitude(in_divisor), in_divisor < 0);
 }
 
 TDWSingleFieldInterval TDWSingleFieldInterval::Divide(std::uint64_t in_divisor) const
@@ -293,14 +294,14 @@ TDWSingleFieldInterval TDWSingleFieldInterval::operator/(const TDWExactNumericTy
     {
         quotient.Negate();
     }
+    // A divisor below one can give a quotient beyond the limit: that is the user's
+    // arithmetic overflowing, not an internal fault.
     bool overflow = false;
     const std::uint32_t magnitude = quotient.GetUInt32(overflow);
-    if (overflow)
+    if (overflow || (magnitude > LIMIT))
     {
         TDWIntervalUtils::ThrowArithmeticOverflow("/");
     }
-    const TDWSingleFieldInterval interval = WithValue(*this, magnitude, flipSign);
-    KELVO_ASSERT(interval.IsValid());
-    return interval;
+    return WithValue(*this, magnitude, flipSign);
 }
 }

@@ -5,15 +5,16 @@
 
 #include "Support/KelvoStringUtils.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
+#include "Support/TypedDataWrapper/TDWValueText.h"
 
 namespace Kelvo::Support
 {
     class TDWExactNumericType;
 
     /// A value of INTERVAL YEAR, MONTH, DAY, HOUR or MINUTE: one magnitude and a sign; the
-    /// type metadata says which unit it counts. A zero is never negative after construction,
-    /// parsing or addition; Negate can make a negative zero, which sorts before zero but
-    /// prints as "0".
+    /// type metadata says which unit it counts. A zero is never negative: construction,
+    /// parsing, arithmetic and Negate all leave zero with one sign.
     class TDWSingleFieldInterval
     {
     public:
@@ -25,11 +26,11 @@ namespace Kelvo::Support
         TDWSingleFieldInterval(std::uint32_t in_value, bool in_isNegative);
 
         /// Parses the text (converted to narrow UTF-8) with Set.
-        TDWSingleFieldInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, bool in_throwOnError);
+        TDWSingleFieldInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, bool in_throwOnError);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes, validating when in_validate is
         /// set.
-        TDWSingleFieldInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
+        TDWSingleFieldInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
         /// Parses an optional sign and a decimal number of at most in_leadingPrecision
         /// digits.
@@ -44,7 +45,7 @@ namespace Kelvo::Support
             return in_fields <= 999999999U;
         }
 
-        /// The signed decimal value ("0" for a negative zero).
+        /// The signed decimal value.
         kelvo_string ToString() const;
 
         bool operator==(const TDWSingleFieldInterval& in_other) const;
@@ -64,12 +65,13 @@ namespace Kelvo::Support
         TDWSingleFieldInterval operator+(const TDWSingleFieldInterval& in_other) const;
         TDWSingleFieldInterval operator-(const TDWSingleFieldInterval& in_other) const;
 
-        /// In-place signed sum without the limit test (a result may fail IsValid); zero is
-        /// never negative.
+        /// In-place signed sum (a running SUM); a result above 999,999,999 raises
+        /// KV_ERR_INTERVAL_ARITH_OVERFLOW and leaves the value as it was.
         TDWSingleFieldInterval& operator+=(const TDWSingleFieldInterval& in_other);
 
-        /// Products above 999,999,999 raise KV_ERR_INTERVAL_ARITH_OVERFLOW; divisions by zero
-        /// raise std::runtime_error; a value above the limit is divided to itself.
+        /// Products and exact quotients above 999,999,999 raise KV_ERR_INTERVAL_ARITH_OVERFLOW;
+        /// divisions by zero raise std::runtime_error; a value above the limit is divided to
+        /// itself.
         TDWSingleFieldInterval operator*(const TDWExactNumericType& in_factor) const;
         TDWSingleFieldInterval operator/(const TDWExactNumericType& in_divisor) const;
         TDWSingleFieldInterval Multiply(double in_factor) const;

@@ -48,7 +48,7 @@ TDWTime::TDWTime(const kelvo_wstring& in_value, bool in_validate)
     }
 }
 
-TDWTime::TDWTime(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate)
+TDWTime::TDWTime(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate)
 {
     KELVO_ASSERT(in_sortkeyBuffer);
     KELVO_ASSERT(in_length == TDWTime::SORTKEY_LENGTH);
@@ -64,48 +64,48 @@ TDWTime::TDWTime(const unsigned char* in_sortkeyBuffer, std::size_t in_length, b
 
 void TDWTime::Set(const char* in_value, std::size_t in_length, bool in_throwOnError)
 {
+    const TextForm form = ReadText(in_value, in_length, *this);
+    if (TextForm::OK == form)
+    {
+        return;
+    }
+    if (in_throwOnError)
+    {
+        TDWValueUtils::ThrowError(
+            (TextForm::FORMAT_ERROR == form) ? KV_ERR_INVALID_TIME_FORMAT : KV_ERR_INVALID_TIME_VALUE, in_value, in_length);
+    }
+    SetInvalidMarker();
+}
+
+TDWTime::TextForm TDWTime::ReadText(const char* in_value, std::size_t in_length, TDWTime& out_time)
+{
     if ((nullptr == in_value) || (in_length < 8) || (18 < in_length) || (':' != in_value[2]) ||
         (':' != in_value[5]))
     {
-        if (in_throwOnError)
-        {
-            TDWValueUtils::ThrowError(KV_ERR_INVALID_TIME_FORMAT, in_value, in_length);
-        }
-        SetInvalidMarker();
-        return;
+        return TextForm::FORMAT_ERROR;
     }
-
-    const bool timeDigits = TDWValueUtils::AreDigits(in_value, 2) && TDWValueUtils::AreDigits(in_value + 3, 2) &&
-                            TDWValueUtils::AreDigits(in_value + 6, 2);
-
+    if (!TDWValueUtils::AreDigits(in_value, 2) || !TDWValueUtils::AreDigits(in_value + 3, 2) ||
+        !TDWValueUtils::AreDigits(in_value + 6, 2))
+    {
+        return TextForm::VALUE_ERROR;
+    }
     // A fraction is "." and one to nine digits; nothing else may follow the seconds.
-    bool fractionOk = true;
     std::uint32_t fraction = 0;
     if (8 < in_length)
     {
         const std::size_t digitCount = in_length - 9;
-        fractionOk = ('.' == in_value[8]) && (0 < digitCount) && TDWValueUtils::AreDigits(in_value + 9, digitCount);
-        if (fractionOk)
+        if (('.' != in_value[8]) || (0 == digitCount) || !TDWValueUtils::AreDigits(in_value + 9, digitCount))
         {
-            fraction = TDWValueUtils::ReadDigits(in_value + 9, digitCount) *
-                       TDWValueUtils::PowerOfTen(static_cast<std::uint32_t>(9 - digitCount));
+            return TextForm::VALUE_ERROR;
         }
+        fraction = TDWValueUtils::ReadDigits(in_value + 9, digitCount) *
+                   static_cast<std::uint32_t>(NumberConverter::PowerOfTen(static_cast<std::uint32_t>(9 - digitCount)));
     }
-
-    if (!timeDigits || !fractionOk)
-    {
-        if (in_throwOnError)
-        {
-            TDWValueUtils::ThrowError(KV_ERR_INVALID_TIME_VALUE, in_value, in_length);
-        }
-        SetInvalidMarker();
-        return;
-    }
-
-    Hour = TDWValueUtils::ReadTwoDigits(in_value);
-    Minute = TDWValueUtils::ReadTwoDigits(in_value + 3);
-    Second = TDWValueUtils::ReadTwoDigits(in_value + 6);
-    Fraction = fraction;
+    out_time.Hour = TDWValueUtils::ReadTwoDigits(in_value);
+    out_time.Minute = TDWValueUtils::ReadTwoDigits(in_value + 3);
+    out_time.Second = TDWValueUtils::ReadTwoDigits(in_value + 6);
+    out_time.Fraction = fraction;
+    return TextForm::OK;
 }
 
 bool TDWTime::IsValid() const
@@ -189,6 +189,19 @@ bool TDWTime::operator>=(const TDWTime& in_other) const
 
 TDWTime TDWTime::AddSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, std::int64_t& out_dayCarry) const
 {
+    // The fraction follows the sign of the seconds: (-1 s, 0.5 s) is 1.5 s back.
+    return Shift(TDWValueUtils::Magnitude(in_seconds), in_fraction, in_seconds < 0, out_dayCarry);
+}
+
+TDWTime TDWTime::SubtractSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, std::int64_t& out_dayCarry) const
+{
+    // The negation of AddSeconds' amount, taken as a whole: (0 s, 0.5 s) is half a second
+    // back, borrowing from the seconds.
+    return Shift(TDWValueUtils::Magnitude(in_seconds), in_fraction, in_seconds >= 0, out_dayCarry);
+}
+
+TDWTime TDWTime::Shift(std::uint64_t in_seconds, std::uint32_t in_fraction, bool in_backwards, std::int64_t& out_dayCarry) const
+{
     if (!IsValid())
     {
         TDWValueUtils::ThrowError(KV_ERR_INVALID_TIMESTAMP_VALUE, FormatFields());
@@ -197,15 +210,15 @@ TDWTime TDWTime::AddSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, 
     {
         TDWValueUtils::ThrowError(KV_ERR_FRACTIONAL_PRECISION_EXCEEDED, NumberConverter::ConvertUInt32ToWString(in_fraction));
     }
+    const std::int64_t direction = in_backwards ? -1 : 1;
 
-    // The fraction follows the sign of the seconds.
-    std::int64_t fraction = static_cast<std::int64_t>(Fraction);
-    fraction += (in_seconds >= 0) ? static_cast<std::int64_t>(in_fraction) : -static_cast<std::int64_t>(in_fraction);
+    std::int64_t fraction = static_cast<std::int64_t>(Fraction) + direction * static_cast<std::int64_t>(in_fraction);
     const std::int64_t fractionCarry = FloorDivide(fraction, NANOS_PER_SECOND);
     fraction -= fractionCarry * NANOS_PER_SECOND;
 
-    std::int64_t dayCarry = in_seconds / SECONDS_PER_DAY;
-    const std::int64_t rest = in_seconds - SECONDS_PER_DAY * dayCarry;
+    // Whole days go straight to the carry; the rest moves the clock.
+    std::int64_t dayCarry = direction * static_cast<std::int64_t>(in_seconds / SECONDS_PER_DAY);
+    const std::int64_t rest = direction * static_cast<std::int64_t>(in_seconds % SECONDS_PER_DAY);
     const std::int64_t secondOfDay = static_cast<std::int64_t>(Hour) * 3600 + Minute * 60 + Second + rest + fractionCarry;
     const std::int64_t extraDays = FloorDivide(secondOfDay, SECONDS_PER_DAY);
     dayCarry += extraDays;
@@ -228,13 +241,8 @@ TDWTime TDWTime::Add(std::int64_t in_seconds, std::uint32_t in_fraction) const
 
 TDWTime TDWTime::Subtract(std::int64_t in_seconds, std::uint32_t in_fraction) const
 {
-    if (INT64_MIN == in_seconds)
-    {
-        // Whole days do not change the clock, so one day less keeps the result and stays
-        // representable.
-        in_seconds += SECONDS_PER_DAY;
-    }
-    return Add(-in_seconds, in_fraction);
+    std::int64_t dayCarry = 0;
+    return SubtractSeconds(in_seconds, in_fraction, dayCarry);
 }
 
 TDWTime TDWTime::operator+(std::int64_t in_seconds) const

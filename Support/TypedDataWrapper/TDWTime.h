@@ -5,6 +5,7 @@
 
 #include "Support/KelvoStringUtils.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
 
 namespace Kelvo::Support
 {
@@ -29,10 +30,26 @@ namespace Kelvo::Support
         TDWTime(const kelvo_wstring& in_value, bool in_validate);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes.
-        TDWTime(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
+        TDWTime(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
         /// Parses "HH:MM:SS" with an optional "." and 1 to 9 fraction digits; no range check.
         void Set(const char* in_value, std::size_t in_length, bool in_throwOnError);
+
+        /// What ReadText found in a text.
+        enum class TextForm
+        {
+            OK,
+            /// Null, a length outside 8..18, or no ':' at offsets 2 and 5.
+            FORMAT_ERROR,
+            /// A non-digit among the time digits, or a fraction that is not "." and 1 to 9
+            /// digits.
+            VALUE_ERROR
+        };
+
+        /// The one reader of "HH:MM:SS[.F]" for times and the time part of timestamps:
+        /// out_time receives the fields when the form is OK (no range check) and is left
+        /// alone otherwise.
+        static TextForm ReadText(const char* in_value, std::size_t in_length, TDWTime& out_time);
 
         bool IsValid() const;
         static bool IsValid(std::uint16_t in_hour, std::uint16_t in_minute, std::uint16_t in_second, std::uint32_t in_fraction);
@@ -56,9 +73,13 @@ namespace Kelvo::Support
         /// receives the whole days crossed (negative backwards).
         TDWTime AddSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, std::int64_t& out_dayCarry) const;
 
-        /// AddSeconds with the day carry dropped: the clock wraps around midnight. Subtract
-        /// negates the seconds and passes the fraction unchanged (so with 0 seconds the
-        /// fraction is still added).
+        /// Clock arithmetic backwards: the time AddSeconds(in_seconds, in_fraction) would move
+        /// forward, taken back as a whole (the fraction borrows from the seconds, so 0 s
+        /// and half a second is half a second earlier).
+        TDWTime SubtractSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, std::int64_t& out_dayCarry) const;
+
+        /// AddSeconds and SubtractSeconds with the day carry dropped: the clock wraps around
+        /// midnight.
         TDWTime Add(std::int64_t in_seconds, std::uint32_t in_fraction) const;
         TDWTime Subtract(std::int64_t in_seconds, std::uint32_t in_fraction) const;
 
@@ -76,6 +97,10 @@ namespace Kelvo::Support
 
     private:
         void SetInvalidMarker();
+
+        /// The clock moved in_seconds and in_fraction nanoseconds forward, or back when
+        /// in_backwards is set; out_dayCarry receives the whole days crossed.
+        TDWTime Shift(std::uint64_t in_seconds, std::uint32_t in_fraction, bool in_backwards, std::int64_t& out_dayCarry) const;
     };
 
     static_assert(sizeof(TDWTime) == 12, "three 16-bit fields and a 32-bit fraction");

@@ -17,50 +17,6 @@ namespace Kelvo::Support
 namespace
 {
     constexpr std::uint16_t MAX_PRINTED_PRECISION = 9;
-
-    struct ParsedTime
-    {
-        std::uint16_t m_hour = 0;
-        std::uint16_t m_minute = 0;
-        std::uint16_t m_second = 0;
-        std::uint32_t m_fraction = 0;
-    };
-
-    enum class TimeParseResult
-    {
-        OK,
-        FORMAT_ERROR,
-        VALUE_ERROR
-    };
-
-    // "HH:MM:SS" with an optional "." and one to nine digits.
-    TimeParseResult ParseTime(const char* in_time, std::size_t in_length, ParsedTime& out_time)
-    {
-        if ((in_length < 8) || (18 < in_length) || (':' != in_time[2]) || (':' != in_time[5]))
-        {
-            return TimeParseResult::FORMAT_ERROR;
-        }
-        if (!TDWValueUtils::AreDigits(in_time, 2) || !TDWValueUtils::AreDigits(in_time + 3, 2) ||
-            !TDWValueUtils::AreDigits(in_time + 6, 2))
-        {
-            return TimeParseResult::VALUE_ERROR;
-        }
-        out_time.m_fraction = 0;
-        if (8 < in_length)
-        {
-            const std::size_t digitCount = in_length - 9;
-            if (('.' != in_time[8]) || (0 == digitCount) || !TDWValueUtils::AreDigits(in_time + 9, digitCount))
-            {
-                return TimeParseResult::VALUE_ERROR;
-            }
-            out_time.m_fraction = TDWValueUtils::ReadDigits(in_time + 9, digitCount) *
-                                  TDWValueUtils::PowerOfTen(static_cast<std::uint32_t>(9 - digitCount));
-        }
-        out_time.m_hour = TDWValueUtils::ReadTwoDigits(in_time);
-        out_time.m_minute = TDWValueUtils::ReadTwoDigits(in_time + 3);
-        out_time.m_second = TDWValueUtils::ReadTwoDigits(in_time + 6);
-        return TimeParseResult::OK;
-    }
 }
 
 TDWTimestamp::TDWTimestamp(
@@ -104,7 +60,7 @@ TDWTimestamp::TDWTimestamp(const char* in_value, std::size_t in_length, bool in_
     }
 }
 
-TDWTimestamp::TDWTimestamp(const unsigned char* in_sortKeyBuff, std::size_t in_length, bool in_validate)
+TDWTimestamp::TDWTimestamp(TDWSortKeyBytes in_sortKeyBuff, std::size_t in_length, bool in_validate)
 {
     KELVO_ASSERT(in_length == TDWTimestamp::SORTKEY_LENGTH);
     KELVO_ASSERT(in_sortKeyBuff);
@@ -177,14 +133,14 @@ void TDWTimestamp::Set(const char* in_value, std::size_t in_length, bool in_thro
         }
     }
 
-    ParsedTime time;
+    TDWTime time;
     if (0 != timeLength)
     {
-        const TimeParseResult result = ParseTime(timeText, timeLength, time);
-        if (TimeParseResult::OK != result)
+        const TDWTime::TextForm form = TDWTime::ReadText(timeText, timeLength, time);
+        if (TDWTime::TextForm::OK != form)
         {
-            fail((TimeParseResult::FORMAT_ERROR == result) ? KV_ERR_INVALID_TIMESTAMP_FORMAT
-                                                            : KV_ERR_INVALID_TIMESTAMP_VALUE);
+            fail((TDWTime::TextForm::FORMAT_ERROR == form) ? KV_ERR_INVALID_TIMESTAMP_FORMAT
+                                                           : KV_ERR_INVALID_TIMESTAMP_VALUE);
             return;
         }
     }
@@ -200,10 +156,10 @@ void TDWTimestamp::Set(const char* in_value, std::size_t in_length, bool in_thro
         Month = TDWValueUtils::ReadTwoDigits(dateText + 5);
         Day = TDWValueUtils::ReadTwoDigits(dateText + 8);
     }
-    Hour = time.m_hour;
-    Minute = time.m_minute;
-    Second = time.m_second;
-    Fraction = time.m_fraction;
+    Hour = time.Hour;
+    Minute = time.Minute;
+    Second = time.Second;
+    Fraction = time.Fraction;
 }
 
 void TDWTimestamp::SetTodaysDate()
@@ -394,10 +350,21 @@ TDWTimestamp TDWTimestamp::AddMonths(std::int64_t in_months) const
 
 TDWTimestamp TDWTimestamp::AddSeconds(std::int64_t in_seconds, std::uint32_t in_fraction) const
 {
+    return MoveSeconds(in_seconds, in_fraction, false);
+}
+
+TDWTimestamp TDWTimestamp::SubtractSeconds(std::int64_t in_seconds, std::uint32_t in_fraction) const
+{
+    return MoveSeconds(in_seconds, in_fraction, true);
+}
+
+TDWTimestamp TDWTimestamp::MoveSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, bool in_subtract) const
+{
     CheckValidOperand();
     const TDWTime time(Hour, Minute, Second, Fraction);
     std::int64_t dayCarry = 0;
-    const TDWTime newTime = time.AddSeconds(in_seconds, in_fraction, dayCarry);
+    const TDWTime newTime = in_subtract ? time.SubtractSeconds(in_seconds, in_fraction, dayCarry)
+                                        : time.AddSeconds(in_seconds, in_fraction, dayCarry);
     TDWTimestamp result = WithDate(GetValidatedDate() + dayCarry);
     result.Hour = newTime.Hour;
     result.Minute = newTime.Minute;
@@ -416,13 +383,6 @@ TDWTimestamp TDWTimestamp::SubtractMonths(std::int64_t in_months) const
 {
     CheckValidOperand();
     return WithDate(GetValidatedDate().SubtractMonths(in_months));
-}
-
-TDWTimestamp TDWTimestamp::SubtractSeconds(std::int64_t in_seconds, std::uint32_t in_fraction) const
-{
-    // The smallest count has no negation; its magnitude is far beyond the calendar either
-    // way, so one second less raises the same range error.
-    return AddSeconds((INT64_MIN == in_seconds) ? INT64_MAX : -in_seconds, in_fraction);
 }
 
 void TDWTimestamp::SetInvalidMarker()

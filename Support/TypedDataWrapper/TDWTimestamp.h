@@ -7,6 +7,7 @@
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
 
 namespace Kelvo::Support
 {
@@ -41,7 +42,7 @@ namespace Kelvo::Support
         TDWTimestamp(const char* in_value, std::size_t in_length, bool in_validate);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes.
-        TDWTimestamp(const unsigned char* in_sortKeyBuff, std::size_t in_length, bool in_validate);
+        TDWTimestamp(TDWSortKeyBytes in_sortKeyBuff, std::size_t in_length, bool in_validate);
 
         /// Parses the text forms; no range check.
         void Set(const char* in_value, std::size_t in_length, bool in_throwOnError);
@@ -97,6 +98,8 @@ namespace Kelvo::Support
 
         TDWTimestamp SubtractDays(std::int64_t in_days) const;
         TDWTimestamp SubtractMonths(std::int64_t in_months) const;
+        /// The amount AddSeconds would add, taken back as a whole (the fraction borrows from
+        /// the seconds: 0 s and half a second is half a second earlier).
         TDWTimestamp SubtractSeconds(std::int64_t in_seconds, std::uint32_t in_fraction) const;
 
         /// The text with nine fraction digits (when the fraction is not 0), formatted from the
@@ -117,6 +120,8 @@ namespace Kelvo::Support
         void CheckValidOperand() const;
         TDWDate GetValidatedDate() const;
         TDWTimestamp WithDate(const TDWDate& in_date) const;
+        /// AddSeconds, or SubtractSeconds when in_subtract is set.
+        TDWTimestamp MoveSeconds(std::int64_t in_seconds, std::uint32_t in_fraction, bool in_subtract) const;
     };
 
     static_assert(sizeof(TDWTimestamp) == 16, "six 16-bit fields and a 32-bit fraction");

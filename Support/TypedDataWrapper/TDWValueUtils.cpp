@@ -33,13 +33,6 @@ std::uint32_t TDWValueUtils::ReadDigits(const char* in_text, std::size_t in_coun
     return value;
 }
 
-std::uint32_t TDWValueUtils::PowerOfTen(std::uint32_t in_exponent)
-{
-    static constexpr std::uint32_t POWERS[] = {
-        1U, 10U, 100U, 1000U, 10000U, 100000U, 1000000U, 10000000U, 100000000U, 1000000000U};
-    return POWERS[in_exponent > 9 ? 9 : in_exponent];
-}
-
 void TDWValueUtils::WriteBigEndian16(std::uint16_t in_value, unsigned char* out_buffer)
 {
     out_buffer[0] = static_cast<unsigned char>(in_value >> 8);

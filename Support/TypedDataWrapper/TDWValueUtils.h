@@ -1,8 +1,9 @@
 #pragma once
 
-// Helpers shared by the date, time, timestamp, GUID and interval value classes: the digit
-// table of the fixed-position parsers, the big-endian sort-key words and the raising of
-// their Support errors.
+// Helpers shared by the date, time, timestamp, GUID and interval value classes and the
+// typed-data converters: the ASCII digit, letter-case and hexadecimal tables of the
+// fixed-position parsers, the big-endian sort-key words and the raising of their Support
+// errors.
 
 #include <array>
 #include <cstddef>
@@ -27,9 +28,30 @@ namespace Kelvo::Support
             return table;
         }();
 
-        static bool IsDigit(char in_char)
+        static constexpr bool IsDigit(char in_char)
         {
             return 0xFF != DIGIT_TABLE[static_cast<unsigned char>(in_char)];
+        }
+
+        /// 'a' to 'z' in upper case, whatever the C library's locale; every other byte as
+        /// it is.
+        static constexpr char ToUpperAscii(char in_char)
+        {
+            return (('a' <= in_char) && (in_char <= 'z')) ? static_cast<char>(in_char - 'a' + 'A') : in_char;
+        }
+
+        /// The upper-case hexadecimal digits, indexed by their value.
+        static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+        /// The value of a hexadecimal digit of either case, -1 for any other byte.
+        static constexpr int HexValue(char in_char)
+        {
+            if (IsDigit(in_char))
+            {
+                return in_char - '0';
+            }
+            const char upper = ToUpperAscii(in_char);
+            return (('A' <= upper) && (upper <= 'F')) ? upper - 'A' + 10 : -1;
         }
 
         /// True when the in_count characters are all ASCII digits.
@@ -45,8 +67,11 @@ namespace Kelvo::Support
         /// The decimal value of 1 to 9 digits (all checked to be digits by the caller).
         static std::uint32_t ReadDigits(const char* in_text, std::size_t in_count);
 
-        /// 10 to the power in_exponent (0 to 9).
-        static std::uint32_t PowerOfTen(std::uint32_t in_exponent);
+        /// The magnitude of a signed number, the smallest one included.
+        static constexpr std::uint64_t Magnitude(std::int64_t in_value)
+        {
+            return (in_value < 0) ? static_cast<std::uint64_t>(-(in_value + 1)) + 1 : static_cast<std::uint64_t>(in_value);
+        }
 
         static void WriteBigEndian16(std::uint16_t in_value, unsigned char* out_buffer);
         static void WriteBigEndian32(std::uint32_t in_value, unsigned char* out_buffer);

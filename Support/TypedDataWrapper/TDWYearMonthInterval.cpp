@@ -20,12 +20,12 @@ TDWYearMonthInterval::TDWYearMonthInterval(std::uint32_t in_year, std::uint32_t 
     CheckFields();
 }
 
-TDWYearMonthInterval::TDWYearMonthInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, bool in_throwOnError)
+TDWYearMonthInterval::TDWYearMonthInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, bool in_throwOnError)
 {
     SetFromText(in_value, in_leadingPrecision, 0, in_throwOnError);
 }
 
-TDWYearMonthInterval::TDWYearMonthInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
+TDWYearMonthInterval::TDWYearMonthInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool /* in_validate */)
 {
     // Keys of this class are always checked, whatever the flag says.
     SetFromSortKey(in_sortkeyBuffer, in_length, true);

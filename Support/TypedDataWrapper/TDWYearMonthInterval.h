@@ -7,12 +7,14 @@
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
 #include "Support/TypedDataWrapper/TDWMultiFieldInterval.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
+#include "Support/TypedDataWrapper/TDWValueText.h"
 
 namespace Kelvo::Support
 {
     /// A value of INTERVAL YEAR TO MONTH: magnitudes in the fields, the sign in IsNegative. A zero is
-    /// never negative after construction or parsing; Negate can make a negative zero, which
-    /// sorts before zero.
+    /// never negative: construction, parsing, arithmetic and Negate all leave zero with
+    /// one sign.
     class TDWYearMonthInterval :
         public TDWMultiFieldInterval<TDWYearMonthInterval,
                                      TDWIntervalShape{.m_fieldCount = 2, .m_hasFraction = false, .m_hasSignedArithmetic = true}>
@@ -27,10 +29,10 @@ namespace Kelvo::Support
         TDWYearMonthInterval(std::uint32_t in_year, std::uint32_t in_month, bool in_isNegative);
 
         /// Parses the text (converted to narrow UTF-8) with Set.
-        TDWYearMonthInterval(const kelvo_wstring& in_value, std::int32_t in_leadingPrecision, bool in_throwOnError);
+        TDWYearMonthInterval(TDWValueText in_value, std::int32_t in_leadingPrecision, bool in_throwOnError);
 
         /// Decodes a sort key of exactly SORTKEY_LENGTH bytes, validating always.
-        TDWYearMonthInterval(const unsigned char* in_sortkeyBuffer, std::size_t in_length, bool in_validate);
+        TDWYearMonthInterval(TDWSortKeyBytes in_sortkeyBuffer, std::size_t in_length, bool in_validate);
 
         /// The server's text: Set with leading precision 9.
         void Set(const char* in_value, std::size_t in_length, bool in_throwOnError);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sqlext.h>
+
 #include "Support/EncodingInfo.h"
 #include "Support/NumericCast.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
@@ -13,6 +15,7 @@
 #include "Support/TypedDataWrapper/TDWGuid.h"
 #include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "Support/TypedDataWrapper/TypedDataErrors.h"
 #include "Support/kelvo_wstring.h"
 
@@ -20,16 +23,14 @@ namespace Kelvo::Support
 {
     namespace
     {
-        constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-
         template <typename TChar>
         void WriteHex(const std::uint8_t* in_bytes, std::uint32_t in_count, TChar* out_chars, bool in_reverse)
         {
             for (std::uint32_t i = 0; i < in_count; ++i)
             {
                 const std::uint8_t byte = in_reverse ? in_bytes[in_count - 1 - i] : in_bytes[i];
-                out_chars[2 * i] = static_cast<TChar>(HEX_DIGITS[byte >> 4]);
-                out_chars[2 * i + 1] = static_cast<TChar>(HEX_DIGITS[byte & 0x0F]);
+                out_chars[2 * i] = static_cast<TChar>(TDWValueUtils::HEX_DIGITS[byte >> 4]);
+                out_chars[2 * i + 1] = static_cast<TChar>(TDWValueUtils::HEX_DIGITS[byte & 0x0F]);
             }
         }
 
@@ -51,22 +52,22 @@ namespace Kelvo::Support
         {
             switch (in_sqlType)
             {
-                case 4: // INTEGER
+                case SQL_INTEGER:
                     return in_isUnsigned ? NumberConverter::ConvertUInt32ToStdString(ReadValue<std::uint32_t>(in_value))
                                          : NumberConverter::ConvertInt32ToString(ReadValue<std::int32_t>(in_value));
-                case 5: // SMALLINT
+                case SQL_SMALLINT:
                     return in_isUnsigned ? NumberConverter::ConvertUInt16ToString(ReadValue<std::uint16_t>(in_value))
                                          : NumberConverter::ConvertInt16ToString(ReadValue<std::int16_t>(in_value));
-                case -6: // TINYINT
+                case SQL_TINYINT:
                     return in_isUnsigned ? NumberConverter::ConvertUInt8ToString(ReadValue<std::uint8_t>(in_value))
                                          : NumberConverter::ConvertInt8ToString(ReadValue<std::int8_t>(in_value));
-                case -5: // BIGINT
+                case SQL_BIGINT:
                     return in_isUnsigned ? NumberConverter::ConvertUInt64ToString(ReadValue<std::uint64_t>(in_value))
                                          : NumberConverter::ConvertInt64ToString(ReadValue<std::int64_t>(in_value));
-                case 6: // FLOAT
-                case 8: // DOUBLE
+                case SQL_FLOAT:
+                case SQL_DOUBLE:
                     return NumberConverter::ConvertDoubleToString(ReadValue<double>(in_value));
-                case 7: // REAL
+                case SQL_REAL:
                     return NumberConverter::ConvertFloatToString(ReadValue<float>(in_value));
                 default:
                     ThrowNoTextForSqlType(__LINE__);
@@ -177,14 +178,14 @@ namespace Kelvo::Support
         const auto fractionPrecision = static_cast<std::uint16_t>(std::max<std::int16_t>(in_precision, 0));
         switch (in_sqlType)
         {
-            case 1:  // CHAR
-            case 12: // VARCHAR
-            case -1: // LONGVARCHAR
+            case SQL_CHAR:
+            case SQL_VARCHAR:
+            case SQL_LONGVARCHAR:
                 return std::string(static_cast<const char*>(in_value), static_cast<std::size_t>(usedLength));
 
-            case -8:  // WCHAR
-            case -9:  // WVARCHAR
-            case -10: // WLONGVARCHAR
+            case SQL_WCHAR:
+            case SQL_WVARCHAR:
+            case SQL_WLONGVARCHAR:
             {
                 const EncodingType encoding =
                     (ENC_INVALID == in_encoding) ? kelvo_wstring::GetDataBaseWCharEncoding() : in_encoding;
@@ -193,31 +194,31 @@ namespace Kelvo::Support
                 return DecodeToUTF8(in_value, usedLength - (usedLength % unit), encoding);
             }
 
-            case 2: // NUMERIC
-            case 3: // DECIMAL
+            case SQL_NUMERIC:
+            case SQL_DECIMAL:
                 return static_cast<const TDWExactNumericType*>(in_value)->ToString(true);
 
-            case 9:  // DATE
-            case 91: // TYPE_DATE
+            case SQL_DATE:
+            case SQL_TYPE_DATE:
                 return static_cast<const TDWDate*>(in_value)->ToString();
 
-            case 10: // TIME
-            case 92: // TYPE_TIME
+            case SQL_TIME:
+            case SQL_TYPE_TIME:
                 return static_cast<const TDWTime*>(in_value)->ToString(fractionPrecision, false);
 
-            case 11: // TIMESTAMP
-            case 93: // TYPE_TIMESTAMP
+            case SQL_TIMESTAMP:
+            case SQL_TYPE_TIMESTAMP:
                 return static_cast<const TDWTimestamp*>(in_value)->ToString(fractionPrecision, false);
 
-            case -11: // GUID
+            case SQL_GUID:
                 return static_cast<const TDWGuid*>(in_value)->ToString();
 
-            case -7: // BIT
+            case SQL_BIT:
                 return NumberConverter::ConvertUInt8ToString(ReadValue<std::uint8_t>(in_value));
 
-            case -2: // BINARY
-            case -3: // VARBINARY
-            case -4: // LONGVARBINARY
+            case SQL_BINARY:
+            case SQL_VARBINARY:
+            case SQL_LONGVARBINARY:
             {
                 std::string text;
                 const std::size_t keep =

@@ -53,7 +53,11 @@ TEST(IntervalParserTest, SplitsEveryKindOfLiteral)
         {"INTERVAL 'x' YEAR TO SECOND", -1, false, "x", 2, false, 6, false},
         {"INTERVAL 'it''s' DAY", 3, false, "it''s", 2, false, 0, false},
         {"INTERVAL '' DAY", 3, false, "", 2, false, 0, false},
-        {"INTERVAL '1' SECOND(1,65537)", 6, false, "1", 1, true, 1, true},
+        // A fractional precision beyond 16 bits saturates instead of wrapping.
+        {"INTERVAL '1' SECOND(1,65537)", 6, false, "1", 1, true, 32767, true},
+        {"INTERVAL '1' SECOND(1,40000)", 6, false, "1", 1, true, 32767, true},
+        {"INTERVAL '1:2' MINUTE TO SECOND(65545)", 12, false, "1:2", 2, false, 32767, true},
+        {"INTERVAL '1' SECOND(1,32767)", 6, false, "1", 1, true, 32767, true},
     };
     IntervalParser parser;
     for (const Expected& c : cases)

@@ -389,6 +389,12 @@ namespace Kelvo::Support
                 DataRequest again = Request(target, 0, test.m_pieceSize);
                 EXPECT_EQ(SQL_NO_TOTAL, dataSource->RetrieveData(again));
                 EXPECT_EQ(expected.substr(0, BytesOf(again).size()), BytesOf(again));
+
+                // The whole value at once, longer than one piece: the holder grows under it.
+                ASSERT_GT(expected.size(), static_cast<std::size_t>(2 * EncodingConvertingDataSource::SOURCE_PIECE_SIZE));
+                DataRequest whole = Request(target, 0, -1);
+                EXPECT_EQ(static_cast<std::int64_t>(expected.size()), dataSource->RetrieveData(whole));
+                EXPECT_TRUE(expected == BytesOf(whole)) << BytesOf(whole).size() << " bytes instead of " << expected.size();
                 m_upstream.m_requests.clear();
             }
         }

@@ -207,6 +207,8 @@ namespace Kelvo::Support
                 {"5 ", 0.0, false},       {"+-5", 0.0, false},      {"++5", 0.0, false},     {"", 0.0, false},
                 {"1e", 0.0, false},       {"1e+", 0.0, false},      {"abc", 0.0, false},     {"0x10", 0.0, false},
                 {"1,5", 0.0, false},      {"infinityx", 0.0, false}, {"-", 0.0, false},      {"+", 0.0, false},
+                {"1e5x", 0.0, false},     {"nan(123)", 0.0, false}, {"-nan(1)", 0.0, false}, {"NaN(abc)", 0.0, false},
+                {"nan()", 0.0, false},    {"nan(", 0.0, false},     {"nanx", 0.0, false},    {"+nan(0)", 0.0, false},
             };
             for (const ParseCase& testCase : cases)
             {
@@ -265,6 +267,9 @@ namespace Kelvo::Support
             EXPECT_EQ(0x7FC00000U, std::bit_cast<std::uint32_t>(N::Float_only_Impl<float>::ConvertStringToFloatingPoint("NaN", 3, true)));
             EXPECT_EQ(0.0f, N::Float_only_Impl<float>::ConvertStringToFloatingPoint("x", 1, false, &failed));
             EXPECT_TRUE(failed);
+            failed = false;
+            N::Float_only_Impl<float>::ConvertStringToFloatingPoint("nan(7)", 6, false, &failed);
+            EXPECT_TRUE(failed);
         }
 
         TEST(NumberConverterFloatingPointTest, StrtodReportsThroughErrno)
@@ -282,6 +287,11 @@ namespace Kelvo::Support
             const char overflow[] = "1e999";
             EXPECT_EQ(std::numeric_limits<double>::infinity(), kelvo_strtod(overflow, overflow + 5, &end));
             EXPECT_EQ(ERANGE, errno);
+
+            // A NaN payload is not part of the number.
+            const char payload[] = "-nan(42)";
+            EXPECT_TRUE(std::isnan(kelvo_strtod(payload, payload + 8, &end)));
+            EXPECT_EQ(payload + 4, end);
 
             const char signs[] = "+-1";
             EXPECT_EQ(0.0, kelvo_strtod(signs, signs + 3, &end));

@@ -552,6 +552,31 @@ namespace Kelvo::Support
                       Outcome([] { (void)(Num(std::string(100, '9')) * Num(std::string(100, '9'))); }));
             EXPECT_EQ("support:TDWNumericOutOfRangeError(1" + std::string(200, '0') + ",%)",
                       Outcome([] { (void)(Num("1e200") % Num("3")); }));
+
+            // Exponents stay bounded: the product of two values read from text is kept, a
+            // further one is refused instead of growing the text towards gigabytes.
+            const Exact largest = Num("1e32767");
+            const Exact square = largest * largest;
+            EXPECT_EQ(65534, square.GetExponent());
+            EXPECT_EQ(-65534, (Num("1e-32767") * Num("1e-32767")).GetExponent());
+            EXPECT_EQ("support:TDWNumericArithmeticError(*)", Outcome([&] { (void)(square * square); }));
+            EXPECT_EQ("support:TDWNumericArithmeticError(*)", Outcome([&] { (void)(square * Num("100")); }));
+            EXPECT_EQ("support:TDWNumericArithmeticError(*)",
+                      Outcome([] { (void)(Num("1e-32767") * Num("1e-32767") * Num("0.01")); }));
+            EXPECT_EQ("support:TDWNumericArithmeticError(/)", Outcome([&] { (void)(square / Num("1e-32767")); }));
+            EXPECT_EQ("support:TDWNumericArithmeticError(/)",
+                      Outcome([] { (void)(Num("1e-32767") / Num("1e32767") / Num("3")); }));
+            EXPECT_EQ("support:TDWNumericArithmeticError(/)", Outcome([&] { (void)(square / (Num("1") / square)); }));
+            EXPECT_EQ(0, (square / largest).Compare(largest));
+            EXPECT_EQ(-Exact::MAX_EXPONENT, Exact(std::int32_t{7}, Exact::MAX_EXPONENT).GetExponent());
+            for (const std::int32_t scale : {Exact::MAX_EXPONENT + 1, -Exact::MAX_EXPONENT - 1, INT32_MIN, INT32_MAX})
+            {
+                EXPECT_EQ("support:TDWNumericArithmeticError(Scale)", Outcome([&] { Exact(std::int64_t{1}, scale); }))
+                    << scale;
+                EXPECT_EQ("support:TDWNumericArithmeticError(Scale)",
+                          Outcome([&] { Exact(std::uint64_t{1}, scale, std::int16_t{1}); }))
+                    << scale;
+            }
             // A zero addend has no digits to overflow at any exponent.
             EXPECT_EQ(0, (Num("0e5") + Num("1e-200")).Compare(Num("1e-200")));
 

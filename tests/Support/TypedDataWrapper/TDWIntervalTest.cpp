@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,8 +28,19 @@ using Kelvo::Support::Testing::SortKey;
 
 namespace
 {
-    // A literal 0 would also convert to the sort-key buffer pointer of the constructors.
-    constexpr std::uint32_t ZERO = 0;
+    // A literal 0 as the first field names the fields: it does not convert to the bytes of
+    // the sort-key constructors.
+    static_assert(requires { TDWYearMonthInterval(0, 11, false); });
+    static_assert(requires { TDWSingleFieldInterval(0, false); });
+    static_assert(requires { TDWDaySecondInterval(0, 0, 0, 0, 0, false); });
+    static_assert(requires { TDWDayHourInterval(0, 1, false); });
+    static_assert(requires { TDWHourMinuteInterval(0, 1, false); });
+    static_assert(requires { TDWMinuteSecondInterval(0, 1, 2, false); });
+    static_assert(!std::is_convertible_v<int, TDWSortKeyBytes>);
+    static_assert(!std::is_convertible_v<int, TDWValueText>);
+    static_assert(!std::is_convertible_v<const char*, TDWValueText>);
+    static_assert(!std::is_convertible_v<std::nullptr_t, TDWSortKeyBytes>);
+    static_assert(std::is_convertible_v<unsigned char*, TDWSortKeyBytes>);
 
     TDWDaySecondInterval DaySecond(const std::string& in_text, std::int16_t in_precision)
     {
@@ -66,12 +78,15 @@ namespace
 
 TEST(TDWIntervalTest, ParsesTheTextOfEveryClass)
 {
+    EXPECT_EQ(TDWYearMonthInterval(1, 2, true), TDWYearMonthInterval(kelvo_wstring("-1-02"), 9, true));
+    EXPECT_EQ(TDWMinuteSecondInterval(0, 1, 500000, false), TDWMinuteSecondInterval(kelvo_wstring("0:01.5"), 2, 6, true));
+    EXPECT_EQ(TDWSingleFieldInterval(0, false), TDWSingleFieldInterval(kelvo_wstring("-0"), 2, true));
     const TDWDaySecondInterval daySecond = DaySecond("1 02:03:04.5", 6);
     EXPECT_EQ(TDWDaySecondInterval(1, 2, 3, 4, 500000, false), daySecond);
     EXPECT_EQ("1 02:03:04.500000", daySecond.ToString(6, false));
     EXPECT_EQ("1 02:03:04.500000", daySecond.ToString());
     EXPECT_EQ(TDWDaySecondInterval(1, 2, 3, 4, 0, false), DaySecond("1 02:03:04", 6));
-    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 0, 0, false), DaySecond("-0 00:00:00", 6));
+    EXPECT_EQ(TDWDaySecondInterval(0, 0, 0, 0, 0, false), DaySecond("-0 00:00:00", 6));
     EXPECT_FALSE(DaySecond("-0 00:00:00", 6).IsNegative);
 
     EXPECT_EQ(TDWYearMonthInterval(1, 2, false), YearMonth("+1-02"));
@@ -204,40 +219,36 @@ TEST(TDWIntervalTest, PrintsFractionsAtTheRequestedPrecision)
     EXPECT_EQ("InvalidOperation", RaisedKey([&] { invalid.ToString(); }));
 }
 
-TEST(TDWIntervalTest, ZeroHasOneSignUntilNegated)
+TEST(TDWIntervalTest, ZeroHasOneSign)
 {
     TDWDaySecondInterval zero(0, 0, 0, 0, 0, true);
     EXPECT_FALSE(zero.IsNegative);
-    TDWDaySecondInterval negativeZero(zero);
-    negativeZero.Negate();
-    EXPECT_TRUE(negativeZero.IsNegative);
-    EXPECT_NE(zero, negativeZero);
-    EXPECT_LT(negativeZero, zero);
-    EXPECT_EQ("-0 00:00:00", negativeZero.ToString());
-    EXPECT_NE(TDWDaySecondInterval::Hash(zero, 3), TDWDaySecondInterval::Hash(negativeZero, 3));
+    TDWDaySecondInterval negated(zero);
+    EXPECT_EQ(&negated, &negated.Negate());
+    EXPECT_EQ(zero, negated);
+    EXPECT_EQ("0 00:00:00", negated.ToString());
+    EXPECT_EQ(TDWDaySecondInterval::Hash(zero, 3), TDWDaySecondInterval::Hash(negated, 3));
+    EXPECT_FALSE(TDWSingleFieldInterval(0, false).Negate().IsNegative);
+    EXPECT_FALSE(TDWSingleFieldInterval(0, true).IsNegative);
 
-    // The signed decimal forms print a negative zero without its sign.
-    EXPECT_EQ("0", TDWSingleFieldInterval(ZERO, false).Negate().ToString());
-    EXPECT_EQ("0", TDWSecondInterval(ZERO, 0, false).Negate().ToString());
-    EXPECT_FALSE(TDWSingleFieldInterval(ZERO, true).IsNegative);
-
-    // Sums that cancel give the one zero.
+    // Sums that cancel give the one zero, in place as well: a SUM of +1 and -1 day groups
+    // with zero.
     const TDWYearMonthInterval value(3, 4, true);
-    TDWYearMonthInterval negated(value);
-    negated.Negate();
-    EXPECT_FALSE((value + negated).IsNegative);
+    TDWYearMonthInterval opposite(value);
+    opposite.Negate();
+    EXPECT_FALSE((value + opposite).IsNegative);
     EXPECT_FALSE(DaySecond("-1 00:00:00.5", 1).Add(DaySecond("1 00:00:00.5", 1), 1).IsNegative);
     EXPECT_FALSE((TDWSingleFieldInterval(5, true) + TDWSingleFieldInterval(5, false)).IsNegative);
-
-    // In place (no normalisation) the zero takes the right operand's sign.
     TDWYearMonthInterval running(value);
-    running += TDWYearMonthInterval(3, 4, false);
-    EXPECT_EQ(0U, running.Year);
-    EXPECT_EQ(0U, running.Month);
-    EXPECT_FALSE(running.IsNegative);
-    TDWYearMonthInterval other(3, 4, false);
+    running += opposite;
+    EXPECT_EQ(TDWYearMonthInterval(0, 0, false), running);
+    TDWYearMonthInterval other(opposite);
     other += value;
-    EXPECT_TRUE(other.IsNegative);
+    EXPECT_EQ(TDWYearMonthInterval(0, 0, false), other);
+    EXPECT_EQ("0-00", other.ToString());
+    TDWDayHourInterval day(1, 0, false);
+    day += TDWDayHourInterval(1, 0, true);
+    EXPECT_EQ("0 00", day.ToString());
     TDWSingleFieldInterval single(5, false);
     single += TDWSingleFieldInterval(5, true);
     EXPECT_FALSE(single.IsNegative);
@@ -247,18 +258,16 @@ TEST(TDWIntervalTest, SortKeysOrderLikeTheOperator)
 {
     ExpectKeysOrderLikeOperator<TDWSingleFieldInterval>({TDWSingleFieldInterval(999999999, true),
                                                          TDWSingleFieldInterval(2, true), TDWSingleFieldInterval(1, true),
-                                                         TDWSingleFieldInterval(ZERO, false), TDWSingleFieldInterval(1, false),
+                                                         TDWSingleFieldInterval(0, false), TDWSingleFieldInterval(1, false),
                                                          TDWSingleFieldInterval(999999999, false)});
-    TDWDaySecondInterval negativeZero(0, 0, 0, 0, 0, false);
-    negativeZero.Negate();
     ExpectKeysOrderLikeOperator<TDWDaySecondInterval>(
         {TDWDaySecondInterval(2, 0, 0, 0, 0, true), TDWDaySecondInterval(1, 23, 59, 59, 9, true),
          TDWDaySecondInterval(1, 0, 0, 0, 1, true), TDWDaySecondInterval(1, 0, 0, 0, 0, true),
-         TDWDaySecondInterval(ZERO, 0, 0, 0, 1, true), negativeZero, TDWDaySecondInterval(ZERO, 0, 0, 0, 0, false),
-         TDWDaySecondInterval(ZERO, 0, 0, 0, 1, false), TDWDaySecondInterval(ZERO, 0, 0, 1, 0, false),
+         TDWDaySecondInterval(0, 0, 0, 0, 1, true), TDWDaySecondInterval(0, 0, 0, 0, 0, false),
+         TDWDaySecondInterval(0, 0, 0, 0, 1, false), TDWDaySecondInterval(0, 0, 0, 1, 0, false),
          TDWDaySecondInterval(1, 0, 0, 0, 0, false), TDWDaySecondInterval(999999999, 23, 59, 59, 999999999, false)});
-    ExpectKeysOrderLikeOperator<TDWYearMonthInterval>({TDWYearMonthInterval(1, 0, true), TDWYearMonthInterval(ZERO, 11, true),
-                                                       TDWYearMonthInterval(ZERO, 0, false), TDWYearMonthInterval(ZERO, 1, false),
+    ExpectKeysOrderLikeOperator<TDWYearMonthInterval>({TDWYearMonthInterval(1, 0, true), TDWYearMonthInterval(0, 11, true),
+                                                       TDWYearMonthInterval(0, 0, false), TDWYearMonthInterval(0, 1, false),
                                                        TDWYearMonthInterval(1, 0, false)});
 
     // Keys of out-of-range values are refused when decoded.
@@ -277,53 +286,71 @@ TEST(TDWIntervalTest, SortKeysOrderLikeTheOperator)
 
 TEST(TDWIntervalTest, AdditionCarriesAndBorrows)
 {
-    EXPECT_EQ(TDWYearMonthInterval(2, 1, false), TDWYearMonthInterval(1, 6, false) + TDWYearMonthInterval(ZERO, 7, false));
-    EXPECT_EQ(TDWYearMonthInterval(ZERO, 6, true), TDWYearMonthInterval(1, 6, false) - TDWYearMonthInterval(2, 0, false));
+    EXPECT_EQ(TDWYearMonthInterval(2, 1, false), TDWYearMonthInterval(1, 6, false) + TDWYearMonthInterval(0, 7, false));
+    EXPECT_EQ(TDWYearMonthInterval(0, 6, true), TDWYearMonthInterval(1, 6, false) - TDWYearMonthInterval(2, 0, false));
     EXPECT_EQ(TDWDayMinuteInterval(1, 0, 0, false),
-              TDWDayMinuteInterval(ZERO, 23, 59, false) + TDWDayMinuteInterval(ZERO, 0, 1, false));
-    EXPECT_EQ(TDWHourMinuteInterval(ZERO, 59, false), TDWHourMinuteInterval(1, 0, false) - TDWHourMinuteInterval(ZERO, 1, false));
+              TDWDayMinuteInterval(0, 23, 59, false) + TDWDayMinuteInterval(0, 0, 1, false));
+    EXPECT_EQ(TDWHourMinuteInterval(0, 59, false), TDWHourMinuteInterval(1, 0, false) - TDWHourMinuteInterval(0, 1, false));
 
-    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 2, 1, false),
-              TDWDaySecondInterval(ZERO, 0, 0, 1, 6, false).Add(TDWDaySecondInterval(ZERO, 0, 0, 0, 5, false), 1));
-    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 0, 7, false),
-              TDWDaySecondInterval(ZERO, 0, 0, 1, 2, false).Subtract(TDWDaySecondInterval(ZERO, 0, 0, 0, 5, false), 1));
-    EXPECT_EQ(TDWDaySecondInterval(ZERO, 23, 59, 59, 9, true),
-              TDWDaySecondInterval(ZERO, 0, 0, 0, 1, false).Subtract(TDWDaySecondInterval(1, 0, 0, 0, 0, false), 1));
-    EXPECT_EQ(TDWSecondInterval(ZERO, 3, true), TDWSecondInterval(3, 2, false).Add(TDWSecondInterval(3, 5, true), 1));
+    EXPECT_EQ(TDWDaySecondInterval(0, 0, 0, 2, 1, false),
+              TDWDaySecondInterval(0, 0, 0, 1, 6, false).Add(TDWDaySecondInterval(0, 0, 0, 0, 5, false), 1));
+    EXPECT_EQ(TDWDaySecondInterval(0, 0, 0, 0, 7, false),
+              TDWDaySecondInterval(0, 0, 0, 1, 2, false).Subtract(TDWDaySecondInterval(0, 0, 0, 0, 5, false), 1));
+    EXPECT_EQ(TDWDaySecondInterval(0, 23, 59, 59, 9, true),
+              TDWDaySecondInterval(0, 0, 0, 0, 1, false).Subtract(TDWDaySecondInterval(1, 0, 0, 0, 0, false), 1));
+    EXPECT_EQ(TDWSecondInterval(0, 3, true), TDWSecondInterval(3, 2, false).Add(TDWSecondInterval(3, 5, true), 1));
     EXPECT_EQ(TDWMinuteSecondInterval(1, 0, 0, false),
-              TDWMinuteSecondInterval(ZERO, 59, 999999999, false).Add(TDWMinuteSecondInterval(ZERO, 0, 1, false), 9));
+              TDWMinuteSecondInterval(0, 59, 999999999, false).Add(TDWMinuteSecondInterval(0, 0, 1, false), 9));
 
     EXPECT_EQ("InvalidDayHourIntervalValue",
               RaisedKey([] { TDWDayHourInterval(999999999, 0, false) + TDWDayHourInterval(999999999, 0, false); }));
     EXPECT_EQ("InvalidDaySecondIntervalValue", RaisedKey([] {
                   TDWDaySecondInterval(999999999, 23, 59, 59, 9, false)
-                      .Add(TDWDaySecondInterval(ZERO, 0, 0, 0, 1, false), 1);
+                      .Add(TDWDaySecondInterval(0, 0, 0, 0, 1, false), 1);
               }));
-    EXPECT_EQ("<other>", RaisedKey([] { TDWSecondInterval(1, 0, false).Add(TDWSecondInterval(1, 0, false), 10); }));
+    // A precision outside 0..9 is clamped, as multiplication and division clamp it.
+    EXPECT_EQ(TDWSecondInterval(2, 2, false), TDWSecondInterval(1, 1, false).Add(TDWSecondInterval(1, 1, false), 10));
+    EXPECT_EQ(TDWSecondInterval(1, 999999999, false),
+              TDWSecondInterval(3, 0, false).Subtract(TDWSecondInterval(1, 1, false), 12));
+    EXPECT_EQ(TDWSecondInterval(3, 0, false), TDWSecondInterval(1, 0, false).Add(TDWSecondInterval(2, 0, false), -1));
     EXPECT_EQ("InvalidSingleFieldIntervalValue",
               RaisedKey([] { TDWSingleFieldInterval(600000000, false) + TDWSingleFieldInterval(500000000, false); }));
 
-    TDWSingleFieldInterval running(600000000, false);
-    running += TDWSingleFieldInterval(500000000, false);
-    EXPECT_EQ(1100000000U, running.Value);
-    EXPECT_FALSE(running.IsValid());
+}
 
-    // A running sum never wraps the 32-bit leading field.
-    TDWDayHourInterval sum(999999999, 23, false);
-    sum += sum;
-    sum += sum;
-    EXPECT_EQ(3999999999U, sum.Day);
-    EXPECT_EQ("InvalidDayHourIntervalValue", RaisedKey([&] { sum += sum; }));
+TEST(TDWIntervalTest, RunningSumsStopAtTheLimit)
+{
+    // The first sum past the leading-field limit raises and leaves the running value as it
+    // was; the sums up to the limit are exact.
+    TDWSingleFieldInterval single(999999999, false);
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { single += TDWSingleFieldInterval(999999999, false); }));
+    EXPECT_EQ(TDWSingleFieldInterval(999999999, false), single);
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { single += TDWSingleFieldInterval(1, false); }));
+    single += TDWSingleFieldInterval(999999999, true);
+    EXPECT_EQ(TDWSingleFieldInterval(0, false), single);
+    TDWSingleFieldInterval negative(999999998, true);
+    negative += TDWSingleFieldInterval(1, true);
+    EXPECT_EQ(TDWSingleFieldInterval(999999999, true), negative);
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { negative += TDWSingleFieldInterval(1, true); }));
+
+    TDWDayHourInterval sum(999999999, 22, false);
+    sum += TDWDayHourInterval(0, 1, false);
+    EXPECT_EQ(TDWDayHourInterval(999999999, 23, false), sum);
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { sum += TDWDayHourInterval(0, 1, false); }));
+    EXPECT_EQ(TDWDayHourInterval(999999999, 23, false), sum);
+    TDWYearMonthInterval negativeSum(999999999, 11, true);
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { negativeSum += TDWYearMonthInterval(0, 1, true); }));
+    EXPECT_EQ(TDWYearMonthInterval(999999999, 11, true), negativeSum);
 }
 
 TEST(TDWIntervalTest, MultiplicationAndDivisionByNumbers)
 {
     const TDWYearMonthInterval yearMonth(1, 6, false);
-    EXPECT_EQ(TDWYearMonthInterval(ZERO, 4, false), yearMonth.Divide(std::uint64_t{4}));
+    EXPECT_EQ(TDWYearMonthInterval(0, 4, false), yearMonth.Divide(std::uint64_t{4}));
     EXPECT_EQ(TDWYearMonthInterval(3, 0, true), yearMonth.Multiply(std::int64_t{-2}));
     EXPECT_EQ(TDWYearMonthInterval(2, 3, false), yearMonth.Multiply(1.5));
-    EXPECT_EQ(TDWYearMonthInterval(ZERO, 9, true), yearMonth.Divide(-2.0));
-    EXPECT_EQ(TDWHourMinuteInterval(ZERO, 30, false), TDWHourMinuteInterval(1, 0, false).Divide(std::uint64_t{2}));
+    EXPECT_EQ(TDWYearMonthInterval(0, 9, true), yearMonth.Divide(-2.0));
+    EXPECT_EQ(TDWHourMinuteInterval(0, 30, false), TDWHourMinuteInterval(1, 0, false).Divide(std::uint64_t{2}));
     EXPECT_EQ(TDWDayMinuteInterval(2, 2, 2, false), TDWDayMinuteInterval(1, 1, 1, false).Multiply(std::int64_t{2}));
     EXPECT_EQ("IntervalArithOverflow",
               RaisedKey([] { TDWDayHourInterval(500000000, 0, false).Multiply(std::uint64_t{2}); }));
@@ -340,14 +367,14 @@ TEST(TDWIntervalTest, MultiplicationAndDivisionByNumbers)
     const TDWDaySecondInterval oneDay(1, 0, 0, 0, 0, false);
     EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { oneDay.DoMultiply(1000000000, 0); }));
     EXPECT_EQ(TDWDaySecondInterval(999999999, 0, 0, 0, 0, false), oneDay.DoMultiply(999999999, 0));
-    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 31, 5, false), TDWDaySecondInterval(ZERO, 0, 0, 10, 5, false).DoMultiply(3, 1));
-    EXPECT_EQ(TDWSecondInterval(ZERO, 9, false), TDWSecondInterval(1, 9, false).DoDivide(std::uint64_t{2}, 1));
-    EXPECT_EQ(TDWSecondInterval(ZERO, 9, true), TDWSecondInterval(1, 9, false).DoDivide(std::int64_t{-2}, 1));
-    EXPECT_EQ(TDWSecondInterval(ZERO, 333333, false), TDWSecondInterval(1, 0, false).DoDivide(3.0, 6));
+    EXPECT_EQ(TDWDaySecondInterval(0, 0, 0, 31, 5, false), TDWDaySecondInterval(0, 0, 0, 10, 5, false).DoMultiply(3, 1));
+    EXPECT_EQ(TDWSecondInterval(0, 9, false), TDWSecondInterval(1, 9, false).DoDivide(std::uint64_t{2}, 1));
+    EXPECT_EQ(TDWSecondInterval(0, 9, true), TDWSecondInterval(1, 9, false).DoDivide(std::int64_t{-2}, 1));
+    EXPECT_EQ(TDWSecondInterval(0, 333333, false), TDWSecondInterval(1, 0, false).DoDivide(3.0, 6));
     EXPECT_EQ(TDWSecondInterval(1, 500000, true), TDWSecondInterval(3, 0, false).DoDivide(-2.0, 6));
-    EXPECT_EQ(TDWDaySecondInterval(ZERO, 12, 0, 0, 0, false), oneDay.DoDivide(2.0, 0));
-    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 0, 1, false),
-              TDWDaySecondInterval(ZERO, 0, 0, 1, 0, false).DoDivide(std::uint64_t{1000000000}, 9));
+    EXPECT_EQ(TDWDaySecondInterval(0, 12, 0, 0, 0, false), oneDay.DoDivide(2.0, 0));
+    EXPECT_EQ(TDWDaySecondInterval(0, 0, 0, 0, 1, false),
+              TDWDaySecondInterval(0, 0, 0, 1, 0, false).DoDivide(std::uint64_t{1000000000}, 9));
     EXPECT_EQ("TDWSecondInterval::DoDivide(kelvo_int64): Division by zero!",
               RaisedStdText([] { TDWSecondInterval(1, 0, false).DoDivide(std::int64_t{0}, 1); }));
     EXPECT_EQ("IntervalArithOverflow", RaisedKey([] { TDWSecondInterval(1, 0, false).DoDivide(1e-300, 6); }));
@@ -358,7 +385,7 @@ TEST(TDWIntervalTest, SingleFieldArithmeticChecksEveryLimit)
     const TDWSingleFieldInterval zero(0, false);
     EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { zero.Multiply(std::int64_t{1000000000}); }));
     EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { zero.Multiply(std::uint64_t{1000000000}); }));
-    EXPECT_EQ(TDWSingleFieldInterval(ZERO, false), zero.Multiply(INT64_MIN));
+    EXPECT_EQ(TDWSingleFieldInterval(0, false), zero.Multiply(INT64_MIN));
     EXPECT_EQ("IntervalArithOverflow", RaisedKey([] { TDWSingleFieldInterval(1, false).Multiply(INT64_MIN); }));
     EXPECT_EQ(TDWSingleFieldInterval(999999999, true), TDWSingleFieldInterval(333333333, false).Multiply(std::int64_t{-3}));
     EXPECT_EQ("IntervalArithOverflow",
@@ -412,21 +439,25 @@ TEST(TDWIntervalTest, ExactDecimalProductsAndQuotientsTruncate)
     const TDWYearMonthInterval yearMonth(1, 6, false);
     EXPECT_EQ(TDWYearMonthInterval(2, 3, false), yearMonth * Exact("1.5"));
     EXPECT_EQ(TDWYearMonthInterval(3, 0, true), yearMonth * Exact("-2"));
-    EXPECT_EQ(TDWYearMonthInterval(ZERO, 7, false), yearMonth / Exact("2.5"));
-    EXPECT_EQ(TDWYearMonthInterval(ZERO, 9, true), yearMonth / Exact("-2"));
+    EXPECT_EQ(TDWYearMonthInterval(0, 7, false), yearMonth / Exact("2.5"));
+    EXPECT_EQ(TDWYearMonthInterval(0, 9, true), yearMonth / Exact("-2"));
     EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { yearMonth * Exact("1000000000"); }));
 
-    // A zero product keeps the interval's sign.
+    // A zero product or quotient is zero, not a negative zero.
     const TDWDayHourInterval negative(1, 2, true);
-    const TDWDayHourInterval zero = negative * Exact("0");
-    EXPECT_EQ(0U, zero.Day);
-    EXPECT_EQ(0U, zero.Hour);
-    EXPECT_TRUE(zero.IsNegative);
+    EXPECT_EQ(TDWDayHourInterval(0, 0, false), negative * Exact("0"));
+    EXPECT_EQ(TDWDayHourInterval(0, 0, false), negative.Multiply(0.0));
+    EXPECT_EQ(TDWDayHourInterval(0, 0, false), negative.Divide(std::int64_t{-100}));
+    EXPECT_EQ(TDWDaySecondInterval(0, 0, 0, 0, 0, false),
+              TDWDaySecondInterval(1, 0, 0, 0, 0, true).Multiply(Exact("-0"), 6));
+    EXPECT_EQ(TDWSecondInterval(0, 0, false), TDWSecondInterval(0, 1, true).DoDivide(std::uint64_t{10}, 1));
+    EXPECT_EQ(TDWSingleFieldInterval(0, false), TDWSingleFieldInterval(3, true) * Exact("0"));
+    EXPECT_EQ(TDWSingleFieldInterval(0, false), TDWSingleFieldInterval(3, true).Divide(std::int64_t{-4}));
 
-    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 4, 400000, false),
-              TDWDaySecondInterval(ZERO, 0, 0, 11, 0, false).Divide(Exact("2.5"), 6));
-    EXPECT_EQ(TDWDaySecondInterval(ZERO, 0, 0, 15, 7, true),
-              TDWDaySecondInterval(ZERO, 0, 0, 10, 5, false).Multiply(Exact("-1.5"), 1));
+    EXPECT_EQ(TDWDaySecondInterval(0, 0, 0, 4, 400000, false),
+              TDWDaySecondInterval(0, 0, 0, 11, 0, false).Divide(Exact("2.5"), 6));
+    EXPECT_EQ(TDWDaySecondInterval(0, 0, 0, 15, 7, true),
+              TDWDaySecondInterval(0, 0, 0, 10, 5, false).Multiply(Exact("-1.5"), 1));
     EXPECT_EQ(TDWSecondInterval(3, 333, false), TDWSecondInterval(10, 0, false).Divide(Exact("3"), 3));
     EXPECT_EQ("IntervalArithOverflow",
               RaisedKey([] { TDWDaySecondInterval(1, 0, 0, 0, 0, false).Multiply(Exact("1000000000"), 0); }));
@@ -437,4 +468,32 @@ TEST(TDWIntervalTest, ExactDecimalProductsAndQuotientsTruncate)
     EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { seven * Exact("200000000"); }));
     EXPECT_EQ("TDWSingleFieldInterval::operator/(const TDWExactNumericType&): Division by zero!",
               RaisedStdText([&] { seven / Exact("0"); }));
+    // A quotient beyond the limit is the user's overflow, not an internal fault.
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { TDWSingleFieldInterval(999999999, false) / Exact("0.5"); }));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { seven / Exact("1e-20"); }));
+    EXPECT_EQ(TDWSingleFieldInterval(999999999, true), TDWSingleFieldInterval(999999999, false) / Exact("-1"));
+}
+
+TEST(TDWIntervalTest, ExactProductsAndQuotientsWithSecondsKeepTheWholeSeconds)
+{
+    // Whole seconds beyond 64 bits overflow at every fractional precision, not only when
+    // the result has no fraction digits.
+    const TDWDaySecondInterval oneDay(1, 0, 0, 0, 0, false);
+    for (const std::int16_t precision : {0, 1, 6, 9})
+    {
+        EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { oneDay.Multiply(Exact("1e15"), precision); })) << precision;
+        EXPECT_EQ("IntervalArithOverflow",
+                  RaisedKey([&] { TDWSecondInterval(0, 5, false).Divide(Exact("1e-20"), precision); }))
+            << precision;
+    }
+    EXPECT_EQ("IntervalArithOverflow",
+              RaisedKey([] { TDWHourSecondInterval(1, 0, 0, 0, false).Multiply(Exact("-1e16"), 6); }));
+
+    // A divisor below one moves fraction digits into whole seconds.
+    EXPECT_EQ(TDWDaySecondInterval(23148148, 3, 16, 40, 0, false),
+              TDWDaySecondInterval(0, 0, 0, 1, 999999999, false).Divide(Exact("1e-12"), 9));
+    EXPECT_EQ("IntervalArithOverflow",
+              RaisedKey([] { TDWSecondInterval(1, 999999999, false).Divide(Exact("1e-12"), 9); }));
+    EXPECT_EQ(TDWSecondInterval(1, 818180, false), TDWSecondInterval(1, 999999, false).Divide(Exact("1.1"), 6));
+    EXPECT_EQ(TDWMinuteSecondInterval(1, 40, 0, true), TDWMinuteSecondInterval(0, 1, 0, false).Divide(Exact("-0.01"), 3));
 }

@@ -7,6 +7,7 @@
 #include "Support/TypedDataWrapper/TDWDayHourInterval.h"
 #include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWHourSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWMinuteSecondInterval.h"
@@ -178,22 +179,28 @@ TYPED_TEST(TDWMultiFieldIntervalTest, TextSortKeysAndOperatorsAgree)
     }
 }
 
-TYPED_TEST(TDWMultiFieldIntervalTest, NegationMakesADistinctNegativeZero)
+TYPED_TEST(TDWMultiFieldIntervalTest, ZeroStaysZeroWhenNegated)
 {
     using T = TypeParam;
     T zero;
-    T negativeZero(zero);
-    EXPECT_EQ(&negativeZero, &negativeZero.Negate());
-    EXPECT_TRUE(negativeZero.IsNegative);
-    EXPECT_NE(zero, negativeZero);
-    EXPECT_LT(negativeZero, zero);
-    EXPECT_NE(T::Hash(zero, 7), T::Hash(negativeZero, 7));
-    const std::vector<unsigned char> key = SortKey(negativeZero);
-    EXPECT_TRUE(T(key.data(), key.size(), true).IsNegative);
+    T negated(zero);
+    EXPECT_EQ(&negated, &negated.Negate());
+    EXPECT_FALSE(negated.IsNegative);
+    EXPECT_EQ(zero, negated);
+    EXPECT_EQ(T::Hash(zero, 7), T::Hash(negated, 7));
+    EXPECT_EQ(SortKey(zero), SortKey(negated));
 
     // Parsing never leaves a negative zero.
     const std::string zeroText = zero.ToString();
     EXPECT_FALSE(Parse<T>("-" + zeroText, true).IsNegative) << zeroText;
+
+    // Nor does a negative value turned into zero.
+    const T negative = Parse<T>(IntervalCase<T>::Ascending().front(), true);
+    ASSERT_TRUE(negative.IsNegative);
+    T back(negative);
+    back.Negate();
+    EXPECT_FALSE(back.IsNegative);
+    EXPECT_TRUE(back.Negate().IsNegative);
 }
 
 TYPED_TEST(TDWMultiFieldIntervalTest, SortKeysOfOutOfRangeValuesAreRefused)
@@ -218,6 +225,30 @@ TYPED_TEST(TDWMultiFieldIntervalTest, SortKeysOfOutOfRangeValuesAreRefused)
         EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { T(key.data(), key.size(), false); }));
     }
     EXPECT_EQ("<other>", RaisedKey([&] { T(key.data(), key.size() - 1, true); }));
+}
+
+TYPED_TEST(TDWMultiFieldIntervalTest, DivisionOfAnInvalidValueRaisesTheInvalidValueError)
+{
+    using T = TypeParam;
+    const std::string largest = IntervalCase<T>::Ascending().back();
+    const T tooLarge = Parse<T>("1000000000" + largest.substr(std::strlen("999999999")), false);
+    const T marker = Parse<T>("x", false);
+    const TDWExactNumericType two(std::int32_t{2});
+    for (const T& value : {tooLarge, marker})
+    {
+        if constexpr (requires { value.DoDivide(std::uint64_t{2}, std::int16_t{9}); })
+        {
+            EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { value.DoDivide(std::uint64_t{2}, 9); }));
+            EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { value.DoDivide(std::int64_t{-2}, 9); }));
+            EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { value.DoDivide(2.0, 9); }));
+            EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { value.Divide(two, 9); }));
+        }
+        else
+        {
+            EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { value.Divide(std::uint64_t{2}); }));
+            EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { value / two; }));
+        }
+    }
 }
 
 TYPED_TEST(TDWMultiFieldIntervalTest, TextThatCannotBeReadLeavesTheInvalidMarker)

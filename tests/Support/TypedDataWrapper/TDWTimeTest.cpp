@@ -101,9 +101,11 @@ TEST(TDWTimeTest, PrintsCutFractions)
     EXPECT_EQ("InvalidOperation", RaisedKey([] { Parse("24:00:00").ToString(0, false); }));
 }
 
-TEST(TDWTimeTest, ClockArithmeticCarriesDays)
+namespace
 {
-    struct Case
+    // One clock move: from m_start by m_seconds and m_fraction to m_expected, crossing
+    // m_dayCarry days.
+    struct ClockCase
     {
         TDWTime m_start;
         std::int64_t m_seconds;
@@ -111,7 +113,11 @@ TEST(TDWTimeTest, ClockArithmeticCarriesDays)
         TDWTime m_expected;
         std::int64_t m_dayCarry;
     };
-    const Case cases[] = {
+}
+
+TEST(TDWTimeTest, ClockArithmeticCarriesDays)
+{
+    const ClockCase cases[] = {
         {TDWTime(23, 59, 59, 500000000), 0, 600000000, TDWTime(0, 0, 0, 100000000), 1},
         {TDWTime(0, 0, 0, 200000000), -1, 500000000, TDWTime(23, 59, 58, 700000000), -1},
         {TDWTime(10, 0, 0, 0), 3 * 86400 + 5, 0, TDWTime(10, 0, 5, 0), 3},
@@ -121,16 +127,13 @@ TEST(TDWTimeTest, ClockArithmeticCarriesDays)
         {TDWTime(0, 0, 0, 0), INT64_MIN, 0, TDWTime(8, 29, 52, 0), INT64_MIN / 86400 - 1},
         {TDWTime(0, 0, 0, 0), INT64_MAX, 999999999, TDWTime(15, 30, 7, 999999999), INT64_MAX / 86400},
     };
-    for (const Case& c : cases)
+    for (const ClockCase& c : cases)
     {
         std::int64_t dayCarry = 0;
         EXPECT_EQ(c.m_expected, c.m_start.AddSeconds(c.m_seconds, c.m_fraction, dayCarry)) << c.m_seconds;
         EXPECT_EQ(c.m_dayCarry, dayCarry) << c.m_seconds;
     }
 
-    // The fraction follows the sign of the seconds, so with 0 seconds it is added.
-    EXPECT_EQ(TDWTime(10, 0, 0, 500000000), TDWTime(10, 0, 0, 0).Subtract(0, 500000000));
-    EXPECT_EQ(TDWTime(9, 59, 58, 500000000), TDWTime(10, 0, 0, 0).Subtract(1, 500000000));
     EXPECT_EQ(TDWTime(0, 0, 1, 0), TDWTime(23, 59, 59, 0) + 2);
     EXPECT_EQ(TDWTime(23, 59, 59, 0), TDWTime(0, 0, 1, 0) - 2);
 
@@ -143,6 +146,36 @@ TEST(TDWTimeTest, ClockArithmeticCarriesDays)
     EXPECT_EQ("InvalidTimestampValue", invalidError.m_key);
     ASSERT_EQ(1U, invalidError.m_parameters.size());
     EXPECT_EQ("25:00:00", invalidError.m_parameters[0]);
+}
+
+TEST(TDWTimeTest, SubtractionBorrowsAcrossTheFraction)
+{
+    // Subtract takes back what Add of the same seconds and fraction moves forward, a fraction
+    // with no whole seconds included; fractions of one to nine digits borrow alike.
+    const ClockCase cases[] = {
+        {TDWTime(10, 0, 0, 0), 0, 500000000, TDWTime(9, 59, 59, 500000000), 0},
+        {TDWTime(0, 0, 0, 0), 0, 500000000, TDWTime(23, 59, 59, 500000000), -1},
+        {TDWTime(10, 0, 0, 0), 0, 1, TDWTime(9, 59, 59, 999999999), 0},
+        {TDWTime(10, 0, 0, 0), 0, 123000000, TDWTime(9, 59, 59, 877000000), 0},
+        {TDWTime(10, 0, 0, 250000), 0, 500000, TDWTime(9, 59, 59, 999750000), 0},
+        {TDWTime(10, 0, 0, 700000000), 0, 500000000, TDWTime(10, 0, 0, 200000000), 0},
+        {TDWTime(10, 0, 0, 0), 1, 500000000, TDWTime(9, 59, 58, 500000000), 0},
+        {TDWTime(10, 0, 0, 0), -1, 500000000, TDWTime(10, 0, 1, 500000000), 0},
+        {TDWTime(0, 0, 0, 0), 86400, 1, TDWTime(23, 59, 59, 999999999), -2},
+        {TDWTime(0, 0, 0, 0), INT64_MIN, 0, TDWTime(15, 30, 8, 0), -(INT64_MIN / 86400)},
+    };
+    for (const ClockCase& c : cases)
+    {
+        std::int64_t dayCarry = 0;
+        EXPECT_EQ(c.m_expected, c.m_start.SubtractSeconds(c.m_seconds, c.m_fraction, dayCarry))
+            << c.m_seconds << " " << c.m_fraction;
+        EXPECT_EQ(c.m_dayCarry, dayCarry) << c.m_seconds << " " << c.m_fraction;
+        EXPECT_EQ(c.m_expected, c.m_start.Subtract(c.m_seconds, c.m_fraction)) << c.m_seconds << " " << c.m_fraction;
+        if (INT64_MIN != c.m_seconds)
+        {
+            EXPECT_EQ(c.m_start, c.m_expected.Add(c.m_seconds, c.m_fraction)) << c.m_seconds << " " << c.m_fraction;
+        }
+    }
 }
 
 TEST(TDWTimeTest, SortKeysOrderLikeTheOperator)

@@ -154,6 +154,11 @@ TEST(TDWTimestampTest, ArithmeticDelegatesToDateAndTime)
 {
     EXPECT_EQ(TDWTimestamp(1, 1, 1, 0, 0, 0, 0), TDWTimestamp(-1, 12, 31, 23, 59, 59, 999999999).AddSeconds(0, 1));
     EXPECT_EQ(TDWTimestamp(-1, 12, 31, 23, 59, 58, 1), TDWTimestamp(1, 1, 1, 0, 0, 0, 0).SubtractSeconds(1, 999999999));
+    // A fraction alone is taken back too, borrowing across midnight into the date.
+    EXPECT_EQ(TDWTimestamp(2023, 12, 31, 23, 59, 59, 500000000),
+              TDWTimestamp(2024, 1, 1, 0, 0, 0, 0).SubtractSeconds(0, 500000000));
+    EXPECT_EQ(TDWTimestamp(2024, 1, 1, 0, 0, 1, 500000000),
+              TDWTimestamp(2024, 1, 1, 0, 0, 0, 0).SubtractSeconds(-1, 500000000));
     EXPECT_EQ(TDWTimestamp(2025, 2, 28, 10, 0, 0, 0), TDWTimestamp(2024, 2, 29, 10, 0, 0, 0).AddMonths(12));
     EXPECT_EQ(TDWTimestamp(2024, 2, 29, 10, 0, 0, 0), TDWTimestamp(2024, 1, 31, 10, 0, 0, 0).AddMonths(1));
     EXPECT_EQ(TDWTimestamp(2024, 1, 31, 10, 0, 0, 0), TDWTimestamp(2024, 3, 31, 10, 0, 0, 0).SubtractMonths(2));

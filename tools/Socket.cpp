@@ -6,6 +6,7 @@
 
 #include "tools/Socket.h"
 
+#include "tools/ErrnoKeeper.h"
 #include "tools/PrintBuffer.h"
 #include "tools/kelvo_trace.h"
 
@@ -705,7 +706,7 @@ namespace
         {
             TABORT("Assertion failed: %s", "out_errorString");
         }
-        const int savedErrno = errno;
+        ErrnoKeeper keeper;
         try
         {
             const std::string text = Win32ErrorToString(in_error, false);
@@ -717,7 +718,6 @@ namespace
         {
             std::snprintf(out_text, SOCK_ERROR_STRING_SIZE, "Exception occurred while retrieving string for error %d", in_error);
         }
-        errno = savedErrno;
     }
 
     int host_ips(const char* in_host, int in_port, char* out_ips, size_t in_size, unsigned in_maxCount)

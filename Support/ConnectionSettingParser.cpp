@@ -4,18 +4,13 @@
 #include <string>
 
 #include "Support/Exceptions/SupportException.h"
+#include "Support/KelvoStringUtils.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
 {
     namespace
     {
-        bool IsBlank(char in_byte)
-        {
-            return (' ' == in_byte) || ('\t' == in_byte) || ('\n' == in_byte) || ('\v' == in_byte) ||
-                   ('\f' == in_byte) || ('\r' == in_byte);
-        }
-
         [[noreturn]] void ThrowMalformed()
         {
             KELVO_THROW(SupportException(SupportError(KV_ERR_PARSE_CONN_STR)));

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "Support/ErrorException.h"
+#include "tools/ErrnoKeeper.h"
 #include "tools/PrintBuffer.h"
 
 namespace Kelvo
@@ -10,7 +11,7 @@ namespace Kelvo
     void kelvo_trace_with_prefix(const kelvo_string& in_prefix, const char* in_functionName, const char* in_file,
                                  int in_line, const char* in_format, ...)
     {
-        const int savedErrno = errno;
+        ErrnoKeeper keeper;
         va_list args;
         va_start(args, in_format);
         try
@@ -31,11 +32,9 @@ namespace Kelvo
         catch (...)
         {
             va_end(args);
-            errno = savedErrno;
             KELVO_RETHROW();
         }
         va_end(args);
-        errno = savedErrno;
     }
 
     void kelvo_trace_v(int in_level, const char* in_functionName, const char* in_file, int in_line,

@@ -1,7 +1,9 @@
 #include "Support/ExceptionMessage.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "Support/ErrorException.h"
@@ -91,5 +93,17 @@ namespace Kelvo
             }
             return s_failureText;
         }
+    }
+
+    std::string kelvo_getCurrentExceptionMessageText()
+    {
+        bool fixedText = false;
+        const char* message = kelvo_getCurrentExceptionMessageNoFail(&fixedText);
+        if (fixedText)
+        {
+            return message;
+        }
+        const std::unique_ptr<char, decltype(&std::free)> owned(const_cast<char*>(message), &std::free);
+        return owned.get();
     }
 }

@@ -1,10 +1,11 @@
 #include "Support/KelvoStringUtils.h"
 
+#include "tools/AsciiCase.h"
+#include "tools/ErrnoKeeper.h"
 #include "tools/PrintBuffer.h"
 #include "tools/kelvo_trace.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -15,42 +16,16 @@ namespace Support
 namespace
 {
     const char s_blanks[] = " \v\n\t\r\f";
-
-    // Case folding of the C library's current locale (the C locale unless the
-    // application changed it).
-    bool EqualBytesNoCase(const char* in_left, const char* in_right, std::size_t in_length)
-    {
-        for (std::size_t i = 0; i < in_length; ++i)
-        {
-            const int left = std::tolower(static_cast<unsigned char>(in_left[i]));
-            const int right = std::tolower(static_cast<unsigned char>(in_right[i]));
-            if (left != right)
-            {
-                return false;
-            }
-        }
-        return true;
-    }
 }
 
 kelvo_string VFormatString(const char* in_format, va_list in_args)
 {
     // Formatting clears errno on its way; callers often format a message about
     // the error errno still holds.
-    const int savedErrno = errno;
-    try
-    {
-        StackPrintBuffer buffer;
-        buf_vprintf(&buffer, in_format, in_args);
-        kelvo_string text(buffer.Data(), buffer.Length());
-        errno = savedErrno;
-        return text;
-    }
-    catch (...)
-    {
-        errno = savedErrno;
-        throw;
-    }
+    ErrnoKeeper keeper;
+    StackPrintBuffer buffer;
+    buf_vprintf(&buffer, in_format, in_args);
+    return kelvo_string(buffer.Data(), buffer.Length());
 }
 
 kelvo_string FormatString(const char* in_format, ...)
@@ -70,10 +45,20 @@ kelvo_string FormatString(const char* in_format, ...)
     }
 }
 
+int CompareNoCase(const char* in_left, std::size_t in_leftLength, const char* in_right, std::size_t in_rightLength)
+{
+    return CompareAsciiNoCase(in_left, in_leftLength, in_right, in_rightLength);
+}
+
+int CompareNoCase(const kelvo_string& in_left, const kelvo_string& in_right)
+{
+    return CompareNoCase(in_left.data(), in_left.size(), in_right.data(), in_right.size());
+}
+
 bool StartsWithNoCase(const char* in_text, std::size_t in_textLength, const char* in_prefix,
                       std::size_t in_prefixLength)
 {
-    return in_textLength >= in_prefixLength && EqualBytesNoCase(in_text, in_prefix, in_prefixLength);
+    return in_textLength >= in_prefixLength && CompareNoCase(in_text, in_prefixLength, in_prefix, in_prefixLength) == 0;
 }
 
 bool StartsWithNoCase(const kelvo_string& in_text, const kelvo_string& in_prefix)
@@ -88,12 +73,18 @@ bool StartsWithNoCase(const char* in_text, std::size_t in_textLength, const kelv
 
 bool EqualsNoCase(const char* in_left, std::size_t in_leftLength, const char* in_right, std::size_t in_rightLength)
 {
-    return in_leftLength == in_rightLength && EqualBytesNoCase(in_left, in_right, in_leftLength);
+    return in_leftLength == in_rightLength && CompareNoCase(in_left, in_leftLength, in_right, in_rightLength) == 0;
 }
 
 bool EqualsNoCase(const kelvo_string& in_left, const kelvo_string& in_right)
 {
     return EqualsNoCase(in_left.data(), in_left.size(), in_right.data(), in_right.size());
+}
+
+bool IsBlank(char in_char)
+{
+    // Not the C library's isspace: its answer follows the application's locale.
+    return (in_char != '\0') && (std::strchr(s_blanks, in_char) != nullptr);
 }
 
 void TrimLeft(kelvo_string& io_text)

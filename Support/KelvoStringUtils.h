@@ -24,6 +24,15 @@ namespace Kelvo
         kelvo_string FormatString(const char* in_format, ...) __attribute__((format(printf, 1, 2)));
         kelvo_string VFormatString(const char* in_format, va_list in_args) __attribute__((format(printf, 1, 0)));
 
+        // The comparisons below ignore the case of the ASCII letters alone, whatever the
+        // application's locale; other bytes compare as unsigned values. This is how keys,
+        // keywords and names of encodings are compared.
+
+        // <0, 0 or >0 as the left text orders before, with or after the right one.
+        int CompareNoCase(const char* in_left, std::size_t in_leftLength, const char* in_right,
+                          std::size_t in_rightLength);
+        int CompareNoCase(const kelvo_string& in_left, const kelvo_string& in_right);
+
         // True when the text starts with the prefix, ignoring case.
         bool StartsWithNoCase(const kelvo_string& in_text, const kelvo_string& in_prefix);
         bool StartsWithNoCase(const char* in_text, std::size_t in_textLength, const char* in_prefix,
@@ -34,6 +43,9 @@ namespace Kelvo
         bool EqualsNoCase(const kelvo_string& in_left, const kelvo_string& in_right);
         bool EqualsNoCase(const char* in_left, std::size_t in_leftLength, const char* in_right,
                           std::size_t in_rightLength);
+
+        // True for the blanks the trimmers remove: " \v\n\t\r\f".
+        bool IsBlank(char in_char);
 
         // Remove leading / trailing characters of " \v\n\t\r\f".
         void TrimLeft(kelvo_string& io_text);

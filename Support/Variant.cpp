@@ -116,8 +116,9 @@ namespace Kelvo::Support
         {
             return false;
         }
-        static const kelvo_wstring s_false(u"false");
-        static const kelvo_wstring s_no(u"no");
+        // Never destroyed: settings may still be read while the process exits.
+        static const kelvo_wstring& s_false = *new kelvo_wstring(u"false");
+        static const kelvo_wstring& s_no = *new kelvo_wstring(u"no");
         if (m_value.IsEqual(s_false, false) || m_value.IsEqual(s_no, false))
         {
             return false;

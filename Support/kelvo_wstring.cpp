@@ -337,14 +337,16 @@ namespace Kelvo::Support
             return;
         }
         // ASCII in an ASCII superset: widen directly. This is the path of every message key
-        // and literal, so building an error never depends on a converter.
+        // and literal, so building an error never depends on a converter. Each byte becomes
+        // two: from 1 GiB on, the byte length of the units no longer fits 32 bits.
+        const std::int32_t unitBytes = KELVO_NUMERIC_CAST(std::int32_t, 2 * static_cast<std::int64_t>(in_byteLength));
         kelvo_wstring widened;
         widened.m_string = new icu::UnicodeString(in_byteLength, 0, 0);
         if (nullptr == widened.m_string)
         {
             KELVO_THROW(std::bad_alloc());
         }
-        char16_t* units = widened.GetWritableBuffer(in_byteLength * 2);
+        char16_t* units = widened.GetWritableBuffer(unitBytes);
         std::copy(in_string, in_string + in_byteLength, units);
         widened.m_string->releaseBuffer(in_byteLength);
         Swap(widened);

@@ -1,5 +1,6 @@
 #include "tools/PrintBuffer.h"
 
+#include "tools/ErrnoKeeper.h"
 #include "tools/PlatformProbes.h"
 #include "tools/kelvo_trace.h"
 
@@ -22,19 +23,6 @@ namespace Kelvo
 {
 namespace
 {
-    // Restores errno when it leaves the scope.
-    class ErrnoKeeper
-    {
-    public:
-        ErrnoKeeper() : m_saved(errno) {}
-        ~ErrnoKeeper() { errno = m_saved; }
-        ErrnoKeeper(const ErrnoKeeper&) = delete;
-        ErrnoKeeper& operator=(const ErrnoKeeper&) = delete;
-
-    private:
-        int m_saved;
-    };
-
     // Largest text the formatting paths handle; the C library's printf family
     // reports counts as int.
     constexpr std::size_t s_maxFormatted = INT32_MAX;

@@ -6,6 +6,7 @@
 
 #include "tools/Socket.h"
 
+#include "tools/ErrnoKeeper.h"
 #include "tools/PrintBuffer.h"
 #include "tools/kelvo_trace.h"
 
@@ -347,9 +348,10 @@ namespace
 
     int SetLinger(kelvo_socket in_socket, int in_value)
     {
+        // The linger time is a 16-bit count of seconds; sock_setopt refuses larger ones.
         linger value{};
         value.l_onoff = in_value > 0 ? 1 : 0;
-        value.l_linger = static_cast<uint16_t>(in_value);
+        value.l_linger = in_value > 0 ? in_value : 0;
         return setsockopt(in_socket, SOL_SOCKET, SO_LINGER, &value, sizeof(value));
     }
 
@@ -643,8 +645,11 @@ namespace
     {
         RequireInit();
         const unsigned option = static_cast<unsigned>(in_option);
+        // A value cut to fit would mean something else: a linger time of 65536 seconds
+        // would become 0, which resets the connection at close instead of waiting.
         if (option > SOCKOPT_LOOPBACK_FAST_PATH ||
-            ((option == SOCKOPT_MUCAST_LOOP || option == SOCKOPT_MUCAST_TTL) && static_cast<unsigned>(in_value) > 255))
+            ((option == SOCKOPT_MUCAST_LOOP || option == SOCKOPT_MUCAST_TTL) && static_cast<unsigned>(in_value) > 255) ||
+            (option == SOCKOPT_LINGER && in_value > 65535))
         {
             errno = EINVAL;
             return getSockErr();
@@ -705,7 +710,7 @@ namespace
         {
             TABORT("Assertion failed: %s", "out_errorString");
         }
-        const int savedErrno = errno;
+        ErrnoKeeper keeper;
         try
         {
             const std::string text = Win32ErrorToString(in_error, false);
@@ -717,7 +722,6 @@ namespace
         {
             std::snprintf(out_text, SOCK_ERROR_STRING_SIZE, "Exception occurred while retrieving string for error %d", in_error);
         }
-        errno = savedErrno;
     }
 
     int host_ips(const char* in_host, int in_port, char* out_ips, size_t in_size, unsigned in_maxCount)

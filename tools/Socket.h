@@ -86,7 +86,8 @@ namespace Kelvo
     ssize_t sock_send(kelvo_socket in_socket, const void* in_data, std::size_t in_size);
 
     // Sets an option (SockOption). Returns 0, or the negative getSockErr value;
-    // an unknown option, or a multicast value above 255, fails with EINVAL.
+    // an unknown option, a multicast value above 255 or a linger time above 65535
+    // seconds fails with EINVAL.
     int sock_setopt(kelvo_socket in_socket, int in_option, int in_value);
 
     // The system text of an error number into out_text (SOCK_ERROR_STRING_SIZE

@@ -1,5 +1,8 @@
 #include "tools/kelvo_trace.h"
 
+#include "tools/AsciiCase.h"
+#include "tools/CurrentUserFile.h"
+#include "tools/ErrnoKeeper.h"
 #include "tools/PlatformProbes.h"
 #include "tools/PrintBuffer.h"
 
@@ -34,19 +37,6 @@ namespace
 
     // Buffer of the trace file in its 'f' mode; the stream is never closed.
     char s_streamBuffer[4096];
-
-    class ErrnoKeeper
-    {
-    public:
-        ErrnoKeeper() : m_saved(errno) {}
-        ~ErrnoKeeper() { errno = m_saved; }
-        ErrnoKeeper(const ErrnoKeeper&) = delete;
-        ErrnoKeeper& operator=(const ErrnoKeeper&) = delete;
-        int Saved() const { return m_saved; }
-
-    private:
-        int m_saved;
-    };
 
     struct FlagLetter
     {
@@ -97,7 +87,7 @@ namespace
     // it can receive socket dumps and setting values.
     std::FILE* OpenTraceFile(const std::string& in_path)
     {
-        const int fd = ::open(in_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        const int fd = OpenForCurrentUser(in_path.c_str(), O_WRONLY | O_APPEND | O_CREAT);
         if (fd < 0)
         {
             return nullptr;
@@ -105,9 +95,8 @@ namespace
         std::FILE* stream = ::fdopen(fd, "a");
         if (stream == nullptr)
         {
-            const int error = errno;
+            ErrnoKeeper keeper;
             ::close(fd);
-            errno = error;
         }
         return stream;
     }
@@ -309,7 +298,7 @@ namespace
             try
             {
                 std::string filePath(colon + 1);
-                if (filePath.size() < 4 || strcasecmp(filePath.c_str() + filePath.size() - 4, ".log") != 0)
+                if (filePath.size() < 4 || !EqualsAsciiNoCase(filePath.c_str() + filePath.size() - 4, ".log"))
                 {
                     filePath += ".log";
                 }

@@ -8,6 +8,7 @@
 
 #include "tools/siconv.h"
 
+#include "tools/ErrnoKeeper.h"
 #include "tools/PrintBuffer.h"
 
 #include <bit>
@@ -825,9 +826,10 @@ namespace
         // An odd trailing byte stays as it is: it is not a unit yet.
         SwapUnits<Mode>(copy, copyLength & ~static_cast<size_t>(1), 2);
         const int status = Transcode<Utf16Decoder, Encoder, Mode>(copy, copyLength, out_p, in_room, flags, out_consumed, out_produced);
-        const int savedErrno = errno;
-        heap.reset();
-        errno = savedErrno;
+        {
+            ErrnoKeeper keeper;
+            heap.reset();
+        }
         return status;
     }
 

@@ -1,5 +1,6 @@
 #include "Support/IntervalParser/IntervalScanner.h"
 
+#include "Support/KelvoStringUtils.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/TDWValueUtils.h"
 
@@ -19,22 +20,6 @@ namespace
         {"HOUR", IntervalScanner::HOUR_T},         {"MINUTE", IntervalScanner::MINUTE_T},
         {"SECOND", IntervalScanner::SECOND_T},     {"TO", IntervalScanner::TO_T},
     };
-
-    bool StartsWithNoCase(std::string_view in_text, std::string_view in_keyword)
-    {
-        if (in_text.size() < in_keyword.size())
-        {
-            return false;
-        }
-        for (std::size_t i = 0; i < in_keyword.size(); ++i)
-        {
-            if (TDWValueUtils::ToUpperAscii(in_text[i]) != in_keyword[i])
-            {
-                return false;
-            }
-        }
-        return true;
-    }
 }
 
 IntervalScanner::IntervalScanner(std::string_view in_text) :
@@ -62,7 +47,8 @@ IntervalScanner::Token IntervalScanner::Next()
     const Keyword* best = nullptr;
     for (const Keyword& keyword : KEYWORDS)
     {
-        if (StartsWithNoCase(rest, keyword.m_text) && ((nullptr == best) || (keyword.m_text.size() > best->m_text.size())))
+        if (StartsWithNoCase(rest.data(), rest.size(), keyword.m_text.data(), keyword.m_text.size()) &&
+            ((nullptr == best) || (keyword.m_text.size() > best->m_text.size())))
         {
             best = &keyword;
         }

@@ -18,6 +18,7 @@
 #include "Support/PlatformAbstraction/FileLog.h"
 #include "Support/PlatformAbstraction/FileSystemUtils.h"
 #include "Support/PlatformAbstraction/FileUtils.h"
+#include "tools/CurrentUserFile.h"
 #include "tools/PlatformProbes.h"
 #include "tools/kelvo_trace.h"
 
@@ -29,9 +30,6 @@ namespace Kelvo::Support
         constexpr const char* CLASS_TEXT = "BinaryFile";
         constexpr const char* HELPER_NAMESPACE_TEXT = "<ANONYMOUS NAMESPACE BinaryFile>";
         constexpr const char* HELPER_CLASS_TEXT = "<NAMESPACE SCOPE>";
-
-        // Permission bits of a file for the current user alone.
-        constexpr mode_t CURRENT_USER_ONLY = S_IRUSR | S_IWUSR;
 
         // Permission bits of other new files; the process's umask applies.
         constexpr mode_t DEFAULT_PERMISSIONS = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
@@ -81,53 +79,39 @@ namespace Kelvo::Support
             return Failed(in_call, in_error);
         }
 
-        // Opens the descriptor of a file in a mode. For the current user alone, an existing
-        // file is taken only when it is a regular file of this user reached without a
-        // symbolic link; its permission bits become 0600 before it is emptied, so that a
-        // file planted with looser rights never keeps them.
+        // Opens the descriptor of a file in a mode; for the current user alone, written files
+        // are opened as OpenForCurrentUser describes.
         OpenResult OpenDescriptor(const kelvo_string& in_path, OpenMode in_mode, bool in_restrictToCurrentUser)
         {
-            int flags = OpenFlags(in_mode) | O_CLOEXEC;
-            const bool restrict = in_restrictToCurrentUser && (OPENMODE_READONLY != in_mode);
-            const bool truncate = restrict && (0 != (flags & O_TRUNC));
-            if (restrict)
-            {
-                // Emptying waits for the owner check: never truncate another user's file.
-                flags = (flags & ~O_TRUNC) | O_NOFOLLOW;
-            }
+            const int flags = OpenFlags(in_mode) | O_CLOEXEC;
             int fd = -1;
-            do
+            if (in_restrictToCurrentUser && (OPENMODE_READONLY != in_mode))
             {
-                fd = ::open(in_path.c_str(), flags, restrict ? CURRENT_USER_ONLY : DEFAULT_PERMISSIONS);
-            } while ((fd < 0) && (EINTR == errno));
-            if (fd < 0)
-            {
-                return Failed("open()", errno);
-            }
-
-            struct stat info{};
-            if (0 != ::fstat(fd, &info))
-            {
-                return FailedAndClose(fd, "fstat()", errno);
-            }
-            if (S_ISDIR(info.st_mode))
-            {
-                return FailedAndClose(fd, "open()", EISDIR);
-            }
-            if (restrict)
-            {
-                if (!S_ISREG(info.st_mode) || (info.st_uid != ::geteuid()))
+                const char* failedCall = "open()";
+                fd = OpenForCurrentUser(in_path.c_str(), flags, &failedCall);
+                if (fd < 0)
                 {
-                    // Not a file this user owns: its rights are not ours to change.
-                    return FailedAndClose(fd, "fstat()", EPERM);
+                    return Failed(failedCall, errno);
                 }
-                if (((info.st_mode & 07777) != CURRENT_USER_ONLY) && (0 != ::fchmod(fd, CURRENT_USER_ONLY)))
+            }
+            else
+            {
+                do
                 {
-                    return FailedAndClose(fd, "fchmod()", errno);
+                    fd = ::open(in_path.c_str(), flags, DEFAULT_PERMISSIONS);
+                } while ((fd < 0) && (EINTR == errno));
+                if (fd < 0)
+                {
+                    return Failed("open()", errno);
                 }
-                if (truncate && (0 != ::ftruncate(fd, 0)))
+                struct stat info{};
+                if (0 != ::fstat(fd, &info))
                 {
-                    return FailedAndClose(fd, "ftruncate()", errno);
+                    return FailedAndClose(fd, "fstat()", errno);
+                }
+                if (S_ISDIR(info.st_mode))
+                {
+                    return FailedAndClose(fd, "open()", EISDIR);
                 }
             }
             if ((OPENMODE_SWAP == in_mode) && (0 != ::unlink(in_path.c_str())))

@@ -50,6 +50,46 @@ namespace Kelvo::Support
             }
         };
 
+        /// The handler whose given-up file this thread is closing, if any. Closing logs
+        /// through the global logger, which may lead back into the same handler (the driver
+        /// log is one of its sinks): such a line is written without rotating again, so one
+        /// close never leads to another.
+        thread_local const FileHandler* t_closingHandler = nullptr;
+
+        /// A file the handler gave up under its lock; closed when this leaves its scope,
+        /// which callers declare before the lock so that it happens after the lock is left.
+        class DeferredClose
+        {
+        public:
+            explicit DeferredClose(const FileHandler& in_handler) : m_handler(in_handler)
+            {
+            }
+
+            ~DeferredClose()
+            {
+                if (!m_file)
+                {
+                    return;
+                }
+                const FileHandler* const outer = t_closingHandler;
+                t_closingHandler = &m_handler;
+                m_file.reset();
+                t_closingHandler = outer;
+            }
+
+            DeferredClose(const DeferredClose&) = delete;
+            DeferredClose& operator=(const DeferredClose&) = delete;
+
+            std::unique_ptr<TextFile>& File()
+            {
+                return m_file;
+            }
+
+        private:
+            const FileHandler& m_handler;
+            std::unique_ptr<TextFile> m_file;
+        };
+
         bool FileExists(const kelvo_wstring& in_path)
         {
             struct stat info = {};
@@ -80,12 +120,13 @@ namespace Kelvo::Support
 
     bool FileHandler::CanWrite()
     {
+        DeferredClose closed(*this);
         CriticalSectionLock lock(m_lock);
         if (!m_openCalled)
         {
             try
             {
-                OpenFile(false);
+                OpenFile(false, closed.File());
             }
             catch (...)
             {
@@ -101,13 +142,14 @@ namespace Kelvo::Support
 
     bool FileHandler::WriteFormattedLine(const char* in_format, va_list in_args, bool in_throwOnOpenFailure)
     {
+        DeferredClose closed(*this);
         CriticalSectionLock lock(m_lock);
         if (!m_openCalled)
         {
             bool opened = false;
             if (in_throwOnOpenFailure)
             {
-                opened = OpenFile(true);
+                opened = OpenFile(true, closed.File());
             }
             else
             {
@@ -115,7 +157,7 @@ namespace Kelvo::Support
                 // asked: without the flag they are reported as false like the others.
                 try
                 {
-                    opened = OpenFile(false);
+                    opened = OpenFile(false, closed.File());
                 }
                 catch (...)
                 {
@@ -141,9 +183,9 @@ namespace Kelvo::Support
         m_textFile->WriteLine();
         m_textFile->Flush();
 
-        if ((0 != m_maxFileSize) && (m_textFile->GetSize() >= m_maxFileSize))
+        if ((0 != m_maxFileSize) && (m_textFile->GetSize() >= m_maxFileSize) && (this != t_closingHandler))
         {
-            RotateLogFiles();
+            RotateLogFiles(closed.File());
         }
         return true;
     }
@@ -166,9 +208,9 @@ namespace Kelvo::Support
         }
     }
 
-    bool FileHandler::OpenFile(bool in_throwOnError)
+    bool FileHandler::OpenFile(bool in_throwOnError, std::unique_ptr<TextFile>& out_closed)
     {
-        m_textFile.reset();
+        out_closed = std::move(m_textFile);
         std::unique_ptr<TextFile> file = MakeTextFile(OPENMODE_APPEND, in_throwOnError);
         if (!in_throwOnError && !file->IsOpen())
         {
@@ -180,10 +222,11 @@ namespace Kelvo::Support
         return true;
     }
 
-    void FileHandler::RotateLogFiles()
+    void FileHandler::RotateLogFiles(std::unique_ptr<TextFile>& out_closed)
     {
         KELVO_ASSERT_MSG(nullptr != m_textFile, "%s", "!m_textFile.IsNull()");
-        m_textFile.reset();
+        // Its lines are flushed; renaming the open file moves them with it.
+        out_closed = std::move(m_textFile);
         try
         {
             if (m_maxFileCount > 1)
@@ -223,8 +266,8 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // The handler stays without a file.
             KELVO_ERROR_TRACE();
-            m_textFile.reset();
         }
     }
 

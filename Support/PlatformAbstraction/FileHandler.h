@@ -23,7 +23,11 @@ namespace Kelvo::Support
     /// CanWrite and WriteFormattedLine then answer false and the owner writes elsewhere.
     ///
     /// Every operation holds the handler's lock, so lines of several threads never mix and
-    /// no line is written during a rotation. Held by reference count.
+    /// no line is written during a rotation. Files are closed only after the lock is left:
+    /// closing logs through the global logger, whose sinks (the driver log among them) may
+    /// be waiting for this lock while the global logger's sink list is held. A line that
+    /// closing logs back into this handler is written without rotating again. Held by
+    /// reference count.
     class FileHandler : public ThreadSafeSharedObject
     {
     public:
@@ -55,11 +59,12 @@ namespace Kelvo::Support
 
     private:
         /// Opens the current path for appending; false (or an exception with in_throwOnError)
-        /// when it does not open.
-        bool OpenFile(bool in_throwOnError);
+        /// when it does not open. A file still held moves to out_closed.
+        bool OpenFile(bool in_throwOnError, std::unique_ptr<TextFile>& out_closed);
 
-        /// Closes the file, shifts the numbered files and starts an empty file.
-        void RotateLogFiles();
+        /// Gives up the file (into out_closed), shifts the numbered files and starts an
+        /// empty file.
+        void RotateLogFiles(std::unique_ptr<TextFile>& out_closed);
 
         /// The highest number of an older file of this log found in its folder; 0 when none.
         std::int64_t FindOldestExistingFile();

@@ -1,6 +1,5 @@
 #include "Support/PlatformAbstraction/IniFileConfigurationReader.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "Support/ExceptionMessage.h"
@@ -16,23 +15,62 @@ namespace Kelvo::Support
 {
     namespace
     {
-        /// The message of the exception being handled.
-        kelvo_string CurrentExceptionMessage()
+        bool IsCommentMark(char in_char)
         {
-            bool outOfMemory = false;
-            const char* message = kelvo_getCurrentExceptionMessageNoFail(&outOfMemory);
-            kelvo_string text(message);
-            if (!outOfMemory)
+            return ('#' == in_char) || (';' == in_char);
+        }
+
+        /// Where the comment of a line starts (npos without one): at a '#' or ';' that
+        /// begins the line (after blanks) or follows a blank outside a quoted value. A
+        /// mark inside a value ("PWD=ab;cd") or inside quotes belongs to the value.
+        std::size_t FindComment(const kelvo_string& in_line)
+        {
+            std::size_t position = 0;
+            while ((position < in_line.size()) && IsBlank(in_line[position]))
             {
-                std::free(const_cast<char*>(message));
+                ++position;
             }
-            return text;
+            if ((position < in_line.size()) && IsCommentMark(in_line[position]))
+            {
+                return position;
+            }
+            // A quoted value opens at its first character after the '='.
+            std::size_t valueStart = in_line.find('=', position);
+            if (kelvo_string::npos != valueStart)
+            {
+                ++valueStart;
+                while ((valueStart < in_line.size()) && IsBlank(in_line[valueStart]))
+                {
+                    ++valueStart;
+                }
+            }
+            char quote = '\0';
+            for (; position < in_line.size(); ++position)
+            {
+                const char current = in_line[position];
+                if ('\0' != quote)
+                {
+                    if (quote == current)
+                    {
+                        quote = '\0';
+                    }
+                }
+                else if ((position == valueStart) && (('"' == current) || ('\'' == current)))
+                {
+                    quote = current;
+                }
+                else if (IsCommentMark(current) && (position > 0) && IsBlank(in_line[position - 1]))
+                {
+                    return position;
+                }
+            }
+            return kelvo_string::npos;
         }
 
         /// The line without its comment and without surrounding blanks, as bytes.
         kelvo_string StripCommentAndBlanks(const kelvo_string& in_line)
         {
-            kelvo_string line = in_line.substr(0, in_line.find_first_of("#;"));
+            kelvo_string line = in_line.substr(0, FindComment(in_line));
             TrimLeft(line);
             TrimRight(line);
             return line;
@@ -189,7 +227,7 @@ namespace Kelvo::Support
             {
                 KELVO_TRACE(1, "Error while reading/parsing line %llu of '%s': %s",
                             static_cast<unsigned long long>(linesRead), file->GetName().GetAsUTF8().c_str(),
-                            CurrentExceptionMessage().c_str());
+                            kelvo_getCurrentExceptionMessageText().c_str());
             }
             LocalizableDiagnosticBuilder builder(SUPPORT_ERROR, kelvo_wstring(u"IniParseError"), 2);
             builder.AddParameter(file->GetName());
@@ -230,7 +268,7 @@ namespace Kelvo::Support
         {
             if (KELVO_TRACE_ENABLED())
             {
-                KELVO_TRACE(1, "%s", CurrentExceptionMessage().c_str());
+                KELVO_TRACE(1, "%s", kelvo_getCurrentExceptionMessageText().c_str());
             }
         }
         return nullptr;

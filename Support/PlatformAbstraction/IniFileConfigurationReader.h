@@ -11,8 +11,10 @@ namespace Kelvo::Support
 
     /// Reads one section of an ini file into a setting map.
     ///
-    /// Format, line by line: everything from the first '#' or ';' on is a comment (also
-    /// inside quotes); the rest is trimmed. "[name]" starts a section (the name upper-cased,
+    /// Format, line by line: a comment starts at a '#' or ';' that begins the line (after
+    /// blanks) or follows a blank outside a quoted value, and runs to the end of the line;
+    /// a mark anywhere else belongs to the text ("PWD=ab;cd" keeps "ab;cd", a quoted value
+    /// keeps every character). The rest is trimmed. "[name]" starts a section (the name upper-cased,
     /// not trimmed); other lines are key=value, key and value trimmed, the key upper-cased
     /// unless the reader keeps key case. A value enclosed in matching single or double
     /// quotation marks loses them; a value that starts with a mark but is not closed by the

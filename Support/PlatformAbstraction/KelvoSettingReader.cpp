@@ -35,23 +35,6 @@ namespace Kelvo::Support
         constexpr const char* APP_ENCODING_VARIABLE = "KELVO_APP_ANSI_ENCODING";
         constexpr const char* APP_ENCODING_KEY = "ANSIENCODING";
 
-        int CompareAsciiNoCase(const kelvo_string& in_left, const kelvo_string& in_right)
-        {
-            const std::size_t length = std::min(in_left.size(), in_right.size());
-            for (std::size_t i = 0; i < length; ++i)
-            {
-                unsigned char left = static_cast<unsigned char>(in_left[i]);
-                unsigned char right = static_cast<unsigned char>(in_right[i]);
-                left = ((left >= 'A') && (left <= 'Z')) ? static_cast<unsigned char>(left + ('a' - 'A')) : left;
-                right = ((right >= 'A') && (right <= 'Z')) ? static_cast<unsigned char>(right + ('a' - 'A')) : right;
-                if (left != right)
-                {
-                    return (left < right) ? -1 : 1;
-                }
-            }
-            return (in_left.size() == in_right.size()) ? 0 : ((in_left.size() < in_right.size()) ? -1 : 1);
-        }
-
         /// Order of the cache and of the listener table.
         class SettingKeyLess
         {
@@ -64,7 +47,7 @@ namespace Kelvo::Support
             {
                 if (KEY_COMPARATOR_ASCII == m_kind)
                 {
-                    return CompareAsciiNoCase(in_left, in_right) < 0;
+                    return CompareNoCase(in_left, in_right) < 0;
                 }
                 const CaseCompareMode mode = (KEY_COMPARATOR_FOLDED == m_kind) ? CASE_COMPARE_FOLDED : CASE_COMPARE_LOCALE;
                 return kelvo_wstring::CreateFromUTF8(in_left).CaseInsensitiveCompare(
@@ -123,18 +106,6 @@ namespace Kelvo::Support
                 in_folder.push_back('/');
             }
             return in_folder;
-        }
-
-        kelvo_string CurrentExceptionMessage()
-        {
-            bool outOfMemory = false;
-            const char* message = kelvo_getCurrentExceptionMessageNoFail(&outOfMemory);
-            kelvo_string text(message);
-            if (!outOfMemory)
-            {
-                std::free(const_cast<char*>(message));
-            }
-            return text;
         }
 
         [[noreturn]] void ThrowStartupError(const kelvo_string& in_message)
@@ -196,7 +167,7 @@ namespace Kelvo::Support
         state.m_module = in_module;
     }
 
-    const kelvo_wstring& KelvoSettingReader::GetSettingsFileName()
+    kelvo_wstring KelvoSettingReader::GetSettingsFileName()
     {
         SettingReaderState& state = State();
         CriticalSectionLock lock(state.m_lock);
@@ -278,7 +249,7 @@ namespace Kelvo::Support
         catch (...)
         {
             PlatformHooks::LogToStdErr(FormatString("KelvoSettingReader::GetAppCharEncoding(): Failed to read setting: %s",
-                                                    CurrentExceptionMessage().c_str()));
+                                                    kelvo_getCurrentExceptionMessageText().c_str()));
             name.clear();
         }
 

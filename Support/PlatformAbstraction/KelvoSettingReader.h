@@ -54,7 +54,8 @@ namespace Kelvo::Support
         /// ini file name is then looked up in the current directory.
         static void SetModuleHandle(const void* in_module);
 
-        static const kelvo_wstring& GetSettingsFileName();
+        /// A copy: another thread may set the name as soon as the lock is left.
+        static kelvo_wstring GetSettingsFileName();
 
         /// Changes how keys are compared. A change that would merge two cached keys throws
         /// std::runtime_error "Overriding key comparator merged existing settings!" and

@@ -24,17 +24,12 @@ namespace Kelvo::Support
         }
 
         /// The text of a string value: its UTF-16 code units without one final U+0000.
-        kelvo_wstring StringData(const std::vector<std::uint8_t>& in_data)
+        kelvo_wstring StringData(const RegistryValue& in_value)
         {
-            if (in_data.size() < 2)
+            std::u16string units = in_value.GetUnits();
+            if (units.empty())
             {
                 return kelvo_wstring::GetEmptyString();
-            }
-            std::u16string units;
-            units.reserve(in_data.size() / 2);
-            for (std::size_t i = 0; i + 1 < in_data.size(); i += 2)
-            {
-                units.push_back(static_cast<char16_t>(in_data[i] | (in_data[i + 1] << 8)));
             }
             if (u'\0' == units.back())
             {
@@ -51,7 +46,7 @@ namespace Kelvo::Support
             {
                 case REGTYPE_SZ:
                 {
-                    const kelvo_wstring text = StringData(in_value.m_data);
+                    const kelvo_wstring text = StringData(in_value);
                     KELVO_TRACE(2, "\"%s\" -> \"%s\"", name.c_str(), SettingSecrets::Printable(in_name, text.GetAsUTF8()));
                     io_map[in_name] = Variant(text);
                     return true;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,28 @@ namespace Kelvo
                 kelvo_getCurrentExceptionMessageNoFail(&fixed));
             EXPECT_TRUE(fixed);
             EXPECT_NE(nullptr, kelvo_getCurrentExceptionMessageNoFail(nullptr));
+        }
+
+        TEST(ExceptionMessageNoFailTest, TextFormOwnsItsCopy)
+        {
+            const auto textOf = [](auto in_throw) {
+                try
+                {
+                    in_throw();
+                }
+                catch (...)
+                {
+                    return kelvo_getCurrentExceptionMessageText();
+                }
+                return std::string("(nothing thrown)");
+            };
+            EXPECT_EQ("x", textOf([]() { throw std::runtime_error("x"); }));
+            EXPECT_EQ(
+                "Out-of-memory occurred in kelvo_getCurrentExceptionMessageNoFail() while attempting to get exception message.",
+                textOf([]() { throw std::bad_alloc(); }));
+            EXPECT_EQ(
+                "Exception occurred in kelvo_getCurrentExceptionMessageNoFail() while attempting to get exception message.",
+                kelvo_getCurrentExceptionMessageText());
         }
     }
 }

@@ -1,10 +1,13 @@
 #include "Support/KelvoStringUtils.h"
 
+#include "Support/BuiltLocale.h"
 #include "tools/kelvo_trace.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,6 +59,60 @@ TEST(KelvoStringUtilsTest, CaseInsensitiveComparisons)
         EXPECT_EQ(c.startsWith, StartsWithNoCase(c.text.data(), c.text.size(), c.other.data(), c.other.size()));
         EXPECT_EQ(c.equals, EqualsNoCase(c.text, c.other)) << c.text << "/" << c.other;
         EXPECT_EQ(c.equals, EqualsNoCase(c.text.data(), c.text.size(), c.other.data(), c.other.size()));
+    }
+}
+
+TEST(KelvoStringUtilsTest, CaseInsensitiveOrder)
+{
+    struct Case
+    {
+        kelvo_string left;
+        kelvo_string right;
+        int sign;
+    };
+    const Case cases[] = {
+        {"abc", "ABC", 0},  {"ABC", "abd", -1}, {"abd", "ABC", 1}, {"ab", "ABC", -1}, {"", "", 0},
+        // Underscore (0x5F) lies between the upper-case and lower-case letters: folding to
+        // lower case puts it before every letter.
+        {"_", "A", -1},     {"a\xC4", "A\xE4", -1}, // bytes above 0x7F are not folded
+    };
+    for (const Case& c : cases)
+    {
+        const int result = CompareNoCase(c.left, c.right);
+        EXPECT_EQ(c.sign, (result > 0) - (result < 0)) << c.left << "/" << c.right;
+        const int reverse = CompareNoCase(c.right, c.left);
+        EXPECT_EQ(-c.sign, (reverse > 0) - (reverse < 0)) << c.right << "/" << c.left;
+    }
+}
+
+TEST(KelvoStringUtilsTest, KeysCompareTheSameUnderATurkishLocale)
+{
+    // The C library folds 'I' to a dotless i there: "DRIVER" would not match "driver".
+    KelvoTest::BuiltLocale locale("tr_TR");
+    if (!locale.IsActive())
+    {
+        GTEST_SKIP() << "localedef could not build tr_TR.UTF-8";
+    }
+    ASSERT_NE('i', std::tolower('I')) << "the locale must fold 'I' differently for this test to mean anything";
+
+    EXPECT_TRUE(EqualsNoCase("driver", "DRIVER"));
+    EXPECT_TRUE(EqualsNoCase("OverrideDM", "OVERRIDEDM"));
+    EXPECT_TRUE(StartsWithNoCase("LOG_INFO", "log_i"));
+    EXPECT_EQ(0, CompareNoCase("ANSIENCODING", "ansiencoding"));
+    EXPECT_GT(0, CompareNoCase("DRIVERA", "driverb"));
+    EXPECT_TRUE(IsBlank(' '));
+}
+
+TEST(KelvoStringUtilsTest, BlanksAreTheTrimmedCharacters)
+{
+    for (int c = 0; c < 256; ++c)
+    {
+        const char character = static_cast<char>(c);
+        const bool blank = (nullptr != std::strchr(" \v\n\t\r\f", character)) && (0 != c);
+        EXPECT_EQ(blank, IsBlank(character)) << c;
+        kelvo_string text(1, character);
+        TrimRight(text);
+        EXPECT_EQ(blank, text.empty()) << c;
     }
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+
+#include <unistd.h>
 
 using namespace Kelvo::Support;
 
@@ -147,4 +150,28 @@ TEST(VariantTest, NumericGettersParseStrictly)
 TEST(VariantDeathTest, StringToBoolRefusesNull)
 {
     EXPECT_DEATH(Variant::StringToBool(nullptr, 0), "Assertion Failed: in_string");
+}
+
+namespace
+{
+    // Reads the false words after the static objects made since its registration are gone.
+    void ReadFalseWordsAtExit()
+    {
+        const bool wrong = Variant(u"no").GetBool() || Variant(u"FALSE").GetBool() || !Variant(u"yes").GetBool();
+        ::_exit(wrong ? 1 : 0);
+    }
+}
+
+TEST(VariantDeathTest, FalseWordsAreStillKnownWhileTheProcessExits)
+{
+    // A fresh process, so that the words are first used after the exit handler is
+    // registered: objects destroyed at exit would be gone when it runs.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(&ReadFalseWordsAtExit);
+            static_cast<void>(Variant(u"first use").GetBool());
+            std::exit(2);
+        },
+        testing::ExitedWithCode(0), "");
 }

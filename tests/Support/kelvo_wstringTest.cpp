@@ -9,6 +9,8 @@
 
 #include <unicode/locid.h>
 
+#include <sys/mman.h>
+
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/ICU/IWStringConverter.h"
 #include "Support/PlatformHooks.h"
@@ -285,6 +287,25 @@ namespace Kelvo::Support
                 EXPECT_EQ(u"NumberCastError", e.GetMessageKeyOrText().GetAsPlatformWString());
             }
             EXPECT_THROW(kelvo_wstring("abc", -2), std::runtime_error);
+        }
+
+        TEST(kelvo_wstringTest, NarrowTextOfOneGibibyteFailsAsANumberCast)
+        {
+            // 2^30 ASCII bytes widen to 2^31 bytes of units. The bytes are pages of zeros
+            // that are only read, so the test costs no memory.
+            constexpr std::size_t SIZE = std::size_t{1} << 30;
+            void* const zeros = ::mmap(nullptr, SIZE, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            ASSERT_NE(MAP_FAILED, zeros);
+            try
+            {
+                kelvo_wstring(static_cast<const char*>(zeros), static_cast<std::int32_t>(SIZE));
+                ADD_FAILURE() << "a byte length of 2^31 must fail";
+            }
+            catch (const ErrorException& e)
+            {
+                EXPECT_EQ(u"NumberCastError", e.GetMessageKeyOrText().GetAsPlatformWString());
+            }
+            ::munmap(zeros, SIZE);
         }
 
         TEST(kelvo_wstringTest, AnsiConversionRefusesWideEncodings)

@@ -309,6 +309,7 @@ TEST_F(SocketTest, SetOptionsByTable)
         {"option -1", -1, 1, -1, EINVAL, 0, 0, 0},
         {"multicast ttl 256", SOCKOPT_MUCAST_TTL, 256, -1, EINVAL, 0, 0, 0},
         {"multicast loop -1", SOCKOPT_MUCAST_LOOP, -1, -1, EINVAL, 0, 0, 0},
+        {"linger of 65536 seconds", SOCKOPT_LINGER, 65536, -1, EINVAL, 0, 0, 0},
         {"so_error cannot be set", SOCKOPT_ERRNO, 0, -1, ENOPROTOOPT, 0, 0, 0},
     };
     // clang-format on
@@ -341,6 +342,12 @@ TEST_F(SocketTest, SetOptionsByTable)
     EXPECT_EQ(0, sock_setopt(s, SOCKOPT_LINGER, 0));
     ASSERT_EQ(0, getsockopt(s, SOL_SOCKET, SO_LINGER, &value, &length));
     EXPECT_EQ(0, value.l_onoff);
+    // The longest time that fits 16 bits stays whole; a longer one changes nothing.
+    EXPECT_EQ(0, sock_setopt(s, SOCKOPT_LINGER, 65535));
+    EXPECT_GT(0, sock_setopt(s, SOCKOPT_LINGER, 65536));
+    ASSERT_EQ(0, getsockopt(s, SOL_SOCKET, SO_LINGER, &value, &length));
+    EXPECT_EQ(1, value.l_onoff);
+    EXPECT_EQ(65535, value.l_linger);
 }
 
 TEST_F(SocketTest, KeepAliveTimingInSeconds)

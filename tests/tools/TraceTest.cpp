@@ -179,6 +179,53 @@ TEST(TraceTest, TraceFileIsPrivateAndStartsWithTheAnnouncement)
     EXPECT_TRUE(Matches(lines[2], "F:11\topen failed: EACCES" + fields)) << lines[2];
 }
 
+// The trace may hold setting values and socket dumps: a file planted where it goes is
+// taken only as the user's own private file, never through a symbolic link.
+TEST(TraceTest, PlantedTraceFilesAreMadePrivateOrRefused)
+{
+    struct Case
+    {
+        const char* name;
+        bool symlink;       // trace.log is a link to target.log, else a world-readable file
+        bool traced;        // the trace went to trace.log
+    };
+    const Case cases[] = {{"world-readable file", false, true}, {"symbolic link", true, false}};
+    for (const Case& c : cases)
+    {
+        TempDirectory dir;
+        const std::string path = dir / "trace.log";
+        const std::string target = dir / "target.log";
+        const mode_t old = ::umask(0);
+        const int fd = ::open(c.symlink ? target.c_str() : path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ::umask(old);
+        ASSERT_GE(fd, 0) << c.name;
+        ASSERT_EQ(0, ::close(fd));
+        if (c.symlink)
+        {
+            ASSERT_EQ(0, ::symlink(target.c_str(), path.c_str())) << c.name;
+        }
+        const std::string specification = "1:" + (dir / "trace");
+        const KelvoTest::ChildResult child = RunInChild(
+            [&] {
+                _kelvo_trace_check(specification.c_str());
+                return ((kelvo_trace_file.load() != stderr) == c.traced) ? 0 : 1;
+            },
+            dir / "stderr");
+        EXPECT_EQ(0, child.code) << c.name;
+        struct stat info{};
+        if (c.symlink)
+        {
+            EXPECT_EQ("", ReadFile(target)) << c.name << ": written through the link";
+            ASSERT_EQ(0, ::stat(target.c_str(), &info));
+            EXPECT_EQ(0666u, info.st_mode & 0777u) << c.name;
+            continue;
+        }
+        ASSERT_EQ(0, ::stat(path.c_str(), &info));
+        EXPECT_EQ(0600u, info.st_mode & 0777u) << c.name;
+        EXPECT_NE("", ReadFile(path)) << c.name;
+    }
+}
+
 TEST(TraceTest, LogExtensionIsAppendedUnlessPresent)
 {
     struct Case

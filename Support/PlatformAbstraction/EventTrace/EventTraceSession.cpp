@@ -8,54 +8,20 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "Support/PlatformAbstraction/EventTrace/EventTraceRegistry.h"
 #include "Support/PlatformAbstraction/FileError.h"
+#include "tools/CurrentUserFile.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
 {
     namespace
     {
-        constexpr mode_t CURRENT_USER_ONLY = 0600;
-
-        // The descriptor of the session file, or -1 with errno set. An existing file is taken
-        // only when it is a regular file of this user reached without a symbolic link; its
-        // permission bits become 0600.
+        // The descriptor of the session file, or -1 with errno set.
         int OpenSessionFile(const kelvo_string& in_path)
         {
-            int fd = -1;
-            do
-            {
-                fd = ::open(in_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, CURRENT_USER_ONLY);
-            } while ((fd < 0) && (EINTR == errno));
-            if (fd < 0)
-            {
-                return -1;
-            }
-            struct stat info{};
-            int error = 0;
-            if (0 != ::fstat(fd, &info))
-            {
-                error = errno;
-            }
-            else if (!S_ISREG(info.st_mode) || (info.st_uid != ::geteuid()))
-            {
-                error = EPERM;
-            }
-            else if (((info.st_mode & 07777) != CURRENT_USER_ONLY) && (0 != ::fchmod(fd, CURRENT_USER_ONLY)))
-            {
-                error = errno;
-            }
-            if (0 != error)
-            {
-                ::close(fd);
-                errno = error;
-                return -1;
-            }
-            return fd;
+            return OpenForCurrentUser(in_path.c_str(), O_WRONLY | O_CREAT | O_APPEND);
         }
 
         // One entry "<GUID>:<level>:<file>" of the environment variable.

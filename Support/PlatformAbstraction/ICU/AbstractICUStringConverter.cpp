@@ -201,13 +201,16 @@ namespace Kelvo::Support
         void* out_buffer,
         std::int32_t in_bufferLength,
         EncodingType in_target,
-        bool* out_truncated)
+        bool* out_truncated,
+        std::int32_t* out_neededLength)
     {
         KELVO_ASSERT(in_bufferLength >= 0);
         KELVO_ASSERT(out_buffer);
         const std::int32_t sourceBytes = UTF16ByteLength(in_unitCount);
         bool truncated = false;
+        // The length of the whole encoded text.
         std::int32_t result = 0;
+        std::int32_t written = -1;
 
         if (nullptr == in_units)
         {
@@ -219,7 +222,8 @@ namespace Kelvo::Support
             const std::int32_t count = std::min(in_bufferLength, sourceBytes) & ~1;
             std::memcpy(out_buffer, in_units, static_cast<std::size_t>(count));
             truncated = count < sourceBytes;
-            result = count;
+            result = sourceBytes;
+            written = count;
         }
         else if (!TryFastEncode(in_units, in_unitCount, out_buffer, in_bufferLength, in_target, result, truncated))
         {
@@ -248,7 +252,12 @@ namespace Kelvo::Support
         {
             *out_truncated = truncated;
         }
-        return result;
+        if (nullptr != out_neededLength)
+        {
+            *out_neededLength = result;
+        }
+        // ICU fills the buffer to its last byte before it reports an overflow.
+        return (written >= 0) ? written : std::min(result, in_bufferLength);
     }
 
     std::int32_t AbstractICUStringConverter::ConvertFromWString(
@@ -256,10 +265,11 @@ namespace Kelvo::Support
         void* out_buffer,
         std::int32_t in_bufferLength,
         EncodingType in_target,
-        bool* out_truncated)
+        bool* out_truncated,
+        std::int32_t* out_neededLength)
     {
-        return ConvertFromWString(
-            in_string.GetConstBuffer(), in_string.GetLength(), out_buffer, in_bufferLength, in_target, out_truncated);
+        return ConvertFromWString(in_string.GetConstBuffer(), in_string.GetLength(), out_buffer, in_bufferLength,
+                                  in_target, out_truncated, out_neededLength);
     }
 
     std::int32_t AbstractICUStringConverter::GetNullTerminatedStringLength(const void* in_buffer, EncodingType in_encoding)

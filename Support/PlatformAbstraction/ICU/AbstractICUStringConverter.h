@@ -44,14 +44,16 @@ namespace Kelvo::Support
             void* out_buffer,
             std::int32_t in_bufferLength,
             EncodingType in_target,
-            bool* out_truncated) override;
+            bool* out_truncated,
+            std::int32_t* out_neededLength = nullptr) override;
 
         std::int32_t ConvertFromWString(
             const kelvo_wstring& in_string,
             void* out_buffer,
             std::int32_t in_bufferLength,
             EncodingType in_target,
-            bool* out_truncated) override;
+            bool* out_truncated,
+            std::int32_t* out_neededLength = nullptr) override;
 
         std::int32_t GetNullTerminatedStringLength(const void* in_buffer, EncodingType in_encoding) override;
 

@@ -12,7 +12,9 @@ namespace Kelvo::Support
 
     /// The trimmer of encodings whose blanks cannot be found byte-wise: decodes the value,
     /// trims it (U+0020 and U+0009) and encodes it again into its own buffer, which grows to
-    /// the largest value seen and is then reused. One thread at a time.
+    /// the largest value seen and is then reused. The trimmed value may be longer than the
+    /// value in a stateful encoding (it ends with a return to the initial state that the
+    /// value did not need). One thread at a time.
     class CopyingRightTrimmer : public RightTrimmer
     {
     public:
@@ -23,6 +25,9 @@ namespace Kelvo::Support
         Result RightTrim(const void* in_data, std::uint32_t in_byteLength) override;
 
     private:
+        /// Replaces the buffer by one of in_byteLength bytes when it is smaller.
+        void EnsureCapacity(std::uint32_t in_byteLength);
+
         IWStringConverter& m_converter;
         const EncodingType m_encoding;
         kelvo_wstring m_scratch;

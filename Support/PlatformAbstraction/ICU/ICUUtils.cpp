@@ -1,7 +1,6 @@
 #include "Support/PlatformAbstraction/ICU/ICUUtils.h"
 
 #include <langinfo.h>
-#include <strings.h>
 
 #include <array>
 #include <clocale>
@@ -13,6 +12,7 @@
 
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
+#include "Support/KelvoStringUtils.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
@@ -184,7 +184,7 @@ namespace Kelvo::Support
         {
             bool operator()(const kelvo_string& in_left, const kelvo_string& in_right) const
             {
-                return ::strcasecmp(in_left.c_str(), in_right.c_str()) < 0;
+                return CompareNoCase(in_left, in_right) < 0;
             }
         };
 
@@ -240,8 +240,8 @@ namespace Kelvo::Support
             {
                 return true;
             }
-            return in_codeSet.empty() || (0 == ::strcasecmp(in_codeSet.c_str(), "ANSI_X3.4-1968")) ||
-                (0 == ::strcasecmp(in_codeSet.c_str(), "US-ASCII")) || (0 == ::strcasecmp(in_codeSet.c_str(), "ASCII"));
+            return in_codeSet.empty() || EqualsNoCase(in_codeSet, "ANSI_X3.4-1968") || EqualsNoCase(in_codeSet, "US-ASCII") ||
+                EqualsNoCase(in_codeSet, "ASCII");
         }
     }
 

@@ -42,22 +42,27 @@ namespace Kelvo::Support
 
         virtual std::int32_t GetLengthAsEncoding(const kelvo_wstring& in_string, EncodingType in_target) = 0;
 
-        /// Encodes into the buffer; returns the full encoded length, which exceeds
-        /// in_bufferLength when *out_truncated is set. A NUL is written only when it fits.
+        /// Encodes into the buffer and returns the bytes written, never more than
+        /// in_bufferLength. When the text did not fit, *out_truncated is set and the buffer
+        /// holds the first bytes of the encoded text; *out_neededLength (when given) receives
+        /// the length of the whole encoded text, which a buffer needs to take it uncut. A NUL
+        /// is written only when it fits behind the text, and is not counted.
         virtual std::int32_t ConvertFromWString(
             const char16_t* in_units,
             std::int32_t in_unitCount,
             void* out_buffer,
             std::int32_t in_bufferLength,
             EncodingType in_target,
-            bool* out_truncated) = 0;
+            bool* out_truncated,
+            std::int32_t* out_neededLength = nullptr) = 0;
 
         virtual std::int32_t ConvertFromWString(
             const kelvo_wstring& in_string,
             void* out_buffer,
             std::int32_t in_bufferLength,
             EncodingType in_target,
-            bool* out_truncated) = 0;
+            bool* out_truncated,
+            std::int32_t* out_neededLength = nullptr) = 0;
 
         /// Byte length of the text before its NUL character.
         virtual std::int32_t GetNullTerminatedStringLength(const void* in_buffer, EncodingType in_encoding) = 0;

@@ -36,11 +36,23 @@ namespace Kelvo::Support
             }
             KELVO_RETHROW();
         }
-        if (sizeof(m_targetPartialBuffer) < static_cast<std::size_t>(m_maxBytesInTargetCodePoint))
+        // One step may write more than one character's bytes: in a stateful encoding a
+        // character can come with the escape sequence that selects its set and, at the end
+        // of the text, the one back to the initial state (8 bytes for one kanji in
+        // ISO-2022-JP). A step encodes one UTF-16 unit, which may complete a surrogate
+        // pair held from the step before, and may flush: ICU's bound for two units with
+        // the flush is the most it can write.
+        const std::int32_t stepBound = UCNV_GET_MAX_BYTES_FOR_STRING(2, ucnv_getMaxCharSize(m_targetConverter));
+        m_takeBackLimit = std::max(m_maxBytesInTargetCodePoint, stepBound);
+        try
+        {
+            m_targetPartialBuffer.resize(static_cast<std::size_t>(m_takeBackLimit));
+        }
+        catch (...)
         {
             ucnv_close(m_sourceConverter);
             ucnv_close(m_targetConverter);
-            KELVO_ASSERT_MSG(false, "%s", "sizeof(m_targetPartialBuffer) >= m_maxBytesInTargetCodePoint");
+            KELVO_RETHROW();
         }
     }
 
@@ -162,11 +174,11 @@ namespace Kelvo::Support
     void WideStreamConverter::TakeBackPartial(unsigned char* in_stepStart)
     {
         const std::ptrdiff_t count = m_targetPtr - in_stepStart;
-        if (count > m_maxBytesInTargetCodePoint)
+        if (count > m_takeBackLimit)
         {
             ThrowConverterError("InvalidNumCodePtInBuffer");
         }
-        std::memcpy(m_targetPartialBuffer, in_stepStart, static_cast<std::size_t>(count));
+        std::memcpy(m_targetPartialBuffer.data(), in_stepStart, static_cast<std::size_t>(count));
         m_targetPartialCount = static_cast<std::int32_t>(count);
         std::memset(in_stepStart, 0, static_cast<std::size_t>(count));
         m_targetPtr = in_stepStart;
@@ -241,7 +253,7 @@ namespace Kelvo::Support
                 // The character held back from the previous buffer, then the rest of it
                 // that the converter still holds.
                 unsigned char* const stepStart = m_targetPtr;
-                std::memcpy(m_targetPtr, m_targetPartialBuffer, static_cast<std::size_t>(m_targetPartialCount));
+                std::memcpy(m_targetPtr, m_targetPartialBuffer.data(), static_cast<std::size_t>(m_targetPartialCount));
                 AdvanceTarget(m_targetPartialCount);
                 m_targetPartialCount = 0;
                 const int status = EncodePivot(m_pivotRead, textEnd);

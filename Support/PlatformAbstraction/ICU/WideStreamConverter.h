@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Support/PlatformAbstraction/ICU/AbstractWideStreamConverter.h"
 
@@ -16,7 +17,9 @@ namespace Kelvo::Support
     /// Without a NUL, output buffers are filled to the last byte and a character may be
     /// split between two buffers (ICU keeps the bytes that did not fit). With a NUL, every
     /// buffer holds whole characters only: the first bytes of a character that did not fit
-    /// are taken back from the output and written first into the next buffer.
+    /// are taken back from the output and written first into the next buffer. In a stateful
+    /// encoding the character keeps its escape sequences with it, so a buffer needs room
+    /// for those too.
     class WideStreamConverter : public AbstractWideStreamConverter
     {
     public:
@@ -78,7 +81,9 @@ namespace Kelvo::Support
         char16_t* m_pivotRead;
         char16_t* m_pivotWrite;
 
-        unsigned char m_targetPartialBuffer[16];
+        /// The most bytes one encoding step can write, and so the most taken back.
+        std::int32_t m_takeBackLimit = 0;
+        std::vector<unsigned char> m_targetPartialBuffer;
         std::int32_t m_targetPartialCount = 0;
 
         // The source converter was last called with flushing.

@@ -25,12 +25,6 @@ namespace Kelvo::Support
             using std::runtime_error::runtime_error;
         };
 
-        bool IsBlank(char in_char)
-        {
-            return (' ' == in_char) || ('\t' == in_char) || ('\r' == in_char) || ('\n' == in_char) ||
-                   ('\v' == in_char) || ('\f' == in_char);
-        }
-
         std::string Trimmed(const std::string& in_text)
         {
             std::string text(in_text);
@@ -281,11 +275,7 @@ namespace Kelvo::Support
             {
                 return false;
             }
-            std::u16string units;
-            for (std::size_t i = 0; i + 1 < data.size(); i += 2)
-            {
-                units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-            }
+            std::u16string units = in_value.GetUnits();
             // Text lines cannot carry U+0000: only the final one may be there.
             if (units.find(u'\0') != units.size() - 1)
             {

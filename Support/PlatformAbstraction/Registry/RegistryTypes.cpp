@@ -51,4 +51,15 @@ namespace Kelvo::Support
         value.m_data = LittleEndianBytes(in_number);
         return value;
     }
+
+    std::u16string RegistryValue::GetUnits() const
+    {
+        std::u16string units;
+        units.reserve(m_data.size() / 2);
+        for (std::size_t i = 0; i + 1 < m_data.size(); i += 2)
+        {
+            units.push_back(static_cast<char16_t>(m_data[i] | (m_data[i + 1] << 8)));
+        }
+        return units;
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Support/kelvo_wstring.h"
@@ -45,6 +46,10 @@ namespace Kelvo::Support
         static RegistryValue MakeString(const kelvo_wstring& in_name, const kelvo_wstring& in_text);
         static RegistryValue MakeDWord(const kelvo_wstring& in_name, std::uint32_t in_number);
         static RegistryValue MakeQWord(const kelvo_wstring& in_name, std::uint64_t in_number);
+
+        /// The data read as UTF-16LE code units, as a string value stores them (its final
+        /// U+0000 included); an odd last byte is not a unit and is left out.
+        std::u16string GetUnits() const;
     };
 
     /// How a registry operation ended.

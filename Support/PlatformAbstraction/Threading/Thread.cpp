@@ -57,22 +57,39 @@ void Thread::Join()
 {
     pthread_t thread;
     {
-        CriticalSectionLock lock(m_stateLock);
-        if (m_joining || !m_thread)
+        CriticalSectionLock joinLock(m_joinDone);
+        for (;;)
         {
-            return;
+            {
+                CriticalSectionLock lock(m_stateLock);
+                if (!m_thread)
+                {
+                    return;
+                }
+                if (!m_joining)
+                {
+                    thread = *m_thread;
+                    break;
+                }
+            }
+            // Another join waits for the thread: returning now would let a destructor free
+            // the object while the thread still runs.
+            m_joinDone.Wait();
         }
         m_joining = true;
-        thread = *m_thread;
     }
 
     // The state lock is free while waiting, so that Stop, Start and the thread's own end
     // can proceed.
     CheckThreadingResult(::pthread_join(thread, nullptr), "pthread_join()");
 
-    CriticalSectionLock lock(m_stateLock);
-    m_thread.reset();
+    CriticalSectionLock joinLock(m_joinDone);
+    {
+        CriticalSectionLock lock(m_stateLock);
+        m_thread.reset();
+    }
     m_joining = false;
+    m_joinDone.NotifyAll();
 }
 
 void Thread::Stop()

@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include "Support/PlatformAbstraction/Threading/ConditionVariable.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
 namespace Kelvo::Support
@@ -50,7 +51,8 @@ namespace Kelvo::Support
         void Start();
 
         /// Waits until the system thread has ended and releases it. Returns at once when
-        /// there is no thread or another join is already waiting for it.
+        /// there is no thread; while another join waits for the thread, waits for that join
+        /// to finish.
         void Join();
 
         /// When the thread is marked running: calls OnStop and clears the mark, both under
@@ -89,6 +91,10 @@ namespace Kelvo::Support
         std::optional<pthread_t> m_thread;
 
         IThreadListener* m_listener;
+
+        /// Guards m_joining and wakes the joins that wait for another one to finish. Taken
+        /// before the state lock, never while holding it.
+        ConditionVariable m_joinDone;
 
         /// A join is waiting for the thread.
         bool m_joining = false;

@@ -11,6 +11,7 @@
 #include "Support/Exceptions/InvalidArgumentException.h"
 #include "Support/PlatformAbstraction/FileHandler.h"
 #include "Support/PlatformAbstraction/SettingsTestSupport.h"
+#include "Support/RecordingLogger.h"
 
 using namespace Kelvo::Support;
 using KelvoTest::ReadFile;
@@ -254,6 +255,23 @@ TEST_F(FileHandlerTest, AFailedRotationLeavesNoFile)
     va_list none = {};
     EXPECT_FALSE(handler->WriteFormattedLine("x", none, false));
     EXPECT_EQ("abc\r\n", ReadFile(m_path));
+}
+
+TEST_F(FileHandlerTest, ClosingLogsIntoTheSameLogWithoutRotatingAgain)
+{
+    // The log is a sink of the global logger, as the driver log is, and every line
+    // rotates it. Closing the rotated file logs a line that comes back into this log: it
+    // is kept, and does not rotate (and close, and log) again.
+    Handler handler(m_path, 1, 10);
+    KelvoTest::RecordingLogger driverLog(LOG_TRACE);
+    driverLog.SetHook([&](const KelvoTest::RecordingLogger::Entry& in_entry) {
+        EXPECT_TRUE(handler.Write("%s", in_entry.m_message.c_str()));
+    });
+    KelvoTest::ScopedSink registered(driverLog);
+
+    ASSERT_TRUE(handler.Write("first"));
+    const std::string closing = "Closing file \"" + m_path + "\"";
+    EXPECT_EQ((Listing{{"driver.log", closing + "\r\n"}, {"driver.1.log", "first\r\n"}}), List(m_folder));
 }
 
 TEST_F(FileHandlerTest, ZeroFilesIsRefused)

@@ -55,8 +55,11 @@ namespace Kelvo::Support
             EXPECT_TRUE(truncated);
             EXPECT_EQ(0, std::memcmp(buffer, "a\0b\0", 4));
 
-            EXPECT_EQ(3, Converter().ConvertFromWString(abc, buffer, 2, ENC_UTF8, &truncated));
+            // The bytes written come back; the whole text's length separately.
+            std::int32_t needed = 0;
+            EXPECT_EQ(2, Converter().ConvertFromWString(abc, buffer, 2, ENC_UTF8, &truncated, &needed));
             EXPECT_TRUE(truncated);
+            EXPECT_EQ(3, needed);
 
             // Exactly filled: not truncated, no terminator.
             std::memset(buffer, 'z', sizeof(buffer));

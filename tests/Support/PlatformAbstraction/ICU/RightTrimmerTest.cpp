@@ -43,6 +43,10 @@ namespace Kelvo::Support
             {"US-ASCII", ENC_US_ASCII, "ab  ", "ab", true},
             {"CESU-8 by decoding", ENC_CESU8, "ab \t", "ab", false},
             {"EBCDIC blanks are 0x40", EncodingType(41), "\xC1\x40\x40", "\xC1", false},
+            // A value that ends in a shifted run comes back with its return to ASCII: longer
+            // than the value.
+            {"ISO-2022-JP ending in kanji mode", EncodingType(24), "\x1B$B\x24\x22", "\x1B$B\x24\x22\x1B(B", false},
+            {"ISO-2022-JP blanks after the reset", EncodingType(24), "\x1B$B\x24\x22\x1B(B \t", "\x1B$B\x24\x22\x1B(B", false},
         };
 
         TEST(RightTrimmerTest, TrimsTrailingSpacesAndTabs)

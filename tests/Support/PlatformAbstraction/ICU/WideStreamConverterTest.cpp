@@ -357,6 +357,32 @@ namespace Kelvo::Support
             EXPECT_FALSE(converter->HasDataToConvert());
         }
 
+        TEST(WideStreamConverterTest, StatefulCharacterMovesWithItsEscapesToTheNextBuffer)
+        {
+            // One kanji at the end of the text is 8 bytes in ISO-2022-JP: the escape into
+            // kanji mode, the character, the escape back. With a NUL none of it fits 6 or 7
+            // bytes of room; it is held back whole until a buffer takes all 8.
+            WideStreamConverterFactory factory;
+            const auto converter = factory.CreateStreamConverter(ENC_UTF16_LE, ISO2022JP, true);
+            ASSERT_EQ(Kind::ICU, KindOf(*converter));
+            const std::string source = UTF16LE(u"\u3042");
+            char buffer[16];
+            converter->SetSourceBuffer(source.data(), static_cast<std::int32_t>(source.size()));
+            for (std::int32_t size : {7, 8})
+            {
+                std::memset(buffer, '#', sizeof(buffer));
+                converter->SetTargetBuffer(buffer, size);
+                EXPECT_EQ(0, converter->Convert(true)) << size;
+                EXPECT_EQ('\0', buffer[0]) << size;
+                EXPECT_TRUE(converter->HasDataToConvert()) << size;
+            }
+            std::memset(buffer, '#', sizeof(buffer));
+            converter->SetTargetBuffer(buffer, 9);
+            EXPECT_EQ(8, converter->Convert(true));
+            EXPECT_EQ(Hex(Encode(u"\u3042", ISO2022JP) + std::string(1, '\0')), Hex(std::string(buffer, 9)));
+            EXPECT_FALSE(converter->HasDataToConvert());
+        }
+
         TEST(WideStreamConverterTest, LastChunkReturnsAPartlyFilledBuffer)
         {
             WideStreamConverterFactory factory;

@@ -103,37 +103,43 @@ namespace Kelvo::Support
             EncodingType m_target;
             std::int32_t m_bufferLength;
             std::string m_expectedBytes; // the buffer's first bytes
-            std::int32_t m_expectedResult;
+            std::int32_t m_expectedWritten;
+            std::int32_t m_expectedNeeded;
             bool m_expectedTruncated;
         };
 
         const EncodeRow s_encodeRows[] = {
-            {"UTF-16LE cut to whole units", u"abc", ENC_UTF16_LE, 5, Bytes("a\0b\0", 4), 4, true},
-            {"UTF-16LE exact", u"abc", ENC_UTF16_LE, 6, Bytes("a\0b\0c\0", 6), 6, false},
-            {"UTF-8 short buffer reports the full length", u"abc", ENC_UTF8, 2, "ab", 3, true},
-            {"UTF-8 via transcoder, terminated", u"a\u00E9\u20AC", ENC_UTF8, 12, Bytes("a\xC3\xA9\xE2\x82\xAC\0", 7), 6, false},
-            {"UTF-8 exact fit via ICU", u"a\u00E9", ENC_UTF8, 3, "a\xC3\xA9", 3, false},
-            {"Latin-1 substitutes", u"\u00E9\u20AC", ENC_LATIN1, 4, Bytes("\xE9\x1A\0", 3), 2, false},
-            {"Windows-1252", u"\u20AC", ENC_CP1252, 2, Bytes("\x80\0", 2), 1, false},
-            {"ibm-5348", u"\u20AC", ENC_IBM_5348, 1, "\x80", 1, false},
-            {"UTF-16BE via ICU", u"a\u20AC", ENC_UTF16_BE, 4, Bytes("\0a\x20\xAC", 4), 4, false},
-            {"UTF-32LE", u"\U0001F600", ENC_UTF32_LE, 4, Bytes("\x00\xF6\x01\x00", 4), 4, false},
-            {"Shift-JIS", u"a\u3042", EncodingType(18), 8, Bytes("a\x82\xA0\0", 4), 3, false},
-            {"Shift-JIS cut", u"a\u3042", EncodingType(18), 2, "a", 3, true},
-            {"empty text", u"", ENC_UTF8, 0, "", 0, false},
+            {"UTF-16LE cut to whole units", u"abc", ENC_UTF16_LE, 5, Bytes("a\0b\0", 4), 4, 6, true},
+            {"UTF-16LE exact", u"abc", ENC_UTF16_LE, 6, Bytes("a\0b\0c\0", 6), 6, 6, false},
+            {"UTF-8 short buffer", u"abc", ENC_UTF8, 2, "ab", 2, 3, true},
+            {"UTF-8 via transcoder, terminated", u"a\u00E9\u20AC", ENC_UTF8, 12, Bytes("a\xC3\xA9\xE2\x82\xAC\0", 7), 6, 6, false},
+            {"UTF-8 exact fit via ICU", u"a\u00E9", ENC_UTF8, 3, "a\xC3\xA9", 3, 3, false},
+            {"Latin-1 substitutes", u"\u00E9\u20AC", ENC_LATIN1, 4, Bytes("\xE9\x1A\0", 3), 2, 2, false},
+            {"Windows-1252", u"\u20AC", ENC_CP1252, 2, Bytes("\x80\0", 2), 1, 1, false},
+            {"ibm-5348", u"\u20AC", ENC_IBM_5348, 1, "\x80", 1, 1, false},
+            {"UTF-16BE via ICU", u"a\u20AC", ENC_UTF16_BE, 4, Bytes("\0a\x20\xAC", 4), 4, 4, false},
+            {"UTF-32LE", u"\U0001F600", ENC_UTF32_LE, 4, Bytes("\x00\xF6\x01\x00", 4), 4, 4, false},
+            {"Shift-JIS", u"a\u3042", EncodingType(18), 8, Bytes("a\x82\xA0\0", 4), 3, 3, false},
+            {"Shift-JIS cut inside a character", u"a\u3042", EncodingType(18), 2, "a\x82", 2, 3, true},
+            {"ISO-2022-JP cut before its reset", u"\u3042", EncodingType(24), 5, "\x1B$B\x24\x22", 5, 8, true},
+            {"empty text", u"", ENC_UTF8, 0, "", 0, 0, false},
         };
 
         TEST(WideStringConverterTest, EncodesEveryPath)
         {
+            // The result is what the buffer received, on every path; the length of the whole
+            // encoded text comes separately.
             WideStringConverter converter;
             for (const EncodeRow& row : s_encodeRows)
             {
                 char buffer[32];
                 std::memset(buffer, '#', sizeof(buffer));
                 bool truncated = !row.m_expectedTruncated;
-                const std::int32_t result = converter.ConvertFromWString(
-                    kelvo_wstring(row.m_text), buffer, row.m_bufferLength, row.m_target, &truncated);
-                EXPECT_EQ(row.m_expectedResult, result) << row.m_name;
+                std::int32_t needed = -1;
+                const std::int32_t written = converter.ConvertFromWString(
+                    kelvo_wstring(row.m_text), buffer, row.m_bufferLength, row.m_target, &truncated, &needed);
+                EXPECT_EQ(row.m_expectedWritten, written) << row.m_name;
+                EXPECT_EQ(row.m_expectedNeeded, needed) << row.m_name;
                 EXPECT_EQ(row.m_expectedTruncated, truncated) << row.m_name;
                 EXPECT_EQ(Hex(row.m_expectedBytes), Hex(std::string(buffer, row.m_expectedBytes.size()))) << row.m_name;
                 EXPECT_EQ('#', buffer[row.m_bufferLength]) << row.m_name << ": wrote past the buffer";

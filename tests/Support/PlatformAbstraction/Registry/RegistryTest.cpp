@@ -101,6 +101,16 @@ TEST(RegistryHiveFileTest, ValueLinesGiveTheirKindAndBytes)
     }
 }
 
+TEST(RegistryHiveFileTest, StringDataReadsAsLittleEndianUnits)
+{
+    RegistryValue value = RegistryValue::MakeString(W("V"), W("a\u20AC"));
+    EXPECT_EQ(std::u16string(u"a\u20AC\0", 3), value.GetUnits());
+    value.m_data.push_back(0x41); // an odd last byte is no unit
+    EXPECT_EQ(std::u16string(u"a\u20AC\0", 3), value.GetUnits());
+    value.m_data = {0x01};
+    EXPECT_EQ(u"", value.GetUnits());
+}
+
 TEST(RegistryHiveFileTest, KeysAndNamesMergeWithoutRegardToCase)
 {
     RegistryHiveFile contents;

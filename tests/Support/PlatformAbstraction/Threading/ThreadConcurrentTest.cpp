@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "Support/ErrorException.h"
 #include "Support/Exceptions/ProductException.h"
@@ -143,6 +144,36 @@ TEST(ThreadTest, JoinWithoutThreadReturnsAtOnce)
     thread.Join();
     thread.Join();
     EXPECT_EQ(1, thread.m_runs.load());
+}
+
+TEST(ThreadTest, ASecondJoinWaitsForTheFirst)
+{
+    // A destructor that joins while another thread's join waits must not free the object
+    // under the running thread: the second join returns only once the thread has ended.
+    WorkerThread thread;
+    thread.Start();
+    std::atomic<pid_t> firstId{0};
+    std::thread first([&] {
+        firstId = KelvoTest::CurrentThreadId();
+        thread.Join();
+    });
+    KelvoTest::SpinUntil([&] { return firstId.load() != 0; });
+    KelvoTest::WaitUntilAsleep(firstId);
+
+    std::atomic<pid_t> secondId{0};
+    std::atomic<bool> runningAfterSecondJoin{true};
+    std::thread second([&] {
+        secondId = KelvoTest::CurrentThreadId();
+        thread.Join();
+        runningAfterSecondJoin = thread.IsRunning();
+    });
+    KelvoTest::SpinUntil([&] { return secondId.load() != 0; });
+    // Asleep in its join, or (wrongly) already returned.
+    KelvoTest::WaitUntilAsleep(secondId);
+    thread.Finish();
+    first.join();
+    second.join();
+    EXPECT_FALSE(runningAfterSecondJoin.load());
 }
 
 TEST(ThreadTest, StopWakesRunOnlyWhileRunning)

@@ -487,6 +487,10 @@ SQLRETURN SQL_API SQLGetDiagRec(
 {
     KELVO_EXPORT_GUARD("SQLGetDiagRec");
     return RunDiagnosticExport([&]() -> SQLRETURN {
+        if ((nullptr != MessageText) && (BufferLength < 0))
+        {
+            return SQL_ERROR;
+        }
         // The wide text in full (sized from the ANSI buffer, grown when longer), so that
         // the ANSI length is exact and the cut falls between characters.
         std::vector<SQLWCHAR> state(6, 0);

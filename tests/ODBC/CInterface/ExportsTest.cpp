@@ -212,6 +212,21 @@ namespace
         }
     }
 
+    TEST_F(DiagnosticExportsTest, ANegativeBufferLengthFailsAndKeepsTheRecords)
+    {
+        DiagManager& diagnostics = EnvironmentDiagnostics(m_environment.Get());
+        diagnostics.PostError(Kelvo::Support::DIAG_GENERAL_ERROR, Kelvo::Support::ODBC_ERROR, kelvo_wstring(u"Utf8Text"), -1, -1);
+        SQLCHAR narrow[8] = {};
+        SQLWCHAR wide[8] = {};
+        EXPECT_EQ(SQL_ERROR, SQLGetDiagRec(SQL_HANDLE_ENV, m_environment.Get(), 1, nullptr, nullptr, narrow, -1, nullptr));
+        EXPECT_EQ(SQL_ERROR, SQLGetDiagRecW(SQL_HANDLE_ENV, m_environment.Get(), 1, nullptr, nullptr, wide, -1, nullptr));
+        EXPECT_EQ(SQL_ERROR, SQLGetDiagField(SQL_HANDLE_ENV, m_environment.Get(), 1, SQL_DIAG_MESSAGE_TEXT, narrow, -1, nullptr));
+        EXPECT_EQ(1u, diagnostics.GetNumberOfRecords());
+        SQLINTEGER native = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLGetDiagRec(SQL_HANDLE_ENV, m_environment.Get(), 1, nullptr, &native, nullptr, 0, nullptr));
+        EXPECT_EQ(19, native);
+    }
+
     TEST_F(DiagnosticExportsTest, WideTextIsCutOnWholeCodeUnitsWithTheFullLength)
     {
         DiagManager& diagnostics = EnvironmentDiagnostics(m_environment.Get());

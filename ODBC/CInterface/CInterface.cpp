@@ -84,25 +84,7 @@ namespace
             {
                 return SQL_ERROR;
             }
-            try
-            {
-                throw;
-            }
-            catch (const Kelvo::Support::ErrorException& in_error)
-            {
-                diagnostics->PostError(in_error);
-            }
-            catch (const std::bad_alloc&)
-            {
-                diagnostics->PostError(
-                    Kelvo::Support::DIAG_MEM_ALLOC_ERR, Kelvo::Support::ODBC_ERROR, kelvo_wstring(u"MemAllocErr"), -1, -1);
-            }
-            catch (...)
-            {
-                diagnostics->PostError(
-                    Kelvo::Support::DIAG_GENERAL_ERROR, Kelvo::Support::ODBC_ERROR, kelvo_wstring(u"GenErr1"),
-                    {Kelvo::Support::LocalizableString(Kelvo::Support::GetCurrentExceptionMessage())}, -1, -1);
-            }
+            diagnostics->PostCurrentException();
         }
         catch (...)
         {

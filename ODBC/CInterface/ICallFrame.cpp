@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "ODBC/CInterface/UnbuiltCallFrame.h"
+#include "ODBC/CInterface/DefaultCallFrame.h"
 
 namespace Kelvo::ODBC
 {
@@ -13,7 +13,7 @@ namespace Kelvo::ODBC
 
         ICallFrame& DefaultFrame()
         {
-            static auto* const s_frame = new UnbuiltCallFrame();
+            static auto* const s_frame = new DefaultCallFrame();
             return *s_frame;
         }
     }

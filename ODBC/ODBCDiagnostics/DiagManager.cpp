@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <new>
 
 #include "DSI/DynamicFunction.h"
 #include "DSI/IResult.h"
@@ -290,6 +291,28 @@ namespace Kelvo::ODBC
         CriticalSectionLock lock(m_lock);
         PostDiagnostic(
             in_isError, in_rowNumber, in_columnNumber, in_diagState, in_customState, in_nativeErrorCode, in_text, true);
+    }
+
+    void DiagManager::PostCurrentException()
+    {
+        try
+        {
+            throw;
+        }
+        catch (const ErrorException& in_error)
+        {
+            PostError(in_error);
+        }
+        catch (const std::bad_alloc&)
+        {
+            PostError(Support::DIAG_MEM_ALLOC_ERR, Support::ODBC_ERROR, kelvo_wstring(u"MemAllocErr"), -1, -1);
+        }
+        catch (...)
+        {
+            PostError(
+                Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"GenErr1"),
+                {LocalizableString(Support::GetCurrentExceptionMessage())}, -1, -1);
+        }
     }
 
     void DiagManager::OnWarningPosted()

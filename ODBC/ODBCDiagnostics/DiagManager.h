@@ -163,6 +163,11 @@ namespace Kelvo::ODBC
             std::int64_t in_rowNumber,
             std::int32_t in_columnNumber);
 
+        /// Only inside a catch block: posts the exception being handled as an error, an
+        /// ErrorException as it is, an allocation failure as HY001 "MemAllocErr", anything
+        /// else as HY000 "GenErr1" with its description.
+        void PostCurrentException();
+
         /// Sets the warning bit only (a warning reported elsewhere).
         void OnWarningPosted();
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ODBC/CInterface/ODBCFunctionTable.h"
+#include "ODBC/CInterface/ODBCFunctionsHelper.h"
 
 namespace
 {
@@ -46,8 +47,12 @@ namespace
     TEST(ExportedLibraryTest, ExportsExactlyTheFunctionsOfTheTable)
     {
         std::set<std::string> expected;
-        for (const Kelvo::ODBC::ODBCFunctionEntry& entry : Kelvo::ODBC::GetExportedFunctions())
+        for (const Kelvo::ODBC::ODBCFunctionEntry& entry : Kelvo::ODBC::GetODBCFunctions())
         {
+            if (!entry.m_isExported)
+            {
+                continue;
+            }
             expected.insert(entry.m_name);
             if (entry.m_hasWideForm)
             {
@@ -61,6 +66,40 @@ namespace
         exported.erase("ConfigDSN");
         exported.erase("ConfigDSNW");
         EXPECT_EQ(expected, exported);
+    }
+
+    TEST(ExportedLibraryTest, TheODBC3BitmapMatchesTheExportsButForTheDriverManagersOwn)
+    {
+        SQLUSMALLINT bitmap[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE] = {};
+        Kelvo::ODBC::ODBCFunctionsHelper::GetFunctionsODBC3(bitmap);
+        std::set<int> advertised;
+        for (int id = 0; id < 16 * SQL_API_ODBC3_ALL_FUNCTIONS_SIZE; ++id)
+        {
+            if (SQL_FUNC_EXISTS(bitmap, id))
+            {
+                advertised.insert(id);
+            }
+        }
+        std::set<int> exported;
+        for (const Kelvo::ODBC::ODBCFunctionEntry& entry : Kelvo::ODBC::GetODBCFunctions())
+        {
+            const std::string name = entry.m_name;
+            if (entry.m_isExported && Words(RunCommand("nm -D --defined-only '" + LIBRARY + "'")).count(name))
+            {
+                exported.insert(entry.m_functionId);
+            }
+        }
+        // Exported but answered by the driver manager: SQLSetPos. Advertised but the
+        // driver manager's: SQLDataSources, SQLDrivers; SQLCancelHandle under the number the
+        // driver manager checks.
+        exported.erase(SQL_API_SQLSETPOS);
+        exported.insert(SQL_API_SQLDATASOURCES);
+        exported.insert(SQL_API_SQLDRIVERS);
+        exported.insert(1022);
+        EXPECT_EQ(exported, advertised);
+        EXPECT_EQ(60u + 1u, advertised.size());
+        EXPECT_TRUE(SQL_FUNC_EXISTS(bitmap, 1550));
+        EXPECT_FALSE(SQL_FUNC_EXISTS(bitmap, SQL_API_SQLBULKOPERATIONS));
     }
 
     TEST(ExportedLibraryTest, NeedsNoDriverManagerLibrary)

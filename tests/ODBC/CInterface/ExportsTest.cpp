@@ -10,7 +10,7 @@
 #include "ODBC/CInterface/DriverState.h"
 #include "ODBC/CInterface/EventHandlerHelper.h"
 #include "ODBC/CInterface/ICallFrame.h"
-#include "ODBC/CInterface/UnbuiltCallFrame.h"
+#include "ODBC/CInterface/DefaultCallFrame.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Driver/ObjectWithHandle.h"
 #include "ODBC/Environment/Environment.h"
@@ -132,19 +132,19 @@ namespace
         EXPECT_EQ(0u, EnvironmentDiagnostics(environment.Get()).GetNumberOfRecords());
     }
 
-    TEST(ExportsTest, AnEnvironmentFunctionWithoutItsObjectPostsHYC00)
+    TEST(ExportsTest, AConnectionCannotBeAllocatedWithoutAConnectionLayer)
     {
         ODBCDriverEnvironment settings;
         ScopedEnvironment environment;
-        SQLINTEGER version = 0;
-        EXPECT_EQ(SQL_ERROR, SQLGetEnvAttr(environment.Get(), SQL_ATTR_ODBC_VERSION, &version, 0, nullptr));
+        SQLHANDLE connection = reinterpret_cast<SQLHANDLE>(0x1);
+        EXPECT_EQ(SQL_ERROR, SQLAllocHandle(SQL_HANDLE_DBC, environment.Get(), &connection));
         SQLWCHAR state[6] = {};
         SQLINTEGER native = 0;
         SQLWCHAR text[256] = {};
         SQLSMALLINT length = 0;
         ASSERT_EQ(SQL_SUCCESS, SQLGetDiagRecW(SQL_HANDLE_ENV, environment.Get(), 1, state, &native, text, 256, &length));
-        EXPECT_EQ("HYC00", KelvoTest::Utf8(state));
-        EXPECT_EQ(15, native);
+        EXPECT_EQ("HY000", KelvoTest::Utf8(state));
+        EXPECT_EQ(12, native);
         EXPECT_THAT(KelvoTest::Utf8(text), HasSubstr("Optional feature not implemented."));
         EXPECT_EQ(SQL_NO_DATA, SQLGetDiagRecW(SQL_HANDLE_ENV, environment.Get(), 2, state, &native, text, 256, &length));
         // Reading the records again gives them again.
@@ -303,7 +303,7 @@ namespace
     };
 
     /// Finds statements in the driver's registry, as the connection layer's frame will.
-    class RegistryFrame : public Kelvo::ODBC::UnbuiltCallFrame
+    class RegistryFrame : public Kelvo::ODBC::DefaultCallFrame
     {
     public:
         DiagManager* GetDiagManager(SQLSMALLINT in_handleType, SQLHANDLE in_handle) override
@@ -325,7 +325,7 @@ namespace
                 DriverSingleton::GetInstanceUnlocked()->UnregisterStatement(in_handle);
                 return SQL_SUCCESS;
             }
-            return UnbuiltCallFrame::FreeHandle(in_handleType, in_handle);
+            return DefaultCallFrame::FreeHandle(in_handleType, in_handle);
         }
 
         SQLRETURN SQLExecDirect(Kelvo::ODBC::ApiForm in_form, SQLHSTMT, SQLPOINTER, SQLINTEGER) override

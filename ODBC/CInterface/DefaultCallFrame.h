@@ -4,11 +4,18 @@
 
 namespace Kelvo::ODBC
 {
-    /// The call frame of a build that has environments but no connection, statement or
-    /// descriptor objects yet: no such handle can exist, so every call on one answers
-    /// SQL_INVALID_HANDLE; a call on an environment it cannot serve is refused with HYC00
-    /// "FeatureNotImplemented" posted on the environment.
-    class UnbuiltCallFrame : public ICallFrame
+    class IEnvironmentConnection;
+}
+
+namespace Kelvo::ODBC
+{
+    /// The call frame of a build that has environments but no statement or descriptor
+    /// objects yet: environment calls run on the environment; connections are found (for
+    /// their diagnostics and release) once a connection layer installs its factory; every
+    /// other call on a handle that names nothing answers SQL_INVALID_HANDLE, and a call on
+    /// an environment or connection it cannot serve is refused with HYC00
+    /// "FeatureNotImplemented" posted on the handle.
+    class DefaultCallFrame : public ICallFrame
     {
     public:
         DiagManager* GetDiagManager(SQLSMALLINT in_handleType, SQLHANDLE in_handle) override;
@@ -439,6 +446,9 @@ namespace Kelvo::ODBC
             SQLSMALLINT NameLength4) override;
 
     private:
+        /// The connection object of a handle, or null.
+        static IEnvironmentConnection* FindConnection(SQLHANDLE in_handle);
+
         /// The type of the handle an allocation of a handle type is made on.
         static SQLSMALLINT ParentHandleType(SQLSMALLINT in_handleType);
 

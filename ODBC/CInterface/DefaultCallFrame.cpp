@@ -1,56 +1,85 @@
-#include "ODBC/CInterface/UnbuiltCallFrame.h"
+#include "ODBC/CInterface/DefaultCallFrame.h"
 
 #include "ODBC/CInterface/CInterfaceUtilities.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Environment/Environment.h"
+#include "ODBC/Environment/IEnvironmentConnection.h"
+#include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "Support/MessageComponents.h"
 
 namespace Kelvo::ODBC
 {
-    DiagManager* UnbuiltCallFrame::GetDiagManager(SQLSMALLINT /* in_handleType */, SQLHANDLE /* in_handle */)
+    IEnvironmentConnection* DefaultCallFrame::FindConnection(SQLHANDLE in_handle)
     {
-        return nullptr;
+        // Without a connection layer no connection exists, whatever the handle says.
+        if (nullptr == Environment::GetConnectionFactory())
+        {
+            return nullptr;
+        }
+        return DriverSingleton::GetInstanceUnlocked()->GetConnection<IEnvironmentConnection>(in_handle);
     }
 
-    SQLRETURN UnbuiltCallFrame::FreeHandle(SQLSMALLINT in_handleType, SQLHANDLE /* in_handle */)
+    DiagManager* DefaultCallFrame::GetDiagManager(SQLSMALLINT in_handleType, SQLHANDLE in_handle)
     {
-        CInterfaceUtilities::LogInvalidHandle(in_handleType, "SQLFreeHandle");
-        return SQL_INVALID_HANDLE;
+        IEnvironmentConnection* const connection = (SQL_HANDLE_DBC == in_handleType) ? FindConnection(in_handle) : nullptr;
+        return (nullptr == connection) ? nullptr : &connection->GetDiagManager();
     }
 
-    SQLSMALLINT UnbuiltCallFrame::ParentHandleType(SQLSMALLINT in_handleType)
+    SQLRETURN DefaultCallFrame::FreeHandle(SQLSMALLINT in_handleType, SQLHANDLE in_handle)
+    {
+        IEnvironmentConnection* const connection = (SQL_HANDLE_DBC == in_handleType) ? FindConnection(in_handle) : nullptr;
+        if (nullptr == connection)
+        {
+            CInterfaceUtilities::LogInvalidHandle(in_handleType, "SQLFreeHandle");
+            return SQL_INVALID_HANDLE;
+        }
+        return connection->GetEnvironment().SQLFreeHandle(in_handleType, in_handle);
+    }
+
+    SQLSMALLINT DefaultCallFrame::ParentHandleType(SQLSMALLINT in_handleType)
     {
         return (SQL_HANDLE_DBC == in_handleType) ? SQL_HANDLE_ENV : SQL_HANDLE_DBC;
     }
 
-    SQLRETURN UnbuiltCallFrame::Refuse(SQLSMALLINT in_handleType, SQLHANDLE in_handle)
+    SQLRETURN DefaultCallFrame::Refuse(SQLSMALLINT in_handleType, SQLHANDLE in_handle)
     {
-        if (SQL_HANDLE_ENV != in_handleType)
+        DiagManager* diagnostics = nullptr;
+        if (SQL_HANDLE_ENV == in_handleType)
+        {
+            Environment* const environment = DriverSingleton::GetInstanceUnlocked()->GetEnvironment(in_handle);
+            diagnostics = (nullptr == environment) ? nullptr : &environment->GetDiagManager();
+        }
+        else if (SQL_HANDLE_DBC == in_handleType)
+        {
+            IEnvironmentConnection* const connection = FindConnection(in_handle);
+            diagnostics = (nullptr == connection) ? nullptr : &connection->GetDiagManager();
+        }
+        if (nullptr == diagnostics)
         {
             return SQL_INVALID_HANDLE;
         }
-        Environment* const environment = DriverSingleton::GetInstanceUnlocked()->GetEnvironment(in_handle);
-        if (nullptr == environment)
-        {
-            return SQL_INVALID_HANDLE;
-        }
-        Support::CriticalSectionLock lock(environment->GetLock());
-        environment->GetDiagManager().Clear();
-        environment->GetDiagManager().PostError(
+        diagnostics->Clear();
+        diagnostics->PostError(
             Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, Support::kelvo_wstring(u"FeatureNotImplemented"), -1,
             -1);
         return SQL_ERROR;
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLAllocHandle(
+    SQLRETURN DefaultCallFrame::SQLAllocHandle(
         SQLSMALLINT HandleType,
         SQLHANDLE InputHandle,
-        SQLHANDLE* /* OutputHandle */)
+        SQLHANDLE* OutputHandle)
     {
-        return Refuse(ParentHandleType(HandleType), InputHandle);
+        Environment* const environment =
+            (SQL_HANDLE_DBC == HandleType) ? DriverSingleton::GetInstanceUnlocked()->GetEnvironment(InputHandle) : nullptr;
+        if (nullptr == environment)
+        {
+            return Refuse(ParentHandleType(HandleType), InputHandle);
+        }
+        return environment->SQLAllocHandle(HandleType, InputHandle, OutputHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLBindCol(
+    SQLRETURN DefaultCallFrame::SQLBindCol(
         SQLHSTMT StatementHandle,
         SQLUSMALLINT /* ColumnNumber */,
         SQLSMALLINT /* TargetType */,
@@ -61,7 +90,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLBindParameter(
+    SQLRETURN DefaultCallFrame::SQLBindParameter(
         SQLHSTMT hstmt,
         SQLUSMALLINT /* ipar */,
         SQLSMALLINT /* fParamType */,
@@ -76,7 +105,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, hstmt);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLBrowseConnect(
+    SQLRETURN DefaultCallFrame::SQLBrowseConnect(
         ApiForm /* in_form */,
         SQLHDBC hdbc,
         SQLPOINTER /* szConnStrIn */,
@@ -88,26 +117,26 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_DBC, hdbc);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLCancel(
+    SQLRETURN DefaultCallFrame::SQLCancel(
         SQLHSTMT StatementHandle)
     {
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLCancelHandle(
+    SQLRETURN DefaultCallFrame::SQLCancelHandle(
         SQLSMALLINT HandleType,
         SQLHANDLE InputHandle)
     {
         return Refuse(HandleType, InputHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLCloseCursor(
+    SQLRETURN DefaultCallFrame::SQLCloseCursor(
         SQLHSTMT StatementHandle)
     {
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLColAttribute(
+    SQLRETURN DefaultCallFrame::SQLColAttribute(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLUSMALLINT /* ColumnNumber */,
@@ -120,7 +149,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLColumnPrivileges(
+    SQLRETURN DefaultCallFrame::SQLColumnPrivileges(
         ApiForm /* in_form */,
         SQLHSTMT hstmt,
         SQLPOINTER /* szCatalogName */,
@@ -135,7 +164,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, hstmt);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLColumns(
+    SQLRETURN DefaultCallFrame::SQLColumns(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLPOINTER /* CatalogName */,
@@ -150,7 +179,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLConnect(
+    SQLRETURN DefaultCallFrame::SQLConnect(
         ApiForm /* in_form */,
         SQLHDBC ConnectionHandle,
         SQLPOINTER /* ServerName */,
@@ -163,14 +192,14 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_DBC, ConnectionHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLCopyDesc(
+    SQLRETURN DefaultCallFrame::SQLCopyDesc(
         SQLHDESC /* SourceDescHandle */,
         SQLHDESC TargetDescHandle)
     {
         return Refuse(SQL_HANDLE_DESC, TargetDescHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLDescribeCol(
+    SQLRETURN DefaultCallFrame::SQLDescribeCol(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLUSMALLINT /* ColumnNumber */,
@@ -185,7 +214,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLDescribeParam(
+    SQLRETURN DefaultCallFrame::SQLDescribeParam(
         SQLHSTMT hstmt,
         SQLUSMALLINT /* ipar */,
         SQLSMALLINT* /* pfSqlType */,
@@ -196,13 +225,13 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, hstmt);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLDisconnect(
+    SQLRETURN DefaultCallFrame::SQLDisconnect(
         SQLHDBC ConnectionHandle)
     {
         return Refuse(SQL_HANDLE_DBC, ConnectionHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLDriverConnect(
+    SQLRETURN DefaultCallFrame::SQLDriverConnect(
         ApiForm /* in_form */,
         SQLHDBC hdbc,
         SQLHWND /* hwnd */,
@@ -216,15 +245,21 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_DBC, hdbc);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLEndTran(
+    SQLRETURN DefaultCallFrame::SQLEndTran(
         SQLSMALLINT HandleType,
         SQLHANDLE Handle,
-        SQLSMALLINT /* CompletionType */)
+        SQLSMALLINT CompletionType)
     {
-        return Refuse(HandleType, Handle);
+        Environment* const environment =
+            (SQL_HANDLE_ENV == HandleType) ? DriverSingleton::GetInstanceUnlocked()->GetEnvironment(Handle) : nullptr;
+        if (nullptr == environment)
+        {
+            return Refuse(HandleType, Handle);
+        }
+        return environment->SQLEndTran(CompletionType);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLExecDirect(
+    SQLRETURN DefaultCallFrame::SQLExecDirect(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLPOINTER /* StatementText */,
@@ -233,13 +268,13 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLExecute(
+    SQLRETURN DefaultCallFrame::SQLExecute(
         SQLHSTMT StatementHandle)
     {
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLExtendedFetch(
+    SQLRETURN DefaultCallFrame::SQLExtendedFetch(
         SQLHSTMT hstmt,
         SQLUSMALLINT /* fFetchType */,
         SQLLEN /* irow */,
@@ -249,13 +284,13 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, hstmt);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLFetch(
+    SQLRETURN DefaultCallFrame::SQLFetch(
         SQLHSTMT StatementHandle)
     {
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLFetchScroll(
+    SQLRETURN DefaultCallFrame::SQLFetchScroll(
         SQLHSTMT StatementHandle,
         SQLSMALLINT /* FetchOrientation */,
         SQLLEN /* FetchOffset */)
@@ -263,7 +298,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLForeignKeys(
+    SQLRETURN DefaultCallFrame::SQLForeignKeys(
         ApiForm /* in_form */,
         SQLHSTMT hstmt,
         SQLPOINTER /* szPkCatalogName */,
@@ -282,14 +317,14 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, hstmt);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLFreeStmt(
+    SQLRETURN DefaultCallFrame::SQLFreeStmt(
         SQLHSTMT StatementHandle,
         SQLUSMALLINT /* Option */)
     {
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLGetConnectAttr(
+    SQLRETURN DefaultCallFrame::SQLGetConnectAttr(
         ApiForm /* in_form */,
         SQLHDBC ConnectionHandle,
         SQLINTEGER /* Attribute */,
@@ -300,7 +335,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_DBC, ConnectionHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLGetCursorName(
+    SQLRETURN DefaultCallFrame::SQLGetCursorName(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLPOINTER /* CursorName */,
@@ -310,7 +345,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLGetData(
+    SQLRETURN DefaultCallFrame::SQLGetData(
         SQLHSTMT StatementHandle,
         SQLUSMALLINT /* ColumnNumber */,
         SQLSMALLINT /* TargetType */,
@@ -321,7 +356,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLGetDescField(
+    SQLRETURN DefaultCallFrame::SQLGetDescField(
         ApiForm /* in_form */,
         SQLHDESC DescriptorHandle,
         SQLSMALLINT /* RecNumber */,
@@ -333,7 +368,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_DESC, DescriptorHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLGetDescRec(
+    SQLRETURN DefaultCallFrame::SQLGetDescRec(
         ApiForm /* in_form */,
         SQLHDESC DescriptorHandle,
         SQLSMALLINT /* RecNumber */,
@@ -350,17 +385,22 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_DESC, DescriptorHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLGetEnvAttr(
+    SQLRETURN DefaultCallFrame::SQLGetEnvAttr(
         SQLHENV EnvironmentHandle,
-        SQLINTEGER /* Attribute */,
-        SQLPOINTER /* Value */,
-        SQLINTEGER /* BufferLength */,
-        SQLINTEGER* /* StringLength */)
+        SQLINTEGER Attribute,
+        SQLPOINTER Value,
+        SQLINTEGER BufferLength,
+        SQLINTEGER* StringLength)
     {
-        return Refuse(SQL_HANDLE_ENV, EnvironmentHandle);
+        Environment* const environment = DriverSingleton::GetInstanceUnlocked()->GetEnvironment(EnvironmentHandle);
+        if (nullptr == environment)
+        {
+            return SQL_INVALID_HANDLE;
+        }
+        return environment->SQLGetEnvAttr(Attribute, Value, BufferLength, StringLength);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLGetFunctions(
+    SQLRETURN DefaultCallFrame::SQLGetFunctions(
         SQLHDBC ConnectionHandle,
         SQLUSMALLINT /* FunctionId */,
         SQLUSMALLINT* /* Supported */)
@@ -368,7 +408,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_DBC, ConnectionHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLGetInfo(
+    SQLRETURN DefaultCallFrame::SQLGetInfo(
         ApiForm /* in_form */,
         SQLHDBC ConnectionHandle,
         SQLUSMALLINT /* InfoType */,
@@ -379,7 +419,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_DBC, ConnectionHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLGetStmtAttr(
+    SQLRETURN DefaultCallFrame::SQLGetStmtAttr(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLINTEGER /* Attribute */,
@@ -390,7 +430,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLGetTypeInfo(
+    SQLRETURN DefaultCallFrame::SQLGetTypeInfo(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLSMALLINT /* DataType */)
@@ -398,13 +438,13 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLMoreResults(
+    SQLRETURN DefaultCallFrame::SQLMoreResults(
         SQLHSTMT hstmt)
     {
         return Refuse(SQL_HANDLE_STMT, hstmt);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLNativeSql(
+    SQLRETURN DefaultCallFrame::SQLNativeSql(
         ApiForm /* in_form */,
         SQLHDBC hdbc,
         SQLPOINTER /* szSqlStrIn */,
@@ -416,28 +456,28 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_DBC, hdbc);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLNumParams(
+    SQLRETURN DefaultCallFrame::SQLNumParams(
         SQLHSTMT hstmt,
         SQLSMALLINT* /* pcpar */)
     {
         return Refuse(SQL_HANDLE_STMT, hstmt);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLNumResultCols(
+    SQLRETURN DefaultCallFrame::SQLNumResultCols(
         SQLHSTMT StatementHandle,
         SQLSMALLINT* /* ColumnCount */)
     {
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLParamData(
+    SQLRETURN DefaultCallFrame::SQLParamData(
         SQLHSTMT StatementHandle,
         SQLPOINTER* /* Value */)
     {
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLPrepare(
+    SQLRETURN DefaultCallFrame::SQLPrepare(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLPOINTER /* StatementText */,
@@ -446,7 +486,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLPrimaryKeys(
+    SQLRETURN DefaultCallFrame::SQLPrimaryKeys(
         ApiForm /* in_form */,
         SQLHSTMT hstmt,
         SQLPOINTER /* szCatalogName */,
@@ -459,7 +499,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, hstmt);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLProcedureColumns(
+    SQLRETURN DefaultCallFrame::SQLProcedureColumns(
         ApiForm /* in_form */,
         SQLHSTMT hstmt,
         SQLPOINTER /* szCatalogName */,
@@ -474,7 +514,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, hstmt);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLProcedures(
+    SQLRETURN DefaultCallFrame::SQLProcedures(
         ApiForm /* in_form */,
         SQLHSTMT hstmt,
         SQLPOINTER /* szCatalogName */,
@@ -487,7 +527,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, hstmt);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLPutData(
+    SQLRETURN DefaultCallFrame::SQLPutData(
         SQLHSTMT StatementHandle,
         SQLPOINTER /* Data */,
         SQLLEN /* StrLen_or_Ind */)
@@ -495,14 +535,14 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLRowCount(
+    SQLRETURN DefaultCallFrame::SQLRowCount(
         SQLHSTMT StatementHandle,
         SQLLEN* /* RowCount */)
     {
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLSetConnectAttr(
+    SQLRETURN DefaultCallFrame::SQLSetConnectAttr(
         ApiForm /* in_form */,
         SQLHDBC ConnectionHandle,
         SQLINTEGER /* Attribute */,
@@ -512,7 +552,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_DBC, ConnectionHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLSetCursorName(
+    SQLRETURN DefaultCallFrame::SQLSetCursorName(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLPOINTER /* CursorName */,
@@ -521,7 +561,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLSetDescField(
+    SQLRETURN DefaultCallFrame::SQLSetDescField(
         ApiForm /* in_form */,
         SQLHDESC DescriptorHandle,
         SQLSMALLINT /* RecNumber */,
@@ -532,7 +572,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_DESC, DescriptorHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLSetDescRec(
+    SQLRETURN DefaultCallFrame::SQLSetDescRec(
         SQLHDESC DescriptorHandle,
         SQLSMALLINT /* RecNumber */,
         SQLSMALLINT /* Type */,
@@ -547,16 +587,21 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_DESC, DescriptorHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLSetEnvAttr(
+    SQLRETURN DefaultCallFrame::SQLSetEnvAttr(
         SQLHENV EnvironmentHandle,
-        SQLINTEGER /* Attribute */,
-        SQLPOINTER /* Value */,
-        SQLINTEGER /* StringLength */)
+        SQLINTEGER Attribute,
+        SQLPOINTER Value,
+        SQLINTEGER StringLength)
     {
-        return Refuse(SQL_HANDLE_ENV, EnvironmentHandle);
+        Environment* const environment = DriverSingleton::GetInstanceUnlocked()->GetEnvironment(EnvironmentHandle);
+        if (nullptr == environment)
+        {
+            return SQL_INVALID_HANDLE;
+        }
+        return environment->SQLSetEnvAttr(Attribute, Value, StringLength);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLSetPos(
+    SQLRETURN DefaultCallFrame::SQLSetPos(
         SQLHSTMT hstmt,
         SQLSETPOSIROW /* irow */,
         SQLUSMALLINT /* fOption */,
@@ -565,7 +610,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, hstmt);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLSetStmtAttr(
+    SQLRETURN DefaultCallFrame::SQLSetStmtAttr(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLINTEGER /* Attribute */,
@@ -575,7 +620,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLSpecialColumns(
+    SQLRETURN DefaultCallFrame::SQLSpecialColumns(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLUSMALLINT /* IdentifierType */,
@@ -591,7 +636,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLStatistics(
+    SQLRETURN DefaultCallFrame::SQLStatistics(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLPOINTER /* CatalogName */,
@@ -606,7 +651,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, StatementHandle);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLTablePrivileges(
+    SQLRETURN DefaultCallFrame::SQLTablePrivileges(
         ApiForm /* in_form */,
         SQLHSTMT hstmt,
         SQLPOINTER /* szCatalogName */,
@@ -619,7 +664,7 @@ namespace Kelvo::ODBC
         return Refuse(SQL_HANDLE_STMT, hstmt);
     }
 
-    SQLRETURN UnbuiltCallFrame::SQLTables(
+    SQLRETURN DefaultCallFrame::SQLTables(
         ApiForm /* in_form */,
         SQLHSTMT StatementHandle,
         SQLPOINTER /* CatalogName */,

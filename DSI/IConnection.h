@@ -146,6 +146,15 @@ namespace Kelvo::DSI
         /// Whether the value suits the property.
         virtual bool IsValidPropertyValue(std::int32_t in_key, const Support::AttributeData& in_value) = 0;
 
+        /// The supported value nearest to one IsValidPropertyValue refused, owned by the
+        /// caller, or null when there is none; none by default.
+        virtual std::unique_ptr<Support::AttributeData> GetNearestSupportedValue(
+            std::int32_t /* in_key */,
+            const Support::AttributeData& /* in_value */)
+        {
+            return nullptr;
+        }
+
         virtual bool IsOptionSupported(std::int32_t in_option) = 0;
 
         /// Lets the user complete the settings; false when the user cancelled. The base

@@ -41,6 +41,24 @@ namespace Kelvo::ODBC
             return m_task.get();
         }
 
+        /// Whether the handle's later calls run as asynchronous tasks.
+        bool IsAsynchronous();
+
+        /// Switches the handle's execution mode under the container lock. Asynchronous mode
+        /// while asynchronous execution is disabled driver-wide (DisableOdbcAsyncExecution)
+        /// is logged and refused with HYC00 "SetAsyncEnabNotSupported".
+        void SetExecutionModeAtomic(bool in_asynchronous);
+
+        /// Refuses asynchronous execution while it is disabled driver-wide: logs why (on
+        /// in_log, may be null) and throws HYC00 "SetAsyncEnabNotSupported".
+        static void CheckAsyncExecutionAllowed(Support::ILogger* in_log);
+
+        /// The container lock: guards the task slot and the execution mode.
+        Support::CriticalSection& GetContainerLock()
+        {
+            return m_containerLock;
+        }
+
         bool IsOperationExecutingSynchronously() const
         {
             return m_operationExecutingSynchronously;
@@ -58,7 +76,9 @@ namespace Kelvo::ODBC
         ~ODBCTaskContainer();
 
     private:
+        Support::CriticalSection m_containerLock;
         std::unique_ptr<ODBCTask> m_task;
         bool m_operationExecutingSynchronously = false;
+        bool m_isAsynchronous = false;
     };
 }

@@ -18,6 +18,7 @@
 #include "ODBC/CInterface/DriverState.h"
 #include "ODBC/CInterface/FPExceptionDisabler.h"
 #include "ODBC/Driver/Driver.h"
+#include "Support/PlatformAbstraction/Platform.h"
 #include "Support/kelvo_wstring.h"
 
 namespace KelvoTest
@@ -96,6 +97,18 @@ namespace KelvoTest
     private:
         SQLHANDLE m_handle = nullptr;
     };
+
+    /// The platform with SQLWCHAR in UTF-16, as the driver's start-up leaves it, for tests
+    /// that convert text without starting the driver.
+    inline void InitializePlatformForSQLWCHAR()
+    {
+        Kelvo::Support::kelvo_wstring::SetDriverManagerEncoding(Kelvo::Support::ENC_UTF16_LE);
+        if (!Kelvo::Support::kelvo_wstring::IsAppCharEncodingInitialized())
+        {
+            Kelvo::Support::kelvo_wstring::InitializeAppCharEncoding();
+        }
+        Kelvo::Support::Platform::InitializePlatform(false, Kelvo::Support::DriverType::ODBC);
+    }
 
     /// UTF-16 text as SQLWCHAR units with a terminator.
     inline std::vector<SQLWCHAR> Wide(const std::u16string& in_text)

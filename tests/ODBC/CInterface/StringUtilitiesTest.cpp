@@ -26,7 +26,7 @@ namespace
     protected:
         static void SetUpTestSuite()
         {
-            Kelvo::Support::Platform::InitializePlatform(false, Kelvo::Support::DriverType::ODBC);
+            KelvoTest::InitializePlatformForSQLWCHAR();
         }
 
         static void TearDownTestSuite()

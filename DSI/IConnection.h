@@ -205,6 +205,21 @@ namespace Kelvo::DSI
 
         virtual DSIAuxiliarySettingMap& GetAuxiliarySettings() = 0;
 
+        /// Whether a setting is a credential (asked for as "CredentialMissing" when it is
+        /// outstanding): "UID" and "PWD", ignoring case, by default.
+        virtual bool IsCredentialSetting(const Support::kelvo_wstring& in_key)
+        {
+            return in_key.CaseInsensitiveEquals(Support::kelvo_wstring(u"UID")) ||
+                   in_key.CaseInsensitiveEquals(Support::kelvo_wstring(u"PWD"));
+        }
+
+        /// Whether PromptDialog can show a dialog for the request; false by default, since
+        /// no dialog provider exists without the setup layer.
+        virtual bool CanPromptDialog(const ConnectionSettingsRequest& /* in_request */)
+        {
+            return false;
+        }
+
         /// Whether a later PromptDialog may open a dialog, and over which window.
         virtual void SetPromptContext(bool in_isPromptAllowed, WindowHandle in_parentWindow) = 0;
 

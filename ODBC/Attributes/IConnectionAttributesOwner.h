@@ -4,31 +4,15 @@
 
 #include <cstdint>
 
-namespace Kelvo::DSI
-{
-    class IConnection;
-}
-
-namespace Kelvo::Support
-{
-    class ILogger;
-}
+#include "ODBC/Attributes/IConnectionContext.h"
 
 namespace Kelvo::ODBC
 {
-    class DiagManager;
-
     /// What a connection's attribute set needs of its connection; the connection object
     /// implements it.
-    class IConnectionAttributesOwner
+    class IConnectionAttributesOwner : public IConnectionContext
     {
     public:
-        virtual ~IConnectionAttributesOwner() = default;
-
-        virtual DSI::IConnection& GetDSIConnection() = 0;
-        virtual DiagManager& GetDiagManager() = 0;
-        virtual Support::ILogger* GetLog() = 0;
-
         /// An SQLGetInfo value read as an unsigned 32-bit number (SQL_ASYNC_MODE,
         /// SQL_ASYNC_DBC_FUNCTIONS).
         virtual std::uint32_t GetInfoValueUInt32(SQLUSMALLINT in_infoType) = 0;

@@ -18,6 +18,8 @@
 #include "ODBC/CInterface/DriverState.h"
 #include "ODBC/CInterface/FPExceptionDisabler.h"
 #include "ODBC/Driver/Driver.h"
+#include "ODBC/ODBCDiagnostics/DiagManager.h"
+#include "Support/RecordingLogger.h"
 #include "Support/PlatformAbstraction/Platform.h"
 #include "Support/kelvo_wstring.h"
 
@@ -109,6 +111,40 @@ namespace KelvoTest
         }
         Kelvo::Support::Platform::InitializePlatform(false, Kelvo::Support::DriverType::ODBC);
     }
+
+    /// A connection as far as the connection's helper objects see one: a DSI connection
+    /// (not owned), diagnostics and a recording log. TBase is the interface the helper asks
+    /// for (IConnectionContext or one derived from it).
+    template <typename TBase>
+    class StandInConnectionT : public TBase
+    {
+    public:
+        StandInConnectionT(
+            Kelvo::DSI::IConnection& in_connection,
+            Kelvo::Support::SharedPtr<Kelvo::DSI::DSIMessageSource> in_source)
+            : m_connection(in_connection), m_diagnostics(std::move(in_source))
+        {
+        }
+
+        Kelvo::DSI::IConnection& GetDSIConnection() override
+        {
+            return m_connection;
+        }
+
+        Kelvo::ODBC::DiagManager& GetDiagManager() override
+        {
+            return m_diagnostics;
+        }
+
+        Kelvo::Support::ILogger* GetLog() override
+        {
+            return &m_log;
+        }
+
+        Kelvo::DSI::IConnection& m_connection;
+        Kelvo::ODBC::DiagManager m_diagnostics;
+        RecordingLogger m_log{Kelvo::Support::LOG_TRACE};
+    };
 
     /// UTF-16 text as SQLWCHAR units with a terminator.
     inline std::vector<SQLWCHAR> Wide(const std::u16string& in_text)

@@ -26,26 +26,11 @@ namespace
     using Kelvo::Support::ErrorException;
 
     /// A connection as far as its attribute set sees one.
-    class StandInOwner : public Kelvo::ODBC::IConnectionAttributesOwner
+    class StandInOwner : public KelvoTest::StandInConnectionT<Kelvo::ODBC::IConnectionAttributesOwner>
     {
     public:
-        StandInOwner(Kelvo::DSI::IConnection& in_connection, Kelvo::Support::SharedPtr<Kelvo::DSI::DSIMessageSource> in_source)
-            : m_connection(in_connection), m_diagnostics(std::move(in_source))
-        {
-        }
+        using StandInConnectionT::StandInConnectionT;
 
-        Kelvo::DSI::IConnection& GetDSIConnection() override
-        {
-            return m_connection;
-        }
-        DiagManager& GetDiagManager() override
-        {
-            return m_diagnostics;
-        }
-        Kelvo::Support::ILogger* GetLog() override
-        {
-            return nullptr;
-        }
         std::uint32_t GetInfoValueUInt32(SQLUSMALLINT in_infoType) override
         {
             return (SQL_ASYNC_MODE == in_infoType) ? m_asyncMode : m_asyncDbcFunctions;
@@ -76,8 +61,6 @@ namespace
             return m_alive;
         }
 
-        Kelvo::DSI::IConnection& m_connection;
-        DiagManager m_diagnostics;
         std::uint32_t m_asyncMode = SQL_AM_STATEMENT;
         std::uint32_t m_asyncDbcFunctions = SQL_ASYNC_DBC_NOT_CAPABLE;
         bool m_asynchronous = false;

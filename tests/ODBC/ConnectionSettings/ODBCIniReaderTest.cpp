@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "OdbcIniTestSupport.h"
 #include "DSI/DSITestSupport.h"
 #include "ODBC/ConnectionSettings/ODBCIniReader.h"
 #include "Support/ErrorException.h"
@@ -17,41 +18,22 @@ namespace
     using Kelvo::Support::kelvo_wstring;
     using ::testing::HasSubstr;
 
-    /// odbc.ini and odbcinst.ini in a temporary folder, found through ODBCSYSINI and ODBCINI.
-    /// The installer takes the folder once per process and caches what it read, so the
-    /// folder serves the whole program and every test uses section names of its own.
     class ODBCIniReaderTest : public ::testing::Test
     {
     protected:
         static void SetUpTestSuite()
         {
             Kelvo::Support::Platform::InitializePlatform(false, Kelvo::Support::DriverType::ODBC);
-            s_folder = new KelvoTest::TempDir();
-            ::setenv("ODBCSYSINI", s_folder->Path().c_str(), 1);
-            ::setenv("ODBCINI", (s_folder->Path() / "user.ini").c_str(), 1);
-            s_folder->Write("odbc.ini", "");
         }
 
         static void TearDownTestSuite()
         {
-            delete s_folder;
-            s_folder = nullptr;
             Kelvo::Support::Platform::UninitializePlatform();
         }
 
-        /// Replaces a file of the folder.
-        void Write(const std::string& in_name, const std::string& in_content)
-        {
-            s_folder->Write(in_name, in_content);
-        }
-
-        static inline KelvoTest::TempDir* s_folder = nullptr;
-
-        /// A section name no earlier read has seen.
         static std::string FreshName(const std::string& in_prefix)
         {
-            static std::atomic<int> s_counter{0};
-            return in_prefix + std::to_string(::getpid()) + "_" + std::to_string(s_counter++);
+            return KelvoTest::OdbcIniFolder::FreshName(in_prefix);
         }
 
         Kelvo::DSI::DSIConnSettingRequestMap Read(ODBCIniReader::FileKind in_kind, const std::string& in_section)
@@ -73,7 +55,7 @@ namespace
     TEST_F(ODBCIniReaderTest, ReadsEveryKeyOfALongSection)
     {
         const std::string dsn = FreshName("Long");
-        std::string ini = "[" + dsn + "]\n";
+        std::string ini;
         std::size_t keyBytes = 0;
         for (int i = 0; i < 300; ++i)
         {
@@ -82,7 +64,7 @@ namespace
             ini += key + "=v" + std::to_string(i) + "\n";
         }
         ASSERT_GT(keyBytes, 5000u);
-        Write("user.ini", ini);
+        KelvoTest::OdbcIniFolder::Get().AddDsn(dsn, ini);
 
         const auto map = Read(ODBCIniReader::ODBC_INI, dsn);
         EXPECT_EQ(300u, map.size());
@@ -93,7 +75,7 @@ namespace
     TEST_F(ODBCIniReaderTest, ValuesKeepTheirUtf8TextAndEmptyValuesStay)
     {
         const std::string dsn = FreshName("Text");
-        Write("user.ini", "[" + dsn + "]\nDescription=Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\nEmpty=\nHOST=localhost\n");
+        KelvoTest::OdbcIniFolder::Get().AddDsn(dsn, "Description=Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\nEmpty=\nHOST=localhost\n");
         Kelvo::DSI::DSIConnSettingRequestMap map;
         map[kelvo_wstring(u"host")] = Kelvo::Support::Variant(kelvo_wstring(u"old"));
         ODBCIniReader::GetKeyValuePairs(ODBCIniReader::ODBC_INI, kelvo_wstring::CreateFromUTF8(dsn), map, nullptr);
@@ -107,7 +89,7 @@ namespace
     TEST_F(ODBCIniReaderTest, AValueTheInstallerMayHaveCutIsReported)
     {
         const std::string dsn = FreshName("Cut");
-        Write("user.ini", "[" + dsn + "]\nToken=" + std::string(1500, 'x') + "\nShort=abc\n");
+        KelvoTest::OdbcIniFolder::Get().AddDsn(dsn, "Token=" + std::string(1500, 'x') + "\nShort=abc\n");
         const auto map = Read(ODBCIniReader::ODBC_INI, dsn);
         EXPECT_EQ("abc", Value(map, u"Short"));
         std::string warnings;
@@ -126,7 +108,7 @@ namespace
     TEST_F(ODBCIniReaderTest, AMissingSectionAddsNothingAndTheDriverFileIsTheOtherKind)
     {
         const std::string driver = FreshName("Driver");
-        Write("odbcinst.ini", "[" + driver + "]\nDriver=/nowhere/lib.so\n");
+        KelvoTest::OdbcIniFolder::Get().AddDriver(driver, "Driver=/nowhere/lib.so\n");
         EXPECT_TRUE(Read(ODBCIniReader::ODBC_INI, FreshName("Missing")).empty());
         EXPECT_TRUE(Read(ODBCIniReader::ODBC_INI, driver).empty());
         const auto map = Read(ODBCIniReader::ODBCINST_INI, driver);

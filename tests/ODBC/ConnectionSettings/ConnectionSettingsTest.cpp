@@ -187,4 +187,79 @@ namespace
         settings->MergeMapContents(response);
         EXPECT_EQ("DSN=" + m_dsn + ";Done={x=y};HOSTNAME=h;UID=u;", settings->GetResultConnectionString().GetAsUTF8());
     }
+
+    /// A DSI connection that requires SERVER and whose dialog supplies a scripted value (or
+    /// nothing) when confirmed.
+    class PromptingConnection : public KelvoTest::TestConnection
+    {
+    public:
+        using TestConnection::TestConnection;
+        using TestConnection::PromptDialog;
+        using TestConnection::UpdateConnectionSettings;
+
+        void UpdateConnectionSettings(
+            const Kelvo::DSI::DSIConnSettingRequestMap& in_settings,
+            Kelvo::DSI::DSIConnSettingResponseMap& out_response) override
+        {
+            if (0 == in_settings.count(kelvo_wstring(u"SERVER")))
+            {
+                ConnectionSetting host(Kelvo::Support::SETTING_REQUIRED);
+                host.InsertValue(Variant(kelvo_wstring(u"?")));
+                out_response[kelvo_wstring(u"SERVER")] = host;
+            }
+        }
+
+        bool PromptDialog(
+            Kelvo::DSI::DSIConnSettingResponseMap& /* io_response */,
+            Kelvo::DSI::ConnectionSettingsRequest& io_request,
+            Kelvo::DSI::WindowHandle /* in_window */,
+            Kelvo::DSI::DSIPromptType /* in_type */) override
+        {
+            ++m_prompts;
+            if (!m_hostToGive.empty())
+            {
+                io_request.SetSetting(kelvo_wstring(u"SERVER"), Variant(kelvo_wstring::CreateFromUTF8(m_hostToGive)));
+            }
+            return m_confirm;
+        }
+
+        int m_prompts = 0;
+        bool m_confirm = true;
+        std::string m_hostToGive;
+    };
+
+    class PromptTest : public ConnectionSettingsTest
+    {
+    protected:
+        PromptingConnection m_prompting{&m_environment, true};
+        StandInContext m_promptContext{m_prompting, m_driver.GetMessageSource()};
+
+        std::unique_ptr<ConnectionSettings> LoadPrompting()
+        {
+            auto settings = std::make_unique<ConnectionSettings>(
+                kelvo_wstring::CreateFromUTF8("DSN=" + m_dsn + ";UID=me"), m_promptContext);
+            settings->UpdateSettings();
+            return settings;
+        }
+    };
+
+    TEST_F(PromptTest, AConfirmationThatSuppliesNothingEndsTheLoopAsACancel)
+    {
+        auto settings = LoadPrompting();
+        ASSERT_FALSE(settings->IsRequiredUnknownSettingsEmpty());
+        EXPECT_EQ(ConnectionSettings::DIALOG_CANCELLED, settings->UpdateSettingsWithDialog(nullptr, SQL_DRIVER_COMPLETE));
+        EXPECT_EQ(1, m_prompting.m_prompts);
+
+        m_prompting.m_confirm = false;
+        EXPECT_EQ(ConnectionSettings::DIALOG_CANCELLED, settings->UpdateSettingsWithDialog(nullptr, SQL_DRIVER_COMPLETE));
+    }
+
+    TEST_F(PromptTest, ValuesGivenInTheDialogReachTheOutString)
+    {
+        auto settings = LoadPrompting();
+        m_prompting.m_hostToGive = "db;1";
+        EXPECT_EQ(0, settings->UpdateSettingsWithDialog(nullptr, SQL_DRIVER_COMPLETE_REQUIRED));
+        EXPECT_TRUE(settings->IsRequiredUnknownSettingsEmpty());
+        EXPECT_EQ("DSN=" + m_dsn + ";SERVER={db;1};UID=me;", settings->GetResultConnectionString().GetAsUTF8());
+    }
 }

@@ -16,13 +16,17 @@ namespace Kelvo::ODBC
         GetPrivateProfileStringFunction GetFunction(Support::ILogger* in_logger)
         {
             static std::mutex s_mutex;
+            static Support::SharedLibrary* s_library = nullptr;
             static GetPrivateProfileStringFunction s_function = nullptr;
             std::lock_guard<std::mutex> lock(s_mutex);
             if (nullptr == s_function)
             {
-                auto* library = new Support::SharedLibrary(Support::kelvo_wstring(u"libodbcinst.so.2"), in_logger);
+                if (nullptr == s_library)
+                {
+                    s_library = new Support::SharedLibrary(Support::kelvo_wstring(u"libodbcinst.so.2"), in_logger);
+                }
                 s_function = reinterpret_cast<GetPrivateProfileStringFunction>(
-                    library->GetSymbol("SQLGetPrivateProfileString", true));
+                    s_library->GetSymbol("SQLGetPrivateProfileString", true));
             }
             return s_function;
         }

@@ -31,5 +31,17 @@ namespace Kelvo::DSI
         /// The settings of the data source's [ODBC] section. Not supported in the base:
         /// DSIException "FuncNotSupported".
         virtual const DSIConnSettingRequestMap& GetOdbcSectionSettings() const;
+
+        /// Whether the key came from the application or was touched in a dialog; false in
+        /// the base.
+        virtual bool IsUserSetting(const Support::kelvo_wstring& /* in_key */) const
+        {
+            return false;
+        }
+
+        /// Forgets a setting; nothing in the base.
+        virtual void RemoveSetting(const Support::kelvo_wstring& /* in_key */)
+        {
+        }
     };
 }

@@ -147,6 +147,15 @@ namespace Kelvo::DSI
         /// Whether the value suits the property.
         virtual bool IsValidPropertyValue(std::int32_t in_key, const Support::AttributeData& in_value) = 0;
 
+        /// The supported value nearest to one IsValidPropertyValue refused, owned by the
+        /// caller, or null when there is none; none by default.
+        virtual std::unique_ptr<Support::AttributeData> GetNearestSupportedValue(
+            std::int32_t /* in_key */,
+            const Support::AttributeData& /* in_value */)
+        {
+            return nullptr;
+        }
+
         virtual bool IsOptionSupported(std::int32_t in_option) = 0;
 
         /// Lets the user complete the settings; false when the user cancelled. The base
@@ -196,6 +205,21 @@ namespace Kelvo::DSI
         virtual void ClearCancel() = 0;
 
         virtual DSIAuxiliarySettingMap& GetAuxiliarySettings() = 0;
+
+        /// Whether a setting is a credential (asked for as "CredentialMissing" when it is
+        /// outstanding): "UID" and "PWD", ignoring case, by default.
+        virtual bool IsCredentialSetting(const Support::kelvo_wstring& in_key)
+        {
+            return in_key.CaseInsensitiveEquals(Support::kelvo_wstring(u"UID")) ||
+                   in_key.CaseInsensitiveEquals(Support::kelvo_wstring(u"PWD"));
+        }
+
+        /// Whether PromptDialog can show a dialog for the request; false by default, since
+        /// no dialog provider exists without the setup layer.
+        virtual bool CanPromptDialog(const ConnectionSettingsRequest& /* in_request */)
+        {
+            return false;
+        }
 
         /// Whether a later PromptDialog may open a dialog, and over which window.
         virtual void SetPromptContext(bool in_isPromptAllowed, WindowHandle in_parentWindow) = 0;

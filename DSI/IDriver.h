@@ -55,6 +55,19 @@ namespace Kelvo::DSI
         /// A new environment, owned by the caller.
         virtual std::unique_ptr<IEnvironment> CreateEnvironment() = 0;
 
+        /// The function the ODBC layer tells of the start (events 2 to 4, with the DSI
+        /// environment, connection or statement) and the end (event 5, with the ODBC function
+        /// id in the pointer) of each ODBC function; the same type as the ODBC layer's
+        /// DriverEventHandler.
+        using EventHandler = void (*)(int in_event, void* in_context);
+
+        /// The driver's event handler, read once when the ODBC driver object starts; none
+        /// (null) by default.
+        virtual EventHandler GetEventHandler()
+        {
+            return nullptr;
+        }
+
         /// The callback the start-up gives the process thread pool; none (null) by default.
         virtual ThreadCallback GetThreadStartCallback()
         {

@@ -15,8 +15,19 @@ set_target_properties(QuarventisODBC32 PROPERTIES
   BUILD_RPATH "$ORIGIN;${ARROW_LIBRARY_DIR}"
   INSTALL_RPATH "$ORIGIN;${ARROW_LIBRARY_DIR}"
   LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/QuarventisODBC32.map")
+# How a library that a driver manager loads is linked: only the version script's names
+# leave it, and its own calls of exported names stay inside it. The driver manager
+# defines every SQL* name globally too; without -Bsymbolic-functions a call the driver
+# makes to one of its own exports (undoing an allocation, say) would bind to the
+# driver manager's function instead.
+function(kelvo_driver_link_options target)
+  target_link_options(${target} PRIVATE
+    "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/QuarventisODBC32.map"
+    -Wl,-Bsymbolic-functions)
+endfunction()
+
+kelvo_driver_link_options(QuarventisODBC32)
 target_link_options(QuarventisODBC32 PRIVATE
-  "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/QuarventisODBC32.map"
   # The driver manager may dlclose the driver while its threads or exit handlers
   # still reference it: pin the library once loaded.
   -Wl,-z,nodelete

@@ -14,6 +14,11 @@ namespace Kelvo::Support
     {
         kelvo_string name(in_name);
         ToUpperAscii(name);
+        // Request headers carry bearer tokens and keys whatever their names.
+        if (0 == name.rfind("HTTP.HEADER.", 0))
+        {
+            return true;
+        }
         for (const char* part : SECRET_PARTS)
         {
             if (kelvo_string::npos != name.find(part))

@@ -13,6 +13,8 @@ namespace Kelvo::Support
         /// What is written in place of a secret value.
         static constexpr const char* MASK = "*****";
 
+        /// True for names holding a secret word (PWD, PASSWORD, SECRET, TOKEN, ...), ignoring
+        /// case, and for request headers ("http.header." keys).
         static bool IsSecretName(const kelvo_string& in_name);
         static bool IsSecretName(const kelvo_wstring& in_name);
 

@@ -85,6 +85,24 @@ namespace Kelvo::Support
             }
         }
 
+        /// Takes the instance out of the holder under its lock and hands it to the caller,
+        /// who owns it from then on; the assertion exception "HasInstance()" when there is
+        /// none. The next GetInstance makes a new one.
+        static T* TakeInstance()
+        {
+            ThreadSafeLazy& holder = Holder();
+            CriticalSectionLock lock(holder.m_lock);
+            T* result = holder.m_instance.exchange(nullptr, std::memory_order_acq_rel);
+            KELVO_ASSERT_MSG(nullptr != result, "%s", "HasInstance()");
+            return result;
+        }
+
+        /// True while an instance exists.
+        static bool HasInstance()
+        {
+            return nullptr != Holder().m_instance.load(std::memory_order_acquire);
+        }
+
     protected:
         ThreadSafeLazy() noexcept = default;
 

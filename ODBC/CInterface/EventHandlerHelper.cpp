@@ -1,0 +1,66 @@
+#include "ODBC/CInterface/EventHandlerHelper.h"
+
+#include <cstdint>
+
+#include "Support/Assertions.h"
+#include "Support/ErrorException.h"
+#include "tools/kelvo_trace.h"
+
+namespace Kelvo::ODBC
+{
+    EventHandlerHelper::EventHandlerHelper(SQLUSMALLINT in_functionId) : m_functionId(in_functionId)
+    {
+    }
+
+    EventHandlerHelper::~EventHandlerHelper()
+    {
+        if (nullptr == m_handler)
+        {
+            return;
+        }
+        try
+        {
+            m_handler(EVENT_FUNCTION_END, reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_functionId)));
+        }
+        catch (...)
+        {
+            try
+            {
+                Support::ILogger* const log =
+                    DriverSingleton::HasInstance() ? DriverSingleton::GetInstanceUnlocked()->GetDriverLog() : nullptr;
+                KELVO_LOG_CURRENT_EXCEPTION(log, "Kelvo::ODBC", "EventHandlerHelper");
+            }
+            catch (...)
+            {
+                KELVO_TRACE(1, "Exception thrown during %s", "EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");
+            }
+        }
+    }
+
+    void EventHandlerHelper::Start(int in_event, void* in_context)
+    {
+        m_handler = DriverSingleton::GetInstanceUnlocked()->GetEventHandler();
+        if (nullptr != m_handler)
+        {
+            m_handler(in_event, in_context);
+        }
+    }
+
+    void EventHandlerHelper::StartEnvironmentFunction(DSI::IEnvironment* in_environment)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_environment, "%s", "in_environment");
+        Start(EVENT_ENVIRONMENT_FUNCTION, in_environment);
+    }
+
+    void EventHandlerHelper::StartConnectionFunction(DSI::IConnection* in_connection)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_connection, "%s", "in_connection");
+        Start(EVENT_CONNECTION_FUNCTION, in_connection);
+    }
+
+    void EventHandlerHelper::StartStatementFunction(DSI::IStatement* in_statement)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_statement, "%s", "in_statement");
+        Start(EVENT_STATEMENT_FUNCTION, in_statement);
+    }
+}

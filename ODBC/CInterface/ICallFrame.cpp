@@ -1,0 +1,31 @@
+#include "ODBC/CInterface/ICallFrame.h"
+
+#include <atomic>
+
+#include "ODBC/CInterface/DefaultCallFrame.h"
+
+namespace Kelvo::ODBC
+{
+    namespace
+    {
+        // Never destroyed: exports may run while the process exits.
+        std::atomic<ICallFrame*> s_installedFrame{nullptr};
+
+        ICallFrame& DefaultFrame()
+        {
+            static auto* const s_frame = new DefaultCallFrame();
+            return *s_frame;
+        }
+    }
+
+    ICallFrame& GetCallFrame()
+    {
+        ICallFrame* const installed = s_installedFrame.load(std::memory_order_acquire);
+        return (nullptr == installed) ? DefaultFrame() : *installed;
+    }
+
+    ICallFrame* SetCallFrame(ICallFrame* in_frame)
+    {
+        return s_installedFrame.exchange(in_frame, std::memory_order_acq_rel);
+    }
+}

@@ -1,0 +1,903 @@
+#include "ODBC/ODBCDiagnostics/DiagManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "DSI/DynamicFunction.h"
+#include "DSI/IResult.h"
+#include "ODBC/CInterface/KelvoWStringHelper.h"
+#include "ODBC/ODBCDiagnostics/DataWarningOrError.h"
+#include "ODBC/ODBCDiagnostics/IParameterSetMapper.h"
+#include "ODBC/ODBCDiagnostics/SQLStateTables.h"
+#include "Support/Assertions.h"
+#include "Support/LocalizableString.h"
+#include "Support/MessageComponents.h"
+#include "Support/PlatformAbstraction/KelvoSettingReader.h"
+#include "tools/kelvo_trace.h"
+
+namespace Kelvo::ODBC
+{
+    using Support::CriticalSectionLock;
+    using Support::DiagState;
+    using Support::ErrorException;
+    using Support::kelvo_wstring;
+    using Support::LocalizableString;
+    using Support::SQLState;
+
+    namespace
+    {
+        const kelvo_wstring& TruncationWarningKey()
+        {
+            static const auto* const s_key = new kelvo_wstring(u"StrRightTruncWarn");
+            return *s_key;
+        }
+
+        bool IsTruncationWarning(std::int32_t in_componentId, const kelvo_wstring& in_messageKey)
+        {
+            return (Support::ODBC_ERROR == in_componentId) && (in_messageKey == TruncationWarningKey());
+        }
+
+        /// Header fields are answered whatever the record number.
+        bool IsHeaderField(SQLSMALLINT in_diagIdentifier)
+        {
+            switch (in_diagIdentifier)
+            {
+                case SQL_DIAG_NUMBER:
+                case SQL_DIAG_ROW_COUNT:
+                case SQL_DIAG_DYNAMIC_FUNCTION:
+                case SQL_DIAG_DYNAMIC_FUNCTION_CODE:
+                case SQL_DIAG_CURSOR_ROW_COUNT:
+                    return true;
+                default:
+                    return false;
+            }
+        }
+
+        template <typename T>
+        void WriteInteger(SQLPOINTER out_buffer, T in_value)
+        {
+            if (nullptr != out_buffer)
+            {
+                *static_cast<T*>(out_buffer) = in_value;
+            }
+        }
+
+        /// The count as SQLLEN, or -1 when it does not fit.
+        std::int64_t ToRowCount(std::uint64_t in_count)
+        {
+            if (in_count > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            {
+                KELVO_TRACE(2, "Rowcount truncated, originally %llu", static_cast<unsigned long long>(in_count));
+                return -1;
+            }
+            return static_cast<std::int64_t>(in_count);
+        }
+    }
+
+    DiagManager::DiagManager(
+        Support::SharedPtr<DSI::DSIMessageSource> in_messageSource,
+        const kelvo_wstring& in_serverName,
+        const kelvo_wstring& in_connectionName)
+        : m_dynamicFunction(DSI::DynamicFunction::GetEmpty().m_text),
+          m_dynamicFunctionCode(DSI::DynamicFunction::GetEmpty().m_code),
+          m_serverName(in_serverName),
+          m_connectionName(in_connectionName),
+          m_locale(Support::KelvoSettingReader::GetDriverLocale()),
+          m_messageSource(std::move(in_messageSource))
+    {
+    }
+
+    DiagManager::~DiagManager() = default;
+
+    const kelvo_string& DiagManager::GetLocale() const
+    {
+        CriticalSectionLock lock(m_lock);
+        return m_locale;
+    }
+
+    void DiagManager::SetLocale(const kelvo_string& in_locale)
+    {
+        CriticalSectionLock lock(m_lock);
+        if (in_locale != m_locale)
+        {
+            m_locale = in_locale;
+            m_truncationWarningCached = false;
+        }
+    }
+
+    // Errors ---------------------------------------------------------------------------------
+
+    void DiagManager::PostError(const ErrorException& in_error)
+    {
+        PostException(true, in_error, in_error.GetDiagState(), in_error.GetCustomState());
+    }
+
+    void DiagManager::PostError(
+        SQLState in_customState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        PostError(ErrorException(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber));
+    }
+
+    void DiagManager::PostError(
+        SQLState in_customState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        const std::vector<LocalizableString>& in_messageParams,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        PostError(ErrorException(
+            in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber));
+    }
+
+    void DiagManager::PostError(
+        DiagState in_diagState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        PostError(ErrorException(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber));
+    }
+
+    void DiagManager::PostError(
+        DiagState in_diagState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        const std::vector<LocalizableString>& in_messageParams,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        PostError(ErrorException(
+            in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber));
+    }
+
+    void DiagManager::PostErrorText(
+        SQLState in_customState,
+        const kelvo_wstring& in_text,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        PostText(true, Support::DIAG_GENERAL_ERROR, in_customState, 0, in_text, in_rowNumber, in_columnNumber);
+    }
+
+    void DiagManager::PostErrorText(
+        DiagState in_diagState,
+        const kelvo_wstring& in_text,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        PostText(true, in_diagState, SQLState(), 0, in_text, in_rowNumber, in_columnNumber);
+    }
+
+    // Warnings -------------------------------------------------------------------------------
+
+    void DiagManager::PostWarning(const ErrorException& in_warning, DiagState in_diagState)
+    {
+        PostException(false, in_warning, in_diagState, in_warning.GetCustomState());
+    }
+
+    void DiagManager::PostWarningText(
+        DiagState in_diagState,
+        const kelvo_wstring& in_text,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        PostText(false, in_diagState, SQLState(), 0, in_text, in_rowNumber, in_columnNumber);
+    }
+
+    void DiagManager::PostWarningText(
+        SQLState in_customState,
+        const kelvo_wstring& in_text,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        PostText(false, Support::DIAG_GENERAL_WARNING, in_customState, 0, in_text, in_rowNumber, in_columnNumber);
+    }
+
+    void DiagManager::PostWarning(
+        SQLState in_customState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        PostKeyedWarning(
+            Support::DIAG_GENERAL_WARNING, in_customState, in_componentId, in_messageKey, {}, in_rowNumber,
+            in_columnNumber);
+    }
+
+    void DiagManager::PostWarning(
+        SQLState in_customState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        const std::vector<LocalizableString>& in_messageParams,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        PostKeyedWarning(
+            Support::DIAG_GENERAL_WARNING, in_customState, in_componentId, in_messageKey, in_messageParams,
+            in_rowNumber, in_columnNumber);
+    }
+
+    void DiagManager::PostWarning(
+        DiagState in_diagState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        const std::vector<LocalizableString>& in_messageParams,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        PostKeyedWarning(
+            in_diagState, SQLState(), in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber);
+    }
+
+    void DiagManager::PostWarning(const ErrorException& in_warning)
+    {
+        PostException(false, in_warning, in_warning.GetDiagState(), in_warning.GetCustomState());
+    }
+
+    void DiagManager::PostWarning(
+        DiagState in_diagState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        PostKeyedWarning(in_diagState, SQLState(), in_componentId, in_messageKey, {}, in_rowNumber, in_columnNumber);
+    }
+
+    void DiagManager::PostDataWarningOrError(const DataWarningOrError& in_diagnostic)
+    {
+        if (in_diagnostic.IsError())
+        {
+            PostError(in_diagnostic);
+            return;
+        }
+        if (in_diagnostic.HasPreformattedMessage())
+        {
+            PostText(
+                false, in_diagnostic.GetDiagState(), in_diagnostic.GetCustomState(),
+                in_diagnostic.GetNativeErrorCode(), in_diagnostic.GetMessageText(), in_diagnostic.GetRowNumber(),
+                in_diagnostic.GetColumnNumber());
+            return;
+        }
+        if (IsTruncationWarning(in_diagnostic.GetComponentId(), in_diagnostic.GetLocalizableDiagnostic().GetMessageKey()))
+        {
+            PostKeyedWarning(
+                in_diagnostic.GetDiagState(), in_diagnostic.GetCustomState(), in_diagnostic.GetComponentId(),
+                TruncationWarningKey(), {}, in_diagnostic.GetRowNumber(), in_diagnostic.GetColumnNumber());
+            return;
+        }
+        PostWarning(in_diagnostic);
+    }
+
+    void DiagManager::PostText(
+        bool in_isError,
+        DiagState in_diagState,
+        SQLState in_customState,
+        std::int32_t in_nativeErrorCode,
+        const kelvo_wstring& in_text,
+        std::int64_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        CriticalSectionLock lock(m_lock);
+        PostDiagnostic(
+            in_isError, in_rowNumber, in_columnNumber, in_diagState, in_customState, in_nativeErrorCode, in_text, true);
+    }
+
+    void DiagManager::PostCurrentException()
+    {
+        try
+        {
+            throw;
+        }
+        catch (const ErrorException& in_error)
+        {
+            PostError(in_error);
+        }
+        catch (const std::bad_alloc&)
+        {
+            PostError(Support::DIAG_MEM_ALLOC_ERR, Support::ODBC_ERROR, kelvo_wstring(u"MemAllocErr"), -1, -1);
+        }
+        catch (...)
+        {
+            PostError(
+                Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"GenErr1"),
+                {LocalizableString(Support::GetCurrentExceptionMessage())}, -1, -1);
+        }
+    }
+
+    void DiagManager::OnWarningPosted()
+    {
+        SetPostedFlag(POSTED_WARNING);
+    }
+
+    void DiagManager::OnCancelTreatedAsCloseCursor()
+    {
+        KELVO_ASSERT_MSG(IsODBCVersion(SQL_OV_ODBC2), "%s", "IsODBCVersion(SQL_OV_ODBC2)");
+        PostWarning(
+            Support::DIAG_CANCEL_TREATED_AS_CLOSE, Support::ODBC_ERROR, kelvo_wstring(u"CancelTreatedAsCloseWarn"), -1,
+            -1);
+    }
+
+    // Posting --------------------------------------------------------------------------------
+
+    void DiagManager::PostException(bool in_isError, const ErrorException& in_exception, DiagState in_diagState, SQLState in_sqlState)
+    {
+        CriticalSectionLock lock(m_lock);
+        kelvo_wstring text;
+        std::int32_t nativeErrorCode = 0;
+        try
+        {
+            text = in_exception.GetLocalizedMessage(m_messageSource.Get(), m_locale);
+            nativeErrorCode = in_exception.GetNativeErrorCode();
+        }
+        catch (...)
+        {
+            // The diagnostic must not be lost because its message file is missing or broken:
+            // report the unformatted description (key, component and parameters) instead.
+            KELVO_TRACE(1, "Message lookup failed for a posted diagnostic; reporting its unformatted text");
+            text = in_exception.GetMessageText();
+            nativeErrorCode = -1;
+        }
+        PostDiagnostic(
+            in_isError, in_exception.GetRowNumber(), in_exception.GetColumnNumber(), in_diagState, in_sqlState,
+            nativeErrorCode, text, true);
+    }
+
+    void DiagManager::PostKeyedWarning(
+        DiagState in_diagState,
+        SQLState in_customState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        const std::vector<LocalizableString>& in_messageParams,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        if (IsTruncationWarning(in_componentId, in_messageKey))
+        {
+            CriticalSectionLock lock(m_lock);
+            GetTruncationWarning();
+            PostDiagnostic(
+                false, in_rowNumber, in_columnNumber, in_diagState, in_customState, m_truncationWarningNativeCode,
+                m_truncationWarning, false);
+            return;
+        }
+        const ErrorException warning =
+            in_customState.IsSet()
+                ? ErrorException(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber)
+                : ErrorException(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber);
+        PostException(false, warning, in_diagState, in_customState);
+    }
+
+    void DiagManager::GetTruncationWarning()
+    {
+        if (m_truncationWarningCached)
+        {
+            return;
+        }
+        try
+        {
+            m_messageSource->LoadMessage(
+                m_locale, TruncationWarningKey(), Support::ODBC_ERROR, m_truncationWarning, m_truncationWarningNativeCode);
+        }
+        catch (...)
+        {
+            m_truncationWarning = kelvo_wstring(u"String data, right truncated.");
+            m_truncationWarningNativeCode = -1;
+        }
+        m_truncationWarningCached = true;
+        if (-1 == m_truncationWarningNativeCode)
+        {
+            // The message files lack the text: say so once, beside the first warning.
+            PostDiagnostic(false, -1, -1, Support::DIAG_GENERAL_WARNING, SQLState(), -1, m_truncationWarning, true);
+        }
+    }
+
+    DiagRecord* DiagManager::TakeRecord()
+    {
+        if (m_pool.empty())
+        {
+            m_records.push_back(std::make_unique<DiagRecord>());
+        }
+        else
+        {
+            m_records.push_back(std::move(m_pool.back()));
+            m_pool.pop_back();
+        }
+        return m_records.back().get();
+    }
+
+    void DiagManager::PostDiagnostic(
+        bool in_isError,
+        std::int64_t in_rowNumber,
+        std::int32_t in_columnNumber,
+        DiagState in_diagState,
+        SQLState in_sqlState,
+        std::int32_t in_nativeErrorCode,
+        const kelvo_wstring& in_text,
+        bool in_copyText)
+    {
+        SQLState state = in_sqlState.IsSet() ? in_sqlState : SQLState(in_diagState);
+        if (IsODBCVersion(SQL_OV_ODBC2) && !IsODBCVersion(SQL_OV_ODBC3))
+        {
+            state = SQLStateTables::MapToODBC2(state);
+        }
+        if (KELVO_TRACE_ENABLED())
+        {
+            KELVO_TRACE(
+                3, "Row=%lld Column=%d DiagState=%d SQLState=%s NativeErrorCode=%d Message=%s",
+                static_cast<long long>(in_rowNumber), in_columnNumber, static_cast<int>(in_diagState),
+                state.GetCString(), in_nativeErrorCode, in_text.GetAsUTF8().c_str());
+        }
+
+        const std::size_t previousCount = m_records.size();
+        DiagRecord* record = nullptr;
+        try
+        {
+            record = TakeRecord();
+            KELVO_ASSERT_MSG(record == m_records.back().get(), "%s", "record == m_records.back()");
+            std::int64_t rowNumber = in_rowNumber;
+            if ((nullptr != m_parameterSetMapper) && (rowNumber > 0))
+            {
+                rowNumber = m_parameterSetMapper->MapDSIIParameterSetToApplicationParameterSet(rowNumber);
+            }
+            record->m_rowNumber = rowNumber;
+            record->m_columnNumber = in_columnNumber;
+            record->m_diagState = in_diagState;
+            record->m_sqlState = state;
+            record->m_nativeErrorCode = in_nativeErrorCode;
+            if (in_copyText)
+            {
+                record->m_messageText = nullptr;
+                record->m_ownText = in_text;
+                record->m_messageText = &record->m_ownText;
+            }
+            else
+            {
+                record->m_messageText = &in_text;
+            }
+        }
+        catch (...)
+        {
+            if (m_records.size() > previousCount)
+            {
+                m_pool.push_back(std::move(m_records.back()));
+                m_records.pop_back();
+            }
+            throw;
+        }
+        m_isSorted = false;
+
+        if (SetPostedFlag(in_isError ? POSTED_ERROR : POSTED_WARNING))
+        {
+            KELVO_TRACE(
+                3, "%s", in_isError ? "Error posted (First on this object since last Clear())"
+                                    : "Warning posted (First on this object since last Clear())");
+        }
+    }
+
+    bool DiagManager::SetPostedFlag(std::uint32_t in_flag)
+    {
+        std::uint32_t previous = m_postedFlags.load(std::memory_order_relaxed);
+        while (!m_postedFlags.compare_exchange_weak(previous, previous | in_flag, std::memory_order_acq_rel))
+        {
+        }
+        return 0 == (previous & in_flag);
+    }
+
+    // Call and result life -------------------------------------------------------------------
+
+    void DiagManager::Clear()
+    {
+        CriticalSectionLock lock(m_lock);
+        try
+        {
+            m_pool.reserve(m_pool.size() + m_records.size());
+            for (auto& record : m_records)
+            {
+                m_pool.push_back(std::move(record));
+            }
+        }
+        catch (...)
+        {
+            KELVO_TRACE(1, "Could not return diagnostic records to the pool");
+        }
+        m_records.clear();
+        m_isSorted = true;
+        m_postedFlags.store(0, std::memory_order_release);
+    }
+
+    void DiagManager::ResetResultHeader()
+    {
+        CriticalSectionLock lock(m_lock);
+        m_rowCount = 0;
+        m_cursorRowCount = 0;
+        m_dynamicFunction = DSI::DynamicFunction::GetEmpty().m_text;
+        m_dynamicFunctionCode = DSI::DynamicFunction::GetEmpty().m_code;
+    }
+
+    void DiagManager::OnNewResult(DSI::IResult& in_result)
+    {
+        CriticalSectionLock lock(m_lock);
+        const DSI::DynamicFunction& function = in_result.GetDynamicFunction();
+        m_dynamicFunction = function.m_text;
+        m_dynamicFunctionCode = function.m_code;
+
+        std::uint64_t count = 0;
+        const std::int64_t rowCount = in_result.GetRowCount(count) ? ToRowCount(count) : -1;
+        switch (in_result.GetResultType())
+        {
+            case DSI::ROW_COUNT:
+                m_rowCount = rowCount;
+                m_cursorRowCount = -1;
+                break;
+            case DSI::RESULT_SET:
+                m_cursorRowCount = rowCount;
+                m_rowCount = -1;
+                break;
+            default:
+                KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(in_result.GetResultType()));
+        }
+    }
+
+    void DiagManager::CopyDiagnosticsTo(DiagManager& out_target)
+    {
+        KELVO_ASSERT_MSG(&out_target != this, "%s", "&out_target != this");
+        std::vector<std::unique_ptr<DiagRecord>> copies;
+        {
+            CriticalSectionLock lock(m_lock);
+            copies.reserve(m_records.size());
+            for (const auto& record : m_records)
+            {
+                KELVO_ASSERT_MSG(record != nullptr, "%s", "record != nullptr");
+                auto copy = std::make_unique<DiagRecord>(*record);
+                if (record->m_messageText == &record->m_ownText)
+                {
+                    copy->m_messageText = &copy->m_ownText;
+                }
+                else
+                {
+                    KELVO_ASSERT_MSG(m_truncationWarningCached, "%s", "m_truncationWarningCached");
+                    KELVO_ASSERT_MSG(
+                        record->m_messageText == &m_truncationWarning, "%s",
+                        "record->m_messageText == &m_truncationWarning");
+                    copy->m_messageText = nullptr;
+                }
+                copies.push_back(std::move(copy));
+            }
+        }
+
+        const std::uint32_t flags = GetPostedFlags();
+        {
+            CriticalSectionLock lock(out_target.m_lock);
+            const std::size_t previousCount = out_target.m_records.size();
+            try
+            {
+                for (auto copy = copies.rbegin(); copy != copies.rend(); ++copy)
+                {
+                    if (nullptr == (*copy)->m_messageText)
+                    {
+                        out_target.GetTruncationWarning();
+                        (*copy)->m_messageText = &out_target.m_truncationWarning;
+                    }
+                    out_target.m_records.push_back(std::move(*copy));
+                }
+            }
+            catch (...)
+            {
+                out_target.m_records.resize(previousCount);
+                throw;
+            }
+            out_target.m_isSorted = false;
+        }
+        if (0 != (flags & POSTED_WARNING))
+        {
+            out_target.SetPostedFlag(POSTED_WARNING);
+        }
+        if (0 != (flags & POSTED_ERROR))
+        {
+            out_target.SetPostedFlag(POSTED_ERROR);
+        }
+    }
+
+    bool DiagManager::HasSQLState(SQLState in_state)
+    {
+        const SQLState wanted =
+            (IsODBCVersion(SQL_OV_ODBC3)) ? in_state : SQLStateTables::MapToODBC2(in_state);
+        CriticalSectionLock lock(m_lock);
+        return std::any_of(m_records.begin(), m_records.end(), [&wanted](const auto& in_record) {
+            return in_record->m_sqlState == wanted;
+        });
+    }
+
+    bool DiagManager::IsODBCVersion(std::int32_t in_version) const
+    {
+        const std::int32_t version = m_odbcVersion.load(std::memory_order_acquire);
+        switch (in_version)
+        {
+            case SQL_OV_ODBC2:
+                return (SQL_OV_ODBC2 == version) || (SQL_OV_ODBC3 == version) || (SQL_OV_ODBC3_80 == version);
+            case SQL_OV_ODBC3:
+                return (SQL_OV_ODBC3 == version) || (SQL_OV_ODBC3_80 == version);
+            case SQL_OV_ODBC3_80:
+                return SQL_OV_ODBC3_80 == version;
+            default:
+                return false;
+        }
+    }
+
+    void DiagManager::SetODBCVersion(std::int32_t in_version)
+    {
+        if ((SQL_OV_ODBC2 != in_version) && (SQL_OV_ODBC3 != in_version) && (SQL_OV_ODBC3_80 != in_version))
+        {
+            throw ErrorException(Support::DIAG_INVALID_ATTR_VAL, Support::ODBC_ERROR, kelvo_wstring(u"InvalidAttrVal"));
+        }
+        m_odbcVersion.store(in_version, std::memory_order_release);
+    }
+
+    std::int32_t DiagManager::GetODBCVersion() const
+    {
+        return m_odbcVersion.load(std::memory_order_acquire);
+    }
+
+    void DiagManager::RegisterParameterSetMapper(IParameterSetMapper* in_mapper)
+    {
+        CriticalSectionLock lock(m_lock);
+        KELVO_ASSERT_MSG(
+            nullptr == m_parameterSetMapper, "%s", "Calling RegisterParameterSetMapper() when a mapper is already registered!");
+        m_parameterSetMapper = in_mapper;
+    }
+
+    void DiagManager::UnregisterParameterSetMapper(IParameterSetMapper* in_mapper)
+    {
+        CriticalSectionLock lock(m_lock);
+        if (in_mapper != m_parameterSetMapper)
+        {
+            std::fprintf(stderr, "Unregistering mapper which wasn't registered!\n");
+            std::fflush(stderr);
+            std::abort();
+        }
+        m_parameterSetMapper = nullptr;
+    }
+
+    Support::SharedPtr<DSI::DSIMessageSource> DiagManager::GetMessageSource() const
+    {
+        return m_messageSource;
+    }
+
+    std::size_t DiagManager::GetNumberOfRecords()
+    {
+        CriticalSectionLock lock(m_lock);
+        return m_records.size();
+    }
+
+    // Queries --------------------------------------------------------------------------------
+
+    void DiagManager::SortRecords()
+    {
+        if (m_isSorted)
+        {
+            return;
+        }
+        if (m_records.size() >= 2)
+        {
+            for (auto& record : m_records)
+            {
+                record->ComputeRank();
+            }
+            // Stable: records equal in row and rank keep the order they were posted in.
+            std::stable_sort(m_records.begin(), m_records.end(), [](const auto& in_left, const auto& in_right) {
+                if (in_left->m_rowNumber != in_right->m_rowNumber)
+                {
+                    return in_left->m_rowNumber < in_right->m_rowNumber;
+                }
+                return in_left->m_rank > in_right->m_rank;
+            });
+        }
+        m_isSorted = true;
+    }
+
+    bool DiagManager::ExtractString(
+        const kelvo_wstring& in_text,
+        SQLPOINTER out_buffer,
+        SQLSMALLINT in_bufferLength,
+        SQLSMALLINT* out_length)
+    {
+        bool truncated = false;
+        KelvoWStringHelper::DoExtract<SQLSMALLINT>(in_text, false, out_buffer, in_bufferLength, out_length, nullptr, &truncated);
+        KELVO_TRACE(
+            4, "Str=\"%s\" Buf=%p BufLen=%d LenInBytes=%s Truncated=%s", in_text.GetAsUTF8().c_str(), out_buffer,
+            static_cast<int>(in_bufferLength), "true", truncated ? "true" : "false");
+        KELVO_TRACE(4, "outLen=%d", (nullptr == out_length) ? -1 : static_cast<int>(*out_length));
+        return truncated;
+    }
+
+    SQLRETURN DiagManager::SQLGetDiagFieldW(
+        SQLSMALLINT in_recNumber,
+        SQLSMALLINT in_diagIdentifier,
+        SQLPOINTER out_diagInfo,
+        SQLSMALLINT in_bufferLength,
+        SQLSMALLINT* out_stringLength)
+    {
+        try
+        {
+            CriticalSectionLock lock(m_lock);
+            bool truncated = false;
+            if (IsHeaderField(in_diagIdentifier))
+            {
+                switch (in_diagIdentifier)
+                {
+                    case SQL_DIAG_NUMBER:
+                    {
+                        const auto count = static_cast<SQLINTEGER>(
+                            std::min<std::size_t>(m_records.size(), static_cast<std::size_t>(MAX_REPORTED_RECORDS)));
+                        KELVO_TRACE(4, "Reporting %ld records", static_cast<long>(count));
+                        WriteInteger<SQLINTEGER>(out_diagInfo, count);
+                        break;
+                    }
+                    case SQL_DIAG_ROW_COUNT:
+                        WriteInteger<SQLLEN>(out_diagInfo, static_cast<SQLLEN>(m_rowCount));
+                        break;
+                    case SQL_DIAG_CURSOR_ROW_COUNT:
+                        WriteInteger<SQLLEN>(out_diagInfo, static_cast<SQLLEN>(m_cursorRowCount));
+                        break;
+                    case SQL_DIAG_DYNAMIC_FUNCTION_CODE:
+                        WriteInteger<SQLINTEGER>(out_diagInfo, m_dynamicFunctionCode);
+                        break;
+                    default:
+                        if (in_bufferLength < 0)
+                        {
+                            throw ErrorException(
+                                Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"NoBinaryDiagFields"));
+                        }
+                        truncated = ExtractString(
+                            m_dynamicFunction.IsNull() ? kelvo_wstring::GetEmptyString() : m_dynamicFunction,
+                            out_diagInfo, in_bufferLength, out_stringLength);
+                        break;
+                }
+                return truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+            }
+
+            if (in_recNumber < 1)
+            {
+                return SQL_ERROR;
+            }
+            if (static_cast<std::size_t>(in_recNumber) > m_records.size())
+            {
+                return SQL_NO_DATA;
+            }
+            SortRecords();
+            KELVO_ASSERT_MSG(
+                (in_recNumber > 0) && (static_cast<std::size_t>(in_recNumber) <= m_records.size()), "%s",
+                "(in_recNumber > 0) && (static_cast<kelvo_size_t>(in_recNumber) <= m_records.size())");
+            const DiagRecord& record = *m_records[static_cast<std::size_t>(in_recNumber) - 1];
+
+            const kelvo_wstring* text = nullptr;
+            kelvo_wstring computed;
+            switch (in_diagIdentifier)
+            {
+                case SQL_DIAG_NATIVE:
+                    WriteInteger<SQLINTEGER>(out_diagInfo, record.m_nativeErrorCode);
+                    return SQL_SUCCESS;
+                case SQL_DIAG_ROW_NUMBER:
+                    WriteInteger<SQLLEN>(out_diagInfo, static_cast<SQLLEN>(record.m_rowNumber));
+                    return SQL_SUCCESS;
+                case SQL_DIAG_COLUMN_NUMBER:
+                    WriteInteger<SQLINTEGER>(out_diagInfo, record.m_columnNumber);
+                    return SQL_SUCCESS;
+                case SQL_DIAG_SQLSTATE:
+                    computed = kelvo_wstring(record.m_sqlState.GetCString());
+                    text = &computed;
+                    break;
+                case SQL_DIAG_MESSAGE_TEXT:
+                    text = record.m_messageText;
+                    break;
+                case SQL_DIAG_CLASS_ORIGIN:
+                    text = &SQLStateTables::GetClassOrigin(record.m_sqlState);
+                    break;
+                case SQL_DIAG_SUBCLASS_ORIGIN:
+                    text = &SQLStateTables::GetSubclassOrigin(record.m_diagState);
+                    break;
+                case SQL_DIAG_CONNECTION_NAME:
+                    text = &m_connectionName;
+                    break;
+                case SQL_DIAG_SERVER_NAME:
+                    text = &m_serverName;
+                    break;
+                default:
+                    throw ErrorException(
+                        Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"InvalidDiagIdent"),
+                        {LocalizableString(kelvo_wstring(std::to_string(in_diagIdentifier)))});
+            }
+            if (in_bufferLength < 0)
+            {
+                throw ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"NoBinaryDiagFields"));
+            }
+            truncated = ExtractString(
+                (nullptr == text) ? kelvo_wstring::GetEmptyString() : *text, out_diagInfo, in_bufferLength,
+                out_stringLength);
+            return truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+        }
+        catch (const std::exception& in_exception)
+        {
+            KELVO_TRACE(1, "SQLGetDiagFieldW failed: %s", in_exception.what());
+        }
+        catch (...)
+        {
+            KELVO_TRACE(1, "SQLGetDiagFieldW failed with an unknown exception");
+        }
+        return SQL_ERROR;
+    }
+
+    SQLRETURN DiagManager::SQLGetDiagRecW(
+        SQLSMALLINT in_recNumber,
+        SQLWCHAR* out_sqlState,
+        SQLINTEGER* out_nativeError,
+        SQLWCHAR* out_messageText,
+        SQLSMALLINT in_bufferLength,
+        SQLSMALLINT* out_textLength)
+    {
+        try
+        {
+            CriticalSectionLock lock(m_lock);
+            if (in_recNumber <= 0)
+            {
+                KELVO_TRACE(2, "RecNumber == %d <= 0", static_cast<int>(in_recNumber));
+                return SQL_ERROR;
+            }
+            const std::size_t reported =
+                std::min<std::size_t>(m_records.size(), static_cast<std::size_t>(MAX_REPORTED_RECORDS));
+            if (static_cast<std::size_t>(in_recNumber) > reported)
+            {
+                if (static_cast<std::size_t>(in_recNumber) > reported + 1)
+                {
+                    KELVO_TRACE(
+                        2, "Attempted to retrieve (1-based) record %d even though only %d reported",
+                        static_cast<int>(in_recNumber), static_cast<int>(reported));
+                }
+                return SQL_NO_DATA;
+            }
+            KELVO_TRACE(4, "RecNumber == %d", static_cast<int>(in_recNumber));
+            SortRecords();
+            const DiagRecord& record = *m_records[static_cast<std::size_t>(in_recNumber) - 1];
+            if (nullptr != out_nativeError)
+            {
+                *out_nativeError = record.m_nativeErrorCode;
+            }
+            if (nullptr != out_sqlState)
+            {
+                bool stateTruncated = false;
+                KelvoWStringHelper::DoExtract<SQLSMALLINT>(
+                    kelvo_wstring(record.m_sqlState.GetCString()), true, out_sqlState, 6, nullptr, nullptr,
+                    &stateTruncated);
+            }
+            bool truncated = false;
+            if ((nullptr != out_messageText) || (nullptr != out_textLength))
+            {
+                const kelvo_wstring& text =
+                    (nullptr == record.m_messageText) ? kelvo_wstring::GetEmptyString() : *record.m_messageText;
+                KelvoWStringHelper::DoExtract<SQLSMALLINT>(
+                    text, true, out_messageText, in_bufferLength, out_textLength, nullptr, &truncated);
+            }
+            return truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+        }
+        catch (const std::exception& in_exception)
+        {
+            KELVO_TRACE(1, "SQLGetDiagRecW failed: %s", in_exception.what());
+        }
+        catch (...)
+        {
+            KELVO_TRACE(1, "SQLGetDiagRecW failed with an unknown exception");
+        }
+        return SQL_ERROR;
+    }
+}

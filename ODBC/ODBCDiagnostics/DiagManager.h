@@ -1,0 +1,314 @@
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "DSI/DSIMessageSource.h"
+#include "ODBC/ODBCDiagnostics/DiagRecord.h"
+#include "Support/IWarningListener.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/SharedPtr.h"
+
+namespace Kelvo::DSI
+{
+    class IResult;
+}
+
+namespace Kelvo::ODBC
+{
+    class DataWarningOrError;
+    class IParameterSetMapper;
+
+    /// The ODBC behaviour versions a diagnostics area reports for.
+    enum ODBCBehaviourVersion : std::int32_t
+    {
+        ODBC_BEHAVIOUR_2 = SQL_OV_ODBC2,
+        ODBC_BEHAVIOUR_3 = SQL_OV_ODBC3,
+        ODBC_BEHAVIOUR_3_80 = SQL_OV_ODBC3_80
+    };
+
+    /// The diagnostics area of one handle (environment, connection, statement, descriptor):
+    /// the header of the last result and the status records posted during the current ODBC
+    /// call, with their SQLSTATEs, native codes, localized texts, rows and columns. It
+    /// answers SQLGetDiagRec and SQLGetDiagField for its handle and is the warning listener
+    /// of the handle's DSI object.
+    ///
+    /// Texts are looked up in the message files, in the area's locale, when a record is
+    /// posted. Records stay until the next call on the handle clears them, so the driver
+    /// manager and the application can both read them.
+    ///
+    /// One re-entrant lock guards everything but the posted flags, which change only by
+    /// compare-and-swap so that a caller may test them after the lock is released.
+    class DiagManager : public Support::IWarningListener
+    {
+    public:
+        /// Bits of the posted flags.
+        static constexpr std::uint32_t POSTED_WARNING = 1;
+        static constexpr std::uint32_t POSTED_ERROR = 2;
+
+        /// The most records SQL_DIAG_NUMBER reports.
+        static constexpr std::int32_t MAX_REPORTED_RECORDS = 32766;
+
+        /// The locale starts as the driver-wide DriverLocale setting.
+        DiagManager(
+            Support::SharedPtr<DSI::DSIMessageSource> in_messageSource,
+            const Support::kelvo_wstring& in_serverName = Support::kelvo_wstring::GetEmptyString(),
+            const Support::kelvo_wstring& in_connectionName = Support::kelvo_wstring::GetEmptyString());
+
+        ~DiagManager() override;
+
+        DiagManager(const DiagManager&) = delete;
+        DiagManager& operator=(const DiagManager&) = delete;
+
+        // IWarningListener --------------------------------------------------------------
+
+        const kelvo_string& GetLocale() const override;
+        void SetLocale(const kelvo_string& in_locale) override;
+
+        void PostError(const Support::ErrorException& in_error) override;
+        void PostError(
+            Support::SQLState in_customState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber) override;
+        void PostError(
+            Support::SQLState in_customState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            const std::vector<Support::LocalizableString>& in_messageParams,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber) override;
+        void PostError(
+            Support::DiagState in_diagState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber) override;
+        void PostError(
+            Support::DiagState in_diagState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            const std::vector<Support::LocalizableString>& in_messageParams,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber) override;
+        void PostErrorText(
+            Support::SQLState in_customState,
+            const Support::kelvo_wstring& in_text,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber) override;
+        void PostErrorText(
+            Support::DiagState in_diagState,
+            const Support::kelvo_wstring& in_text,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber) override;
+
+        void PostWarning(const Support::ErrorException& in_warning, Support::DiagState in_diagState) override;
+        void PostWarningText(
+            Support::DiagState in_diagState,
+            const Support::kelvo_wstring& in_text,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber) override;
+        void PostWarningText(
+            Support::SQLState in_customState,
+            const Support::kelvo_wstring& in_text,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber) override;
+        void PostWarning(
+            Support::SQLState in_customState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber) override;
+        void PostWarning(
+            Support::SQLState in_customState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            const std::vector<Support::LocalizableString>& in_messageParams,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber) override;
+        void PostWarning(
+            Support::DiagState in_diagState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            const std::vector<Support::LocalizableString>& in_messageParams,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber) override;
+        void PostWarning(const Support::ErrorException& in_warning) override;
+        void PostWarning(
+            Support::DiagState in_diagState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber) override;
+
+        // The area's own operations -----------------------------------------------------
+
+        /// Posts an error or a warning, as the diagnostic says it is.
+        void PostDataWarningOrError(const DataWarningOrError& in_diagnostic);
+
+        /// A text with a native code, as a warning or an error of a diagnostic state and an
+        /// optional SQLSTATE (unset: the state's own).
+        void PostText(
+            bool in_isError,
+            Support::DiagState in_diagState,
+            Support::SQLState in_customState,
+            std::int32_t in_nativeErrorCode,
+            const Support::kelvo_wstring& in_text,
+            std::int64_t in_rowNumber,
+            std::int32_t in_columnNumber);
+
+        /// Only inside a catch block: posts the exception being handled as an error, an
+        /// ErrorException as it is, an allocation failure as HY001 "MemAllocErr", anything
+        /// else as HY000 "GenErr1" with its description.
+        void PostCurrentException();
+
+        /// Sets the warning bit only (a warning reported elsewhere).
+        void OnWarningPosted();
+
+        /// The ODBC 2 warning for a cancel that closed a cursor (01S05); only at ODBC 2.
+        void OnCancelTreatedAsCloseCursor();
+
+        /// Starts a new call: every record goes back to the pool and the posted flags are
+        /// cleared. The header is kept.
+        void Clear();
+
+        /// Row count and cursor row count 0, the empty dynamic function.
+        void ResetResultHeader();
+
+        /// The header of a new result: its dynamic function, and its row count as
+        /// SQL_DIAG_ROW_COUNT (a row-count result) or SQL_DIAG_CURSOR_ROW_COUNT (a result
+        /// set), the other -1; a count that is unknown or does not fit SQLLEN reads -1.
+        void OnNewResult(DSI::IResult& in_result);
+
+        /// Appends copies of this area's records (and ORs its posted flags) to another area.
+        void CopyDiagnosticsTo(DiagManager& out_target);
+
+        /// True when a record carries the SQLSTATE, given in ODBC 3 terms.
+        bool HasSQLState(Support::SQLState in_state);
+
+        /// 2 is true at every version, 3 at 3 and 380, 380 only at 380.
+        bool IsODBCVersion(std::int32_t in_version) const;
+
+        /// 2, 3 or 380; anything else throws HY024 "InvalidAttrVal" and changes nothing.
+        void SetODBCVersion(std::int32_t in_version);
+
+        std::int32_t GetODBCVersion() const;
+
+        void RegisterParameterSetMapper(IParameterSetMapper* in_mapper);
+        void UnregisterParameterSetMapper(IParameterSetMapper* in_mapper);
+
+        Support::SharedPtr<DSI::DSIMessageSource> GetMessageSource() const;
+
+        /// POSTED_WARNING and POSTED_ERROR since the last Clear.
+        std::uint32_t GetPostedFlags() const
+        {
+            return m_postedFlags.load(std::memory_order_acquire);
+        }
+
+        bool HasWarning() const
+        {
+            return 0 != (GetPostedFlags() & POSTED_WARNING);
+        }
+
+        bool HasError() const
+        {
+            return 0 != (GetPostedFlags() & POSTED_ERROR);
+        }
+
+        std::size_t GetNumberOfRecords();
+
+        /// One status record: the native code, the SQLSTATE (6 characters with its NUL) and
+        /// the text (in_bufferLength characters). SQL_ERROR for a record number below 1,
+        /// SQL_NO_DATA beyond the records, SQL_SUCCESS_WITH_INFO when the text was cut.
+        SQLRETURN SQLGetDiagRecW(
+            SQLSMALLINT in_recNumber,
+            SQLWCHAR* out_sqlState,
+            SQLINTEGER* out_nativeError,
+            SQLWCHAR* out_messageText,
+            SQLSMALLINT in_bufferLength,
+            SQLSMALLINT* out_textLength);
+
+        /// One header or record field; strings in bytes of SQLWCHAR. SQL_DIAG_ROW_COUNT,
+        /// SQL_DIAG_CURSOR_ROW_COUNT and SQL_DIAG_ROW_NUMBER are SQLLEN, the other integers
+        /// SQLINTEGER.
+        SQLRETURN SQLGetDiagFieldW(
+            SQLSMALLINT in_recNumber,
+            SQLSMALLINT in_diagIdentifier,
+            SQLPOINTER out_diagInfo,
+            SQLSMALLINT in_bufferLength,
+            SQLSMALLINT* out_stringLength);
+
+    private:
+        /// Appends one record. The lock is held.
+        void PostDiagnostic(
+            bool in_isError,
+            std::int64_t in_rowNumber,
+            std::int32_t in_columnNumber,
+            Support::DiagState in_diagState,
+            Support::SQLState in_sqlState,
+            std::int32_t in_nativeErrorCode,
+            const Support::kelvo_wstring& in_text,
+            bool in_copyText);
+
+        /// An exception's text and native code in the area's locale (its own description
+        /// when the message files cannot give one), posted as an error or a warning.
+        void PostException(
+            bool in_isError,
+            const Support::ErrorException& in_exception,
+            Support::DiagState in_diagState,
+            Support::SQLState in_sqlState);
+
+        /// A keyed warning; the ODBC truncation warning shares one cached text.
+        void PostKeyedWarning(
+            Support::DiagState in_diagState,
+            Support::SQLState in_customState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            const std::vector<Support::LocalizableString>& in_messageParams,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber);
+
+        /// Makes sure the truncation warning's text is cached. The lock is held.
+        void GetTruncationWarning();
+
+        /// Sorts the records into reporting order when a post came since. The lock is held.
+        void SortRecords();
+
+        /// Sets a bit of the posted flags; true when it was clear.
+        bool SetPostedFlag(std::uint32_t in_flag);
+
+        DiagRecord* TakeRecord();
+
+        /// A string field into an application buffer (lengths in bytes); true when cut.
+        bool ExtractString(
+            const Support::kelvo_wstring& in_text,
+            SQLPOINTER out_buffer,
+            SQLSMALLINT in_bufferLength,
+            SQLSMALLINT* out_length);
+
+        std::int64_t m_rowCount = 0;
+        std::int64_t m_cursorRowCount = 0;
+        Support::kelvo_wstring m_dynamicFunction;
+        std::int32_t m_dynamicFunctionCode = 0;
+        const Support::kelvo_wstring m_serverName;
+        const Support::kelvo_wstring m_connectionName;
+        kelvo_string m_locale;
+        mutable Support::CriticalSection m_lock;
+        std::vector<std::unique_ptr<DiagRecord>> m_pool;
+        std::vector<std::unique_ptr<DiagRecord>> m_records;
+        Support::SharedPtr<DSI::DSIMessageSource> m_messageSource;
+        IParameterSetMapper* m_parameterSetMapper = nullptr;
+        Support::kelvo_wstring m_truncationWarning;
+        std::int32_t m_truncationWarningNativeCode = -1;
+        bool m_truncationWarningCached = false;
+        std::atomic<std::uint32_t> m_postedFlags{0};
+        bool m_isSorted = true;
+        std::atomic<std::int32_t> m_odbcVersion{ODBC_BEHAVIOUR_3_80};
+    };
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <memory>
+
+#include "ODBC/Task/ODBCTask.h"
+
+namespace Kelvo::Support
+{
+    class ILogger;
+}
+
+namespace Kelvo::ODBC
+{
+    /// The part of a connection or statement that holds its asynchronous task: at most one
+    /// at a time, owned, and a mark while a synchronous call runs on the handle. The task
+    /// runner installs and clears tasks with the handle's task lock held.
+    class ODBCTaskContainer
+    {
+    public:
+        ODBCTaskContainer(const ODBCTaskContainer&) = delete;
+        ODBCTaskContainer& operator=(const ODBCTaskContainer&) = delete;
+
+        /// The handle's logger.
+        virtual Support::ILogger* GetLog() = 0;
+
+        /// A task was installed where none was; nothing by default.
+        virtual void OnTaskStarted();
+
+        /// The task was cleared; nothing by default.
+        virtual void OnTaskFinished();
+
+        /// Replaces the current task (deleting it) and returns the new one. Installing a
+        /// task where none was calls OnTaskStarted, clearing one calls OnTaskFinished,
+        /// replacing one by another calls neither. Not allowed while a synchronous call
+        /// runs (an internal error).
+        ODBCTask* SetTask(std::unique_ptr<ODBCTask> in_task);
+
+        /// The current task, or null.
+        ODBCTask* GetTask() const
+        {
+            return m_task.get();
+        }
+
+        /// Whether the handle's later calls run as asynchronous tasks.
+        bool IsAsynchronous();
+
+        /// Switches the handle's execution mode under the container lock. Asynchronous mode
+        /// while asynchronous execution is disabled driver-wide (DisableOdbcAsyncExecution)
+        /// is logged and refused with HYC00 "SetAsyncEnabNotSupported".
+        void SetExecutionModeAtomic(bool in_asynchronous);
+
+        /// Refuses asynchronous execution while it is disabled driver-wide: logs why (on
+        /// in_log, may be null) and throws HYC00 "SetAsyncEnabNotSupported".
+        static void CheckAsyncExecutionAllowed(Support::ILogger* in_log);
+
+        /// The container lock: guards the task slot and the execution mode.
+        Support::CriticalSection& GetContainerLock()
+        {
+            return m_containerLock;
+        }
+
+        bool IsOperationExecutingSynchronously() const
+        {
+            return m_operationExecutingSynchronously;
+        }
+
+        void SetOperationExecutingSynchronously(bool in_executing)
+        {
+            m_operationExecutingSynchronously = in_executing;
+        }
+
+    protected:
+        ODBCTaskContainer() = default;
+
+        /// Not virtual: the handle objects are deleted as themselves.
+        ~ODBCTaskContainer();
+
+    private:
+        Support::CriticalSection m_containerLock;
+        std::unique_ptr<ODBCTask> m_task;
+        bool m_operationExecutingSynchronously = false;
+        bool m_isAsynchronous = false;
+    };
+}

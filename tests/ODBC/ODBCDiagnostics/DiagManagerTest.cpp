@@ -1,0 +1,303 @@
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "DSI/DSIDriverSingleton.h"
+#include "DSI/IDriver.h"
+#include "DSI/IResult.h"
+#include "DSI/SharedSingletonManager.h"
+#include "ODBC/ODBCDiagnostics/DataWarningOrError.h"
+#include "ODBC/ODBCDiagnostics/DiagManager.h"
+#include "ODBC/ODBCDiagnostics/IParameterSetMapper.h"
+#include "ODBC/ODBCTestSupport.h"
+#include "Support/LocalizableString.h"
+#include "Support/MessageComponents.h"
+#include "Support/PlatformAbstraction/Platform.h"
+
+namespace
+{
+    using Kelvo::ODBC::DataWarningOrError;
+    using Kelvo::ODBC::DiagManager;
+    using Kelvo::Support::kelvo_wstring;
+    using Kelvo::Support::ODBC_ERROR;
+    using ::testing::HasSubstr;
+
+    /// The SDK started with the test driver and the ODBC message file; a fresh area.
+    class DiagManagerTest : public ::testing::Test
+    {
+    protected:
+        DiagManagerTest()
+        {
+            Kelvo::DSI::SharedSingletonManager::Initialize(Kelvo::Support::DriverType::ODBC);
+            m_diagnostics = std::make_unique<DiagManager>(
+                Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource(), kelvo_wstring(u"server"),
+                kelvo_wstring(u"connection"));
+        }
+
+        ~DiagManagerTest() override
+        {
+            m_diagnostics.reset();
+            Kelvo::DSI::SharedSingletonManager::Uninitialize();
+        }
+
+        /// SQLSTATE, native code and text of a record.
+        std::tuple<std::string, SQLINTEGER, std::string> Record(SQLSMALLINT in_number)
+        {
+            SQLWCHAR state[6] = {};
+            SQLINTEGER native = 0;
+            SQLWCHAR text[512] = {};
+            SQLSMALLINT length = 0;
+            EXPECT_EQ(SQL_SUCCESS, m_diagnostics->SQLGetDiagRecW(in_number, state, &native, text, 512, &length));
+            return {KelvoTest::Utf8(state), native, KelvoTest::Utf8(text)};
+        }
+
+        std::string State(SQLSMALLINT in_number)
+        {
+            return std::get<0>(Record(in_number));
+        }
+
+        template <typename T>
+        T Field(SQLSMALLINT in_record, SQLSMALLINT in_field, SQLRETURN in_expected = SQL_SUCCESS)
+        {
+            T value{};
+            EXPECT_EQ(in_expected, m_diagnostics->SQLGetDiagFieldW(in_record, in_field, &value, 0, nullptr));
+            return value;
+        }
+
+        KelvoTest::ODBCDriverEnvironment m_settings;
+        std::unique_ptr<DiagManager> m_diagnostics;
+    };
+
+    TEST_F(DiagManagerTest, AWarningAndAnErrorOnOneRowComeErrorFirstAndRowlessFirstOfAll)
+    {
+        m_diagnostics->PostWarning(Kelvo::Support::DIAG_OPT_VAL_CHANGED, ODBC_ERROR, kelvo_wstring(u"Row"),
+                                   {Kelvo::Support::LocalizableString(kelvo_wstring(u"1"))}, 1, 2);
+        m_diagnostics->PostError(Kelvo::Support::DIAG_GENERAL_ERROR, ODBC_ERROR, kelvo_wstring(u"Row"),
+                                 {Kelvo::Support::LocalizableString(kelvo_wstring(u"1"))}, 1, 3);
+        m_diagnostics->PostWarning(Kelvo::Support::DIAG_STR_RIGHT_TRUNC_WARNING, ODBC_ERROR, kelvo_wstring(u"Row"),
+                                   {Kelvo::Support::LocalizableString(kelvo_wstring(u"1"))}, 1, 4);
+        m_diagnostics->PostError(Kelvo::Support::DIAG_COMM_LINK_FAILURE, ODBC_ERROR, kelvo_wstring(u"Row"), -1, -1);
+
+        EXPECT_TRUE(m_diagnostics->HasWarning());
+        EXPECT_TRUE(m_diagnostics->HasError());
+        EXPECT_EQ(4, Field<SQLINTEGER>(0, SQL_DIAG_NUMBER));
+        EXPECT_EQ("08S01", State(1));
+        EXPECT_EQ("HY000", State(2));
+        // Warnings of one row keep the order they were posted in.
+        EXPECT_EQ("01S02", State(3));
+        EXPECT_EQ("01004", State(4));
+        EXPECT_EQ(-1, Field<SQLLEN>(1, SQL_DIAG_ROW_NUMBER));
+        EXPECT_EQ(1, Field<SQLLEN>(2, SQL_DIAG_ROW_NUMBER));
+        EXPECT_EQ(3, Field<SQLINTEGER>(2, SQL_DIAG_COLUMN_NUMBER));
+    }
+
+    TEST_F(DiagManagerTest, ODBC2ApplicationsSeeODBC2States)
+    {
+        m_diagnostics->SetODBCVersion(SQL_OV_ODBC2);
+        m_diagnostics->PostError(Kelvo::Support::DIAG_GENERAL_ERROR, ODBC_ERROR, kelvo_wstring(u"GenErr1"), -1, -1);
+        m_diagnostics->PostError(Kelvo::Support::DIAG_BASE_TABLE_OR_VIEW_MISSING, ODBC_ERROR, kelvo_wstring(u"GenErr1"), -1, -1);
+        EXPECT_EQ("S1000", State(1));
+        EXPECT_EQ("S0002", State(2));
+        // Callers ask in ODBC 3 terms.
+        EXPECT_TRUE(m_diagnostics->HasSQLState(Kelvo::Support::SQLState("HY000")));
+        EXPECT_TRUE(m_diagnostics->IsODBCVersion(SQL_OV_ODBC2));
+        EXPECT_FALSE(m_diagnostics->IsODBCVersion(SQL_OV_ODBC3));
+
+        m_diagnostics->Clear();
+        m_diagnostics->SetODBCVersion(SQL_OV_ODBC3);
+        m_diagnostics->PostError(Kelvo::Support::DIAG_GENERAL_ERROR, ODBC_ERROR, kelvo_wstring(u"GenErr1"), -1, -1);
+        EXPECT_EQ("HY000", State(1));
+        EXPECT_TRUE(m_diagnostics->IsODBCVersion(SQL_OV_ODBC2));
+        EXPECT_FALSE(m_diagnostics->IsODBCVersion(SQL_OV_ODBC3_80));
+        EXPECT_THROW(m_diagnostics->SetODBCVersion(4), Kelvo::Support::ErrorException);
+        EXPECT_EQ(SQL_OV_ODBC3, m_diagnostics->GetODBCVersion());
+    }
+
+    TEST_F(DiagManagerTest, RecordNumbersOutsideTheRecords)
+    {
+        m_diagnostics->PostError(Kelvo::Support::DIAG_GENERAL_ERROR, ODBC_ERROR, kelvo_wstring(u"GenErr1"), -1, -1);
+        SQLWCHAR state[6];
+        EXPECT_EQ(SQL_ERROR, m_diagnostics->SQLGetDiagRecW(0, state, nullptr, nullptr, 0, nullptr));
+        EXPECT_EQ(SQL_NO_DATA, m_diagnostics->SQLGetDiagRecW(2, state, nullptr, nullptr, 0, nullptr));
+        EXPECT_EQ(SQL_NO_DATA, m_diagnostics->SQLGetDiagRecW(3, state, nullptr, nullptr, 0, nullptr));
+        EXPECT_EQ(1, Field<SQLINTEGER>(0, SQL_DIAG_NUMBER));
+        SQLWCHAR text[8];
+        EXPECT_EQ(SQL_ERROR, m_diagnostics->SQLGetDiagFieldW(0, SQL_DIAG_SQLSTATE, text, sizeof(text), nullptr));
+        EXPECT_EQ(SQL_NO_DATA, m_diagnostics->SQLGetDiagFieldW(2, SQL_DIAG_SQLSTATE, text, sizeof(text), nullptr));
+        EXPECT_EQ(SQL_ERROR, m_diagnostics->SQLGetDiagFieldW(1, SQL_DIAG_SQLSTATE, text, -2, nullptr));
+        EXPECT_EQ(SQL_ERROR, m_diagnostics->SQLGetDiagFieldW(1, 999, text, sizeof(text), nullptr));
+        // None of these added a record.
+        EXPECT_EQ(1u, m_diagnostics->GetNumberOfRecords());
+    }
+
+    /// A result reporting a row count of a kind.
+    class CountResult : public Kelvo::DSI::IResult
+    {
+    public:
+        CountResult(Kelvo::DSI::ResultType in_type, std::uint64_t in_count) : m_type(in_type), m_count(in_count)
+        {
+        }
+
+        std::uint64_t BulkFetch(const Kelvo::DSI::BulkFetchRequest&) override
+        {
+            return 0;
+        }
+        void CloseCursor() override
+        {
+        }
+        void SetDataNeeded(std::uint16_t, bool) override
+        {
+        }
+        bool GetDataNeeded(std::uint16_t) override
+        {
+            return false;
+        }
+        void MarkCell(const void*) override
+        {
+        }
+        Kelvo::DSI::ResultType GetResultType() override
+        {
+            return m_type;
+        }
+        bool HasRowCount() override
+        {
+            return true;
+        }
+        bool GetRowCount(std::uint64_t& out_rowCount) override
+        {
+            out_rowCount = m_count;
+            return true;
+        }
+        Kelvo::DSI::IColumns* GetSelectColumns() override
+        {
+            return nullptr;
+        }
+        bool IsBulkFetchSupported(const Kelvo::DSI::BulkFetchRequest&) override
+        {
+            return false;
+        }
+        void SetCursorType(std::uint32_t) override
+        {
+        }
+        void SetFetchRowsetSize(std::uint64_t) override
+        {
+        }
+        bool Move(std::int32_t, std::int64_t) override
+        {
+            return false;
+        }
+
+    private:
+        Kelvo::DSI::ResultType m_type;
+        std::uint64_t m_count;
+    };
+
+    TEST_F(DiagManagerTest, RowCountsAreFullSQLLENValues)
+    {
+        CountResult rows(Kelvo::DSI::ROW_COUNT, 5000000000ull);
+        m_diagnostics->OnNewResult(rows);
+        std::uint64_t pattern = 0xA5A5A5A5A5A5A5A5ull;
+        EXPECT_EQ(SQL_SUCCESS, m_diagnostics->SQLGetDiagFieldW(0, SQL_DIAG_ROW_COUNT, &pattern, 0, nullptr));
+        EXPECT_EQ(5000000000ull, pattern);
+        EXPECT_EQ(-1, Field<SQLLEN>(0, SQL_DIAG_CURSOR_ROW_COUNT));
+
+        CountResult cursor(Kelvo::DSI::RESULT_SET, 2147483648ull);
+        m_diagnostics->OnNewResult(cursor);
+        EXPECT_EQ(2147483648ll, Field<SQLLEN>(0, SQL_DIAG_CURSOR_ROW_COUNT));
+        EXPECT_EQ(-1, Field<SQLLEN>(0, SQL_DIAG_ROW_COUNT));
+
+        CountResult huge(Kelvo::DSI::ROW_COUNT, 0x8000000000000000ull);
+        m_diagnostics->OnNewResult(huge);
+        EXPECT_EQ(-1, Field<SQLLEN>(0, SQL_DIAG_ROW_COUNT));
+
+        m_diagnostics->ResetResultHeader();
+        EXPECT_EQ(0, Field<SQLLEN>(0, SQL_DIAG_ROW_COUNT));
+        EXPECT_EQ(0, Field<SQLINTEGER>(0, SQL_DIAG_DYNAMIC_FUNCTION_CODE));
+    }
+
+    TEST_F(DiagManagerTest, TruncationWarningsShareOneTextAndCopiesKeepIt)
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            m_diagnostics->PostDataWarningOrError(DataWarningOrError(
+                false, Kelvo::Support::DIAG_STR_RIGHT_TRUNC_WARNING, kelvo_wstring(u"StrRightTruncWarn"), 1, i + 1));
+        }
+        EXPECT_EQ(10u, m_diagnostics->GetNumberOfRecords());
+        const auto [state, native, text] = Record(10);
+        EXPECT_EQ("01004", state);
+        EXPECT_EQ(11, native);
+        EXPECT_THAT(text, HasSubstr("String data, right truncated."));
+        EXPECT_TRUE(m_diagnostics->HasWarning());
+        EXPECT_FALSE(m_diagnostics->HasError());
+
+        DiagManager target(Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource());
+        target.PostError(Kelvo::Support::DIAG_GENERAL_ERROR, ODBC_ERROR, kelvo_wstring(u"GenErr1"), -1, -1);
+        m_diagnostics->CopyDiagnosticsTo(target);
+        EXPECT_EQ(11u, target.GetNumberOfRecords());
+        EXPECT_TRUE(target.HasWarning());
+        SQLWCHAR copied[256] = {};
+        ASSERT_EQ(SQL_SUCCESS, target.SQLGetDiagRecW(11, nullptr, nullptr, copied, 256, nullptr));
+        EXPECT_THAT(KelvoTest::Utf8(copied), HasSubstr("String data, right truncated."));
+
+        // A data error is an error.
+        m_diagnostics->Clear();
+        m_diagnostics->PostDataWarningOrError(DataWarningOrError(
+            true, Kelvo::Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, kelvo_wstring(u"GenErr1"), 1, 2));
+        EXPECT_TRUE(m_diagnostics->HasError());
+        EXPECT_EQ("22002", State(1));
+    }
+
+    TEST_F(DiagManagerTest, AMissingMessageStillReportsTheDiagnostic)
+    {
+        m_diagnostics->PostError(Kelvo::Support::DIAG_INVALID_CURSOR_STATE, 77, kelvo_wstring(u"NoSuchKey"), -1, -1);
+        ASSERT_EQ(1u, m_diagnostics->GetNumberOfRecords());
+        EXPECT_EQ("24000", State(1));
+    }
+
+    class SkippingMapper : public Kelvo::ODBC::IParameterSetMapper
+    {
+    public:
+        std::int64_t MapDSIIParameterSetToApplicationParameterSet(std::int64_t in_set) const override
+        {
+            return (in_set > 3) ? -2 : in_set + 1;
+        }
+    };
+
+    TEST_F(DiagManagerTest, RowsOfParameterSetsAreMappedToTheApplicationsNumbers)
+    {
+        SkippingMapper mapper;
+        m_diagnostics->RegisterParameterSetMapper(&mapper);
+        m_diagnostics->PostError(Kelvo::Support::DIAG_GENERAL_ERROR, ODBC_ERROR, kelvo_wstring(u"GenErr1"), 2, 1);
+        m_diagnostics->PostError(Kelvo::Support::DIAG_GENERAL_ERROR, ODBC_ERROR, kelvo_wstring(u"GenErr1"), 7, 1);
+        m_diagnostics->PostError(Kelvo::Support::DIAG_GENERAL_ERROR, ODBC_ERROR, kelvo_wstring(u"GenErr1"), -1, 1);
+        m_diagnostics->UnregisterParameterSetMapper(&mapper);
+        EXPECT_EQ(-2, Field<SQLLEN>(1, SQL_DIAG_ROW_NUMBER));
+        EXPECT_EQ(-1, Field<SQLLEN>(2, SQL_DIAG_ROW_NUMBER));
+        EXPECT_EQ(3, Field<SQLLEN>(3, SQL_DIAG_ROW_NUMBER));
+    }
+
+    TEST_F(DiagManagerTest, StringFieldsOfARecord)
+    {
+        m_diagnostics->PostError(Kelvo::Support::DIAG_BASE_TABLE_OR_VIEW_MISSING, ODBC_ERROR, kelvo_wstring(u"GenErr1"), -1, -1);
+        SQLWCHAR text[32] = {};
+        SQLSMALLINT length = 0;
+        for (const auto& [field, expected] : std::vector<std::pair<SQLSMALLINT, std::string>>{
+                 {SQL_DIAG_SQLSTATE, "42S02"},
+                 {SQL_DIAG_CLASS_ORIGIN, "ISO 9075"},
+                 {SQL_DIAG_SUBCLASS_ORIGIN, "ODBC 3.0"},
+                 {SQL_DIAG_SERVER_NAME, "server"},
+                 {SQL_DIAG_CONNECTION_NAME, "connection"}})
+        {
+            ASSERT_EQ(SQL_SUCCESS, m_diagnostics->SQLGetDiagFieldW(1, field, text, sizeof(text), &length)) << field;
+            EXPECT_EQ(expected, KelvoTest::Utf8(text));
+            EXPECT_EQ(static_cast<SQLSMALLINT>(2 * expected.size()), length);
+        }
+        EXPECT_EQ(SQL_SUCCESS_WITH_INFO, m_diagnostics->SQLGetDiagFieldW(1, SQL_DIAG_SQLSTATE, text, 6, &length));
+        EXPECT_EQ("42", KelvoTest::Utf8(text));
+        EXPECT_EQ(10, length);
+    }
+}

@@ -1,0 +1,98 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "ODBC/Task/ODBCTaskContainer.h"
+
+namespace
+{
+    using Kelvo::ODBC::ODBCTask;
+    using Kelvo::ODBC::ODBCTaskContainer;
+
+    /// Counts its deletions.
+    class CountedTask : public ODBCTask
+    {
+    public:
+        explicit CountedTask(int& io_deleted) : m_deleted(io_deleted)
+        {
+        }
+
+        ~CountedTask() override
+        {
+            ++m_deleted;
+        }
+
+        void Run() override
+        {
+            Complete(SQL_SUCCESS_WITH_INFO);
+        }
+
+    private:
+        int& m_deleted;
+    };
+
+    class Container : public ODBCTaskContainer
+    {
+    public:
+        Kelvo::Support::ILogger* GetLog() override
+        {
+            return nullptr;
+        }
+
+        void OnTaskStarted() override
+        {
+            ++m_started;
+        }
+
+        void OnTaskFinished() override
+        {
+            ++m_finished;
+        }
+
+        int m_started = 0;
+        int m_finished = 0;
+    };
+
+    TEST(ODBCTaskContainerTest, HooksRunOnlyWhenATaskComesOrGoes)
+    {
+        int deleted = 0;
+        Container container;
+        ODBCTask* const first = container.SetTask(std::make_unique<CountedTask>(deleted));
+        EXPECT_EQ(first, container.GetTask());
+        EXPECT_EQ(1, container.m_started);
+
+        // Replacing deletes the previous task and calls no hook.
+        container.SetTask(std::make_unique<CountedTask>(deleted));
+        EXPECT_EQ(1, deleted);
+        EXPECT_EQ(1, container.m_started);
+        EXPECT_EQ(0, container.m_finished);
+
+        EXPECT_EQ(nullptr, container.SetTask(nullptr));
+        EXPECT_EQ(2, deleted);
+        EXPECT_EQ(1, container.m_finished);
+        // Clearing an empty container changes nothing.
+        container.SetTask(nullptr);
+        EXPECT_EQ(1, container.m_finished);
+    }
+
+    TEST(ODBCTaskContainerTest, NoTaskWhileASynchronousCallRuns)
+    {
+        int deleted = 0;
+        Container container;
+        container.SetOperationExecutingSynchronously(true);
+        EXPECT_THROW(container.SetTask(std::make_unique<CountedTask>(deleted)), std::exception);
+        EXPECT_EQ(nullptr, container.GetTask());
+        EXPECT_EQ(0, container.m_started);
+    }
+
+    TEST(ODBCTaskTest, TheResultIsSeenOnlyOnceCompleted)
+    {
+        int deleted = 0;
+        CountedTask task(deleted);
+        SQLRETURN result = SQL_SUCCESS;
+        EXPECT_FALSE(task.IsCompleted(result));
+        task.Run();
+        EXPECT_TRUE(task.IsCompleted(result));
+        EXPECT_EQ(SQL_SUCCESS_WITH_INFO, result);
+    }
+}

@@ -22,7 +22,7 @@ namespace Kelvo::ODBC
             std::int32_t m_property; ///< DSI connection property, or -1
         };
 
-        constexpr std::array<ConnectionAttribute, 21> ATTRIBUTES = {{
+        constexpr std::array<ConnectionAttribute, 21> CONNECTION_ATTRIBUTES = {{
             {SQL_ATTR_ACCESS_MODE, Support::ATTR_UINT32, DSI::DSI_CONN_ACCESS_MODE},
             {SQL_ATTR_AUTOCOMMIT, Support::ATTR_UINT32, DSI::DSI_CONN_AUTOCOMMIT},
             {SQL_ATTR_LOGIN_TIMEOUT, Support::ATTR_UINT32, DSI::DSI_CONN_LOGIN_TIMEOUT},
@@ -46,18 +46,18 @@ namespace Kelvo::ODBC
             {ConnectionAttributesInfo::ATTR_REFRESH_CONNECTION, NO_KIND, DSI::DSI_CONN_REFRESH_MODEL},
         }};
 
-        const ConnectionAttribute* Find(SQLINTEGER in_attribute)
+        const ConnectionAttribute* FindConnectionAttribute(SQLINTEGER in_attribute)
         {
-            const auto found = std::find_if(ATTRIBUTES.begin(), ATTRIBUTES.end(), [in_attribute](const ConnectionAttribute& in_entry) {
+            const auto found = std::find_if(CONNECTION_ATTRIBUTES.begin(), CONNECTION_ATTRIBUTES.end(), [in_attribute](const ConnectionAttribute& in_entry) {
                 return in_entry.m_number == in_attribute;
             });
-            return (found == ATTRIBUTES.end()) ? nullptr : &*found;
+            return (found == CONNECTION_ATTRIBUTES.end()) ? nullptr : &*found;
         }
     }
 
     bool ConnectionAttributesInfo::IsKnown(SQLINTEGER in_attribute)
     {
-        const ConnectionAttribute* const entry = Find(in_attribute);
+        const ConnectionAttribute* const entry = FindConnectionAttribute(in_attribute);
         return (nullptr != entry) && (NO_KIND != entry->m_kind);
     }
 
@@ -67,7 +67,7 @@ namespace Kelvo::ODBC
         {
             throw ODBCInternalException(Support::kelvo_wstring(u"UnknownAttribute"));
         }
-        return Find(in_attribute)->m_kind;
+        return FindConnectionAttribute(in_attribute)->m_kind;
     }
 
     bool ConnectionAttributesInfo::IsKept(SQLINTEGER in_attribute)
@@ -83,7 +83,7 @@ namespace Kelvo::ODBC
 
     bool ConnectionAttributesInfo::FindProperty(SQLINTEGER in_attribute, std::int32_t& out_property)
     {
-        const ConnectionAttribute* const entry = Find(in_attribute);
+        const ConnectionAttribute* const entry = FindConnectionAttribute(in_attribute);
         if ((nullptr == entry) || (entry->m_property < 0))
         {
             return false;

@@ -16,7 +16,7 @@ namespace Kelvo::ODBC
             Support::AttributeType m_kind;
         };
 
-        constexpr std::array<StatementAttribute, 31> ATTRIBUTES = {{
+        constexpr std::array<StatementAttribute, 31> STATEMENT_ATTRIBUTES = {{
             {SQL_ATTR_QUERY_TIMEOUT, Support::ATTR_UINT_NATIVE},
             {SQL_ATTR_MAX_ROWS, Support::ATTR_UINT_NATIVE},
             {SQL_ATTR_NOSCAN, Support::ATTR_UINT_NATIVE},
@@ -74,23 +74,23 @@ namespace Kelvo::ODBC
             SQL_ATTR_QUERY_TIMEOUT, SQL_ATTR_MAX_ROWS, SQL_ATTR_MAX_LENGTH, SQL_ATTR_CURSOR_TYPE,
             SQL_ATTR_CONCURRENCY, SQL_ATTR_RETRIEVE_DATA, SQL_ATTR_ROW_ARRAY_SIZE, SQL_ATTR_NOSCAN};
 
-        const StatementAttribute* Find(SQLINTEGER in_attribute)
+        const StatementAttribute* FindStatementAttribute(SQLINTEGER in_attribute)
         {
-            const auto found = std::find_if(ATTRIBUTES.begin(), ATTRIBUTES.end(), [in_attribute](const StatementAttribute& in_entry) {
+            const auto found = std::find_if(STATEMENT_ATTRIBUTES.begin(), STATEMENT_ATTRIBUTES.end(), [in_attribute](const StatementAttribute& in_entry) {
                 return in_entry.m_number == in_attribute;
             });
-            return (found == ATTRIBUTES.end()) ? nullptr : &*found;
+            return (found == STATEMENT_ATTRIBUTES.end()) ? nullptr : &*found;
         }
     }
 
     bool StatementAttributesInfo::IsKnown(SQLINTEGER in_attribute)
     {
-        return nullptr != Find(in_attribute);
+        return nullptr != FindStatementAttribute(in_attribute);
     }
 
     Support::AttributeType StatementAttributesInfo::GetAttributeType(SQLINTEGER in_attribute)
     {
-        const StatementAttribute* const entry = Find(in_attribute);
+        const StatementAttribute* const entry = FindStatementAttribute(in_attribute);
         if (nullptr == entry)
         {
             throw ODBCInternalException(Support::kelvo_wstring(u"UnknownAttribute"));

@@ -9,6 +9,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@
 
 namespace KelvoTest
 {
+    /// The number a handle carries, for comparing handles with the values handed out.
+    inline std::uintptr_t HandleValue(SQLHANDLE in_handle)
+    {
+        return reinterpret_cast<std::uintptr_t>(in_handle);
+    }
+
     /// The texts of the ODBC component's messages the tests read back.
     inline std::string OdbcMessages()
     {

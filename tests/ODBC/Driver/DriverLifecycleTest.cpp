@@ -23,10 +23,7 @@ namespace
     using KelvoTest::ScopedEnvironment;
     using ::testing::HasSubstr;
 
-    std::uintptr_t AsValue(SQLHANDLE in_handle)
-    {
-        return reinterpret_cast<std::uintptr_t>(in_handle);
-    }
+    using KelvoTest::HandleValue;
 
     class StandIn : public ObjectWithHandle
     {
@@ -77,14 +74,14 @@ namespace
     {
         ODBCDriverEnvironment settings(KelvoTest::SettingMap{{"EnableODBCHandleValidation", "1"}});
         ScopedEnvironment environment;
-        EXPECT_EQ(1u, AsValue(environment.Get()));
+        EXPECT_EQ(1u, HandleValue(environment.Get()));
         Driver* const driver = DriverSingleton::GetInstanceUnlocked();
         ASSERT_TRUE(driver->IsHandleValidationEnabled());
 
         StandIn connection;
         StandIn statement;
         const SQLHANDLE connectionHandle = driver->RegisterConnection(&connection);
-        EXPECT_EQ(2u, AsValue(connectionHandle));
+        EXPECT_EQ(2u, HandleValue(connectionHandle));
         EXPECT_EQ(&connection, driver->GetConnection<StandIn>(connectionHandle));
         // The wrong kind finds nothing: an environment handle as a connection, a
         // connection handle as a statement or an environment.
@@ -112,7 +109,7 @@ namespace
         ODBCDriverEnvironment settings(KelvoTest::SettingMap{{"EnableODBCHandleValidation", "1"}});
         {
             ScopedEnvironment first;
-            EXPECT_EQ(1u, AsValue(first.Get()));
+            EXPECT_EQ(1u, HandleValue(first.Get()));
         }
         settings.Startup().WriteSettings({{"EnableODBCHandleValidation", "0"}});
         Kelvo::Support::KelvoSettingReader::Clear();

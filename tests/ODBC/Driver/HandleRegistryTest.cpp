@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ODBC/Driver/HandleMap.h"
+#include "ODBC/ODBCTestSupport.h"
 #include "ODBC/Driver/ObjectWithHandle.h"
 #include "Support/ErrorException.h"
 #include "Support/HandleGenerator.h"
@@ -21,10 +22,7 @@ namespace
         return reinterpret_cast<SQLHANDLE>(in_value);
     }
 
-    std::uintptr_t AsValue(SQLHANDLE in_handle)
-    {
-        return reinterpret_cast<std::uintptr_t>(in_handle);
-    }
+    using KelvoTest::HandleValue;
 
     /// Counts how often its handle was set.
     class Counted : public ObjectWithHandle
@@ -44,15 +42,15 @@ namespace
         HandleGenerator<void*> generator;
         for (std::uintptr_t expected = 1; expected <= 6; ++expected)
         {
-            EXPECT_EQ(expected, AsValue(generator.GenerateHandle()));
+            EXPECT_EQ(expected, HandleValue(generator.GenerateHandle()));
         }
         generator.RemoveHandle(AsHandle(5));
         generator.RemoveHandle(AsHandle(3));
-        EXPECT_EQ(5u, AsValue(generator.GenerateHandle()));
+        EXPECT_EQ(5u, HandleValue(generator.GenerateHandle()));
         generator.RemoveHandle(AsHandle(1));
-        EXPECT_EQ(3u, AsValue(generator.GenerateHandle()));
-        EXPECT_EQ(1u, AsValue(generator.GenerateHandle()));
-        EXPECT_EQ(7u, AsValue(generator.GenerateHandle()));
+        EXPECT_EQ(3u, HandleValue(generator.GenerateHandle()));
+        EXPECT_EQ(1u, HandleValue(generator.GenerateHandle()));
+        EXPECT_EQ(7u, HandleValue(generator.GenerateHandle()));
     }
 
     TEST(HandleGeneratorTest, ReleasingAValueNeverIssuedEndsTheProcess)
@@ -82,9 +80,9 @@ namespace
         const SQLHANDLE first = m_connections.GenerateHandle(&environmentLike);
         const SQLHANDLE connectionHandle = m_connections.GenerateHandle(&connection);
         const SQLHANDLE statementHandle = m_statements.GenerateHandle(&statement);
-        EXPECT_EQ(1u, AsValue(first));
-        EXPECT_EQ(2u, AsValue(connectionHandle));
-        EXPECT_EQ(3u, AsValue(statementHandle));
+        EXPECT_EQ(1u, HandleValue(first));
+        EXPECT_EQ(2u, HandleValue(connectionHandle));
+        EXPECT_EQ(3u, HandleValue(statementHandle));
         EXPECT_EQ(connectionHandle, connection.GetHandle());
         EXPECT_EQ(1, connection.m_handleSetCount);
 

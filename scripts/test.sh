@@ -15,15 +15,27 @@ status=0
 summary=()
 passed=0
 failed=0
+# CPU seconds (user + system) of every finished child of this shell so far. The
+# builtin must run in this shell, not a subshell, hence the file.
+cpu_file=$(mktemp)
+trap 'rm -f "$cpu_file"' EXIT
+# Sets cpu (no command substitution: a subshell would count only its own children).
+children_cpu() {
+  times >"$cpu_file"
+  # Second line, "XmY.YYYs XmY.YYYs": minutes and seconds of user and system time.
+  cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] } printf "%.0f", t }' "$cpu_file")
+}
 run_build() {  # <dir> <sanitizer> <build target> <ctest args...>
   local dir=$1 san=$2 target=$3; shift 3
-  local b0=$SECONDS
+  local b0=$SECONDS c0 c1 c2
+  children_cpu; c0=$cpu
   mkdir -p "$dir"
   cmake -S . -B "$dir" -G Ninja -DKELVO_SANITIZE="$san" >"$dir/configure.log" 2>&1 \
     || { cat "$dir/configure.log"; summary+=("$dir: configure failed"); return 1; }
   cmake --build "$dir" --target "$target" -j "$KELVO_JOBS" \
     || { summary+=("$dir: build failed after $((SECONDS - b0)) s"); return 1; }
   local b1=$SECONDS
+  children_cpu; c1=$cpu
   local rc=0
   ctest --test-dir "$dir" --output-on-failure -j "$KELVO_JOBS" "$@" 2>&1 | tee "$dir/ctest.log" || true
   rc=${PIPESTATUS[0]}
@@ -33,7 +45,8 @@ run_build() {  # <dir> <sanitizer> <build target> <ctest args...>
     failed=$((failed + BASH_REMATCH[1]))
     passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
   fi
-  summary+=("$dir: build $((b1 - b0)) s, tests $((SECONDS - b1)) s, ${line:-no tests}")
+  children_cpu; c2=$cpu
+  summary+=("$dir: build $((b1 - b0)) s ($((c1 - c0)) CPU-s), tests $((SECONDS - b1)) s ($((c2 - c1)) CPU-s), ${line:-no tests}")
   return $rc
 }
 
@@ -45,6 +58,7 @@ run_build build-tsan thread kelvo_concurrent_tests -L concurrent --no-tests=igno
 echo
 echo "dependencies: ${t_install} s"
 for line in "${summary[@]}"; do echo "$line"; done
-echo "total time: $((SECONDS - t0)) s"
+children_cpu
+echo "total time: $((SECONDS - t0)) s, $cpu CPU-s (user + system)"
 echo "$passed passed, $failed failed"
 exit $status

@@ -22,11 +22,6 @@ namespace Kelvo::DriverSupport
         KELVO_THROW(Support::ErrorException(Support::DIAG_GENERAL_ERROR, DS_ERROR, in_messageKey, parameters));
     }
 
-    void ThrowErrorException(const Support::ErrorException& in_exception)
-    {
-        KELVO_THROW(Support::ErrorException(in_exception));
-    }
-
     kelvo_wstring& GetErrorExceptionMessage(kelvo_wstring& out_message, const Support::ErrorException& in_exception)
     {
         DSI::IDriver* const driver = DSI::DSIDriverSingleton::GetDSIDriver();

@@ -22,8 +22,9 @@ namespace Kelvo::DriverSupport
     /// parameters, traced as a throw site.
     [[noreturn]] void ThrowDSError(const kelvo_wstring& in_messageKey, const std::vector<kelvo_wstring>& in_parameters = {});
 
-    /// Throws a copy of the exception (the copy shares the message cache).
-    [[noreturn]] void ThrowErrorException(const Support::ErrorException& in_exception);
+    /// Throws a copy of the exception (the copy shares the message cache): the support
+    /// library's helper.
+    using Support::ThrowErrorException;
 
     /// The exception's English text through the process driver's message source; a NULL
     /// string when no driver is installed.

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -34,10 +35,25 @@ namespace KelvoTest
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         EXPECT_EXIT(
             {
-                ::dup2(2, 1);
-                in_body();
+                ::testing::TestPartResultArray results;
+                {
+                    const ::testing::ScopedFakeTestPartResultReporter reporter(
+                        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+                    in_body();
+                }
+                int failures = 0;
+                for (int i = 0; i < results.size(); ++i)
+                {
+                    const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+                    if (result.failed())
+                    {
+                        ++failures;
+                        std::fprintf(stderr, "%s:%d: %s\n", (nullptr != result.file_name()) ? result.file_name() : "?",
+                                     result.line_number(), result.message());
+                    }
+                }
                 std::fflush(nullptr);
-                std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+                std::_Exit((0 == failures) ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
     }

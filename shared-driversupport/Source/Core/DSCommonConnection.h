@@ -26,6 +26,7 @@ namespace Kelvo::DriverSupport
         explicit DSCommonConnection(DSI::IEnvironment* in_environment);
         ~DSCommonConnection() override;
 
+        using DSIConnection::Connect;
         void Connect(const DSI::DSIConnSettingRequestMap& in_connectionSettings) override;
 
         /// Records the layer's own keys as optional, then asks the product (the map form).

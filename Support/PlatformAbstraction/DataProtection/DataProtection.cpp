@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "Support/PlatformAbstraction/DataProtection/CipherContext.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/FileSystemUtils.h"
 #include "Support/PlatformAbstraction/Registry/Registry.h"
@@ -68,15 +69,6 @@ namespace Kelvo::Support
         private:
             int m_fd;
         };
-
-        struct CipherContextDeleter
-        {
-            void operator()(EVP_CIPHER_CTX* in_context) const
-            {
-                EVP_CIPHER_CTX_free(in_context);
-            }
-        };
-        using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
         [[noreturn]] void Fail(const kelvo_string& in_what)
         {
@@ -263,7 +255,7 @@ namespace Kelvo::Support
         {
             Fail("No random bytes for a nonce");
         }
-        CipherContext context(EVP_CIPHER_CTX_new());
+        CipherContextPtr context(EVP_CIPHER_CTX_new());
         int length = 0;
         int finalLength = 0;
         if (!context ||
@@ -304,7 +296,7 @@ namespace Kelvo::Support
         std::vector<std::uint8_t> plain(textLength + 1);
         std::uint8_t tag[TAG_LENGTH];
         std::memcpy(tag, cipherText + textLength, TAG_LENGTH);
-        CipherContext context(EVP_CIPHER_CTX_new());
+        CipherContextPtr context(EVP_CIPHER_CTX_new());
         int length = 0;
         int finalLength = 0;
         if (!context ||

@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "Support/PlatformAbstraction/DataProtection/CipherContext.h"
 #include "DSI/DSITypeUtilities.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/DataProtection/DataProtection.h"
@@ -22,14 +23,6 @@ namespace Kelvo::DriverSupport
         constexpr std::size_t AES_NONCE_LENGTH = 12;
         constexpr std::size_t AES_TAG_LENGTH = 16;
         constexpr int KEY_DERIVATION_ROUNDS = 5;
-
-        struct CipherContextDeleter
-        {
-            void operator()(EVP_CIPHER_CTX* in_context) const
-            {
-                EVP_CIPHER_CTX_free(in_context);
-            }
-        };
 
         /// The derived key, wiped when it goes.
         struct DerivedKey
@@ -95,9 +88,9 @@ namespace Kelvo::DriverSupport
             }
         }
 
-        std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> NewCipherContext()
+        Support::CipherContextPtr NewCipherContext()
         {
-            std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
+            Support::CipherContextPtr context(EVP_CIPHER_CTX_new());
             if (!context)
             {
                 ThrowDSError(kelvo_wstring(u"DSOpenSSLOutofMemory"), {kelvo_wstring(u"EVP_CIPHER_CTX")});

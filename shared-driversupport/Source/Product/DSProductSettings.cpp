@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include "Support/PlatformAbstraction/DataProtection/CipherContext.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/BinaryFile.h"
 #include "Support/PlatformAbstraction/DirectoryUtil.h"
@@ -232,14 +233,6 @@ namespace Kelvo::DriverSupport
             }
             return true;
         }
-
-        struct ProductCipherDeleter
-        {
-            void operator()(EVP_CIPHER_CTX* in_context) const
-            {
-                EVP_CIPHER_CTX_free(in_context);
-            }
-        };
     }
 
     bool DSProductSettings::DecryptProductFile(const kelvo_string& in_cipherText, kelvo_string& out_document)
@@ -256,7 +249,7 @@ namespace Kelvo::DriverSupport
         const bool derived =
             0 != EVP_BytesToKey(EVP_aes_256_cbc(), EVP_sha1(), salt, reinterpret_cast<const unsigned char*>(ProductFileKey::PASSPHRASE),
                                 static_cast<int>(passphraseLength), PRODUCT_KEY_ROUNDS, key, iv);
-        std::unique_ptr<EVP_CIPHER_CTX, ProductCipherDeleter> context(EVP_CIPHER_CTX_new());
+        Support::CipherContextPtr context(EVP_CIPHER_CTX_new());
         kelvo_string plain(in_cipherText.size() + PRODUCT_IV_LENGTH, '\0');
         int length = 0;
         int finalLength = 0;

@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -23,7 +25,6 @@ namespace
     /// Every message key the driver-support sources raise.
     std::set<std::string> RaisedKeys()
     {
-        const std::regex keyPattern(R"(u"((DS|UserAgent|InvalidCharacterInUserAgent)[A-Z][A-Za-z0-9]*)\")");
         std::set<std::string> keys;
         for (const auto& entry :
              std::filesystem::recursive_directory_iterator(std::filesystem::path(KELVO_SOURCE_DIR) / "shared-driversupport"))
@@ -33,9 +34,27 @@ namespace
                 continue;
             }
             const std::string text = ReadAll(entry.path());
-            for (std::sregex_iterator it(text.begin(), text.end(), keyPattern), end; it != end; ++it)
+            // Wide literals u"<key>" whose text starts like a message key of this folder.
+            for (std::size_t start = text.find("u\""); std::string::npos != start; start = text.find("u\"", start + 1))
             {
-                keys.insert((*it)[1].str());
+                const std::size_t end = text.find('"', start + 2);
+                if (std::string::npos == end)
+                {
+                    break;
+                }
+                const std::string literal = text.substr(start + 2, end - start - 2);
+                const bool keyShape = !literal.empty() && std::all_of(literal.begin(), literal.end(), [](char in_char) {
+                    return std::isalnum(static_cast<unsigned char>(in_char));
+                });
+                for (const char* prefix : {"DS", "UserAgent", "InvalidCharacterInUserAgent", "Uri", "UnsupportedUri"})
+                {
+                    const std::size_t length = std::strlen(prefix);
+                    if (keyShape && (0 == literal.rfind(prefix, 0)) && (literal.size() > length) &&
+                        std::isupper(static_cast<unsigned char>(literal[length])))
+                    {
+                        keys.insert(literal);
+                    }
+                }
             }
         }
         // Setting keys of the same shape, not messages.

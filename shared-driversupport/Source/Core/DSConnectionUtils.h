@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "DSI/ConnectionSettingsRequest.h"
@@ -17,6 +18,14 @@ namespace Kelvo::DriverSupport
 {
     using Support::kelvo_string;
     using Support::kelvo_wstring;
+
+    class DSSSLSettingKeys;
+    class Proxy;
+    struct DSEncryptedConfigSetting;
+    struct DSProxySettingKeys;
+    struct DSSSLSettings;
+    struct DSUidPwdSettingKeys;
+    struct DSUidPwdSettings;
 
     /// Reads connection settings by the precedence rules: the connection's settings map
     /// (keys ignore case, aliases from the read options), the driver-wide values, the
@@ -212,5 +221,70 @@ namespace Kelvo::DriverSupport
 
         /// Checks a user-agent entry; raises the user-agent errors.
         static void ValidateUserAgentEntry(const kelvo_string& in_entry);
+
+        // TLS, proxy and credential settings, named by key sets ------------------------------
+
+        /// The TLS settings of an endpoint. Without TLS ("SSL" false and not always on)
+        /// nothing else is read. "UseWincrypt" is read and logged only: it has no meaning
+        /// here. Without "TrustedCerts" the file "cacerts.pem" beside the driver is used when
+        /// it exists, else the system CA bundle.
+        static void ReadSslConnectionSettings(
+            const DSI::DSIConnSettingRequestMap& in_settings,
+            DSSSLSettings& out_settings,
+            Support::ILogger* in_logger,
+            const DSSSLSettingKeys& in_keys,
+            bool in_sslAlwaysOn,
+            const DSConnectionSettingProperties& in_properties,
+            const DSProxySettingKeys* in_proxyKeys);
+
+        static void UpdateSslConnectionSettings(
+            const DSI::DSIConnSettingRequestMap& in_settings,
+            DSI::DSIConnSettingResponseMap& io_response,
+            Support::ILogger* in_logger,
+            const DSSSLSettingKeys& in_keys,
+            const DSConnectionSettingProperties& in_properties);
+
+        /// The proxy, or an empty pointer when none is used, including when the proxy port is
+        /// invalid and "ThrowIfInvalidPort" is off (a warning says so).
+        static std::shared_ptr<Proxy> ReadHttpProxySettings(
+            const DSI::DSIConnSettingRequestMap& in_settings,
+            Support::ILogger* in_logger,
+            const DSProxySettingKeys& in_keys,
+            const DSConnectionSettingProperties& in_properties);
+
+        static void UpdateHttpProxyConnectionSettings(
+            const DSI::DSIConnSettingRequestMap& in_settings,
+            DSI::DSIConnSettingResponseMap& io_response,
+            Support::ILogger* in_logger,
+            const DSProxySettingKeys& in_keys,
+            const DSConnectionSettingProperties& in_properties);
+
+        static void ReadUidPwdConnectionSettings(
+            const DSI::DSIConnSettingRequestMap& in_settings,
+            DSUidPwdSettings& out_settings,
+            Support::ILogger* in_logger,
+            const DSUidPwdSettingKeys& in_keys,
+            const DSConnectionSettingProperties& in_properties);
+
+        static void UpdateUidPwdConnectionSettings(
+            const DSI::DSIConnSettingRequestMap& in_settings,
+            DSI::DSIConnSettingResponseMap& io_response,
+            const DSUidPwdSettingKeys& in_keys,
+            Support::ILogger* in_logger,
+            const DSConnectionSettingProperties& in_properties);
+
+        /// The plain key wins over the encrypted one, which is decrypted only when the plain
+        /// one is absent. True when either was found.
+        static bool ReadEncryptedConfigSetting(
+            const DSI::DSIConnSettingRequestMap& in_settings,
+            DSEncryptedConfigSetting& io_setting,
+            Support::ILogger* in_logger,
+            const DSConnectionSettingProperties& in_properties);
+
+        /// *in_aliasPrefix + key; NULL without an alias prefix.
+        static kelvo_wstring MakeAliasKey(const kelvo_wstring& in_key, const kelvo_wstring* in_aliasPrefix);
+
+        /// The alternate key set's prefixed UID key; NULL without one.
+        static kelvo_wstring GetAliasUidKey(const DSUidPwdSettingKeys& in_keys);
     };
 }

@@ -488,10 +488,14 @@ namespace Kelvo::DriverSupport
             registry.LoadConfiguration(locale, kelvo_wstring(u"HKEY_LOCAL_MACHINE"), keyPath, nullptr, true);
 
             Support::ConfigurationMap ini{Support::WStringCaseInsensitiveLess(Support::CASE_COMPARE_LOCALE)};
-            Support::IniFileConfigurationReader reader(false, GetModuleInstance());
-            reader.SetFileEncoding(Support::ENC_UTF8);
-            const kelvo_wstring section(u"Driver");
-            reader.LoadConfiguration(ini, Support::KelvoSettingReader::GetSettingsFileName(), &section);
+            const kelvo_wstring& iniFile = Support::KelvoSettingReader::GetSettingsFileName();
+            if (!iniFile.IsNull() && (iniFile.GetLength() > 0))
+            {
+                Support::IniFileConfigurationReader reader(false, GetModuleInstance());
+                reader.SetFileEncoding(Support::ENC_UTF8);
+                const kelvo_wstring section(u"Driver");
+                reader.LoadConfiguration(ini, iniFile, &section);
+            }
             for (const auto& [key, value] : ini)
             {
                 locale[key] = value;

@@ -126,11 +126,14 @@ namespace
 
     TEST_F(DSHeartbeatManagerTest, DueHandlersAreSentEarliestFirstInOneWakeUp)
     {
-        Register("ten", 10);
+        TestHandler* const ten = Register("ten", 10);
         Register("five", 5);
         Register("twenty", 20);
         AdvanceTo(10000);
         EXPECT_EQ((std::vector<std::string>{"sent five", "sent ten"}), m_log.WaitFor(2));
+        // The handler's lock is held through a send: this waits for the send of "ten" to end
+        // (and record its time) before the clock moves on.
+        EXPECT_EQ(20000u, ten->GetNextHeartbeatSendTimeConst());
         AdvanceTo(20000);
         const std::vector<std::string> events = m_log.WaitFor(5);
         ASSERT_EQ(5u, events.size());

@@ -1,6 +1,7 @@
 #include "DSI/DSIFileLogger.h"
 
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/FileHandler.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/VaListEnd.h"
 #include "tools/kelvo_trace.h"
 
@@ -61,66 +63,63 @@ namespace Kelvo::DSI
     std::uint64_t DSIFileLogger::ParseByteSize(const kelvo_string& in_text, std::uint64_t in_default)
     {
         constexpr std::uint64_t LIMIT = 4294967295ULL;
-        kelvo_string text = in_text;
-        Support::TrimLeft(text);
-        Support::TrimRight(text);
-
-        std::size_t position = 0;
-        std::uint64_t value = 0;
-        bool overflow = false;
-        while ((position < text.size()) && std::isdigit(static_cast<unsigned char>(text[position])))
+        const auto isBlank = [](char in_char) {
+            return (' ' == in_char) || ('\t' == in_char) || ('\n' == in_char) || ('\v' == in_char) ||
+                   ('\f' == in_char) || ('\r' == in_char);
+        };
+        std::size_t length = in_text.size();
+        while ((length > 0) && isBlank(in_text[length - 1]))
         {
-            value = value * 10 + static_cast<std::uint64_t>(text[position] - '0');
-            overflow = overflow || (value > LIMIT);
-            if (overflow)
-            {
-                value = LIMIT + 1;
-            }
-            ++position;
+            --length;
         }
-        if (0 == position)
+        if ((length > 0) && ('B' == std::toupper(static_cast<unsigned char>(in_text[length - 1]))))
+        {
+            --length;
+        }
+        if (0 == length)
         {
             return in_default;
         }
-        while ((position < text.size()) && (' ' == text[position]))
-        {
-            ++position;
-        }
-
         std::uint64_t unit = 1;
-        if (position < text.size())
+        switch (std::toupper(static_cast<unsigned char>(in_text[length - 1])))
         {
-            switch (std::toupper(static_cast<unsigned char>(text[position])))
+            case 'K':
+                unit = 1024ULL;
+                break;
+            case 'M':
+                unit = 1024ULL * 1024ULL;
+                break;
+            case 'G':
+                unit = 1024ULL * 1024ULL * 1024ULL;
+                break;
+            default:
+                break;
+        }
+        if (1 != unit)
+        {
+            --length;
+            while ((length > 0) && isBlank(in_text[length - 1]))
             {
-                case 'K':
-                    unit = 1024ULL;
-                    ++position;
-                    break;
-                case 'M':
-                    unit = 1024ULL * 1024ULL;
-                    ++position;
-                    break;
-                case 'G':
-                    unit = 1024ULL * 1024ULL * 1024ULL;
-                    ++position;
-                    break;
-                default:
-                    break;
+                --length;
+            }
+            if (0 == length)
+            {
+                return in_default;
             }
         }
-        if ((position < text.size()) && ('B' == std::toupper(static_cast<unsigned char>(text[position]))))
-        {
-            ++position;
-        }
-        if (position != text.size())
+
+        bool failed = false;
+        const double number = Support::NumberConverter::Float_only_Impl<double>::ConvertStringToFloatingPoint(
+            in_text.data(), length, false, &failed);
+        if (failed || std::isnan(number) || (number < 0.0))
         {
             return in_default;
         }
-        if (overflow || (value > LIMIT / unit))
+        if (number > static_cast<double>(LIMIT / unit))
         {
             return LIMIT;
         }
-        return value * unit;
+        return static_cast<std::uint64_t>(number * static_cast<double>(unit));
     }
 
     void DSIFileLogger::WriteMessage(

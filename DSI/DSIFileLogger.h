@@ -45,9 +45,10 @@ namespace Kelvo::DSI
 
         ~DSIFileLogger() override;
 
-        /// The number of bytes a size text gives: a number, optional blanks, an optional K,
-        /// M or G (1024-based) and an optional B, in any case; in_default for an empty or
-        /// malformed text; at most 4294967295.
+        /// The number of bytes a size text gives: a decimal number (a fraction allowed, so
+        /// "1.5K" is 1536), optional blanks, an optional K, M or G (1024-based) and an
+        /// optional B, in any case, trailing blanks ignored; in_default for an empty,
+        /// malformed, negative or NaN text; at most 4294967295 (so "inf" gives that).
         static std::uint64_t ParseByteSize(const kelvo_string& in_text, std::uint64_t in_default);
 
     protected:

@@ -102,6 +102,7 @@ namespace Kelvo::DSI
     ETWLogger::ETWLogger(const EventProviderGuid& in_publisherGuid)
         : m_locale(KelvoSettingReader::GetDriverLocale()),
           m_logNamespace(KelvoSettingReader::GetLogNamespace()),
+          m_messagePrefix(EVENT_PREFIX),
           m_logLevel(DSILogger::ConvertStringToLogLevel(KelvoSettingReader::GetLogLevel()))
     {
         CriticalSectionLock lock(RegistrationLock());
@@ -286,6 +287,18 @@ namespace Kelvo::DSI
         return WARNING_DESCRIPTOR;
     }
 
+    void ETWLogger::SetMessagePrefix(const kelvo_wstring& in_prefix)
+    {
+        std::lock_guard<std::mutex> guard(m_prefixLock);
+        m_messagePrefix = in_prefix.IsNull() ? std::u16string() : in_prefix.GetAsPlatformWString();
+    }
+
+    std::u16string ETWLogger::GetMessagePrefix() const
+    {
+        std::lock_guard<std::mutex> guard(m_prefixLock);
+        return m_messagePrefix;
+    }
+
     void ETWLogger::LogLine(
         const EventDescriptor& in_descriptor,
         const char* in_namespace,
@@ -335,7 +348,7 @@ namespace Kelvo::DSI
         if (EventTrace::IsProviderEnabled(handle, in_descriptor.m_level, 0))
         {
             const std::u16string payload =
-                EVENT_PREFIX + kelvo_wstring::CreateFromUTF8(line.GetChars()).GetAsPlatformWString();
+                GetMessagePrefix() + kelvo_wstring::CreateFromUTF8(line.GetChars()).GetAsPlatformWString();
             const Support::EventDataItem item{payload.c_str(), static_cast<std::uint32_t>((payload.size() + 1) * 2),
                                               Support::EVENT_DATA_UTF16_TEXT};
             const std::uint32_t status = EventTrace::WriteEvent(handle, in_descriptor, &item, 1);
@@ -349,7 +362,7 @@ namespace Kelvo::DSI
         {
             const LogLevel level = static_cast<LogLevel>(
                 std::clamp<std::int32_t>(m_logLevel.load(std::memory_order_relaxed), Support::LOG_FATAL, Support::LOG_TRACE));
-            const kelvo_string prefix = kelvo_wstring(EVENT_PREFIX).GetAsUTF8();
+            const kelvo_string prefix = kelvo_wstring(GetMessagePrefix()).GetAsUTF8();
             kelvo_trace(Support::Impl::ToTR4CELevel(level), functionName, "<Unknown>", 0, "%s%s", prefix.c_str(),
                         line.GetChars());
         }

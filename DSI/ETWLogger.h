@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 #include "Support/ILogger.h"
 #include "Support/PlatformAbstraction/EventTrace/EventDescriptor.h"
@@ -79,6 +81,13 @@ namespace Kelvo::DSI
 
         virtual void SetLogNamespace(const kelvo_string& in_namespace);
 
+        /// Replaces the text put in front of every event payload (EVENT_PREFIX until then),
+        /// such as a connection's activity id; safe while other threads log.
+        void SetMessagePrefix(const kelvo_wstring& in_prefix);
+
+        /// The text put in front of every event payload.
+        std::u16string GetMessagePrefix() const;
+
         /// The events of the record kinds: debug, information, trace and function entrance
         /// share Id 0 (level 4); error is Id 1 (level 2), fatal Id 2 (level 1), warning Id 3
         /// (level 3); all on channel 16 with keyword 0x8000000000000000.
@@ -116,6 +125,8 @@ namespace Kelvo::DSI
 
         kelvo_string m_locale;
         kelvo_string m_logNamespace;
+        mutable std::mutex m_prefixLock;
+        std::u16string m_messagePrefix;
         std::atomic<std::int32_t> m_logLevel;
     };
 }

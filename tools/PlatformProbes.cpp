@@ -199,6 +199,29 @@ int LockFileHandle(int in_fd, bool in_exclusive, bool in_callingFromTrace)
     return Lock(in_fd, in_exclusive, in_callingFromTrace);
 }
 
+bool TryLockFileHandle(int in_fd, bool in_exclusive)
+{
+    for (;;)
+    {
+        struct flock range = WholeFile(in_exclusive ? F_WRLCK : F_RDLCK);
+        if (::fcntl(in_fd, F_OFD_SETLK, &range) == 0)
+        {
+            return true;
+        }
+        const int error = errno;
+        if (error == EAGAIN || error == EACCES)
+        {
+            return false;
+        }
+        if (error != EINTR)
+        {
+            const std::string message = Win32ErrorToString(error, false);
+            KELVO_TRACE(KELVO_TRACE_ERROR, "fcntl(%d, F_OFD_SETLK): %s", in_fd, message.c_str());
+            KELVO_THROW(std::runtime_error("fcntl(F_OFD_SETLK) failed: " + message));
+        }
+    }
+}
+
 int UnlockFileHandle(int in_fd, bool in_callingFromTrace)
 {
     return Unlock(in_fd, in_callingFromTrace);

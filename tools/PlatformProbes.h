@@ -21,6 +21,11 @@ namespace Kelvo
     // throw std::runtime_error, or end the process with in_callingFromTrace.
     int LockFileHandle(int in_fd, bool in_exclusive, bool in_callingFromTrace);
 
+    // Takes the whole-file lock only when it is free: true when granted, false when another
+    // open file description holds it (nothing waits). Other failures throw
+    // std::runtime_error.
+    bool TryLockFileHandle(int in_fd, bool in_exclusive);
+
     // Releases the whole-file lock; returns non-zero. Failures as above.
     int UnlockFileHandle(int in_fd, bool in_callingFromTrace);
 

@@ -483,6 +483,19 @@ namespace Kelvo::Support
         }
     }
 
+    bool BinaryFile::TryLockEntireFile(bool in_exclusive)
+    {
+        try
+        {
+            return TryLockFileHandle(m_fileHandle, in_exclusive);
+        }
+        catch (const std::exception& e)
+        {
+            FileError::Throw(u"IOErrorWContext",
+                             {m_fileName, kelvo_wstring(u"Kelvo::TryLockEntireFile"), kelvo_wstring::CreateFromUTF8(e.what())});
+        }
+    }
+
     void BinaryFile::UnlockEntireFile(bool in_inDestructor)
     {
         try

@@ -96,6 +96,10 @@ namespace Kelvo::Support
         /// file objects), waiting until granted. Failure throws "IOErrorWContext".
         void LockEntireFile(bool in_exclusive);
 
+        /// Takes the whole-file lock only when it is free: true when granted, false when
+        /// another open description holds it. Other failures throw "IOErrorWContext".
+        bool TryLockEntireFile(bool in_exclusive);
+
         /// Releases the whole-file lock. Failure throws "IOErrorWContext", or ends the
         /// process when the caller runs in a destructor.
         void UnlockEntireFile(bool in_inDestructor);

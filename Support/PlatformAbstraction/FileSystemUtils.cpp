@@ -163,6 +163,29 @@ namespace Kelvo::Support
         }
     }
 
+    int FileSystemUtils::CreateDirectories(const kelvo_string& in_path, unsigned in_mode) noexcept
+    {
+        struct stat info = {};
+        if (0 == ::stat(in_path.c_str(), &info))
+        {
+            return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+        }
+        const std::size_t slash = in_path.find_last_of('/');
+        if ((std::string::npos != slash) && (slash > 0))
+        {
+            const int error = CreateDirectories(in_path.substr(0, slash), in_mode);
+            if (0 != error)
+            {
+                return error;
+            }
+        }
+        if ((0 != ::mkdir(in_path.c_str(), static_cast<mode_t>(in_mode))) && (EEXIST != errno))
+        {
+            return errno;
+        }
+        return 0;
+    }
+
     bool FileSystemUtils::CreateDirectoryW(const kelvo_wstring& in_path)
     {
         if (0 == ::mkdir(in_path.GetAsUTF8().c_str(), 0777))

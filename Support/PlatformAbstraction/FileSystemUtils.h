@@ -14,6 +14,11 @@ namespace Kelvo::Support
         /// system's text.
         static bool CreateDirectoryW(const kelvo_wstring& in_path);
 
+        /// Creates the directory (UTF-8 path) and its missing parents, each new one with the
+        /// permission bits in_mode (the umask applies). 0 when the directory exists
+        /// afterwards, else the errno value (ENOTDIR when a part is not a directory).
+        static int CreateDirectories(const kelvo_string& in_path, unsigned in_mode) noexcept;
+
         /// Creates the directory part of a file's path (up to its last '/'), one level only;
         /// an existing directory is fine and a path without '/' creates nothing. Failures as
         /// CreateDirectoryW.

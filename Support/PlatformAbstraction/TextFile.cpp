@@ -283,6 +283,17 @@ namespace Kelvo::Support
         m_isLocked = true;
     }
 
+    bool TextFile::TryLockFile()
+    {
+        if (m_isLocked)
+        {
+            FileError::Throw(u"IOErrorWContext", {GetName(), kelvo_wstring(u"Kelvo::Support::TextFile::TryLockFile"),
+                                                  kelvo_wstring(u"Already locked!")});
+        }
+        m_isLocked = m_file.TryLockEntireFile(m_file.IsOpenedForWrite());
+        return m_isLocked;
+    }
+
     std::size_t TextFile::GetSize()
     {
         return m_file.GetSize();

@@ -80,6 +80,10 @@ namespace Kelvo::Support
         /// "IOErrorWContext".
         void LockFile();
 
+        /// Takes the whole-file lock when it is free: true when granted, false at once when
+        /// another open file holds it; taking it twice throws "IOErrorWContext".
+        bool TryLockFile();
+
         /// The size on disk.
         std::size_t GetSize();
 

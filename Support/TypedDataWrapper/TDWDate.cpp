@@ -165,6 +165,18 @@ bool TDWDate::IsValid(std::int16_t in_year, std::uint16_t in_month, std::uint16_
            (in_month <= 12) && (1 <= in_day) && (in_day <= GetDaysInMonth(in_year, in_month));
 }
 
+void TDWDate::FieldsFromDaysSinceEpoch(
+    std::int64_t in_days,
+    std::int64_t& out_year,
+    std::uint16_t& out_month,
+    std::uint16_t& out_day)
+{
+    const CivilDate date = CivilFromDays(in_days);
+    out_year = date.m_year;
+    out_month = date.m_month;
+    out_day = date.m_day;
+}
+
 bool TDWDate::IsLeapYear(std::int64_t in_year)
 {
     const std::int64_t year = ToAstronomicalYear(in_year);

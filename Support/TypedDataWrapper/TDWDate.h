@@ -40,6 +40,14 @@ namespace Kelvo::Support
         static bool IsValid(std::int16_t in_year, std::uint16_t in_month, std::uint16_t in_day);
         static bool IsLeapYear(std::int64_t in_year);
 
+        /// The proleptic Gregorian fields of a day count since 1970-01-01 (negative counts
+        /// give earlier dates); the year is astronomical (0 is 1 BC).
+        static void FieldsFromDaysSinceEpoch(
+            std::int64_t in_days,
+            std::int64_t& out_year,
+            std::uint16_t& out_month,
+            std::uint16_t& out_day);
+
         /// The length of the month; 0 for a month outside 1..12.
         static std::uint16_t GetDaysInMonth(std::int64_t in_year, std::uint16_t in_month);
 

@@ -23,7 +23,10 @@ namespace
             {"  5  ", 5},            {"0", 0},                {"5GB", 4294967295ULL},
             {"99999999999999999999", 4294967295ULL},          {"-1", DEFAULT},
             {"abc", DEFAULT},        {"10X", DEFAULT},        {"10 K B x", DEFAULT},
-            {"K", DEFAULT}};
+            {"K", DEFAULT},          {"1.5K", 1536},          {"10 MB", 10485760},
+            {"3G", 3221225472ULL},   {"4G", 4294967295ULL},   {"inf", 4294967295ULL},
+            {"nan", DEFAULT},        {"B", DEFAULT},          {"  ", DEFAULT},
+            {"7", 7}};
         for (const auto& [text, expected] : cases)
         {
             EXPECT_EQ(expected, DSIFileLogger::ParseByteSize(text, DEFAULT)) << "'" << text << "'";

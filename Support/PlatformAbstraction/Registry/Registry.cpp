@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "Support/KelvoStringUtils.h"
+#include "Support/PlatformAbstraction/FileSystemUtils.h"
 #include "Support/PlatformAbstraction/Registry/RegistryHiveFile.h"
 #include "tools/PrintBuffer.h"
 
@@ -88,30 +89,6 @@ namespace Kelvo::Support
             return WithoutFinalSlash(HomeDirectory()) + "/.config";
         }
 
-        /// Creates the folder and its missing parents with the mode.
-        int MakeDirectories(const kelvo_string& in_path, mode_t in_mode)
-        {
-            struct stat info = {};
-            if (0 == ::stat(in_path.c_str(), &info))
-            {
-                return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-            }
-            const std::size_t slash = in_path.find_last_of('/');
-            if ((std::string::npos != slash) && (slash > 0))
-            {
-                const int error = MakeDirectories(in_path.substr(0, slash), in_mode);
-                if (0 != error)
-                {
-                    return error;
-                }
-            }
-            if ((0 != ::mkdir(in_path.c_str(), in_mode)) && (EEXIST != errno))
-            {
-                return errno;
-            }
-            return 0;
-        }
-
         /// Holds an exclusive lock on the hive's folder while a change runs.
         class FolderLock
         {
@@ -159,7 +136,7 @@ namespace Kelvo::Support
             const kelvo_string filePath = Registry::GetHiveFilePath(in_hive);
 
             std::lock_guard<std::mutex> guard(GetWriteMutex());
-            int error = MakeDirectories(directory, isUser ? 0700 : 0755);
+            int error = FileSystemUtils::CreateDirectories(directory, isUser ? 0700 : 0755);
             FolderLock lock(directory);
             if (0 == error)
             {

@@ -1,0 +1,373 @@
+#include "shared-driversupport/Source/GeneralUtils/DSHeartbeatManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
+
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "Support/PlatformAbstraction/Threading/ThreadPool.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
+#include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
+#include "shared-driversupport/Source/Product/DSProductSettings.h"
+
+namespace Kelvo::DriverSupport
+{
+    namespace
+    {
+        constexpr const char* HANDLER_CLASS = "DSHeartbeatHandler";
+        constexpr const char* MANAGER_CLASS = "DSHeartbeatManager";
+        constexpr const char* MAX_SLEEP_KEY = "HeartBeatManagerMaxSleepInterval";
+        constexpr std::uint64_t NEVER = std::numeric_limits<std::uint64_t>::max();
+    }
+
+    std::uint64_t DSSteadyClockMilliseconds()
+    {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+    }
+
+    // Handler -------------------------------------------------------------------------------
+
+    DSHeartbeatHandler::DSHeartbeatHandler(Support::ILogger* in_logger, DSHeartbeatClock in_clock) :
+        m_logger(in_logger),
+        m_managerLogger(nullptr),
+        m_clock(std::move(in_clock)),
+        m_lastSendTime(m_clock()),
+        m_stopped(false)
+    {
+    }
+
+    DSHeartbeatHandler::~DSHeartbeatHandler() = default;
+
+    std::uint64_t DSHeartbeatHandler::GetNextHeartbeatSendTimeConst()
+    {
+        const std::uint64_t interval = GetHeartbeatInterval();
+        std::uint64_t lastSend = 0;
+        {
+            Support::CriticalSectionLock guard(m_lock);
+            lastSend = m_lastSendTime;
+        }
+        if (interval >= (NEVER - lastSend) / 1000)
+        {
+            KELVO_LOG_WARNING(m_logger, DS_NAMESPACE, HANDLER_CLASS,
+                              "The heartbeat interval is %llu seconds.It will overflow when converting to milliseconds.",
+                              static_cast<unsigned long long>(interval));
+            return NEVER;
+        }
+        return lastSend + std::max<std::uint64_t>(interval * 1000, MIN_INTERVAL_MS);
+    }
+
+    std::uint64_t DSHeartbeatHandler::GetNextHeartbeatSendTime()
+    {
+        const std::uint64_t next = GetNextHeartbeatSendTimeConst();
+        KELVO_LOG_DEBUG(m_logger, DS_NAMESPACE, HANDLER_CLASS, "Next heartbeat send time for handler %s is %llu.",
+                        GetUniqueId().c_str(), static_cast<unsigned long long>(next));
+        return next;
+    }
+
+    bool DSHeartbeatHandler::SendHeartbeat()
+    {
+        const kelvo_string id = GetUniqueId();
+        Support::CriticalSectionLock guard(m_lock);
+        KELVO_LOG_DEBUG(m_logger, DS_NAMESPACE, HANDLER_CLASS, "Attempting to send a heartbeat with handler %s.", id.c_str());
+        if (m_stopped)
+        {
+            KELVO_LOG_DEBUG(m_logger, DS_NAMESPACE, HANDLER_CLASS, "The heartbeat handler %s has been stopped.", id.c_str());
+        }
+        else
+        {
+            try
+            {
+                HandleSendHeartbeat();
+            }
+            catch (const Support::ErrorException& error)
+            {
+                const kelvo_string text = "Heartbeat handler " + id +
+                                          ": An error had occurred while attempting to send a heartbeat. Error Detail: " +
+                                          GetErrorExceptionLogText(error);
+                KELVO_LOG_WARNING(m_logger, DS_NAMESPACE, HANDLER_CLASS, "%s", text.c_str());
+            }
+            catch (...)
+            {
+                const kelvo_string text = "Heartbeat handler " + id + ": An unknown error had occurred while attempting to send a heartbeat.";
+                KELVO_LOG_WARNING(m_logger, DS_NAMESPACE, HANDLER_CLASS, "%s", text.c_str());
+            }
+        }
+        m_lastSendTime = m_clock();
+        return !m_stopped;
+    }
+
+    void DSHeartbeatHandler::SetHeartbeatManagerLogger(Support::ILogger* in_logger)
+    {
+        Support::CriticalSectionLock guard(m_lock);
+        m_managerLogger = in_logger;
+    }
+
+    void DSHeartbeatHandler::Stop()
+    {
+        const kelvo_string id = GetUniqueId();
+        {
+            Support::CriticalSectionLock guard(m_lock);
+            KELVO_LOG_DEBUG(m_logger, DS_NAMESPACE, HANDLER_CLASS, "Attempting to stop heartbeat handler %s.", id.c_str());
+            if (!m_stopped)
+            {
+                KELVO_LOG_WARNING(m_logger, DS_NAMESPACE, HANDLER_CLASS,
+                                  "This is the last log entry for the heartbeat handler %s in this log file. Subsequent log "
+                                  "entries will be logged to the file of the logger associated with the heartbeat manager.",
+                                  id.c_str());
+            }
+        }
+        SwitchToHeartBeatManagerLoggerAndStop();
+    }
+
+    void DSHeartbeatHandler::SwitchToHeartBeatManagerLoggerAndStop()
+    {
+        const kelvo_string id = GetUniqueId();
+        Support::CriticalSectionLock guard(m_lock);
+        if (m_stopped)
+        {
+            return;
+        }
+        m_logger = m_managerLogger;
+        m_stopped = true;
+        KELVO_LOG_DEBUG(m_logger, DS_NAMESPACE, HANDLER_CLASS, "Signaled the heartbeat handler %s to stop.", id.c_str());
+    }
+
+    bool DSHeartbeatHandler::IsStopped()
+    {
+        Support::CriticalSectionLock guard(m_lock);
+        return m_stopped;
+    }
+
+    // Manager -------------------------------------------------------------------------------
+
+    std::uint32_t DSHeartbeatManager::ParseMaximumSleep(const kelvo_wstring& in_seconds, Support::ILogger* in_logger)
+    {
+        if (in_seconds.IsNull())
+        {
+            return DEFAULT_MAX_SLEEP_MS;
+        }
+        try
+        {
+            const std::uint64_t milliseconds =
+                static_cast<std::uint64_t>(Support::NumberConverter::ConvertWStringToUInt32(in_seconds, true)) * 1000;
+            // Saturates instead of wrapping; never 0, which would poll without sleeping.
+            return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(milliseconds, MIN_SLEEP_MS, 4294967295ULL));
+        }
+        catch (const Support::ErrorException& error)
+        {
+            KELVO_LOG_DEBUG(in_logger, DS_NAMESPACE, MANAGER_CLASS,
+                            "An error had occurred while attempting to convert the value %s passed in for the configuration %s "
+                            "as an unsigned 32-bit integer. Error detail: %s",
+                            in_seconds.GetAsUTF8().c_str(), MAX_SLEEP_KEY, GetErrorExceptionLogText(error).c_str());
+        }
+        catch (...)
+        {
+            KELVO_LOG_DEBUG(in_logger, DS_NAMESPACE, MANAGER_CLASS,
+                            "An unknown error had occurred while attempting to convert the value %s passed in for the "
+                            "configuration %s as an unsigned 32-bit integer.",
+                            in_seconds.GetAsUTF8().c_str(), MAX_SLEEP_KEY);
+        }
+        return DEFAULT_MAX_SLEEP_MS;
+    }
+
+    std::uint32_t DSHeartbeatManager::ReadMaximumSleep(Support::ILogger* in_logger)
+    {
+        try
+        {
+            return ParseMaximumSleep(DSProductSettings::GetDriverWideRegistryValue(
+                                         kelvo_wstring::CreateFromUTF8(MAX_SLEEP_KEY), IsTurkishDefaultLocale()),
+                                     in_logger);
+        }
+        catch (const Support::ErrorException& error)
+        {
+            // Unreadable driver-wide settings never keep heartbeats from running.
+            KELVO_LOG_DEBUG(in_logger, DS_NAMESPACE, MANAGER_CLASS, "%s", GetErrorExceptionLogText(error).c_str());
+            return DEFAULT_MAX_SLEEP_MS;
+        }
+    }
+
+    DSHeartbeatManager::DSHeartbeatManager(Support::ILogger* in_logger, DSHeartbeatClock in_clock) :
+        m_logger(in_logger),
+        m_clock(std::move(in_clock)),
+        m_maxSleepMs(ReadMaximumSleep(in_logger)),
+        m_stopRequested(false),
+        m_runLoopStopped(false),
+        m_posted(false)
+    {
+    }
+
+    DSHeartbeatManager::~DSHeartbeatManager()
+    {
+        Stop();
+    }
+
+    void DSHeartbeatManager::SortHandlers()
+    {
+        if (m_handlers.size() < 2)
+        {
+            return;
+        }
+        std::vector<std::pair<std::uint64_t, std::unique_ptr<DSHeartbeatHandler>>> keyed;
+        keyed.reserve(m_handlers.size());
+        for (std::unique_ptr<DSHeartbeatHandler>& handler : m_handlers)
+        {
+            const std::uint64_t next = handler->GetNextHeartbeatSendTimeConst();
+            keyed.emplace_back(next, std::move(handler));
+        }
+        // Latest first: the handler due soonest is the last one.
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& in_left, const auto& in_right) {
+            return in_left.first > in_right.first;
+        });
+        m_handlers.clear();
+        for (auto& [next, handler] : keyed)
+        {
+            m_handlers.push_back(std::move(handler));
+        }
+    }
+
+    void DSHeartbeatManager::RegisterHeartbeatHandler(std::unique_ptr<DSHeartbeatHandler> in_handler)
+    {
+        {
+            Support::CriticalSectionLock guard(m_listLock);
+            in_handler->SetHeartbeatManagerLogger(m_logger);
+            m_handlers.push_back(std::move(in_handler));
+            SortHandlers();
+        }
+        m_wakeUp.Up();
+    }
+
+    void DSHeartbeatManager::Wake()
+    {
+        m_wakeUp.Up();
+    }
+
+    void DSHeartbeatManager::Run()
+    {
+        while (true)
+        {
+            {
+                std::lock_guard<std::mutex> guard(m_stopLock);
+                if (m_stopRequested)
+                {
+                    m_runLoopStopped = true;
+                    m_loopEnded.notify_all();
+                    return;
+                }
+            }
+            std::unique_ptr<DSHeartbeatHandler> due;
+            std::uint64_t wait = m_maxSleepMs;
+            {
+                Support::CriticalSectionLock guard(m_listLock);
+                if (!m_handlers.empty())
+                {
+                    const std::uint64_t next = m_handlers.back()->GetNextHeartbeatSendTime();
+                    const std::uint64_t now = m_clock();
+                    if (next > now)
+                    {
+                        wait = std::min<std::uint64_t>(next - now, m_maxSleepMs);
+                    }
+                    else
+                    {
+                        due = std::move(m_handlers.back());
+                        m_handlers.pop_back();
+                    }
+                }
+            }
+            if (!due)
+            {
+                m_wakeUp.TryDown(static_cast<std::uint32_t>(wait));
+                continue;
+            }
+            if (due->SendHeartbeat())
+            {
+                Support::CriticalSectionLock guard(m_listLock);
+                m_handlers.push_back(std::move(due));
+                SortHandlers();
+            }
+        }
+    }
+
+    void DSHeartbeatManager::Stop()
+    {
+        {
+            std::unique_lock<std::mutex> guard(m_stopLock);
+            if (m_runLoopStopped)
+            {
+                return;
+            }
+            m_stopRequested = true;
+            if (m_posted)
+            {
+                m_wakeUp.Up();
+                m_loopEnded.wait(guard, [this] { return m_runLoopStopped; });
+            }
+            else
+            {
+                m_runLoopStopped = true;
+            }
+        }
+        Support::CriticalSectionLock guard(m_listLock);
+        for (std::unique_ptr<DSHeartbeatHandler>& handler : m_handlers)
+        {
+            handler->SwitchToHeartBeatManagerLoggerAndStop();
+        }
+    }
+
+    // Factory -------------------------------------------------------------------------------
+
+    DSHeartbeatManagerFactory::DSHeartbeatManagerFactory(Support::ILogger* in_logger) : m_logger(in_logger)
+    {
+    }
+
+    DSHeartbeatManagerFactory::~DSHeartbeatManagerFactory()
+    {
+        Support::CriticalSectionLock guard(m_poolLock);
+        if (m_pool)
+        {
+            m_pool->Stop();
+            while (!m_pool->IsStopped())
+            {
+                std::this_thread::yield();
+            }
+            m_pool.reset();
+        }
+    }
+
+    Support::ThreadPool* DSHeartbeatManagerFactory::GetThreadPool()
+    {
+        Support::CriticalSectionLock guard(m_poolLock);
+        if (!m_pool)
+        {
+            m_pool = std::make_unique<Support::ThreadPool>(0);
+            m_pool->Start();
+        }
+        return m_pool.get();
+    }
+
+    std::unique_ptr<DSHeartbeatManager> DSHeartbeatManagerFactory::CreateHeartbeatManager(
+        Support::ILogger* in_logger,
+        DSHeartbeatClock in_clock)
+    {
+        auto manager = std::make_unique<DSHeartbeatManager>(in_logger, std::move(in_clock));
+        Support::ThreadPool* const pool = GetThreadPool();
+        {
+            std::lock_guard<std::mutex> guard(manager->m_stopLock);
+            manager->m_posted = true;
+        }
+        try
+        {
+            pool->PostTask(manager.get());
+        }
+        catch (...)
+        {
+            // Never run: its Stop must not wait for a loop.
+            std::lock_guard<std::mutex> guard(manager->m_stopLock);
+            manager->m_posted = false;
+            throw;
+        }
+        return manager;
+    }
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/PlatformAbstraction/Threading/ITask.h"
+#include "Support/PlatformAbstraction/Threading/Semaphore.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::Support
+{
+    class ILogger;
+    class ThreadPool;
+}
+
+namespace Kelvo::DriverSupport
+{
+    using Support::kelvo_string;
+    using Support::kelvo_wstring;
+
+    /// Milliseconds on a clock that never steps back (steady_clock by default); heartbeats
+    /// are scheduled on it, so a change of the wall clock neither stalls nor hurries them.
+    using DSHeartbeatClock = std::function<std::uint64_t()>;
+
+    /// The steady clock in milliseconds.
+    std::uint64_t DSSteadyClockMilliseconds();
+
+    /// A piece of work repeated at a fixed interval while its creator lives. The manager owns
+    /// a registered handler; its creator keeps a plain pointer only to stop it.
+    class DSHeartbeatHandler
+    {
+    public:
+        /// The shortest interval: a shorter one (0 included) is taken as this, so a handler
+        /// never makes its manager spin.
+        static constexpr std::uint64_t MIN_INTERVAL_MS = 1000;
+
+        /// The first heartbeat is due one interval after construction.
+        explicit DSHeartbeatHandler(Support::ILogger* in_logger, DSHeartbeatClock in_clock = &DSSteadyClockMilliseconds);
+        virtual ~DSHeartbeatHandler();
+
+        DSHeartbeatHandler(const DSHeartbeatHandler&) = delete;
+        DSHeartbeatHandler& operator=(const DSHeartbeatHandler&) = delete;
+
+        /// The id naming the handler in log lines.
+        virtual kelvo_string GetUniqueId() = 0;
+
+        /// The interval in seconds.
+        virtual std::uint64_t GetHeartbeatInterval() = 0;
+
+        /// One heartbeat; may throw.
+        virtual void HandleSendHeartbeat() = 0;
+
+        /// The last send time plus the interval; the largest value (never due) when that
+        /// overflows.
+        std::uint64_t GetNextHeartbeatSendTimeConst();
+
+        /// The same, logged at DEBUG.
+        std::uint64_t GetNextHeartbeatSendTime();
+
+        /// One attempt; errors are logged at WARNING and kept in. False when stopped.
+        bool SendHeartbeat();
+
+        void SetHeartbeatManagerLogger(Support::ILogger* in_logger);
+
+        /// Stop asked for by the creator, with a last line in the creator's log.
+        void Stop();
+
+        /// Stop without that line; logs go to the manager's log from now on.
+        void SwitchToHeartBeatManagerLoggerAndStop();
+
+        bool IsStopped();
+
+    private:
+        Support::CriticalSection m_lock;
+        Support::ILogger* m_logger;
+        Support::ILogger* m_managerLogger;
+        DSHeartbeatClock m_clock;
+        std::uint64_t m_lastSendTime;
+        bool m_stopped;
+    };
+
+    /// Sends the heartbeats of its handlers as they fall due, earliest first, as one long task
+    /// on a pool thread, sleeping on a semaphore in between (at most the maximum sleep,
+    /// "HeartBeatManagerMaxSleepInterval" seconds, 30 by default).
+    class DSHeartbeatManager : public Support::ITask
+    {
+    public:
+        static constexpr std::uint32_t DEFAULT_MAX_SLEEP_MS = 30000;
+
+        /// The shortest sleep: a maximum of 0 would poll without ever sleeping.
+        static constexpr std::uint32_t MIN_SLEEP_MS = 100;
+
+        /// The maximum sleep from the driver-wide setting.
+        explicit DSHeartbeatManager(Support::ILogger* in_logger, DSHeartbeatClock in_clock = &DSSteadyClockMilliseconds);
+
+        /// Stops the loop, then deletes the handlers.
+        ~DSHeartbeatManager() override;
+
+        /// Takes ownership of the handler and wakes the loop.
+        void RegisterHeartbeatHandler(std::unique_ptr<DSHeartbeatHandler> in_handler);
+
+        /// The loop; returns after Stop.
+        void Run() override;
+
+        /// Ends the loop (waiting for a heartbeat in progress) and stops every handler; a
+        /// second call returns at once.
+        void Stop();
+
+        /// Ends the current wait early, so that the loop reads the clock again.
+        void Wake();
+
+        std::uint32_t GetMaximumSleep() const
+        {
+            return m_maxSleepMs;
+        }
+
+        /// Milliseconds of a seconds text: seconds x 1000, saturated at 4294967295 and
+        /// raised to MIN_SLEEP_MS; the default for a text that is not an unsigned 32-bit
+        /// number (logged at DEBUG) or NULL.
+        static std::uint32_t ParseMaximumSleep(const kelvo_wstring& in_seconds, Support::ILogger* in_logger);
+
+    private:
+        friend class DSHeartbeatManagerFactory;
+
+        /// The driver-wide "HeartBeatManagerMaxSleepInterval" through ParseMaximumSleep.
+        static std::uint32_t ReadMaximumSleep(Support::ILogger* in_logger);
+
+        void SortHandlers();
+
+        std::vector<std::unique_ptr<DSHeartbeatHandler>> m_handlers;
+        Support::CriticalSection m_listLock;
+        /// Guards the three flags; the loop's end is announced on m_loopEnded.
+        std::mutex m_stopLock;
+        std::condition_variable m_loopEnded;
+        Support::Semaphore m_wakeUp;
+        Support::ILogger* m_logger;
+        DSHeartbeatClock m_clock;
+        std::uint32_t m_maxSleepMs;
+        bool m_stopRequested;
+        bool m_runLoopStopped;
+        /// Handed to a pool: Stop waits for the loop to end.
+        bool m_posted;
+    };
+
+    /// Owns the pool that runs the managers (no limit on threads: one per manager).
+    class DSHeartbeatManagerFactory
+    {
+    public:
+        explicit DSHeartbeatManagerFactory(Support::ILogger* in_logger);
+
+        /// Stops and deletes the pool: every manager must be stopped first.
+        ~DSHeartbeatManagerFactory();
+
+        DSHeartbeatManagerFactory(const DSHeartbeatManagerFactory&) = delete;
+        DSHeartbeatManagerFactory& operator=(const DSHeartbeatManagerFactory&) = delete;
+
+        /// A new manager, already running on the pool; the caller owns it.
+        std::unique_ptr<DSHeartbeatManager> CreateHeartbeatManager(
+            Support::ILogger* in_logger,
+            DSHeartbeatClock in_clock = &DSSteadyClockMilliseconds);
+
+        Support::ThreadPool* GetThreadPool();
+
+    private:
+        std::unique_ptr<Support::ThreadPool> m_pool;
+        Support::CriticalSection m_poolLock;
+        Support::ILogger* m_logger;
+    };
+}

@@ -1,0 +1,65 @@
+#include "shared-driversupport/Source/GeneralUtils/DSStringResources.h"
+
+#include "Support/TypedDataWrapper/NumberConverter.h"
+#include "shared-driversupport/Source/GeneralUtils/DSSetupException.h"
+#include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
+
+namespace Kelvo::DriverSupport
+{
+    namespace
+    {
+        struct StringResource
+        {
+            std::uint32_t m_id;
+            const char16_t* m_text;
+        };
+
+        constexpr StringResource STRING_TABLE[] = {
+            {9102, u"Invalid window handle."},
+            {9103, u"Invalid keyword-value pairs."},
+            {9104, u"Invalid driver or translator name."},
+            {9105, u"Invalid type of request."},
+            {9106, u"Request failed."},
+            {9107, u"Driver- or translator-specific error."},
+            {9109, u"Data Source Name value cannot contain any of the following characters: []{}(),;?*=!@\\"},
+            {9110, u"Error writing changes to registry, ensure proper permissions have been granted."},
+            {9111, u"Invalid value for the maximum number of log files to use in rotation, valid values are [0, 4294967295]."},
+            {9112, u"Invalid value for the maximum size of each log file in MB, valid values are [0, 4096]."},
+        };
+
+        const char16_t* FindStringResource(std::uint32_t in_resourceId)
+        {
+            for (const StringResource& resource : STRING_TABLE)
+            {
+                if (resource.m_id == in_resourceId)
+                {
+                    return resource.m_text;
+                }
+            }
+            return nullptr;
+        }
+    }
+
+    kelvo_wstring& DSStringResources::LoadStringResource(kelvo_wstring& out_text, std::uint32_t in_resourceId)
+    {
+        const char16_t* const text = FindStringResource(in_resourceId);
+        out_text = kelvo_wstring((nullptr != text) ? text : u"Error loading the string.");
+        return out_text;
+    }
+
+    void DSStringResources::LoadStringById(std::uint32_t in_resourceId, kelvo_wstring& out_text)
+    {
+        const char16_t* const text = FindStringResource(in_resourceId);
+        if (nullptr == text)
+        {
+            ThrowDSError(kelvo_wstring(u"DSStringResourceError"),
+                         {Support::NumberConverter::ConvertUInt32ToWString(in_resourceId)});
+        }
+        out_text = kelvo_wstring(text);
+    }
+
+    kelvo_wstring& DSStringResources::GetTextForEnumValue(const DSSetupException& in_exception, kelvo_wstring& out_text)
+    {
+        return LoadStringResource(out_text, DSSetupException::GetResourceId(in_exception.GetCode()));
+    }
+}

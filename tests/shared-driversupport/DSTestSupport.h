@@ -1,0 +1,175 @@
+#pragma once
+
+// Fixtures of the driver-support tests: a test body run in a process of its own (the product
+// store and the driver-wide values load once per process), registry hives in a temporary
+// folder, product files encrypted at run time, and the failure an ErrorException reports.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include "DSI/ConnectionTestSupport.h"
+#include "DSI/DSITestSupport.h"
+#include "Support/PlatformAbstraction/DirectoryUtil.h"
+#include "Support/PlatformAbstraction/Registry/Registry.h"
+#include "shared-driversupport/ProductFileKey.h"
+
+namespace KelvoTest
+{
+    /// Runs the body in a new process of the test program (the test is started again there
+    /// with only this body), so that once-per-process stores start empty. The child's
+    /// failures are printed on its error stream, which the parent shows when it fails.
+    inline void RunInOwnProcess(const std::function<void()>& in_body)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                ::testing::TestPartResultArray results;
+                {
+                    const ::testing::ScopedFakeTestPartResultReporter reporter(
+                        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+                    in_body();
+                }
+                int failures = 0;
+                for (int i = 0; i < results.size(); ++i)
+                {
+                    const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+                    if (result.failed())
+                    {
+                        ++failures;
+                        std::fprintf(stderr, "%s:%d: %s\n", (nullptr != result.file_name()) ? result.file_name() : "?",
+                                     result.line_number(), result.message());
+                    }
+                }
+                std::fflush(nullptr);
+                std::_Exit((0 == failures) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
+    /// Both registry hives in a temporary folder for the scope.
+    class ScopedHives
+    {
+    public:
+        ScopedHives()
+        {
+            Kelvo::Support::Registry::SetHiveDirectory(Kelvo::Support::HIVE_CURRENT_USER, m_folder.Folder() + "user");
+            Kelvo::Support::Registry::SetHiveDirectory(Kelvo::Support::HIVE_LOCAL_MACHINE, m_folder.Folder() + "machine");
+        }
+
+        ~ScopedHives()
+        {
+            Kelvo::Support::Registry::SetHiveDirectory(Kelvo::Support::HIVE_CURRENT_USER, "");
+            Kelvo::Support::Registry::SetHiveDirectory(Kelvo::Support::HIVE_LOCAL_MACHINE, "");
+        }
+
+        ScopedHives(const ScopedHives&) = delete;
+        ScopedHives& operator=(const ScopedHives&) = delete;
+
+        std::string UserFolder() const
+        {
+            return m_folder.Folder() + "user";
+        }
+
+        std::string MachineFolder() const
+        {
+            return m_folder.Folder() + "machine";
+        }
+
+        const TempDir& Folder() const
+        {
+            return m_folder;
+        }
+
+    private:
+        TempDir m_folder;
+    };
+
+    /// AES-256-CBC of the text under the pass phrase and salt (EVP_BytesToKey, SHA-1, 5
+    /// rounds), as the tool that writes product files does.
+    inline std::string EncryptProductText(const std::string& in_text, const std::string& in_passphrase,
+                                          const std::string& in_saltHex)
+    {
+        unsigned char salt[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            salt[i] = static_cast<unsigned char>(std::stoi(in_saltHex.substr(2 * i, 2), nullptr, 16));
+        }
+        unsigned char key[32];
+        unsigned char iv[16];
+        EVP_BytesToKey(EVP_aes_256_cbc(), EVP_sha1(), salt, reinterpret_cast<const unsigned char*>(in_passphrase.data()),
+                       static_cast<int>(in_passphrase.size()), 5, key, iv);
+        EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+        std::string out(in_text.size() + 32, '\0');
+        int length = 0;
+        int finalLength = 0;
+        EVP_EncryptInit_ex(context, EVP_aes_256_cbc(), nullptr, key, iv);
+        EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(&out[0]), &length,
+                          reinterpret_cast<const unsigned char*>(in_text.data()), static_cast<int>(in_text.size()));
+        EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char*>(&out[0]) + length, &finalLength);
+        EVP_CIPHER_CTX_free(context);
+        out.resize(static_cast<std::size_t>(length + finalLength));
+        return out;
+    }
+
+    /// The product text encrypted with the build's pass phrase and salt.
+    inline std::string EncryptProductText(const std::string& in_text)
+    {
+        return EncryptProductText(in_text, Kelvo::DriverSupport::ProductFileKey::PASSPHRASE,
+                                  Kelvo::DriverSupport::ProductFileKey::SALT_HEX);
+    }
+
+    /// A product file beside the module (the test program), removed with the object.
+    class ScopedProductFile
+    {
+    public:
+        explicit ScopedProductFile(const std::string& in_cipherText)
+        {
+            m_name = "kelvo-test-product-" + std::to_string(::getpid()) + ".did";
+            m_path = Kelvo::Support::DirectoryUtil::GetDriverLibDirPath().GetAsUTF8() + m_name;
+            std::ofstream stream(m_path, std::ios::binary | std::ios::trunc);
+            stream << in_cipherText;
+        }
+
+        ~ScopedProductFile()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(m_path, ignored);
+        }
+
+        ScopedProductFile(const ScopedProductFile&) = delete;
+        ScopedProductFile& operator=(const ScopedProductFile&) = delete;
+
+        Kelvo::Support::kelvo_wstring Name() const
+        {
+            return Kelvo::Support::kelvo_wstring::CreateFromUTF8(m_name);
+        }
+
+    private:
+        std::string m_name;
+        std::string m_path;
+    };
+
+    /// A settings map from UTF-8 pairs.
+    inline Kelvo::DSI::DSIConnSettingRequestMap Settings(const std::vector<std::pair<std::string, std::string>>& in_pairs)
+    {
+        Kelvo::DSI::DSIConnSettingRequestMap settings;
+        for (const auto& [key, value] : in_pairs)
+        {
+            settings[Kelvo::Support::kelvo_wstring::CreateFromUTF8(key)] =
+                Kelvo::Support::Variant(Kelvo::Support::kelvo_wstring::CreateFromUTF8(value));
+        }
+        return settings;
+    }
+}

@@ -1,0 +1,210 @@
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Support/ErrorException.h"
+#include "shared-driversupport/Source/GeneralUtils/DSHeartbeatManager.h"
+#include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
+
+namespace
+{
+    using namespace Kelvo::DriverSupport;
+
+    /// A clock the test moves by hand.
+    struct FakeClock
+    {
+        std::atomic<std::uint64_t> m_now{0};
+
+        DSHeartbeatClock Get()
+        {
+            return [this] { return m_now.load(); };
+        }
+    };
+
+    /// What the handlers did, in order; waits for a count of events.
+    class EventLog
+    {
+    public:
+        void Add(const std::string& in_event)
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_events.push_back(in_event);
+            m_changed.notify_all();
+        }
+
+        /// Waits until the log holds the count (a generous limit only guards a hang).
+        std::vector<std::string> WaitFor(std::size_t in_count)
+        {
+            std::unique_lock<std::mutex> guard(m_mutex);
+            m_changed.wait_for(guard, std::chrono::minutes(2), [&] { return m_events.size() >= in_count; });
+            return m_events;
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        std::vector<std::string> m_events;
+    };
+
+    class TestHandler : public DSHeartbeatHandler
+    {
+    public:
+        TestHandler(std::string in_id, std::uint64_t in_interval, EventLog& io_log, FakeClock& io_clock, int in_failures = 0) :
+            DSHeartbeatHandler(nullptr, io_clock.Get()),
+            m_id(std::move(in_id)),
+            m_interval(in_interval),
+            m_log(io_log),
+            m_failures(in_failures)
+        {
+        }
+
+        ~TestHandler() override
+        {
+            m_log.Add("deleted " + m_id);
+        }
+
+        kelvo_string GetUniqueId() override
+        {
+            return m_id;
+        }
+
+        std::uint64_t GetHeartbeatInterval() override
+        {
+            return m_interval;
+        }
+
+        void HandleSendHeartbeat() override
+        {
+            m_log.Add("sent " + m_id);
+            if (m_failures-- > 0)
+            {
+                throw Kelvo::Support::ErrorException(Kelvo::Support::DIAG_GENERAL_ERROR, DS_ERROR, kelvo_wstring(u"DSTestFailure"));
+            }
+        }
+
+    private:
+        std::string m_id;
+        std::uint64_t m_interval;
+        EventLog& m_log;
+        int m_failures;
+    };
+
+    class DSHeartbeatManagerTest : public ::testing::Test
+    {
+    protected:
+        TestHandler* Register(const std::string& in_id, std::uint64_t in_interval, int in_failures = 0)
+        {
+            auto handler = std::make_unique<TestHandler>(in_id, in_interval, m_log, m_clock, in_failures);
+            TestHandler* const plain = handler.get();
+            m_manager->RegisterHeartbeatHandler(std::move(handler));
+            return plain;
+        }
+
+        void AdvanceTo(std::uint64_t in_milliseconds)
+        {
+            m_clock.m_now = in_milliseconds;
+            m_manager->Wake();
+        }
+
+        FakeClock m_clock;
+        EventLog m_log;
+        DSHeartbeatManagerFactory m_factory{nullptr};
+        std::unique_ptr<DSHeartbeatManager> m_manager = m_factory.CreateHeartbeatManager(nullptr, m_clock.Get());
+
+        void TearDown() override
+        {
+            m_manager.reset();
+        }
+    };
+
+    TEST_F(DSHeartbeatManagerTest, DueHandlersAreSentEarliestFirstInOneWakeUp)
+    {
+        TestHandler* const ten = Register("ten", 10);
+        Register("five", 5);
+        Register("twenty", 20);
+        AdvanceTo(10000);
+        EXPECT_EQ((std::vector<std::string>{"sent five", "sent ten"}), m_log.WaitFor(2));
+        // The handler's lock is held through a send: this waits for the send of "ten" to end
+        // (and record its time) before the clock moves on.
+        EXPECT_EQ(20000u, ten->GetNextHeartbeatSendTimeConst());
+        AdvanceTo(20000);
+        const std::vector<std::string> events = m_log.WaitFor(5);
+        ASSERT_EQ(5u, events.size());
+        // Five (due 15000) first; ten and twenty are both due at 20000.
+        EXPECT_EQ("sent five", events[2]);
+    }
+
+    TEST_F(DSHeartbeatManagerTest, StoppedHandlerIsDeletedAtItsNextDueTime)
+    {
+        TestHandler* const handler = Register("stopped", 5);
+        handler->Stop();
+        EXPECT_TRUE(handler->IsStopped());
+        AdvanceTo(5000);
+        EXPECT_EQ(std::vector<std::string>{"deleted stopped"}, m_log.WaitFor(1));
+    }
+
+    TEST_F(DSHeartbeatManagerTest, FailedHeartbeatIsSentAgainOneIntervalLater)
+    {
+        TestHandler* const handler = Register("failing", 5, 1);
+        AdvanceTo(6000);
+        EXPECT_EQ(std::vector<std::string>{"sent failing"}, m_log.WaitFor(1));
+        // The attempt ended at 6000: the next one is one interval later.
+        EXPECT_EQ(11000u, handler->GetNextHeartbeatSendTimeConst());
+        AdvanceTo(11000);
+        EXPECT_EQ((std::vector<std::string>{"sent failing", "sent failing"}), m_log.WaitFor(2));
+    }
+
+    TEST_F(DSHeartbeatManagerTest, RegistrationWakesTheSleepingLoop)
+    {
+        // Constructed at 0 with interval 1: due at 1000, and the clock is there already.
+        auto handler = std::make_unique<TestHandler>("late", 1, m_log, m_clock);
+        m_clock.m_now = 1000;
+        m_manager->RegisterHeartbeatHandler(std::move(handler));
+        EXPECT_EQ(std::vector<std::string>{"sent late"}, m_log.WaitFor(1));
+    }
+
+    TEST_F(DSHeartbeatManagerTest, StopTwiceReturnsAndStopsEveryHandler)
+    {
+        TestHandler* const first = Register("first", 5);
+        TestHandler* const second = Register("second", 50);
+        m_manager->Stop();
+        m_manager->Stop();
+        EXPECT_TRUE(first->IsStopped());
+        EXPECT_TRUE(second->IsStopped());
+        m_manager.reset();
+        EXPECT_EQ(2u, m_log.WaitFor(2).size());
+    }
+
+    TEST(DSHeartbeatHandlerTest, IntervalsHaveAFloorAndOverflowNeverFalls)
+    {
+        FakeClock clock;
+        EventLog log;
+        clock.m_now = 500;
+        TestHandler zero("zero", 0, log, clock);
+        EXPECT_EQ(500u + DSHeartbeatHandler::MIN_INTERVAL_MS, zero.GetNextHeartbeatSendTimeConst());
+        TestHandler huge("huge", std::numeric_limits<std::uint64_t>::max() / 1000, log, clock);
+        EXPECT_EQ(std::numeric_limits<std::uint64_t>::max(), huge.GetNextHeartbeatSendTimeConst());
+        TestHandler normal("normal", 7, log, clock);
+        EXPECT_EQ(7500u, normal.GetNextHeartbeatSendTimeConst());
+    }
+
+    TEST(DSHeartbeatHandlerTest, MaximumSleepSaturatesAndHasAFloor)
+    {
+        const std::pair<const char16_t*, std::uint32_t> cases[] = {
+            {u"5", 5000}, {u"0", DSHeartbeatManager::MIN_SLEEP_MS}, {u"abc", 30000}, {u"4294967295", 4294967295u},
+            {u"-1", 30000}, {u"4294968", 4294967295u}};
+        for (const auto& [text, expected] : cases)
+        {
+            EXPECT_EQ(expected, DSHeartbeatManager::ParseMaximumSleep(kelvo_wstring(text), nullptr))
+                << kelvo_wstring(text).GetAsUTF8();
+        }
+        EXPECT_EQ(30000u, DSHeartbeatManager::ParseMaximumSleep(kelvo_wstring(), nullptr));
+    }
+}

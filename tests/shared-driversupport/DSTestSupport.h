@@ -27,6 +27,13 @@
 
 namespace KelvoTest
 {
+    /// The whole content of a file, empty when it cannot be read.
+    inline std::string ReadFileText(const std::string& in_path)
+    {
+        std::ifstream stream(in_path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    }
+
     /// Runs the body in a new process of the test program (the test is started again there
     /// with only this body), so that once-per-process stores start empty. The child's
     /// failures are printed on its error stream, which the parent shows when it fails.

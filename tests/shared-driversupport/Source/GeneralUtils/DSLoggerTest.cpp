@@ -20,11 +20,7 @@ namespace
                Kelvo::Support::Platform::GetProcessIdString().GetAsUTF8() + "_";
     }
 
-    std::string ReadText(const std::string& in_path)
-    {
-        std::ifstream stream(in_path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
+    using KelvoTest::ReadFileText;
 
     class DSLoggerTest : public ::testing::Test
     {
@@ -46,7 +42,7 @@ namespace
         EXPECT_EQ(UserPidPrefix() + "driver.log", std::filesystem::path(path).filename().string());
         logger.LogInfo("Kelvo::Test", "C", "F", "written %d", 1);
         logger.LogDebug("Kelvo::Test", "C", "F", "filtered");
-        const std::string text = ReadText(path);
+        const std::string text = ReadFileText(path);
         EXPECT_NE(std::string::npos, text.find("Kelvo::Test::C::F: written 1"));
         EXPECT_EQ(std::string::npos, text.find("filtered"));
     }
@@ -87,7 +83,7 @@ namespace
             EXPECT_EQ(Kelvo::Support::LOG_DEBUG, logger.GetLogLevel());
             logger.LogDebug("Kelvo::Test", "C", "F", "debug line");
             logger.LogTrace("Kelvo::Test", "C", "F", "trace line");
-            const std::string text = ReadText(testCase.m_expectedFile);
+            const std::string text = ReadFileText(testCase.m_expectedFile);
             EXPECT_NE(std::string::npos, text.find("debug line")) << testCase.m_expectedFile;
             EXPECT_EQ(std::string::npos, text.find("trace line"));
             // The product information opens the new log.
@@ -131,6 +127,6 @@ namespace
         EXPECT_FALSE(logger.IsEtwMode());
         EXPECT_EQ(m_folder.Folder() + "switch.log", logger.GetLogFilePath());
         logger.LogInfo("Kelvo::Test", "C", "F", "back in the file");
-        EXPECT_NE(std::string::npos, ReadText(m_folder.Folder() + "switch.log").find("back in the file"));
+        EXPECT_NE(std::string::npos, ReadFileText(m_folder.Folder() + "switch.log").find("back in the file"));
     }
 }

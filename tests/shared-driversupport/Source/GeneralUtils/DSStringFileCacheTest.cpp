@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DSI/DSITestSupport.h"
+#include "shared-driversupport/DSTestSupport.h"
 #include "Support/PlatformAbstraction/TextFile.h"
 #include "Support/RecordingLogger.h"
 #include "shared-driversupport/Source/GeneralUtils/DSEncryptedStringCache.h"
@@ -22,11 +23,7 @@ namespace
 
     constexpr std::uint64_t FUTURE = 4102444800; // 2100-01-01
 
-    std::string ReadText(const std::string& in_path)
-    {
-        std::ifstream stream(in_path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
+    using KelvoTest::ReadFileText;
 
     class DSStringFileCacheTest : public ::testing::Test
     {
@@ -70,7 +67,7 @@ namespace
         ASSERT_TRUE(cache->SetValue("late", "v2", FUTURE + 10));
         ASSERT_TRUE(cache->SetValue("early", "v1", FUTURE));
         EXPECT_EQ("v1", Get(*cache, "early"));
-        EXPECT_EQ(std::to_string(FUTURE + 10) + ",late,v2\r\n" + std::to_string(FUTURE) + ",early,v1\r\n", ReadText(m_path));
+        EXPECT_EQ(std::to_string(FUTURE + 10) + ",late,v2\r\n" + std::to_string(FUTURE) + ",early,v1\r\n", ReadFileText(m_path));
         struct stat info = {};
         ASSERT_EQ(0, ::stat(m_path.c_str(), &info));
         EXPECT_EQ(0600u, info.st_mode & 07777);
@@ -85,7 +82,7 @@ namespace
         ::chmod((m_folder.Folder() + "cache").c_str(), 0700);
         auto cache = MakeCache();
         EXPECT_EQ("value", Get(*cache, "key"));
-        EXPECT_EQ(std::to_string(FUTURE) + ",key,value\r\n", ReadText(m_path));
+        EXPECT_EQ(std::to_string(FUTURE) + ",key,value\r\n", ReadFileText(m_path));
     }
 
     TEST_F(DSStringFileCacheTest, CorruptLinesEmptyTheFile)
@@ -96,11 +93,11 @@ namespace
             ::chmod((m_folder.Folder() + "cache").c_str(), 0700);
             auto cache = MakeCache();
             EXPECT_EQ("<none>", Get(*cache, "kept")) << corrupt;
-            EXPECT_EQ("", ReadText(m_path)) << corrupt;
+            EXPECT_EQ("", ReadFileText(m_path)) << corrupt;
             EXPECT_TRUE(Logged("Unable to read values from cache file. Cache sync unsuccessful."));
             // The next sync writes what memory holds.
             ASSERT_TRUE(cache->SetValue("new", "n", FUTURE));
-            EXPECT_EQ(std::to_string(FUTURE) + ",new,n\r\n", ReadText(m_path));
+            EXPECT_EQ(std::to_string(FUTURE) + ",new,n\r\n", ReadFileText(m_path));
         }
     }
 
@@ -108,13 +105,13 @@ namespace
     {
         auto cache = MakeCache();
         ASSERT_TRUE(cache->SetValue("k", "v", FUTURE));
-        const std::string before = ReadText(m_path);
+        const std::string before = ReadFileText(m_path);
         for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
                  {"a,b", "v"}, {"a", "v,w"}, {"a\nb", "v"}, {"a", "v\r"}})
         {
             EXPECT_FALSE(cache->SetValue(key, value, FUTURE + 1));
         }
-        EXPECT_EQ(before, ReadText(m_path));
+        EXPECT_EQ(before, ReadFileText(m_path));
         auto other = MakeCache();
         EXPECT_EQ("v", Get(*other, "k"));
     }
@@ -184,7 +181,7 @@ namespace
         DSEncryptedStringCache encrypted(&settings, file.get(), &m_logger, false, true, false);
         ASSERT_TRUE(encrypted.SetValue("token", "plain-token-text", FUTURE));
         EXPECT_EQ("plain-token-text", Get(encrypted, "token"));
-        const std::string text = ReadText(m_path);
+        const std::string text = ReadFileText(m_path);
         EXPECT_NE(std::string::npos, text.find(",token,"));
         EXPECT_EQ(std::string::npos, text.find("plain-token-text"));
 

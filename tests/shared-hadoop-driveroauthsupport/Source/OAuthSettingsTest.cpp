@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ODBC/ConnectionSettings/ODBCIniReader.h"
+#include "ODBC/ConnectionSettings/OdbcIniTestSupport.h"
+#include "Support/PlatformAbstraction/Platform.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
@@ -394,5 +397,40 @@ namespace
         {
             EXPECT_EQ(std::string::npos, log.find(plain));
         }
+    }
+
+    TEST_F(OAuthSettingsTest, KeysComeFromTheDsnAndTheDriverWideValues)
+    {
+        KelvoTest::RunInOwnProcess([this] {
+            Kelvo::Support::Platform::InitializePlatform(false, Kelvo::Support::DriverType::ODBC);
+            // Driver-wide values load once per process: this child reads these.
+            m_driverSettings.Apply({{"RetriableResponseCodes", "500, 503"}, {"OAuth_TrustedCerts", "/dw/oauth-ca.pem"}});
+            const std::string dsn = KelvoTest::OdbcIniFolder::FreshName("OAuthDsn");
+            KelvoTest::OdbcIniFolder::Get().AddDsn(
+                dsn, "Auth_Client_ID=dsn-client\nAuth_Scope=dsn-scope\nOAuthWebserverTimeout=60\nAuth_Encrypted_Client_Secret=" +
+                         Encrypted("dsn-secret") + "\n");
+            DSIConnSettingRequestMap settings;
+            Kelvo::ODBC::ODBCIniReader::GetKeyValuePairs(Kelvo::ODBC::ODBCIniReader::ODBC_INI, kelvo_wstring::CreateFromUTF8(dsn),
+                                                         settings, nullptr);
+            // The connection string wins over the DSN.
+            for (const auto& [key, value] : Settings({{"auth_scope", "conn-scope"}}))
+            {
+                settings[key] = value;
+            }
+            DSConnectionSettingProperties properties;
+            properties.m_useDriverWideConfig = true;
+            OAuthSettings oauth;
+            Kelvo::DSI::DSIConnSettingResponseMap response;
+            oauth.UpdateConnectionSettings(6, settings, response, nullptr, m_keys.m_credentials, &m_keys.m_credentials, properties);
+            oauth.Load(settings, nullptr, m_keys.m_credentials, &m_keys.m_credentials, properties, Kelvo::Support::SQLState("08006"),
+                       nullptr, OAuthSettings::GetSslKeys(false));
+            EXPECT_EQ("conn-scope", oauth.GetValue(kelvo_wstring(u"Auth_Scope")).GetAsUTF8());
+            EXPECT_EQ(60u, oauth.GetWebServerTimeout());
+            EXPECT_EQ("500, 503", oauth.GetValue(kelvo_wstring(u"RetriableResponseCodes")).GetAsUTF8());
+            EXPECT_EQ("/dw/oauth-ca.pem", oauth.m_sslSettings.m_trustedCaCertsPemFile);
+            EXPECT_EQ("dsn-client", oauth.m_clientCredential.m_uid);
+            EXPECT_EQ("dsn-secret", oauth.m_clientCredential.m_pwd);
+            Kelvo::Support::Platform::UninitializePlatform();
+        });
     }
 }

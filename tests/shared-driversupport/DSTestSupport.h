@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -166,6 +167,28 @@ namespace KelvoTest
     private:
         std::string m_name;
         std::string m_path;
+    };
+
+    /// A connection-completion request over a fixed settings map.
+    class FixedSettingsRequest : public Kelvo::DSI::ConnectionSettingsRequest
+    {
+    public:
+        explicit FixedSettingsRequest(Kelvo::DSI::DSIConnSettingRequestMap in_settings) : m_settings(std::move(in_settings))
+        {
+        }
+
+        bool SetSetting(const Kelvo::Support::kelvo_wstring&, const Kelvo::Support::Variant&) override
+        {
+            return false;
+        }
+
+        const Kelvo::DSI::DSIConnSettingRequestMap& GetSettings() const override
+        {
+            return m_settings;
+        }
+
+    private:
+        Kelvo::DSI::DSIConnSettingRequestMap m_settings;
     };
 
     /// A settings map from UTF-8 pairs.

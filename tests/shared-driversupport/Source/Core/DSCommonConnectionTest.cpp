@@ -231,28 +231,9 @@ namespace
 
     TEST_F(DSCommonConnectionTest, CompletionRecordsTheLayerKeysAsOptional)
     {
-        /// A request over a fixed map.
-        class Request : public Kelvo::DSI::ConnectionSettingsRequest
-        {
-        public:
-            explicit Request(DSIConnSettingRequestMap in_settings) : m_settings(std::move(in_settings))
-            {
-            }
-            bool SetSetting(const kelvo_wstring&, const Kelvo::Support::Variant&) override
-            {
-                return false;
-            }
-            const DSIConnSettingRequestMap& GetSettings() const override
-            {
-                return m_settings;
-            }
-
-        private:
-            DSIConnSettingRequestMap m_settings;
-        };
         auto connection = Make();
         Kelvo::DSI::DSIConnSettingResponseMap response;
-        connection->UpdateConnectionSettings(Request(Settings({{"MaxTableNameLen", "10"}})), response);
+        connection->UpdateConnectionSettings(KelvoTest::FixedSettingsRequest(Settings({{"MaxTableNameLen", "10"}})), response);
         ASSERT_EQ(5u, response.size());
         for (const char16_t* key : {u"MaxCatalogNameLen", u"MaxColumnNameLen", u"MaxSchemaNameLen", u"IgnoreTransactions"})
         {

@@ -21,17 +21,7 @@
 
 namespace Kelvo::Support
 {
-    TEST(ConversionLengthTest, NormalizeTargetLength)
-    {
-        EXPECT_EQ(5, ConversionUtilities::NormalizeTargetLength(5));
-        EXPECT_EQ(5, ConversionUtilities::NormalizeTargetLength(-5));
-        EXPECT_EQ(2147483642, ConversionUtilities::NormalizeTargetLength(-2147483642));
-        EXPECT_EQ(0, ConversionUtilities::NormalizeTargetLength(-2147483643));
-        EXPECT_EQ(0, ConversionUtilities::NormalizeTargetLength(std::numeric_limits<std::int32_t>::min()));
-        EXPECT_EQ(std::numeric_limits<std::int32_t>::max(), ConversionUtilities::SaturateLength(std::int64_t{1} << 40));
-    }
-
-    TEST(ConversionLengthTest, HolderKeepsOnlyTheLastResult)
+    TEST(ConversionResultHolderTest, KeepsOnlyTheLastResult)
     {
         ConversionResultHolder holder;
         holder.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION());

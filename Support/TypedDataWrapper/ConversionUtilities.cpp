@@ -159,19 +159,6 @@ namespace Kelvo::Support
         return ParseSignImpl(io_cursor, io_length);
     }
 
-    std::int32_t ConversionUtilities::NormalizeTargetLength(std::int32_t in_length) noexcept
-    {
-        if (in_length >= 0)
-        {
-            return in_length;
-        }
-        if (in_length <= LENGTH_OVERFLOW_MARKER)
-        {
-            return 0;
-        }
-        return -in_length;
-    }
-
     std::int32_t ConversionUtilities::SaturateLength(std::int64_t in_length) noexcept
     {
         constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();

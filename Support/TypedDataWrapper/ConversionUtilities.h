@@ -80,7 +80,14 @@ namespace Kelvo::Support
 
         /// A length as a plain byte count: x for x >= 0, 0 for the reserved markers, -x
         /// otherwise.
-        static std::int32_t NormalizeTargetLength(std::int32_t in_length) noexcept;
+        static std::int32_t NormalizeTargetLength(std::int32_t in_length) noexcept
+        {
+            if (in_length >= 0)
+            {
+                return in_length;
+            }
+            return (in_length <= LENGTH_OVERFLOW_MARKER) ? 0 : -in_length;
+        }
 
         /// A 64-bit length handed to a conversion body: negative lengths as they are (markers
         /// included), the others saturated at INT32_MAX.

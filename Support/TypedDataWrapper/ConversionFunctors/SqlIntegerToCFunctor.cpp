@@ -14,7 +14,7 @@ namespace Kelvo::Support
     namespace
     {
         /// The longest text: "-9223372036854775808" and "18446744073709551615", and a NUL.
-        constexpr std::size_t INTEGER_TEXT_SCRATCH = 21;
+        constexpr std::size_t INTEGER_TEXT_SCRATCH = SqlIntegerToCFunctor::MAX_TEXT_LENGTH + 1;
 
         /// Largest value a leading interval field holds.
         constexpr std::uint64_t INTEGER_INTERVAL_FIELD_LIMIT = 999999999;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -70,8 +71,33 @@ namespace Kelvo::Support
         /// kind 1.
         static void ToBit(Value in_value, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener);
 
+        /// The longest text, "-9223372036854775808" or "18446744073709551615".
+        static constexpr std::int32_t MAX_TEXT_LENGTH = 20;
+
         /// Decimal text with a NUL into the smaller of the bound and the incoming length;
-        /// numeric value out of range kind 2 when the text and its NUL do not fit.
+        /// numeric value out of range kind 2 when the text and its NUL do not fit. A buffer
+        /// that holds any text of the type receives it directly.
+        template <typename T>
+        static void ToChar(
+            const void* in_source,
+            std::int32_t in_bufferLength,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener)
+        {
+            const std::int32_t capacity = SqlToCSupport::Capacity(in_bufferLength, io_targetLength);
+            if ((nullptr != in_target) && (capacity > MAX_TEXT_LENGTH))
+            {
+                char* const target = static_cast<char*>(in_target);
+                char* const end = std::to_chars(target, target + MAX_TEXT_LENGTH, SqlToCSupport::Load<T>(in_source)).ptr;
+                *end = '\0';
+                io_targetLength = static_cast<std::int32_t>(end - target);
+                return;
+            }
+            io_targetLength = capacity;
+            ToChar(Read<T>(in_source), capacity, in_target, io_targetLength, in_listener);
+        }
+
         static void ToChar(
             Value in_value,
             std::int32_t in_bufferLength,

@@ -162,7 +162,6 @@ namespace Kelvo::Support
             std::int32_t& io_targetLength,
             IConversionListener& in_listener) const
         {
-            KELVO_ASSERT_MSG(nullptr != in_source, "%s", "in_source");
             using namespace SqlToCCells;
             const SqlToCFunctorSettings& settings = m_settings;
 
@@ -284,6 +283,7 @@ namespace Kelvo::Support
             }
             else if constexpr (TDW_C_BIT == C)
             {
+                KELVO_ASSERT_MSG(nullptr != in_source, "%s", "in_source");
                 SqlIntegerToCFunctor::ToBit(SqlIntegerToCFunctor::Read<TSource>(in_source), in_target, io_targetLength, in_listener);
             }
             else if constexpr (TDW_C_FLOAT == C)
@@ -308,8 +308,7 @@ namespace Kelvo::Support
             }
             else if constexpr (TDW_C_CHAR == C)
             {
-                SqlIntegerToCFunctor::ToChar(
-                    SqlIntegerToCFunctor::Read<TSource>(in_source), m_settings.m_bufferLength, in_target, io_targetLength, in_listener);
+                SqlIntegerToCFunctor::ToChar<TSource>(in_source, m_settings.m_bufferLength, in_target, io_targetLength, in_listener);
             }
             else if constexpr (TDW_C_WCHAR == C)
             {
@@ -323,6 +322,7 @@ namespace Kelvo::Support
             }
             else
             {
+                KELVO_ASSERT_MSG(nullptr != in_source, "%s", "in_source");
                 SqlIntegerToCFunctor::ToInterval(
                     SqlIntegerToCFunctor::Read<TSource>(in_source),
                     std::is_signed_v<TSource>,

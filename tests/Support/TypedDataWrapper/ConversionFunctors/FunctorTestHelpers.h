@@ -93,7 +93,7 @@ namespace Kelvo::Support::FunctorTest
             address = exact.get();
         }
         functor(in_source, in_sourceLength, address, length, listener);
-        if (nullptr != address)
+        if (!target.empty())
         {
             std::memcpy(target.data(), address, target.size());
         }

@@ -4,6 +4,7 @@
 
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/DateTimeTypesConversion.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/IntervalToOtherTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SingleFieldIntervalStruct.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlApproxToCFunctor.h"
@@ -54,6 +55,21 @@ namespace Kelvo::Support
             return (TDW_SQL_INTERVAL_DAY <= in_type) && (in_type <= TDW_SQL_INTERVAL_YEAR_TO_MONTH);
         }
 
+        constexpr bool IsYearMonthInterval(TDWType in_type) noexcept
+        {
+            return (TDW_SQL_INTERVAL_MONTH == in_type) || (TDW_SQL_INTERVAL_YEAR == in_type) ||
+                   (TDW_SQL_INTERVAL_YEAR_TO_MONTH == in_type) || (TDW_C_INTERVAL_MONTH == in_type) ||
+                   (TDW_C_INTERVAL_YEAR == in_type) || (TDW_C_INTERVAL_YEAR_TO_MONTH == in_type);
+        }
+
+        /// The interval sources of one number: the single-field ones and SECOND.
+        constexpr bool IsSingleFieldIntervalSql(TDWType in_type) noexcept
+        {
+            return (TDW_SQL_INTERVAL_DAY == in_type) || (TDW_SQL_INTERVAL_HOUR == in_type) ||
+                   (TDW_SQL_INTERVAL_MINUTE == in_type) || (TDW_SQL_INTERVAL_MONTH == in_type) ||
+                   (TDW_SQL_INTERVAL_SECOND == in_type) || (TDW_SQL_INTERVAL_YEAR == in_type);
+        }
+
         constexpr bool IsIntegerC(TDWType in_type) noexcept
         {
             return (TDW_C_STINYINT <= in_type) && (in_type <= TDW_C_LONG);
@@ -89,9 +105,16 @@ namespace Kelvo::Support
             {
                 return IsTextOrBinaryC(in_target);
             }
-            if (IsCharacterSql(in_source) || IsIntervalSql(in_source))
+            if (IsCharacterSql(in_source))
             {
                 return TDW_C_BINARY == in_target;
+            }
+            if (IsIntervalSql(in_source))
+            {
+                const bool isInterval = IsSingleFieldIntervalC(in_target) || IsMultiFieldIntervalC(in_target);
+                return IsTextOrBinaryC(in_target) ||
+                       (isInterval && (IsYearMonthInterval(in_source) == IsYearMonthInterval(in_target))) ||
+                       (IsSingleFieldIntervalSql(in_source) && ((TDW_C_NUMERIC == in_target) || IsIntegerC(in_target)));
             }
             if ((TDW_SQL_BIT == in_source) || IsExactSql(in_source) || IsIntegerSql(in_source) || IsApproxSql(in_source))
             {
@@ -168,6 +191,10 @@ namespace Kelvo::Support
             if constexpr ((TDW_C_BINARY == C) && !IsBinarySql(S) && !IsCharacterSql(S) && (TDW_SQL_BIT != S))
             {
                 SqlBinaryToCFunctor::RawCopy(S, in_source, settings.m_bufferLength, in_target, io_targetLength, in_listener);
+            }
+            else if constexpr (IsIntervalSql(S))
+            {
+                ConvertInterval(in_source, in_target, io_targetLength, in_listener);
             }
             else if constexpr (IsMultiFieldIntervalC(C))
             {
@@ -451,6 +478,48 @@ namespace Kelvo::Support
                     SingleFieldIntervalStruct::GetIntervalCode(C),
                     m_settings.m_leadingPrecision,
                     m_settings.m_secondsPrecision,
+                    in_target,
+                    io_targetLength,
+                    in_listener);
+            }
+        }
+
+        void ConvertInterval(const void* in_source, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const
+        {
+            KELVO_ASSERT_MSG(nullptr != in_source, "%s", "in_source");
+            const IntervalToOtherTypesConversion::Value value = IntervalToOtherTypesConversion::Read(S, in_source);
+            const SqlToCFunctorSettings& settings = m_settings;
+            if constexpr ((TDW_C_CHAR == C) || (TDW_C_WCHAR == C))
+            {
+                IntervalToOtherTypesConversion::ConvertToChar(
+                    value,
+                    settings.m_sourceLeadingPrecision,
+                    settings.m_sourcePrecision,
+                    settings.m_padLeadingField,
+                    settings.m_bufferLength,
+                    (TDW_C_WCHAR == C) ? settings.m_targetEncoding : ENC_INVALID,
+                    in_target,
+                    io_targetLength,
+                    in_listener);
+            }
+            else if constexpr (TDW_C_NUMERIC == C)
+            {
+                IntervalToOtherTypesConversion::ConvertToNumeric(
+                    value, settings.m_sourcePrecision, settings.m_targetPrecision, settings.m_targetScale, in_target, io_targetLength, in_listener);
+            }
+            else if constexpr (SqlToCCells::IsIntegerC(C))
+            {
+                IntervalToOtherTypesConversion::ConvertToInteger<typename SqlToCCells::IntegerOf<C>::type>(
+                    value, settings.m_bufferLength, in_target, io_targetLength, in_listener);
+            }
+            else
+            {
+                IntervalToOtherTypesConversion::ConvertToInterval(
+                    value,
+                    C,
+                    settings.m_sourcePrecision,
+                    settings.m_leadingPrecision,
+                    settings.m_secondsPrecision,
                     in_target,
                     io_targetLength,
                     in_listener);

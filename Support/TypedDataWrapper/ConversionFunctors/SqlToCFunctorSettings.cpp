@@ -25,6 +25,7 @@ namespace Kelvo::Support
         settings.m_leadingPrecision = in_targetMetadata.GetIntervalPrecision();
         settings.m_secondsPrecision = in_targetMetadata.GetPrecision();
         settings.m_sourcePrecision = in_sourceMetadata.GetPrecision();
+        settings.m_sourceLeadingPrecision = in_sourceMetadata.GetIntervalPrecision();
 
         const IConversionFlagsSource* flags =
             (nullptr != in_flagsSource) ? in_flagsSource : in_sourceMetadata.GetConversionFlagsSource();
@@ -32,6 +33,7 @@ namespace Kelvo::Support
         {
             settings.m_keepLeadingZero = flags->KeepNumStringLeadingZero();
             settings.m_truncateZero = flags->TruncateNumStringZero();
+            settings.m_padLeadingField = flags->PadLeadingIntervalField();
             settings.m_keepFractionZero = (TDW_SQL_TYPE_TIME == in_sourceMetadata.GetTDWType())
                                               ? flags->KeepTimeStringFractionZero()
                                               : flags->KeepTimestampStringFractionZero();

@@ -35,8 +35,14 @@ namespace Kelvo::Support
         std::int32_t m_leadingPrecision = 0;
         std::int16_t m_secondsPrecision = 0;
 
-        /// Fractional-seconds precision of a time or timestamp source.
+        /// Fractional-seconds precision of a time, timestamp or interval source.
         std::int16_t m_sourcePrecision = 0;
+
+        /// Leading precision of an interval source.
+        std::int32_t m_sourceLeadingPrecision = 0;
+
+        /// Interval text pads its leading field with zeros to the leading precision.
+        bool m_padLeadingField = false;
 
         /// Numeric text keeps "0" before the point of a value below 1.
         bool m_keepLeadingZero = false;

@@ -6,6 +6,8 @@
 
 #include "Support/TypedDataWrapper/ConversionFunctors/FunctorTestHelpers.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
+#include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWGuid.h"
 #include "Support/TypedDataWrapper/TDWTime.h"
@@ -65,6 +67,14 @@ namespace Kelvo::Support
         stamp.Year = -9999;
         stamp.Fraction = 987654321;
         const TDWGuid guid("6ba7b810-9dad-11d1-80b4-00c04fd430c8", true);
+        TDWDaySecondInterval daySecond;
+        daySecond.Day = 4294967295u;
+        daySecond.Hour = 23;
+        daySecond.Fraction = 999999999;
+        daySecond.IsNegative = true;
+        TDWSingleFieldInterval months;
+        months.Value = 4294967295u;
+        months.IsNegative = true;
 
         for (const EncodingType encoding : {ENC_UTF16_LE, ENC_UTF32_BE, ENC_UTF8})
         {
@@ -106,6 +116,10 @@ namespace Kelvo::Support
             Sweep<TDW_SQL_GUID, TDW_C_CHAR>(&guid, 20);
             Sweep<TDW_SQL_GUID, TDW_C_WCHAR>(&guid, 20, encoding);
             Sweep<TDW_SQL_GUID, TDW_C_BINARY>(&guid, 20);
+            Sweep<TDW_SQL_INTERVAL_DAY_TO_SECOND, TDW_C_CHAR>(&daySecond, 24);
+            Sweep<TDW_SQL_INTERVAL_DAY_TO_SECOND, TDW_C_WCHAR>(&daySecond, 24, encoding);
+            Sweep<TDW_SQL_INTERVAL_MONTH, TDW_C_CHAR>(&months, 8);
+            Sweep<TDW_SQL_INTERVAL_MONTH, TDW_C_WCHAR>(&months, 8, encoding);
         }
     }
 }

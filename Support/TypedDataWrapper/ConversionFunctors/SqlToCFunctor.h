@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/DateTimeTypesConversion.h"
@@ -10,6 +11,7 @@
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlApproxToCFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlBinaryToCFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlBitToCFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlCharToCFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlDateTimeToCFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlIntegerToCFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSettings.h"
@@ -107,7 +109,7 @@ namespace Kelvo::Support
             }
             if (IsCharacterSql(in_source))
             {
-                return TDW_C_BINARY == in_target;
+                return IsTextOrBinaryC(in_target);
             }
             if (IsIntervalSql(in_source))
             {
@@ -628,5 +630,42 @@ namespace Kelvo::Support
         }
 
         SqlToCFunctorSettings m_settings;
+    };
+
+    /// Character data into character buffers: the way (copy, direct or general
+    /// re-encoding) is chosen once from the two encodings.
+    template <TDWType S, TDWType C>
+    class SqlToCFunctor<S, C, std::enable_if_t<SqlToCCells::IsCharacterSql(S) && ((TDW_C_CHAR == C) || (TDW_C_WCHAR == C))>>
+    {
+    public:
+        explicit SqlToCFunctor(const SqlToCFunctorSettings& in_settings) :
+            m_settings(in_settings),
+            m_converter(in_settings.m_sourceEncoding, in_settings.m_targetEncoding, in_settings.m_bufferLength)
+        {
+        }
+
+        void operator()(
+            const void* in_source,
+            std::int32_t in_sourceLength,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener) const
+        {
+            m_converter(in_source, in_sourceLength, in_target, io_targetLength, in_listener);
+        }
+
+        const SqlToCFunctorSettings& GetSettings() const noexcept
+        {
+            return m_settings;
+        }
+
+        SqlCharToCFunctor::Kind GetKind() const noexcept
+        {
+            return m_converter.GetKind();
+        }
+
+    private:
+        SqlToCFunctorSettings m_settings;
+        SqlCharToCFunctor m_converter;
     };
 }

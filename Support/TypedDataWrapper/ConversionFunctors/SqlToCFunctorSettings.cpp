@@ -19,6 +19,10 @@ namespace Kelvo::Support
         {
             settings.m_targetEncoding = in_targetMetadata.GetEncoding();
         }
+        if (ENC_INVALID != in_sourceMetadata.GetEncoding())
+        {
+            settings.m_sourceEncoding = in_sourceMetadata.GetEncoding();
+        }
         settings.m_driverManagerEncoding = kelvo_wstring::GetDriverManagerEncoding();
         settings.m_targetPrecision = in_targetMetadata.GetPrecision();
         settings.m_targetScale = in_targetMetadata.GetScale();

@@ -20,6 +20,9 @@ namespace Kelvo::Support
         /// Bodies that hold it still never use more than the length a call brings in.
         std::int32_t m_bufferLength = 0;
 
+        /// The encoding of a character source.
+        EncodingType m_sourceEncoding = ENC_UTF8;
+
         /// The encoding of wide text in the application's buffer.
         EncodingType m_targetEncoding = ENC_UTF16_LE;
 

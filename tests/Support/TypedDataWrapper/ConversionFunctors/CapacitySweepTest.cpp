@@ -47,6 +47,44 @@ namespace Kelvo::Support
         }
     }
 
+    namespace
+    {
+        void SweepText(EncodingType in_source, EncodingType in_target)
+        {
+            // "a", U+00E9, U+4E2D, U+1F600 and "z" in the source encoding (the single-byte
+            // ones get their own bytes, which are valid there too).
+            static const unsigned char utf8[] = {'a', 0xC3, 0xA9, 0xE4, 0xB8, 0xAD, 0xF0, 0x9F, 0x98, 0x80, 'z'};
+            static const unsigned char utf16le[] = {'a', 0, 0xE9, 0, 0x2D, 0x4E, 0x3D, 0xD8, 0x00, 0xDE, 'z', 0};
+            static const unsigned char utf32be[] = {0, 0, 0, 'a', 0, 0, 0, 0xE9, 0, 0, 0x4E, 0x2D, 0, 1, 0xF6, 0, 0, 0, 0, 'z'};
+            const unsigned char* text = utf8;
+            std::int32_t length = sizeof(utf8);
+            if (ENC_UTF16_LE == in_source)
+            {
+                text = utf16le;
+                length = sizeof(utf16le);
+            }
+            else if (ENC_UTF32_BE == in_source)
+            {
+                text = utf32be;
+                length = sizeof(utf32be);
+            }
+            for (std::int32_t capacity = -1; capacity <= 48; ++capacity)
+            {
+                for (const std::int32_t bound : {capacity, 200})
+                {
+                    SqlToCFunctorSettings settings;
+                    settings.m_sourceEncoding = in_source;
+                    settings.m_targetEncoding = in_target;
+                    settings.m_bufferLength = (bound < 0) ? 200 : bound;
+                    const Outcome narrow = Convert<TDW_SQL_VARCHAR, TDW_C_CHAR>(text, length, capacity, settings);
+                    const Outcome wide = Convert<TDW_SQL_WVARCHAR, TDW_C_WCHAR>(text, length, capacity, settings);
+                    EXPECT_GE(narrow.m_length, 0);
+                    EXPECT_GE(wide.m_length, 0);
+                }
+            }
+        }
+    }
+
     TEST(CapacitySweepTest, TextAndBinaryCellsStayInsideTheirBuffers)
     {
         const std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
@@ -116,6 +154,11 @@ namespace Kelvo::Support
             Sweep<TDW_SQL_GUID, TDW_C_CHAR>(&guid, 20);
             Sweep<TDW_SQL_GUID, TDW_C_WCHAR>(&guid, 20, encoding);
             Sweep<TDW_SQL_GUID, TDW_C_BINARY>(&guid, 20);
+            for (const EncodingType source : {ENC_UTF8, ENC_UTF16_LE, ENC_UTF32_BE, ENC_CP1252})
+            {
+                // Copies, direct and general re-encodings of text with multi-unit characters.
+                SweepText(source, encoding);
+            }
             Sweep<TDW_SQL_INTERVAL_DAY_TO_SECOND, TDW_C_CHAR>(&daySecond, 24);
             Sweep<TDW_SQL_INTERVAL_DAY_TO_SECOND, TDW_C_WCHAR>(&daySecond, 24, encoding);
             Sweep<TDW_SQL_INTERVAL_MONTH, TDW_C_CHAR>(&months, 8);

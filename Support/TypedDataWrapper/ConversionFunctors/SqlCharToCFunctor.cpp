@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sqltypes.h>
+
 #include "Support/Assertions.h"
 #include "Support/EncodingInfo.h"
 #include "Support/PlatformAbstraction/ICU/IWideStreamConverter.h"
 #include "Support/PlatformAbstraction/ICU/WideStreamConverterFactory.h"
 #include "Support/PlatformAbstraction/Platform.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSettings.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWGuid.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
 #include "Support/TypedDataWrapper/IConversionListener.h"
 #include "tools/siconv.h"
@@ -21,9 +28,6 @@ namespace Kelvo::Support
     {
         /// Stack area the direct way measures the rest of a cut text in.
         constexpr std::size_t DIRECT_MEASURE_BYTES = 32768;
-
-        /// Stack area the general way measures the rest of a cut text in.
-        constexpr std::int32_t GENERAL_MEASURE_BYTES = 1024;
 
         /// The direct transcoders' pairs (the variant 96 counts as 6).
         bool HasDirectPair(EncodingType in_source, EncodingType in_target) noexcept
@@ -52,17 +56,152 @@ namespace Kelvo::Support
                     return false;
             }
         }
+    }
 
-        WideStreamConverterFactory& StreamConverterFactory()
+    namespace
+    {
+        /// Runs a parsing routine on a value of type T that starts as the target's bytes, so
+        /// that a target receives only what the routine stores.
+        template <typename T, typename TRead>
+        void ReadInto(void* in_target, std::int32_t& io_targetLength, TRead in_read)
         {
-            if (WideStreamConverterFactory* factory = Platform::GetPlatformStreamConverterFactory())
+            io_targetLength = static_cast<std::int32_t>(sizeof(T));
+            T value{};
+            if (nullptr != in_target)
             {
-                return *factory;
+                std::memcpy(&value, in_target, sizeof(T));
             }
-            // Without a platform (tools, tests): a factory of the default kind, never destroyed.
-            static WideStreamConverterFactory* const s_factory = new WideStreamConverterFactory(true);
-            return *s_factory;
+            in_read(value);
+            Store<T>(in_target, value);
         }
+    }
+
+    void SqlCharToCFunctor::ToValue(
+        TDWType in_cType,
+        const char* in_text,
+        std::int32_t in_length,
+        const SqlToCFunctorSettings& in_settings,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        using C = CharToOtherTypesConversion;
+        IConversionListener& l = in_listener;
+        switch (in_cType)
+        {
+            case TDW_C_BIT:
+                ReadInto<std::uint8_t>(in_target, io_targetLength, [&](std::uint8_t& v) { C::ConvertToBit(in_text, in_length, v, l); });
+                return;
+            case TDW_C_STINYINT:
+            case TDW_C_TINYINT:
+                ReadInto<std::int8_t>(in_target, io_targetLength, [&](std::int8_t& v) { C::ConvertToInt8(in_text, in_length, false, v, l); });
+                return;
+            case TDW_C_UTINYINT:
+                ReadInto<std::uint8_t>(in_target, io_targetLength, [&](std::uint8_t& v) { C::ConvertToUInt8(in_text, in_length, false, v, l); });
+                return;
+            case TDW_C_SSHORT:
+            case TDW_C_SHORT:
+                ReadInto<std::int16_t>(in_target, io_targetLength, [&](std::int16_t& v) { C::ConvertToInt16(in_text, in_length, false, v, l); });
+                return;
+            case TDW_C_USHORT:
+                ReadInto<std::uint16_t>(in_target, io_targetLength, [&](std::uint16_t& v) { C::ConvertToUInt16(in_text, in_length, false, v, l); });
+                return;
+            case TDW_C_SLONG:
+            case TDW_C_LONG:
+                ReadInto<std::int32_t>(in_target, io_targetLength, [&](std::int32_t& v) { C::ConvertToInt32(in_text, in_length, false, v, l); });
+                return;
+            case TDW_C_ULONG:
+                ReadInto<std::uint32_t>(in_target, io_targetLength, [&](std::uint32_t& v) { C::ConvertToUInt32(in_text, in_length, false, v, l); });
+                return;
+            case TDW_C_SBIGINT:
+                ReadInto<std::int64_t>(in_target, io_targetLength, [&](std::int64_t& v) { C::ConvertToInt64(in_text, in_length, false, v, l); });
+                return;
+            case TDW_C_UBIGINT:
+                ReadInto<std::uint64_t>(in_target, io_targetLength, [&](std::uint64_t& v) { C::ConvertToUInt64(in_text, in_length, false, v, l); });
+                return;
+            case TDW_C_FLOAT:
+            case TDW_C_DOUBLE:
+            {
+                const bool isDouble = TDW_C_DOUBLE == in_cType;
+                io_targetLength = isDouble ? 8 : 4;
+                C::ConvertToApproxNumeric(in_text, in_length, in_target, l, isDouble);
+                return;
+            }
+            case TDW_C_NUMERIC:
+            {
+                io_targetLength = NumericTypesConversion::SQL_NUMERIC_STRUCT_SIZE;
+                TDWExactNumericType value;
+                if (C::ConvertToExactNumeric(in_text, in_length, value, l))
+                {
+                    NumericTypesConversion::ConvertExactNumericToSqlNumeric(
+                        value, in_target, in_settings.m_targetPrecision, in_settings.m_targetScale, l);
+                }
+                return;
+            }
+            case TDW_C_TYPE_DATE:
+            {
+                io_targetLength = static_cast<std::int32_t>(sizeof(SQL_DATE_STRUCT));
+                SQL_DATE_STRUCT date{};
+                if (C::ConvertToDate(in_text, in_length, false, date.year, date.month, date.day, l))
+                {
+                    Store(in_target, date);
+                }
+                return;
+            }
+            case TDW_C_TYPE_TIME:
+            {
+                io_targetLength = static_cast<std::int32_t>(sizeof(SQL_TIME_STRUCT));
+                SQL_TIME_STRUCT time{};
+                std::uint32_t fraction = 0;
+                if (C::ConvertToTime(in_text, in_length, false, 0, time.hour, time.minute, time.second, fraction, l))
+                {
+                    Store(in_target, time);
+                }
+                return;
+            }
+            case TDW_C_TYPE_TIMESTAMP:
+            {
+                io_targetLength = static_cast<std::int32_t>(sizeof(SQL_TIMESTAMP_STRUCT));
+                TDWTimestamp value;
+                if (C::ConvertToTimestamp(in_text, in_length, false, in_settings.m_targetPrecision, value, l))
+                {
+                    Store(in_target, value);
+                }
+                return;
+            }
+            case TDW_C_GUID:
+            {
+                io_targetLength = static_cast<std::int32_t>(sizeof(SQLGUID));
+                TDWGuid value;
+                if (C::ConvertToGuid(in_text, in_length, value, l) && (nullptr != in_target))
+                {
+                    std::memcpy(in_target, &value, sizeof(SQLGUID));
+                }
+                return;
+            }
+            default:
+                KELVO_ASSERT_MSG(false, "no text body for C type %d", static_cast<int>(in_cType));
+        }
+    }
+
+    void SqlCharToCFunctor::WideToValue(
+        TDWType in_cType,
+        const void* in_text,
+        std::int32_t in_byteLength,
+        const SqlToCFunctorSettings& in_settings,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        const ConversionUtilities::EncodedBuffer narrow =
+            ConversionUtilities::AllocateEncodedBuffer(in_text, in_byteLength, in_settings.m_sourceEncoding);
+        if (nullptr == narrow.m_buffer)
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_INVALID_CHAR_VAL_FOR_CAST());
+            return;
+        }
+        ToValue(
+            in_cType, narrow.m_buffer.get(), static_cast<std::int32_t>(narrow.m_size - 1), in_settings, in_target, io_targetLength, in_listener);
     }
 
     SqlCharToCFunctor::Kind SqlCharToCFunctor::ChooseKind(EncodingType in_source, EncodingType in_target) noexcept
@@ -200,60 +339,5 @@ namespace Kelvo::Support
             }
         }
         io_targetLength = ReportedLength(static_cast<std::int64_t>(std::min<std::uint64_t>(total, INT64_MAX)));
-    }
-
-    void CharToOtherTypesConversion::ConvertEncoding(
-        const void* in_source,
-        std::int32_t in_sourceLength,
-        EncodingType in_sourceEncoding,
-        void* in_target,
-        std::int32_t in_capacity,
-        EncodingType in_targetEncoding,
-        std::int32_t& out_written,
-        std::int64_t& out_totalLength,
-        bool in_nullTerminate,
-        bool in_truncationIsError,
-        std::unique_ptr<IWideStreamConverter>& io_converter,
-        IConversionListener& in_listener)
-    {
-        if (io_converter && io_converter->HasEncodings(in_sourceEncoding, in_targetEncoding))
-        {
-            io_converter->Reset();
-        }
-        else
-        {
-            io_converter = StreamConverterFactory().CreateStreamConverter(in_sourceEncoding, in_targetEncoding, in_nullTerminate);
-        }
-        const std::int32_t length = ConversionUtilities::NormalizeTargetLength(in_sourceLength);
-        io_converter->SetSourceBuffer(in_source, length);
-
-        // A buffer without room for a terminator receives nothing.
-        const std::int32_t unit = in_nullTerminate ? EncodingInfo::GetNumBytesInCodeUnit(in_targetEncoding) : 0;
-        out_written = 0;
-        if ((nullptr != in_target) && (in_capacity >= std::max(unit, 1)))
-        {
-            io_converter->SetTargetBuffer(in_target, in_capacity);
-            out_written = std::max(io_converter->Convert(true), 0);
-        }
-        if ((nullptr != in_target) && io_converter->HasDataToConvert())
-        {
-            in_listener.PostWarning(
-                in_truncationIsError ? ConversionResult::MAKE_STRING_RIGHT_TRUNCATION_ERROR()
-                                     : ConversionResult::MAKE_STRING_RIGHT_TRUNCATION());
-        }
-
-        std::int64_t total = out_written;
-        unsigned char scratch[GENERAL_MEASURE_BYTES];
-        while (io_converter->HasDataToConvert())
-        {
-            io_converter->SetTargetBuffer(scratch, GENERAL_MEASURE_BYTES);
-            const std::int32_t produced = io_converter->Convert(true);
-            if (produced <= 0)
-            {
-                break;
-            }
-            total += produced;
-        }
-        out_totalLength = total;
     }
 }

@@ -4,11 +4,14 @@
 #include <memory>
 
 #include "Support/EncodingType.h"
+#include "Support/TypedDataWrapper/TDWType.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CharToOtherTypesConversion.h"
 
 namespace Kelvo::Support
 {
     class IConversionListener;
     class IWideStreamConverter;
+    struct SqlToCFunctorSettings;
 
     /// Character data into a character buffer (SQL_C_CHAR, SQL_C_WCHAR) by one of three
     /// ways chosen once from the source and target encodings: a byte copy when no
@@ -28,6 +31,29 @@ namespace Kelvo::Support
             KIND_DIRECT = 1,
             KIND_GENERAL = 2
         };
+
+        /// Narrow text into a C type that is not character data, read by the parsing routines
+        /// of CharToOtherTypesConversion; a fixed-size target keeps its bytes unless a value
+        /// is stored, and without a target the same checks run on a scratch value.
+        static void ToValue(
+            TDWType in_cType,
+            const char* in_text,
+            std::int32_t in_length,
+            const SqlToCFunctorSettings& in_settings,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+
+        /// Wide text, narrowed to one byte per code unit first: a character above U+00FF
+        /// posts invalid character value for cast and leaves the target untouched.
+        static void WideToValue(
+            TDWType in_cType,
+            const void* in_text,
+            std::int32_t in_byteLength,
+            const SqlToCFunctorSettings& in_settings,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
 
         /// The way for the pair.
         static Kind ChooseKind(EncodingType in_source, EncodingType in_target) noexcept;
@@ -61,31 +87,5 @@ namespace Kelvo::Support
 
         /// The general way's converter, made on first use.
         mutable std::unique_ptr<IWideStreamConverter> m_streamConverter;
-    };
-
-    /// The re-encoding through the platform's stream converters, shared with the C-to-SQL
-    /// direction.
-    class CharToOtherTypesConversion
-    {
-    public:
-        /// Re-encodes the source into the target (capacity in bytes; null: nothing written)
-        /// with a terminator when in_nullTerminate is set; out_written receives the bytes
-        /// written (terminator excluded), out_totalLength the bytes of the whole converted
-        /// text. Text left out posts string right truncation, or its error form with
-        /// in_truncationIsError. io_converter is reused when it converts the pair, else
-        /// replaced.
-        static void ConvertEncoding(
-            const void* in_source,
-            std::int32_t in_sourceLength,
-            EncodingType in_sourceEncoding,
-            void* in_target,
-            std::int32_t in_capacity,
-            EncodingType in_targetEncoding,
-            std::int32_t& out_written,
-            std::int64_t& out_totalLength,
-            bool in_nullTerminate,
-            bool in_truncationIsError,
-            std::unique_ptr<IWideStreamConverter>& io_converter,
-            IConversionListener& in_listener);
     };
 }

@@ -109,7 +109,8 @@ namespace Kelvo::Support
             }
             if (IsCharacterSql(in_source))
             {
-                return IsTextOrBinaryC(in_target);
+                // Interval targets come with the interval text fitting.
+                return (in_target <= TDW_C_TYPE_TIMESTAMP) || (TDW_C_GUID == in_target);
             }
             if (IsIntervalSql(in_source))
             {
@@ -201,6 +202,20 @@ namespace Kelvo::Support
             else if constexpr (IsMultiFieldIntervalC(C))
             {
                 SqlBinaryToCFunctor::RejectMultiFieldInterval(in_listener);
+            }
+            else if constexpr (IsCharacterSql(S) && (TDW_C_BINARY != C))
+            {
+                if constexpr (S <= TDW_SQL_LONGVARCHAR)
+                {
+                    SqlCharToCFunctor::ToValue(
+                        C, static_cast<const char*>(in_source), ConversionUtilities::NormalizeTargetLength(in_sourceLength),
+                        settings, in_target, io_targetLength, in_listener);
+                }
+                else
+                {
+                    SqlCharToCFunctor::WideToValue(
+                        C, in_source, in_sourceLength, settings, in_target, io_targetLength, in_listener);
+                }
             }
             else if constexpr (IsBinarySql(S) || IsCharacterSql(S))
             {

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Support/EncodingType.h"
+
+namespace Kelvo::Support
+{
+    class IConversionListener;
+    class IWideStreamConverter;
+    class TDWExactNumericType;
+    class TDWGuid;
+    class TDWTimestamp;
+
+    /// Reading values out of narrow character data (wide text is narrowed to one byte per
+    /// code unit first), and re-encoding text; shared by the SQL-to-C, C-to-SQL and
+    /// SQL-to-SQL conversions. Bytes are read as ASCII in place, independent of any locale;
+    /// only the space (0x20) is trimmed. Every problem is posted to the listener, never
+    /// thrown. The truncation-is-an-error flag is off when fetching and on for parameters.
+    class CharToOtherTypesConversion
+    {
+    public:
+        /// Re-encodes the source into the target (capacity in bytes; null: nothing written)
+        /// with a terminator when in_nullTerminate is set; out_written receives the bytes
+        /// written (terminator excluded), out_totalLength the bytes of the whole converted
+        /// text. Text left out posts string right truncation, or its error form with
+        /// in_truncationIsError. io_converter is reused when it converts the pair, else
+        /// replaced.
+        static void ConvertEncoding(
+            const void* in_source,
+            std::int32_t in_sourceLength,
+            EncodingType in_sourceEncoding,
+            void* in_target,
+            std::int32_t in_capacity,
+            EncodingType in_targetEncoding,
+            std::int32_t& out_written,
+            std::int64_t& out_totalLength,
+            bool in_nullTerminate,
+            bool in_truncationIsError,
+            std::unique_ptr<IWideStreamConverter>& io_converter,
+            IConversionListener& in_listener);
+
+        /// Integers: the value in the width (fraction dropped toward zero) is stored, also
+        /// when it then posts numeric value out of range; a dropped fraction posts fractional
+        /// truncation (string right truncation error with the flag). False when nothing
+        /// usable was read or the value is out of range.
+        static bool ConvertToInt8(const char* in_text, std::int32_t in_length, bool in_truncationIsError, std::int8_t& out_value, IConversionListener& in_listener);
+        static bool ConvertToUInt8(const char* in_text, std::int32_t in_length, bool in_truncationIsError, std::uint8_t& out_value, IConversionListener& in_listener);
+        static bool ConvertToInt16(const char* in_text, std::int32_t in_length, bool in_truncationIsError, std::int16_t& out_value, IConversionListener& in_listener);
+        static bool ConvertToUInt16(const char* in_text, std::int32_t in_length, bool in_truncationIsError, std::uint16_t& out_value, IConversionListener& in_listener);
+        static bool ConvertToInt32(const char* in_text, std::int32_t in_length, bool in_truncationIsError, std::int32_t& out_value, IConversionListener& in_listener);
+        static bool ConvertToUInt32(const char* in_text, std::int32_t in_length, bool in_truncationIsError, std::uint32_t& out_value, IConversionListener& in_listener);
+        static bool ConvertToInt64(const char* in_text, std::int32_t in_length, bool in_truncationIsError, std::int64_t& out_value, IConversionListener& in_listener);
+        static bool ConvertToUInt64(const char* in_text, std::int32_t in_length, bool in_truncationIsError, std::uint64_t& out_value, IConversionListener& in_listener);
+
+        /// A decimal value; true on success.
+        static bool ConvertToExactNumeric(const char* in_text, std::int32_t in_length, TDWExactNumericType& out_value, IConversionListener& in_listener);
+
+        /// A float (in_isDouble clear) or double into out_value (may be null); the special
+        /// words store infinities and a quiet NaN.
+        static void ConvertToApproxNumeric(const char* in_text, std::int32_t in_length, void* out_value, IConversionListener& in_listener, bool in_isDouble);
+
+        static void ConvertToBit(const char* in_text, std::int32_t in_length, std::uint8_t& out_value, IConversionListener& in_listener);
+
+        /// The GUID (also in braces or in its escape); false after posting.
+        static bool ConvertToGuid(const char* in_text, std::int32_t in_length, TDWGuid& out_value, IConversionListener& in_listener);
+
+        /// Date, time and timestamp text (also in their escapes); false when nothing was
+        /// stored.
+        static bool ConvertToDate(
+            const char* in_text,
+            std::int32_t in_length,
+            bool in_truncationIsError,
+            std::int16_t& out_year,
+            std::uint16_t& out_month,
+            std::uint16_t& out_day,
+            IConversionListener& in_listener);
+
+        static bool ConvertToTime(
+            const char* in_text,
+            std::int32_t in_length,
+            bool in_truncationIsError,
+            std::int16_t in_precision,
+            std::uint16_t& out_hour,
+            std::uint16_t& out_minute,
+            std::uint16_t& out_second,
+            std::uint32_t& out_fraction,
+            IConversionListener& in_listener);
+
+        static bool ConvertToTimestamp(
+            const char* in_text,
+            std::int32_t in_length,
+            bool in_truncationIsError,
+            std::int16_t in_precision,
+            TDWTimestamp& out_value,
+            IConversionListener& in_listener);
+
+        /// The text between the first and last non-space characters.
+        static void Trim(const char*& io_text, std::int32_t& io_length) noexcept;
+    };
+}

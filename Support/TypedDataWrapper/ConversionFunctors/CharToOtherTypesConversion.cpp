@@ -13,6 +13,7 @@
 #include "Support/PlatformAbstraction/ICU/IWideStreamConverter.h"
 #include "Support/PlatformAbstraction/ICU/WideStreamConverterFactory.h"
 #include "Support/PlatformAbstraction/Platform.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
 #include "Support/TypedDataWrapper/IConversionListener.h"
@@ -120,27 +121,6 @@ namespace Kelvo::Support
         }
 
         template <typename T>
-        T ExactToInteger(const TDWExactNumericType& in_value, bool& out_overflow)
-        {
-            if constexpr (std::is_same_v<T, std::int8_t>)
-                return in_value.GetInt8(out_overflow);
-            else if constexpr (std::is_same_v<T, std::uint8_t>)
-                return in_value.GetUInt8(out_overflow);
-            else if constexpr (std::is_same_v<T, std::int16_t>)
-                return in_value.GetInt16(out_overflow);
-            else if constexpr (std::is_same_v<T, std::uint16_t>)
-                return in_value.GetUInt16(out_overflow);
-            else if constexpr (std::is_same_v<T, std::int32_t>)
-                return in_value.GetInt32(out_overflow);
-            else if constexpr (std::is_same_v<T, std::uint32_t>)
-                return in_value.GetUInt32(out_overflow);
-            else if constexpr (std::is_same_v<T, std::int64_t>)
-                return in_value.GetInt64(out_overflow);
-            else
-                return in_value.GetUInt64(out_overflow);
-        }
-
-        template <typename T>
         bool TextToInteger(
             const char* in_text,
             std::int32_t in_length,
@@ -179,7 +159,7 @@ namespace Kelvo::Support
                 return false;
             }
             bool overflow = false;
-            out_value = ExactToInteger<T>(value, overflow);
+            out_value = NumericTypesConversion::GetInteger<T>(value, overflow);
             const bool isNegative = !value.IsPositive();
             if (overflow)
             {

@@ -246,48 +246,10 @@ namespace Kelvo::Support
         }
 
         template <typename T>
-        T GetExactInteger(const TDWExactNumericType& in_value, bool& out_overflow)
-        {
-            if constexpr (std::is_same_v<T, std::int8_t>)
-            {
-                return in_value.GetInt8(out_overflow);
-            }
-            else if constexpr (std::is_same_v<T, std::uint8_t>)
-            {
-                return in_value.GetUInt8(out_overflow);
-            }
-            else if constexpr (std::is_same_v<T, std::int16_t>)
-            {
-                return in_value.GetInt16(out_overflow);
-            }
-            else if constexpr (std::is_same_v<T, std::uint16_t>)
-            {
-                return in_value.GetUInt16(out_overflow);
-            }
-            else if constexpr (std::is_same_v<T, std::int32_t>)
-            {
-                return in_value.GetInt32(out_overflow);
-            }
-            else if constexpr (std::is_same_v<T, std::uint32_t>)
-            {
-                return in_value.GetUInt32(out_overflow);
-            }
-            else if constexpr (std::is_same_v<T, std::int64_t>)
-            {
-                return in_value.GetInt64(out_overflow);
-            }
-            else
-            {
-                static_assert(std::is_same_v<T, std::uint64_t>);
-                return in_value.GetUInt64(out_overflow);
-            }
-        }
-
-        template <typename T>
         bool ConvertExactInteger(const TDWExactNumericType& in_value, IConversionListener& in_listener, T& out_value)
         {
             bool overflow = false;
-            out_value = GetExactInteger<T>(in_value, overflow);
+            out_value = NumericTypesConversion::GetInteger<T>(in_value, overflow);
             if (overflow)
             {
                 in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(RangeKind(!in_value.IsPositive())));
@@ -296,6 +258,53 @@ namespace Kelvo::Support
             return true;
         }
     }
+
+    template <typename T>
+    T NumericTypesConversion::GetInteger(const TDWExactNumericType& in_value, bool& out_overflow)
+    {
+        if constexpr (std::is_same_v<T, std::int8_t>)
+        {
+            return in_value.GetInt8(out_overflow);
+        }
+        else if constexpr (std::is_same_v<T, std::uint8_t>)
+        {
+            return in_value.GetUInt8(out_overflow);
+        }
+        else if constexpr (std::is_same_v<T, std::int16_t>)
+        {
+            return in_value.GetInt16(out_overflow);
+        }
+        else if constexpr (std::is_same_v<T, std::uint16_t>)
+        {
+            return in_value.GetUInt16(out_overflow);
+        }
+        else if constexpr (std::is_same_v<T, std::int32_t>)
+        {
+            return in_value.GetInt32(out_overflow);
+        }
+        else if constexpr (std::is_same_v<T, std::uint32_t>)
+        {
+            return in_value.GetUInt32(out_overflow);
+        }
+        else if constexpr (std::is_same_v<T, std::int64_t>)
+        {
+            return in_value.GetInt64(out_overflow);
+        }
+        else
+        {
+            static_assert(std::is_same_v<T, std::uint64_t>);
+            return in_value.GetUInt64(out_overflow);
+        }
+    }
+
+    template std::int8_t NumericTypesConversion::GetInteger<std::int8_t>(const TDWExactNumericType&, bool&);
+    template std::uint8_t NumericTypesConversion::GetInteger<std::uint8_t>(const TDWExactNumericType&, bool&);
+    template std::int16_t NumericTypesConversion::GetInteger<std::int16_t>(const TDWExactNumericType&, bool&);
+    template std::uint16_t NumericTypesConversion::GetInteger<std::uint16_t>(const TDWExactNumericType&, bool&);
+    template std::int32_t NumericTypesConversion::GetInteger<std::int32_t>(const TDWExactNumericType&, bool&);
+    template std::uint32_t NumericTypesConversion::GetInteger<std::uint32_t>(const TDWExactNumericType&, bool&);
+    template std::int64_t NumericTypesConversion::GetInteger<std::int64_t>(const TDWExactNumericType&, bool&);
+    template std::uint64_t NumericTypesConversion::GetInteger<std::uint64_t>(const TDWExactNumericType&, bool&);
 
     bool NumericTypesConversion::ConvertExactNumericToChar(
         const TDWExactNumericType& in_value,
@@ -467,7 +476,7 @@ namespace Kelvo::Support
     {
         io_targetLength = static_cast<std::int32_t>(sizeof(T));
         bool overflow = false;
-        const T value = GetExactInteger<T>(in_value, overflow);
+        const T value = NumericTypesConversion::GetInteger<T>(in_value, overflow);
         Store<T>(in_target, value);
         const bool isNegative = !in_value.IsPositive();
         if (overflow)

@@ -71,6 +71,11 @@ namespace Kelvo::Support
         static bool ConvertExactNumericToInt64(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::int64_t& out_value);
         static bool ConvertExactNumericToUInt64(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::uint64_t& out_value);
 
+        /// The integer part in the width of T (an 8- to 64-bit integer), dropped toward zero;
+        /// out_overflow when it does not fit.
+        template <typename T>
+        static T GetInteger(const TDWExactNumericType& in_value, bool& out_overflow);
+
         // The bodies of the NUMERIC and DECIMAL sources ------------------------------------
 
         /// Integer C types: the getter's value is written, overflow or not; overflow posts

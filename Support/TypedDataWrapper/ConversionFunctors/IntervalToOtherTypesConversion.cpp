@@ -374,6 +374,63 @@ namespace Kelvo::Support
         }
     }
 
+    void IntervalToOtherTypesConversion::Regroup(
+        const Value& in_source,
+        const Value& in_shape,
+        std::uint64_t (&out_fields)[4],
+        bool& out_dropped) noexcept
+    {
+        // Everything in the finer of the two finest units, then regrouped.
+        const bool yearMonth = in_source.m_isYearMonth;
+        const std::int32_t finest = std::max(in_source.m_finestUnit, in_shape.m_finestUnit);
+        std::uint64_t total = 0;
+        for (std::int32_t unit = in_source.m_leadingUnit; unit <= in_source.m_finestUnit; ++unit)
+        {
+            total += static_cast<std::uint64_t>(in_source.m_fields[unit]) * UnitFactor(yearMonth, unit, finest);
+        }
+        std::uint64_t rest = total;
+        for (std::int32_t unit = 0; unit < 4; ++unit)
+        {
+            out_fields[unit] = 0;
+        }
+        for (std::int32_t unit = in_shape.m_leadingUnit; unit <= in_shape.m_finestUnit; ++unit)
+        {
+            const std::uint64_t factor = UnitFactor(yearMonth, unit, finest);
+            out_fields[unit] = rest / factor;
+            rest %= factor;
+        }
+        out_dropped = 0 != rest;
+    }
+
+    void IntervalToOtherTypesConversion::WriteStruct(
+        TDWType in_cType,
+        bool in_isNegative,
+        const std::uint64_t (&in_fields)[4],
+        std::uint32_t in_fraction,
+        void* in_target) noexcept
+    {
+        if (nullptr == in_target)
+        {
+            return;
+        }
+        const IntervalShape target = ShapeOf(in_cType);
+        unsigned char image[sizeof(SQL_INTERVAL_STRUCT)] = {};
+        const std::int32_t code = target.m_code;
+        const std::int16_t sign = in_isNegative ? SQL_TRUE : SQL_FALSE;
+        std::memcpy(image + offsetof(SQL_INTERVAL_STRUCT, interval_type), &code, sizeof(code));
+        std::memcpy(image + offsetof(SQL_INTERVAL_STRUCT, interval_sign), &sign, sizeof(sign));
+        for (std::int32_t unit = target.m_leadingUnit; unit <= target.m_finestUnit; ++unit)
+        {
+            const std::uint32_t field = static_cast<std::uint32_t>(in_fields[unit]);
+            std::memcpy(image + 8 + 4 * unit, &field, sizeof(field));
+        }
+        if (target.m_hasFraction)
+        {
+            std::memcpy(image + offsetof(SQL_INTERVAL_STRUCT, intval.day_second.fraction), &in_fraction, sizeof(in_fraction));
+        }
+        std::memcpy(in_target, image, sizeof(image));
+    }
+
     void IntervalToOtherTypesConversion::ConvertToInterval(
         const Value& in_value,
         TDWType in_cType,
@@ -386,24 +443,10 @@ namespace Kelvo::Support
     {
         io_targetLength = static_cast<std::int32_t>(sizeof(SQL_INTERVAL_STRUCT));
         const IntervalShape target = ShapeOf(in_cType);
-        const bool yearMonth = in_value.m_isYearMonth;
 
-        // Everything in the finer of the two finest units, then regrouped.
-        const std::int32_t finest = std::max(in_value.m_finestUnit, target.m_finestUnit);
-        std::uint64_t total = 0;
-        for (std::int32_t unit = in_value.m_leadingUnit; unit <= in_value.m_finestUnit; ++unit)
-        {
-            total += static_cast<std::uint64_t>(in_value.m_fields[unit]) * UnitFactor(yearMonth, unit, finest);
-        }
         std::uint64_t fields[4] = {};
-        std::uint64_t rest = total;
-        for (std::int32_t unit = target.m_leadingUnit; unit <= target.m_finestUnit; ++unit)
-        {
-            const std::uint64_t factor = UnitFactor(yearMonth, unit, finest);
-            fields[unit] = rest / factor;
-            rest %= factor;
-        }
-        bool dropped = 0 != rest;
+        bool dropped = false;
+        Regroup(in_value, ShapeOfCType(in_cType), fields, dropped);
 
         std::uint64_t fraction = 0;
         bool fractionCut = false;
@@ -429,25 +472,7 @@ namespace Kelvo::Support
             }
         }
 
-        unsigned char image[sizeof(SQL_INTERVAL_STRUCT)] = {};
-        const std::int32_t code = target.m_code;
-        const std::int16_t sign = in_value.m_isNegative ? SQL_TRUE : SQL_FALSE;
-        std::memcpy(image + offsetof(SQL_INTERVAL_STRUCT, interval_type), &code, sizeof(code));
-        std::memcpy(image + offsetof(SQL_INTERVAL_STRUCT, interval_sign), &sign, sizeof(sign));
-        for (std::int32_t unit = target.m_leadingUnit; unit <= target.m_finestUnit; ++unit)
-        {
-            const std::uint32_t field = static_cast<std::uint32_t>(fields[unit]);
-            std::memcpy(image + 8 + 4 * unit, &field, sizeof(field));
-        }
-        if (target.m_hasFraction)
-        {
-            const std::uint32_t stored = static_cast<std::uint32_t>(fraction);
-            std::memcpy(image + offsetof(SQL_INTERVAL_STRUCT, intval.day_second.fraction), &stored, sizeof(stored));
-        }
-        if (nullptr != in_target)
-        {
-            std::memcpy(in_target, image, sizeof(image));
-        }
+        WriteStruct(in_cType, in_value.m_isNegative, fields, static_cast<std::uint32_t>(fraction), in_target);
 
         if (dropped || fractionCut)
         {

@@ -48,6 +48,20 @@ namespace Kelvo::Support
             bool m_isNegative = false;
         };
 
+        /// The source's fields regrouped into the shape's units (totals in 64 bits, the
+        /// leading field unbounded); out_dropped when a part finer than the shape's finest
+        /// field was not zero (the fraction not counted).
+        static void Regroup(const Value& in_source, const Value& in_shape, std::uint64_t (&out_fields)[4], bool& out_dropped) noexcept;
+
+        /// Writes SQL_INTERVAL_STRUCT of the C interval type (28 bytes; nothing for a null
+        /// target): its code, the sign, the shape's fields (low 32 bits) and the fraction.
+        static void WriteStruct(
+            TDWType in_cType,
+            bool in_isNegative,
+            const std::uint64_t (&in_fields)[4],
+            std::uint32_t in_fraction,
+            void* in_target) noexcept;
+
         /// The value of an SQL interval source (read unaligned-safe).
         static Value Read(TDWType in_sourceType, const void* in_source) noexcept;
 

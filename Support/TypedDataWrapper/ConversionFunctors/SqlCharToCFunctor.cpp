@@ -10,6 +10,7 @@
 #include "Support/PlatformAbstraction/ICU/IWideStreamConverter.h"
 #include "Support/PlatformAbstraction/ICU/WideStreamConverterFactory.h"
 #include "Support/PlatformAbstraction/Platform.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CharToIntervalConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSettings.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
@@ -191,7 +192,8 @@ namespace Kelvo::Support
         const SqlToCFunctorSettings& in_settings,
         void* in_target,
         std::int32_t& io_targetLength,
-        IConversionListener& in_listener)
+        IConversionListener& in_listener,
+        IntervalParserHolder* io_holder)
     {
         const ConversionUtilities::EncodedBuffer narrow =
             ConversionUtilities::AllocateEncodedBuffer(in_text, in_byteLength, in_settings.m_sourceEncoding);
@@ -200,8 +202,28 @@ namespace Kelvo::Support
             in_listener.PostWarning(ConversionResult::MAKE_INVALID_CHAR_VAL_FOR_CAST());
             return;
         }
-        ToValue(
-            in_cType, narrow.m_buffer.get(), static_cast<std::int32_t>(narrow.m_size - 1), in_settings, in_target, io_targetLength, in_listener);
+        const std::int32_t length = static_cast<std::int32_t>(narrow.m_size - 1);
+        if ((TDW_C_INTERVAL_DAY <= in_cType) && (in_cType <= TDW_C_INTERVAL_YEAR_TO_MONTH))
+        {
+            ToInterval(in_cType, narrow.m_buffer.get(), length, in_settings, in_target, io_targetLength, in_listener, io_holder);
+            return;
+        }
+        ToValue(in_cType, narrow.m_buffer.get(), length, in_settings, in_target, io_targetLength, in_listener);
+    }
+
+    void SqlCharToCFunctor::ToInterval(
+        TDWType in_cType,
+        const char* in_text,
+        std::int32_t in_length,
+        const SqlToCFunctorSettings& in_settings,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener,
+        IntervalParserHolder* io_holder)
+    {
+        CharToIntervalConversion::FitIntervalText(
+            in_cType, in_text, in_length, in_target, io_targetLength, in_settings.m_leadingPrecision,
+            in_settings.m_secondsPrecision, in_listener, io_holder);
     }
 
     SqlCharToCFunctor::Kind SqlCharToCFunctor::ChooseKind(EncodingType in_source, EncodingType in_target) noexcept

@@ -12,6 +12,7 @@ namespace Kelvo::Support
     class IConversionListener;
     class IWideStreamConverter;
     struct SqlToCFunctorSettings;
+    class IntervalParserHolder;
 
     /// Character data into a character buffer (SQL_C_CHAR, SQL_C_WCHAR) by one of three
     /// ways chosen once from the source and target encodings: a byte copy when no
@@ -44,6 +45,17 @@ namespace Kelvo::Support
             std::int32_t& io_targetLength,
             IConversionListener& in_listener);
 
+        /// Narrow text into an interval C type (the literal parser kept in io_holder).
+        static void ToInterval(
+            TDWType in_cType,
+            const char* in_text,
+            std::int32_t in_length,
+            const SqlToCFunctorSettings& in_settings,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener,
+            IntervalParserHolder* io_holder);
+
         /// Wide text, narrowed to one byte per code unit first: a character above U+00FF
         /// posts invalid character value for cast and leaves the target untouched.
         static void WideToValue(
@@ -53,7 +65,8 @@ namespace Kelvo::Support
             const SqlToCFunctorSettings& in_settings,
             void* in_target,
             std::int32_t& io_targetLength,
-            IConversionListener& in_listener);
+            IConversionListener& in_listener,
+            IntervalParserHolder* io_holder = nullptr);
 
         /// The way for the pair.
         static Kind ChooseKind(EncodingType in_source, EncodingType in_target) noexcept;

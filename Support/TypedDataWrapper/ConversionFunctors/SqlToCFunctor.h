@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CharToIntervalConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/DateTimeTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/IntervalToOtherTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
@@ -109,8 +110,7 @@ namespace Kelvo::Support
             }
             if (IsCharacterSql(in_source))
             {
-                // Interval targets come with the interval text fitting.
-                return (in_target <= TDW_C_TYPE_TIMESTAMP) || (TDW_C_GUID == in_target);
+                return (in_target <= TDW_C_INTERVAL_YEAR_TO_MONTH) || (TDW_C_GUID == in_target);
             }
             if (IsIntervalSql(in_source))
             {
@@ -199,9 +199,23 @@ namespace Kelvo::Support
             {
                 ConvertInterval(in_source, in_target, io_targetLength, in_listener);
             }
-            else if constexpr (IsMultiFieldIntervalC(C))
+            else if constexpr (IsMultiFieldIntervalC(C) && !IsCharacterSql(S))
             {
                 SqlBinaryToCFunctor::RejectMultiFieldInterval(in_listener);
+            }
+            else if constexpr (IsCharacterSql(S) && (IsSingleFieldIntervalC(C) || IsMultiFieldIntervalC(C)))
+            {
+                if constexpr (S <= TDW_SQL_LONGVARCHAR)
+                {
+                    SqlCharToCFunctor::ToInterval(
+                        C, static_cast<const char*>(in_source), ConversionUtilities::NormalizeTargetLength(in_sourceLength),
+                        settings, in_target, io_targetLength, in_listener, &m_intervalParser);
+                }
+                else
+                {
+                    SqlCharToCFunctor::WideToValue(
+                        C, in_source, in_sourceLength, settings, in_target, io_targetLength, in_listener, &m_intervalParser);
+                }
             }
             else if constexpr (IsCharacterSql(S) && (TDW_C_BINARY != C))
             {
@@ -645,6 +659,9 @@ namespace Kelvo::Support
         }
 
         SqlToCFunctorSettings m_settings;
+
+        /// The literal parser of text-to-interval cells, kept between calls.
+        mutable IntervalParserHolder m_intervalParser;
     };
 
     /// Character data into character buffers: the way (copy, direct or general

@@ -94,32 +94,6 @@ namespace Kelvo::Support
                 (WORD_INFINITY == in_word) ? KIND_ABOVE : ((WORD_MINUS_INFINITY == in_word) ? KIND_BELOW : KIND_BUFFER)));
         }
 
-        /// Plain integer text (an optional sign and at most 18 digits) read straight into
-        /// 64 bits; false for anything else.
-        bool ReadPlainInteger(const char* in_text, std::int32_t in_length, std::int64_t& out_value) noexcept
-        {
-            const char* begin = in_text;
-            const char* const end = in_text + in_length;
-            bool negative = false;
-            if ((begin < end) && (('-' == *begin) || ('+' == *begin)))
-            {
-                negative = '-' == *begin;
-                ++begin;
-            }
-            if ((begin == end) || (end - begin > 18))
-            {
-                return false;
-            }
-            std::uint64_t magnitude = 0;
-            const std::from_chars_result result = std::from_chars(begin, end, magnitude);
-            if ((std::errc() != result.ec) || (end != result.ptr))
-            {
-                return false;
-            }
-            out_value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-            return true;
-        }
-
         template <typename T>
         bool TextToInteger(
             const char* in_text,
@@ -134,17 +108,20 @@ namespace Kelvo::Support
                 in_listener.PostWarning(ConversionResult::MAKE_INVALID_CHAR_VAL_FOR_CAST());
                 return false;
             }
-            std::int64_t plain = 0;
-            if (ReadPlainInteger(in_text, in_length, plain))
+            T plain{};
+            switch (CharToOtherTypesConversion::ReadPlainInteger(in_text, in_length, plain))
             {
-                if (std::cmp_less(plain, std::numeric_limits<T>::min()) || std::cmp_greater(plain, std::numeric_limits<T>::max()))
-                {
-                    out_value = 0;
-                    in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(RangeKind(plain < 0)));
+                case 0:
+                    out_value = plain;
+                    return true;
+                case 2:
+                    in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_ABOVE));
                     return false;
-                }
-                out_value = static_cast<T>(plain);
-                return true;
+                case 3:
+                    in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BELOW));
+                    return false;
+                default:
+                    break;
             }
             const SpecialWord word = ReadSpecialWord(in_text, in_length);
             if (WORD_NONE != word)
@@ -159,13 +136,14 @@ namespace Kelvo::Support
                 return false;
             }
             bool overflow = false;
-            out_value = NumericTypesConversion::GetInteger<T>(value, overflow);
+            const T whole = NumericTypesConversion::GetInteger<T>(value, overflow);
             const bool isNegative = !value.IsPositive();
             if (overflow)
             {
                 in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(RangeKind(isNegative)));
                 return false;
             }
+            out_value = whole;
             if (value.HasFractionalPart())
             {
                 in_listener.PostWarning(
@@ -374,8 +352,10 @@ namespace Kelvo::Support
             in_listener.PostWarning(ConversionResult::MAKE_INVALID_CHAR_VAL_FOR_CAST());
             return;
         }
-        double value = 0.0;
-        const SpecialWord word = ReadSpecialWord(in_text, in_length);
+        bool failed = false;
+        double value = NumberConverter::Float_only_Impl<double>::ConvertStringToFloatingPoint(
+            in_text, static_cast<std::size_t>(in_length), false, &failed);
+        const SpecialWord word = (failed || !std::isfinite(value)) ? ReadSpecialWord(in_text, in_length) : WORD_NONE;
         if (WORD_NONE != word)
         {
             value = (WORD_NAN == word) ? std::numeric_limits<double>::quiet_NaN()
@@ -384,9 +364,6 @@ namespace Kelvo::Support
         }
         else
         {
-            bool failed = false;
-            value = NumberConverter::Float_only_Impl<double>::ConvertStringToFloatingPoint(
-                in_text, static_cast<std::size_t>(in_length), false, &failed);
             if (failed)
             {
                 in_listener.PostWarning(ConversionResult::MAKE_INVALID_CHAR_VAL_FOR_CAST());
@@ -415,7 +392,7 @@ namespace Kelvo::Support
         }
     }
 
-    void CharToOtherTypesConversion::ConvertToBit(
+    bool CharToOtherTypesConversion::ConvertToBit(
         const char* in_text,
         std::int32_t in_length,
         std::uint8_t& out_value,
@@ -425,41 +402,42 @@ namespace Kelvo::Support
         if (0 == in_length)
         {
             in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BUFFER));
-            return;
+            return false;
         }
         if ((1 == in_length) && (('0' == in_text[0]) || ('1' == in_text[0])))
         {
             out_value = static_cast<std::uint8_t>(in_text[0] - '0');
-            return;
+            return true;
         }
         if (WORD_NONE != ReadSpecialWord(in_text, in_length))
         {
             in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BUFFER));
-            return;
+            return false;
         }
         const TDWExactNumericType value(in_text, static_cast<std::size_t>(in_length), false);
         if (!value.IsValid())
         {
             in_listener.PostWarning(ConversionResult::MAKE_INVALID_CHAR_VAL_FOR_CAST());
-            return;
+            return false;
         }
         if (!value.IsPositive())
         {
             in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BELOW));
-            return;
+            return false;
         }
         bool overflow = false;
         const std::uint64_t whole = value.GetUInt64(overflow);
         if (overflow || (whole > 1))
         {
             in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_ABOVE));
-            return;
+            return false;
         }
         out_value = static_cast<std::uint8_t>(whole);
         if (value.HasFractionalPart())
         {
             in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION((0 == whole) ? 0 : 1));
         }
+        return true;
     }
 
     bool CharToOtherTypesConversion::ConvertToGuid(

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
+#include <system_error>
 
 #include "Support/EncodingType.h"
 
@@ -41,10 +43,10 @@ namespace Kelvo::Support
             std::unique_ptr<IWideStreamConverter>& io_converter,
             IConversionListener& in_listener);
 
-        /// Integers: the value in the width (fraction dropped toward zero) is stored, also
-        /// when it then posts numeric value out of range; a dropped fraction posts fractional
-        /// truncation (string right truncation error with the flag). False when nothing
-        /// usable was read or the value is out of range.
+        /// Integers: the value in the width (fraction dropped toward zero) is stored; a dropped
+        /// fraction posts fractional truncation (string right truncation error with the
+        /// flag). False, with nothing stored, when nothing usable was read or the value is out
+        /// of range.
         static bool ConvertToInt8(const char* in_text, std::int32_t in_length, bool in_truncationIsError, std::int8_t& out_value, IConversionListener& in_listener);
         static bool ConvertToUInt8(const char* in_text, std::int32_t in_length, bool in_truncationIsError, std::uint8_t& out_value, IConversionListener& in_listener);
         static bool ConvertToInt16(const char* in_text, std::int32_t in_length, bool in_truncationIsError, std::int16_t& out_value, IConversionListener& in_listener);
@@ -61,7 +63,8 @@ namespace Kelvo::Support
         /// words store infinities and a quiet NaN.
         static void ConvertToApproxNumeric(const char* in_text, std::int32_t in_length, void* out_value, IConversionListener& in_listener, bool in_isDouble);
 
-        static void ConvertToBit(const char* in_text, std::int32_t in_length, std::uint8_t& out_value, IConversionListener& in_listener);
+        /// True when a bit was stored (also with a fractional truncation).
+        static bool ConvertToBit(const char* in_text, std::int32_t in_length, std::uint8_t& out_value, IConversionListener& in_listener);
 
         /// The GUID (also in braces or in its escape); false after posting.
         static bool ConvertToGuid(const char* in_text, std::int32_t in_length, TDWGuid& out_value, IConversionListener& in_listener);
@@ -95,6 +98,34 @@ namespace Kelvo::Support
             std::int16_t in_precision,
             TDWTimestamp& out_value,
             IConversionListener& in_listener);
+
+        /// Integer text, an optional sign and digits only (no spaces), read straight into T:
+        /// 0 read, 1 not such text (the general reading decides), 2 above and 3 below the
+        /// range of T.
+        template <typename T>
+        static int ReadPlainInteger(const char* in_text, std::int32_t in_length, T& out_value) noexcept
+        {
+            const char* begin = in_text;
+            const char* const end = in_text + in_length;
+            if ((begin < end) && ('+' == *begin))
+            {
+                ++begin;
+            }
+            if (begin == end)
+            {
+                return 1;
+            }
+            const std::from_chars_result result = std::from_chars(begin, end, out_value);
+            if (end != result.ptr)
+            {
+                return 1;
+            }
+            if (std::errc::result_out_of_range == result.ec)
+            {
+                return ('-' == *begin) ? 3 : 2;
+            }
+            return (std::errc() == result.ec) ? 0 : 1;
+        }
 
         /// The text between the first and last non-space characters.
         static void Trim(const char*& io_text, std::int32_t& io_length) noexcept;

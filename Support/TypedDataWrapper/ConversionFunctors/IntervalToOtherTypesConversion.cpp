@@ -134,18 +134,38 @@ namespace Kelvo::Support
         value.m_leadingUnit = shape.m_leadingUnit;
         value.m_finestUnit = shape.m_finestUnit;
         value.m_hasFraction = shape.m_hasFraction;
+        // The 32-bit fields in the class's order, then the fraction, then the sign byte.
         const auto* bytes = static_cast<const unsigned char*>(in_source);
-        std::size_t offset = 0;
-        for (std::int32_t unit = shape.m_leadingUnit; unit <= shape.m_finestUnit; ++unit)
+        const std::int32_t count = shape.m_finestUnit - shape.m_leadingUnit + 1;
+        std::uint32_t words[5];
+        // Fixed-size copies, which the compiler turns into plain loads.
+        switch (count + (shape.m_hasFraction ? 1 : 0))
         {
-            std::memcpy(&value.m_fields[unit], bytes + offset, sizeof(std::uint32_t));
-            offset += sizeof(std::uint32_t);
+            case 1:
+                std::memcpy(words, bytes, 4);
+                break;
+            case 2:
+                std::memcpy(words, bytes, 8);
+                break;
+            case 3:
+                std::memcpy(words, bytes, 12);
+                break;
+            case 4:
+                std::memcpy(words, bytes, 16);
+                break;
+            default:
+                std::memcpy(words, bytes, 20);
+                break;
+        }
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            value.m_fields[shape.m_leadingUnit + i] = words[i];
         }
         if (shape.m_hasFraction)
         {
-            std::memcpy(&value.m_fraction, bytes + offset, sizeof(std::uint32_t));
-            offset += sizeof(std::uint32_t);
+            value.m_fraction = words[count];
         }
+        const std::size_t offset = sizeof(std::uint32_t) * static_cast<std::size_t>(count + (shape.m_hasFraction ? 1 : 0));
         value.m_isNegative = 0 != bytes[offset];
         return value;
     }
@@ -161,43 +181,44 @@ namespace Kelvo::Support
         return value;
     }
 
-    std::int32_t IntervalToOtherTypesConversion::FormatText(
+    const char* IntervalToOtherTypesConversion::FormatText(
         const Value& in_value,
         std::int32_t in_leadingPrecision,
         std::int16_t in_secondsPrecision,
         bool in_pad,
-        char* out_text,
+        char (&out_scratch)[TEXT_SCRATCH],
+        std::int32_t& out_length,
         std::int32_t& out_pointIndex)
     {
-        // The leading field, right-aligned in its own scratch, then moved to the front.
-        char leading[TEXT_SCRATCH];
+        // The leading field ends right-aligned before LEADING_END (where its NUL goes), and
+        // the other fields follow it there, so the text is one run without a move.
+        constexpr std::size_t LEADING_END = 11;
         const std::int32_t precision = std::clamp(in_leadingPrecision, 0, 9);
         const char* start = ConversionUtilities::GetLeadingIntervalField(
-            in_value.m_fields[in_value.m_leadingUnit], in_value.m_isNegative, precision, leading, sizeof(leading), in_pad);
-        std::int32_t length = static_cast<std::int32_t>(std::strlen(start));
-        std::memcpy(out_text, start, static_cast<std::size_t>(length));
-
+            in_value.m_fields[in_value.m_leadingUnit], in_value.m_isNegative, precision, out_scratch, LEADING_END + 1, in_pad);
+        char* position = out_scratch + LEADING_END;
         for (std::int32_t unit = in_value.m_leadingUnit + 1; unit <= in_value.m_finestUnit; ++unit)
         {
-            out_text[length++] = in_value.m_isYearMonth ? '-' : ((UNIT_HOUR == unit) ? ' ' : ':');
-            PutTwoDigits(out_text + length, in_value.m_fields[unit]);
-            length += 2;
+            *position++ = in_value.m_isYearMonth ? '-' : ((UNIT_HOUR == unit) ? ' ' : ':');
+            PutTwoDigits(position, in_value.m_fields[unit]);
+            position += 2;
         }
         out_pointIndex = -1;
         const std::int32_t digits = std::clamp<std::int32_t>(in_secondsPrecision, 0, 9);
         if (in_value.m_hasFraction && (digits > 0))
         {
-            out_pointIndex = length;
-            out_text[length++] = '.';
+            out_pointIndex = static_cast<std::int32_t>(position - start);
+            *position++ = '.';
             std::uint32_t fraction = in_value.m_fraction % INTERVAL_POWERS_OF_TEN[digits];
             for (std::int32_t i = digits - 1; i >= 0; --i)
             {
-                out_text[length + i] = static_cast<char>('0' + fraction % 10);
+                position[i] = static_cast<char>('0' + fraction % 10);
                 fraction /= 10;
             }
-            length += digits;
+            position += digits;
         }
-        return length;
+        out_length = static_cast<std::int32_t>(position - start);
+        return start;
     }
 
     void IntervalToOtherTypesConversion::ConvertToChar(
@@ -214,9 +235,11 @@ namespace Kelvo::Support
         const std::int32_t capacity = Capacity(in_bufferLength, io_targetLength);
         const bool isWide = ENC_INVALID != in_encoding;
         const std::int32_t unit = isWide ? EncodingInfo::GetNumBytesInCodeUnit(in_encoding) : 1;
-        char text[TEXT_SCRATCH];
+        char scratch[TEXT_SCRATCH];
         std::int32_t point = -1;
-        const std::int32_t length = FormatText(in_value, in_leadingPrecision, in_secondsPrecision, in_pad, text, point);
+        std::int32_t length = 0;
+        char* const text = const_cast<char*>(
+            FormatText(in_value, in_leadingPrecision, in_secondsPrecision, in_pad, scratch, length, point));
         io_targetLength = length * unit;
         if (nullptr == in_target)
         {

@@ -68,14 +68,15 @@ namespace Kelvo::Support
         /// The shape of an interval C type, without fields.
         static Value ShapeOfCType(TDWType in_cType) noexcept;
 
-        /// Writes the text (no NUL) into a TEXT_SCRATCH buffer; returns its length, and in
-        /// out_pointIndex the index of "." (-1 without one).
-        static std::int32_t FormatText(
+        /// Writes the text (no NUL) into the scratch and returns where it starts; out_length
+        /// its length, out_pointIndex the index of "." in it (-1 without one).
+        static const char* FormatText(
             const Value& in_value,
             std::int32_t in_leadingPrecision,
             std::int16_t in_secondsPrecision,
             bool in_pad,
-            char* out_text,
+            char (&out_scratch)[TEXT_SCRATCH],
+            std::int32_t& out_length,
             std::int32_t& out_pointIndex);
 
         /// SQL_C_CHAR and SQL_C_WCHAR (in_encoding ENC_INVALID: narrow). The length out is

@@ -61,19 +61,17 @@ namespace Kelvo::Support
 
     namespace
     {
-        /// Runs a parsing routine on a value of type T that starts as the target's bytes, so
-        /// that a target receives only what the routine stores.
+        /// Runs a parsing routine on a value of type T and stores it when the routine says
+        /// it produced one: a target receives nothing else.
         template <typename T, typename TRead>
         void ReadInto(void* in_target, std::int32_t& io_targetLength, TRead in_read)
         {
             io_targetLength = static_cast<std::int32_t>(sizeof(T));
             T value{};
-            if (nullptr != in_target)
+            if (in_read(value))
             {
-                std::memcpy(&value, in_target, sizeof(T));
+                Store<T>(in_target, value);
             }
-            in_read(value);
-            Store<T>(in_target, value);
         }
     }
 
@@ -91,34 +89,34 @@ namespace Kelvo::Support
         switch (in_cType)
         {
             case TDW_C_BIT:
-                ReadInto<std::uint8_t>(in_target, io_targetLength, [&](std::uint8_t& v) { C::ConvertToBit(in_text, in_length, v, l); });
+                ReadInto<std::uint8_t>(in_target, io_targetLength, [&](std::uint8_t& v) { return C::ConvertToBit(in_text, in_length, v, l); });
                 return;
             case TDW_C_STINYINT:
             case TDW_C_TINYINT:
-                ReadInto<std::int8_t>(in_target, io_targetLength, [&](std::int8_t& v) { C::ConvertToInt8(in_text, in_length, false, v, l); });
+                ReadInto<std::int8_t>(in_target, io_targetLength, [&](std::int8_t& v) { return C::ConvertToInt8(in_text, in_length, false, v, l); });
                 return;
             case TDW_C_UTINYINT:
-                ReadInto<std::uint8_t>(in_target, io_targetLength, [&](std::uint8_t& v) { C::ConvertToUInt8(in_text, in_length, false, v, l); });
+                ReadInto<std::uint8_t>(in_target, io_targetLength, [&](std::uint8_t& v) { return C::ConvertToUInt8(in_text, in_length, false, v, l); });
                 return;
             case TDW_C_SSHORT:
             case TDW_C_SHORT:
-                ReadInto<std::int16_t>(in_target, io_targetLength, [&](std::int16_t& v) { C::ConvertToInt16(in_text, in_length, false, v, l); });
+                ReadInto<std::int16_t>(in_target, io_targetLength, [&](std::int16_t& v) { return C::ConvertToInt16(in_text, in_length, false, v, l); });
                 return;
             case TDW_C_USHORT:
-                ReadInto<std::uint16_t>(in_target, io_targetLength, [&](std::uint16_t& v) { C::ConvertToUInt16(in_text, in_length, false, v, l); });
+                ReadInto<std::uint16_t>(in_target, io_targetLength, [&](std::uint16_t& v) { return C::ConvertToUInt16(in_text, in_length, false, v, l); });
                 return;
             case TDW_C_SLONG:
             case TDW_C_LONG:
-                ReadInto<std::int32_t>(in_target, io_targetLength, [&](std::int32_t& v) { C::ConvertToInt32(in_text, in_length, false, v, l); });
+                ReadInto<std::int32_t>(in_target, io_targetLength, [&](std::int32_t& v) { return C::ConvertToInt32(in_text, in_length, false, v, l); });
                 return;
             case TDW_C_ULONG:
-                ReadInto<std::uint32_t>(in_target, io_targetLength, [&](std::uint32_t& v) { C::ConvertToUInt32(in_text, in_length, false, v, l); });
+                ReadInto<std::uint32_t>(in_target, io_targetLength, [&](std::uint32_t& v) { return C::ConvertToUInt32(in_text, in_length, false, v, l); });
                 return;
             case TDW_C_SBIGINT:
-                ReadInto<std::int64_t>(in_target, io_targetLength, [&](std::int64_t& v) { C::ConvertToInt64(in_text, in_length, false, v, l); });
+                ReadInto<std::int64_t>(in_target, io_targetLength, [&](std::int64_t& v) { return C::ConvertToInt64(in_text, in_length, false, v, l); });
                 return;
             case TDW_C_UBIGINT:
-                ReadInto<std::uint64_t>(in_target, io_targetLength, [&](std::uint64_t& v) { C::ConvertToUInt64(in_text, in_length, false, v, l); });
+                ReadInto<std::uint64_t>(in_target, io_targetLength, [&](std::uint64_t& v) { return C::ConvertToUInt64(in_text, in_length, false, v, l); });
                 return;
             case TDW_C_FLOAT:
             case TDW_C_DOUBLE:
@@ -297,7 +295,10 @@ namespace Kelvo::Support
         auto* target = static_cast<unsigned char*>(in_target);
         if (static_cast<std::int64_t>(capacity) >= static_cast<std::int64_t>(in_length) + unit)
         {
-            std::memcpy(target, in_source, static_cast<std::size_t>(in_length));
+            if (in_length > 0)
+            {
+                std::memcpy(target, in_source, static_cast<std::size_t>(in_length));
+            }
             std::memset(target + in_length, 0, static_cast<std::size_t>(unit));
             return;
         }
@@ -307,7 +308,10 @@ namespace Kelvo::Support
             return;
         }
         const std::int32_t kept = ((capacity - unit) / unit) * unit;
-        std::memcpy(target, in_source, static_cast<std::size_t>(kept));
+        if (kept > 0)
+        {
+            std::memcpy(target, in_source, static_cast<std::size_t>(kept));
+        }
         std::memset(target + kept, 0, static_cast<std::size_t>(unit));
     }
 

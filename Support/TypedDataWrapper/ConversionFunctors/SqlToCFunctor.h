@@ -219,6 +219,19 @@ namespace Kelvo::Support
             }
             else if constexpr (IsCharacterSql(S) && (TDW_C_BINARY != C))
             {
+                if constexpr ((S <= TDW_SQL_LONGVARCHAR) && IsIntegerC(C))
+                {
+                    // Plain integer text goes straight in; anything else takes the general reading.
+                    using T = typename IntegerOf<C>::type;
+                    T value{};
+                    if (0 == CharToOtherTypesConversion::ReadPlainInteger(
+                                 static_cast<const char*>(in_source), ConversionUtilities::NormalizeTargetLength(in_sourceLength), value))
+                    {
+                        io_targetLength = static_cast<std::int32_t>(sizeof(T));
+                        SqlToCSupport::Store<T>(in_target, value);
+                        return;
+                    }
+                }
                 if constexpr (S <= TDW_SQL_LONGVARCHAR)
                 {
                     SqlCharToCFunctor::ToValue(

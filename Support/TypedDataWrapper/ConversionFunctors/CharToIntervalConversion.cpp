@@ -376,6 +376,21 @@ namespace Kelvo::Support
         return ReadPlain(in_text, in_length, in_kind, out_record);
     }
 
+    std::int32_t CharToIntervalConversion::ReduceIntervalFraction(
+        std::uint32_t& io_fraction,
+        bool in_isNegative,
+        std::int16_t in_precision) noexcept
+    {
+        const std::int32_t precision = std::clamp<std::int32_t>(in_precision, 0, 9);
+        const std::int32_t digits = NumberConverter::CountDigitsUInt32(io_fraction);
+        if ((0 == io_fraction) || (digits <= precision))
+        {
+            return STATUS_OK;
+        }
+        io_fraction = static_cast<std::uint32_t>(io_fraction / INTERVAL_TEXT_POWERS[digits - precision]);
+        return in_isNegative ? STATUS_CUT_NEGATIVE : STATUS_CUT_POSITIVE;
+    }
+
     void CharToIntervalConversion::FitIntervalText(
         TDWType in_cType,
         const char* in_text,

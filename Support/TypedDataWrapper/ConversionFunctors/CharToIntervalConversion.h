@@ -76,6 +76,11 @@ namespace Kelvo::Support
             IntervalParserHolder* io_holder,
             Record& out_record);
 
+        /// Drops the digits of a fraction beyond its first in_precision: 0 when nothing was
+        /// dropped (a zero fraction, or one of at most in_precision digits), else 5 for a
+        /// negative and 6 for a non-negative value.
+        static std::int32_t ReduceIntervalFraction(std::uint32_t& io_fraction, bool in_isNegative, std::int16_t in_precision) noexcept;
+
         /// The whole conversion of narrow text into the interval C type.
         static void FitIntervalText(
             TDWType in_cType,

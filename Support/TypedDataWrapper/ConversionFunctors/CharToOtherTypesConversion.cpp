@@ -580,4 +580,49 @@ namespace Kelvo::Support
         }
         return CutTextFraction(in_text, in_length, in_truncationIsError, in_precision, out_value.Fraction, in_listener);
     }
+
+    void CharToOtherTypesConversion::ConvertWCharToApproxNumeric(
+        const void* in_text,
+        std::int32_t in_byteLength,
+        void* out_value,
+        EncodingType in_encoding,
+        IConversionListener& in_listener,
+        bool in_isDouble)
+    {
+        const ConversionUtilities::EncodedBuffer narrow = ConversionUtilities::AllocateEncodedBuffer(in_text, in_byteLength, in_encoding);
+        if (nullptr == narrow.m_buffer)
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_INVALID_CHAR_VAL_FOR_CAST());
+            return;
+        }
+        ConvertToApproxNumeric(narrow.m_buffer.get(), static_cast<std::int32_t>(narrow.m_size - 1), out_value, in_listener, in_isDouble);
+    }
+
+    std::int32_t CharToOtherTypesConversion::ConvertToDayTimeInterval(
+        const char* in_text,
+        std::int32_t in_length,
+        CharToIntervalConversion::Record& out_record,
+        std::int32_t in_kind,
+        IntervalParserHolder* io_holder)
+    {
+        if ((in_kind < 3) || (in_kind > 12))
+        {
+            return CharToIntervalConversion::STATUS_INVALID;
+        }
+        return CharToIntervalConversion::ReadInterval(in_text, in_length, in_kind, io_holder, out_record);
+    }
+
+    std::int32_t CharToOtherTypesConversion::ConvertToYearMonthInterval(
+        const char* in_text,
+        std::int32_t in_length,
+        CharToIntervalConversion::Record& out_record,
+        std::int32_t in_kind,
+        IntervalParserHolder* io_holder)
+    {
+        if ((in_kind < 0) || (in_kind > 2))
+        {
+            return CharToIntervalConversion::STATUS_INVALID;
+        }
+        return CharToIntervalConversion::ReadInterval(in_text, in_length, in_kind, io_holder, out_record);
+    }
 }

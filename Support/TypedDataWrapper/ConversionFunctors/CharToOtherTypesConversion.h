@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "Support/EncodingType.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CharToIntervalConversion.h"
 
 namespace Kelvo::Support
 {
@@ -62,6 +63,33 @@ namespace Kelvo::Support
         /// A float (in_isDouble clear) or double into out_value (may be null); the special
         /// words store infinities and a quiet NaN.
         static void ConvertToApproxNumeric(const char* in_text, std::int32_t in_length, void* out_value, IConversionListener& in_listener, bool in_isDouble);
+
+        /// The same from wide text in in_encoding, narrowed first (a character above U+00FF
+        /// posts invalid character value for cast).
+        static void ConvertWCharToApproxNumeric(
+            const void* in_text,
+            std::int32_t in_byteLength,
+            void* out_value,
+            EncodingType in_encoding,
+            IConversionListener& in_listener,
+            bool in_isDouble);
+
+        /// Interval text of a day-time kind (3 to 12 of the literal numbering) or a year-month
+        /// kind (0 to 2); the status codes of CharToIntervalConversion. A kind of the other
+        /// family is invalid text.
+        static std::int32_t ConvertToDayTimeInterval(
+            const char* in_text,
+            std::int32_t in_length,
+            CharToIntervalConversion::Record& out_record,
+            std::int32_t in_kind,
+            IntervalParserHolder* io_holder);
+
+        static std::int32_t ConvertToYearMonthInterval(
+            const char* in_text,
+            std::int32_t in_length,
+            CharToIntervalConversion::Record& out_record,
+            std::int32_t in_kind,
+            IntervalParserHolder* io_holder);
 
         /// True when a bit was stored (also with a fractional truncation).
         static bool ConvertToBit(const char* in_text, std::int32_t in_length, std::uint8_t& out_value, IConversionListener& in_listener);

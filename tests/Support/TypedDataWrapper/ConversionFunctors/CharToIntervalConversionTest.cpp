@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/TypedDataWrapper/ConversionFunctors/CharToOtherTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/FunctorTestHelpers.h"
 
 namespace Kelvo::Support
@@ -122,5 +123,35 @@ namespace Kelvo::Support
         EXPECT_EQ(std::vector<unsigned char>(28, POISON), out.m_bytes);
         const unsigned char five[] = {'5', 0};
         EXPECT_EQ(5, (Convert<TDW_SQL_WCHAR, TDW_C_INTERVAL_DAY>(five, 2, 28, settings).m_bytes[8]));
+    }
+}
+
+namespace Kelvo::Support
+{
+    TEST(CharToIntervalConversionTest, ReadersAndFractionReduction)
+    {
+        CharToIntervalConversion::Record record;
+        EXPECT_EQ(0, CharToOtherTypesConversion::ConvertToDayTimeInterval("1 02:03:04.5", 12, record, 9, nullptr));
+        EXPECT_EQ(15, record.m_mask);
+        EXPECT_EQ(5u, record.m_fraction);
+        EXPECT_EQ(1, CharToOtherTypesConversion::ConvertToDayTimeInterval("1", 1, record, 1, nullptr));
+        EXPECT_EQ(0, CharToOtherTypesConversion::ConvertToYearMonthInterval("3-11", 4, record, 2, nullptr));
+        EXPECT_EQ(3u, record.m_fields[0]);
+        EXPECT_EQ(11u, record.m_fields[1]);
+
+        std::uint32_t fraction = 123456;
+        EXPECT_EQ(6, CharToIntervalConversion::ReduceIntervalFraction(fraction, false, 3));
+        EXPECT_EQ(123u, fraction);
+        fraction = 12;
+        EXPECT_EQ(0, CharToIntervalConversion::ReduceIntervalFraction(fraction, true, 3));
+        fraction = 1234;
+        EXPECT_EQ(5, CharToIntervalConversion::ReduceIntervalFraction(fraction, true, 3));
+
+        const unsigned char wide[] = {'2', 0, '.', 0, '5', 0};
+        double value = 0;
+        FunctorTest::RecordingListener listener;
+        CharToOtherTypesConversion::ConvertWCharToApproxNumeric(wide, 6, &value, ENC_UTF16_LE, listener, true);
+        EXPECT_EQ(2.5, value);
+        EXPECT_EQ("", listener.m_text);
     }
 }

@@ -163,6 +163,20 @@ namespace Kelvo::Support
         template <> struct IntegerOf<TDW_C_SLONG> { using type = std::int32_t; };
         template <> struct IntegerOf<TDW_C_ULONG> { using type = std::uint32_t; };
         template <> struct IntegerOf<TDW_C_LONG> { using type = std::int32_t; };
+
+        /// Whether the C type is an integer of exactly the source's type (an identity cell).
+        template <typename TSource, TDWType C>
+        constexpr bool IsSameInteger() noexcept
+        {
+            if constexpr (IsIntegerC(C))
+            {
+                return std::is_same_v<TSource, typename IntegerOf<C>::type>;
+            }
+            else
+            {
+                return false;
+            }
+        }
     }
 
     /// The conversion of one non-NULL SQL value of type index S into the C type of index C.
@@ -346,6 +360,10 @@ namespace Kelvo::Support
             {
                 // Both TINYINT sources copy their byte unchanged.
                 SqlBinaryToCFunctor::IdentityCopy<1>(in_source, in_target, io_targetLength);
+            }
+            else if constexpr (SqlToCCells::IsSameInteger<TSource, C>())
+            {
+                SqlBinaryToCFunctor::IdentityCopy<sizeof(TSource)>(in_source, in_target, io_targetLength);
             }
             else if constexpr (SqlToCCells::IsIntegerC(C))
             {

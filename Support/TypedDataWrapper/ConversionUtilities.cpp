@@ -1,8 +1,14 @@
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include "Support/Assertions.h"
+#include "Support/EncodingInfo.h"
+#include "Support/PlatformAbstraction/ICU/IWStringConverter.h"
+#include "Support/PlatformHooks.h"
+#include "Support/kelvo_wstring.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
 #include "Support/TypedDataWrapper/IConversionListener.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
@@ -151,5 +157,160 @@ namespace Kelvo::Support
     bool ConversionUtilities::ParseSign(const char16_t*& io_cursor, std::size_t& io_length)
     {
         return ParseSignImpl(io_cursor, io_length);
+    }
+
+    std::int32_t ConversionUtilities::SaturateLength(std::int64_t in_length) noexcept
+    {
+        constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+        if (in_length > largest)
+        {
+            return static_cast<std::int32_t>(largest);
+        }
+        if (in_length < 0)
+        {
+            // A negative SQLLEN is a marker or "more follows"; anything beyond 32 bits counts
+            // as 0 like the markers do.
+            return (in_length < std::numeric_limits<std::int32_t>::min()) ? std::numeric_limits<std::int32_t>::min()
+                                                                           : static_cast<std::int32_t>(in_length);
+        }
+        return static_cast<std::int32_t>(in_length);
+    }
+
+    void ConversionUtilities::CopyCharData(
+        const char* in_text,
+        std::int32_t in_length,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener,
+        bool in_nullTerminate)
+    {
+        const std::int64_t capacity = NormalizeTargetLength(io_targetLength);
+        const std::int32_t length = NormalizeTargetLength(in_length);
+        io_targetLength = length;
+        if (nullptr == in_target)
+        {
+            return;
+        }
+        if (static_cast<std::int64_t>(length) + (in_nullTerminate ? 1 : 0) > capacity)
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(CONV_INFO_NOT_GIVEN));
+            return;
+        }
+        char* target = static_cast<char*>(in_target);
+        std::memcpy(target, in_text, static_cast<std::size_t>(length));
+        if (in_nullTerminate)
+        {
+            target[length] = '\0';
+        }
+    }
+
+    void ConversionUtilities::CopyCharDataToEncoding(
+        const kelvo_wstring& in_text,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        EncodingType in_encoding,
+        IConversionListener& in_listener,
+        bool in_nullTerminate)
+    {
+        const std::int64_t capacity = NormalizeTargetLength(io_targetLength);
+        const std::int64_t unit = EncodingInfo::GetNumBytesInCodeUnit(in_encoding);
+        const std::int64_t length = static_cast<std::int64_t>(in_text.GetLength()) * unit;
+        io_targetLength = SaturateLength(length);
+        if (nullptr == in_target)
+        {
+            return;
+        }
+        const std::int64_t room = in_nullTerminate ? (capacity - unit) : capacity;
+        if (room >= length)
+        {
+            bool truncated = false;
+            PlatformHooks::GetWStringConverter().ConvertFromWString(
+                in_text, in_target, static_cast<std::int32_t>(room), in_encoding, &truncated);
+            if (in_nullTerminate)
+            {
+                std::memset(static_cast<char*>(in_target) + length, 0, static_cast<std::size_t>(unit));
+            }
+            if (!truncated)
+            {
+                return;
+            }
+        }
+        in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(CONV_INFO_NOT_GIVEN));
+    }
+
+    bool ConversionUtilities::ConvertIntegerTextToWChar(
+        const char* in_text,
+        std::int32_t in_count,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        EncodingType in_encoding,
+        bool in_nullTerminate)
+    {
+        const std::int32_t capacity = NormalizeTargetLength(io_targetLength);
+        const std::int64_t unit = EncodingInfo::GetNumBytesInCodeUnit(in_encoding);
+        io_targetLength = SaturateLength(static_cast<std::int64_t>(in_count) * unit);
+        if (nullptr == in_target)
+        {
+            return false;
+        }
+        return !PlatformHooks::GetWStringConverter().ConvertFromASCIIString(
+            in_text, in_count, in_target, capacity, in_encoding, in_nullTerminate);
+    }
+
+    ConversionUtilities::EncodedBuffer ConversionUtilities::AllocateEncodedBuffer(
+        const void* in_bytes,
+        std::int32_t in_byteLength,
+        EncodingType in_encoding)
+    {
+        const std::int32_t byteLength = NormalizeTargetLength(in_byteLength);
+        const std::size_t size = static_cast<std::size_t>(byteLength / EncodingInfo::GetNumBytesInCodeUnit(in_encoding)) + 1;
+        EncodedBuffer result;
+        result.m_buffer = std::make_unique<char[]>(size);
+        result.m_size = size;
+        if (!PlatformHooks::GetWStringConverter().ConvertToASCIIString(
+                in_bytes, byteLength, in_encoding, result.m_buffer.get(), static_cast<std::int32_t>(size)))
+        {
+            return EncodedBuffer();
+        }
+        return result;
+    }
+
+    void ConversionUtilities::ReportIntervalFieldResult(std::int32_t in_status, IConversionListener& in_listener)
+    {
+        switch (in_status)
+        {
+            case 1:
+                in_listener.PostWarning(ConversionResult::MAKE_INVALID_CHAR_VAL_FOR_CAST());
+                break;
+            case 2:
+                in_listener.PostWarning(ConversionResult::MAKE_INTERVAL_FIELD_OVERFLOW(CONV_INFO_NOT_GIVEN));
+                break;
+            case 3:
+            case 5:
+                in_listener.PostWarning(ConversionResult::MAKE_INTERVAL_FIELD_OVERFLOW(CONV_INFO_BELOW));
+                break;
+            case 4:
+            case 6:
+                in_listener.PostWarning(ConversionResult::MAKE_INTERVAL_FIELD_OVERFLOW(CONV_INFO_ABOVE));
+                break;
+            default:
+                break;
+        }
+    }
+
+    void ConversionUtilities::ReportIntervalFitResult(std::int32_t in_status, IConversionListener& in_listener)
+    {
+        switch (in_status)
+        {
+            case 5:
+                in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(CONV_INFO_ABOVE));
+                break;
+            case 6:
+                in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(CONV_INFO_BELOW));
+                break;
+            default:
+                ReportIntervalFieldResult(in_status, in_listener);
+                break;
+        }
     }
 }

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Support/EncodingType.h"
+
+namespace Kelvo::Support
+{
+    class IConversionListener;
+    class TDWExactNumericType;
+
+    /// Conversions of exact numbers (NUMERIC, DECIMAL) into C values and text, shared by the
+    /// exact, approximate, integer and character sources and by the C-to-SQL and SQL-to-SQL
+    /// conversions. Outcomes other than success are posted to the listener.
+    ///
+    /// Text: an optional '-', the integer digits and, for a positive scale, '.' and exactly
+    /// scale digits; a value below 1 has "0" before the point only with in_keepLeadingZero;
+    /// a negative scale appends zeros. Only the characters that fit are ever produced, so a
+    /// value with a huge exponent costs no more than its buffer.
+    class NumericTypesConversion
+    {
+    public:
+        static constexpr std::int32_t SQL_NUMERIC_STRUCT_SIZE = 19;
+
+        /// Narrow text into the target (io_targetLength in: its length; out: the length of
+        /// the whole text, also when it was cut). False, with numeric value out of range kind
+        /// 2 and nothing written, when not even the integer digits (and the NUL with
+        /// in_terminate) fit; a cut fraction posts string right truncation.
+        static bool ConvertExactNumericToChar(
+            const TDWExactNumericType& in_value,
+            std::int32_t in_sourceLength,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener,
+            bool in_keepLeadingZero,
+            bool in_truncateZero,
+            bool in_terminate);
+
+        /// The same text in a wide encoding.
+        static void ConvertExactNumericToWChar(
+            const TDWExactNumericType& in_value,
+            std::int32_t in_sourceLength,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            EncodingType in_encoding,
+            IConversionListener& in_listener,
+            bool in_keepLeadingZero,
+            bool in_truncateZero,
+            bool in_terminate);
+
+        /// 0 or 1 into one byte (a fraction posts fractional truncation); a negative value or
+        /// one of 2 or more posts numeric value out of range and writes nothing.
+        static void ConvertExactNumericToBit(
+            const TDWExactNumericType& in_value,
+            void* in_target,
+            IConversionListener& in_listener);
+
+        /// SQL_NUMERIC_STRUCT of the precision and scale (a null target: nothing written).
+        static void ConvertExactNumericToSqlNumeric(
+            const TDWExactNumericType& in_value,
+            void* in_target,
+            std::int16_t in_precision,
+            std::int16_t in_scale,
+            IConversionListener& in_listener);
+
+        /// The integer part in the width; false after posting numeric value out of range.
+        static bool ConvertExactNumericToInt8(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::int8_t& out_value);
+        static bool ConvertExactNumericToUInt8(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::uint8_t& out_value);
+        static bool ConvertExactNumericToInt16(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::int16_t& out_value);
+        static bool ConvertExactNumericToUInt16(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::uint16_t& out_value);
+        static bool ConvertExactNumericToInt64(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::int64_t& out_value);
+        static bool ConvertExactNumericToUInt64(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::uint64_t& out_value);
+
+        /// The integer part in the width of T (an 8- to 64-bit integer), dropped toward zero;
+        /// out_overflow when it does not fit.
+        template <typename T>
+        static T GetInteger(const TDWExactNumericType& in_value, bool& out_overflow);
+
+        // The bodies of the NUMERIC and DECIMAL sources ------------------------------------
+
+        /// Integer C types: the getter's value is written, overflow or not; overflow posts
+        /// numeric value out of range, a dropped fraction fractional truncation.
+        template <typename T>
+        static void ToInteger(
+            const TDWExactNumericType& in_value,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+
+        /// SQL_C_FLOAT and SQL_C_DOUBLE.
+        static void ToFloat(const TDWExactNumericType& in_value, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener);
+        static void ToDouble(const TDWExactNumericType& in_value, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener);
+
+        /// A single-field interval (in_code 1 to 6).
+        static void ToInterval(
+            const TDWExactNumericType& in_value,
+            std::int32_t in_code,
+            std::int32_t in_leadingPrecision,
+            std::int16_t in_secondsPrecision,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+    };
+}

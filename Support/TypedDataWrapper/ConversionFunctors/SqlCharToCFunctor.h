@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Support/EncodingType.h"
+#include "Support/TypedDataWrapper/TDWType.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CharToOtherTypesConversion.h"
+
+namespace Kelvo::Support
+{
+    class IConversionListener;
+    class IWideStreamConverter;
+    struct SqlToCFunctorSettings;
+    class IntervalParserHolder;
+
+    /// Character data into a character buffer (SQL_C_CHAR, SQL_C_WCHAR) by one of three
+    /// ways chosen once from the source and target encodings: a byte copy when no
+    /// re-encoding is needed, the direct transcoder of one of thirty common pairs, or a
+    /// stream converter of the platform (kept between calls) for every other pair.
+    ///
+    /// Every way writes whole characters and a terminator of one target code unit when
+    /// there is room for it, posts string right truncation when text was left out, and
+    /// reports the byte length of the whole converted text (the overflow marker beyond
+    /// INT32_MAX). Input a converter cannot read is replaced, never an exception.
+    class SqlCharToCFunctor
+    {
+    public:
+        enum Kind : std::int32_t
+        {
+            KIND_COPY = 0,
+            KIND_DIRECT = 1,
+            KIND_GENERAL = 2
+        };
+
+        /// Narrow text into a C type that is not character data, read by the parsing routines
+        /// of CharToOtherTypesConversion; a fixed-size target keeps its bytes unless a value
+        /// is stored, and without a target the same checks run on a scratch value.
+        static void ToValue(
+            TDWType in_cType,
+            const char* in_text,
+            std::int32_t in_length,
+            const SqlToCFunctorSettings& in_settings,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+
+        /// Narrow text into an interval C type (the literal parser kept in io_holder).
+        static void ToInterval(
+            TDWType in_cType,
+            const char* in_text,
+            std::int32_t in_length,
+            const SqlToCFunctorSettings& in_settings,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener,
+            IntervalParserHolder* io_holder);
+
+        /// Wide text, narrowed to one byte per code unit first: a character above U+00FF
+        /// posts invalid character value for cast and leaves the target untouched.
+        static void WideToValue(
+            TDWType in_cType,
+            const void* in_text,
+            std::int32_t in_byteLength,
+            const SqlToCFunctorSettings& in_settings,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener,
+            IntervalParserHolder* io_holder = nullptr);
+
+        /// The way for the pair.
+        static Kind ChooseKind(EncodingType in_source, EncodingType in_target) noexcept;
+
+        SqlCharToCFunctor(EncodingType in_source, EncodingType in_target, std::int32_t in_bufferLength);
+        ~SqlCharToCFunctor();
+
+        SqlCharToCFunctor(SqlCharToCFunctor&&) noexcept;
+        SqlCharToCFunctor& operator=(SqlCharToCFunctor&&) = delete;
+
+        Kind GetKind() const noexcept
+        {
+            return m_kind;
+        }
+
+        void operator()(
+            const void* in_source,
+            std::int32_t in_sourceLength,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener) const;
+
+    private:
+        void Copy(const unsigned char* in_source, std::int32_t in_length, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const;
+        void Direct(const unsigned char* in_source, std::int32_t in_length, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const;
+
+        EncodingType m_source;
+        EncodingType m_target;
+        std::int32_t m_bufferLength;
+        Kind m_kind;
+
+        /// The general way's converter, made on first use.
+        mutable std::unique_ptr<IWideStreamConverter> m_streamConverter;
+    };
+}

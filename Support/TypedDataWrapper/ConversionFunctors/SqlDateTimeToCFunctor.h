@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Support/EncodingType.h"
+
+namespace Kelvo::Support
+{
+    class IConversionListener;
+
+    /// The bodies of the date, time, timestamp and GUID sources (their text writers are
+    /// DateTimeTypesConversion's). Sources are read from possibly unaligned addresses.
+    class SqlDateTimeToCFunctor
+    {
+    public:
+        static void DateToChar(const void* in_source, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener);
+        static void DateToWChar(const void* in_source, EncodingType in_encoding, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener);
+        static void DateToTimestamp(const void* in_source, void* in_target, std::int32_t& io_targetLength);
+
+        static void TimeToChar(
+            const void* in_source,
+            std::int16_t in_precision,
+            bool in_keepZeroFraction,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+        static void TimeToWChar(
+            const void* in_source,
+            std::int16_t in_precision,
+            bool in_keepZeroFraction,
+            EncodingType in_encoding,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+        static void TimeToTime(const void* in_source, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener);
+
+        /// Today's local date with the time; the fraction cut to in_precision digits.
+        static void TimeToTimestamp(
+            const void* in_source,
+            std::int16_t in_precision,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+
+        static void TimestampToChar(
+            const void* in_source,
+            std::int16_t in_precision,
+            bool in_keepZeroFraction,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+        static void TimestampToDate(const void* in_source, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener);
+        static void TimestampToTime(const void* in_source, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener);
+        static void TimestampToTimestamp(
+            const void* in_source,
+            std::int16_t in_precision,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+
+        /// The 36-character upper-case text; a capacity of 36 bytes or less posts numeric
+        /// value out of range kind 2.
+        static void GuidToChar(
+            const void* in_source,
+            std::int32_t in_bufferLength,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+        static void GuidToWChar(
+            const void* in_source,
+            std::int32_t in_bufferLength,
+            EncodingType in_encoding,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+        static void GuidToGuid(const void* in_source, void* in_target, std::int32_t& io_targetLength);
+    };
+}

@@ -1,0 +1,142 @@
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlIntegerToCFunctor.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SingleFieldIntervalStruct.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
+
+namespace Kelvo::Support
+{
+    using namespace SqlToCSupport;
+
+    namespace
+    {
+        /// The longest text: "-9223372036854775808" and "18446744073709551615", and a NUL.
+        constexpr std::size_t INTEGER_TEXT_SCRATCH = SqlIntegerToCFunctor::MAX_TEXT_LENGTH + 1;
+
+        /// Largest value a leading interval field holds.
+        constexpr std::uint64_t INTEGER_INTERVAL_FIELD_LIMIT = 999999999;
+    }
+
+    std::int32_t SqlIntegerToCFunctor::FormatText(Value in_value, char* out_text) noexcept
+    {
+        char* position = out_text;
+        if (in_value.m_isNegative)
+        {
+            *position++ = '-';
+        }
+        position = std::to_chars(position, out_text + INTEGER_TEXT_SCRATCH, in_value.m_magnitude).ptr;
+        return static_cast<std::int32_t>(position - out_text);
+    }
+
+    void SqlIntegerToCFunctor::ToBit(
+        Value in_value,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        io_targetLength = 1;
+        if (in_value.m_isNegative)
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BELOW));
+            return;
+        }
+        if (in_value.m_magnitude > 1)
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_ABOVE));
+            return;
+        }
+        Store<std::uint8_t>(in_target, static_cast<std::uint8_t>(in_value.m_magnitude));
+    }
+
+    void SqlIntegerToCFunctor::ToChar(
+        Value in_value,
+        std::int32_t in_bufferLength,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        const std::int32_t capacity = Capacity(in_bufferLength, io_targetLength);
+        char text[INTEGER_TEXT_SCRATCH];
+        const std::int32_t length = FormatText(in_value, text);
+        if (nullptr == in_target)
+        {
+            io_targetLength = length;
+            return;
+        }
+        if (length >= capacity)
+        {
+            // The text and its NUL need more than the buffer: nothing usable is written.
+            io_targetLength = capacity;
+            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BUFFER));
+            return;
+        }
+        char* target = static_cast<char*>(in_target);
+        std::memcpy(target, text, static_cast<std::size_t>(length));
+        target[length] = '\0';
+        io_targetLength = length;
+    }
+
+    void SqlIntegerToCFunctor::ToWChar(
+        Value in_value,
+        std::int32_t in_bufferLength,
+        EncodingType in_encoding,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        io_targetLength = Capacity(in_bufferLength, io_targetLength);
+        char text[INTEGER_TEXT_SCRATCH];
+        const std::int32_t length = FormatText(in_value, text);
+        if (ConversionUtilities::ConvertIntegerTextToWChar(text, length, in_target, io_targetLength, in_encoding, true))
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BUFFER));
+        }
+    }
+
+    void SqlIntegerToCFunctor::ToInterval(
+        Value in_value,
+        bool in_isSignedSource,
+        std::int32_t in_code,
+        std::int32_t in_leadingPrecision,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        io_targetLength = SingleFieldIntervalStruct::SIZE;
+        const bool isNegative = in_isSignedSource && in_value.m_isNegative;
+        const std::int32_t digits = NumberConverter::CountDigitsUInt64(in_value.m_magnitude);
+        if (in_leadingPrecision < digits)
+        {
+            SingleFieldIntervalStruct::Write(in_target, in_code, isNegative, 0, 0);
+            in_listener.PostWarning(
+                ConversionResult::MAKE_INTERVAL_FIELD_OVERFLOW((0 == in_value.m_magnitude) ? KIND_BELOW : KIND_ABOVE));
+            return;
+        }
+        if (in_value.m_magnitude <= INTEGER_INTERVAL_FIELD_LIMIT)
+        {
+            SingleFieldIntervalStruct::Write(
+                in_target, in_code, isNegative, static_cast<std::uint32_t>(in_value.m_magnitude), 0);
+            return;
+        }
+        // Too large for the field: a signed source keeps the low 32 bits of its magnitude,
+        // an unsigned one leaves the field 0.
+        const std::uint32_t kept = in_isSignedSource ? static_cast<std::uint32_t>(in_value.m_magnitude) : 0u;
+        SingleFieldIntervalStruct::Write(in_target, in_code, isNegative, kept, 0);
+        in_listener.PostWarning(ConversionResult::MAKE_INTERVAL_FIELD_OVERFLOW(RangeKind(isNegative)));
+    }
+
+    void SqlIntegerToCFunctor::ToNumeric(
+        const TDWExactNumericType& in_value,
+        std::int16_t in_precision,
+        std::int16_t in_scale,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        io_targetLength = NumericTypesConversion::SQL_NUMERIC_STRUCT_SIZE;
+        NumericTypesConversion::ConvertExactNumericToSqlNumeric(in_value, in_target, in_precision, in_scale, in_listener);
+    }
+}

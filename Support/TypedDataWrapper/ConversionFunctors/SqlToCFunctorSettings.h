@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Support/EncodingType.h"
+
+namespace Kelvo::Support
+{
+    class IConversionFlagsSource;
+    class SqlCTypeMetadata;
+    class SqlTypeMetadata;
+
+    /// What an SQL-to-C conversion body may need to know beyond the value, taken once when
+    /// its converter is made and kept unchanged for its life. Each body reads only the
+    /// fields its cell uses.
+    struct SqlToCFunctorSettings
+    {
+        /// The capacity of the application's buffer as bound: the bound octet length of a
+        /// variable-length C type, the size of a fixed-size one (saturated at INT32_MAX).
+        /// Bodies that hold it still never use more than the length a call brings in.
+        std::int32_t m_bufferLength = 0;
+
+        /// The encoding of a character source.
+        EncodingType m_sourceEncoding = ENC_UTF8;
+
+        /// The encoding of wide text in the application's buffer.
+        EncodingType m_targetEncoding = ENC_UTF16_LE;
+
+        /// The encoding the driver manager exchanges wide text in, read when the body is made.
+        EncodingType m_driverManagerEncoding = ENC_UTF16_LE;
+
+        /// Precision and scale of the C side (SQL_C_NUMERIC; the fraction digits kept by a
+        /// time-to-timestamp copy).
+        std::int16_t m_targetPrecision = 0;
+        std::int16_t m_targetScale = 0;
+
+        /// Leading and seconds precision of an interval C type.
+        std::int32_t m_leadingPrecision = 0;
+        std::int16_t m_secondsPrecision = 0;
+
+        /// Fractional-seconds precision of a time, timestamp or interval source.
+        std::int16_t m_sourcePrecision = 0;
+
+        /// Leading precision of an interval source.
+        std::int32_t m_sourceLeadingPrecision = 0;
+
+        /// Interval text pads its leading field with zeros to the leading precision.
+        bool m_padLeadingField = false;
+
+        /// Numeric text keeps "0" before the point of a value below 1.
+        bool m_keepLeadingZero = false;
+
+        /// Zero of any scale is written as "0".
+        bool m_truncateZero = false;
+
+        /// Time and timestamp text show a zero fraction with all its digits.
+        bool m_keepFractionZero = false;
+    };
+
+    /// The settings of a body converting from the SQL metadata into the C metadata; the
+    /// flags come from in_flagsSource, else from the SQL metadata's own flags source (none:
+    /// all off).
+    SqlToCFunctorSettings MakeSqlToCFunctorSettings(
+        const SqlTypeMetadata& in_sourceMetadata,
+        const SqlCTypeMetadata& in_targetMetadata,
+        const IConversionFlagsSource* in_flagsSource);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctor.h"
+#include "Support/TypedDataWrapper/ConversionResult.h"
+#include "Support/TypedDataWrapper/IConversionListener.h"
+
+namespace Kelvo::Support::FunctorTest
+{
+    /// Records every result posted as its SQLSTATE and kind ("22003/2", "01004", ...).
+    class RecordingListener : public IConversionListener
+    {
+    public:
+        void PostWarning(const ConversionResult& in_result) override
+        {
+            if (!m_text.empty())
+            {
+                m_text += ",";
+            }
+            switch (in_result.GetConversionState())
+            {
+                case CONV_NUMERIC_OUT_OF_RANGE:
+                    m_text += "22003/" + std::to_string(in_result.GetOverflowInfo());
+                    break;
+                case CONV_FRACTIONAL_TRUNCATION:
+                    m_text += "01S07/" + std::to_string(in_result.GetFractionalTruncationInfo());
+                    break;
+                case CONV_INTERVAL_FIELD_OVERFLOW:
+                    m_text += "22015/" + std::to_string(in_result.GetOverflowInfo());
+                    break;
+                case CONV_STRING_RIGHT_TRUNCATION:
+                    m_text += "01004";
+                    break;
+                case CONV_DATETIME_FIELD_OVERFLOW:
+                    m_text += "22008";
+                    break;
+                case CONV_INVALID_CHAR_VAL_FOR_CAST:
+                    m_text += "22018";
+                    break;
+                default:
+                    m_text += "state" + std::to_string(in_result.GetConversionState());
+                    break;
+            }
+        }
+
+        std::string m_text;
+    };
+
+    /// What one call left: the length out, the results and the target's bytes.
+    struct Outcome
+    {
+        std::int32_t m_length;
+        std::string m_results;
+        std::vector<unsigned char> m_bytes;
+
+        std::string Text() const
+        {
+            return std::string(m_bytes.begin(), m_bytes.end()).c_str();
+        }
+    };
+
+    constexpr unsigned char POISON = 0xAA;
+
+    /// Calls the body of the cell with a target of in_capacity poisoned bytes (none when
+    /// in_capacity is negative), the incoming length in_capacity (or in_incoming when given).
+    template <TDWType S, TDWType C>
+    Outcome Convert(
+        const void* in_source,
+        std::int32_t in_sourceLength,
+        std::int32_t in_capacity,
+        SqlToCFunctorSettings in_settings = SqlToCFunctorSettings(),
+        std::int32_t in_incoming = -1)
+    {
+        std::vector<unsigned char> target(static_cast<std::size_t>((in_capacity < 0) ? 0 : in_capacity), POISON);
+        RecordingListener listener;
+        std::int32_t length = (in_incoming >= 0) ? in_incoming : ((in_capacity < 0) ? 0 : in_capacity);
+        if (0 == in_settings.m_bufferLength)
+        {
+            in_settings.m_bufferLength = (in_capacity < 0) ? 0 : in_capacity;
+        }
+        const SqlToCFunctor<S, C> functor(in_settings);
+        // A separate allocation of the exact size lets the address sanitizer see overruns.
+        std::unique_ptr<unsigned char[]> exact;
+        void* address = nullptr;
+        if (in_capacity >= 0)
+        {
+            exact.reset(new unsigned char[static_cast<std::size_t>(in_capacity) + (0 == in_capacity ? 1 : 0)]);
+            std::memset(exact.get(), POISON, static_cast<std::size_t>(in_capacity));
+            address = exact.get();
+        }
+        functor(in_source, in_sourceLength, address, length, listener);
+        if (!target.empty())
+        {
+            std::memcpy(target.data(), address, target.size());
+        }
+        return Outcome{length, listener.m_text, target};
+    }
+
+    inline SqlToCFunctorSettings Settings(std::int32_t in_bufferLength)
+    {
+        SqlToCFunctorSettings settings;
+        settings.m_bufferLength = in_bufferLength;
+        return settings;
+    }
+}

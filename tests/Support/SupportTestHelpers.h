@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,27 @@
 
 namespace Kelvo::Support::TestHelpers
 {
+    /// Whether a text (a captured trace, an exception's what()) holds the part.
+    inline bool Contains(const std::string& in_text, const std::string& in_part)
+    {
+        return in_text.find(in_part) != std::string::npos;
+    }
+
+    /// The what() of the std::runtime_error a call throws (assertions throw one), or
+    /// "<nothing thrown>".
+    inline std::string WhatOf(const std::function<void()>& in_call)
+    {
+        try
+        {
+            in_call();
+        }
+        catch (const std::runtime_error& e)
+        {
+            return e.what();
+        }
+        return "<nothing thrown>";
+    }
+
     /// "NULL" or the text in single quotes (UTF-8), for readable expectations.
     inline std::string Describe(const kelvo_wstring& in_string)
     {

@@ -17,6 +17,12 @@
 
 namespace Kelvo::Support::TestHelpers
 {
+    /// A wide string of UTF-8 text, for short literals in expectations.
+    inline kelvo_wstring W(const std::string& in_utf8)
+    {
+        return kelvo_wstring::CreateFromUTF8(in_utf8);
+    }
+
     /// Whether a text (a captured trace, an exception's what()) holds the part.
     inline bool Contains(const std::string& in_text, const std::string& in_part)
     {
@@ -42,6 +48,12 @@ namespace Kelvo::Support::TestHelpers
     inline std::string Describe(const kelvo_wstring& in_string)
     {
         return in_string.IsNull() ? std::string("NULL") : "'" + in_string.GetAsUTF8() + "'";
+    }
+
+    /// The message key of an error, as UTF-8 text.
+    inline std::string MessageKeyOf(const ErrorException& in_exception)
+    {
+        return in_exception.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
     }
 
     /// The message parameters of an error, as UTF-8 texts.

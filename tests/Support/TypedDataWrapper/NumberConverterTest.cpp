@@ -101,7 +101,7 @@ namespace Kelvo::Support
             EXPECT_EQ(u"4294967295", N::ConvertUInt32ToWString(UINT32_MAX).GetAsPlatformWString());
         }
 
-        struct ParseCase
+        struct NumberParseCase
         {
             const char* m_text;
             const char* m_strict;
@@ -110,7 +110,7 @@ namespace Kelvo::Support
 
         TEST(NumberConverterTest, StrictAndLenientInt32Parsing)
         {
-            const ParseCase cases[] = {
+            const NumberParseCase cases[] = {
                 {"+5", "ok:5", "ok:5"},
                 {"-5", "ok:-5", "ok:-5"},
                 {"007", "ok:7", "ok:7"},
@@ -130,7 +130,7 @@ namespace Kelvo::Support
                 {"99999999999a", "invalid:StrToNumConvFailed(99999999999a)", "range:StrToNumConvFailedOverflow(99999999999a)"},
                 {"00000000000000000000000000042", "ok:42", "ok:42"},
             };
-            for (const ParseCase& testCase : cases)
+            for (const NumberParseCase& testCase : cases)
             {
                 const std::string text = testCase.m_text;
                 EXPECT_EQ(testCase.m_strict, Outcome<std::int32_t>([&] { return N::ConvertStringToInt32(text, true); }))

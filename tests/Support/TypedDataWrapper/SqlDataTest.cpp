@@ -44,7 +44,7 @@ namespace Kelvo::Support
             return metadata;
         }
 
-        std::unique_ptr<SqlTypeMetadata> Exact(std::int16_t in_sqlType, std::int16_t in_precision, std::int16_t in_scale)
+        std::unique_ptr<SqlTypeMetadata> ExactMetadata(std::int16_t in_sqlType, std::int16_t in_precision, std::int16_t in_scale)
         {
             std::unique_ptr<SqlTypeMetadata> metadata = Meta(in_sqlType);
             metadata->SetPrecision(in_precision);
@@ -319,9 +319,9 @@ namespace Kelvo::Support
             auto tinyint = MetadataFactory().CreateNewSqlTypeMetadata(SQL_TINYINT, true);
             auto signedTiny = Meta(SQL_TINYINT);
             std::vector<Case> cases;
-            cases.push_back({"decimal to wider numeric", Exact(SQL_DECIMAL, 10, 2), Exact(SQL_NUMERIC, 12, 2), "exact"});
-            cases.push_back({"narrower numeric", Exact(SQL_DECIMAL, 10, 2), Exact(SQL_NUMERIC, 9, 2), "none"});
-            cases.push_back({"other scale", Exact(SQL_DECIMAL, 10, 2), Exact(SQL_NUMERIC, 12, 3), "none"});
+            cases.push_back({"decimal to wider numeric", ExactMetadata(SQL_DECIMAL, 10, 2), ExactMetadata(SQL_NUMERIC, 12, 2), "exact"});
+            cases.push_back({"narrower numeric", ExactMetadata(SQL_DECIMAL, 10, 2), ExactMetadata(SQL_NUMERIC, 9, 2), "none"});
+            cases.push_back({"other scale", ExactMetadata(SQL_DECIMAL, 10, 2), ExactMetadata(SQL_NUMERIC, 12, 3), "none"});
             cases.push_back({"float to double", Meta(SQL_FLOAT), Meta(SQL_DOUBLE), "double"});
             cases.push_back({"real to double", Meta(SQL_REAL), Meta(SQL_DOUBLE), "none"});
             cases.push_back({"tinyint to bit", std::move(tinyint), Meta(SQL_BIT), "unsigned byte"});

@@ -14,7 +14,7 @@ using Kelvo::Support::Testing::RaisedKey;
 
 namespace
 {
-    std::string Text(const TDWDate& in_date)
+    std::string DateText(const TDWDate& in_date)
     {
         return in_date.ToString();
     }
@@ -24,13 +24,13 @@ TEST(TDWDateTest, ParsesAndPrintsBothEras)
 {
     const TDWDate leap = ParseValue<TDWDate>("2024-02-29");
     EXPECT_TRUE(leap.IsValid());
-    EXPECT_EQ("2024-02-29", Text(leap));
+    EXPECT_EQ("2024-02-29", DateText(leap));
 
     const TDWDate ides = ParseValue<TDWDate>("-0044-03-15");
     EXPECT_EQ(-44, ides.Year);
     EXPECT_EQ(3, ides.Month);
     EXPECT_EQ(15, ides.Day);
-    EXPECT_EQ("-0044-03-15", Text(ides));
+    EXPECT_EQ("-0044-03-15", DateText(ides));
 
     // Form only: no range check while parsing.
     EXPECT_FALSE(ParseValue<TDWDate>("2023-02-29").IsValid());

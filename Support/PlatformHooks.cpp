@@ -17,7 +17,7 @@ namespace Kelvo::Support
 
         std::atomic<IWStringConverter*> s_converter{nullptr};
         std::atomic<PlatformHooks::LogToStdErrFunction> s_logToStdErr{nullptr};
-        std::atomic<PlatformHooks::AppCharEncodingFunction> s_appCharEncoding{nullptr};
+        std::atomic<PlatformHooks::AppCharEncodingFunction> s_appCharEncodingFunction{nullptr};
     }
 
     IWStringConverter& PlatformHooks::GetWStringConverter()
@@ -54,13 +54,13 @@ namespace Kelvo::Support
 
     EncodingType PlatformHooks::GetConfiguredAppCharEncoding()
     {
-        AppCharEncodingFunction function = s_appCharEncoding.load(std::memory_order_acquire);
+        AppCharEncodingFunction function = s_appCharEncodingFunction.load(std::memory_order_acquire);
         return (nullptr != function) ? function() : GetAppCharEncodingFromEnvironment();
     }
 
     void PlatformHooks::SetAppCharEncodingFunction(AppCharEncodingFunction in_function) noexcept
     {
-        s_appCharEncoding.store(in_function, std::memory_order_release);
+        s_appCharEncodingFunction.store(in_function, std::memory_order_release);
     }
 
     EncodingType PlatformHooks::GetAppCharEncodingFromEnvironment()

@@ -56,7 +56,7 @@ namespace
     }
 
     template <int Source, int... Destinations>
-    constexpr void FillRow(siconv_fn (&io_row)[7], std::integer_sequence<int, Destinations...>)
+    constexpr void FillProcRow(siconv_fn (&io_row)[7], std::integer_sequence<int, Destinations...>)
     {
         ((io_row[Destinations] = Entry<Source, Destinations>()), ...);
     }
@@ -67,14 +67,14 @@ namespace
     };
 
     template <int... Sources>
-    constexpr ProcTable MakeTable(std::integer_sequence<int, Sources...>)
+    constexpr ProcTable MakeProcTable(std::integer_sequence<int, Sources...>)
     {
         ProcTable table;
-        (FillRow<Sources>(table.m_fn[Sources], std::make_integer_sequence<int, 7>()), ...);
+        (FillProcRow<Sources>(table.m_fn[Sources], std::make_integer_sequence<int, 7>()), ...);
         return table;
     }
 
-    constexpr ProcTable PROC_TABLE = MakeTable(std::make_integer_sequence<int, 7>());
+    constexpr ProcTable PROC_TABLE = MakeProcTable(std::make_integer_sequence<int, 7>());
 
     constexpr int FINAL = SICONV_FINAL;
     constexpr int FINAL_STRICT = SICONV_FINAL | SICONV_STRICT_UTF8;

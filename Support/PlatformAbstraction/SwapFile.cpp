@@ -17,8 +17,8 @@ namespace Kelvo::Support
 {
     namespace
     {
-        constexpr const char* NAMESPACE_TEXT = "Kelvo::Support";
-        constexpr const char* CLASS_TEXT = "SwapFile";
+        constexpr const char* SWAP_FILE_NAMESPACE_TEXT = "Kelvo::Support";
+        constexpr const char* SWAP_FILE_CLASS_TEXT = "SwapFile";
 
         // The disk budget of all swap files of the process. Never destroyed: swap files may
         // still close while static destructors run.
@@ -107,7 +107,7 @@ namespace Kelvo::Support
             const std::uint64_t size = KELVO_NUMERIC_CAST_OR_ABORT(std::uint64_t, in_size);
             if (available < size)
             {
-                KELVO_FILE_LOG(GetLog(), LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "ReserveSpace",
+                KELVO_FILE_LOG(GetLog(), LOG_ERROR, SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT, "ReserveSpace",
                                "availableToReserve = (limit [= %llu] - s_usedSwapDiskSize [= %llu]) = %llu < in_size = %llu",
                                static_cast<unsigned long long>(limit),
                                static_cast<unsigned long long>(budget.m_usedSwapDiskSize),
@@ -116,14 +116,14 @@ namespace Kelvo::Support
             }
             budget.m_usedSwapDiskSize += size;
             m_fileSize += size;
-            KELVO_FILE_LOG(GetLog(), LOG_DEBUG, NAMESPACE_TEXT, CLASS_TEXT, "ReserveSpace",
+            KELVO_FILE_LOG(GetLog(), LOG_DEBUG, SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT, "ReserveSpace",
                            "in_size=%lld m_fileSize=%llu s_usedSwapDiskSize=%llu", static_cast<long long>(in_size),
                            static_cast<unsigned long long>(m_fileSize),
                            static_cast<unsigned long long>(budget.m_usedSwapDiskSize));
         }
         catch (...)
         {
-            KELVO_FILE_LOG(GetLog(), LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "ReserveSpace",
+            KELVO_FILE_LOG(GetLog(), LOG_ERROR, SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT, "ReserveSpace",
                            "Failed to reserve %lld on \"%s\" (m_fileSize=%lld, s_usedSwapDiskSize=%lld, "
                            "s_maximumSwapDiskSize=%lld)",
                            static_cast<long long>(in_size), GetName().GetAsUTF8().c_str(),
@@ -137,7 +137,7 @@ namespace Kelvo::Support
     {
         SwapBudget& budget = GetSwapBudget();
         const CriticalSectionLock guard(budget.m_lock);
-        KELVO_FILE_LOG(GetLog(), LOG_DEBUG, NAMESPACE_TEXT, CLASS_TEXT, "FreeSpace",
+        KELVO_FILE_LOG(GetLog(), LOG_DEBUG, SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT, "FreeSpace",
                        "in_size=%lld m_fileSize=%llu s_usedSwapDiskSize=%llu", static_cast<long long>(in_size),
                        static_cast<unsigned long long>(m_fileSize),
                        static_cast<unsigned long long>(budget.m_usedSwapDiskSize));
@@ -160,7 +160,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
-            KELVO_LOG_CURRENT_EXCEPTION(GetLog(), NAMESPACE_TEXT, CLASS_TEXT);
+            KELVO_LOG_CURRENT_EXCEPTION(GetLog(), SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT);
         }
     }
 
@@ -172,7 +172,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
-            KELVO_LOG_CURRENT_EXCEPTION(GetLog(), NAMESPACE_TEXT, CLASS_TEXT);
+            KELVO_LOG_CURRENT_EXCEPTION(GetLog(), SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT);
         }
     }
 
@@ -189,7 +189,8 @@ namespace Kelvo::Support
             {
                 KELVO_RETHROW();
             }
-            LogCurrentException(GetLog(), __FILE__, NAMESPACE_TEXT, CLASS_TEXT, in_functionName, __LINE__);
+            LogCurrentException(GetLog(), __FILE__,
+                                SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT, in_functionName, __LINE__);
             return false;
         }
     }
@@ -216,7 +217,8 @@ namespace Kelvo::Support
 
     std::int64_t SwapFile::Write(ConstByteSpan in_writeBuffer)
     {
-        if (!DoRWParamChecks(in_writeBuffer.data(), in_writeBuffer.size(), false, NAMESPACE_TEXT, CLASS_TEXT))
+        if (!DoRWParamChecks(in_writeBuffer.data(), in_writeBuffer.size(), false,
+            SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT))
         {
             return -1;
         }
@@ -268,7 +270,8 @@ namespace Kelvo::Support
 
     std::int64_t SwapFile::Read(ByteSpan in_readBuffer)
     {
-        if (!DoRWParamChecks(in_readBuffer.data(), in_readBuffer.size(), true, NAMESPACE_TEXT, CLASS_TEXT))
+        if (!DoRWParamChecks(in_readBuffer.data(), in_readBuffer.size(), true,
+            SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT))
         {
             return -1;
         }
@@ -281,7 +284,7 @@ namespace Kelvo::Support
         std::int64_t reserved = 0;
         if (position + size > m_fileSize)
         {
-            KELVO_FILE_LOG(GetLog(), LOG_WARNING, NAMESPACE_TEXT, CLASS_TEXT, "Read",
+            KELVO_FILE_LOG(GetLog(), LOG_WARNING, SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT, "Read",
                            "Attempting to read %zu bytes from \"%s\", even though there should only be %llu bytes to read "
                            "(CurrentPos=%lld FileSize=%llu).",
                            static_cast<std::size_t>(size), GetName().GetAsUTF8().c_str(),
@@ -329,14 +332,16 @@ namespace Kelvo::Support
                 FileError::Throw(u"BinaryFileNegSize", {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"SwapFile"),
                                                         kelvo_wstring(u"Extend"), GetName(), FileError::Decimal(in_size)});
             }
-            KELVO_FILE_LOG(GetLog(), LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "Extend", "File=\"%s\" in_size == %lld < 0",
+            KELVO_FILE_LOG(GetLog(), LOG_ERROR, SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT, "Extend",
+                           "File=\"%s\" in_size == %lld < 0",
                            GetName().GetAsUTF8().c_str(), static_cast<long long>(in_size));
             return -1;
         }
         const std::uint64_t size = static_cast<std::uint64_t>(in_size);
         if (size == m_fileSize)
         {
-            KELVO_FILE_LOG(GetLog(), LOG_DEBUG, NAMESPACE_TEXT, CLASS_TEXT, "Extend", "File=\"%s\" m_fileSize == in_size == %lld",
+            KELVO_FILE_LOG(GetLog(), LOG_DEBUG, SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT, "Extend",
+                           "File=\"%s\" m_fileSize == in_size == %lld",
                            GetName().GetAsUTF8().c_str(), static_cast<long long>(in_size));
             return in_size;
         }
@@ -348,7 +353,7 @@ namespace Kelvo::Support
                                  {kelvo_wstring(u"Kelvo::Support::SwapFile"), FileError::Decimal(in_size), GetName(),
                                   FileError::Decimal(m_fileSize)});
             }
-            KELVO_FILE_LOG(GetLog(), LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "Extend",
+            KELVO_FILE_LOG(GetLog(), LOG_ERROR, SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT, "Extend",
                            "File=\"%s\" in_size == %lld < %lld == m_fileSize", GetName().GetAsUTF8().c_str(),
                            static_cast<long long>(in_size), static_cast<long long>(m_fileSize));
             return -1;
@@ -387,7 +392,7 @@ namespace Kelvo::Support
         {
             FileError::Throw(u"CannotReopenSwapFile", {GetName()});
         }
-        KELVO_FILE_LOG(GetLog(), LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "ReOpen",
+        KELVO_FILE_LOG(GetLog(), LOG_ERROR, SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT, "ReOpen",
                        "Can't reopen \"%s\" since this is a swap file.", GetName().GetAsUTF8().c_str());
         return false;
     }

@@ -17,8 +17,8 @@ namespace Kelvo::Support
 {
     namespace
     {
-        constexpr const char* NAMESPACE_TEXT = "Kelvo::Support";
-        constexpr const char* CLASS_TEXT = "TextFile";
+        constexpr const char* TEXT_FILE_NAMESPACE_TEXT = "Kelvo::Support";
+        constexpr const char* TEXT_FILE_CLASS_TEXT = "TextFile";
 
         // Bytes of one chunk of the line reader, its NUL included.
         constexpr int LINE_CHUNK_SIZE = 4096;
@@ -115,7 +115,7 @@ namespace Kelvo::Support
 
     std::int64_t TextFile::Extend(std::int64_t)
     {
-        KELVO_FILE_LOG(m_file.GetLog(), LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "Extend",
+        KELVO_FILE_LOG(m_file.GetLog(), LOG_ERROR, TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT, "Extend",
                        "Cannot simply extend text file \"%s\" as it expects padding characters.",
                        GetName().GetAsUTF8().c_str());
         return -1;
@@ -149,7 +149,8 @@ namespace Kelvo::Support
                 FileError::Throw(u"BinaryFileNotOpen", {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"TextFile"),
                                                         kelvo_wstring(u"ReadLine"), GetName()});
             }
-            KELVO_FILE_LOG(m_file.GetLog(), LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "ReadLine", "File \"%s\" is not open!",
+            KELVO_FILE_LOG(m_file.GetLog(), LOG_ERROR, TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT, "ReadLine",
+                           "File \"%s\" is not open!",
                            GetName().GetAsUTF8().c_str());
             return false;
         }
@@ -169,18 +170,20 @@ namespace Kelvo::Support
                 {
                     const int error = errno;
                     std::clearerr(stream);
-                    KELVO_FILE_LOG(log, LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "ReadLine", "fgets() failed on \"%s\": %s",
+                    KELVO_FILE_LOG(log, LOG_ERROR, TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT, "ReadLine",
+                                   "fgets() failed on \"%s\": %s",
                                    GetName().GetAsUTF8().c_str(), FileError::ErrorText(error).c_str());
                     FileError::Throw(u"IOErrorWContext",
                                      {GetName(), kelvo_wstring(u"fgets"), FileError::WideErrorText(error)});
                 }
-                KELVO_FILE_LOG(log, LOG_DEBUG, NAMESPACE_TEXT, CLASS_TEXT, "ReadLine",
+                KELVO_FILE_LOG(log, LOG_DEBUG, TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT, "ReadLine",
                                "Nothing was read on \"%s\", but no error.", GetName().GetAsUTF8().c_str());
                 // Nothing read and no error: the end of the file.
                 return !out_line.empty();
             }
             const std::size_t length = std::strlen(chunk);
-            KELVO_FILE_LOG(log, LOG_DEBUG, NAMESPACE_TEXT, CLASS_TEXT, "ReadLine", "Read %zu bytes on \"%s\", but no error.",
+            KELVO_FILE_LOG(log, LOG_DEBUG, TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT, "ReadLine",
+                           "Read %zu bytes on \"%s\", but no error.",
                            length, GetName().GetAsUTF8().c_str());
             out_line.append(chunk, length);
             if (std::feof(stream))
@@ -264,7 +267,7 @@ namespace Kelvo::Support
         std::clearerr(stream);
         const kelvo_string name = Escape(GetName().GetAsUTF8());
         const kelvo_string errorText = Escape(FileError::ErrorText(error));
-        KELVO_FILE_LOG(m_file.GetLog(), LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "WriteFormattedString",
+        KELVO_FILE_LOG(m_file.GetLog(), LOG_ERROR, TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT, "WriteFormattedString",
                        "vfprintf(\"%s\", \"%s\", in_varArgs) failed: %s", name.c_str(), in_format, errorText.c_str());
         FileError::Throw(u"VFPrintFError",
                          {kelvo_wstring::CreateFromUTF8(name), kelvo_wstring::CreateFromUTF8(errorText)});
@@ -274,7 +277,8 @@ namespace Kelvo::Support
     {
         if (m_isLocked)
         {
-            KELVO_FILE_LOG(m_file.GetLog(), LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "LockFile", "\"%s\" already locked!",
+            KELVO_FILE_LOG(m_file.GetLog(), LOG_ERROR, TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT, "LockFile",
+                           "\"%s\" already locked!",
                            GetName().GetAsUTF8().c_str());
             FileError::Throw(u"IOErrorWContext", {GetName(), kelvo_wstring(u"Kelvo::Support::TextFile::LockFile"),
                                                   kelvo_wstring(u"Already locked!")});
@@ -315,7 +319,7 @@ namespace Kelvo::Support
             }
             catch (...)
             {
-                KELVO_LOG_CURRENT_EXCEPTION(m_file.GetLog(), NAMESPACE_TEXT, CLASS_TEXT);
+                KELVO_LOG_CURRENT_EXCEPTION(m_file.GetLog(), TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT);
             }
         }
         m_file.UnlockEntireFile(true);

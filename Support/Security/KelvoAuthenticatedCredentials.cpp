@@ -16,7 +16,7 @@ namespace Kelvo::Support
 {
     namespace
     {
-        constexpr const char* LOG_CLASS = "KelvoAuthenticatedCredentials";
+        constexpr const char* AUTHENTICATED_CREDENTIALS_LOG_CLASS = "KelvoAuthenticatedCredentials";
 
         /// Takes on the client's identity for a scope and gives it back at the end, also
         /// when the task throws.
@@ -32,7 +32,7 @@ namespace Kelvo::Support
                 const SecurityStatus status = m_platform.Impersonate(m_context);
                 if (status.IsError())
                 {
-                    SecurityReporting::ThrowFailure(in_logger, LOG_CLASS, "ExecuteAs", __FILE__, __LINE__,
+                    SecurityReporting::ThrowFailure(in_logger, AUTHENTICATED_CREDENTIALS_LOG_CLASS, "ExecuteAs", __FILE__, __LINE__,
                                                     "Failed to apply credential impersonation: %s",
                                                     KV_ERR_IS_IMPERSONATION_FAILED,
                                                     m_formatter.GetErrorMessage(status));
@@ -83,13 +83,13 @@ namespace Kelvo::Support
     {
         try
         {
-            SecurityReporting::LogEntrance(m_logger, LOG_CLASS, in_functionName, __FILE__, in_line);
+            SecurityReporting::LogEntrance(m_logger, AUTHENTICATED_CREDENTIALS_LOG_CLASS, in_functionName, __FILE__, in_line);
         }
         catch (...)
         {
             try
             {
-                LogCurrentException(m_logger, __FILE__, SecurityReporting::LOG_NAMESPACE, LOG_CLASS,
+                LogCurrentException(m_logger, __FILE__, SecurityReporting::LOG_NAMESPACE, AUTHENTICATED_CREDENTIALS_LOG_CLASS,
                                     in_functionName, in_line);
             }
             catch (...)
@@ -128,7 +128,7 @@ namespace Kelvo::Support
         const SecurityStatus status = m_platform->GetClientName(m_context, name);
         if (status.IsError())
         {
-            KELVO_SECURITY_FAIL(m_logger, LOG_CLASS, "Failed to query context for name: %s",
+            KELVO_SECURITY_FAIL(m_logger, AUTHENTICATED_CREDENTIALS_LOG_CLASS, "Failed to query context for name: %s",
                                 KV_ERR_FAILED_GET_USERNAME, m_formatter->GetErrorMessage(status));
         }
         return kelvo_wstring::CreateFromUTF8(name);

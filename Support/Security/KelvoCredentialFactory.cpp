@@ -12,7 +12,7 @@ namespace Kelvo::Support
 {
     namespace
     {
-        constexpr const char* LOG_CLASS = "KelvoCredentialFactory";
+        constexpr const char* CREDENTIAL_FACTORY_LOG_CLASS = "KelvoCredentialFactory";
     }
 
     KelvoCredentialFactory::KelvoCredentialFactory(ILogger* in_logger,
@@ -22,7 +22,7 @@ namespace Kelvo::Support
         m_formatter(in_formatter),
         m_platform(in_platform)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "KelvoCredentialFactory");
+        KELVO_SECURITY_ENTRANCE(m_logger, CREDENTIAL_FACTORY_LOG_CLASS, "KelvoCredentialFactory");
     }
 
     KelvoCredentialFactory::~KelvoCredentialFactory()
@@ -35,19 +35,19 @@ namespace Kelvo::Support
 
     std::unique_ptr<ICredentials> KelvoCredentialFactory::GetLocalCredentials()
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "GetLocalCredentials");
+        KELVO_SECURITY_ENTRANCE(m_logger, CREDENTIAL_FACTORY_LOG_CLASS, "GetLocalCredentials");
         return std::make_unique<KelvoLocalCredentials>(m_logger, m_formatter, m_platform, false);
     }
 
     std::unique_ptr<ICredentials> KelvoCredentialFactory::GetAuthenticatedCredentials(TokenBuffer in_inputToken,
                                                                                       TokenBuffer& out_outputToken)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "GetAuthenticatedCredentials");
+        KELVO_SECURITY_ENTRANCE(m_logger, CREDENTIAL_FACTORY_LOG_CLASS, "GetAuthenticatedCredentials");
         if (!m_inboundCredentials)
         {
             m_inboundCredentials = std::make_unique<KelvoLocalCredentials>(m_logger, m_formatter, m_platform, true);
         }
-        KELVO_LOG_DEBUG(m_logger, SecurityReporting::LOG_NAMESPACE, LOG_CLASS,
+        KELVO_LOG_DEBUG(m_logger, SecurityReporting::LOG_NAMESPACE, CREDENTIAL_FACTORY_LOG_CLASS,
                         "The size of received security token from client is : %zu bytes",
                         static_cast<std::size_t>(in_inputToken.GetLength()));
 
@@ -66,12 +66,12 @@ namespace Kelvo::Support
                 m_platform->DeleteContext(m_context);
                 m_context = nullptr;
             }
-            KELVO_SECURITY_FAIL(m_logger, LOG_CLASS, "Failed accepting security token: %s", KV_ERR_IS_AUTH_FAILED,
+            KELVO_SECURITY_FAIL(m_logger, CREDENTIAL_FACTORY_LOG_CLASS, "Failed accepting security token: %s", KV_ERR_IS_AUTH_FAILED,
                                 m_formatter->GetErrorMessage(status));
         }
         if (!status.IsContinueNeeded())
         {
-            KELVO_LOG_INFO(m_logger, SecurityReporting::LOG_NAMESPACE, LOG_CLASS, "%s",
+            KELVO_LOG_INFO(m_logger, SecurityReporting::LOG_NAMESPACE, CREDENTIAL_FACTORY_LOG_CLASS, "%s",
                            "Security context has been established.");
         }
 
@@ -81,7 +81,7 @@ namespace Kelvo::Support
         }
         else
         {
-            KELVO_LOG_DEBUG(m_logger, SecurityReporting::LOG_NAMESPACE, LOG_CLASS,
+            KELVO_LOG_DEBUG(m_logger, SecurityReporting::LOG_NAMESPACE, CREDENTIAL_FACTORY_LOG_CLASS,
                             "The generated security token to be sent is %lu bytes.",
                             static_cast<unsigned long>(output.size()));
             out_outputToken.Assign(output);

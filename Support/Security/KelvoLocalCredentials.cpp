@@ -14,7 +14,7 @@ namespace Kelvo::Support
 {
     namespace
     {
-        constexpr const char* LOG_CLASS = "KelvoLocalCredentials";
+        constexpr const char* LOCAL_CREDENTIALS_LOG_CLASS = "KelvoLocalCredentials";
 
         /// Releases newly acquired credentials unless they were handed on.
         class CredentialGuard
@@ -63,7 +63,7 @@ namespace Kelvo::Support
         m_platform(in_platform),
         m_inbound(in_inbound)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "KelvoLocalCredentials");
+        KELVO_SECURITY_ENTRANCE(m_logger, LOCAL_CREDENTIALS_LOG_CLASS, "KelvoLocalCredentials");
     }
 
     KelvoLocalCredentials::~KelvoLocalCredentials()
@@ -78,14 +78,14 @@ namespace Kelvo::Support
         const kelvo_wstring& in_userPrincipalName,
         const kelvo_wstring& in_targetName)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "GetSecurityContext");
+        KELVO_SECURITY_ENTRANCE(m_logger, LOCAL_CREDENTIALS_LOG_CLASS, "GetSecurityContext");
         return std::make_unique<KelvoSecurityContext>(m_logger, m_formatter, m_platform,
                                                       GetCredentialHandle(in_userPrincipalName), in_targetName);
     }
 
     std::unique_ptr<ISecurityContext> KelvoLocalCredentials::GetSecurityContext(const kelvo_wstring& in_targetName)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "GetSecurityContext(Default)");
+        KELVO_SECURITY_ENTRANCE(m_logger, LOCAL_CREDENTIALS_LOG_CLASS, "GetSecurityContext(Default)");
         return std::make_unique<KelvoSecurityContext>(m_logger, m_formatter, m_platform, GetCredentialHandle(),
                                                       in_targetName);
     }
@@ -97,28 +97,28 @@ namespace Kelvo::Support
 
     kelvo_wstring KelvoLocalCredentials::GetName(SecurityCredentialHandle in_credentials)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "GetName");
+        KELVO_SECURITY_ENTRANCE(m_logger, LOCAL_CREDENTIALS_LOG_CLASS, "GetName");
         kelvo_string name;
         const SecurityStatus status = m_platform->GetCredentialName(in_credentials, name);
         if (status.IsError())
         {
-            KELVO_SECURITY_FAIL(m_logger, LOG_CLASS, "Failed to get name: %s", KV_ERR_FAILED_GET_USERNAME,
+            KELVO_SECURITY_FAIL(m_logger, LOCAL_CREDENTIALS_LOG_CLASS, "Failed to get name: %s", KV_ERR_FAILED_GET_USERNAME,
                                 m_formatter->GetErrorMessage(status));
         }
-        KELVO_LOG_INFO(m_logger, SecurityReporting::LOG_NAMESPACE, LOG_CLASS,
+        KELVO_LOG_INFO(m_logger, SecurityReporting::LOG_NAMESPACE, LOCAL_CREDENTIALS_LOG_CLASS,
                        "Successfully queried credentials to get username: %s", name.c_str());
         return kelvo_wstring::CreateFromUTF8(name);
     }
 
     std::int32_t KelvoLocalCredentials::ExecuteAs(IExecuteAsTask& in_task)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "ExecuteAs");
+        KELVO_SECURITY_ENTRANCE(m_logger, LOCAL_CREDENTIALS_LOG_CLASS, "ExecuteAs");
         return in_task.Execute();
     }
 
     SecurityCredentialHandle KelvoLocalCredentials::GetCredentialHandle(const kelvo_wstring& in_userPrincipalName)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "GetCredentialHandle");
+        KELVO_SECURITY_ENTRANCE(m_logger, LOCAL_CREDENTIALS_LOG_CLASS, "GetCredentialHandle");
         const auto found = m_credentialHandles.find(in_userPrincipalName);
         SecurityCredentialHandle credHandle =
             (found != m_credentialHandles.end()) ? found->second : DelayAcquireCredentials(in_userPrincipalName);
@@ -128,7 +128,7 @@ namespace Kelvo::Support
 
     SecurityCredentialHandle KelvoLocalCredentials::GetCredentialHandle()
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "GetCredentialHandle(Default)");
+        KELVO_SECURITY_ENTRANCE(m_logger, LOCAL_CREDENTIALS_LOG_CLASS, "GetCredentialHandle(Default)");
         if (nullptr == m_defaultCredentialHandle)
         {
             DelayAcquireCredentials(kelvo_wstring());
@@ -139,7 +139,7 @@ namespace Kelvo::Support
 
     SecurityCredentialHandle KelvoLocalCredentials::DelayAcquireCredentials(const kelvo_wstring& in_userPrincipalName)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "DelayAcquireCredentials");
+        KELVO_SECURITY_ENTRANCE(m_logger, LOCAL_CREDENTIALS_LOG_CLASS, "DelayAcquireCredentials");
         SecurityCredentialHandle acquired = nullptr;
         const SecurityStatus status = m_platform->AcquireCredentials(
             m_inbound ? SECURITY_CREDENTIALS_INBOUND : SECURITY_CREDENTIALS_OUTBOUND, acquired);
@@ -149,7 +149,7 @@ namespace Kelvo::Support
             {
                 m_platform->ReleaseCredentials(acquired);
             }
-            KELVO_SECURITY_FAIL(m_logger, LOG_CLASS, "Failed to acquire credentials: %s",
+            KELVO_SECURITY_FAIL(m_logger, LOCAL_CREDENTIALS_LOG_CLASS, "Failed to acquire credentials: %s",
                                 KV_ERR_IS_ACQUIRE_CRED_FAILED, m_formatter->GetErrorMessage(status));
         }
         CredentialGuard credentials(*m_platform, acquired);
@@ -158,10 +158,10 @@ namespace Kelvo::Support
         if (!in_userPrincipalName.IsNull() && !name.IsEqual(in_userPrincipalName, false))
         {
             // The caller named another identity than the one the process has.
-            KELVO_SECURITY_FAIL(m_logger, LOG_CLASS, "Failed to acquire credentials: %s",
+            KELVO_SECURITY_FAIL(m_logger, LOCAL_CREDENTIALS_LOG_CLASS, "Failed to acquire credentials: %s",
                                 KV_ERR_IS_ACQUIRE_CRED_FAILED, in_userPrincipalName);
         }
-        KELVO_LOG_INFO(m_logger, SecurityReporting::LOG_NAMESPACE, LOG_CLASS, "%s",
+        KELVO_LOG_INFO(m_logger, SecurityReporting::LOG_NAMESPACE, LOCAL_CREDENTIALS_LOG_CLASS, "%s",
                        "Successfully acquired credentials for current user.");
 
         kelvo_wstring key = in_userPrincipalName;

@@ -13,7 +13,7 @@ namespace Kelvo::Support
 {
     namespace
     {
-        constexpr const char* LOG_CLASS = "KelvoSecurityContext";
+        constexpr const char* SECURITY_CONTEXT_LOG_CLASS = "KelvoSecurityContext";
         constexpr const char* FAILED_STEP = "Failed accepting security token: %s";
     }
 
@@ -28,7 +28,7 @@ namespace Kelvo::Support
         m_credentials(in_credentials),
         m_targetName(in_targetName)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "KelvoSecurityContext");
+        KELVO_SECURITY_ENTRANCE(m_logger, SECURITY_CONTEXT_LOG_CLASS, "KelvoSecurityContext");
     }
 
     KelvoSecurityContext::~KelvoSecurityContext()
@@ -41,13 +41,13 @@ namespace Kelvo::Support
 
     TokenBuffer KelvoSecurityContext::GetToken()
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "GetToken");
+        KELVO_SECURITY_ENTRANCE(m_logger, SECURITY_CONTEXT_LOG_CLASS, "GetToken");
         return UpdateToken(TokenBuffer());
     }
 
     TokenBuffer KelvoSecurityContext::UpdateToken(TokenBuffer in_inputToken)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "UpdateToken");
+        KELVO_SECURITY_ENTRANCE(m_logger, SECURITY_CONTEXT_LOG_CLASS, "UpdateToken");
         if (in_inputToken.IsEmpty() && (nullptr != m_context))
         {
             // A first step again: the handshake starts over.
@@ -73,29 +73,29 @@ namespace Kelvo::Support
 
         if (status.IsError())
         {
-            KELVO_SECURITY_FAIL(m_logger, LOG_CLASS, FAILED_STEP, KV_ERR_IS_AUTH_FAILED,
+            KELVO_SECURITY_FAIL(m_logger, SECURITY_CONTEXT_LOG_CLASS, FAILED_STEP, KV_ERR_IS_AUTH_FAILED,
                                 m_formatter->GetErrorMessage(status));
         }
         if (status.IsContinueNeeded() && output.empty())
         {
             // Nothing to send, yet the service must answer: the handshake cannot go on.
-            KELVO_SECURITY_FAIL(m_logger, LOG_CLASS, FAILED_STEP, KV_ERR_IS_AUTH_FAILED,
+            KELVO_SECURITY_FAIL(m_logger, SECURITY_CONTEXT_LOG_CLASS, FAILED_STEP, KV_ERR_IS_AUTH_FAILED,
                                 kelvo_wstring(u"The handshake needs another step but produced no token"));
         }
         if (status.IsComplete())
         {
             if (m_requestMutualAuthentication && (0 == (confirmed & SECURITY_FLAG_MUTUAL)))
             {
-                KELVO_SECURITY_FAIL(m_logger, LOG_CLASS, FAILED_STEP, KV_ERR_IS_AUTH_FAILED,
+                KELVO_SECURITY_FAIL(m_logger, SECURITY_CONTEXT_LOG_CLASS, FAILED_STEP, KV_ERR_IS_AUTH_FAILED,
                                     kelvo_wstring(u"Mutual authentication was requested but not confirmed"));
             }
             m_established = true;
-            KELVO_LOG_INFO(m_logger, SecurityReporting::LOG_NAMESPACE, LOG_CLASS, "%s",
+            KELVO_LOG_INFO(m_logger, SecurityReporting::LOG_NAMESPACE, SECURITY_CONTEXT_LOG_CLASS, "%s",
                            "Security context has been established.");
         }
         if (!output.empty())
         {
-            KELVO_LOG_DEBUG(m_logger, SecurityReporting::LOG_NAMESPACE, LOG_CLASS, "Output token size: %llu",
+            KELVO_LOG_DEBUG(m_logger, SecurityReporting::LOG_NAMESPACE, SECURITY_CONTEXT_LOG_CLASS, "Output token size: %llu",
                             static_cast<unsigned long long>(output.size()));
         }
         return TokenBuffer(std::move(output));
@@ -111,27 +111,27 @@ namespace Kelvo::Support
 
     void KelvoSecurityContext::SetRequestMutualAuthentication(bool in_request)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "SetRequestMutualAuthentication");
+        KELVO_SECURITY_ENTRANCE(m_logger, SECURITY_CONTEXT_LOG_CLASS, "SetRequestMutualAuthentication");
         ThrowIfStarted();
         m_requestMutualAuthentication = in_request;
     }
 
     bool KelvoSecurityContext::GetRequestMutualAuthentication()
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "GetRequestMutualAuthentication");
+        KELVO_SECURITY_ENTRANCE(m_logger, SECURITY_CONTEXT_LOG_CLASS, "GetRequestMutualAuthentication");
         return m_requestMutualAuthentication;
     }
 
     void KelvoSecurityContext::SetRequestDelegation(bool in_request)
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "SetRequestDelegation");
+        KELVO_SECURITY_ENTRANCE(m_logger, SECURITY_CONTEXT_LOG_CLASS, "SetRequestDelegation");
         ThrowIfStarted();
         m_requestDelegation = in_request;
     }
 
     bool KelvoSecurityContext::GetRequestDelegation()
     {
-        KELVO_SECURITY_ENTRANCE(m_logger, LOG_CLASS, "GetRequestDelegation");
+        KELVO_SECURITY_ENTRANCE(m_logger, SECURITY_CONTEXT_LOG_CLASS, "GetRequestDelegation");
         return m_requestDelegation;
     }
 }

@@ -12,7 +12,7 @@ namespace Kelvo::Support
 {
     namespace
     {
-        SqlTypeMetadata* CheckedSource(SqlTypeMetadata* in_sourceMetadata, SqlTypeMetadata* in_targetMetadata)
+        SqlTypeMetadata* CheckedBinaryToHexSource(SqlTypeMetadata* in_sourceMetadata, SqlTypeMetadata* in_targetMetadata)
         {
             KELVO_ASSERT(in_sourceMetadata && in_targetMetadata);
             KELVO_ASSERT_MSG(in_sourceMetadata->IsBinaryType(), "%s", "in_sourceMetadata.IsBinaryType()");
@@ -32,7 +32,7 @@ namespace Kelvo::Support
         MultiPartConvertingDataSource(
             in_upstream,
             in_rowCounter,
-            CheckedSource(in_sourceMetadata, in_targetMetadata),
+            CheckedBinaryToHexSource(in_sourceMetadata, in_targetMetadata),
             in_targetMetadata,
             in_sqlDataFactory,
             in_converterFactory,

@@ -13,7 +13,7 @@ namespace Kelvo::Support
 {
     namespace
     {
-        SqlTypeMetadata* CheckedSource(SqlTypeMetadata* in_sourceMetadata, SqlTypeMetadata* in_targetMetadata)
+        SqlTypeMetadata* CheckedHexToBinarySource(SqlTypeMetadata* in_sourceMetadata, SqlTypeMetadata* in_targetMetadata)
         {
             KELVO_ASSERT(in_sourceMetadata && in_targetMetadata);
             KELVO_ASSERT_MSG(in_sourceMetadata->IsAnyCharacterType(), "%s", "in_sourceMetadata.IsAnyCharacterType()");
@@ -37,7 +37,7 @@ namespace Kelvo::Support
         MultiPartConvertingDataSource(
             in_upstream,
             in_rowCounter,
-            CheckedSource(in_sourceMetadata, in_targetMetadata),
+            CheckedHexToBinarySource(in_sourceMetadata, in_targetMetadata),
             in_targetMetadata,
             in_sqlDataFactory,
             in_converterFactory,

@@ -12,6 +12,7 @@
 #include "Support/LocalizableStringVecBuilder.h"
 #include "Support/TypedDataWrapper/LargeIntegerPowerTables.h"
 #include "Support/TypedDataWrapper/TDWValueUtils.h"
+#include "Support/TypedDataWrapper/TypedDataErrors.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::Support
@@ -26,13 +27,6 @@ namespace
     constexpr Word BILLION = 1000000000u;
 
     // Errors ------------------------------------------------------------------------------
-
-    [[noreturn]] void ThrowArithmeticError(const char* in_operation)
-    {
-        KELVO_THROW(SupportException(
-            SupportError(KV_ERR_TDW_NUMERIC_ARITHMETIC),
-            LocalizableStringVecBuilder(1).AddParameter(in_operation).GetParameters()));
-    }
 
     [[noreturn]] void ThrowInvalidArgParam(const char* in_operation, const char* in_file, int in_line)
     {
@@ -139,7 +133,7 @@ namespace
         }
         if (MAX_WORDS == count)
         {
-            ThrowArithmeticError("Add");
+            ThrowNumericArithmeticError("Add");
         }
         out_words[count] = static_cast<Word>(carry);
         *out_count = count + 1;
@@ -272,7 +266,7 @@ namespace
                 {
                     if (0 != static_cast<Word>(product))
                     {
-                        ThrowArithmeticError("Multiply");
+                        ThrowNumericArithmeticError("Multiply");
                     }
                 }
                 else
@@ -285,7 +279,7 @@ namespace
                 const unsigned position = static_cast<unsigned>(in_countA) + j;
                 if (MAX_WORDS <= position)
                 {
-                    ThrowArithmeticError("Multiply");
+                    ThrowNumericArithmeticError("Multiply");
                 }
                 row[position] = static_cast<Word>(carry);
             }
@@ -661,7 +655,7 @@ LargeInteger LargeInteger::operator*(std::uint32_t in_other) const
     LargeInteger result(*this);
     if (1 != in_other && MultiplyInPlace(result.m_wordArray, &result.m_wordCount, in_other))
     {
-        ThrowArithmeticError("Multiply");
+        ThrowNumericArithmeticError("Multiply");
     }
     return result;
 }
@@ -788,7 +782,7 @@ void LargeInteger::FromString(const char* in_digits, std::size_t in_length)
         if (MultiplyInPlace(words, &count, BILLION) ||
             AddInPlace(words, &count, FastStringToInt(in_digits + position, chunkLength)))
         {
-            ThrowArithmeticError("RadixTwoConversion");
+            ThrowNumericArithmeticError("RadixTwoConversion");
         }
     }
     std::copy_n(words, MAX_WORDS, m_wordArray);

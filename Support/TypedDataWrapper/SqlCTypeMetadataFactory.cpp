@@ -104,7 +104,7 @@ namespace Kelvo::Support
             return nullptr;
         }
 
-        void SetTypeClassFlags(SqlCTypeMetadata& io_metadata, std::int16_t in_cType)
+        void SetCTypeClassFlags(SqlCTypeMetadata& io_metadata, std::int16_t in_cType)
         {
             switch (in_cType)
             {
@@ -221,7 +221,7 @@ namespace Kelvo::Support
         io_metadata.SetNumPrecRadix(type->m_radix);
         io_metadata.SetIntervalPrecision(type->m_intervalPrecision);
         io_metadata.ClearTypeClassFlags();
-        SetTypeClassFlags(io_metadata, type->m_cType);
+        SetCTypeClassFlags(io_metadata, type->m_cType);
         io_metadata.SetEncoding(
             (SQL_C_CHAR == type->m_cType) ? m_charEncoding : kelvo_wstring::GetDriverManagerEncoding());
     }

@@ -136,7 +136,7 @@ namespace Kelvo::Support
                 return (0 == fraction) ? leading + 3 : leading + fraction + 4;
 
             default:
-                Impl::throw_assertion_exception(
+                Kelvo::Impl::throw_assertion_exception(
                     __func__, __FILE__, __LINE__, "%d is not an interval SQL type", static_cast<int>(m_sqlType));
         }
     }
@@ -214,7 +214,7 @@ namespace Kelvo::Support
                 case 1:
                     return (GetLength() < 0) ? MAX_INT64 : GetLength();
                 default:
-                    Impl::throw_assertion_exception(__func__, __FILE__, __LINE__, "Invalid enum value %lld",
+                    Kelvo::Impl::throw_assertion_exception(__func__, __FILE__, __LINE__, "Invalid enum value %lld",
                         static_cast<long long>(m_binaryOctetLengthMode));
             }
         }
@@ -229,7 +229,7 @@ namespace Kelvo::Support
                 case 2:
                     return MultiplyClamped(GetLength(), EncodingInfo::GetMaxBytesPerCharacter(GetEncoding()));
                 default:
-                    Impl::throw_assertion_exception(__func__, __FILE__, __LINE__, "Invalid enum value %lld",
+                    Kelvo::Impl::throw_assertion_exception(__func__, __FILE__, __LINE__, "Invalid enum value %lld",
                         static_cast<long long>(m_charOctetLengthMode));
             }
         }

@@ -18,6 +18,7 @@
 #include "Support/TypedDataWrapper/ISortKeyGetter.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/TDWValueUtils.h"
+#include "Support/TypedDataWrapper/TypedDataErrors.h"
 #include "Support/kelvo_wstring.h"
 #include "tools/kelvo_trace.h"
 
@@ -59,20 +60,13 @@ namespace
         ThrowNumericError(KV_ERR_TDW_NUMERIC_ARITHMETIC, in_text, in_operation);
     }
 
-    [[noreturn]] void ThrowArithmeticError(const char* in_operation)
-    {
-        KELVO_THROW(SupportException(
-            SupportError(KV_ERR_TDW_NUMERIC_ARITHMETIC),
-            LocalizableStringVecBuilder(1).AddParameter(in_operation).GetParameters()));
-    }
-
     // An exponent computed in 64 bits; one beyond int32 cannot be stored.
     std::int32_t CheckedExponent(std::int64_t in_exponent, const char* in_operation)
     {
         if ((in_exponent < std::numeric_limits<std::int32_t>::min()) ||
             (std::numeric_limits<std::int32_t>::max() < in_exponent))
         {
-            ThrowArithmeticError(in_operation);
+            ThrowNumericArithmeticError(in_operation);
         }
         return static_cast<std::int32_t>(in_exponent);
     }
@@ -83,7 +77,7 @@ namespace
     {
         if ((in_exponent < -TDWExactNumericType::MAX_EXPONENT) || (TDWExactNumericType::MAX_EXPONENT < in_exponent))
         {
-            ThrowArithmeticError(in_operation);
+            ThrowNumericArithmeticError(in_operation);
         }
         return static_cast<std::int32_t>(in_exponent);
     }
@@ -125,7 +119,7 @@ namespace
         }
         if (TDWExactNumericType::MAX_NUMERIC_DIGITS < io_magnitude.CountDigits() + in_power)
         {
-            ThrowArithmeticError("+");
+            ThrowNumericArithmeticError("+");
         }
         const bool overflow = io_magnitude.ScaleByPow10(static_cast<std::int32_t>(in_power));
         KELVO_ASSERT(!overflow);
@@ -918,7 +912,7 @@ void TDWExactNumericType::Round(std::int16_t in_scale)
     LargeInteger magnitude(m_magnitude);
     if (magnitude.RoundByPow10(ClampPower(static_cast<std::int64_t>(in_scale) + m_exponent)))
     {
-        ThrowArithmeticError("Round");
+        ThrowNumericArithmeticError("Round");
     }
     m_magnitude = magnitude;
     m_exponent = -static_cast<std::int32_t>(in_scale);
@@ -929,7 +923,7 @@ void TDWExactNumericType::Truncate(std::int16_t in_scale)
     LargeInteger magnitude(m_magnitude);
     if (magnitude.ScaleByPow10(ClampPower(static_cast<std::int64_t>(in_scale) + m_exponent)))
     {
-        ThrowArithmeticError("Truncate");
+        ThrowNumericArithmeticError("Truncate");
     }
     m_magnitude = magnitude;
     m_exponent = -static_cast<std::int32_t>(in_scale);

@@ -3,6 +3,7 @@
 #include "Support/Exceptions/InvalidArgumentException.h"
 #include "Support/Exceptions/InvalidOperationException.h"
 #include "Support/Exceptions/SupportException.h"
+#include "Support/LocalizableStringVecBuilder.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
 
@@ -30,6 +31,13 @@ namespace Kelvo::Support
         KELVO_THROW(InvalidOperationException(
             SupportError(KV_ERR_INVALID_OPR),
             MakePositionParameters(in_operationName, in_file, in_line)));
+    }
+
+    void ThrowNumericArithmeticError(const char* in_operation)
+    {
+        KELVO_THROW(SupportException(
+            SupportError(KV_ERR_TDW_NUMERIC_ARITHMETIC),
+            LocalizableStringVecBuilder(1).AddParameter(in_operation).GetParameters()));
     }
 
     void ThrowSupportError(SupportErrorType in_errorType, std::vector<LocalizableString>&& in_parameters)

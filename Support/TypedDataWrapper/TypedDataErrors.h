@@ -20,6 +20,10 @@ namespace Kelvo::Support
     /// source position.
     [[noreturn]] void ThrowInvalidOperation(const char* in_operationName, const char* in_file, int in_line);
 
+    /// Raises SupportException (the numeric arithmetic error) naming the operation whose
+    /// result cannot be stored.
+    [[noreturn]] void ThrowNumericArithmeticError(const char* in_operation);
+
     /// Raises a SupportException of the error type with the given parameters.
     [[noreturn]] void ThrowSupportError(SupportErrorType in_errorType, std::vector<LocalizableString>&& in_parameters);
 }

@@ -1,6 +1,7 @@
 #include "Support/Assertions.h"
 
 #include "Support/ExceptionMessage.h"
+#include "Support/SupportTestHelpers.h"
 #include "tools/kelvo_trace.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 using namespace Kelvo;
+using Kelvo::Support::TestHelpers::WhatOf;
 
 namespace
 {
@@ -31,19 +33,6 @@ namespace
     };
 
     using AssertionsDeathTest = AssertionsTest;
-
-    std::string WhatOf(void (*in_failing)())
-    {
-        try
-        {
-            in_failing();
-        }
-        catch (const std::runtime_error& e)
-        {
-            return e.what();
-        }
-        return "<nothing thrown>";
-    }
 
     const char* Explode()
     {

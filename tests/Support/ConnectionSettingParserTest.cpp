@@ -1,6 +1,7 @@
 #include "Support/ConnectionSettingParser.h"
 
 #include "Support/Exceptions/SupportException.h"
+#include "Support/SupportTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,11 @@
 #include <vector>
 
 using namespace Kelvo::Support;
+using Kelvo::Support::TestHelpers::W;
 
 namespace
 {
     using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-    kelvo_wstring W(const std::string& in_utf8)
-    {
-        return kelvo_wstring::CreateFromUTF8(in_utf8);
-    }
 
     Pairs ToPairs(const ConnectionSettingMap& in_map)
     {

@@ -17,6 +17,7 @@
 #include "Support/Exceptions/SupportException.h"
 #include "Support/ILogger.h"
 #include "Support/LocalizableStringVecBuilder.h"
+#include "Support/RecordingLogger.h"
 #include "Support/SupportTestHelpers.h"
 #include "Support/TestMessageSource.h"
 
@@ -302,84 +303,10 @@ namespace Kelvo::Support
             EXPECT_THROW(ThrowErrorException(source), ErrorException);
         }
 
-        // A logger that records what it was asked to write.
-        class RecordingLogger : public ILogger
-        {
-        public:
-            explicit RecordingLogger(LogLevel in_level) : m_level(in_level)
-            {
-            }
-
-            const kelvo_string& GetLocale() override
-            {
-                return m_locale;
-            }
-
-            LogLevel GetLogLevel() override
-            {
-                return m_level;
-            }
-
-            void LogDebug(const char*, const char*, const char*, const char*, ...) override
-            {
-            }
-
-            void LogError(const char*, const char*, const char*, const char*, ...) override
-            {
-            }
-
-            void LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                          const ErrorException& in_exception) override
-            {
-                m_lines.push_back(std::string(in_namespace) + "::" + in_className + "::" + in_functionName + ": " +
-                                  in_exception.what());
-            }
-
-            void LogFatal(const char*, const char*, const char*, const char*, ...) override
-            {
-            }
-
-            void LogFunctionEntrance(const char*, const char*, const char*) override
-            {
-            }
-
-            void LogInfo(const char*, const char*, const char*, const char*, ...) override
-            {
-            }
-
-            void LogTrace(const char*, const char*, const char*, const char*, ...) override
-            {
-            }
-
-            void LogWarning(const char*, const char*, const char*, const char*, ...) override
-            {
-            }
-
-            void Log(LogLevel, const char*, const char*, const char*, const char*, ...) override
-            {
-            }
-
-            void SetLocale(const kelvo_string& in_locale) override
-            {
-                m_locale = in_locale;
-            }
-
-            void SetLogLevel(LogLevel in_level) override
-            {
-                m_level = in_level;
-            }
-
-            std::vector<std::string> m_lines;
-
-        private:
-            LogLevel m_level;
-            kelvo_string m_locale;
-        };
-
         TEST(ErrorExceptionTest, LogCurrentExceptionGoesToTheErrorLog)
         {
-            RecordingLogger logger(LOG_ERROR);
-            RecordingLogger quiet(LOG_WARNING);
+            KelvoTest::RecordingLogger logger(LOG_ERROR);
+            KelvoTest::RecordingLogger quiet(LOG_WARNING);
             quiet.SetLogLevel(LOG_OFF);
             try
             {
@@ -391,9 +318,13 @@ namespace Kelvo::Support
                 KELVO_LOG_CURRENT_EXCEPTION(&quiet, "Kelvo::Support", "Test");
                 KELVO_LOG_CURRENT_EXCEPTION(nullptr, "Kelvo::Support", "Test");
             }
-            ASSERT_EQ(1u, logger.m_lines.size());
-            EXPECT_EQ("Kelvo::Support::Test::TestBody: boom", logger.m_lines[0]);
-            EXPECT_TRUE(quiet.m_lines.empty());
+            const auto entries = logger.Entries();
+            ASSERT_EQ(1u, entries.size());
+            EXPECT_EQ("LogErrorException", entries[0].m_operation);
+            EXPECT_EQ("Kelvo::Support::Test::TestBody: boom",
+                      entries[0].m_namespace + "::" + entries[0].m_className + "::" + entries[0].m_functionName +
+                          ": " + entries[0].m_message);
+            EXPECT_EQ(0u, quiet.Count());
         }
     }
 }

@@ -7,19 +7,16 @@
 #include <string>
 
 #include "Support/ErrorException.h"
+#include "Support/SupportTestHelpers.h"
 #include "TraceCapture.h"
 
 using namespace Kelvo;
 using namespace Kelvo::Support;
+using Kelvo::Support::TestHelpers::Contains;
 using KelvoTest::TraceCapture;
 
 namespace
 {
-    bool Contains(const std::string& in_text, const std::string& in_part)
-    {
-        return in_text.find(in_part) != std::string::npos;
-    }
-
     class ErrorTraceTest : public testing::Test
     {
     protected:

@@ -7,48 +7,33 @@
 
 #include "RecordingLogger.h"
 #include "Support/ErrorException.h"
+#include "Support/SupportTestHelpers.h"
 #include "TraceCapture.h"
 
 using namespace Kelvo::Support;
+using Kelvo::Support::TestHelpers::Contains;
+using Kelvo::Support::TestHelpers::WhatOf;
 using KelvoTest::RecordingLogger;
 using KelvoTest::TraceCapture;
 
-namespace
-{
-    std::string WhatOf(const std::function<void()>& in_call)
-    {
-        try
-        {
-            in_call();
-        }
-        catch (const std::runtime_error& e)
-        {
-            return e.what();
-        }
-        return "<nothing thrown>";
-    }
-
-    bool Contains(const std::string& in_text, const std::string& in_part)
-    {
-        return in_text.find(in_part) != std::string::npos;
-    }
-}
+// The bridge's internals under test; a bare Impl could also mean the assertions' Kelvo::Impl.
+namespace LoggingImpl = Kelvo::Support::Impl;
 
 TEST(KelvoLoggingTest, LevelMaps)
 {
     const LogLevel logLevels[] = {LOG_FATAL, LOG_ERROR, LOG_WARNING, LOG_INFO, LOG_DEBUG, LOG_TRACE, LOG_TRACE};
     for (int kind = 0; kind <= 6; ++kind)
     {
-        EXPECT_EQ(logLevels[kind], Impl::ToLogLevel(kind)) << kind;
+        EXPECT_EQ(logLevels[kind], LoggingImpl::ToLogLevel(kind)) << kind;
     }
     const int traceLevels[] = {0, 1, 1, 2, 3, 3, 4};
     for (int level = 0; level <= 6; ++level)
     {
-        EXPECT_EQ(traceLevels[level], Impl::ToTR4CELevel(static_cast<LogLevel>(level))) << level;
+        EXPECT_EQ(traceLevels[level], LoggingImpl::ToTR4CELevel(static_cast<LogLevel>(level))) << level;
     }
-    EXPECT_TRUE(Contains(WhatOf([] { Impl::ToLogLevel(7); }), "Invalid enum value 7"));
-    EXPECT_TRUE(Contains(WhatOf([] { Impl::ToLogLevel(-1); }), "Invalid enum value -1"));
-    EXPECT_TRUE(Contains(WhatOf([] { Impl::ToTR4CELevel(static_cast<LogLevel>(7)); }), "Invalid enum value 7"));
+    EXPECT_TRUE(Contains(WhatOf([] { LoggingImpl::ToLogLevel(7); }), "Invalid enum value 7"));
+    EXPECT_TRUE(Contains(WhatOf([] { LoggingImpl::ToLogLevel(-1); }), "Invalid enum value -1"));
+    EXPECT_TRUE(Contains(WhatOf([] { LoggingImpl::ToTR4CELevel(static_cast<LogLevel>(7)); }), "Invalid enum value 7"));
 }
 
 TEST(KelvoLoggingTest, GuardAsksTheLoggerThenTheTrace)
@@ -70,7 +55,7 @@ TEST(KelvoLoggingTest, GuardAsksTheLoggerThenTheTrace)
         TraceCapture trace(c.m_traceLevel);
         RecordingLogger logger(static_cast<LogLevel>(c.m_loggerLevel < 0 ? 0 : c.m_loggerLevel));
         ILogger* target = (c.m_loggerLevel < 0) ? nullptr : &logger;
-        EXPECT_EQ(c.m_expected, Impl::ShouldLogOrTr4ce(target, c.m_level))
+        EXPECT_EQ(c.m_expected, LoggingImpl::ShouldLogOrTr4ce(target, c.m_level))
             << "logger " << c.m_loggerLevel << " trace " << c.m_traceLevel << " level " << c.m_level;
     }
 }
@@ -102,8 +87,8 @@ TEST(KelvoLoggingTest, BridgeSendsEachKindToItsTargets)
         TraceCapture trace(c.m_traceLevel);
         RecordingLogger logger(c.m_loggerLevel);
         const std::string marker = "bridge-case-" + std::to_string(round++);
-        Impl::LogAndOrTr4ce(&logger, c.m_kind, c.m_alsoTrace, "file.cpp", "Ns", "Cls", "Fn", 77, "%s %d",
-                            marker.c_str(), 5);
+        LoggingImpl::LogAndOrTr4ce(&logger, c.m_kind, c.m_alsoTrace, "file.cpp", "Ns", "Cls", "Fn", 77, "%s %d",
+                                   marker.c_str(), 5);
         const auto entries = logger.Entries();
         if (c.m_operation == nullptr)
         {
@@ -127,8 +112,8 @@ TEST(KelvoLoggingTest, FunctionEntranceGivesTheLoggerNoText)
 {
     TraceCapture trace(4);
     RecordingLogger logger(LOG_TRACE);
-    Impl::LogAndOrTr4ce(&logger, LOG_KIND_FUNCTION_ENTRANCE, true, "file.cpp", "Ns", "Cls", "Fn", 3, "%s",
-                        "entrance-text-only-traced");
+    LoggingImpl::LogAndOrTr4ce(&logger, LOG_KIND_FUNCTION_ENTRANCE, true, "file.cpp", "Ns", "Cls", "Fn", 3, "%s",
+                               "entrance-text-only-traced");
     const auto entries = logger.Entries();
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ("LogFunctionEntrance", entries[0].m_operation);
@@ -148,9 +133,9 @@ TEST(KelvoLoggingTest, TraceCopyCarriesTheLoggerPrefix)
         GTEST_SKIP() << "the trace goes to standard error";
     }
     RecordingLogger withPrefix(LOG_OFF, "en-US", "[conn 7]");
-    Impl::LogAndOrTr4ce(&withPrefix, LOG_KIND_TRACE, true, "file.cpp", "Ns", "Cls", "Fn", 3, "%s",
-                        "prefixed-message");
-    Impl::LogAndOrTr4ce(nullptr, LOG_KIND_TRACE, true, "file.cpp", "Ns", "Cls", "Fn", 3, "%s", "bare-message");
+    LoggingImpl::LogAndOrTr4ce(&withPrefix, LOG_KIND_TRACE, true, "file.cpp", "Ns", "Cls", "Fn", 3, "%s",
+                               "prefixed-message");
+    LoggingImpl::LogAndOrTr4ce(nullptr, LOG_KIND_TRACE, true, "file.cpp", "Ns", "Cls", "Fn", 3, "%s", "bare-message");
     const std::string text = trace.Text();
     EXPECT_TRUE(Contains(text, "[conn 7] prefixed-message")) << text;
     EXPECT_TRUE(Contains(text, "\tbare-message")) << text;
@@ -160,11 +145,12 @@ TEST(KelvoLoggingTest, TraceCopyCarriesTheLoggerPrefix)
 TEST(KelvoLoggingTest, BridgeRefusesNullNamesAndUnknownKinds)
 {
     RecordingLogger logger(LOG_TRACE);
-    EXPECT_TRUE(Contains(WhatOf([&] { Impl::LogAndOrTr4ce(&logger, 3, true, "f", nullptr, "C", "F", 1, "x"); }),
+    EXPECT_TRUE(Contains(WhatOf([&] { LoggingImpl::LogAndOrTr4ce(&logger, 3, true, "f", nullptr, "C", "F", 1, "x"); }),
                          "in_file && in_namespace && in_className && in_functionName && in_messageFormat"));
-    EXPECT_TRUE(Contains(WhatOf([&] { Impl::LogAndOrTr4ce(&logger, 3, true, "f", "N", "C", "F", 1, nullptr); }),
+    EXPECT_TRUE(Contains(WhatOf([&] { LoggingImpl::LogAndOrTr4ce(&logger, 3, true, "f", "N", "C", "F", 1, nullptr); }),
                          "in_file && in_namespace && in_className && in_functionName && in_messageFormat"));
-    const std::string unknownKind = WhatOf([&] { Impl::LogAndOrTr4ce(&logger, 7, true, "f", "N", "C", "F", 1, "x"); });
+    const std::string unknownKind =
+        WhatOf([&] { LoggingImpl::LogAndOrTr4ce(&logger, 7, true, "f", "N", "C", "F", 1, "x"); });
     EXPECT_TRUE(Contains(unknownKind, "GetLogMethod")) << unknownKind;
     EXPECT_TRUE(Contains(unknownKind, "Invalid enum value 7")) << unknownKind;
     EXPECT_TRUE(logger.Entries().empty());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,43 @@
 
 namespace Kelvo::Support::TestHelpers
 {
+    /// A wide string of UTF-8 text, for short literals in expectations.
+    inline kelvo_wstring W(const std::string& in_utf8)
+    {
+        return kelvo_wstring::CreateFromUTF8(in_utf8);
+    }
+
+    /// Whether a text (a captured trace, an exception's what()) holds the part.
+    inline bool Contains(const std::string& in_text, const std::string& in_part)
+    {
+        return in_text.find(in_part) != std::string::npos;
+    }
+
+    /// The what() of the std::runtime_error a call throws (assertions throw one), or
+    /// "<nothing thrown>".
+    inline std::string WhatOf(const std::function<void()>& in_call)
+    {
+        try
+        {
+            in_call();
+        }
+        catch (const std::runtime_error& e)
+        {
+            return e.what();
+        }
+        return "<nothing thrown>";
+    }
+
     /// "NULL" or the text in single quotes (UTF-8), for readable expectations.
     inline std::string Describe(const kelvo_wstring& in_string)
     {
         return in_string.IsNull() ? std::string("NULL") : "'" + in_string.GetAsUTF8() + "'";
+    }
+
+    /// The message key of an error, as UTF-8 text.
+    inline std::string MessageKeyOf(const ErrorException& in_exception)
+    {
+        return in_exception.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
     }
 
     /// The message parameters of an error, as UTF-8 texts.

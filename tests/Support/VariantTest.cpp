@@ -1,6 +1,7 @@
 #include "Support/Variant.h"
 
 #include "Support/Exceptions/NumberConversionException.h"
+#include "Support/SupportTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,7 @@
 #include <unistd.h>
 
 using namespace Kelvo::Support;
-
-namespace
-{
-    std::string KeyOf(const ErrorException& in_exception)
-    {
-        return in_exception.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
-    }
-}
+using Kelvo::Support::TestHelpers::MessageKeyOf;
 
 TEST(VariantTest, ConstructionRecordsTextAndTag)
 {
@@ -140,7 +134,7 @@ TEST(VariantTest, NumericGettersParseStrictly)
         }
         catch (const NumberConversionException& e)
         {
-            EXPECT_EQ(row.key, KeyOf(e)) << value.GetString();
+            EXPECT_EQ(row.key, MessageKeyOf(e)) << value.GetString();
         }
         // The value is unchanged by a failed read.
         EXPECT_EQ(kelvo_wstring(row.text), value.GetWString());

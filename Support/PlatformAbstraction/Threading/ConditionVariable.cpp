@@ -11,8 +11,6 @@ using namespace Kelvo::Support;
 
 namespace
 {
-    constexpr std::uint32_t KELVO_UINT32_MAX = UINT32_MAX;
-
     void IncrementCount(std::uint32_t& in_toModify) noexcept
     {
         KELVO_ABORT_ASSERT(in_toModify != KELVO_UINT32_MAX);

@@ -8,6 +8,7 @@
 #include "Support/ErrorTrace.h"
 #include "Support/ExceptionMessage.h"
 #include "Support/MessageComponents.h"
+#include "Support/PlatformAbstraction/Threading/ThreadingUtils.h"
 #include "Support/SingletonWrapperT.h"
 #include "tools/kelvo_trace.h"
 
@@ -15,8 +16,6 @@ using namespace Kelvo::Support;
 
 namespace
 {
-    constexpr std::uint32_t KELVO_UINT32_MAX = UINT32_MAX;
-
     // Leaves a lock for a scope and enters it again at the end, also while an exception
     // passes. The lock must be held exactly once.
     class LockRelease

@@ -7,6 +7,10 @@
 
 namespace Kelvo::Support
 {
+    /// All bits of a 32-bit count: the value a counter of the locks and the pool must never
+    /// pass, and the pool's "no limit" of threads.
+    inline constexpr std::uint32_t KELVO_UINT32_MAX = UINT32_MAX;
+
     /// Ends the process when a threading call of the system returned an error number:
     /// "<call> failed: (<number>) <text>".
     void CheckThreadingResult(int in_result, const char* in_call) noexcept;

@@ -11,8 +11,10 @@
 
 #include "FileTestSupport.h"
 #include "Support/Exceptions/InvalidArgumentException.h"
+#include "Support/SupportTestHelpers.h"
 
 using namespace Kelvo::Support;
+using Kelvo::Support::TestHelpers::W;
 using KelvoTest::CatchErrorException;
 using KelvoTest::CaughtError;
 using KelvoTest::Exists;
@@ -27,11 +29,6 @@ using KelvoTest::WriteAll;
 
 namespace
 {
-    kelvo_wstring W(const std::string& in_text)
-    {
-        return kelvo_wstring::CreateFromUTF8(in_text);
-    }
-
     std::string ReadText(BinaryFile& io_file, std::uint32_t in_size)
     {
         std::string text(in_size, '\0');

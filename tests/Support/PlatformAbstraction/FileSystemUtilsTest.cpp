@@ -13,8 +13,10 @@
 #include "Support/PlatformAbstraction/DirectoryUtil.h"
 #include "Support/PlatformAbstraction/FileUtils.h"
 #include "Support/PlatformAbstraction/LastErrorText.h"
+#include "Support/SupportTestHelpers.h"
 
 using namespace Kelvo::Support;
+using Kelvo::Support::TestHelpers::W;
 using KelvoTest::CaughtError;
 using KelvoTest::Exists;
 using KelvoTest::PermissionsOf;
@@ -25,11 +27,6 @@ using KelvoTest::WriteAll;
 
 namespace
 {
-    kelvo_wstring W(const std::string& in_text)
-    {
-        return kelvo_wstring::CreateFromUTF8(in_text);
-    }
-
     // UTF-8 of a string, "<NULL>" for NULL.
     std::string U(const kelvo_wstring& in_text)
     {

@@ -12,28 +12,14 @@
 #include "Support/TraceCapture.h"
 
 using namespace Kelvo::Support;
+using Kelvo::Support::TestHelpers::W;
+using KelvoTest::Entries;
+using KelvoTest::ToEntries;
 using KelvoTest::TempFolder;
 using KelvoTest::WriteFile;
 
 namespace
 {
-    using Entries = std::vector<std::pair<std::string, std::string>>;
-
-    kelvo_wstring W(const std::string& in_utf8)
-    {
-        return kelvo_wstring::CreateFromUTF8(in_utf8);
-    }
-
-    Entries ToEntries(const ConfigurationMap& in_map)
-    {
-        Entries entries;
-        for (const auto& [name, value] : in_map)
-        {
-            entries.emplace_back(name.GetAsUTF8(), value.GetString());
-        }
-        return entries;
-    }
-
     /// The outcome of reading a file: its entries, or the parameters of the parse error.
     struct Outcome
     {

@@ -20,17 +20,13 @@
 #include "Support/SupportTestHelpers.h"
 
 using namespace Kelvo::Support;
+using Kelvo::Support::TestHelpers::W;
 using KelvoTest::ScopedEnv;
 using KelvoTest::TempFolder;
 using KelvoTest::WriteFile;
 
 namespace
 {
-    kelvo_wstring W(const std::string& in_utf8)
-    {
-        return kelvo_wstring::CreateFromUTF8(in_utf8);
-    }
-
     /// Records every change it is told about, and what the reader answered meanwhile.
     class RecordingListener : public ISettingListener
     {

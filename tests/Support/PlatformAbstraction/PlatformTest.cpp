@@ -70,7 +70,7 @@ namespace
         Platform* m_platform;
     };
 
-    std::string MessageOf(Platform* in_platform, std::uint32_t in_driverType)
+    std::string AddDriverTypeMessage(Platform* in_platform, std::uint32_t in_driverType)
     {
         try
         {
@@ -272,7 +272,7 @@ TEST_F(PlatformTest, DriverTypes)
     {
         SCOPED_TRACE(testing::Message() << c.m_initial << " + " << c.m_added);
         ScopedPlatform platform(c.m_initial);
-        const std::string message = MessageOf(platform.Get(), c.m_added);
+        const std::string message = AddDriverTypeMessage(platform.Get(), c.m_added);
         if (nullptr == c.m_error)
         {
             EXPECT_EQ("", message);

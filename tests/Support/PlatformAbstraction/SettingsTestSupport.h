@@ -9,11 +9,28 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Support/PlatformAbstraction/ConfigurationMap.h"
+
 namespace KelvoTest
 {
+    /// The entries of a configuration as (name, value) texts, in the map's order.
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+
+    inline Entries ToEntries(const Kelvo::Support::ConfigurationMap& in_map)
+    {
+        Entries entries;
+        for (const auto& [name, value] : in_map)
+        {
+            entries.emplace_back(name.GetAsUTF8(), value.GetString());
+        }
+        return entries;
+    }
+
     /// A new empty folder under the system's temporary folder, removed with its contents.
     class TempFolder
     {

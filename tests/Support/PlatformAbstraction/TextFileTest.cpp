@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "FileTestSupport.h"
+#include "Support/SupportTestHelpers.h"
 
 using namespace Kelvo::Support;
+using Kelvo::Support::TestHelpers::W;
 using KelvoTest::CatchErrorException;
 using KelvoTest::CaughtError;
 using KelvoTest::LockableElsewhere;
@@ -20,11 +22,6 @@ using KelvoTest::WriteAll;
 
 namespace
 {
-    kelvo_wstring W(const std::string& in_text)
-    {
-        return kelvo_wstring::CreateFromUTF8(in_text);
-    }
-
     // Every line ReadLine gives until it answers false; the string is empty after false.
     std::vector<std::string> ReadLines(TextFile& io_file)
     {

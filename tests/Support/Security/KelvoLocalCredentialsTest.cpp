@@ -9,8 +9,6 @@ using namespace KelvoTest;
 
 namespace
 {
-    const kelvo_wstring s_target(u"hive/db.example.com@EXAMPLE.COM");
-
     class KelvoLocalCredentialsTest : public SecurityTest
     {
     protected:
@@ -57,7 +55,7 @@ TEST_F(KelvoLocalCredentialsTest, PrincipalNameMustBeTheProcessIdentity)
 {
     auto credentials = NewCredentials();
     const SecurityFailure failure =
-        FailureOf([&] { credentials->GetSecurityContext(kelvo_wstring(u"bob@EXAMPLE.COM"), s_target); });
+        FailureOf([&] { credentials->GetSecurityContext(kelvo_wstring(u"bob@EXAMPLE.COM"), SERVICE_TARGET); });
     EXPECT_EQ("FailedToAcquireCredentials", failure.key);
     EXPECT_EQ(std::vector<std::string>{"bob@EXAMPLE.COM"}, failure.params);
     EXPECT_EQ(std::vector<std::string>{"Failed to acquire credentials: bob@EXAMPLE.COM"}, m_logger.Messages(LOG_ERROR));
@@ -66,7 +64,7 @@ TEST_F(KelvoLocalCredentialsTest, PrincipalNameMustBeTheProcessIdentity)
     EXPECT_EQ(0u, m_platform->LiveCredentials());
 
     // Letter case does not matter.
-    EXPECT_NE(nullptr, credentials->GetSecurityContext(kelvo_wstring(u"ALICE@example.com"), s_target));
+    EXPECT_NE(nullptr, credentials->GetSecurityContext(kelvo_wstring(u"ALICE@example.com"), SERVICE_TARGET));
     EXPECT_EQ(1u, credentials->GetCredentialCount());
 }
 

@@ -9,8 +9,6 @@ using namespace KelvoTest;
 
 namespace
 {
-    const kelvo_wstring s_target(u"hive/db.example.com@EXAMPLE.COM");
-
     class KelvoSecurityContextTest : public SecurityTest
     {
     protected:
@@ -36,7 +34,7 @@ namespace
 
 TEST_F(KelvoSecurityContextTest, MutualHandshakeCompletesOnTheServicesAnswer)
 {
-    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(s_target);
+    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(SERVICE_TARGET);
     EXPECT_FALSE(context->GetRequestMutualAuthentication());
     EXPECT_FALSE(context->GetRequestDelegation());
     context->SetRequestMutualAuthentication(true);
@@ -62,7 +60,7 @@ TEST_F(KelvoSecurityContextTest, MutualHandshakeCompletesOnTheServicesAnswer)
 TEST_F(KelvoSecurityContextTest, UnconfirmedMutualAuthenticationFails)
 {
     m_platform->m_confirmMutual = false;
-    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(s_target);
+    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(SERVICE_TARGET);
     context->SetRequestMutualAuthentication(true);
     context->GetToken();
     const SecurityFailure failure =
@@ -77,7 +75,7 @@ TEST_F(KelvoSecurityContextTest, UnconfirmedMutualAuthenticationFails)
 
 TEST_F(KelvoSecurityContextTest, WithoutMutualAuthenticationTheFirstTokenCompletes)
 {
-    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(s_target);
+    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(SERVICE_TARGET);
     const TokenBuffer first = context->GetToken();
     // The token must still reach the service, though the client side is done.
     EXPECT_FALSE(first.IsEmpty());
@@ -88,7 +86,7 @@ TEST_F(KelvoSecurityContextTest, WithoutMutualAuthenticationTheFirstTokenComplet
 TEST_F(KelvoSecurityContextTest, ContinuingWithoutATokenFails)
 {
     m_platform->m_continueWithoutToken = true;
-    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(s_target);
+    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(SERVICE_TARGET);
     const SecurityFailure failure = FailureOf([&] { context->GetToken(); });
     EXPECT_EQ("IntegratedSecurityAuthFailed", failure.key);
     EXPECT_FALSE(static_cast<KelvoSecurityContext&>(*context).IsEstablished());
@@ -96,7 +94,7 @@ TEST_F(KelvoSecurityContextTest, ContinuingWithoutATokenFails)
 
 TEST_F(KelvoSecurityContextTest, RefusedTokenReportsThePlatformsText)
 {
-    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(s_target);
+    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(SERVICE_TARGET);
     context->SetRequestMutualAuthentication(true);
     context->GetToken();
     const SecurityFailure failure = FailureOf([&] { context->UpdateToken(Token("AP-REP|someone/else")); });
@@ -108,7 +106,7 @@ TEST_F(KelvoSecurityContextTest, RefusedTokenReportsThePlatformsText)
 TEST_F(KelvoSecurityContextTest, FlagsFreezeAtTheFirstTokenRequestEvenWhenItFails)
 {
     m_platform->m_failInitialize = true;
-    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(s_target);
+    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(SERVICE_TARGET);
     context->SetRequestDelegation(true);
     EXPECT_EQ("IntegratedSecurityAuthFailed", FailureOf([&] { context->GetToken(); }).key);
 
@@ -125,7 +123,7 @@ TEST_F(KelvoSecurityContextTest, FlagsFreezeAtTheFirstTokenRequestEvenWhenItFail
 
 TEST_F(KelvoSecurityContextTest, ASecondFirstStepStartsOver)
 {
-    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(s_target);
+    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(SERVICE_TARGET);
     context->SetRequestMutualAuthentication(true);
     context->GetToken();
     EXPECT_EQ(1u, m_platform->LiveContexts());
@@ -140,7 +138,7 @@ TEST_F(KelvoSecurityContextTest, ASecondFirstStepStartsOver)
 
 TEST_F(KelvoSecurityContextTest, OperationsLogTheirEntrance)
 {
-    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(s_target);
+    std::unique_ptr<ISecurityContext> context = m_credentials->GetSecurityContext(SERVICE_TARGET);
     context->GetRequestDelegation();
     context->GetToken();
     const std::vector<std::string> entrances = m_logger.Entrances();

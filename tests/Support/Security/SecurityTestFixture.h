@@ -20,6 +20,9 @@
 
 namespace KelvoTest
 {
+    /// The service principal the tests ask for contexts and tickets of.
+    inline const Kelvo::Support::kelvo_wstring SERVICE_TARGET(u"hive/db.example.com@EXAMPLE.COM");
+
     inline Kelvo::Support::TokenBuffer Token(const std::string& in_text)
     {
         return Kelvo::Support::TokenBuffer(in_text.data(), static_cast<std::uint32_t>(in_text.size()));

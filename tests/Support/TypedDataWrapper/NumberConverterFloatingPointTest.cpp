@@ -139,7 +139,7 @@ namespace Kelvo::Support
             EXPECT_THROW(N::DoubleToCharArrayHelper(0.0, 17, nullptr, 25), std::runtime_error);
         }
 
-        struct ParseCase
+        struct FloatingPointParseCase
         {
             const char* m_text;
             double m_value; ///< NaN: a NaN is expected.
@@ -150,7 +150,7 @@ namespace Kelvo::Support
         {
             const double inf = std::numeric_limits<double>::infinity();
             const double nan = std::numeric_limits<double>::quiet_NaN();
-            const ParseCase cases[] = {
+            const FloatingPointParseCase cases[] = {
                 {"inf", inf, true},       {"INF", inf, true},       {"Infin", inf, true},    {"infinity", inf, true},
                 {"-inf", -inf, true},     {"-INFINITY", -inf, true}, {"nan", nan, true},      {"NAN", nan, true},
                 {"1e400", inf, true},     {"-1e400", -inf, true},   {"1e-400", 0.0, true},   {" 5", 5.0, true},
@@ -162,7 +162,7 @@ namespace Kelvo::Support
                 {"1e5x", 0.0, false},     {"nan(123)", 0.0, false}, {"-nan(1)", 0.0, false}, {"NaN(abc)", 0.0, false},
                 {"nan()", 0.0, false},    {"nan(", 0.0, false},     {"nanx", 0.0, false},    {"+nan(0)", 0.0, false},
             };
-            for (const ParseCase& testCase : cases)
+            for (const FloatingPointParseCase& testCase : cases)
             {
                 const std::string text = testCase.m_text;
                 bool failed = true;

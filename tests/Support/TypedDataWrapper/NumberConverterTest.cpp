@@ -21,7 +21,7 @@ namespace Kelvo::Support
         /// "ok:<value>", or the kind and key of the exception thrown, and its one parameter
         /// when it has one ("invalid:StrToNumConvFailed(12x)").
         template <typename T>
-        std::string Outcome(const std::function<T()>& in_call)
+        std::string ConversionOutcome(const std::function<T()>& in_call)
         {
             auto describe = [](const char* in_kind, const NumberConversionException& in_exception) {
                 std::string text = std::string(in_kind) + ":" + in_exception.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
@@ -101,7 +101,7 @@ namespace Kelvo::Support
             EXPECT_EQ(u"4294967295", N::ConvertUInt32ToWString(UINT32_MAX).GetAsPlatformWString());
         }
 
-        struct ParseCase
+        struct NumberParseCase
         {
             const char* m_text;
             const char* m_strict;
@@ -110,7 +110,7 @@ namespace Kelvo::Support
 
         TEST(NumberConverterTest, StrictAndLenientInt32Parsing)
         {
-            const ParseCase cases[] = {
+            const NumberParseCase cases[] = {
                 {"+5", "ok:5", "ok:5"},
                 {"-5", "ok:-5", "ok:-5"},
                 {"007", "ok:7", "ok:7"},
@@ -130,51 +130,51 @@ namespace Kelvo::Support
                 {"99999999999a", "invalid:StrToNumConvFailed(99999999999a)", "range:StrToNumConvFailedOverflow(99999999999a)"},
                 {"00000000000000000000000000042", "ok:42", "ok:42"},
             };
-            for (const ParseCase& testCase : cases)
+            for (const NumberParseCase& testCase : cases)
             {
                 const std::string text = testCase.m_text;
-                EXPECT_EQ(testCase.m_strict, Outcome<std::int32_t>([&] { return N::ConvertStringToInt32(text, true); }))
+                EXPECT_EQ(testCase.m_strict, ConversionOutcome<std::int32_t>([&] { return N::ConvertStringToInt32(text, true); }))
                     << "'" << text << "'";
-                EXPECT_EQ(testCase.m_lenient, Outcome<std::int32_t>([&] { return N::ConvertStringToInt32(text, false); }))
+                EXPECT_EQ(testCase.m_lenient, ConversionOutcome<std::int32_t>([&] { return N::ConvertStringToInt32(text, false); }))
                     << "'" << text << "'";
                 // The terminated and wide forms read the same way.
-                EXPECT_EQ(testCase.m_strict, Outcome<std::int32_t>([&] { return N::ConvertCStringToInt32(text.c_str(), true); }));
+                EXPECT_EQ(testCase.m_strict, ConversionOutcome<std::int32_t>([&] { return N::ConvertCStringToInt32(text.c_str(), true); }));
                 EXPECT_EQ(testCase.m_lenient,
-                          Outcome<std::int32_t>([&] { return N::ConvertWStringToInt32(kelvo_wstring(text), false); }));
+                          ConversionOutcome<std::int32_t>([&] { return N::ConvertWStringToInt32(kelvo_wstring(text), false); }));
             }
         }
 
         TEST(NumberConverterTest, UnsignedAndNarrowTypes)
         {
-            EXPECT_EQ("range:StrToNumConvFailedUnsigned(-0)", Outcome<std::uint32_t>([] { return N::ConvertStringToUInt32("-0", false); }));
-            EXPECT_EQ("range:StrToNumConvFailedUnsigned(-x)", Outcome<std::uint32_t>([] { return N::ConvertStringToUInt32("-x", true); }));
-            EXPECT_EQ("ok:0", Outcome<std::uint32_t>([] { return N::ConvertStringToUInt32("+0", true); }));
+            EXPECT_EQ("range:StrToNumConvFailedUnsigned(-0)", ConversionOutcome<std::uint32_t>([] { return N::ConvertStringToUInt32("-0", false); }));
+            EXPECT_EQ("range:StrToNumConvFailedUnsigned(-x)", ConversionOutcome<std::uint32_t>([] { return N::ConvertStringToUInt32("-x", true); }));
+            EXPECT_EQ("ok:0", ConversionOutcome<std::uint32_t>([] { return N::ConvertStringToUInt32("+0", true); }));
             EXPECT_EQ("range:StrToNumConvFailedOverflow(4294967296)",
-                      Outcome<std::uint32_t>([] { return N::ConvertStringToUInt32("4294967296", true); }));
+                      ConversionOutcome<std::uint32_t>([] { return N::ConvertStringToUInt32("4294967296", true); }));
             EXPECT_EQ("range:StrToNumConvFailedOverflow(18446744073709551616)",
-                      Outcome<std::uint64_t>([] { return N::ConvertStringToUInt64("18446744073709551616", true); }));
-            EXPECT_EQ("range:StrToNumConvFailedOverflow(256)", Outcome<std::uint8_t>([] { return N::ConvertStringToUInt8("256", true); }));
-            EXPECT_EQ("range:StrToNumConvFailedUnderflow(-129)", Outcome<std::int8_t>([] { return N::ConvertStringToInt8("-129", true); }));
-            EXPECT_EQ("ok:-128", Outcome<std::int8_t>([] { return N::ConvertStringToInt8("-128", true); }));
-            EXPECT_EQ("range:StrToNumConvFailedOverflow(65536)", Outcome<std::uint16_t>([] { return N::ConvertCStringToUInt16("65536", true); }));
-            EXPECT_EQ("ok:65535", Outcome<std::uint16_t>([] { return N::ConvertWStringToUInt16(u"65535", true); }));
-            EXPECT_EQ("ok:0", Outcome<std::int32_t>([] { return N::ConvertWStringToInt32(kelvo_wstring(), false); }));
-            EXPECT_EQ("invalid:StrToNumConvFailed()", Outcome<std::int32_t>([] { return N::ConvertWStringToInt32(kelvo_wstring(), true); }));
+                      ConversionOutcome<std::uint64_t>([] { return N::ConvertStringToUInt64("18446744073709551616", true); }));
+            EXPECT_EQ("range:StrToNumConvFailedOverflow(256)", ConversionOutcome<std::uint8_t>([] { return N::ConvertStringToUInt8("256", true); }));
+            EXPECT_EQ("range:StrToNumConvFailedUnderflow(-129)", ConversionOutcome<std::int8_t>([] { return N::ConvertStringToInt8("-129", true); }));
+            EXPECT_EQ("ok:-128", ConversionOutcome<std::int8_t>([] { return N::ConvertStringToInt8("-128", true); }));
+            EXPECT_EQ("range:StrToNumConvFailedOverflow(65536)", ConversionOutcome<std::uint16_t>([] { return N::ConvertCStringToUInt16("65536", true); }));
+            EXPECT_EQ("ok:65535", ConversionOutcome<std::uint16_t>([] { return N::ConvertWStringToUInt16(u"65535", true); }));
+            EXPECT_EQ("ok:0", ConversionOutcome<std::int32_t>([] { return N::ConvertWStringToInt32(kelvo_wstring(), false); }));
+            EXPECT_EQ("invalid:StrToNumConvFailed()", ConversionOutcome<std::int32_t>([] { return N::ConvertWStringToInt32(kelvo_wstring(), true); }));
         }
 
         TEST(NumberConverterTest, CountedTextTreatsNulAsACharacter)
         {
             const char bytes[] = {'1', '2', '\0'};
-            EXPECT_EQ("invalid:StrToNumConvFailed", Outcome<std::int32_t>([&] { return N::ConvertCharArrayToInt32(bytes, 3, true); })
+            EXPECT_EQ("invalid:StrToNumConvFailed", ConversionOutcome<std::int32_t>([&] { return N::ConvertCharArrayToInt32(bytes, 3, true); })
                                                          .substr(0, std::strlen("invalid:StrToNumConvFailed")));
-            EXPECT_EQ("ok:12", Outcome<std::int32_t>([&] { return N::ConvertCharArrayToInt32(bytes, 3, false); }));
-            EXPECT_EQ("ok:12", Outcome<std::int32_t>([&] { return N::ConvertStringToInt32(std::string(bytes, 3), true); }));
+            EXPECT_EQ("ok:12", ConversionOutcome<std::int32_t>([&] { return N::ConvertCharArrayToInt32(bytes, 3, false); }));
+            EXPECT_EQ("ok:12", ConversionOutcome<std::int32_t>([&] { return N::ConvertStringToInt32(std::string(bytes, 3), true); }));
             // Only the counted bytes are read.
-            EXPECT_EQ("ok:12", Outcome<std::int64_t>([] { return N::ConvertCharArrayToInt64("1234", 2, true); }));
+            EXPECT_EQ("ok:12", ConversionOutcome<std::int64_t>([] { return N::ConvertCharArrayToInt64("1234", 2, true); }));
             for (bool strict : {true, false})
             {
                 EXPECT_EQ("invalid:StrToNumConvFailed(Cannot convert an empty string to an integer)",
-                          Outcome<std::uint16_t>([&] { return N::ConvertCharArrayToUInt16("5", 0, strict); }));
+                          ConversionOutcome<std::uint16_t>([&] { return N::ConvertCharArrayToUInt16("5", 0, strict); }));
             }
         }
 
@@ -208,14 +208,14 @@ namespace Kelvo::Support
             first = N::Int_And_Float_Impl<unsigned int>::ConvertToString(0, 1, buffer, false);
             EXPECT_EQ('0', *first);
 
-            EXPECT_EQ("invalid:StrToNumConvFailed(-2147483648)", Outcome<std::int32_t>([&] {
+            EXPECT_EQ("invalid:StrToNumConvFailed(-2147483648)", ConversionOutcome<std::int32_t>([&] {
                           N::Int_And_Float_Impl<int>::ConvertToString(INT32_MIN, 11, buffer, true);
                           return 0;
                       }));
             for (const auto& [value, length, terminate] : std::vector<std::tuple<int, std::size_t, bool>>{
                      {123, 3, true}, {5, 0, false}, {5, 1, true}, {-5, 1, false}, {-12, 2, false}, {100, 2, false}})
             {
-                EXPECT_EQ("invalid:NumToStrConvFailed", Outcome<std::int32_t>([&] {
+                EXPECT_EQ("invalid:NumToStrConvFailed", ConversionOutcome<std::int32_t>([&] {
                               N::Int_And_Float_Impl<int>::ConvertToString(value, length, buffer, terminate);
                               return 0;
                           }))

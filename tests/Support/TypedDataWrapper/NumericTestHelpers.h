@@ -15,10 +15,17 @@
 #include "Support/Exceptions/InvalidArgumentException.h"
 #include "Support/Exceptions/SupportException.h"
 #include "Support/TypedDataWrapper/LargeInteger.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 
 namespace Kelvo::Support::NumericTest
 {
     using BigInt = boost::multiprecision::cpp_int;
+
+    /// An exact numeric of decimal text, a malformed text raising its error.
+    inline TDWExactNumericType Num(const std::string& in_text)
+    {
+        return TDWExactNumericType(in_text.data(), in_text.size(), true);
+    }
 
     inline BigInt ToBig(const LargeInteger& in_value)
     {

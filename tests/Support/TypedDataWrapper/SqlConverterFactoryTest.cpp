@@ -180,31 +180,6 @@ namespace Kelvo::Support
             return fills;
         }
 
-        class Flags : public IConversionFlagsSource
-        {
-        public:
-            bool KeepNumStringLeadingZero() const override
-            {
-                return true;
-            }
-            bool TruncateNumStringZero() const override
-            {
-                return false;
-            }
-            bool PadLeadingIntervalField() const override
-            {
-                return false;
-            }
-            bool KeepTimestampStringFractionZero() const override
-            {
-                return false;
-            }
-            bool KeepTimeStringFractionZero() const override
-            {
-                return false;
-            }
-        };
-
         class SqlConverterFactoryTest : public testing::Test
         {
         protected:
@@ -249,7 +224,7 @@ namespace Kelvo::Support
             EXPECT_FALSE(factory.HasSqlToSqlConverter(TDW_SQL_VARCHAR, TDW_SQL_SINTEGER));
 
             // The flags given later reach every converter made.
-            Flags flags;
+            Testing::ConversionFlags flags(true);
             factory.SetConversionFlagsSource(&flags);
             auto converter = factory.CreateNewSqlToCConverter(SqlHolder(TDW_SQL_SINTEGER), CHolder(SQL_C_SLONG), &m_listener);
             EXPECT_EQ(&flags, dynamic_cast<RecordingSqlToC&>(*converter).m_made.m_flags);

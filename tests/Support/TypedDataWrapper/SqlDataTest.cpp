@@ -44,7 +44,7 @@ namespace Kelvo::Support
             return metadata;
         }
 
-        std::unique_ptr<SqlTypeMetadata> Exact(std::int16_t in_sqlType, std::int16_t in_precision, std::int16_t in_scale)
+        std::unique_ptr<SqlTypeMetadata> ExactMetadata(std::int16_t in_sqlType, std::int16_t in_precision, std::int16_t in_scale)
         {
             std::unique_ptr<SqlTypeMetadata> metadata = Meta(in_sqlType);
             metadata->SetPrecision(in_precision);
@@ -52,7 +52,7 @@ namespace Kelvo::Support
             return metadata;
         }
 
-        std::unique_ptr<SqlTypeMetadata> Text(std::int16_t in_sqlType, EncodingType in_encoding)
+        std::unique_ptr<SqlTypeMetadata> TextMetadata(std::int16_t in_sqlType, EncodingType in_encoding)
         {
             std::unique_ptr<SqlTypeMetadata> metadata = Meta(in_sqlType, 20);
             metadata->SetEncoding(in_encoding);
@@ -319,21 +319,21 @@ namespace Kelvo::Support
             auto tinyint = MetadataFactory().CreateNewSqlTypeMetadata(SQL_TINYINT, true);
             auto signedTiny = Meta(SQL_TINYINT);
             std::vector<Case> cases;
-            cases.push_back({"decimal to wider numeric", Exact(SQL_DECIMAL, 10, 2), Exact(SQL_NUMERIC, 12, 2), "exact"});
-            cases.push_back({"narrower numeric", Exact(SQL_DECIMAL, 10, 2), Exact(SQL_NUMERIC, 9, 2), "none"});
-            cases.push_back({"other scale", Exact(SQL_DECIMAL, 10, 2), Exact(SQL_NUMERIC, 12, 3), "none"});
+            cases.push_back({"decimal to wider numeric", ExactMetadata(SQL_DECIMAL, 10, 2), ExactMetadata(SQL_NUMERIC, 12, 2), "exact"});
+            cases.push_back({"narrower numeric", ExactMetadata(SQL_DECIMAL, 10, 2), ExactMetadata(SQL_NUMERIC, 9, 2), "none"});
+            cases.push_back({"other scale", ExactMetadata(SQL_DECIMAL, 10, 2), ExactMetadata(SQL_NUMERIC, 12, 3), "none"});
             cases.push_back({"float to double", Meta(SQL_FLOAT), Meta(SQL_DOUBLE), "double"});
             cases.push_back({"real to double", Meta(SQL_REAL), Meta(SQL_DOUBLE), "none"});
             cases.push_back({"tinyint to bit", std::move(tinyint), Meta(SQL_BIT), "unsigned byte"});
             cases.push_back({"signed tinyint to bit", std::move(signedTiny), Meta(SQL_BIT), "signed byte"});
             cases.push_back({"smallint to bit", Meta(SQL_SMALLINT), Meta(SQL_BIT), "none"});
-            cases.push_back({"cp1252 to ibm-5348", Text(SQL_CHAR, ENC_CP1252), Text(SQL_VARCHAR, ENC_IBM_5348), "var"});
-            cases.push_back({"ascii to latin1", Text(SQL_CHAR, ENC_US_ASCII), Text(SQL_VARCHAR, ENC_LATIN1), "var"});
-            cases.push_back({"utf-8 to cp1252", Text(SQL_CHAR, ENC_UTF8), Text(SQL_VARCHAR, ENC_CP1252), "none"});
-            cases.push_back({"latin1 to ascii", Text(SQL_CHAR, ENC_LATIN1), Text(SQL_VARCHAR, ENC_US_ASCII), "none"});
-            cases.push_back({"utf-16 to utf-16", Text(SQL_WCHAR, ENC_UTF16_LE), Text(SQL_WLONGVARCHAR, ENC_UTF16_LE), "var"});
+            cases.push_back({"cp1252 to ibm-5348", TextMetadata(SQL_CHAR, ENC_CP1252), TextMetadata(SQL_VARCHAR, ENC_IBM_5348), "var"});
+            cases.push_back({"ascii to latin1", TextMetadata(SQL_CHAR, ENC_US_ASCII), TextMetadata(SQL_VARCHAR, ENC_LATIN1), "var"});
+            cases.push_back({"utf-8 to cp1252", TextMetadata(SQL_CHAR, ENC_UTF8), TextMetadata(SQL_VARCHAR, ENC_CP1252), "none"});
+            cases.push_back({"latin1 to ascii", TextMetadata(SQL_CHAR, ENC_LATIN1), TextMetadata(SQL_VARCHAR, ENC_US_ASCII), "none"});
+            cases.push_back({"utf-16 to utf-16", TextMetadata(SQL_WCHAR, ENC_UTF16_LE), TextMetadata(SQL_WLONGVARCHAR, ENC_UTF16_LE), "var"});
             cases.push_back({"binary to binary", Meta(SQL_BINARY, 4), Meta(SQL_LONGVARBINARY, 4), "var"});
-            cases.push_back({"binary to char", Meta(SQL_BINARY, 4), Text(SQL_VARCHAR, ENC_UTF8), "none"});
+            cases.push_back({"binary to char", Meta(SQL_BINARY, 4), TextMetadata(SQL_VARCHAR, ENC_UTF8), "none"});
             cases.push_back({"integer to integer", Meta(SQL_INTEGER), Meta(SQL_INTEGER), "none"});
             cases.push_back({"attached", Meta(SQL_VARCHAR, 4, TDW_BUFFER_ATTACHED), Meta(SQL_VARCHAR, 4, TDW_BUFFER_ATTACHED), "none"});
             cases.push_back({"mixed ownership", Meta(SQL_VARCHAR, 4), Meta(SQL_VARCHAR, 4, TDW_BUFFER_ATTACHED), "none"});
@@ -407,8 +407,8 @@ namespace Kelvo::Support
         TEST(SqlDataTest, VariableWrapperWritesIntoTheTargetBuffer)
         {
             SqlDataFactory factory;
-            const auto source = Text(SQL_VARCHAR, ENC_UTF8);
-            const auto target = Text(SQL_LONGVARCHAR, ENC_UTF8);
+            const auto source = TextMetadata(SQL_VARCHAR, ENC_UTF8);
+            const auto target = TextMetadata(SQL_LONGVARCHAR, ENC_UTF8);
             std::unique_ptr<SqlData> holder;
             ISqlDataWrapper* wrapper = factory.CreateWrapperForStandardEquivalentTypes(source.get(), target.get(), holder);
             ASSERT_NE(nullptr, wrapper);
@@ -457,7 +457,7 @@ namespace Kelvo::Support
         TEST(SqlDataTest, WideStringFromAHolderUsesItsEncoding)
         {
             SqlDataFactory factory;
-            const auto utf16 = Text(SQL_WVARCHAR, ENC_UTF16_LE);
+            const auto utf16 = TextMetadata(SQL_WVARCHAR, ENC_UTF16_LE);
             const std::unique_ptr<SqlData> holder = factory.CreateNewSqlData(utf16.get());
             const char16_t text[] = u"h\u00e9!";
             holder->SetLength(6);

@@ -14,48 +14,13 @@
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/SingletonWrapperT.h"
+#include "ValueTestHelpers.h"
 
 namespace Kelvo::Support
 {
     namespace
     {
         constexpr std::int64_t MAX_INT64 = std::numeric_limits<std::int64_t>::max();
-
-        class Flags : public IConversionFlagsSource
-        {
-        public:
-            explicit Flags(bool in_keepLeadingZero) : m_keepLeadingZero(in_keepLeadingZero)
-            {
-            }
-
-            bool KeepNumStringLeadingZero() const override
-            {
-                return m_keepLeadingZero;
-            }
-
-            bool TruncateNumStringZero() const override
-            {
-                return false;
-            }
-
-            bool PadLeadingIntervalField() const override
-            {
-                return false;
-            }
-
-            bool KeepTimestampStringFractionZero() const override
-            {
-                return false;
-            }
-
-            bool KeepTimeStringFractionZero() const override
-            {
-                return false;
-            }
-
-        private:
-            bool m_keepLeadingZero;
-        };
 
         class SqlTypeMetadataTest : public testing::Test
         {
@@ -241,10 +206,10 @@ namespace Kelvo::Support
             numeric->SetPrecision(5);
             numeric->SetScale(5);
             EXPECT_EQ(7, numeric->GetDisplaySize());
-            Flags keep(true);
+            Testing::ConversionFlags keep(true);
             m_factory.SetConversionFlagsSource(&keep);
             EXPECT_EQ(8, numeric->GetDisplaySize());
-            Flags drop(false);
+            Testing::ConversionFlags drop(false);
             m_factory.SetConversionFlagsSource(&drop);
             EXPECT_EQ(7, numeric->GetDisplaySize());
             m_factory.SetConversionFlagsSource(nullptr);

@@ -9,18 +9,12 @@
 
 using namespace Kelvo::Support;
 using Kelvo::Support::Testing::CatchError;
+using Kelvo::Support::Testing::ParseValue;
 using Kelvo::Support::Testing::RaisedKey;
 
 namespace
 {
-    TDWDate Parse(const std::string& in_text)
-    {
-        TDWDate date;
-        date.Set(in_text.c_str(), in_text.size(), true);
-        return date;
-    }
-
-    std::string Text(const TDWDate& in_date)
+    std::string DateText(const TDWDate& in_date)
     {
         return in_date.ToString();
     }
@@ -28,19 +22,19 @@ namespace
 
 TEST(TDWDateTest, ParsesAndPrintsBothEras)
 {
-    const TDWDate leap = Parse("2024-02-29");
+    const TDWDate leap = ParseValue<TDWDate>("2024-02-29");
     EXPECT_TRUE(leap.IsValid());
-    EXPECT_EQ("2024-02-29", Text(leap));
+    EXPECT_EQ("2024-02-29", DateText(leap));
 
-    const TDWDate ides = Parse("-0044-03-15");
+    const TDWDate ides = ParseValue<TDWDate>("-0044-03-15");
     EXPECT_EQ(-44, ides.Year);
     EXPECT_EQ(3, ides.Month);
     EXPECT_EQ(15, ides.Day);
-    EXPECT_EQ("-0044-03-15", Text(ides));
+    EXPECT_EQ("-0044-03-15", DateText(ides));
 
     // Form only: no range check while parsing.
-    EXPECT_FALSE(Parse("2023-02-29").IsValid());
-    EXPECT_FALSE(Parse("0000-01-01").IsValid());
+    EXPECT_FALSE(ParseValue<TDWDate>("2023-02-29").IsValid());
+    EXPECT_FALSE(ParseValue<TDWDate>("0000-01-01").IsValid());
     EXPECT_EQ("InvalidDateValue", RaisedKey([] { TDWDate(kelvo_wstring("2023-02-29"), true); }));
     EXPECT_NO_THROW(TDWDate(kelvo_wstring("2023-02-29"), false));
 }
@@ -64,7 +58,7 @@ TEST(TDWDateTest, RejectsMalformedTexts)
     };
     for (const Case& c : cases)
     {
-        const auto error = CatchError([&] { Parse(c.m_text); });
+        const auto error = CatchError([&] { ParseValue<TDWDate>(c.m_text); });
         EXPECT_EQ(c.m_key, error.m_key) << c.m_text;
         ASSERT_EQ(1U, error.m_parameters.size()) << c.m_text;
         EXPECT_EQ(c.m_text, error.m_parameters[0]);
@@ -77,7 +71,7 @@ TEST(TDWDateTest, RejectsMalformedTexts)
         EXPECT_FALSE(quiet.IsValid());
     }
     EXPECT_EQ("InvalidDateFormat", RaisedKey([] { TDWDate().Set(nullptr, 0, true); }));
-    EXPECT_EQ("InvalidOperation", RaisedKey([] { Parse("2023-02-30").ToString(); }));
+    EXPECT_EQ("InvalidOperation", RaisedKey([] { ParseValue<TDWDate>("2023-02-30").ToString(); }));
 }
 
 TEST(TDWDateTest, LeapYearsFollowTheAstronomicalYearBeforeYearOne)
@@ -128,7 +122,7 @@ TEST(TDWDateTest, DayArithmeticFailsAtTheCalendarEndsPromptly)
     EXPECT_EQ("InvalidDateValue", RaisedKey([] { TDWDate(2024, 1, 1).AddDays(UINT64_MAX); }));
 
     // Arithmetic on an invalid operand names the operand.
-    const auto error = CatchError([] { Parse("2023-02-30") + 1; });
+    const auto error = CatchError([] { ParseValue<TDWDate>("2023-02-30") + 1; });
     EXPECT_EQ("InvalidDateValue", error.m_key);
     ASSERT_EQ(1U, error.m_parameters.size());
     EXPECT_EQ("2023-02-30", error.m_parameters[0]);
@@ -215,7 +209,7 @@ TEST(TDWDateTest, SortKeysOrderLikeTheOperatorAndRoundTrip)
     }
 
     std::array<unsigned char, TDWDate::SORTKEY_LENGTH> key{};
-    Parse("2023-02-30").GetSortKey(key.data(), key.size());
+    ParseValue<TDWDate>("2023-02-30").GetSortKey(key.data(), key.size());
     EXPECT_EQ("InvalidDatetimeValue", RaisedKey([&] { TDWDate(key.data(), key.size(), true); }));
     EXPECT_NO_THROW(TDWDate(key.data(), key.size(), false));
     EXPECT_EQ("<other>", RaisedKey([&] { TDWDate(key.data(), key.size() - 1, false); }));
@@ -223,7 +217,7 @@ TEST(TDWDateTest, SortKeysOrderLikeTheOperatorAndRoundTrip)
 
 TEST(TDWDateTest, HashFollowsEquality)
 {
-    EXPECT_EQ(TDWDate::Hash(TDWDate(2024, 5, 6), 7), TDWDate::Hash(Parse("2024-05-06"), 7));
+    EXPECT_EQ(TDWDate::Hash(TDWDate(2024, 5, 6), 7), TDWDate::Hash(ParseValue<TDWDate>("2024-05-06"), 7));
     EXPECT_NE(TDWDate::Hash(TDWDate(2024, 5, 6), 7), TDWDate::Hash(TDWDate(2024, 5, 7), 7));
     EXPECT_NE(TDWDate::Hash(TDWDate(2024, 5, 6), 7), TDWDate::Hash(TDWDate(2024, 5, 6), 8));
 }

@@ -20,16 +20,12 @@ namespace Kelvo::Support
     namespace
     {
         using NumericTest::BigInt;
+        using NumericTest::Num;
         using NumericTest::Outcome;
         using NumericTest::Pow;
         using NumericTest::RandomWords;
         using NumericTest::ToBig;
         using Exact = TDWExactNumericType;
-
-        Exact Num(const std::string& in_text)
-        {
-            return Exact(in_text.data(), in_text.size(), true);
-        }
 
         // "<sign><digits>e<exponent>", the stored form, e.g. "-15e-2"; a zero shows its sign
         // too (seen through the sign byte of an SQL numeric struct).

@@ -18,9 +18,11 @@
 #include "Support/TypedDataWrapper/TDWSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
 #include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
+#include "NumericTestHelpers.h"
 #include "TDWTestHelpers.h"
 
 using namespace Kelvo::Support;
+using Kelvo::Support::NumericTest::Num;
 using Kelvo::Support::Testing::CatchError;
 using Kelvo::Support::Testing::RaisedKey;
 using Kelvo::Support::Testing::RaisedStdText;
@@ -426,52 +428,44 @@ TEST(TDWIntervalTest, StaticFieldChecksIncludeTheFraction)
     EXPECT_TRUE(wideFraction.IsValid());
 }
 
-namespace
-{
-    TDWExactNumericType Exact(const std::string& in_text)
-    {
-        return TDWExactNumericType(in_text.c_str(), in_text.size(), true);
-    }
-}
-
 TEST(TDWIntervalTest, ExactDecimalProductsAndQuotientsTruncate)
 {
     const TDWYearMonthInterval yearMonth(1, 6, false);
-    EXPECT_EQ(TDWYearMonthInterval(2, 3, false), yearMonth * Exact("1.5"));
-    EXPECT_EQ(TDWYearMonthInterval(3, 0, true), yearMonth * Exact("-2"));
-    EXPECT_EQ(TDWYearMonthInterval(0, 7, false), yearMonth / Exact("2.5"));
-    EXPECT_EQ(TDWYearMonthInterval(0, 9, true), yearMonth / Exact("-2"));
-    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { yearMonth * Exact("1000000000"); }));
+    EXPECT_EQ(TDWYearMonthInterval(2, 3, false), yearMonth * Num("1.5"));
+    EXPECT_EQ(TDWYearMonthInterval(3, 0, true), yearMonth * Num("-2"));
+    EXPECT_EQ(TDWYearMonthInterval(0, 7, false), yearMonth / Num("2.5"));
+    EXPECT_EQ(TDWYearMonthInterval(0, 9, true), yearMonth / Num("-2"));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { yearMonth * Num("1000000000"); }));
 
     // A zero product or quotient is zero, not a negative zero.
     const TDWDayHourInterval negative(1, 2, true);
-    EXPECT_EQ(TDWDayHourInterval(0, 0, false), negative * Exact("0"));
+    EXPECT_EQ(TDWDayHourInterval(0, 0, false), negative * Num("0"));
     EXPECT_EQ(TDWDayHourInterval(0, 0, false), negative.Multiply(0.0));
     EXPECT_EQ(TDWDayHourInterval(0, 0, false), negative.Divide(std::int64_t{-100}));
     EXPECT_EQ(TDWDaySecondInterval(0, 0, 0, 0, 0, false),
-              TDWDaySecondInterval(1, 0, 0, 0, 0, true).Multiply(Exact("-0"), 6));
+              TDWDaySecondInterval(1, 0, 0, 0, 0, true).Multiply(Num("-0"), 6));
     EXPECT_EQ(TDWSecondInterval(0, 0, false), TDWSecondInterval(0, 1, true).DoDivide(std::uint64_t{10}, 1));
-    EXPECT_EQ(TDWSingleFieldInterval(0, false), TDWSingleFieldInterval(3, true) * Exact("0"));
+    EXPECT_EQ(TDWSingleFieldInterval(0, false), TDWSingleFieldInterval(3, true) * Num("0"));
     EXPECT_EQ(TDWSingleFieldInterval(0, false), TDWSingleFieldInterval(3, true).Divide(std::int64_t{-4}));
 
     EXPECT_EQ(TDWDaySecondInterval(0, 0, 0, 4, 400000, false),
-              TDWDaySecondInterval(0, 0, 0, 11, 0, false).Divide(Exact("2.5"), 6));
+              TDWDaySecondInterval(0, 0, 0, 11, 0, false).Divide(Num("2.5"), 6));
     EXPECT_EQ(TDWDaySecondInterval(0, 0, 0, 15, 7, true),
-              TDWDaySecondInterval(0, 0, 0, 10, 5, false).Multiply(Exact("-1.5"), 1));
-    EXPECT_EQ(TDWSecondInterval(3, 333, false), TDWSecondInterval(10, 0, false).Divide(Exact("3"), 3));
+              TDWDaySecondInterval(0, 0, 0, 10, 5, false).Multiply(Num("-1.5"), 1));
+    EXPECT_EQ(TDWSecondInterval(3, 333, false), TDWSecondInterval(10, 0, false).Divide(Num("3"), 3));
     EXPECT_EQ("IntervalArithOverflow",
-              RaisedKey([] { TDWDaySecondInterval(1, 0, 0, 0, 0, false).Multiply(Exact("1000000000"), 0); }));
+              RaisedKey([] { TDWDaySecondInterval(1, 0, 0, 0, 0, false).Multiply(Num("1000000000"), 0); }));
 
     const TDWSingleFieldInterval seven(7, false);
-    EXPECT_EQ(TDWSingleFieldInterval(3, true), seven / Exact("-2"));
-    EXPECT_EQ(TDWSingleFieldInterval(10, false), seven * Exact("1.5"));
-    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { seven * Exact("200000000"); }));
+    EXPECT_EQ(TDWSingleFieldInterval(3, true), seven / Num("-2"));
+    EXPECT_EQ(TDWSingleFieldInterval(10, false), seven * Num("1.5"));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { seven * Num("200000000"); }));
     EXPECT_EQ("TDWSingleFieldInterval::operator/(const TDWExactNumericType&): Division by zero!",
-              RaisedStdText([&] { seven / Exact("0"); }));
+              RaisedStdText([&] { seven / Num("0"); }));
     // A quotient beyond the limit is the user's overflow, not an internal fault.
-    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { TDWSingleFieldInterval(999999999, false) / Exact("0.5"); }));
-    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { seven / Exact("1e-20"); }));
-    EXPECT_EQ(TDWSingleFieldInterval(999999999, true), TDWSingleFieldInterval(999999999, false) / Exact("-1"));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { TDWSingleFieldInterval(999999999, false) / Num("0.5"); }));
+    EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { seven / Num("1e-20"); }));
+    EXPECT_EQ(TDWSingleFieldInterval(999999999, true), TDWSingleFieldInterval(999999999, false) / Num("-1"));
 }
 
 TEST(TDWIntervalTest, ExactProductsAndQuotientsWithSecondsKeepTheWholeSeconds)
@@ -481,19 +475,19 @@ TEST(TDWIntervalTest, ExactProductsAndQuotientsWithSecondsKeepTheWholeSeconds)
     const TDWDaySecondInterval oneDay(1, 0, 0, 0, 0, false);
     for (const std::int16_t precision : {0, 1, 6, 9})
     {
-        EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { oneDay.Multiply(Exact("1e15"), precision); })) << precision;
+        EXPECT_EQ("IntervalArithOverflow", RaisedKey([&] { oneDay.Multiply(Num("1e15"), precision); })) << precision;
         EXPECT_EQ("IntervalArithOverflow",
-                  RaisedKey([&] { TDWSecondInterval(0, 5, false).Divide(Exact("1e-20"), precision); }))
+                  RaisedKey([&] { TDWSecondInterval(0, 5, false).Divide(Num("1e-20"), precision); }))
             << precision;
     }
     EXPECT_EQ("IntervalArithOverflow",
-              RaisedKey([] { TDWHourSecondInterval(1, 0, 0, 0, false).Multiply(Exact("-1e16"), 6); }));
+              RaisedKey([] { TDWHourSecondInterval(1, 0, 0, 0, false).Multiply(Num("-1e16"), 6); }));
 
     // A divisor below one moves fraction digits into whole seconds.
     EXPECT_EQ(TDWDaySecondInterval(23148148, 3, 16, 40, 0, false),
-              TDWDaySecondInterval(0, 0, 0, 1, 999999999, false).Divide(Exact("1e-12"), 9));
+              TDWDaySecondInterval(0, 0, 0, 1, 999999999, false).Divide(Num("1e-12"), 9));
     EXPECT_EQ("IntervalArithOverflow",
-              RaisedKey([] { TDWSecondInterval(1, 999999999, false).Divide(Exact("1e-12"), 9); }));
-    EXPECT_EQ(TDWSecondInterval(1, 818180, false), TDWSecondInterval(1, 999999, false).Divide(Exact("1.1"), 6));
-    EXPECT_EQ(TDWMinuteSecondInterval(1, 40, 0, true), TDWMinuteSecondInterval(0, 1, 0, false).Divide(Exact("-0.01"), 3));
+              RaisedKey([] { TDWSecondInterval(1, 999999999, false).Divide(Num("1e-12"), 9); }));
+    EXPECT_EQ(TDWSecondInterval(1, 818180, false), TDWSecondInterval(1, 999999, false).Divide(Num("1.1"), 6));
+    EXPECT_EQ(TDWMinuteSecondInterval(1, 40, 0, true), TDWMinuteSecondInterval(0, 1, 0, false).Divide(Num("-0.01"), 3));
 }

@@ -118,7 +118,7 @@ namespace
     // The default leading precision 10 admits a leading field beyond the limit; the classes
     // with seconds take 9 fraction digits.
     template <typename T>
-    T Parse(const std::string& in_text, bool in_throwOnError, std::int32_t in_leadingPrecision = 10)
+    T ParseInterval(const std::string& in_text, bool in_throwOnError, std::int32_t in_leadingPrecision = 10)
     {
         T value;
         if constexpr (requires { value.Set("", 0, 10, std::int16_t{9}, true); })
@@ -156,7 +156,7 @@ TYPED_TEST(TDWMultiFieldIntervalTest, TextSortKeysAndOperatorsAgree)
     std::vector<T> values;
     for (const std::string& text : texts)
     {
-        values.push_back(Parse<T>(text, true));
+        values.push_back(ParseInterval<T>(text, true));
         EXPECT_TRUE(values.back().IsValid()) << text;
         EXPECT_EQ(text, values.back().ToString());
     }
@@ -192,10 +192,10 @@ TYPED_TEST(TDWMultiFieldIntervalTest, ZeroStaysZeroWhenNegated)
 
     // Parsing never leaves a negative zero.
     const std::string zeroText = zero.ToString();
-    EXPECT_FALSE(Parse<T>("-" + zeroText, true).IsNegative) << zeroText;
+    EXPECT_FALSE(ParseInterval<T>("-" + zeroText, true).IsNegative) << zeroText;
 
     // Nor does a negative value turned into zero.
-    const T negative = Parse<T>(IntervalCase<T>::Ascending().front(), true);
+    const T negative = ParseInterval<T>(IntervalCase<T>::Ascending().front(), true);
     ASSERT_TRUE(negative.IsNegative);
     T back(negative);
     back.Negate();
@@ -208,9 +208,9 @@ TYPED_TEST(TDWMultiFieldIntervalTest, SortKeysOfOutOfRangeValuesAreRefused)
     using T = TypeParam;
     const std::string largest = IntervalCase<T>::Ascending().back();
     const std::string text = "1000000000" + largest.substr(std::strlen("999999999"));
-    const T tooLarge = Parse<T>(text, false);
+    const T tooLarge = ParseInterval<T>(text, false);
     EXPECT_FALSE(tooLarge.IsValid()) << text;
-    EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { Parse<T>(text, true); }));
+    EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { ParseInterval<T>(text, true); }));
 
     const std::vector<unsigned char> key = SortKey(tooLarge);
     EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([&] { T(key.data(), key.size(), true); }));
@@ -231,8 +231,8 @@ TYPED_TEST(TDWMultiFieldIntervalTest, DivisionOfAnInvalidValueRaisesTheInvalidVa
 {
     using T = TypeParam;
     const std::string largest = IntervalCase<T>::Ascending().back();
-    const T tooLarge = Parse<T>("1000000000" + largest.substr(std::strlen("999999999")), false);
-    const T marker = Parse<T>("x", false);
+    const T tooLarge = ParseInterval<T>("1000000000" + largest.substr(std::strlen("999999999")), false);
+    const T marker = ParseInterval<T>("x", false);
     const TDWExactNumericType two(std::int32_t{2});
     for (const T& value : {tooLarge, marker})
     {
@@ -254,12 +254,13 @@ TYPED_TEST(TDWMultiFieldIntervalTest, DivisionOfAnInvalidValueRaisesTheInvalidVa
 TYPED_TEST(TDWMultiFieldIntervalTest, TextThatCannotBeReadLeavesTheInvalidMarker)
 {
     using T = TypeParam;
-    const T marker = Parse<T>("-x", false);
+    const T marker = ParseInterval<T>("-x", false);
     EXPECT_TRUE(marker.IsNegative);
     EXPECT_FALSE(marker.IsValid());
     EXPECT_EQ("InvalidOperation", RaisedKey([&] { marker.ToString(); }));
-    EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([] { Parse<T>("x", true); }));
-    EXPECT_EQ("LeadingPrecisionExceeded", RaisedKey([] { Parse<T>(IntervalCase<T>::Ascending().back(), true, 2); }));
+    EXPECT_EQ(IntervalCase<T>::INVALID_KEY, RaisedKey([] { ParseInterval<T>("x", true); }));
+    EXPECT_EQ("LeadingPrecisionExceeded",
+              RaisedKey([] { ParseInterval<T>(IntervalCase<T>::Ascending().back(), true, 2); }));
 }
 
 TEST(TDWMultiFieldIntervalTest, YearMonthServerTextHasLeadingPrecisionNine)

@@ -44,6 +44,15 @@ namespace Kelvo::Support::Testing
         return RaisedError{"<none>", {}};
     }
 
+    /// A date, time or timestamp set from text, a malformed text raising its error.
+    template <typename T>
+    T ParseValue(const std::string& in_text)
+    {
+        T value;
+        value.Set(in_text.c_str(), in_text.size(), true);
+        return value;
+    }
+
     inline std::string RaisedKey(const std::function<void()>& in_call)
     {
         return CatchError(in_call).m_key;

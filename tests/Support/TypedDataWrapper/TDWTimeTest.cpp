@@ -9,17 +9,8 @@
 
 using namespace Kelvo::Support;
 using Kelvo::Support::Testing::CatchError;
+using Kelvo::Support::Testing::ParseValue;
 using Kelvo::Support::Testing::RaisedKey;
-
-namespace
-{
-    TDWTime Parse(const std::string& in_text)
-    {
-        TDWTime time;
-        time.Set(in_text.c_str(), in_text.size(), true);
-        return time;
-    }
-}
 
 TEST(TDWTimeTest, ParsesFractionsAndLeapSeconds)
 {
@@ -38,14 +29,14 @@ TEST(TDWTimeTest, ParsesFractionsAndLeapSeconds)
     };
     for (const Case& c : cases)
     {
-        const TDWTime time = Parse(c.m_text);
+        const TDWTime time = ParseValue<TDWTime>(c.m_text);
         EXPECT_EQ(c.m_expected, time) << c.m_text;
         EXPECT_EQ(c.m_valid, time.IsValid());
     }
     // Form only while parsing; the range comes from IsValid.
-    EXPECT_FALSE(Parse("24:00:00").IsValid());
-    EXPECT_FALSE(Parse("23:59:62").IsValid());
-    EXPECT_FALSE(Parse("25:61:99").IsValid());
+    EXPECT_FALSE(ParseValue<TDWTime>("24:00:00").IsValid());
+    EXPECT_FALSE(ParseValue<TDWTime>("23:59:62").IsValid());
+    EXPECT_FALSE(ParseValue<TDWTime>("25:61:99").IsValid());
     EXPECT_EQ("InvalidTimeValue", RaisedKey([] { TDWTime(kelvo_wstring("24:00:00"), true); }));
 }
 
@@ -68,7 +59,7 @@ TEST(TDWTimeTest, RejectsMalformedTexts)
     };
     for (const Case& c : cases)
     {
-        const auto error = CatchError([&] { Parse(c.m_text); });
+        const auto error = CatchError([&] { ParseValue<TDWTime>(c.m_text); });
         EXPECT_EQ(c.m_key, error.m_key) << c.m_text;
         ASSERT_EQ(1U, error.m_parameters.size());
         EXPECT_EQ(c.m_text, error.m_parameters[0]);
@@ -98,7 +89,7 @@ TEST(TDWTimeTest, PrintsCutFractions)
     EXPECT_EQ("12:00:00.005000000", fraction.ToString(9, false));
     EXPECT_EQ("12:00:00.99", TDWTime(12, 0, 0, 999999999).ToString(2, false));
 
-    EXPECT_EQ("InvalidOperation", RaisedKey([] { Parse("24:00:00").ToString(0, false); }));
+    EXPECT_EQ("InvalidOperation", RaisedKey([] { ParseValue<TDWTime>("24:00:00").ToString(0, false); }));
 }
 
 namespace
@@ -142,7 +133,7 @@ TEST(TDWTimeTest, ClockArithmeticCarriesDays)
     ASSERT_EQ(1U, fractionError.m_parameters.size());
     EXPECT_EQ("1000000000", fractionError.m_parameters[0]);
 
-    const auto invalidError = CatchError([] { Parse("25:00:00").Add(1, 0); });
+    const auto invalidError = CatchError([] { ParseValue<TDWTime>("25:00:00").Add(1, 0); });
     EXPECT_EQ("InvalidTimestampValue", invalidError.m_key);
     ASSERT_EQ(1U, invalidError.m_parameters.size());
     EXPECT_EQ("25:00:00", invalidError.m_parameters[0]);
@@ -196,6 +187,6 @@ TEST(TDWTimeTest, SortKeysOrderLikeTheOperator)
         previous = key;
     }
     std::array<unsigned char, TDWTime::SORTKEY_LENGTH> key{};
-    Parse("24:00:00").GetSortKey(key.data(), key.size());
+    ParseValue<TDWTime>("24:00:00").GetSortKey(key.data(), key.size());
     EXPECT_EQ("InvalidTimeValue", RaisedKey([&] { TDWTime(key.data(), key.size(), true); }));
 }

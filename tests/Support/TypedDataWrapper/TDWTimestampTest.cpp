@@ -10,17 +10,11 @@
 
 using namespace Kelvo::Support;
 using Kelvo::Support::Testing::CatchError;
+using Kelvo::Support::Testing::ParseValue;
 using Kelvo::Support::Testing::RaisedKey;
 
 namespace
 {
-    TDWTimestamp Parse(const std::string& in_text)
-    {
-        TDWTimestamp timestamp;
-        timestamp.Set(in_text.c_str(), in_text.size(), true);
-        return timestamp;
-    }
-
     TDWTimestamp Today(std::uint16_t in_hour, std::uint16_t in_minute, std::uint16_t in_second, std::uint32_t in_fraction)
     {
         const std::time_t now = std::time(nullptr);
@@ -59,12 +53,12 @@ TEST(TDWTimestampTest, ParsesEveryAcceptedForm)
     // A time alone takes today's local date; around midnight the two readings of the clock
     // may straddle a day, so either day is accepted.
     const TDWTimestamp before = Today(13, 45, 10, 250000000);
-    const TDWTimestamp parsed = Parse("13:45:10.25");
+    const TDWTimestamp parsed = ParseValue<TDWTimestamp>("13:45:10.25");
     const TDWTimestamp after = Today(13, 45, 10, 250000000);
     EXPECT_TRUE(parsed == before || parsed == after);
 
     // Form only: no range check while parsing.
-    EXPECT_FALSE(Parse("2023-02-29 25:00:00").IsValid());
+    EXPECT_FALSE(ParseValue<TDWTimestamp>("2023-02-29 25:00:00").IsValid());
     EXPECT_EQ("InvalidTimestampValue", RaisedKey([] { TDWTimestamp(kelvo_wstring("2023-02-29"), true); }));
     EXPECT_NO_THROW(TDWTimestamp(kelvo_wstring("2023-02-29"), false));
 }
@@ -94,7 +88,7 @@ TEST(TDWTimestampTest, RejectsMalformedTexts)
     };
     for (const Case& c : cases)
     {
-        const auto error = CatchError([&] { Parse(c.m_text); });
+        const auto error = CatchError([&] { ParseValue<TDWTimestamp>(c.m_text); });
         EXPECT_EQ(c.m_key, error.m_key) << c.m_text;
         ASSERT_EQ(1U, error.m_parameters.size()) << c.m_text;
         EXPECT_EQ(c.m_text, error.m_parameters[0]);
@@ -147,7 +141,7 @@ TEST(TDWTimestampTest, PrintsEveryPrecision)
     widest.ToCharArray(buffer.data(), 9, false);
     EXPECT_EQ("-9999-12-31 23:59:61.999999999", std::string(buffer.c_str()));
 
-    EXPECT_EQ("InvalidOperation", RaisedKey([] { Parse("2023-02-30").ToString(0, false); }));
+    EXPECT_EQ("InvalidOperation", RaisedKey([] { ParseValue<TDWTimestamp>("2023-02-30").ToString(0, false); }));
 }
 
 TEST(TDWTimestampTest, ArithmeticDelegatesToDateAndTime)
@@ -171,11 +165,11 @@ TEST(TDWTimestampTest, ArithmeticDelegatesToDateAndTime)
     EXPECT_EQ("InvalidDateValue", RaisedKey([] { TDWTimestamp(2024, 1, 1, 0, 0, 0, 0).SubtractSeconds(INT64_MIN, 0); }));
     EXPECT_EQ("DatetimeFieldOverflow", RaisedKey([] { TDWTimestamp(9999, 1, 1, 0, 0, 0, 0).AddMonths(12); }));
 
-    const auto error = CatchError([] { Parse("2024-02-29 24:00:00").AddDays(1); });
+    const auto error = CatchError([] { ParseValue<TDWTimestamp>("2024-02-29 24:00:00").AddDays(1); });
     EXPECT_EQ("InvalidTimestampValue", error.m_key);
     ASSERT_EQ(1U, error.m_parameters.size());
     EXPECT_EQ("2024-02-29 24:00:00", error.m_parameters[0]);
-    EXPECT_EQ("InvalidDatetimeValue", RaisedKey([] { Parse("2023-02-30 00:00:00") + 1; }));
+    EXPECT_EQ("InvalidDatetimeValue", RaisedKey([] { ParseValue<TDWTimestamp>("2023-02-30 00:00:00") + 1; }));
 
     TDWTimestamp negated(2024, 3, 1, 1, 2, 3, 4);
     -negated;
@@ -203,9 +197,10 @@ TEST(TDWTimestampTest, SortKeysOrderLikeTheOperator)
         previous = key;
     }
     std::array<unsigned char, TDWTimestamp::SORTKEY_LENGTH> key{};
-    Parse("2023-02-30").GetSortKey(key.data(), key.size());
+    ParseValue<TDWTimestamp>("2023-02-30").GetSortKey(key.data(), key.size());
     EXPECT_EQ("InvalidTimeValue", RaisedKey([&] { TDWTimestamp(key.data(), key.size(), true); }));
 
-    EXPECT_EQ(TDWTimestamp::Hash(values[3], 1), TDWTimestamp::Hash(Parse("2024-01-01 00:00:00.000000001"), 1));
+    EXPECT_EQ(TDWTimestamp::Hash(values[3], 1),
+              TDWTimestamp::Hash(ParseValue<TDWTimestamp>("2024-01-01 00:00:00.000000001"), 1));
     EXPECT_NE(TDWTimestamp::Hash(values[3], 1), TDWTimestamp::Hash(values[4], 1));
 }

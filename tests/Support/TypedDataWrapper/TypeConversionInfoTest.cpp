@@ -225,7 +225,7 @@ namespace Kelvo::Support
 
         /// The key and parameters of a support exception, or "ok:<answer>".
         template <typename TCall>
-        std::string Outcome(TCall in_call)
+        std::string QueryOutcome(TCall in_call)
         {
             try
             {
@@ -249,28 +249,28 @@ namespace Kelvo::Support
             tables.m_pairs.insert({TDW_C_CHAR, TDW_SQL_GUID});
             TypeConversionInfo info(nullptr, nullptr, &tables);
 
-            EXPECT_EQ("ok:true", Outcome([&] { return info.CanConvertSqlToC(SQL_INTEGER, SQL_C_LONG); }));
+            EXPECT_EQ("ok:true", QueryOutcome([&] { return info.CanConvertSqlToC(SQL_INTEGER, SQL_C_LONG); }));
             EXPECT_EQ("SqlToC 55 13", tables.m_lastQuery);
-            EXPECT_EQ("ok:false", Outcome([&] { return info.CanConvertSqlToC(SQL_INTEGER, SQL_C_DOUBLE); }));
+            EXPECT_EQ("ok:false", QueryOutcome([&] { return info.CanConvertSqlToC(SQL_INTEGER, SQL_C_DOUBLE); }));
 
             tables.m_lastQuery.clear();
-            EXPECT_EQ("ok:true", Outcome([&] { return info.CanConvertSqlToC(SQL_GUID, SQL_C_DEFAULT); }));
-            EXPECT_EQ("ok:true", Outcome([&] { return info.CanConvertSqlToC(2000, SQL_C_CHAR); }));
+            EXPECT_EQ("ok:true", QueryOutcome([&] { return info.CanConvertSqlToC(SQL_GUID, SQL_C_DEFAULT); }));
+            EXPECT_EQ("ok:true", QueryOutcome([&] { return info.CanConvertSqlToC(2000, SQL_C_CHAR); }));
             EXPECT_EQ("", tables.m_lastQuery);
 
-            EXPECT_EQ("TDWTypeNotFoundForSqlType|UNKNOWN|13", Outcome([&] { return info.CanConvertSqlToC(13, SQL_C_CHAR); }));
-            EXPECT_EQ("TDWTypeNotFoundForCType|13|13", Outcome([&] { return info.CanConvertSqlToC(SQL_CHAR, 13); }));
-            EXPECT_EQ("ok:true", Outcome([&] { return info.CanConvertSqlToC(SQL_CHAR, 16500); }));
+            EXPECT_EQ("TDWTypeNotFoundForSqlType|UNKNOWN|13", QueryOutcome([&] { return info.CanConvertSqlToC(13, SQL_C_CHAR); }));
+            EXPECT_EQ("TDWTypeNotFoundForCType|13|13", QueryOutcome([&] { return info.CanConvertSqlToC(SQL_CHAR, 13); }));
+            EXPECT_EQ("ok:true", QueryOutcome([&] { return info.CanConvertSqlToC(SQL_CHAR, 16500); }));
             EXPECT_EQ("CustomSqlToC 39 16500", tables.m_lastQuery);
             EXPECT_THROW(info.CanConvertSqlToC(SQL_CHAR, 200), std::runtime_error);
 
-            EXPECT_EQ("ok:true", Outcome([&] { return info.CanConvertCToSql(SQL_C_CHAR, SQL_GUID); }));
+            EXPECT_EQ("ok:true", QueryOutcome([&] { return info.CanConvertCToSql(SQL_C_CHAR, SQL_GUID); }));
             EXPECT_EQ("CToSql 0 78", tables.m_lastQuery);
-            EXPECT_EQ("ok:true", Outcome([&] { return info.CanConvertCToSql(SQL_C_DEFAULT, SQL_GUID); }));
-            EXPECT_EQ("InvalidParamSqlDataType", Outcome([&] { return info.CanConvertCToSql(SQL_C_CHAR, 99); }));
-            EXPECT_EQ("ok:false", Outcome([&] { return info.CanConvertCToSql(16500, SQL_INTEGER); }));
+            EXPECT_EQ("ok:true", QueryOutcome([&] { return info.CanConvertCToSql(SQL_C_DEFAULT, SQL_GUID); }));
+            EXPECT_EQ("InvalidParamSqlDataType", QueryOutcome([&] { return info.CanConvertCToSql(SQL_C_CHAR, 99); }));
+            EXPECT_EQ("ok:false", QueryOutcome([&] { return info.CanConvertCToSql(16500, SQL_INTEGER); }));
             EXPECT_EQ("CustomCToSql 16500 55", tables.m_lastQuery);
-            EXPECT_EQ("TDWTypeNotFoundForCType|-19|-19", Outcome([&] { return info.CanConvertCToSql(-19, SQL_INTEGER); }));
+            EXPECT_EQ("TDWTypeNotFoundForCType|-19|-19", QueryOutcome([&] { return info.CanConvertCToSql(-19, SQL_INTEGER); }));
             EXPECT_THROW(info.CanConvertCToSql(SQL_C_CHAR, 2000), std::runtime_error);
             EXPECT_THROW(info.CanConvertCToSql(200, SQL_CHAR), std::runtime_error);
         }

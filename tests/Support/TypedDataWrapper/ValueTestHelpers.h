@@ -1,8 +1,8 @@
 #pragma once
 
-// Shared pieces of the value-holder, conversion-result, converter-factory and data-source
-// tests: a warning listener that records what is posted, and the process-wide typed-data
-// services those classes reach.
+// Shared pieces of the value-holder, conversion-result, converter-factory, metadata and
+// data-source tests: a warning listener that records what is posted, a conversion-flags
+// source, and the process-wide typed-data services those classes reach.
 
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "Support/IWarningListener.h"
 #include "Support/LocalizableString.h"
 #include "Support/SQLState.h"
+#include "Support/TypedDataWrapper/IConversionFlagsSource.h"
 #include "Support/TypedDataWrapper/SqlCDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
@@ -22,6 +23,44 @@
 
 namespace Kelvo::Support::Testing
 {
+    /// Conversion flags with every flag off but the kept leading zero of numeric strings,
+    /// which the test chooses.
+    class ConversionFlags : public IConversionFlagsSource
+    {
+    public:
+        explicit ConversionFlags(bool in_keepLeadingZero) : m_keepLeadingZero(in_keepLeadingZero)
+        {
+        }
+
+        bool KeepNumStringLeadingZero() const override
+        {
+            return m_keepLeadingZero;
+        }
+
+        bool TruncateNumStringZero() const override
+        {
+            return false;
+        }
+
+        bool PadLeadingIntervalField() const override
+        {
+            return false;
+        }
+
+        bool KeepTimestampStringFractionZero() const override
+        {
+            return false;
+        }
+
+        bool KeepTimeStringFractionZero() const override
+        {
+            return false;
+        }
+
+    private:
+        bool m_keepLeadingZero;
+    };
+
     /// Records every post as one line: "error|warning SQLSTATE component key-or-text
     /// [parameters] row column".
     class RecordingWarningListener : public IWarningListener

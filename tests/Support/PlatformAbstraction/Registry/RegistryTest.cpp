@@ -6,8 +6,10 @@
 #include "Support/PlatformAbstraction/Registry/RegistryHiveFile.h"
 #include "Support/PlatformAbstraction/Registry/RegistryKey.h"
 #include "Support/PlatformAbstraction/SettingsTestSupport.h"
+#include "Support/SupportTestHelpers.h"
 
 using namespace Kelvo::Support;
+using Kelvo::Support::TestHelpers::W;
 using KelvoTest::ReadFile;
 using KelvoTest::ScopedEnv;
 using KelvoTest::TempFolder;
@@ -15,11 +17,6 @@ using KelvoTest::WriteFile;
 
 namespace
 {
-    kelvo_wstring W(const std::string& in_utf8)
-    {
-        return kelvo_wstring::CreateFromUTF8(in_utf8);
-    }
-
     std::vector<std::uint8_t> Bytes(std::initializer_list<int> in_bytes)
     {
         std::vector<std::uint8_t> bytes;

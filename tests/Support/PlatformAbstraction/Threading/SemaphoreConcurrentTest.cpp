@@ -13,17 +13,11 @@
 #include <pthread.h>
 
 #include "Support/Exceptions/SupportException.h"
+#include "Support/SupportTestHelpers.h"
 #include "Support/ThreadTestHelpers.h"
 
 using namespace Kelvo::Support;
-
-namespace
-{
-    std::string MessageKeyOf(const ErrorException& in_exception)
-    {
-        return in_exception.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
-    }
-}
+using Kelvo::Support::TestHelpers::MessageKeyOf;
 
 TEST(SemaphoreTest, NegativeInitialCountIsRefused)
 {

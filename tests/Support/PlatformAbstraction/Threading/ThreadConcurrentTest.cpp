@@ -11,10 +11,12 @@
 #include "Support/ErrorException.h"
 #include "Support/Exceptions/ProductException.h"
 #include "Support/PlatformAbstraction/Threading/Semaphore.h"
+#include "Support/SupportTestHelpers.h"
 #include "Support/ThreadTestHelpers.h"
 #include "Support/TraceCapture.h"
 
 using namespace Kelvo::Support;
+using Kelvo::Support::TestHelpers::MessageKeyOf;
 
 namespace
 {
@@ -62,11 +64,6 @@ namespace
     private:
         Semaphore m_release;
     };
-
-    std::string MessageKeyOf(const ErrorException& in_exception)
-    {
-        return in_exception.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
-    }
 
     void WaitUntilEnded(WorkerThread& in_thread)
     {

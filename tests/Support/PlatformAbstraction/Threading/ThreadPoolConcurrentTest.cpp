@@ -15,9 +15,11 @@
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/Semaphore.h"
 #include "Support/SingletonWrapperT.h"
+#include "Support/SupportTestHelpers.h"
 #include "Support/ThreadTestHelpers.h"
 
 using namespace Kelvo::Support;
+using Kelvo::Support::TestHelpers::MessageKeyOf;
 
 namespace
 {
@@ -77,11 +79,6 @@ namespace
         Semaphore m_release;
         std::atomic<int> m_runs{0};
     };
-
-    std::string MessageKeyOf(const ErrorException& in_exception)
-    {
-        return in_exception.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
-    }
 
     // The key of the exception a post throws; empty when it is accepted.
     std::string PostFailure(ThreadPool& io_pool, ITask* in_task)

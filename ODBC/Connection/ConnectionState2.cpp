@@ -71,7 +71,7 @@ namespace Kelvo::ODBC
                 case SQL_ATTR_LOGIN_TIMEOUT:
                 case SQL_ATTR_ODBC_CURSORS:
                 case SQL_ATTR_TRACE:
-                case SQL_ATTR_PACKET_SIZE:
+                case SQL_ATTR_TRACEFILE:
                     return true;
                 default:
                     return false;

@@ -136,11 +136,16 @@ namespace Kelvo::ODBC
         std::uint32_t deleted = 0;
         {
             CriticalSectionLock lock(m_statementListLock);
+            Driver* const driver = DriverSingleton::GetInstanceUnlocked();
             for (auto& statement : m_statements)
             {
                 try
                 {
                     openCursors += statement->HasOpenCursor() ? 1 : 0;
+                    if (nullptr != driver)
+                    {
+                        driver->UnregisterStatement(statement->GetHandle());
+                    }
                 }
                 catch (...)
                 {
@@ -175,12 +180,12 @@ namespace Kelvo::ODBC
             });
         }
         m_attributes.reset();
-        Driver* const driver = DriverSingleton::GetInstanceUnlocked();
+        Driver* const descriptorDriver = DriverSingleton::GetInstanceUnlocked();
         for (auto& descriptor : m_explicitAppDescriptors)
         {
-            if (nullptr != driver)
+            if (nullptr != descriptorDriver)
             {
-                driver->UnregisterAppDescriptor(descriptor->GetHandle());
+                descriptorDriver->UnregisterAppDescriptor(descriptor->GetHandle());
             }
             descriptor.reset();
         }
@@ -739,9 +744,12 @@ namespace Kelvo::ODBC
         std::uint32_t deleted = 0;
         {
             CriticalSectionLock lock(m_statementListLock);
+            Driver* const driver = DriverSingleton::GetInstanceUnlocked();
             for (auto& statement : m_statements)
             {
                 openCursors += statement->HasOpenCursor() ? 1 : 0;
+                // The handles die with their statements.
+                driver->UnregisterStatement(statement->GetHandle());
                 statement.reset();
                 ++deleted;
             }

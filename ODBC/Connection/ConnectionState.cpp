@@ -318,8 +318,8 @@ namespace Kelvo::ODBC
                 Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(u"DTCNotSupported"), -1, -1);
             return SQL_ERROR;
         }
-        // The asynchronous notification types: answered as not supported (0).
-        if ((SQL_ASYNC_NOTIFICATION == in_infoType) || (10025 == in_infoType))
+        // Driver-aware pooling and asynchronous notification: neither is supported (0).
+        if ((SQL_DRIVER_AWARE_POOLING_SUPPORTED == in_infoType) || (SQL_ASYNC_NOTIFICATION == in_infoType))
         {
             if (nullptr != out_value)
             {

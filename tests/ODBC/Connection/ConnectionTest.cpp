@@ -336,6 +336,8 @@ namespace
         EXPECT_EQ(SQL_ERROR, SQLEndTran(SQL_HANDLE_DBC, m_handle, SQL_ROLLBACK));
         EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre("08S01"));
         EXPECT_TRUE(m_connection->GetTransactionManager().IsInSuspendedTransaction());
+        // The transaction's fate is unknown: the statements are not told of an end.
+        EXPECT_TRUE(statement.EndKinds().empty());
         SQLUINTEGER dead = SQL_CD_FALSE;
         EXPECT_EQ(SQL_SUCCESS, SQLGetConnectAttrW(m_handle, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr));
         EXPECT_EQ(static_cast<SQLUINTEGER>(SQL_CD_TRUE), dead);

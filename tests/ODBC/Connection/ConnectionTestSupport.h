@@ -23,6 +23,7 @@
 #include "DSI/SharedSingletonManager.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Connection/ConnectionCalls.h"
+#include "ODBC/Environment/Environment.h"
 #include "ODBC/ODBCTestSupport.h"
 #include "Support/ConnectionSetting.h"
 #include "Support/ErrorException.h"

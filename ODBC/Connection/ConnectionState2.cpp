@@ -259,10 +259,10 @@ namespace Kelvo::ODBC
         }
         else if (Dialog::NONE == dialog)
         {
-            // PROMPT without a dialog provider: completed as far as the settings allow,
-            // then refused like a COMPLETE that needs the dialog.
+            // PROMPT without a dialog provider never blocks: it connects when the settings
+            // are complete and is refused like a COMPLETE that needs the dialog otherwise.
             settings.UpdateSettings();
-            needDialog = true;
+            needDialog = !settings.IsRequiredUnknownSettingsEmpty();
         }
         if (needDialog)
         {

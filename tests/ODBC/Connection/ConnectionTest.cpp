@@ -188,9 +188,12 @@ namespace
             EXPECT_EQ("IM008", states.back()) << completion;
         }
         EXPECT_EQ(0, m_script.m_connects);
-        // With every key given, COMPLETE connects without a dialog.
+        // With every key given, COMPLETE and PROMPT connect without a dialog.
         EXPECT_EQ(SQL_SUCCESS, DriverConnect(m_handle, u"HOST=h;UID=u;PWD=secret", SQL_DRIVER_COMPLETE));
         EXPECT_STREQ("ConnectionState4", Current().GetName());
+        EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(m_handle));
+        EXPECT_EQ(SQL_SUCCESS, DriverConnect(m_handle, u"HOST=h;UID=u;PWD=secret", SQL_DRIVER_PROMPT));
+        EXPECT_EQ(2, m_script.m_connects);
     }
 
     TEST_F(ConnectionTest, ACancelledDialogAnswersNoDataAndStaysUnconnected)

@@ -45,7 +45,10 @@ namespace Kelvo::ODBC
     /// descriptor-list, info and child-counter locks). Statement locks are taken inside the
     /// statement-list lock; no call leaves the transaction manager while its field lock is
     /// held, and the statements are told of an end of transaction outside every lock of
-    /// the transaction manager.
+    /// the transaction manager. A statement calls in here (SetCursorNameForStatement,
+    /// BeginTransaction, the cursor notices) without holding its own lock across calls that
+    /// take the statement-list lock, since a disconnect holds that lock while it closes the
+    /// statements' cursors.
     class Connection : public ODBCTaskContainer,
                        public IEnvironmentConnection,
                        public IConnectionAttributesOwner,

@@ -8,6 +8,7 @@
 #include "ConnectionTestSupport.h"
 #include "ODBC/Attributes/ConnectionAttributes.h"
 #include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/ConnectionSettings/OdbcIniTestSupport.h"
 #include "ODBC/Connection/ConnectionState.h"
 #include "ODBC/Environment/Environment.h"
 
@@ -511,5 +512,36 @@ namespace
         SQLUSMALLINT bitmap[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE] = {};
         EXPECT_EQ(SQL_SUCCESS, SQLGetFunctions(m_handle, SQL_API_ODBC3_ALL_FUNCTIONS, bitmap));
         EXPECT_TRUE(SQL_FUNC_EXISTS(bitmap, SQL_API_SQLGETINFO));
+    }
+}
+
+namespace
+{
+    // The ANSI SQLConnect road (isql's), with a DSN in a temporary odbc.ini.
+    TEST_F(ConnectionTest, AnsiConnectReadsTheDsnChecksThePasswordAndNamesTheDataSource)
+    {
+        const std::string dsn = KelvoTest::OdbcIniFolder::FreshName("ConnDsn");
+        KelvoTest::OdbcIniFolder::Get().AddDsn(dsn, "HOST=dsnhost\n");
+        std::string name = dsn;
+        std::string user = "u";
+        std::string wrong = "bad";
+        EXPECT_EQ(SQL_ERROR, SQLConnect(m_handle, reinterpret_cast<SQLCHAR*>(name.data()), SQL_NTS, reinterpret_cast<SQLCHAR*>(user.data()),
+                                        SQL_NTS, reinterpret_cast<SQLCHAR*>(wrong.data()), SQL_NTS));
+        EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre("28000"));
+        EXPECT_STREQ("ConnectionState2", Current().GetName());
+        // A missing password is a missing required setting.
+        EXPECT_EQ(SQL_ERROR, SQLConnect(m_handle, reinterpret_cast<SQLCHAR*>(name.data()), SQL_NTS, reinterpret_cast<SQLCHAR*>(user.data()),
+                                        SQL_NTS, nullptr, 0));
+        EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre("08001"));
+
+        std::string password = "secret";
+        ASSERT_EQ(SQL_SUCCESS, SQLConnect(m_handle, reinterpret_cast<SQLCHAR*>(name.data()), SQL_NTS, reinterpret_cast<SQLCHAR*>(user.data()),
+                                          SQL_NTS, reinterpret_cast<SQLCHAR*>(password.data()), SQL_NTS));
+        EXPECT_STREQ("ConnectionState4", Current().GetName());
+        char dataSource[64] = {};
+        SQLSMALLINT length = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLGetInfo(m_handle, SQL_DATA_SOURCE_NAME, dataSource, sizeof(dataSource), &length));
+        EXPECT_EQ(dsn, std::string(dataSource));
+        EXPECT_EQ(static_cast<SQLSMALLINT>(dsn.size()), length);
     }
 }

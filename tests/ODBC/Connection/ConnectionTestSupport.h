@@ -105,6 +105,8 @@ namespace KelvoTest
                     Kelvo::Support::DIAG_INVALID_AUTH_SPEC, Kelvo::Support::ODBC_ERROR, kelvo_wstring(u"GenErr1"));
             }
             ++Script().m_connects;
+            // A driver keeps the settings it connected with (the DSN among them).
+            m_connectionSettings = in_settings;
             SetTxnCapable(Script().m_txnCapableAfterConnect);
         }
 

@@ -193,6 +193,13 @@ namespace Kelvo::ODBC
         return SQL_SUCCESS;
     }
 
+    void ConnectionState::DisconnectDataSource(Connection& in_connection)
+    {
+        in_connection.GetDSIConnection().Disconnect();
+        in_connection.GetDSIConnection().SetProperty(
+            DSI_CONN_CONNECTION_STRING_ID, Support::AttributeData::MakeNewWStringAttributeData(kelvo_wstring()));
+    }
+
     void ConnectionState::EndTransaction(Connection& in_connection, SQLSMALLINT in_completionType)
     {
         switch (in_completionType)

@@ -94,6 +94,9 @@ namespace Kelvo::ODBC
         /// The shared execution: the transaction bracket around the statement's own call.
         SQLRETURN DoExecution(Connection& in_connection, IConnectionStatement& in_statement, bool in_direct, SQLWCHAR* in_text, SQLINTEGER in_length);
 
+        /// The DSI connection disconnects and forgets its connection string.
+        static void DisconnectDataSource(Connection& in_connection);
+
         /// Commit, rollback, or HY012 "InvalidTransType".
         static void EndTransaction(Connection& in_connection, SQLSMALLINT in_completionType);
 

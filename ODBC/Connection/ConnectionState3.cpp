@@ -35,9 +35,7 @@ namespace Kelvo::ODBC
     SQLRETURN ConnectionStateConnected::SQLDisconnect(Connection& in_connection)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_connection.GetLog(), "Kelvo::ODBC", "ConnectionStateConnected");
-        in_connection.GetDSIConnection().Disconnect();
-        in_connection.GetDSIConnection().SetProperty(
-            167, Support::AttributeData::MakeNewWStringAttributeData(kelvo_wstring()));
+        DisconnectDataSource(in_connection);
         return SQL_SUCCESS;
     }
 

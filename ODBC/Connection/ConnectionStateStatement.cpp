@@ -57,8 +57,7 @@ namespace Kelvo::ODBC
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_connection.GetLog(), "Kelvo::ODBC", "ConnectionState5");
         in_connection.DeleteAllStatements();
-        in_connection.GetDSIConnection().Disconnect();
-        in_connection.GetDSIConnection().SetProperty(167, Support::AttributeData::MakeNewWStringAttributeData(kelvo_wstring()));
+        DisconnectDataSource(in_connection);
         return SQL_SUCCESS;
     }
 

@@ -988,6 +988,12 @@ namespace Kelvo::ODBC
         return result;
     }
 
+    void Connection::PostTruncationWarning()
+    {
+        m_diagManager.PostWarning(
+            Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, kelvo_wstring(u"StrRightTruncWarn"), {}, -1, -1);
+    }
+
     void Connection::UpdateDataSourceNameInfo()
     {
         kelvo_wstring name = m_dsiConnection->GetDataSourceName();

@@ -282,6 +282,9 @@ namespace Kelvo::ODBC
         /// Runs a statement's execution in the execution bracket of the transaction manager.
         SQLRETURN DoExecutionOnChildStatement(IConnectionStatement& in_statement, const std::function<SQLRETURN()>& in_execution);
 
+        /// Posts the 01004 warning "StrRightTruncWarn" on the connection.
+        void PostTruncationWarning();
+
         /// A cancelable call is running.
         bool IsCancelable();
 

@@ -112,8 +112,7 @@ namespace Kelvo::ODBC
             }
             if (cut && !wideCut && (nullptr != out_text))
             {
-                in_connection.GetDiagManager().PostWarning(
-                    Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, kelvo_wstring(u"StrRightTruncWarn"), {}, -1, -1);
+                in_connection.PostTruncationWarning();
                 if (SQL_SUCCESS == result)
                 {
                     result = SQL_SUCCESS_WITH_INFO;
@@ -260,8 +259,7 @@ namespace Kelvo::ODBC
         const std::int32_t units = std::min<std::int32_t>(bytes / static_cast<SQLINTEGER>(sizeof(SQLWCHAR)), CONNECTION_CALLS_MAX_TEXT_UNITS - 1);
         if (CopyAsAnsi<SQLINTEGER>(scratch.data(), units, out_value, in_bufferLength, out_length) && (nullptr != out_value))
         {
-            connection->GetDiagManager().PostWarning(
-                Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, kelvo_wstring(u"StrRightTruncWarn"), {}, -1, -1);
+            connection->PostTruncationWarning();
             return SQL_SUCCESS_WITH_INFO;
         }
         return result;
@@ -306,8 +304,7 @@ namespace Kelvo::ODBC
         const std::int32_t units = std::min<std::int32_t>(bytes / static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)), static_cast<std::int32_t>(scratch.size()) - 1);
         if (CopyAsAnsi<SQLSMALLINT>(scratch.data(), units, out_value, in_bufferLength, out_length) && (nullptr != out_value))
         {
-            connection->GetDiagManager().PostWarning(
-                Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, kelvo_wstring(u"StrRightTruncWarn"), {}, -1, -1);
+            connection->PostTruncationWarning();
             return SQL_SUCCESS_WITH_INFO;
         }
         return result;

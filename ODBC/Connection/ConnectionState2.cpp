@@ -204,8 +204,7 @@ namespace Kelvo::ODBC
         SQLRETURN result = SQL_SUCCESS;
         if (truncated)
         {
-            in_connection.GetDiagManager().PostWarning(
-                Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, kelvo_wstring(u"StrRightTruncWarn"), {}, -1, -1);
+            in_connection.PostTruncationWarning();
             result = SQL_SUCCESS_WITH_INFO;
         }
         return ErrorIfPosted(in_connection, result);
@@ -305,8 +304,7 @@ namespace Kelvo::ODBC
         const auto postTruncation = [&]() {
             if (truncated)
             {
-                diagnostics.PostWarning(
-                    Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, kelvo_wstring(u"StrRightTruncWarn"), {}, -1, -1);
+                in_connection.PostTruncationWarning();
             }
         };
         try

@@ -126,8 +126,7 @@ namespace Kelvo::ODBC
         const auto postTruncation = [&]() {
             if (truncated)
             {
-                diagnostics.PostWarning(
-                    Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, kelvo_wstring(u"StrRightTruncWarn"), {}, -1, -1);
+                in_connection.PostTruncationWarning();
             }
         };
         try

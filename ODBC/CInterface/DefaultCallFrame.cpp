@@ -1,6 +1,7 @@
 #include "ODBC/CInterface/DefaultCallFrame.h"
 
 #include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/Connection/ConnectionCalls.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Environment/Environment.h"
 #include "ODBC/Environment/IEnvironmentConnection.h"
@@ -11,11 +12,6 @@ namespace Kelvo::ODBC
 {
     IEnvironmentConnection* DefaultCallFrame::FindConnection(SQLHANDLE in_handle)
     {
-        // Without a connection layer no connection exists, whatever the handle says.
-        if (nullptr == Environment::GetConnectionFactory())
-        {
-            return nullptr;
-        }
         return DriverSingleton::GetInstanceUnlocked()->GetConnection<IEnvironmentConnection>(in_handle);
     }
 
@@ -70,6 +66,10 @@ namespace Kelvo::ODBC
         SQLHANDLE InputHandle,
         SQLHANDLE* OutputHandle)
     {
+        if ((SQL_HANDLE_STMT == HandleType) || (SQL_HANDLE_DESC == HandleType))
+        {
+            return ConnectionCalls::AllocHandle(HandleType, InputHandle, OutputHandle);
+        }
         Environment* const environment =
             (SQL_HANDLE_DBC == HandleType) ? DriverSingleton::GetInstanceUnlocked()->GetEnvironment(InputHandle) : nullptr;
         if (nullptr == environment)
@@ -106,15 +106,15 @@ namespace Kelvo::ODBC
     }
 
     SQLRETURN DefaultCallFrame::SQLBrowseConnect(
-        ApiForm /* in_form */,
+        ApiForm in_form,
         SQLHDBC hdbc,
-        SQLPOINTER /* szConnStrIn */,
-        SQLSMALLINT /* cbConnStrIn */,
-        SQLPOINTER /* szConnStrOut */,
-        SQLSMALLINT /* cbConnStrOutMax */,
-        SQLSMALLINT* /* pcbConnStrOut */)
+        SQLPOINTER szConnStrIn,
+        SQLSMALLINT cbConnStrIn,
+        SQLPOINTER szConnStrOut,
+        SQLSMALLINT cbConnStrOutMax,
+        SQLSMALLINT* pcbConnStrOut)
     {
-        return Refuse(SQL_HANDLE_DBC, hdbc);
+        return ConnectionCalls::BrowseConnect(in_form, hdbc, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut);
     }
 
     SQLRETURN DefaultCallFrame::SQLCancel(
@@ -127,6 +127,10 @@ namespace Kelvo::ODBC
         SQLSMALLINT HandleType,
         SQLHANDLE InputHandle)
     {
+        if (SQL_HANDLE_DBC == HandleType)
+        {
+            return ConnectionCalls::CancelHandle(InputHandle);
+        }
         return Refuse(HandleType, InputHandle);
     }
 
@@ -180,16 +184,16 @@ namespace Kelvo::ODBC
     }
 
     SQLRETURN DefaultCallFrame::SQLConnect(
-        ApiForm /* in_form */,
+        ApiForm in_form,
         SQLHDBC ConnectionHandle,
-        SQLPOINTER /* ServerName */,
-        SQLSMALLINT /* NameLength1 */,
-        SQLPOINTER /* UserName */,
-        SQLSMALLINT /* NameLength2 */,
-        SQLPOINTER /* Authentication */,
-        SQLSMALLINT /* NameLength3 */)
+        SQLPOINTER ServerName,
+        SQLSMALLINT NameLength1,
+        SQLPOINTER UserName,
+        SQLSMALLINT NameLength2,
+        SQLPOINTER Authentication,
+        SQLSMALLINT NameLength3)
     {
-        return Refuse(SQL_HANDLE_DBC, ConnectionHandle);
+        return ConnectionCalls::Connect(in_form, ConnectionHandle, ServerName, NameLength1, UserName, NameLength2, Authentication, NameLength3);
     }
 
     SQLRETURN DefaultCallFrame::SQLCopyDesc(
@@ -228,21 +232,21 @@ namespace Kelvo::ODBC
     SQLRETURN DefaultCallFrame::SQLDisconnect(
         SQLHDBC ConnectionHandle)
     {
-        return Refuse(SQL_HANDLE_DBC, ConnectionHandle);
+        return ConnectionCalls::Disconnect(ConnectionHandle);
     }
 
     SQLRETURN DefaultCallFrame::SQLDriverConnect(
-        ApiForm /* in_form */,
+        ApiForm in_form,
         SQLHDBC hdbc,
-        SQLHWND /* hwnd */,
-        SQLPOINTER /* szConnStrIn */,
-        SQLSMALLINT /* cbConnStrIn */,
-        SQLPOINTER /* szConnStrOut */,
-        SQLSMALLINT /* cbConnStrOutMax */,
-        SQLSMALLINT* /* pcbConnStrOut */,
-        SQLUSMALLINT /* fDriverCompletion */)
+        SQLHWND hwnd,
+        SQLPOINTER szConnStrIn,
+        SQLSMALLINT cbConnStrIn,
+        SQLPOINTER szConnStrOut,
+        SQLSMALLINT cbConnStrOutMax,
+        SQLSMALLINT* pcbConnStrOut,
+        SQLUSMALLINT fDriverCompletion)
     {
-        return Refuse(SQL_HANDLE_DBC, hdbc);
+        return ConnectionCalls::DriverConnect(in_form, hdbc, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut, fDriverCompletion);
     }
 
     SQLRETURN DefaultCallFrame::SQLEndTran(
@@ -250,6 +254,10 @@ namespace Kelvo::ODBC
         SQLHANDLE Handle,
         SQLSMALLINT CompletionType)
     {
+        if (SQL_HANDLE_DBC == HandleType)
+        {
+            return ConnectionCalls::EndTran(Handle, CompletionType);
+        }
         Environment* const environment =
             (SQL_HANDLE_ENV == HandleType) ? DriverSingleton::GetInstanceUnlocked()->GetEnvironment(Handle) : nullptr;
         if (nullptr == environment)
@@ -325,14 +333,14 @@ namespace Kelvo::ODBC
     }
 
     SQLRETURN DefaultCallFrame::SQLGetConnectAttr(
-        ApiForm /* in_form */,
+        ApiForm in_form,
         SQLHDBC ConnectionHandle,
-        SQLINTEGER /* Attribute */,
-        SQLPOINTER /* Value */,
-        SQLINTEGER /* BufferLength */,
-        SQLINTEGER* /* StringLength */)
+        SQLINTEGER Attribute,
+        SQLPOINTER Value,
+        SQLINTEGER BufferLength,
+        SQLINTEGER* StringLength)
     {
-        return Refuse(SQL_HANDLE_DBC, ConnectionHandle);
+        return ConnectionCalls::GetConnectAttr(in_form, ConnectionHandle, Attribute, Value, BufferLength, StringLength);
     }
 
     SQLRETURN DefaultCallFrame::SQLGetCursorName(
@@ -402,21 +410,21 @@ namespace Kelvo::ODBC
 
     SQLRETURN DefaultCallFrame::SQLGetFunctions(
         SQLHDBC ConnectionHandle,
-        SQLUSMALLINT /* FunctionId */,
-        SQLUSMALLINT* /* Supported */)
+        SQLUSMALLINT FunctionId,
+        SQLUSMALLINT* Supported)
     {
-        return Refuse(SQL_HANDLE_DBC, ConnectionHandle);
+        return ConnectionCalls::GetFunctions(ConnectionHandle, FunctionId, Supported);
     }
 
     SQLRETURN DefaultCallFrame::SQLGetInfo(
-        ApiForm /* in_form */,
+        ApiForm in_form,
         SQLHDBC ConnectionHandle,
-        SQLUSMALLINT /* InfoType */,
-        SQLPOINTER /* InfoValue */,
-        SQLSMALLINT /* BufferLength */,
-        SQLSMALLINT* /* StringLength */)
+        SQLUSMALLINT InfoType,
+        SQLPOINTER InfoValue,
+        SQLSMALLINT BufferLength,
+        SQLSMALLINT* StringLength)
     {
-        return Refuse(SQL_HANDLE_DBC, ConnectionHandle);
+        return ConnectionCalls::GetInfo(in_form, ConnectionHandle, InfoType, InfoValue, BufferLength, StringLength);
     }
 
     SQLRETURN DefaultCallFrame::SQLGetStmtAttr(
@@ -445,15 +453,15 @@ namespace Kelvo::ODBC
     }
 
     SQLRETURN DefaultCallFrame::SQLNativeSql(
-        ApiForm /* in_form */,
+        ApiForm in_form,
         SQLHDBC hdbc,
-        SQLPOINTER /* szSqlStrIn */,
-        SQLINTEGER /* cbSqlStrIn */,
-        SQLPOINTER /* szSqlStr */,
-        SQLINTEGER /* cbSqlStrMax */,
-        SQLINTEGER* /* pcbSqlStr */)
+        SQLPOINTER szSqlStrIn,
+        SQLINTEGER cbSqlStrIn,
+        SQLPOINTER szSqlStr,
+        SQLINTEGER cbSqlStrMax,
+        SQLINTEGER* pcbSqlStr)
     {
-        return Refuse(SQL_HANDLE_DBC, hdbc);
+        return ConnectionCalls::NativeSql(in_form, hdbc, szSqlStrIn, cbSqlStrIn, szSqlStr, cbSqlStrMax, pcbSqlStr);
     }
 
     SQLRETURN DefaultCallFrame::SQLNumParams(
@@ -543,13 +551,13 @@ namespace Kelvo::ODBC
     }
 
     SQLRETURN DefaultCallFrame::SQLSetConnectAttr(
-        ApiForm /* in_form */,
+        ApiForm in_form,
         SQLHDBC ConnectionHandle,
-        SQLINTEGER /* Attribute */,
-        SQLPOINTER /* Value */,
-        SQLINTEGER /* StringLength */)
+        SQLINTEGER Attribute,
+        SQLPOINTER Value,
+        SQLINTEGER StringLength)
     {
-        return Refuse(SQL_HANDLE_DBC, ConnectionHandle);
+        return ConnectionCalls::SetConnectAttr(in_form, ConnectionHandle, Attribute, Value, StringLength);
     }
 
     SQLRETURN DefaultCallFrame::SQLSetCursorName(

@@ -9,12 +9,11 @@ namespace Kelvo::ODBC
 
 namespace Kelvo::ODBC
 {
-    /// The call frame of a build that has environments but no statement or descriptor
-    /// objects yet: environment calls run on the environment; connections are found (for
-    /// their diagnostics and release) once a connection layer installs its factory; every
-    /// other call on a handle that names nothing answers SQL_INVALID_HANDLE, and a call on
-    /// an environment or connection it cannot serve is refused with HYC00
-    /// "FeatureNotImplemented" posted on the handle.
+    /// The call frame of a build that has environments and connections but no statement or
+    /// descriptor objects yet: environment calls run on the environment, connection calls
+    /// on the connection (ConnectionCalls); every other call on a handle that names nothing
+    /// answers SQL_INVALID_HANDLE, and a call on an environment or connection it cannot
+    /// serve is refused with HYC00 "FeatureNotImplemented" posted on the handle.
     class DefaultCallFrame : public ICallFrame
     {
     public:

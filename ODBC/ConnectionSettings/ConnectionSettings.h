@@ -132,6 +132,12 @@ namespace Kelvo::ODBC
             return m_odbcSettings;
         }
 
+        /// True until settings were loaded (or after Clear).
+        bool IsSettingClear() const
+        {
+            return m_isCleared;
+        }
+
         bool UsesDriverKey() const
         {
             return m_usesDriverKey;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "DSI/IEnvironment.h"
+#include "ODBC/Connection/Connection.h"
 #include "ODBC/Environment/EnvironmentAttributes.h"
 #include "ODBC/Environment/EnvironmentState.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
@@ -54,7 +55,8 @@ namespace Kelvo::ODBC
 
     ConnectionFactory Environment::GetConnectionFactory()
     {
-        return s_connectionFactory.load(std::memory_order_acquire);
+        const ConnectionFactory installed = s_connectionFactory.load(std::memory_order_acquire);
+        return (nullptr == installed) ? &Connection::Create : installed;
     }
 
     template <typename TCall>

@@ -73,8 +73,8 @@ namespace Kelvo::ODBC
         /// failed.
         SQLRETURN EndTransactions(SQLSMALLINT in_completionType);
 
-        /// Installs the maker of connection objects (the connection layer's); returns the
-        /// previous one. Without one, allocating a connection fails.
+        /// Replaces the maker of connection objects (tests put a stand-in in); returns the
+        /// previous one. Null restores the real connection object.
         static ConnectionFactory SetConnectionFactory(ConnectionFactory in_factory);
         static ConnectionFactory GetConnectionFactory();
 

@@ -132,7 +132,7 @@ namespace
         EXPECT_EQ(0u, EnvironmentDiagnostics(environment.Get()).GetNumberOfRecords());
     }
 
-    TEST(ExportsTest, AConnectionCannotBeAllocatedWithoutAConnectionLayer)
+    TEST(ExportsTest, AConnectionTheDataSourceCannotMakeIsAGeneralErrorWithItsCause)
     {
         ODBCDriverEnvironment settings;
         ScopedEnvironment environment;
@@ -145,7 +145,8 @@ namespace
         ASSERT_EQ(SQL_SUCCESS, SQLGetDiagRecW(SQL_HANDLE_ENV, environment.Get(), 1, state, &native, text, 256, &length));
         EXPECT_EQ("HY000", KelvoTest::Utf8(state));
         EXPECT_EQ(12, native);
-        EXPECT_THAT(KelvoTest::Utf8(text), HasSubstr("Optional feature not implemented."));
+        // The test data source makes no DSI connections; its reason is the record's text.
+        EXPECT_THAT(KelvoTest::Utf8(text), HasSubstr("no connections in these tests."));
         EXPECT_EQ(SQL_NO_DATA, SQLGetDiagRecW(SQL_HANDLE_ENV, environment.Get(), 2, state, &native, text, 256, &length));
         // Reading the records again gives them again.
         EXPECT_EQ(SQL_SUCCESS, SQLGetDiagRecW(SQL_HANDLE_ENV, environment.Get(), 1, state, &native, text, 256, &length));

@@ -17,6 +17,7 @@
 
 #include "DSI/IEnvironment.h"
 #include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/CInterface/CallGuards.h"
 #include "ODBC/CInterface/DriverState.h"
 #include "ODBC/CInterface/EventHandlerHelper.h"
 #include "ODBC/CInterface/FPExceptionDisabler.h"
@@ -52,7 +53,7 @@ namespace
 
     Kelvo::Support::ILogger* DriverLog()
     {
-        return DriverSingleton::HasInstance() ? DriverSingleton::GetInstanceUnlocked()->GetDriverLog() : nullptr;
+        return Kelvo::ODBC::GetDriverLogOrNull();
     }
 
     /// Writes a log line; a failing logger never stops an export.

@@ -20,13 +20,14 @@ namespace Kelvo::ODBC
         {
             return;
         }
-        m_active = true;
         m_savedExceptions = fegetexcept();
         if (0 == m_savedExceptions)
         {
+            // Everything is masked already: nothing to restore, flags left alone.
             return;
         }
         fedisableexcept(FE_ALL_EXCEPT);
+        m_active = true;
         // The flag is set even while tracing is off, so the line is written at most once.
         if (!s_fpMaskingAnnounced.exchange(true, std::memory_order_acq_rel))
         {
@@ -41,10 +42,7 @@ namespace Kelvo::ODBC
             return;
         }
         std::feclearexcept(FE_ALL_EXCEPT);
-        if (0 != m_savedExceptions)
-        {
-            feenableexcept(m_savedExceptions);
-        }
+        feenableexcept(m_savedExceptions);
     }
 
     void FPExceptionDisabler::SetEnabled(bool in_enabled)

@@ -40,9 +40,7 @@ namespace Kelvo::ODBC
     {
         if constexpr (1 == Form)
         {
-            CopyWideInput(m_parameters.m_inConnectionString, m_parameters.m_stringLength1, m_inText);
-            m_outText.Redirect(m_parameters.m_outConnectionString, m_parameters.m_bufferLength, false);
-            m_parameters.m_stringLength2Ptr = &m_stringLength2;
+            m_strings.Own(m_parameters);
         }
     }
 
@@ -71,14 +69,7 @@ namespace Kelvo::ODBC
     template <int Form>
     SQLRETURN SQLBrowseConnectTask<Form>::DeliverOutputs(Parameters& io_collecting, SQLRETURN in_result)
     {
-        if (!DeliversOutputs(in_result))
-        {
-            return in_result;
-        }
-        WriteOutput(io_collecting.m_stringLength2Ptr, m_stringLength2);
-        return m_outText.Deliver(
-            in_result, m_stringLength2, io_collecting.m_outConnectionString, io_collecting.m_bufferLength,
-            this->m_handle->GetDiagManager());
+        return m_strings.Deliver(io_collecting, in_result, this->m_handle->GetDiagManager());
     }
 
     template <int Form>
@@ -135,9 +126,7 @@ namespace Kelvo::ODBC
     {
         if constexpr (1 == Form)
         {
-            CopyWideInput(m_parameters.m_inConnectionString, m_parameters.m_stringLength1, m_inText);
-            m_outText.Redirect(m_parameters.m_outConnectionString, m_parameters.m_bufferLength, false);
-            m_parameters.m_stringLength2Ptr = &m_stringLength2;
+            m_strings.Own(m_parameters);
         }
     }
 
@@ -167,14 +156,7 @@ namespace Kelvo::ODBC
     template <int Form>
     SQLRETURN SQLDriverConnectTask<Form>::DeliverOutputs(Parameters& io_collecting, SQLRETURN in_result)
     {
-        if (!DeliversOutputs(in_result))
-        {
-            return in_result;
-        }
-        WriteOutput(io_collecting.m_stringLength2Ptr, m_stringLength2);
-        return m_outText.Deliver(
-            in_result, m_stringLength2, io_collecting.m_outConnectionString, io_collecting.m_bufferLength,
-            this->m_handle->GetDiagManager());
+        return m_strings.Deliver(io_collecting, in_result, this->m_handle->GetDiagManager());
     }
 
     template <int Form>

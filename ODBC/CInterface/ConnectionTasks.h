@@ -12,6 +12,38 @@
 
 namespace Kelvo::ODBC
 {
+    /// The connection strings of an asynchronous wide SQLBrowseConnect or SQLDriverConnect:
+    /// the input copied, the output and its length owned until the collecting call.
+    class WideConnectionStrings
+    {
+    public:
+        template <typename TParameters>
+        void Own(TParameters& io_parameters)
+        {
+            CopyWideInput(io_parameters.m_inConnectionString, io_parameters.m_stringLength1, m_inText);
+            m_outText.Redirect(io_parameters.m_outConnectionString, io_parameters.m_bufferLength, false);
+            io_parameters.m_stringLength2Ptr = &m_stringLength2;
+        }
+
+        template <typename TParameters>
+        SQLRETURN Deliver(TParameters& io_collecting, SQLRETURN in_result, DiagManager& in_diagnostics) const
+        {
+            if (!DeliversOutputs(in_result))
+            {
+                return in_result;
+            }
+            WriteOutput(io_collecting.m_stringLength2Ptr, m_stringLength2);
+            return m_outText.Deliver(
+                in_result, m_stringLength2, io_collecting.m_outConnectionString, io_collecting.m_bufferLength,
+                in_diagnostics);
+        }
+
+    private:
+        OwnedSQLWCHARArray m_inText;
+        OwnedTextOutput m_outText;
+        SQLSMALLINT m_stringLength2 = 0;
+    };
+
     template <int Form>
     class SQLBrowseConnectTask : public ODBCTask<ITaskConnection, SQLBrowseConnectTask<Form>>
     {
@@ -42,9 +74,7 @@ namespace Kelvo::ODBC
 
     private:
         Parameters m_parameters;
-        OwnedSQLWCHARArray m_inText;
-        OwnedTextOutput m_outText;
-        SQLSMALLINT m_stringLength2 = 0;
+        WideConnectionStrings m_strings;
     };
 
     template <int Form>
@@ -111,9 +141,7 @@ namespace Kelvo::ODBC
 
     private:
         Parameters m_parameters;
-        OwnedSQLWCHARArray m_inText;
-        OwnedTextOutput m_outText;
-        SQLSMALLINT m_stringLength2 = 0;
+        WideConnectionStrings m_strings;
     };
 
     class SQLDisconnectTask : public ODBCTask<ITaskConnection, SQLDisconnectTask>

@@ -218,11 +218,19 @@ namespace Kelvo::ODBC
 
     DriverCreationGuard::~DriverCreationGuard()
     {
-        if (!m_created || m_kept)
+        // Freeing the environment may already have released the driver.
+        if (!m_created || m_kept || !DriverSingleton::HasInstance())
         {
             return;
         }
-        std::unique_ptr<Driver> driver;
-        Driver::TakeDriver(driver);
+        try
+        {
+            std::unique_ptr<Driver> driver;
+            Driver::TakeDriver(driver);
+        }
+        catch (...)
+        {
+            KELVO_TRACE(1, "Exception thrown during %s", "DestroyCreatedDriver");
+        }
     }
 }

@@ -86,6 +86,7 @@ namespace Kelvo::ODBC
         {
         }
 
+        /// Never throws.
         ~DriverCreationGuard();
 
         DriverCreationGuard(const DriverCreationGuard&) = delete;

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,28 @@ namespace
         EXPECT_EQ(SQL_BIGINT, dataType);
         EXPECT_EQ(3, decimalDigits);
         EXPECT_EQ(SQL_NULLABLE, nullable);
+    }
+
+    TEST_F(TaskKindsTest, ACollectingCallNeverReadsPastWhatTheRunCouldHold)
+    {
+        // The run had room for three characters; the method reported all eleven.
+        SQLWCHAR runName[4];
+        SQLSMALLINT nameLength = 0;
+        SQLDescribeColTask<1>::Parameters first{1, runName, 4, &nameLength, nullptr, nullptr, nullptr, nullptr};
+        SQLDescribeColTask<1> task(m_statement, first);
+        task.Run();
+
+        SQLWCHAR collected[32];
+        std::fill(std::begin(collected), std::end(collected), SQLWCHAR{'#'});
+        SQLDescribeColTask<1>::Parameters collecting = first;
+        collecting.m_columnName = collected;
+        collecting.m_bufferLength = 32;
+        // A larger buffer than the run's adds no warning: the method reported the cut.
+        EXPECT_EQ(SQL_SUCCESS_WITH_INFO, task.DeliverOutputs(collecting, SQL_SUCCESS_WITH_INFO));
+        EXPECT_EQ("COL", KelvoTest::Utf8(collected));
+        EXPECT_EQ(SQLWCHAR{'#'}, collected[4]);
+        EXPECT_EQ(11, nameLength);
+        EXPECT_TRUE(KelvoTest::States(m_statement.m_diagnostics).empty());
     }
 
     TEST_F(TaskKindsTest, AsynchronousColAttributeDeliversFullWidthNumbersForStringAndNumericFields)

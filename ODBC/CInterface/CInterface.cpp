@@ -17,6 +17,7 @@
 
 #include "DSI/IEnvironment.h"
 #include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/CInterface/CallGuards.h"
 #include "ODBC/CInterface/DriverState.h"
 #include "ODBC/CInterface/EventHandlerHelper.h"
 #include "ODBC/CInterface/FPExceptionDisabler.h"
@@ -52,7 +53,7 @@ namespace
 
     Kelvo::Support::ILogger* DriverLog()
     {
-        return DriverSingleton::HasInstance() ? DriverSingleton::GetInstanceUnlocked()->GetDriverLog() : nullptr;
+        return Kelvo::ODBC::GetDriverLogOrNull();
     }
 
     /// Writes a log line; a failing logger never stops an export.
@@ -221,13 +222,6 @@ namespace
         return DoSQLFreeHandle(in_handleType, in_handle);
     }
 
-    /// Takes back and deletes a driver this call created.
-    void DestroyCreatedDriver()
-    {
-        std::unique_ptr<Driver> driver;
-        Driver::TakeDriver(driver);
-    }
-
     /// The first-environment sequence: creates the driver when none exists, allocates the
     /// environment, and makes the driver ready once the exit handler is in place. Nothing
     /// is left behind on failure.
@@ -241,6 +235,8 @@ namespace
         Kelvo::Support::CriticalSectionLock lock(DriverState::GetEnvironmentLock());
         const bool creates = (DriverState::STATE_NOT_INITIALIZED == DriverState::Get());
         Driver* driver = nullptr;
+        // Unless kept, a driver this call created is taken back and deleted on every way out.
+        Kelvo::ODBC::DriverCreationGuard createdDriver(creates);
         try
         {
             driver = DriverSingleton::GetInstance();
@@ -257,10 +253,6 @@ namespace
                 Kelvo::Support::Platform::LogToStdErr(
                     "[ODBC] Failed to initialize IDriver log, check that a non-null log is being returned for your "
                     "IDriver instance.");
-                if (creates)
-                {
-                    DestroyCreatedDriver();
-                }
                 return SQL_ERROR;
             }
             Kelvo::Support::ILogger* const log = driver->GetDriverLog();
@@ -284,24 +276,17 @@ namespace
                 SafeLog("ERROR_LOG", [log]() {
                     KELVO_LOG_ERROR(log, LOG_NAMESPACE, LOG_CLASS, "%s", "Invalid non-null handle.");
                 });
-                if (creates)
-                {
-                    DestroyCreatedDriver();
-                }
                 return SQL_INVALID_HANDLE;
             }
             const SQLRETURN result = driver->CreateEnvironment(out_handle);
             if (!SQL_SUCCEEDED(result))
             {
                 *out_handle = nullptr;
-                if (creates)
-                {
-                    DestroyCreatedDriver();
-                }
                 return result;
             }
             if (!creates)
             {
+                createdDriver.Keep();
                 return result;
             }
             bool ready = SetFakeCleanupDuringStaticDestruction();
@@ -316,6 +301,7 @@ namespace
             if (ready)
             {
                 DriverState::Set(DriverState::STATE_READY);
+                createdDriver.Keep();
                 return result;
             }
             const SQLRETURN undone = DoSQLFreeHandle(SQL_HANDLE_ENV, *out_handle);
@@ -328,16 +314,9 @@ namespace
         {
             KELVO_TRACE(1, "Exception thrown during %s", "SQLAllocHandle(SQL_HANDLE_ENV)");
             *out_handle = nullptr;
-            if (creates && DriverSingleton::HasInstance() && (DriverState::STATE_NOT_INITIALIZED == DriverState::Get()))
+            if (DriverState::STATE_NOT_INITIALIZED != DriverState::Get())
             {
-                try
-                {
-                    DestroyCreatedDriver();
-                }
-                catch (...)
-                {
-                    KELVO_TRACE(1, "Exception thrown during %s", "DestroyCreatedDriver");
-                }
+                createdDriver.Keep();
             }
             return SQL_ERROR;
         }

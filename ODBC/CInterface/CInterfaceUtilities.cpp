@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "ODBC/CInterface/CallGuards.h"
 #include "ODBC/CInterface/ICallFrame.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Environment/Environment.h"
@@ -260,8 +261,7 @@ namespace Kelvo::ODBC
         }
         try
         {
-            Support::ILogger* const log =
-                DriverSingleton::HasInstance() ? DriverSingleton::GetInstanceUnlocked()->GetDriverLog() : nullptr;
+            Support::ILogger* const log = GetDriverLogOrNull();
             if (nullptr != log)
             {
                 log->LogError("Kelvo::ODBC", "CInterface", in_function, "%s", message);

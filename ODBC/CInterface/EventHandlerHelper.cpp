@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ODBC/CInterface/CallGuards.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "tools/kelvo_trace.h"
@@ -26,9 +27,7 @@ namespace Kelvo::ODBC
         {
             try
             {
-                Support::ILogger* const log =
-                    DriverSingleton::HasInstance() ? DriverSingleton::GetInstanceUnlocked()->GetDriverLog() : nullptr;
-                KELVO_LOG_CURRENT_EXCEPTION(log, "Kelvo::ODBC", "EventHandlerHelper");
+                KELVO_LOG_CURRENT_EXCEPTION(GetDriverLogOrNull(), "Kelvo::ODBC", "EventHandlerHelper");
             }
             catch (...)
             {

@@ -2,9 +2,17 @@
 
 #include <cfenv>
 
+#include "tools/kelvo_trace.h"
+
 namespace Kelvo::ODBC
 {
     std::atomic<bool> FPExceptionDisabler::s_enabled{true};
+
+    namespace
+    {
+        /// Whether the first masking was announced; at most once per process.
+        std::atomic<bool> s_fpMaskingAnnounced{false};
+    }
 
     FPExceptionDisabler::FPExceptionDisabler()
     {
@@ -12,11 +20,18 @@ namespace Kelvo::ODBC
         {
             return;
         }
-        m_active = true;
         m_savedExceptions = fegetexcept();
-        if (0 != m_savedExceptions)
+        if (0 == m_savedExceptions)
         {
-            fedisableexcept(FE_ALL_EXCEPT);
+            // Everything is masked already: nothing to restore, flags left alone.
+            return;
+        }
+        fedisableexcept(FE_ALL_EXCEPT);
+        m_active = true;
+        // The flag is set even while tracing is off, so the line is written at most once.
+        if (!s_fpMaskingAnnounced.exchange(true, std::memory_order_acq_rel))
+        {
+            KELVO_TRACE(1, "%s", "FPExceptionDisabler enabled.");
         }
     }
 
@@ -27,10 +42,7 @@ namespace Kelvo::ODBC
             return;
         }
         std::feclearexcept(FE_ALL_EXCEPT);
-        if (0 != m_savedExceptions)
-        {
-            feenableexcept(m_savedExceptions);
-        }
+        feenableexcept(m_savedExceptions);
     }
 
     void FPExceptionDisabler::SetEnabled(bool in_enabled)

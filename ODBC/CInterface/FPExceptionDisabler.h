@@ -24,6 +24,7 @@ namespace Kelvo::ODBC
     private:
         static std::atomic<bool> s_enabled;
 
+        /// True when this guard masked the exceptions and must restore them.
         bool m_active = false;
         int m_savedExceptions = 0;
     };

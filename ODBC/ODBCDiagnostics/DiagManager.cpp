@@ -499,6 +499,14 @@ namespace Kelvo::ODBC
     void DiagManager::Clear()
     {
         CriticalSectionLock lock(m_lock);
+        if (m_pool.empty())
+        {
+            // The pool takes the records and the record list the pool's empty buffer.
+            m_pool.swap(m_records);
+            m_isSorted = true;
+            m_postedFlags.store(0, std::memory_order_release);
+            return;
+        }
         try
         {
             m_pool.reserve(m_pool.size() + m_records.size());

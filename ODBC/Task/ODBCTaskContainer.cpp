@@ -48,7 +48,7 @@ namespace Kelvo::ODBC
         m_isAsynchronous = in_asynchronous;
     }
 
-    ODBCTask* ODBCTaskContainer::SetTask(std::unique_ptr<ODBCTask> in_task)
+    ODBCTaskBase* ODBCTaskContainer::SetTask(std::unique_ptr<ODBCTaskBase> in_task)
     {
         KELVO_ASSERT_MSG(!m_operationExecutingSynchronously, "%s", "!m_operationExecutingSynchronously");
         if ((nullptr != m_task) && (nullptr == in_task))

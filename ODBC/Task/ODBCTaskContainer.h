@@ -33,10 +33,10 @@ namespace Kelvo::ODBC
         /// task where none was calls OnTaskStarted, clearing one calls OnTaskFinished,
         /// replacing one by another calls neither. Not allowed while a synchronous call
         /// runs (an internal error).
-        ODBCTask* SetTask(std::unique_ptr<ODBCTask> in_task);
+        ODBCTaskBase* SetTask(std::unique_ptr<ODBCTaskBase> in_task);
 
         /// The current task, or null.
-        ODBCTask* GetTask() const
+        ODBCTaskBase* GetTask() const
         {
             return m_task.get();
         }
@@ -77,7 +77,7 @@ namespace Kelvo::ODBC
 
     private:
         Support::CriticalSection m_containerLock;
-        std::unique_ptr<ODBCTask> m_task;
+        std::unique_ptr<ODBCTaskBase> m_task;
         bool m_operationExecutingSynchronously = false;
         bool m_isAsynchronous = false;
     };

@@ -58,10 +58,22 @@ namespace KelvoTest
             return s_lastLog;
         }
 
+        /// The event handler drivers made from now on give the ODBC layer (null: none).
+        static void SetEventHandler(EventHandler in_handler)
+        {
+            s_eventHandler = in_handler;
+        }
+
+        EventHandler GetEventHandler() override
+        {
+            return s_eventHandler.load();
+        }
+
         static inline std::atomic<int> s_constructed{0};
         static inline std::atomic<int> s_destroyed{0};
 
     private:
+        static inline std::atomic<EventHandler> s_eventHandler{nullptr};
         static inline std::atomic<int> s_nextLogLevel{-1};
         static inline RecordingLogger* s_lastLog = nullptr;
     };

@@ -6,11 +6,11 @@
 
 namespace
 {
-    using Kelvo::ODBC::ODBCTask;
+    using Kelvo::ODBC::ODBCTaskBase;
     using Kelvo::ODBC::ODBCTaskContainer;
 
     /// Counts its deletions.
-    class CountedTask : public ODBCTask
+    class CountedTask : public ODBCTaskBase
     {
     public:
         explicit CountedTask(int& io_deleted) : m_deleted(io_deleted)
@@ -22,9 +22,14 @@ namespace
             ++m_deleted;
         }
 
+        SQLUSMALLINT GetFunctionID() const override
+        {
+            return SQL_API_SQLFETCH;
+        }
+
         void Run() override
         {
-            Complete(SQL_SUCCESS_WITH_INFO);
+            SetResult(SQL_SUCCESS_WITH_INFO);
         }
 
     private:
@@ -57,7 +62,7 @@ namespace
     {
         int deleted = 0;
         Container container;
-        ODBCTask* const first = container.SetTask(std::make_unique<CountedTask>(deleted));
+        ODBCTaskBase* const first = container.SetTask(std::make_unique<CountedTask>(deleted));
         EXPECT_EQ(first, container.GetTask());
         EXPECT_EQ(1, container.m_started);
 
@@ -91,6 +96,7 @@ namespace
         CountedTask task(deleted);
         SQLRETURN result = SQL_SUCCESS;
         EXPECT_FALSE(task.IsCompleted(result));
+        EXPECT_EQ(SQL_STILL_EXECUTING, result);
         task.Run();
         EXPECT_TRUE(task.IsCompleted(result));
         EXPECT_EQ(SQL_SUCCESS_WITH_INFO, result);

@@ -1,0 +1,221 @@
+#include "ODBC/CInterface/TaskTextConversion.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ODBC/ODBCDiagnostics/DiagManager.h"
+#include "ODBC/Task/ITaskHandles.h"
+#include "Support/EncodingInfo.h"
+#include "Support/ErrorException.h"
+#include "Support/MessageComponents.h"
+#include "Support/NumericCast.h"
+#include "Support/PlatformAbstraction/ICU/ODBCStringConverter.h"
+
+namespace Kelvo::ODBC
+{
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        [[noreturn]] void ThrowInvalidTaskTextLength()
+        {
+            throw Support::ErrorException(
+                Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(u"InvalidStrOrBuffLen"));
+        }
+    }
+
+    std::int32_t GetDriverManagerCodeUnitSize()
+    {
+        return Support::EncodingInfo::GetNumBytesInCodeUnit(kelvo_wstring::GetDriverManagerEncoding());
+    }
+
+    void ResizeOwnedBuffer(OwnedSQLWCHARArray& io_buffer, std::int64_t in_byteCount)
+    {
+        const std::int32_t bytes = Support::NumericCast<std::int32_t>(in_byteCount, __func__, __FILE__, __LINE__);
+        if (!io_buffer.m_array || (io_buffer.m_length != bytes))
+        {
+            io_buffer.m_array.reset(new std::uint8_t[static_cast<std::size_t>(bytes)]);
+            io_buffer.m_length = bytes;
+        }
+        std::memset(io_buffer.m_array.get(), 0, static_cast<std::size_t>(bytes));
+    }
+
+    AnsiInputText::AnsiInputText(const SQLCHAR* in_text, SQLINTEGER in_length) : m_length(in_length)
+    {
+        if (nullptr == in_text)
+        {
+            return;
+        }
+        if ((in_length < 0) && (SQL_NTS != in_length))
+        {
+            ThrowInvalidTaskTextLength();
+        }
+        const char* const text = reinterpret_cast<const char*>(in_text);
+        Support::ODBCStringConverter& converter = CInterfaceUtilities::GetODBCStringConverter();
+        const std::int64_t units = converter.GetSQLCHARToSQLWCHARMaxBufferLength(text, in_length, false, true);
+        const std::int32_t capacity = Support::NumericCast<std::int32_t>(units, __func__, __FILE__, __LINE__);
+        m_buffer.reset(new std::uint8_t[static_cast<std::size_t>(units) * GetDriverManagerCodeUnitSize()]());
+        bool truncated = false;
+        m_length = ConvertAnsiToSQLWCHAR(text, in_length, GetText(), capacity, false, &truncated);
+        if (truncated)
+        {
+            throw Support::ErrorException(
+                Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"InputStringToUnicodeConvErr"));
+        }
+    }
+
+    SQLSMALLINT AnsiInputText::GetShortLength() const
+    {
+        return Support::NumericCast<SQLSMALLINT>(m_length, __func__, __FILE__, __LINE__);
+    }
+
+    AnsiOutputText::AnsiOutputText(SQLCHAR* in_applicationBuffer, SQLSMALLINT in_bufferLength, bool in_lengthInBytes)
+        : m_applicationBuffer(in_applicationBuffer),
+          m_applicationLength(in_bufferLength),
+          m_lengthInBytes(in_lengthInBytes),
+          m_wideLength(in_bufferLength)
+    {
+        if (nullptr == in_applicationBuffer)
+        {
+            return;
+        }
+        if (in_bufferLength < 0)
+        {
+            ThrowInvalidTaskTextLength();
+        }
+        const std::int64_t size = CInterfaceUtilities::GetODBCStringConverter().GetSQLCHARToSQLWCHARMaxBufferLength(
+            reinterpret_cast<const char*>(in_applicationBuffer), in_bufferLength, in_lengthInBytes, false);
+        m_wideLength = Support::NumericCast<SQLSMALLINT>(size, __func__, __FILE__, __LINE__);
+        const std::int64_t bytes = in_lengthInBytes ? size : size * GetDriverManagerCodeUnitSize();
+        // Room for a terminator even when the method writes none.
+        m_buffer.reset(new std::uint8_t[static_cast<std::size_t>(bytes) + sizeof(std::uint32_t)]());
+    }
+
+    SQLRETURN AnsiOutputText::Deliver(
+        SQLRETURN in_result,
+        bool in_deliver,
+        SQLSMALLINT* io_length,
+        DiagManager& in_diagnostics,
+        Support::EncodingType in_connectionEncoding)
+    {
+        if (!in_deliver || (nullptr == m_applicationBuffer))
+        {
+            return in_result;
+        }
+        SQLSMALLINT converted = 0;
+        bool truncated = false;
+        CopySQLWCHARAsAnsi(
+            GetBuffer(), SQL_NTS, reinterpret_cast<char*>(m_applicationBuffer), m_applicationLength, &converted,
+            false, in_connectionEncoding, &truncated);
+        if (nullptr != io_length)
+        {
+            *io_length = std::max(*io_length, converted);
+        }
+        return truncated ? PostTruncationWarning(in_diagnostics, in_result) : in_result;
+    }
+
+    SQLRETURN OwnedTextOutput::Deliver(
+        SQLRETURN in_result,
+        SQLINTEGER in_reportedLength,
+        SQLPOINTER out_buffer,
+        SQLSMALLINT in_bufferLength,
+        DiagManager& in_diagnostics) const
+    {
+        if (!m_owned)
+        {
+            return in_result;
+        }
+        // Never past the owned buffer: a text the method cut there ends before its
+        // terminator.
+        const std::int64_t unit = GetDriverManagerCodeUnitSize();
+        const std::int64_t heldBytes = ((m_buffer.m_length - unit) / unit) * unit;
+        const std::int64_t held = m_lengthInBytes ? heldBytes : heldBytes / unit;
+        const SQLINTEGER length =
+            static_cast<SQLINTEGER>(std::clamp<std::int64_t>(in_reportedLength, 0, std::max<std::int64_t>(held, 0)));
+        bool truncated = false;
+        CopySQLWCHARBufferToApplication(
+            m_buffer, length, out_buffer, in_bufferLength, m_lengthInBytes, &truncated, true);
+        if (truncated && (nullptr != out_buffer) && (in_bufferLength < m_bufferLength))
+        {
+            return PostTruncationWarning(in_diagnostics, in_result);
+        }
+        return in_result;
+    }
+
+    SQLRETURN PostTruncationWarning(DiagManager& in_diagnostics, SQLRETURN in_result)
+    {
+        in_diagnostics.PostWarning(
+            Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, kelvo_wstring(u"StrRightTruncWarn"), -1, -1);
+        return (SQL_SUCCESS == in_result) ? SQL_SUCCESS_WITH_INFO : in_result;
+    }
+
+    bool IsStringDescriptorField(SQLUSMALLINT in_fieldIdentifier)
+    {
+        switch (in_fieldIdentifier)
+        {
+            case SQL_COLUMN_NAME:
+            case SQL_DESC_TYPE_NAME:
+            case SQL_DESC_TABLE_NAME:
+            case SQL_DESC_SCHEMA_NAME:
+            case SQL_DESC_CATALOG_NAME:
+            case SQL_DESC_LABEL:
+            case SQL_DESC_BASE_COLUMN_NAME:
+            case SQL_DESC_BASE_TABLE_NAME:
+            case SQL_DESC_LITERAL_PREFIX:
+            case SQL_DESC_LITERAL_SUFFIX:
+            case SQL_DESC_LOCAL_TYPE_NAME:
+            case SQL_DESC_NAME:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    kelvo_wstring ConvertCatalogName(
+        const CatalogNameArgument& in_name,
+        bool in_wide,
+        bool in_stopAtNul,
+        Support::EncodingType in_encoding)
+    {
+        if (nullptr == in_name.m_text)
+        {
+            return kelvo_wstring();
+        }
+        if ((in_name.m_length < 0) && (SQL_NTS != in_name.m_length))
+        {
+            ThrowInvalidTaskTextLength();
+        }
+        kelvo_wstring name;
+        Support::ODBCStringConverter& converter = CInterfaceUtilities::GetODBCStringConverter();
+        if (in_wide)
+        {
+            converter.ConvertSQLWCHARCharsToWString(in_name.m_text, in_name.m_length, false, name, !in_stopAtNul);
+        }
+        else
+        {
+            converter.ConvertSQLCHARCharsToWString(
+                static_cast<const char*>(in_name.m_text), in_encoding, in_name.m_length, false, name);
+        }
+        return name;
+    }
+
+    void AddCatalogArgument(
+        DSI::DSIMetadataTableId in_catalogFunction,
+        ITaskStatement& in_statement,
+        const kelvo_wstring& in_catalogName,
+        bool in_catalogsOnlyWithCurrent,
+        std::vector<Support::Variant>& io_arguments)
+    {
+        if (!in_catalogName.IsNull())
+        {
+            io_arguments.emplace_back(in_catalogName);
+            return;
+        }
+        if (in_statement.GetTaskConnection().HasCatalogSupport() && !in_statement.IsMetadataId())
+        {
+            io_arguments.emplace_back(in_statement.GetFilterForNullCatalog(in_catalogFunction, in_catalogsOnlyWithCurrent));
+            return;
+        }
+        io_arguments.emplace_back(kelvo_wstring());
+    }
+}

@@ -16,7 +16,7 @@ namespace apache::thrift::transport
 
     const char* TETSSLException::what() const noexcept
     {
-        const char* const message = TTransportException::what();
-        return ((nullptr == message) || ('\0' == *message)) ? "TETSSLException" : message;
+        // The base names its type when the message is empty; this exception names itself.
+        return message_.empty() ? "TETSSLException" : message_.c_str();
     }
 }

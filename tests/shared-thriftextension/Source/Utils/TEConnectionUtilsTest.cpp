@@ -438,6 +438,28 @@ namespace
                      Kelvo::Support::ErrorException);
     }
 
+    TEST(TEConnectionUtilsTest, OptionalKeysAreDeclaredWhenAbsent)
+    {
+        Kelvo::DSI::DSIConnSettingResponseMap response;
+        TEConnectionUtils::UpdateConnectionSettings(Settings({{"LCaseSspKeyName", "1"}}), response, nullptr,
+                                                    DSConnectionSettingProperties());
+        const std::int32_t statuses[] = {503, 500};
+        TEHTTPSettings http;
+        KelvoTest::RecordingLogger logger;
+        TEConnectionUtils::ReadHTTPRetrySettings(Settings({{"TemporarilyUnavailableRetry", ""}}), response, http, &logger,
+                                                 DSConnectionSettingProperties(), statuses, 2);
+        std::set<std::string> declared;
+        for (const auto& entry : response)
+        {
+            declared.insert(entry.first.GetAsUTF8());
+        }
+        EXPECT_EQ((std::set<std::string>{"KrbSpnRdns", "ApplySSPWithQueries", "UCaseSspKeyName", "EnableSamlCookieCaching",
+                                         "TemporarilyUnavailableRetryTimeout"}),
+                  declared);
+        EXPECT_TRUE(KelvoTest::AnyLogContains(logger,
+                                              "Attempting to read settings into an unsupported HTTP retry after response (500)"));
+    }
+
     TEST(TEConnectionUtilsTest, SamlFlowNames)
     {
         EXPECT_EQ("browser", TEConnectionUtils::SAMLAuthFlowToString(0).GetAsUTF8());

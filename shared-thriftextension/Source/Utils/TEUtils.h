@@ -1,0 +1,184 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <map>
+
+#include <openssl/types.h>
+
+#include "Support/kelvo_wstring.h"
+
+namespace apache::thrift::transport
+{
+    class TTransportException;
+    class TETSSLException;
+}
+
+namespace Kelvo::Support
+{
+    class ILogger;
+    class SharedLibrary;
+}
+
+namespace Kelvo::DriverSupport
+{
+    class IDSKerberosTokenFactory;
+}
+
+namespace Kelvo::ThriftExtension
+{
+    using Support::kelvo_string;
+
+    class TEAutoEVPPKey;
+    class TESettings;
+    struct TERetryAfterSetting;
+
+    /// Owns one OpenSSL digest context.
+    class TEAutoRSASignCtx
+    {
+    public:
+        TEAutoRSASignCtx();
+        virtual ~TEAutoRSASignCtx();
+
+        TEAutoRSASignCtx(const TEAutoRSASignCtx&) = delete;
+        TEAutoRSASignCtx& operator=(const TEAutoRSASignCtx&) = delete;
+
+        EVP_MD_CTX* Get() const noexcept
+        {
+            return m_context;
+        }
+
+    private:
+        EVP_MD_CTX* m_context;
+    };
+
+    /// Helpers shared by the transports, the service client and the sign-in code.
+    class TEUtils
+    {
+    public:
+        /// The soname of the MIT Kerberos GSSAPI library.
+        static constexpr const char* GSSAPI_LIBRARY_NAME = "libgssapi_krb5.so.2";
+
+        // Transport errors ----------------------------------------------------------------
+
+        /// Maps a transport failure to a driver error by the transport mode (0 binary, 1 SASL,
+        /// 2 HTTP); returns when none applies.
+        static void HandleTransportException(
+            const apache::thrift::transport::TTransportException& in_exception,
+            const TESettings& in_settings,
+            std::int32_t in_transportMode);
+
+        static void HandleSaslOrSslMismatch(
+            const apache::thrift::transport::TTransportException& in_exception,
+            bool in_isSaslUsed,
+            const TESettings& in_settings);
+
+        static void HandleSSLTransportException(
+            const apache::thrift::transport::TETSSLException& in_exception,
+            bool in_isSaslUsed);
+
+        /// Raises "TESaslError" (28000) with the SASL failure's text.
+        [[noreturn]] static void ThrowSaslError(const std::exception& in_exception);
+
+        /// Raises TETSSLException with the message and, when error-message standardization is
+        /// on, the driver-support error of the key as its detail.
+        [[noreturn]] static void ThrowSSLException(
+            const kelvo_string& in_message,
+            const kelvo_string& in_messageKey,
+            const TESettings& in_settings);
+
+        // Text ----------------------------------------------------------------------------
+
+        /// Replaces every match of the Perl-style pattern by the literal replacement. An
+        /// invalid pattern raises the regular-expression library's error.
+        static void RegexReplace(
+            const char* in_pattern,
+            const char* in_replacement,
+            kelvo_string& io_text,
+            Support::ILogger* in_logger);
+
+        /// Drops a qualifier named by the pattern fragment (such as the temporary schema)
+        /// from the query, outside single-quoted literals.
+        static void RemoveCatalogOrTempSchemaFromQueryString(
+            const kelvo_string& in_nameFragment,
+            kelvo_string& io_query,
+            bool in_removeMiddle,
+            Support::ILogger* in_logger);
+
+        static void RemoveCatalogOrTempSchemaFromQueryStringInternal(
+            const kelvo_string& in_nameFragment,
+            kelvo_string& io_query,
+            bool in_removeMiddle,
+            Support::ILogger* in_logger);
+
+        /// The host for the Kerberos service principal, in lower case: the host itself when
+        /// the configured FQDN is "_HOST".
+        static kelvo_string DeriveKerberosHostFQDN(
+            const kelvo_string& in_host,
+            const kelvo_string& in_configuredFqdn,
+            Support::ILogger* in_logger);
+
+        static kelvo_string GetFileNameWithoutExtension(const kelvo_string& in_path);
+
+        /// "+" and "%XX" (upper-case hexadecimal) decoded; the URL never reaches the log.
+        static kelvo_string UrlDecode(const kelvo_string& in_encoded, Support::ILogger* in_logger);
+
+        static bool GetCookieAttribute(
+            const kelvo_string& in_cookie,
+            const kelvo_string& in_attribute,
+            kelvo_string& out_value);
+
+        static bool GetCookieAttributeAsInt64(
+            const kelvo_string& in_cookie,
+            const kelvo_string& in_attribute,
+            std::int64_t& out_value);
+
+        // Encoding, digests, signatures, tokens ---------------------------------------------
+
+        static void Base64Encode(const std::uint8_t* in_bytes, std::size_t in_length, kelvo_string& out_text);
+
+        /// Replaces a non-empty text by its Base64 encoding.
+        static void Base64EncodeString(kelvo_string& io_text);
+
+        static kelvo_string GetSHA256Base64Digest(const kelvo_string& in_text);
+
+        static void GetBase64KerberosToken(DriverSupport::IDSKerberosTokenFactory& in_factory, kelvo_string& out_token);
+
+        /// The Base64 RSA-SHA256 (PKCS #1 v1.5) signature of the text; failures raise
+        /// "TERSASignatureError".
+        static void SignRSASHA256(const TEAutoEVPPKey& in_key, const kelvo_string& in_text, kelvo_string& out_signature);
+
+        /// True when the token's "exp" lies less than 30 seconds ahead (or has passed).
+        static bool IsJWTExpired(const kelvo_string& in_token);
+
+        static std::int64_t GetJWTExpirationMs(const kelvo_string& in_token);
+
+        /// The "exp" claim, in seconds since 1970, read without verifying the token. A token
+        /// without a payload part raises "TEInvalidJWTFormatError", an "exp" that is not an
+        /// integer "TEInvalidJWTExpirationError".
+        static std::int64_t GetJWTExpirationTime(const kelvo_string& in_token);
+
+        /// The current time as an HTTP date, with English names whatever the locale.
+        static kelvo_string GetCurrentHttpDate();
+
+        /// The HTTP date of a time (seconds since 1970).
+        static kelvo_string FormatHttpDate(std::int64_t in_secondsSinceEpoch);
+
+        static kelvo_string GetOpenSSLErrorString();
+
+        // State ---------------------------------------------------------------------------
+
+        static void ResetHttpRetryStates(std::map<std::int32_t, TERetryAfterSetting>& io_retryAfterSettings);
+
+        /// Loads the MIT Kerberos GSSAPI library once per process; whether it is loaded.
+        static bool IsMITKerberosInstalled();
+
+        /// The loaded GSSAPI library, null when it could not be loaded.
+        static Support::SharedLibrary* GetMITKerberosLibrary();
+
+        /// Sends the Thrift runtime's own diagnostics to the driver log at DEBUG instead of
+        /// the standard error stream; once per process.
+        static void DisableThriftGlobalOutput();
+    };
+}

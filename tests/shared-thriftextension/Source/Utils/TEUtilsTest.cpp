@@ -1,0 +1,398 @@
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <thrift/TOutput.h>
+#include <thrift/transport/TTransportException.h>
+
+#include "DSI/ConnectionTestSupport.h"
+#include "DSI/DSIMessageSource.h"
+#include "DSI/DSITestSupport.h"
+#include "Support/RecordingLogger.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
+#include "shared-thriftextension/Source/Utils/TESignInResponses.h"
+#include "shared-thriftextension/Source/Utils/TETSSLException.h"
+#include "shared-thriftextension/Source/Utils/TEUtils.h"
+#include "shared-thriftextension/Source/thrift/TEError.h"
+#include "shared-thriftextension/Source/thrift/TESettings.h"
+#include "shared-thriftextension/TETestSupport.h"
+
+namespace
+{
+    using namespace Kelvo::ThriftExtension;
+    using apache::thrift::transport::TETSSLException;
+    using apache::thrift::transport::TTransportException;
+    using KelvoTest::CaptureFailure;
+
+    std::string Base64Of(const std::string& in_text)
+    {
+        std::string out;
+        TEUtils::Base64Encode(reinterpret_cast<const std::uint8_t*>(in_text.data()), in_text.size(), out);
+        return out;
+    }
+
+    TEST(TEUtilsTest, Base64PadsToFourCharacters)
+    {
+        EXPECT_EQ("", Base64Of(""));
+        EXPECT_EQ("YQ==", Base64Of("a"));
+        EXPECT_EQ("YWI=", Base64Of("ab"));
+        EXPECT_EQ("YWJj", Base64Of("abc"));
+        std::string text = "user:pass";
+        TEUtils::Base64EncodeString(text);
+        EXPECT_EQ("dXNlcjpwYXNz", text);
+        EXPECT_EQ("LPJNul+wow4m6DsqxbninhsWHlwfp0JecwQzYpOLmCQ=", TEUtils::GetSHA256Base64Digest("hello"));
+    }
+
+    TEST(TEUtilsTest, SignatureVerifiesWithThePublicKey)
+    {
+        EVP_PKEY* key = EVP_RSA_gen(2048);
+        ASSERT_NE(nullptr, key);
+        Kelvo::Support::SharedPtr<TEAutoEVPPKey> owned(new TEAutoEVPPKey(key));
+        const std::string text = "(request-target): post /20160918/instances\nhost: example";
+        std::string signature;
+        TEUtils::SignRSASHA256(*owned, text, signature);
+        std::vector<std::uint8_t> bytes;
+        Kelvo::DriverSupport::DSCryptoUtils::Base64Decode(signature, bytes);
+        ASSERT_EQ(257u, bytes.size());  // 256 signature bytes and the decoder's zero byte
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        ASSERT_EQ(1, EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key));
+        EXPECT_EQ(1, EVP_DigestVerify(context, bytes.data(), 256, reinterpret_cast<const unsigned char*>(text.data()),
+                                      text.size()));
+        EXPECT_NE(1, EVP_DigestVerify(context, bytes.data(), 256, reinterpret_cast<const unsigned char*>("other"), 5));
+        EVP_MD_CTX_free(context);
+
+        // A key that cannot sign.
+        EVP_PKEY* empty = EVP_PKEY_new();
+        Kelvo::Support::SharedPtr<TEAutoEVPPKey> unusable(new TEAutoEVPPKey(empty));
+        EXPECT_EQ("TERSASignatureError", CaptureFailure([&] { TEUtils::SignRSASHA256(*unusable, text, signature); }).m_keyOrText);
+    }
+
+    std::string Base64Url(const std::string& in_text)
+    {
+        std::string encoded = Base64Of(in_text);
+        std::replace(encoded.begin(), encoded.end(), '+', '-');
+        std::replace(encoded.begin(), encoded.end(), '/', '_');
+        encoded.erase(encoded.find_last_not_of('=') + 1);
+        return encoded;
+    }
+
+    std::string Token(const std::string& in_payload)
+    {
+        return Base64Url("{\"alg\":\"RS256\"}") + "." + Base64Url(in_payload) + ".c2ln";
+    }
+
+    TEST(TEUtilsTest, TokenExpiryHasAThirtySecondMargin)
+    {
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+        EXPECT_TRUE(TEUtils::IsJWTExpired(Token("{\"exp\":" + std::to_string(now + 20) + "}")));
+        EXPECT_FALSE(TEUtils::IsJWTExpired(Token("{\"exp\":" + std::to_string(now + 40) + "}")));
+        EXPECT_EQ(1700000000, TEUtils::GetJWTExpirationTime(Token("{\"sub\":\"x\",\"exp\":1700000000}")));
+        EXPECT_EQ(1700000000000, TEUtils::GetJWTExpirationMs(Token("{\"exp\":1700000000}")));
+    }
+
+    TEST(TEUtilsTest, BadTokensRaise)
+    {
+        struct Case
+        {
+            std::string m_token;
+            std::string m_key;
+        };
+        for (const Case& c : std::vector<Case>{{"", "TEInvalidJWTFormatError"},
+                                               {"onlyonepart", "TEInvalidJWTFormatError"},
+                                               {Token("{\"exp\":1.5}"), "TEInvalidJWTExpirationError"},
+                                               {Token("{\"exp\":\"1700000000\"}"), "TEInvalidJWTExpirationError"},
+                                               {Token("[1,2]"), "TEInvalidJWTFormatError"},
+                                               {Token("{\"sub\":1}"), "JSONMemberNotFoundError"},
+                                               {Token("{\"exp\":"), "JSONParseError"},
+                                               {"a.b.c", "DSInvalidBase64EncodedStringLenError"},
+                                               {Token("{\"exp\":99999999999999999}"), "TEInvalidJWTExpirationError"}})
+        {
+            const KelvoTest::Failure failure = CaptureFailure([&] { TEUtils::IsJWTExpired(c.m_token); });
+            EXPECT_TRUE(failure.m_thrown) << c.m_token;
+            EXPECT_EQ(c.m_key, failure.m_keyOrText) << c.m_token;
+        }
+    }
+
+    TEST(TEUtilsTest, HttpDateIsEnglishInEveryLocale)
+    {
+        EXPECT_EQ("Thu, 01 Jan 1970 00:00:00 GMT", TEUtils::FormatHttpDate(0));
+        EXPECT_EQ("Tue, 14 Nov 2023 22:13:20 GMT", TEUtils::FormatHttpDate(1700000000));
+        const std::string inC = TEUtils::FormatHttpDate(1709251200);
+        const char* const german = std::setlocale(LC_ALL, "de_DE.UTF-8");
+        const std::string inGerman = TEUtils::FormatHttpDate(1709251200);
+        std::setlocale(LC_ALL, "C");
+        EXPECT_EQ(inC, inGerman) << (nullptr == german ? "German locale not installed" : "");
+        EXPECT_EQ("Fri, 01 Mar 2024 00:00:00 GMT", inC);
+        EXPECT_TRUE(std::regex_match(TEUtils::GetCurrentHttpDate(),
+                                     std::regex("[A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d{2}:\\d{2}:\\d{2} GMT")));
+    }
+
+    TEST(TEUtilsTest, UrlDecode)
+    {
+        struct Case
+        {
+            std::string m_in;
+            std::string m_out;
+            std::string m_warning;
+        };
+        for (const Case& c : std::vector<Case>{
+                 {"a%2Fb", "a/b", ""},
+                 {"a+b%20c", "a b c", ""},
+                 {"a%2fb", "a%2fb", "Invalid characters %2f found at position 1 in url: ***."},
+                 {"code%4", "code%4", "Invalid % found at position 4 in url: ***."},
+                 {"x%", "x%", "Invalid % found at position 1"},
+                 {"ab%00cd", "ab", ""},
+                 {"", "", "The url is empty"}})
+        {
+            KelvoTest::RecordingLogger logger;
+            EXPECT_EQ(c.m_out, TEUtils::UrlDecode(c.m_in, &logger)) << c.m_in;
+            if (!c.m_warning.empty())
+            {
+                EXPECT_TRUE(KelvoTest::AnyLogContains(logger, c.m_warning)) << c.m_in;
+            }
+            if (c.m_in.size() > 3)
+            {
+                EXPECT_FALSE(KelvoTest::AnyLogContains(logger, c.m_in)) << "the URL reached the log";
+            }
+        }
+    }
+
+    TEST(TEUtilsTest, TempSchemaRemoval)
+    {
+        const std::string temp = "#[Tt][Ee][Mm][Pp]";
+        struct Case
+        {
+            std::string m_in;
+            std::string m_out;
+        };
+        for (const Case& c : std::vector<Case>{
+                 {"SELECT * FROM #temp.t", "SELECT * FROM t"},
+                 {"SELECT * FROM `#TEMP`.t", "SELECT * FROM t"},
+                 {"SELECT * FROM \"#temp\".t", "SELECT * FROM t"},
+                 {"SELECT * FROM [#Temp].t", "SELECT * FROM t"},
+                 {"SELECT * FROM (#temp.t)", "SELECT * FROM  (t)"},
+                 {"SELECT * FROM cat.#temp.t", "SELECT * FROM cat.t"},
+                 {"SELECT ' #temp.t' FROM #temp.t", "SELECT ' #temp.t' FROM t"},
+                 {"SELECT 'it\\'s #temp.x' FROM #temp.t", "SELECT 'it\\'s #temp.x' FROM t"},
+                 {"SELECT 'open #temp.t", "SELECT 'open #temp.t"},
+                 {"", ""}})
+        {
+            std::string query = c.m_in;
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(temp, query, true, nullptr);
+            EXPECT_EQ(c.m_out, query) << c.m_in;
+        }
+
+        std::string big = "SELECT '" + std::string(1 << 20, 'x') + "' FROM #temp.t -- " + std::string(30000, 'c');
+        TEUtils::RemoveCatalogOrTempSchemaFromQueryString(temp, big, true, nullptr);
+        EXPECT_EQ(std::string::npos, big.find("#temp"));
+        EXPECT_EQ(8u + (1u << 20), big.find("' FROM t -- "));
+    }
+
+    TEST(TEUtilsTest, SmallTextHelpers)
+    {
+        EXPECT_EQ("node7", TEUtils::DeriveKerberosHostFQDN("Node7", "_HOST", nullptr));
+        EXPECT_EQ("_host", TEUtils::DeriveKerberosHostFQDN("Node7", "_host", nullptr));
+        EXPECT_EQ("kdc.example", TEUtils::DeriveKerberosHostFQDN("Node7", "KDC.Example", nullptr));
+        EXPECT_EQ("report.tool", TEUtils::GetFileNameWithoutExtension("/opt/bin/report.tool.exe"));
+        EXPECT_EQ("report", TEUtils::GetFileNameWithoutExtension("C:\\apps\\report"));
+        EXPECT_EQ("", TEUtils::GetFileNameWithoutExtension("/opt/bin/"));
+
+        std::int64_t maxAge = 0;
+        EXPECT_TRUE(TEUtils::GetCookieAttributeAsInt64("s=1; Max-Age=3600; Path=/", "max-age", maxAge));
+        EXPECT_EQ(3600, maxAge);
+        std::string path;
+        EXPECT_TRUE(TEUtils::GetCookieAttribute("s=1; Max-Age=3600; Path=/x", "path", path));
+        EXPECT_EQ("/x", path);
+        EXPECT_FALSE(TEUtils::GetCookieAttributeAsInt64("s=1; Max-Age=soon", "Max-Age", maxAge));
+        EXPECT_FALSE(TEUtils::GetCookieAttribute("s=1", "Domain", path));
+
+        std::map<std::int32_t, TERetryAfterSetting> states = TEHTTPSettings().m_retryAfterSettings;
+        states.at(429).m_isCurrentResponse = true;
+        states.at(429).m_retryAfterValue = 5;
+        states.at(503).m_elapsedTime = 60;
+        TEUtils::ResetHttpRetryStates(states);
+        for (const auto& entry : states)
+        {
+            EXPECT_FALSE(entry.second.m_isCurrentResponse);
+            EXPECT_EQ(-1, entry.second.m_retryAfterValue);
+            EXPECT_EQ(0u, entry.second.m_elapsedTime);
+        }
+    }
+
+    TEST(TEUtilsTest, TransportExceptionMapping)
+    {
+        struct Case
+        {
+            TTransportException::TTransportExceptionType m_type;
+            std::string m_text;
+            int m_mode;
+            bool m_ssl;
+            bool m_standardize;
+            std::string m_key;  // empty: the handler returns
+        };
+        const auto timedOut = TTransportException::TIMED_OUT;
+        const auto other = TTransportException::END_OF_FILE;
+        for (const Case& c : std::vector<Case>{
+                 {timedOut, "t", 2, false, false, "TEHTTPClientToNonHTTPServer"},
+                 {timedOut, "t", 1, false, false, "TESASLClientToNOSASLServer"},
+                 {timedOut, "t", 0, false, false, "TEBinaryClientToNonBinaryServer"},
+                 {other, "Default TException.", 2, true, false, ""},
+                 {other, "Default TException.", 2, false, false, "TENonSSLCxnToSSLServerError"},
+                 {other, "broken", 2, false, false, "TEHTTPClientDetailedException"},
+                 {other, "eof", 0, false, false, "TENonSSLCxnToSSLServerError"},
+                 {other, "eof", 0, false, true, "DSCurlRecvError"},
+                 {other, "eof", 1, true, true, "DSWrongServerError"},
+                 {other, "eof", 1, true, false, ""}})
+        {
+            TESettings settings;
+            settings.m_sslSettings.m_enableSSL = c.m_ssl;
+            settings.m_sslSettings.m_enableErrorMessageStandardization = c.m_standardize;
+            const TTransportException exception(c.m_type, c.m_text);
+            const KelvoTest::Failure failure =
+                CaptureFailure([&] { TEUtils::HandleTransportException(exception, settings, c.m_mode); });
+            EXPECT_EQ(c.m_key, failure.m_keyOrText) << c.m_text << " mode " << c.m_mode;
+        }
+
+        struct SslCase
+        {
+            std::string m_text;
+            bool m_sasl;
+            std::string m_key;
+        };
+        for (const SslCase& c : std::vector<SslCase>{
+                 {"SSL_read: x", true, "TESASLClientToNOSASLServer"},
+                 {"SSL_read: x", false, "TENOSASLClientToSASLServer"},
+                 {"SSL_connect: errno = 104", false, "TESSLCxnToNonSSLServerError"},
+                 {"SSL_connect: Resource temporarily unavailable", false, "TESSLCxnToNonSSLServerError"},
+                 {"SSL_connect: Resource temporarily unavailable now", false, ""},
+                 {"", false, ""}})
+        {
+            const TETSSLException exception(c.m_text);
+            EXPECT_EQ(c.m_key, CaptureFailure([&] { TEUtils::HandleSSLTransportException(exception, c.m_sasl); }).m_keyOrText)
+                << c.m_text;
+        }
+        EXPECT_STREQ("TETSSLException", TETSSLException("").what());
+
+        TESettings standardized;
+        try
+        {
+            TEUtils::ThrowSSLException("handshake failed", "DSSslErrorMessage", standardized);
+            FAIL() << "no exception";
+        }
+        catch (const TETSSLException& exception)
+        {
+            EXPECT_STREQ("handshake failed", exception.what());
+            ASSERT_NE(nullptr, exception.GetDetail());
+            EXPECT_EQ("DSSslErrorMessage",
+                      CaptureFailure([&] { TEUtils::HandleSSLTransportException(exception, false); }).m_keyOrText);
+        }
+        const KelvoTest::Failure sasl = CaptureFailure([] { TEUtils::ThrowSaslError(std::runtime_error("bad mech")); });
+        EXPECT_EQ("TESaslError", sasl.m_keyOrText);
+        EXPECT_EQ(Kelvo::Support::DIAG_INVALID_AUTH_SPEC, sasl.m_state);
+    }
+
+    TEST(TEUtilsTest, SignInReplyTexts)
+    {
+        const std::string& saml = SamlFailureHttpResponse();
+        EXPECT_EQ(300u, saml.size());
+        const std::size_t bodyAt = saml.find("\r\n\r\n") + 4;
+        EXPECT_EQ(201u, saml.size() - bodyAt);
+        EXPECT_NE(std::string::npos, saml.find("\r\nContent-Length: 201\r\n"));
+        EXPECT_EQ(0u, saml.rfind("HTTP/1.1 200 OK\r\nConnection: close\r\n", 0));
+        EXPECT_EQ(saml.size() - 7, saml.rfind("</html>"));
+
+        const std::string& empty = EmptyOkHttpResponse();
+        EXPECT_EQ(78u, empty.size());
+        EXPECT_EQ(0u, empty.rfind("HTTP/1.1 200 OK\r\n", 0));
+        EXPECT_EQ(empty.size() - 21, empty.find("Content-Length: 0\r\n\r\n"));
+        EXPECT_EQ(std::string::npos, empty.find("Connection"));
+    }
+
+    TEST(TEUtilsTest, ThriftDiagnosticsGoToTheDriverLog)
+    {
+        KelvoTest::RecordingLogger logger(Kelvo::Support::LOG_DEBUG);
+        const KelvoTest::ScopedSink sink(logger);
+        TEUtils::DisableThriftGlobalOutput();
+        TEUtils::DisableThriftGlobalOutput();
+        testing::internal::CaptureStderr();
+        apache::thrift::GlobalOutput.printf("probe %d", 7);
+        const std::string errorOutput = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string::npos, errorOutput.find("probe 7"));
+        EXPECT_TRUE(KelvoTest::AnyLogContains(logger, "Thrift: probe 7"));
+    }
+
+    TEST(TEUtilsTest, KerberosLibraryIsLoadedOnce)
+    {
+        const bool installed = TEUtils::IsMITKerberosInstalled();
+        EXPECT_EQ(installed, TEUtils::IsMITKerberosInstalled());
+        EXPECT_EQ(installed, nullptr != TEUtils::GetMITKerberosLibrary());
+    }
+
+    std::string ReadSource(const std::filesystem::path& in_path)
+    {
+        std::ifstream stream(in_path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    }
+
+    /// Every message key the Thrift-extension sources raise has an English text in the
+    /// message file of its component.
+    TEST(TEUtilsTest, EveryRaisedKeyHasAnEnglishText)
+    {
+        std::set<std::string> teKeys;
+        std::set<std::string> dsKeys;
+        const std::regex teRaise(R"(u\"((TE|JSONParse)[A-Za-z]+)\")");
+        const std::regex dsRaise(R"(ThrowDSError\([^u]*u\"([A-Za-z]+)\"(?: : u\"([A-Za-z]+)\")?)");
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::filesystem::path(KELVO_SOURCE_DIR) / "shared-thriftextension"))
+        {
+            if (".cpp" != entry.path().extension())
+            {
+                continue;
+            }
+            const std::string text = ReadSource(entry.path());
+            for (std::sregex_iterator it(text.begin(), text.end(), teRaise), end; it != end; ++it)
+            {
+                teKeys.insert((*it)[1]);
+            }
+            for (std::sregex_iterator it(text.begin(), text.end(), dsRaise), end; it != end; ++it)
+            {
+                dsKeys.insert((*it)[1]);
+                if ((*it)[2].matched)
+                {
+                    dsKeys.insert((*it)[2]);
+                }
+            }
+        }
+        ASSERT_GT(teKeys.size(), 15u);
+        EXPECT_TRUE(dsKeys.count("DSCurlRecvError"));
+        EXPECT_TRUE(dsKeys.count("JSONMemberNotFoundError"));
+
+        const auto check = [](const std::string& in_folder, const char* in_file, std::int32_t in_component,
+                              const std::set<std::string>& in_keys) {
+            KelvoTest::ScopedDriverSettings settings(
+                {{"ERRORMESSAGESPATH", (std::filesystem::path(KELVO_SOURCE_DIR) / in_folder / "Resources" / "Messages").string() + "/"}});
+            Kelvo::Support::SharedPtr<Kelvo::DSI::DSIMessageSource> source(new Kelvo::DSI::DSIMessageSource(false));
+            source->RegisterMessages(in_file, in_component);
+            for (const std::string& key : in_keys)
+            {
+                Kelvo::Support::kelvo_wstring text;
+                std::int32_t nativeError = -1;
+                source->LoadMessage("en-US", Kelvo::Support::kelvo_wstring::CreateFromUTF8(key), in_component,
+                                    {Kelvo::Support::kelvo_wstring(u"first"), Kelvo::Support::kelvo_wstring(u"second")},
+                                    text, nativeError);
+                EXPECT_GT(nativeError, 0) << key << ": " << text.GetAsUTF8();
+                EXPECT_EQ(std::string::npos, text.GetAsUTF8().find('%')) << key << ": " << text.GetAsUTF8();
+            }
+        };
+        check("shared-thriftextension", "ThriftExtensionMessages", TE_ERROR, teKeys);
+        check("shared-driversupport", "DSMessages", 110, dsKeys);
+    }
+}

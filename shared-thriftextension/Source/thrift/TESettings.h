@@ -14,7 +14,7 @@
 #include "Support/UnsafeSharedObject.h"
 #include "Support/kelvo_wstring.h"
 #include "shared-driversupport/Source/Core/DSSSLSettings.h"
-#include "shared-thriftextension/Source/thrift/OAuthSettings.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettings.h"
 #include "shared-thriftextension/Source/thrift/TEHttpApiRetryEmulationTestSettings.h"
 
 namespace Kelvo::Support

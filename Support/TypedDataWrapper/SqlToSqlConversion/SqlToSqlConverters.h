@@ -119,10 +119,13 @@ namespace Kelvo::Support
             {
                 return SqlToSqlSupport::OutOfRange(SqlToSqlSupport::KIND_NOT_GIVEN);
             }
-            // max + 1 is a power of two, exact in double; min is exact too.
+            // max + 1 is a power of two, exact in double, and so is min; max itself is exact
+            // up to 32 bits and rounds up to max + 1 for 64 bits, so the two tests together
+            // compare exactly.
             constexpr double above = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+            constexpr double largest = static_cast<double>(std::numeric_limits<T>::max());
             constexpr double lowest = static_cast<double>(std::numeric_limits<T>::min());
-            if (x >= above)
+            if ((x >= above) || (x > largest))
             {
                 return SqlToSqlSupport::OutOfRange(SqlToSqlSupport::KIND_ABOVE);
             }

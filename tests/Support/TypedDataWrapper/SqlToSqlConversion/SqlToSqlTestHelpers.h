@@ -4,6 +4,7 @@
 // short text ("22003/0", "01S07/1", "22018", "01004"; empty when clean), shared by the SQL to
 // SQL conversion tests.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -34,6 +35,37 @@ namespace Kelvo::Support::SqlToSqlTest
         {
             return *m_data;
         }
+    };
+
+    /// A text or binary holder whose buffer cannot grow past its capacity: SetLength keeps
+    /// the smaller of the asked length and the capacity.
+    class CappedHolder : public SqlData
+    {
+    public:
+        CappedHolder(SqlTypeMetadata* in_metadata, std::uint32_t in_capacity) :
+            SqlData(in_metadata, 0), m_bytes(in_capacity + 1u, '\xEE'), m_capacity(in_capacity)
+        {
+        }
+
+        void* GetBuffer() override
+        {
+            return m_bytes.data();
+        }
+
+        void SetLength(std::uint32_t in_length) override
+        {
+            StoreLength(std::min(in_length, m_capacity));
+        }
+
+        /// The byte after the capacity, never to be written.
+        char Guard() const
+        {
+            return m_bytes[m_capacity];
+        }
+
+    private:
+        std::string m_bytes;
+        std::uint32_t m_capacity;
     };
 
     inline bool IsUnsignedIndex(int in_tdw)

@@ -17,6 +17,7 @@ namespace Kelvo::Support
     {
         using SqlToSqlTest::Holder;
         using SqlToSqlTest::Make;
+        using SqlToSqlTest::SetExact;
         using Wide = __int128;
 
         /// Stores an integer in the representation of the holder's integer type.
@@ -63,10 +64,6 @@ namespace Kelvo::Support
             return negative ? "-" + digits : digits;
         }
 
-        void SetExact(Holder& io_holder, const std::string& in_text)
-        {
-            SqlToSqlTest::SetValue(io_holder, TDWExactNumericType(in_text.data(), in_text.size(), true));
-        }
 
         std::string ExactOf(const Holder& in_holder)
         {

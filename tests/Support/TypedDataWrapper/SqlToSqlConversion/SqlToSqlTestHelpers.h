@@ -20,6 +20,7 @@
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "../TDWTestHelpers.h"
 #include "../ValueTestHelpers.h"
@@ -118,6 +119,11 @@ namespace Kelvo::Support::SqlToSqlTest
     void SetValue(Holder& io_holder, const T& in_value)
     {
         SetBytes(io_holder, &in_value, sizeof(T));
+    }
+
+    inline void SetExact(Holder& io_holder, const std::string& in_text)
+    {
+        SetValue(io_holder, TDWExactNumericType(in_text.data(), in_text.size(), true));
     }
 
     /// Narrow text as it stands, wide text as UTF-16 code units (ASCII and Latin-1 only).

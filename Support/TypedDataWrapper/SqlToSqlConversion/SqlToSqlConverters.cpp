@@ -33,12 +33,19 @@ namespace Kelvo::Support
         {
             return nullptr;
         }
-        TDWExactNumericType value = SqlToSqlSupport::Load<TDWExactNumericType>(in_source);
-        std::unique_ptr<ConversionResult> result = SqlToSqlSupport::FitExactToTarget(value, *in_target.GetMetadata());
-        if (!result || (CONV_NUMERIC_OUT_OF_RANGE != result->GetConversionState()))
-        {
-            SqlToSqlSupport::Store(in_target, value);
-        }
-        return result;
+        return SqlToSqlSupport::StoreFitted(SqlToSqlSupport::Load<TDWExactNumericType>(in_source), in_target);
+    }
+
+    std::unique_ptr<ConversionResult> VEKExactNumToVEKExactNumCvt::ConvertNumeric(
+        const TDWExactNumericType* in_sourceData,
+        TDWExactNumericType* io_targetData,
+        const SqlTypeMetadata* in_targetMeta)
+    {
+        KELVO_ASSERT(in_sourceData);
+        KELVO_ASSERT(io_targetData);
+        KELVO_ASSERT(in_targetMeta);
+        KELVO_ASSERT(in_targetMeta->IsExactNumericType());
+        *io_targetData = *in_sourceData;
+        return SqlToSqlSupport::FitExactToTarget(*io_targetData, *in_targetMeta);
     }
 }

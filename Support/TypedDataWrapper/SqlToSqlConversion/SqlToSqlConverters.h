@@ -162,22 +162,13 @@ namespace Kelvo::Support
             const S value = SqlToSqlSupport::Load<S>(in_source);
             if constexpr (std::is_floating_point_v<S>)
             {
-                if (!std::isfinite(value))
-                {
-                    return SqlToSqlSupport::OutOfRange(
-                        std::isnan(value) ? SqlToSqlSupport::KIND_NOT_GIVEN
-                                          : (value < 0 ? SqlToSqlSupport::KIND_BELOW : SqlToSqlSupport::KIND_ABOVE));
-                }
+                return SqlToSqlSupport::ApproxNumToNumeric(value, in_target);
             }
-            using Held = std::conditional_t<std::is_floating_point_v<S>, S,
-                std::conditional_t<std::is_signed_v<S>, std::int64_t, std::uint64_t>>;
-            TDWExactNumericType exact(static_cast<Held>(value));
-            std::unique_ptr<ConversionResult> result = SqlToSqlSupport::FitExactToTarget(exact, *in_target.GetMetadata());
-            if (!result || (CONV_NUMERIC_OUT_OF_RANGE != result->GetConversionState()))
+            else
             {
-                SqlToSqlSupport::Store(in_target, exact);
+                using Held = std::conditional_t<std::is_signed_v<S>, std::int64_t, std::uint64_t>;
+                return SqlToSqlSupport::StoreFitted(TDWExactNumericType(static_cast<Held>(value)), in_target);
             }
-            return result;
         }
     };
 
@@ -229,6 +220,13 @@ namespace Kelvo::Support
     {
     public:
         std::unique_ptr<ConversionResult> Convert(SqlData& in_source, SqlData& in_target) override;
+
+        /// The target value becomes the source value brought to the metadata's scale and
+        /// checked against its precision (shared with the text sources).
+        static std::unique_ptr<ConversionResult> ConvertNumeric(
+            const TDWExactNumericType* in_sourceData,
+            TDWExactNumericType* io_targetData,
+            const SqlTypeMetadata* in_targetMeta);
     };
 
     // Bits ------------------------------------------------------------------------------
@@ -263,13 +261,7 @@ namespace Kelvo::Support
             }
             else if constexpr (std::is_same_v<T, TDWExactNumericType>)
             {
-                TDWExactNumericType exact(static_cast<std::int32_t>(bit));
-                std::unique_ptr<ConversionResult> result = SqlToSqlSupport::FitExactToTarget(exact, *in_target.GetMetadata());
-                if (!result)
-                {
-                    SqlToSqlSupport::Store(in_target, exact);
-                }
-                return result;
+                return SqlToSqlSupport::StoreFitted(TDWExactNumericType(static_cast<std::int32_t>(bit)), in_target);
             }
             else
             {
@@ -389,7 +381,7 @@ namespace Kelvo::Support
         {
             KELVO_ASSERT(TDW_SQL_BIT == io_target.GetMetadata()->GetTDWType());
             std::uint8_t bit = 0;
-            std::unique_ptr<ConversionResult> result = SqlToSqlSupport::TextToBit(in_text, in_length, bit);
+            std::unique_ptr<ConversionResult> result = SqlToSqlSupport::StringToBit(in_text, in_length, bit);
             if (!result || (CONV_FRACTIONAL_TRUNCATION == result->GetConversionState()))
             {
                 SqlToSqlSupport::Store(io_target, bit);
@@ -466,7 +458,7 @@ namespace Kelvo::Support
         {
             KELVO_ASSERT(io_target.GetMetadata()->IsApproximateNumericType());
             T value{};
-            std::unique_ptr<ConversionResult> result = SqlToSqlSupport::TextToApprox(in_text, in_length, std::is_same_v<T, double>, &value);
+            std::unique_ptr<ConversionResult> result = SqlToSqlSupport::StringToApproxNum(in_text, in_length, std::is_same_v<T, double>, &value);
             if (!result)
             {
                 SqlToSqlSupport::Store(io_target, value);

@@ -71,6 +71,43 @@ namespace Kelvo::Support::SqlToSqlSupport
         return pending;
     }
 
+    Result StoreFitted(TDWExactNumericType in_value, SqlData& io_target)
+    {
+        Result result = FitExactToTarget(in_value, *io_target.GetMetadata());
+        if (!result || (CONV_NUMERIC_OUT_OF_RANGE != result->GetConversionState()))
+        {
+            Store(io_target, in_value);
+        }
+        return result;
+    }
+
+    namespace
+    {
+        template <typename T>
+        Result ApproxIntoNumeric(T in_value, SqlData& io_target)
+        {
+            if (std::isnan(in_value))
+            {
+                return OutOfRange(KIND_NOT_GIVEN);
+            }
+            if (std::isinf(in_value))
+            {
+                return OutOfRangeBySign(in_value < 0);
+            }
+            return StoreFitted(TDWExactNumericType(in_value), io_target);
+        }
+    }
+
+    Result ApproxNumToNumeric(float in_value, SqlData& io_target)
+    {
+        return ApproxIntoNumeric(in_value, io_target);
+    }
+
+    Result ApproxNumToNumeric(double in_value, SqlData& io_target)
+    {
+        return ApproxIntoNumeric(in_value, io_target);
+    }
+
     std::uint32_t CodeUnitSize(EncodingType in_encoding)
     {
         return EncodingInfo::GetNumBytesInCodeUnit(in_encoding);
@@ -184,14 +221,14 @@ namespace Kelvo::Support::SqlToSqlSupport
         return result;
     }
 
-    Result TextToBit(const char* in_text, std::size_t in_length, std::uint8_t& out_value)
+    Result StringToBit(const char* in_text, std::size_t in_length, std::uint8_t& out_value)
     {
         ConversionResultHolder holder;
         CharToOtherTypesConversion::ConvertToBit(in_text, ClampLength(in_length), out_value, holder);
         return holder.TakeResult();
     }
 
-    Result TextToApprox(const char* in_text, std::size_t in_length, bool in_isDouble, void* out_value)
+    Result StringToApproxNum(const char* in_text, std::size_t in_length, bool in_isDouble, void* out_value)
     {
         ConversionResultHolder holder;
         CharToOtherTypesConversion::ConvertToApproxNumeric(in_text, ClampLength(in_length), out_value, holder, in_isDouble);
@@ -207,12 +244,7 @@ namespace Kelvo::Support::SqlToSqlSupport
             Result posted = holder.TakeResult();
             return posted ? std::move(posted) : ConversionResult::MAKE_NEW_INVALID_CHAR_VAL_FOR_CAST();
         }
-        Result result = FitExactToTarget(value, *io_target.GetMetadata());
-        if (!result || (CONV_NUMERIC_OUT_OF_RANGE != result->GetConversionState()))
-        {
-            Store(io_target, value);
-        }
-        return result;
+        return StoreFitted(value, io_target);
     }
 
     bool SourceAscii(const SqlData& in_source, bool in_wide, std::unique_ptr<char[]>& out_holder, const char*& out_text, std::size_t& out_length)

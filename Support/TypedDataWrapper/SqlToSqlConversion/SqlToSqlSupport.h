@@ -67,6 +67,15 @@ namespace Kelvo::Support
         /// NUMERIC and DECIMAL alike (numeric value out of range).
         Result FitExactToTarget(TDWExactNumericType& io_value, const SqlTypeMetadata& in_targetMeta);
 
+        /// Fits the exact value to the target's precision and scale and stores it unless it
+        /// is out of range.
+        Result StoreFitted(TDWExactNumericType in_value, SqlData& io_target);
+
+        /// A float or double into a NUMERIC or DECIMAL target (a float keeps at most 9
+        /// significant digits, a double 17); NaN and infinities are out of range.
+        Result ApproxNumToNumeric(float in_value, SqlData& io_target);
+        Result ApproxNumToNumeric(double in_value, SqlData& io_target);
+
         /// Bytes of one code unit of the holder's encoding.
         std::uint32_t CodeUnitSize(EncodingType in_encoding);
 
@@ -89,8 +98,8 @@ namespace Kelvo::Support
         Result ApproxToText(double in_value, std::uint16_t in_precision, SqlData& io_target, bool in_wide);
 
         /// Text to a bit, and to a float or double (special words, blanks, parse errors).
-        Result TextToBit(const char* in_text, std::size_t in_length, std::uint8_t& out_value);
-        Result TextToApprox(const char* in_text, std::size_t in_length, bool in_isDouble, void* out_value);
+        Result StringToBit(const char* in_text, std::size_t in_length, std::uint8_t& out_value);
+        Result StringToApproxNum(const char* in_text, std::size_t in_length, bool in_isDouble, void* out_value);
         Result TextToExact(const char* in_text, std::size_t in_length, SqlData& io_target);
 
         /// Text of the source holder as ASCII: a narrow source as it is, a wide one narrowed

@@ -57,6 +57,8 @@ namespace Kelvo::Support
     public:
         std::unique_ptr<ConversionResult> Convert(SqlData& in_source, SqlData& in_target) override
         {
+            KELVO_ASSERT(in_source.GetMetadata()->IsIntegerType() || in_source.GetMetadata()->IsApproximateNumericType());
+            KELVO_ASSERT(in_target.GetMetadata()->IsIntegerType() || in_target.GetMetadata()->IsApproximateNumericType());
             if (!SqlToSqlNullCopied(in_source, in_target))
             {
                 SqlToSqlSupport::Store(in_target, static_cast<T>(SqlToSqlSupport::Load<S>(in_source)));

@@ -310,14 +310,19 @@ namespace Kelvo::Support::SqlToSqlSupport
         const std::uint32_t unit = in_wide ? CodeUnitSize(io_target.GetMetadata()->GetEncoding()) : 1;
         const std::uint64_t sourceBytes = in_source.GetLength();
         std::uint64_t characters = 2 * sourceBytes;
-        Result result;
         const std::uint64_t wanted = characters * unit;
-        if (wanted <= std::numeric_limits<std::uint32_t>::max())
+        // A text no holder length can express (wide text also passes a 32-bit signed count
+        // to the re-encoder) is refused whole rather than sized with a wrapped length.
+        const std::uint64_t limit = in_wide ? static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                                            : std::numeric_limits<std::uint32_t>::max();
+        if (wanted > limit)
         {
-            io_target.SetLength(static_cast<std::uint32_t>(wanted));
+            return ConversionResult::MAKE_STRING_RIGHT_TRUNCATION_ERROR().Clone();
         }
+        Result result;
+        io_target.SetLength(static_cast<std::uint32_t>(wanted));
         const std::uint64_t room = (nullptr == io_target.GetBuffer()) ? 0 : io_target.GetLength() / unit;
-        if ((wanted > std::numeric_limits<std::uint32_t>::max()) || (room < characters))
+        if (room < characters)
         {
             // The text is cut to whole bytes' digits within the room, one unit left spare.
             characters = (room == 0) ? 0 : ((room - 1) & ~std::uint64_t{1});

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -502,6 +503,33 @@ namespace Kelvo::Support
             EXPECT_EQ(c.m_text, outcome.m_text);
             EXPECT_EQ(c.m_length, outcome.m_length);
             EXPECT_EQ('\xEE', outcome.m_guard);
+        }
+
+        // A source whose text would pass 4 GiB - 1 bytes (2 GiB for wide text) is refused
+        // whole, before a byte is read or a length wraps.
+        class HugeSource : public SqlData
+        {
+        public:
+            HugeSource(SqlTypeMetadata* in_metadata, std::uint32_t in_length) : SqlData(in_metadata, 0)
+            {
+                StoreLength(in_length);
+            }
+
+            void* GetBuffer() override
+            {
+                return nullptr;
+            }
+        };
+        for (const auto& [target, length] : {std::pair{TDW_SQL_VARCHAR, 0x80000000u}, std::pair{TDW_SQL_WVARCHAR, 0x40000000u}})
+        {
+            HugeSource huge(source.m_meta.get(), length);
+            Holder typed = Make(target);
+            const std::unique_ptr<ISqlToSqlConverter> converter = SqlToSqlTest::ConverterFor(source, typed);
+            const std::uint32_t before = typed.m_data->GetLength();
+            const std::unique_ptr<ConversionResult> result = converter->Convert(huge, *typed);
+            ASSERT_NE(nullptr, result);
+            EXPECT_EQ(CONV_STRING_RIGHT_TRUNCATION_ERROR, result->GetConversionState());
+            EXPECT_EQ(before, typed.m_data->GetLength());
         }
 
         Holder empty = Make(TDW_SQL_BINARY);

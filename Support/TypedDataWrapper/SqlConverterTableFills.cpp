@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/SqlConverterFactory.h"
 
 #include "Support/TypedDataWrapper/ConversionFunctors/VekSqlToCConverter.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverterFill.h"
 
 // The standard fills of the three converter tables. Each conversion family writes the cells
 // of the pairs it supports; until a family is part of the driver its table stays empty and
@@ -13,8 +14,9 @@ namespace Kelvo::Support
         FillSqlToCFunctorCells(in_flagsSource, io_firstCell);
     }
 
-    void SqlConverterFactory::FillSqlToSqlTable(IConversionFlagsSource*, SqlToSqlConverterMaker*)
+    void SqlConverterFactory::FillSqlToSqlTable(IConversionFlagsSource* in_flagsSource, SqlToSqlConverterMaker* io_firstCell)
     {
+        FillSqlToSqlNumberCells(in_flagsSource, io_firstCell);
     }
 
     void SqlConverterFactory::FillCToSqlTable(IConversionFlagsSource*, CToSqlConverterMaker*)

@@ -1,0 +1,212 @@
+#pragma once
+
+// Value holders of any SQL type, one converter factory and the outcome of a conversion as a
+// short text ("22003/0", "01S07/1", "22018", "01004"; empty when clean), shared by the SQL to
+// SQL conversion tests.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include "Support/TypedDataWrapper/ConversionResult.h"
+#include "Support/TypedDataWrapper/ISqlToSqlConverter.h"
+#include "Support/TypedDataWrapper/SqlConverterFactory.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TypeConversionInfo.h"
+#include "../TDWTestHelpers.h"
+#include "../ValueTestHelpers.h"
+
+namespace Kelvo::Support::SqlToSqlTest
+{
+    struct Holder
+    {
+        std::unique_ptr<SqlTypeMetadata> m_meta;
+        std::unique_ptr<SqlData> m_data;
+
+        SqlData& operator*() const
+        {
+            return *m_data;
+        }
+    };
+
+    /// A text or binary holder whose buffer cannot grow past its capacity: SetLength keeps
+    /// the smaller of the asked length and the capacity.
+    class CappedHolder : public SqlData
+    {
+    public:
+        CappedHolder(SqlTypeMetadata* in_metadata, std::uint32_t in_capacity) :
+            SqlData(in_metadata, 0), m_bytes(in_capacity + 1u, '\xEE'), m_capacity(in_capacity)
+        {
+        }
+
+        void* GetBuffer() override
+        {
+            return m_bytes.data();
+        }
+
+        void SetLength(std::uint32_t in_length) override
+        {
+            StoreLength(std::min(in_length, m_capacity));
+        }
+
+        /// The byte after the capacity, never to be written.
+        char Guard() const
+        {
+            return m_bytes[m_capacity];
+        }
+
+    private:
+        std::string m_bytes;
+        std::uint32_t m_capacity;
+    };
+
+    inline bool IsUnsignedIndex(int in_tdw)
+    {
+        return (in_tdw >= TDW_SQL_STINYINT) && (in_tdw <= TDW_SQL_UBIGINT) && (1 == (in_tdw - TDW_SQL_STINYINT) % 2);
+    }
+
+    /// A holder of the type index; wide text in UTF-16, precision and scale when given.
+    inline Holder Make(int in_tdw, std::int16_t in_precision = -1, std::int16_t in_scale = -1)
+    {
+        Holder holder;
+        // The type code table answers 0 for the SQL interval indexes: their codes by hand.
+        static constexpr std::int16_t INTERVAL_CODES[] = {
+            SQL_INTERVAL_DAY, SQL_INTERVAL_DAY_TO_HOUR, SQL_INTERVAL_DAY_TO_MINUTE, SQL_INTERVAL_DAY_TO_SECOND,
+            SQL_INTERVAL_HOUR, SQL_INTERVAL_HOUR_TO_MINUTE, SQL_INTERVAL_HOUR_TO_SECOND, SQL_INTERVAL_MINUTE,
+            SQL_INTERVAL_MINUTE_TO_SECOND, SQL_INTERVAL_MONTH, SQL_INTERVAL_SECOND, SQL_INTERVAL_YEAR,
+            SQL_INTERVAL_YEAR_TO_MONTH};
+        const bool isInterval = (in_tdw >= TDW_SQL_INTERVAL_DAY) && (in_tdw <= TDW_SQL_INTERVAL_YEAR_TO_MONTH);
+        holder.m_meta = Testing::MetadataFactory().CreateNewSqlTypeMetadata(
+            isInterval ? INTERVAL_CODES[in_tdw - TDW_SQL_INTERVAL_DAY] : TypeConversionInfo::GetSqlTypeForTDWType(in_tdw),
+            IsUnsignedIndex(in_tdw));
+        EXPECT_EQ(in_tdw, holder.m_meta->GetTDWType());
+        if (holder.m_meta->IsWideCharacterType())
+        {
+            holder.m_meta->SetEncoding(ENC_UTF16_LE);
+        }
+        if (in_precision >= 0)
+        {
+            holder.m_meta->SetPrecision(in_precision);
+        }
+        if (in_scale >= 0)
+        {
+            holder.m_meta->SetScale(in_scale);
+        }
+        holder.m_data = SqlDataFactory().CreateNewSqlData(holder.m_meta.get());
+        return holder;
+    }
+
+    inline void SetBytes(Holder& io_holder, const void* in_bytes, std::size_t in_length)
+    {
+        io_holder.m_data->SetNull(false);
+        io_holder.m_data->SetLength(static_cast<std::uint32_t>(in_length));
+        if (0 != in_length)
+        {
+            std::memcpy(io_holder.m_data->GetBuffer(), in_bytes, in_length);
+        }
+    }
+
+    template <typename T>
+    void SetValue(Holder& io_holder, const T& in_value)
+    {
+        SetBytes(io_holder, &in_value, sizeof(T));
+    }
+
+    inline void SetExact(Holder& io_holder, const std::string& in_text)
+    {
+        SetValue(io_holder, TDWExactNumericType(in_text.data(), in_text.size(), true));
+    }
+
+    /// Narrow text as it stands, wide text as UTF-16 code units (ASCII and Latin-1 only).
+    inline void SetText(Holder& io_holder, const std::string& in_text)
+    {
+        if (!io_holder.m_meta->IsWideCharacterType())
+        {
+            SetBytes(io_holder, in_text.data(), in_text.size());
+            return;
+        }
+        std::u16string wide;
+        for (const char c : in_text)
+        {
+            wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+        }
+        SetBytes(io_holder, wide.data(), wide.size() * 2);
+    }
+
+    /// The holder's text (wide text narrowed unit by unit).
+    inline std::string TextOf(const Holder& in_holder)
+    {
+        const auto* bytes = static_cast<const char*>(in_holder.m_data->GetBuffer());
+        const std::uint32_t length = in_holder.m_data->GetLength();
+        if (!in_holder.m_meta->IsWideCharacterType())
+        {
+            return std::string(bytes, length);
+        }
+        std::string text;
+        for (std::uint32_t i = 0; i + 1 < length; i += 2)
+        {
+            char16_t unit;
+            std::memcpy(&unit, bytes + i, 2);
+            text.push_back(static_cast<char>(unit));
+        }
+        return text;
+    }
+
+    template <typename T>
+    T ValueOf(const Holder& in_holder)
+    {
+        T value;
+        std::memcpy(&value, in_holder.m_data->GetBuffer(), sizeof(T));
+        return value;
+    }
+
+    inline std::string OutcomeOf(const ConversionResult* in_result)
+    {
+        if (nullptr == in_result)
+        {
+            return "";
+        }
+        switch (in_result->GetConversionState())
+        {
+            case CONV_NUMERIC_OUT_OF_RANGE:
+                return "22003/" + std::to_string(in_result->GetOverflowInfo());
+            case CONV_FRACTIONAL_TRUNCATION:
+                return "01S07/" + std::to_string(in_result->GetFractionalTruncationInfo());
+            case CONV_STRING_RIGHT_TRUNCATION:
+                return "01004";
+            case CONV_INVALID_CHAR_VAL_FOR_CAST:
+                return "22018";
+            default:
+                return "state " + std::to_string(in_result->GetConversionState());
+        }
+    }
+
+    /// The standard factory, made once.
+    inline SqlConverterFactory& Factory()
+    {
+        static SqlConverterFactory* factory = new SqlConverterFactory();
+        return *factory;
+    }
+
+    inline std::unique_ptr<ISqlToSqlConverter> ConverterFor(Holder& in_source, Holder& in_target)
+    {
+        static Testing::RecordingWarningListener listener;
+        return Factory().CreateNewSqlToSqlConverter(*in_source, *in_target, &listener);
+    }
+
+    /// Converts once through a new converter of the pair; the outcome text.
+    inline std::string Convert(Holder& in_source, Holder& in_target)
+    {
+        const std::unique_ptr<ConversionResult> result = ConverterFor(in_source, in_target)->Convert(*in_source, *in_target);
+        return OutcomeOf(result.get());
+    }
+}

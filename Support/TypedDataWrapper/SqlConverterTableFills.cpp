@@ -1,5 +1,6 @@
 #include "Support/TypedDataWrapper/SqlConverterFactory.h"
 
+#include "Support/TypedDataWrapper/ConversionFunctors/VekCToSqlConverter.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/VekSqlToCConverter.h"
 
 // The standard fills of the three converter tables. Each conversion family writes the cells
@@ -17,7 +18,8 @@ namespace Kelvo::Support
     {
     }
 
-    void SqlConverterFactory::FillCToSqlTable(IConversionFlagsSource*, CToSqlConverterMaker*)
+    void SqlConverterFactory::FillCToSqlTable(IConversionFlagsSource* in_flagsSource, CToSqlConverterMaker* io_firstCell)
     {
+        FillCToSqlFunctorCells(in_flagsSource, io_firstCell);
     }
 }

@@ -20,7 +20,6 @@ namespace Kelvo::Support
         KELVO_ASSERT_MSG(nullptr != in_target.GetMetadata(), "%s", "in_target.GetMetadata()");
         KELVO_ASSERT_MSG(
             in_source.IsNull() || (nullptr != in_source.GetBufferAtOffset()), "%s", "in_source.IsNull() || in_source.GetBufferAtOffset()");
-        KELVO_ASSERT_MSG(nullptr != in_target.GetBuffer(), "%s", "in_target.GetBuffer()");
 
         if (in_source.IsNull())
         {
@@ -41,6 +40,10 @@ namespace Kelvo::Support
         const std::uint32_t maxTargetSize = std::min<std::uint32_t>(
             PrepareMaxTargetSize(sourceLength), static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()));
         in_target.SetLength(maxTargetSize);
+        // A growable target of no size yet has no buffer before it is sized; after sizing,
+        // room without a buffer would be written through a null pointer.
+        KELVO_ASSERT_MSG(
+            (0 == maxTargetSize) || (nullptr != in_target.GetBuffer()), "%s", "(0 == maxTargetSize) || in_target.GetBuffer()");
         std::int32_t length = static_cast<std::int32_t>(
             std::min<std::uint32_t>(in_target.GetLength(), static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())));
 

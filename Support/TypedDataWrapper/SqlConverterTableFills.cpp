@@ -1,5 +1,6 @@
 #include "Support/TypedDataWrapper/SqlConverterFactory.h"
 
+#include "Support/TypedDataWrapper/ConversionFunctors/VekCToSqlConverter.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/VekSqlToCConverter.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverterFill.h"
 
@@ -19,7 +20,8 @@ namespace Kelvo::Support
         FillSqlToSqlNumberCells(in_flagsSource, io_firstCell);
     }
 
-    void SqlConverterFactory::FillCToSqlTable(IConversionFlagsSource*, CToSqlConverterMaker*)
+    void SqlConverterFactory::FillCToSqlTable(IConversionFlagsSource* in_flagsSource, CToSqlConverterMaker* io_firstCell)
     {
+        FillCToSqlFunctorCells(in_flagsSource, io_firstCell);
     }
 }

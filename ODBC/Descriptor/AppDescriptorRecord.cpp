@@ -1,11 +1,10 @@
 #include "ODBC/Descriptor/AppDescriptorRecord.h"
 
-#include <cstring>
-
 #include "DSI/DSIConnProperties.h"
 #include "DSI/IConnection.h"
 #include "ODBC/Descriptor/AppDescriptor.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
+#include "ODBC/Descriptor/DescriptorValues.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/AttributeData.h"
 #include "Support/Assertions.h"
@@ -21,27 +20,6 @@ namespace Kelvo::ODBC
 {
     namespace
     {
-        template <typename T>
-        void WriteAppRecordValue(T in_value, SQLPOINTER out_value, SQLINTEGER* out_length)
-        {
-            if (nullptr != out_value)
-            {
-                std::memcpy(out_value, &in_value, sizeof(T));
-            }
-            if (nullptr != out_length)
-            {
-                *out_length = static_cast<SQLINTEGER>(sizeof(T));
-            }
-        }
-
-        template <typename T>
-        T ReadAppRecordValue(SQLPOINTER in_value)
-        {
-            T value;
-            std::memcpy(&value, in_value, sizeof(T));
-            return value;
-        }
-
         // Applies a value and tells whether it differed.
         template <typename T, typename TSetter>
         bool ReplaceAppRecordValue(T in_old, T in_new, TSetter&& in_setter)
@@ -122,31 +100,31 @@ namespace Kelvo::ODBC
         switch (in_fieldIdent)
         {
             case SQL_DESC_CONCISE_TYPE:
-                return WriteAppRecordValue<SQLSMALLINT>(metadata.GetCType(), out_value, out_length);
+                return WriteDescriptorValue<SQLSMALLINT>(metadata.GetCType(), out_value, out_length);
             case SQL_DESC_TYPE:
-                return WriteAppRecordValue<SQLSMALLINT>(GetVerboseType(), out_value, out_length);
+                return WriteDescriptorValue<SQLSMALLINT>(GetVerboseType(), out_value, out_length);
             case SQL_DESC_DATETIME_INTERVAL_CODE:
-                return WriteAppRecordValue<SQLSMALLINT>(GetSubcode(), out_value, out_length);
+                return WriteDescriptorValue<SQLSMALLINT>(GetSubcode(), out_value, out_length);
             case SQL_DESC_DATETIME_INTERVAL_PRECISION:
-                return WriteAppRecordValue<SQLINTEGER>(metadata.GetIntervalPrecision(), out_value, out_length);
+                return WriteDescriptorValue<SQLINTEGER>(metadata.GetIntervalPrecision(), out_value, out_length);
             case SQL_DESC_NUM_PREC_RADIX:
-                return WriteAppRecordValue<SQLINTEGER>(metadata.GetNumPrecRadix(), out_value, out_length);
+                return WriteDescriptorValue<SQLINTEGER>(metadata.GetNumPrecRadix(), out_value, out_length);
             case SQL_DESC_LENGTH:
-                return WriteAppRecordValue<SQLULEN>(static_cast<SQLULEN>(metadata.GetLength()), out_value, out_length);
+                return WriteDescriptorValue<SQLULEN>(static_cast<SQLULEN>(metadata.GetLength()), out_value, out_length);
             case SQL_DESC_PRECISION:
-                return WriteAppRecordValue<SQLSMALLINT>(metadata.GetPrecision(), out_value, out_length);
+                return WriteDescriptorValue<SQLSMALLINT>(metadata.GetPrecision(), out_value, out_length);
             case SQL_DESC_SCALE:
-                return WriteAppRecordValue<SQLSMALLINT>(metadata.GetScale(), out_value, out_length);
+                return WriteDescriptorValue<SQLSMALLINT>(metadata.GetScale(), out_value, out_length);
             case SQL_DESC_OCTET_LENGTH:
-                return WriteAppRecordValue<SQLLEN>(metadata.GetOctetLength(), out_value, out_length);
+                return WriteDescriptorValue<SQLLEN>(metadata.GetOctetLength(), out_value, out_length);
             case SQL_DESC_OCTET_LENGTH_PTR:
-                return WriteAppRecordValue<SQLPOINTER>(m_octetLengthPtr, out_value, out_length);
+                return WriteDescriptorValue<SQLPOINTER>(m_octetLengthPtr, out_value, out_length);
             case SQL_DESC_INDICATOR_PTR:
-                return WriteAppRecordValue<SQLPOINTER>(m_indicatorPtr, out_value, out_length);
+                return WriteDescriptorValue<SQLPOINTER>(m_indicatorPtr, out_value, out_length);
             case SQL_DESC_DATA_PTR:
-                return WriteAppRecordValue<SQLPOINTER>(GetDataPtr(), out_value, out_length);
+                return WriteDescriptorValue<SQLPOINTER>(GetDataPtr(), out_value, out_length);
             case DESC_FIELD_ENCODING:
-                return WriteAppRecordValue<SQLINTEGER>(metadata.GetEncoding(), out_value, out_length);
+                return WriteDescriptorValue<SQLINTEGER>(metadata.GetEncoding(), out_value, out_length);
             default:
                 KELVO_LOG_TRACE(nullptr, "Kelvo::ODBC", "AppDescriptorRecord", "in_fieldIdent=%d", static_cast<int>(in_fieldIdent));
                 throw ODBCInternalException(Support::kelvo_wstring(u"InvalidDescFieldIdent"));
@@ -178,23 +156,23 @@ namespace Kelvo::ODBC
         switch (in_fieldIdent)
         {
             case SQL_DESC_CONCISE_TYPE:
-                changed = SetConciseType(ReadAppRecordValue<SQLSMALLINT>(in_value));
+                changed = SetConciseType(ReadDescriptorValue<SQLSMALLINT>(in_value));
                 break;
             case SQL_DESC_TYPE:
-                changed = SetType(ReadAppRecordValue<SQLSMALLINT>(in_value), GetConciseType());
+                changed = SetType(ReadDescriptorValue<SQLSMALLINT>(in_value), GetConciseType());
                 break;
             case SQL_DESC_DATETIME_INTERVAL_CODE:
                 changed = ReplaceAppRecordValue(
-                    GetSubcode(), ReadAppRecordValue<SQLSMALLINT>(in_value), [&](SQLSMALLINT v) { SetSubcode(v); });
+                    GetSubcode(), ReadDescriptorValue<SQLSMALLINT>(in_value), [&](SQLSMALLINT v) { SetSubcode(v); });
                 break;
             case SQL_DESC_DATETIME_INTERVAL_PRECISION:
                 changed = ReplaceAppRecordValue(
-                    metadata.GetIntervalPrecision(), ReadAppRecordValue<SQLINTEGER>(in_value),
+                    metadata.GetIntervalPrecision(), ReadDescriptorValue<SQLINTEGER>(in_value),
                     [&](SQLINTEGER v) { metadata.SetIntervalPrecision(v); });
                 break;
             case SQL_DESC_NUM_PREC_RADIX:
             {
-                const SQLINTEGER radix = ReadAppRecordValue<SQLINTEGER>(in_value);
+                const SQLINTEGER radix = ReadDescriptorValue<SQLINTEGER>(in_value);
                 if ((0 != radix) && (2 != radix) && (10 != radix))
                 {
                     throw Support::ErrorException(
@@ -206,27 +184,27 @@ namespace Kelvo::ODBC
             }
             case SQL_DESC_LENGTH:
                 changed = ReplaceAppRecordValue(
-                    metadata.GetLength(), static_cast<std::int64_t>(ReadAppRecordValue<SQLULEN>(in_value)),
+                    metadata.GetLength(), static_cast<std::int64_t>(ReadDescriptorValue<SQLULEN>(in_value)),
                     [&](std::int64_t v) { metadata.SetLength(v); });
                 break;
             case SQL_DESC_PRECISION:
                 changed = ReplaceAppRecordValue(
-                    metadata.GetPrecision(), ReadAppRecordValue<SQLSMALLINT>(in_value),
+                    metadata.GetPrecision(), ReadDescriptorValue<SQLSMALLINT>(in_value),
                     [&](SQLSMALLINT v) { metadata.SetPrecision(v); });
                 break;
             case SQL_DESC_SCALE:
                 changed = ReplaceAppRecordValue(
-                    metadata.GetScale(), ReadAppRecordValue<SQLSMALLINT>(in_value),
+                    metadata.GetScale(), ReadDescriptorValue<SQLSMALLINT>(in_value),
                     [&](SQLSMALLINT v) { metadata.SetScale(v); });
                 break;
             case SQL_DESC_OCTET_LENGTH:
                 changed = ReplaceAppRecordValue(
-                    metadata.GetBufferLength(), static_cast<std::int64_t>(ReadAppRecordValue<SQLLEN>(in_value)),
+                    metadata.GetBufferLength(), static_cast<std::int64_t>(ReadDescriptorValue<SQLLEN>(in_value)),
                     [&](std::int64_t v) { metadata.SetBufferLength(v); });
                 break;
             case DESC_FIELD_ENCODING:
             {
-                const SQLINTEGER encoding = ReadAppRecordValue<SQLINTEGER>(in_value);
+                const SQLINTEGER encoding = ReadDescriptorValue<SQLINTEGER>(in_value);
                 if ((encoding < 0) || (encoding > Support::ENC_MAX))
                 {
                     throw Support::ErrorException(

@@ -1,56 +1,31 @@
 #include "ODBC/Descriptor/DescriptorHeader.h"
 
-#include <cstring>
-
+#include "ODBC/Descriptor/DescriptorValues.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
 
 namespace Kelvo::ODBC
 {
-    namespace
-    {
-        template <typename T>
-        void WriteHeaderValue(T in_value, SQLPOINTER out_value, SQLINTEGER* out_length)
-        {
-            if (nullptr != out_value)
-            {
-                std::memcpy(out_value, &in_value, sizeof(T));
-            }
-            if (nullptr != out_length)
-            {
-                *out_length = static_cast<SQLINTEGER>(sizeof(T));
-            }
-        }
-
-        template <typename T>
-        T ReadHeaderValue(SQLPOINTER in_value)
-        {
-            T value;
-            std::memcpy(&value, in_value, sizeof(T));
-            return value;
-        }
-    }
-
     void DescriptorHeader::GetField(SQLSMALLINT in_fieldIdent, SQLPOINTER out_value, SQLINTEGER* out_length) const
     {
         switch (in_fieldIdent)
         {
             case SQL_DESC_ALLOC_TYPE:
-                return WriteHeaderValue(m_allocType, out_value, out_length);
+                return WriteDescriptorValue(m_allocType, out_value, out_length);
             case SQL_DESC_COUNT:
-                return WriteHeaderValue(m_count, out_value, out_length);
+                return WriteDescriptorValue(m_count, out_value, out_length);
             case SQL_DESC_ARRAY_SIZE:
-                return WriteHeaderValue(m_arraySize, out_value, out_length);
+                return WriteDescriptorValue(m_arraySize, out_value, out_length);
             case SQL_DESC_ARRAY_STATUS_PTR:
-                return WriteHeaderValue(static_cast<SQLPOINTER>(m_arrayStatusPtr), out_value, out_length);
+                return WriteDescriptorValue(static_cast<SQLPOINTER>(m_arrayStatusPtr), out_value, out_length);
             case SQL_DESC_BIND_OFFSET_PTR:
-                return WriteHeaderValue(static_cast<SQLPOINTER>(m_bindOffsetPtr), out_value, out_length);
+                return WriteDescriptorValue(static_cast<SQLPOINTER>(m_bindOffsetPtr), out_value, out_length);
             case SQL_DESC_BIND_TYPE:
                 // ODBC types this field SQLINTEGER, so applications pass 4 bytes.
-                return WriteHeaderValue(static_cast<SQLINTEGER>(m_bindType), out_value, out_length);
+                return WriteDescriptorValue(static_cast<SQLINTEGER>(m_bindType), out_value, out_length);
             case SQL_DESC_ROWS_PROCESSED_PTR:
-                return WriteHeaderValue(static_cast<SQLPOINTER>(m_rowsProcessedPtr), out_value, out_length);
+                return WriteDescriptorValue(static_cast<SQLPOINTER>(m_rowsProcessedPtr), out_value, out_length);
             default:
                 throw ODBCInternalException(Support::kelvo_wstring(u"InvalidDescFieldIdent"));
         }
@@ -61,10 +36,10 @@ namespace Kelvo::ODBC
         switch (in_fieldIdent)
         {
             case SQL_DESC_ARRAY_SIZE:
-                m_arraySize = ReadHeaderValue<SQLULEN>(in_value);
+                m_arraySize = ReadDescriptorValue<SQLULEN>(in_value);
                 return;
             case SQL_DESC_BIND_TYPE:
-                m_bindType = ReadHeaderValue<SQLULEN>(in_value);
+                m_bindType = ReadDescriptorValue<SQLULEN>(in_value);
                 return;
             case SQL_DESC_ARRAY_STATUS_PTR:
                 m_arrayStatusPtr = static_cast<SQLUSMALLINT*>(in_value);
@@ -77,7 +52,7 @@ namespace Kelvo::ODBC
                 return;
             case SQL_DESC_COUNT:
             {
-                const SQLSMALLINT count = ReadHeaderValue<SQLSMALLINT>(in_value);
+                const SQLSMALLINT count = ReadDescriptorValue<SQLSMALLINT>(in_value);
                 if (count < 0)
                 {
                     throw Support::ErrorException(

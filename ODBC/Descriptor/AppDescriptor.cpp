@@ -9,6 +9,7 @@
 #include "DSI/DSIMessageSource.h"
 #include "ODBC/Attributes/IConnectionContext.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
+#include "ODBC/Descriptor/DescriptorRecordList.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
@@ -217,7 +218,7 @@ namespace Kelvo::ODBC
     bool AppDescriptor::HasRecord(SQLUSMALLINT in_recNumber)
     {
         Support::CriticalSectionLock lock(GetLock());
-        return (in_recNumber < m_records.size()) && (nullptr != m_records[in_recNumber]);
+        return DescriptorRecordList<AppDescriptorRecord>::Has(m_records, in_recNumber);
     }
 
     AppDescriptorRecord& AppDescriptor::GetRecordOrDefault(SQLUSMALLINT in_recNumber)
@@ -238,11 +239,7 @@ namespace Kelvo::ODBC
     AppDescriptorRecord& AppDescriptor::GetOrCreateRecord(SQLUSMALLINT in_recNumber)
     {
         Support::CriticalSectionLock lock(GetLock());
-        if (in_recNumber >= m_records.size())
-        {
-            m_records.resize(static_cast<std::size_t>(in_recNumber) + 1);
-            m_header.SetCount(static_cast<SQLSMALLINT>(in_recNumber));
-        }
+        DescriptorRecordList<AppDescriptorRecord>::Reach(m_records, m_header, in_recNumber);
         GrowChangeCounts(static_cast<std::size_t>(in_recNumber) + 1);
         std::unique_ptr<AppDescriptorRecord>& record = m_records[in_recNumber];
         if (nullptr == record)
@@ -260,18 +257,7 @@ namespace Kelvo::ODBC
         {
             return;
         }
-        m_records[in_recNumber].reset();
-        if (in_recNumber == m_header.GetCount())
-        {
-            SQLUSMALLINT highest = in_recNumber;
-            while ((highest > 0) && (nullptr == m_records[highest]))
-            {
-                --highest;
-            }
-            // Entry 0 stays: it is the bookmark record's place.
-            m_header.SetCount(static_cast<SQLSMALLINT>(highest));
-            m_records.resize(static_cast<std::size_t>(highest) + 1);
-        }
+        DescriptorRecordList<AppDescriptorRecord>::Drop(m_records, m_header, in_recNumber);
         CountChange(in_recNumber);
     }
 

@@ -95,6 +95,9 @@ namespace Kelvo::ODBC
         }
 
     protected:
+        DescriptorRecord(const DescriptorRecord&) = default;
+        DescriptorRecord& operator=(const DescriptorRecord&) = delete;
+
         DSI::IConnection& m_connection;
         Support::SqlDataTypeUtilities* m_sqlTypeUtilities;
         Support::SqlCDataTypeUtilities* m_cTypeUtilities;

@@ -24,40 +24,15 @@ namespace
     class AppDescriptorTest : public KelvoTest::DescriptorFixture
     {
     protected:
-        SQLSMALLINT GetSmallInt(Descriptor& in_descriptor, SQLSMALLINT in_record, SQLSMALLINT in_field, SQLRETURN in_expected = SQL_SUCCESS)
-        {
-            SQLSMALLINT value = -77;
-            EXPECT_EQ(in_expected, in_descriptor.SQLGetDescFieldW(in_record, in_field, &value, 0, nullptr))
-                << StateOf(in_descriptor) << " " << TextOf(in_descriptor);
-            return value;
-        }
-
-        SQLPOINTER GetPointer(Descriptor& in_descriptor, SQLSMALLINT in_record, SQLSMALLINT in_field)
-        {
-            SQLPOINTER value = nullptr;
-            EXPECT_EQ(SQL_SUCCESS, in_descriptor.SQLGetDescFieldW(in_record, in_field, &value, 0, nullptr));
-            return value;
-        }
-
         std::unique_ptr<AppDescriptor> m_ard = MakeAppDescriptor(true);
         std::unique_ptr<AppDescriptor> m_apd = MakeAppDescriptor(false);
-    };
-
-    // One row per field and descriptor kind: what a read and a write of record 1 answer.
-    struct AppFieldCase
-    {
-        SQLSMALLINT m_field;
-        SQLLEN m_value;
-        const char* m_readState;  // "" for success
-        const char* m_writeState; // "" for success
-        const char* m_writeKey;
     };
 
     TEST_F(AppDescriptorTest, FieldTableOfApplicationDescriptors)
     {
         static SQLLEN s_target = 0;
         const SQLLEN pointer = reinterpret_cast<SQLLEN>(&s_target);
-        const AppFieldCase cases[] = {
+        const KelvoTest::DescriptorFieldCase cases[] = {
             {SQL_DESC_ALLOC_TYPE, 1, "", "HY091", "ReadOnlyDescField"},
             {SQL_DESC_ARRAY_SIZE, 3, "", "", ""},
             {SQL_DESC_ARRAY_STATUS_PTR, pointer, "", "", ""},
@@ -91,23 +66,13 @@ namespace
             {9999, 1, "HY091", "HY091", "InvalidDescFieldIdent"}};
         for (const bool isArd : {true, false})
         {
-            for (const AppFieldCase& c : cases)
+            for (const KelvoTest::DescriptorFieldCase& c : cases)
             {
                 std::unique_ptr<AppDescriptor> descriptor = MakeAppDescriptor(isArd);
                 SCOPED_TRACE(std::string(isArd ? "ARD " : "APD ") + std::to_string(c.m_field) + "=" + std::to_string(c.m_value));
                 // Record 1 exists in the list, so a refused write still leaves it readable.
                 ASSERT_EQ(SQL_SUCCESS, descriptor->SQLSetDescFieldW(0, SQL_DESC_COUNT, DescValue(1), 0));
-                const SQLRETURN write = descriptor->SQLSetDescFieldW(1, c.m_field, DescValue(c.m_value), 0);
-                EXPECT_EQ(std::string(c.m_writeState), StateOf(*descriptor));
-                EXPECT_EQ(('\0' == c.m_writeState[0]) ? SQL_SUCCESS : SQL_ERROR, write);
-                if ('\0' != c.m_writeState[0])
-                {
-                    EXPECT_THAT(TextOf(*descriptor), HasSubstr(c.m_writeKey));
-                }
-                std::vector<unsigned char> buffer(16, 0xAB);
-                const SQLRETURN read = descriptor->SQLGetDescFieldW(1, c.m_field, buffer.data(), 16, nullptr);
-                EXPECT_EQ(std::string(c.m_readState), StateOf(*descriptor));
-                EXPECT_EQ(('\0' == c.m_readState[0]) ? SQL_SUCCESS : SQL_ERROR, read);
+                ExpectFieldCase(*descriptor, c);
             }
         }
     }

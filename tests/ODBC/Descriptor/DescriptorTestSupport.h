@@ -16,6 +16,7 @@
 #include "ODBC/Attributes/IConnectionContext.h"
 #include "ODBC/Descriptor/AppDescriptor.h"
 #include "ODBC/Descriptor/Descriptor.h"
+#include "ODBC/Descriptor/ImplParamDescriptor.h"
 #include "ODBC/ODBCTestSupport.h"
 #include "Support/PlatformAbstraction/Platform.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -23,6 +24,16 @@
 namespace KelvoTest
 {
     using DescriptorContext = StandInConnectionT<Kelvo::ODBC::IConnectionContext>;
+
+    /// One row of a field table: a write of the value to record 1, then a read back.
+    struct DescriptorFieldCase
+    {
+        SQLSMALLINT m_field;
+        SQLLEN m_value;
+        const char* m_readState;  // "" for success
+        const char* m_writeState; // "" for success
+        const char* m_writeKey;
+    };
 
     class DescriptorFixture : public ConnectionFixture
     {
@@ -41,6 +52,50 @@ namespace KelvoTest
         {
             return std::make_unique<Kelvo::ODBC::AppDescriptor>(
                 m_driver.GetMessageSource(), &m_context.m_log, in_hasBookmarkRecord, m_statementLock, m_context);
+        }
+
+        std::unique_ptr<Kelvo::ODBC::ImplParamDescriptor> MakeImplParamDescriptor()
+        {
+            return std::make_unique<Kelvo::ODBC::ImplParamDescriptor>(
+                m_driver.GetMessageSource(), &m_context.m_log, m_statementLock, m_context);
+        }
+
+        /// A 16-bit field read through the ODBC call; in_expected is the call's result.
+        static SQLSMALLINT GetSmallInt(
+            Kelvo::ODBC::Descriptor& in_descriptor,
+            SQLSMALLINT in_record,
+            SQLSMALLINT in_field,
+            SQLRETURN in_expected = SQL_SUCCESS)
+        {
+            SQLSMALLINT value = -77;
+            EXPECT_EQ(in_expected, in_descriptor.SQLGetDescFieldW(in_record, in_field, &value, 0, nullptr))
+                << StateOf(in_descriptor) << " " << TextOf(in_descriptor);
+            return value;
+        }
+
+        static SQLPOINTER GetPointer(Kelvo::ODBC::Descriptor& in_descriptor, SQLSMALLINT in_record, SQLSMALLINT in_field)
+        {
+            SQLPOINTER value = nullptr;
+            EXPECT_EQ(SQL_SUCCESS, in_descriptor.SQLGetDescFieldW(in_record, in_field, &value, 0, nullptr));
+            return value;
+        }
+
+        /// Writes and reads the case's field on record 1 and checks both outcomes.
+        static void ExpectFieldCase(Kelvo::ODBC::Descriptor& in_descriptor, const DescriptorFieldCase& in_case)
+        {
+            const SQLRETURN write = in_descriptor.SQLSetDescFieldW(
+                1, in_case.m_field, reinterpret_cast<SQLPOINTER>(in_case.m_value), 0);
+            EXPECT_EQ(std::string(in_case.m_writeState), StateOf(in_descriptor));
+            EXPECT_EQ(('\0' == in_case.m_writeState[0]) ? SQL_SUCCESS : SQL_ERROR, write);
+            if ('\0' != in_case.m_writeState[0])
+            {
+                EXPECT_NE(std::string::npos, TextOf(in_descriptor).find(in_case.m_writeKey)) << TextOf(in_descriptor);
+            }
+            unsigned char buffer[64];
+            SQLINTEGER length = 0;
+            const SQLRETURN read = in_descriptor.SQLGetDescFieldW(1, in_case.m_field, buffer, sizeof(buffer), &length);
+            EXPECT_EQ(std::string(in_case.m_readState), StateOf(in_descriptor));
+            EXPECT_EQ(('\0' == in_case.m_readState[0]) ? SQL_SUCCESS : SQL_ERROR, read);
         }
 
         /// The SQLSTATE of the descriptor's first record, or "" when there is none.

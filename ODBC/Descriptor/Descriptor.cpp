@@ -1,6 +1,8 @@
 #include "ODBC/Descriptor/Descriptor.h"
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <new>
 #include <optional>
 
@@ -55,11 +57,20 @@ namespace Kelvo::ODBC
     {
         try
         {
-            Support::CriticalSectionLock lock(m_lock);
-            std::optional<Support::CriticalSectionLock> sourceLock;
-            if (nullptr != in_sourceLock)
+            // A copy holds both descriptors' locks. Two copies running in opposite
+            // directions on two threads would each hold one lock and wait for the other,
+            // so the two are always taken in one order, by address.
+            Support::CriticalSection* first = &m_lock;
+            Support::CriticalSection* second = in_sourceLock;
+            if ((nullptr != second) && (std::less<Support::CriticalSection*>()(second, first)))
             {
-                sourceLock.emplace(*in_sourceLock);
+                std::swap(first, second);
+            }
+            Support::CriticalSectionLock lock(*first);
+            std::optional<Support::CriticalSectionLock> sourceLock;
+            if (nullptr != second)
+            {
+                sourceLock.emplace(*second);
             }
             in_body();
             return m_diagManager.HasWarning() ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;

@@ -358,6 +358,27 @@ namespace Kelvo::ODBC
         }
     }
 
+    bool AppDescriptor::SeekDataAtExecRow(IApplicationRowIterator& io_rows, SQLUSMALLINT in_param)
+    {
+        AppDescriptorRecord& record = GetRecord(in_param);
+        if (nullptr == record.GetOctetLengthPtr())
+        {
+            return false;
+        }
+        for (;;)
+        {
+            record.SetOffset(io_rows.GetCurrentRow());
+            if (record.NeedsDataAtExecution())
+            {
+                return true;
+            }
+            if (!io_rows.MoveToNextRow())
+            {
+                return false;
+            }
+        }
+    }
+
     void AppDescriptor::TakeBindOffset()
     {
         Support::CriticalSectionLock lock(GetLock());

@@ -10,6 +10,19 @@
 
 namespace Kelvo::ODBC
 {
+    /// The application rows of the parameter sets being executed, one at a time.
+    class IApplicationRowIterator
+    {
+    public:
+        virtual ~IApplicationRowIterator() = default;
+
+        /// The current application row, 1-based.
+        virtual SQLULEN GetCurrentRow() = 0;
+
+        /// Moves to the next application row; false when the rows end.
+        virtual bool MoveToNextRow() = 0;
+    };
+
     /// An application row or parameter descriptor: what the application bound for each
     /// column (ARD) or parameter (APD). Record 0 is the bookmark record, present in the
     /// ARD and in application-allocated descriptors only.
@@ -94,6 +107,10 @@ namespace Kelvo::ODBC
         /// 07002 "DescRecNotSeq" unless SQL_DESC_COUNT reaches in_count and records 1 to
         /// in_count are all bound.
         void CheckBoundRecords(SQLUSMALLINT in_count);
+
+        /// Whether parameter in_param needs data at execution in the iterator's current row
+        /// or a later one; the iterator stops on that row. The record must exist.
+        bool SeekDataAtExecRow(IApplicationRowIterator& io_rows, SQLUSMALLINT in_param);
 
         /// The change count of a record number (0 for one never touched) and the total.
         std::uint64_t GetChangeCount(SQLUSMALLINT in_recNumber) const;

@@ -276,6 +276,21 @@ namespace Kelvo::ODBC
             : reinterpret_cast<SQLLEN*>(reinterpret_cast<unsigned char*>(m_octetLengthPtr) + m_indicatorOffset);
     }
 
+    bool AppDescriptorRecord::NeedsDataAtExecution() const
+    {
+        const SQLLEN* const length = GetOctetLengthPtrAtOffset();
+        if (nullptr == length)
+        {
+            return false;
+        }
+        const SQLLEN* const indicator = GetIndicatorPtrAtOffset();
+        if ((nullptr != indicator) && (SQL_NULL_DATA == *indicator))
+        {
+            return false;
+        }
+        return (SQL_DATA_AT_EXEC == *length) || (*length <= SQL_LEN_DATA_AT_EXEC_OFFSET);
+    }
+
     void AppDescriptorRecord::ResolveDefaultEncoding(const Support::SqlTypeMetadata& in_parameterMetadata)
     {
         if (SQL_C_DEFAULT != GetConciseType())

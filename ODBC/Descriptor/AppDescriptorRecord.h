@@ -94,6 +94,10 @@ namespace Kelvo::ODBC
             return m_bindOffset;
         }
 
+        /// The current row's length says SQL_DATA_AT_EXEC or SQL_LEN_DATA_AT_EXEC(n), and
+        /// its indicator is not SQL_NULL_DATA.
+        bool NeedsDataAtExecution() const;
+
         /// For SQL_C_DEFAULT: the encoding of the default C type of the parameter's SQL
         /// type (the driver manager's for wide text, the application's for narrow text).
         void ResolveDefaultEncoding(const Support::SqlTypeMetadata& in_parameterMetadata);

@@ -372,6 +372,59 @@ namespace
         EXPECT_EQ(64, bindType);
     }
 
+    // Rows from the current one to a last one.
+    class RowRange : public Kelvo::ODBC::IApplicationRowIterator
+    {
+    public:
+        RowRange(SQLULEN in_first, SQLULEN in_last) : m_row(in_first), m_last(in_last)
+        {
+        }
+
+        SQLULEN GetCurrentRow() override
+        {
+            return m_row;
+        }
+
+        bool MoveToNextRow() override
+        {
+            if (m_row >= m_last)
+            {
+                return false;
+            }
+            ++m_row;
+            return true;
+        }
+
+    private:
+        SQLULEN m_row;
+        SQLULEN m_last;
+    };
+
+    TEST_F(AppDescriptorTest, DataAtExecutionRowsAreFoundAndNullRowsSkipped)
+    {
+        char data[4][8];
+        SQLLEN lengths[4] = {5, SQL_LEN_DATA_AT_EXEC(0), SQL_DATA_AT_EXEC, 3};
+        SQLLEN indicators[4] = {0, SQL_NULL_DATA, 0, 0};
+        ASSERT_EQ(SQL_SUCCESS, m_apd->SQLSetDescRec(1, SQL_C_CHAR, 0, 8, 0, 0, data, lengths, indicators));
+        ASSERT_EQ(SQL_LEN_DATA_AT_EXEC(0), -100);
+
+        RowRange fromFirst(1, 4);
+        EXPECT_TRUE(m_apd->SeekDataAtExecRow(fromFirst, 1));
+        EXPECT_EQ(3u, fromFirst.GetCurrentRow()) << "row 2 asks for data but is NULL";
+        RowRange fromFourth(4, 4);
+        EXPECT_FALSE(m_apd->SeekDataAtExecRow(fromFourth, 1));
+
+        indicators[1] = 0;
+        RowRange again(1, 4);
+        EXPECT_TRUE(m_apd->SeekDataAtExecRow(again, 1));
+        EXPECT_EQ(2u, again.GetCurrentRow());
+
+        ASSERT_EQ(SQL_SUCCESS, m_apd->SQLSetDescFieldW(1, SQL_DESC_OCTET_LENGTH_PTR, nullptr, 0));
+        RowRange noLengths(1, 4);
+        EXPECT_FALSE(m_apd->SeekDataAtExecRow(noLengths, 1));
+        EXPECT_EQ(1u, noLengths.GetCurrentRow());
+    }
+
     class RecordingListener : public Kelvo::ODBC::IDescriptorListener
     {
     public:

@@ -292,7 +292,6 @@ namespace Kelvo::ODBC
 
     void Descriptor::SetODBCVersion(std::int32_t in_version)
     {
-        m_odbcVersion = in_version;
         m_diagManager.SetODBCVersion(in_version);
     }
 }

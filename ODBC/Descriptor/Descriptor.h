@@ -200,13 +200,12 @@ namespace Kelvo::ODBC
             return m_log;
         }
 
-        /// The ODBC behaviour version of the owner (2, 3 or 380), also given to the
-        /// diagnostics.
+        /// The ODBC behaviour version of the owner (2, 3 or 380), kept by the diagnostics.
         void SetODBCVersion(std::int32_t in_version);
 
         std::int32_t GetODBCVersion() const
         {
-            return m_odbcVersion;
+            return m_diagManager.GetODBCVersion();
         }
 
     protected:
@@ -222,6 +221,5 @@ namespace Kelvo::ODBC
         Support::ILogger* m_log;
         Support::CriticalSection& m_lock;
         IConnectionContext& m_connection;
-        std::int32_t m_odbcVersion = SQL_OV_ODBC3_80;
     };
 }

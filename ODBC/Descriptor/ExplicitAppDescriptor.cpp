@@ -1,6 +1,7 @@
 #include "ODBC/Descriptor/ExplicitAppDescriptor.h"
 
 #include "DSI/DSIMessageSource.h"
+#include "ODBC/Attributes/IConnectionContext.h"
 
 namespace Kelvo::ODBC
 {
@@ -10,6 +11,12 @@ namespace Kelvo::ODBC
         IConnectionContext& in_connection)
         : AppDescriptor(std::move(in_messageSource), in_log, true, m_ownLock, in_connection, SQL_DESC_ALLOC_USER)
     {
+    }
+
+    std::unique_ptr<ExplicitAppDescriptor> ExplicitAppDescriptor::Create(IConnectionContext& in_connection)
+    {
+        return std::make_unique<ExplicitAppDescriptor>(
+            in_connection.GetDiagManager().GetMessageSource(), in_connection.GetLog(), in_connection);
     }
 
     ExplicitAppDescriptor::~ExplicitAppDescriptor()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <set>
 
 #include "ODBC/Descriptor/AppDescriptor.h"
@@ -24,6 +25,10 @@ namespace Kelvo::ODBC
             Support::SharedPtr<DSI::DSIMessageSource> in_messageSource,
             Support::ILogger* in_log,
             IConnectionContext& in_connection);
+
+        /// A descriptor for SQLAllocHandle(SQL_HANDLE_DESC) on the connection, with the
+        /// connection's messages and log.
+        static std::unique_ptr<ExplicitAppDescriptor> Create(IConnectionContext& in_connection);
 
         /// Tells every statement using it, then goes.
         ~ExplicitAppDescriptor() override;

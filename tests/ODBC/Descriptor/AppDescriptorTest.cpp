@@ -441,8 +441,7 @@ namespace
         RecordingListener first;
         RecordingListener second;
         RecordingListener gone;
-        auto descriptor = std::make_unique<Kelvo::ODBC::ExplicitAppDescriptor>(
-            m_driver.GetMessageSource(), &m_context.m_log, m_context);
+        std::unique_ptr<Kelvo::ODBC::ExplicitAppDescriptor> descriptor = Kelvo::ODBC::ExplicitAppDescriptor::Create(m_context);
         EXPECT_TRUE(descriptor->IsApplicationAllocated());
         EXPECT_EQ(SQL_DESC_ALLOC_USER, GetSmallInt(*descriptor, 0, SQL_DESC_ALLOC_TYPE));
         EXPECT_TRUE(descriptor->HasRecord(0));

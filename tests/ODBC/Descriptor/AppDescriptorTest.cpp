@@ -123,6 +123,23 @@ namespace
         }
     }
 
+    TEST_F(AppDescriptorTest, FieldCallsLogTheFieldByName)
+    {
+        SQLSMALLINT count = 0;
+        ASSERT_EQ(SQL_SUCCESS, m_ard->SQLGetDescFieldW(0, SQL_DESC_COUNT, &count, 0, nullptr));
+        EXPECT_EQ(SQL_ERROR, m_ard->SQLSetDescFieldW(1, 9999, DescValue(1), 0));
+        std::vector<std::string> messages;
+        for (const auto& entry : m_context.m_log.Entries())
+        {
+            if ("Descriptor" == entry.m_className)
+            {
+                messages.push_back(entry.m_message);
+            }
+        }
+        EXPECT_THAT(messages, ::testing::Contains("FieldIdentifier: SQL_DESC_COUNT (1001)"));
+        EXPECT_THAT(messages, ::testing::Contains("FieldIdentifier: Unknown FieldIdentifier (9999)"));
+    }
+
     TEST_F(AppDescriptorTest, NegativeRecordNumberIs07009AndWritesNothing)
     {
         SQLSMALLINT value = 55;

@@ -1,16 +1,28 @@
 #include "ODBC/CInterface/StatementTasks.h"
 
+#include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 
 namespace Kelvo::ODBC
 {
+    namespace
+    {
+        // The descriptor's text fields, and the ODBC 2 column name SQLColAttribute still
+        // answers.
+        bool IsStringColumnAttribute(SQLUSMALLINT in_fieldIdentifier)
+        {
+            return (SQL_COLUMN_NAME == in_fieldIdentifier) ||
+                DescriptorHelper::IsStringField(static_cast<SQLSMALLINT>(in_fieldIdentifier));
+        }
+    }
+
     // SQLColAttribute -------------------------------------------------------------------
 
     template <int Form>
     SQLColAttributeTask<Form>::SQLColAttributeTask(ITaskStatement& in_statement, const Parameters& in_parameters)
         : ODBCTask<ITaskStatement, SQLColAttributeTask<Form>>(in_statement),
           m_parameters(in_parameters),
-          m_isStringField(IsStringDescriptorField(in_parameters.m_fieldIdentifier))
+          m_isStringField(IsStringColumnAttribute(in_parameters.m_fieldIdentifier))
     {
         if constexpr (1 == Form)
         {
@@ -28,7 +40,7 @@ namespace Kelvo::ODBC
     template <int Form>
     SQLRETURN SQLColAttributeTask<Form>::DoSynchronously(ITaskStatement& in_statement, Parameters& in_parameters)
     {
-        if ((1 == Form) || !IsStringDescriptorField(in_parameters.m_fieldIdentifier))
+        if ((1 == Form) || !IsStringColumnAttribute(in_parameters.m_fieldIdentifier))
         {
             return in_statement.SQLColAttributeW(
                 in_parameters.m_columnNumber, in_parameters.m_fieldIdentifier, in_parameters.m_characterAttributePtr,

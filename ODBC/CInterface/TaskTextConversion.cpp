@@ -149,28 +149,6 @@ namespace Kelvo::ODBC
         return (SQL_SUCCESS == in_result) ? SQL_SUCCESS_WITH_INFO : in_result;
     }
 
-    bool IsStringDescriptorField(SQLUSMALLINT in_fieldIdentifier)
-    {
-        switch (in_fieldIdentifier)
-        {
-            case SQL_COLUMN_NAME:
-            case SQL_DESC_TYPE_NAME:
-            case SQL_DESC_TABLE_NAME:
-            case SQL_DESC_SCHEMA_NAME:
-            case SQL_DESC_CATALOG_NAME:
-            case SQL_DESC_LABEL:
-            case SQL_DESC_BASE_COLUMN_NAME:
-            case SQL_DESC_BASE_TABLE_NAME:
-            case SQL_DESC_LITERAL_PREFIX:
-            case SQL_DESC_LITERAL_SUFFIX:
-            case SQL_DESC_LOCAL_TYPE_NAME:
-            case SQL_DESC_NAME:
-                return true;
-            default:
-                return false;
-        }
-    }
-
     kelvo_wstring ConvertCatalogName(
         const CatalogNameArgument& in_name,
         bool in_wide,

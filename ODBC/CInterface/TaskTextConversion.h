@@ -186,9 +186,6 @@ namespace Kelvo::ODBC
     /// Posts 01004 "StrRightTruncWarn" and turns SQL_SUCCESS into SQL_SUCCESS_WITH_INFO.
     SQLRETURN PostTruncationWarning(DiagManager& in_diagnostics, SQLRETURN in_result);
 
-    /// The character-string fields of SQLColAttribute and the descriptor functions.
-    bool IsStringDescriptorField(SQLUSMALLINT in_fieldIdentifier);
-
     /// A catalog-function name argument with its length, as the application passed it.
     struct CatalogNameArgument
     {

@@ -1,0 +1,225 @@
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+
+#include "ODBC/Descriptor/DescriptorHeader.h"
+#include "ODBC/Driver/ObjectWithHandle.h"
+#include "ODBC/ODBCDiagnostics/DiagManager.h"
+#include "Support/SharedPtr.h"
+
+namespace Kelvo::DSI
+{
+    class DSIMessageSource;
+}
+
+namespace Kelvo::Support
+{
+    class CriticalSection;
+    class ILogger;
+}
+
+namespace Kelvo::ODBC
+{
+    class IConnectionContext;
+    class Descriptor;
+
+    /// What a statement using an application-allocated descriptor is told when the
+    /// descriptor is freed: it stops using it.
+    class IDescriptorListener
+    {
+    public:
+        virtual ~IDescriptorListener() = default;
+        virtual void OnDescriptorDeleted(Descriptor& in_descriptor) = 0;
+    };
+
+    /// The base of the four descriptor kinds: the header, the descriptor's diagnostics,
+    /// and the five ODBC calls on a descriptor handle. The calls turn every exception into
+    /// diagnostic records and a return code; none leaves them.
+    ///
+    /// Every operation runs under the descriptor's lock: the statement's handle lock for
+    /// the implicit descriptors, a lock of its own for an application-allocated one. The
+    /// lock is re-entrant, so internal callers already holding it may call in.
+    class Descriptor : public ObjectWithHandle
+    {
+    public:
+        Descriptor(
+            Support::SharedPtr<DSI::DSIMessageSource> in_messageSource,
+            Support::ILogger* in_log,
+            Support::CriticalSection& in_lock,
+            IConnectionContext& in_connection,
+            SQLSMALLINT in_allocType);
+
+        ~Descriptor() override;
+
+        // The ODBC calls -----------------------------------------------------------------
+
+        /// This descriptor is the target.
+        SQLRETURN SQLCopyDesc(Descriptor& in_source);
+        SQLRETURN SQLGetDescFieldW(
+            SQLSMALLINT in_recNumber,
+            SQLSMALLINT in_fieldIdent,
+            SQLPOINTER out_value,
+            SQLINTEGER in_bufferLength,
+            SQLINTEGER* out_length);
+        SQLRETURN SQLGetDescRecW(
+            SQLSMALLINT in_recNumber,
+            SQLWCHAR* out_name,
+            SQLSMALLINT in_bufferLength,
+            SQLSMALLINT* out_nameLength,
+            SQLSMALLINT* out_type,
+            SQLSMALLINT* out_subType,
+            SQLLEN* out_length,
+            SQLSMALLINT* out_precision,
+            SQLSMALLINT* out_scale,
+            SQLSMALLINT* out_nullable);
+        SQLRETURN SQLSetDescFieldW(
+            SQLSMALLINT in_recNumber,
+            SQLSMALLINT in_fieldIdent,
+            SQLPOINTER in_value,
+            SQLINTEGER in_bufferLength);
+        SQLRETURN SQLSetDescRec(
+            SQLSMALLINT in_recNumber,
+            SQLSMALLINT in_type,
+            SQLSMALLINT in_subType,
+            SQLLEN in_length,
+            SQLSMALLINT in_precision,
+            SQLSMALLINT in_scale,
+            SQLPOINTER in_data,
+            SQLLEN* in_stringLength,
+            SQLLEN* in_indicator);
+
+        // The kinds' operations ----------------------------------------------------------
+
+        virtual bool IsApplicationAllocated() const
+        {
+            return false;
+        }
+
+        /// Only application-allocated descriptors take listeners: HY000
+        /// "CannotAssocNonExpDescWithDeleteListener" here.
+        virtual void RegisterListener(IDescriptorListener& in_listener);
+        virtual void UnregisterListener(IDescriptorListener& in_listener);
+
+        /// in_diagnostics receives truncation warnings (may be null).
+        virtual void GetField(
+            DiagManager* in_diagnostics,
+            SQLUSMALLINT in_recNumber,
+            SQLSMALLINT in_fieldIdent,
+            SQLPOINTER out_value,
+            SQLINTEGER in_bufferLength,
+            SQLINTEGER* out_length,
+            bool in_lengthsInChars) = 0;
+
+        /// in_value points at the field's typed value (is the value for pointer fields).
+        virtual void SetField(
+            SQLUSMALLINT in_recNumber,
+            SQLSMALLINT in_fieldIdent,
+            SQLPOINTER in_value,
+            SQLINTEGER in_bufferLength) = 0;
+
+        virtual bool HasRecord(SQLUSMALLINT in_recNumber) = 0;
+
+        /// HY000 "CannotDropRecOfImplRowDesc" here.
+        virtual void DropRecord(SQLUSMALLINT in_recNumber);
+
+        /// Turns the pointer-sized ODBC value into a pointer to the field's typed value
+        /// and hands it to SetField.
+        virtual void SetDescField(
+            SQLUSMALLINT in_recNumber,
+            SQLSMALLINT in_fieldIdent,
+            SQLPOINTER in_value,
+            SQLINTEGER in_bufferLength);
+
+        virtual void CopyDesc(Descriptor& in_source) = 0;
+
+        virtual void GetRecord(
+            DiagManager* in_diagnostics,
+            SQLUSMALLINT in_recNumber,
+            SQLWCHAR* out_name,
+            SQLSMALLINT in_bufferLength,
+            SQLSMALLINT* out_nameLength,
+            SQLSMALLINT* out_type,
+            SQLSMALLINT* out_subType,
+            SQLLEN* out_length,
+            SQLSMALLINT* out_precision,
+            SQLSMALLINT* out_scale,
+            SQLSMALLINT* out_nullable) = 0;
+
+        virtual void SetRecord(
+            SQLUSMALLINT in_recNumber,
+            SQLSMALLINT in_type,
+            SQLSMALLINT in_subType,
+            SQLLEN in_length,
+            SQLSMALLINT in_precision,
+            SQLSMALLINT in_scale,
+            SQLPOINTER in_data,
+            SQLLEN* in_stringLength,
+            SQLLEN* in_indicator) = 0;
+
+        virtual void RejectReadOnlyField(SQLSMALLINT in_fieldIdent) = 0;
+
+        virtual bool IsHeaderField(SQLSMALLINT in_fieldIdent) const = 0;
+
+        // Internal access ----------------------------------------------------------------
+
+        /// HY000 "DescFieldNotSupported" for a field the kind's header lacks.
+        void GetHeaderField(SQLSMALLINT in_fieldIdent, SQLPOINTER out_value, SQLINTEGER* out_length);
+
+        /// HY091 "InvalidDescFieldIdent" for a field the kind's header lacks.
+        void SetHeaderField(SQLSMALLINT in_fieldIdent, SQLPOINTER in_value);
+
+        /// Reads a non-text field under the lock; HY000 "InvalidOutputBuff" for a null
+        /// output and "CannotGetStrDescFieldInNonStrMethod" for a text field.
+        void GetNonStringField(SQLUSMALLINT in_recNumber, SQLSMALLINT in_fieldIdent, SQLPOINTER out_value);
+
+        IConnectionContext& GetConnection()
+        {
+            return m_connection;
+        }
+
+        DiagManager& GetDiagManager()
+        {
+            return m_diagManager;
+        }
+
+        Support::CriticalSection& GetLock()
+        {
+            return m_lock;
+        }
+
+        const DescriptorHeader& GetHeader() const
+        {
+            return m_header;
+        }
+
+        Support::ILogger* GetLog()
+        {
+            return m_log;
+        }
+
+        /// The ODBC behaviour version of the owner (2, 3 or 380), kept by the diagnostics.
+        void SetODBCVersion(std::int32_t in_version);
+
+        std::int32_t GetODBCVersion() const
+        {
+            return m_diagManager.GetODBCVersion();
+        }
+
+    protected:
+        DescriptorHeader m_header;
+
+    private:
+        template <typename TBody>
+        SQLRETURN RunDescriptorCall(const char* in_method, bool in_isRead, Support::CriticalSection* in_sourceLock, TBody&& in_body);
+
+        void LogFieldIdentifier(SQLSMALLINT in_fieldIdent);
+
+        DiagManager m_diagManager;
+        Support::ILogger* m_log;
+        Support::CriticalSection& m_lock;
+        IConnectionContext& m_connection;
+    };
+}

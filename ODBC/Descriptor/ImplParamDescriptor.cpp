@@ -1,0 +1,367 @@
+#include "ODBC/Descriptor/ImplParamDescriptor.h"
+
+#include <vector>
+
+#include "DSI/DSIMessageSource.h"
+#include "ODBC/Attributes/IConnectionContext.h"
+#include "ODBC/Descriptor/DescriptorHelper.h"
+#include "ODBC/Descriptor/DescriptorRecordList.h"
+#include "ODBC/Descriptor/DescriptorValues.h"
+#include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
+#include "Support/EncodingInfo.h"
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "Support/MessageComponents.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::ODBC
+{
+    namespace
+    {
+        using ParamRecordList = DescriptorRecordList<ImplParamDescriptorRecord>;
+
+        [[noreturn]] void ThrowParamDescriptorInvalidField()
+        {
+            throw Support::ErrorException(
+                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidDescFieldIdent"));
+        }
+
+        // Copies one non-text field of record in_recNumber from the source.
+        void CopyParamDescriptorField(Descriptor& in_source, Descriptor& io_target, SQLUSMALLINT in_recNumber, SQLSMALLINT in_fieldIdent)
+        {
+            SQLULEN value = 0;
+            in_source.GetNonStringField(in_recNumber, in_fieldIdent, &value);
+            io_target.SetField(in_recNumber, in_fieldIdent, &value, 0);
+        }
+    }
+
+    ImplParamDescriptor::ImplParamDescriptor(
+        Support::SharedPtr<DSI::DSIMessageSource> in_messageSource,
+        Support::ILogger* in_log,
+        Support::CriticalSection& in_lock,
+        IConnectionContext& in_connection)
+        : Descriptor(std::move(in_messageSource), in_log, in_lock, in_connection, SQL_DESC_ALLOC_AUTO),
+          m_defaultRecord(in_connection.GetDSIConnection(), 0),
+          m_dsiConnection(in_connection.GetDSIConnection())
+    {
+        m_records.resize(1);
+    }
+
+    ImplParamDescriptor::~ImplParamDescriptor() = default;
+
+    bool ImplParamDescriptor::IsHeaderField(SQLSMALLINT in_fieldIdent) const
+    {
+        switch (in_fieldIdent)
+        {
+            case SQL_DESC_ALLOC_TYPE:
+            case SQL_DESC_ARRAY_STATUS_PTR:
+            case SQL_DESC_COUNT:
+            case SQL_DESC_ROWS_PROCESSED_PTR:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void ImplParamDescriptor::RejectReadOnlyField(SQLSMALLINT in_fieldIdent)
+    {
+        switch (in_fieldIdent)
+        {
+            case SQL_DESC_UNSIGNED:
+            case SQL_DESC_FIXED_PREC_SCALE:
+            case SQL_DESC_CASE_SENSITIVE:
+            case SQL_DESC_TYPE_NAME:
+            case SQL_DESC_LOCAL_TYPE_NAME:
+            case SQL_DESC_NUM_PREC_RADIX:
+            case SQL_DESC_NULLABLE:
+            case SQL_DESC_ALLOC_TYPE:
+                throw Support::ErrorException(
+                    Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"ReadOnlyDescField"));
+            default:
+                return;
+        }
+    }
+
+    void ImplParamDescriptor::RefuseParamBookmarkRecord(SQLUSMALLINT in_recNumber) const
+    {
+        if (0 == in_recNumber)
+        {
+            throw Support::ErrorException(
+                Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, Support::kelvo_wstring(u"BookmarkColumnNotSupported"));
+        }
+    }
+
+    void ImplParamDescriptor::GetField(
+        DiagManager* in_diagnostics,
+        SQLUSMALLINT in_recNumber,
+        SQLSMALLINT in_fieldIdent,
+        SQLPOINTER out_value,
+        SQLINTEGER in_bufferLength,
+        SQLINTEGER* out_length,
+        bool in_lengthsInChars)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        if (IsHeaderField(in_fieldIdent))
+        {
+            m_header.GetField(in_fieldIdent, out_value, out_length);
+            return;
+        }
+        if (!ImplParamDescriptorRecord::IsRecordField(in_fieldIdent))
+        {
+            ThrowParamDescriptorInvalidField();
+        }
+        RefuseParamBookmarkRecord(in_recNumber);
+        GetRecordOrDefault(in_recNumber)
+            .GetField(in_diagnostics, in_fieldIdent, out_value, in_bufferLength, out_length, in_lengthsInChars);
+        if ((SQL_DESC_CONCISE_TYPE == in_fieldIdent) && (nullptr != out_value))
+        {
+            auto* const type = static_cast<SQLSMALLINT*>(out_value);
+            const SQLSMALLINT adapted =
+                DescriptorHelper::AdaptConciseTypeWithOdbcVersion(ReadDescriptorValue<SQLSMALLINT>(type), GetODBCVersion());
+            WriteDescriptorValue(adapted, out_value, nullptr);
+        }
+    }
+
+    void ImplParamDescriptor::SetDescField(
+        SQLUSMALLINT in_recNumber,
+        SQLSMALLINT in_fieldIdent,
+        SQLPOINTER in_value,
+        SQLINTEGER in_bufferLength)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        if (SQL_DESC_UNNAMED == in_fieldIdent)
+        {
+            RefuseParamBookmarkRecord(in_recNumber);
+            if (SQL_NAMED == static_cast<SQLSMALLINT>(reinterpret_cast<std::uintptr_t>(in_value)))
+            {
+                // Only the driver names a parameter, through SQL_DESC_NAME.
+                throw Support::ErrorException(
+                    Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"DescUnnamedNotAllowed"));
+            }
+        }
+        Descriptor::SetDescField(in_recNumber, in_fieldIdent, in_value, in_bufferLength);
+    }
+
+    void ImplParamDescriptor::SetField(
+        SQLUSMALLINT in_recNumber,
+        SQLSMALLINT in_fieldIdent,
+        SQLPOINTER in_value,
+        SQLINTEGER in_bufferLength)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        if (IsHeaderField(in_fieldIdent))
+        {
+            m_header.SetField(in_fieldIdent, in_value);
+            if (SQL_DESC_COUNT == in_fieldIdent)
+            {
+                m_records.resize(static_cast<std::size_t>(m_header.GetCount()) + 1);
+            }
+            return;
+        }
+        const bool isWritable = ImplParamDescriptorRecord::IsRecordField(in_fieldIdent) &&
+            (DESC_FIELD_ENCODING != in_fieldIdent) && (DESC_FIELD_TYPE_METADATA != in_fieldIdent);
+        if (!isWritable && (SQL_DESC_DATA_PTR != in_fieldIdent))
+        {
+            ThrowParamDescriptorInvalidField();
+        }
+        RefuseParamBookmarkRecord(in_recNumber);
+        GetOrCreateRecord(in_recNumber).SetField(in_fieldIdent, in_value, in_bufferLength);
+    }
+
+    bool ImplParamDescriptor::HasRecord(SQLUSMALLINT in_recNumber)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        return ParamRecordList::Has(m_records, in_recNumber);
+    }
+
+    void ImplParamDescriptor::DropRecord(SQLUSMALLINT in_recNumber)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        if (ParamRecordList::Has(m_records, in_recNumber))
+        {
+            ParamRecordList::Drop(m_records, m_header, in_recNumber);
+        }
+    }
+
+    ImplParamDescriptorRecord& ImplParamDescriptor::GetRecordOrDefault(SQLUSMALLINT in_recNumber)
+    {
+        if (in_recNumber >= m_records.size())
+        {
+            // Past the last parameter there is no data, as in every other descriptor.
+            throw NoDataException(Support::kelvo_wstring(u"InvalidDescIndex"));
+        }
+        return (nullptr == m_records[in_recNumber]) ? m_defaultRecord : *m_records[in_recNumber];
+    }
+
+    ImplParamDescriptorRecord& ImplParamDescriptor::GetOrCreateRecord(SQLUSMALLINT in_recNumber)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        ParamRecordList::Reach(m_records, m_header, in_recNumber);
+        std::unique_ptr<ImplParamDescriptorRecord>& record = m_records[in_recNumber];
+        if (nullptr == record)
+        {
+            record = std::make_unique<ImplParamDescriptorRecord>(m_dsiConnection, in_recNumber);
+        }
+        return *record;
+    }
+
+    void ImplParamDescriptor::ClearRecords()
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        m_records.clear();
+        m_records.resize(1);
+        m_header.SetCount(0);
+    }
+
+    void ImplParamDescriptor::CheckBoundRecords(SQLUSMALLINT in_count)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        bool complete = m_header.GetCount() >= in_count;
+        for (SQLUSMALLINT recNumber = 1; complete && (recNumber <= in_count); ++recNumber)
+        {
+            complete = ParamRecordList::Has(m_records, recNumber);
+        }
+        if (!complete)
+        {
+            throw Support::ErrorException(
+                Support::DIAG_WRONG_COUNT_FIELD, Support::ODBC_ERROR, Support::kelvo_wstring(u"DescRecNotSeq"));
+        }
+        for (SQLUSMALLINT recNumber = 1; recNumber <= in_count; ++recNumber)
+        {
+            ImplParamDescriptorRecord& record = *m_records[recNumber];
+            record.CheckConsistency(record.GetMetadata().GetSqlType(), record.GetMetadata());
+        }
+    }
+
+    void ImplParamDescriptor::GetRecord(
+        DiagManager* in_diagnostics,
+        SQLUSMALLINT in_recNumber,
+        SQLWCHAR* out_name,
+        SQLSMALLINT in_bufferLength,
+        SQLSMALLINT* out_nameLength,
+        SQLSMALLINT* out_type,
+        SQLSMALLINT* out_subType,
+        SQLLEN* out_length,
+        SQLSMALLINT* out_precision,
+        SQLSMALLINT* out_scale,
+        SQLSMALLINT* out_nullable)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        RefuseParamBookmarkRecord(in_recNumber);
+        const ImplParamDescriptorRecord& record = GetRecordOrDefault(in_recNumber);
+        if ((nullptr != out_name) || (nullptr != out_nameLength))
+        {
+            SQLINTEGER nameLength = 0;
+            record.GetField(in_diagnostics, SQL_DESC_NAME, out_name, in_bufferLength, &nameLength, true);
+            if (nullptr != out_nameLength)
+            {
+                *out_nameLength = static_cast<SQLSMALLINT>(nameLength);
+            }
+        }
+        record.GetField(nullptr, SQL_DESC_TYPE, out_type, 0, nullptr, false);
+        record.GetField(nullptr, SQL_DESC_DATETIME_INTERVAL_CODE, out_subType, 0, nullptr, false);
+        record.GetField(nullptr, SQL_DESC_OCTET_LENGTH, out_length, 0, nullptr, false);
+        record.GetField(nullptr, SQL_DESC_PRECISION, out_precision, 0, nullptr, false);
+        record.GetField(nullptr, SQL_DESC_SCALE, out_scale, 0, nullptr, false);
+        record.GetField(nullptr, SQL_DESC_NULLABLE, out_nullable, 0, nullptr, false);
+    }
+
+    void ImplParamDescriptor::SetRecord(
+        SQLUSMALLINT in_recNumber,
+        SQLSMALLINT in_type,
+        SQLSMALLINT in_subType,
+        SQLLEN in_length,
+        SQLSMALLINT in_precision,
+        SQLSMALLINT in_scale,
+        SQLPOINTER in_data,
+        SQLLEN*,
+        SQLLEN*)
+    {
+        RefuseParamBookmarkRecord(in_recNumber);
+        Support::CriticalSectionLock lock(GetLock());
+        ImplParamDescriptorRecord& record = GetOrCreateRecord(in_recNumber);
+        if ((SQL_DATETIME == in_type) || (SQL_INTERVAL == in_type))
+        {
+            SQLSMALLINT conciseType = (SQL_DATETIME == in_type)
+                ? DescriptorHelper::GetConciseTypeFromDatetimeSubcode(in_subType)
+                : DescriptorHelper::GetConciseTypeFromIntervalSubcode(in_subType);
+            record.SetField(SQL_DESC_CONCISE_TYPE, &conciseType, 0);
+        }
+        else
+        {
+            record.SetField(SQL_DESC_TYPE, &in_type, 0);
+        }
+        record.SetField(SQL_DESC_OCTET_LENGTH, &in_length, 0);
+        record.SetField(SQL_DESC_PRECISION, &in_precision, 0);
+        record.SetField(SQL_DESC_SCALE, &in_scale, 0);
+        record.SetField(SQL_DESC_DATA_PTR, in_data, 0);
+    }
+
+    void ImplParamDescriptor::CopyDesc(Descriptor& in_source)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        SQLSMALLINT count = 0;
+        in_source.GetHeaderField(SQL_DESC_COUNT, &count, nullptr);
+        SQLPOINTER arrayStatus = nullptr;
+        in_source.GetHeaderField(SQL_DESC_ARRAY_STATUS_PTR, &arrayStatus, nullptr);
+        SetField(0, SQL_DESC_ARRAY_STATUS_PTR, arrayStatus, 0);
+        ClearRecords();
+        try
+        {
+            SQLPOINTER rowsProcessed = nullptr;
+            in_source.GetNonStringField(0, SQL_DESC_ROWS_PROCESSED_PTR, &rowsProcessed);
+            SetField(0, SQL_DESC_ROWS_PROCESSED_PTR, rowsProcessed, 0);
+        }
+        catch (const Support::ErrorException&)
+        {
+            // Application descriptors have no rows-processed pointer.
+        }
+
+        for (SQLSMALLINT recNumber = 1; recNumber <= count; ++recNumber)
+        {
+            const auto number = static_cast<SQLUSMALLINT>(recNumber);
+            if (!in_source.HasRecord(number))
+            {
+                continue;
+            }
+            for (const SQLSMALLINT field :
+                 {SQL_DESC_CONCISE_TYPE, SQL_DESC_DATETIME_INTERVAL_CODE, SQL_DESC_DATETIME_INTERVAL_PRECISION,
+                  SQL_DESC_PRECISION, SQL_DESC_SCALE, SQL_DESC_LENGTH, SQL_DESC_OCTET_LENGTH})
+            {
+                CopyParamDescriptorField(in_source, *this, number, field);
+            }
+            // Fields an application descriptor does not have keep their defaults.
+            for (const SQLSMALLINT field :
+                 {SQL_DESC_UNSIGNED, SQL_DESC_PARAMETER_TYPE, SQL_DESC_CASE_SENSITIVE, SQL_DESC_UNNAMED})
+            {
+                try
+                {
+                    CopyParamDescriptorField(in_source, *this, number, field);
+                }
+                catch (const Support::ErrorException&)
+                {
+                }
+            }
+            try
+            {
+                SQLINTEGER nameBytes = 0;
+                in_source.GetField(&GetDiagManager(), number, SQL_DESC_NAME, nullptr, 0, &nameBytes, false);
+                if (nameBytes > 0)
+                {
+                    const std::int32_t unit =
+                        Support::EncodingInfo::GetNumBytesInCodeUnit(Support::kelvo_wstring::GetDriverManagerEncoding());
+                    std::vector<unsigned char> name(static_cast<std::size_t>(nameBytes + unit), 0);
+                    in_source.GetField(
+                        &GetDiagManager(), number, SQL_DESC_NAME, name.data(), static_cast<SQLINTEGER>(name.size()),
+                        &nameBytes, false);
+                    SetField(number, SQL_DESC_NAME, name.data(), nameBytes);
+                }
+            }
+            catch (const Support::ErrorException&)
+            {
+                // The source has no names (an application descriptor).
+            }
+        }
+    }
+}

@@ -44,11 +44,10 @@ namespace Kelvo::DriverSupport
     std::uint64_t DSHeartbeatHandler::GetNextHeartbeatSendTimeConst()
     {
         const std::uint64_t interval = GetHeartbeatInterval();
-        std::uint64_t lastSend = 0;
-        {
-            Support::CriticalSectionLock guard(m_lock);
-            lastSend = m_lastSendTime;
-        }
+        // The handler's logger changes when it stops, and the connection's logger may be
+        // gone right after: every use of it is under the handler's lock.
+        Support::CriticalSectionLock guard(m_lock);
+        const std::uint64_t lastSend = m_lastSendTime;
         if (interval >= (NEVER - lastSend) / 1000)
         {
             KELVO_LOG_WARNING(m_logger, DS_NAMESPACE, HANDLER_CLASS,
@@ -61,6 +60,7 @@ namespace Kelvo::DriverSupport
 
     std::uint64_t DSHeartbeatHandler::GetNextHeartbeatSendTime()
     {
+        Support::CriticalSectionLock guard(m_lock);
         const std::uint64_t next = GetNextHeartbeatSendTimeConst();
         KELVO_LOG_DEBUG(m_logger, DS_NAMESPACE, HANDLER_CLASS, "Next heartbeat send time for handler %s is %llu.",
                         GetUniqueId().c_str(), static_cast<unsigned long long>(next));

@@ -1,5 +1,6 @@
 #include "Utils/TolvaUtils.h"
 
+#include <charconv>
 #include <cstring>
 #include <sqlext.h>
 
@@ -79,16 +80,13 @@ namespace Kelvo::Tolva
             return *static_cast<const T*>(in_data.GetBuffer());
         }
 
+        /// The integer in decimal, straight into the output.
         template <typename T>
-        kelvo_string IntegerParameterText(const Support::SqlData& in_data)
+        void IntegerParameterText(const Support::SqlData& in_data, kelvo_string& out_text)
         {
-            return Support::NumberConverter::ConvertInt64ToString(static_cast<std::int64_t>(ParameterValueAs<T>(in_data)));
-        }
-
-        template <typename T>
-        kelvo_string UnsignedParameterText(const Support::SqlData& in_data)
-        {
-            return Support::NumberConverter::ConvertUInt64ToString(static_cast<std::uint64_t>(ParameterValueAs<T>(in_data)));
+            char buffer[24];
+            const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), ParameterValueAs<T>(in_data));
+            out_text.assign(buffer, result.ptr);
         }
 
         /// The interval qualifier of an interval SQL type; null for other types.
@@ -557,16 +555,16 @@ namespace Kelvo::Tolva
                 out_text = ParameterValueAs<Support::TDWExactNumericType>(data).ToString(true);
                 return;
             case SQL_INTEGER:
-                out_text = isUnsigned ? UnsignedParameterText<std::uint32_t>(data) : IntegerParameterText<std::int32_t>(data);
+                isUnsigned ? IntegerParameterText<std::uint32_t>(data, out_text) : IntegerParameterText<std::int32_t>(data, out_text);
                 return;
             case SQL_SMALLINT:
-                out_text = isUnsigned ? UnsignedParameterText<std::uint16_t>(data) : IntegerParameterText<std::int16_t>(data);
+                isUnsigned ? IntegerParameterText<std::uint16_t>(data, out_text) : IntegerParameterText<std::int16_t>(data, out_text);
                 return;
             case SQL_TINYINT:
-                out_text = isUnsigned ? UnsignedParameterText<std::uint8_t>(data) : IntegerParameterText<std::int8_t>(data);
+                isUnsigned ? IntegerParameterText<std::uint8_t>(data, out_text) : IntegerParameterText<std::int8_t>(data, out_text);
                 return;
             case SQL_BIGINT:
-                out_text = isUnsigned ? UnsignedParameterText<std::uint64_t>(data) : IntegerParameterText<std::int64_t>(data);
+                isUnsigned ? IntegerParameterText<std::uint64_t>(data, out_text) : IntegerParameterText<std::int64_t>(data, out_text);
                 return;
             case SQL_FLOAT:
             case SQL_DOUBLE:

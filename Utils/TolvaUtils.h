@@ -39,8 +39,14 @@ namespace Kelvo::Tolva
     class TolvaCharEscapeMap
     {
     public:
-        TolvaCharEscapeMap() noexcept : m_replacements{}, m_isMapped{}
+        /// Every character maps to itself.
+        TolvaCharEscapeMap() noexcept : m_replacements{}, m_lengths{}
         {
+            for (std::size_t i = 0; i < 256; ++i)
+            {
+                m_replacements[i] = {static_cast<char>(i), '\0'};
+                m_lengths[i] = 1;
+            }
         }
 
         /// Maps the character to the first two characters of the replacement.
@@ -48,22 +54,29 @@ namespace Kelvo::Tolva
         {
             const unsigned char index = static_cast<unsigned char>(in_character);
             m_replacements[index] = {in_replacement[0], in_replacement[1]};
-            m_isMapped[index] = true;
+            m_lengths[index] = 2;
         }
 
         bool IsMapped(char in_character) const noexcept
         {
-            return m_isMapped[static_cast<unsigned char>(in_character)];
+            return 2 == m_lengths[static_cast<unsigned char>(in_character)];
         }
 
+        /// The two characters written for the character (the second unused when unmapped).
         const std::array<char, 2>& GetReplacement(char in_character) const noexcept
         {
             return m_replacements[static_cast<unsigned char>(in_character)];
         }
 
+        /// 2 for a mapped character, 1 otherwise.
+        std::uint8_t GetLength(char in_character) const noexcept
+        {
+            return m_lengths[static_cast<unsigned char>(in_character)];
+        }
+
     private:
         std::array<std::array<char, 2>, 256> m_replacements;
-        std::array<bool, 256> m_isMapped;
+        std::array<std::uint8_t, 256> m_lengths;
     };
 
     /// The driver's static helpers: generated SQL text, catalog-function queries, parameter

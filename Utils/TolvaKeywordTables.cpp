@@ -3,7 +3,6 @@
 // unload order matters, and it is read without locks.
 
 #include <algorithm>
-#include <initializer_list>
 #include <vector>
 
 #include "Core/TolvaSettings.h"
@@ -15,7 +14,8 @@ namespace Kelvo::Tolva
 {
     namespace
     {
-        const std::set<kelvo_string>* MakeKeywordSet(std::initializer_list<const char*> in_words)
+        template <std::size_t N>
+        const std::set<kelvo_string>* MakeKeywordSet(const char* const (&in_words)[N])
         {
             std::set<kelvo_string>* const words = new std::set<kelvo_string>();
             for (const char* const word : in_words)
@@ -24,6 +24,64 @@ namespace Kelvo::Tolva
             }
             return words;
         }
+
+        constexpr const char* HiveKeywords[] = {
+            "ALL", "ALTER", "AND", "ARRAY", "AS", "AUTHORIZATION", "BETWEEN", "BIGINT", "BINARY", "BOOLEAN", "BOTH",
+            "BY", "CACHE", "CASE", "CAST", "CHAR", "COLUMN", "COMMIT", "CONF", "CONSTRAINT", "CREATE", "CROSS", "CUBE",
+            "CURRENT", "CURRENT_DATE", "CURRENT_TIMESTAMP", "CURSOR", "DATABASE", "DATE", "DAYOFWEEK", "DECIMAL",
+            "DELETE", "DESCRIBE", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "EXCHANGE", "EXISTS", "EXTENDED",
+            "EXTERNAL", "EXTRACT", "FALSE", "FETCH", "FLOAT", "FLOOR", "FOLLOWING", "FOR", "FOREIGN", "FROM", "FULL",
+            "FUNCTION", "GRANT", "GROUP", "GROUPING", "HAVING", "IF", "IMPORT", "IN", "INNER", "INSERT", "INT",
+            "INTEGER", "INTERSECT", "INTERVAL", "INTO", "IS", "JOIN", "LATERAL", "LEFT", "LESS", "LIKE", "LOCAL",
+            "MACRO", "MAP", "MORE", "NONE", "NOT", "NULL", "NUMERIC", "OF", "ON", "ONLY", "OR", "ORDER", "OUT",
+            "OUTER", "OVER", "PARTIALSCAN", "PARTITION", "PERCENT", "PRECEDING", "PRECISION", "PRESERVE", "PRIMARY",
+            "PROCEDURE", "RANGE", "READS", "REDUCE", "REFERENCES", "REGEXP", "REVOKE", "RIGHT", "RLIKE", "ROLLBACK",
+            "ROLLUP", "ROW", "ROWS", "SELECT", "SET", "SMALLINT", "START", "SYNC", "TABLE", "TABLESAMPLE", "THEN",
+            "TIME", "TIMESTAMP", "TO", "TRANSFORM", "TRIGGER", "TRUE", "TRUNCATE", "UNBOUNDED", "UNION", "UNIQUEJOIN",
+            "UPDATE", "USER", "USING", "UTC_TMESTAMP", "VALUES", "VARCHAR", "WHEN", "WHERE", "WINDOW", "WITH"};
+
+        constexpr const char* HiveTypeNames[] = {"ARRAY", "BIGINT", "BINARY", "BOOLEAN", "CHAR", "DECIMAL", "DOUBLE", "FLOAT", "INT", "MAP",
+                            "STRING", "STRUCT", "TIMESTAMP", "TINYINT", "VARCHAR"};
+
+        constexpr const char* Hive20Keywords[] = {"COMMIT", "ONLY", "REGEXP", "RLIKE", "ROLLBACK", "START"};
+
+        constexpr const char* Hive21Keywords[] = {"CACHE", "CONSTRAINT", "FOREIGN", "PRIMARY", "REFERENCES"};
+
+        constexpr const char* Hive22Keywords[] = {"DAYOFWEEK", "EXTRACT", "FLOOR", "INTEGER", "PRECISION", "VIEWS"};
+
+        constexpr const char* Hive30Keywords[] = {"TIME", "NUMERIC", "SYNC"};
+
+        constexpr const char* SQL92ReservedWords[] = {
+            "ABSOLUTE", "ACTION", "ADA", "ADD", "ALL", "ALLOCATE", "ALTER", "AND", "ANY", "ARE", "AS", "ASC",
+            "ASSERTION", "AT", "AUTHORIZATION", "AVG", "BEGIN", "BETWEEN", "BIT", "BIT_LENGTH", "BOTH", "BY", "CASCADE",
+            "CASCADED", "CASE", "CAST", "CATALOG", "CHAR", "CHAR_LENGTH", "CHARACTER", "CHARACTER_LENGTH", "CHECK",
+            "CLOSE", "COALESCE", "COLLATE", "COLLATION", "COLUMN", "COMMIT", "CONNECT", "CONNECTION", "CONSTRAINT",
+            "CONSTRAINTS", "CONTINUE", "CONVERT", "CORRESPONDING", "COUNT", "CREATE", "CROSS", "CURRENT",
+            "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "CURSOR", "DATE", "DAY", "DEALLOCATE",
+            "DEC", "DECIMAL", "DECLARE", "DEFAULT", "DEFERRABLE", "DEFERRED", "DELETE", "DESC", "DESCRIBE",
+            "DESCRIPTOR", "DIAGNOSTICS", "DISCONNECT", "DISTINCT", "DOMAIN", "DOUBLE", "DROP", "ELSE", "END",
+            "END-EXEC", "ESCAPE", "EXCEPT", "EXCEPTION", "EXEC", "EXECUTE", "EXISTS", "EXTERNAL", "EXTRACT", "FETCH",
+            "FIRST", "FLOAT", "FOR", "FOREIGN", "FORTRAN", "FOUND", "FROM", "FULL", "GET", "GLOBAL", "GO", "GOTO",
+            "GRANT", "GROUP", "HAVING", "HOUR", "IDENTITY", "IMMEDIATE", "IN", "INCLUDE", "INDEX", "INDICATOR",
+            "INITIALLY", "INNER", "INPUT", "INSENSITIVE", "INSERT", "INT", "INTEGER", "INTERSECT", "INTERVAL", "INTO",
+            "IS", "ISOLATION", "JOIN", "KEY", "LANGUAGE", "LAST", "LEADING", "LEFT", "LEVEL", "LIKE", "LOCAL",
+            "LOWER", "MATCH", "MAX", "MIN", "MINUTE", "MODULE", "MONTH", "NAMES", "NATIONAL", "NATURAL", "NCHAR",
+            "NEXT", "NO", "NONE", "NOT", "NULL", "NULLIF", "NUMERIC", "OCTET_LENGTH", "OF", "ON", "ONLY", "OPEN",
+            "OPTION", "OR", "ORDER", "OUTER", "OUTPUT", "OVERLAPS", "PAD", "PARTIAL", "PASCAL", "POSITION",
+            "PRECISION", "PREPARE", "PRESERVE", "PRIMARY", "PRIOR", "PRIVILEGES", "PROCEDURE", "PUBLIC", "READ",
+            "REAL", "REFERENCES", "RELATIVE", "RESTRICT", "REVOKE", "RIGHT", "ROLLBACK", "ROWS", "SCHEMA", "SCROLL",
+            "SECOND", "SECTION", "SELECT", "SESSION", "SESSION_USER", "SET", "SIZE", "SMALLINT", "SOME", "SPACE",
+            "SQL", "SQLCA", "SQLCODE", "SQLERROR", "SQLSTATE", "SQLWARNING", "SUBSTRING", "SUM", "SYSTEM_USER",
+            "TABLE", "TEMPORARY", "THEN", "TIME", "TIMESTAMP", "TIMEZONE_HOUR", "TIMEZONE_MINUTE", "TO", "TRAILING",
+            "TRANSACTION", "TRANSLATE", "TRANSLATION", "TRIM", "UNION", "UNIQUE", "UNKNOWN", "UPDATE", "UPPER",
+            "USAGE", "USER", "USING", "VALUE", "VALUES", "VARCHAR", "VARYING", "VIEW", "WHEN", "WHENEVER", "WHERE",
+            "WITH", "WORK", "WRITE", "YEAR", "ZONE", "FALSE", "TRUE"};
+
+        constexpr const char* ValidApiCallNames[] = {
+            "OpenSession", "GetInfo", "ExecuteStatement", "GetCatalogs", "GetSchemas", "GetTables", "GetColumns",
+            "GetOperationStatus", "CancelOperation", "CloseOperation", "GetResultSetMetadata", "FetchResults",
+            "RenewDelegationToken", "GetTypeInfo", "GetTableTypes", "GetPrimaryKeys", "GetFunctions",
+            "GetDelegationToken", "GetCrossReference", "CloseSession", "CancelDelegationToken"};
 
         CredentialKeySet MakeCredentialKeySet(
             const char16_t* in_uidKey,
@@ -49,85 +107,43 @@ namespace Kelvo::Tolva
 
     const std::set<kelvo_string>& TolvaUtils::GetHiveKeywords()
     {
-        static const std::set<kelvo_string>* const s_words = MakeKeywordSet({
-            "ALL", "ALTER", "AND", "ARRAY", "AS", "AUTHORIZATION", "BETWEEN", "BIGINT", "BINARY", "BOOLEAN", "BOTH",
-            "BY", "CACHE", "CASE", "CAST", "CHAR", "COLUMN", "COMMIT", "CONF", "CONSTRAINT", "CREATE", "CROSS", "CUBE",
-            "CURRENT", "CURRENT_DATE", "CURRENT_TIMESTAMP", "CURSOR", "DATABASE", "DATE", "DAYOFWEEK", "DECIMAL",
-            "DELETE", "DESCRIBE", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "EXCHANGE", "EXISTS", "EXTENDED",
-            "EXTERNAL", "EXTRACT", "FALSE", "FETCH", "FLOAT", "FLOOR", "FOLLOWING", "FOR", "FOREIGN", "FROM", "FULL",
-            "FUNCTION", "GRANT", "GROUP", "GROUPING", "HAVING", "IF", "IMPORT", "IN", "INNER", "INSERT", "INT",
-            "INTEGER", "INTERSECT", "INTERVAL", "INTO", "IS", "JOIN", "LATERAL", "LEFT", "LESS", "LIKE", "LOCAL",
-            "MACRO", "MAP", "MORE", "NONE", "NOT", "NULL", "NUMERIC", "OF", "ON", "ONLY", "OR", "ORDER", "OUT",
-            "OUTER", "OVER", "PARTIALSCAN", "PARTITION", "PERCENT", "PRECEDING", "PRECISION", "PRESERVE", "PRIMARY",
-            "PROCEDURE", "RANGE", "READS", "REDUCE", "REFERENCES", "REGEXP", "REVOKE", "RIGHT", "RLIKE", "ROLLBACK",
-            "ROLLUP", "ROW", "ROWS", "SELECT", "SET", "SMALLINT", "START", "SYNC", "TABLE", "TABLESAMPLE", "THEN",
-            "TIME", "TIMESTAMP", "TO", "TRANSFORM", "TRIGGER", "TRUE", "TRUNCATE", "UNBOUNDED", "UNION", "UNIQUEJOIN",
-            "UPDATE", "USER", "USING", "UTC_TMESTAMP", "VALUES", "VARCHAR", "WHEN", "WHERE", "WINDOW", "WITH"});
+        static const std::set<kelvo_string>* const s_words = MakeKeywordSet(HiveKeywords);
         return *s_words;
     }
 
     const std::set<kelvo_string>& TolvaUtils::GetHiveTypeNames()
     {
-        static const std::set<kelvo_string>* const s_words =
-            MakeKeywordSet({"ARRAY", "BIGINT", "BINARY", "BOOLEAN", "CHAR", "DECIMAL", "DOUBLE", "FLOAT", "INT", "MAP",
-                            "STRING", "STRUCT", "TIMESTAMP", "TINYINT", "VARCHAR"});
+        static const std::set<kelvo_string>* const s_words = MakeKeywordSet(HiveTypeNames);
         return *s_words;
     }
 
     const std::set<kelvo_string>& TolvaUtils::GetHive20Keywords()
     {
-        static const std::set<kelvo_string>* const s_words =
-            MakeKeywordSet({"COMMIT", "ONLY", "REGEXP", "RLIKE", "ROLLBACK", "START"});
+        static const std::set<kelvo_string>* const s_words = MakeKeywordSet(Hive20Keywords);
         return *s_words;
     }
 
     const std::set<kelvo_string>& TolvaUtils::GetHive21Keywords()
     {
-        static const std::set<kelvo_string>* const s_words =
-            MakeKeywordSet({"CACHE", "CONSTRAINT", "FOREIGN", "PRIMARY", "REFERENCES"});
+        static const std::set<kelvo_string>* const s_words = MakeKeywordSet(Hive21Keywords);
         return *s_words;
     }
 
     const std::set<kelvo_string>& TolvaUtils::GetHive22Keywords()
     {
-        static const std::set<kelvo_string>* const s_words =
-            MakeKeywordSet({"DAYOFWEEK", "EXTRACT", "FLOOR", "INTEGER", "PRECISION", "VIEWS"});
+        static const std::set<kelvo_string>* const s_words = MakeKeywordSet(Hive22Keywords);
         return *s_words;
     }
 
     const std::set<kelvo_string>& TolvaUtils::GetHive30Keywords()
     {
-        static const std::set<kelvo_string>* const s_words = MakeKeywordSet({"TIME", "NUMERIC", "SYNC"});
+        static const std::set<kelvo_string>* const s_words = MakeKeywordSet(Hive30Keywords);
         return *s_words;
     }
 
     const std::set<kelvo_string>& TolvaUtils::GetSQL92ReservedWords()
     {
-        static const std::set<kelvo_string>* const s_words = MakeKeywordSet({
-            "ABSOLUTE", "ACTION", "ADA", "ADD", "ALL", "ALLOCATE", "ALTER", "AND", "ANY", "ARE", "AS", "ASC",
-            "ASSERTION", "AT", "AUTHORIZATION", "AVG", "BEGIN", "BETWEEN", "BIT", "BIT_LENGTH", "BOTH", "BY", "CASCADE",
-            "CASCADED", "CASE", "CAST", "CATALOG", "CHAR", "CHAR_LENGTH", "CHARACTER", "CHARACTER_LENGTH", "CHECK",
-            "CLOSE", "COALESCE", "COLLATE", "COLLATION", "COLUMN", "COMMIT", "CONNECT", "CONNECTION", "CONSTRAINT",
-            "CONSTRAINTS", "CONTINUE", "CONVERT", "CORRESPONDING", "COUNT", "CREATE", "CROSS", "CURRENT",
-            "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "CURSOR", "DATE", "DAY", "DEALLOCATE",
-            "DEC", "DECIMAL", "DECLARE", "DEFAULT", "DEFERRABLE", "DEFERRED", "DELETE", "DESC", "DESCRIBE",
-            "DESCRIPTOR", "DIAGNOSTICS", "DISCONNECT", "DISTINCT", "DOMAIN", "DOUBLE", "DROP", "ELSE", "END",
-            "END-EXEC", "ESCAPE", "EXCEPT", "EXCEPTION", "EXEC", "EXECUTE", "EXISTS", "EXTERNAL", "EXTRACT", "FETCH",
-            "FIRST", "FLOAT", "FOR", "FOREIGN", "FORTRAN", "FOUND", "FROM", "FULL", "GET", "GLOBAL", "GO", "GOTO",
-            "GRANT", "GROUP", "HAVING", "HOUR", "IDENTITY", "IMMEDIATE", "IN", "INCLUDE", "INDEX", "INDICATOR",
-            "INITIALLY", "INNER", "INPUT", "INSENSITIVE", "INSERT", "INT", "INTEGER", "INTERSECT", "INTERVAL", "INTO",
-            "IS", "ISOLATION", "JOIN", "KEY", "LANGUAGE", "LAST", "LEADING", "LEFT", "LEVEL", "LIKE", "LOCAL",
-            "LOWER", "MATCH", "MAX", "MIN", "MINUTE", "MODULE", "MONTH", "NAMES", "NATIONAL", "NATURAL", "NCHAR",
-            "NEXT", "NO", "NONE", "NOT", "NULL", "NULLIF", "NUMERIC", "OCTET_LENGTH", "OF", "ON", "ONLY", "OPEN",
-            "OPTION", "OR", "ORDER", "OUTER", "OUTPUT", "OVERLAPS", "PAD", "PARTIAL", "PASCAL", "POSITION",
-            "PRECISION", "PREPARE", "PRESERVE", "PRIMARY", "PRIOR", "PRIVILEGES", "PROCEDURE", "PUBLIC", "READ",
-            "REAL", "REFERENCES", "RELATIVE", "RESTRICT", "REVOKE", "RIGHT", "ROLLBACK", "ROWS", "SCHEMA", "SCROLL",
-            "SECOND", "SECTION", "SELECT", "SESSION", "SESSION_USER", "SET", "SIZE", "SMALLINT", "SOME", "SPACE",
-            "SQL", "SQLCA", "SQLCODE", "SQLERROR", "SQLSTATE", "SQLWARNING", "SUBSTRING", "SUM", "SYSTEM_USER",
-            "TABLE", "TEMPORARY", "THEN", "TIME", "TIMESTAMP", "TIMEZONE_HOUR", "TIMEZONE_MINUTE", "TO", "TRAILING",
-            "TRANSACTION", "TRANSLATE", "TRANSLATION", "TRIM", "UNION", "UNIQUE", "UNKNOWN", "UPDATE", "UPPER",
-            "USAGE", "USER", "USING", "VALUE", "VALUES", "VARCHAR", "VARYING", "VIEW", "WHEN", "WHENEVER", "WHERE",
-            "WITH", "WORK", "WRITE", "YEAR", "ZONE", "FALSE", "TRUE"});
+        static const std::set<kelvo_string>* const s_words = MakeKeywordSet(SQL92ReservedWords);
         return *s_words;
     }
 
@@ -292,9 +308,9 @@ namespace Kelvo::Tolva
 
     const std::regex& TolvaUtils::GetHttpPathPattern()
     {
-        static const std::regex* const s_pattern =
+        static const std::regex* const HttpPathPattern =
             new std::regex("sql/protocolv1/o/([^/]+)/([^/]+)", std::regex::ECMAScript);
-        return *s_pattern;
+        return *HttpPathPattern;
     }
 
     bool TolvaUtils::ParseWorkspaceId(const kelvo_string& in_httpPath, std::int64_t& out_workspaceId)
@@ -318,11 +334,7 @@ namespace Kelvo::Tolva
 
     const std::set<kelvo_string>& TolvaUtils::GetValidApiCallNames()
     {
-        static const std::set<kelvo_string>* const s_names = MakeKeywordSet({
-            "OpenSession", "GetInfo", "ExecuteStatement", "GetCatalogs", "GetSchemas", "GetTables", "GetColumns",
-            "GetOperationStatus", "CancelOperation", "CloseOperation", "GetResultSetMetadata", "FetchResults",
-            "RenewDelegationToken", "GetTypeInfo", "GetTableTypes", "GetPrimaryKeys", "GetFunctions",
-            "GetDelegationToken", "GetCrossReference", "CloseSession", "CancelDelegationToken"});
+        static const std::set<kelvo_string>* const s_names = MakeKeywordSet(ValidApiCallNames);
         return *s_names;
     }
 

@@ -2,7 +2,9 @@
 // server-type, service-discovery and authentication conversions, host classification, the
 // system description and the product initialisation.
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <sys/utsname.h>
 
 #include "Core/TolvaSettings.h"
@@ -184,7 +186,10 @@ namespace Kelvo::Tolva
             {
                 return kelvo_wstring(u"");
             }
-            return directory + kelvo_wstring(u"cacerts.pem");
+            const kelvo_wstring bundle = directory + kelvo_wstring(u"cacerts.pem");
+            std::error_code error;
+            return std::filesystem::is_regular_file(std::filesystem::path(bundle.GetAsUTF8()), error) ? bundle
+                                                                                                       : kelvo_wstring(u"");
         });
     }
 

@@ -241,6 +241,8 @@ namespace Kelvo::Tolva
         static void GetDefaultAuthMechText(kelvo_wstring& out_text);
         static const kelvo_wstring& GetDefaultServerType();
         static std::int32_t GetDefaultStringColumnLength();
+        /// "cacerts.pem" beside the driver library when it is there; otherwise empty, which
+        /// means the system CA bundle.
         static const kelvo_wstring& GetDefaultTrustedCertsFile();
         static bool GetProductBoolSetting(const kelvo_wstring& in_key, bool& out_value);
         static bool IsMapRSaslSupported();

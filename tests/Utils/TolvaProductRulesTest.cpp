@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
+#include "Support/PlatformAbstraction/DirectoryUtil.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/DSTestSupport.h"
@@ -83,6 +86,26 @@ namespace
                     [] { EXPECT_EQ(255, TolvaUtils::GetDefaultStringColumnLength()); });
         WithProduct("<default-string-column-length>1024</default-string-column-length>",
                     [] { EXPECT_EQ(1024, TolvaUtils::GetDefaultStringColumnLength()); });
+    }
+
+    TEST(TolvaProductRulesTest, TheTrustedCertificatesDefaultToTheSystemBundle)
+    {
+        WithProduct("", [] { EXPECT_EQ("", Text(TolvaUtils::GetDefaultTrustedCertsFile())); });
+        WithProduct("", [] {
+            const std::string path = DirectoryUtil::GetDriverLibDirPath().GetAsUTF8() + "cacerts.pem";
+            if (std::filesystem::exists(path))
+            {
+                GTEST_SKIP() << "a bundle already lies beside the test program";
+            }
+            {
+                std::ofstream bundle(path);
+                bundle << "-----BEGIN CERTIFICATE-----\n";
+            }
+            EXPECT_EQ(path, Text(TolvaUtils::GetDefaultTrustedCertsFile()));
+            std::filesystem::remove(path);
+            // Cached for the process.
+            EXPECT_EQ(path, Text(TolvaUtils::GetDefaultTrustedCertsFile()));
+        });
     }
 
     TEST(TolvaProductRulesTest, ProductFlags)

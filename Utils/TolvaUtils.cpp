@@ -534,6 +534,12 @@ namespace Kelvo::Tolva
     void TolvaUtils::GetParameterValueAsString(kelvo_string& out_text, const Support::SqlData& in_parameter)
     {
         const Support::SqlData& data = in_parameter;
+        if (data.IsNull())
+        {
+            // A NULL has no value text: the caller sends the parameter without a value.
+            out_text.clear();
+            return;
+        }
         const Support::SqlTypeMetadata& metadata = *data.GetMetadata();
         const std::int16_t sqlType = metadata.GetSqlType();
         const bool isUnsigned = metadata.IsUnsigned();

@@ -177,8 +177,8 @@ namespace Kelvo::Tolva
         static void GetServerTypeNameForParameter(kelvo_string& out_typeName, const Support::SqlData& in_parameter);
 
         /// The UTF-8 text of a non-NULL native parameter, by its SQL type: character data is
-        /// decoded from the encoding its metadata names. A type without a rendering raises
-        /// "TolvaUnknownType".
+        /// decoded from the encoding its metadata names. A NULL gives the empty text (the
+        /// caller sends no value). A type without a rendering raises "TolvaUnknownType".
         static void GetParameterValueAsString(kelvo_string& out_text, const Support::SqlData& in_parameter);
 
         /// Decrypts a stored setting in place with the default encryption parameters; empty

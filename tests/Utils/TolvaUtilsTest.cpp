@@ -556,6 +556,18 @@ namespace
         EXPECT_NE(std::string::npos, cases[1].m_expected.find("1-")) << cases[1].m_expected;
     }
 
+    TEST_F(ParameterFixture, ANullHasNoValueText)
+    {
+        for (const std::int16_t sqlType : {SQL_INTEGER, SQL_VARCHAR, SQL_TYPE_DATE, SQL_INTERVAL_HOUR, SQL_TYPE_TIME})
+        {
+            SqlData& data = Make(sqlType);
+            data.SetNull(true);
+            std::string text = "stale";
+            TolvaUtils::GetParameterValueAsString(text, data);
+            EXPECT_EQ("", text) << sqlType;
+        }
+    }
+
     TEST_F(ParameterFixture, ATypeWithoutARenderingIsRefused)
     {
         try

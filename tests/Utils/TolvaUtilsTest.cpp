@@ -358,6 +358,15 @@ namespace
         EXPECT_EQ("", text);
     }
 
+    TEST_F(UtilsSettingsFixture, AsyncCancellationNeedsTheSwitchAndHttp)
+    {
+        EXPECT_FALSE(TolvaUtils::IsAsyncQueryCancellationEnabled(m_settings));  // SASL by default
+        m_settings.m_transportMode = 2;
+        EXPECT_TRUE(TolvaUtils::IsAsyncQueryCancellationEnabled(m_settings));
+        m_settings.m_isEnableAsyncQueryCancellation = false;
+        EXPECT_FALSE(TolvaUtils::IsAsyncQueryCancellationEnabled(m_settings));
+    }
+
     TEST_F(UtilsSettingsFixture, RectifyCatalogNameAppliesTheSyntheticCatalog)
     {
         std::string out;

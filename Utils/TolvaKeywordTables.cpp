@@ -306,18 +306,18 @@ namespace Kelvo::Tolva
         return s_keys;
     }
 
-    const std::regex& TolvaUtils::GetHttpPathPattern()
+    const boost::regex& TolvaUtils::GetHttpPathPattern()
     {
-        static const std::regex* const HttpPathPattern =
-            new std::regex("sql/protocolv1/o/([^/]+)/([^/]+)", std::regex::ECMAScript);
+        static const boost::regex* const HttpPathPattern =
+            new boost::regex("sql/protocolv1/o/([^/]+)/([^/]+)", boost::regex::ECMAScript);
         return *HttpPathPattern;
     }
 
     bool TolvaUtils::ParseWorkspaceId(const kelvo_string& in_httpPath, std::int64_t& out_workspaceId)
     {
         // A search: the path usually begins with "/" and may go on after the two segments.
-        std::smatch match;
-        if (!std::regex_search(in_httpPath, match, GetHttpPathPattern()))
+        boost::smatch match;
+        if (!boost::regex_search(in_httpPath, match, GetHttpPathPattern()))
         {
             return false;
         }

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <regex>
+#include <boost/regex.hpp>
 #include <set>
 #include <vector>
 
@@ -221,7 +221,7 @@ namespace Kelvo::Tolva
         static const SSLKeySet* GetAOSSSSLKeySet();
 
         /// "sql/protocolv1/o/([^/]+)/([^/]+)", searched for in the HTTP path.
-        static const std::regex& GetHttpPathPattern();
+        static const boost::regex& GetHttpPathPattern();
 
         /// The workspace number of an HTTP path: the first segment after
         /// "sql/protocolv1/o/" as a 64-bit integer; false when the path has none.

@@ -1,75 +1,63 @@
 #include "Support/TypedDataWrapper/ConversionFunctors/VekSqlToCConverter.h"
 
 #include <limits>
-#include <utility>
 
 #include "Support/Assertions.h"
-#include "Support/TypedDataWrapper/ConversionFunctors/ConversionResultHolder.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
+#include "Support/TypedDataWrapper/ConversionUtilities.h"
 #include "Support/TypedDataWrapper/SqlCData.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 
 namespace Kelvo::Support
 {
-    std::unique_ptr<ConversionResult> VekSqlToCConverterBase::Convert(SqlData& in_source, SqlCData& in_target)
+    namespace
     {
-        KELVO_ASSERT_MSG(
-            !in_target.IsBufferValid() || in_target.GetBufferAtOffset(), "%s", "!in_target.IsBufferValid() || in_target.GetBufferAtOffset()");
-        KELVO_ASSERT_MSG(nullptr != in_source.GetMetadata(), "%s", "in_source.GetMetadata()");
+        /// Fails an assertion of Convert: the instance is named only here, on the failure path.
+        [[noreturn]] void FailSqlToCConvertCheck(SqlToCConvertCall::NameOfFunctor in_nameOf, int in_line, const char* in_condition)
+        {
+            std::string name("VekSqlToCConverter<");
+            in_nameOf(name);
+            name += " >::Convert";
+            ::Kelvo::Impl::throw_assertion_exception(name.c_str(), __FILE__, in_line, "%s", in_condition);
+        }
+    }
+
+    bool SqlToCConvertCall::Begin(SqlData& in_source, SqlCData& in_target, NameOfFunctor in_nameOf)
+    {
+        if (in_target.IsBufferValid() && (nullptr == in_target.GetBufferAtOffset()))
+        {
+            FailSqlToCConvertCheck(in_nameOf, __LINE__, "!in_target.IsBufferValid() || in_target.GetBufferAtOffset()");
+        }
+        if (nullptr == in_source.GetMetadata())
+        {
+            FailSqlToCConvertCheck(in_nameOf, __LINE__, "in_source.GetMetadata()");
+        }
         const SqlCTypeMetadata* targetMeta = in_target.GetMetadata();
-        KELVO_ASSERT_MSG(nullptr != targetMeta, "%s", "targetMeta");
+        if (nullptr == targetMeta)
+        {
+            FailSqlToCConvertCheck(in_nameOf, __LINE__, "targetMeta");
+        }
         if (in_source.IsNull())
         {
             in_target.SetNull(true);
-            return nullptr;
+            return false;
         }
         in_target.SetNull(false);
 
-        std::int32_t length = ConversionUtilities::SaturateLength(targetMeta->GetOctetLength());
-        void* target = in_target.IsBufferValid() ? in_target.GetBufferAtOffset() : nullptr;
+        m_length = ConversionUtilities::SaturateLength(targetMeta->GetOctetLength());
+        m_target = in_target.IsBufferValid() ? in_target.GetBufferAtOffset() : nullptr;
         const std::uint32_t sourceLength = in_source.GetLength();
-        ConversionResultHolder holder;
-        Invoke(
-            in_source.GetBuffer(),
-            (sourceLength > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
-                ? std::numeric_limits<std::int32_t>::max()
-                : static_cast<std::int32_t>(sourceLength),
-            target,
-            length,
-            holder);
-        in_target.SetConvertedLength(length);
-        return holder.TakeResult();
+        m_sourceLength = (sourceLength > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+                             ? std::numeric_limits<std::int32_t>::max()
+                             : static_cast<std::int32_t>(sourceLength);
+        m_source = in_source.GetBuffer();
+        return true;
     }
 
-    namespace
+    std::unique_ptr<ConversionResult> SqlToCConvertCall::Finish(SqlCData& io_target)
     {
-        template <int S, int C>
-        void FillOneSqlToCCell(SqlConverterFactory::SqlToCConverterMaker* io_firstCell)
-        {
-            constexpr TDWType source = static_cast<TDWType>(S);
-            constexpr TDWType target = static_cast<TDWType>(C);
-            if constexpr (SqlToCCells::IsSupported(source, target))
-            {
-                io_firstCell[S * TDW_TYPE_COUNT + C] = &CreateVekSqlToCConverter<source, target>;
-            }
-        }
-
-        template <int S, int... Cs>
-        void FillSqlToCRow(SqlConverterFactory::SqlToCConverterMaker* io_firstCell, std::integer_sequence<int, Cs...>)
-        {
-            (FillOneSqlToCCell<S, Cs>(io_firstCell), ...);
-        }
-
-        template <int... Ss>
-        void FillSqlToCRows(SqlConverterFactory::SqlToCConverterMaker* io_firstCell, std::integer_sequence<int, Ss...>)
-        {
-            (FillSqlToCRow<TDW_SQL_CHAR + Ss>(io_firstCell, std::make_integer_sequence<int, TDW_C_GUID + 1>()), ...);
-        }
-    }
-
-    void FillSqlToCFunctorCells(IConversionFlagsSource*, SqlConverterFactory::SqlToCConverterMaker* io_firstCell)
-    {
-        FillSqlToCRows(io_firstCell, std::make_integer_sequence<int, TDW_SQL_GUID - TDW_SQL_CHAR + 1>());
+        io_target.SetConvertedLength(m_length);
+        return m_holder.TakeResult();
     }
 }

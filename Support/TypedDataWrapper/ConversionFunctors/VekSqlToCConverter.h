@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,10 @@
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCConverterRecipes.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctor.h"
 #include "Support/TypedDataWrapper/ISqlToCConverter.h"
+#include "Support/TypedDataWrapper/ConversionUtilities.h"
+#include "Support/TypedDataWrapper/SqlCData.h"
+#include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlConverterFactory.h"
 
 namespace Kelvo::Support
@@ -49,10 +54,46 @@ namespace Kelvo::Support
         /// flag and takes the source bytes, the target address (none when its buffer is
         /// not valid) and the capacity: the size of a fixed-length C type, else the bound
         /// length.
-        bool Begin(SqlData& in_source, SqlCData& in_target, NameOfFunctor in_nameOf);
+        bool Begin(SqlData& in_source, SqlCData& in_target, NameOfFunctor in_nameOf)
+        {
+            if (in_target.IsBufferValid() && (nullptr == in_target.GetBufferAtOffset()))
+            {
+                Fail(in_nameOf, __LINE__, "!in_target.IsBufferValid() || in_target.GetBufferAtOffset()");
+            }
+            if (nullptr == in_source.GetMetadata())
+            {
+                Fail(in_nameOf, __LINE__, "in_source.GetMetadata()");
+            }
+            const SqlCTypeMetadata* targetMeta = in_target.GetMetadata();
+            if (nullptr == targetMeta)
+            {
+                Fail(in_nameOf, __LINE__, "targetMeta");
+            }
+            if (in_source.IsNull())
+            {
+                in_target.SetNull(true);
+                return false;
+            }
+            in_target.SetNull(false);
+
+            m_length = ConversionUtilities::SaturateLength(targetMeta->GetOctetLength());
+            m_target = in_target.IsBufferValid() ? in_target.GetBufferAtOffset() : nullptr;
+            const std::uint32_t sourceLength = in_source.GetLength();
+            m_sourceLength = (sourceLength > static_cast<std::uint32_t>(INT32_MAX)) ? INT32_MAX
+                                                                                    : static_cast<std::int32_t>(sourceLength);
+            m_source = in_source.GetBuffer();
+            return true;
+        }
 
         /// Stores the length the functor left and hands over its last result.
-        std::unique_ptr<ConversionResult> Finish(SqlCData& io_target);
+        std::unique_ptr<ConversionResult> Finish(SqlCData& io_target)
+        {
+            io_target.SetConvertedLength(m_length);
+            return m_holder.TakeResult();
+        }
+
+        /// Fails a check of Convert: the instance is named only here, on the failure path.
+        [[noreturn]] static void Fail(NameOfFunctor in_nameOf, int in_line, const char* in_condition);
 
         const void* m_source = nullptr;
         std::int32_t m_sourceLength = 0;

@@ -45,6 +45,8 @@ namespace
             }
             m_target->GetMetadata()->SetBufferLength(static_cast<std::int64_t>(m_buffer.size()));
             m_target->SetDataPointer(m_buffer.data());
+            // The factory only checks that a listener is given; the table's converters never
+            // call it.
             m_converter = m_converterFactory.CreateNewSqlToCConverter(*m_source, *m_target, reinterpret_cast<IWarningListener*>(this));
         }
 

@@ -88,6 +88,8 @@ namespace Kelvo::Support
     {
         const EncodingType source = in_sourceMetadata.GetEncoding();
         const EncodingType target = in_targetMetadata.GetEncoding();
+        // The choice: a copy when EncodingInfo::IsCopyCompatible holds, else a direct pair,
+        // else the general converter.
         switch (SqlCharToCFunctor::ChooseKind(source, target))
         {
             case SqlCharToCFunctor::KIND_COPY:

@@ -24,6 +24,9 @@ namespace Kelvo::Support
     class SqlCTypeMetadata;
     class SqlTypeMetadata;
 
+    /// The type of a cell of the SQL-to-C table: a plain function making one converter.
+    using SqlToCConverterFactoryFunc = SqlConverterFactory::SqlToCConverterMaker;
+
     /// Appends the class text of a functor as the assertion texts name it ("class
     /// Kelvo::Support::SqlToCFunctor<41,1,void>"); a functor without a name of its own is
     /// named by its run-time type.

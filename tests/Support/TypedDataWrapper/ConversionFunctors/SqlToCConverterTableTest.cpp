@@ -520,8 +520,9 @@ namespace Kelvo::Support
         };
         const Case cases[] = {{&day, SQL_C_INTERVAL_DAY}, {text.get(), SQL_C_CHAR}};
         for (const Case& c : cases)
+        for (const std::int64_t bound : {std::int64_t{32}, std::int64_t{0}})
         {
-            SCOPED_TRACE(c.m_explicit);
+            SCOPED_TRACE(std::to_string(c.m_explicit) + " bound " + std::to_string(bound));
             std::vector<unsigned char> bytes[2];
             std::int64_t lengths[2] = {};
             std::string results[2];
@@ -529,7 +530,7 @@ namespace Kelvo::Support
             for (int i = 0; i < 2; ++i)
             {
                 SqlCData target(&m_cMetadataFactory, types[i]);
-                target.GetMetadata()->SetBufferLength(32);
+                target.GetMetadata()->SetBufferLength(bound);
                 bytes[i].assign(32, 0xAA);
                 target.SetDataPointer(bytes[i].data());
                 std::unique_ptr<ISqlToCConverter> converter =
@@ -538,7 +539,10 @@ namespace Kelvo::Support
                 results[i] = result ? std::to_string(result->GetConversionState()) : "none";
                 lengths[i] = target.GetConvertedLength();
             }
-            EXPECT_EQ("none", results[0]);
+            if (0 != bound)
+            {
+                EXPECT_EQ("none", results[0]);
+            }
             EXPECT_EQ(results[0], results[1]);
             EXPECT_EQ(lengths[0], lengths[1]);
             EXPECT_EQ(bytes[0], bytes[1]);

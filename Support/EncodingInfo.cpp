@@ -166,6 +166,20 @@ namespace Kelvo::Support
         return KELVO_NUMERIC_CAST(std::int32_t, bytes);
     }
 
+    bool EncodingInfo::IsCopyCompatible(EncodingType in_source, EncodingType in_target)
+    {
+        if (in_source == in_target)
+        {
+            return true;
+        }
+        if (((ENC_CP1252 == in_source) && (ENC_IBM_5348 == in_target)) ||
+            ((ENC_IBM_5348 == in_source) && (ENC_CP1252 == in_target)))
+        {
+            return true;
+        }
+        return (ENC_US_ASCII == in_source) && IsAsciiCompatibleEncoding(in_target);
+    }
+
     bool IsAsciiCompatibleEncoding(EncodingType in_encoding)
     {
         return IsInTable(in_encoding) && (0 != s_asciiCompatible[static_cast<std::size_t>(in_encoding)]);

@@ -29,6 +29,12 @@ namespace Kelvo::Support
         /// Byte length of the text before its NUL character (a zero code unit of the
         /// encoding's width).
         static std::int32_t GetNullTerminatedStringLength(const void* in_buffer, EncodingType in_encoding);
+
+        /// Text in the source encoding reads the same in the target one, so it can be copied
+        /// byte for byte: the same encoding, the two numbers of Windows-1252 (cp1252 and
+        /// ibm-5348), or US-ASCII into an encoding whose bytes below 0x80 are ASCII. Not
+        /// symmetric: ASCII-compatible text is no US-ASCII text.
+        static bool IsCopyCompatible(EncodingType in_source, EncodingType in_target);
     };
 
     /// True for encodings whose bytes below 0x80 are ASCII.

@@ -56,7 +56,11 @@ namespace Kelvo::Support
             {
                 return NUMERIC_CAST_BELOW_MINIMUM;
             }
-            if (std::cmp_greater(in_value, std::numeric_limits<TDest>::max()))
+            // A signed 64-bit count narrowed to an unsigned 32-bit one (the file layer's byte
+            // counts) is refused by the round-trip check below, with its own text.
+            constexpr bool isCountNarrowing = std::is_signed_v<TSrc> && (8 == sizeof(TSrc)) &&
+                                              std::is_unsigned_v<TDest> && (4 == sizeof(TDest));
+            if (!isCountNarrowing && std::cmp_greater(in_value, std::numeric_limits<TDest>::max()))
             {
                 return NUMERIC_CAST_ABOVE_MAXIMUM;
             }

@@ -159,23 +159,6 @@ namespace Kelvo::Support
         return ParseSignImpl(io_cursor, io_length);
     }
 
-    std::int32_t ConversionUtilities::SaturateLength(std::int64_t in_length) noexcept
-    {
-        constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
-        if (in_length > largest)
-        {
-            return static_cast<std::int32_t>(largest);
-        }
-        if (in_length < 0)
-        {
-            // A negative SQLLEN is a marker or "more follows"; anything beyond 32 bits counts
-            // as 0 like the markers do.
-            return (in_length < std::numeric_limits<std::int32_t>::min()) ? std::numeric_limits<std::int32_t>::min()
-                                                                           : static_cast<std::int32_t>(in_length);
-        }
-        return static_cast<std::int32_t>(in_length);
-    }
-
     void ConversionUtilities::CopyCharData(
         const char* in_text,
         std::int32_t in_length,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "Support/EncodingType.h"
@@ -91,7 +92,22 @@ namespace Kelvo::Support
 
         /// A 64-bit length handed to a conversion body: negative lengths as they are (markers
         /// included), the others saturated at INT32_MAX.
-        static std::int32_t SaturateLength(std::int64_t in_length) noexcept;
+        static std::int32_t SaturateLength(std::int64_t in_length) noexcept
+        {
+            constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+            if (in_length > largest)
+            {
+                return static_cast<std::int32_t>(largest);
+            }
+            if (in_length < 0)
+            {
+                // A negative SQLLEN is a marker or "more follows"; anything beyond 32 bits counts
+                // as 0 like the markers do.
+                return (in_length < std::numeric_limits<std::int32_t>::min()) ? std::numeric_limits<std::int32_t>::min()
+                                                                               : static_cast<std::int32_t>(in_length);
+            }
+            return static_cast<std::int32_t>(in_length);
+        }
 
         /// Copies narrow text whole or not at all: io_targetLength becomes the text's length;
         /// when the text (and its NUL with in_nullTerminate) does not fit the incoming

@@ -47,6 +47,12 @@ namespace Kelvo::Support
         /// (owned; owned metadata it replaces is deleted).
         void SetCType(std::int16_t in_cType);
 
+        /// The factory that makes metadata for the holder (borrowed; may be null).
+        SqlCTypeMetadataFactory* GetMetadataFactory() const
+        {
+            return m_factory;
+        }
+
         void* GetDataPointer() const
         {
             return m_data;

@@ -15,11 +15,14 @@
 #include "Support/TypedDataWrapper/SingleShotConvertingDataSource.h"
 #include "Support/TypedDataWrapper/SqlCData.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlCTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "tools/kelvo_trace.h"
+
+#include <sqlext.h>
 
 namespace Kelvo::Support
 {
@@ -144,7 +147,38 @@ namespace Kelvo::Support
         {
             ThrowUnsupportedConversionException(sourceMeta, targetMeta);
         }
-        return maker(*sourceMeta, *targetMeta, m_flagsSource);
+        if (TDW_C_DEFAULT != targetMeta->GetTDWType())
+        {
+            return maker(*sourceMeta, *targetMeta, m_flagsSource);
+        }
+        // SQL_C_DEFAULT metadata has none of the chosen type's attributes (no leading
+        // precision, the wide encoding for narrow text): the cell gets the chosen type's
+        // standard metadata with the length the application bound.
+        std::unique_ptr<SqlCTypeMetadata> chosen = CreateDefaultCTypeMetadata(in_target, targetIndex);
+        chosen->SetBufferLength(targetMeta->GetBufferLength());
+        return maker(*sourceMeta, *chosen, m_flagsSource);
+    }
+
+    std::unique_ptr<SqlCTypeMetadata> SqlConverterFactory::CreateDefaultCTypeMetadata(const SqlCData& in_target, TDWType in_cTDWType)
+    {
+        // The ODBC C type code of each C type index 0 to 34.
+        static constexpr std::int16_t C_TYPE_CODES[TDW_C_GUID + 1] = {
+            SQL_C_CHAR, SQL_C_BIT, SQL_C_WCHAR, SQL_C_BINARY, SQL_C_NUMERIC, SQL_C_STINYINT, SQL_C_UTINYINT,
+            SQL_C_TINYINT, SQL_C_SBIGINT, SQL_C_UBIGINT, SQL_C_SSHORT, SQL_C_USHORT, SQL_C_SHORT, SQL_C_SLONG,
+            SQL_C_ULONG, SQL_C_LONG, SQL_C_FLOAT, SQL_C_DOUBLE, SQL_C_TYPE_DATE, SQL_C_TYPE_TIME,
+            SQL_C_TYPE_TIMESTAMP, SQL_C_INTERVAL_DAY, SQL_C_INTERVAL_DAY_TO_HOUR, SQL_C_INTERVAL_DAY_TO_MINUTE,
+            SQL_C_INTERVAL_DAY_TO_SECOND, SQL_C_INTERVAL_HOUR, SQL_C_INTERVAL_HOUR_TO_MINUTE,
+            SQL_C_INTERVAL_HOUR_TO_SECOND, SQL_C_INTERVAL_MINUTE, SQL_C_INTERVAL_MINUTE_TO_SECOND,
+            SQL_C_INTERVAL_MONTH, SQL_C_INTERVAL_SECOND, SQL_C_INTERVAL_YEAR, SQL_C_INTERVAL_YEAR_TO_MONTH,
+            SQL_C_GUID};
+        KELVO_ASSERT((in_cTDWType >= 0) && (in_cTDWType <= TDW_C_GUID));
+        SqlCTypeMetadataFactory* factory = in_target.GetMetadataFactory();
+        if (nullptr != factory)
+        {
+            return factory->CreateNewSqlCTypeMetadata(C_TYPE_CODES[in_cTDWType]);
+        }
+        SqlCTypeMetadataFactory standard;
+        return standard.CreateNewSqlCTypeMetadata(C_TYPE_CODES[in_cTDWType]);
     }
 
     std::unique_ptr<ICToSqlConverter> SqlConverterFactory::CreateNewCToSqlConverter(

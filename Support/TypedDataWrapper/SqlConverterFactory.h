@@ -182,6 +182,10 @@ namespace Kelvo::Support
             const TypeMetadata* in_targetMetadata) const;
 
     private:
+        /// The standard metadata of the C type that stands for SQL_C_DEFAULT, made by the
+        /// target holder's metadata factory (the standard one when it has none).
+        static std::unique_ptr<SqlCTypeMetadata> CreateDefaultCTypeMetadata(const SqlCData& in_target, TDWType in_cTDWType);
+
         /// The cell index of a pair; indexes outside the table are assertion failures.
         static std::size_t CellOf(std::int32_t in_sourceIndex, std::int32_t in_targetIndex);
 

@@ -54,21 +54,6 @@ namespace Kelvo::Support
             return (SQL_FLOAT == in_sqlType) || (SQL_DOUBLE == in_sqlType);
         }
 
-        /// Source bytes read the same in the target encoding.
-        bool AreEncodingsCompatible(EncodingType in_source, EncodingType in_target)
-        {
-            if (in_source == in_target)
-            {
-                return true;
-            }
-            if (((ENC_CP1252 == in_source) && (ENC_IBM_5348 == in_target)) ||
-                ((ENC_IBM_5348 == in_source) && (ENC_CP1252 == in_target)))
-            {
-                return true;
-            }
-            return (ENC_US_ASCII == in_source) && IsAsciiCompatibleEncoding(in_target);
-        }
-
         template <typename T>
         ISqlDataWrapper* MakeFixedWrapper(SqlTypeMetadata* in_metadata, std::unique_ptr<SqlData>& out_holder)
         {
@@ -246,7 +231,7 @@ namespace Kelvo::Support
         if (!(in_sourceMetadata->IsBinaryType() && in_targetMetadata->IsBinaryType()))
         {
             if (!in_sourceMetadata->IsAnyCharacterType() || !in_targetMetadata->IsAnyCharacterType() ||
-                !AreEncodingsCompatible(in_sourceMetadata->GetEncoding(), in_targetMetadata->GetEncoding()))
+                !EncodingInfo::IsCopyCompatible(in_sourceMetadata->GetEncoding(), in_targetMetadata->GetEncoding()))
             {
                 return nullptr;
             }

@@ -34,6 +34,47 @@ namespace Kelvo::Support
         constexpr const char* NEGATIVE = "trying to assign a negative number to an unsigned type.";
         constexpr const char* BELOW = "due to being outside the minimum bound of the new type.";
         constexpr const char* ABOVE = "due to being outside the maximum bound of the new type.";
+        constexpr const char* OUTSIDE = "due to being outside the bound of the new type.";
+
+        // The file layer's byte counts: a signed 64-bit count narrowed to unsigned 32 bits.
+        TEST(NumericCastTest, ByteCountsNarrowToUnsigned32)
+        {
+            struct Case
+            {
+                std::int64_t m_value;
+                const char* m_reason;  // null: the value fits
+                const char* m_text;
+            };
+            const Case cases[] = {
+                {0, nullptr, "0"},
+                {4294967295LL, nullptr, "4294967295"},
+                {4294967296LL, OUTSIDE, "4294967296"},
+                {-1, NEGATIVE, "-1"},
+                {std::numeric_limits<std::int64_t>::min(), NEGATIVE, "-9223372036854775808"},
+                {std::numeric_limits<std::int64_t>::max(), OUTSIDE, "9223372036854775807"}};
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_text);
+                try
+                {
+                    const std::uint32_t narrowed =
+                        NumericCast<std::uint32_t>(c.m_value, "Kelvo::Support::IFile::Write", "IFile.cpp", 84);
+                    EXPECT_EQ(nullptr, c.m_reason);
+                    EXPECT_EQ(static_cast<std::uint64_t>(c.m_value), narrowed);
+                }
+                catch (const ErrorException& e)
+                {
+                    ASSERT_NE(nullptr, c.m_reason);
+                    const std::vector<kelvo_wstring>& p = e.GetMessageParameters();
+                    ASSERT_EQ(7u, p.size());
+                    EXPECT_EQ(c.m_text, p[0].GetAsUTF8());
+                    EXPECT_EQ(c.m_reason, p[3].GetAsUTF8());
+                    EXPECT_EQ("Kelvo::Support::IFile::Write", p[4].GetAsUTF8());
+                    EXPECT_EQ("84", p[5].GetAsUTF8());
+                    EXPECT_EQ("IFile.cpp", p[6].GetAsUTF8());
+                }
+            }
+        }
 
         TEST(NumericCastTest, BoundsInBothDirections)
         {
@@ -53,7 +94,7 @@ namespace Kelvo::Support
             EXPECT_EQ(NEGATIVE, (Reason<std::uint32_t>(-1)));
             EXPECT_EQ(NEGATIVE, (Reason<std::uint64_t>(std::numeric_limits<std::int64_t>::min())));
             EXPECT_EQ("fits", (Reason<std::uint32_t>(std::int64_t{4294967295})));
-            EXPECT_EQ(ABOVE, (Reason<std::uint32_t>(std::int64_t{4294967296})));
+            EXPECT_EQ(OUTSIDE, (Reason<std::uint32_t>(std::int64_t{4294967296})));
             EXPECT_EQ("fits", (Reason<std::uint8_t>(0)));
             // Widening always fits.
             EXPECT_EQ("fits", (Reason<std::int64_t>(Limits32::min())));

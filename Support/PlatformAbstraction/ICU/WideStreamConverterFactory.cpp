@@ -10,21 +10,6 @@ namespace Kelvo::Support
 {
     namespace
     {
-        /// Pairs whose bytes are the same text in both encodings.
-        bool IsCopyPair(EncodingType in_source, EncodingType in_target)
-        {
-            if (in_source == in_target)
-            {
-                return true;
-            }
-            if (((ENC_CP1252 == in_source) && (ENC_IBM_5348 == in_target)) ||
-                ((ENC_IBM_5348 == in_source) && (ENC_CP1252 == in_target)))
-            {
-                return true;
-            }
-            return (ENC_US_ASCII == in_source) && (in_target <= ENC_MAX) && IsAsciiCompatibleEncoding(in_target);
-        }
-
         bool HasTranscoderNumber(EncodingType in_encoding)
         {
             return ((ENC_UTF8 <= in_encoding) && (ENC_CP1252 >= in_encoding)) || (ENC_IBM_5348 == in_encoding);
@@ -40,7 +25,7 @@ namespace Kelvo::Support
         EncodingType in_target,
         bool in_nulTerminate) const
     {
-        if (IsCopyPair(in_source, in_target))
+        if (EncodingInfo::IsCopyCompatible(in_source, in_target))
         {
             return std::make_unique<WideStreamBlitter>(in_source, in_target, in_nulTerminate);
         }

@@ -226,10 +226,7 @@ namespace Kelvo::Support
 
     SqlCharToCFunctor::Kind SqlCharToCFunctor::ChooseKind(EncodingType in_source, EncodingType in_target) noexcept
     {
-        const bool sameCodePage = (in_source == in_target) ||
-                                  ((ENC_CP1252 == in_source) && (ENC_IBM_5348 == in_target)) ||
-                                  ((ENC_IBM_5348 == in_source) && (ENC_CP1252 == in_target));
-        if (sameCodePage || ((ENC_US_ASCII == in_source) && IsAsciiCompatibleEncoding(in_target)))
+        if (EncodingInfo::IsCopyCompatible(in_source, in_target))
         {
             return KIND_COPY;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "Support/Assertions.h"
@@ -211,7 +212,7 @@ namespace Kelvo::Support
             }
             else if constexpr (IsIntervalSql(S))
             {
-                ConvertInterval(in_source, in_target, io_targetLength, in_listener);
+                ConvertInterval(in_source, in_target, io_targetLength, in_listener, settings.m_padLeadingField);
             }
             else if constexpr (IsMultiFieldIntervalC(C) && !IsCharacterSql(S))
             {
@@ -304,9 +305,35 @@ namespace Kelvo::Support
             }
         }
 
+        /// Interval text (call form B): the pad-leading-interval-field flag comes with each
+        /// call; the converter hands it the flag it kept when it was made.
+        void operator()(
+            const void* in_source,
+            std::int32_t,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener,
+            bool in_padLeadingField) const
+            requires(SqlToCCells::IsIntervalSql(S) && ((TDW_C_CHAR == C) || (TDW_C_WCHAR == C)))
+        {
+            ConvertInterval(in_source, in_target, io_targetLength, in_listener, in_padLeadingField);
+        }
+
+        bool GetPadLeadingIntervalField() const noexcept
+            requires(SqlToCCells::IsIntervalSql(S) && ((TDW_C_CHAR == C) || (TDW_C_WCHAR == C)))
+        {
+            return m_settings.m_padLeadingField;
+        }
+
         const SqlToCFunctorSettings& GetSettings() const noexcept
         {
             return m_settings;
+        }
+
+        static void AppendName(std::string& io_name)
+        {
+            io_name += "class Kelvo::Support::SqlToCFunctor<" + std::to_string(static_cast<int>(S)) + "," +
+                       std::to_string(static_cast<int>(C)) + ",void>";
         }
 
     private:
@@ -546,7 +573,12 @@ namespace Kelvo::Support
             }
         }
 
-        void ConvertInterval(const void* in_source, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const
+        void ConvertInterval(
+            const void* in_source,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener,
+            bool in_padLeadingField) const
         {
             KELVO_ASSERT_MSG(nullptr != in_source, "%s", "in_source");
             const IntervalToOtherTypesConversion::Value value = IntervalToOtherTypesConversion::Read(S, in_source);
@@ -557,9 +589,10 @@ namespace Kelvo::Support
                     value,
                     settings.m_sourceLeadingPrecision,
                     settings.m_sourcePrecision,
-                    settings.m_padLeadingField,
+                    in_padLeadingField,
                     settings.m_bufferLength,
-                    (TDW_C_WCHAR == C) ? settings.m_targetEncoding : ENC_INVALID,
+                    // Interval text reaches wide buffers in the driver manager's encoding.
+                    (TDW_C_WCHAR == C) ? settings.m_driverManagerEncoding : ENC_INVALID,
                     in_target,
                     io_targetLength,
                     in_listener);
@@ -680,7 +713,7 @@ namespace Kelvo::Support
                 else if constexpr (TDW_C_WCHAR == C)
                 {
                     SqlDateTimeToCFunctor::GuidToWChar(
-                        in_source, settings.m_bufferLength, settings.m_targetEncoding, in_target, io_targetLength, in_listener);
+                        in_source, settings.m_bufferLength, settings.m_driverManagerEncoding, in_target, io_targetLength, in_listener);
                 }
                 else
                 {
@@ -699,22 +732,13 @@ namespace Kelvo::Support
     /// re-encoding) is chosen once from the two encodings.
     template <TDWType S, TDWType C>
     class SqlToCFunctor<S, C, std::enable_if_t<SqlToCCells::IsCharacterSql(S) && ((TDW_C_CHAR == C) || (TDW_C_WCHAR == C))>>
+        : public SqlCharToCFunctor
     {
     public:
         explicit SqlToCFunctor(const SqlToCFunctorSettings& in_settings) :
-            m_settings(in_settings),
-            m_converter(in_settings.m_sourceEncoding, in_settings.m_targetEncoding, in_settings.m_bufferLength)
+            SqlCharToCFunctor(in_settings.m_sourceEncoding, in_settings.m_targetEncoding, in_settings.m_bufferLength),
+            m_settings(in_settings)
         {
-        }
-
-        void operator()(
-            const void* in_source,
-            std::int32_t in_sourceLength,
-            void* in_target,
-            std::int32_t& io_targetLength,
-            IConversionListener& in_listener) const
-        {
-            m_converter(in_source, in_sourceLength, in_target, io_targetLength, in_listener);
         }
 
         const SqlToCFunctorSettings& GetSettings() const noexcept
@@ -722,13 +746,13 @@ namespace Kelvo::Support
             return m_settings;
         }
 
-        SqlCharToCFunctor::Kind GetKind() const noexcept
+        static void AppendName(std::string& io_name)
         {
-            return m_converter.GetKind();
+            io_name += "class Kelvo::Support::SqlToCFunctor<" + std::to_string(static_cast<int>(S)) + "," +
+                       std::to_string(static_cast<int>(C)) + ",void>";
         }
 
     private:
         SqlToCFunctorSettings m_settings;
-        SqlCharToCFunctor m_converter;
     };
 }

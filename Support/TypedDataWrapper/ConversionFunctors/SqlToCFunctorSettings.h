@@ -57,10 +57,14 @@ namespace Kelvo::Support
         bool m_keepFractionZero = false;
     };
 
-    /// The settings of a body converting from the SQL metadata into the C metadata; the
-    /// flags come from in_flagsSource, else from the SQL metadata's own flags source (none:
-    /// all off).
+    /// The settings of the converter of one cell: only the values named in in_members (the
+    /// cell's recipe, SqlToCRecipes::Member bits) are read, at this moment, from the two
+    /// metadata and the process; the others keep their defaults. The flags among them are
+    /// asked first of the SQL metadata's own flags source, then of in_flagsSource, whose
+    /// answers replace the first ones; with neither, they take the driver's defaults (only
+    /// TruncateNumStringZero set).
     SqlToCFunctorSettings MakeSqlToCFunctorSettings(
+        std::uint32_t in_members,
         const SqlTypeMetadata& in_sourceMetadata,
         const SqlCTypeMetadata& in_targetMetadata,
         const IConversionFlagsSource* in_flagsSource);

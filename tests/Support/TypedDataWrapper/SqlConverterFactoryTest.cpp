@@ -254,7 +254,7 @@ namespace Kelvo::Support
                 const Made made = dynamic_cast<RecordingSqlToC&>(*fetch).m_made;
                 EXPECT_EQ(s, made.m_sourceIndex);
                 EXPECT_EQ(cIndex, made.m_cellColumn);
-                EXPECT_EQ(TDW_C_DEFAULT, made.m_targetIndex); // the metadata still says default
+                EXPECT_EQ(cIndex, made.m_targetIndex); // the cell sees the chosen type's own metadata
 
                 // A parameter bound as SQL_C_DEFAULT: the row of the same C type.
                 auto send = factory.CreateNewCToSqlConverter(CHolder(SQL_C_DEFAULT), SqlHolder(sqlIndex), &m_listener);

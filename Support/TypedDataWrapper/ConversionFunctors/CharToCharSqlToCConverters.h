@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "Support/EncodingType.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlCharToCFunctor.h"
+
+namespace Kelvo::Support
+{
+    class IConversionFlagsSource;
+    class IConversionListener;
+    class ISqlToCConverter;
+    class SqlCTypeMetadata;
+    class SqlTypeMetadata;
+
+    /// The functors of the character-to-character converters. The choice among them is
+    /// SqlCharToCFunctor::ChooseKind; the work is SqlCharToCFunctor's (its call), the types
+    /// name the way and what each keeps.
+
+    /// The bytes are already in the target encoding (code unit W bytes): copied, cut at
+    /// the captured capacity on a code-unit boundary.
+    template <int W>
+    class CharToCharIdentEncCvtFunctor : public SqlCharToCFunctor
+    {
+    public:
+        CharToCharIdentEncCvtFunctor(EncodingType in_source, EncodingType in_target, std::int32_t in_capacity) :
+            SqlCharToCFunctor(in_source, in_target, in_capacity)
+        {
+        }
+
+        static void AppendName(std::string& io_name)
+        {
+            io_name += "class Kelvo::Support::CharToCharIdentEncCvtFunctor<" + std::to_string(W) + ">";
+        }
+    };
+
+    /// One of the thirty pairs with a direct transcoder; holds nothing of its own beyond
+    /// the pair. The capacity is that of each call.
+    template <EncodingType S, EncodingType T>
+    class OptimizedSqlToCEncodingConverter : public SqlCharToCFunctor
+    {
+    public:
+        /// Checks that the two metadata carry the pair (assertion failures otherwise).
+        OptimizedSqlToCEncodingConverter(const SqlTypeMetadata& in_sqlMetadata, const SqlCTypeMetadata& in_cMetadata);
+
+        static void AppendName(std::string& io_name)
+        {
+            io_name += "class Kelvo::Support::OptimizedSqlToCEncodingConverter<" + std::to_string(static_cast<int>(S)) +
+                       "," + std::to_string(static_cast<int>(T)) + ">";
+        }
+    };
+
+    /// Every other pair: a stream converter of the platform, made on first use and kept.
+    /// The capacity is that of each call.
+    class CharToFromWCharCvtFunctor : public SqlCharToCFunctor
+    {
+    public:
+        CharToFromWCharCvtFunctor(EncodingType in_source, EncodingType in_target) :
+            SqlCharToCFunctor(in_source, in_target, std::numeric_limits<std::int32_t>::max())
+        {
+        }
+
+        static void AppendName(std::string& io_name)
+        {
+            io_name += "class Kelvo::Support::CharToFromWCharCvtFunctor";
+        }
+    };
+
+    /// The maker of the twelve character-to-character cells: the converter follows from
+    /// the source and target encodings alone (a copy, one of the thirty direct pairs, or
+    /// the general converter); the copy keeps the target's capacity. Never empty.
+    std::unique_ptr<ISqlToCConverter> CreateCharToCharSqlToCConverter(
+        SqlTypeMetadata& in_sourceMetadata,
+        SqlCTypeMetadata& in_targetMetadata,
+        IConversionFlagsSource* in_flagsSource);
+
+    /// The converter of one of the thirty direct pairs, null for any other pair.
+    std::unique_ptr<ISqlToCConverter> CreateOptimizedSqlToCEncodingConverter(
+        EncodingType in_source,
+        EncodingType in_target,
+        const SqlTypeMetadata& in_sourceMetadata,
+        const SqlCTypeMetadata& in_targetMetadata);
+}

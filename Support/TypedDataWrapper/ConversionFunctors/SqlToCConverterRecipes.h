@@ -78,7 +78,7 @@ namespace Kelvo::Support::SqlToCRecipes
         SOURCE_PRECISION | TARGET_ENCODING | KEEP_TIMESTAMP_STRING_FRACTION_ZERO,               // 28
         SOURCE_PRECISION | TARGET_PRECISION | KEEP_TIMESTAMP_STRING_FRACTION_ZERO};             // 29
 
-    namespace Impl
+    namespace GridBuilding
     {
         constexpr bool InRange(int in_value, int in_first, int in_last) noexcept
         {
@@ -264,7 +264,7 @@ namespace Kelvo::Support::SqlToCRecipes
     }
 
     /// Cell → family (NO_CONVERTER, 1 to 29, or CHARACTER_TO_CHARACTER).
-    inline constexpr auto GRID = Impl::MakeGrid();
+    inline constexpr auto GRID = GridBuilding::MakeGrid();
 
     constexpr std::uint8_t FamilyOf(int in_source, int in_target) noexcept
     {

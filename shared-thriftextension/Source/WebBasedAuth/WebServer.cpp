@@ -315,8 +315,17 @@ namespace Kelvo::ThriftExtension
 
     bool WebConnection::IsStopped() const
     {
-        Support::CriticalSectionLock guard(*m_context->m_lock);
-        return *m_isInterrupted || m_context->IsComplete();
+        {
+            Support::CriticalSectionLock guard(*m_context->m_lock);
+            if (*m_isInterrupted || m_context->IsComplete())
+            {
+                return true;
+            }
+        }
+        // The listener has finished (its time-out, or an outcome without a token): nobody
+        // waits for another request.
+        pollfd stop = {m_shared->m_stopEvent, POLLIN, 0};
+        return ::poll(&stop, 1, 0) > 0;
     }
 
     bool WebConnection::IsTimeUp() const

@@ -137,7 +137,7 @@ namespace Kelvo::ThriftExtension
         /// Sends the whole response unless the listener stops or the read time runs out.
         void SendHttpResponse(const kelvo_string& in_response);
 
-        /// Under the lock: the context is complete or the listener was interrupted.
+        /// The context is complete, the listener was interrupted or has finished.
         bool IsStopped() const;
 
         bool IsTimeUp() const;

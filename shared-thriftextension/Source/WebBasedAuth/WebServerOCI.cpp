@@ -119,25 +119,15 @@ namespace Kelvo::ThriftExtension
             KELVO_LOG_ERROR(m_log, TE_NAMESPACE, WEB_CONNECTION_OCI_CLASS, "Cannot retrieve token in the header: %s", "*****");
             return;
         }
-        std::int64_t expiry = 0;
-        bool hasExpiry = false;
-        try
         {
-            expiry = TEUtils::GetJWTExpirationTime(token);
-            hasExpiry = true;
-        }
-        catch (...)
-        {
+            // The token stays stored even when its expiry cannot be read; the error then
+            // ends the connection.
             Support::CriticalSectionLock guard(*m_context->m_lock);
             m_context->m_token = token;
-            throw;
         }
+        const std::int64_t expiry = TEUtils::GetJWTExpirationTime(token);
         Support::CriticalSectionLock guard(*m_context->m_lock);
-        m_context->m_token = token;
-        if (hasExpiry)
-        {
-            static_cast<WebConnectionContextOCI*>(m_context)->m_tokenExpiry = expiry;
-        }
+        static_cast<WebConnectionContextOCI*>(m_context)->m_tokenExpiry = expiry;
     }
 
     void WebConnectionOCI::DoExecute()

@@ -722,13 +722,18 @@ namespace Kelvo::ThriftExtension
         return false;
     }
 
-    void WebServer::CloseListeners()
+    void WebServer::CloseListenSockets()
     {
         for (const kelvo_socket listener : m_listenSockets)
         {
             sock_close(listener);
         }
         m_listenSockets.clear();
+    }
+
+    void WebServer::CloseListeners()
+    {
+        CloseListenSockets();
         for (int* event : {&m_shared.m_stopEvent, &m_shared.m_doneEvent})
         {
             if (*event >= 0)
@@ -864,7 +869,10 @@ namespace Kelvo::ThriftExtension
                 }
             }
         }
-        // Connections still reading see the signal at once; one still replying finishes.
+        // Browsers still waiting to be accepted are refused at once instead of hanging until
+        // the flow destroys the listener. Connections still reading see the signal at once;
+        // one still replying finishes.
+        CloseListenSockets();
         SignalEvent(m_shared.m_stopEvent);
         Reap(live, true, errors, reapedIndex, failed);
         RecordOutcome(errors, failed, accepted);

@@ -281,6 +281,7 @@ namespace Kelvo::ThriftExtension
     private:
         void Open();
         bool TryBind(std::uint16_t in_port);
+        void CloseListenSockets();
         void CloseListeners();
         void RecordOutcome(std::vector<kelvo_string>& in_errors, std::size_t in_failed, bool in_accepted);
         void Reap(std::vector<std::unique_ptr<WebConnection>>& io_live, bool in_all, std::vector<kelvo_string>& io_errors,

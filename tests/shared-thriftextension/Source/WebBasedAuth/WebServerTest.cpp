@@ -421,3 +421,32 @@ namespace
         EXPECT_EQ(threadsBefore, ThreadCount());
     }
 }
+
+namespace
+{
+    TEST(WebServerFormTest, FormSplittingRules)
+    {
+        using Entries = std::vector<std::pair<std::string, std::string>>;
+        const struct
+        {
+            const char* m_text;
+            Entries m_entries;
+        } cases[] = {
+            {"a=1&b=x+y%21", {{"a", "1"}, {"b", "x y!"}}},
+            {"a=1&&a=2", {{"a", "2"}}},
+            {"a=1=2&b", {{"b", ""}}},
+            {"=v&c=%zz", {{"v", ""}, {"c", "%zz"}}},
+            {"", {}},
+        };
+        for (const auto& test : cases)
+        {
+            Entries entries;
+            Kelvo::ThriftExtension::SplitFormEntries(test.m_text, entries, nullptr);
+            EXPECT_EQ(test.m_entries, entries) << test.m_text;
+        }
+        bool found = true;
+        EXPECT_EQ("", Kelvo::ThriftExtension::GetFormEntry({{"a", "1"}}, "b", &found));
+        EXPECT_FALSE(found);
+        EXPECT_EQ("&lt;a href=&quot;x&quot;&gt;&amp;&#39;", Kelvo::ThriftExtension::HtmlEscape("<a href=\"x\">&'"));
+    }
+}

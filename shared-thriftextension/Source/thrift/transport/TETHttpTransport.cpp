@@ -157,7 +157,8 @@ namespace Kelvo::ThriftExtension
             // The line may hold a NUL from the peer: search the bytes, not the C string.
             const char* const start = m_httpBuf + m_httpPos;
             const std::size_t available = m_httpBufLen - m_httpPos;
-            for (std::size_t i = 0; i + 1 < available; ++i)
+            const std::size_t searched = std::min(available, MAX_HTTP_LINE_LENGTH + 2);
+            for (std::size_t i = 0; i + 1 < searched; ++i)
             {
                 if (('\r' == start[i]) && ('\n' == start[i + 1]))
                 {

@@ -105,7 +105,7 @@ namespace Kelvo::ThriftExtension
             return home.GetAsUTF8() + in_path.substr(1);
         }
 
-        /// The profile's keys of one file (keys upper-cased); false when it does not open.
+        /// The profile's keys of one file (looked up without letter case); false when it does not open.
         bool OciLoadProfile(const kelvo_string& in_path, const kelvo_string& in_profile,
                             Support::ConfigurationMap& out_keys)
         {
@@ -232,31 +232,31 @@ namespace Kelvo::ThriftExtension
         }
 
         kelvo_string value;
-        if (OciProfileValue(keys, u"USER", value))
+        if (OciProfileValue(keys, u"user", value))
         {
             io_settings.m_userId = value;
         }
-        if (OciProfileValue(keys, u"FINGERPRINT", value))
+        if (OciProfileValue(keys, u"fingerprint", value))
         {
             io_settings.m_fingerprint = value;
         }
-        if (OciProfileValue(keys, u"TENANCY", value))
+        if (OciProfileValue(keys, u"tenancy", value))
         {
             io_settings.m_tenancyId = value;
         }
-        if (io_settings.m_region.empty() && OciProfileValue(keys, u"REGION", value))
+        if (io_settings.m_region.empty() && OciProfileValue(keys, u"region", value))
         {
             io_settings.m_region = value;
         }
-        if (OciProfileValue(keys, u"KEY_FILE", value))
+        if (OciProfileValue(keys, u"key_file", value))
         {
             io_settings.m_keyFile = OciExpandHome(value, in_logger);
         }
-        if (OciProfileValue(keys, u"SECURITY_TOKEN_FILE", value))
+        if (OciProfileValue(keys, u"security_token_file", value))
         {
             io_settings.m_securityTokenFile = OciExpandHome(value, in_logger);
         }
-        if (io_settings.m_keyFileCredentials.m_pwd.empty() && OciProfileValue(keys, u"PASS_PHRASE", value))
+        if (io_settings.m_keyFileCredentials.m_pwd.empty() && OciProfileValue(keys, u"pass_phrase", value))
         {
             io_settings.m_keyFileCredentials.m_pwd = value;
         }

@@ -189,7 +189,7 @@ namespace Kelvo::ThriftExtension
             HttpClientAppendHeader(block, saml.m_ssoClientIdentifierHeader, saml.m_ssoClientIdentifier, ":");
         }
         bool authCookieSent = false;
-        block.append(BuildCookieHeader(*m_httpSettings, authCookieSent));
+        block.append(BuildCookieHeader(*m_httpSettings, m_host, authCookieSent));
         block.append("Content-Type: application/x-thrift").append(HTTP_CLIENT_CRLF);
         block.append("Content-Length: ").append(std::to_string(bodyLength)).append(HTTP_CLIENT_CRLF);
         block.append("Accept: application/x-thrift").append(HTTP_CLIENT_CRLF);

@@ -74,10 +74,15 @@ namespace Kelvo::ThriftExtension
             Support::ILogger* in_log,
             const TESettings& in_settings);
 
-        /// The live cookies as one "Cookie: " line with CR LF (empty when none is live);
-        /// expired values are cleared. out_isAuthCookie tells whether a cookie that stands in
-        /// for the Authorization header was written.
-        static kelvo_string BuildCookieHeader(TEHTTPSettings& io_httpSettings, bool& out_isAuthCookie);
+        /// The live cookies for the host as one "Cookie: " line with CR LF (empty when none
+        /// is live); expired values are cleared. A cookie that another host set is not sent
+        /// (clients of discovered servers and other endpoints share the HTTP settings).
+        /// out_isAuthCookie tells whether a cookie that stands in for the Authorization header
+        /// was written.
+        static kelvo_string BuildCookieHeader(
+            TEHTTPSettings& io_httpSettings,
+            const kelvo_string& in_host,
+            bool& out_isAuthCookie);
 
         /// The delay of a Retry-After value: decimal seconds (blanks around allowed) or an
         /// HTTP date (the seconds from the given time until then, 0 when it has passed).

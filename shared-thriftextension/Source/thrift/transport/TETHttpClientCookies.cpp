@@ -94,7 +94,10 @@ namespace Kelvo::ThriftExtension
         return true;
     }
 
-    kelvo_string TETHttpClient::BuildCookieHeader(TEHTTPSettings& io_httpSettings, bool& out_isAuthCookie)
+    kelvo_string TETHttpClient::BuildCookieHeader(
+        TEHTTPSettings& io_httpSettings,
+        const kelvo_string& in_host,
+        bool& out_isAuthCookie)
     {
         out_isAuthCookie = false;
         kelvo_string header;
@@ -102,7 +105,8 @@ namespace Kelvo::ThriftExtension
         for (auto& entry : io_httpSettings.m_cookies)
         {
             TEHttpCookie& cookie = entry.second;
-            if (cookie.m_value.empty())
+            if (cookie.m_value.empty() ||
+                (!cookie.m_domain.empty() && !Support::EqualsNoCase(cookie.m_domain, in_host)))
             {
                 continue;
             }

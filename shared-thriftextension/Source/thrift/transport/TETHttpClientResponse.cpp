@@ -263,7 +263,11 @@ namespace Kelvo::ThriftExtension
                 if (HttpResponseStartsWith(in_header, prefix.c_str()))
                 {
                     const std::size_t equals = value.find('=');
-                    ParseCookieValue(value.substr(equals + 1), entry.second, m_log, *m_settings);
+                    if (ParseCookieValue(value.substr(equals + 1), entry.second, m_log, *m_settings))
+                    {
+                        // Remembered with its host: never sent to another one.
+                        entry.second.m_domain = m_host;
+                    }
                     break;
                 }
             }

@@ -65,6 +65,11 @@ namespace Kelvo::ThriftExtension
         m_httpBuf[m_httpBufLen] = '\0';
     }
 
+    bool TETHttpTransport::isOpen() const
+    {
+        return m_transport->isOpen();
+    }
+
     bool TETHttpTransport::peek()
     {
         return m_transport->peek();
@@ -79,6 +84,7 @@ namespace Kelvo::ThriftExtension
         m_chunkSize = 0;
         m_chunkedTotal = 0;
         m_contentLength = 0;
+        m_contentRemaining = 0;
         m_httpPos = 0;
         m_httpBufLen = 0;
         m_httpBufSize = INITIAL_HTTP_BUFFER_SIZE;
@@ -223,6 +229,7 @@ namespace Kelvo::ThriftExtension
         if (!m_chunked)
         {
             CheckBodySize(m_contentLength, "Content-Length");
+            m_contentRemaining = m_contentLength;
         }
     }
 
@@ -356,8 +363,12 @@ namespace Kelvo::ThriftExtension
                 }
                 return readChunked();
             }
-            const std::size_t size = readContent(m_contentLength);
-            m_readHeaders = true;
+            const std::size_t size = readContent(std::min(m_contentRemaining, BODY_SLICE_SIZE));
+            m_contentRemaining -= size;
+            if (0 == m_contentRemaining)
+            {
+                m_readHeaders = true;
+            }
             return size;
         }
         catch (...)
@@ -381,6 +392,7 @@ namespace Kelvo::ThriftExtension
         m_readHeaders = true;
         m_chunked = false;
         m_chunkedDone = false;
+        m_contentRemaining = 0;
     }
 
     void TETHttpTransport::FailResponse(const std::string& in_message)

@@ -28,6 +28,10 @@ namespace Kelvo::ThriftExtension
         /// Capacity of a new line buffer.
         static constexpr std::size_t INITIAL_HTTP_BUFFER_SIZE = 1024;
 
+        /// The most body bytes a length-framed response hands to the read buffer at once, so
+        /// a large body passes through a small, cache-resident buffer.
+        static constexpr std::size_t BODY_SLICE_SIZE = 65536;
+
         /// The longest status, header, chunk-size or trailer line taken.
         static constexpr std::size_t MAX_HTTP_LINE_LENGTH = 65536;
 
@@ -42,6 +46,8 @@ namespace Kelvo::ThriftExtension
         TETHttpTransport(const TETHttpTransport&) = delete;
         TETHttpTransport& operator=(const TETHttpTransport&) = delete;
 
+        /// The inner transport's state: a pooled connection can tell a dropped transport.
+        bool isOpen() const override;
         bool peek() override;
         void open() override;
         void close() override;
@@ -134,5 +140,7 @@ namespace Kelvo::ThriftExtension
         std::shared_ptr<apache::thrift::transport::TTransport> m_ownedTransport;
         /// Body bytes of the current chunked response so far.
         std::size_t m_chunkedTotal = 0;
+        /// Body bytes of the current length-framed response not yet read.
+        std::size_t m_contentRemaining = 0;
     };
 }

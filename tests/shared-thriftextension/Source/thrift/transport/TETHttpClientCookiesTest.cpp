@@ -102,6 +102,15 @@ namespace
         client.m_inner->m_written.clear();
         client.Send();
         EXPECT_NE(std::string::npos, client.m_inner->m_written.find("\r\nCookie: A=1;b=2\r\n"));
+
+        // Another host's client over the same HTTP settings sends none of them.
+        auto other = std::make_shared<KelvoTest::ScriptedTransport>(HttpLengthResponse("ok"));
+        client.m_settings.m_httpAuthCookies.clear();
+        TETHttpClient otherClient(other, "discovered.example", "", &client.m_settings, nullptr);
+        otherClient.open();
+        otherClient.write(reinterpret_cast<const std::uint8_t*>("x"), 1);
+        otherClient.flush();
+        EXPECT_EQ(std::string::npos, other->m_written.find("Cookie:"));
     }
 
     TEST(TETHttpClientCookiesTest, ExpiredCookieIsClearedAndNotSent)
@@ -111,11 +120,11 @@ namespace
         http.m_cookies["A"].m_expiry = 1;
         http.m_cookies["B"].m_value = "2";
         bool isAuthCookie = false;
-        EXPECT_EQ("Cookie: B=2\r\n", TETHttpClient::BuildCookieHeader(http, isAuthCookie));
+        EXPECT_EQ("Cookie: B=2\r\n", TETHttpClient::BuildCookieHeader(http, "h", isAuthCookie));
         EXPECT_TRUE(isAuthCookie);
         EXPECT_TRUE(http.m_cookies["A"].m_value.empty());
         http.m_authorizationHeaderReplacementCookie = "A";
-        EXPECT_EQ("Cookie: B=2\r\n", TETHttpClient::BuildCookieHeader(http, isAuthCookie));
+        EXPECT_EQ("Cookie: B=2\r\n", TETHttpClient::BuildCookieHeader(http, "h", isAuthCookie));
         EXPECT_FALSE(isAuthCookie);
     }
 }

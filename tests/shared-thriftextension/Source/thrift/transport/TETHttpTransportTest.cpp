@@ -22,6 +22,7 @@ namespace
         const FramingCase cases[] = {
             {"length", HttpLengthResponse("hello world"), 0, "hello world"},
             {"length in small segments", HttpLengthResponse("hello world"), 3, "hello world"},
+            {"length of several slices", HttpLengthResponse(std::string(200000, 'q')), 4096, std::string(200000, 'q')},
             {"chunks with extension and trailers",
              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;name=value\r\nhello\r\n1a\r\n" +
                  std::string(26, 'z') + "\r\n0\r\nX-Trailer: 1\r\nX-Other: 2\r\n\r\n",
@@ -128,9 +129,11 @@ namespace
         EXPECT_EQ("Could not refill buffer", TransportErrorOf([&] { client.ReadBody(10); }));
 
         client.m_client->close();
+        EXPECT_FALSE(client.m_client->isOpen());
         client.m_inner->m_bytes = HttpLengthResponse("again");
         client.m_inner->Rewind();
         client.m_client->open();
+        EXPECT_TRUE(client.m_client->isOpen());
         client.Send();
         EXPECT_EQ("again", client.ReadBody(5));
     }

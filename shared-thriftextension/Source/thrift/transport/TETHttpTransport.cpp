@@ -316,6 +316,10 @@ namespace Kelvo::ThriftExtension
     {
         ReserveReadBuffer(in_size);
         std::size_t needed = in_size;
+        if (0 == in_size)
+        {
+            return 0;
+        }
         const std::size_t buffered = std::min(needed, m_httpBufLen - m_httpPos);
         std::memcpy(m_readBuffer.get() + m_readLen, m_httpBuf + m_httpPos, buffered);
         m_httpPos += buffered;

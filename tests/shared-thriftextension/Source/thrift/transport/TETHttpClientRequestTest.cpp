@@ -455,3 +455,66 @@ namespace
         EXPECT_EQ(std::to_string(server.Requests()[0].m_body.size()), server.Requests()[0].Header("Content-Length"));
     }
 }
+
+namespace
+{
+    using namespace Kelvo::ThriftExtension;
+
+    TEST(TETHttpClientRequestTest, OpenAccountsTheSignInTime)
+    {
+        struct Row
+        {
+            const char* m_name;
+            std::int32_t m_mech;
+            std::int32_t m_flow;
+            bool m_samlAdjust;
+            std::uint32_t m_loginTimeout;
+            bool m_changed;
+        };
+        const Row rows[] = {
+            {"SAML, no login timeout", 1, 0, true, 0, true},
+            {"SAML with login timeout", 1, 0, true, 60, true},
+            {"SAML without the adjustment flag", 1, 0, false, 60, false},
+            {"browser OAuth, no login timeout", 0, 3, false, 0, true},
+            {"browser OAuth with login timeout", 0, 3, false, 60, true},
+            {"client credentials", 0, 2, false, 60, false},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            TESettings settings;
+            settings.m_httpAuthType = 3;
+            settings.m_oauthMech = row.m_mech;
+            settings.m_oauthFlow = row.m_flow;
+            settings.m_samlSettings.m_extraSamlFlag = row.m_samlAdjust;
+            settings.m_samlSettings.m_ssoWebServerTimeout = 120;
+            settings.m_ssoLoginTimeout = row.m_loginTimeout;
+            TETHttpClient client(std::make_shared<KelvoTest::ScriptedTransport>(), "h", "", &settings, nullptr);
+            client.open();
+            // Whole seconds spent opening: none on a transport in memory, at most one on a
+            // slow machine.
+            std::int64_t stored = -1;
+            if (1 == row.m_mech)
+            {
+                stored = settings.m_samlSettings.m_ssoWebServerTimeout;
+            }
+            else if (settings.m_oauthSettings.HasValue(u"OAuthWebserverTimeout"))
+            {
+                stored = std::stoll(settings.m_oauthSettings.GetValue(u"OAuthWebserverTimeout").GetAsUTF8());
+            }
+            if (!row.m_changed)
+            {
+                EXPECT_TRUE((120 == stored) || (-1 == stored)) << stored;
+            }
+            else if (0 == row.m_loginTimeout)
+            {
+                EXPECT_EQ(0, stored);
+            }
+            else
+            {
+                EXPECT_LE(row.m_loginTimeout - 1, stored);
+                EXPECT_GE(row.m_loginTimeout, stored);
+            }
+        }
+    }
+}

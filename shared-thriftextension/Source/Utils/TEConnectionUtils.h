@@ -6,6 +6,7 @@
 #include "DSI/ConnectionSettingsRequest.h"
 #include "Support/kelvo_wstring.h"
 #include "shared-driversupport/Source/Core/DSConnectionSettingProperties.h"
+#include "shared-driversupport/Source/Core/DSSSLSettings.h"
 
 namespace Kelvo::Support
 {
@@ -19,6 +20,7 @@ namespace Kelvo::ThriftExtension
 
     class TEHTTPSettings;
     class TEHttpApiRetryEmulationTestSettings;
+    class TEOCISettings;
     class TESettings;
 
     /// SASL mechanism names by TESettings::m_saslAuthMech: 0 "GSSAPI", 1 "PLAIN",
@@ -157,5 +159,35 @@ namespace Kelvo::ThriftExtension
 
         /// The user-agent text the Thrift runtime's HTTP client sends by itself.
         static kelvo_string GetThriftUserAgentBase();
+
+        // Oracle Cloud ------------------------------------------------------------------------
+
+        /// The Oracle Cloud settings of the connection, its configuration file, security
+        /// token file and private key; turns the browser sign-in on when they give no usable
+        /// credentials. A region that neither the settings nor the file give is taken from
+        /// the host, else "TECouldNotExtractOCIRegion"; a malformed configuration file raises
+        /// "IniParseError".
+        static void ReadOCISettings(
+            const kelvo_string& in_host,
+            const DSI::DSIConnSettingRequestMap& in_settings,
+            TESettings& io_settings,
+            const DriverSupport::DSConnectionSettingProperties& in_properties,
+            const DriverSupport::DSUidPwdSettingKeys& in_keys,
+            Support::ILogger* in_logger);
+
+        /// The profile's keys from "OCIConfigFile", else "$HOME/.oci/config", else the file
+        /// named by "OCI_CLI_CONFIG_FILE". A leading "~/" of "key_file" and
+        /// "security_token_file" is the home folder.
+        static void ReadSettingsFromOciConfigFile(TEOCISettings& io_settings, Support::ILogger* in_logger);
+
+        /// The security token file, trailing line breaks removed; a file above the maximum
+        /// token size or holding no readable token is ignored. Never raises.
+        static void ReadOCITokenFile(TEOCISettings& io_settings, Support::ILogger* in_logger);
+
+        /// The PEM RSA private key, decrypted with the key-file pass phrase. Never raises.
+        static void ReadOCIPrivateKeyFile(TEOCISettings& io_settings, Support::ILogger* in_logger);
+
+        /// The environment variable's value; NULL when it is not set.
+        static kelvo_wstring ReadEnvVar(const kelvo_wstring& in_name, Support::ILogger* in_logger);
     };
 }

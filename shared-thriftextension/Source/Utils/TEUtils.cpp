@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
 #include <openssl/err.h>
@@ -508,6 +509,18 @@ namespace Kelvo::ThriftExtension
         // OpenSSL 3 no longer names the failing function: that part stays empty.
         return kelvo_string((nullptr == library) ? "" : library) + " " + "" + " " +
                ((nullptr == reason) ? "" : reason);
+    }
+
+    void TEUtils::CreateOCIKeyFilePasswordKeys(
+        const DriverSupport::DSUidPwdSettingKeys& in_keys,
+        DriverSupport::DSUidPwdSettingKeys*& out_keys)
+    {
+        auto keys = std::make_unique<DriverSupport::DSUidPwdSettingKeys>();
+        keys->m_encryptionSettings = in_keys.m_encryptionSettings;
+        keys->m_uidKey = kelvo_wstring(u"");
+        keys->m_pwdKey = kelvo_wstring(u"keyFilePassword");
+        keys->m_encryptedPwdKey = kelvo_wstring(u"EncryptedKeyFilePassword");
+        out_keys = keys.release();
     }
 
     // State --------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@ namespace Kelvo::Support
 namespace Kelvo::DriverSupport
 {
     class IDSKerberosTokenFactory;
+    struct DSUidPwdSettingKeys;
 }
 
 namespace Kelvo::ThriftExtension
@@ -166,6 +167,13 @@ namespace Kelvo::ThriftExtension
         static kelvo_string FormatHttpDate(std::int64_t in_secondsSinceEpoch);
 
         static kelvo_string GetOpenSSLErrorString();
+
+        /// The key set of the Oracle Cloud key-file pass phrase ("keyFilePassword",
+        /// "EncryptedKeyFilePassword", no user key, nothing required) with the encryption
+        /// settings of the given set; the caller owns the result.
+        static void CreateOCIKeyFilePasswordKeys(
+            const DriverSupport::DSUidPwdSettingKeys& in_keys,
+            DriverSupport::DSUidPwdSettingKeys*& out_keys);
 
         // State ---------------------------------------------------------------------------
 

@@ -65,13 +65,20 @@ namespace Kelvo::ThriftExtension
         bool m_isRetryTimedOut = false;
     };
 
-    /// The cookie the HTTP client keeps between requests.
+    /// One tracked server cookie, as the HTTP client keeps it between requests. The value
+    /// and the raw text are secrets.
     struct TEHttpCookie
     {
+        /// The Set-Cookie value as received after the name and "=", attributes included.
+        kelvo_string m_rawText;
+        /// The text before the first ";"; empty when the cookie is not to be sent.
         kelvo_string m_value;
+        /// Kept for the sign-in cookie cache; the HTTP client leaves them empty.
+        kelvo_string m_domain;
         kelvo_string m_path;
-        /// Seconds since 1970 after which the cookie is dropped; 0 for a session cookie.
-        std::int64_t m_expiry = 0;
+        /// Seconds since 1970 after which the value is no longer sent; INT64_MAX for none.
+        std::int64_t m_expiry = INT64_MAX;
+        bool m_isPersistent = false;
     };
 
     /// The HTTP transport settings and the HTTP run-time state of one connection. Each

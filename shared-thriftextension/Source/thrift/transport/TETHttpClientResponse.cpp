@@ -1,0 +1,492 @@
+// The response side of the HTTP client: status lines, headers, server errors and the
+// Retry-After policy.
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <thrift/transport/TTransportException.h>
+
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "Support/KelvoStringUtils.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
+#include "shared-thriftextension/Source/thrift/TEError.h"
+#include "shared-thriftextension/Source/thrift/TESettings.h"
+#include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
+
+namespace Kelvo::ThriftExtension
+{
+    using apache::thrift::transport::TTransportException;
+
+    namespace
+    {
+        constexpr const char* HTTP_RESPONSE_CLASS = "TETHttpClient";
+
+        constexpr const char* const HTTP_RESPONSE_MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        constexpr const char* const HTTP_RESPONSE_DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+        /// Seconds since 1970 of an IMF-fixdate ("Sun, 06 Nov 1994 08:49:37 GMT"); false for
+        /// any other text. Names are English whatever the locale.
+        bool HttpResponseParseDate(const kelvo_string& in_text, std::int64_t& out_seconds)
+        {
+            if (29 != in_text.size())
+            {
+                return false;
+            }
+            const char* const text = in_text.c_str();
+            bool dayKnown = false;
+            for (const char* day : HTTP_RESPONSE_DAYS)
+            {
+                dayKnown = dayKnown || (0 == std::strncmp(text, day, 3));
+            }
+            int month = -1;
+            for (int i = 0; i < 12; ++i)
+            {
+                if (0 == std::strncmp(text + 8, HTTP_RESPONSE_MONTHS[i], 3))
+                {
+                    month = i;
+                }
+            }
+            const auto digits = [text](std::size_t in_at, std::size_t in_count, int& out_value) {
+                out_value = 0;
+                for (std::size_t i = in_at; i < in_at + in_count; ++i)
+                {
+                    if ((text[i] < '0') || (text[i] > '9'))
+                    {
+                        return false;
+                    }
+                    out_value = out_value * 10 + (text[i] - '0');
+                }
+                return true;
+            };
+            int mday = 0;
+            int year = 0;
+            int hour = 0;
+            int minute = 0;
+            int second = 0;
+            if (!dayKnown || (month < 0) || (0 != std::strncmp(text + 3, ", ", 2)) || (' ' != text[7]) ||
+                (' ' != text[11]) || (' ' != text[16]) || (':' != text[19]) || (':' != text[22]) ||
+                (0 != std::strcmp(text + 25, " GMT")) || !digits(5, 2, mday) || !digits(12, 4, year) ||
+                !digits(17, 2, hour) || !digits(20, 2, minute) || !digits(23, 2, second) || (mday < 1) ||
+                (mday > 31) || (hour > 23) || (minute > 59) || (second > 60))
+            {
+                return false;
+            }
+            std::tm parts{};
+            parts.tm_year = year - 1900;
+            parts.tm_mon = month;
+            parts.tm_mday = mday;
+            parts.tm_hour = hour;
+            parts.tm_min = minute;
+            parts.tm_sec = second;
+            out_seconds = static_cast<std::int64_t>(timegm(&parts));
+            return true;
+        }
+
+        /// The text after the first colon of a header line.
+        kelvo_string HttpResponseHeaderValue(const char* in_line)
+        {
+            const char* const colon = std::strchr(in_line, ':');
+            return (nullptr == colon) ? kelvo_string() : kelvo_string(colon + 1);
+        }
+
+        bool HttpResponseStartsWith(const char* in_line, const char* in_prefix)
+        {
+            return Support::StartsWithNoCase(in_line, std::strlen(in_line), in_prefix, std::strlen(in_prefix));
+        }
+    }
+
+    std::int32_t TETHttpClient::ParseRetryAfterValue(const kelvo_string& in_value, std::int64_t in_nowSeconds)
+    {
+        kelvo_string text = in_value;
+        Support::TrimLeft(text);
+        Support::TrimRight(text);
+        try
+        {
+            return Support::NumberConverter::ConvertStringToInt32(text, true);
+        }
+        catch (const Support::ErrorException&)
+        {
+            // An HTTP date is a valid Retry-After value too (RFC 9110, 10.2.3).
+            std::int64_t when = 0;
+            if (!HttpResponseParseDate(text, when))
+            {
+                throw;
+            }
+            const std::int64_t delay = when - in_nowSeconds;
+            return (delay <= 0) ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(delay, INT32_MAX));
+        }
+    }
+
+    void TETHttpClient::ThrowTransportExceptionMidBuffer(const kelvo_string& in_message)
+    {
+        m_httpSettings->m_resetCxnWhenRetryOrException = true;
+        throw TTransportException(TTransportException::UNKNOWN, in_message);
+    }
+
+    void TETHttpClient::OnResponseReadError()
+    {
+        // The rest of the failed response may still be on its way: the connection cannot be
+        // reused for the next call.
+        m_httpSettings->m_resetCxnWhenRetryOrException = true;
+    }
+
+    bool TETHttpClient::parseStatusLine(char* in_status)
+    {
+        const kelvo_string line(in_status);
+        const std::size_t firstSpace = line.find(' ');
+        if (kelvo_string::npos == firstSpace)
+        {
+            KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "%s", line.c_str());
+            ThrowTransportExceptionMidBuffer("Bad Status: No status code, status string is: " + line);
+        }
+        const std::size_t secondSpace = line.find(' ', firstSpace + 1);
+        if (kelvo_string::npos == secondSpace)
+        {
+            KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "%s", line.c_str());
+            ThrowTransportExceptionMidBuffer("Bad Status: No status message, status string is: " + line);
+        }
+        kelvo_string code = line.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+        TEHTTPSettings& http = *m_httpSettings;
+        if (!m_settings->m_isProxyConnectSent && http.m_isHttpRespCodeEmulationEnabled &&
+            (3 == http.m_emulatedHttpRespCode.size()))
+        {
+            KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "Emulating HTTP status code: %s",
+                           http.m_emulatedHttpRespCode.c_str());
+            code = http.m_emulatedHttpRespCode;
+        }
+        http.m_lastHttpStatusCode = kelvo_wstring::CreateFromUTF8(code);
+        if (!code.empty() && (('4' == code[0]) || ('5' == code[0])))
+        {
+            http.m_processThriftErrorMsg = true;
+        }
+        if ("200" == code)
+        {
+            if (IsOAuthFlow1Or3())
+            {
+                http.m_processAuthTokenErr = false;
+            }
+            return true;
+        }
+        if ("100" == code)
+        {
+            return false;
+        }
+        if (("302" == code) && IsSAML() && (0 == m_settings->m_oauthFlow))
+        {
+            return true;
+        }
+        if (("401" == code) || ("403" == code))
+        {
+            KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "%s", line.c_str());
+            if (IsOAuthFlow1Or3())
+            {
+                http.m_processAuthTokenErr = true;
+            }
+            return true;
+        }
+        if (("400" == code) && (kelvo_string::npos != line.find("token")) && (kelvo_string::npos != line.find("expired")))
+        {
+            KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "Error code: %s", code.c_str());
+            HandleAccessTokenExpired(line);
+            return true;
+        }
+        if (("503" == code) || ("429" == code))
+        {
+            KELVO_LOG_DEBUG(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "%s response received, status: %s", code.c_str(),
+                            line.c_str());
+            http.m_processRetryAfter = IsHandleResponseAsRetry(code);
+            return true;
+        }
+        if (http.m_processThriftErrorMsg)
+        {
+            return true;
+        }
+        KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "%s", line.c_str());
+        ThrowTransportExceptionMidBuffer("Bad Status: Unrecognized response:" + line);
+        return false; // not reached: the call above raises
+    }
+
+    void TETHttpClient::parseHeader(char* in_header)
+    {
+        if (nullptr == std::strchr(in_header, ':'))
+        {
+            return;
+        }
+        TEHTTPSettings& http = *m_httpSettings;
+        const kelvo_string value = HttpResponseHeaderValue(in_header);
+        if (HttpResponseStartsWith(in_header, "Transfer-Encoding"))
+        {
+            kelvo_string coding = value;
+            Support::TrimRight(coding);
+            const kelvo_string last = (coding.size() >= 7) ? coding.substr(coding.size() - 7) : coding;
+            if (Support::EqualsNoCase(last, "chunked"))
+            {
+                m_chunked = true;
+            }
+            return;
+        }
+        if (HttpResponseStartsWith(in_header, "Content-Length"))
+        {
+            // m_chunked is left as it is: a response with both is refused once the header
+            // block is complete.
+            kelvo_string length = value;
+            Support::TrimLeft(length);
+            Support::TrimRight(length);
+            m_contentLength = static_cast<std::size_t>(Support::NumberConverter::ConvertStringToUInt64(length, true));
+            m_contentLengthSeen = true;
+            return;
+        }
+        if (HttpResponseStartsWith(in_header, "Connection"))
+        {
+            if (m_settings->m_isCheckHttpConnectionHeader)
+            {
+                const kelvo_string line(in_header);
+                if (kelvo_string::npos != line.find("close"))
+                {
+                    http.m_isConnectionCloseReceived = true;
+                }
+                else if (kelvo_string::npos != line.find("keep-alive"))
+                {
+                    http.m_isConnectionCloseReceived = false;
+                }
+            }
+            return;
+        }
+        if (HttpResponseStartsWith(in_header, "Set-Cookie: "))
+        {
+            for (auto& entry : http.m_cookies)
+            {
+                const kelvo_string prefix = "Set-Cookie: " + entry.first + "=";
+                if (HttpResponseStartsWith(in_header, prefix.c_str()))
+                {
+                    const std::size_t equals = value.find('=');
+                    if (ParseCookieValue(value.substr(equals + 1), entry.second, m_log, *m_settings))
+                    {
+                        // Remembered with its host: never sent to another one.
+                        entry.second.m_domain = m_host;
+                    }
+                    break;
+                }
+            }
+            return;
+        }
+        if (HttpResponseStartsWith(in_header, "Retry-After: ") && !http.m_emulateNoRetryAfter)
+        {
+            KELVO_LOG_DEBUG(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "Retry-After header: %s", value.c_str());
+            ExtractRetryAfterHeaderValue(value);
+            return;
+        }
+        const kelvo_string line(in_header);
+        if ((kelvo_string::npos != line.find("token")) && (kelvo_string::npos != line.find("expired")))
+        {
+            KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "Token expired, header: %s", line.c_str());
+            HandleAccessTokenExpired(value);
+            return;
+        }
+        if (HttpResponseStartsWith(in_header, "X-ThriftServer-Error-Message"))
+        {
+            KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "X-ThriftServer-Error-Message header: %s",
+                           value.c_str());
+            HandleThriftServerError(value);
+            return;
+        }
+        if (HttpResponseStartsWith(in_header, "Location"))
+        {
+            KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "Location header: %s", value.c_str());
+            m_settings->m_samlSettings.m_ssoRedirectLocation = value;
+            return;
+        }
+        const kelvo_string& ssoHeader = m_settings->m_samlSettings.m_ssoClientIdentifierHeader;
+        if (!ssoHeader.empty() && HttpResponseStartsWith(in_header, ssoHeader.c_str()))
+        {
+            // The identifier identifies the user's sign-in: masked like a secret.
+            KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "SSOClientIdentifierHeader header: %s", "*****");
+            m_settings->m_samlSettings.m_ssoClientIdentifier = value;
+        }
+    }
+
+    void TETHttpClient::CheckResponseHeaderIntegrity()
+    {
+        KELVO_LOG_TRACE(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "CheckResponseHeaderIntegrity");
+        CheckAndHandleRetryAfterValues();
+        TEHTTPSettings& http = *m_httpSettings;
+        const kelvo_string code = http.m_lastHttpStatusCode.GetAsUTF8();
+        const bool saml = IsSAML();
+        const bool tokenExpired =
+            (3 == m_settings->m_httpAuthType) &&
+            ((saml && ("401" == code)) ||
+             ((0 == m_settings->m_oauthMech) && (3 == m_settings->m_oauthFlow) && ("403" == code)));
+        if (tokenExpired)
+        {
+            http.m_resetCxnWhenRetryOrException = true;
+            http.m_processThriftErrorMsg = false;
+            m_settings->m_accessToken.clear();
+            if (saml)
+            {
+                m_settings->m_samlSettings.m_isBrowserAuthNeeded = true;
+                for (auto& entry : http.m_cookies)
+                {
+                    entry.second = TEHttpCookie();
+                }
+            }
+            ThrowTEError(u"TEAuthErrorWithDetails", {"Token expired: " + code}, Support::DIAG_INVALID_AUTH_SPEC);
+        }
+        if (http.m_processAuthTokenErr)
+        {
+            ThrowTransportExceptionMidBuffer(
+                "Unauthorized/Forbidden error response returned, but no token expired message received");
+        }
+        if (!http.m_processThriftErrorMsg)
+        {
+            return;
+        }
+        http.m_processThriftErrorMsg = false;
+        if (("401" == code) || ("403" == code))
+        {
+            ThrowTEError(u"TEAuthErrorWithDetails",
+                         {"Bad status with no error message: Unauthorized/Forbidden: Status code : " + code},
+                         Support::DIAG_INVALID_AUTH_SPEC);
+        }
+        ThrowTransportExceptionMidBuffer("Bad Status: Unrecognized response with no error message header. Status code: " +
+                                         code);
+    }
+
+    void TETHttpClient::HandleAccessTokenExpired(const kelvo_string& /* in_text */)
+    {
+        KELVO_LOG_TRACE(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "HandleAccessTokenExpired");
+    }
+
+    void TETHttpClient::HandleThriftServerError(const kelvo_string& in_text)
+    {
+        TEHTTPSettings& http = *m_httpSettings;
+        const kelvo_string code = http.m_lastHttpStatusCode.GetAsUTF8();
+        const kelvo_string message = "HTTP Response code: " + code + " , " + in_text;
+        if (http.m_processRetryAfter)
+        {
+            http.m_serverErrorMessage = kelvo_wstring::CreateFromUTF8(message);
+            return;
+        }
+        if (("401" == code) || ("403" == code))
+        {
+            ThrowTEError(u"TEAuthErrorWithDetails", {message}, Support::DIAG_INVALID_AUTH_SPEC);
+        }
+        http.m_processThriftErrorMsg = false;
+        ThrowTransportExceptionMidBuffer(message);
+    }
+
+    // Retry-After ------------------------------------------------------------------------------
+
+    bool TETHttpClient::IsHandleResponseAsRetry(const kelvo_string& in_statusCode)
+    {
+        KELVO_LOG_TRACE(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "IsHandleResponseAsRetry");
+        const std::uint16_t code = Support::NumberConverter::ConvertStringToUInt16(in_statusCode, true);
+        const auto found = m_httpSettings->m_retryAfterSettings.find(code);
+        if (m_httpSettings->m_retryAfterSettings.end() == found)
+        {
+            return false;
+        }
+        KELVO_LOG_DEBUG(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS,
+                        "Retry-after enabled for %s %d response, driver will search for header value",
+                        GetRetryAfterStatusName(code).c_str(), static_cast<int>(code));
+        found->second.m_isCurrentResponse = true;
+        return true;
+    }
+
+    void TETHttpClient::ExtractRetryAfterHeaderValue(const kelvo_string& in_value)
+    {
+        KELVO_LOG_TRACE(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "ExtractRetryAfterHeaderValue");
+        for (auto& entry : m_httpSettings->m_retryAfterSettings)
+        {
+            if (entry.second.m_isCurrentResponse)
+            {
+                entry.second.m_retryAfterValue =
+                    ParseRetryAfterValue(in_value, static_cast<std::int64_t>(std::time(nullptr)));
+                return;
+            }
+        }
+    }
+
+    void TETHttpClient::CheckAndHandleRetryAfterValues()
+    {
+        KELVO_LOG_TRACE(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "CheckAndHandleRetryAfterValues");
+        TEHTTPSettings& http = *m_httpSettings;
+        for (auto& entry : http.m_retryAfterSettings)
+        {
+            TERetryAfterSetting& setting = entry.second;
+            if (!setting.m_isCurrentResponse)
+            {
+                continue;
+            }
+            KELVO_LOG_INFO(m_log, TE_NAMESPACE, "HandleRetryAfterResponse", "Handling %s response",
+                           GetRetryAfterStatusName(setting.m_statusCode).c_str());
+            if (!setting.m_isRetryEnabled)
+            {
+                HandleDisabledRetryAfter(setting);
+                return;
+            }
+            if ((-1 == setting.m_retryAfterValue) && http.m_isUseDefaultRetryAfterVal &&
+                (-1 != http.m_defaultRetryAfterVal) &&
+                (0 != http.m_httpRespCodesAllowingDefaultRetryAfterVal.count(
+                          static_cast<std::uint32_t>(setting.m_statusCode))))
+            {
+                KELVO_LOG_INFO(m_log, TE_NAMESPACE, "HandleRetryAfterResponse",
+                               "Server did not return a Retry-After header. Using the default Retry-After value: %d",
+                               static_cast<int>(http.m_defaultRetryAfterVal));
+                setting.m_retryAfterValue = http.m_defaultRetryAfterVal;
+            }
+            if (-1 == setting.m_retryAfterValue)
+            {
+                HandleMissingRetryAfterValues(setting);
+            }
+            else
+            {
+                HandleRetryAfterValues(setting);
+            }
+            return;
+        }
+    }
+
+    void TETHttpClient::HandleRetryAfterValues(TERetryAfterSetting& io_setting)
+    {
+        KELVO_LOG_TRACE(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "HandleRetryAfterValues");
+        m_httpSettings->m_resetCxnWhenRetryOrException = true;
+        KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "retryTimeout: %d, retryTimeoutAcc: %d",
+                       static_cast<int>(io_setting.m_retryTimeout), static_cast<int>(io_setting.m_elapsedTime));
+        if ((0 != io_setting.m_retryTimeout) && (io_setting.m_elapsedTime >= io_setting.m_retryTimeout))
+        {
+            io_setting.m_isRetryTimedOut = true;
+            HandleTimeout(io_setting);
+        }
+        else if (io_setting.m_retryAfterValue < 0)
+        {
+            ThrowTEError(u"TEInvalidRetryAfterValueError", {std::to_string(io_setting.m_statusCode)});
+        }
+        else
+        {
+            HandleRetryException(io_setting);
+        }
+    }
+
+    void TETHttpClient::HandleDisabledRetryAfter(TERetryAfterSetting& /* io_setting */)
+    {
+        KELVO_LOG_TRACE(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "HandleDisabledRetryAfter");
+    }
+
+    void TETHttpClient::HandleMissingRetryAfterValues(TERetryAfterSetting& /* io_setting */)
+    {
+        KELVO_LOG_TRACE(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "HandleMissingRetryAfterValues");
+    }
+
+    void TETHttpClient::HandleRetryException(TERetryAfterSetting& /* io_setting */)
+    {
+        KELVO_LOG_TRACE(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "HandleRetryException");
+    }
+
+    void TETHttpClient::HandleTimeout(TERetryAfterSetting& /* io_setting */)
+    {
+        KELVO_LOG_TRACE(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "HandleTimeout");
+    }
+}

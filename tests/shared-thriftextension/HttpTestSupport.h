@@ -1,0 +1,370 @@
+#pragma once
+
+// Test support of the HTTP transports: a scriptable HTTP/1.1 server on the loopback
+// interface, an inner transport that plays scripted bytes from memory, and a Thrift reply
+// encoder. Nothing here depends on timing: every wait ends on an event of the exchange.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/TTransportException.h>
+#include <thrift/transport/TVirtualTransport.h>
+
+namespace KelvoTest
+{
+    /// One request as the loopback server received it.
+    struct HttpRecordedRequest
+    {
+        std::string m_requestLine;
+        /// Header lines as sent, without CR LF, in order.
+        std::vector<std::string> m_headers;
+        std::string m_body;
+
+        /// The value of the first header of that name (any case), after ": "; empty when
+        /// absent.
+        std::string Header(const std::string& in_name) const
+        {
+            for (const std::string& line : m_headers)
+            {
+                if ((line.size() > in_name.size()) && (':' == line[in_name.size()]) &&
+                    std::equal(in_name.begin(), in_name.end(), line.begin(),
+                               [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                           std::tolower(static_cast<unsigned char>(b)); }))
+                {
+                    std::string value = line.substr(in_name.size() + 1);
+                    return (!value.empty() && (' ' == value[0])) ? value.substr(1) : value;
+                }
+            }
+            return std::string();
+        }
+
+        bool HasHeader(const std::string& in_name) const
+        {
+            for (const std::string& line : m_headers)
+            {
+                if ((line.size() > in_name.size()) && (':' == line[in_name.size()]) &&
+                    (0 == strncasecmp(line.c_str(), in_name.c_str(), in_name.size())))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+    };
+
+    /// A scriptable HTTP/1.1 server on 127.0.0.1 (a free port). Each request it reads (head
+    /// and Content-Length body) is recorded and answered with the next scripted reply, sent
+    /// as raw bytes; a reply may close the connection after it. A connection without a
+    /// scripted reply left is closed. The destructor stops the server and joins its thread.
+    class LoopbackHttpServer
+    {
+    public:
+        struct Reply
+        {
+            std::string m_bytes;
+            bool m_closeAfter = false;
+        };
+
+        LoopbackHttpServer()
+        {
+            m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = 0;
+            socklen_t length = sizeof(address);
+            if ((m_listener < 0) || (0 != ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address))) ||
+                (0 != ::listen(m_listener, 8)) ||
+                (0 != ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length)) ||
+                (0 != ::pipe2(m_stopPipe, O_CLOEXEC)))
+            {
+                throw std::runtime_error("loopback server could not start");
+            }
+            m_port = ntohs(address.sin_port);
+            m_thread = std::thread([this] { Run(); });
+        }
+
+        ~LoopbackHttpServer()
+        {
+            const char stop = 's';
+            (void)!::write(m_stopPipe[1], &stop, 1);
+            m_thread.join();
+            ::close(m_listener);
+            ::close(m_stopPipe[0]);
+            ::close(m_stopPipe[1]);
+        }
+
+        LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+        LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+        std::uint16_t Port() const
+        {
+            return m_port;
+        }
+
+        void AddReply(std::string in_bytes, bool in_closeAfter = false)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_replies.push_back(Reply{std::move(in_bytes), in_closeAfter});
+        }
+
+        /// The requests so far; a request is recorded before its reply is sent.
+        std::vector<HttpRecordedRequest> Requests() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_requests;
+        }
+
+        /// Connections accepted so far.
+        int Connections() const
+        {
+            return m_connections.load();
+        }
+
+    private:
+        /// Waits for the descriptor or the stop pipe; false on stop.
+        bool WaitReadable(int in_fd)
+        {
+            pollfd fds[2] = {{in_fd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+            while (::poll(fds, 2, -1) < 0)
+            {
+            }
+            return 0 == (fds[1].revents & POLLIN);
+        }
+
+        void Run()
+        {
+            while (WaitReadable(m_listener))
+            {
+                const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection < 0)
+                {
+                    continue;
+                }
+                ++m_connections;
+                Serve(connection);
+                ::close(connection);
+            }
+        }
+
+        /// Serves requests on one connection until it closes, a reply closes it, or no
+        /// scripted reply is left.
+        void Serve(int in_connection)
+        {
+            std::string pending;
+            while (true)
+            {
+                HttpRecordedRequest request;
+                if (!ReadRequest(in_connection, pending, request))
+                {
+                    return;
+                }
+                Reply reply;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_requests.push_back(request);
+                    if (m_replies.empty())
+                    {
+                        return;
+                    }
+                    reply = m_replies.front();
+                    m_replies.pop_front();
+                }
+                std::size_t sent = 0;
+                while (sent < reply.m_bytes.size())
+                {
+                    const ssize_t n = ::send(in_connection, reply.m_bytes.data() + sent, reply.m_bytes.size() - sent,
+                                             MSG_NOSIGNAL);
+                    if (n <= 0)
+                    {
+                        return;
+                    }
+                    sent += static_cast<std::size_t>(n);
+                }
+                if (reply.m_closeAfter)
+                {
+                    return;
+                }
+            }
+        }
+
+        bool ReadMore(int in_connection, std::string& io_pending)
+        {
+            if (!WaitReadable(in_connection))
+            {
+                return false;
+            }
+            char buffer[65536];
+            const ssize_t n = ::recv(in_connection, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+            {
+                return false;
+            }
+            io_pending.append(buffer, static_cast<std::size_t>(n));
+            return true;
+        }
+
+        bool ReadRequest(int in_connection, std::string& io_pending, HttpRecordedRequest& out_request)
+        {
+            std::size_t end;
+            while (std::string::npos == (end = io_pending.find("\r\n\r\n")))
+            {
+                if (!ReadMore(in_connection, io_pending))
+                {
+                    return false;
+                }
+            }
+            const std::string head = io_pending.substr(0, end);
+            io_pending.erase(0, end + 4);
+            std::size_t start = 0;
+            bool first = true;
+            while (start <= head.size())
+            {
+                std::size_t lineEnd = head.find("\r\n", start);
+                if (std::string::npos == lineEnd)
+                {
+                    lineEnd = head.size();
+                }
+                const std::string line = head.substr(start, lineEnd - start);
+                if (first)
+                {
+                    out_request.m_requestLine = line;
+                    first = false;
+                }
+                else
+                {
+                    out_request.m_headers.push_back(line);
+                }
+                start = lineEnd + 2;
+            }
+            const std::size_t length = std::stoul("0" + out_request.Header("Content-Length"));
+            while (io_pending.size() < length)
+            {
+                if (!ReadMore(in_connection, io_pending))
+                {
+                    return false;
+                }
+            }
+            out_request.m_body = io_pending.substr(0, length);
+            io_pending.erase(0, length);
+            return true;
+        }
+
+        int m_listener = -1;
+        int m_stopPipe[2] = {-1, -1};
+        std::uint16_t m_port = 0;
+        mutable std::mutex m_mutex;
+        std::deque<Reply> m_replies;
+        std::vector<HttpRecordedRequest> m_requests;
+        std::atomic<int> m_connections{0};
+        std::thread m_thread;
+    };
+
+    /// An inner transport in memory: reads play the scripted bytes, at most m_segment bytes
+    /// per read (0: all that is left), and count the reads; writes are collected. Opening and
+    /// closing are counted.
+    class ScriptedTransport : public apache::thrift::transport::TVirtualTransport<ScriptedTransport>
+    {
+    public:
+        explicit ScriptedTransport(std::string in_bytes = std::string(), std::size_t in_segment = 0) :
+            m_bytes(std::move(in_bytes)), m_segment(in_segment)
+        {
+        }
+
+        bool isOpen() const override
+        {
+            return m_open;
+        }
+
+        void open() override
+        {
+            m_open = true;
+            ++m_opens;
+        }
+
+        void close() override
+        {
+            m_open = false;
+            ++m_closes;
+        }
+
+        std::uint32_t read(std::uint8_t* out_buffer, std::uint32_t in_length)
+        {
+            ++m_reads;
+            std::size_t count = std::min<std::size_t>(in_length, m_bytes.size() - m_position);
+            if (0 != m_segment)
+            {
+                count = std::min(count, m_segment);
+            }
+            std::memcpy(out_buffer, m_bytes.data() + m_position, count);
+            m_position += count;
+            return static_cast<std::uint32_t>(count);
+        }
+
+        void write(const std::uint8_t* in_buffer, std::uint32_t in_length)
+        {
+            m_written.append(reinterpret_cast<const char*>(in_buffer), in_length);
+        }
+
+        void flush() override
+        {
+            ++m_flushes;
+        }
+
+        /// Appends bytes to play.
+        void Add(const std::string& in_bytes)
+        {
+            m_bytes += in_bytes;
+        }
+
+        /// Plays the same bytes from the start again.
+        void Rewind()
+        {
+            m_position = 0;
+        }
+
+        std::string m_bytes;
+        std::size_t m_segment;
+        std::size_t m_position = 0;
+        std::string m_written;
+        int m_reads = 0;
+        int m_flushes = 0;
+        int m_opens = 0;
+        int m_closes = 0;
+        bool m_open = false;
+    };
+
+    /// An HTTP response with a Content-Length body.
+    inline std::string HttpLengthResponse(const std::string& in_body, const std::string& in_status = "200 OK",
+                                          const std::string& in_headers = std::string())
+    {
+        return "HTTP/1.1 " + in_status + "\r\nContent-Length: " + std::to_string(in_body.size()) + "\r\n" +
+               in_headers + "\r\n" + in_body;
+    }
+
+    /// An HTTP response without a body.
+    inline std::string HttpEmptyResponse(const std::string& in_status, const std::string& in_headers = std::string())
+    {
+        return "HTTP/1.1 " + in_status + "\r\n" + in_headers + "\r\n";
+    }
+}

@@ -9,6 +9,7 @@
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
 #include "Support/NumericCast.h"
+#include "Support/SQLState.h"
 #include "Support/PlatformAbstraction/ICU/ODBCStringConverter.h"
 
 namespace Kelvo::ODBC
@@ -102,6 +103,14 @@ namespace Kelvo::ODBC
         {
             return in_result;
         }
+        // One cut gives one warning: a text the wide method cut, and reported as cut
+        // itself, is not reported again.
+        const std::int64_t unit = m_lengthInBytes ? 1 : GetDriverManagerCodeUnitSize();
+        const bool wideCut = (nullptr != io_length)
+                                 ? (*io_length >= m_wideLength)
+                                 : (WideTextBytes() + GetDriverManagerCodeUnitSize() >= m_wideLength * unit);
+        const bool reported =
+            wideCut && in_diagnostics.HasSQLState(Support::SQLState(Support::DIAG_STR_RIGHT_TRUNC_WARNING));
         SQLSMALLINT converted = 0;
         bool truncated = false;
         CopySQLWCHARAsAnsi(
@@ -111,7 +120,26 @@ namespace Kelvo::ODBC
         {
             *io_length = std::max(*io_length, converted);
         }
-        return truncated ? PostTruncationWarning(in_diagnostics, in_result) : in_result;
+        return (truncated && !reported) ? PostTruncationWarning(in_diagnostics, in_result) : in_result;
+    }
+
+    std::int64_t AnsiOutputText::WideTextBytes() const
+    {
+        const std::int64_t unit = GetDriverManagerCodeUnitSize();
+        const std::uint8_t* const bytes = m_buffer.get();
+        std::int64_t length = 0;
+        for (;; length += unit)
+        {
+            bool zero = true;
+            for (std::int64_t i = 0; i < unit; ++i)
+            {
+                zero = zero && (0 == bytes[length + i]);
+            }
+            if (zero)
+            {
+                return length;
+            }
+        }
     }
 
     SQLRETURN OwnedTextOutput::Deliver(

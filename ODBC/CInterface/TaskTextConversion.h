@@ -100,6 +100,9 @@ namespace Kelvo::ODBC
             Support::EncodingType in_connectionEncoding);
 
     private:
+        /// Bytes of the wide text before its terminator.
+        std::int64_t WideTextBytes() const;
+
         SQLCHAR* const m_applicationBuffer;
         const SQLSMALLINT m_applicationLength;
         const bool m_lengthInBytes;

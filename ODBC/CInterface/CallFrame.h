@@ -14,7 +14,7 @@ namespace Kelvo::ODBC
     /// on the connection (ConnectionCalls); every other call on a handle that names nothing
     /// answers SQL_INVALID_HANDLE, and a call on an environment or connection it cannot
     /// serve is refused with HYC00 "FeatureNotImplemented" posted on the handle.
-    class DefaultCallFrame : public ICallFrame
+    class CallFrame : public ICallFrame
     {
     public:
         DiagManager* GetDiagManager(SQLSMALLINT in_handleType, SQLHANDLE in_handle) override;

@@ -501,51 +501,63 @@ namespace Kelvo::ODBC
         return connection->GetEnvironment().SQLFreeHandle(in_handleType, in_handle);
     }
 
-    SQLSMALLINT CallFrame::ParentHandleType(SQLSMALLINT in_handleType)
-    {
-        return (SQL_HANDLE_DBC == in_handleType) ? SQL_HANDLE_ENV : SQL_HANDLE_DBC;
-    }
-
-    SQLRETURN CallFrame::Refuse(SQLSMALLINT in_handleType, SQLHANDLE in_handle)
-    {
-        DiagManager* diagnostics = nullptr;
-        if (SQL_HANDLE_ENV == in_handleType)
-        {
-            Environment* const environment = DriverSingleton::GetInstanceUnlocked()->GetEnvironment(in_handle);
-            diagnostics = (nullptr == environment) ? nullptr : &environment->GetDiagManager();
-        }
-        else if (SQL_HANDLE_DBC == in_handleType)
-        {
-            IEnvironmentConnection* const connection = FindConnection(in_handle);
-            diagnostics = (nullptr == connection) ? nullptr : &connection->GetDiagManager();
-        }
-        if (nullptr == diagnostics)
-        {
-            return SQL_INVALID_HANDLE;
-        }
-        diagnostics->Clear();
-        diagnostics->PostError(
-            Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, Support::kelvo_wstring(u"FeatureNotImplemented"), -1,
-            -1);
-        return SQL_ERROR;
-    }
-
     SQLRETURN CallFrame::SQLAllocHandle(
         SQLSMALLINT HandleType,
         SQLHANDLE InputHandle,
         SQLHANDLE* OutputHandle)
     {
-        if ((SQL_HANDLE_STMT == HandleType) || (SQL_HANDLE_DESC == HandleType))
+        ProfileLogger profile("SQLAllocHandle");
+        EventHandlerHelper events(SQL_API_SQLALLOCHANDLE);
+        Support::ILogger* const log = GetDriverLogOrNull();
+        SQLRETURN result = SQL_ERROR;
+        try
         {
-            return ConnectionCalls::AllocHandle(HandleType, InputHandle, OutputHandle);
+            switch (HandleType)
+            {
+                case SQL_HANDLE_DBC:
+                {
+                    KELVO_LOG_INFO(log, "", "CInterface", "%s", "Allocating connection handle.");
+                    Environment* const environment = DriverSingleton::GetInstanceUnlocked()->GetEnvironment(InputHandle);
+                    if (nullptr == environment)
+                    {
+                        CInterfaceUtilities::LogInvalidHandle(SQL_HANDLE_ENV, "SQLAllocHandle");
+                        return SQL_INVALID_HANDLE;
+                    }
+                    events.StartEnvironmentFunction(&environment->GetDSIEnvironment());
+                    result = environment->SQLAllocHandle(HandleType, InputHandle, OutputHandle);
+                    break;
+                }
+                case SQL_HANDLE_STMT:
+                case SQL_HANDLE_DESC:
+                {
+                    if (SQL_HANDLE_STMT == HandleType)
+                    {
+                        KELVO_LOG_INFO(log, "", "CInterface", "%s", "Allocating statement handle.");
+                    }
+                    Connection* const connection = GetConnectionObject(InputHandle, "SQLAllocHandle");
+                    if (nullptr == connection)
+                    {
+                        return SQL_INVALID_HANDLE;
+                    }
+                    events.StartConnectionFunction(connection->GetDSIConnectionOrNull());
+                    result = connection->SQLAllocHandle(HandleType, InputHandle, OutputHandle);
+                    break;
+                }
+                default:
+                    // No record: the handle type names no kind of handle to post on.
+                    WriteOutput<SQLHANDLE>(OutputHandle, nullptr);
+                    return SQL_ERROR;
+            }
         }
-        Environment* const environment =
-            (SQL_HANDLE_DBC == HandleType) ? DriverSingleton::GetInstanceUnlocked()->GetEnvironment(InputHandle) : nullptr;
-        if (nullptr == environment)
+        catch (...)
         {
-            return Refuse(ParentHandleType(HandleType), InputHandle);
+            result = ReportFrameException((SQL_HANDLE_DBC == HandleType) ? SQL_HANDLE_ENV : SQL_HANDLE_DBC, InputHandle, "SQLAllocHandle");
         }
-        return environment->SQLAllocHandle(HandleType, InputHandle, OutputHandle);
+        if (SQL_ERROR == result)
+        {
+            WriteOutput<SQLHANDLE>(OutputHandle, nullptr);
+        }
+        return result;
     }
 
     SQLRETURN CallFrame::SQLBindCol(

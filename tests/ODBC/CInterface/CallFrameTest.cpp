@@ -140,4 +140,30 @@ namespace
         EXPECT_EQ(SQL_SUCCESS, collected);
         EXPECT_EQ(nullptr, statement.GetTask());
     }
+
+    TEST_F(CallFrameTest, ReadingAStatementsRecordIntoAShortBufferAddsNoRecord)
+    {
+        FrameStatement statement;
+        statement.m_connection.m_behaviour = []() -> SQLRETURN {
+            throw Kelvo::Support::ErrorException(
+                Kelvo::Support::DIAG_GENERAL_ERROR, Kelvo::Support::ODBC_ERROR, Kelvo::Support::kelvo_wstring(u"GenErr"));
+        };
+        ASSERT_EQ(SQL_ERROR, ::SQLFetch(statement.Handle()));
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR full[512] = {};
+        SQLSMALLINT fullLength = 0;
+        ASSERT_EQ(SQL_SUCCESS, ::SQLGetDiagRec(SQL_HANDLE_STMT, statement.Handle(), 1, state, &native, full, 512, &fullLength));
+        ASSERT_GT(fullLength, 9);
+        SQLCHAR text[10] = {};
+        SQLSMALLINT length = 0;
+        EXPECT_EQ(SQL_SUCCESS_WITH_INFO, ::SQLGetDiagRec(SQL_HANDLE_STMT, statement.Handle(), 1, state, &native, text, 10, &length));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(full), 9), std::string(reinterpret_cast<char*>(text)));
+        EXPECT_EQ(fullLength, length);
+        EXPECT_STREQ("HY000", reinterpret_cast<char*>(state));
+        EXPECT_EQ(SQL_NO_DATA, ::SQLGetDiagRec(SQL_HANDLE_STMT, statement.Handle(), 2, state, &native, text, 10, &length));
+        // A negative length fails and leaves the record in place.
+        EXPECT_EQ(SQL_ERROR, ::SQLGetDiagRec(SQL_HANDLE_STMT, statement.Handle(), 1, state, &native, text, -1, &length));
+        EXPECT_EQ(std::vector<std::string>{"HY000"}, KelvoTest::States(statement.m_diagnostics));
+    }
 }

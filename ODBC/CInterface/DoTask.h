@@ -59,20 +59,27 @@ namespace Kelvo::ODBC
     template <typename HandleT>
     constexpr SQLSMALLINT FRAME_HANDLE_TYPE = std::is_same_v<HandleT, ITaskConnection> ? SQL_HANDLE_DBC : SQL_HANDLE_STMT;
 
-    /// What a finished task gives the call that collects it: its stored result, or what the
-    /// kind's DeliverOutputs makes of it when the task is of this very kind and owns
-    /// outputs (the wide kinds with output texts).
+    /// What a finished task gives the call that collects it: its stored result, or, for the
+    /// kinds whose wide task owns its outputs, what DeliverOutputs makes of it (converted
+    /// to ANSI when the ANSI form collects a wide task). An ANSI task wrote its outputs
+    /// through the first call's pointers while it ran, whichever form collects it.
     template <typename TaskT>
     SQLRETURN CollectTaskResult(ODBCTaskBase& in_task, typename TaskT::Parameters& io_parameters, SQLRETURN in_result)
     {
-        if constexpr (requires(TaskT& in_kind, typename TaskT::Parameters& io_collecting) {
-                          in_kind.DeliverOutputs(io_collecting, in_result);
-                      })
+        if constexpr (requires { typename TaskT::WideKind; })
         {
-            TaskT* const sameKind = dynamic_cast<TaskT*>(&in_task);
-            if (nullptr != sameKind)
+            using WideKind = typename TaskT::WideKind;
+            WideKind* const wide = dynamic_cast<WideKind*>(&in_task);
+            if (nullptr != wide)
             {
-                return sameKind->DeliverOutputs(io_parameters, in_result);
+                if constexpr (std::is_same_v<TaskT, WideKind>)
+                {
+                    return wide->DeliverOutputs(io_parameters, in_result);
+                }
+                else
+                {
+                    return wide->DeliverOutputsToAnsi(io_parameters, in_result);
+                }
             }
         }
         return in_result;

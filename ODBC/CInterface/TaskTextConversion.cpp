@@ -105,10 +105,12 @@ namespace Kelvo::ODBC
         }
         // One cut gives one warning: a text the wide method cut, and reported as cut
         // itself, is not reported again.
-        const std::int64_t unit = m_lengthInBytes ? 1 : GetDriverManagerCodeUnitSize();
-        const bool wideCut = (nullptr != io_length)
-                                 ? (*io_length >= m_wideLength)
-                                 : (WideTextBytes() + GetDriverManagerCodeUnitSize() >= m_wideLength * unit);
+        // io_length counts characters (the byte forms' callers convert it first);
+        // m_wideLength counts characters, or bytes in the byte forms.
+        const std::int64_t codeUnit = GetDriverManagerCodeUnitSize();
+        const std::int64_t wideBytes = m_lengthInBytes ? m_wideLength : m_wideLength * codeUnit;
+        const bool wideCut = (nullptr != io_length) ? (*io_length * codeUnit >= wideBytes)
+                                                    : (WideTextBytes() + codeUnit >= wideBytes);
         const bool reported =
             wideCut && in_diagnostics.HasSQLState(Support::SQLState(Support::DIAG_STR_RIGHT_TRUNC_WARNING));
         SQLSMALLINT converted = 0;

@@ -624,6 +624,27 @@ namespace
             result = SQLDisconnect(handle);
         }
         EXPECT_EQ(SQL_SUCCESS, result);
+
+        // A wide task collected by the ANSI form still delivers its output, converted.
+        ASSERT_EQ(SQL_STILL_EXECUTING, SQLDriverConnectW(handle, nullptr, in.data(), SQL_NTS, out, 256, &length, SQL_DRIVER_NOPROMPT));
+        std::string ansiIn = "DRIVER={Quarventis};HOST=h;UID=u;PWD=secret";
+        char ansiOut[256];
+        std::memset(ansiOut, 'x', sizeof(ansiOut));
+        SQLSMALLINT ansiLength = 0;
+        result = SQL_STILL_EXECUTING;
+        while (SQL_STILL_EXECUTING == result)
+        {
+            result = SQLDriverConnect(handle, nullptr, reinterpret_cast<SQLCHAR*>(ansiIn.data()), SQL_NTS,
+                                      reinterpret_cast<SQLCHAR*>(ansiOut), sizeof(ansiOut), &ansiLength, SQL_DRIVER_NOPROMPT);
+        }
+        EXPECT_EQ(SQL_SUCCESS, result);
+        EXPECT_THAT(std::string(ansiOut), HasSubstr("HOST=h"));
+        EXPECT_EQ(static_cast<SQLSMALLINT>(std::strlen(ansiOut)), ansiLength);
+        result = SQL_STILL_EXECUTING;
+        while (SQL_STILL_EXECUTING == result)
+        {
+            result = SQLDisconnect(handle);
+        }
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DBC, handle));
     }
 }

@@ -166,4 +166,20 @@ namespace
         EXPECT_EQ(SQL_ERROR, ::SQLGetDiagRec(SQL_HANDLE_STMT, statement.Handle(), 1, state, &native, text, -1, &length));
         EXPECT_EQ(std::vector<std::string>{"HY000"}, KelvoTest::States(statement.m_diagnostics));
     }
+
+    TEST(CallFrameDirectRunTest, WithAsynchronousExecutionDisabledCallsRunDirectlyWithoutAMark)
+    {
+        KelvoTest::ODBCDriverEnvironment settings(KelvoTest::SettingMap{{"DisableOdbcAsyncExecution", "1"}});
+        KelvoTest::ScopedEnvironment environment;
+        FrameStatement statement;
+        EXPECT_THROW(statement.SetExecutionModeAtomic(true), Kelvo::Support::ErrorException);
+        bool markedDuringTheCall = true;
+        statement.m_connection.m_behaviour = [&statement, &markedDuringTheCall]() {
+            markedDuringTheCall = statement.IsOperationExecutingSynchronously();
+            return SQL_NO_DATA;
+        };
+        EXPECT_EQ(SQL_NO_DATA, ::SQLFetch(statement.Handle()));
+        EXPECT_FALSE(markedDuringTheCall);
+        EXPECT_EQ(nullptr, statement.GetTask());
+    }
 }

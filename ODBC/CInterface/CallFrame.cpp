@@ -105,6 +105,26 @@ namespace Kelvo::ODBC
             }
         };
 
+        struct EnvironmentBodyKind
+        {
+            static constexpr SQLSMALLINT HANDLE_TYPE = SQL_HANDLE_ENV;
+
+            static Environment* Find(SQLHANDLE in_handle, const char* in_functionName)
+            {
+                Environment* const environment = DriverSingleton::GetInstanceUnlocked()->GetEnvironment(in_handle);
+                if (nullptr == environment)
+                {
+                    CInterfaceUtilities::LogInvalidHandle(SQL_HANDLE_ENV, in_functionName);
+                }
+                return environment;
+            }
+
+            static void Start(EventHandlerHelper& io_events, Environment& in_environment)
+            {
+                io_events.StartEnvironmentFunction(&in_environment.GetDSIEnvironment());
+            }
+        };
+
         /// A descriptor function names the DSI connection of the descriptor's connection.
         struct DescriptorBodyKind
         {
@@ -794,16 +814,13 @@ namespace Kelvo::ODBC
         }
         if (SQL_HANDLE_ENV != HandleType)
         {
+            ProfileLogger profile("SQLEndTran");
             CInterfaceUtilities::LogInvalidHandle(HandleType, "SQLEndTran");
             return SQL_INVALID_HANDLE;
         }
-        Environment* const environment = DriverSingleton::GetInstanceUnlocked()->GetEnvironment(Handle);
-        if (nullptr == environment)
-        {
-            CInterfaceUtilities::LogInvalidHandle(HandleType, "SQLEndTran");
-            return SQL_INVALID_HANDLE;
-        }
-        return environment->SQLEndTran(CompletionType);
+        return RunBody<EnvironmentBodyKind>(
+            "SQLEndTran", SQL_API_SQLENDTRAN, Handle,
+            [&](Environment& io_environment) { return io_environment.SQLEndTran(CompletionType); }, []() {});
     }
 
     SQLRETURN CallFrame::SQLExecDirect(
@@ -1061,13 +1078,12 @@ namespace Kelvo::ODBC
         SQLINTEGER BufferLength,
         SQLINTEGER* StringLength)
     {
-        Environment* const environment = DriverSingleton::GetInstanceUnlocked()->GetEnvironment(EnvironmentHandle);
-        if (nullptr == environment)
-        {
-            CInterfaceUtilities::LogInvalidHandle(SQL_HANDLE_ENV, "SQLGetEnvAttr");
-            return SQL_INVALID_HANDLE;
-        }
-        return environment->SQLGetEnvAttr(Attribute, Value, BufferLength, StringLength);
+        return RunBody<EnvironmentBodyKind>(
+            "SQLGetEnvAttr", SQL_API_SQLGETENVATTR, EnvironmentHandle,
+            [&](Environment& io_environment) {
+                return io_environment.SQLGetEnvAttr(Attribute, Value, BufferLength, StringLength);
+            },
+            []() {});
     }
 
     SQLRETURN CallFrame::SQLGetFunctions(
@@ -1338,13 +1354,10 @@ namespace Kelvo::ODBC
         SQLPOINTER Value,
         SQLINTEGER StringLength)
     {
-        Environment* const environment = DriverSingleton::GetInstanceUnlocked()->GetEnvironment(EnvironmentHandle);
-        if (nullptr == environment)
-        {
-            CInterfaceUtilities::LogInvalidHandle(SQL_HANDLE_ENV, "SQLSetEnvAttr");
-            return SQL_INVALID_HANDLE;
-        }
-        return environment->SQLSetEnvAttr(Attribute, Value, StringLength);
+        return RunBody<EnvironmentBodyKind>(
+            "SQLSetEnvAttr", SQL_API_SQLSETENVATTR, EnvironmentHandle,
+            [&](Environment& io_environment) { return io_environment.SQLSetEnvAttr(Attribute, Value, StringLength); },
+            []() {});
     }
 
     SQLRETURN CallFrame::SQLSetPos(

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "ODBC/CallFrameTestSupport.h"
+#include "Support/PlatformAbstraction/Threading/ThreadPool.h"
+#include "Support/SingletonWrapperT.h"
 
 namespace
 {
@@ -181,5 +183,27 @@ namespace
         EXPECT_EQ(SQL_NO_DATA, ::SQLFetch(statement.Handle()));
         EXPECT_FALSE(markedDuringTheCall);
         EXPECT_EQ(nullptr, statement.GetTask());
+    }
+
+    TEST_F(CallFrameTest, ATaskThePoolRefusesLeavesTheStatementAgain)
+    {
+        FrameStatement statement;
+        statement.SetExecutionModeAtomic(true);
+        Kelvo::Support::ThreadPool* const pool = Kelvo::Support::SingletonWrapperT<Kelvo::Support::ThreadPool>::GetInstance();
+        SQLWCHAR text[] = {u'S', 0};
+        pool->Stop();
+        const SQLRETURN refused = ::SQLExecDirectW(statement.Handle(), text, SQL_NTS);
+        pool->Start();
+        EXPECT_EQ(SQL_ERROR, refused);
+        EXPECT_EQ(std::vector<std::string>{"HY000"}, KelvoTest::States(statement.m_diagnostics));
+        // No task stays behind: the next call starts one and collects it.
+        EXPECT_EQ(nullptr, statement.GetTask());
+        SQLRETURN result = ::SQLExecDirectW(statement.Handle(), text, SQL_NTS);
+        EXPECT_EQ(SQL_STILL_EXECUTING, result);
+        while (SQL_STILL_EXECUTING == result)
+        {
+            result = ::SQLExecDirectW(statement.Handle(), text, SQL_NTS);
+        }
+        EXPECT_EQ(SQL_SUCCESS, result);
     }
 }

@@ -15,6 +15,9 @@
 #include <new>
 #include <vector>
 
+#include "DSI/DSIDriverSingleton.h"
+#include "DSI/DSIMessageSource.h"
+#include "DSI/IDriver.h"
 #include "DSI/IEnvironment.h"
 #include "ODBC/CInterface/CInterfaceUtilities.h"
 #include "ODBC/CInterface/CallGuards.h"
@@ -110,20 +113,50 @@ namespace
         }
     }
 
-    /// The frame of the diagnostic readers: they never post, so a failure is SQL_ERROR.
+    /// The frame of the diagnostic readers: entry and exit records and the end
+    /// notification, but no lookup and no start notification. They never post, so a
+    /// failure is logged and SQL_ERROR.
     template <typename TBody>
-    SQLRETURN RunDiagnosticExport(TBody&& in_body) noexcept
+    SQLRETURN RunDiagnosticExport(const char* in_functionName, SQLUSMALLINT in_functionId, TBody&& in_body) noexcept
     {
         FPExceptionDisabler floatingPointGuard;
+        Kelvo::ODBC::ProfileLogger profile(in_functionName);
+        Kelvo::ODBC::EventHandlerHelper events(in_functionId);
         try
         {
             return in_body();
         }
         catch (...)
         {
-            KELVO_TRACE(1, "Exception thrown during %s", "a diagnostic function");
+            try
+            {
+                Kelvo::Support::LogCurrentException(DriverLog(), __FILE__, "", LOG_CLASS, in_functionName, __LINE__);
+            }
+            catch (...)
+            {
+                KELVO_TRACE(1, "Exception thrown during %s", "EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");
+            }
             return SQL_ERROR;
         }
+    }
+
+    /// A diagnostic text cut for the application's buffer: a warning in the driver log
+    /// with the localized truncation text, never a record (the readers add none).
+    /// SQL_SUCCESS becomes SQL_SUCCESS_WITH_INFO.
+    SQLRETURN ReportDiagnosticCut(const char* in_functionName) noexcept
+    {
+        SafeLog("WARNING_LOG", [in_functionName]() {
+            Kelvo::Support::ILogger* const log = DriverLog();
+            if (nullptr == log)
+            {
+                return;
+            }
+            kelvo_wstring text;
+            Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource()->LoadMessage(
+                log->GetLocale(), kelvo_wstring(u"StrRightTruncWarn"), Kelvo::Support::ODBC_ERROR, text);
+            KELVO_LOG_WARNING(log, "", LOG_CLASS, "%s", text.GetAsAnsiString().c_str());
+        });
+        return SQL_SUCCESS_WITH_INFO;
     }
 
     /// RelaxedErrorReportingDuringUnload: empty or absent is false. Reports failure when the
@@ -429,7 +462,7 @@ SQLRETURN SQL_API SQLGetDiagRecW(
     SQLSMALLINT* pcbErrorMsg)
 {
     KELVO_EXPORT_GUARD("SQLGetDiagRecW");
-    return RunDiagnosticExport([&]() {
+    return RunDiagnosticExport("SQLGetDiagRecW", SQL_API_SQLGETDIAGREC, [&]() {
         return CInterfaceUtilities::DoGetDiagRecW(
             fHandleType, handle, iRecord, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax, pcbErrorMsg,
             "SQLGetDiagRecW");
@@ -447,7 +480,7 @@ SQLRETURN SQL_API SQLGetDiagRec(
     SQLSMALLINT* TextLength)
 {
     KELVO_EXPORT_GUARD("SQLGetDiagRec");
-    return RunDiagnosticExport([&]() -> SQLRETURN {
+    return RunDiagnosticExport("SQLGetDiagRec", SQL_API_SQLGETDIAGREC, [&]() -> SQLRETURN {
         if ((nullptr != MessageText) && (BufferLength < 0))
         {
             return SQL_ERROR;
@@ -480,7 +513,7 @@ SQLRETURN SQL_API SQLGetDiagRec(
             CopyWideAsAnsi(state, SQL_NTS, Sqlstate, 6, nullptr);
         }
         const bool truncated = CopyWideAsAnsi(text, wideLength, MessageText, BufferLength, TextLength);
-        return truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+        return truncated ? ReportDiagnosticCut("SQLGetDiagRec") : SQL_SUCCESS;
     });
 }
 
@@ -494,7 +527,7 @@ SQLRETURN SQL_API SQLGetDiagFieldW(
     SQLSMALLINT* pcbDiagInfo)
 {
     KELVO_EXPORT_GUARD("SQLGetDiagFieldW");
-    return RunDiagnosticExport([&]() {
+    return RunDiagnosticExport("SQLGetDiagFieldW", SQL_API_SQLGETDIAGFIELD, [&]() {
         return CInterfaceUtilities::DoGetDiagFieldW(
             fHandleType, handle, iRecord, fDiagField, rgbDiagInfo, cbDiagInfoMax, pcbDiagInfo, "SQLGetDiagFieldW");
     });
@@ -510,7 +543,7 @@ SQLRETURN SQL_API SQLGetDiagField(
     SQLSMALLINT* StringLength)
 {
     KELVO_EXPORT_GUARD("SQLGetDiagField");
-    return RunDiagnosticExport([&]() -> SQLRETURN {
+    return RunDiagnosticExport("SQLGetDiagField", SQL_API_SQLGETDIAGFIELD, [&]() -> SQLRETURN {
         if (!CInterfaceUtilities::IsStringDiagField(DiagIdentifier))
         {
             return CInterfaceUtilities::DoGetDiagFieldW(
@@ -546,7 +579,7 @@ SQLRETURN SQL_API SQLGetDiagField(
         }
         const bool truncated = CopyWideAsAnsi(
             text, static_cast<SQLSMALLINT>(wideUnits), static_cast<SQLCHAR*>(DiagInfo), BufferLength, StringLength);
-        return truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+        return truncated ? ReportDiagnosticCut("SQLGetDiagField") : SQL_SUCCESS;
     });
 }
 

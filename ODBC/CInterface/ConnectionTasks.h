@@ -38,6 +38,28 @@ namespace Kelvo::ODBC
                 in_diagnostics);
         }
 
+        /// The same into an ANSI collecting call's buffers (a wide task collected by the
+        /// ANSI form), converted into in_encoding.
+        template <typename TAnsiParameters>
+        SQLRETURN DeliverAnsi(
+            TAnsiParameters& io_collecting,
+            SQLRETURN in_result,
+            DiagManager& in_diagnostics,
+            Support::EncodingType in_encoding) const
+        {
+            if (!DeliversOutputs(in_result))
+            {
+                return in_result;
+            }
+            AnsiOutputText output(io_collecting.m_outConnectionString, io_collecting.m_bufferLength, false);
+            SQLSMALLINT length = m_stringLength2;
+            const SQLRETURN result =
+                m_outText.Deliver(in_result, m_stringLength2, output.GetBuffer(), output.GetBufferLength(), in_diagnostics);
+            const SQLRETURN delivered = output.Deliver(result, true, &length, in_diagnostics, in_encoding);
+            WriteOutput(io_collecting.m_stringLength2Ptr, length);
+            return delivered;
+        }
+
     private:
         OwnedSQLWCHARArray m_inText;
         OwnedTextOutput m_outText;
@@ -69,6 +91,17 @@ namespace Kelvo::ODBC
 
         /// The collecting call's outputs from a finished wide run.
         SQLRETURN DeliverOutputs(Parameters& io_collecting, SQLRETURN in_result);
+
+        /// The kind whose task owns its outputs; an ANSI call collects it too.
+        using WideKind = SQLBrowseConnectTask<1>;
+
+        /// A finished wide run's outputs for an ANSI collecting call.
+        template <typename TAnsiParameters>
+        SQLRETURN DeliverOutputsToAnsi(TAnsiParameters& io_collecting, SQLRETURN in_result)
+        {
+            return m_strings.DeliverAnsi(
+                io_collecting, in_result, this->m_handle->GetDiagManager(), this->m_handle->GetAppCharEncoding());
+        }
 
         SQLRETURN RunOperation();
 
@@ -136,6 +169,17 @@ namespace Kelvo::ODBC
         static SQLRETURN DoSynchronously(ITaskConnection& in_connection, Parameters& in_parameters);
 
         SQLRETURN DeliverOutputs(Parameters& io_collecting, SQLRETURN in_result);
+
+        /// The kind whose task owns its outputs; an ANSI call collects it too.
+        using WideKind = SQLDriverConnectTask<1>;
+
+        /// A finished wide run's outputs for an ANSI collecting call.
+        template <typename TAnsiParameters>
+        SQLRETURN DeliverOutputsToAnsi(TAnsiParameters& io_collecting, SQLRETURN in_result)
+        {
+            return m_strings.DeliverAnsi(
+                io_collecting, in_result, this->m_handle->GetDiagManager(), this->m_handle->GetAppCharEncoding());
+        }
 
         SQLRETURN RunOperation();
 

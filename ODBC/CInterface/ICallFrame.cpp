@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "ODBC/CInterface/DefaultCallFrame.h"
+#include "ODBC/CInterface/CallFrame.h"
 
 namespace Kelvo::ODBC
 {
@@ -13,7 +13,7 @@ namespace Kelvo::ODBC
 
         ICallFrame& DefaultFrame()
         {
-            static auto* const s_frame = new DefaultCallFrame();
+            static auto* const s_frame = new CallFrame();
             return *s_frame;
         }
     }

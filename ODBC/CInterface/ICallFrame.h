@@ -468,8 +468,7 @@ namespace Kelvo::ODBC
             SQLSMALLINT NameLength4) = 0;
     };
 
-    /// The frame the exports enter: the one installed with SetCallFrame, else the frame
-    /// that answers for functions whose handle objects this build does not have yet.
+    /// The frame the exports enter: the one installed with SetCallFrame, else CallFrame.
     ICallFrame& GetCallFrame();
 
     /// Installs a frame (not owned) for every later call; null restores the default.

@@ -35,6 +35,33 @@ namespace Kelvo::ODBC
         /// Only a string field's outputs were the task's own.
         SQLRETURN DeliverOutputs(Parameters& io_collecting, SQLRETURN in_result);
 
+        /// The kind whose task owns its outputs; an ANSI call collects it too.
+        using WideKind = SQLColAttributeTask<1>;
+
+        /// A finished wide run's outputs for an ANSI collecting call (lengths in bytes of
+        /// the ANSI text, as the ANSI form reports them).
+        template <typename TAnsiParameters>
+        SQLRETURN DeliverOutputsToAnsi(TAnsiParameters& io_collecting, SQLRETURN in_result)
+        {
+            if (!DeliversOutputs(in_result) || !m_isStringField)
+            {
+                return in_result;
+            }
+            AnsiOutputText output(
+                static_cast<SQLCHAR*>(io_collecting.m_characterAttributePtr), io_collecting.m_bufferLength, true);
+            SQLSMALLINT bytes = 0;
+            Parameters wide{
+                io_collecting.m_columnNumber, io_collecting.m_fieldIdentifier, output.GetBuffer(),
+                output.GetBufferLength(), &bytes, io_collecting.m_numericAttributePtr};
+            const SQLRETURN result = DeliverOutputs(wide, in_result);
+            SQLSMALLINT length = static_cast<SQLSMALLINT>(bytes / GetDriverManagerCodeUnitSize());
+            const SQLRETURN delivered = output.Deliver(
+                result, true, &length, this->m_handle->GetDiagManager(),
+                this->m_handle->GetTaskConnection().GetAppCharEncoding());
+            WriteOutput(io_collecting.m_stringLengthPtr, length);
+            return delivered;
+        }
+
         SQLRETURN RunOperation();
 
     private:
@@ -72,6 +99,31 @@ namespace Kelvo::ODBC
         static SQLRETURN DoSynchronously(ITaskStatement& in_statement, Parameters& in_parameters);
 
         SQLRETURN DeliverOutputs(Parameters& io_collecting, SQLRETURN in_result);
+
+        /// The kind whose task owns its outputs; an ANSI call collects it too.
+        using WideKind = SQLDescribeColTask<1>;
+
+        /// A finished wide run's outputs for an ANSI collecting call.
+        template <typename TAnsiParameters>
+        SQLRETURN DeliverOutputsToAnsi(TAnsiParameters& io_collecting, SQLRETURN in_result)
+        {
+            if (!DeliversOutputs(in_result))
+            {
+                return in_result;
+            }
+            AnsiOutputText output(io_collecting.m_columnName, io_collecting.m_bufferLength, false);
+            SQLSMALLINT length = m_nameLength;
+            Parameters wide{
+                io_collecting.m_columnNumber, reinterpret_cast<TextT*>(output.GetBuffer()), output.GetBufferLength(),
+                &length, io_collecting.m_dataTypePtr, io_collecting.m_columnSizePtr, io_collecting.m_decimalDigitsPtr,
+                io_collecting.m_nullablePtr};
+            const SQLRETURN result = DeliverOutputs(wide, in_result);
+            const SQLRETURN delivered = output.Deliver(
+                result, true, &length, this->m_handle->GetDiagManager(),
+                this->m_handle->GetTaskConnection().GetAppCharEncoding());
+            WriteOutput(io_collecting.m_nameLengthPtr, length);
+            return delivered;
+        }
 
         SQLRETURN RunOperation();
 

@@ -9,6 +9,7 @@
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
 #include "Support/NumericCast.h"
+#include "Support/SQLState.h"
 #include "Support/PlatformAbstraction/ICU/ODBCStringConverter.h"
 
 namespace Kelvo::ODBC
@@ -102,6 +103,16 @@ namespace Kelvo::ODBC
         {
             return in_result;
         }
+        // One cut gives one warning: a text the wide method cut, and reported as cut
+        // itself, is not reported again.
+        // io_length counts characters (the byte forms' callers convert it first);
+        // m_wideLength counts characters, or bytes in the byte forms.
+        const std::int64_t codeUnit = GetDriverManagerCodeUnitSize();
+        const std::int64_t wideBytes = m_lengthInBytes ? m_wideLength : m_wideLength * codeUnit;
+        const bool wideCut = (nullptr != io_length) ? (*io_length * codeUnit >= wideBytes)
+                                                    : (WideTextBytes() + codeUnit >= wideBytes);
+        const bool reported =
+            wideCut && in_diagnostics.HasSQLState(Support::SQLState(Support::DIAG_STR_RIGHT_TRUNC_WARNING));
         SQLSMALLINT converted = 0;
         bool truncated = false;
         CopySQLWCHARAsAnsi(
@@ -111,7 +122,26 @@ namespace Kelvo::ODBC
         {
             *io_length = std::max(*io_length, converted);
         }
-        return truncated ? PostTruncationWarning(in_diagnostics, in_result) : in_result;
+        return (truncated && !reported) ? PostTruncationWarning(in_diagnostics, in_result) : in_result;
+    }
+
+    std::int64_t AnsiOutputText::WideTextBytes() const
+    {
+        const std::int64_t unit = GetDriverManagerCodeUnitSize();
+        const std::uint8_t* const bytes = m_buffer.get();
+        std::int64_t length = 0;
+        for (;; length += unit)
+        {
+            bool zero = true;
+            for (std::int64_t i = 0; i < unit; ++i)
+            {
+                zero = zero && (0 == bytes[length + i]);
+            }
+            if (zero)
+            {
+                return length;
+            }
+        }
     }
 
     SQLRETURN OwnedTextOutput::Deliver(

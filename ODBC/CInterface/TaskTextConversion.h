@@ -88,9 +88,10 @@ namespace Kelvo::ODBC
         }
 
         /// After the wide method: when in_deliver, copies the text into the application's
-        /// buffer, cut between characters; io_length (may be null) becomes the larger of
-        /// what the wide method wrote and the ANSI length; a cut text posts 01004
-        /// "StrRightTruncWarn" on in_diagnostics and SQL_SUCCESS becomes
+        /// buffer, cut between characters; io_length (may be null; in characters, also in
+        /// the byte forms) becomes the larger of what the wide method wrote and the ANSI
+        /// length; a cut text posts 01004 "StrRightTruncWarn" on in_diagnostics, unless the
+        /// wide method cut it and posted that already, and SQL_SUCCESS becomes
         /// SQL_SUCCESS_WITH_INFO.
         SQLRETURN Deliver(
             SQLRETURN in_result,
@@ -100,6 +101,9 @@ namespace Kelvo::ODBC
             Support::EncodingType in_connectionEncoding);
 
     private:
+        /// Bytes of the wide text before its terminator.
+        std::int64_t WideTextBytes() const;
+
         SQLCHAR* const m_applicationBuffer;
         const SQLSMALLINT m_applicationLength;
         const bool m_lengthInBytes;

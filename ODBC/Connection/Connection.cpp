@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "DSI/DSIConnPropertyMaps.h"
+#include "DSI/DSIPropertyUtilities.h"
 #include "DSI/IConnection.h"
 #include "DSI/IDriver.h"
 #include "DSI/IEnvironment.h"
@@ -1009,5 +1010,71 @@ namespace Kelvo::ODBC
             m_locale = Support::KelvoSettingReader::GetDriverLocale();
         }
         m_diagManager.SetLocale(m_locale);
+    }
+}
+
+namespace Kelvo::ODBC
+{
+    // ITaskConnection -----------------------------------------------------------------------
+
+    namespace
+    {
+        /// The connection side of a statement the task kinds pass: the statement object
+        /// implements both; HY000 "InvalidStmt" for one that is no statement of the layer.
+        IConnectionStatement& AsConnectionStatement(ITaskStatement& in_statement)
+        {
+            IConnectionStatement* const statement = dynamic_cast<IConnectionStatement*>(&in_statement);
+            if (nullptr == statement)
+            {
+                throw Support::ErrorException(
+                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidStmt"));
+            }
+            return *statement;
+        }
+    }
+
+    Support::EncodingType Connection::GetAppCharEncoding()
+    {
+        return (Support::ENC_INVALID == m_appCharEncoding) ? Support::kelvo_wstring::GetAppCharEncoding() : m_appCharEncoding;
+    }
+
+    bool Connection::HasCatalogSupport()
+    {
+        return DSI::DSIPropertyUtilities::HasCatalogSupport(m_dsiConnection.get());
+    }
+
+    std::int32_t Connection::GetEnvironmentODBCVersion()
+    {
+        const AttributeData* const version = m_environment.GetAttributes().GetAttribute(SQL_ATTR_ODBC_VERSION);
+        return (nullptr == version) ? SQL_OV_ODBC3 : static_cast<std::int32_t>(ReadInteger(*version));
+    }
+
+    bool Connection::IsCustomAttribute(SQLINTEGER in_attribute)
+    {
+        return m_attributes->IsCustomAttribute(in_attribute);
+    }
+
+    Support::AttributeType Connection::GetCustomAttributeType(SQLINTEGER in_attribute)
+    {
+        return m_attributes->GetCustomAttributeType(in_attribute);
+    }
+
+    SQLRETURN Connection::SQLExecDirectW(ITaskStatement& in_statement, SQLWCHAR* in_text, SQLINTEGER in_length)
+    {
+        return SQLExecDirectW(AsConnectionStatement(in_statement), in_text, in_length);
+    }
+
+    SQLRETURN Connection::SQLExecute(ITaskStatement& in_statement)
+    {
+        return SQLExecute(AsConnectionStatement(in_statement));
+    }
+
+    SQLRETURN Connection::ExecuteCatalogFunction(
+        ITaskStatement& in_statement,
+        DSI::DSIMetadataTableId in_catalogFunction,
+        std::vector<Support::Variant>& in_arguments)
+    {
+        return ExecuteCatalogFunction(
+            AsConnectionStatement(in_statement), static_cast<std::int32_t>(in_catalogFunction), in_arguments);
     }
 }

@@ -16,6 +16,7 @@
 #include "ODBC/Connection/IConnectionStatement.h"
 #include "ODBC/Environment/IEnvironmentConnection.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
+#include "ODBC/Task/ITaskHandles.h"
 #include "ODBC/Task/ODBCTaskContainer.h"
 #include "Support/AttributeData.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -52,6 +53,7 @@ namespace Kelvo::ODBC
     class Connection : public ODBCTaskContainer,
                        public IEnvironmentConnection,
                        public IConnectionAttributesOwner,
+                       public ITaskConnection,
                        public DSI::IDataAccessApiContext
     {
     public:
@@ -82,7 +84,7 @@ namespace Kelvo::ODBC
             SQLSMALLINT in_length,
             SQLWCHAR* out_connectionString,
             SQLSMALLINT in_bufferLength,
-            SQLSMALLINT* out_length);
+            SQLSMALLINT* out_length) override;
         SQLRETURN SQLCancelHandle();
         SQLRETURN SQLConnectW(
             SQLWCHAR* in_serverName,
@@ -90,8 +92,8 @@ namespace Kelvo::ODBC
             SQLWCHAR* in_userName,
             SQLSMALLINT in_userNameLength,
             SQLWCHAR* in_authentication,
-            SQLSMALLINT in_authenticationLength);
-        SQLRETURN SQLDisconnect();
+            SQLSMALLINT in_authenticationLength) override;
+        SQLRETURN SQLDisconnect() override;
         SQLRETURN SQLDriverConnectW(
             SQLHWND in_windowHandle,
             SQLWCHAR* in_connectionString,
@@ -99,12 +101,12 @@ namespace Kelvo::ODBC
             SQLWCHAR* out_connectionString,
             SQLSMALLINT in_bufferLength,
             SQLSMALLINT* out_length,
-            SQLUSMALLINT in_completion);
+            SQLUSMALLINT in_completion) override;
         /// in_environmentDiagnostics: given exactly when the environment started the call.
         SQLRETURN SQLEndTran(
             SQLSMALLINT in_originHandleType,
             SQLSMALLINT in_completionType,
-            DiagManager* in_environmentDiagnostics);
+            DiagManager* in_environmentDiagnostics) override;
         SQLRETURN SQLExecDirectW(IConnectionStatement& in_statement, SQLWCHAR* in_text, SQLINTEGER in_length);
         SQLRETURN SQLExecute(IConnectionStatement& in_statement);
         SQLRETURN SQLFreeHandle(SQLSMALLINT in_handleType, SQLHANDLE in_handle);
@@ -121,11 +123,31 @@ namespace Kelvo::ODBC
             SQLWCHAR* out_text,
             SQLINTEGER in_bufferLength,
             SQLINTEGER* out_length);
-        SQLRETURN SQLSetConnectAttr(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length);
+        SQLRETURN SQLSetConnectAttr(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length) override;
         SQLRETURN ExecuteCatalogFunction(
             IConnectionStatement& in_statement,
             std::int32_t in_functionId,
             const std::vector<Support::Variant>& in_arguments);
+
+        // ITaskConnection: the task kinds' road in; the statement side is the statement
+        // object's IConnectionStatement part.
+
+        DSI::IConnection* GetDSIConnectionOrNull() override
+        {
+            return m_dsiConnection.get();
+        }
+
+        Support::EncodingType GetAppCharEncoding() override;
+        bool HasCatalogSupport() override;
+        std::int32_t GetEnvironmentODBCVersion() override;
+        bool IsCustomAttribute(SQLINTEGER in_attribute) override;
+        Support::AttributeType GetCustomAttributeType(SQLINTEGER in_attribute) override;
+        SQLRETURN SQLExecDirectW(ITaskStatement& in_statement, SQLWCHAR* in_text, SQLINTEGER in_length) override;
+        SQLRETURN SQLExecute(ITaskStatement& in_statement) override;
+        SQLRETURN ExecuteCatalogFunction(
+            ITaskStatement& in_statement,
+            DSI::DSIMetadataTableId in_catalogFunction,
+            std::vector<Support::Variant>& in_arguments) override;
 
         // IEnvironmentConnection ---------------------------------------------------------
 

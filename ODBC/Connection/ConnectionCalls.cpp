@@ -147,92 +147,10 @@ namespace Kelvo::ODBC
         return SQL_INVALID_HANDLE;                                          \
     }
 
-    SQLRETURN ConnectionCalls::AllocHandle(SQLSMALLINT in_handleType, SQLHDBC in_connection, SQLHANDLE* out_handle)
-    {
-        KELVO_FIND_CONNECTION(in_connection, "SQLAllocHandle");
-        return connection->SQLAllocHandle(in_handleType, in_connection, out_handle);
-    }
-
-    SQLRETURN ConnectionCalls::BrowseConnect(
-        ApiForm in_form,
-        SQLHDBC in_connection,
-        SQLPOINTER in_text,
-        SQLSMALLINT in_length,
-        SQLPOINTER out_text,
-        SQLSMALLINT in_bufferLength,
-        SQLSMALLINT* out_length)
-    {
-        KELVO_FIND_CONNECTION(in_connection, "SQLBrowseConnect");
-        const WideArgument text(in_form, in_text, in_length);
-        if (ApiForm::API_WIDE == in_form)
-        {
-            return connection->SQLBrowseConnectW(text.Text(), text.Length<SQLSMALLINT>(), static_cast<SQLWCHAR*>(out_text), in_bufferLength, out_length);
-        }
-        return WithAnsiResult<SQLSMALLINT>(*connection, out_text, in_bufferLength, out_length, in_bufferLength, [&](SQLWCHAR* io_buffer, SQLSMALLINT in_units, SQLSMALLINT* io_length) {
-            return connection->SQLBrowseConnectW(text.Text(), text.Length<SQLSMALLINT>(), io_buffer, in_units, io_length);
-        });
-    }
-
     SQLRETURN ConnectionCalls::CancelHandle(SQLHDBC in_connection)
     {
         KELVO_FIND_CONNECTION(in_connection, "SQLCancelHandle");
         return connection->SQLCancelHandle();
-    }
-
-    SQLRETURN ConnectionCalls::Connect(
-        ApiForm in_form,
-        SQLHDBC in_connection,
-        SQLPOINTER in_server,
-        SQLSMALLINT in_serverLength,
-        SQLPOINTER in_user,
-        SQLSMALLINT in_userLength,
-        SQLPOINTER in_password,
-        SQLSMALLINT in_passwordLength)
-    {
-        KELVO_FIND_CONNECTION(in_connection, "SQLConnect");
-        const WideArgument server(in_form, in_server, in_serverLength);
-        const WideArgument user(in_form, in_user, in_userLength);
-        const WideArgument password(in_form, in_password, in_passwordLength);
-        return connection->SQLConnectW(
-            server.Text(), server.Length<SQLSMALLINT>(), user.Text(), user.Length<SQLSMALLINT>(), password.Text(),
-            password.Length<SQLSMALLINT>());
-    }
-
-    SQLRETURN ConnectionCalls::Disconnect(SQLHDBC in_connection)
-    {
-        KELVO_FIND_CONNECTION(in_connection, "SQLDisconnect");
-        return connection->SQLDisconnect();
-    }
-
-    SQLRETURN ConnectionCalls::DriverConnect(
-        ApiForm in_form,
-        SQLHDBC in_connection,
-        SQLHWND in_window,
-        SQLPOINTER in_text,
-        SQLSMALLINT in_length,
-        SQLPOINTER out_text,
-        SQLSMALLINT in_bufferLength,
-        SQLSMALLINT* out_length,
-        SQLUSMALLINT in_completion)
-    {
-        KELVO_FIND_CONNECTION(in_connection, "SQLDriverConnect");
-        const WideArgument text(in_form, in_text, in_length);
-        if (ApiForm::API_WIDE == in_form)
-        {
-            return connection->SQLDriverConnectW(
-                in_window, text.Text(), text.Length<SQLSMALLINT>(), static_cast<SQLWCHAR*>(out_text), in_bufferLength, out_length, in_completion);
-        }
-        // The whole out string is made wide first, so that the ANSI copy reports its full
-        // length.
-        return WithAnsiResult<SQLSMALLINT>(*connection, out_text, in_bufferLength, out_length, CONNECTION_CALLS_MAX_TEXT_UNITS - 2, [&](SQLWCHAR* io_buffer, SQLSMALLINT in_units, SQLSMALLINT* io_length) {
-            return connection->SQLDriverConnectW(in_window, text.Text(), text.Length<SQLSMALLINT>(), io_buffer, in_units, io_length, in_completion);
-        });
-    }
-
-    SQLRETURN ConnectionCalls::EndTran(SQLHDBC in_connection, SQLSMALLINT in_completionType)
-    {
-        KELVO_FIND_CONNECTION(in_connection, "SQLEndTran");
-        return connection->SQLEndTran(SQL_HANDLE_DBC, in_completionType, nullptr);
     }
 
     SQLRETURN ConnectionCalls::GetConnectAttr(
@@ -335,23 +253,6 @@ namespace Kelvo::ODBC
         return WithAnsiResult<SQLINTEGER>(*connection, out_text, in_bufferLength, out_length, needed, [&](SQLWCHAR* io_buffer, SQLINTEGER in_units, SQLINTEGER* io_length) {
             return connection->SQLNativeSqlW(text.Text(), text.Length<SQLINTEGER>(), io_buffer, in_units, io_length);
         });
-    }
-
-    SQLRETURN ConnectionCalls::SetConnectAttr(
-        ApiForm in_form,
-        SQLHDBC in_connection,
-        SQLINTEGER in_attribute,
-        SQLPOINTER in_value,
-        SQLINTEGER in_length)
-    {
-        KELVO_FIND_CONNECTION(in_connection, "SQLSetConnectAttr");
-        if ((ApiForm::API_WIDE == in_form) || !IsStringAttribute(in_attribute) || (nullptr == in_value))
-        {
-            return connection->SQLSetConnectAttr(in_attribute, in_value, in_length);
-        }
-        const WideArgument value(in_form, in_value, in_length);
-        const SQLINTEGER bytes = value.Length<SQLINTEGER>() * static_cast<SQLINTEGER>(sizeof(SQLWCHAR));
-        return connection->SQLSetConnectAttr(in_attribute, value.Text(), bytes);
     }
 
 #undef KELVO_FIND_CONNECTION

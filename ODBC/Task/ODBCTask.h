@@ -95,6 +95,9 @@ namespace Kelvo::ODBC
     class ODBCTask : public ODBCTaskBase
     {
     public:
+        /// The handle interface the kind runs on.
+        using HandleType = HandleT;
+
         SQLUSMALLINT GetFunctionID() const override
         {
             return TaskT::FUNCTION_ID;

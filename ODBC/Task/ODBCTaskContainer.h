@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ODBC/Task/ODBCTask.h"
+#include "Support/PlatformAbstraction/Threading/ConditionVariable.h"
 
 namespace Kelvo::Support
 {
@@ -59,6 +60,14 @@ namespace Kelvo::ODBC
             return m_containerLock;
         }
 
+        /// The condition the container lock waits with: calls wait on it while a
+        /// synchronous call runs on the handle and are woken when it ends. Wait and notify
+        /// only with the container lock held once.
+        Support::ConditionVariable& GetContainerCondition()
+        {
+            return m_containerLock;
+        }
+
         bool IsOperationExecutingSynchronously() const
         {
             return m_operationExecutingSynchronously;
@@ -76,7 +85,7 @@ namespace Kelvo::ODBC
         ~ODBCTaskContainer();
 
     private:
-        Support::CriticalSection m_containerLock;
+        Support::ConditionVariable m_containerLock;
         std::unique_ptr<ODBCTaskBase> m_task;
         bool m_operationExecutingSynchronously = false;
         bool m_isAsynchronous = false;

@@ -10,7 +10,7 @@
 #include "ODBC/CInterface/DriverState.h"
 #include "ODBC/CInterface/EventHandlerHelper.h"
 #include "ODBC/CInterface/ICallFrame.h"
-#include "ODBC/CInterface/DefaultCallFrame.h"
+#include "ODBC/CInterface/CallFrame.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Driver/ObjectWithHandle.h"
 #include "ODBC/Environment/Environment.h"
@@ -120,11 +120,11 @@ namespace
 
     TEST(ExportsTest, UnknownHandleTypesAndHandlesAreRefused)
     {
-        ODBCDriverEnvironment settings;
+        // Handles are validated: a value no object was given is known to name nothing.
+        ODBCDriverEnvironment settings(KelvoTest::SettingMap{{"EnableODBCHandleValidation", "1"}});
         ScopedEnvironment environment;
         EXPECT_EQ(SQL_ERROR, SQLFreeHandle(5, environment.Get()));
         EXPECT_EQ(SQL_INVALID_HANDLE, SQLEndTran(SQL_HANDLE_STMT, environment.Get(), SQL_COMMIT));
-        // No connection, statement or descriptor object exists in this build.
         int notAHandle = 0;
         EXPECT_EQ(SQL_INVALID_HANDLE, SQLFreeHandle(SQL_HANDLE_STMT, &notAHandle));
         EXPECT_EQ(SQL_INVALID_HANDLE, SQLFreeStmt(&notAHandle, SQL_DROP));
@@ -304,7 +304,7 @@ namespace
     };
 
     /// Finds statements in the driver's registry, as the connection layer's frame will.
-    class RegistryFrame : public Kelvo::ODBC::DefaultCallFrame
+    class RegistryFrame : public Kelvo::ODBC::CallFrame
     {
     public:
         DiagManager* GetDiagManager(SQLSMALLINT in_handleType, SQLHANDLE in_handle) override
@@ -326,7 +326,7 @@ namespace
                 DriverSingleton::GetInstanceUnlocked()->UnregisterStatement(in_handle);
                 return SQL_SUCCESS;
             }
-            return DefaultCallFrame::FreeHandle(in_handleType, in_handle);
+            return CallFrame::FreeHandle(in_handleType, in_handle);
         }
 
         SQLRETURN SQLExecDirect(Kelvo::ODBC::ApiForm in_form, SQLHSTMT, SQLPOINTER, SQLINTEGER) override

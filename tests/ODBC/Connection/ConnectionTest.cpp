@@ -545,3 +545,106 @@ namespace
         EXPECT_EQ(static_cast<SQLSMALLINT>(dsn.size()), length);
     }
 }
+
+namespace
+{
+    // The connection functions through the call frame.
+
+    class ConnectionFrameTest : public KelvoTest::ConnectionFixtureBase
+    {
+    };
+
+    TEST_F(ConnectionFrameTest, AnsiDbmsNameIntoFourBytesIsCutWithTheFullLength)
+    {
+        ASSERT_EQ(SQL_SUCCESS, DriverConnect(m_handle, u"HOST=h;UID=u;PWD=secret"));
+        SQLWCHAR wide[128] = {};
+        SQLSMALLINT wideLength = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetInfoW(m_handle, SQL_DBMS_NAME, wide, sizeof(wide), &wideLength));
+        const std::string full = Utf8(wide);
+        ASSERT_GT(full.size(), 3u);
+        char dbms[4];
+        std::memset(dbms, 'x', sizeof(dbms));
+        SQLSMALLINT length = 0;
+        EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLGetInfo(m_handle, SQL_DBMS_NAME, dbms, sizeof(dbms), &length));
+        EXPECT_EQ(full.substr(0, 3), std::string(dbms));
+        EXPECT_EQ(static_cast<SQLSMALLINT>(full.size()), length);
+        EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre("01004"));
+    }
+
+    TEST_F(ConnectionFrameTest, AnUnknownConnectionAttributeIsHY092InBothForms)
+    {
+        char value[16] = {};
+        SQLINTEGER length = 0;
+        EXPECT_EQ(SQL_ERROR, SQLGetConnectAttr(m_handle, 123456, value, sizeof(value), &length));
+        EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre("HY092"));
+        EXPECT_EQ(SQL_ERROR, SQLSetConnectAttr(m_handle, 123456, value, SQL_NTS));
+        EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre("HY092"));
+    }
+
+    TEST_F(ConnectionFrameTest, HandleTypesTheFunctionsDoNotTakeAreRefused)
+    {
+        EXPECT_EQ(SQL_INVALID_HANDLE, SQLEndTran(SQL_HANDLE_STMT, m_handle, SQL_COMMIT));
+        SQLHANDLE output = reinterpret_cast<SQLHANDLE>(0x1);
+        EXPECT_EQ(SQL_ERROR, SQLAllocHandle(5, m_handle, &output));
+        EXPECT_EQ(nullptr, output);
+        EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre());
+    }
+
+    TEST_F(ConnectionFrameTest, AsynchronousConnectionFunctionsArePolledAndOthersRefusedMeanwhile)
+    {
+        // Asynchronous connection functions are an ODBC 3.80 feature: an environment of its own.
+        KelvoTest::ScopedEnvironment environment;
+        ASSERT_EQ(SQL_SUCCESS, SQLSetEnvAttr(environment.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3_80), 0));
+        SQLHANDLE handle = nullptr;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, environment.Get(), &handle));
+        Kelvo::ODBC::Connection* const connection = Kelvo::ODBC::ConnectionCalls::Find(handle);
+        ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttrW(handle, SQL_ATTR_ASYNC_DBC_FUNCTIONS_ENABLE,
+                                                  reinterpret_cast<SQLPOINTER>(SQL_ASYNC_DBC_ENABLE_ON), 0))
+            << ::testing::PrintToString(States(SQL_HANDLE_DBC, handle));
+        std::vector<SQLWCHAR> in = Wide(u"DRIVER={Quarventis};HOST=h;UID=u;PWD=secret");
+        SQLWCHAR out[256] = {};
+        SQLSMALLINT length = 0;
+        SQLRETURN result = SQLDriverConnectW(handle, nullptr, in.data(), SQL_NTS, out, 256, &length, SQL_DRIVER_NOPROMPT);
+        ASSERT_EQ(SQL_STILL_EXECUTING, result);
+        // Whatever the task's progress, another function is refused without a record.
+        EXPECT_EQ(SQL_ERROR, SQLSetConnectAttrW(handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+        while (SQL_STILL_EXECUTING == result)
+        {
+            result = SQLDriverConnectW(handle, nullptr, in.data(), SQL_NTS, out, 256, &length, SQL_DRIVER_NOPROMPT);
+        }
+        EXPECT_EQ(SQL_SUCCESS, result);
+        // The owned output reached the collecting call's buffer.
+        EXPECT_THAT(Utf8(out), HasSubstr("HOST=h"));
+        EXPECT_EQ(static_cast<SQLSMALLINT>(Utf8(out).size()), length);
+        EXPECT_EQ(nullptr, connection->GetTask());
+        EXPECT_EQ(SQL_STILL_EXECUTING, SQLDisconnect(handle));
+        result = SQL_STILL_EXECUTING;
+        while (SQL_STILL_EXECUTING == result)
+        {
+            result = SQLDisconnect(handle);
+        }
+        EXPECT_EQ(SQL_SUCCESS, result);
+
+        // A wide task collected by the ANSI form still delivers its output, converted.
+        ASSERT_EQ(SQL_STILL_EXECUTING, SQLDriverConnectW(handle, nullptr, in.data(), SQL_NTS, out, 256, &length, SQL_DRIVER_NOPROMPT));
+        std::string ansiIn = "DRIVER={Quarventis};HOST=h;UID=u;PWD=secret";
+        char ansiOut[256];
+        std::memset(ansiOut, 'x', sizeof(ansiOut));
+        SQLSMALLINT ansiLength = 0;
+        result = SQL_STILL_EXECUTING;
+        while (SQL_STILL_EXECUTING == result)
+        {
+            result = SQLDriverConnect(handle, nullptr, reinterpret_cast<SQLCHAR*>(ansiIn.data()), SQL_NTS,
+                                      reinterpret_cast<SQLCHAR*>(ansiOut), sizeof(ansiOut), &ansiLength, SQL_DRIVER_NOPROMPT);
+        }
+        EXPECT_EQ(SQL_SUCCESS, result);
+        EXPECT_THAT(std::string(ansiOut), HasSubstr("HOST=h"));
+        EXPECT_EQ(static_cast<SQLSMALLINT>(std::strlen(ansiOut)), ansiLength);
+        result = SQL_STILL_EXECUTING;
+        while (SQL_STILL_EXECUTING == result)
+        {
+            result = SQLDisconnect(handle);
+        }
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DBC, handle));
+    }
+}

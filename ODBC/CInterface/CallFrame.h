@@ -9,12 +9,14 @@ namespace Kelvo::ODBC
 
 namespace Kelvo::ODBC
 {
-    /// The call frame of a build that has environments and connections but no statement or
-    /// descriptor objects yet: environment calls run on the environment, connection calls
-    /// on the connection (ConnectionCalls); every other call on a handle that names nothing
-    /// answers SQL_INVALID_HANDLE, and a call on an environment or connection it cannot
-    /// serve is refused with HYC00 "FeatureNotImplemented" posted on the handle.
-    class DefaultCallFrame : public ICallFrame
+    /// The call frame: the functions that may run as tasks go through DoTask with their task
+    /// kind (directly, serialised per handle, or as a task on the process thread pool that a
+    /// repeat of the call collects); every other function runs synchronously on the
+    /// caller's thread in the body shape (entry record, lookup, notifications, the handle
+    /// object's method, failures posted on the handle). Statements and descriptors are
+    /// reached through ICallFrameStatement and ICallFrameDescriptor, which their objects
+    /// implement; a handle that names none answers SQL_INVALID_HANDLE.
+    class CallFrame : public ICallFrame
     {
     public:
         DiagManager* GetDiagManager(SQLSMALLINT in_handleType, SQLHANDLE in_handle) override;
@@ -447,11 +449,5 @@ namespace Kelvo::ODBC
     private:
         /// The connection object of a handle, or null.
         static IEnvironmentConnection* FindConnection(SQLHANDLE in_handle);
-
-        /// The type of the handle an allocation of a handle type is made on.
-        static SQLSMALLINT ParentHandleType(SQLSMALLINT in_handleType);
-
-        /// SQL_INVALID_HANDLE, or HYC00 on a live environment.
-        static SQLRETURN Refuse(SQLSMALLINT in_handleType, SQLHANDLE in_handle);
     };
 }

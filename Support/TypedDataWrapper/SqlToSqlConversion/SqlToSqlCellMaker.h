@@ -8,6 +8,9 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCells.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverterFill.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
 
 // The makers of the built SQL-to-SQL cells, included by the translation units that fill
 // the rows.
@@ -38,6 +41,10 @@ namespace Kelvo::Support::SqlToSqlCellMaking
     template <> struct Rep<TDW_SQL_REAL> { using type = float; };
     template <> struct Rep<TDW_SQL_FLOAT> { using type = double; };
     template <> struct Rep<TDW_SQL_DOUBLE> { using type = double; };
+    template <> struct Rep<TDW_SQL_TYPE_DATE> { using type = TDWDate; };
+    template <> struct Rep<TDW_SQL_TYPE_TIME> { using type = TDWTime; };
+    template <> struct Rep<TDW_SQL_TYPE_TIMESTAMP> { using type = TDWTimestamp; };
+    template <> struct Rep<TDW_SQL_GUID> { using type = TDWGuid; };
 
     /// The copy instance shared by the types of one width (REAL with the INTEGERs).
     template <int I>
@@ -53,7 +60,13 @@ namespace Kelvo::Support::SqlToSqlCellMaking
         using SR = typename Rep<S>::type;
         using TR = typename Rep<T>::type;
         constexpr SqlToSqlClass kind = SqlToSqlCells::ClassOf(S, T);
-        if constexpr (SqlToSqlClass::FIXED_COPY == kind) return std::type_identity<FixedCopyCvt<CopyRep<S>>>();
+        if constexpr ((SqlToSqlClass::FIXED_COPY == kind) && !SqlToSqlCells::IsNumber(S)) return std::type_identity<FixedCopyCvt<SR>>();
+        else if constexpr (SqlToSqlClass::FIXED_COPY == kind) return std::type_identity<FixedCopyCvt<CopyRep<S>>>();
+        else if constexpr (SqlToSqlClass::CHAR_TO_CHAR == kind) return std::type_identity<CharToCharCvt<SR>>();
+        else if constexpr (SqlToSqlClass::BINARY_COPY == kind) return std::type_identity<BinaryCopyCvt>();
+        else if constexpr (SqlToSqlClass::VAR_LEN_TO_BIN == kind) return std::type_identity<VarLenToBinCvt<SR>>();
+        else if constexpr (SqlToSqlClass::FIXED_TO_BINARY == kind) return std::type_identity<FixedToBinaryCvt<SR>>();
+        else if constexpr (SqlToSqlClass::GUID_TO_CHAR == kind) return std::type_identity<GuidToCharCvt<TR>>();
         else if constexpr (SqlToSqlClass::NUM_TO_NUM == kind) return std::type_identity<NumToNumCvt<SR, TR>>();
         else if constexpr (SqlToSqlClass::NUM_TO_NUM_MAX == kind) return std::type_identity<NumToNumMaxCvt<SR, TR>>();
         else if constexpr (SqlToSqlClass::NUM_TO_NUM_MIN == kind) return std::type_identity<NumToNumMinCvt<SR, TR>>();

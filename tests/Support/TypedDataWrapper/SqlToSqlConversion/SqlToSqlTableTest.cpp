@@ -7,6 +7,9 @@
 #include "Support/Exceptions/InvalidTypeConversionException.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCells.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "SqlToSqlTestHelpers.h"
 
 namespace Kelvo::Support
@@ -108,6 +111,7 @@ namespace Kelvo::Support
             const int r = in_row - 51;
             switch (FamilyOf(in_t))
             {
+                case BIN: return typeid(FixedToBinaryCvt<S>);
                 case CHR: return typeid(IntToCharCvt<S>);
                 case WCHR: return typeid(IntToWCharCvt<S>);
                 case BIT: return typeid(NumToBitCvt<S>);
@@ -133,6 +137,7 @@ namespace Kelvo::Support
         {
             switch (FamilyOf(in_t))
             {
+                case BIN: return typeid(FixedToBinaryCvt<S>);
                 case CHR: return typeid(ApproxNumToCharCvt<S>);
                 case WCHR: return typeid(ApproxNumToWCharCvt<S>);
                 case BIT: return typeid(ApproxNumToBitCvt<S>);
@@ -191,7 +196,9 @@ namespace Kelvo::Support
                         }
                         return wide ? &ByNumber<WCharToNumOf>(in_t) : &ByNumber<CharToNumOf>(in_t);
                     }
-                    return nullptr;  // text, binary, date-time, intervals, GUID: all supported
+                    if (CHR == t || WCHR == t) return wide ? &typeid(CharToCharCvt<WideText>) : &typeid(CharToCharCvt<NarrowText>);
+                    if (BIN == t) return wide ? &typeid(VarLenToBinCvt<WideText>) : &typeid(VarLenToBinCvt<NarrowText>);
+                    return nullptr;  // date-time, intervals, GUID: all supported
                 }
                 case BIT:
                     if (toDateTime) return NONE_PAIR;
@@ -204,20 +211,21 @@ namespace Kelvo::Support
                 case BIN:
                     if (CHR == t) return &typeid(BinaryCvt<NarrowText>);
                     if (WCHR == t) return &typeid(BinaryCvt<WideText>);
-                    return (BIN == t) ? nullptr : NONE_PAIR;
+                    return (BIN == t) ? &typeid(BinaryCopyCvt) : NONE_PAIR;
                 case EXACT:
                     if (toDateTime) return NONE_PAIR;
                     if (CHR == t) return &typeid(VEKExactNumToCharCvt);
                     if (WCHR == t) return &typeid(VEKExactNumToWCharCvt);
                     if (BIT == t) return &typeid(NumToBitCvt<TDWExactNumericType>);
                     if (EXACT == t) return &typeid(VEKExactNumToVEKExactNumCvt);
+                    if (BIN == t) return &typeid(FixedToBinaryCvt<TDWExactNumericType>);
                     if (INT == t || APPROX == t) return &ByNumber<VEKExactNumToNumCvt>(in_t);
                     return nullptr;
                 case INT:
                 case APPROX:
                 {
                     if (toDateTime) return NONE_PAIR;
-                    if (BIN == t || toInterval) return nullptr;
+                    if (toInterval) return nullptr;
                     const int r = in_s;
                     switch (in_s)
                     {
@@ -234,17 +242,23 @@ namespace Kelvo::Support
                     }
                 }
                 case DATE:
+                    if (BIN == t) return &typeid(FixedToBinaryCvt<TDWDate>);
+                    if (DATE == t) return &typeid(FixedCopyCvt<TDWDate>);
                     return (CHR == t || WCHR == t || BIN == t || DATE == t || TS == t) ? nullptr : NONE_PAIR;
                 case TIME:
+                    if (BIN == t) return &typeid(FixedToBinaryCvt<TDWTime>);
                     return (CHR == t || WCHR == t || BIN == t || TIME == t || TS == t) ? nullptr : NONE_PAIR;
                 case TS:
+                    if (BIN == t) return &typeid(FixedToBinaryCvt<TDWTimestamp>);
                     return (CHR == t || WCHR == t || BIN == t || DATE == t || TIME == t || TS == t) ? nullptr : NONE_PAIR;
                 case DT_IVL:
                 case YM_IVL:
                     if (CHR == t || WCHR == t || BIN == t || EXACT == t || INT == t) return nullptr;
                     return (s == t) ? nullptr : NONE_PAIR;
                 default:  // GUID
-                    return (CHR == t || WCHR == t || GUID == t) ? nullptr : NONE_PAIR;
+                    if (CHR == t) return &typeid(GuidToCharCvt<NarrowText>);
+                    if (WCHR == t) return &typeid(GuidToCharCvt<WideText>);
+                    return (GUID == t) ? &typeid(FixedCopyCvt<TDWGuid>) : NONE_PAIR;
             }
         }
 

@@ -9,6 +9,7 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverterFill.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlDateTimeConverters.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 
@@ -67,6 +68,9 @@ namespace Kelvo::Support::SqlToSqlCellMaking
         else if constexpr (SqlToSqlClass::VAR_LEN_TO_BIN == kind) return std::type_identity<VarLenToBinCvt<SR>>();
         else if constexpr (SqlToSqlClass::FIXED_TO_BINARY == kind) return std::type_identity<FixedToBinaryCvt<SR>>();
         else if constexpr (SqlToSqlClass::GUID_TO_CHAR == kind) return std::type_identity<GuidToCharCvt<TR>>();
+        else if constexpr (SqlToSqlClass::DATE_CVT == kind) return std::type_identity<DateCvt<TR>>();
+        else if constexpr (SqlToSqlClass::TIME_CVT == kind) return std::type_identity<TimeCvt<TR>>();
+        else if constexpr (SqlToSqlClass::TIMESTAMP_CVT == kind) return std::type_identity<TimestampCvt<TR>>();
         else if constexpr (SqlToSqlClass::NUM_TO_NUM == kind) return std::type_identity<NumToNumCvt<SR, TR>>();
         else if constexpr (SqlToSqlClass::NUM_TO_NUM_MAX == kind) return std::type_identity<NumToNumMaxCvt<SR, TR>>();
         else if constexpr (SqlToSqlClass::NUM_TO_NUM_MIN == kind) return std::type_identity<NumToNumMinCvt<SR, TR>>();
@@ -95,10 +99,14 @@ namespace Kelvo::Support::SqlToSqlCellMaking
     }
 
     template <int S, int T>
-    std::unique_ptr<ISqlToSqlConverter> CreateSqlToSqlConverter(SqlTypeMetadata&, SqlTypeMetadata&, IConversionFlagsSource* in_flags)
+    std::unique_ptr<ISqlToSqlConverter> CreateSqlToSqlConverter(SqlTypeMetadata& in_source, SqlTypeMetadata& in_target, IConversionFlagsSource* in_flags)
     {
         using Converter = typename decltype(ClassTag<S, T>())::type;
-        if constexpr (std::is_constructible_v<Converter, IConversionFlagsSource*>)
+        if constexpr (std::is_constructible_v<Converter, const SqlTypeMetadata&, const SqlTypeMetadata&, IConversionFlagsSource*>)
+        {
+            return std::unique_ptr<ISqlToSqlConverter>(new Converter(in_source, in_target, in_flags));
+        }
+        else if constexpr (std::is_constructible_v<Converter, IConversionFlagsSource*>)
         {
             return std::unique_ptr<ISqlToSqlConverter>(new Converter(in_flags));
         }

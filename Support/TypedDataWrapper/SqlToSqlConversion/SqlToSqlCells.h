@@ -199,7 +199,7 @@ namespace Kelvo::Support
 
         /// The families this build converts: numbers, bits, their text, binary as text, and
         /// the byte and text copies (character, binary, hexadecimal text, fixed images, GUID
-        /// text). The cells of the other families stay empty until they are built.
+        /// text) and the date-time sources. The cells of the other families stay empty until they are built.
         constexpr bool IsBuilt(int in_s, int in_t)
         {
             switch (ClassOf(in_s, in_t))
@@ -211,6 +211,9 @@ namespace Kelvo::Support
                 case SqlToSqlClass::VAR_LEN_TO_BIN:
                 case SqlToSqlClass::BINARY_COPY:
                 case SqlToSqlClass::GUID_TO_CHAR:
+                case SqlToSqlClass::DATE_CVT:
+                case SqlToSqlClass::TIME_CVT:
+                case SqlToSqlClass::TIMESTAMP_CVT:
                 case SqlToSqlClass::CHAR_TO_BIT:
                 case SqlToSqlClass::CHAR_TO_EXACT_NUM:
                 case SqlToSqlClass::CHAR_TO_NUM:

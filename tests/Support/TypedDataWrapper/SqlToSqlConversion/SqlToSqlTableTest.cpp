@@ -8,6 +8,7 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCells.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlDateTimeConverters.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "SqlToSqlTestHelpers.h"
@@ -244,12 +245,24 @@ namespace Kelvo::Support
                 case DATE:
                     if (BIN == t) return &typeid(FixedToBinaryCvt<TDWDate>);
                     if (DATE == t) return &typeid(FixedCopyCvt<TDWDate>);
+                    if (CHR == t) return &typeid(DateCvt<NarrowText>);
+                    if (WCHR == t) return &typeid(DateCvt<WideText>);
+                    if (TS == t) return &typeid(DateCvt<TDWTimestamp>);
                     return (CHR == t || WCHR == t || BIN == t || DATE == t || TS == t) ? nullptr : NONE_PAIR;
                 case TIME:
                     if (BIN == t) return &typeid(FixedToBinaryCvt<TDWTime>);
+                    if (CHR == t) return &typeid(TimeCvt<NarrowText>);
+                    if (WCHR == t) return &typeid(TimeCvt<WideText>);
+                    if (TIME == t) return &typeid(TimeCvt<TDWTime>);
+                    if (TS == t) return &typeid(TimeCvt<TDWTimestamp>);
                     return (CHR == t || WCHR == t || BIN == t || TIME == t || TS == t) ? nullptr : NONE_PAIR;
                 case TS:
                     if (BIN == t) return &typeid(FixedToBinaryCvt<TDWTimestamp>);
+                    if (CHR == t) return &typeid(TimestampCvt<NarrowText>);
+                    if (WCHR == t) return &typeid(TimestampCvt<WideText>);
+                    if (DATE == t) return &typeid(TimestampCvt<TDWDate>);
+                    if (TIME == t) return &typeid(TimestampCvt<TDWTime>);
+                    if (TS == t) return &typeid(TimestampCvt<TDWTimestamp>);
                     return (CHR == t || WCHR == t || BIN == t || DATE == t || TIME == t || TS == t) ? nullptr : NONE_PAIR;
                 case DT_IVL:
                 case YM_IVL:

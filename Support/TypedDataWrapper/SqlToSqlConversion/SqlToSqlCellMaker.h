@@ -10,6 +10,7 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlDateTimeConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlTextParseConverters.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 
@@ -68,6 +69,10 @@ namespace Kelvo::Support::SqlToSqlCellMaking
         else if constexpr (SqlToSqlClass::VAR_LEN_TO_BIN == kind) return std::type_identity<VarLenToBinCvt<SR>>();
         else if constexpr (SqlToSqlClass::FIXED_TO_BINARY == kind) return std::type_identity<FixedToBinaryCvt<SR>>();
         else if constexpr (SqlToSqlClass::GUID_TO_CHAR == kind) return std::type_identity<GuidToCharCvt<TR>>();
+        else if constexpr (SqlToSqlClass::CHAR_TO_DATE == kind) return std::type_identity<CharToDateCvt<SR>>();
+        else if constexpr (SqlToSqlClass::CHAR_TO_TIME == kind) return std::type_identity<CharToTimeCvt<SR>>();
+        else if constexpr (SqlToSqlClass::CHAR_TO_TIMESTAMP == kind) return std::type_identity<CharToTimestampCvt<SR>>();
+        else if constexpr (SqlToSqlClass::CHAR_TO_GUID == kind) return std::type_identity<CharToGuidCvt<SR>>();
         else if constexpr (SqlToSqlClass::DATE_CVT == kind) return std::type_identity<DateCvt<TR>>();
         else if constexpr (SqlToSqlClass::TIME_CVT == kind) return std::type_identity<TimeCvt<TR>>();
         else if constexpr (SqlToSqlClass::TIMESTAMP_CVT == kind) return std::type_identity<TimestampCvt<TR>>();

@@ -199,7 +199,7 @@ namespace Kelvo::Support
 
         /// The families this build converts: numbers, bits, their text, binary as text, and
         /// the byte and text copies (character, binary, hexadecimal text, fixed images, GUID
-        /// text) and the date-time sources. The cells of the other families stay empty until they are built.
+        /// text), the date-time sources and text into date-time and GUID values. The cells of the other families stay empty until they are built.
         constexpr bool IsBuilt(int in_s, int in_t)
         {
             switch (ClassOf(in_s, in_t))
@@ -214,6 +214,10 @@ namespace Kelvo::Support
                 case SqlToSqlClass::DATE_CVT:
                 case SqlToSqlClass::TIME_CVT:
                 case SqlToSqlClass::TIMESTAMP_CVT:
+                case SqlToSqlClass::CHAR_TO_DATE:
+                case SqlToSqlClass::CHAR_TO_TIME:
+                case SqlToSqlClass::CHAR_TO_TIMESTAMP:
+                case SqlToSqlClass::CHAR_TO_GUID:
                 case SqlToSqlClass::CHAR_TO_BIT:
                 case SqlToSqlClass::CHAR_TO_EXACT_NUM:
                 case SqlToSqlClass::CHAR_TO_NUM:

@@ -218,6 +218,25 @@ namespace Kelvo::Support
         EXPECT_EQ("", SqlToSqlTest::Convert(source, copy));
         EXPECT_EQ(0, std::memcmp(image, copy.m_data->GetBuffer(), 16));
 
+        // And back from its text, bare, in braces and in the escape, narrow and wide.
+        for (const std::string& text : {std::string(expected), "{" + std::string(expected) + "}",
+                                       std::string("{guid '00112233-4455-6677-8899-aabbccddeeff'}")})
+        {
+            for (const int sourceType : {TDW_SQL_CHAR, TDW_SQL_WVARCHAR})
+            {
+                Holder textSource = Make(sourceType);
+                SqlToSqlTest::SetText(textSource, text);
+                Holder parsed = Make(TDW_SQL_GUID);
+                EXPECT_EQ("", SqlToSqlTest::Convert(textSource, parsed)) << text;
+                EXPECT_EQ(0, std::memcmp(image, parsed.m_data->GetBuffer(), 16)) << text;
+            }
+        }
+        Holder badText = Make(TDW_SQL_VARCHAR);
+        SqlToSqlTest::SetText(badText, "00112233-4455-6677-8899-AABBCCDDEEFG");
+        Holder parsed = Make(TDW_SQL_GUID);
+        // Text that is no GUID is a value out of range, as the GUID parser reports it.
+        EXPECT_EQ("22003/2", SqlToSqlTest::Convert(badText, parsed));
+
         Holder shape = Make(TDW_SQL_VARCHAR);
         SqlToSqlTest::CappedHolder capped(shape.m_meta.get(), 35);
         const std::unique_ptr<ConversionResult> cut = SqlToSqlTest::ConverterFor(source, shape)->Convert(*source, capped);

@@ -216,6 +216,59 @@ namespace Kelvo::Support
         EXPECT_EQ(Stamp(2026, 12, 18, 23, 59, 59, 999999999), SqlToSqlTest::ValueOf<TDWTimestamp>(target));
     }
 
+    TEST(SqlToSqlDateTimeTest, TextIntoDateTimeValues)
+    {
+        struct Case
+        {
+            int m_target;
+            std::int16_t m_precision;
+            const char* m_text;
+            TDWTimestamp m_value;  // the fields the target holds
+            const char* m_outcome;
+        };
+        const Case cases[] = {
+            {TDW_SQL_TYPE_DATE, -1, "2024-02-29", Stamp(2024, 2, 29, 0, 0, 0, 0), ""},
+            {TDW_SQL_TYPE_DATE, -1, "  0099-01-05  ", Stamp(99, 1, 5, 0, 0, 0, 0), ""},
+            {TDW_SQL_TYPE_DATE, -1, "{d '9999-12-31'}", Stamp(9999, 12, 31, 0, 0, 0, 0), ""},
+            {TDW_SQL_TYPE_DATE, -1, "2024-01-05 10:00:00", Stamp(2024, 1, 5, 0, 0, 0, 0), "01S07/1"},
+            {TDW_SQL_TYPE_DATE, -1, "tomorrow", Stamp(1900, 1, 1, 0, 0, 0, 0), "22018"},
+            {TDW_SQL_TYPE_DATE, -1, "", Stamp(1900, 1, 1, 0, 0, 0, 0), "22003/2"},
+            {TDW_SQL_TYPE_TIME, 9, "10:20:30.123456789", Stamp(1900, 1, 1, 10, 20, 30, 123456789), ""},
+            {TDW_SQL_TYPE_TIME, 3, "{t '10:20:30.123456'}", Stamp(1900, 1, 1, 10, 20, 30, 123000000), "01S07/1"},
+            {TDW_SQL_TYPE_TIME, 0, "  ", Stamp(1900, 1, 1, 0, 0, 0, 0), "22018"},
+            {TDW_SQL_TYPE_TIMESTAMP, 9, "{ts '2024-02-29 23:59:61.5'}", Stamp(2024, 2, 29, 23, 59, 61, 500000000), ""},
+            {TDW_SQL_TYPE_TIMESTAMP, 0, "1999-12-31 23:59:58.25", Stamp(1999, 12, 31, 23, 59, 58, 0), "01S07/1"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            for (const int sourceType : {TDW_SQL_VARCHAR, TDW_SQL_WCHAR})
+            {
+                Holder source = Make(sourceType);
+                SqlToSqlTest::SetText(source, c.m_text);
+                Holder target = Make(c.m_target, c.m_precision);
+                EXPECT_EQ(c.m_outcome, SqlToSqlTest::Convert(source, target));
+                const TDWTimestamp& v = c.m_value;
+                if (std::string(c.m_outcome).rfind("22", 0) == 0)
+                {
+                    continue;
+                }
+                if (TDW_SQL_TYPE_DATE == c.m_target)
+                {
+                    EXPECT_EQ(Day(v.Year, v.Month, v.Day), SqlToSqlTest::ValueOf<TDWDate>(target));
+                }
+                else if (TDW_SQL_TYPE_TIME == c.m_target)
+                {
+                    EXPECT_EQ(SqlToSqlSupport::TimeOf(v), SqlToSqlTest::ValueOf<TDWTime>(target));
+                }
+                else
+                {
+                    EXPECT_EQ(v, SqlToSqlTest::ValueOf<TDWTimestamp>(target));
+                }
+            }
+        }
+    }
+
     TEST(SqlToSqlDateTimeTest, NullSourcesGiveNullTargets)
     {
         const int pairs[][2] = {{TDW_SQL_TYPE_DATE, TDW_SQL_VARCHAR}, {TDW_SQL_TYPE_TIME, TDW_SQL_TYPE_TIMESTAMP},

@@ -9,6 +9,7 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlDateTimeConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlTextParseConverters.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "SqlToSqlTestHelpers.h"
@@ -199,7 +200,11 @@ namespace Kelvo::Support
                     }
                     if (CHR == t || WCHR == t) return wide ? &typeid(CharToCharCvt<WideText>) : &typeid(CharToCharCvt<NarrowText>);
                     if (BIN == t) return wide ? &typeid(VarLenToBinCvt<WideText>) : &typeid(VarLenToBinCvt<NarrowText>);
-                    return nullptr;  // date-time, intervals, GUID: all supported
+                    if (DATE == t) return wide ? &typeid(CharToDateCvt<WideText>) : &typeid(CharToDateCvt<NarrowText>);
+                    if (TIME == t) return wide ? &typeid(CharToTimeCvt<WideText>) : &typeid(CharToTimeCvt<NarrowText>);
+                    if (TS == t) return wide ? &typeid(CharToTimestampCvt<WideText>) : &typeid(CharToTimestampCvt<NarrowText>);
+                    if (GUID == t) return wide ? &typeid(CharToGuidCvt<WideText>) : &typeid(CharToGuidCvt<NarrowText>);
+                    return nullptr;  // intervals: all supported
                 }
                 case BIT:
                     if (toDateTime) return NONE_PAIR;

@@ -13,6 +13,6 @@ namespace Kelvo::Support
         FillSqlToSqlTextRows(io_firstCell);
         FillSqlToSqlBitBinaryApproxRows(io_firstCell);
         FillSqlToSqlExactAndIntegerRows(io_firstCell);
-        FillSqlToSqlDateTimeGuidRows(io_firstCell);
+        FillSqlToSqlDateTimeIntervalGuidRows(io_firstCell);
     }
 }

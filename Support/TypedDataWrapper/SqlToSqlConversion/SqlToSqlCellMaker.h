@@ -11,6 +11,7 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlDateTimeConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlTextParseConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlIntervalConverters.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 
@@ -73,6 +74,8 @@ namespace Kelvo::Support::SqlToSqlCellMaking
         else if constexpr (SqlToSqlClass::CHAR_TO_TIME == kind) return std::type_identity<CharToTimeCvt<SR>>();
         else if constexpr (SqlToSqlClass::CHAR_TO_TIMESTAMP == kind) return std::type_identity<CharToTimestampCvt<SR>>();
         else if constexpr (SqlToSqlClass::CHAR_TO_GUID == kind) return std::type_identity<CharToGuidCvt<SR>>();
+        else if constexpr (SqlToSqlClass::INTERVAL_TO_INTERVAL == kind) return std::type_identity<IntervalToIntervalCvt>();
+        else if constexpr (SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER == kind) return std::type_identity<IntervalToCharCvt<TR>>();
         else if constexpr (SqlToSqlClass::DATE_CVT == kind) return std::type_identity<DateCvt<TR>>();
         else if constexpr (SqlToSqlClass::TIME_CVT == kind) return std::type_identity<TimeCvt<TR>>();
         else if constexpr (SqlToSqlClass::TIMESTAMP_CVT == kind) return std::type_identity<TimestampCvt<TR>>();

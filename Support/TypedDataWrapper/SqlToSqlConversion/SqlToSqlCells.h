@@ -199,13 +199,18 @@ namespace Kelvo::Support
 
         /// The families this build converts: numbers, bits, their text, binary as text, and
         /// the byte and text copies (character, binary, hexadecimal text, fixed images, GUID
-        /// text), the date-time sources and text into date-time and GUID values. The cells of the other families stay empty until they are built.
+        /// text), the date-time sources, text into date-time and GUID values, and intervals into
+        /// text and into intervals. The cells of the other families stay empty until they are built.
         constexpr bool IsBuilt(int in_s, int in_t)
         {
             switch (ClassOf(in_s, in_t))
             {
                 case SqlToSqlClass::FIXED_TO_BINARY:
                     return !IsInterval(in_s);
+                case SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER:
+                    return IsText(in_t);
+                case SqlToSqlClass::INTERVAL_TO_INTERVAL:
+                    return true;
                 case SqlToSqlClass::FIXED_COPY:
                 case SqlToSqlClass::CHAR_TO_CHAR:
                 case SqlToSqlClass::VAR_LEN_TO_BIN:

@@ -10,6 +10,7 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlDateTimeConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlTextParseConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlIntervalConverters.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "SqlToSqlTestHelpers.h"
@@ -271,8 +272,10 @@ namespace Kelvo::Support
                     return (CHR == t || WCHR == t || BIN == t || DATE == t || TIME == t || TS == t) ? nullptr : NONE_PAIR;
                 case DT_IVL:
                 case YM_IVL:
-                    if (CHR == t || WCHR == t || BIN == t || EXACT == t || INT == t) return nullptr;
-                    return (s == t) ? nullptr : NONE_PAIR;
+                    if (CHR == t) return &typeid(IntervalToCharCvt<NarrowText>);
+                    if (WCHR == t) return &typeid(IntervalToCharCvt<WideText>);
+                    if (BIN == t || EXACT == t || INT == t) return nullptr;
+                    return (s == t) ? &typeid(IntervalToIntervalCvt) : NONE_PAIR;
                 default:  // GUID
                     if (CHR == t) return &typeid(GuidToCharCvt<NarrowText>);
                     if (WCHR == t) return &typeid(GuidToCharCvt<WideText>);

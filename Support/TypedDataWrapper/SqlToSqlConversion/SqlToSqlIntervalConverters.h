@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+#include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/IntervalToOtherTypesConversion.h"
+#include "Support/TypedDataWrapper/IConversionFlagsSource.h"
+#include "Support/TypedDataWrapper/ISqlToSqlConverter.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlSupport.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+
+// The SQL-to-SQL converters of interval sources into text and into another interval of
+// their family. Both are thin adapters over the interval engine the SQL-to-C conversions
+// use: it reads the value, regroups its fields in 64 bits and writes the text.
+
+namespace Kelvo::Support
+{
+    namespace SqlToSqlSupport
+    {
+        /// An interval into narrow or wide text: every digit of the leading field is written,
+        /// whatever the leading precision (padded to it with the pad flag).
+        Result IntervalToText(const SqlData& in_source, SqlData& io_target, bool in_pad, bool in_wide);
+
+        /// An interval into another of its family (fields regrouped, the fraction rescaled to
+        /// the target's seconds precision): a dropped part is fractional truncation, a leading
+        /// field beyond the target's leading precision is interval field overflow and leaves
+        /// the target unwritten. The target's image has zero filler bytes.
+        Result IntervalToInterval(const SqlData& in_source, SqlData& io_target);
+    }
+
+    /// Interval into narrow or wide text; the pad flag is taken at creation.
+    template <typename T>
+    class IntervalToCharCvt final : public ISqlToSqlConverter
+    {
+    public:
+        explicit IntervalToCharCvt(IConversionFlagsSource* in_flags) :
+            m_pad((nullptr != in_flags) && in_flags->PadLeadingIntervalField())
+        {
+        }
+
+        std::unique_ptr<ConversionResult> Convert(SqlData& in_source, SqlData& in_target) override
+        {
+            KELVO_ASSERT(in_target.GetMetadata()->IsAnyCharacterType());
+            if (SqlToSqlNullCopied(in_source, in_target))
+            {
+                return nullptr;
+            }
+            return SqlToSqlSupport::IntervalToText(in_source, in_target, m_pad, std::is_same_v<T, WideText>);
+        }
+
+    private:
+        bool m_pad;
+    };
+
+    /// Interval into another interval of its family.
+    class IntervalToIntervalCvt final : public ISqlToSqlConverter
+    {
+    public:
+        std::unique_ptr<ConversionResult> Convert(SqlData& in_source, SqlData& in_target) override
+        {
+            if (SqlToSqlNullCopied(in_source, in_target))
+            {
+                return nullptr;
+            }
+            return SqlToSqlSupport::IntervalToInterval(in_source, in_target);
+        }
+    };
+}

@@ -250,11 +250,7 @@ namespace Kelvo::Support
                                 {TDW_SQL_GUID, TDW_SQL_WCHAR}};
         for (const auto& pair : pairs)
         {
-            Holder source = Make(pair[0]);
-            source.m_data->SetNull(true);
-            Holder target = Make(pair[1]);
-            EXPECT_EQ("", SqlToSqlTest::Convert(source, target)) << pair[0] << " " << pair[1];
-            EXPECT_TRUE(target.m_data->IsNull());
+            SqlToSqlTest::ExpectNullGivesNull(pair[0], pair[1]);
         }
     }
 }

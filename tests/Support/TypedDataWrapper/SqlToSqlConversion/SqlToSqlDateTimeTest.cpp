@@ -275,11 +275,7 @@ namespace Kelvo::Support
                                 {TDW_SQL_TYPE_TIMESTAMP, TDW_SQL_TYPE_DATE}, {TDW_SQL_TYPE_TIMESTAMP, TDW_SQL_WCHAR}};
         for (const auto& pair : pairs)
         {
-            Holder source = Make(pair[0]);
-            source.m_data->SetNull(true);
-            Holder target = Make(pair[1]);
-            EXPECT_EQ("", SqlToSqlTest::Convert(source, target));
-            EXPECT_TRUE(target.m_data->IsNull());
+            SqlToSqlTest::ExpectNullGivesNull(pair[0], pair[1]);
         }
     }
 }

@@ -134,11 +134,7 @@ namespace Kelvo::Support
         const int pairs[][2] = {{TDW_SQL_INTERVAL_DAY, TDW_SQL_INTERVAL_HOUR}, {TDW_SQL_INTERVAL_YEAR_TO_MONTH, TDW_SQL_WCHAR}};
         for (const auto& pair : pairs)
         {
-            Holder source = Make(pair[0]);
-            source.m_data->SetNull(true);
-            Holder target = Make(pair[1]);
-            EXPECT_EQ("", SqlToSqlTest::Convert(source, target));
-            EXPECT_TRUE(target.m_data->IsNull());
+            SqlToSqlTest::ExpectNullGivesNull(pair[0], pair[1]);
         }
     }
 }

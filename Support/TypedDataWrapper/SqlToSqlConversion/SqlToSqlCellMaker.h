@@ -68,6 +68,7 @@ namespace Kelvo::Support::SqlToSqlCellMaking
         else if constexpr (SqlToSqlClass::CHAR_TO_CHAR == kind) return std::type_identity<CharToCharCvt<SR>>();
         else if constexpr (SqlToSqlClass::BINARY_COPY == kind) return std::type_identity<BinaryCopyCvt>();
         else if constexpr (SqlToSqlClass::VAR_LEN_TO_BIN == kind) return std::type_identity<VarLenToBinCvt<SR>>();
+        else if constexpr ((SqlToSqlClass::FIXED_TO_BINARY == kind) && SqlToSqlCells::IsInterval(S)) return std::type_identity<IntervalToBinaryCvt>();
         else if constexpr (SqlToSqlClass::FIXED_TO_BINARY == kind) return std::type_identity<FixedToBinaryCvt<SR>>();
         else if constexpr (SqlToSqlClass::GUID_TO_CHAR == kind) return std::type_identity<GuidToCharCvt<TR>>();
         else if constexpr (SqlToSqlClass::CHAR_TO_DATE == kind) return std::type_identity<CharToDateCvt<SR>>();

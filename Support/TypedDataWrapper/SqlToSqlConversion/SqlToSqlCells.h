@@ -205,10 +205,9 @@ namespace Kelvo::Support
         {
             switch (ClassOf(in_s, in_t))
             {
-                case SqlToSqlClass::FIXED_TO_BINARY:
-                    return !IsInterval(in_s);
                 case SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER:
                     return IsText(in_t);
+                case SqlToSqlClass::FIXED_TO_BINARY:
                 case SqlToSqlClass::INTERVAL_TO_INTERVAL:
                     return true;
                 case SqlToSqlClass::FIXED_COPY:

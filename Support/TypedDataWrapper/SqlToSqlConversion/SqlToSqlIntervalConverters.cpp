@@ -6,6 +6,7 @@
 #include <sqlext.h>
 
 #include "Support/TypedDataWrapper/ConversionFunctors/ConversionResultHolder.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
 
 namespace Kelvo::Support::SqlToSqlSupport
 {
@@ -16,6 +17,26 @@ namespace Kelvo::Support::SqlToSqlSupport
         IntervalEngine::Value ReadInterval(const SqlData& in_holder)
         {
             return IntervalEngine::Read(in_holder.GetMetadata()->GetTDWType(), in_holder.GetBuffer());
+        }
+
+        /// The value's image: its 32-bit fields, the fraction for the types with seconds, the
+        /// sign byte and zero filler up to a multiple of four; the image's length.
+        std::size_t IntervalImage(const IntervalEngine::Value& in_shape, const std::uint32_t (&in_fields)[4],
+            std::uint32_t in_fraction, bool in_isNegative, unsigned char (&out_image)[24])
+        {
+            std::size_t offset = 0;
+            for (std::int32_t unit = in_shape.m_leadingUnit; unit <= in_shape.m_finestUnit; ++unit)
+            {
+                std::memcpy(out_image + offset, &in_fields[unit], 4);
+                offset += 4;
+            }
+            if (in_shape.m_hasFraction)
+            {
+                std::memcpy(out_image + offset, &in_fraction, 4);
+                offset += 4;
+            }
+            out_image[offset] = in_isNegative ? 1 : 0;
+            return offset + 4;
         }
     }
 
@@ -48,25 +69,21 @@ namespace Kelvo::Support::SqlToSqlSupport
         {
             return result;
         }
-        // The value's image: its 32-bit fields, the fraction for the types with seconds, the
-        // sign byte and zero filler up to a multiple of four.
+        std::uint32_t fields[4] = {};
+        std::memcpy(fields, reinterpret_cast<const unsigned char*>(&converted) + 8, sizeof(fields));
         unsigned char image[24] = {};
-        const auto* fields = reinterpret_cast<const unsigned char*>(&converted) + 8;
-        std::size_t offset = 0;
-        for (std::int32_t unit = shape.m_leadingUnit; unit <= shape.m_finestUnit; ++unit)
-        {
-            std::memcpy(image + offset, fields + 4 * unit, 4);
-            offset += 4;
-        }
-        if (shape.m_hasFraction)
-        {
-            std::memcpy(image + offset, &converted.intval.day_second.fraction, 4);
-            offset += 4;
-        }
-        image[offset] = (SQL_TRUE == converted.interval_sign) ? 1 : 0;
-        offset += 4;
-        io_target.SetLength(static_cast<std::uint32_t>(offset));
-        std::memcpy(io_target.GetBuffer(), image, offset);
+        const std::size_t length =
+            IntervalImage(shape, fields, converted.intval.day_second.fraction, SQL_TRUE == converted.interval_sign, image);
+        io_target.SetLength(static_cast<std::uint32_t>(length));
+        std::memcpy(io_target.GetBuffer(), image, length);
         return result;
+    }
+
+    Result IntervalToBinary(const SqlData& in_source, SqlData& io_target)
+    {
+        const IntervalEngine::Value value = ReadInterval(in_source);
+        unsigned char image[24] = {};
+        const std::size_t length = IntervalImage(value, value.m_fields, value.m_fraction, value.m_isNegative, image);
+        return CopyBytes(image, length, io_target);
     }
 }

@@ -29,7 +29,26 @@ namespace Kelvo::Support
         /// field beyond the target's leading precision is interval field overflow and leaves
         /// the target unwritten. The target's image has zero filler bytes.
         Result IntervalToInterval(const SqlData& in_source, SqlData& io_target);
+
+        /// The interval's memory image into binary (its fields, the sign byte and zero
+        /// filler, whatever the source held there).
+        Result IntervalToBinary(const SqlData& in_source, SqlData& io_target);
     }
+
+    /// Interval into binary.
+    class IntervalToBinaryCvt final : public ISqlToSqlConverter
+    {
+    public:
+        std::unique_ptr<ConversionResult> Convert(SqlData& in_source, SqlData& in_target) override
+        {
+            KELVO_ASSERT(in_target.GetMetadata()->IsBinaryType());
+            if (SqlToSqlNullCopied(in_source, in_target))
+            {
+                return nullptr;
+            }
+            return SqlToSqlSupport::IntervalToBinary(in_source, in_target);
+        }
+    };
 
     /// Interval into narrow or wide text; the pad flag is taken at creation.
     template <typename T>

@@ -129,6 +129,22 @@ namespace Kelvo::Support
         }
     }
 
+    TEST(SqlToSqlIntervalTest, IntervalImagesIntoBinaryHaveZeroFiller)
+    {
+        // The source's filler bytes hold garbage; the binary image carries zeros there.
+        Holder source = MakeInterval(TDW_SQL_INTERVAL_HOUR_TO_SECOND, 9, 9, {1, 2, 3, 4}, true);
+        static_cast<unsigned char*>(source.m_data->GetBuffer())[17] = 0xAB;
+        Holder target = Make(TDW_SQL_VARBINARY);
+        EXPECT_EQ("", SqlToSqlTest::Convert(source, target));
+        const std::string expected("\x01\0\0\0\x02\0\0\0\x03\0\0\0\x04\0\0\0\x01\0\0\0", 20);
+        EXPECT_EQ(expected, std::string(static_cast<const char*>(target.m_data->GetBuffer()), target.m_data->GetLength()));
+
+        Holder day = MakeInterval(TDW_SQL_INTERVAL_DAY, 2, 0, {1000}, false);
+        EXPECT_EQ("", SqlToSqlTest::Convert(day, target));
+        EXPECT_EQ(std::string("\xE8\x03\0\0\0\0\0\0", 8),
+            std::string(static_cast<const char*>(target.m_data->GetBuffer()), target.m_data->GetLength()));
+    }
+
     TEST(SqlToSqlIntervalTest, NullSourcesGiveNullTargets)
     {
         const int pairs[][2] = {{TDW_SQL_INTERVAL_DAY, TDW_SQL_INTERVAL_HOUR}, {TDW_SQL_INTERVAL_YEAR_TO_MONTH, TDW_SQL_WCHAR}};

@@ -274,7 +274,8 @@ namespace Kelvo::Support
                 case YM_IVL:
                     if (CHR == t) return &typeid(IntervalToCharCvt<NarrowText>);
                     if (WCHR == t) return &typeid(IntervalToCharCvt<WideText>);
-                    if (BIN == t || EXACT == t || INT == t) return nullptr;
+                    if (BIN == t) return &typeid(IntervalToBinaryCvt);
+                    if (EXACT == t || INT == t) return nullptr;
                     return (s == t) ? &typeid(IntervalToIntervalCvt) : NONE_PAIR;
                 default:  // GUID
                     if (CHR == t) return &typeid(GuidToCharCvt<NarrowText>);

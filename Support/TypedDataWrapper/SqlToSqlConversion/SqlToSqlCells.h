@@ -206,7 +206,7 @@ namespace Kelvo::Support
             switch (ClassOf(in_s, in_t))
             {
                 case SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER:
-                    return IsText(in_t);
+                    return IsText(in_t) || IsInteger(in_t);
                 case SqlToSqlClass::FIXED_TO_BINARY:
                 case SqlToSqlClass::INTERVAL_TO_INTERVAL:
                     return true;

@@ -86,4 +86,34 @@ namespace Kelvo::Support::SqlToSqlSupport
         const std::size_t length = IntervalImage(value, value.m_fields, value.m_fraction, value.m_isNegative, image);
         return CopyBytes(image, length, io_target);
     }
+
+    template <typename T>
+    Result IntervalToInteger(const SqlData& in_source, SqlData& io_target)
+    {
+        const IntervalEngine::Value value = ReadInterval(in_source);
+        io_target.SetLength(sizeof(T));
+        if (value.m_leadingUnit != value.m_finestUnit)
+        {
+            return ConversionResult::MAKE_INVALID_MULTI_FIELD_INTERVAL_CONVERSION();
+        }
+        T stored{};
+        std::int32_t length = 0;
+        ConversionResultHolder holder;
+        IntervalEngine::ConvertToInteger<T>(value, static_cast<std::int32_t>(sizeof(T)), &stored, length, holder);
+        Result result = holder.TakeResult();
+        if (!result || result->IsWarning())
+        {
+            Store(io_target, stored);
+        }
+        return result;
+    }
+
+    template Result IntervalToInteger<std::int8_t>(const SqlData&, SqlData&);
+    template Result IntervalToInteger<std::uint8_t>(const SqlData&, SqlData&);
+    template Result IntervalToInteger<std::int16_t>(const SqlData&, SqlData&);
+    template Result IntervalToInteger<std::uint16_t>(const SqlData&, SqlData&);
+    template Result IntervalToInteger<std::int32_t>(const SqlData&, SqlData&);
+    template Result IntervalToInteger<std::uint32_t>(const SqlData&, SqlData&);
+    template Result IntervalToInteger<std::int64_t>(const SqlData&, SqlData&);
+    template Result IntervalToInteger<std::uint64_t>(const SqlData&, SqlData&);
 }

@@ -33,7 +33,30 @@ namespace Kelvo::Support
         /// The interval's memory image into binary (its fields, the sign byte and zero
         /// filler, whatever the source held there).
         Result IntervalToBinary(const SqlData& in_source, SqlData& io_target);
+
+        /// A single-field or SECOND interval into an integer of T (out of range stores
+        /// nothing; a negative value, zero included, is below every unsigned type; a dropped
+        /// fraction is fractional truncation). A multi-field source cannot become a number.
+        template <typename T>
+        Result IntervalToInteger(const SqlData& in_source, SqlData& io_target);
     }
+
+    /// Interval into an integer of T.
+    template <typename T>
+    class IntervalToIntegerCvt final : public ISqlToSqlConverter
+    {
+    public:
+        std::unique_ptr<ConversionResult> Convert(SqlData& in_source, SqlData& in_target) override
+        {
+            KELVO_ASSERT(in_target.GetMetadata()->IsIntegerType());
+            // A NULL source is NULL whatever its shape, before the multi-field refusal.
+            if (SqlToSqlNullCopied(in_source, in_target))
+            {
+                return nullptr;
+            }
+            return SqlToSqlSupport::IntervalToInteger<T>(in_source, in_target);
+        }
+    };
 
     /// Interval into binary.
     class IntervalToBinaryCvt final : public ISqlToSqlConverter

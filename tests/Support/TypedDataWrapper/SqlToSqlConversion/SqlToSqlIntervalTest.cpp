@@ -145,6 +145,47 @@ namespace Kelvo::Support
             std::string(static_cast<const char*>(target.m_data->GetBuffer()), target.m_data->GetLength()));
     }
 
+    TEST(SqlToSqlIntervalTest, SingleFieldAndSecondIntervalsIntoIntegers)
+    {
+        struct Case
+        {
+            int m_source;
+            std::vector<std::uint32_t> m_fields;
+            bool m_negative;
+            int m_target;
+            const char* m_outcome;
+            std::int64_t m_value;
+        };
+        const Case cases[] = {
+            {TDW_SQL_INTERVAL_DAY, {127}, false, TDW_SQL_STINYINT, "", 127},
+            {TDW_SQL_INTERVAL_DAY, {128}, false, TDW_SQL_STINYINT, "22003/0", 0},
+            {TDW_SQL_INTERVAL_DAY, {128}, true, TDW_SQL_STINYINT, "", -128},
+            {TDW_SQL_INTERVAL_DAY, {129}, true, TDW_SQL_STINYINT, "22003/1", 0},
+            {TDW_SQL_INTERVAL_HOUR, {0}, true, TDW_SQL_UINTEGER, "22003/1", 0},
+            {TDW_SQL_INTERVAL_YEAR, {999999999}, true, TDW_SQL_SBIGINT, "", -999999999},
+            {TDW_SQL_INTERVAL_SECOND, {7, 5}, false, TDW_SQL_SSMALLINT, "01S07/1", 7},
+            {TDW_SQL_INTERVAL_SECOND, {7, 5}, true, TDW_SQL_SINTEGER, "01S07/0", -7},
+            {TDW_SQL_INTERVAL_DAY_TO_HOUR, {1, 2}, false, TDW_SQL_SINTEGER, "state 6", 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_source) + " -> " + std::to_string(c.m_target));
+            Holder source = MakeInterval(c.m_source, 9, 3, c.m_fields, c.m_negative);
+            Holder target = Make(c.m_target);
+            SqlToSqlTest::SetValue(target, std::int64_t{0});
+            EXPECT_EQ(c.m_outcome, SqlToSqlTest::Convert(source, target));
+            std::int64_t stored = 0;
+            std::memcpy(&stored, target.m_data->GetBuffer(), target.m_data->GetLength());
+            if (SqlToSqlCells::IsSignedInteger(c.m_target) && (stored >> (8 * target.m_data->GetLength() - 1)) && (target.m_data->GetLength() < 8))
+            {
+                stored -= std::int64_t{1} << (8 * target.m_data->GetLength());
+            }
+            EXPECT_EQ(c.m_value, stored);
+        }
+        // A NULL multi-field source is NULL, with no result.
+        SqlToSqlTest::ExpectNullGivesNull(TDW_SQL_INTERVAL_DAY_TO_SECOND, TDW_SQL_SINTEGER);
+    }
+
     TEST(SqlToSqlIntervalTest, NullSourcesGiveNullTargets)
     {
         const int pairs[][2] = {{TDW_SQL_INTERVAL_DAY, TDW_SQL_INTERVAL_HOUR}, {TDW_SQL_INTERVAL_YEAR_TO_MONTH, TDW_SQL_WCHAR}};

@@ -275,7 +275,8 @@ namespace Kelvo::Support
                     if (CHR == t) return &typeid(IntervalToCharCvt<NarrowText>);
                     if (WCHR == t) return &typeid(IntervalToCharCvt<WideText>);
                     if (BIN == t) return &typeid(IntervalToBinaryCvt);
-                    if (EXACT == t || INT == t) return nullptr;
+                    if (INT == t) return &ByNumber<IntervalToIntegerCvt>(in_t);
+                    if (EXACT == t) return nullptr;
                     return (s == t) ? &typeid(IntervalToIntervalCvt) : NONE_PAIR;
                 default:  // GUID
                     if (CHR == t) return &typeid(GuidToCharCvt<NarrowText>);

@@ -19,6 +19,25 @@ namespace Kelvo::Support::SqlToSqlSupport
             return IntervalEngine::Read(in_holder.GetMetadata()->GetTDWType(), in_holder.GetBuffer());
         }
 
+        /// Leading field at most 999,999,999; the other fields within their clock or calendar
+        /// (months to 11, hours to 23, minutes and seconds to 59); the fraction is not tested.
+        bool IsSoundInterval(const IntervalEngine::Value& in_value)
+        {
+            if (in_value.m_fields[in_value.m_leadingUnit] > 999999999u)
+            {
+                return false;
+            }
+            for (std::int32_t unit = in_value.m_leadingUnit + 1; unit <= in_value.m_finestUnit; ++unit)
+            {
+                const std::uint32_t limit = in_value.m_isYearMonth ? 11u : ((IntervalEngine::UNIT_HOUR == unit) ? 23u : 59u);
+                if (in_value.m_fields[unit] > limit)
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
         /// The value's image: its 32-bit fields, the fraction for the types with seconds, the
         /// sign byte and zero filler up to a multiple of four; the image's length.
         std::size_t IntervalImage(const IntervalEngine::Value& in_shape, const std::uint32_t (&in_fields)[4],
@@ -43,6 +62,10 @@ namespace Kelvo::Support::SqlToSqlSupport
     Result IntervalToText(const SqlData& in_source, SqlData& io_target, bool in_pad, bool in_wide)
     {
         const IntervalEngine::Value value = ReadInterval(in_source);
+        if (!IsSoundInterval(value))
+        {
+            return ConversionResult::MAKE_NEW_INTERVAL_FIELD_OVERFLOW(KIND_NOT_GIVEN);
+        }
         char scratch[IntervalEngine::TEXT_SCRATCH];
         std::int32_t length = 0;
         std::int32_t point = -1;

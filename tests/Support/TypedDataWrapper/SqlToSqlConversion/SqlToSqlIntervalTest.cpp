@@ -112,7 +112,7 @@ namespace Kelvo::Support
             {TDW_SQL_INTERVAL_DAY, 2, 0, {1000}, false, "1000"},
             {TDW_SQL_INTERVAL_DAY, 2, 0, {5}, true, "-5"},
             {TDW_SQL_INTERVAL_DAY_TO_SECOND, 2, 1, {1, 2, 3, 4, 5}, true, "-1 02:03:04.5"},
-            {TDW_SQL_INTERVAL_HOUR_TO_MINUTE, 9, 0, {4294967295u, 59}, false, "4294967295:59"},
+            {TDW_SQL_INTERVAL_HOUR_TO_MINUTE, 2, 0, {999999999u, 59}, true, "-999999999:59"},
             {TDW_SQL_INTERVAL_YEAR_TO_MONTH, 2, 0, {1, 6}, false, "1-06"},
             {TDW_SQL_INTERVAL_SECOND, 2, 6, {7, 120}, false, "7.000120"},
         };
@@ -126,6 +126,29 @@ namespace Kelvo::Support
                 EXPECT_EQ("", SqlToSqlTest::Convert(source, target));
                 EXPECT_EQ(c.m_text, SqlToSqlTest::TextOf(target));
             }
+        }
+    }
+
+    TEST(SqlToSqlIntervalTest, UnsoundIntervalsGiveNoText)
+    {
+        struct Case
+        {
+            int m_source;
+            std::vector<std::uint32_t> m_fields;
+        };
+        const Case cases[] = {
+            {TDW_SQL_INTERVAL_DAY, {1000000000}},
+            {TDW_SQL_INTERVAL_DAY_TO_HOUR, {1, 24}},
+            {TDW_SQL_INTERVAL_HOUR_TO_SECOND, {1, 2, 60, 0}},
+            {TDW_SQL_INTERVAL_YEAR_TO_MONTH, {1, 12}},
+        };
+        for (const Case& c : cases)
+        {
+            Holder source = MakeInterval(c.m_source, 9, 0, c.m_fields, false);
+            Holder target = Make(TDW_SQL_VARCHAR);
+            const std::unique_ptr<ConversionResult> result = SqlToSqlTest::ConverterFor(source, target)->Convert(*source, *target);
+            ASSERT_NE(nullptr, result);
+            EXPECT_EQ(CONV_INTERVAL_FIELD_OVERFLOW, result->GetConversionState());
         }
     }
 

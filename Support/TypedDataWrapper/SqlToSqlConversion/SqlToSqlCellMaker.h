@@ -76,7 +76,7 @@ namespace Kelvo::Support::SqlToSqlCellMaking
         else if constexpr (SqlToSqlClass::CHAR_TO_TIMESTAMP == kind) return std::type_identity<CharToTimestampCvt<SR>>();
         else if constexpr (SqlToSqlClass::CHAR_TO_GUID == kind) return std::type_identity<CharToGuidCvt<SR>>();
         else if constexpr (SqlToSqlClass::INTERVAL_TO_INTERVAL == kind) return std::type_identity<IntervalToIntervalCvt>();
-        else if constexpr ((SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER == kind) && SqlToSqlCells::IsInteger(T)) return std::type_identity<IntervalToIntegerCvt<TR>>();
+        else if constexpr ((SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER == kind) && !SqlToSqlCells::IsText(T)) return std::type_identity<IntervalToNumberCvt<TR>>();
         else if constexpr (SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER == kind) return std::type_identity<IntervalToCharCvt<TR>>();
         else if constexpr (SqlToSqlClass::DATE_CVT == kind) return std::type_identity<DateCvt<TR>>();
         else if constexpr (SqlToSqlClass::TIME_CVT == kind) return std::type_identity<TimeCvt<TR>>();

@@ -200,13 +200,12 @@ namespace Kelvo::Support
         /// The families this build converts: numbers, bits, their text, binary as text, and
         /// the byte and text copies (character, binary, hexadecimal text, fixed images, GUID
         /// text), the date-time sources, text into date-time and GUID values, and intervals into
-        /// text and into intervals. The cells of the other families stay empty until they are built.
+        /// text, numbers, binary and intervals. The cells of the other families stay empty until they are built.
         constexpr bool IsBuilt(int in_s, int in_t)
         {
             switch (ClassOf(in_s, in_t))
             {
                 case SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER:
-                    return IsText(in_t) || IsInteger(in_t);
                 case SqlToSqlClass::FIXED_TO_BINARY:
                 case SqlToSqlClass::INTERVAL_TO_INTERVAL:
                     return true;

@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlIntervalConverters.h"
 
 #include <cstring>
+#include <string>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -139,4 +140,39 @@ namespace Kelvo::Support::SqlToSqlSupport
     template Result IntervalToInteger<std::uint32_t>(const SqlData&, SqlData&);
     template Result IntervalToInteger<std::int64_t>(const SqlData&, SqlData&);
     template Result IntervalToInteger<std::uint64_t>(const SqlData&, SqlData&);
+
+    Result IntervalToExact(const SqlData& in_source, SqlData& io_target)
+    {
+        const IntervalEngine::Value value = ReadInterval(in_source);
+        io_target.SetLength(sizeof(TDWExactNumericType));
+        if (value.m_leadingUnit != value.m_finestUnit)
+        {
+            return ConversionResult::MAKE_INVALID_MULTI_FIELD_INTERVAL_CONVERSION();
+        }
+        if (!IsSoundInterval(value))
+        {
+            return ConversionResult::MAKE_NEW_INTERVAL_FIELD_OVERFLOW(KIND_NOT_GIVEN);
+        }
+        // The value as decimal text (sign, the field, the fraction in the source's seconds
+        // precision), then fitted to the target's precision and scale.
+        char text[32];
+        std::size_t length = 0;
+        if (value.m_isNegative)
+        {
+            text[length++] = '-';
+        }
+        const std::string whole = std::to_string(value.m_fields[value.m_leadingUnit]);
+        std::memcpy(text + length, whole.data(), whole.size());
+        length += whole.size();
+        const std::int16_t precision = in_source.GetMetadata()->GetPrecision();
+        if (value.m_hasFraction && (precision > 0) && (precision <= 9))
+        {
+            std::string digits = std::to_string(value.m_fraction);
+            digits.insert(0, (digits.size() < static_cast<std::size_t>(precision)) ? precision - digits.size() : 0, '0');
+            text[length++] = '.';
+            std::memcpy(text + length, digits.data(), digits.size());
+            length += digits.size();
+        }
+        return StoreFitted(TDWExactNumericType(text, length, true), io_target);
+    }
 }

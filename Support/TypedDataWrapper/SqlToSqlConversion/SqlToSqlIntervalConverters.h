@@ -11,6 +11,7 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlSupport.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 
 // The SQL-to-SQL converters of interval sources into text and into another interval of
 // their family. Both are thin adapters over the interval engine the SQL-to-C conversions
@@ -39,22 +40,33 @@ namespace Kelvo::Support
         /// fraction is fractional truncation). A multi-field source cannot become a number.
         template <typename T>
         Result IntervalToInteger(const SqlData& in_source, SqlData& io_target);
+
+        /// A single-field or SECOND interval into NUMERIC or DECIMAL, fitted to the target's
+        /// precision and scale (seconds keep their fraction to the scale).
+        Result IntervalToExact(const SqlData& in_source, SqlData& io_target);
     }
 
-    /// Interval into an integer of T.
+    /// Interval into an integer of T, or into NUMERIC and DECIMAL (T TDWExactNumericType).
     template <typename T>
-    class IntervalToIntegerCvt final : public ISqlToSqlConverter
+    class IntervalToNumberCvt final : public ISqlToSqlConverter
     {
     public:
         std::unique_ptr<ConversionResult> Convert(SqlData& in_source, SqlData& in_target) override
         {
-            KELVO_ASSERT(in_target.GetMetadata()->IsIntegerType());
+            KELVO_ASSERT(in_target.GetMetadata()->IsIntegerType() || in_target.GetMetadata()->IsExactNumericType());
             // A NULL source is NULL whatever its shape, before the multi-field refusal.
             if (SqlToSqlNullCopied(in_source, in_target))
             {
                 return nullptr;
             }
-            return SqlToSqlSupport::IntervalToInteger<T>(in_source, in_target);
+            if constexpr (std::is_same_v<T, TDWExactNumericType>)
+            {
+                return SqlToSqlSupport::IntervalToExact(in_source, in_target);
+            }
+            else
+            {
+                return SqlToSqlSupport::IntervalToInteger<T>(in_source, in_target);
+            }
         }
     };
 

@@ -205,6 +205,38 @@ namespace Kelvo::Support
             }
             EXPECT_EQ(c.m_value, stored);
         }
+        // Exact targets: the value fitted to precision and scale, seconds with their fraction.
+        struct ExactCase
+        {
+            int m_source;
+            std::vector<std::uint32_t> m_fields;
+            bool m_negative;
+            std::int16_t m_precision;
+            std::int16_t m_scale;
+            const char* m_outcome;
+            const char* m_value;
+        };
+        const ExactCase exactCases[] = {
+            {TDW_SQL_INTERVAL_DAY, {1000}, true, 10, 0, "", "-1000"},
+            {TDW_SQL_INTERVAL_DAY, {1000}, false, 5, 2, "22003/0", nullptr},
+            {TDW_SQL_INTERVAL_SECOND, {7, 5}, false, 10, 3, "", "7.005"},
+            {TDW_SQL_INTERVAL_SECOND, {7, 5}, true, 10, 2, "01S07/0", "-7.00"},
+            {TDW_SQL_INTERVAL_MINUTE_TO_SECOND, {1, 2, 0}, false, 10, 0, "state 6", nullptr},
+        };
+        for (const ExactCase& c : exactCases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_source) + " " + c.m_outcome);
+            Holder source = MakeInterval(c.m_source, 9, 3, c.m_fields, c.m_negative);
+            Holder target = Make(TDW_SQL_DECIMAL, c.m_precision, c.m_scale);
+            EXPECT_EQ(c.m_outcome, SqlToSqlTest::Convert(source, target));
+            if (nullptr != c.m_value)
+            {
+                Holder text = Make(TDW_SQL_VARCHAR);
+                EXPECT_EQ("", SqlToSqlTest::Convert(target, text));
+                EXPECT_EQ(c.m_value, SqlToSqlTest::TextOf(text));
+            }
+        }
+
         // A NULL multi-field source is NULL, with no result.
         SqlToSqlTest::ExpectNullGivesNull(TDW_SQL_INTERVAL_DAY_TO_SECOND, TDW_SQL_SINTEGER);
     }

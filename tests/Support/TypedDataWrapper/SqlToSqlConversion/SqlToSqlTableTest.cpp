@@ -275,8 +275,7 @@ namespace Kelvo::Support
                     if (CHR == t) return &typeid(IntervalToCharCvt<NarrowText>);
                     if (WCHR == t) return &typeid(IntervalToCharCvt<WideText>);
                     if (BIN == t) return &typeid(IntervalToBinaryCvt);
-                    if (INT == t) return &ByNumber<IntervalToIntegerCvt>(in_t);
-                    if (EXACT == t) return nullptr;
+                    if (INT == t || EXACT == t) return &ByNumber<IntervalToNumberCvt>(in_t);
                     return (s == t) ? &typeid(IntervalToIntervalCvt) : NONE_PAIR;
                 default:  // GUID
                     if (CHR == t) return &typeid(GuidToCharCvt<NarrowText>);

@@ -13,5 +13,6 @@ namespace Kelvo::Support
         FillSqlToSqlTextRows(io_firstCell);
         FillSqlToSqlBitBinaryApproxRows(io_firstCell);
         FillSqlToSqlExactAndIntegerRows(io_firstCell);
+        FillSqlToSqlDateTimeIntervalGuidRows(io_firstCell);
     }
 }

@@ -8,6 +8,12 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCells.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverterFill.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlDateTimeConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlTextParseConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlIntervalConverters.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
 
 // The makers of the built SQL-to-SQL cells, included by the translation units that fill
 // the rows.
@@ -38,6 +44,10 @@ namespace Kelvo::Support::SqlToSqlCellMaking
     template <> struct Rep<TDW_SQL_REAL> { using type = float; };
     template <> struct Rep<TDW_SQL_FLOAT> { using type = double; };
     template <> struct Rep<TDW_SQL_DOUBLE> { using type = double; };
+    template <> struct Rep<TDW_SQL_TYPE_DATE> { using type = TDWDate; };
+    template <> struct Rep<TDW_SQL_TYPE_TIME> { using type = TDWTime; };
+    template <> struct Rep<TDW_SQL_TYPE_TIMESTAMP> { using type = TDWTimestamp; };
+    template <> struct Rep<TDW_SQL_GUID> { using type = TDWGuid; };
 
     /// The copy instance shared by the types of one width (REAL with the INTEGERs).
     template <int I>
@@ -53,7 +63,24 @@ namespace Kelvo::Support::SqlToSqlCellMaking
         using SR = typename Rep<S>::type;
         using TR = typename Rep<T>::type;
         constexpr SqlToSqlClass kind = SqlToSqlCells::ClassOf(S, T);
-        if constexpr (SqlToSqlClass::FIXED_COPY == kind) return std::type_identity<FixedCopyCvt<CopyRep<S>>>();
+        if constexpr ((SqlToSqlClass::FIXED_COPY == kind) && !SqlToSqlCells::IsNumber(S)) return std::type_identity<FixedCopyCvt<SR>>();
+        else if constexpr (SqlToSqlClass::FIXED_COPY == kind) return std::type_identity<FixedCopyCvt<CopyRep<S>>>();
+        else if constexpr (SqlToSqlClass::CHAR_TO_CHAR == kind) return std::type_identity<CharToCharCvt<SR>>();
+        else if constexpr (SqlToSqlClass::BINARY_COPY == kind) return std::type_identity<BinaryCopyCvt>();
+        else if constexpr (SqlToSqlClass::VAR_LEN_TO_BIN == kind) return std::type_identity<VarLenToBinCvt<SR>>();
+        else if constexpr ((SqlToSqlClass::FIXED_TO_BINARY == kind) && SqlToSqlCells::IsInterval(S)) return std::type_identity<IntervalToBinaryCvt>();
+        else if constexpr (SqlToSqlClass::FIXED_TO_BINARY == kind) return std::type_identity<FixedToBinaryCvt<SR>>();
+        else if constexpr (SqlToSqlClass::GUID_TO_CHAR == kind) return std::type_identity<GuidToCharCvt<TR>>();
+        else if constexpr (SqlToSqlClass::CHAR_TO_DATE == kind) return std::type_identity<CharToDateCvt<SR>>();
+        else if constexpr (SqlToSqlClass::CHAR_TO_TIME == kind) return std::type_identity<CharToTimeCvt<SR>>();
+        else if constexpr (SqlToSqlClass::CHAR_TO_TIMESTAMP == kind) return std::type_identity<CharToTimestampCvt<SR>>();
+        else if constexpr (SqlToSqlClass::CHAR_TO_GUID == kind) return std::type_identity<CharToGuidCvt<SR>>();
+        else if constexpr (SqlToSqlClass::INTERVAL_TO_INTERVAL == kind) return std::type_identity<IntervalToIntervalCvt>();
+        else if constexpr ((SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER == kind) && !SqlToSqlCells::IsText(T)) return std::type_identity<IntervalToNumberCvt<TR>>();
+        else if constexpr (SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER == kind) return std::type_identity<IntervalToCharCvt<TR>>();
+        else if constexpr (SqlToSqlClass::DATE_CVT == kind) return std::type_identity<DateCvt<TR>>();
+        else if constexpr (SqlToSqlClass::TIME_CVT == kind) return std::type_identity<TimeCvt<TR>>();
+        else if constexpr (SqlToSqlClass::TIMESTAMP_CVT == kind) return std::type_identity<TimestampCvt<TR>>();
         else if constexpr (SqlToSqlClass::NUM_TO_NUM == kind) return std::type_identity<NumToNumCvt<SR, TR>>();
         else if constexpr (SqlToSqlClass::NUM_TO_NUM_MAX == kind) return std::type_identity<NumToNumMaxCvt<SR, TR>>();
         else if constexpr (SqlToSqlClass::NUM_TO_NUM_MIN == kind) return std::type_identity<NumToNumMinCvt<SR, TR>>();
@@ -82,10 +109,14 @@ namespace Kelvo::Support::SqlToSqlCellMaking
     }
 
     template <int S, int T>
-    std::unique_ptr<ISqlToSqlConverter> CreateSqlToSqlConverter(SqlTypeMetadata&, SqlTypeMetadata&, IConversionFlagsSource* in_flags)
+    std::unique_ptr<ISqlToSqlConverter> CreateSqlToSqlConverter(SqlTypeMetadata& in_source, SqlTypeMetadata& in_target, IConversionFlagsSource* in_flags)
     {
         using Converter = typename decltype(ClassTag<S, T>())::type;
-        if constexpr (std::is_constructible_v<Converter, IConversionFlagsSource*>)
+        if constexpr (std::is_constructible_v<Converter, const SqlTypeMetadata&, const SqlTypeMetadata&, IConversionFlagsSource*>)
+        {
+            return std::unique_ptr<ISqlToSqlConverter>(new Converter(in_source, in_target, in_flags));
+        }
+        else if constexpr (std::is_constructible_v<Converter, IConversionFlagsSource*>)
         {
             return std::unique_ptr<ISqlToSqlConverter>(new Converter(in_flags));
         }

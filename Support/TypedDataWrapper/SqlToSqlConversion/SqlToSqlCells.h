@@ -197,14 +197,30 @@ namespace Kelvo::Support
             return (TDW_SQL_GUID == in_t) ? SqlToSqlClass::FIXED_COPY : SqlToSqlClass::NONE;
         }
 
-        /// The families this build converts: numbers, bits, their text and binary as text.
-        /// The cells of the other families stay empty until they are built.
+        /// The families this build converts: numbers, bits, their text, binary as text, and
+        /// the byte and text copies (character, binary, hexadecimal text, fixed images, GUID
+        /// text), the date-time sources, text into date-time and GUID values, and intervals into
+        /// text, numbers, binary and intervals. The cells of the other families stay empty until they are built.
         constexpr bool IsBuilt(int in_s, int in_t)
         {
             switch (ClassOf(in_s, in_t))
             {
+                case SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER:
+                case SqlToSqlClass::FIXED_TO_BINARY:
+                case SqlToSqlClass::INTERVAL_TO_INTERVAL:
+                    return true;
                 case SqlToSqlClass::FIXED_COPY:
-                    return IsNumber(in_s);
+                case SqlToSqlClass::CHAR_TO_CHAR:
+                case SqlToSqlClass::VAR_LEN_TO_BIN:
+                case SqlToSqlClass::BINARY_COPY:
+                case SqlToSqlClass::GUID_TO_CHAR:
+                case SqlToSqlClass::DATE_CVT:
+                case SqlToSqlClass::TIME_CVT:
+                case SqlToSqlClass::TIMESTAMP_CVT:
+                case SqlToSqlClass::CHAR_TO_DATE:
+                case SqlToSqlClass::CHAR_TO_TIME:
+                case SqlToSqlClass::CHAR_TO_TIMESTAMP:
+                case SqlToSqlClass::CHAR_TO_GUID:
                 case SqlToSqlClass::CHAR_TO_BIT:
                 case SqlToSqlClass::CHAR_TO_EXACT_NUM:
                 case SqlToSqlClass::CHAR_TO_NUM:

@@ -12,4 +12,5 @@ namespace Kelvo::Support
     void FillSqlToSqlTextRows(SqlConverterFactory::SqlToSqlConverterMaker* io_firstCell);
     void FillSqlToSqlExactAndIntegerRows(SqlConverterFactory::SqlToSqlConverterMaker* io_firstCell);
     void FillSqlToSqlBitBinaryApproxRows(SqlConverterFactory::SqlToSqlConverterMaker* io_firstCell);
+    void FillSqlToSqlDateTimeIntervalGuidRows(SqlConverterFactory::SqlToSqlConverterMaker* io_firstCell);
 }

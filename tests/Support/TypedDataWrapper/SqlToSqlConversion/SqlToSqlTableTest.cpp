@@ -7,6 +7,12 @@
 #include "Support/Exceptions/InvalidTypeConversionException.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCells.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlDateTimeConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlTextParseConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlIntervalConverters.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "SqlToSqlTestHelpers.h"
 
 namespace Kelvo::Support
@@ -108,6 +114,7 @@ namespace Kelvo::Support
             const int r = in_row - 51;
             switch (FamilyOf(in_t))
             {
+                case BIN: return typeid(FixedToBinaryCvt<S>);
                 case CHR: return typeid(IntToCharCvt<S>);
                 case WCHR: return typeid(IntToWCharCvt<S>);
                 case BIT: return typeid(NumToBitCvt<S>);
@@ -133,6 +140,7 @@ namespace Kelvo::Support
         {
             switch (FamilyOf(in_t))
             {
+                case BIN: return typeid(FixedToBinaryCvt<S>);
                 case CHR: return typeid(ApproxNumToCharCvt<S>);
                 case WCHR: return typeid(ApproxNumToWCharCvt<S>);
                 case BIT: return typeid(ApproxNumToBitCvt<S>);
@@ -191,7 +199,13 @@ namespace Kelvo::Support
                         }
                         return wide ? &ByNumber<WCharToNumOf>(in_t) : &ByNumber<CharToNumOf>(in_t);
                     }
-                    return nullptr;  // text, binary, date-time, intervals, GUID: all supported
+                    if (CHR == t || WCHR == t) return wide ? &typeid(CharToCharCvt<WideText>) : &typeid(CharToCharCvt<NarrowText>);
+                    if (BIN == t) return wide ? &typeid(VarLenToBinCvt<WideText>) : &typeid(VarLenToBinCvt<NarrowText>);
+                    if (DATE == t) return wide ? &typeid(CharToDateCvt<WideText>) : &typeid(CharToDateCvt<NarrowText>);
+                    if (TIME == t) return wide ? &typeid(CharToTimeCvt<WideText>) : &typeid(CharToTimeCvt<NarrowText>);
+                    if (TS == t) return wide ? &typeid(CharToTimestampCvt<WideText>) : &typeid(CharToTimestampCvt<NarrowText>);
+                    if (GUID == t) return wide ? &typeid(CharToGuidCvt<WideText>) : &typeid(CharToGuidCvt<NarrowText>);
+                    return nullptr;  // intervals: all supported
                 }
                 case BIT:
                     if (toDateTime) return NONE_PAIR;
@@ -204,20 +218,21 @@ namespace Kelvo::Support
                 case BIN:
                     if (CHR == t) return &typeid(BinaryCvt<NarrowText>);
                     if (WCHR == t) return &typeid(BinaryCvt<WideText>);
-                    return (BIN == t) ? nullptr : NONE_PAIR;
+                    return (BIN == t) ? &typeid(BinaryCopyCvt) : NONE_PAIR;
                 case EXACT:
                     if (toDateTime) return NONE_PAIR;
                     if (CHR == t) return &typeid(VEKExactNumToCharCvt);
                     if (WCHR == t) return &typeid(VEKExactNumToWCharCvt);
                     if (BIT == t) return &typeid(NumToBitCvt<TDWExactNumericType>);
                     if (EXACT == t) return &typeid(VEKExactNumToVEKExactNumCvt);
+                    if (BIN == t) return &typeid(FixedToBinaryCvt<TDWExactNumericType>);
                     if (INT == t || APPROX == t) return &ByNumber<VEKExactNumToNumCvt>(in_t);
                     return nullptr;
                 case INT:
                 case APPROX:
                 {
                     if (toDateTime) return NONE_PAIR;
-                    if (BIN == t || toInterval) return nullptr;
+                    if (toInterval) return nullptr;
                     const int r = in_s;
                     switch (in_s)
                     {
@@ -234,17 +249,38 @@ namespace Kelvo::Support
                     }
                 }
                 case DATE:
+                    if (BIN == t) return &typeid(FixedToBinaryCvt<TDWDate>);
+                    if (DATE == t) return &typeid(FixedCopyCvt<TDWDate>);
+                    if (CHR == t) return &typeid(DateCvt<NarrowText>);
+                    if (WCHR == t) return &typeid(DateCvt<WideText>);
+                    if (TS == t) return &typeid(DateCvt<TDWTimestamp>);
                     return (CHR == t || WCHR == t || BIN == t || DATE == t || TS == t) ? nullptr : NONE_PAIR;
                 case TIME:
+                    if (BIN == t) return &typeid(FixedToBinaryCvt<TDWTime>);
+                    if (CHR == t) return &typeid(TimeCvt<NarrowText>);
+                    if (WCHR == t) return &typeid(TimeCvt<WideText>);
+                    if (TIME == t) return &typeid(TimeCvt<TDWTime>);
+                    if (TS == t) return &typeid(TimeCvt<TDWTimestamp>);
                     return (CHR == t || WCHR == t || BIN == t || TIME == t || TS == t) ? nullptr : NONE_PAIR;
                 case TS:
+                    if (BIN == t) return &typeid(FixedToBinaryCvt<TDWTimestamp>);
+                    if (CHR == t) return &typeid(TimestampCvt<NarrowText>);
+                    if (WCHR == t) return &typeid(TimestampCvt<WideText>);
+                    if (DATE == t) return &typeid(TimestampCvt<TDWDate>);
+                    if (TIME == t) return &typeid(TimestampCvt<TDWTime>);
+                    if (TS == t) return &typeid(TimestampCvt<TDWTimestamp>);
                     return (CHR == t || WCHR == t || BIN == t || DATE == t || TIME == t || TS == t) ? nullptr : NONE_PAIR;
                 case DT_IVL:
                 case YM_IVL:
-                    if (CHR == t || WCHR == t || BIN == t || EXACT == t || INT == t) return nullptr;
-                    return (s == t) ? nullptr : NONE_PAIR;
+                    if (CHR == t) return &typeid(IntervalToCharCvt<NarrowText>);
+                    if (WCHR == t) return &typeid(IntervalToCharCvt<WideText>);
+                    if (BIN == t) return &typeid(IntervalToBinaryCvt);
+                    if (INT == t || EXACT == t) return &ByNumber<IntervalToNumberCvt>(in_t);
+                    return (s == t) ? &typeid(IntervalToIntervalCvt) : NONE_PAIR;
                 default:  // GUID
-                    return (CHR == t || WCHR == t || GUID == t) ? nullptr : NONE_PAIR;
+                    if (CHR == t) return &typeid(GuidToCharCvt<NarrowText>);
+                    if (WCHR == t) return &typeid(GuidToCharCvt<WideText>);
+                    return (GUID == t) ? &typeid(FixedCopyCvt<TDWGuid>) : NONE_PAIR;
             }
         }
 

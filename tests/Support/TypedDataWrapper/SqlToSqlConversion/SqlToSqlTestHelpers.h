@@ -209,4 +209,14 @@ namespace Kelvo::Support::SqlToSqlTest
         const std::unique_ptr<ConversionResult> result = ConverterFor(in_source, in_target)->Convert(*in_source, *in_target);
         return OutcomeOf(result.get());
     }
+    /// A NULL source of the pair gives a NULL target and no result.
+    inline void ExpectNullGivesNull(int in_source, int in_target)
+    {
+        SCOPED_TRACE(std::to_string(in_source) + " -> " + std::to_string(in_target));
+        Holder source = Make(in_source);
+        source.m_data->SetNull(true);
+        Holder target = Make(in_target);
+        EXPECT_EQ("", Convert(source, target));
+        EXPECT_TRUE(target.m_data->IsNull());
+    }
 }

@@ -6,6 +6,7 @@
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCharFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlIntegerFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/ConversionResultHolder.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
@@ -65,5 +66,6 @@ namespace Kelvo::Support
     void FillCToSqlFunctorCells(IConversionFlagsSource*, SqlConverterFactory::CToSqlConverterMaker* io_firstCell)
     {
         FillCToSqlCharacterCells(io_firstCell);
+        FillCToSqlIntegerCells(io_firstCell);
     }
 }

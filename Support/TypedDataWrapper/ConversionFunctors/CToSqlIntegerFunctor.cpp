@@ -210,33 +210,19 @@ namespace Kelvo::Support
             exact, 0, in_target, io_targetLength, in_listener, m_keepLeadingZero, m_truncateZero, false);
     }
 
-    namespace
-    {
-        template <TDWType C, TDWType S>
-        void FillOneCToSqlIntegerCell(SqlConverterFactory::CToSqlConverterMaker* io_firstCell)
-        {
-            if constexpr (IsCToSqlIntegerSource(C) && CToSqlCells::IsFilled(C, S) && IsCToSqlIntegerRowTarget(S))
-            {
-                io_firstCell[C * TDW_TYPE_COUNT + S] = &CreateVekCToSqlConverter<C, S>;
-            }
-        }
-
-        template <TDWType C, int... Ss>
-        void FillCToSqlIntegerRow(SqlConverterFactory::CToSqlConverterMaker* io_firstCell, std::integer_sequence<int, Ss...>)
-        {
-            (FillOneCToSqlIntegerCell<C, static_cast<TDWType>(TDW_SQL_CHAR + Ss)>(io_firstCell), ...);
-        }
-
-        template <int... Cs>
-        void FillCToSqlIntegerRows(SqlConverterFactory::CToSqlConverterMaker* io_firstCell, std::integer_sequence<int, Cs...>)
-        {
-            constexpr int rowWidth = TDW_SQL_GUID - TDW_SQL_CHAR + 1;
-            (FillCToSqlIntegerRow<static_cast<TDWType>(Cs)>(io_firstCell, std::make_integer_sequence<int, rowWidth>()), ...);
-        }
-    }
-
     void FillCToSqlIntegerCells(SqlConverterFactory::CToSqlConverterMaker* io_firstCell)
     {
-        FillCToSqlIntegerRows(io_firstCell, std::make_integer_sequence<int, TDW_C_LONG + 1>());
+        FillCToSqlRow<TDW_C_BIT, &IsCToSqlIntegerRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_STINYINT, &IsCToSqlIntegerRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_UTINYINT, &IsCToSqlIntegerRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_TINYINT, &IsCToSqlIntegerRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_SBIGINT, &IsCToSqlIntegerRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_UBIGINT, &IsCToSqlIntegerRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_SSHORT, &IsCToSqlIntegerRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_USHORT, &IsCToSqlIntegerRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_SHORT, &IsCToSqlIntegerRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_SLONG, &IsCToSqlIntegerRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_ULONG, &IsCToSqlIntegerRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_LONG, &IsCToSqlIntegerRowTarget>(io_firstCell);
     }
 }

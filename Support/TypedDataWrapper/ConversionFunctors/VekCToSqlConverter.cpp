@@ -5,6 +5,7 @@
 
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlApproxFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCharFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlIntegerFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/ConversionResultHolder.h"
@@ -67,5 +68,6 @@ namespace Kelvo::Support
     {
         FillCToSqlCharacterCells(io_firstCell);
         FillCToSqlIntegerCells(io_firstCell);
+        FillCToSqlApproxCells(io_firstCell);
     }
 }

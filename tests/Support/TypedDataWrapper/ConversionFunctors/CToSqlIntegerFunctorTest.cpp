@@ -17,15 +17,6 @@ namespace Kelvo::Support
     {
         using CToSqlTest::Target;
 
-        /// The bytes of a C value as the application binds it.
-        template <typename T>
-        std::string CToSqlIntegerBytes(T in_value)
-        {
-            std::string bytes(sizeof(T), '\0');
-            std::memcpy(bytes.data(), &in_value, sizeof(T));
-            return bytes;
-        }
-
         /// One C integer type at one of its values, as a wide signed number for the model.
         struct CToSqlIntegerSource
         {
@@ -39,11 +30,11 @@ namespace Kelvo::Support
         {
             for (const T value : {std::numeric_limits<T>::min(), static_cast<T>(0), static_cast<T>(1), std::numeric_limits<T>::max()})
             {
-                io_sources.push_back({in_cType, CToSqlIntegerBytes(value), static_cast<__int128>(value)});
+                io_sources.push_back({in_cType, CToSqlTest::BytesOf(value), static_cast<__int128>(value)});
             }
             if constexpr (std::is_signed_v<T>)
             {
-                io_sources.push_back({in_cType, CToSqlIntegerBytes(static_cast<T>(-1)), -1});
+                io_sources.push_back({in_cType, CToSqlTest::BytesOf(static_cast<T>(-1)), -1});
             }
         }
 
@@ -136,8 +127,8 @@ namespace Kelvo::Support
             {{SQL_VARCHAR, 10}, 0, "", "0"},
             {{SQL_VARCHAR, 10}, 7, "", "1"},
             {{SQL_WVARCHAR, 10}, 1, "", CToSqlTest::Utf16("1")},
-            {{SQL_SMALLINT}, 1, "", CToSqlIntegerBytes<std::int16_t>(1)},
-            {{SQL_DOUBLE}, 1, "", CToSqlIntegerBytes<double>(1.0)},
+            {{SQL_SMALLINT}, 1, "", CToSqlTest::BytesOf<std::int16_t>(1)},
+            {{SQL_DOUBLE}, 1, "", CToSqlTest::BytesOf<double>(1.0)},
         };
         for (const Case& c : cases)
         {
@@ -161,26 +152,26 @@ namespace Kelvo::Support
             std::string m_value;
         };
         const std::vector<Case> cases = {
-            {SQL_C_SLONG, CToSqlIntegerBytes<std::int32_t>(INT32_MIN), {SQL_VARCHAR, 100}, "", "-2147483648"},
-            {SQL_C_SLONG, CToSqlIntegerBytes<std::int32_t>(0), {SQL_VARCHAR, 100}, "", "0"},
-            {SQL_C_UBIGINT, CToSqlIntegerBytes<std::uint64_t>(UINT64_MAX), {SQL_CHAR, 20}, "", "18446744073709551615"},
-            {SQL_C_SBIGINT, CToSqlIntegerBytes<std::int64_t>(INT64_MIN), {SQL_VARCHAR, 100}, "", "-9223372036854775808"},
-            {SQL_C_STINYINT, CToSqlIntegerBytes<std::int8_t>(-128), {SQL_VARCHAR, 4}, "", "-128"},
+            {SQL_C_SLONG, CToSqlTest::BytesOf<std::int32_t>(INT32_MIN), {SQL_VARCHAR, 100}, "", "-2147483648"},
+            {SQL_C_SLONG, CToSqlTest::BytesOf<std::int32_t>(0), {SQL_VARCHAR, 100}, "", "0"},
+            {SQL_C_UBIGINT, CToSqlTest::BytesOf<std::uint64_t>(UINT64_MAX), {SQL_CHAR, 20}, "", "18446744073709551615"},
+            {SQL_C_SBIGINT, CToSqlTest::BytesOf<std::int64_t>(INT64_MIN), {SQL_VARCHAR, 100}, "", "-9223372036854775808"},
+            {SQL_C_STINYINT, CToSqlTest::BytesOf<std::int8_t>(-128), {SQL_VARCHAR, 4}, "", "-128"},
             // Sign and digits longer than the column: refused whole, never cut.
-            {SQL_C_STINYINT, CToSqlIntegerBytes<std::int8_t>(-128), {SQL_VARCHAR, 3}, "22003/2", ""},
-            {SQL_C_SLONG, CToSqlIntegerBytes<std::int32_t>(123456), {SQL_VARCHAR, 5}, "22003/2", ""},
-            {SQL_C_USHORT, CToSqlIntegerBytes<std::uint16_t>(65535), {SQL_WVARCHAR, 10}, "", CToSqlTest::Utf16("65535")},
-            {SQL_C_SSHORT, CToSqlIntegerBytes<std::int16_t>(-7), {SQL_WCHAR, 10}, "", CToSqlTest::Utf16("-7")},
+            {SQL_C_STINYINT, CToSqlTest::BytesOf<std::int8_t>(-128), {SQL_VARCHAR, 3}, "22003/2", ""},
+            {SQL_C_SLONG, CToSqlTest::BytesOf<std::int32_t>(123456), {SQL_VARCHAR, 5}, "22003/2", ""},
+            {SQL_C_USHORT, CToSqlTest::BytesOf<std::uint16_t>(65535), {SQL_WVARCHAR, 10}, "", CToSqlTest::Utf16("65535")},
+            {SQL_C_SSHORT, CToSqlTest::BytesOf<std::int16_t>(-7), {SQL_WCHAR, 10}, "", CToSqlTest::Utf16("-7")},
             // 2^53 + 1 rounds to nearest once.
-            {SQL_C_SBIGINT, CToSqlIntegerBytes<std::int64_t>(9007199254740993LL), {SQL_DOUBLE}, "", CToSqlIntegerBytes<double>(9007199254740992.0)},
-            {SQL_C_ULONG, CToSqlIntegerBytes<std::uint32_t>(16777217U), {SQL_REAL}, "", CToSqlIntegerBytes<float>(16777216.0F)},
-            {SQL_C_SLONG, CToSqlIntegerBytes<std::int32_t>(-5), {SQL_FLOAT}, "", CToSqlIntegerBytes<double>(-5.0)},
+            {SQL_C_SBIGINT, CToSqlTest::BytesOf<std::int64_t>(9007199254740993LL), {SQL_DOUBLE}, "", CToSqlTest::BytesOf<double>(9007199254740992.0)},
+            {SQL_C_ULONG, CToSqlTest::BytesOf<std::uint32_t>(16777217U), {SQL_REAL}, "", CToSqlTest::BytesOf<float>(16777216.0F)},
+            {SQL_C_SLONG, CToSqlTest::BytesOf<std::int32_t>(-5), {SQL_FLOAT}, "", CToSqlTest::BytesOf<double>(-5.0)},
             // The integer digits must fit precision minus scale.
-            {SQL_C_SLONG, CToSqlIntegerBytes<std::int32_t>(12345678), {SQL_NUMERIC, -1, 9, 2}, "22003/2", ""},
-            {SQL_C_SLONG, CToSqlIntegerBytes<std::int32_t>(1234567), {SQL_NUMERIC, -1, 9, 2}, "", ""},
-            {SQL_C_SBIGINT, CToSqlIntegerBytes<std::int64_t>(-1234567), {SQL_DECIMAL, -1, 9, 2}, "", ""},
-            {SQL_C_SBIGINT, CToSqlIntegerBytes<std::int64_t>(-12345678), {SQL_DECIMAL, -1, 9, 2}, "22003/2", ""},
-            {SQL_C_UTINYINT, CToSqlIntegerBytes<std::uint8_t>(0), {SQL_NUMERIC, -1, 2, 2}, "", ""},
+            {SQL_C_SLONG, CToSqlTest::BytesOf<std::int32_t>(12345678), {SQL_NUMERIC, -1, 9, 2}, "22003/2", ""},
+            {SQL_C_SLONG, CToSqlTest::BytesOf<std::int32_t>(1234567), {SQL_NUMERIC, -1, 9, 2}, "", ""},
+            {SQL_C_SBIGINT, CToSqlTest::BytesOf<std::int64_t>(-1234567), {SQL_DECIMAL, -1, 9, 2}, "", ""},
+            {SQL_C_SBIGINT, CToSqlTest::BytesOf<std::int64_t>(-12345678), {SQL_DECIMAL, -1, 9, 2}, "22003/2", ""},
+            {SQL_C_UTINYINT, CToSqlTest::BytesOf<std::uint8_t>(0), {SQL_NUMERIC, -1, 2, 2}, "", ""},
         };
         for (const Case& c : cases)
         {

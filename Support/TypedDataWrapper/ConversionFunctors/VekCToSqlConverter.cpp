@@ -7,6 +7,7 @@
 #include "Support/NumericCast.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlApproxFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCharFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlGuidFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlIntegerFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/ConversionResultHolder.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
@@ -69,5 +70,6 @@ namespace Kelvo::Support
         FillCToSqlCharacterCells(io_firstCell);
         FillCToSqlIntegerCells(io_firstCell);
         FillCToSqlApproxCells(io_firstCell);
+        FillCToSqlGuidCells(io_firstCell);
     }
 }

@@ -246,7 +246,7 @@ namespace Kelvo::Support
 
     void FillCToSqlApproxCells(SqlConverterFactory::CToSqlConverterMaker* io_firstCell)
     {
-        FillCToSqlRow<TDW_C_FLOAT, &IsCToSqlIntegerRowTarget>(io_firstCell);
-        FillCToSqlRow<TDW_C_DOUBLE, &IsCToSqlIntegerRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_FLOAT, &IsCToSqlApproxRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_DOUBLE, &IsCToSqlApproxRowTarget>(io_firstCell);
     }
 }

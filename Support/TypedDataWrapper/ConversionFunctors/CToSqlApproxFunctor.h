@@ -63,7 +63,7 @@ namespace Kelvo::Support
     class CToSqlFunctor<
         C,
         S,
-        std::enable_if_t<((TDW_C_FLOAT == C) || (TDW_C_DOUBLE == C)) && CToSqlCells::IsFilled(C, S) && IsCToSqlIntegerRowTarget(S)>>
+        std::enable_if_t<((TDW_C_FLOAT == C) || (TDW_C_DOUBLE == C)) && CToSqlCells::IsFilled(C, S) && IsCToSqlApproxRowTarget(S)>>
         final : public CToSqlApproxFunctorBase
     {
     public:

@@ -14,6 +14,8 @@
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
 
 namespace Kelvo::Support
 {
@@ -117,6 +119,12 @@ namespace Kelvo::Support
             m_keepLeadingZero = flags.m_keepLeadingZero;
             m_truncateZero = flags.m_truncateZero;
         }
+        else if (CToSqlCells::IsIntervalTarget(in_target))
+        {
+            // SECOND takes the integer unscaled; the other fields at the C type's scale.
+            m_sourceScale = ((TDW_C_BIT == in_source) || (TDW_SQL_INTERVAL_SECOND == in_target)) ? std::int16_t{0} : in_sourceMetadata.GetScale();
+            m_leadingPrecision = CToSqlCells::CheckLeadingPrecision(in_targetMetadata.GetIntervalPrecision());
+        }
         else if ((TDW_SQL_NUMERIC == in_target) || (TDW_SQL_DECIMAL == in_target))
         {
             m_precision = in_targetMetadata.GetPrecision();
@@ -192,6 +200,16 @@ namespace Kelvo::Support
                 Store<TDWExactNumericType>(in_target, exact);
                 return;
             }
+            case TDW_SQL_INTERVAL_SECOND:
+                ToSecondInterval(value, in_target, io_targetLength, in_listener);
+                return;
+            case TDW_SQL_INTERVAL_DAY:
+            case TDW_SQL_INTERVAL_HOUR:
+            case TDW_SQL_INTERVAL_MINUTE:
+            case TDW_SQL_INTERVAL_MONTH:
+            case TDW_SQL_INTERVAL_YEAR:
+                ToSingleFieldInterval(value, in_target, io_targetLength, in_listener);
+                return;
             default:
                 break;
         }
@@ -208,6 +226,60 @@ namespace Kelvo::Support
         }
         NumericTypesConversion::ConvertExactNumericToChar(
             exact, 0, in_target, io_targetLength, in_listener, m_keepLeadingZero, m_truncateZero, false);
+    }
+
+    void CToSqlIntegerFunctorBase::ToSingleFieldInterval(
+        const SqlIntegerToCFunctor::Value& in_value,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener) const
+    {
+        io_targetLength = static_cast<std::int32_t>(sizeof(TDWSingleFieldInterval));
+        const bool isNegative = in_value.m_isNegative && (0U != in_value.m_magnitude);
+        if (TDW_C_BIT == m_source)
+        {
+            // A bit byte is stored as it is, with no leading-precision check.
+            Store<TDWSingleFieldInterval>(in_target, TDWSingleFieldInterval(static_cast<std::uint32_t>(in_value.m_magnitude), false));
+            return;
+        }
+        // The magnitude at the C type's scale; the digits counted include the fraction's.
+        const TDWExactNumericType magnitude(in_value.m_magnitude, m_sourceScale, std::int16_t{1});
+        bool overflow = false;
+        const std::int32_t field = magnitude.GetInt32(overflow);
+        if (overflow || (field > 999999999) || (magnitude.GetPrecision() > m_leadingPrecision))
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_INTERVAL_FIELD_OVERFLOW(SqlToCSupport::KIND_ABOVE));
+            return;
+        }
+        Store<TDWSingleFieldInterval>(in_target, TDWSingleFieldInterval(static_cast<std::uint32_t>(field), isNegative && (0 != field)));
+        if (magnitude.HasFractionalPart())
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(1));
+        }
+    }
+
+    void CToSqlIntegerFunctorBase::ToSecondInterval(
+        const SqlIntegerToCFunctor::Value& in_value,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener) const
+    {
+        io_targetLength = static_cast<std::int32_t>(sizeof(TDWSecondInterval));
+        if (TDW_C_BIT != m_source)
+        {
+            std::int32_t digits = 1;
+            for (std::uint64_t rest = in_value.m_magnitude / 10U; 0U != rest; rest /= 10U)
+            {
+                ++digits;
+            }
+            if ((digits > m_leadingPrecision) || (in_value.m_magnitude > 999999999U))
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_INTERVAL_FIELD_OVERFLOW(SqlToCSupport::RangeKind(in_value.m_isNegative)));
+                return;
+            }
+        }
+        const bool isNegative = in_value.m_isNegative && (0U != in_value.m_magnitude);
+        Store<TDWSecondInterval>(in_target, TDWSecondInterval(static_cast<std::uint32_t>(in_value.m_magnitude), 0U, isNegative));
     }
 
     void FillCToSqlIntegerCells(SqlConverterFactory::CToSqlConverterMaker* io_firstCell)

@@ -4,6 +4,7 @@
 
 #include "Support/EncodingType.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCells.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlIntegerToCFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/VekCToSqlConverter.h"
 #include "Support/TypedDataWrapper/SqlConverterFactory.h"
 #include "Support/TypedDataWrapper/TDWType.h"
@@ -21,14 +22,22 @@ namespace Kelvo::Support
         return (TDW_C_BIT == in_c) || ((in_c >= TDW_C_STINYINT) && (in_c <= TDW_C_LONG));
     }
 
-    /// The targets the bit and integer rows fill so far: text, BIT, the exact and integer
-    /// types and the floating types (the single-field intervals are not filled yet).
+    /// The targets of the bit and integer rows: text, BIT, the exact, integer and floating
+    /// types and the single-field intervals.
     constexpr bool IsCToSqlIntegerRowTarget(std::int32_t in_s) noexcept
+    {
+        return CToSqlCells::IsNumericRowTarget(in_s);
+    }
+
+    /// The targets the FLOAT and DOUBLE rows fill so far: those of the integer rows but the
+    /// single-field intervals.
+    constexpr bool IsCToSqlApproxRowTarget(std::int32_t in_s) noexcept
     {
         return CToSqlCells::IsNumericRowTarget(in_s) && !CToSqlCells::IsIntervalTarget(in_s);
     }
 
-    /// A bit or integer parameter into text, BIT, an exact, integer or floating value. One
+    /// A bit or integer parameter into text, BIT, an exact, integer or floating value or a
+    /// single-field interval. One
     /// body serves every cell; the cell's types are part of its state. The source is read in
     /// its own width and held as a 64-bit magnitude with a sign, so every range check is exact.
     class CToSqlIntegerFunctorBase
@@ -52,6 +61,18 @@ namespace Kelvo::Support
             IConversionListener& in_listener);
 
     private:
+        void ToSingleFieldInterval(
+            const SqlIntegerToCFunctor::Value& in_value,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener) const;
+
+        void ToSecondInterval(
+            const SqlIntegerToCFunctor::Value& in_value,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener) const;
+
         TDWType m_source;
         TDWType m_target;
         EncodingType m_targetEncoding;
@@ -59,6 +80,7 @@ namespace Kelvo::Support
         std::int16_t m_sourceScale = 0;
         std::int16_t m_precision = 0;
         std::int16_t m_scale = 0;
+        std::int32_t m_leadingPrecision = 0;
         bool m_keepLeadingZero = false;
         bool m_truncateZero = false;
     };

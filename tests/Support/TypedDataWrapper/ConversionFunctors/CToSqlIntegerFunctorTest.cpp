@@ -9,6 +9,8 @@
 #include <sqlext.h>
 
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
 #include "tests/Support/TypedDataWrapper/ConversionFunctors/CToSqlTestHelpers.h"
 
 namespace Kelvo::Support
@@ -197,6 +199,57 @@ namespace Kelvo::Support
             }
             EXPECT_EQ(c.m_value, outcome.Text()) << where;
             EXPECT_EQ(c.m_value.size(), outcome.m_convertedLength) << where;
+        }
+    }
+
+    TEST_F(CToSqlIntegerFunctorTest, SingleFieldIntervalsCheckTheLeadingPrecisionAndTheBound)
+    {
+        struct Case
+        {
+            std::int16_t m_cType;
+            std::string m_source;
+            Target m_target;
+            std::string m_result;
+            std::uint32_t m_value;
+            bool m_isNegative;
+        };
+        const auto l = [](std::int32_t in_value) { return CToSqlTest::BytesOf(in_value); };
+        const std::vector<Case> cases = {
+            {SQL_C_SLONG, l(99), {SQL_INTERVAL_DAY, -1, -1, -1, 2}, "", 99, false},
+            {SQL_C_SLONG, l(-99), {SQL_INTERVAL_HOUR, -1, -1, -1, 2}, "", 99, true},
+            {SQL_C_SLONG, l(100), {SQL_INTERVAL_MINUTE, -1, -1, -1, 2}, "22015/0", 0, false},
+            {SQL_C_SLONG, l(-100), {SQL_INTERVAL_YEAR, -1, -1, -1, 2}, "22015/0", 0, false},
+            {SQL_C_SLONG, l(0), {SQL_INTERVAL_MONTH, -1, -1, -1, 2}, "", 0, false},
+            {SQL_C_SLONG, l(999999999), {SQL_INTERVAL_DAY, -1, -1, -1, 9}, "", 999999999, false},
+            {SQL_C_SLONG, l(1000000000), {SQL_INTERVAL_DAY, -1, -1, -1, 9}, "22015/0", 0, false},
+            {SQL_C_UBIGINT, CToSqlTest::BytesOf(UINT64_MAX), {SQL_INTERVAL_DAY, -1, -1, -1, 9}, "22015/0", 0, false},
+            {SQL_C_SSHORT, CToSqlTest::BytesOf<std::int16_t>(-42), {SQL_INTERVAL_SECOND, -1, -1, -1, 2}, "", 42, true},
+            {SQL_C_SSHORT, CToSqlTest::BytesOf<std::int16_t>(-420), {SQL_INTERVAL_SECOND, -1, -1, -1, 2}, "22015/1", 0, false},
+            {SQL_C_SBIGINT, CToSqlTest::BytesOf<std::int64_t>(1000000000), {SQL_INTERVAL_SECOND, -1, -1, -1, 9}, "22015/0", 0, false},
+            {SQL_C_SBIGINT, CToSqlTest::BytesOf<std::int64_t>(INT64_MIN), {SQL_INTERVAL_SECOND, -1, -1, -1, 9}, "22015/1", 0, false},
+            // A bit byte is stored as it is.
+            {SQL_C_BIT, std::string(1, '\x05'), {SQL_INTERVAL_DAY, -1, -1, -1, 1}, "", 5, false},
+            {SQL_C_BIT, std::string(1, '\x01'), {SQL_INTERVAL_SECOND, -1, -1, -1, 1}, "", 1, false},
+        };
+        for (std::size_t i = 0; i < cases.size(); ++i)
+        {
+            const Case& c = cases[i];
+            const CToSqlTest::Outcome outcome = Run(c.m_cType, c.m_source, c.m_target);
+            EXPECT_EQ(c.m_result, outcome.m_result) << "case " << i;
+            if (!c.m_result.empty())
+            {
+                continue;
+            }
+            if (SQL_INTERVAL_SECOND == c.m_target.m_sqlType)
+            {
+                ASSERT_EQ(sizeof(TDWSecondInterval), outcome.m_convertedLength) << "case " << i;
+                EXPECT_EQ(TDWSecondInterval(c.m_value, 0, c.m_isNegative), ValueOf<TDWSecondInterval>(outcome)) << "case " << i;
+                continue;
+            }
+            ASSERT_EQ(sizeof(TDWSingleFieldInterval), outcome.m_convertedLength) << "case " << i;
+            const TDWSingleFieldInterval value = ValueOf<TDWSingleFieldInterval>(outcome);
+            EXPECT_EQ(c.m_value, value.Value) << "case " << i;
+            EXPECT_EQ(c.m_isNegative, value.IsNegative) << "case " << i;
         }
     }
 }

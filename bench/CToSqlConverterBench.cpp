@@ -1,6 +1,7 @@
 // Parameter conversions from text against their baselines: the same-encoding copy against
 // memcpy, UTF-16LE into UTF-8 against ICU's ucnv_convert, and integer text into INTEGER
-// against std::from_chars with a range check.
+// against std::from_chars with a range check; DOUBLE into VARCHAR against std::to_chars
+// (general form, 15 digits).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <sqlext.h>
 #include <unicode/ucnv.h>
 
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlApproxFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCharFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlEncodingFunctor.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
@@ -42,7 +44,8 @@ namespace
             std::int16_t in_cType,
             EncodingType in_cEncoding,
             std::int16_t in_sqlType,
-            std::string in_value) :
+            std::string in_value,
+            std::int64_t in_columnSize = 0) :
             m_value(std::move(in_value)),
             m_source(&m_cFactory, in_cType)
         {
@@ -50,7 +53,7 @@ namespace
             m_source.SetDataPointer(m_value.data());
             m_source.SetLength(static_cast<std::int64_t>(m_value.size()));
             m_metadata = m_sqlFactory.CreateNewSqlTypeMetadata(in_sqlType);
-            m_metadata->SetLength(0);
+            m_metadata->SetLength(in_columnSize);
             m_target = m_dataFactory.CreateNewSqlData(m_metadata.get());
             m_converter = in_maker(*m_source.GetMetadata(), *m_metadata, nullptr);
         }
@@ -167,4 +170,31 @@ namespace
         }
     }
     BENCHMARK(BM_IntegerTextFromChars);
+
+    void BM_DoubleVarcharConverter(benchmark::State& io_state)
+    {
+        const double value = -12345.678901234;
+        std::string bytes(sizeof(value), '\0');
+        std::memcpy(bytes.data(), &value, sizeof(value));
+        BenchParameter parameter(&CreateVekCToSqlConverter<TDW_C_DOUBLE, TDW_SQL_VARCHAR>, SQL_C_DOUBLE, ENC_UTF8, SQL_VARCHAR, bytes, 64);
+        for (auto _ : io_state)
+        {
+            benchmark::DoNotOptimize(parameter.Convert());
+        }
+    }
+    BENCHMARK(BM_DoubleVarcharConverter);
+
+    void BM_DoubleVarcharToChars(benchmark::State& io_state)
+    {
+        double value = -12345.678901234;
+        char text[32];
+        for (auto _ : io_state)
+        {
+            benchmark::DoNotOptimize(value);
+            const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 15);
+            benchmark::DoNotOptimize(result.ptr);
+            benchmark::ClobberMemory();
+        }
+    }
+    BENCHMARK(BM_DoubleVarcharToChars);
 }

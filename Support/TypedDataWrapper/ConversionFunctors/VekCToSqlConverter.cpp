@@ -5,7 +5,10 @@
 
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlApproxFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCharFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlGuidFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlIntegerFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/ConversionResultHolder.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
@@ -65,5 +68,8 @@ namespace Kelvo::Support
     void FillCToSqlFunctorCells(IConversionFlagsSource*, SqlConverterFactory::CToSqlConverterMaker* io_firstCell)
     {
         FillCToSqlCharacterCells(io_firstCell);
+        FillCToSqlIntegerCells(io_firstCell);
+        FillCToSqlApproxCells(io_firstCell);
+        FillCToSqlGuidCells(io_firstCell);
     }
 }

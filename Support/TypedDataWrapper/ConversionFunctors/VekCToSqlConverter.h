@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
+
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCells.h"
 
 #include "Support/TypedDataWrapper/ICToSqlConverter.h"
 #include "Support/TypedDataWrapper/SqlConverterFactory.h"
@@ -88,6 +91,28 @@ namespace Kelvo::Support
         IConversionFlagsSource* in_flagsSource)
     {
         return std::make_unique<VekCToSqlConverter<CToSqlFunctor<C, S>>>(in_sourceMetadata, in_targetMetadata, in_flagsSource);
+    }
+
+    /// Writes the makers of row C into the table for every filled cell whose target
+    /// IsBuilt accepts (the targets of the row built so far).
+    template <TDWType C, bool (*IsBuilt)(std::int32_t) noexcept, int... Ss>
+    void FillCToSqlRow(SqlConverterFactory::CToSqlConverterMaker* io_firstCell, std::integer_sequence<int, Ss...>)
+    {
+        const auto fillOne = [io_firstCell](auto in_target) {
+            constexpr TDWType S = static_cast<TDWType>(TDW_SQL_CHAR + decltype(in_target)::value);
+            if constexpr (IsBuilt(S) && CToSqlCells::IsFilled(C, S))
+            {
+                io_firstCell[C * TDW_TYPE_COUNT + S] = &CreateVekCToSqlConverter<C, S>;
+            }
+        };
+        (fillOne(std::integral_constant<int, Ss>()), ...);
+    }
+
+    /// FillCToSqlRow over the targets from SQL_CHAR to SQL_GUID.
+    template <TDWType C, bool (*IsBuilt)(std::int32_t) noexcept>
+    void FillCToSqlRow(SqlConverterFactory::CToSqlConverterMaker* io_firstCell)
+    {
+        FillCToSqlRow<C, IsBuilt>(io_firstCell, std::make_integer_sequence<int, TDW_SQL_GUID - TDW_SQL_CHAR + 1>());
     }
 
     /// Writes the makers of every C-to-SQL cell whose source family is built into the table.

@@ -14,6 +14,7 @@
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCells.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCharFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlEncodingFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlIntegerFunctor.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWGuid.h"
 #include "Support/TypedDataWrapper/TDWTime.h"
@@ -435,7 +436,10 @@ namespace Kelvo::Support
         {
             for (int s = 0; s < TDW_TYPE_COUNT; ++s)
             {
-                const bool built = ((TDW_C_CHAR == c) || (TDW_C_WCHAR == c)) && CToSqlCells::IsFilled(c, s);
+                // Besides the text rows, the bit and integer rows and the GUID row are built
+                // whole, the floating rows into their non-interval targets.
+                const bool built = CToSqlCells::IsFilled(c, s) &&
+                                   ((TDW_C_CHAR == c) || (TDW_C_WCHAR == c) || (TDW_C_GUID == c) || IsCToSqlIntegerSource(c) || (((TDW_C_FLOAT == c) || (TDW_C_DOUBLE == c)) && IsCToSqlApproxRowTarget(s)));
                 EXPECT_EQ(built, m_converters.HasCToSqlConverter(static_cast<TDWType>(c), static_cast<TDWType>(s))) << c << "," << s;
                 if ((TDW_C_DEFAULT == c) || built)
                 {

@@ -81,6 +81,15 @@ namespace Kelvo::Support::CToSqlTest
         }
     }
 
+    /// The bytes of a C value as the application binds it.
+    template <typename T>
+    std::string BytesOf(T in_value)
+    {
+        std::string bytes(sizeof(T), '\0');
+        std::memcpy(bytes.data(), &in_value, sizeof(T));
+        return bytes;
+    }
+
     /// UTF-16LE bytes of ASCII or Latin-1 text.
     inline std::string Utf16(const std::string& in_text)
     {

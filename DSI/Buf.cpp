@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Support/Assertions.h"
+#include "tools/ErrnoKeeper.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo
@@ -93,7 +94,7 @@ namespace Kelvo
     Buf::~Buf()
     {
         // Callers read errno after work that ends with a Buf going out of scope.
-        const int savedErrno = errno;
+        const ErrnoKeeper keep;
         if (0 != (m_kind & BUF_BORROWED))
         {
             // The caller's memory.
@@ -109,6 +110,5 @@ namespace Kelvo
         m_data = nullptr;
         m_size = 0;
         m_kind = 0;
-        errno = savedErrno;
     }
 }

@@ -20,6 +20,8 @@
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/SharedPtr.h"
+#include "tools/CurrentUserFile.h"
+#include "tools/ErrnoKeeper.h"
 
 namespace Kelvo::DSI
 {
@@ -29,31 +31,20 @@ namespace Kelvo::DSI
 
     namespace
     {
-        constexpr mode_t CURRENT_USER_ONLY = 0600;
-
-        // Opens the log file for appending; null with errno set when it cannot be used. A new
-        // file is the current user's alone; an existing one is taken only when it is a
-        // regular file of this user reached without a symbolic link, and set to 0600.
+        // Opens the log file for appending; null with errno set when it cannot be used. The
+        // file is the current user's alone (see OpenForCurrentUser).
         std::FILE* OpenLogFile(const kelvo_string& in_path)
         {
-            int fd = -1;
-            do
-            {
-                fd = ::open(in_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, CURRENT_USER_ONLY);
-            } while ((fd < 0) && (EINTR == errno));
+            const int fd = OpenForCurrentUser(in_path.c_str(), O_RDWR | O_CREAT | O_APPEND);
             if (fd < 0)
             {
                 return nullptr;
             }
-            struct stat info{};
-            const bool usable = (0 == ::fstat(fd, &info)) && S_ISREG(info.st_mode) && (info.st_uid == ::geteuid()) &&
-                                (((info.st_mode & 07777) == CURRENT_USER_ONLY) || (0 == ::fchmod(fd, CURRENT_USER_ONLY)));
-            std::FILE* stream = usable ? ::fdopen(fd, "a+") : nullptr;
+            std::FILE* stream = ::fdopen(fd, "a+");
             if (nullptr == stream)
             {
-                const int error = usable ? errno : EPERM;
+                const ErrnoKeeper keep;
                 ::close(fd);
-                errno = error;
             }
             return stream;
         }

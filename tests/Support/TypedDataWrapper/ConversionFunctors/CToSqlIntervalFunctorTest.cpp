@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -305,5 +307,53 @@ namespace Kelvo::Support
             Testing::RaisedKey([&] { MakeIntervalConverter(SQL_C_INTERVAL_SECOND, {SQL_INTERVAL_SECOND}, {2, 10}); }));
         EXPECT_EQ("InvalidLeadingPrecision",
             Testing::RaisedKey([&] { MakeIntervalConverter(SQL_C_INTERVAL_DAY, {SQL_INTERVAL_HOUR, -1, -1, -1, 10}, {}); }));
+    }
+}
+
+namespace Kelvo::Support
+{
+    TEST_F(CToSqlIntervalFunctorTest, WideTextNeedsOneCodeUnitPerCharacterAndOtherwiseWritesNothing)
+    {
+        const std::string bytes = CInterval(0, 5, 3);
+        const IntervalTypesConversion::Value value = IntervalTypesConversion::ReadCInterval(TDW_C_INTERVAL_DAY_TO_HOUR, bytes.data());
+        struct Case
+        {
+            EncodingType m_encoding;
+            std::int32_t m_capacity;
+            std::string m_result;
+            std::int32_t m_length;
+        };
+        // "5 03" is four characters: 8 bytes of UTF-16, 16 of UTF-32.
+        const std::vector<Case> cases = {
+            {ENC_UTF16_LE, 8, "", 8},
+            {ENC_UTF16_LE, 7, "22001", 7},
+            {ENC_UTF32_LE, 16, "", 16},
+            {ENC_UTF32_LE, 15, "22001", 15},
+        };
+        for (const Case& c : cases)
+        {
+            unsigned char target[32];
+            std::memset(target, 0x7F, sizeof(target));
+            std::int32_t length = c.m_capacity;
+            ConversionResultHolder holder;
+            IntervalTypesConversion::ConvertCIntervalToWChar(value, 2, 0, false, c.m_encoding, target, length, holder);
+            const std::unique_ptr<ConversionResult> result = holder.TakeResult();
+            EXPECT_EQ(c.m_result, CToSqlTest::ResultText(result.get())) << c.m_encoding << " " << c.m_capacity;
+            EXPECT_EQ(c.m_length, length) << c.m_encoding << " " << c.m_capacity;
+            if (c.m_result.empty())
+            {
+                const std::size_t unit = (ENC_UTF32_LE == c.m_encoding) ? 4 : 2;
+                for (std::size_t i = 0; i < 4; ++i)
+                {
+                    EXPECT_EQ(static_cast<unsigned char>("5 03"[i]), target[i * unit]) << i;
+                    EXPECT_EQ(0, target[i * unit + 1]) << i;
+                }
+                EXPECT_EQ(0x7F, target[4 * unit]) << "no terminator";
+            }
+            else
+            {
+                EXPECT_EQ(0x7F, target[0]) << "nothing written";
+            }
+        }
     }
 }

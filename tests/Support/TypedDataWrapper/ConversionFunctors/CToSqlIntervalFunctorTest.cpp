@@ -9,6 +9,7 @@
 
 #include <sqlext.h>
 
+#include "Support/Exceptions/InvalidTypeConversionException.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/ConversionResultHolder.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/IntervalTypesConversion.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
@@ -355,5 +356,57 @@ namespace Kelvo::Support
                 EXPECT_EQ(0x7F, target[0]) << "nothing written";
             }
         }
+    }
+}
+
+namespace Kelvo::Support
+{
+    TEST_F(CToSqlIntervalFunctorTest, EveryIntervalCellConvertsAZeroValueCleanly)
+    {
+        const std::int16_t sources[] = {SQL_C_INTERVAL_YEAR, SQL_C_INTERVAL_MONTH, SQL_C_INTERVAL_DAY, SQL_C_INTERVAL_HOUR,
+            SQL_C_INTERVAL_MINUTE, SQL_C_INTERVAL_SECOND, SQL_C_INTERVAL_YEAR_TO_MONTH, SQL_C_INTERVAL_DAY_TO_HOUR,
+            SQL_C_INTERVAL_DAY_TO_MINUTE, SQL_C_INTERVAL_DAY_TO_SECOND, SQL_C_INTERVAL_HOUR_TO_MINUTE,
+            SQL_C_INTERVAL_HOUR_TO_SECOND, SQL_C_INTERVAL_MINUTE_TO_SECOND, SQL_C_FLOAT, SQL_C_DOUBLE};
+        std::vector<Target> targets = {{SQL_CHAR, 30}, {SQL_VARCHAR, 30}, {SQL_LONGVARCHAR, 30}, {SQL_WCHAR, 30},
+            {SQL_WVARCHAR, 30}, {SQL_WLONGVARCHAR, 30}, {SQL_NUMERIC, -1, 10, 2}, {SQL_DECIMAL, -1, 10, 2}};
+        for (const std::int16_t integer : {SQL_TINYINT, SQL_SMALLINT, SQL_INTEGER, SQL_BIGINT})
+        {
+            targets.push_back({integer});
+            targets.push_back({integer, -1, -1, -1, -1, true});
+        }
+        for (std::int16_t interval = SQL_INTERVAL_YEAR; interval <= SQL_INTERVAL_MINUTE_TO_SECOND; ++interval)
+        {
+            targets.push_back({interval});
+        }
+        std::size_t made = 0;
+        for (const std::int16_t cType : sources)
+        {
+            // A zero structure, or a zero FLOAT or DOUBLE (the first bytes of the same zeros).
+            const std::string zero = CInterval(0, 0);
+            for (const Target& target : targets)
+            {
+                const bool isNumberSource = (SQL_C_FLOAT == cType) || (SQL_C_DOUBLE == cType);
+                if (isNumberSource && ((target.m_sqlType < SQL_INTERVAL_YEAR) || (target.m_sqlType > SQL_INTERVAL_SECOND)))
+                {
+                    continue;  // the floating rows' other cells have their own tests
+                }
+                std::unique_ptr<ICToSqlConverter> converter;
+                try
+                {
+                    converter = MakeConverter(cType, target);
+                }
+                catch (const InvalidTypeConversionException&)
+                {
+                    continue;
+                }
+                ++made;
+                const CToSqlTest::Outcome outcome = Run(*converter, cType, isNumberSource ? zero.substr(0, (SQL_C_FLOAT == cType) ? 4 : 8) : zero, target);
+                EXPECT_EQ("", outcome.m_result) << cType << " -> " << target.m_sqlType;
+                EXPECT_FALSE(outcome.m_isNull) << cType << " -> " << target.m_sqlType;
+                EXPECT_GT(outcome.m_convertedLength, 0U) << cType << " -> " << target.m_sqlType;
+            }
+        }
+        // 247 cells of the interval rows and the six interval cells of each floating row.
+        EXPECT_EQ(247U + 12U, made);
     }
 }

@@ -337,7 +337,15 @@ namespace Kelvo::Support
         std::uint32_t fraction = 0;
         if (in_value.m_hasFraction && shape.m_hasFraction)
         {
-            fraction = RescaleFraction(in_value.m_fraction, in_sourcePrecision, in_targetPrecision, in_listener);
+            if ((in_sourcePrecision > 0) && (CIntervalDigits(in_value.m_fraction) > in_sourcePrecision))
+            {
+                // Not a count of 10^-fp seconds: rescaled it would make a second or more.
+                in_listener.PostWarning(ConversionResult::MAKE_INTERVAL_FIELD_OVERFLOW(KIND_BUFFER));
+            }
+            else
+            {
+                fraction = RescaleFraction(in_value.m_fraction, in_sourcePrecision, in_targetPrecision, in_listener);
+            }
         }
         io_targetLength = StoreSqlInterval(in_sqlType, fields, fraction, in_value.m_isNegative, in_target);
         if (!sumFailed && tooLong)

@@ -100,7 +100,7 @@ namespace Kelvo::Support
 
         /// Into the SQL interval in_sqlType of the same family: fields regrouped in 64 bits
         /// (a trailing field beyond its clock carries into the coarser one), the fraction
-        /// rescaled exactly. A leading sum beyond 32 bits or, when coarser fields were
+        /// rescaled exactly (a fraction of more digits than its precision is refused). A leading sum beyond 32 bits or, when coarser fields were
         /// folded in, beyond the target's leading precision stores 0 with interval field
         /// overflow kind 2; a dropped part that is not zero posts kind 2; a leading field
         /// beyond the leading precision otherwise posts kind 0 (kind 1 when negative) with

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,10 @@ namespace Kelvo::Support
             {SQL_C_INTERVAL_SECOND, CInterval(0, 0, 0, 0, 4, 7), 3, SQL_INTERVAL_SECOND, 2, 0, "22015/2", "4:0"},
             {SQL_C_INTERVAL_SECOND, CInterval(0, 0, 0, 0, 4, 7), 3, SQL_INTERVAL_MINUTE_TO_SECOND, 2, 9, "", "0:4:7000000"},
             {SQL_C_INTERVAL_MINUTE_TO_SECOND, CInterval(0, 0, 0, 1, 2, 3), 3, SQL_INTERVAL_MINUTE, 2, -1, "22015/2", "1"},
+            // A fraction of more digits than its precision is no count of 10^-fp seconds: never
+            // rescaled into a second or more.
+            {SQL_C_INTERVAL_SECOND, CInterval(0, 0, 0, 0, 4, 1000), 3, SQL_INTERVAL_SECOND, 2, 6, "22015/2", "4:0"},
+            {SQL_C_INTERVAL_DAY_TO_SECOND, CInterval(0, 0, 1, 2, 3, 1000), 3, SQL_INTERVAL_HOUR_TO_SECOND, 2, 3, "22015/2", "1:2:3:0"},
             // The leading precision of a copied or split field: written, with the side.
             {SQL_C_INTERVAL_HOUR, CInterval(negative, 0, 200), -1, SQL_INTERVAL_HOUR, 2, -1, "22015/1", "-200"},
             {SQL_C_INTERVAL_HOUR, CInterval(0, 0, 200), -1, SQL_INTERVAL_HOUR, 2, -1, "22015/0", "200"},
@@ -408,5 +414,76 @@ namespace Kelvo::Support
         }
         // 247 cells of the interval rows and the six interval cells of each floating row.
         EXPECT_EQ(247U + 12U, made);
+    }
+}
+
+namespace Kelvo::Support
+{
+    TEST_F(CToSqlIntervalFunctorTest, RandomStructuresNeverMakeAnInvalidIntervalOrOverrunTheTarget)
+    {
+        // Fields drawn near the limits that matter (clock and calendar bounds, nine digits,
+        // 32 bits) and at random; a fixed seed keeps the run repeatable.
+        std::mt19937 random(20261217U);
+        const std::uint32_t edges[] = {0U, 1U, 11U, 12U, 23U, 24U, 59U, 60U, 99U, 100U, 999U, 1000U, 86400U, 999999999U,
+            1000000000U, 178956970U, 178956971U, 4294967295U};
+        const auto draw = [&random, &edges]() {
+            return (0 == random() % 2) ? edges[random() % std::size(edges)] : static_cast<std::uint32_t>(random());
+        };
+        const std::int16_t sources[] = {SQL_C_INTERVAL_YEAR, SQL_C_INTERVAL_MONTH, SQL_C_INTERVAL_DAY, SQL_C_INTERVAL_HOUR,
+            SQL_C_INTERVAL_MINUTE, SQL_C_INTERVAL_SECOND, SQL_C_INTERVAL_YEAR_TO_MONTH, SQL_C_INTERVAL_DAY_TO_HOUR,
+            SQL_C_INTERVAL_DAY_TO_MINUTE, SQL_C_INTERVAL_DAY_TO_SECOND, SQL_C_INTERVAL_HOUR_TO_MINUTE,
+            SQL_C_INTERVAL_HOUR_TO_SECOND, SQL_C_INTERVAL_MINUTE_TO_SECOND};
+        const std::int16_t yearMonth[] = {SQL_INTERVAL_YEAR, SQL_INTERVAL_MONTH, SQL_INTERVAL_YEAR_TO_MONTH};
+        for (const std::int16_t cType : sources)
+        {
+            const bool isYearMonth = (SQL_C_INTERVAL_YEAR == cType) || (SQL_C_INTERVAL_MONTH == cType) || (SQL_C_INTERVAL_YEAR_TO_MONTH == cType);
+            for (std::int16_t sqlType = SQL_INTERVAL_YEAR; sqlType <= SQL_INTERVAL_MINUTE_TO_SECOND; ++sqlType)
+            {
+                const bool targetYearMonth = std::find(std::begin(yearMonth), std::end(yearMonth), sqlType) != std::end(yearMonth);
+                if (isYearMonth != targetYearMonth)
+                {
+                    continue;
+                }
+                for (const std::int32_t leading : {2, 9})
+                {
+                    const Target target = {sqlType, -1, 6, -1, leading};
+                    const std::unique_ptr<ICToSqlConverter> converter = MakeIntervalConverter(cType, target, {-1, 3});
+                    for (int i = 0; i < 40; ++i)
+                    {
+                        const std::string bytes = CInterval(static_cast<std::int16_t>(random() % 3), draw(), draw(), draw(), draw(), draw());
+                        const CToSqlTest::Outcome outcome = Run(*converter, cType, bytes, target);
+                        ASSERT_LE(outcome.m_convertedLength, 24U);
+                        if (!outcome.m_result.empty())
+                        {
+                            EXPECT_EQ("22015/", outcome.m_result.substr(0, 6)) << cType << " -> " << sqlType;
+                            continue;
+                        }
+                        // A clean value is a valid one: leading field within the precision,
+                        // the others within their clock or calendar.
+                        const std::string fields = CToSqlTest::IntervalFieldsText(sqlType, outcome.m_bytes);
+                        std::vector<std::uint64_t> values;
+                        for (std::size_t at = (('-' == fields[0]) ? 1 : 0); at < fields.size();)
+                        {
+                            const std::size_t end = std::min(fields.find(':', at), fields.size());
+                            values.push_back(std::stoull(fields.substr(at, end - at)));
+                            at = end + 1;
+                        }
+                        EXPECT_LE(std::to_string(values[0]).size(), static_cast<std::size_t>(leading))
+                            << fields;
+                        const bool hasFraction = (SQL_INTERVAL_SECOND == sqlType) || (SQL_INTERVAL_DAY_TO_SECOND == sqlType) ||
+                                                 (SQL_INTERVAL_HOUR_TO_SECOND == sqlType) || (SQL_INTERVAL_MINUTE_TO_SECOND == sqlType);
+                        const std::size_t whole = values.size() - (hasFraction ? 1 : 0);
+                        for (std::size_t f = 1; f < whole; ++f)
+                        {
+                            EXPECT_LE(values[f], isYearMonth ? 11U : 59U) << fields;
+                        }
+                        if (hasFraction)
+                        {
+                            EXPECT_LE(values.back(), 999999U) << fields;
+                        }
+                    }
+                }
+            }
+        }
     }
 }

@@ -106,7 +106,8 @@ def interval_to_interval(src, fields, fraction, negative, src_fp, tgt, lp, tgt_f
         posts.append('22015/2')
     frac = 0
     if KINDS[src][2] and KINDS[tgt][2]:
-        frac = rescale(fraction, src_fp, tgt_fp)
+        # A fraction wider than its precision counts no 10^-fp seconds.
+        frac = rescale(fraction, src_fp, tgt_fp) if src_fp == 0 or digits(fraction) <= src_fp else None
         if frac is None:
             posts.append('22015/2')
             frac = 0
@@ -194,7 +195,7 @@ def main():
     lines.append('#define CTOSQL_INTERVAL_TO_INTERVAL_CASES \\')
     samples = {
         'ym': [([1, 2], 0), ([0, 14], 0), ([357913941, 11], 0), ([83333333, 3], 0), ([12, 30], 0), ([0, 0], 0)],
-        'dt': [([1, 2, 3, 4], 500), ([0, 25, 61, 59], 5), ([178956970, 0, 0, 0], 0), ([41666666, 23, 59, 59], 999),
+        'dt': [([1, 2, 3, 4], 500), ([0, 25, 61, 59], 5), ([0, 0, 1, 1], 1000), ([178956970, 0, 0, 0], 0), ([41666666, 23, 59, 59], 999),
                ([0, 0, 0, 86400], 100), ([99, 99, 99, 99], 0), ([0, 0, 0, 0], 0), ([0, 4294967295, 4294967295, 0], 0),
                ([178956971, 0, 0, 49711], 0)],
     }

@@ -17,7 +17,7 @@ namespace Kelvo::Support
     class SqlTypeMetadata;
 
     /// A SQL_C_FLOAT or SQL_C_DOUBLE parameter into text, BIT, an exact, integer or floating
-    /// value (the single-field interval targets are not filled yet). One body serves every
+    /// value (the single-field interval targets are CToSqlApproxIntervalFunctor's). One body serves every
     /// cell; a FLOAT is widened exactly to double before it is compared or formatted.
     class CToSqlApproxFunctorBase
     {

@@ -29,8 +29,8 @@ namespace Kelvo::Support
         return CToSqlCells::IsNumericRowTarget(in_s);
     }
 
-    /// The targets the FLOAT and DOUBLE rows fill so far: those of the integer rows but the
-    /// single-field intervals.
+    /// The targets of the FLOAT and DOUBLE rows that CToSqlApproxFunctor serves: those of the
+    /// integer rows but the single-field intervals (CToSqlApproxIntervalFunctor's).
     constexpr bool IsCToSqlApproxRowTarget(std::int32_t in_s) noexcept
     {
         return CToSqlCells::IsNumericRowTarget(in_s) && !CToSqlCells::IsIntervalTarget(in_s);

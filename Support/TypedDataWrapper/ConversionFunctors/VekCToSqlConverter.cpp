@@ -6,9 +6,11 @@
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlApproxFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlApproxIntervalFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCharFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlGuidFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlIntegerFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlIntervalFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/ConversionResultHolder.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
@@ -71,5 +73,7 @@ namespace Kelvo::Support
         FillCToSqlIntegerCells(io_firstCell);
         FillCToSqlApproxCells(io_firstCell);
         FillCToSqlGuidCells(io_firstCell);
+        FillCToSqlIntervalCells(io_firstCell);
+        FillCToSqlApproxIntervalCells(io_firstCell);
     }
 }

@@ -11,10 +11,12 @@
 #include <sqlext.h>
 
 #include "Support/Exceptions/InvalidTypeConversionException.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlApproxIntervalFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCells.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCharFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlEncodingFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlIntegerFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlIntervalFunctor.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWGuid.h"
 #include "Support/TypedDataWrapper/TDWTime.h"
@@ -436,10 +438,11 @@ namespace Kelvo::Support
         {
             for (int s = 0; s < TDW_TYPE_COUNT; ++s)
             {
-                // Besides the text rows, the bit and integer rows and the GUID row are built
-                // whole, the floating rows into their non-interval targets.
+                // Besides the text rows, the bit and integer rows, the floating rows, the
+                // interval rows and the GUID row are built whole.
                 const bool built = CToSqlCells::IsFilled(c, s) &&
-                                   ((TDW_C_CHAR == c) || (TDW_C_WCHAR == c) || (TDW_C_GUID == c) || IsCToSqlIntegerSource(c) || (((TDW_C_FLOAT == c) || (TDW_C_DOUBLE == c)) && IsCToSqlApproxRowTarget(s)));
+                                   ((TDW_C_CHAR == c) || (TDW_C_WCHAR == c) || (TDW_C_GUID == c) || IsCToSqlIntegerSource(c) || (((TDW_C_FLOAT == c) || (TDW_C_DOUBLE == c)) && IsCToSqlApproxRowTarget(s))
+                                    || (((TDW_C_FLOAT == c) || (TDW_C_DOUBLE == c)) && IsCToSqlApproxIntervalTarget(s)) || IsCToSqlIntervalSource(c));
                 EXPECT_EQ(built, m_converters.HasCToSqlConverter(static_cast<TDWType>(c), static_cast<TDWType>(s))) << c << "," << s;
                 if ((TDW_C_DEFAULT == c) || built)
                 {

@@ -197,14 +197,16 @@ namespace Kelvo::Support
             return (TDW_SQL_GUID == in_t) ? SqlToSqlClass::FIXED_COPY : SqlToSqlClass::NONE;
         }
 
-        /// The families this build converts: numbers, bits, their text, binary as text, and
-        /// the byte and text copies (character, binary, hexadecimal text, fixed images, GUID
-        /// text), the date-time sources, text into date-time and GUID values, and intervals into
-        /// text, numbers, binary and intervals. The cells of the other families stay empty until they are built.
+        /// The families this build converts: every cell of the table.
         constexpr bool IsBuilt(int in_s, int in_t)
         {
             switch (ClassOf(in_s, in_t))
             {
+                case SqlToSqlClass::CHAR_TO_INTERVAL:
+                case SqlToSqlClass::NUM_TO_SINGLE_FIELD_INTERVAL:
+                case SqlToSqlClass::NUM_TO_SECOND_INTERVAL:
+                case SqlToSqlClass::NUM_TO_INTERVAL:
+                case SqlToSqlClass::APPROX_TO_SINGLE_FIELD_INTERVAL:
                 case SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER:
                 case SqlToSqlClass::FIXED_TO_BINARY:
                 case SqlToSqlClass::INTERVAL_TO_INTERVAL:
@@ -282,6 +284,7 @@ namespace Kelvo::Support
         }
 
         static_assert(1168 == CountCells(false));
+        static_assert(1168 == CountCells(true));
         static_assert(18 == CountIntegerRule(SqlToSqlClass::NUM_TO_NUM));
         static_assert(16 == CountIntegerRule(SqlToSqlClass::NUM_TO_NUM_MAX));
         static_assert(10 == CountIntegerRule(SqlToSqlClass::NUM_TO_NUM_MIN));

@@ -31,6 +31,10 @@ namespace Kelvo::Support
         /// the target unwritten. The target's image has zero filler bytes.
         Result IntervalToInterval(const SqlData& in_source, SqlData& io_target);
 
+        /// Writes the interval target's image (its fields by unit, largest first, the
+        /// fraction for the types with seconds, the sign byte and zero filler) and its length.
+        void StoreInterval(SqlData& io_target, const std::uint32_t (&in_fields)[4], std::uint32_t in_fraction, bool in_isNegative);
+
         /// The interval's memory image into binary (its fields, the sign byte and zero
         /// filler, whatever the source held there).
         Result IntervalToBinary(const SqlData& in_source, SqlData& io_target);

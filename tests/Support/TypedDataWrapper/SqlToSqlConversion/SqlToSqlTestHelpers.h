@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sql.h>
@@ -185,6 +186,8 @@ namespace Kelvo::Support::SqlToSqlTest
                 return "01004";
             case CONV_INVALID_CHAR_VAL_FOR_CAST:
                 return "22018";
+            case CONV_INTERVAL_FIELD_OVERFLOW:
+                return "22015/" + std::to_string(in_result->GetOverflowInfo());
             default:
                 return "state " + std::to_string(in_result->GetConversionState());
         }
@@ -209,6 +212,32 @@ namespace Kelvo::Support::SqlToSqlTest
         const std::unique_ptr<ConversionResult> result = ConverterFor(in_source, in_target)->Convert(*in_source, *in_target);
         return OutcomeOf(result.get());
     }
+    /// An interval holder of the type with its precisions, holding the value image: the
+    /// 32-bit fields (fraction included), the sign byte and zero filler.
+    inline Holder MakeInterval(int in_tdw, std::int32_t in_leading, std::int16_t in_seconds,
+        const std::vector<std::uint32_t>& in_fields, bool in_isNegative)
+    {
+        Holder holder = Make(in_tdw, in_seconds);
+        holder.m_meta->SetIntervalPrecision(in_leading);
+        std::vector<unsigned char> image(in_fields.size() * 4 + 4, 0);
+        std::memcpy(image.data(), in_fields.data(), in_fields.size() * 4);
+        image[in_fields.size() * 4] = in_isNegative ? 1 : 0;
+        SqlToSqlTest::SetBytes(holder, image.data(), image.size());
+        return holder;
+    }
+
+    /// The fields and sign of an interval holder's image.
+    inline std::vector<std::uint32_t> FieldsOf(const Holder& in_holder, bool& out_isNegative)
+    {
+        const std::uint32_t length = in_holder.m_data->GetLength();
+        std::vector<std::uint32_t> fields((length - 4) / 4);
+        const auto* bytes = static_cast<const unsigned char*>(in_holder.m_data->GetBuffer());
+        std::memcpy(fields.data(), bytes, fields.size() * 4);
+        out_isNegative = 0 != bytes[length - 4];
+        EXPECT_EQ(0, bytes[length - 3] | bytes[length - 2] | bytes[length - 1]);  // filler
+        return fields;
+    }
+
     /// A NULL source of the pair gives a NULL target and no result.
     inline void ExpectNullGivesNull(int in_source, int in_target)
     {

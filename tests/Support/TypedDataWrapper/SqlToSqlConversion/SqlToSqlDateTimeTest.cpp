@@ -17,21 +17,6 @@ namespace Kelvo::Support
         using SqlToSqlTest::Holder;
         using SqlToSqlTest::Make;
 
-        /// Flags of fraction zeros only.
-        class DateTimeFlags final : public IConversionFlagsSource
-        {
-        public:
-            explicit DateTimeFlags(bool in_keep) : m_keep(in_keep) {}
-            bool KeepNumStringLeadingZero() const override { return false; }
-            bool TruncateNumStringZero() const override { return false; }
-            bool PadLeadingIntervalField() const override { return false; }
-            bool KeepTimestampStringFractionZero() const override { return m_keep; }
-            bool KeepTimeStringFractionZero() const override { return m_keep; }
-
-        private:
-            bool m_keep;
-        };
-
         TDWTimestamp Stamp(std::int16_t in_y, std::uint16_t in_mo, std::uint16_t in_d, std::uint16_t in_h,
             std::uint16_t in_mi, std::uint16_t in_s, std::uint32_t in_f)
         {
@@ -63,7 +48,9 @@ namespace Kelvo::Support
             SqlToSqlTest::SetValue(source, in_value);
             Holder target = Make(in_target);
             SqlConverterFactory factory;
-            DateTimeFlags flags(in_keep);
+            SqlToSqlTest::TestFlags flags;
+            flags.m_keepTimestampZero = in_keep;
+            flags.m_keepTimeZero = in_keep;
             factory.SetConversionFlagsSource(&flags);
             Testing::RecordingWarningListener listener;
             const std::unique_ptr<ConversionResult> result =

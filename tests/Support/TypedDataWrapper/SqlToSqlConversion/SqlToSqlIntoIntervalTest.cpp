@@ -15,59 +15,8 @@ namespace Kelvo::Support
 {
     namespace
     {
-        using SqlToSqlTest::FieldsOf;
         using SqlToSqlTest::Holder;
         using SqlToSqlTest::Make;
-
-        /// An interval target of the type with its precisions, holding a marker value that
-        /// a failed conversion must leave in place (its image is fixed in size).
-        Holder IntervalTarget(int in_tdw, std::int32_t in_leading, std::int16_t in_seconds)
-        {
-            Holder target = SqlToSqlTest::MakeInterval(in_tdw, in_leading, in_seconds, {}, false);
-            std::memset(target.m_data->GetBuffer(), 0x5A, target.m_data->GetLength());
-            return target;
-        }
-
-        bool StillMarked(const Holder& in_target)
-        {
-            const auto* bytes = static_cast<const unsigned char*>(in_target.m_data->GetBuffer());
-            for (std::uint32_t i = 0; i < in_target.m_data->GetLength(); ++i)
-            {
-                if (0x5A != bytes[i])
-                {
-                    return false;
-                }
-            }
-            return true;
-        }
-
-        /// Sets a number holder from decimal text in its own representation.
-        void SetNumber(Holder& io_source, const std::string& in_text)
-        {
-            const int type = io_source.m_meta->GetTDWType();
-            if ((TDW_SQL_NUMERIC == type) || (TDW_SQL_DECIMAL == type))
-            {
-                SqlToSqlTest::SetExact(io_source, in_text);
-            }
-            else if (TDW_SQL_REAL == type)
-            {
-                SqlToSqlTest::SetValue(io_source, std::stof(in_text));
-            }
-            else if ((TDW_SQL_FLOAT == type) || (TDW_SQL_DOUBLE == type))
-            {
-                SqlToSqlTest::SetValue(io_source, std::stod(in_text));
-            }
-            else if (TDW_SQL_UBIGINT == type)
-            {
-                SqlToSqlTest::SetValue(io_source, static_cast<std::uint64_t>(std::stoull(in_text)));
-            }
-            else
-            {
-                // Little-endian: the low bytes of the 64-bit value are the narrower integer.
-                const std::int64_t value = std::stoll(in_text);
-                SqlToSqlTest::SetBytes(io_source, &value, static_cast<std::size_t>(SqlToSqlCells::IsBit(type) ? 1 : SqlToSqlCells::IntegerWidth(type)));
-            }
-        }
 
         struct IntoIntervalCase
         {
@@ -92,19 +41,11 @@ namespace Kelvo::Support
             }
             else
             {
-                SetNumber(source, in_case.m_value);
+                SqlToSqlTest::SetNumberText(source, in_case.m_value);
             }
-            Holder target = IntervalTarget(in_case.m_target, in_case.m_leading, in_case.m_seconds);
+            Holder target = SqlToSqlTest::MarkedIntervalTarget(in_case.m_target, in_case.m_leading, in_case.m_seconds);
             EXPECT_EQ(in_case.m_outcome, SqlToSqlTest::Convert(source, target));
-            if (in_case.m_fields.empty())
-            {
-                EXPECT_TRUE(StillMarked(target));
-                return;
-            }
-            bool negative = false;
-            EXPECT_EQ(in_case.m_fields, FieldsOf(target, negative));
-            EXPECT_EQ(in_case.m_negative, negative);
-            EXPECT_FALSE(target.m_data->IsNull());
+            SqlToSqlTest::ExpectIntervalWritten(target, in_case.m_fields, in_case.m_negative);
         }
 
         constexpr int VC = TDW_SQL_VARCHAR;
@@ -195,9 +136,9 @@ namespace Kelvo::Support
         Holder source = Make(TDW_SQL_WCHAR);
         const char16_t text[] = {u'5', u'\u00E9'};
         SqlToSqlTest::SetBytes(source, text, sizeof(text));
-        Holder target = IntervalTarget(TDW_SQL_INTERVAL_DAY, 2, 0);
+        Holder target = SqlToSqlTest::MarkedIntervalTarget(TDW_SQL_INTERVAL_DAY, 2, 0);
         EXPECT_EQ("22018", SqlToSqlTest::Convert(source, target));
-        EXPECT_TRUE(StillMarked(target));
+        SqlToSqlTest::ExpectIntervalWritten(target, {}, false);
     }
 
     TEST(SqlToSqlIntoIntervalTest, IntegersAndBitsBecomeTheLeadingField)
@@ -250,7 +191,7 @@ namespace Kelvo::Support
         // The source value stays as it was.
         Holder source = Make(TDW_SQL_DECIMAL);
         SqlToSqlTest::SetExact(source, "-12.75");
-        Holder target = IntervalTarget(TDW_SQL_INTERVAL_MINUTE, 2, 0);
+        Holder target = SqlToSqlTest::MarkedIntervalTarget(TDW_SQL_INTERVAL_MINUTE, 2, 0);
         EXPECT_EQ("01S07/0", SqlToSqlTest::Convert(source, target));
         EXPECT_EQ(TDWExactNumericType("-12.75", 6, true), SqlToSqlTest::ValueOf<TDWExactNumericType>(source));
     }

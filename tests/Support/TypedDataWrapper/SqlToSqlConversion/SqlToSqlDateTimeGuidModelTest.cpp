@@ -72,15 +72,8 @@ namespace Kelvo::Support
 
         TDWTimestamp StampOf(const StampFields& in_fields, std::uint32_t in_nanoseconds)
         {
-            TDWTimestamp value;
-            value.Year = in_fields.m_year;
-            value.Month = in_fields.m_month;
-            value.Day = in_fields.m_day;
-            value.Hour = in_fields.m_hour;
-            value.Minute = in_fields.m_minute;
-            value.Second = in_fields.m_second;
-            value.Fraction = in_nanoseconds;
-            return value;
+            return SqlToSqlTest::Stamp(in_fields.m_year, in_fields.m_month, in_fields.m_day, in_fields.m_hour,
+                in_fields.m_minute, in_fields.m_second, in_nanoseconds);
         }
 
         const int TEXT_TYPES[] = {TDW_SQL_CHAR, TDW_SQL_VARCHAR, TDW_SQL_LONGVARCHAR, TDW_SQL_WCHAR, TDW_SQL_WVARCHAR, TDW_SQL_WLONGVARCHAR};
@@ -129,11 +122,7 @@ namespace Kelvo::Support
                 EXPECT_EQ(c.m_outcome, SqlToSqlTest::Convert(text, date));
                 if ('\0' == c.m_outcome[0])
                 {
-                    TDWDate expected;
-                    expected.Year = c.m_year;
-                    expected.Month = c.m_month;
-                    expected.Day = c.m_day;
-                    EXPECT_EQ(expected, SqlToSqlTest::ValueOf<TDWDate>(date));
+                    EXPECT_EQ(SqlToSqlTest::Day(c.m_year, c.m_month, c.m_day), SqlToSqlTest::ValueOf<TDWDate>(date));
                 }
             }
         }

@@ -15,30 +15,9 @@ namespace Kelvo::Support
     namespace
     {
         using SqlToSqlTest::Holder;
+        using SqlToSqlTest::Day;
         using SqlToSqlTest::Make;
-
-        TDWTimestamp Stamp(std::int16_t in_y, std::uint16_t in_mo, std::uint16_t in_d, std::uint16_t in_h,
-            std::uint16_t in_mi, std::uint16_t in_s, std::uint32_t in_f)
-        {
-            TDWTimestamp value;
-            value.Year = in_y;
-            value.Month = in_mo;
-            value.Day = in_d;
-            value.Hour = in_h;
-            value.Minute = in_mi;
-            value.Second = in_s;
-            value.Fraction = in_f;
-            return value;
-        }
-
-        TDWDate Day(std::int16_t in_y, std::uint16_t in_mo, std::uint16_t in_d)
-        {
-            TDWDate value;
-            value.Year = in_y;
-            value.Month = in_mo;
-            value.Day = in_d;
-            return value;
-        }
+        using SqlToSqlTest::Stamp;
 
         /// The text a converter of the pair writes, with the flags and the source precision.
         template <typename V>

@@ -24,7 +24,9 @@
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCells.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "../TDWTestHelpers.h"
 #include "../ValueTestHelpers.h"
@@ -346,6 +348,30 @@ namespace Kelvo::Support::SqlToSqlTest
         bool m_keepTimestampZero = false;
         bool m_keepTimeZero = false;
     };
+
+    /// Date-time values from their fields.
+    inline TDWTimestamp Stamp(std::int16_t in_y, std::uint16_t in_mo, std::uint16_t in_d, std::uint16_t in_h,
+        std::uint16_t in_mi, std::uint16_t in_s, std::uint32_t in_f)
+    {
+        TDWTimestamp value;
+        value.Year = in_y;
+        value.Month = in_mo;
+        value.Day = in_d;
+        value.Hour = in_h;
+        value.Minute = in_mi;
+        value.Second = in_s;
+        value.Fraction = in_f;
+        return value;
+    }
+
+    inline TDWDate Day(std::int16_t in_y, std::uint16_t in_mo, std::uint16_t in_d)
+    {
+        TDWDate value;
+        value.Year = in_y;
+        value.Month = in_mo;
+        value.Day = in_d;
+        return value;
+    }
 
     /// A NULL source of the pair gives a NULL target and no result.
     inline void ExpectNullGivesNull(int in_source, int in_target)

@@ -8,6 +8,7 @@
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ISqlToSqlConverter.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlIntervalConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlSupport.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
@@ -22,11 +23,6 @@ namespace Kelvo::Support
 
     namespace SqlToSqlSupport
     {
-        /// Refuses an interval target whose leading precision is outside 1 to 9 or, for the
-        /// types with seconds, whose seconds precision is outside 0 to 9; called when a
-        /// converter is made, so a bad precision never reaches a conversion.
-        void CheckIntervalPrecisions(const SqlTypeMetadata& in_target);
-
         /// Bare interval text (no keyword, quotes or braces) into the interval target. Fields
         /// are added up and carried; a part the target cannot hold, a leading field beyond
         /// the leading precision and more than nine fraction digits are interval field

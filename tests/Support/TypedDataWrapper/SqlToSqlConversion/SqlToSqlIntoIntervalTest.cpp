@@ -273,6 +273,8 @@ namespace Kelvo::Support
             {TDW_SQL_DOUBLE, TDW_SQL_INTERVAL_HOUR, -3, 0, true},
             {TDW_SQL_DECIMAL, TDW_SQL_INTERVAL_MONTH, 1, 0, false},
             {VC, TDW_SQL_INTERVAL_DAY_TO_SECOND, 9, 9, false},
+            {TDW_SQL_INTERVAL_DAY, TDW_SQL_INTERVAL_HOUR, 0, 0, true},
+            {TDW_SQL_INTERVAL_MONTH, TDW_SQL_INTERVAL_YEAR_TO_MONTH, 1, 0, false},
         };
         for (const Case& c : cases)
         {

@@ -217,6 +217,18 @@ namespace
         source.m_data->SetLength(static_cast<std::uint32_t>(text.size()));
         std::memcpy(source.m_data->GetBuffer(), text.data(), text.size());
         CharToCharCvt<NarrowText> converter;
+        // Both sides write the same UTF-16.
+        converter.Convert(*source.m_data, *target.m_data);
+        std::vector<char> expected(2 * MEBIBYTE + 2);
+        UErrorCode status = U_ZERO_ERROR;
+        const std::int32_t expectedLength = ucnv_convert("UTF-16LE", "UTF-8", expected.data(), static_cast<std::int32_t>(expected.size()),
+            text.data(), static_cast<std::int32_t>(text.size()), &status);
+        if (U_FAILURE(status) || (static_cast<std::uint32_t>(expectedLength) != target.m_data->GetLength()) ||
+            (0 != std::memcmp(expected.data(), target.m_data->GetBuffer(), static_cast<std::size_t>(expectedLength))))
+        {
+            io_state.SkipWithError("the converter writes other UTF-16 than ucnv_convert");
+            return;
+        }
         for (auto _ : io_state)
         {
             std::unique_ptr<ConversionResult> result = converter.Convert(*source.m_data, *target.m_data);

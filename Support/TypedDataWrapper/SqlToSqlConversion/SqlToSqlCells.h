@@ -197,61 +197,10 @@ namespace Kelvo::Support
             return (TDW_SQL_GUID == in_t) ? SqlToSqlClass::FIXED_COPY : SqlToSqlClass::NONE;
         }
 
-        /// The families this build converts: every cell of the table.
+        /// Every pair of the table has its converter.
         constexpr bool IsBuilt(int in_s, int in_t)
         {
-            switch (ClassOf(in_s, in_t))
-            {
-                case SqlToSqlClass::CHAR_TO_INTERVAL:
-                case SqlToSqlClass::NUM_TO_SINGLE_FIELD_INTERVAL:
-                case SqlToSqlClass::NUM_TO_SECOND_INTERVAL:
-                case SqlToSqlClass::NUM_TO_INTERVAL:
-                case SqlToSqlClass::APPROX_TO_SINGLE_FIELD_INTERVAL:
-                case SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER:
-                case SqlToSqlClass::FIXED_TO_BINARY:
-                case SqlToSqlClass::INTERVAL_TO_INTERVAL:
-                    return true;
-                case SqlToSqlClass::FIXED_COPY:
-                case SqlToSqlClass::CHAR_TO_CHAR:
-                case SqlToSqlClass::VAR_LEN_TO_BIN:
-                case SqlToSqlClass::BINARY_COPY:
-                case SqlToSqlClass::GUID_TO_CHAR:
-                case SqlToSqlClass::DATE_CVT:
-                case SqlToSqlClass::TIME_CVT:
-                case SqlToSqlClass::TIMESTAMP_CVT:
-                case SqlToSqlClass::CHAR_TO_DATE:
-                case SqlToSqlClass::CHAR_TO_TIME:
-                case SqlToSqlClass::CHAR_TO_TIMESTAMP:
-                case SqlToSqlClass::CHAR_TO_GUID:
-                case SqlToSqlClass::CHAR_TO_BIT:
-                case SqlToSqlClass::CHAR_TO_EXACT_NUM:
-                case SqlToSqlClass::CHAR_TO_NUM:
-                case SqlToSqlClass::WCHAR_TO_NUM:
-                case SqlToSqlClass::CHAR_TO_APPROX_NUM:
-                case SqlToSqlClass::WCHAR_TO_APPROX_NUM:
-                case SqlToSqlClass::BIT_CVT:
-                case SqlToSqlClass::BINARY_CVT:
-                case SqlToSqlClass::EXACT_TO_CHAR:
-                case SqlToSqlClass::EXACT_TO_WCHAR:
-                case SqlToSqlClass::NUM_TO_BIT:
-                case SqlToSqlClass::EXACT_TO_EXACT:
-                case SqlToSqlClass::EXACT_TO_NUM:
-                case SqlToSqlClass::INT_TO_CHAR:
-                case SqlToSqlClass::INT_TO_WCHAR:
-                case SqlToSqlClass::NUM_TO_EXACT:
-                case SqlToSqlClass::NUM_TO_NUM:
-                case SqlToSqlClass::NUM_TO_NUM_MAX:
-                case SqlToSqlClass::NUM_TO_NUM_MIN:
-                case SqlToSqlClass::NUM_TO_NUM_RANGE:
-                case SqlToSqlClass::APPROX_TO_CHAR:
-                case SqlToSqlClass::APPROX_TO_WCHAR:
-                case SqlToSqlClass::APPROX_TO_BIT:
-                case SqlToSqlClass::APPROX_TO_NUM:
-                case SqlToSqlClass::DOUBLE_TO_SINGLE:
-                    return true;
-                default:
-                    return false;
-            }
+            return SqlToSqlClass::NONE != ClassOf(in_s, in_t);
         }
 
         constexpr int CountCells(bool in_builtOnly)

@@ -8,6 +8,8 @@
 
 #include "Support/TypedDataWrapper/ConversionFunctors/ConversionResultHolder.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
+#include "Support/TypedDataWrapper/TDWIntervalUtils.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 
 namespace Kelvo::Support::SqlToSqlSupport
 {
@@ -96,6 +98,21 @@ namespace Kelvo::Support::SqlToSqlSupport
         std::memcpy(fields, reinterpret_cast<const unsigned char*>(&converted) + 8, sizeof(fields));
         StoreInterval(io_target, fields, converted.intval.day_second.fraction, SQL_TRUE == converted.interval_sign);
         return result;
+    }
+
+    void CheckIntervalPrecisions(const SqlTypeMetadata& in_target)
+    {
+        const std::int32_t leading = in_target.GetIntervalPrecision();
+        if ((leading < 1) || (leading > 9))
+        {
+            TDWValueUtils::ThrowError(KV_ERR_LEADING_PRECISION_EXCEEDED, std::to_string(leading));
+        }
+        const std::int16_t seconds = in_target.GetPrecision();
+        if (IntervalEngine::ShapeOfCType(in_target.GetTDWType()).m_hasFraction &&
+            ((seconds < 0) || (seconds > TDW_INTERVAL_MAX_FRACTION_PRECISION)))
+        {
+            TDWValueUtils::ThrowError(KV_ERR_FRACTIONAL_PRECISION_EXCEEDED, std::to_string(seconds));
+        }
     }
 
     void StoreInterval(SqlData& io_target, const std::uint32_t (&in_fields)[4], std::uint32_t in_fraction, bool in_isNegative)

@@ -12,7 +12,6 @@
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlIntervalConverters.h"
 #include "Support/TypedDataWrapper/TDWIntervalUtils.h"
-#include "Support/TypedDataWrapper/TDWValueUtils.h"
 
 namespace Kelvo::Support::SqlToSqlSupport
 {
@@ -153,21 +152,6 @@ namespace Kelvo::Support::SqlToSqlSupport
             const char* const fraction = (nullptr != point) ? point + 1 : text + length;
             return DecimalDigitsToInterval(negative, text, wholeCount, fraction,
                 static_cast<std::size_t>(text + length - fraction), false, io_target);
-        }
-    }
-
-    void CheckIntervalPrecisions(const SqlTypeMetadata& in_target)
-    {
-        const std::int32_t leading = in_target.GetIntervalPrecision();
-        if ((leading < 1) || (leading > 9))
-        {
-            TDWValueUtils::ThrowError(KV_ERR_LEADING_PRECISION_EXCEEDED, std::to_string(leading));
-        }
-        const std::int16_t seconds = in_target.GetPrecision();
-        if (IntoIntervalEngine::ShapeOfCType(in_target.GetTDWType()).m_hasFraction &&
-            ((seconds < 0) || (seconds > TDW_INTERVAL_MAX_FRACTION_PRECISION)))
-        {
-            TDWValueUtils::ThrowError(KV_ERR_FRACTIONAL_PRECISION_EXCEEDED, std::to_string(seconds));
         }
     }
 

@@ -84,6 +84,9 @@ namespace Kelvo::Support
 
         std::unique_ptr<ConversionResult> Convert(SqlData& in_source, SqlData& in_target) override
         {
+            constexpr bool isExact = std::is_same_v<T, TDWExactNumericType>;
+            KELVO_ASSERT(isExact ? in_source.GetMetadata()->IsExactNumericType()
+                                 : (in_source.GetMetadata()->IsIntegerType() || (TDW_SQL_BIT == in_source.GetMetadata()->GetTDWType())));
             if (SqlToSqlNullCopied(in_source, in_target))
             {
                 return nullptr;

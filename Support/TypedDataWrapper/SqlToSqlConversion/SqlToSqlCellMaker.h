@@ -12,6 +12,7 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlDateTimeConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlTextParseConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlIntervalConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlIntoIntervalConverters.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 
@@ -75,6 +76,11 @@ namespace Kelvo::Support::SqlToSqlCellMaking
         else if constexpr (SqlToSqlClass::CHAR_TO_TIME == kind) return std::type_identity<CharToTimeCvt<SR>>();
         else if constexpr (SqlToSqlClass::CHAR_TO_TIMESTAMP == kind) return std::type_identity<CharToTimestampCvt<SR>>();
         else if constexpr (SqlToSqlClass::CHAR_TO_GUID == kind) return std::type_identity<CharToGuidCvt<SR>>();
+        else if constexpr (SqlToSqlClass::CHAR_TO_INTERVAL == kind) return std::type_identity<CharToIntervalCvt<SR, T>>();
+        else if constexpr (SqlToSqlClass::NUM_TO_SINGLE_FIELD_INTERVAL == kind) return std::type_identity<NumToSingleFieldIntervalCvt<SR>>();
+        else if constexpr (SqlToSqlClass::NUM_TO_SECOND_INTERVAL == kind) return std::type_identity<NumToSecondIntervalCvt<SR>>();
+        else if constexpr (SqlToSqlClass::APPROX_TO_SINGLE_FIELD_INTERVAL == kind) return std::type_identity<ApproxNumToSingleFieldIntervalCvt<SR>>();
+        else if constexpr (SqlToSqlClass::NUM_TO_INTERVAL == kind) return std::type_identity<NumToIntervalCvt>();
         else if constexpr (SqlToSqlClass::INTERVAL_TO_INTERVAL == kind) return std::type_identity<IntervalToIntervalCvt>();
         else if constexpr ((SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER == kind) && !SqlToSqlCells::IsText(T)) return std::type_identity<IntervalToNumberCvt<TR>>();
         else if constexpr (SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER == kind) return std::type_identity<IntervalToCharCvt<TR>>();

@@ -197,59 +197,10 @@ namespace Kelvo::Support
             return (TDW_SQL_GUID == in_t) ? SqlToSqlClass::FIXED_COPY : SqlToSqlClass::NONE;
         }
 
-        /// The families this build converts: numbers, bits, their text, binary as text, and
-        /// the byte and text copies (character, binary, hexadecimal text, fixed images, GUID
-        /// text), the date-time sources, text into date-time and GUID values, and intervals into
-        /// text, numbers, binary and intervals. The cells of the other families stay empty until they are built.
+        /// Every pair of the table has its converter.
         constexpr bool IsBuilt(int in_s, int in_t)
         {
-            switch (ClassOf(in_s, in_t))
-            {
-                case SqlToSqlClass::INTERVAL_TO_TEXT_OR_NUMBER:
-                case SqlToSqlClass::FIXED_TO_BINARY:
-                case SqlToSqlClass::INTERVAL_TO_INTERVAL:
-                    return true;
-                case SqlToSqlClass::FIXED_COPY:
-                case SqlToSqlClass::CHAR_TO_CHAR:
-                case SqlToSqlClass::VAR_LEN_TO_BIN:
-                case SqlToSqlClass::BINARY_COPY:
-                case SqlToSqlClass::GUID_TO_CHAR:
-                case SqlToSqlClass::DATE_CVT:
-                case SqlToSqlClass::TIME_CVT:
-                case SqlToSqlClass::TIMESTAMP_CVT:
-                case SqlToSqlClass::CHAR_TO_DATE:
-                case SqlToSqlClass::CHAR_TO_TIME:
-                case SqlToSqlClass::CHAR_TO_TIMESTAMP:
-                case SqlToSqlClass::CHAR_TO_GUID:
-                case SqlToSqlClass::CHAR_TO_BIT:
-                case SqlToSqlClass::CHAR_TO_EXACT_NUM:
-                case SqlToSqlClass::CHAR_TO_NUM:
-                case SqlToSqlClass::WCHAR_TO_NUM:
-                case SqlToSqlClass::CHAR_TO_APPROX_NUM:
-                case SqlToSqlClass::WCHAR_TO_APPROX_NUM:
-                case SqlToSqlClass::BIT_CVT:
-                case SqlToSqlClass::BINARY_CVT:
-                case SqlToSqlClass::EXACT_TO_CHAR:
-                case SqlToSqlClass::EXACT_TO_WCHAR:
-                case SqlToSqlClass::NUM_TO_BIT:
-                case SqlToSqlClass::EXACT_TO_EXACT:
-                case SqlToSqlClass::EXACT_TO_NUM:
-                case SqlToSqlClass::INT_TO_CHAR:
-                case SqlToSqlClass::INT_TO_WCHAR:
-                case SqlToSqlClass::NUM_TO_EXACT:
-                case SqlToSqlClass::NUM_TO_NUM:
-                case SqlToSqlClass::NUM_TO_NUM_MAX:
-                case SqlToSqlClass::NUM_TO_NUM_MIN:
-                case SqlToSqlClass::NUM_TO_NUM_RANGE:
-                case SqlToSqlClass::APPROX_TO_CHAR:
-                case SqlToSqlClass::APPROX_TO_WCHAR:
-                case SqlToSqlClass::APPROX_TO_BIT:
-                case SqlToSqlClass::APPROX_TO_NUM:
-                case SqlToSqlClass::DOUBLE_TO_SINGLE:
-                    return true;
-                default:
-                    return false;
-            }
+            return SqlToSqlClass::NONE != ClassOf(in_s, in_t);
         }
 
         constexpr int CountCells(bool in_builtOnly)
@@ -282,6 +233,7 @@ namespace Kelvo::Support
         }
 
         static_assert(1168 == CountCells(false));
+        static_assert(1168 == CountCells(true));
         static_assert(18 == CountIntegerRule(SqlToSqlClass::NUM_TO_NUM));
         static_assert(16 == CountIntegerRule(SqlToSqlClass::NUM_TO_NUM_MAX));
         static_assert(10 == CountIntegerRule(SqlToSqlClass::NUM_TO_NUM_MIN));

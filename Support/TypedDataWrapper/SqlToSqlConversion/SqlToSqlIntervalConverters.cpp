@@ -8,6 +8,8 @@
 
 #include "Support/TypedDataWrapper/ConversionFunctors/ConversionResultHolder.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlCopyConverters.h"
+#include "Support/TypedDataWrapper/TDWIntervalUtils.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 
 namespace Kelvo::Support::SqlToSqlSupport
 {
@@ -80,8 +82,7 @@ namespace Kelvo::Support::SqlToSqlSupport
     {
         const IntervalEngine::Value value = ReadInterval(in_source);
         const TDWType targetType = io_target.GetMetadata()->GetTDWType();
-        const IntervalEngine::Value shape = IntervalEngine::ShapeOfCType(targetType);
-        KELVO_ASSERT(shape.m_isYearMonth == value.m_isYearMonth);
+        KELVO_ASSERT(IntervalEngine::ShapeOfCType(targetType).m_isYearMonth == value.m_isYearMonth);
         SQL_INTERVAL_STRUCT converted{};
         std::int32_t convertedLength = 0;
         ConversionResultHolder holder;
@@ -95,12 +96,32 @@ namespace Kelvo::Support::SqlToSqlSupport
         }
         std::uint32_t fields[4] = {};
         std::memcpy(fields, reinterpret_cast<const unsigned char*>(&converted) + 8, sizeof(fields));
+        StoreInterval(io_target, fields, converted.intval.day_second.fraction, SQL_TRUE == converted.interval_sign);
+        return result;
+    }
+
+    void CheckIntervalPrecisions(const SqlTypeMetadata& in_target)
+    {
+        const std::int32_t leading = in_target.GetIntervalPrecision();
+        if ((leading < 1) || (leading > 9))
+        {
+            TDWValueUtils::ThrowError(KV_ERR_LEADING_PRECISION_EXCEEDED, std::to_string(leading));
+        }
+        const std::int16_t seconds = in_target.GetPrecision();
+        if (IntervalEngine::ShapeOfCType(in_target.GetTDWType()).m_hasFraction &&
+            ((seconds < 0) || (seconds > TDW_INTERVAL_MAX_FRACTION_PRECISION)))
+        {
+            TDWValueUtils::ThrowError(KV_ERR_FRACTIONAL_PRECISION_EXCEEDED, std::to_string(seconds));
+        }
+    }
+
+    void StoreInterval(SqlData& io_target, const std::uint32_t (&in_fields)[4], std::uint32_t in_fraction, bool in_isNegative)
+    {
+        const IntervalEngine::Value shape = IntervalEngine::ShapeOfCType(io_target.GetMetadata()->GetTDWType());
         unsigned char image[24] = {};
-        const std::size_t length =
-            IntervalImage(shape, fields, converted.intval.day_second.fraction, SQL_TRUE == converted.interval_sign, image);
+        const std::size_t length = IntervalImage(shape, in_fields, in_fraction, in_isNegative, image);
         io_target.SetLength(static_cast<std::uint32_t>(length));
         std::memcpy(io_target.GetBuffer(), image, length);
-        return result;
     }
 
     Result IntervalToBinary(const SqlData& in_source, SqlData& io_target)

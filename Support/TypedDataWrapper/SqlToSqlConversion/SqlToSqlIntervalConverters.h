@@ -31,6 +31,15 @@ namespace Kelvo::Support
         /// the target unwritten. The target's image has zero filler bytes.
         Result IntervalToInterval(const SqlData& in_source, SqlData& io_target);
 
+        /// Refuses an interval target whose leading precision is outside 1 to 9 or, for the
+        /// types with seconds, whose seconds precision is outside 0 to 9; called when a
+        /// converter is made, so a bad precision never reaches a conversion.
+        void CheckIntervalPrecisions(const SqlTypeMetadata& in_target);
+
+        /// Writes the interval target's image (its fields by unit, largest first, the
+        /// fraction for the types with seconds, the sign byte and zero filler) and its length.
+        void StoreInterval(SqlData& io_target, const std::uint32_t (&in_fields)[4], std::uint32_t in_fraction, bool in_isNegative);
+
         /// The interval's memory image into binary (its fields, the sign byte and zero
         /// filler, whatever the source held there).
         Result IntervalToBinary(const SqlData& in_source, SqlData& io_target);
@@ -113,6 +122,11 @@ namespace Kelvo::Support
     class IntervalToIntervalCvt final : public ISqlToSqlConverter
     {
     public:
+        IntervalToIntervalCvt(const SqlTypeMetadata&, const SqlTypeMetadata& in_target, IConversionFlagsSource*)
+        {
+            SqlToSqlSupport::CheckIntervalPrecisions(in_target);
+        }
+
         std::unique_ptr<ConversionResult> Convert(SqlData& in_source, SqlData& in_target) override
         {
             if (SqlToSqlNullCopied(in_source, in_target))

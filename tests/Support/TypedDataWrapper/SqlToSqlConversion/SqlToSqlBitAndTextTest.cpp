@@ -421,25 +421,11 @@ namespace Kelvo::Support
         EXPECT_EQ("18446744073709551615", ConvertCapped(most, TDW_SQL_WVARCHAR, 40).m_text);
     }
 
-    namespace
-    {
-        /// Flags a test switches while converters made earlier keep what they read.
-        class SwitchableFlags : public IConversionFlagsSource
-        {
-        public:
-            bool KeepNumStringLeadingZero() const override { return m_keepLeadingZero; }
-            bool TruncateNumStringZero() const override { return false; }
-            bool PadLeadingIntervalField() const override { return false; }
-            bool KeepTimestampStringFractionZero() const override { return false; }
-            bool KeepTimeStringFractionZero() const override { return false; }
-
-            bool m_keepLeadingZero = true;
-        };
-    }
-
     TEST(SqlToSqlTextTest, ExactTextFollowsTheFlagsAtCreationOnly)
     {
-        SwitchableFlags flags;
+        // Flags a test switches while converters made earlier keep what they read.
+        SqlToSqlTest::TestFlags flags;
+        flags.m_keepLeadingZero = true;
         SqlConverterFactory factory;
         factory.SetConversionFlagsSource(&flags);
         Testing::RecordingWarningListener listener;

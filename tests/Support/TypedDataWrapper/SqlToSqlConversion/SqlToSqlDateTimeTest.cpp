@@ -15,45 +15,9 @@ namespace Kelvo::Support
     namespace
     {
         using SqlToSqlTest::Holder;
+        using SqlToSqlTest::Day;
         using SqlToSqlTest::Make;
-
-        /// Flags of fraction zeros only.
-        class DateTimeFlags final : public IConversionFlagsSource
-        {
-        public:
-            explicit DateTimeFlags(bool in_keep) : m_keep(in_keep) {}
-            bool KeepNumStringLeadingZero() const override { return false; }
-            bool TruncateNumStringZero() const override { return false; }
-            bool PadLeadingIntervalField() const override { return false; }
-            bool KeepTimestampStringFractionZero() const override { return m_keep; }
-            bool KeepTimeStringFractionZero() const override { return m_keep; }
-
-        private:
-            bool m_keep;
-        };
-
-        TDWTimestamp Stamp(std::int16_t in_y, std::uint16_t in_mo, std::uint16_t in_d, std::uint16_t in_h,
-            std::uint16_t in_mi, std::uint16_t in_s, std::uint32_t in_f)
-        {
-            TDWTimestamp value;
-            value.Year = in_y;
-            value.Month = in_mo;
-            value.Day = in_d;
-            value.Hour = in_h;
-            value.Minute = in_mi;
-            value.Second = in_s;
-            value.Fraction = in_f;
-            return value;
-        }
-
-        TDWDate Day(std::int16_t in_y, std::uint16_t in_mo, std::uint16_t in_d)
-        {
-            TDWDate value;
-            value.Year = in_y;
-            value.Month = in_mo;
-            value.Day = in_d;
-            return value;
-        }
+        using SqlToSqlTest::Stamp;
 
         /// The text a converter of the pair writes, with the flags and the source precision.
         template <typename V>
@@ -63,7 +27,9 @@ namespace Kelvo::Support
             SqlToSqlTest::SetValue(source, in_value);
             Holder target = Make(in_target);
             SqlConverterFactory factory;
-            DateTimeFlags flags(in_keep);
+            SqlToSqlTest::TestFlags flags;
+            flags.m_keepTimestampZero = in_keep;
+            flags.m_keepTimeZero = in_keep;
             factory.SetConversionFlagsSource(&flags);
             Testing::RecordingWarningListener listener;
             const std::unique_ptr<ConversionResult> result =

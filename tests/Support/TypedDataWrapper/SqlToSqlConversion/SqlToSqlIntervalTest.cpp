@@ -13,59 +13,14 @@ namespace Kelvo::Support
     namespace
     {
         using SqlToSqlTest::Holder;
+        using SqlToSqlTest::FieldsOf;
         using SqlToSqlTest::Make;
-
-        /// An interval holder of the type with its precisions, holding the value image: the
-        /// 32-bit fields (fraction included), the sign byte and zero filler.
-        Holder MakeInterval(int in_tdw, std::int32_t in_leading, std::int16_t in_seconds,
-            const std::vector<std::uint32_t>& in_fields, bool in_isNegative)
-        {
-            Holder holder = Make(in_tdw, in_seconds);
-            holder.m_meta->SetIntervalPrecision(in_leading);
-            std::vector<unsigned char> image(in_fields.size() * 4 + 4, 0);
-            std::memcpy(image.data(), in_fields.data(), in_fields.size() * 4);
-            image[in_fields.size() * 4] = in_isNegative ? 1 : 0;
-            SqlToSqlTest::SetBytes(holder, image.data(), image.size());
-            return holder;
-        }
-
-        /// The fields and sign of an interval holder's image.
-        std::vector<std::uint32_t> FieldsOf(const Holder& in_holder, bool& out_isNegative)
-        {
-            const std::uint32_t length = in_holder.m_data->GetLength();
-            std::vector<std::uint32_t> fields((length - 4) / 4);
-            const auto* bytes = static_cast<const unsigned char*>(in_holder.m_data->GetBuffer());
-            std::memcpy(fields.data(), bytes, fields.size() * 4);
-            out_isNegative = 0 != bytes[length - 4];
-            EXPECT_EQ(0, bytes[length - 3] | bytes[length - 2] | bytes[length - 1]);  // filler
-            return fields;
-        }
-
-        std::string OutcomeWithState(const ConversionResult* in_result)
-        {
-            if ((nullptr != in_result) && (CONV_INTERVAL_FIELD_OVERFLOW == in_result->GetConversionState()))
-            {
-                return "22015";
-            }
-            return SqlToSqlTest::OutcomeOf(in_result);
-        }
+        using SqlToSqlTest::MakeInterval;
     }
 
     TEST(SqlToSqlIntervalTest, IntervalsIntoIntervalsOfTheirFamily)
     {
-        struct Case
-        {
-            int m_source;
-            std::int16_t m_sourceSeconds;
-            std::vector<std::uint32_t> m_fields;
-            bool m_negative;
-            int m_target;
-            std::int32_t m_targetLeading;
-            std::int16_t m_targetSeconds;
-            const char* m_outcome;
-            std::vector<std::uint32_t> m_expected;
-        };
-        const Case cases[] = {
+        const SqlToSqlTest::IntervalPairCase cases[] = {
             {TDW_SQL_INTERVAL_DAY, 0, {5}, false, TDW_SQL_INTERVAL_HOUR, 9, 0, "", {120}},
             {TDW_SQL_INTERVAL_DAY, 0, {5}, true, TDW_SQL_INTERVAL_DAY_TO_SECOND, 2, 6, "", {5, 0, 0, 0, 0}},
             {TDW_SQL_INTERVAL_DAY_TO_SECOND, 1, {1, 2, 3, 4, 5}, false, TDW_SQL_INTERVAL_MINUTE, 9, 0, "01S07/1", {1563}},
@@ -76,24 +31,13 @@ namespace Kelvo::Support
             {TDW_SQL_INTERVAL_YEAR_TO_MONTH, 0, {1, 6}, false, TDW_SQL_INTERVAL_MONTH, 9, 0, "", {18}},
             {TDW_SQL_INTERVAL_MONTH, 0, {30}, true, TDW_SQL_INTERVAL_YEAR, 9, 0, "01S07/0", {2}},
             // 49711 days are more seconds than 32 bits hold; 1000 days exceed precision 2.
-            {TDW_SQL_INTERVAL_DAY, 0, {49711}, false, TDW_SQL_INTERVAL_SECOND, 9, 0, "22015", {}},
-            {TDW_SQL_INTERVAL_DAY, 0, {1000}, false, TDW_SQL_INTERVAL_DAY, 2, 0, "22015", {}},
+            {TDW_SQL_INTERVAL_DAY, 0, {49711}, false, TDW_SQL_INTERVAL_SECOND, 9, 0, "22015/0", {}},
+            {TDW_SQL_INTERVAL_DAY, 0, {1000}, false, TDW_SQL_INTERVAL_DAY, 2, 0, "22015/0", {}},
             {TDW_SQL_INTERVAL_DAY, 0, {49710}, false, TDW_SQL_INTERVAL_HOUR, 9, 0, "", {1193040}},
         };
-        for (const Case& c : cases)
+        for (const SqlToSqlTest::IntervalPairCase& c : cases)
         {
-            SCOPED_TRACE(std::to_string(c.m_source) + " -> " + std::to_string(c.m_target));
-            Holder source = MakeInterval(c.m_source, 9, c.m_sourceSeconds, c.m_fields, c.m_negative);
-            Holder target = Make(c.m_target, c.m_targetSeconds);
-            target.m_meta->SetIntervalPrecision(c.m_targetLeading);
-            const std::unique_ptr<ConversionResult> result = SqlToSqlTest::ConverterFor(source, target)->Convert(*source, *target);
-            EXPECT_EQ(c.m_outcome, OutcomeWithState(result.get()));
-            if (!c.m_expected.empty())
-            {
-                bool negative = false;
-                EXPECT_EQ(c.m_expected, FieldsOf(target, negative));
-                EXPECT_EQ(c.m_negative, negative);
-            }
+            SqlToSqlTest::CheckIntervalPair(c);
         }
     }
 

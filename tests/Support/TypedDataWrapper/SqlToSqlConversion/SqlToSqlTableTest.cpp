@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlDateTimeConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlTextParseConverters.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlIntervalConverters.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlIntoIntervalConverters.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "SqlToSqlTestHelpers.h"
@@ -167,6 +169,32 @@ namespace Kelvo::Support
             }
         }
 
+        /// Text into each of the 13 interval types (one class per target type).
+        template <typename S, int... Ts>
+        const std::type_info& CharToIntervalOf(int in_t, std::integer_sequence<int, Ts...>)
+        {
+            const std::type_info* const classes[] = {&typeid(CharToIntervalCvt<S, TDW_SQL_INTERVAL_DAY + Ts>)...};
+            return *classes[in_t - TDW_SQL_INTERVAL_DAY];
+        }
+
+        template <typename S>
+        const std::type_info& TextToInterval(int in_t)
+        {
+            return CharToIntervalOf<S>(in_t, std::make_integer_sequence<int, 13>());
+        }
+
+        /// A number of representation S into an interval: a single field (DAY 65, HOUR 69,
+        /// MINUTE 72, MONTH 74, YEAR 76), SECOND (75), or a multi-field type (none possible).
+        template <typename S>
+        const std::type_info& NumberToInterval(int in_t)
+        {
+            const bool single = (65 == in_t) || (69 == in_t) || (72 == in_t) || (74 == in_t) || (76 == in_t);
+            if (!single && (75 != in_t)) return typeid(NumToIntervalCvt);
+            if constexpr (std::is_floating_point_v<S>) return typeid(ApproxNumToSingleFieldIntervalCvt<S>);
+            else if (single) return typeid(NumToSingleFieldIntervalCvt<S>);
+            else return typeid(NumToSecondIntervalCvt<S>);
+        }
+
         template <typename T> using CharToNumOf = CharToNumCvt<T>;
         template <typename T> using WCharToNumOf = WCharToNumCvt<T>;
 
@@ -205,7 +233,7 @@ namespace Kelvo::Support
                     if (TIME == t) return wide ? &typeid(CharToTimeCvt<WideText>) : &typeid(CharToTimeCvt<NarrowText>);
                     if (TS == t) return wide ? &typeid(CharToTimestampCvt<WideText>) : &typeid(CharToTimestampCvt<NarrowText>);
                     if (GUID == t) return wide ? &typeid(CharToGuidCvt<WideText>) : &typeid(CharToGuidCvt<NarrowText>);
-                    return nullptr;  // intervals: all supported
+                    return wide ? &TextToInterval<WideText>(in_t) : &TextToInterval<NarrowText>(in_t);
                 }
                 case BIT:
                     if (toDateTime) return NONE_PAIR;
@@ -213,7 +241,7 @@ namespace Kelvo::Support
                     if (WCHR == t) return &typeid(BitCvt<WideText>);
                     if (BIN == t) return &typeid(BitCvt<BinaryBytes>);
                     if (BIT == t) return &typeid(FixedCopyCvt<unsigned char>);
-                    if (toInterval) return nullptr;
+                    if (toInterval) return &NumberToInterval<std::uint8_t>(in_t);
                     return &ByNumber<BitCvt>(in_t);
                 case BIN:
                     if (CHR == t) return &typeid(BinaryCvt<NarrowText>);
@@ -227,13 +255,28 @@ namespace Kelvo::Support
                     if (EXACT == t) return &typeid(VEKExactNumToVEKExactNumCvt);
                     if (BIN == t) return &typeid(FixedToBinaryCvt<TDWExactNumericType>);
                     if (INT == t || APPROX == t) return &ByNumber<VEKExactNumToNumCvt>(in_t);
-                    return nullptr;
+                    return &NumberToInterval<TDWExactNumericType>(in_t);
                 case INT:
                 case APPROX:
                 {
                     if (toDateTime) return NONE_PAIR;
-                    if (toInterval) return nullptr;
                     const int r = in_s;
+                    if (toInterval)
+                    {
+                        switch (in_s)
+                        {
+                            case 51: return &NumberToInterval<std::int8_t>(in_t);
+                            case 52: return &NumberToInterval<std::uint8_t>(in_t);
+                            case 53: return &NumberToInterval<std::int16_t>(in_t);
+                            case 54: return &NumberToInterval<std::uint16_t>(in_t);
+                            case 55: return &NumberToInterval<std::int32_t>(in_t);
+                            case 56: return &NumberToInterval<std::uint32_t>(in_t);
+                            case 57: return &NumberToInterval<std::int64_t>(in_t);
+                            case 58: return &NumberToInterval<std::uint64_t>(in_t);
+                            case 59: return &NumberToInterval<float>(in_t);
+                            default: return &NumberToInterval<double>(in_t);
+                        }
+                    }
                     switch (in_s)
                     {
                         case 51: return &IntegerRow<std::int8_t>(r, in_t);

@@ -130,7 +130,7 @@ namespace apache::thrift::transport
         }
         const std::string host = AccessManagerCanonicalName(in_host);
         const std::string pattern = AccessManagerCanonicalName(rawPattern);
-        if (host.empty() || pattern.empty())
+        if (host.empty() || pattern.empty() || (std::string::npos != host.find('*')))
         {
             return false;
         }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -34,6 +35,42 @@ namespace apache::thrift::transport
             std::string text;
             TETSSLSocket::BuildOpenSslErrors(text, in_errno);
             return text;
+        }
+
+        /// A socket write that never raises SIGPIPE: a peer that went away must fail the call,
+        /// not end the application.
+        int SslSocketBioWrite(BIO* io_bio, const char* in_data, int in_length)
+        {
+            int fd = -1;
+            BIO_get_fd(io_bio, &fd);
+            BIO_clear_retry_flags(io_bio);
+            const ssize_t sent = ::send(fd, in_data, static_cast<std::size_t>(in_length), MSG_NOSIGNAL);
+            if ((sent <= 0) && BIO_sock_should_retry(static_cast<int>(sent)))
+            {
+                BIO_set_retry_write(io_bio);
+            }
+            return static_cast<int>(sent);
+        }
+
+        /// The socket BIO with SslSocketBioWrite; made once, never freed.
+        const BIO_METHOD* SslSocketBioMethod()
+        {
+            static const BIO_METHOD* const s_method = [] {
+                const BIO_METHOD* const socket = BIO_s_socket();
+                BIO_METHOD* const method =
+                    BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "TLS socket");
+                if (nullptr != method)
+                {
+                    BIO_meth_set_write(method, &SslSocketBioWrite);
+                    BIO_meth_set_read(method, BIO_meth_get_read(socket));
+                    BIO_meth_set_puts(method, BIO_meth_get_puts(socket));
+                    BIO_meth_set_ctrl(method, BIO_meth_get_ctrl(socket));
+                    BIO_meth_set_create(method, BIO_meth_get_create(socket));
+                    BIO_meth_set_destroy(method, BIO_meth_get_destroy(socket));
+                }
+                return method;
+            }();
+            return s_method;
         }
 
         sockaddr_storage SslSocketPeerAddress(int in_socket)
@@ -290,7 +327,15 @@ namespace apache::thrift::transport
         m_handshakeSslSettings = std::make_unique<DSSSLSettings>(m_settings.m_sslSettings);
         m_handshakeSslSettings->m_verifyStatus = 0;
         SSL_set_ex_data(m_ssl, DSSSLHelperMethods::GetSslExDataIndex(), m_handshakeSslSettings.get());
-        SSL_set_fd(m_ssl, socket_);
+        BIO* const bio = (nullptr == SslSocketBioMethod()) ? nullptr : BIO_new(SslSocketBioMethod());
+        if (nullptr == bio)
+        {
+            const std::string text = SslSocketErrorText(0);
+            DropConnection();
+            throw TETSSLException("SSL_new: " + text);
+        }
+        BIO_set_fd(bio, socket_, BIO_NOCLOSE);
+        SSL_set_bio(m_ssl, bio, bio);
         int result;
         const char* step;
         if (m_isServer)

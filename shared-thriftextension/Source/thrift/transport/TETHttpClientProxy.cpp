@@ -1,5 +1,9 @@
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
 
+#include <algorithm>
+
+#include <thrift/transport/TVirtualTransport.h>
+
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-thriftextension/Source/Utils/TEUtils.h"
 #include "shared-thriftextension/Source/thrift/TEError.h"
@@ -7,6 +11,42 @@
 
 namespace Kelvo::ThriftExtension
 {
+    namespace
+    {
+        /// Reads the socket one byte at a time, so that the proxy's answer is taken up to its
+        /// last header byte and nothing of the tunnel behind it.
+        class ProxyHeadReader : public apache::thrift::transport::TVirtualTransport<ProxyHeadReader>
+        {
+        public:
+            explicit ProxyHeadReader(apache::thrift::transport::TTransport& io_socket) : m_socket(io_socket)
+            {
+            }
+
+            bool isOpen() const override
+            {
+                return m_socket.isOpen();
+            }
+
+            std::uint32_t read(std::uint8_t* out_buffer, std::uint32_t in_length)
+            {
+                return m_socket.read(out_buffer, std::min<std::uint32_t>(in_length, 1));
+            }
+
+            void write(const std::uint8_t* in_buffer, std::uint32_t in_length)
+            {
+                m_socket.write(in_buffer, in_length);
+            }
+
+            void flush() override
+            {
+                m_socket.flush();
+            }
+
+        private:
+            apache::thrift::transport::TTransport& m_socket;
+        };
+    }
+
     void TETHttpClient::ProxyConnectOverSocket(
         apache::thrift::transport::TTransport& io_socket,
         const kelvo_string& in_host,
@@ -14,7 +54,8 @@ namespace Kelvo::ThriftExtension
         const TESettings& in_settings)
     {
         TESettings settings(in_settings);
-        TETHttpClient client(&io_socket, in_host, in_port, &settings, nullptr, &settings.m_httpSettings);
+        ProxyHeadReader reader(io_socket);
+        TETHttpClient client(&reader, in_host, in_port, &settings, nullptr, &settings.m_httpSettings);
         client.WriteProxyConnect();
     }
 

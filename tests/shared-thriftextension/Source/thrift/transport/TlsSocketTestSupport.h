@@ -28,19 +28,6 @@ namespace KelvoTest
         return settings;
     }
 
-    /// A server presenting the certificate's chain; it echoes.
-    inline std::unique_ptr<LoopbackTlsServer> TlsServerFor(const TestCertificate& in_certificate,
-                                                           int in_maxVersion = 0,
-                                                           const std::string& in_clientCaFile = std::string())
-    {
-        LoopbackTlsServer::Options options;
-        options.m_chainFile = in_certificate.m_chainFile;
-        options.m_keyFile = in_certificate.m_keyFile;
-        options.m_maxVersion = in_maxVersion;
-        options.m_clientCaFile = in_clientCaFile;
-        return std::make_unique<LoopbackTlsServer>(options);
-    }
-
     /// Opens the socket, sends "ping", reads the echo and closes: "ok", or the error as
     /// "<what> [<key of the detail or of the error>]".
     inline std::string TlsExchange(apache::thrift::transport::TETSSLSocket& io_socket)

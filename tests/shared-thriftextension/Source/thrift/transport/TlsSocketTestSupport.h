@@ -29,7 +29,7 @@ namespace KelvoTest
     }
 
     /// Opens the socket, sends "ping", reads the echo and closes: "ok", or the error as
-    /// "<what> [<key of the detail or of the error>]".
+    /// "<what> [<key of the detail>]", or "ErrorException [<key>] <first parameter>".
     inline std::string TlsExchange(apache::thrift::transport::TETSSLSocket& io_socket)
     {
         try
@@ -60,7 +60,9 @@ namespace KelvoTest
         }
         catch (const Kelvo::Support::ErrorException& e)
         {
-            return "ErrorException [" + e.GetMessageKeyOrText().GetAsUTF8() + "]";
+            const std::string parameter =
+                e.GetMessageParameters().empty() ? std::string() : " " + e.GetMessageParameters()[0].GetAsUTF8();
+            return "ErrorException [" + e.GetMessageKeyOrText().GetAsUTF8() + "]" + parameter;
         }
         catch (const apache::thrift::transport::TTransportException& e)
         {

@@ -234,6 +234,17 @@ namespace Kelvo::DriverSupport
                            "Certificate revocation is not checked against a trusted CA file.");
         }
         SSL_CTX_set_verify(io_context, SSL_VERIFY_PEER, &DSSSLUtils::SslVerifyCertCallback);
+        // OpenSSL caches a certificate's decoded extensions on first use; done here, before
+        // handshakes on several threads share the trust anchors.
+        X509_STORE* const store = SSL_CTX_get_cert_store(io_context);
+        STACK_OF(X509_OBJECT)* const objects = (nullptr == store) ? nullptr : X509_STORE_get0_objects(store);
+        for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i)
+        {
+            if (X509* const anchor = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i)))
+            {
+                (void)X509_check_purpose(anchor, -1, 0);
+            }
+        }
     }
 
     int DSSSLUtils::SslVerifyCertCallback(int in_preverify, X509_STORE_CTX* io_storeContext)
@@ -438,7 +449,14 @@ namespace Kelvo::DriverSupport
         }
         Support::CriticalSectionLock lock(*in_settings.m_crlCacheLock);
         DSCrlMemoryCache& cache = *in_settings.m_crlCache;
-        if ((cache.size() >= MAX_CACHED_CRLS) && (cache.end() == cache.find(in_url)))
+        const auto existing = cache.find(in_url);
+        if ((cache.end() != existing) && SslUtilsIsCrlCurrent(existing->second.get()) &&
+            (ASN1_TIME_compare(X509_CRL_get0_nextUpdate(in_crl), X509_CRL_get0_nextUpdate(existing->second.get())) <= 0))
+        {
+            // Two handshakes fetched the same list: the one cached first stays.
+            return;
+        }
+        if ((cache.size() >= MAX_CACHED_CRLS) && (cache.end() == existing))
         {
             for (auto entry = cache.begin(); entry != cache.end();)
             {

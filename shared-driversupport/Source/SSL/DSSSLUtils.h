@@ -65,7 +65,8 @@ namespace Kelvo::DriverSupport
         /// valid; null otherwise.
         static X509_CRL* LoadCRLFromMemoryCache(const kelvo_string& in_url, const DSSSLSettings& in_settings);
 
-        /// Puts a CRL into the memory cache, which takes it over (freed when there is no cache).
+        /// Puts a CRL into the memory cache, which takes it over (freed when there is no cache
+        /// or when the cached list of the URL is still current and not older).
         static void StoreCRLInMemoryCache(const kelvo_string& in_url, X509_CRL* in_crl, const DSSSLSettings& in_settings);
 
         /// Replaces the clock of CRL downloads; null restores the real one.

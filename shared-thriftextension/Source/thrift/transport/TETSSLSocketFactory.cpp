@@ -169,6 +169,7 @@ namespace apache::thrift::transport
     void TETSSLSocketFactory::SetUpSocket(TETSSLSocket& io_socket)
     {
         io_socket.SetServer(IsServer());
+        std::lock_guard<std::mutex> lock(m_accessManagerMutex);
         if (!m_accessManager && !IsServer())
         {
             m_accessManager = std::make_shared<TEDefaultClientAccessManager>(m_settings);
@@ -253,6 +254,7 @@ namespace apache::thrift::transport
 
     void TETSSLSocketFactory::SetAccessManager(std::shared_ptr<AccessManager> in_accessManager)
     {
+        std::lock_guard<std::mutex> lock(m_accessManagerMutex);
         m_accessManager = std::move(in_accessManager);
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <openssl/types.h>
@@ -42,7 +43,8 @@ namespace apache::thrift::transport
 
     /// Turns the TLS settings of one connection into an OpenSSL client context (minimum
     /// version, client certificate, trust and revocation checks) and makes the TLS sockets
-    /// from it. The settings are not owned and outlive the factory and its sockets.
+    /// from it. The settings are not owned and outlive the factory and its sockets. Sockets
+    /// may be made on several threads at once.
     class TETSSLSocketFactory
     {
     public:
@@ -96,6 +98,8 @@ namespace apache::thrift::transport
         void LoadTrustedCertificatesFile(const char* in_path);
 
         bool m_isServer = false;
+        /// Guards m_accessManager, made by the first socket.
+        std::mutex m_accessManagerMutex;
         std::shared_ptr<AccessManager> m_accessManager;
     };
 }

@@ -313,8 +313,12 @@ namespace
         DSSSLUtils::StoreCRLInMemoryCache("http://a/", Crl(2), m_settings);
         // Still the caller's: reading it after the replacement is sound.
         EXPECT_NE(nullptr, X509_CRL_get0_nextUpdate(served));
-        EXPECT_NE(served, m_cache["http://a/"].get());
+        X509_CRL* const newer = m_cache["http://a/"].get();
+        EXPECT_NE(served, newer);
         X509_CRL_free(served);
+        // A list that is not newer than the current one leaves it in place.
+        DSSSLUtils::StoreCRLInMemoryCache("http://a/", Crl(1), m_settings);
+        EXPECT_EQ(newer, m_cache["http://a/"].get());
     }
 
     TEST_F(DSSSLUtilsCacheTest, CacheIsBounded)

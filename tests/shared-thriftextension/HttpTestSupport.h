@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -74,8 +75,9 @@ namespace KelvoTest
 
     /// A scriptable HTTP/1.1 server on 127.0.0.1 (a free port). Each request it reads (head
     /// and Content-Length body) is recorded and answered with the next scripted reply, sent
-    /// as raw bytes; a reply may close the connection after it. A connection without a
-    /// scripted reply left is closed. The destructor stops the server and joins its thread.
+    /// as raw bytes, or, when none is left, by the handler; a reply may close the connection
+    /// after it. A connection without a reply is closed. The destructor stops the server and
+    /// joins its thread.
     class LoopbackHttpServer
     {
     public:
@@ -126,6 +128,13 @@ namespace KelvoTest
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_replies.push_back(Reply{std::move(in_bytes), in_closeAfter});
+        }
+
+        /// Answers the requests that no scripted reply is left for (under the server's lock).
+        void SetHandler(std::function<Reply(const HttpRecordedRequest&)> in_handler)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_handler = std::move(in_handler);
         }
 
         /// The requests so far; a request is recorded before its reply is sent.
@@ -183,12 +192,19 @@ namespace KelvoTest
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_requests.push_back(request);
-                    if (m_replies.empty())
+                    if (!m_replies.empty())
+                    {
+                        reply = m_replies.front();
+                        m_replies.pop_front();
+                    }
+                    else if (m_handler)
+                    {
+                        reply = m_handler(request);
+                    }
+                    else
                     {
                         return;
                     }
-                    reply = m_replies.front();
-                    m_replies.pop_front();
                 }
                 std::size_t sent = 0;
                 while (sent < reply.m_bytes.size())
@@ -275,6 +291,7 @@ namespace KelvoTest
         std::uint16_t m_port = 0;
         mutable std::mutex m_mutex;
         std::deque<Reply> m_replies;
+        std::function<Reply(const HttpRecordedRequest&)> m_handler;
         std::vector<HttpRecordedRequest> m_requests;
         std::atomic<int> m_connections{0};
         std::thread m_thread;

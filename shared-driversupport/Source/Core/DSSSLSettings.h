@@ -23,7 +23,8 @@ namespace Kelvo::DriverSupport
     class Proxy;
 
     /// The process-wide memory cache of certificate revocation lists, by distribution-point
-    /// URL; the TLS layer fills and reads it under DSGetCrlCacheLock.
+    /// URL; the TLS layer fills and reads it under DSGetCrlCacheLock and hands out references
+    /// taken under the lock, never the cached object.
     using DSCrlMemoryCache = std::map<kelvo_string, std::shared_ptr<X509_CRL>>;
 
     /// The process-wide CRL cache and its lock: made on first use, never destroyed.
@@ -67,6 +68,9 @@ namespace Kelvo::DriverSupport
         bool m_allowDetailedSslErrorMessages = false;
         /// The OpenSSL verification result the TLS layer records.
         std::uint32_t m_verifyStatus = 0;
+        /// Seconds that all attempts of one CRL download may take together; the connection
+        /// puts its login timeout here when it has one.
+        std::uint32_t m_crlDownloadTimeLimit = 300;
         bool m_allowSslNewErrorMessage = false;
         Support::CriticalSection* m_crlCacheLock = nullptr;
         DSCrlMemoryCache* m_crlCache = nullptr;

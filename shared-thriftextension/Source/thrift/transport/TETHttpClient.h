@@ -58,6 +58,21 @@ namespace Kelvo::ThriftExtension
         void open() override;
         void flush() override;
 
+        // Proxy tunnel ----------------------------------------------------------------------
+
+        /// Asks the proxy at the other end of the connected socket (borrowed) to open a tunnel
+        /// to the server, with the credentials of the settings' proxy; returns once the proxy
+        /// answered 200 and raises otherwise. The socket is left at the first tunnel byte.
+        static void ProxyConnectOverSocket(
+            apache::thrift::transport::TTransport& io_socket,
+            const kelvo_string& in_host,
+            const kelvo_string& in_port,
+            const TESettings& in_settings);
+
+        /// Writes the CONNECT request for the client's host and port, flushes it and reads the
+        /// proxy's status line and headers.
+        void WriteProxyConnect();
+
         // Cookies ---------------------------------------------------------------------------
 
         /// A new, empty record for every name of the settings' tracked-cookie list.

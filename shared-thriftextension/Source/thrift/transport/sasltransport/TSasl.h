@@ -45,7 +45,7 @@ namespace sasl
 
     /// One SASL connection of the library and the negotiation state on it. The connection
     /// may be null (a subclass that scripts the negotiation); then no security layer is
-    /// ever negotiated.
+    /// negotiated unless the subclass answers the security-layer operations itself.
     ///
     /// Used by one transport, on one thread at a time.
     class TSasl
@@ -82,20 +82,23 @@ namespace sasl
 
         /// The negotiated security strength, false when the library cannot tell (or there is
         /// no connection).
-        bool getSecurityStrength(std::uint32_t& out_strength) const;
+        virtual bool getSecurityStrength(std::uint32_t& out_strength) const;
 
         /// The largest plaintext the peer accepts in one security-layer frame; false when
         /// the library cannot tell.
-        bool getMaxOutputSize(std::uint32_t& out_size) const;
+        virtual bool getMaxOutputSize(std::uint32_t& out_size) const;
 
         /// Decodes one whole security-layer frame (length field included). A frame above
         /// getMaxReceiveSize raises SaslExceedRecBufSizeException. The result belongs to the
         /// library until its next decode.
-        const std::uint8_t* decodeFrame(const std::uint8_t* in_frame, std::uint32_t in_length, std::uint32_t& out_length);
+        virtual const std::uint8_t* decodeFrame(
+            const std::uint8_t* in_frame,
+            std::uint32_t in_length,
+            std::uint32_t& out_length);
 
         /// Encodes plaintext into a security-layer frame; the result belongs to the library
         /// until its next encode.
-        const std::uint8_t* encode(const std::uint8_t* in_data, std::uint32_t in_length, std::uint32_t& out_length);
+        virtual const std::uint8_t* encode(const std::uint8_t* in_data, std::uint32_t in_length, std::uint32_t& out_length);
 
         /// The largest security-layer frame accepted, length field included.
         std::uint32_t getMaxReceiveSize() const noexcept

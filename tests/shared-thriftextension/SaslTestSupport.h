@@ -482,27 +482,3 @@ namespace KelvoTest
     };
 }
 
-#include <functional>
-
-#include <gtest/gtest.h>
-
-#include "Support/ErrorException.h"
-
-namespace KelvoTest
-{
-    /// Runs the action, expecting an ErrorException with the key; returns it for more checks.
-    inline Kelvo::Support::ErrorException ExpectErrorKey(const std::function<void()>& in_action, const char* in_key)
-    {
-        try
-        {
-            in_action();
-        }
-        catch (const Kelvo::Support::ErrorException& exception)
-        {
-            EXPECT_EQ(in_key, exception.GetMessageKeyOrText().GetAsUTF8());
-            return exception;
-        }
-        ADD_FAILURE() << "no ErrorException " << in_key;
-        return Kelvo::Support::ErrorException(Kelvo::Support::DIAG_GENERAL_ERROR, 0, u"none");
-    }
-}

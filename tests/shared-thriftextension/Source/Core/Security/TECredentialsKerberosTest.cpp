@@ -11,7 +11,7 @@
 #include "Support/Security/IExecuteAsTask.h"
 #include "Support/Security/ISecurityContext.h"
 #include "shared-thriftextension/KerberosTestSupport.h"
-#include "shared-thriftextension/SaslTestSupport.h"
+#include "shared-thriftextension/TETestSupport.h"
 #include "shared-thriftextension/Source/Core/Security/TECredentialFactory.h"
 #include "shared-thriftextension/Source/Core/Security/TEGSSAPIWrapper.h"
 #include "shared-thriftextension/Source/Core/Security/TELocalCredentials.h"

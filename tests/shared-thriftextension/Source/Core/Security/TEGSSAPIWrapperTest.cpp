@@ -8,7 +8,7 @@
 #include <gssapi/gssapi.h>
 
 #include "Support/SharedLibrary.h"
-#include "shared-thriftextension/SaslTestSupport.h"
+#include "shared-thriftextension/TETestSupport.h"
 #include "shared-thriftextension/Source/Core/Security/TEGSSAPIWrapper.h"
 #include "shared-thriftextension/Source/Core/Security/TESecurityContext.h"
 #include "shared-thriftextension/Source/Utils/TEUtils.h"

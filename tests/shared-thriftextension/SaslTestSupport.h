@@ -6,10 +6,6 @@
 // SASL mechanism for the framing tests. Nothing here depends on timing: every wait ends on
 // an event of the exchange.
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +23,7 @@
 
 #include <sasl/sasl.h>
 
+#include "shared-thriftextension/LoopbackTestSupport.h"
 #include "shared-thriftextension/Source/thrift/transport/sasltransport/TETSaslClientTransport.h"
 #include "shared-thriftextension/Source/thrift/transport/sasltransport/TSasl.h"
 
@@ -137,36 +134,19 @@ namespace KelvoTest
             int m_completeEarlyAt = 0;
         };
 
-        explicit SaslTestServer(Options in_options) : m_options(std::move(in_options))
+        explicit SaslTestServer(Options in_options) : m_options(std::move(in_options)), m_listener("SASL test server")
         {
             if (!m_options.m_raw)
             {
                 InitializeSaslServerLibrary();
             }
-            m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t length = sizeof(address);
-            if ((m_listener < 0) || (0 != ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address))) ||
-                (0 != ::listen(m_listener, 8)) ||
-                (0 != ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length)) ||
-                (0 != ::pipe2(m_stopPipe, O_CLOEXEC)))
-            {
-                throw std::runtime_error("SASL test server could not start");
-            }
-            m_port = ntohs(address.sin_port);
             m_thread = std::thread([this] { Run(); });
         }
 
         ~SaslTestServer()
         {
-            const char stop = 's';
-            (void)!::write(m_stopPipe[1], &stop, 1);
+            m_listener.Stop();
             m_thread.join();
-            ::close(m_listener);
-            ::close(m_stopPipe[0]);
-            ::close(m_stopPipe[1]);
         }
 
         SaslTestServer(const SaslTestServer&) = delete;
@@ -174,7 +154,7 @@ namespace KelvoTest
 
         std::uint16_t Port() const
         {
-            return m_port;
+            return m_listener.Port();
         }
 
         /// What the server saw, read after the client is done (the lock orders it).
@@ -221,21 +201,12 @@ namespace KelvoTest
                                                                                                          : SASL_BADAUTH;
         }
 
-        bool WaitReadable(int in_fd)
-        {
-            pollfd fds[2] = {{in_fd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
-            while (::poll(fds, 2, -1) < 0)
-            {
-            }
-            return 0 == (fds[1].revents & POLLIN);
-        }
-
         bool ReadExact(int in_fd, std::string& out_bytes, std::size_t in_length)
         {
             out_bytes.clear();
             while (out_bytes.size() < in_length)
             {
-                if (!WaitReadable(in_fd))
+                if (!m_listener.WaitReadable(in_fd))
                 {
                     return false;
                 }
@@ -286,9 +257,8 @@ namespace KelvoTest
 
         void Run()
         {
-            while (WaitReadable(m_listener))
+            for (int connection = m_listener.Accept(); -2 != connection; connection = m_listener.Accept())
             {
-                const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
                 if (connection < 0)
                 {
                     continue;
@@ -472,9 +442,7 @@ namespace KelvoTest
         }
 
         Options m_options;
-        int m_listener = -1;
-        int m_stopPipe[2] = {-1, -1};
-        std::uint16_t m_port = 0;
+        LoopbackListener m_listener;
         mutable std::mutex m_mutex;
         mutable std::condition_variable m_ended;
         Record m_record;

@@ -19,9 +19,9 @@ namespace Kelvo::ThriftExtension
                                               __FILE__, __LINE__)
 
     TEAuthenticatedCredentials::TEAuthenticatedCredentials(Support::ILogger* in_logger,
-                                                           TEGSSAPIWrapper& in_wrapper,
+                                                           std::shared_ptr<TEGSSAPIWrapper> in_wrapper,
                                                            gss_ctx_id_t in_context) :
-        TECredentials(in_logger, in_wrapper),
+        TECredentials(in_logger, std::move(in_wrapper)),
         m_context(in_context)
     {
         TE_AUTHENTICATED_ENTRANCE("TEAuthenticatedCredentials");

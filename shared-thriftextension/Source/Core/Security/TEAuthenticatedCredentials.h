@@ -12,7 +12,9 @@ namespace Kelvo::ThriftExtension
     {
     public:
         /// Takes the established context over.
-        TEAuthenticatedCredentials(Support::ILogger* in_logger, TEGSSAPIWrapper& in_wrapper, gss_ctx_id_t in_context);
+        TEAuthenticatedCredentials(Support::ILogger* in_logger,
+                                   std::shared_ptr<TEGSSAPIWrapper> in_wrapper,
+                                   gss_ctx_id_t in_context);
 
         ~TEAuthenticatedCredentials() override;
 

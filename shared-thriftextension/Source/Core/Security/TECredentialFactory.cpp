@@ -55,7 +55,7 @@ namespace Kelvo::ThriftExtension
     std::unique_ptr<Support::ICredentials> TECredentialFactory::GetLocalCredentials()
     {
         TE_FACTORY_ENTRANCE("GetLocalCredentials");
-        return std::make_unique<TELocalCredentials>(m_logger, *m_wrapper, false);
+        return std::make_unique<TELocalCredentials>(m_logger, m_wrapper, false);
     }
 
     std::unique_ptr<Support::ICredentials> TECredentialFactory::GetAuthenticatedCredentials(
@@ -67,7 +67,7 @@ namespace Kelvo::ThriftExtension
         out_outputToken.Clear();
         if (!m_acceptorCredentials)
         {
-            m_acceptorCredentials = std::make_unique<TELocalCredentials>(m_logger, *m_wrapper, true);
+            m_acceptorCredentials = std::make_unique<TELocalCredentials>(m_logger, m_wrapper, true);
         }
         KELVO_LOG_DEBUG(m_logger, TE_NAMESPACE, CREDENTIAL_FACTORY_CLASS,
                         "The size of received security token from client is : %llu bytes",
@@ -102,7 +102,7 @@ namespace Kelvo::ThriftExtension
         KELVO_LOG_INFO(m_logger, TE_NAMESPACE, CREDENTIAL_FACTORY_CLASS, "%s", "Security context has been established.");
         const gss_ctx_id_t established = m_acceptorContext;
         m_acceptorContext = GSS_C_NO_CONTEXT;
-        return std::make_unique<TEAuthenticatedCredentials>(m_logger, *m_wrapper, established);
+        return std::make_unique<TEAuthenticatedCredentials>(m_logger, m_wrapper, established);
     }
 }
 

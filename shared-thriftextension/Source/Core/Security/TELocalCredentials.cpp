@@ -23,8 +23,10 @@ namespace Kelvo::ThriftExtension
     Support::SecurityReporting::ThrowFailureIn(m_logger, TE_NAMESPACE, LOCAL_CREDENTIALS_CLASS, __func__, __FILE__, \
                                                __LINE__, (in_format), (in_type), (in_text))
 
-    TELocalCredentials::TELocalCredentials(Support::ILogger* in_logger, TEGSSAPIWrapper& in_wrapper, bool in_isAcceptor) :
-        TECredentials(in_logger, in_wrapper),
+    TELocalCredentials::TELocalCredentials(Support::ILogger* in_logger,
+                                           std::shared_ptr<TEGSSAPIWrapper> in_wrapper,
+                                           bool in_isAcceptor) :
+        TECredentials(in_logger, std::move(in_wrapper)),
         m_isAcceptor(in_isAcceptor)
     {
         TE_LOCAL_CREDENTIALS_ENTRANCE("TELocalCredentials");
@@ -149,14 +151,14 @@ namespace Kelvo::ThriftExtension
         const kelvo_wstring& in_targetName)
     {
         TE_LOCAL_CREDENTIALS_ENTRANCE("GetSecurityContext");
-        return std::make_unique<TESecurityContext>(m_logger, m_wrapper, ToGSS(GetCredentialHandle(in_userPrincipalName)),
+        return std::make_unique<TESecurityContext>(m_logger, m_wrapperOwner, ToGSS(GetCredentialHandle(in_userPrincipalName)),
                                                    in_targetName);
     }
 
     std::unique_ptr<Support::ISecurityContext> TELocalCredentials::GetSecurityContext(const kelvo_wstring& in_targetName)
     {
         TE_LOCAL_CREDENTIALS_ENTRANCE("GetSecurityContext");
-        return std::make_unique<TESecurityContext>(m_logger, m_wrapper, ToGSS(GetCredentialHandle()), in_targetName);
+        return std::make_unique<TESecurityContext>(m_logger, m_wrapperOwner, ToGSS(GetCredentialHandle()), in_targetName);
     }
 
     kelvo_wstring TELocalCredentials::GetName()

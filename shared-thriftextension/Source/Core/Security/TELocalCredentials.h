@@ -20,7 +20,7 @@ namespace Kelvo::ThriftExtension
     {
     public:
         /// in_isAcceptor: credentials to accept tokens rather than to initiate contexts.
-        TELocalCredentials(Support::ILogger* in_logger, TEGSSAPIWrapper& in_wrapper, bool in_isAcceptor);
+        TELocalCredentials(Support::ILogger* in_logger, std::shared_ptr<TEGSSAPIWrapper> in_wrapper, bool in_isAcceptor);
 
         ~TELocalCredentials() override;
 

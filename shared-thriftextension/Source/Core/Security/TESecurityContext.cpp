@@ -25,11 +25,12 @@ namespace Kelvo::ThriftExtension
                                                (in_text))
 
     TESecurityContext::TESecurityContext(Support::ILogger* in_logger,
-                                         TEGSSAPIWrapper& in_wrapper,
+                                         std::shared_ptr<TEGSSAPIWrapper> in_wrapper,
                                          gss_cred_id_t in_credentials,
                                          const kelvo_wstring& in_targetPrincipal) :
         m_logger(in_logger),
-        m_wrapper(in_wrapper),
+        m_wrapperOwner(std::move(in_wrapper)),
+        m_wrapper(*m_wrapperOwner),
         m_credentials(in_credentials)
     {
         TE_CONTEXT_ENTRANCE("TESecurityContext");

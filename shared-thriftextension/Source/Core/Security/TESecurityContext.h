@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <gssapi/gssapi.h>
 
 #include "Support/Security/ISecurityContext.h"
@@ -27,10 +29,10 @@ namespace Kelvo::ThriftExtension
     {
     public:
         /// Imports the target principal (UTF-8; the library's default name syntax). The
-        /// logger may be null; wrapper and credentials must outlive the context. Failures
+        /// logger (may be null) and the credentials must outlive the context. Failures
         /// throw SupportException "IntegratedSecurityAuthFailed".
         TESecurityContext(Support::ILogger* in_logger,
-                          TEGSSAPIWrapper& in_wrapper,
+                          std::shared_ptr<TEGSSAPIWrapper> in_wrapper,
                           gss_cred_id_t in_credentials,
                           const kelvo_wstring& in_targetPrincipal);
 
@@ -68,6 +70,7 @@ namespace Kelvo::ThriftExtension
         void ThrowIfStarted() const;
 
         Support::ILogger* m_logger;
+        std::shared_ptr<TEGSSAPIWrapper> m_wrapperOwner;
         TEGSSAPIWrapper& m_wrapper;
         gss_cred_id_t m_credentials;
         gss_name_t m_targetName = GSS_C_NO_NAME;

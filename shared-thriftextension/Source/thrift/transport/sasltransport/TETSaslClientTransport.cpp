@@ -361,15 +361,15 @@ namespace Kelvo::ThriftExtension
             AddCallback(SASL_CB_AUTHNAME, ToSaslProcedure(&SaslAuthNameCallback),
                         const_cast<kelvo_string*>(&in_settings.m_uid), "SASL_CB_AUTHNAME added");
             const std::size_t length = in_settings.m_pwd.size();
-            m_password = static_cast<sasl_secret_t*>(std::malloc(sizeof(sasl_secret_t) + length + 1));
-            if (nullptr == m_password)
+            m_password.reset(static_cast<sasl_secret_t*>(std::malloc(sizeof(sasl_secret_t) + length + 1)));
+            if (!m_password)
             {
                 throw std::bad_alloc();
             }
             m_password->len = length;
             std::memcpy(m_password->data, in_settings.m_pwd.data(), length);
             m_password->data[length] = '\0';
-            AddCallback(SASL_CB_PASS, ToSaslProcedure(&SaslPasswordCallback), m_password,
+            AddCallback(SASL_CB_PASS, ToSaslProcedure(&SaslPasswordCallback), m_password.get(),
                         "SASL_CB_PASS added");
         }
         else
@@ -390,8 +390,13 @@ namespace Kelvo::ThriftExtension
     {
         // The SASL connection may still point at the callbacks: it goes first.
         m_sasl.reset();
-        ReleasePassword();
-        std::free(m_password);
+        m_password.reset();
+    }
+
+    void TETSaslClientTransport::PasswordBlockDeleter::operator()(sasl_secret_t* in_block) const noexcept
+    {
+        OPENSSL_cleanse(in_block->data, in_block->len);
+        std::free(in_block);
     }
 
     void TETSaslClientTransport::AddCallback(
@@ -404,9 +409,9 @@ namespace Kelvo::ThriftExtension
         KELVO_LOG_DEBUG(m_logger, TE_NAMESPACE, SASL_TRANSPORT_LOG_CLASS, "%s", in_logText);
     }
 
-    void TETSaslClientTransport::ReleasePassword() noexcept
+    void TETSaslClientTransport::WipePassword() noexcept
     {
-        if (nullptr != m_password)
+        if (m_password)
         {
             OPENSSL_cleanse(m_password->data, m_password->len);
             m_password->len = 0;
@@ -420,7 +425,7 @@ namespace Kelvo::ThriftExtension
             TETSaslClientTransport& m_transport;
             ~PasswordWipe()
             {
-                m_transport.ReleasePassword();
+                m_transport.WipePassword();
             }
         } wipe{*this};
 

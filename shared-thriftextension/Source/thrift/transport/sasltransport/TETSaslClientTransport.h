@@ -93,13 +93,19 @@ namespace Kelvo::ThriftExtension
     private:
         void AddCallback(unsigned long in_id, int (*in_procedure)(), void* in_context, const char* in_logText);
 
-        /// Wipes and frees the password block.
-        void ReleasePassword() noexcept;
+        /// Wipes the password block; it stays allocated (empty) for the callbacks.
+        void WipePassword() noexcept;
+
+        /// Wipes, then frees a password block.
+        struct PasswordBlockDeleter
+        {
+            void operator()(sasl_secret_t* in_block) const noexcept;
+        };
 
         Support::ILogger* m_logger;
         sasl_callback_t m_callbacks[MAX_CALLBACKS];
         std::size_t m_callbackCount = 0;
-        sasl_secret_t* m_password = nullptr;
+        std::unique_ptr<sasl_secret_t, PasswordBlockDeleter> m_password;
     };
 
     // The callbacks the SASL library calls (Cyrus signatures, Cyrus result codes).

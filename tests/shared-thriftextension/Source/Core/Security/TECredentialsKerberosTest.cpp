@@ -113,7 +113,7 @@ TEST_F(TECredentialsKerberosTest, WithoutTicketsNoCredentialsAreAcquired)
 
 TEST_F(TECredentialsKerberosTest, CredentialsAreAcquiredOnceAndLookedUpByExactPrincipal)
 {
-    TELocalCredentials local(nullptr, *m_wrapper, false);
+    TELocalCredentials local(nullptr, m_wrapper, false);
     const auto byPrincipal = local.GetCredentialHandle(kelvo_wstring(u"user@TEST.LOCAL"));
     EXPECT_EQ(byPrincipal, local.GetCredentialHandle(kelvo_wstring(u"user@TEST.LOCAL")));
     // The default credentials carry the same name: the handle already held is reused.

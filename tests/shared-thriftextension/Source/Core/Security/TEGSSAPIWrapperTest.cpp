@@ -32,11 +32,12 @@ namespace
 TEST(TEGSSAPIWrapper, MissingLibraryFailsEveryCallAndALaterCallTriesAgain)
 {
     Kelvo::Support::SharedLibrary* library = nullptr;
-    TEGSSAPIWrapper wrapper([&library] { return library; });
+    auto shared = std::make_shared<TEGSSAPIWrapper>([&library] { return library; });
+    TEGSSAPIWrapper& wrapper = *shared;
     ExpectLoadFailure(wrapper);
     ExpectLoadFailure(wrapper);
     KelvoTest::ExpectErrorKey(
-        [&] { TESecurityContext(nullptr, wrapper, GSS_C_NO_CREDENTIAL, Kelvo::Support::kelvo_wstring(u"HTTP/localhost")); },
+        [&] { TESecurityContext(nullptr, shared, GSS_C_NO_CREDENTIAL, Kelvo::Support::kelvo_wstring(u"HTTP/localhost")); },
         "GSSAPILoadFailed");
 
     library = Kelvo::ThriftExtension::TEUtils::GetMITKerberosLibrary();

@@ -101,11 +101,7 @@ namespace Kelvo::Support
 
     void KelvoAuthenticatedCredentials::ThrowUnsupported(const char* in_operation, int in_line)
     {
-        LocalizableStringVecBuilder parameters(3);
-        parameters.AddParameter(in_operation)
-            .AddParameter(__FILE__)
-            .AddParameter(static_cast<std::int64_t>(in_line));
-        KELVO_THROW(InvalidOperationException(SupportError(KV_ERR_INVALID_OPR), std::move(parameters.GetParameters())));
+        SecurityReporting::ThrowUnsupportedOperation(in_operation, __FILE__, in_line);
     }
 
     std::unique_ptr<ISecurityContext> KelvoAuthenticatedCredentials::GetSecurityContext(const kelvo_wstring&,

@@ -18,11 +18,25 @@ namespace Kelvo::Support
         void LogEntrance(ILogger* in_logger, const char* in_className, const char* in_functionName,
                          const char* in_file, int in_line);
 
+        /// The same, for a class of another namespace.
+        void LogEntranceIn(ILogger* in_logger, const char* in_namespace, const char* in_className,
+                           const char* in_functionName, const char* in_file, int in_line);
+
         /// Logs in_messageFormat (one "%s" for the text) at ERROR, then throws a
         /// SupportException of the type with the text as its one parameter.
         [[noreturn]] void ThrowFailure(ILogger* in_logger, const char* in_className, const char* in_functionName,
                                        const char* in_file, int in_line, const char* in_messageFormat,
                                        SupportErrorType in_errorType, const kelvo_wstring& in_text);
+
+        /// The same, for a class of another namespace.
+        [[noreturn]] void ThrowFailureIn(ILogger* in_logger, const char* in_namespace, const char* in_className,
+                                         const char* in_functionName, const char* in_file, int in_line,
+                                         const char* in_messageFormat, SupportErrorType in_errorType,
+                                         const kelvo_wstring& in_text);
+
+        /// Throws InvalidOperationException (KV_ERR_INVALID_OPR) for an operation the
+        /// credentials refuse, with the operation's name, the source file and the line.
+        [[noreturn]] void ThrowUnsupportedOperation(const char* in_operation, const char* in_file, int in_line);
     }
 }
 

@@ -31,6 +31,8 @@
 #include <thrift/transport/TTransportException.h>
 #include <thrift/transport/TVirtualTransport.h>
 
+#include "shared-thriftextension/LoopbackTestSupport.h"
+
 namespace KelvoTest
 {
     /// One request as the loopback server received it.
@@ -87,33 +89,15 @@ namespace KelvoTest
             bool m_closeAfter = false;
         };
 
-        LoopbackHttpServer()
+        LoopbackHttpServer() : m_listener("loopback server")
         {
-            m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = 0;
-            socklen_t length = sizeof(address);
-            if ((m_listener < 0) || (0 != ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address))) ||
-                (0 != ::listen(m_listener, 8)) ||
-                (0 != ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length)) ||
-                (0 != ::pipe2(m_stopPipe, O_CLOEXEC)))
-            {
-                throw std::runtime_error("loopback server could not start");
-            }
-            m_port = ntohs(address.sin_port);
             m_thread = std::thread([this] { Run(); });
         }
 
         ~LoopbackHttpServer()
         {
-            const char stop = 's';
-            (void)!::write(m_stopPipe[1], &stop, 1);
+            m_listener.Stop();
             m_thread.join();
-            ::close(m_listener);
-            ::close(m_stopPipe[0]);
-            ::close(m_stopPipe[1]);
         }
 
         LoopbackHttpServer(const LoopbackHttpServer&) = delete;
@@ -121,7 +105,7 @@ namespace KelvoTest
 
         std::uint16_t Port() const
         {
-            return m_port;
+            return m_listener.Port();
         }
 
         void AddReply(std::string in_bytes, bool in_closeAfter = false)
@@ -151,21 +135,10 @@ namespace KelvoTest
         }
 
     private:
-        /// Waits for the descriptor or the stop pipe; false on stop.
-        bool WaitReadable(int in_fd)
-        {
-            pollfd fds[2] = {{in_fd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
-            while (::poll(fds, 2, -1) < 0)
-            {
-            }
-            return 0 == (fds[1].revents & POLLIN);
-        }
-
         void Run()
         {
-            while (WaitReadable(m_listener))
+            for (int connection = m_listener.Accept(); -2 != connection; connection = m_listener.Accept())
             {
-                const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
                 if (connection < 0)
                 {
                     continue;
@@ -226,7 +199,7 @@ namespace KelvoTest
 
         bool ReadMore(int in_connection, std::string& io_pending)
         {
-            if (!WaitReadable(in_connection))
+            if (!m_listener.WaitReadable(in_connection))
             {
                 return false;
             }
@@ -286,9 +259,7 @@ namespace KelvoTest
             return true;
         }
 
-        int m_listener = -1;
-        int m_stopPipe[2] = {-1, -1};
-        std::uint16_t m_port = 0;
+        LoopbackListener m_listener;
         mutable std::mutex m_mutex;
         std::deque<Reply> m_replies;
         std::function<Reply(const HttpRecordedRequest&)> m_handler;

@@ -1,10 +1,15 @@
 #pragma once
 
-// Helpers of the Thrift-extension tests: the log lines a recording logger received.
+// Helpers of the Thrift-extension tests: the log lines a recording logger received, and the
+// error a call raises.
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "Support/ErrorException.h"
 #include "Support/RecordingLogger.h"
 
 namespace KelvoTest
@@ -31,5 +36,24 @@ namespace KelvoTest
             }
         }
         return false;
+    }
+}
+
+namespace KelvoTest
+{
+    /// Runs the action, expecting an ErrorException with the key; returns it for more checks.
+    inline Kelvo::Support::ErrorException ExpectErrorKey(const std::function<void()>& in_action, const char* in_key)
+    {
+        try
+        {
+            in_action();
+        }
+        catch (const Kelvo::Support::ErrorException& exception)
+        {
+            EXPECT_EQ(in_key, exception.GetMessageKeyOrText().GetAsUTF8());
+            return exception;
+        }
+        ADD_FAILURE() << "no ErrorException " << in_key;
+        return Kelvo::Support::ErrorException(Kelvo::Support::DIAG_GENERAL_ERROR, 0, u"none");
     }
 }

@@ -3,6 +3,8 @@
 #include <gssapi/gssapi.h>
 #include <gssapi/gssapi_krb5.h>
 
+#include "Support/PlatformAbstraction/Security/GssStatusText.h"
+
 namespace Kelvo::Support
 {
     namespace
@@ -124,23 +126,16 @@ namespace Kelvo::Support
         /// Every text of one status value, joined by "; ".
         kelvo_string DisplayStatus(OM_uint32 in_value, int in_type, gss_OID in_mechanism)
         {
+            static constexpr GssStatusFunctions s_linked{&gss_display_status, &gss_release_buffer};
             kelvo_string result;
-            OM_uint32 messageContext = 0;
-            do
-            {
-                OM_uint32 minor = 0;
-                BufferGuard text;
-                if (GSS_ERROR(gss_display_status(&minor, in_value, in_type, in_mechanism, &messageContext,
-                                                 &text.m_buffer)))
-                {
-                    break;
-                }
-                if (!result.empty())
-                {
-                    result += "; ";
-                }
-                result.append(static_cast<const char*>(text.m_buffer.value), text.m_buffer.length);
-            } while (0 != messageContext);
+            ForEachGssStatusMessage(s_linked, in_value, in_type, in_mechanism,
+                                    [&result](const char* in_text, std::size_t in_length) {
+                                        if (!result.empty())
+                                        {
+                                            result += "; ";
+                                        }
+                                        result.append(in_text, in_length);
+                                    });
             return result;
         }
     }

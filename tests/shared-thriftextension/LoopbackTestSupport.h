@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace KelvoTest
 {
@@ -29,7 +30,7 @@ namespace KelvoTest
             address.sin_port = 0;
             socklen_t length = sizeof(address);
             if ((m_listener < 0) || (0 != ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address))) ||
-                (0 != ::listen(m_listener, 8)) ||
+                (0 != ::listen(m_listener, 32)) ||
                 (0 != ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length)) ||
                 (0 != ::pipe2(m_stopPipe, O_CLOEXEC)))
             {
@@ -63,11 +64,33 @@ namespace KelvoTest
         /// Waits for the descriptor or the stop; false on stop.
         bool WaitReadable(int in_fd) const
         {
-            pollfd fds[2] = {{in_fd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
-            while (::poll(fds, 2, -1) < 0)
+            return 0 == WaitAnyReadable({in_fd});
+        }
+
+        /// Waits until one of the descriptors is readable (or fails); -1 on stop, else its index.
+        int WaitAnyReadable(const std::vector<int>& in_fds) const
+        {
+            std::vector<pollfd> fds;
+            for (int fd : in_fds)
+            {
+                fds.push_back({fd, POLLIN, 0});
+            }
+            fds.push_back({m_stopPipe[0], POLLIN, 0});
+            while (::poll(fds.data(), fds.size(), -1) < 0)
             {
             }
-            return 0 == (fds[1].revents & POLLIN);
+            if (0 != (fds.back().revents & POLLIN))
+            {
+                return -1;
+            }
+            for (std::size_t i = 0; i + 1 < fds.size(); ++i)
+            {
+                if (0 != fds[i].revents)
+                {
+                    return static_cast<int>(i);
+                }
+            }
+            return -1;
         }
 
         /// The next connection; -2 on stop, -1 when the accept failed.

@@ -36,6 +36,7 @@
 #include <openssl/x509v3.h>
 
 #include "shared-thriftextension/HttpTestSupport.h"
+#include "shared-thriftextension/LoopbackTestSupport.h"
 
 namespace KelvoTest
 {
@@ -323,42 +324,26 @@ namespace KelvoTest
 
     // Loopback servers ------------------------------------------------------------------------
 
-    /// A listening TCP socket on 127.0.0.1 (a free port) with a stop pipe; each accepted
-    /// connection runs on its own thread, all joined by Stop.
-    class LoopbackListener
+    /// A loopback listener whose accepted connections each run on their own thread, all joined
+    /// by Stop.
+    class LoopbackThreadedServer
     {
     public:
-        LoopbackListener()
+        LoopbackThreadedServer() : m_listener("loopback server")
         {
-            m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t length = sizeof(address);
-            if ((m_listener < 0) || (0 != ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address))) ||
-                (0 != ::listen(m_listener, 32)) ||
-                (0 != ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length)) ||
-                (0 != ::pipe2(m_stopPipe, O_CLOEXEC)))
-            {
-                throw std::runtime_error("loopback listener could not start");
-            }
-            m_port = ntohs(address.sin_port);
         }
 
-        virtual ~LoopbackListener()
+        virtual ~LoopbackThreadedServer()
         {
             Stop();
-            ::close(m_listener);
-            ::close(m_stopPipe[0]);
-            ::close(m_stopPipe[1]);
         }
 
-        LoopbackListener(const LoopbackListener&) = delete;
-        LoopbackListener& operator=(const LoopbackListener&) = delete;
+        LoopbackThreadedServer(const LoopbackThreadedServer&) = delete;
+        LoopbackThreadedServer& operator=(const LoopbackThreadedServer&) = delete;
 
         std::uint16_t Port() const
         {
-            return m_port;
+            return m_listener.Port();
         }
 
     protected:
@@ -376,8 +361,7 @@ namespace KelvoTest
             {
                 return;
             }
-            const char stop = 's';
-            (void)!::write(m_stopPipe[1], &stop, 1);
+            m_listener.Stop();
             if (m_acceptor.joinable())
             {
                 m_acceptor.join();
@@ -399,27 +383,7 @@ namespace KelvoTest
         /// Waits until one of the descriptors is readable; -1 on stop, else its index.
         int WaitReadable(const std::vector<int>& in_fds)
         {
-            std::vector<pollfd> fds;
-            for (int fd : in_fds)
-            {
-                fds.push_back({fd, POLLIN, 0});
-            }
-            fds.push_back({m_stopPipe[0], POLLIN, 0});
-            while (::poll(fds.data(), fds.size(), -1) < 0)
-            {
-            }
-            if (0 != (fds.back().revents & POLLIN))
-            {
-                return -1;
-            }
-            for (std::size_t i = 0; i + 1 < fds.size(); ++i)
-            {
-                if (0 != fds[i].revents)
-                {
-                    return static_cast<int>(i);
-                }
-            }
-            return -1;
+            return m_listener.WaitAnyReadable(in_fds);
         }
 
         static bool SendAll(int in_fd, const char* in_bytes, std::size_t in_length)
@@ -440,9 +404,13 @@ namespace KelvoTest
     private:
         void Accept()
         {
-            while (0 == WaitReadable({m_listener}))
+            for (;;)
             {
-                const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                const int connection = m_listener.Accept();
+                if (-2 == connection)
+                {
+                    return;
+                }
                 if (connection < 0)
                 {
                     continue;
@@ -455,9 +423,7 @@ namespace KelvoTest
             }
         }
 
-        int m_listener = -1;
-        int m_stopPipe[2] = {-1, -1};
-        std::uint16_t m_port = 0;
+        LoopbackListener m_listener;
         std::atomic<bool> m_stopped{false};
         std::thread m_acceptor;
         std::mutex m_threadsMutex;
@@ -483,7 +449,7 @@ namespace KelvoTest
     /// A TLS server on 127.0.0.1 (a free port). Each connection is recorded; after each block
     /// of application bytes the responder gets everything received so far on the connection
     /// and returns the bytes to send (it may ask to close). The default responder echoes.
-    class LoopbackTlsServer : public LoopbackListener
+    class LoopbackTlsServer : public LoopbackThreadedServer
     {
     public:
         using Responder = std::function<std::string(const std::string& in_received, bool& out_close)>;
@@ -677,7 +643,7 @@ namespace KelvoTest
     /// the tunnel to 127.0.0.1 at the port the router gives for the target ("host:port"), and
     /// bytes are relayed both ways until either side closes. By default every CONNECT is
     /// answered "200 Connection established" and routed to the backend port.
-    class LoopbackConnectProxy : public LoopbackListener
+    class LoopbackConnectProxy : public LoopbackThreadedServer
     {
     public:
         using Decision = std::function<std::string(const HttpRecordedRequest& in_request)>;

@@ -6,9 +6,12 @@
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlApproxFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlBinaryFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCharFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlDateTimeFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlGuidFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlIntegerFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlNumericFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/ConversionResultHolder.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
@@ -71,5 +74,8 @@ namespace Kelvo::Support
         FillCToSqlIntegerCells(io_firstCell);
         FillCToSqlApproxCells(io_firstCell);
         FillCToSqlGuidCells(io_firstCell);
+        FillCToSqlNumericCells(io_firstCell);
+        FillCToSqlDateTimeCells(io_firstCell);
+        FillCToSqlBinaryCells(io_firstCell);
     }
 }

@@ -437,9 +437,11 @@ namespace Kelvo::Support
             for (int s = 0; s < TDW_TYPE_COUNT; ++s)
             {
                 // Besides the text rows, the bit and integer rows and the GUID row are built
-                // whole, the floating rows into their non-interval targets.
+                // whole, the floating rows into their non-interval targets; the numeric,
+                // date-time and binary rows whole.
                 const bool built = CToSqlCells::IsFilled(c, s) &&
-                                   ((TDW_C_CHAR == c) || (TDW_C_WCHAR == c) || (TDW_C_GUID == c) || IsCToSqlIntegerSource(c) || (((TDW_C_FLOAT == c) || (TDW_C_DOUBLE == c)) && IsCToSqlApproxRowTarget(s)));
+                                   ((TDW_C_CHAR == c) || (TDW_C_WCHAR == c) || (TDW_C_GUID == c) || IsCToSqlIntegerSource(c) || (((TDW_C_FLOAT == c) || (TDW_C_DOUBLE == c)) && IsCToSqlApproxRowTarget(s)) ||
+                                    (TDW_C_NUMERIC == c) || (TDW_C_BINARY == c) || ((c >= TDW_C_TYPE_DATE) && (c <= TDW_C_TYPE_TIMESTAMP)));
                 EXPECT_EQ(built, m_converters.HasCToSqlConverter(static_cast<TDWType>(c), static_cast<TDWType>(s))) << c << "," << s;
                 if ((TDW_C_DEFAULT == c) || built)
                 {

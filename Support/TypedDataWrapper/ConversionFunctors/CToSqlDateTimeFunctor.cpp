@@ -1,0 +1,344 @@
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlDateTimeFunctor.h"
+
+#include <cstring>
+
+#include <sqltypes.h>
+
+#include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/DateTimeTypesConversion.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
+#include "Support/TypedDataWrapper/ConversionResult.h"
+#include "Support/TypedDataWrapper/ConversionUtilities.h"
+#include "Support/TypedDataWrapper/IConversionListener.h"
+#include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlDateTimeConverters.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TDWTime.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
+
+namespace Kelvo::Support
+{
+    using SqlToCSupport::Load;
+    using SqlToCSupport::Store;
+
+    namespace
+    {
+        /// Every cell of the three rows is built.
+        constexpr bool IsCToSqlDateTimeRowTarget(std::int32_t) noexcept
+        {
+            return true;
+        }
+
+        constexpr std::uint32_t CTOSQL_DATETIME_POWERS_OF_TEN[10] = {
+            1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
+
+        /// Whether nanoseconds stand below the first in_precision fraction digits.
+        bool HasDigitsBeyond(std::uint32_t in_fraction, std::int16_t in_precision) noexcept
+        {
+            return 0U != (in_fraction % CTOSQL_DATETIME_POWERS_OF_TEN[9 - in_precision]);
+        }
+
+        bool IsValidCTimestamp(const SQL_TIMESTAMP_STRUCT& in_value) noexcept
+        {
+            return TDWTimestamp::IsValid(
+                in_value.year, in_value.month, in_value.day, in_value.hour, in_value.minute, in_value.second, in_value.fraction);
+        }
+
+        /// The text of a valid timestamp with in_precision fraction digits (written when not 0
+        /// or kept), in a buffer of MAX_TIMESTAMP_TEXT + 1; its length.
+        std::int32_t CToSqlTimestampText(
+            const SQL_TIMESTAMP_STRUCT& in_value,
+            std::int16_t in_precision,
+            bool in_keepZeroFraction,
+            char* out_text,
+            IConversionListener& in_listener)
+        {
+            std::int32_t length = DateTimeTypesConversion::MAX_TIMESTAMP_TEXT + 1;
+            const bool written = DateTimeTypesConversion::ConvertTimestampToChar(
+                in_value.year,
+                in_value.month,
+                in_value.day,
+                in_value.hour,
+                in_value.minute,
+                in_value.second,
+                in_value.fraction,
+                in_precision,
+                out_text,
+                length,
+                in_listener,
+                in_keepZeroFraction);
+            KELVO_ASSERT_MSG(written, "%s", "the text of a valid timestamp fits its longest form");
+            return length;
+        }
+    }
+
+    std::time_t CToSqlDateTimeFunctorBase::SystemClock() noexcept
+    {
+        return std::time(nullptr);
+    }
+
+    CToSqlDateTimeFunctorBase::CToSqlDateTimeFunctorBase(
+        TDWType in_source,
+        TDWType in_target,
+        const SqlCTypeMetadata& in_sourceMetadata,
+        const SqlTypeMetadata& in_targetMetadata,
+        IConversionFlagsSource* in_flagsSource,
+        CToSqlClock in_clock) :
+        m_source(in_source),
+        m_target(in_target),
+        m_targetEncoding(in_targetMetadata.GetEncoding()),
+        m_maxTargetSize(CToSqlCells::ComputeMaxTargetSize(in_source, in_target, in_sourceMetadata, in_targetMetadata))
+    {
+        if (TDW_C_TYPE_TIMESTAMP == in_source)
+        {
+            if (CToSqlCells::IsCharacterTarget(in_target))
+            {
+                m_precision = CToSqlCells::CheckFractionalPrecision(in_sourceMetadata.GetPrecision());
+                m_keepZeroFraction = CToSqlCells::ReadFlags(in_targetMetadata, in_flagsSource).m_keepTimestampFractionZero;
+            }
+            else if ((TDW_SQL_TYPE_TIME == in_target) || (TDW_SQL_TYPE_TIMESTAMP == in_target))
+            {
+                m_precision = CToSqlCells::CheckFractionalPrecision(in_targetMetadata.GetPrecision());
+            }
+        }
+        else if ((TDW_C_TYPE_TIME == in_source) && (TDW_SQL_TYPE_TIMESTAMP == in_target))
+        {
+            m_today = SqlToSqlSupport::LocalDate(in_clock());
+        }
+    }
+
+    std::uint32_t CToSqlDateTimeFunctorBase::UpdateMaxTargetSize(std::int32_t) noexcept
+    {
+        return m_maxTargetSize;
+    }
+
+    void CToSqlDateTimeFunctorBase::operator()(
+        const void* in_source,
+        std::int32_t,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        switch (m_source)
+        {
+            case TDW_C_TYPE_DATE:
+                FromDate(in_source, in_target, io_targetLength, in_listener);
+                return;
+            case TDW_C_TYPE_TIME:
+                FromTime(in_source, in_target, io_targetLength, in_listener);
+                return;
+            default:
+                FromTimestamp(in_source, in_target, io_targetLength, in_listener);
+                return;
+        }
+    }
+
+    void CToSqlDateTimeFunctorBase::Widen(
+        const char* in_text,
+        std::int32_t in_length,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener) const
+    {
+        if (ConversionUtilities::ConvertIntegerTextToWChar(in_text, in_length, in_target, io_targetLength, m_targetEncoding, false))
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(SqlToCSupport::KIND_BUFFER));
+        }
+    }
+
+    void CToSqlDateTimeFunctorBase::FromDate(
+        const void* in_source,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener) const
+    {
+        const SQL_DATE_STRUCT date = Load<SQL_DATE_STRUCT>(in_source);
+        if (CToSqlCells::IsCharacterTarget(m_target))
+        {
+            if (!CToSqlCells::IsWideTarget(m_target))
+            {
+                DateTimeTypesConversion::ConvertDateToChar(date.year, date.month, date.day, in_target, io_targetLength, in_listener, false);
+                return;
+            }
+            char text[DateTimeTypesConversion::MAX_DATE_TEXT];
+            std::int32_t length = DateTimeTypesConversion::MAX_DATE_TEXT;
+            if (DateTimeTypesConversion::ConvertDateToChar(date.year, date.month, date.day, text, length, in_listener, false))
+            {
+                Widen(text, length, in_target, io_targetLength, in_listener);
+            }
+            return;
+        }
+        if (!TDWDate::IsValid(date.year, date.month, date.day))
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_INVALID_DATETIME_FORMAT());
+            return;
+        }
+        TDWDate value;
+        value.Year = date.year;
+        value.Month = date.month;
+        value.Day = date.day;
+        if (TDW_SQL_TYPE_DATE == m_target)
+        {
+            io_targetLength = static_cast<std::int32_t>(sizeof(TDWDate));
+            Store<TDWDate>(in_target, value);
+            return;
+        }
+        io_targetLength = static_cast<std::int32_t>(sizeof(TDWTimestamp));
+        Store<TDWTimestamp>(in_target, SqlToSqlSupport::Join(value, TDWTime()));
+    }
+
+    void CToSqlDateTimeFunctorBase::FromTime(
+        const void* in_source,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener) const
+    {
+        const SQL_TIME_STRUCT source = Load<SQL_TIME_STRUCT>(in_source);
+        const bool valid = TDWTime::IsValid(source.hour, source.minute, source.second, 0);
+        if (CToSqlCells::IsCharacterTarget(m_target))
+        {
+            if (!valid)
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_DATETIME_FIELD_OVERFLOW());
+                return;
+            }
+            constexpr std::int32_t TIME_TEXT = 8;
+            char text[TIME_TEXT + 1];
+            std::int32_t length = TIME_TEXT + 1;
+            DateTimeTypesConversion::ConvertTimeToChar(source.hour, source.minute, source.second, 0, 0, text, length, in_listener, false);
+            if (CToSqlCells::IsWideTarget(m_target))
+            {
+                Widen(text, TIME_TEXT, in_target, io_targetLength, in_listener);
+                return;
+            }
+            const std::int32_t capacity = ConversionUtilities::NormalizeTargetLength(io_targetLength);
+            io_targetLength = TIME_TEXT;
+            if (nullptr == in_target)
+            {
+                return;
+            }
+            if (capacity < TIME_TEXT)
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(SqlToCSupport::KIND_BUFFER));
+                return;
+            }
+            std::memcpy(in_target, text, TIME_TEXT);
+            return;
+        }
+        if (!valid)
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_INVALID_DATETIME_FORMAT());
+            return;
+        }
+        TDWTime time;
+        time.Hour = source.hour;
+        time.Minute = source.minute;
+        time.Second = source.second;
+        time.Fraction = 0;
+        if (TDW_SQL_TYPE_TIME == m_target)
+        {
+            // The whole time value, fraction included: a length of the three clock fields
+            // alone would cut the fraction off the stored value.
+            io_targetLength = static_cast<std::int32_t>(sizeof(TDWTime));
+            Store<TDWTime>(in_target, time);
+            return;
+        }
+        io_targetLength = static_cast<std::int32_t>(sizeof(TDWTimestamp));
+        Store<TDWTimestamp>(in_target, SqlToSqlSupport::Join(m_today, time));
+    }
+
+    void CToSqlDateTimeFunctorBase::FromTimestamp(
+        const void* in_source,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener) const
+    {
+        const SQL_TIMESTAMP_STRUCT source = Load<SQL_TIMESTAMP_STRUCT>(in_source);
+        const bool valid = IsValidCTimestamp(source);
+        if (CToSqlCells::IsCharacterTarget(m_target))
+        {
+            if (!valid)
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_DATETIME_FIELD_OVERFLOW());
+                return;
+            }
+            const bool shown = (m_precision > 0) && ((0U != source.fraction) || m_keepZeroFraction);
+            const std::int32_t length = (shown ? (20 + m_precision) : 19) + ((source.year < 0) ? 1 : 0);
+            const bool wide = CToSqlCells::IsWideTarget(m_target);
+            if (!wide && (((io_targetLength < 0) ? 0 : io_targetLength) < length))
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION_ERROR());
+                return;
+            }
+            char text[DateTimeTypesConversion::MAX_TIMESTAMP_TEXT + 1];
+            CToSqlTimestampText(source, m_precision, m_keepZeroFraction, text, in_listener);
+            if (wide)
+            {
+                Widen(text, length, in_target, io_targetLength, in_listener);
+            }
+            else
+            {
+                std::memcpy(in_target, text, static_cast<std::size_t>(length));
+                io_targetLength = length;
+            }
+            // Digits past the source precision are not sent; the value still converts.
+            if ((m_precision > 0) && HasDigitsBeyond(source.fraction, m_precision))
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION());
+            }
+            return;
+        }
+        if (!valid)
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_INVALID_DATETIME_FORMAT());
+            return;
+        }
+        if (TDW_SQL_TYPE_DATE == m_target)
+        {
+            if ((0 != source.hour) || (0 != source.minute) || (0 != source.second) || (0U != source.fraction))
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_DATETIME_FIELD_OVERFLOW());
+                return;
+            }
+            TDWDate date;
+            date.Year = source.year;
+            date.Month = source.month;
+            date.Day = source.day;
+            io_targetLength = static_cast<std::int32_t>(sizeof(TDWDate));
+            Store<TDWDate>(in_target, date);
+            return;
+        }
+        TDWTimestamp value;
+        value.Year = source.year;
+        value.Month = source.month;
+        value.Day = source.day;
+        value.Hour = source.hour;
+        value.Minute = source.minute;
+        value.Second = source.second;
+        value.Fraction = source.fraction;
+        if (TDW_SQL_TYPE_TIME == m_target)
+        {
+            io_targetLength = static_cast<std::int32_t>(sizeof(TDWTime));
+            if (HasDigitsBeyond(source.fraction, m_precision))
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_DATETIME_FIELD_OVERFLOW());
+                return;
+            }
+            Store<TDWTime>(in_target, SqlToSqlSupport::TimeOf(value));
+            return;
+        }
+        io_targetLength = static_cast<std::int32_t>(sizeof(TDWTimestamp));
+        Store<TDWTimestamp>(in_target, value);
+        if (HasDigitsBeyond(source.fraction, m_precision))
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_DATETIME_FIELD_OVERFLOW());
+        }
+    }
+
+    void FillCToSqlDateTimeCells(SqlConverterFactory::CToSqlConverterMaker* io_firstCell)
+    {
+        FillCToSqlRow<TDW_C_TYPE_DATE, &IsCToSqlDateTimeRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_TYPE_TIME, &IsCToSqlDateTimeRowTarget>(io_firstCell);
+        FillCToSqlRow<TDW_C_TYPE_TIMESTAMP, &IsCToSqlDateTimeRowTarget>(io_firstCell);
+    }
+}

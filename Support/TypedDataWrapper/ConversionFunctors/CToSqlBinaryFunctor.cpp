@@ -94,6 +94,8 @@ namespace Kelvo::Support
             {
                 return false;
             }
+            // The padding after the word count and after the flag.
+            std::fill(io_image + CTOSQL_WORD_COUNT_OFFSET + sizeof(wordCount), io_image + TDWExactNumericType::GetSignOffset(), 0);
             std::fill(io_image + TDWExactNumericType::GetInvalidFlagOffset() + 1, io_image + sizeof(TDWExactNumericType), 0);
             return true;
         }

@@ -133,7 +133,7 @@ namespace Kelvo::Support
         }
     }
 
-    void CToSqlDateTimeFunctorBase::Widen(
+    bool CToSqlDateTimeFunctorBase::Widen(
         const char* in_text,
         std::int32_t in_length,
         void* in_target,
@@ -143,7 +143,9 @@ namespace Kelvo::Support
         if (ConversionUtilities::ConvertIntegerTextToWChar(in_text, in_length, in_target, io_targetLength, m_targetEncoding, false))
         {
             in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(SqlToCSupport::KIND_BUFFER));
+            return false;
         }
+        return true;
     }
 
     void CToSqlDateTimeFunctorBase::FromDate(
@@ -274,7 +276,10 @@ namespace Kelvo::Support
             CToSqlTimestampText(source, m_precision, m_keepZeroFraction, text, in_listener);
             if (wide)
             {
-                Widen(text, length, in_target, io_targetLength, in_listener);
+                if (!Widen(text, length, in_target, io_targetLength, in_listener))
+                {
+                    return;
+                }
             }
             else
             {

@@ -64,8 +64,8 @@ namespace Kelvo::Support
         void FromTimestamp(const void* in_source, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const;
 
         /// Widens narrow text into the wide target: the length is the text's bytes in the
-        /// target encoding, numeric value out of range kind 2 when they do not fit.
-        void Widen(const char* in_text, std::int32_t in_length, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const;
+        /// target encoding, numeric value out of range kind 2 (and false) when they do not fit.
+        bool Widen(const char* in_text, std::int32_t in_length, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const;
 
         TDWType m_source;
         TDWType m_target;

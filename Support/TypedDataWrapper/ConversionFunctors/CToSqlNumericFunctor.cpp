@@ -215,8 +215,16 @@ namespace Kelvo::Support
         // the cut kept show where the terminator stands (the cut counts the same room).
         char text[CTOSQL_NUMERIC_TEXT_MAX + 1];
         std::int32_t length = characters + 1;
-        if (!NumericTypesConversion::ConvertExactNumericToChar(
-                in_value, 0, text, length, in_listener, m_keepLeadingZero, m_truncateZero, true))
+        if (in_value.IsZero() && !m_truncateZero && (in_value.GetScale() > 0) && (characters >= 1) && (characters < 3))
+        {
+            // Zero has no integer digits: without room for a leading 0, the point and a
+            // digit it is written as 0, as other values below one are, never as "0.".
+            text[0] = '0';
+            text[1] = '\0';
+            in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION());
+        }
+        else if (!NumericTypesConversion::ConvertExactNumericToChar(
+                     in_value, 0, text, length, in_listener, m_keepLeadingZero, m_truncateZero, true))
         {
             return;
         }

@@ -1,10 +1,8 @@
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlDateTimeFunctor.h"
 
-#include <cstring>
 
 #include <sqltypes.h>
 
-#include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/DateTimeTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
@@ -36,39 +34,6 @@ namespace Kelvo::Support
         bool HasDigitsBeyond(std::uint32_t in_fraction, std::int16_t in_precision) noexcept
         {
             return 0U != (in_fraction % CTOSQL_DATETIME_POWERS_OF_TEN[9 - in_precision]);
-        }
-
-        bool IsValidCTimestamp(const SQL_TIMESTAMP_STRUCT& in_value) noexcept
-        {
-            return TDWTimestamp::IsValid(
-                in_value.year, in_value.month, in_value.day, in_value.hour, in_value.minute, in_value.second, in_value.fraction);
-        }
-
-        /// The text of a valid timestamp with in_precision fraction digits (written when not 0
-        /// or kept), in a buffer of MAX_TIMESTAMP_TEXT + 1; its length.
-        std::int32_t CToSqlTimestampText(
-            const SQL_TIMESTAMP_STRUCT& in_value,
-            std::int16_t in_precision,
-            bool in_keepZeroFraction,
-            char* out_text,
-            IConversionListener& in_listener)
-        {
-            std::int32_t length = DateTimeTypesConversion::MAX_TIMESTAMP_TEXT + 1;
-            const bool written = DateTimeTypesConversion::ConvertTimestampToChar(
-                in_value.year,
-                in_value.month,
-                in_value.day,
-                in_value.hour,
-                in_value.minute,
-                in_value.second,
-                in_value.fraction,
-                in_precision,
-                out_text,
-                length,
-                in_listener,
-                in_keepZeroFraction);
-            KELVO_ASSERT_MSG(written, "%s", "the text of a valid timestamp fits its longest form");
-            return length;
         }
     }
 
@@ -199,32 +164,13 @@ namespace Kelvo::Support
         const bool valid = TDWTime::IsValid(source.hour, source.minute, source.second, 0);
         if (CToSqlCells::IsCharacterTarget(m_target))
         {
-            if (!valid)
-            {
-                in_listener.PostWarning(ConversionResult::MAKE_DATETIME_FIELD_OVERFLOW());
-                return;
-            }
-            constexpr std::int32_t TIME_TEXT = 8;
-            char text[TIME_TEXT + 1];
-            std::int32_t length = TIME_TEXT + 1;
-            DateTimeTypesConversion::ConvertTimeToChar(source.hour, source.minute, source.second, 0, 0, text, length, in_listener, false);
             if (CToSqlCells::IsWideTarget(m_target))
             {
-                Widen(text, TIME_TEXT, in_target, io_targetLength, in_listener);
+                DateTimeTypesConversion::ConvertCTimeToWChar(
+                    source.hour, source.minute, source.second, in_target, io_targetLength, m_targetEncoding, in_listener);
                 return;
             }
-            const std::int32_t capacity = ConversionUtilities::NormalizeTargetLength(io_targetLength);
-            io_targetLength = TIME_TEXT;
-            if (nullptr == in_target)
-            {
-                return;
-            }
-            if (capacity < TIME_TEXT)
-            {
-                in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(SqlToCSupport::KIND_BUFFER));
-                return;
-            }
-            std::memcpy(in_target, text, TIME_TEXT);
+            DateTimeTypesConversion::ConvertCTimeToChar(source.hour, source.minute, source.second, in_target, io_targetLength, in_listener);
             return;
         }
         if (!valid)
@@ -256,44 +202,19 @@ namespace Kelvo::Support
         IConversionListener& in_listener) const
     {
         const SQL_TIMESTAMP_STRUCT source = Load<SQL_TIMESTAMP_STRUCT>(in_source);
-        const bool valid = IsValidCTimestamp(source);
         if (CToSqlCells::IsCharacterTarget(m_target))
         {
-            if (!valid)
+            if (CToSqlCells::IsWideTarget(m_target))
             {
-                in_listener.PostWarning(ConversionResult::MAKE_DATETIME_FIELD_OVERFLOW());
+                DateTimeTypesConversion::ConvertCTimestampToWChar(source.year, source.month, source.day, source.hour, source.minute,
+                    source.second, source.fraction, m_precision, in_target, io_targetLength, m_targetEncoding, in_listener, m_keepZeroFraction);
                 return;
             }
-            const bool shown = (m_precision > 0) && ((0U != source.fraction) || m_keepZeroFraction);
-            const std::int32_t length = (shown ? (20 + m_precision) : 19) + ((source.year < 0) ? 1 : 0);
-            const bool wide = CToSqlCells::IsWideTarget(m_target);
-            if (!wide && (((io_targetLength < 0) ? 0 : io_targetLength) < length))
-            {
-                in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION_ERROR());
-                return;
-            }
-            char text[DateTimeTypesConversion::MAX_TIMESTAMP_TEXT + 1];
-            CToSqlTimestampText(source, m_precision, m_keepZeroFraction, text, in_listener);
-            if (wide)
-            {
-                if (!Widen(text, length, in_target, io_targetLength, in_listener))
-                {
-                    return;
-                }
-            }
-            else
-            {
-                std::memcpy(in_target, text, static_cast<std::size_t>(length));
-                io_targetLength = length;
-            }
-            // Digits past the source precision are not sent; the value still converts.
-            if ((m_precision > 0) && HasDigitsBeyond(source.fraction, m_precision))
-            {
-                in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION());
-            }
+            DateTimeTypesConversion::ConvertCTimestampToChar(source.year, source.month, source.day, source.hour, source.minute,
+                source.second, source.fraction, m_precision, in_target, io_targetLength, in_listener, m_keepZeroFraction);
             return;
         }
-        if (!valid)
+        if (!TDWTimestamp::IsValid(source.year, source.month, source.day, source.hour, source.minute, source.second, source.fraction))
         {
             in_listener.PostWarning(ConversionResult::MAKE_INVALID_DATETIME_FORMAT());
             return;

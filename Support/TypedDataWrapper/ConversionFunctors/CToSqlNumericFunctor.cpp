@@ -11,11 +11,9 @@
 #include "Support/TypedDataWrapper/ConversionResult.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
 #include "Support/TypedDataWrapper/IConversionListener.h"
-#include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
-#include "Support/TypedDataWrapper/TDWSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
 
 namespace Kelvo::Support
@@ -133,8 +131,21 @@ namespace Kelvo::Support
                 return;
             case TDW_SQL_NUMERIC:
             case TDW_SQL_DECIMAL:
-                ToExact(value, in_target, io_targetLength, in_listener);
+            {
+                if (NumericTypesConversion::ConvertCNumericToExactNumeric(in_source, m_sourceScale, m_scale, in_target, io_targetLength, in_listener))
+                {
+                    return;
+                }
+                // The digits must fit the column's precision at its scale, whatever the C
+                // type's precision, for DECIMAL as for NUMERIC: 12345678 does not fit
+                // NUMERIC(9,2).
+                const TDWExactNumericType stored = SqlToCSupport::Load<TDWExactNumericType>(in_target);
+                if (stored.GetPrecision() > m_precision)
+                {
+                    in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(SqlToCSupport::RangeKind(!stored.IsPositive())));
+                }
                 return;
+            }
             case TDW_SQL_STINYINT:
                 StoreCToSqlNumericInteger<std::int8_t>(value, in_target, io_targetLength, in_listener);
                 return;
@@ -183,7 +194,8 @@ namespace Kelvo::Support
                 return;
             }
             case TDW_SQL_INTERVAL_SECOND:
-                ToSecondInterval(value, in_target, io_targetLength, in_listener);
+                NumericTypesConversion::ConvertCNumericToSecondInterval(
+                    in_source, m_sourceScale, m_leadingPrecision, m_fractionPrecision, in_target, io_targetLength, in_listener);
                 return;
             case TDW_SQL_INTERVAL_DAY:
             case TDW_SQL_INTERVAL_HOUR:
@@ -242,75 +254,6 @@ namespace Kelvo::Support
             return;
         }
         io_targetLength = wideLength;
-    }
-
-    void CToSqlNumericFunctorBase::ToExact(
-        TDWExactNumericType in_value,
-        void* in_target,
-        std::int32_t& io_targetLength,
-        IConversionListener& in_listener) const
-    {
-        io_targetLength = static_cast<std::int32_t>(sizeof(TDWExactNumericType));
-        const std::int32_t kind = SqlToCSupport::RangeKind(!in_value.IsPositive());
-        if (in_value.GetScale() != m_scale)
-        {
-            bool overflow = false;
-            // Dropping digits is an error for a parameter: the column would hold another value.
-            const bool dropped = in_value.SetScale(m_scale, overflow);
-            Store<TDWExactNumericType>(in_target, in_value);
-            if (dropped || overflow)
-            {
-                in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(kind));
-                return;
-            }
-        }
-        else
-        {
-            Store<TDWExactNumericType>(in_target, in_value);
-        }
-        // The digits must fit the column's precision at its scale, whatever the C type's
-        // precision and for DECIMAL as for NUMERIC: 12345678 does not fit NUMERIC(9,2).
-        if (in_value.GetPrecision() > m_precision)
-        {
-            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(kind));
-        }
-    }
-
-    void CToSqlNumericFunctorBase::ToSecondInterval(
-        TDWExactNumericType in_value,
-        void* in_target,
-        std::int32_t& io_targetLength,
-        IConversionListener& in_listener) const
-    {
-        io_targetLength = static_cast<std::int32_t>(sizeof(TDWSecondInterval));
-        const bool isNegative = !in_value.IsPositive();
-        if (isNegative)
-        {
-            in_value.Negate();
-        }
-        bool overflow = false;
-        const std::int32_t seconds = in_value.GetInt32(overflow);
-        if (overflow || (seconds > 999999999) || (static_cast<std::int32_t>(NumberConverter::CountDigitsUInt32(static_cast<std::uint32_t>(seconds))) > m_leadingPrecision))
-        {
-            in_listener.PostWarning(ConversionResult::MAKE_INTERVAL_FIELD_OVERFLOW(SqlToCSupport::KIND_ABOVE));
-            return;
-        }
-        std::uint32_t fraction = 0;
-        bool truncated = false;
-        if (in_value.GetScale() > 0)
-        {
-            bool fractionOverflow = false;
-            fraction = in_value.GetFraction(m_fractionPrecision, truncated, fractionOverflow);
-        }
-        TDWSecondInterval interval;
-        interval.Second = static_cast<std::uint32_t>(seconds);
-        interval.Fraction = fraction;
-        interval.IsNegative = isNegative && ((0 != seconds) || (0U != fraction));
-        Store<TDWSecondInterval>(in_target, interval);
-        if (truncated)
-        {
-            in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(1));
-        }
     }
 
     void FillCToSqlNumericCells(SqlConverterFactory::CToSqlConverterMaker* io_firstCell)

@@ -56,14 +56,6 @@ namespace Kelvo::Support
     private:
         void ToText(const TDWExactNumericType& in_value, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const;
 
-        void ToExact(TDWExactNumericType in_value, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const;
-
-        void ToSecondInterval(
-            TDWExactNumericType in_value,
-            void* in_target,
-            std::int32_t& io_targetLength,
-            IConversionListener& in_listener) const;
-
         TDWType m_target;
         EncodingType m_targetEncoding;
         std::uint32_t m_maxTargetSize = 0;

@@ -88,8 +88,13 @@ namespace Kelvo::Support::CToSqlCells
                 k = IsWideTarget(in_s) ? cell.m_second : cell.m_first;
                 break;
             case CToSqlSizeRule::TIMESTAMP_CAP:
-                k = cell.m_first + CheckFractionalPrecision(in_sourceMetadata.GetPrecision());
+            {
+                // With a fraction the text of a negative year needs one more character for
+                // its sign; without one, 20 already holds it.
+                const std::int16_t fraction = CheckFractionalPrecision(in_sourceMetadata.GetPrecision());
+                k = cell.m_first + fraction + ((fraction > 0) ? 1 : 0);
                 break;
+            }
             case CToSqlSizeRule::INTERVAL_CAP:
             {
                 const std::int32_t leading = CheckLeadingPrecision(in_sourceMetadata.GetIntervalPrecision());

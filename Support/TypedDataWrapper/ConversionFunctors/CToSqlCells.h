@@ -19,7 +19,7 @@ namespace Kelvo::Support
         BIT_NARROW,       ///< SQL_C_BIT into narrow text: one byte
         BIT_WIDE,         ///< SQL_C_BIT into wide text: one code unit of the target encoding
         CAP,              ///< the smaller of the column size and K characters
-        TIMESTAMP_CAP,    ///< as CAP with K = 20 + the source's fractional precision
+        TIMESTAMP_CAP,    ///< as CAP with K = 20 + p (+ 1 for a negative year's sign when p > 0)
         INTERVAL_CAP,     ///< as CAP with K from the interval's leading and seconds precisions
         PER_VALUE_COPY,   ///< text into text: from each value's length (the encoding converters)
         PER_VALUE_HEX,    ///< hexadecimal text into binary: from each value's length

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Support/Assertions.h"
 #include "Support/EncodingInfo.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
@@ -292,5 +293,156 @@ namespace Kelvo::Support
         {
             in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BUFFER));
         }
+    }
+
+    bool DateTimeTypesConversion::ConvertCTimeToChar(
+        std::uint16_t in_hour,
+        std::uint16_t in_minute,
+        std::uint16_t in_second,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        constexpr std::int32_t TIME_TEXT = 8;
+        if (!TDWTime::IsValid(in_hour, in_minute, in_second, 0))
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_DATETIME_FIELD_OVERFLOW());
+            return false;
+        }
+        const std::int32_t capacity = ConversionUtilities::NormalizeTargetLength(io_targetLength);
+        io_targetLength = TIME_TEXT;
+        if (nullptr == in_target)
+        {
+            return true;
+        }
+        if (capacity < TIME_TEXT)
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BUFFER));
+            return false;
+        }
+        char* text = static_cast<char*>(in_target);
+        PutDigits(text, in_hour, 2);
+        text[2] = ':';
+        PutDigits(text + 3, in_minute, 2);
+        text[5] = ':';
+        PutDigits(text + 6, in_second, 2);
+        return true;
+    }
+
+    bool DateTimeTypesConversion::ConvertCTimeToWChar(
+        std::uint16_t in_hour,
+        std::uint16_t in_minute,
+        std::uint16_t in_second,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        EncodingType in_encoding,
+        IConversionListener& in_listener)
+    {
+        constexpr std::int32_t TIME_TEXT = 8;
+        const std::int32_t unit = static_cast<std::int32_t>(EncodingInfo::GetNumBytesInCodeUnit(in_encoding));
+        const std::int32_t capacity = ConversionUtilities::NormalizeTargetLength(io_targetLength);
+        char text[TIME_TEXT];
+        std::int32_t length = (capacity / unit < TIME_TEXT) ? (capacity / unit) : TIME_TEXT;
+        if (!ConvertCTimeToChar(in_hour, in_minute, in_second, text, length, in_listener))
+        {
+            return false;
+        }
+        io_targetLength = TIME_TEXT * unit;
+        if (nullptr == in_target)
+        {
+            return true;
+        }
+        if (ConversionUtilities::ConvertIntegerTextToWChar(text, TIME_TEXT, in_target, io_targetLength, in_encoding, false))
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BUFFER));
+            return false;
+        }
+        return true;
+    }
+
+    bool DateTimeTypesConversion::ConvertCTimestampToChar(
+        std::int16_t in_year,
+        std::uint16_t in_month,
+        std::uint16_t in_day,
+        std::uint16_t in_hour,
+        std::uint16_t in_minute,
+        std::uint16_t in_second,
+        std::uint32_t in_fraction,
+        std::int16_t in_precision,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener,
+        bool in_keepZeroFraction)
+    {
+        KELVO_ASSERT_MSG(IsValidPrecision(in_precision), "Invalid precision %d, must be in [0, %d]", in_precision, 9);
+        if (!TDWTimestamp::IsValid(in_year, in_month, in_day, in_hour, in_minute, in_second, in_fraction))
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_DATETIME_FIELD_OVERFLOW());
+            return false;
+        }
+        char text[MAX_TIMESTAMP_TEXT];
+        std::int32_t length = PutDate(text, in_year, in_month, in_day);
+        text[length] = ' ';
+        char* clock = text + length + 1;
+        PutDigits(clock, in_hour, 2);
+        clock[2] = ':';
+        PutDigits(clock + 3, in_minute, 2);
+        clock[5] = ':';
+        PutDigits(clock + 6, in_second, 2);
+        length += 9;
+        const std::uint32_t step = DATETIME_POWERS_OF_TEN[9 - in_precision];
+        if ((in_precision > 0) && ((0U != in_fraction) || in_keepZeroFraction))
+        {
+            text[length] = '.';
+            PutDigits(text + length + 1, in_fraction / step, in_precision);
+            length += 1 + in_precision;
+        }
+        // A negative length is no room at all here.
+        if (((io_targetLength < 0) ? 0 : io_targetLength) < length)
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION_ERROR());
+            return false;
+        }
+        io_targetLength = length;
+        if (nullptr != in_target)
+        {
+            std::memcpy(in_target, text, static_cast<std::size_t>(length));
+        }
+        // Digits past the precision are not sent; the value still converts.
+        if ((in_precision > 0) && (0U != (in_fraction % step)))
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION());
+        }
+        return true;
+    }
+
+    bool DateTimeTypesConversion::ConvertCTimestampToWChar(
+        std::int16_t in_year,
+        std::uint16_t in_month,
+        std::uint16_t in_day,
+        std::uint16_t in_hour,
+        std::uint16_t in_minute,
+        std::uint16_t in_second,
+        std::uint32_t in_fraction,
+        std::int16_t in_precision,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        EncodingType in_encoding,
+        IConversionListener& in_listener,
+        bool in_keepZeroFraction)
+    {
+        char text[MAX_TIMESTAMP_TEXT];
+        std::int32_t length = MAX_TIMESTAMP_TEXT;
+        if (!ConvertCTimestampToChar(
+                in_year, in_month, in_day, in_hour, in_minute, in_second, in_fraction, in_precision, text, length, in_listener, in_keepZeroFraction))
+        {
+            return false;
+        }
+        if (ConversionUtilities::ConvertIntegerTextToWChar(text, length, in_target, io_targetLength, in_encoding, false))
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BUFFER));
+            return false;
+        }
+        return true;
     }
 }

@@ -76,5 +76,64 @@ namespace Kelvo::Support
             std::int32_t& io_targetLength,
             IConversionListener& in_listener,
             bool in_keepZeroFraction);
+
+        // The parameter side: the text is whole or refused, with no terminator -----------
+
+        /// hh:mm:ss of a C time. An invalid time posts datetime field overflow; the length
+        /// becomes 8 (without a target only that); fewer than 8 bytes of room post numeric
+        /// value out of range kind 2 and write nothing. True when written.
+        static bool ConvertCTimeToChar(
+            std::uint16_t in_hour,
+            std::uint16_t in_minute,
+            std::uint16_t in_second,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+
+        /// The same text in the code units of the encoding: the length becomes 8 units.
+        static bool ConvertCTimeToWChar(
+            std::uint16_t in_hour,
+            std::uint16_t in_minute,
+            std::uint16_t in_second,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            EncodingType in_encoding,
+            IConversionListener& in_listener);
+
+        /// [-]YYYY-MM-DD hh:mm:ss[.f] of a C timestamp with the first in_precision (0 to 9)
+        /// fraction digits, written when the fraction is not 0 or in_keepZeroFraction is set.
+        /// An invalid value posts datetime field overflow, a text longer than the room string
+        /// right truncation (22001), and nothing is written; digits past the precision that
+        /// are not 0 are dropped with string right truncation (01004). True when written.
+        static bool ConvertCTimestampToChar(
+            std::int16_t in_year,
+            std::uint16_t in_month,
+            std::uint16_t in_day,
+            std::uint16_t in_hour,
+            std::uint16_t in_minute,
+            std::uint16_t in_second,
+            std::uint32_t in_fraction,
+            std::int16_t in_precision,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener,
+            bool in_keepZeroFraction);
+
+        /// The same text in the code units of the encoding; without room numeric value out
+        /// of range kind 2.
+        static bool ConvertCTimestampToWChar(
+            std::int16_t in_year,
+            std::uint16_t in_month,
+            std::uint16_t in_day,
+            std::uint16_t in_hour,
+            std::uint16_t in_minute,
+            std::uint16_t in_second,
+            std::uint32_t in_fraction,
+            std::int16_t in_precision,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            EncodingType in_encoding,
+            IConversionListener& in_listener,
+            bool in_keepZeroFraction);
     };
 }

@@ -13,6 +13,7 @@
 #include "Support/TypedDataWrapper/IConversionListener.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWSecondInterval.h"
 
 namespace Kelvo::Support
 {
@@ -578,6 +579,76 @@ namespace Kelvo::Support
             }
         }
         SingleFieldIntervalStruct::Write(in_target, in_code, isNegative, magnitude, fraction);
+        if (truncated)
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(1));
+        }
+    }
+
+    bool NumericTypesConversion::ConvertCNumericToExactNumeric(
+        const void* in_source,
+        std::int16_t in_sourceScale,
+        std::int16_t in_targetScale,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        io_targetLength = static_cast<std::int32_t>(sizeof(TDWExactNumericType));
+        TDWExactNumericType value(Load<SQL_NUMERIC_STRUCT>(in_source), in_sourceScale);
+        if (value.GetScale() == in_targetScale)
+        {
+            Store<TDWExactNumericType>(in_target, value);
+            return false;
+        }
+        const std::int32_t kind = RangeKind(!value.IsPositive());
+        bool overflow = false;
+        // Dropping digits is an error for a parameter: the column would hold another value.
+        const bool dropped = value.SetScale(in_targetScale, overflow);
+        Store<TDWExactNumericType>(in_target, value);
+        if (dropped || overflow)
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(kind));
+            return true;
+        }
+        return false;
+    }
+
+    void NumericTypesConversion::ConvertCNumericToSecondInterval(
+        const void* in_source,
+        std::int16_t in_sourceScale,
+        std::int32_t in_leadingPrecision,
+        std::int16_t in_fractionPrecision,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        io_targetLength = static_cast<std::int32_t>(sizeof(TDWSecondInterval));
+        TDWExactNumericType value(Load<SQL_NUMERIC_STRUCT>(in_source), in_sourceScale);
+        const bool isNegative = !value.IsPositive();
+        if (isNegative)
+        {
+            value.Negate();
+        }
+        bool overflow = false;
+        const std::int32_t seconds = value.GetInt32(overflow);
+        if (overflow || (static_cast<std::uint32_t>(seconds) > EXACT_INTERVAL_FIELD_LIMIT) ||
+            (NumberConverter::CountDigitsUInt32(static_cast<std::uint32_t>(seconds)) > in_leadingPrecision))
+        {
+            in_listener.PostWarning(ConversionResult::MAKE_INTERVAL_FIELD_OVERFLOW(KIND_ABOVE));
+            return;
+        }
+        std::uint32_t fraction = 0;
+        bool truncated = false;
+        if (value.GetScale() > 0)
+        {
+            bool fractionOverflow = false;
+            fraction = value.GetFraction(in_fractionPrecision, truncated, fractionOverflow);
+        }
+        TDWSecondInterval interval;
+        interval.Second = static_cast<std::uint32_t>(seconds);
+        interval.Fraction = fraction;
+        interval.IsNegative = isNegative && ((0 != seconds) || (0U != fraction));
+        Store<TDWSecondInterval>(in_target, interval);
         if (truncated)
         {
             in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(1));

@@ -100,5 +100,32 @@ namespace Kelvo::Support
             void* in_target,
             std::int32_t& io_targetLength,
             IConversionListener& in_listener);
+
+        // The SQL_C_NUMERIC parameters -------------------------------------------------------
+
+        /// The structure's value (its 16 magnitude bytes at in_sourceScale; positive only for
+        /// a sign byte of 1) rescaled to in_targetScale by truncation into the exact value of
+        /// the target. Dropped digits that are not 0, or a rescale overflow, post numeric
+        /// value out of range (kind by sign). True when a result was posted.
+        static bool ConvertCNumericToExactNumeric(
+            const void* in_source,
+            std::int16_t in_sourceScale,
+            std::int16_t in_targetScale,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+
+        /// The structure's value into an INTERVAL SECOND: an integer part beyond 999,999,999
+        /// or longer than the leading precision posts interval field overflow (kind 0) and
+        /// writes nothing; the fraction keeps its first in_fractionPrecision digits, with
+        /// fractional truncation (kind 1) when others were not 0.
+        static void ConvertCNumericToSecondInterval(
+            const void* in_source,
+            std::int16_t in_sourceScale,
+            std::int32_t in_leadingPrecision,
+            std::int16_t in_fractionPrecision,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
     };
 }

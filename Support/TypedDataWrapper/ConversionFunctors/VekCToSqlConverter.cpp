@@ -7,10 +7,13 @@
 #include "Support/NumericCast.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlApproxFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlApproxIntervalFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlBinaryFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCharFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlDateTimeFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlGuidFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlIntegerFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlIntervalFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlNumericFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/ConversionResultHolder.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
@@ -75,5 +78,8 @@ namespace Kelvo::Support
         FillCToSqlGuidCells(io_firstCell);
         FillCToSqlIntervalCells(io_firstCell);
         FillCToSqlApproxIntervalCells(io_firstCell);
+        FillCToSqlNumericCells(io_firstCell);
+        FillCToSqlDateTimeCells(io_firstCell);
+        FillCToSqlBinaryCells(io_firstCell);
     }
 }

@@ -504,6 +504,10 @@ namespace Kelvo::Support
             EXPECT_FALSE(overflow);
             EXPECT_EQ(0, twoTo63.GetInt64(false, overflow));
             EXPECT_TRUE(overflow);
+            // Three words with a second one set: out of range, not a failed check.
+            const std::uint32_t threeWords[] = {1u, 2u, 3u};
+            EXPECT_EQ(0, LargeInteger(threeWords, 3).GetInt64(true, overflow));
+            EXPECT_TRUE(overflow);
             EXPECT_EQ(255, LargeInteger(255u).GetUInt8(overflow));
             EXPECT_FALSE(overflow);
             EXPECT_EQ(0, LargeInteger(256u).GetUInt8(overflow));

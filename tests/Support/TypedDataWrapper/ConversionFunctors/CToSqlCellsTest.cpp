@@ -293,7 +293,7 @@ namespace Kelvo::Support
             {SQL_C_INTERVAL_DAY_TO_SECOND, SQL_VARCHAR, 100, 6, 2, ENC_INVALID, 20},
             {SQL_C_INTERVAL_DAY_TO_SECOND, SQL_VARCHAR, 100, 0, 2, ENC_INVALID, 13},
             {SQL_C_INTERVAL_DAY_TO_SECOND, SQL_VARCHAR, 50, 6, 2, ENC_INVALID, 20},
-            {SQL_C_TYPE_TIMESTAMP, SQL_VARCHAR, 100, 3, 2, ENC_INVALID, 23},
+            {SQL_C_TYPE_TIMESTAMP, SQL_VARCHAR, 100, 3, 2, ENC_INVALID, 24},
             {SQL_C_TYPE_TIMESTAMP, SQL_VARCHAR, 100, 0, 2, ENC_INVALID, 20},
             {SQL_C_TYPE_TIMESTAMP, SQL_CHAR, 19, 3, 2, ENC_INVALID, 19},
             {SQL_C_BIT, SQL_WCHAR, 100, 0, 2, ENC_INVALID, 2},
@@ -316,7 +316,7 @@ namespace Kelvo::Support
         // negative count) cannot size the text.
         EXPECT_EQ("InvalidFractionalPrecision", Testing::RaisedKey([&] { Bound(SQL_C_TYPE_TIMESTAMP, SQL_CHAR, 100, 10); }));
         EXPECT_EQ("InvalidFractionalPrecision", Testing::RaisedKey([&] { Bound(SQL_C_TYPE_TIMESTAMP, SQL_CHAR, 100, -1); }));
-        EXPECT_EQ(29U, Bound(SQL_C_TYPE_TIMESTAMP, SQL_CHAR, 100, 9));
+        EXPECT_EQ(30U, Bound(SQL_C_TYPE_TIMESTAMP, SQL_CHAR, 100, 9));
         EXPECT_EQ("InvalidLeadingPrecision", Testing::RaisedKey([&] { Bound(SQL_C_INTERVAL_DAY, SQL_CHAR, 100, 0, 0); }));
         EXPECT_EQ("InvalidLeadingPrecision", Testing::RaisedKey([&] { Bound(SQL_C_INTERVAL_DAY, SQL_CHAR, 100, 0, 10); }));
         EXPECT_EQ(11U, Bound(SQL_C_INTERVAL_DAY, SQL_CHAR, 100, 0, 9));

@@ -438,11 +438,8 @@ namespace Kelvo::Support
         {
             for (int s = 0; s < TDW_TYPE_COUNT; ++s)
             {
-                // Besides the text rows, the bit and integer rows, the floating rows, the
-                // interval rows and the GUID row are built whole.
-                const bool built = CToSqlCells::IsFilled(c, s) &&
-                                   ((TDW_C_CHAR == c) || (TDW_C_WCHAR == c) || (TDW_C_GUID == c) || IsCToSqlIntegerSource(c) || (((TDW_C_FLOAT == c) || (TDW_C_DOUBLE == c)) && IsCToSqlApproxRowTarget(s))
-                                    || (((TDW_C_FLOAT == c) || (TDW_C_DOUBLE == c)) && IsCToSqlApproxIntervalTarget(s)) || IsCToSqlIntervalSource(c));
+                // Every row is built: each filled cell has its converter.
+                const bool built = CToSqlCells::IsFilled(c, s);
                 EXPECT_EQ(built, m_converters.HasCToSqlConverter(static_cast<TDWType>(c), static_cast<TDWType>(s))) << c << "," << s;
                 if ((TDW_C_DEFAULT == c) || built)
                 {

@@ -10,7 +10,15 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -55,7 +63,9 @@ namespace KelvoE2ETest
     class E2EConfiguration
     {
     public:
-        explicit E2EConfiguration(bool in_pooling = false)
+        /// in_pooling: Pooling=Yes in [ODBC]. in_setVariables: point this process at the
+        /// configuration (otherwise only child processes are, through Variables()).
+        explicit E2EConfiguration(bool in_pooling = false, bool in_setVariables = true)
         {
             std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-e2e-XXXXXX").string();
             if (nullptr == ::mkdtemp(pattern.data()))
@@ -95,6 +105,10 @@ namespace KelvoE2ETest
                            {"XDG_CONFIG_HOME", (m_folder / "config").string()}};
             for (const auto& [name, value] : m_variables)
             {
+                if (!in_setVariables)
+                {
+                    break;
+                }
                 const char* previous = std::getenv(name.c_str());
                 m_previous.emplace_back(name, (nullptr == previous) ? std::string() : std::string(previous),
                                         nullptr != previous);
@@ -116,7 +130,7 @@ namespace KelvoE2ETest
         static E2EConfiguration& Shared()
         {
             static E2EConfiguration* const s_configuration = [] {
-                auto* configuration = new E2EConfiguration(nullptr != std::getenv("KELVO_E2E_POOLING"));
+                auto* configuration = new E2EConfiguration();
                 std::atexit([] { delete &Shared(); });
                 return configuration;
             }();
@@ -220,6 +234,73 @@ namespace KelvoE2ETest
 
         E2EConfiguration& m_config;
     };
+
+    /// What a child process did: its exit status (-1 when it did not exit normally) and its
+    /// standard output and error, mixed.
+    struct ProcessResult
+    {
+        int m_status = -1;
+        std::string m_output;
+    };
+
+    /// Runs a program (found on PATH when the name has no '/') with this process's
+    /// environment plus the given variables, the input on its standard input, and waits for
+    /// it. Never through a shell.
+    inline ProcessResult RunProcess(const std::vector<std::string>& in_arguments,
+                                    const std::map<std::string, std::string>& in_variables,
+                                    const std::string& in_input = std::string())
+    {
+        const E2EConfiguration& config = E2EConfiguration::Shared();
+        static std::atomic<int> s_runs{0};
+        const std::string stem = (config.Folder() / ("process-" + std::to_string(s_runs++))).string();
+        config.Write(std::filesystem::path(stem + ".in").filename().string(), in_input);
+        std::vector<std::string> environment;
+        for (char** entry = environ; nullptr != *entry; ++entry)
+        {
+            const std::string text = *entry;
+            if (0 == in_variables.count(text.substr(0, text.find('='))))
+            {
+                environment.push_back(text);
+            }
+        }
+        for (const auto& [name, value] : in_variables)
+        {
+            environment.push_back(name + "=" + value);
+        }
+        std::vector<char*> argv;
+        for (const std::string& argument : in_arguments)
+        {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& entry : environment)
+        {
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, (stem + ".in").c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, (stem + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t child = 0;
+        const int error = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ProcessResult result;
+        if (0 != error)
+        {
+            result.m_output = "cannot start " + in_arguments[0] + ": " + std::strerror(error);
+            return result;
+        }
+        int status = 0;
+        while ((::waitpid(child, &status, 0) < 0) && (EINTR == errno))
+        {
+        }
+        result.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.m_output = E2EConfiguration::Read(stem + ".out");
+        return result;
+    }
 
     /// The connection string of the default data source with the right credentials.
     inline std::string GoodConnectionString(const std::string& in_dsn = "e2e")

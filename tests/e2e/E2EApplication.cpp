@@ -6,6 +6,7 @@
 //   reuse        connect, disconnect, connect again, disconnect, free everything
 //   exit-open    connect and exit without disconnecting or freeing anything
 //   exit-pooled  connect, disconnect (the connection goes to the pool) and exit
+//   info         connect, print a few SQLGetInfo answers, disconnect, free everything
 // Exit status 0 when every call succeeded; otherwise 1 with the diagnostics on stderr.
 
 #include <sql.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -51,13 +53,31 @@ namespace
             Fail("SQLDisconnect", SQL_HANDLE_DBC, in_connection);
         }
     }
+
+    void PrintInfo(SQLHANDLE in_connection)
+    {
+        const std::pair<SQLUSMALLINT, const char*> answers[] = {{SQL_DATA_SOURCE_NAME, "SQL_DATA_SOURCE_NAME"},
+                                                                {SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER"},
+                                                                {SQL_DBMS_NAME, "SQL_DBMS_NAME"},
+                                                                {SQL_DBMS_VER, "SQL_DBMS_VER"}};
+        for (const auto& [type, name] : answers)
+        {
+            SQLCHAR text[256] = {};
+            SQLSMALLINT length = 0;
+            if (!SQL_SUCCEEDED(SQLGetInfo(in_connection, type, text, sizeof(text), &length)))
+            {
+                Fail("SQLGetInfo", SQL_HANDLE_DBC, in_connection);
+            }
+            std::printf("%s: %s\n", name, reinterpret_cast<const char*>(text));
+        }
+    }
 }
 
 int main(int argc, char** argv)
 {
     if (3 != argc)
     {
-        std::fprintf(stderr, "usage: %s reuse|exit-open|exit-pooled <connection string>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s reuse|exit-open|exit-pooled|info <connection string>\n", argv[0]);
         return 2;
     }
     const std::string scenario = argv[1];
@@ -75,18 +95,25 @@ int main(int argc, char** argv)
     {
         return 0;
     }
+    if ("info" == scenario)
+    {
+        PrintInfo(connection);
+    }
     Disconnect(connection);
     if ("exit-pooled" == scenario)
     {
         return 0;
     }
-    if ("reuse" != scenario)
+    if ("reuse" == scenario)
+    {
+        Connect(connection, keys);
+        Disconnect(connection);
+    }
+    else if ("info" != scenario)
     {
         std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
         return 2;
     }
-    Connect(connection, keys);
-    Disconnect(connection);
     if ((SQL_SUCCESS != SQLFreeHandle(SQL_HANDLE_DBC, connection)) || (SQL_SUCCESS != SQLFreeHandle(SQL_HANDLE_ENV, environment)))
     {
         Fail("SQLFreeHandle", SQL_HANDLE_ENV, environment);

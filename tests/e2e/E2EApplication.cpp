@@ -17,6 +17,8 @@
 #include <string>
 #include <utility>
 
+#include "LeakSuppressions.h"
+
 namespace
 {
     void Fail(const char* in_call, SQLSMALLINT in_type, SQLHANDLE in_handle)

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "E2ETestSupport.h"
+#include "LeakSuppressions.h"
 
 namespace KelvoE2ETest
 {

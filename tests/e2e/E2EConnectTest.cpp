@@ -3,6 +3,7 @@
 // and the completed connection string.
 
 #include "E2ETestSupport.h"
+#include "LeakSuppressions.h"
 
 namespace KelvoE2ETest
 {

@@ -13,16 +13,6 @@ namespace KelvoE2ETest
         {
         };
 
-        std::size_t CountOccurrences(const std::string& in_text, const std::string& in_part)
-        {
-            std::size_t count = 0;
-            for (std::size_t at = in_text.find(in_part); std::string::npos != at; at = in_text.find(in_part, at + 1))
-            {
-                ++count;
-            }
-            return count;
-        }
-
         TEST_P(E2ELifecycleTest, AHundredConnectCyclesLeaveNoThreadAndStartTheDriverEachTime)
         {
             constexpr int CYCLES = 100;

@@ -308,6 +308,17 @@ namespace KelvoE2ETest
         return "DSN=" + in_dsn + ";UID=alice;PWD=" + PASSWORD + ";AccessToken=" + ACCESS_TOKEN;
     }
 
+    /// How often a text holds a part.
+    inline std::size_t CountOccurrences(const std::string& in_text, const std::string& in_part)
+    {
+        std::size_t count = 0;
+        for (std::size_t at = in_text.find(in_part); std::string::npos != at; at = in_text.find(in_part, at + 1))
+        {
+            ++count;
+        }
+        return count;
+    }
+
     /// The records of a handle (ANSI reader), in order.
     inline std::vector<DiagRecord> Diagnostics(SQLSMALLINT in_type, SQLHANDLE in_handle)
     {

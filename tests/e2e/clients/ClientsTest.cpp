@@ -97,6 +97,7 @@ namespace KelvoE2ETest
 
         TEST_P(PyodbcTest, ConnectsReadsInformationEndsTransactionsAndDisconnects)
         {
+            const std::size_t allocationsBefore = CountOccurrences(m_config.Logs(), "Allocating statement handle.");
             const ProcessResult result = Connect("manual", GoodConnectionString());
             ASSERT_EQ(0, result.m_status) << result.m_output;
             EXPECT_EQ(0u, result.m_output.find(std::string("version=") + GetParam().second)) << result.m_output;
@@ -105,6 +106,9 @@ namespace KelvoE2ETest
             EXPECT_NE(std::string::npos, result.m_output.find(expected)) << result.m_output;
             // Autocommit went off right after connecting; nothing ran, so nothing was committed.
             EXPECT_EQ((std::vector<std::string>{"connect alice", "disconnect alice"}), m_config.Journal());
+            // pyodbc tried one short-lived statement for each of its four type probes, was
+            // refused each time, and connected all the same.
+            EXPECT_EQ(allocationsBefore + 4, CountOccurrences(m_config.Logs(), "Allocating statement handle."));
         }
 
         TEST_P(PyodbcTest, KeepsAutocommitWhenAskedTo)

@@ -4,6 +4,7 @@
 // are all that protects its start-up, its shutdown and its shared objects; with Threading=3
 // the driver manager serialises them on the environment.
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -26,7 +27,8 @@ namespace KelvoE2ETest
             SQLHANDLE environment = SQL_NULL_HANDLE;
             ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment));
             ASSERT_EQ(SQL_SUCCESS, SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
-            const std::string keys = GoodConnectionString(GetParam());
+            const std::string dsn = GetParam();
+            const std::string keys = GoodConnectionString(dsn);
             std::atomic<int> failures{0};
             std::vector<std::string> firstFailure(THREADS);
             std::vector<std::thread> threads;
@@ -54,10 +56,12 @@ namespace KelvoE2ETest
                         }
                         // Each thread reads its own connection's answer while the others
                         // connect and disconnect.
-                        SQLCHAR name[64] = {};
-                        SQLSMALLINT length = 0;
+                        SQLCHAR name[64];
+                        std::fill(std::begin(name), std::end(name), 'Z');
+                        SQLSMALLINT length = -1;
                         if ((SQL_SUCCESS != SQLGetInfo(connection, SQL_DATA_SOURCE_NAME, name, sizeof(name), &length)) ||
-                            (std::string(GetParam()) != reinterpret_cast<const char*>(name)))
+                            (static_cast<SQLSMALLINT>(dsn.size()) != length) || (dsn != reinterpret_cast<const char*>(name)) ||
+                            ('Z' != name[length + 1]))
                         {
                             ++failures;
                         }

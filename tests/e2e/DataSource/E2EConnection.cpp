@@ -3,6 +3,8 @@
 #include <sqlext.h>
 
 #include "DSI/DSIConnProperties.h"
+#include "DSI/DSIStatement.h"
+#include "DSI/IDataEngine.h"
 #include "Support/ErrorException.h"
 #include "Support/SQLState.h"
 
@@ -70,10 +72,28 @@ namespace KelvoE2E
     {
     }
 
+    namespace
+    {
+        /// A statement of the test data source. Scripted statement texts and results are
+        /// not there yet: every statement refuses its data engine, so applications see an
+        /// optional feature not implemented when they execute or ask for catalog results.
+        class E2EStatement : public Kelvo::DSI::DSIStatement
+        {
+        public:
+            explicit E2EStatement(Kelvo::DSI::IConnection* in_connection) : DSIStatement(in_connection, true)
+            {
+            }
+
+            std::unique_ptr<Kelvo::DSI::IDataEngine> CreateDataEngine() override
+            {
+                ThrowScripted("HYC00", "The test data source executes no statements yet.");
+            }
+        };
+    }
+
     std::unique_ptr<Kelvo::DSI::IStatement> E2EConnection::CreateStatement()
     {
-        // The statement layer asks for DSI statements; until it exists nothing gets here.
-        ThrowScripted("HYC00", "The test data source has no statements yet.");
+        return std::make_unique<E2EStatement>(this);
     }
 
     void E2EConnection::BeginTransaction()

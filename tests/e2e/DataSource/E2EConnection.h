@@ -9,7 +9,7 @@ namespace KelvoE2E
 {
     /// The test data source's connection: asks for the script's keys, checks its password,
     /// reports its transaction capability and follows its transaction script. It connects to
-    /// nothing; statements are the statement layer's (none is reached yet).
+    /// nothing; its statements execute nothing yet.
     class E2EConnection : public Kelvo::DSI::DSIConnection
     {
     public:

@@ -156,5 +156,44 @@ namespace KelvoE2ETest
             EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_DBC, handles.Connection(), SQL_COMMIT));
             EXPECT_EQ(std::vector<std::string>{"connect alice"}, m_config.Journal());
         }
+        TEST_F(E2EConnectTest, TheScriptedTransactionCapabilityDecidesWhetherAutocommitCanGoOff)
+        {
+            struct Case
+            {
+                const char* m_keys;
+                SQLUSMALLINT m_capable;
+                SQLRETURN m_autocommitOff;
+            };
+            const Case cases[] = {
+                {"", SQL_TC_ALL, SQL_SUCCESS},
+                {";TxnCapable=1", SQL_TC_DML, SQL_SUCCESS},
+                // Without transactions, a read-only data source (the default answer) lets
+                // autocommit go off without storing anything, as does one that ignores
+                // transactions; any other refuses.
+                {";TxnCapable=0", SQL_TC_NONE, SQL_SUCCESS},
+                {";TxnCapable=0;ReadOnly=N", SQL_TC_NONE, SQL_ERROR},
+                {";TxnCapable=0;ReadOnly=N;IgnoreTransactions=1", SQL_TC_NONE, SQL_SUCCESS},
+            };
+            for (const Case& test : cases)
+            {
+                SCOPED_TRACE(test.m_keys);
+                Handles handles;
+                ASSERT_EQ(SQL_SUCCESS, handles.DriverConnect(GoodConnectionString() + test.m_keys));
+                SQLUSMALLINT capable = 0xA5A5;
+                SQLSMALLINT length = -1;
+                ASSERT_EQ(SQL_SUCCESS, SQLGetInfo(handles.Connection(), SQL_TXN_CAPABLE, &capable, sizeof(capable), &length));
+                EXPECT_EQ(test.m_capable, capable);
+                EXPECT_EQ(static_cast<SQLSMALLINT>(sizeof(capable)), length);
+                ASSERT_EQ(test.m_autocommitOff, SQLSetConnectAttr(handles.Connection(), SQL_ATTR_AUTOCOMMIT,
+                                                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))
+                    << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+                if (SQL_ERROR == test.m_autocommitOff)
+                {
+                    const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_DBC, handles.Connection());
+                    ASSERT_EQ(1u, records.size());
+                    EXPECT_EQ("HYC00", records[0].m_state);
+                }
+            }
+        }
     }
 }

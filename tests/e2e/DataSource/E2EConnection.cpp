@@ -55,6 +55,11 @@ namespace KelvoE2E
         }
         m_connectionSettings = in_settings;
         SetProperty(Kelvo::DSI::DSI_CONN_TXN_CAPABLE, AttributeData::MakeNewUInt16AttributeData(m_script.m_txnCapable));
+        if (!m_script.m_readOnly.empty())
+        {
+            SetProperty(Kelvo::DSI::DSI_CONN_DATA_SOURCE_READ_ONLY,
+                        AttributeData::MakeNewWStringAttributeData(kelvo_wstring::CreateFromUTF8(m_script.m_readOnly)));
+        }
         m_connected = true;
         m_script.Journal("connect " + UserName());
     }
@@ -127,6 +132,11 @@ namespace KelvoE2E
             ThrowScripted(m_script.m_commitFailureState, m_script.m_commitFailureText);
         }
         m_script.Journal(std::string(in_what) + " " + UserName());
+    }
+
+    bool E2EConnection::IsIgnoringTransactions() const
+    {
+        return m_script.m_ignoreTransactions;
     }
 
     bool E2EConnection::IsSensitiveAttribute(const kelvo_wstring& in_key)

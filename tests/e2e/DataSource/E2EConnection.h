@@ -32,6 +32,9 @@ namespace KelvoE2E
         void Commit() override;
         void Rollback() override;
 
+        /// Whether the script ignores transactions.
+        bool IsIgnoringTransactions() const;
+
         /// UID, PWD and the script's secret key.
         bool IsSensitiveAttribute(const Kelvo::Support::kelvo_wstring& in_key) override;
         bool IsSensitiveSetting(const Kelvo::Support::kelvo_wstring& in_key) override;

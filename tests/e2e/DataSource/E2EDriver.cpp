@@ -1,5 +1,6 @@
 #include "E2EDriver.h"
 
+#include "DSI/ODBCSemantics.h"
 #include "DSI/SharedSingletonManager.h"
 #include "E2EConnection.h"
 
@@ -13,6 +14,24 @@ namespace KelvoE2E
     std::unique_ptr<Kelvo::DSI::IEnvironment> E2EDriver::CreateEnvironment()
     {
         return std::make_unique<E2EEnvironment>(this);
+    }
+
+    namespace
+    {
+        class E2ESemantics : public Kelvo::DSI::ODBCSemantics
+        {
+        public:
+            bool IsTransactionsIgnored(Kelvo::DSI::IConnection* in_connection) override
+            {
+                const auto* const connection = dynamic_cast<const E2EConnection*>(in_connection);
+                return (nullptr != connection) && connection->IsIgnoringTransactions();
+            }
+        };
+    }
+
+    std::unique_ptr<Kelvo::DSI::ODBCSemantics> E2EDriver::CreateODBCSemantics()
+    {
+        return std::make_unique<E2ESemantics>();
     }
 
     Kelvo::DSI::IDriver* E2EDriver::Create(void*& out_moduleHandle)

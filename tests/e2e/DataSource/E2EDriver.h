@@ -24,6 +24,9 @@ namespace KelvoE2E
     public:
         std::unique_ptr<Kelvo::DSI::IEnvironment> CreateEnvironment() override;
 
+        /// Semantics that take "ignores transactions" from the connection's script.
+        std::unique_ptr<Kelvo::DSI::ODBCSemantics> CreateODBCSemantics() override;
+
         /// The driver factory of the start-up.
         static Kelvo::DSI::IDriver* Create(void*& out_moduleHandle);
     };

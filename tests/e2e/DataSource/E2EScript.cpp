@@ -16,7 +16,7 @@ namespace KelvoE2E
         /// The keys the script reads from the connection string, next to the fixture file.
         constexpr const char* SCRIPT_KEYS[] = {"Required", "Optional", "Secret", "Password",
                                                    "BadPasswordState", "BadPasswordText", "TxnCapable",
-                                                   "IgnoreTransactions", "CommitFailureState",
+                                                   "IgnoreTransactions", "ReadOnly", "CommitFailureState",
                                                    "CommitFailureText", "Journal"};
 
         std::vector<std::string> SplitList(const std::string& in_value)
@@ -135,6 +135,10 @@ namespace KelvoE2E
         else if (is("ignoretransactions"))
         {
             m_ignoreTransactions = ("1" == text) || Kelvo::EqualsAsciiNoCase(text.c_str(), "true");
+        }
+        else if (is("readonly"))
+        {
+            m_readOnly = text;
         }
         else if (is("commitfailurestate"))
         {

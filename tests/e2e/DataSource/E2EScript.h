@@ -20,7 +20,10 @@ namespace KelvoE2E
     /// - "BadPasswordState", "BadPasswordText": the SQLSTATE and text of a refused password
     ///   (default 28000, "Invalid username or password.");
     /// - "TxnCapable": the SQL_TXN_CAPABLE answer after connecting (default 2, SQL_TC_ALL);
-    /// - "IgnoreTransactions": 1 makes begin, commit and rollback do nothing;
+    /// - "IgnoreTransactions": 1 makes begin, commit and rollback do nothing, and lets
+    ///   autocommit go off without transaction support;
+    /// - "ReadOnly": the SQL_DATA_SOURCE_READ_ONLY answer ("Y" or "N"); absent, the DSI
+    ///   default stays;
     /// - "CommitFailureState", "CommitFailureText": every commit fails with these;
     /// - "Journal": a file each connect and disconnect appends one line to ("connect UID",
     ///   "disconnect UID"), so that a test sees what reached the data source.
@@ -35,6 +38,7 @@ namespace KelvoE2E
         std::string m_badPasswordText = "Invalid username or password.";
         std::uint16_t m_txnCapable = 2;
         bool m_ignoreTransactions = false;
+        std::string m_readOnly;
         std::string m_commitFailureState;
         std::string m_commitFailureText;
         std::string m_journal;

@@ -136,6 +136,26 @@ namespace KelvoE2ETest
             EXPECT_TRUE(m_config.Journal().empty());
         }
 
+        TEST_P(PyodbcTest, ConnectsToADataSourceWithoutTransactionsOnlyWithAutocommitKept)
+        {
+            const std::string keys = GoodConnectionString() + ";TxnCapable=0;ReadOnly=N";
+            // Turning autocommit off right after connecting fails, and so does the connect.
+            ProcessResult result = Connect("manual", keys);
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_NE(std::string::npos,
+                      result.m_output.find("error=HYC00\nmessage=[HYC00] [Kelvo][ODBC] (16) Transactions are not supported. (16) "
+                                           "(SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT))\n"))
+                << result.m_output;
+            EXPECT_EQ((std::vector<std::string>{"connect alice", "disconnect alice"}), m_config.Journal());
+            for (const std::string& way : {std::string("autocommit"), std::string("manual-ignoring")})
+            {
+                SCOPED_TRACE(way);
+                result = ("autocommit" == way) ? Connect(way, keys) : Connect("manual", keys + ";IgnoreTransactions=1");
+                ASSERT_EQ(0, result.m_status) << result.m_output;
+                EXPECT_NE(std::string::npos, result.m_output.find("closed\n")) << result.m_output;
+            }
+        }
+
         INSTANTIATE_TEST_SUITE_P(Interpreters, PyodbcTest,
                                  ::testing::Values(std::make_pair("/usr/bin/python3", "4."),
                                                    std::make_pair(KELVO_E2E_VENV_PYTHON, "5.")),

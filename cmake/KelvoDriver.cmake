@@ -13,24 +13,23 @@ target_link_libraries(QuarventisODBC32 PRIVATE ${KELVO_OBJECT_LIBRARIES} Kelvo::
 set_target_properties(QuarventisODBC32 PROPERTIES
   # Found beside the driver (a copy) or in the project's Arrow environment.
   BUILD_RPATH "$ORIGIN;${ARROW_LIBRARY_DIR}"
-  INSTALL_RPATH "$ORIGIN;${ARROW_LIBRARY_DIR}"
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/QuarventisODBC32.map")
+  INSTALL_RPATH "$ORIGIN;${ARROW_LIBRARY_DIR}")
 # How a library that a driver manager loads is linked: only the version script's names
 # leave it, and its own calls of exported names stay inside it. The driver manager
 # defines every SQL* name globally too; without -Bsymbolic-functions a call the driver
 # makes to one of its own exports (undoing an allocation, say) would bind to the
-# driver manager's function instead.
+# driver manager's function instead. The driver manager may dlclose the driver while its
+# threads or exit handlers still reference it: the library is pinned once loaded.
 function(kelvo_driver_link_options target)
   target_link_options(${target} PRIVATE
     "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/QuarventisODBC32.map"
-    -Wl,-Bsymbolic-functions)
+    -Wl,-Bsymbolic-functions
+    -Wl,-z,nodelete)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/QuarventisODBC32.map")
 endfunction()
 
 kelvo_driver_link_options(QuarventisODBC32)
 target_link_options(QuarventisODBC32 PRIVATE
-  # The driver manager may dlclose the driver while its threads or exit handlers
-  # still reference it: pin the library once loaded.
-  -Wl,-z,nodelete
   -Wl,-z,defs
   -Wl,--exclude-libs,ALL
   -Wl,--enable-new-dtags

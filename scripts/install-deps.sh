@@ -6,6 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps="$here/.deps"
 pyarrow_version=26.0.1
+pyodbc_version=5.5.0
 
 fail() { echo "install-deps: $*" >&2; exit 1; }
 
@@ -46,29 +47,41 @@ else
   echo "install-deps: Debian packages present"
 fi
 
-# Arrow C++ comes from the pyarrow wheel, in a project-local environment.
-# Only the manylinux_2_28 wheel is accepted: its libstdc++ string ABI matches Debian's.
+# Wheels come pinned and only as manylinux_2_28 wheels, whose libstdc++ string ABI matches
+# Debian's, into a project-local environment.
 venv="$deps/venv"
 py="$venv/bin/python"
+install_wheel() {  # <package> <version>
+  local name=$1 version=$2 wheels="$deps/wheels-$1" pyver wheel
+  echo "install-deps: installing $name $version into $venv"
+  rm -rf "$wheels"; mkdir -p "$wheels"
+  pyver=$("$py" -c 'import sys; print(f"{sys.version_info[0]}{sys.version_info[1]}")')
+  "$py" -m pip download -q --no-deps --only-binary=:all: \
+      --platform manylinux_2_28_x86_64 --implementation cp --python-version "$pyver" --abi "cp$pyver" \
+      -d "$wheels" "$name==$version" \
+    || fail "no manylinux_2_28 wheel of $name $version could be downloaded"
+  wheel=$(ls "$wheels"/"$name"-*manylinux_2_28_x86_64*.whl 2>/dev/null | head -n1)
+  [ -n "$wheel" ] || fail "downloaded $name wheel is not a manylinux_2_28 wheel: $(ls "$wheels")"
+  "$py" -m pip install -q --no-deps "$wheel" || fail "pip could not install $wheel"
+}
+
+# Arrow C++ comes from the pyarrow wheel.
 have=""
 if [ -x "$py" ]; then
   have=$("$py" -c 'import pyarrow; print(pyarrow.__version__)' 2>/dev/null || true)
 fi
 if [ "$have" != "$pyarrow_version" ]; then
-  echo "install-deps: installing pyarrow $pyarrow_version into $venv"
   /usr/bin/python3 -m venv "$venv" || fail "cannot create a virtual environment (python3-venv missing?)"
-  wheels="$deps/wheels"
-  rm -rf "$wheels"; mkdir -p "$wheels"
-  pyver=$("$py" -c 'import sys; print(f"{sys.version_info[0]}{sys.version_info[1]}")')
-  "$py" -m pip download -q --no-deps --only-binary=:all: \
-      --platform manylinux_2_28_x86_64 --implementation cp --python-version "$pyver" --abi "cp$pyver" \
-      -d "$wheels" "pyarrow==$pyarrow_version" \
-    || fail "no manylinux_2_28 wheel of pyarrow $pyarrow_version could be downloaded"
-  wheel=$(ls "$wheels"/pyarrow-*manylinux_2_28_x86_64*.whl 2>/dev/null | head -n1)
-  [ -n "$wheel" ] || fail "downloaded pyarrow wheel is not a manylinux_2_28 wheel: $(ls "$wheels")"
-  "$py" -m pip install -q --no-deps "$wheel" || fail "pip could not install $wheel"
+  install_wheel pyarrow "$pyarrow_version"
 fi
 "$py" -c 'import pyarrow; pyarrow.create_library_symlinks()' || fail "pyarrow.create_library_symlinks() failed"
+
+# The current pyodbc for the end-to-end tests, next to Debian's older python3-pyodbc (the
+# wheel links the system libodbc.so.2). Installed here, never at test time.
+have=$("$py" -c 'import pyodbc; print(pyodbc.version)' 2>/dev/null || true)
+if [ "$have" != "$pyodbc_version" ]; then
+  install_wheel pyodbc "$pyodbc_version"
+fi
 
 # Where CMake finds Arrow: headers and the library folder.
 "$py" - "$deps/arrow.cmake" <<'EOF'

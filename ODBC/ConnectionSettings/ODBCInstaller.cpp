@@ -40,8 +40,15 @@ namespace Kelvo::ODBC
         const char* in_fileName,
         Support::ILogger* in_logger)
     {
+        const GetPrivateProfileStringFunction function = GetFunction(in_logger);
+        // The installer keeps the configuration paths it works out in static buffers
+        // without a lock, and the driver manager lets connections of several threads
+        // connect at once: one call at a time. Never destroyed, since other threads may
+        // still read settings while the process exits.
+        static std::mutex* const s_callMutex = new std::mutex();
+        std::lock_guard<std::mutex> lock(*s_callMutex);
         // The narrow form: unixODBC's wide form widens each byte on its own, which breaks
         // UTF-8 text.
-        return GetFunction(in_logger)(in_section, in_key, "", out_buffer, in_bufferLength, in_fileName);
+        return function(in_section, in_key, "", out_buffer, in_bufferLength, in_fileName);
     }
 }

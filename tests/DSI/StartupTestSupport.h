@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "DSITestSupport.h"
+#include "ProcessThreads.h"
 #include "DSI/SharedSingletonManager.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/PlatformAbstraction/Registry/Registry.h"
@@ -135,23 +136,4 @@ namespace KelvoTest
         TempDir m_folder;
         Kelvo::DSI::SharedSingletonManager::CreateDriverFunction m_previousFactory = nullptr;
     };
-
-    /// The number of threads of this process.
-    inline std::size_t CountThreads()
-    {
-        // A sanitizer starts a helper thread of its own with the first thread the process
-        // creates: create one first, so that a count taken before the test's threads is
-        // comparable with one taken after.
-        static const bool s_warmedUp = [] {
-            std::thread([] {}).join();
-            return true;
-        }();
-        (void)s_warmedUp;
-        std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        {
-            ++count;
-        }
-        return count;
-    }
 }

@@ -1,0 +1,164 @@
+// The applications users run, against the test data source through unixODBC: isql (ANSI,
+// SQLConnect, or SQLDriverConnect with -k), iusql (wide, SQLDriverConnectW), and pyodbc
+// (Debian's under Debian's own python3, and the PyPI wheel in the project's virtual
+// environment), each connecting, failing the way users see failures, and disconnecting.
+
+#include "e2e/E2ETestSupport.h"
+
+namespace KelvoE2ETest
+{
+    namespace
+    {
+        class ClientsTest : public E2ETest
+        {
+        protected:
+            ProcessResult Run(const std::vector<std::string>& in_arguments, const std::string& in_input = "")
+            {
+                return RunProcess(in_arguments, m_config.Variables(), in_input);
+            }
+        };
+
+        struct IsqlCase
+        {
+            std::vector<std::string> m_arguments;
+            const char* m_input;
+            int m_status;
+            std::vector<std::string> m_lines; ///< lines the output must hold, in order
+            bool m_connects;
+        };
+
+        const std::string PWD_KEY = std::string(";PWD=") + PASSWORD;
+
+        TEST_F(ClientsTest, IsqlAndIusqlConnectFailAndDisconnectAsUsersSeeIt)
+        {
+            const IsqlCase cases[] = {
+                // ODBC 2 unless -3; SQLConnect; -k passes a whole connection string to SQLDriverConnect.
+                {{"isql", "-b", "e2e", "alice", PASSWORD}, "", 0, {}, true},
+                {{"isql", "e2e", "alice", PASSWORD, "-b", "-3"}, "", 0, {}, true},
+                {{"isql", "-b", "-k", "DSN=e2e;UID=alice" + PWD_KEY}, "", 0, {}, true},
+                {{"iusql", "-b", "e2e", "alice", PASSWORD}, "", 0, {}, true},
+                // iusql's usage lists -3 and -k, but it refuses both and prints its usage.
+                {{"iusql", "e2e", "alice", PASSWORD, "-b", "-3"}, "", 1, {"Syntax"}, false},
+                {{"iusql", "-b", "-k", "DSN=e2e;UID=alice" + PWD_KEY}, "", 1, {"Syntax"}, false},
+                // isql shows the SQLSTATE, and the driver manager's tag on what SQLConnect left.
+                {{"isql", "-b", "-v", "e2e", "alice", "wrong"}, "", 1, {"[28000][unixODBC]Invalid username or password."}, false},
+                {{"isql", "-b", "-v", "e2e"}, "", 1,
+                 {"[08001][unixODBC][Kelvo][ODBC] (12) Unable to establish a connection with the data source. "
+                  "Missing settings: {[PWD] [UID]}."},
+                 false},
+                {{"isql", "-b", "-v", "-k", "DSN=e2e;UID=alice"}, "", 1,
+                 {"[28000][Kelvo][ODBC] (13) Credentials are missing: {[PWD]}.",
+                  "[08001][Kelvo][ODBC] (12) Unable to establish a connection with the data source. Missing settings: {[PWD]}."},
+                 false},
+                // iusql shows the texts without their SQLSTATEs.
+                {{"iusql", "-b", "-v", "e2e", "alice", "wrong"}, "", 1, {"Invalid username or password."}, false},
+                {{"iusql", "-b", "-v", "e2e"}, "", 1,
+                 {"[Kelvo][ODBC] (13) Credentials are missing: {[PWD] [UID]}.",
+                  "[Kelvo][ODBC] (12) Unable to establish a connection with the data source. Missing settings: {[PWD] [UID]}."},
+                 false},
+                // A statement cannot be made yet; ODBC 2 applications see the ODBC 2 state. A
+                // failed statement does not change isql's exit status.
+                {{"isql", "e2e", "alice", PASSWORD, "-b", "-v"}, "SELECT 1\n", 0, {"[S1C00]"}, true},
+                {{"isql", "e2e", "alice", PASSWORD, "-b", "-v", "-3"}, "SELECT 1\n", 0, {"[HYC00]"}, true},
+            };
+            for (const IsqlCase& test : cases)
+            {
+                std::string command;
+                for (const std::string& argument : test.m_arguments)
+                {
+                    command += argument + " ";
+                }
+                SCOPED_TRACE(command);
+                m_config.Reset();
+                const ProcessResult result = Run(test.m_arguments, test.m_input);
+                EXPECT_EQ(test.m_status, result.m_status) << result.m_output;
+                std::size_t at = 0;
+                for (const std::string& line : test.m_lines)
+                {
+                    at = result.m_output.find(line, at);
+                    ASSERT_NE(std::string::npos, at) << "missing: " << line << "\nin:\n" << result.m_output;
+                }
+                const std::vector<std::string> expected =
+                    test.m_connects ? std::vector<std::string>{"connect alice", "disconnect alice"} : std::vector<std::string>{};
+                EXPECT_EQ(expected, m_config.Journal());
+            }
+        }
+
+        /// The Python interpreters with pyodbc: Debian's package (only under Debian's own
+        /// python3) and the wheel in the project's virtual environment.
+        class PyodbcTest : public ClientsTest, public ::testing::WithParamInterface<std::pair<const char*, const char*>>
+        {
+        protected:
+            ProcessResult Connect(const std::string& in_mode, const std::string& in_keys)
+            {
+                return Run({GetParam().first, KELVO_E2E_PYODBC_SCRIPT, in_mode, in_keys});
+            }
+        };
+
+        TEST_P(PyodbcTest, ConnectsReadsInformationEndsTransactionsAndDisconnects)
+        {
+            const std::size_t allocationsBefore = CountOccurrences(m_config.Logs(), "Allocating statement handle.");
+            const ProcessResult result = Connect("manual", GoodConnectionString());
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_EQ(0u, result.m_output.find(std::string("version=") + GetParam().second)) << result.m_output;
+            const std::string expected =
+                "autocommit=False\ninfo77=03.80\ninfo10002=True\ninfo111=False\ninfo17=TEXT\nended=yes\nclosed\n";
+            EXPECT_NE(std::string::npos, result.m_output.find(expected)) << result.m_output;
+            // Autocommit went off right after connecting; nothing ran, so nothing was committed.
+            EXPECT_EQ((std::vector<std::string>{"connect alice", "disconnect alice"}), m_config.Journal());
+            // pyodbc tried one short-lived statement for each of its four type probes, was
+            // refused each time, and connected all the same.
+            EXPECT_EQ(allocationsBefore + 4, CountOccurrences(m_config.Logs(), "Allocating statement handle."));
+        }
+
+        TEST_P(PyodbcTest, KeepsAutocommitWhenAskedTo)
+        {
+            const ProcessResult result = Connect("autocommit", GoodConnectionString());
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find("autocommit=True\n")) << result.m_output;
+        }
+
+        TEST_P(PyodbcTest, ConnectFailuresArriveWithTheirStatesAndTexts)
+        {
+            const std::pair<std::string, std::string> cases[] = {
+                {"DSN=e2e;UID=alice;PWD=wrong", "error=28000\nmessage=[28000] Invalid username or password. (0) (SQLDriverConnect)\n"},
+                {"DSN=e2e;UID=alice",
+                 // pyodbc raises with the first record only: the 08001 after it is not shown.
+                 "error=28000\nmessage=[28000] [Kelvo][ODBC] (13) Credentials are missing: {[PWD]}. (13) (SQLDriverConnect)\n"},
+            };
+            for (const auto& [keys, expected] : cases)
+            {
+                SCOPED_TRACE(keys);
+                const ProcessResult result = Connect("manual", keys);
+                ASSERT_EQ(0, result.m_status) << result.m_output;
+                EXPECT_NE(std::string::npos, result.m_output.find(expected)) << result.m_output;
+            }
+            EXPECT_TRUE(m_config.Journal().empty());
+        }
+
+        TEST_P(PyodbcTest, ConnectsToADataSourceWithoutTransactionsOnlyWithAutocommitKept)
+        {
+            const std::string keys = GoodConnectionString() + ";TxnCapable=0;ReadOnly=N";
+            // Turning autocommit off right after connecting fails, and so does the connect.
+            ProcessResult result = Connect("manual", keys);
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_NE(std::string::npos,
+                      result.m_output.find("error=HYC00\nmessage=[HYC00] [Kelvo][ODBC] (16) Transactions are not supported. (16) "
+                                           "(SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT))\n"))
+                << result.m_output;
+            EXPECT_EQ((std::vector<std::string>{"connect alice", "disconnect alice"}), m_config.Journal());
+            for (const std::string& way : {std::string("autocommit"), std::string("manual-ignoring")})
+            {
+                SCOPED_TRACE(way);
+                result = ("autocommit" == way) ? Connect(way, keys) : Connect("manual", keys + ";IgnoreTransactions=1");
+                ASSERT_EQ(0, result.m_status) << result.m_output;
+                EXPECT_NE(std::string::npos, result.m_output.find("closed\n")) << result.m_output;
+            }
+        }
+
+        INSTANTIATE_TEST_SUITE_P(Interpreters, PyodbcTest,
+                                 ::testing::Values(std::make_pair("/usr/bin/python3", "4."),
+                                                   std::make_pair(KELVO_E2E_VENV_PYTHON, "5.")),
+                                 [](const auto& in_info) { return std::string(0 == in_info.index ? "Debian" : "Wheel"); });
+    }
+}

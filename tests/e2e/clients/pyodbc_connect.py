@@ -1,0 +1,37 @@
+"""Connects to the test data source through pyodbc as applications do and prints what it saw.
+
+Usage: <python> pyodbc_connect.py <manual|autocommit> <connection string>
+
+Prints one "name=value" line per observation: the pyodbc version, then either the
+connect error ("error=<SQLSTATE>" and "message=<text>") or the autocommit state, the
+SQLGetInfo answers pyodbc itself asks for at connect, the outcome of commit and rollback and
+"closed". pyodbc probes SQLGetInfoW and SQLGetTypeInfoW on short-lived statements while it
+connects and tolerates their failures, so a data source without statements still connects.
+"""
+import sys
+
+import pyodbc
+
+
+def main():
+    mode, keys = sys.argv[1], sys.argv[2]
+    print(f"version={pyodbc.version}")
+    try:
+        connection = pyodbc.connect(keys, autocommit=(mode == "autocommit"))
+    except pyodbc.Error as error:
+        print(f"error={error.args[0]}")
+        print(f"message={error.args[1]}")
+        return 0
+    print(f"autocommit={connection.autocommit}")
+    for info in (77, 10002, 111, 17):
+        print(f"info{info}={connection.getinfo(info)}")
+    connection.commit()
+    connection.rollback()
+    print("ended=yes")
+    connection.close()
+    print("closed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -137,7 +137,7 @@ namespace Kelvo::ODBC
 
             static void Start(EventHandlerHelper& io_events, ICallFrameDescriptor& in_descriptor)
             {
-                Connection* const conn = in_descriptor.GetConnection();
+                Connection* const conn = in_descriptor.GetOwnerConnection();
                 KELVO_ASSERT_MSG(nullptr != conn, "%s", "conn");
                 io_events.StartConnectionFunction(conn->GetDSIConnectionOrNull());
             }
@@ -499,7 +499,7 @@ namespace Kelvo::ODBC
         if (SQL_HANDLE_DESC == in_handleType)
         {
             ICallFrameDescriptor* const descriptor = FindCallFrameDescriptor(in_handle);
-            Connection* const connection = (nullptr == descriptor) ? nullptr : descriptor->GetConnection();
+            Connection* const connection = (nullptr == descriptor) ? nullptr : descriptor->GetOwnerConnection();
             if (nullptr == connection)
             {
                 CInterfaceUtilities::LogInvalidHandle(in_handleType, "SQLFreeHandle");
@@ -738,7 +738,7 @@ namespace Kelvo::ODBC
             {
                 return SQL_INVALID_HANDLE;
             }
-            Connection* const conn = source->GetConnection();
+            Connection* const conn = source->GetOwnerConnection();
             KELVO_ASSERT_MSG(nullptr != conn, "%s", "conn");
             events.StartConnectionFunction(conn->GetDSIConnectionOrNull());
             return target->SQLCopyDesc(*source);
@@ -1016,7 +1016,7 @@ namespace Kelvo::ODBC
                 {
                     return io_descriptor.SQLGetDescFieldW(RecNumber, FieldIdentifier, Value, BufferLength, StringLength);
                 }
-                Connection* const connection = io_descriptor.GetConnection();
+                Connection* const connection = io_descriptor.GetOwnerConnection();
                 return WithAnsiByteOutput(
                     Value, BufferLength, StringLength, io_descriptor.GetDiagManager(), connection->GetAppCharEncoding(),
                     [&](SQLWCHAR* io_buffer, SQLINTEGER in_bytes, SQLINTEGER* out_bytes) {
@@ -1054,7 +1054,7 @@ namespace Kelvo::ODBC
                     Scale, Nullable);
                 return output.Deliver(
                     result, IsSuccessResult(result) && (nullptr != Name), StringLength, io_descriptor.GetDiagManager(),
-                    io_descriptor.GetConnection()->GetAppCharEncoding());
+                    io_descriptor.GetOwnerConnection()->GetAppCharEncoding());
             },
             [&]() {
                 if (ApiForm::API_WIDE != in_form)

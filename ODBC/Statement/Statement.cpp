@@ -756,8 +756,10 @@ namespace Kelvo::ODBC
     SQLRETURN Statement::SQLSetCursorNameW(SQLWCHAR* in_name, SQLSMALLINT in_length)
     {
         // The connection lock first, always: the duplicate check takes the connection's
-        // statement-list lock, which a disconnect holds while it waits for statements.
-        return RunCall({"SQLSetCursorNameW", nullptr, nullptr, false, false, true, true, false, true}, [&]() {
+        // statement-list lock, which a disconnect holds while it asks the statements for
+        // their cursors (under their cancel locks). The section does not hold the cancel
+        // lock across the check for the same reason.
+        return RunCall({"SQLSetCursorNameW", nullptr, nullptr, true, false, true, true, false, true}, [&]() {
             m_state->SQLSetCursorNameW(in_name, in_length);
             return NoStateChange();
         });

@@ -16,6 +16,7 @@
 #include "ODBC/CInterface/TaskTextConversion.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Connection/IConnectionStatement.h"
+#include "ODBC/Statement/StatementAttributes.h"
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
@@ -264,23 +265,6 @@ namespace Kelvo::ODBC
                     Support::LocalizableString(Support::kelvo_wstring(std::to_string(in_attribute)))});
         }
 
-        /// The cursor attributes that cannot change on a prepared statement.
-        bool IsCursorAttribute(SQLINTEGER in_attribute)
-        {
-            switch (in_attribute)
-            {
-                case SQL_ATTR_CURSOR_TYPE:
-                case SQL_ATTR_CONCURRENCY:
-                case SQL_ATTR_SIMULATE_CURSOR:
-                case SQL_ATTR_USE_BOOKMARKS:
-                case SQL_ATTR_CURSOR_SCROLLABLE:
-                case SQL_ATTR_CURSOR_SENSITIVITY:
-                    return true;
-                default:
-                    return false;
-            }
-        }
-
         /// Refuses a statement attribute while an uncollected task is on an asynchronous
         /// statement: HY011 for a cursor attribute of a prepared statement, else HY010.
         /// Both forms run it (the driver manager sends ANSI calls of wide connections here).
@@ -296,7 +280,7 @@ namespace Kelvo::ODBC
             {
                 return;
             }
-            if (IsCursorAttribute(in_attribute) && in_statement.IsInPreparedState())
+            if (StatementAttributes::IsCursorAttribute(in_attribute) && in_statement.IsInPreparedState())
             {
                 throw Support::ErrorException(
                     Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, Support::kelvo_wstring(u"AttrCantBeSetNow"));

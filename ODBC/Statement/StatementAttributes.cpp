@@ -11,6 +11,7 @@
 #include "ODBC/Attributes/StatementAttributesInfo.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Descriptor/AppDescriptor.h"
+#include "ODBC/Descriptor/DescriptorValues.h"
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
 #include "ODBC/Descriptor/ImplRowDescriptor.h"
 #include "ODBC/Driver/Driver.h"
@@ -248,7 +249,8 @@ namespace Kelvo::ODBC
     std::uintptr_t StatementAttributes::GetUIntNativeAttribute(SQLINTEGER in_attribute)
     {
         Support::CriticalSectionLock lock(m_lock);
-        return GetAttributeData(in_attribute)->GetUIntNativeValue();
+        // A value taken over from the connection may be of another integer width.
+        return static_cast<std::uintptr_t>(Connection::ReadInteger(*GetAttributeData(in_attribute)));
     }
 
     const AttributeData* StatementAttributes::GetAttributeData(SQLINTEGER in_attribute)
@@ -295,14 +297,7 @@ namespace Kelvo::ODBC
         {
             target.m_descriptor->GetHeaderField(target.m_field, &wide, nullptr);
         }
-        if (nullptr != out_buffer)
-        {
-            *static_cast<SQLULEN*>(out_buffer) = wide;
-        }
-        if (nullptr != out_length)
-        {
-            *out_length = static_cast<SQLINTEGER>(sizeof(SQLULEN));
-        }
+        WriteDescriptorValue(wide, out_buffer, out_length);
     }
 
     void StatementAttributes::GetDescHandleAttr(SQLINTEGER in_attribute, SQLPOINTER out_buffer, SQLINTEGER* out_length)
@@ -327,14 +322,7 @@ namespace Kelvo::ODBC
         }
         // A whole handle: the driver manager reads these into a pointer-sized variable it
         // does not clear and passes the value back on every descriptor call.
-        if (nullptr != out_buffer)
-        {
-            *static_cast<SQLHANDLE*>(out_buffer) = descriptor->GetHandle();
-        }
-        if (nullptr != out_length)
-        {
-            *out_length = static_cast<SQLINTEGER>(sizeof(SQLHANDLE));
-        }
+        WriteDescriptorValue(descriptor->GetHandle(), out_buffer, out_length);
     }
 
     void StatementAttributes::SetDescHeaderAttr(SQLINTEGER in_attribute, SQLPOINTER in_value)

@@ -333,7 +333,11 @@ namespace Kelvo::ODBC
         SQLRETURN result = SQL_ERROR;
         bool threw = false;
         {
-            CriticalSectionLock statementLock(m_statementLock);
+            std::optional<CriticalSectionLock> statementLock;
+            if (in_options.m_takeStatementLock)
+            {
+                statementLock.emplace(m_statementLock);
+            }
             std::optional<CancelableStatementSection> cancelable;
             std::optional<NonCancelableStatementSection> nonCancelable;
             try
@@ -755,11 +759,12 @@ namespace Kelvo::ODBC
 
     SQLRETURN Statement::SQLSetCursorNameW(SQLWCHAR* in_name, SQLSMALLINT in_length)
     {
-        // The connection lock first, always: the duplicate check takes the connection's
-        // statement-list lock, which a disconnect holds while it asks the statements for
-        // their cursors (under their cancel locks). The section does not hold the cancel
-        // lock across the check for the same reason.
-        return RunCall({"SQLSetCursorNameW", nullptr, nullptr, true, false, true, true, false, true}, [&]() {
+        // The connection lock, always, instead of the statement lock: the duplicate check
+        // takes the connection's statement-list lock and then this statement's lock, in the
+        // order of a disconnect or an end of transaction, which hold the list lock while
+        // they reach the statements. The task layer runs one call per handle at a time,
+        // and the running flag keeps a cancel from replacing the state meanwhile.
+        return RunCall({"SQLSetCursorNameW", nullptr, nullptr, true, false, true, true, false, true, false}, [&]() {
             m_state->SQLSetCursorNameW(in_name, in_length);
             return NoStateChange();
         });

@@ -59,6 +59,8 @@ namespace Kelvo::ODBC
         bool m_freeStepAfterException;
         /// False for EndTransaction, which keeps the application's last diagnostics.
         bool m_clearDiagnostics;
+        /// False only where the call reaches the connection's statement list itself.
+        bool m_takeStatementLock = true;
     };
 
     /// The object behind an ODBC statement handle: its diagnostics, attributes, four
@@ -70,10 +72,11 @@ namespace Kelvo::ODBC
     ///
     /// Lock order, outermost first: the connection lock, the connection's statement-list
     /// lock, the statement lock, the cancel lock, then the diagnostics' and the task
-    /// container's locks. SQLSetCursorNameW always takes the connection lock first, since
-    /// its duplicate-name check takes the statement-list lock while a disconnect holds that
-    /// lock and waits for the statements. SQLCancel takes only the cancel lock; it never
-    /// replaces the state while another thread holds the statement lock.
+    /// container's locks. SQLSetCursorNameW takes the connection lock and not its own: its
+    /// duplicate-name check takes the statement-list lock, and only then this statement's
+    /// lock (a disconnect or an end of transaction holds the list lock while it reaches the
+    /// statements). SQLCancel takes only the cancel lock; it never replaces the state while
+    /// another thread holds the statement lock.
     class Statement : public IDescriptorListener,
                       public ODBCTaskContainer,
                       public IConnectionStatement,

@@ -13,7 +13,7 @@ namespace Kelvo::ODBC
             const char* m_name;
         };
 
-        constexpr StatementLogName FIELD_IDENTIFIER_NAMES[] = {
+        constexpr StatementLogName FieldIdentifierNames[] = {
             {1010, "SQL_DESC_DATA_PTR"}, {1009, "SQL_DESC_INDICATOR_PTR"}, {1004, "SQL_DESC_OCTET_LENGTH_PTR"},
             {21, "SQL_DESC_ARRAY_STATUS_PTR"}, {24, "SQL_DESC_BIND_OFFSET_PTR"}, {34, "SQL_DESC_ROWS_PROCESSED_PTR"},
             {22, "SQL_DESC_BASE_COLUMN_NAME"}, {23, "SQL_DESC_BASE_TABLE_NAME"}, {17, "SQL_DESC_CATALOG_NAME"},
@@ -30,9 +30,9 @@ namespace Kelvo::ODBC
             {1013, "SQL_DESC_OCTET_LENGTH"}, {3, "SQL_COLUMN_LENGTH"}, {25, "SQL_DESC_BIND_TYPE"},
             {1003, "SQL_DESC_LENGTH"}, {20, "SQL_DESC_ARRAY_SIZE"}, {16385, "SQL_DESC_DATA_SOURCE_TYPE"},
         };
-        static_assert(45 == std::size(FIELD_IDENTIFIER_NAMES));
+        static_assert(45 == std::size(FieldIdentifierNames));
 
-        constexpr StatementLogName STATEMENT_ATTRIBUTE_NAMES[] = {
+        constexpr StatementLogName StatementAttributeNames[] = {
             {10011, "SQL_ATTR_APP_PARAM_DESC"}, {10010, "SQL_ATTR_APP_ROW_DESC"}, {4, "SQL_ATTR_ASYNC_ENABLE"},
             {7, "SQL_ATTR_CONCURRENCY"}, {-1, "SQL_ATTR_CURSOR_SCROLLABLE"}, {-2, "SQL_ATTR_CURSOR_SENSITIVITY"},
             {6, "SQL_ATTR_CURSOR_TYPE"}, {15, "SQL_ATTR_ENABLE_AUTO_IPD"}, {10013, "SQL_ATTR_IMP_PARAM_DESC"},
@@ -46,7 +46,7 @@ namespace Kelvo::ODBC
             {9, "SQL_ROWSET_SIZE"}, {30, "SQL_ATTR_SAMPLE_SIZE"}, {31, "SQL_ATTR_DYNAMIC_COLUMNS"},
             {32, "SQL_ATTR_TYPE_EXCEPTION_BEHAVIOR"}, {33, "SQL_ATTR_LENGTH_EXCEPTION_BEHAVIOR"},
         };
-        static_assert(35 == std::size(STATEMENT_ATTRIBUTE_NAMES));
+        static_assert(35 == std::size(StatementAttributeNames));
 
         template <std::size_t N>
         const char* FindStatementLogName(const StatementLogName (&in_table)[N], std::int32_t in_number, const char* in_unknown)
@@ -60,11 +60,11 @@ namespace Kelvo::ODBC
 
     const char* StatementLogNames::GetFieldIdentifierName(std::int32_t in_fieldIdentifier)
     {
-        return FindStatementLogName(FIELD_IDENTIFIER_NAMES, in_fieldIdentifier, "Unknown FieldIdentifier");
+        return FindStatementLogName(FieldIdentifierNames, in_fieldIdentifier, "Unknown FieldIdentifier");
     }
 
     const char* StatementLogNames::GetAttributeName(std::int32_t in_attribute)
     {
-        return FindStatementLogName(STATEMENT_ATTRIBUTE_NAMES, in_attribute, "Unknown Attribute");
+        return FindStatementLogName(StatementAttributeNames, in_attribute, "Unknown Attribute");
     }
 }

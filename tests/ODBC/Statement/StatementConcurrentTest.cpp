@@ -100,5 +100,34 @@ namespace KelvoTest
             EXPECT_EQ(SQL_SUCCESS, named);
             EXPECT_EQ(SQL_SUCCESS, disconnected);
         }
+
+        TEST_F(StatementConcurrentTest, CursorNamesAndEndsOfTransactionsRunSideBySide)
+        {
+            ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttrW(m_handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+            const SQLHANDLE other = AllocateStatementHandle();
+            InstallState();
+            int namesSet = 0;
+            int commits = 0;
+            std::thread namer([&]() {
+                for (int i = 0; i < 20; ++i)
+                {
+                    std::vector<SQLWCHAR> name = Wide(u"cursor" + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+                    namesSet += (SQL_SUCCESS == SQLSetCursorNameW(m_stmt, name.data(), SQL_NTS)) ? 1 : 0;
+                }
+            });
+            std::thread committer([&]() {
+                for (int i = 0; i < 20; ++i)
+                {
+                    std::vector<SQLWCHAR> text = Wide(u"UPDATE t SET c = 1");
+                    SQLExecDirectW(m_stmt, text.data(), SQL_NTS);
+                    commits += (SQL_SUCCESS == SQLEndTran(SQL_HANDLE_DBC, m_handle, SQL_COMMIT)) ? 1 : 0;
+                }
+            });
+            namer.join();
+            committer.join();
+            EXPECT_EQ(20, namesSet);
+            EXPECT_EQ(20, commits);
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, other));
+        }
     }
 }

@@ -204,6 +204,29 @@ namespace KelvoTest
             EXPECT_EQ(&m_statement->GetImplicitARD(), &m_statement->GetCurrentARD());
         }
 
+        TEST_F(StatementTest, AStatementLeavingNeedDataOrFreedInItReleasesTheConnection)
+        {
+            const auto needData = [this]() {
+                auto state = std::make_unique<ScriptedStatementState>(*m_statement);
+                state->m_needData = true;
+                m_statement->SetState(std::move(state));
+            };
+            const auto setConnectionAttribute = [this]() {
+                return SQLSetConnectAttrW(m_handle, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(5), 0);
+            };
+            needData();
+            // A statement waiting for data holds the connection's attributes.
+            EXPECT_EQ(SQL_ERROR, setConnectionAttribute());
+            EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre("HY010"));
+            InstallState();
+            EXPECT_EQ(SQL_SUCCESS, setConnectionAttribute());
+            needData();
+            EXPECT_EQ(SQL_ERROR, setConnectionAttribute());
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, m_stmt));
+            m_statement = nullptr;
+            EXPECT_EQ(SQL_SUCCESS, setConnectionAttribute());
+        }
+
         TEST_F(StatementTest, ColumnsBindAndUnbindInTheCurrentRowDescriptor)
         {
             SQLINTEGER value = 0;

@@ -65,6 +65,11 @@ namespace KelvoTest
             return m_fetched;
         }
 
+        bool IsInNeedDataState() const override
+        {
+            return m_needData;
+        }
+
         Result SQLColAttributeW(SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*, SQLLEN*) override
         {
             return {};
@@ -139,6 +144,8 @@ namespace KelvoTest
         int m_executions = 0;
         int m_cancels = 0;
         int m_stateGetData = 0;
+        /// Set before the state is installed.
+        bool m_needData = false;
 
     private:
         bool m_fetched;

@@ -188,6 +188,28 @@ namespace KelvoTest
             EXPECT_EQ(SQL_SUCCESS, ExecDirect(SQL_NTS));
         }
 
+        TEST_F(StatementTest, CancelAndEndOfTransactionKeepTheDiagnosticsWhereTheyMustStay)
+        {
+            const auto warn = [this]() {
+                m_statement->GetDiagManager().PostWarning(
+                    Kelvo::Support::DIAG_GENERAL_WARNING, Kelvo::Support::ODBC_ERROR, kelvo_wstring(u"StrRightTruncWarn"), -1, -1);
+            };
+            // An asynchronous statement's records belong to the task being collected.
+            ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON));
+            warn();
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLCancel(m_stmt));
+            EXPECT_THAT(StatementStates(), ElementsAre("01000"));
+            ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_OFF));
+
+            // The end of a transaction adds to the application's last diagnostics.
+            ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttrW(m_handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+            InstallState();
+            ASSERT_EQ(SQL_SUCCESS, ExecDirect(SQL_NTS));
+            warn();
+            ASSERT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_DBC, m_handle, SQL_COMMIT));
+            EXPECT_THAT(StatementStates(), ElementsAre("01000"));
+        }
+
         TEST_F(StatementTest, AnExplicitDescriptorUsedTwiceGoesBackToBothImplicitOnes)
         {
             SQLHANDLE descriptor = nullptr;

@@ -542,9 +542,36 @@ namespace Kelvo::ODBC
     {
         return RunCall(Cancelable("SQLDescribeParam", true), [&]() {
             m_state->SQLDescribeParam(in_parameterNumber, out_dataType, out_parameterSize, out_decimalDigits, out_nullable);
+            DSI::ODBCSemantics& semantics = DriverSingleton::GetInstanceUnlocked()->GetSemantics();
             if ((nullptr != out_parameterSize) && (0 == *out_parameterSize))
             {
-                DriverSingleton::GetInstanceUnlocked()->GetSemantics().OnZeroParameterSize(m_dsiStatement.get());
+                semantics.OnZeroParameterSize(m_dsiStatement.get());
+            }
+            // The driver's semantics may refine the description; the outputs the
+            // application did not ask for take part as zeros and are not written.
+            std::int16_t dataType = (nullptr == out_dataType) ? 0 : *out_dataType;
+            std::uint64_t parameterSize = (nullptr == out_parameterSize) ? 0 : *out_parameterSize;
+            std::int16_t decimalDigits = (nullptr == out_decimalDigits) ? 0 : *out_decimalDigits;
+            std::int16_t nullable = (nullptr == out_nullable) ? 0 : *out_nullable;
+            const Support::SqlTypeMetadata* const metadata =
+                m_ipd->HasRecord(in_parameterNumber) ? &m_ipd->GetRecordOrDefault(in_parameterNumber).GetMetadata() : nullptr;
+            semantics.AdjustParameterDescription(
+                m_dsiStatement.get(), in_parameterNumber, dataType, parameterSize, decimalDigits, nullable, metadata);
+            if (nullptr != out_dataType)
+            {
+                *out_dataType = dataType;
+            }
+            if (nullptr != out_parameterSize)
+            {
+                *out_parameterSize = static_cast<SQLULEN>(parameterSize);
+            }
+            if (nullptr != out_decimalDigits)
+            {
+                *out_decimalDigits = decimalDigits;
+            }
+            if (nullptr != out_nullable)
+            {
+                *out_nullable = nullable;
             }
             return NoStateChange();
         });

@@ -5,6 +5,7 @@
 
 #include "ODBC/CInterface/CInterfaceUtilities.h"
 #include "ODBC/CInterface/KelvoWStringHelper.h"
+#include "ODBC/Descriptor/DescriptorValues.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/Assertions.h"
 #include "Support/MessageComponents.h"
@@ -90,22 +91,6 @@ namespace Kelvo::ODBC
         }
     }
 
-    namespace
-    {
-        template <typename T>
-        void WriteValue(T in_value, SQLPOINTER out_buffer, SQLINTEGER* out_length)
-        {
-            if (nullptr != out_buffer)
-            {
-                *static_cast<T*>(out_buffer) = in_value;
-            }
-            if (nullptr != out_length)
-            {
-                *out_length = static_cast<SQLINTEGER>(sizeof(T));
-            }
-        }
-    }
-
     void Attributes::ExtractAttrData(
         DiagManager* in_diagnostics,
         const AttributeData* in_value,
@@ -117,29 +102,29 @@ namespace Kelvo::ODBC
         switch (in_value->GetAttributeType())
         {
             case Support::ATTR_POINTER:
-                WriteValue<SQLPOINTER>(in_value->GetPointerValue(), out_buffer, out_length);
+                WriteDescriptorValue<SQLPOINTER>(in_value->GetPointerValue(), out_buffer, out_length);
                 return;
             case Support::ATTR_WSTRING:
                 KelvoWStringHelper::DoExtract<SQLINTEGER>(
                     in_value->GetWStringValue(), false, out_buffer, in_bufferLength, out_length, in_diagnostics, nullptr);
                 return;
             case Support::ATTR_INT32:
-                WriteValue<SQLINTEGER>(in_value->GetInt32Value(), out_buffer, out_length);
+                WriteDescriptorValue<SQLINTEGER>(in_value->GetInt32Value(), out_buffer, out_length);
                 return;
             case Support::ATTR_UINT32:
-                WriteValue<SQLUINTEGER>(in_value->GetUInt32Value(), out_buffer, out_length);
+                WriteDescriptorValue<SQLUINTEGER>(in_value->GetUInt32Value(), out_buffer, out_length);
                 return;
             case Support::ATTR_INT16:
-                WriteValue<SQLSMALLINT>(in_value->GetInt16Value(), out_buffer, out_length);
+                WriteDescriptorValue<SQLSMALLINT>(in_value->GetInt16Value(), out_buffer, out_length);
                 return;
             case Support::ATTR_UINT16:
-                WriteValue<SQLUSMALLINT>(in_value->GetUInt16Value(), out_buffer, out_length);
+                WriteDescriptorValue<SQLUSMALLINT>(in_value->GetUInt16Value(), out_buffer, out_length);
                 return;
             case Support::ATTR_INT_NATIVE:
-                WriteValue<SQLLEN>(static_cast<SQLLEN>(in_value->GetIntNativeValue()), out_buffer, out_length);
+                WriteDescriptorValue<SQLLEN>(static_cast<SQLLEN>(in_value->GetIntNativeValue()), out_buffer, out_length);
                 return;
             case Support::ATTR_UINT_NATIVE:
-                WriteValue<SQLULEN>(static_cast<SQLULEN>(in_value->GetUIntNativeValue()), out_buffer, out_length);
+                WriteDescriptorValue<SQLULEN>(static_cast<SQLULEN>(in_value->GetUIntNativeValue()), out_buffer, out_length);
                 return;
             default:
                 throw ODBCInternalException(Support::kelvo_wstring(u"AttrDataTypeNotRecog"));

@@ -16,6 +16,7 @@
 #include "ODBC/CInterface/TaskTextConversion.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Connection/IConnectionStatement.h"
+#include "ODBC/Statement/StatementAttributes.h"
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
@@ -137,7 +138,7 @@ namespace Kelvo::ODBC
 
             static void Start(EventHandlerHelper& io_events, ICallFrameDescriptor& in_descriptor)
             {
-                Connection* const conn = in_descriptor.GetConnection();
+                Connection* const conn = in_descriptor.GetOwnerConnection();
                 KELVO_ASSERT_MSG(nullptr != conn, "%s", "conn");
                 io_events.StartConnectionFunction(conn->GetDSIConnectionOrNull());
             }
@@ -264,23 +265,6 @@ namespace Kelvo::ODBC
                     Support::LocalizableString(Support::kelvo_wstring(std::to_string(in_attribute)))});
         }
 
-        /// The cursor attributes that cannot change on a prepared statement.
-        bool IsCursorAttribute(SQLINTEGER in_attribute)
-        {
-            switch (in_attribute)
-            {
-                case SQL_ATTR_CURSOR_TYPE:
-                case SQL_ATTR_CONCURRENCY:
-                case SQL_ATTR_SIMULATE_CURSOR:
-                case SQL_ATTR_USE_BOOKMARKS:
-                case SQL_ATTR_CURSOR_SCROLLABLE:
-                case SQL_ATTR_CURSOR_SENSITIVITY:
-                    return true;
-                default:
-                    return false;
-            }
-        }
-
         /// Refuses a statement attribute while an uncollected task is on an asynchronous
         /// statement: HY011 for a cursor attribute of a prepared statement, else HY010.
         /// Both forms run it (the driver manager sends ANSI calls of wide connections here).
@@ -296,7 +280,7 @@ namespace Kelvo::ODBC
             {
                 return;
             }
-            if (IsCursorAttribute(in_attribute) && in_statement.IsInPreparedState())
+            if (StatementAttributes::IsCursorAttribute(in_attribute) && in_statement.IsInPreparedState())
             {
                 throw Support::ErrorException(
                     Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, Support::kelvo_wstring(u"AttrCantBeSetNow"));
@@ -499,7 +483,7 @@ namespace Kelvo::ODBC
         if (SQL_HANDLE_DESC == in_handleType)
         {
             ICallFrameDescriptor* const descriptor = FindCallFrameDescriptor(in_handle);
-            Connection* const connection = (nullptr == descriptor) ? nullptr : descriptor->GetConnection();
+            Connection* const connection = (nullptr == descriptor) ? nullptr : descriptor->GetOwnerConnection();
             if (nullptr == connection)
             {
                 CInterfaceUtilities::LogInvalidHandle(in_handleType, "SQLFreeHandle");
@@ -738,7 +722,7 @@ namespace Kelvo::ODBC
             {
                 return SQL_INVALID_HANDLE;
             }
-            Connection* const conn = source->GetConnection();
+            Connection* const conn = source->GetOwnerConnection();
             KELVO_ASSERT_MSG(nullptr != conn, "%s", "conn");
             events.StartConnectionFunction(conn->GetDSIConnectionOrNull());
             return target->SQLCopyDesc(*source);
@@ -1016,7 +1000,7 @@ namespace Kelvo::ODBC
                 {
                     return io_descriptor.SQLGetDescFieldW(RecNumber, FieldIdentifier, Value, BufferLength, StringLength);
                 }
-                Connection* const connection = io_descriptor.GetConnection();
+                Connection* const connection = io_descriptor.GetOwnerConnection();
                 return WithAnsiByteOutput(
                     Value, BufferLength, StringLength, io_descriptor.GetDiagManager(), connection->GetAppCharEncoding(),
                     [&](SQLWCHAR* io_buffer, SQLINTEGER in_bytes, SQLINTEGER* out_bytes) {
@@ -1054,7 +1038,7 @@ namespace Kelvo::ODBC
                     Scale, Nullable);
                 return output.Deliver(
                     result, IsSuccessResult(result) && (nullptr != Name), StringLength, io_descriptor.GetDiagManager(),
-                    io_descriptor.GetConnection()->GetAppCharEncoding());
+                    io_descriptor.GetOwnerConnection()->GetAppCharEncoding());
             },
             [&]() {
                 if (ApiForm::API_WIDE != in_form)

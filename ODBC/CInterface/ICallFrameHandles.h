@@ -101,7 +101,7 @@ namespace Kelvo::ODBC
         virtual DiagManager& GetDiagManager() = 0;
 
         /// The connection that owns the descriptor; null when it has none.
-        virtual Connection* GetConnection() = 0;
+        virtual Connection* GetOwnerConnection() = 0;
 
         /// Copies the source descriptor onto this one.
         virtual SQLRETURN SQLCopyDesc(ICallFrameDescriptor& in_source) = 0;

@@ -18,6 +18,7 @@
 #include "ODBC/Environment/Environment.h"
 #include "ODBC/Environment/EnvironmentAttributes.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
+#include "ODBC/Statement/StatementChildFactory.h"
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
 #include "Support/MessageComponents.h"
@@ -203,7 +204,13 @@ namespace Kelvo::ODBC
 
     IConnectionChildFactory* Connection::GetChildFactory()
     {
-        return s_childFactory.load(std::memory_order_acquire);
+        IConnectionChildFactory* const installed = s_childFactory.load(std::memory_order_acquire);
+        return (nullptr != installed) ? installed : &StatementChildFactory::GetInstance();
+    }
+
+    const AttributeData* Connection::FindDSIProperty(std::int32_t in_property)
+    {
+        return FindProperty(*m_dsiConnection, in_property);
     }
 
     void Connection::ReadAppCharEncoding()

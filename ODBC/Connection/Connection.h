@@ -72,7 +72,7 @@ namespace Kelvo::ODBC
             std::unique_ptr<Support::ICredentials> in_credentials);
 
         /// Installs the maker of statements and descriptors (not owned); returns the
-        /// previous one. Null: none.
+        /// previous one. Null: the statement layer's own.
         static IConnectionChildFactory* SetChildFactory(IConnectionChildFactory* in_factory);
         static IConnectionChildFactory* GetChildFactory();
 
@@ -315,6 +315,9 @@ namespace Kelvo::ODBC
 
         /// An integer value of any integer kind, widened.
         static std::int64_t ReadInteger(const Support::AttributeData& in_value);
+
+        /// A property of the DSI connection, or null when it has none.
+        const Support::AttributeData* FindDSIProperty(std::int32_t in_property);
 
     private:
         friend class CancelableConnectionSection;

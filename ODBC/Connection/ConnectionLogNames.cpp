@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ODBC/Statement/CatalogFunctionInfo.h"
+
 namespace Kelvo::ODBC
 {
     namespace
@@ -243,12 +245,6 @@ namespace Kelvo::ODBC
         };
 
         /// The catalog functions by id.
-        constexpr const char* CONNECTION_CATALOG_FUNCTION_NAMES[] = {
-            "SQLColumnPrivileges", "SQLColumns",          "SQLForeignKeys",  "SQLGetTypeInfo", "SQLPrimaryKeys",
-            "SQLProcedureColumns", "SQLProcedures",       "SQLSpecialColumns", "SQLStatistics", "SQLTablePrivileges",
-            "SQLTables",           "SQLTables (catalogs)", "SQLTables (schemas)", "SQLTables (table types)",
-        };
-
         template <std::size_t N>
         const char* FindName(const ConnectionLogName (&in_table)[N], std::int32_t in_number, const char* in_unknown)
         {
@@ -271,11 +267,7 @@ namespace Kelvo::ODBC
 
     const char* ConnectionLogNames::GetCatalogFunctionName(std::int32_t in_functionId)
     {
-        if ((in_functionId < 0) || (static_cast<std::size_t>(in_functionId) >= std::size(CONNECTION_CATALOG_FUNCTION_NAMES)))
-        {
-            return "Unknown catalog function";
-        }
-        return CONNECTION_CATALOG_FUNCTION_NAMES[in_functionId];
+        return CatalogFunctionInfo::GetInstance().GetCatalogFunctionName(in_functionId);
     }
 
     std::string ConnectionLogNames::RenderArguments(const std::vector<Support::Variant>& in_arguments)

@@ -11,6 +11,7 @@
 #include "Support/KelvoLogging.h"
 #include "Support/MessageComponents.h"
 #include "Support/TypedDataWrapper/SqlCData.h"
+#include "Support/TypedDataWrapper/SqlCDataPool.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
@@ -29,15 +30,37 @@ namespace Kelvo::ODBC
         }
     }
 
+    namespace
+    {
+        /// A holder of the connection's pool rebound to SQL_C_DEFAULT, or a new one.
+        std::unique_ptr<Support::SqlCData> TakeAppRecordCData(DSI::IConnection& in_connection)
+        {
+            Support::SqlCDataPool* const pool = in_connection.GetSqlCDataPool();
+            if (nullptr != pool)
+            {
+                return pool->Get(SQL_C_DEFAULT);
+            }
+            return std::make_unique<Support::SqlCData>(in_connection.GetSqlCTypeMetadataFactory(), SQL_C_DEFAULT);
+        }
+    }
+
     AppDescriptorRecord::AppDescriptorRecord(DSI::IConnection& in_connection, AppDescriptor* in_owner, SQLUSMALLINT in_recNumber)
         : DescriptorRecord(in_connection, SQL_C_DEFAULT, 0),
-          m_cData(std::make_unique<Support::SqlCData>(in_connection.GetSqlCTypeMetadataFactory(), SQL_C_DEFAULT)),
+          m_cData(TakeAppRecordCData(in_connection)),
           m_owner(in_owner),
           m_recNumber(in_recNumber)
     {
     }
 
-    AppDescriptorRecord::~AppDescriptorRecord() = default;
+    AppDescriptorRecord::~AppDescriptorRecord()
+    {
+        // The holder goes back to the connection's pool for the next record.
+        Support::SqlCDataPool* const pool = m_connection.GetSqlCDataPool();
+        if (nullptr != pool)
+        {
+            pool->Release(std::move(m_cData));
+        }
+    }
 
     bool AppDescriptorRecord::IsSupportedType(SQLSMALLINT in_type) const
     {

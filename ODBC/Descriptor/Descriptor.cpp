@@ -8,6 +8,7 @@
 
 #include "DSI/DSIMessageSource.h"
 #include "ODBC/Attributes/IConnectionContext.h"
+#include "ODBC/Connection/Connection.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/ErrorException.h"
@@ -126,6 +127,28 @@ namespace Kelvo::ODBC
                 CopyDesc(in_source);
             }
         });
+    }
+
+    SQLRETURN Descriptor::SQLCopyDesc(ICallFrameDescriptor& in_source)
+    {
+        Descriptor* const source = dynamic_cast<Descriptor*>(&in_source);
+        if (nullptr == source)
+        {
+            m_diagManager.Clear();
+            m_diagManager.PostError(ODBCInternalException(Support::kelvo_wstring(u"InvalidAppDesc")));
+            return SQL_ERROR;
+        }
+        return SQLCopyDesc(*source);
+    }
+
+    Connection* Descriptor::GetOwnerConnection()
+    {
+        return dynamic_cast<Connection*>(&m_connection);
+    }
+
+    bool Descriptor::IsStringField(SQLSMALLINT in_fieldIdentifier)
+    {
+        return DescriptorHelper::IsStringField(in_fieldIdentifier);
     }
 
     SQLRETURN Descriptor::SQLGetDescFieldW(

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ODBC/CInterface/ICallFrameHandles.h"
 #include "ODBC/Descriptor/DescriptorHeader.h"
 #include "ODBC/Driver/ObjectWithHandle.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
@@ -42,7 +43,7 @@ namespace Kelvo::ODBC
     /// Every operation runs under the descriptor's lock: the statement's handle lock for
     /// the implicit descriptors, a lock of its own for an application-allocated one. The
     /// lock is re-entrant, so internal callers already holding it may call in.
-    class Descriptor : public ObjectWithHandle
+    class Descriptor : public ObjectWithHandle, public ICallFrameDescriptor
     {
     public:
         Descriptor(
@@ -58,12 +59,20 @@ namespace Kelvo::ODBC
 
         /// This descriptor is the target.
         SQLRETURN SQLCopyDesc(Descriptor& in_source);
+
+        /// The call frame's road in: the source must be a descriptor of this driver.
+        SQLRETURN SQLCopyDesc(ICallFrameDescriptor& in_source) override;
+
+        /// The connection object behind the descriptor's connection, or null.
+        Connection* GetOwnerConnection() override;
+
+        bool IsStringField(SQLSMALLINT in_fieldIdentifier) override;
         SQLRETURN SQLGetDescFieldW(
             SQLSMALLINT in_recNumber,
             SQLSMALLINT in_fieldIdent,
             SQLPOINTER out_value,
             SQLINTEGER in_bufferLength,
-            SQLINTEGER* out_length);
+            SQLINTEGER* out_length) override;
         SQLRETURN SQLGetDescRecW(
             SQLSMALLINT in_recNumber,
             SQLWCHAR* out_name,
@@ -74,12 +83,12 @@ namespace Kelvo::ODBC
             SQLLEN* out_length,
             SQLSMALLINT* out_precision,
             SQLSMALLINT* out_scale,
-            SQLSMALLINT* out_nullable);
+            SQLSMALLINT* out_nullable) override;
         SQLRETURN SQLSetDescFieldW(
             SQLSMALLINT in_recNumber,
             SQLSMALLINT in_fieldIdent,
             SQLPOINTER in_value,
-            SQLINTEGER in_bufferLength);
+            SQLINTEGER in_bufferLength) override;
         SQLRETURN SQLSetDescRec(
             SQLSMALLINT in_recNumber,
             SQLSMALLINT in_type,
@@ -89,11 +98,11 @@ namespace Kelvo::ODBC
             SQLSMALLINT in_scale,
             SQLPOINTER in_data,
             SQLLEN* in_stringLength,
-            SQLLEN* in_indicator);
+            SQLLEN* in_indicator) override;
 
         // The kinds' operations ----------------------------------------------------------
 
-        virtual bool IsApplicationAllocated() const
+        virtual bool IsUserAllocated() const
         {
             return false;
         }
@@ -180,7 +189,7 @@ namespace Kelvo::ODBC
             return m_connection;
         }
 
-        DiagManager& GetDiagManager()
+        DiagManager& GetDiagManager() override
         {
             return m_diagManager;
         }

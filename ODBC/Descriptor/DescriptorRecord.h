@@ -94,6 +94,12 @@ namespace Kelvo::ODBC
             m_subcode = in_subcode;
         }
 
+        /// The DSI connection whose type services the record uses.
+        DSI::IConnection& GetDSIConnection() const
+        {
+            return m_connection;
+        }
+
     protected:
         DescriptorRecord(const DescriptorRecord&) = default;
         DescriptorRecord& operator=(const DescriptorRecord&) = delete;

@@ -33,7 +33,7 @@ namespace Kelvo::ODBC
         /// Tells every statement using it, then goes.
         ~ExplicitAppDescriptor() override;
 
-        bool IsApplicationAllocated() const override
+        bool IsUserAllocated() const override
         {
             return true;
         }

@@ -32,6 +32,24 @@ void CriticalSection::Enter() noexcept
     m_lockCount = 1;
 }
 
+bool CriticalSection::TryEnter() noexcept
+{
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_owner.load(std::memory_order_relaxed) == self)
+    {
+        KELVO_ABORT_ASSERT(m_lockCount != UINT32_MAX);
+        ++m_lockCount;
+        return true;
+    }
+    if (0 != ::pthread_mutex_trylock(&m_mutex))
+    {
+        return false;
+    }
+    m_owner.store(self, std::memory_order_relaxed);
+    m_lockCount = 1;
+    return true;
+}
+
 void CriticalSection::Leave() noexcept
 {
     KELVO_ABORT_ASSERT(IsHeldByCurrentThread());

@@ -29,6 +29,10 @@ namespace Kelvo::Support
         /// Leaves the lock once; leaving a lock this thread does not hold ends the process.
         void Leave() noexcept;
 
+        /// Enters the lock when that needs no waiting (it is free or already this thread's);
+        /// false, without entering, when another thread holds it.
+        bool TryEnter() noexcept;
+
         /// True when the calling thread holds the lock.
         bool IsHeldByCurrentThread() const noexcept
         {

@@ -459,7 +459,7 @@ namespace
         RecordingListener second;
         RecordingListener gone;
         std::unique_ptr<Kelvo::ODBC::ExplicitAppDescriptor> descriptor = Kelvo::ODBC::ExplicitAppDescriptor::Create(m_context);
-        EXPECT_TRUE(descriptor->IsApplicationAllocated());
+        EXPECT_TRUE(descriptor->IsUserAllocated());
         EXPECT_EQ(SQL_DESC_ALLOC_USER, GetSmallInt(*descriptor, 0, SQL_DESC_ALLOC_TYPE));
         EXPECT_TRUE(descriptor->HasRecord(0));
         descriptor->RegisterListener(first);

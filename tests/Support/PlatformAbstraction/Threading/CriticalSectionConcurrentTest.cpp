@@ -82,3 +82,25 @@ TEST(CriticalSectionTest, GuardLeavesWhenAnExceptionPasses)
     }).join();
     EXPECT_TRUE(entered);
 }
+
+TEST(CriticalSectionTest, TryEnterTakesAFreeOrOwnLockAndNeverWaits)
+{
+    CriticalSection lock;
+    ASSERT_TRUE(lock.TryEnter());
+    // Again on the owning thread: one more level, to be left as often.
+    ASSERT_TRUE(lock.TryEnter());
+    std::atomic<int> otherResult{-1};
+    std::thread([&] { otherResult = lock.TryEnter() ? 1 : 0; }).join();
+    EXPECT_EQ(0, otherResult.load());
+    lock.Leave();
+    EXPECT_TRUE(lock.IsHeldByCurrentThread());
+    lock.Leave();
+    std::thread([&] {
+        otherResult = lock.TryEnter() ? 1 : 0;
+        if (1 == otherResult)
+        {
+            lock.Leave();
+        }
+    }).join();
+    EXPECT_EQ(1, otherResult.load());
+}

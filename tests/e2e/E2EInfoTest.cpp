@@ -127,14 +127,44 @@ namespace KelvoE2ETest
             EXPECT_EQ(SQL_TRUE, exists);
         }
 
-        TEST_F(E2EInfoTest, AStatementCannotBeAllocatedYetAndSaysWhy)
+        TEST_F(E2EInfoTest, StatementDescriptorHandlesReachTheStatementsDescriptors)
         {
-            // Applications (pyodbc at connect) tolerate this while the statement layer is missing.
             SQLHANDLE statement = SQL_NULL_HANDLE;
-            ASSERT_EQ(SQL_ERROR, SQLAllocHandle(SQL_HANDLE_STMT, m_handles.Connection(), &statement));
-            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_DBC, m_handles.Connection());
-            ASSERT_EQ(1u, records.size());
-            EXPECT_EQ("HYC00", records[0].m_state);
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_handles.Connection(), &statement))
+                << DescribeDiagnostics(SQL_HANDLE_DBC, m_handles.Connection());
+
+            // The four implicit descriptors come back as whole 8-byte handles, distinct and set.
+            // unixODBC answers these itself with its own handles for the driver's descriptors
+            // and leaves the length alone.
+            std::vector<SQLHANDLE> descriptors;
+            for (const SQLINTEGER attribute : {SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC, SQL_ATTR_IMP_ROW_DESC, SQL_ATTR_IMP_PARAM_DESC})
+            {
+                unsigned char buffer[sizeof(SQLHANDLE) + 8];
+                std::memset(buffer, SENTINEL, sizeof(buffer));
+                SQLINTEGER length = -7;
+                ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(statement, attribute, buffer, sizeof(SQLHANDLE), &length)) << attribute;
+                EXPECT_TRUE(std::all_of(buffer + sizeof(SQLHANDLE), buffer + sizeof(buffer), [](unsigned char in_byte) { return SENTINEL == in_byte; }))
+                    << attribute;
+                SQLHANDLE handle = SQL_NULL_HANDLE;
+                std::memcpy(&handle, buffer, sizeof(handle));
+                EXPECT_NE(nullptr, handle) << attribute;
+                EXPECT_EQ(descriptors.end(), std::find(descriptors.begin(), descriptors.end(), handle)) << attribute;
+                descriptors.push_back(handle);
+            }
+
+            // A field set through the APD's handle is the statement's parameter-set size, and back.
+            const SQLHANDLE apd = descriptors[1];
+            ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(apd, 0, SQL_DESC_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(7)), 0))
+                << DescribeDiagnostics(SQL_HANDLE_DESC, apd);
+            SQLULEN paramsetSize = 0;
+            ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, &paramsetSize, SQL_IS_UINTEGER, nullptr));
+            EXPECT_EQ(7u, paramsetSize);
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(3)), 0));
+            SQLULEN arraySize = 0;
+            ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(apd, 0, SQL_DESC_ARRAY_SIZE, &arraySize, SQL_IS_UINTEGER, nullptr));
+            EXPECT_EQ(3u, arraySize);
+
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
         }
     }
 }

@@ -104,10 +104,11 @@ namespace KelvoE2ETest
             const std::string expected =
                 "autocommit=False\ninfo77=03.80\ninfo10002=True\ninfo111=False\ninfo17=TEXT\nended=yes\nclosed\n";
             EXPECT_NE(std::string::npos, result.m_output.find(expected)) << result.m_output;
-            // Autocommit went off right after connecting; nothing ran, so nothing was committed.
-            EXPECT_EQ((std::vector<std::string>{"connect alice", "disconnect alice"}), m_config.Journal());
-            // pyodbc tried one short-lived statement for each of its four type probes, was
-            // refused each time, and connected all the same.
+            // Autocommit went off right after connecting; pyodbc's first type probe, a catalog
+            // call, opened the transaction the script then committed.
+            EXPECT_EQ((std::vector<std::string>{"connect alice", "begin alice", "commit alice", "disconnect alice"}), m_config.Journal());
+            // pyodbc made one short-lived statement for each of its four type probes; the probes
+            // are refused (nothing executes yet) and it connected all the same.
             EXPECT_EQ(allocationsBefore + 4, CountOccurrences(m_config.Logs(), "Allocating statement handle."));
         }
 

@@ -12,6 +12,7 @@ namespace Kelvo::Support
 {
     class IConversionFlagsSource;
     class IConversionListener;
+    class ISqlToCBulkConverter;
     class ISqlToCConverter;
     class SqlCTypeMetadata;
     class SqlTypeMetadata;
@@ -79,6 +80,19 @@ namespace Kelvo::Support
 
     /// The converter of one of the thirty direct pairs, null for any other pair.
     std::unique_ptr<ISqlToCConverter> CreateOptimizedSqlToCEncodingConverter(
+        EncodingType in_source,
+        EncodingType in_target,
+        const SqlTypeMetadata& in_sourceMetadata,
+        const SqlCTypeMetadata& in_targetMetadata);
+
+    /// The bulk converter of the twelve character-to-character cells, chosen as
+    /// CreateCharToCharSqlToCConverter chooses; never empty.
+    std::unique_ptr<ISqlToCBulkConverter> CreateCharToCharSqlToCBulkConverter(
+        const SqlTypeMetadata& in_sourceMetadata,
+        const SqlCTypeMetadata& in_targetMetadata);
+
+    /// The bulk converter of one of the thirty direct pairs, null for any other pair.
+    std::unique_ptr<ISqlToCBulkConverter> CreateOptimizedSqlToCEncodingBulkConverter(
         EncodingType in_source,
         EncodingType in_target,
         const SqlTypeMetadata& in_sourceMetadata,

@@ -434,6 +434,7 @@ namespace
         // A pair without bulk conversion answers empty (the column is fetched row by row).
         std::unique_ptr<SqlTypeMetadata> source = connection->GetSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(SQL_CHAR);
         std::unique_ptr<SqlCTypeMetadata> target = connection->GetSqlCTypeMetadataFactory()->CreateNewSqlCTypeMetadata(SQL_C_LONG);
+        target->SetTDWType(TDW_C_LONG);
         EXPECT_EQ(nullptr, factory->Create(source.get(), target.get(), nullptr));
     }
 

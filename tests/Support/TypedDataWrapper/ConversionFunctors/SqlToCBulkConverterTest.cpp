@@ -18,38 +18,7 @@ namespace Kelvo::Support
 {
     namespace
     {
-        /// The listener of the bulk tests: keeps the row number and records each posted
-        /// result with the row it was charged to ("8:01004").
-        class BulkRowListener : public IBulkWarningListener
-        {
-        public:
-            void PostWarning(const ConversionResult& in_result) override
-            {
-                FunctorTest::RecordingListener text;
-                text.PostWarning(in_result);
-                m_posted.push_back(std::to_string(m_row) + ":" + text.m_text);
-            }
-
-            std::uint32_t* GetRowNumberPtr() override
-            {
-                ++m_asked;
-                return &m_row;
-            }
-
-            void SetRowNumber(std::uint32_t in_rowNumber) override
-            {
-                m_row = in_rowNumber;
-            }
-
-            void ClearWarningRows() override
-            {
-                m_posted.clear();
-            }
-
-            std::uint32_t m_row = 1;
-            int m_asked = 0;
-            std::vector<std::string> m_posted;
-        };
+        using FunctorTest::BulkRowListener;
 
         /// What a scripted row asks of its functor.
         struct BulkScript

@@ -114,7 +114,7 @@ namespace
         io_state.SetItemsProcessed(io_state.iterations() * BENCH_ROWS);
     }
 
-    constexpr std::int32_t TEXT_ELEMENT = 64;
+    constexpr std::int32_t TEXT_ELEMENT = 96;  // room for every text, also as UTF-16
 
     /// A cell column of UTF-8 texts of 5 to 40 bytes (some with two-byte characters).
     struct TextColumn

@@ -7,6 +7,7 @@
 
 #include "Support/EncodingType.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlCharToCFunctor.h"
+#include "Support/TypedDataWrapper/ConversionUtilities.h"
 
 namespace Kelvo::Support
 {
@@ -47,11 +48,36 @@ namespace Kelvo::Support
         /// Checks that the two metadata carry the pair (assertion failures otherwise).
         OptimizedSqlToCEncodingConverter(const SqlTypeMetadata& in_sqlMetadata, const SqlCTypeMetadata& in_cMetadata);
 
+        /// The direct way with the pair's transcoder codes and code unit known when compiled
+        /// (a row of a bulk block pays no choice or lookup).
+        void operator()(
+            const void* in_source,
+            std::int32_t in_sourceLength,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener) const
+        {
+            ConvertDirect(
+                TranscoderCode(S), TranscoderCode(T), TARGET_UNIT, static_cast<const unsigned char*>(in_source),
+                ConversionUtilities::NormalizeTargetLength(in_sourceLength), in_target, io_targetLength, in_listener);
+        }
+
         static void AppendName(std::string& io_name)
         {
             io_name += "class Kelvo::Support::OptimizedSqlToCEncodingConverter<" + std::to_string(static_cast<int>(S)) +
                        "," + std::to_string(static_cast<int>(T)) + ">";
         }
+
+    private:
+        /// The transcoder's code of an encoding of the thirty pairs (ibm-5348 is
+        /// converted as cp1252); siconv_encoding's answers.
+        static constexpr int TranscoderCode(EncodingType in_encoding) noexcept
+        {
+            return (ENC_IBM_5348 == in_encoding) ? static_cast<int>(ENC_CP1252) : static_cast<int>(in_encoding);
+        }
+
+        static constexpr std::int32_t TARGET_UNIT =
+            ((ENC_UTF16_LE == T) || (ENC_UTF16_BE == T)) ? 2 : (((ENC_UTF32_LE == T) || (ENC_UTF32_BE == T)) ? 4 : 1);
     };
 
     /// Every other pair: a stream converter of the platform, made on first use and kept.

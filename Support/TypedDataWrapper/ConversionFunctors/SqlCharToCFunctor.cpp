@@ -319,10 +319,25 @@ namespace Kelvo::Support
         std::int32_t& io_targetLength,
         IConversionListener& in_listener) const
     {
-        const int source = siconv_encoding(m_source);
-        const int target = siconv_encoding(m_target);
+        ConvertDirect(
+            siconv_encoding(m_source), siconv_encoding(m_target), EncodingInfo::GetNumBytesInCodeUnit(m_target), in_source, in_length,
+            in_target, io_targetLength, in_listener);
+    }
+
+    void SqlCharToCFunctor::ConvertDirect(
+        int in_sourceCode,
+        int in_targetCode,
+        std::int32_t in_unit,
+        const unsigned char* in_source,
+        std::int32_t in_length,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        const int source = in_sourceCode;
+        const int target = in_targetCode;
         const std::int32_t capacity = ConversionUtilities::NormalizeTargetLength(io_targetLength);
-        const std::int32_t unit = EncodingInfo::GetNumBytesInCodeUnit(m_target);
+        const std::int32_t unit = in_unit;
         std::size_t consumed = 0;
         std::uint64_t total = 0;
         if ((nullptr != in_target) && (capacity >= unit))

@@ -217,6 +217,10 @@ namespace Kelvo::Support
             IBulkWarningListener& in_listener)
         {
             std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
+            // Kept in a register and stored after each row (what a row posts reads the stored
+            // number); the count, not the number, ends the loop, so a number that wraps at
+            // 2^32 skips no row.
+            std::uint32_t current = *rowNumber;
             auto* target = static_cast<unsigned char*>(in_target);
             auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
             for (std::uint32_t row = 0; row < in_rowCount; ++row)
@@ -230,7 +234,7 @@ namespace Kelvo::Support
                     in_elementLength,
                     slots + index * in_lengthStride,
                     in_listener);
-                ++*rowNumber;
+                *rowNumber = ++current;
             }
             return in_rowCount;
         }

@@ -398,10 +398,6 @@ namespace Kelvo::DSI
                 ASSERT_NE(nullptr, bulk);
                 const std::string functor = BulkFunctorOf(Support::Impl::GetTypeName(typeid(*bulk)));
                 ASSERT_EQ(BulkFunctorOf(Support::Impl::GetTypeName(typeid(*single))), functor) << s << " -> " << t;
-                if ((s > 7) && (s != ENC_IBM_5348) && (t > 7) && (t != ENC_IBM_5348) && (0 != (s + t) % 13))
-                {
-                    continue;  // a sample of the other pairs is converted
-                }
                 const int unit = EncodingInfo::GetNumBytesInCodeUnit(static_cast<EncodingType>(s));
                 std::vector<unsigned char> text;
                 for (char ch : std::string("Abc 123 xyz"))

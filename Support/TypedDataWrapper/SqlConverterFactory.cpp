@@ -151,15 +151,15 @@ namespace Kelvo::Support
         {
             return maker(*sourceMeta, *targetMeta, m_flagsSource);
         }
-        // SQL_C_DEFAULT metadata has none of the chosen type's attributes (no leading
-        // precision, the wide encoding for narrow text): the cell gets the chosen type's
-        // standard metadata with the length the application bound.
-        std::unique_ptr<SqlCTypeMetadata> chosen = CreateDefaultCTypeMetadata(in_target, targetIndex);
-        chosen->SetBufferLength(targetMeta->GetBufferLength());
+        // The cell gets the chosen type's standard metadata with the length the application bound.
+        std::unique_ptr<SqlCTypeMetadata> chosen = CreateDefaultCTypeMetadata(in_target.GetMetadataFactory(), targetIndex, *targetMeta);
         return maker(*sourceMeta, *chosen, m_flagsSource);
     }
 
-    std::unique_ptr<SqlCTypeMetadata> SqlConverterFactory::CreateDefaultCTypeMetadata(const SqlCData& in_target, TDWType in_cTDWType)
+    std::unique_ptr<SqlCTypeMetadata> SqlConverterFactory::CreateDefaultCTypeMetadata(
+        SqlCTypeMetadataFactory* in_factory,
+        TDWType in_cTDWType,
+        const SqlCTypeMetadata& in_bound)
     {
         // The ODBC C type code of each C type index 0 to 34.
         static constexpr std::int16_t C_TYPE_CODES[TDW_C_GUID + 1] = {
@@ -172,13 +172,18 @@ namespace Kelvo::Support
             SQL_C_INTERVAL_MONTH, SQL_C_INTERVAL_SECOND, SQL_C_INTERVAL_YEAR, SQL_C_INTERVAL_YEAR_TO_MONTH,
             SQL_C_GUID};
         KELVO_ASSERT((in_cTDWType >= 0) && (in_cTDWType <= TDW_C_GUID));
-        SqlCTypeMetadataFactory* factory = in_target.GetMetadataFactory();
-        if (nullptr != factory)
+        std::unique_ptr<SqlCTypeMetadata> chosen;
+        if (nullptr != in_factory)
         {
-            return factory->CreateNewSqlCTypeMetadata(C_TYPE_CODES[in_cTDWType]);
+            chosen = in_factory->CreateNewSqlCTypeMetadata(C_TYPE_CODES[in_cTDWType]);
         }
-        SqlCTypeMetadataFactory standard;
-        return standard.CreateNewSqlCTypeMetadata(C_TYPE_CODES[in_cTDWType]);
+        else
+        {
+            SqlCTypeMetadataFactory standard;
+            chosen = standard.CreateNewSqlCTypeMetadata(C_TYPE_CODES[in_cTDWType]);
+        }
+        chosen->SetBufferLength(in_bound.GetBufferLength());
+        return chosen;
     }
 
     std::unique_ptr<ICToSqlConverter> SqlConverterFactory::CreateNewCToSqlConverter(

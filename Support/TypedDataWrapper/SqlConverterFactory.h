@@ -17,6 +17,7 @@ namespace Kelvo::Support
     class IWarningListener;
     class SqlCData;
     class SqlCTypeMetadata;
+    class SqlCTypeMetadataFactory;
     class SqlData;
     class SqlDataFactory;
     class SqlTypeMetadata;
@@ -181,10 +182,17 @@ namespace Kelvo::Support
             const TypeMetadata* in_sourceMetadata,
             const TypeMetadata* in_targetMetadata) const;
 
+        /// What a converter of the C type index in_cTDWType (0 to SQL_C_GUID's) that stands
+        /// for SQL_C_DEFAULT is made from: the type's standard metadata, made by in_factory
+        /// (the standard factory when null), with the octet length the application bound in
+        /// in_bound. SQL_C_DEFAULT metadata has none of the chosen type's attributes (no
+        /// leading precision, the wide encoding for narrow text).
+        static std::unique_ptr<SqlCTypeMetadata> CreateDefaultCTypeMetadata(
+            SqlCTypeMetadataFactory* in_factory,
+            TDWType in_cTDWType,
+            const SqlCTypeMetadata& in_bound);
+
     private:
-        /// The standard metadata of the C type that stands for SQL_C_DEFAULT, made by the
-        /// target holder's metadata factory (the standard one when it has none).
-        static std::unique_ptr<SqlCTypeMetadata> CreateDefaultCTypeMetadata(const SqlCData& in_target, TDWType in_cTDWType);
 
         /// The cell index of a pair; indexes outside the table are assertion failures.
         static std::size_t CellOf(std::int32_t in_sourceIndex, std::int32_t in_targetIndex);

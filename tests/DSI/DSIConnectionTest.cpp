@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlext.h>
 
 #include "ConnectionTestSupport.h"
 #include "DSI/Client/DSIDefaultMetadataFilterFactory.h"
@@ -19,8 +20,10 @@
 #include "Support/MessageComponents.h"
 #include "Support/TypedDataWrapper/ISqlToCBulkConverter.h"
 #include "Support/TypedDataWrapper/SqlCDataPool.h"
+#include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/SqlConverterFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 
@@ -422,14 +425,17 @@ namespace
         EXPECT_EQ(ENC_LATIN1, connection->GetSqlCTypeMetadataFactory()->GetCharEncoding());
     }
 
-    TEST_F(DSIConnectionTest, BulkConverterFactoryIsMadeOnceAndAnswersEmpty)
+    TEST_F(DSIConnectionTest, BulkConverterFactoryIsMadeOnce)
     {
         auto connection = MakeConnection();
         ISqlToCBulkConverterFactory* factory = connection->GetSqlToCBulkConverterFactory();
         ASSERT_NE(nullptr, factory);
         EXPECT_EQ(factory, connection->GetSqlToCBulkConverterFactory());
-        // No bulk converters yet: every column falls back to row-by-row fetch.
-        EXPECT_EQ(nullptr, factory->Create(nullptr, nullptr, nullptr));
+        // A pair without bulk conversion answers empty (the column is fetched row by row).
+        std::unique_ptr<SqlTypeMetadata> source = connection->GetSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(SQL_CHAR);
+        std::unique_ptr<SqlCTypeMetadata> target = connection->GetSqlCTypeMetadataFactory()->CreateNewSqlCTypeMetadata(SQL_C_LONG);
+        target->SetTDWType(TDW_C_LONG);
+        EXPECT_EQ(nullptr, factory->Create(source.get(), target.get(), nullptr));
     }
 
     /// A driver whose filter factory is missing at first.

@@ -5,6 +5,7 @@
 
 #include "Support/Assertions.h"
 #include "Support/EncodingInfo.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlToCBulkConverter.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/VekSqlToCConverter.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
@@ -51,23 +52,75 @@ namespace Kelvo::Support
             {ENC_CP1252, ENC_UTF8}, {ENC_CP1252, ENC_UTF16_LE}, {ENC_CP1252, ENC_UTF16_BE}, {ENC_CP1252, ENC_LATIN1},
             {ENC_IBM_5348, ENC_UTF8}, {ENC_IBM_5348, ENC_UTF16_LE}, {ENC_IBM_5348, ENC_UTF16_BE}, {ENC_IBM_5348, ENC_LATIN1}}};
 
-        template <std::size_t... Is>
-        std::unique_ptr<ISqlToCConverter> CreateDirectSqlToCConverter(
+        template <template <typename> class TConverter, typename TInterface, std::size_t... Is>
+        std::unique_ptr<TInterface> CreateDirectCharToCharConverter(
             EncodingType in_source,
             EncodingType in_target,
             const SqlTypeMetadata& in_sourceMetadata,
             const SqlCTypeMetadata& in_targetMetadata,
             std::index_sequence<Is...>)
         {
-            std::unique_ptr<ISqlToCConverter> converter;
+            std::unique_ptr<TInterface> converter;
             (void)((((DIRECT_SQL_TO_C_PAIRS[Is].m_source == in_source) && (DIRECT_SQL_TO_C_PAIRS[Is].m_target == in_target))
-                        ? (converter.reset(new VekSqlToCConverter<OptimizedSqlToCEncodingConverter<
+                        ? (converter.reset(new TConverter<OptimizedSqlToCEncodingConverter<
                                                DIRECT_SQL_TO_C_PAIRS[Is].m_source, DIRECT_SQL_TO_C_PAIRS[Is].m_target>>(
                                in_sourceMetadata, in_targetMetadata)),
                            true)
                         : false) ||
                    ...);
             return converter;
+        }
+
+        template <template <typename> class TConverter, typename TInterface>
+        std::unique_ptr<TInterface> CreateDirectCharToCharConverter(
+            EncodingType in_source,
+            EncodingType in_target,
+            const SqlTypeMetadata& in_sourceMetadata,
+            const SqlCTypeMetadata& in_targetMetadata)
+        {
+            return CreateDirectCharToCharConverter<TConverter, TInterface>(
+                in_source, in_target, in_sourceMetadata, in_targetMetadata, std::make_index_sequence<DIRECT_SQL_TO_C_PAIRS.size()>());
+        }
+
+        /// The choice of both roads (single values and bulk): a copy when
+        /// EncodingInfo::IsCopyCompatible holds, else a direct pair, else the general
+        /// converter; the copy keeps the target's capacity.
+        template <template <typename> class TConverter, typename TInterface>
+        std::unique_ptr<TInterface> CreateCharToCharConverter(
+            const SqlTypeMetadata& in_sourceMetadata,
+            const SqlCTypeMetadata& in_targetMetadata)
+        {
+            const EncodingType source = in_sourceMetadata.GetEncoding();
+            const EncodingType target = in_targetMetadata.GetEncoding();
+            switch (SqlCharToCFunctor::ChooseKind(source, target))
+            {
+                case SqlCharToCFunctor::KIND_COPY:
+                {
+                    const std::int32_t capacity = ConversionUtilities::SaturateLength(in_targetMetadata.GetOctetLength());
+                    switch (EncodingInfo::GetNumBytesInCodeUnit(target))
+                    {
+                        case 2:
+                            return std::make_unique<TConverter<CharToCharIdentEncCvtFunctor<2>>>(source, target, capacity);
+                        case 4:
+                            return std::make_unique<TConverter<CharToCharIdentEncCvtFunctor<4>>>(source, target, capacity);
+                        default:
+                            return std::make_unique<TConverter<CharToCharIdentEncCvtFunctor<1>>>(source, target, capacity);
+                    }
+                }
+                case SqlCharToCFunctor::KIND_DIRECT:
+                {
+                    std::unique_ptr<TInterface> direct = CreateDirectCharToCharConverter<TConverter, TInterface>(
+                        source, target, in_sourceMetadata, in_targetMetadata);
+                    if (direct)
+                    {
+                        return direct;
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+            return std::make_unique<TConverter<CharToFromWCharCvtFunctor>>(source, target);
         }
     }
 
@@ -77,8 +130,8 @@ namespace Kelvo::Support
         const SqlTypeMetadata& in_sourceMetadata,
         const SqlCTypeMetadata& in_targetMetadata)
     {
-        return CreateDirectSqlToCConverter(
-            in_source, in_target, in_sourceMetadata, in_targetMetadata, std::make_index_sequence<DIRECT_SQL_TO_C_PAIRS.size()>());
+        return CreateDirectCharToCharConverter<VekSqlToCConverter, ISqlToCConverter>(
+            in_source, in_target, in_sourceMetadata, in_targetMetadata);
     }
 
     std::unique_ptr<ISqlToCConverter> CreateCharToCharSqlToCConverter(
@@ -86,38 +139,23 @@ namespace Kelvo::Support
         SqlCTypeMetadata& in_targetMetadata,
         IConversionFlagsSource*)
     {
-        const EncodingType source = in_sourceMetadata.GetEncoding();
-        const EncodingType target = in_targetMetadata.GetEncoding();
-        // The choice: a copy when EncodingInfo::IsCopyCompatible holds, else a direct pair,
-        // else the general converter.
-        switch (SqlCharToCFunctor::ChooseKind(source, target))
-        {
-            case SqlCharToCFunctor::KIND_COPY:
-            {
-                const std::int32_t capacity = ConversionUtilities::SaturateLength(in_targetMetadata.GetOctetLength());
-                switch (EncodingInfo::GetNumBytesInCodeUnit(target))
-                {
-                    case 2:
-                        return std::make_unique<VekSqlToCConverter<CharToCharIdentEncCvtFunctor<2>>>(source, target, capacity);
-                    case 4:
-                        return std::make_unique<VekSqlToCConverter<CharToCharIdentEncCvtFunctor<4>>>(source, target, capacity);
-                    default:
-                        return std::make_unique<VekSqlToCConverter<CharToCharIdentEncCvtFunctor<1>>>(source, target, capacity);
-                }
-            }
-            case SqlCharToCFunctor::KIND_DIRECT:
-            {
-                std::unique_ptr<ISqlToCConverter> direct =
-                    CreateOptimizedSqlToCEncodingConverter(source, target, in_sourceMetadata, in_targetMetadata);
-                if (direct)
-                {
-                    return direct;
-                }
-                break;
-            }
-            default:
-                break;
-        }
-        return std::make_unique<VekSqlToCConverter<CharToFromWCharCvtFunctor>>(source, target);
+        return CreateCharToCharConverter<VekSqlToCConverter, ISqlToCConverter>(in_sourceMetadata, in_targetMetadata);
+    }
+
+    std::unique_ptr<ISqlToCBulkConverter> CreateOptimizedSqlToCEncodingBulkConverter(
+        EncodingType in_source,
+        EncodingType in_target,
+        const SqlTypeMetadata& in_sourceMetadata,
+        const SqlCTypeMetadata& in_targetMetadata)
+    {
+        return CreateDirectCharToCharConverter<SqlToCBulkConverterOf, ISqlToCBulkConverter>(
+            in_source, in_target, in_sourceMetadata, in_targetMetadata);
+    }
+
+    std::unique_ptr<ISqlToCBulkConverter> CreateCharToCharSqlToCBulkConverter(
+        const SqlTypeMetadata& in_sourceMetadata,
+        const SqlCTypeMetadata& in_targetMetadata)
+    {
+        return CreateCharToCharConverter<SqlToCBulkConverterOf, ISqlToCBulkConverter>(in_sourceMetadata, in_targetMetadata);
     }
 }

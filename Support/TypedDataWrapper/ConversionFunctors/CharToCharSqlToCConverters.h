@@ -1,17 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "Support/EncodingType.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlCharToCFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
+#include "Support/TypedDataWrapper/ConversionUtilities.h"
 
 namespace Kelvo::Support
 {
     class IConversionFlagsSource;
     class IConversionListener;
+    class ISqlToCBulkConverter;
     class ISqlToCConverter;
     class SqlCTypeMetadata;
     class SqlTypeMetadata;
@@ -31,6 +35,32 @@ namespace Kelvo::Support
         {
         }
 
+        /// A text that fits (with its terminator) is copied here, with the code unit known
+        /// when compiled; a cut one takes the shared copy.
+        void operator()(
+            const void* in_source,
+            std::int32_t in_sourceLength,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener) const
+        {
+            const std::int32_t length = ConversionUtilities::NormalizeTargetLength(in_sourceLength);
+            const std::int32_t capacity = SqlToCSupport::Capacity(GetBufferLength(), io_targetLength);
+            if ((nullptr == in_target) || (static_cast<std::int64_t>(capacity) < static_cast<std::int64_t>(length) + W))
+            {
+                SqlCharToCFunctor::operator()(in_source, in_sourceLength, in_target, io_targetLength, in_listener);
+                return;
+            }
+            static constexpr unsigned char TERMINATOR[W] = {};
+            auto* target = static_cast<unsigned char*>(in_target);
+            if (length > 0)
+            {
+                std::memcpy(target, in_source, static_cast<std::size_t>(length));
+            }
+            std::memcpy(target + length, TERMINATOR, W);
+            io_targetLength = length;
+        }
+
         static void AppendName(std::string& io_name)
         {
             io_name += "class Kelvo::Support::CharToCharIdentEncCvtFunctor<" + std::to_string(W) + ">";
@@ -46,11 +76,36 @@ namespace Kelvo::Support
         /// Checks that the two metadata carry the pair (assertion failures otherwise).
         OptimizedSqlToCEncodingConverter(const SqlTypeMetadata& in_sqlMetadata, const SqlCTypeMetadata& in_cMetadata);
 
+        /// The direct way with the pair's transcoder codes and code unit known when compiled
+        /// (a row of a bulk block pays no choice or lookup).
+        void operator()(
+            const void* in_source,
+            std::int32_t in_sourceLength,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener) const
+        {
+            ConvertDirect(
+                TranscoderCode(S), TranscoderCode(T), TARGET_UNIT, static_cast<const unsigned char*>(in_source),
+                ConversionUtilities::NormalizeTargetLength(in_sourceLength), in_target, io_targetLength, in_listener);
+        }
+
         static void AppendName(std::string& io_name)
         {
             io_name += "class Kelvo::Support::OptimizedSqlToCEncodingConverter<" + std::to_string(static_cast<int>(S)) +
                        "," + std::to_string(static_cast<int>(T)) + ">";
         }
+
+    private:
+        /// The transcoder's code of an encoding of the thirty pairs (ibm-5348 is
+        /// converted as cp1252); siconv_encoding's answers.
+        static constexpr int TranscoderCode(EncodingType in_encoding) noexcept
+        {
+            return (ENC_IBM_5348 == in_encoding) ? static_cast<int>(ENC_CP1252) : static_cast<int>(in_encoding);
+        }
+
+        static constexpr std::int32_t TARGET_UNIT =
+            ((ENC_UTF16_LE == T) || (ENC_UTF16_BE == T)) ? 2 : (((ENC_UTF32_LE == T) || (ENC_UTF32_BE == T)) ? 4 : 1);
     };
 
     /// Every other pair: a stream converter of the platform, made on first use and kept.
@@ -79,6 +134,19 @@ namespace Kelvo::Support
 
     /// The converter of one of the thirty direct pairs, null for any other pair.
     std::unique_ptr<ISqlToCConverter> CreateOptimizedSqlToCEncodingConverter(
+        EncodingType in_source,
+        EncodingType in_target,
+        const SqlTypeMetadata& in_sourceMetadata,
+        const SqlCTypeMetadata& in_targetMetadata);
+
+    /// The bulk converter of the twelve character-to-character cells, chosen as
+    /// CreateCharToCharSqlToCConverter chooses; never empty.
+    std::unique_ptr<ISqlToCBulkConverter> CreateCharToCharSqlToCBulkConverter(
+        const SqlTypeMetadata& in_sourceMetadata,
+        const SqlCTypeMetadata& in_targetMetadata);
+
+    /// The bulk converter of one of the thirty direct pairs, null for any other pair.
+    std::unique_ptr<ISqlToCBulkConverter> CreateOptimizedSqlToCEncodingBulkConverter(
         EncodingType in_source,
         EncodingType in_target,
         const SqlTypeMetadata& in_sourceMetadata,

@@ -89,6 +89,26 @@ namespace Kelvo::Support
             std::int32_t& io_targetLength,
             IConversionListener& in_listener) const;
 
+        /// The direct way for a pair of transcoder codes (tools/siconv) whose target code
+        /// unit has in_unit bytes: converts into the capacity io_targetLength brings, less a
+        /// terminating code unit, and leaves the byte length of the whole converted text.
+        static void ConvertDirect(
+            int in_sourceCode,
+            int in_targetCode,
+            std::int32_t in_unit,
+            const unsigned char* in_source,
+            std::int32_t in_length,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+
+    protected:
+        /// The capacity captured when the functor was made.
+        std::int32_t GetBufferLength() const noexcept
+        {
+            return m_bufferLength;
+        }
+
     private:
         void Copy(const unsigned char* in_source, std::int32_t in_length, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const;
         void Direct(const unsigned char* in_source, std::int32_t in_length, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const;

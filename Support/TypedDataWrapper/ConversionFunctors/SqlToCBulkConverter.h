@@ -3,66 +3,128 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <string>
+#include <utility>
 
+#include <sql.h>
+#include <sqlext.h>
+
+#include "Support/TypedDataWrapper/BulkSourceBlock.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCells.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
+#include "Support/TypedDataWrapper/IBulkWarningListener.h"
 #include "Support/TypedDataWrapper/ISqlToCBulkConverter.h"
-#include "Support/TypedDataWrapper/IConversionListener.h"
 
 namespace Kelvo::Support
 {
-    /// One block of rows of one column for a bulk conversion. Sources and targets are
-    /// addressed by row with their strides (bulk layouts give odd addresses: everything is
-    /// read and written unaligned-safe).
-    struct SqlToCBulkBlock
+    /// What every bulk converter shares outside its row loop: the failure paths (kept out
+    /// of line, so that a converter instance carries only its loop) and the final form of
+    /// custom layouts' lengths.
+    namespace SqlToCBulk
     {
-        /// The number of rows.
-        std::size_t m_rowCount = 0;
+        /// Appends the class text of a converter's functor.
+        using NameOfFunctor = void (*)(std::string& io_name);
 
-        /// The first row's source value and the distance between rows.
-        const unsigned char* m_sources = nullptr;
-        std::size_t m_sourceStride = 0;
+        /// The source path the refusals of a converter name.
+        inline constexpr const char* HEADER_PATH = __FILE__;
 
-        /// One source length per row (32-bit); SOURCE_NULL marks a NULL.
-        const std::int32_t* m_sourceLengths = nullptr;
+        /// The site numbers the refusals carry as their line parameter: a block Convert
+        /// cannot read, and a custom layout given to a converter without one. They stay the
+        /// same from build to build, so that a reported text can be looked up.
+        inline constexpr std::int32_t INVALID_BLOCK_SITE = 114;
+        inline constexpr std::int32_t CONVERT_CUSTOM_SITE = 369;
 
-        /// The first row's target, or null when the column has no data buffer.
-        unsigned char* m_targets = nullptr;
-        std::size_t m_targetStride = 0;
+        /// "Kelvo::Support::SqlToCBulkConverter<" functor ",0>::" operation.
+        std::string InstanceName(NameOfFunctor in_nameOf, const char* in_operation);
 
-        /// The first row's length-or-indicator slot (an SQLLEN, 64-bit) and the distance in
-        /// bytes between rows' slots.
-        unsigned char* m_indicators = nullptr;
-        std::size_t m_indicatorStride = sizeof(std::int64_t);
+        /// The layout is neither strided, cells nor custom: InvalidArgumentException
+        /// (KV_ERR_INVALID_ARG, parameters the header path and the site).
+        [[noreturn]] void ThrowInvalidLayout(NameOfFunctor in_nameOf);
 
-        /// The bound buffer length, the same for every row.
-        std::int64_t m_bufferLength = 0;
+        /// A strided block whose value stride is shorter than the values the functor reads
+        /// (the rows would overlap, and the last one would be read beyond the block): the
+        /// same refusal, before anything is written.
+        [[noreturn]] void ThrowStrideBelowValueSize(NameOfFunctor in_nameOf, std::int32_t in_stride, std::uint32_t in_valueSize);
 
-        static constexpr std::int32_t SOURCE_NULL = std::numeric_limits<std::int32_t>::min();
-    };
+        /// A custom layout given to a converter that has none: InvalidOperationException
+        /// (KV_ERR_INVALID_OPR, parameters "SqlToCBulkConverter::ConvertCustom", the header
+        /// path and the site). Nothing is read or written.
+        [[noreturn]] void ThrowConvertCustom(NameOfFunctor in_nameOf);
 
-    /// A listener that is told when the conversion moves to the next row, so that what a
-    /// body posts is charged to its row.
-    class IBulkConversionListener : public IConversionListener
-    {
-    public:
-        virtual void NextRow() = 0;
-    };
+        /// Brings the first in_rowCount lengths a custom conversion left into their final
+        /// form: BULK_NULL_LENGTH becomes SQL_NULL_DATA, every other negative value but
+        /// SQL_NULL_DATA itself becomes SQL_NO_TOTAL (no marker of the driver reaches the
+        /// application).
+        void FinishCustomLengths(SQLLEN* in_lengths, std::int32_t in_lengthStride, std::uint32_t in_rowCount);
 
-    /// The bulk converter over one conversion body: for each row the slot starts as the
-    /// bound buffer length; a NULL source makes it SQL_NULL_DATA without calling the body;
-    /// otherwise the body runs with the slot's length narrowed to 32 bits (saturated, never
-    /// by reading the slot as a 32-bit value), and a negative length it leaves becomes
-    /// SQL_NO_TOTAL.
-    template <TDWType S, TDWType C>
-    class SqlToCBulkConverter final : public ISqlToCBulkConverter
-    {
-    public:
-        static constexpr std::int64_t NULL_DATA = -1;
-        static constexpr std::int64_t NO_TOTAL = -4;
+        /// The bytes a functor reads of one source value: the size of the holder's value for
+        /// the fixed-size SQL types, 0 (no fixed size) for text, binary and the character
+        /// re-encoders.
+        template <typename F>
+        inline constexpr std::uint32_t SOURCE_VALUE_SIZE = 0;
 
-        explicit SqlToCBulkConverter(const SqlToCFunctorSettings& in_settings) : m_functor(in_settings)
+        template <TDWType S, TDWType C>
+        inline constexpr std::uint32_t SOURCE_VALUE_SIZE<SqlToCFunctor<S, C>> = CToSqlCells::FixedTargetSize(S);
+
+        /// A length or indicator slot of the application (an SQLLEN at any address).
+        inline void StoreLength(unsigned char* in_slot, SQLLEN in_value) noexcept
         {
+            std::memcpy(in_slot, &in_value, sizeof(in_value));
+        }
+    }
+
+    /// The bulk converter over one conversion functor F, held by value and made once by a
+    /// builder; the second argument is always 0.
+    ///
+    /// For each row of a block: a NULL source (BULK_NULL_LENGTH) makes the row's length or
+    /// indicator SQL_NULL_DATA without calling F and without touching its target element;
+    /// otherwise F converts the value into the row's element, given the element length as
+    /// its capacity in a 32-bit length word, and the length it leaves becomes the row's
+    /// length (sign-extended into the SQLLEN slot), a negative one SQL_NO_TOTAL. The
+    /// listener's row number advances by one after every row, so that what F posts is
+    /// charged to its row. Rows are addressed with ptrdiff_t offsets and read and written
+    /// through memcpy, so odd strides and unaligned slots are fine.
+    ///
+    /// A functor that throws ends the block: the rows before keep their results, the
+    /// failing row's slot holds the length F had left when it threw (at first the element
+    /// length), the row number names the failing row, and the exception passes unchanged.
+    template <typename F, int N = 0>
+    class SqlToCBulkConverter : public ISqlToCBulkConverter
+    {
+        static_assert(0 == N, "bulk converters have one form");
+
+    public:
+        template <typename... TArgs>
+        explicit SqlToCBulkConverter(TArgs&&... in_args) : m_functor(std::forward<TArgs>(in_args)...)
+        {
+        }
+
+        std::uint32_t Convert(
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener) override
+        {
+            if (BULK_LAYOUT_STRIDED == in_source.m_layout)
+            {
+                return ConvertStrided(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+            }
+            if (BULK_LAYOUT_CELLS == in_source.m_layout)
+            {
+                return ConvertCells(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+            }
+            if (in_source.m_layout >= BULK_LAYOUT_CUSTOM_MIN)
+            {
+                const std::uint32_t handled =
+                    ConvertCustom(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                SqlToCBulk::FinishCustomLengths(in_lengths, in_lengthStride, handled);
+                return handled;
+            }
+            SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
         }
 
         bool WritesFinalIndicators() const override
@@ -70,32 +132,145 @@ namespace Kelvo::Support
             return true;
         }
 
-        void Convert(const SqlToCBulkBlock& in_block, IBulkConversionListener& in_listener) const
+        /// This template knows no custom layout; a derived converter that does overrides it.
+        std::uint32_t ConvertCustom(
+            const BulkSourceBlock&,
+            void*,
+            std::int32_t,
+            std::int32_t,
+            SQLLEN*,
+            std::int32_t,
+            IBulkWarningListener&) override
         {
-            for (std::size_t row = 0; row < in_block.m_rowCount; ++row)
-            {
-                std::int64_t slot = in_block.m_bufferLength;
-                const std::int32_t sourceLength = in_block.m_sourceLengths[row];
-                if (SqlToCBulkBlock::SOURCE_NULL == sourceLength)
-                {
-                    slot = NULL_DATA;
-                }
-                else
-                {
-                    std::int32_t length = ConversionUtilities::SaturateLength(slot);
-                    void* target = (nullptr == in_block.m_targets) ? nullptr : in_block.m_targets + row * in_block.m_targetStride;
-                    m_functor(in_block.m_sources + row * in_block.m_sourceStride, sourceLength, target, length, in_listener);
-                    slot = (length < 0) ? NO_TOTAL : length;
-                }
-                if (nullptr != in_block.m_indicators)
-                {
-                    std::memcpy(in_block.m_indicators + row * in_block.m_indicatorStride, &slot, sizeof(slot));
-                }
-                in_listener.NextRow();
-            }
+            SqlToCBulk::ThrowConvertCustom(&AppendFunctorName);
+        }
+
+        const F& GetFunctor() const noexcept
+        {
+            return m_functor;
         }
 
     private:
-        SqlToCFunctor<S, C> m_functor;
+        static void AppendFunctorName(std::string& io_name)
+        {
+            AppendSqlToCFunctorName<F>(io_name);
+        }
+
+        std::uint32_t ConvertStrided(
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            const std::int32_t dataStride = in_source.m_dataStride;
+            if constexpr (SqlToCBulk::SOURCE_VALUE_SIZE<F> > 0)
+            {
+                const std::int64_t distance = (dataStride < 0) ? -static_cast<std::int64_t>(dataStride) : dataStride;
+                if ((0 != in_source.m_rowCount) && (distance < SqlToCBulk::SOURCE_VALUE_SIZE<F>))
+                {
+                    SqlToCBulk::ThrowStrideBelowValueSize(&AppendFunctorName, dataStride, SqlToCBulk::SOURCE_VALUE_SIZE<F>);
+                }
+            }
+            const auto* data = static_cast<const unsigned char*>(in_source.m_data);
+            const auto* lengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
+            const std::int32_t lengthStride = in_source.m_lengthStride;
+            return ConvertRows(
+                in_source.m_rowCount,
+                [data, lengths, dataStride, lengthStride](std::ptrdiff_t in_index)
+                {
+                    std::int32_t length = 0;
+                    std::memcpy(&length, lengths + in_index * lengthStride, sizeof(length));
+                    return BulkSourceCell{data + in_index * dataStride, length};
+                },
+                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+        }
+
+        std::uint32_t ConvertCells(
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            const BulkSourceCell* cells = in_source.m_cells;
+            return ConvertRows(
+                in_source.m_rowCount,
+                [cells](std::ptrdiff_t in_index) { return cells[in_index]; },
+                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+        }
+
+        /// The loop of both layouts: by count, the row number advancing alongside.
+        template <typename TRowOf>
+        std::uint32_t ConvertRows(
+            std::uint32_t in_rowCount,
+            TRowOf in_rowOf,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
+            // Kept in a register and stored after each row (what a row posts reads the stored
+            // number); the count, not the number, ends the loop, so a number that wraps at
+            // 2^32 skips no row.
+            std::uint32_t current = *rowNumber;
+            auto* target = static_cast<unsigned char*>(in_target);
+            auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+            for (std::uint32_t row = 0; row < in_rowCount; ++row)
+            {
+                const std::ptrdiff_t index = row;
+                const BulkSourceCell cell = in_rowOf(index);
+                ConvertRow(
+                    cell.m_data,
+                    cell.m_length,
+                    (nullptr == target) ? nullptr : target + index * in_targetStride,
+                    in_elementLength,
+                    slots + index * in_lengthStride,
+                    in_listener);
+                *rowNumber = ++current;
+            }
+            return in_rowCount;
+        }
+
+        void ConvertRow(
+            const void* in_value,
+            std::int32_t in_length,
+            unsigned char* in_target,
+            std::int32_t in_elementLength,
+            unsigned char* in_slot,
+            IBulkWarningListener& in_listener)
+        {
+            if (BULK_NULL_LENGTH == in_length)
+            {
+                SqlToCBulk::StoreLength(in_slot, SQL_NULL_DATA);
+                return;
+            }
+            // The functor reads the element length as its capacity and leaves the value's
+            // length in its place (the floating-point targets leave it as it is).
+            std::int32_t length = in_elementLength;
+            try
+            {
+                SqlToCSupport::CallFunctor(m_functor, in_value, in_length, in_target, length, in_listener);
+            }
+            catch (...)
+            {
+                SqlToCBulk::StoreLength(in_slot, length);
+                throw;
+            }
+            SqlToCBulk::StoreLength(in_slot, (length < 0) ? SQLLEN{SQL_NO_TOTAL} : SQLLEN{length});
+        }
+
+        F m_functor;
     };
+
+    /// The bulk converter over F, for code that takes a converter template of one argument.
+    template <typename F>
+    using SqlToCBulkConverterOf = SqlToCBulkConverter<F, 0>;
 }

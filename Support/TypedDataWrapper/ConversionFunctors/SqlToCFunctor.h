@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 #include "Support/Assertions.h"
+#include "Support/NumericCast.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CharToIntervalConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/DateTimeTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/IntervalToOtherTypesConversion.h"
@@ -755,4 +757,21 @@ namespace Kelvo::Support
     private:
         SqlToCFunctorSettings m_settings;
     };
+
+    /// Appends the class text of a functor as the assertion texts name it ("class
+    /// Kelvo::Support::SqlToCFunctor<41,1,void>"); a functor without a name of its own is
+    /// named by its run-time type.
+    template <typename F>
+    void AppendSqlToCFunctorName(std::string& io_name)
+    {
+        if constexpr (requires { F::AppendName(io_name); })
+        {
+            F::AppendName(io_name);
+        }
+        else
+        {
+            io_name += "class ";
+            io_name += Impl::GetTypeName(typeid(F));
+        }
+    }
 }

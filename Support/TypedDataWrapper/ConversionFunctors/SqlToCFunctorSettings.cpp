@@ -37,6 +37,55 @@ namespace Kelvo::Support
                 io_settings.m_keepFractionZero = in_source.KeepTimeStringFractionZero();
             }
         }
+
+        /// The values of the recipe other than the flags, read now.
+        SqlToCFunctorSettings ReadSqlToCValues(
+            std::uint32_t in_members,
+            const SqlTypeMetadata& in_sourceMetadata,
+            const SqlCTypeMetadata& in_targetMetadata)
+        {
+            SqlToCFunctorSettings settings;
+            if (0 != (in_members & TARGET_OCTET_LENGTH))
+            {
+                // A 64-bit bound length beyond INT32_MAX still fits the 32-bit length word.
+                settings.m_bufferLength = ConversionUtilities::SaturateLength(in_targetMetadata.GetOctetLength());
+            }
+            if ((0 != (in_members & SOURCE_LEADING_PRECISION)))
+            {
+                settings.m_sourceLeadingPrecision = in_sourceMetadata.GetIntervalPrecision();
+            }
+            if (0 != (in_members & TARGET_LEADING_PRECISION))
+            {
+                settings.m_leadingPrecision = in_targetMetadata.GetIntervalPrecision();
+            }
+            if (0 != (in_members & SOURCE_PRECISION))
+            {
+                settings.m_sourcePrecision = in_sourceMetadata.GetPrecision();
+            }
+            if (0 != (in_members & TARGET_PRECISION))
+            {
+                // The C precision is the fraction digits of the date-time and interval types.
+                settings.m_targetPrecision = in_targetMetadata.GetPrecision();
+                settings.m_secondsPrecision = in_targetMetadata.GetPrecision();
+            }
+            if (0 != (in_members & TARGET_SCALE))
+            {
+                settings.m_targetScale = in_targetMetadata.GetScale();
+            }
+            if ((0 != (in_members & SOURCE_ENCODING)) && (ENC_INVALID != in_sourceMetadata.GetEncoding()))
+            {
+                settings.m_sourceEncoding = in_sourceMetadata.GetEncoding();
+            }
+            if ((0 != (in_members & TARGET_ENCODING)) && (ENC_INVALID != in_targetMetadata.GetEncoding()))
+            {
+                settings.m_targetEncoding = in_targetMetadata.GetEncoding();
+            }
+            if (0 != (in_members & DRIVER_MANAGER_ENCODING))
+            {
+                settings.m_driverManagerEncoding = kelvo_wstring::GetDriverManagerEncoding();
+            }
+            return settings;
+        }
     }
 
     SqlToCFunctorSettings MakeSqlToCFunctorSettings(
@@ -45,47 +94,7 @@ namespace Kelvo::Support
         const SqlCTypeMetadata& in_targetMetadata,
         const IConversionFlagsSource* in_flagsSource)
     {
-        SqlToCFunctorSettings settings;
-        if (0 != (in_members & TARGET_OCTET_LENGTH))
-        {
-            // A 64-bit bound length beyond INT32_MAX still fits the 32-bit length word.
-            settings.m_bufferLength = ConversionUtilities::SaturateLength(in_targetMetadata.GetOctetLength());
-        }
-        if ((0 != (in_members & SOURCE_LEADING_PRECISION)))
-        {
-            settings.m_sourceLeadingPrecision = in_sourceMetadata.GetIntervalPrecision();
-        }
-        if (0 != (in_members & TARGET_LEADING_PRECISION))
-        {
-            settings.m_leadingPrecision = in_targetMetadata.GetIntervalPrecision();
-        }
-        if (0 != (in_members & SOURCE_PRECISION))
-        {
-            settings.m_sourcePrecision = in_sourceMetadata.GetPrecision();
-        }
-        if (0 != (in_members & TARGET_PRECISION))
-        {
-            // The C precision is the fraction digits of the date-time and interval types.
-            settings.m_targetPrecision = in_targetMetadata.GetPrecision();
-            settings.m_secondsPrecision = in_targetMetadata.GetPrecision();
-        }
-        if (0 != (in_members & TARGET_SCALE))
-        {
-            settings.m_targetScale = in_targetMetadata.GetScale();
-        }
-        if ((0 != (in_members & SOURCE_ENCODING)) && (ENC_INVALID != in_sourceMetadata.GetEncoding()))
-        {
-            settings.m_sourceEncoding = in_sourceMetadata.GetEncoding();
-        }
-        if ((0 != (in_members & TARGET_ENCODING)) && (ENC_INVALID != in_targetMetadata.GetEncoding()))
-        {
-            settings.m_targetEncoding = in_targetMetadata.GetEncoding();
-        }
-        if (0 != (in_members & DRIVER_MANAGER_ENCODING))
-        {
-            settings.m_driverManagerEncoding = kelvo_wstring::GetDriverManagerEncoding();
-        }
-
+        SqlToCFunctorSettings settings = ReadSqlToCValues(in_members, in_sourceMetadata, in_targetMetadata);
         if (0 != (in_members & FLAG_MEMBERS))
         {
             // Metadata made by a factory without a flags source skip that step; with no source
@@ -103,6 +112,20 @@ namespace Kelvo::Support
             {
                 AskSqlToCFlags(in_members, *in_flagsSource, settings);
             }
+        }
+        return settings;
+    }
+
+    SqlToCFunctorSettings MakeBulkSqlToCFunctorSettings(
+        std::uint32_t in_members,
+        const SqlTypeMetadata& in_sourceMetadata,
+        const SqlCTypeMetadata& in_targetMetadata,
+        const IConversionFlagsSource& in_connection)
+    {
+        SqlToCFunctorSettings settings = ReadSqlToCValues(in_members, in_sourceMetadata, in_targetMetadata);
+        if (0 != (in_members & FLAG_MEMBERS))
+        {
+            AskSqlToCFlags(in_members, in_connection, settings);
         }
         return settings;
     }

@@ -55,6 +55,8 @@ namespace Kelvo::Support
 
         /// Time and timestamp text show a zero fraction with all its digits.
         bool m_keepFractionZero = false;
+
+        bool operator==(const SqlToCFunctorSettings&) const = default;
     };
 
     /// The settings of the converter of one cell: only the values named in in_members (the
@@ -68,4 +70,15 @@ namespace Kelvo::Support
         const SqlTypeMetadata& in_sourceMetadata,
         const SqlCTypeMetadata& in_targetMetadata,
         const IConversionFlagsSource* in_flagsSource);
+
+    /// The settings of a bulk converter of one cell: the same values as
+    /// MakeSqlToCFunctorSettings, except that the flags of the recipe are asked of
+    /// in_connection alone, once each, in the order of the interface (the SQL metadata's own
+    /// flags source is not asked, so a bulk converter always follows the connection it was
+    /// made for). Recipes without flags never call in_connection.
+    SqlToCFunctorSettings MakeBulkSqlToCFunctorSettings(
+        std::uint32_t in_members,
+        const SqlTypeMetadata& in_sourceMetadata,
+        const SqlCTypeMetadata& in_targetMetadata,
+        const IConversionFlagsSource& in_connection);
 }

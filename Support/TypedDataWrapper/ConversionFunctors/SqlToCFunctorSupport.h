@@ -65,4 +65,25 @@ namespace Kelvo::Support::SqlToCSupport
             std::memcpy(in_target, &in_value, sizeof(T));
         }
     }
+
+    /// Calls a conversion functor for one value the way every converter does: functors of
+    /// interval text take the pad-leading-field flag they kept with each call.
+    template <typename F, typename TListener>
+    inline void CallFunctor(
+        const F& in_functor,
+        const void* in_source,
+        std::int32_t in_sourceLength,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        TListener& in_listener)
+    {
+        if constexpr (requires { in_functor.GetPadLeadingIntervalField(); })
+        {
+            in_functor(in_source, in_sourceLength, in_target, io_targetLength, in_listener, in_functor.GetPadLeadingIntervalField());
+        }
+        else
+        {
+            in_functor(in_source, in_sourceLength, in_target, io_targetLength, in_listener);
+        }
+    }
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <utility>
 
 #include "Support/NumericCast.h"
@@ -26,23 +25,6 @@ namespace Kelvo::Support
 
     /// The type of a cell of the SQL-to-C table: a plain function making one converter.
     using SqlToCConverterFactoryFunc = SqlConverterFactory::SqlToCConverterMaker;
-
-    /// Appends the class text of a functor as the assertion texts name it ("class
-    /// Kelvo::Support::SqlToCFunctor<41,1,void>"); a functor without a name of its own is
-    /// named by its run-time type.
-    template <typename F>
-    void AppendSqlToCFunctorName(std::string& io_name)
-    {
-        if constexpr (requires { F::AppendName(io_name); })
-        {
-            F::AppendName(io_name);
-        }
-        else
-        {
-            io_name += "class ";
-            io_name += Impl::GetTypeName(typeid(F));
-        }
-    }
 
     /// The state of one Convert call, shared by every converter: the checks, the NULL case
     /// and the storing of the length are one body for all of them.
@@ -126,16 +108,7 @@ namespace Kelvo::Support
             {
                 return nullptr;
             }
-            if constexpr (requires(const F& in_functor) { in_functor.GetPadLeadingIntervalField(); })
-            {
-                m_functor(
-                    call.m_source, call.m_sourceLength, call.m_target, call.m_length, call.m_holder,
-                    m_functor.GetPadLeadingIntervalField());
-            }
-            else
-            {
-                m_functor(call.m_source, call.m_sourceLength, call.m_target, call.m_length, call.m_holder);
-            }
+            SqlToCSupport::CallFunctor(m_functor, call.m_source, call.m_sourceLength, call.m_target, call.m_length, call.m_holder);
             return call.Finish(in_target);
         }
 

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctor.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
+#include "Support/TypedDataWrapper/IBulkWarningListener.h"
 #include "Support/TypedDataWrapper/IConversionListener.h"
 
 namespace Kelvo::Support::FunctorTest
@@ -105,5 +108,79 @@ namespace Kelvo::Support::FunctorTest
         SqlToCFunctorSettings settings;
         settings.m_bufferLength = in_bufferLength;
         return settings;
+    }
+
+    /// The listener of bulk conversions: keeps the row number (1 at first) and records each
+    /// posted result with the row it was charged to ("8:01004"), the last one also alone.
+    class BulkRowListener : public IBulkWarningListener
+    {
+    public:
+        void PostWarning(const ConversionResult& in_result) override
+        {
+            RecordingListener text;
+            text.PostWarning(in_result);
+            m_posted.push_back(std::to_string(m_row) + ":" + text.m_text);
+            m_last = text.m_text;
+        }
+
+        std::uint32_t* GetRowNumberPtr() override
+        {
+            ++m_asked;
+            return &m_row;
+        }
+
+        void SetRowNumber(std::uint32_t in_rowNumber) override
+        {
+            m_row = in_rowNumber;
+        }
+
+        void ClearWarningRows() override
+        {
+            m_posted.clear();
+        }
+
+        std::uint32_t m_row = 1;
+        int m_asked = 0;
+        std::vector<std::string> m_posted;
+        std::string m_last;
+    };
+
+    /// Expands "0-3,7" into {0, 1, 2, 3, 7}.
+    inline std::set<int> TableRanges(const std::string& in_text)
+    {
+        std::set<int> values;
+        std::stringstream stream(in_text);
+        std::string item;
+        while (std::getline(stream, item, ','))
+        {
+            const std::size_t dash = item.find('-');
+            const int first = std::stoi(item.substr(0, dash));
+            const int last = (std::string::npos == dash) ? first : std::stoi(item.substr(dash + 1));
+            for (int v = first; v <= last; ++v)
+            {
+                values.insert(v);
+            }
+        }
+        return values;
+    }
+
+    /// Expands "39,41:1,5-19; 40:3" into its cells (source × 81 + target).
+    inline std::set<int> TableCells(const std::string& in_text)
+    {
+        std::set<int> cells;
+        std::stringstream stream(in_text);
+        std::string group;
+        while (std::getline(stream, group, ';'))
+        {
+            const std::size_t colon = group.find(':');
+            for (int s : TableRanges(group.substr(0, colon)))
+            {
+                for (int c : TableRanges(group.substr(colon + 1)))
+                {
+                    cells.insert(s * TDW_TYPE_COUNT + c);
+                }
+            }
+        }
+        return cells;
     }
 }

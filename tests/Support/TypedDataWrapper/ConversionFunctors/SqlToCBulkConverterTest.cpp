@@ -1,93 +1,484 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <memory>
+#include <utility>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <sqlext.h>
+
+#include "../TDWTestHelpers.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CharToCharSqlToCConverters.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/FunctorTestHelpers.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCBulkConverter.h"
+#include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
+#include "Support/TypedDataWrapper/TDWGuid.h"
 
 namespace Kelvo::Support
 {
     namespace
     {
-        class RowListener : public IBulkConversionListener
+        using FunctorTest::BulkRowListener;
+
+        /// What a scripted row asks of its functor.
+        struct BulkScript
+        {
+            static constexpr std::int32_t KEEP = INT32_MAX;
+
+            std::int32_t m_leave;           ///< the length to leave (KEEP: leave the capacity)
+            bool m_warn = false;            ///< post a string right truncation
+            bool m_throw = false;           ///< throw after leaving m_leave
+        };
+
+        /// A functor run by its source value: writes its row's mark into the element, posts
+        /// and leaves what the script says, and records the capacity it was given.
+        class ScriptedBulkFunctor
         {
         public:
-            void PostWarning(const ConversionResult& in_result) override
+            void operator()(const void* in_source, std::int32_t, void* in_target, std::int32_t& io_length, IConversionListener& in_listener) const
             {
-                m_posted.push_back(std::to_string(m_row) + ":" + std::to_string(in_result.GetConversionState()));
+                BulkScript script{};
+                std::memcpy(&script, in_source, sizeof(script));
+                m_capacities.push_back(io_length);
+                m_targets.push_back(nullptr != in_target);
+                if (nullptr != in_target)
+                {
+                    std::memset(in_target, 'v', 1);
+                }
+                if (script.m_warn)
+                {
+                    in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION());
+                }
+                if (BulkScript::KEEP != script.m_leave)
+                {
+                    io_length = script.m_leave;
+                }
+                if (script.m_throw)
+                {
+                    throw std::runtime_error("functor failed");
+                }
             }
 
-            void NextRow() override
-            {
-                ++m_row;
-            }
-
-            std::int32_t m_row = 0;
-            std::vector<std::string> m_posted;
+            mutable std::vector<std::int32_t> m_capacities;
+            mutable std::vector<bool> m_targets;
         };
+
+        using ScriptedBulkConverter = SqlToCBulkConverter<ScriptedBulkFunctor, 0>;
+
+        constexpr std::int32_t BULK_ELEMENT = 8;
+        constexpr std::int32_t BULK_TARGET_STRIDE = 5;  // odd, below the element length: marks only
+        constexpr std::int32_t BULK_SLOT_STRIDE = 9;    // odd: every slot but the first is unaligned
+        constexpr std::int32_t BULK_VALUE_STRIDE = 13;
+        constexpr std::int32_t BULK_LENGTH_STRIDE = 7;
+
+        /// A block of scripted rows in either layout, with its target and SQLLEN slots
+        /// poisoned, at odd offsets and strides.
+        struct ScriptedBlock
+        {
+            ScriptedBlock(std::uint32_t in_layout, const std::vector<BulkScript>& in_rows, const std::vector<bool>& in_null) :
+                m_values(1 + in_rows.size() * BULK_VALUE_STRIDE, 0),
+                m_lengths(1 + in_rows.size() * BULK_LENGTH_STRIDE, 0),
+                m_target(1 + in_rows.size() * BULK_TARGET_STRIDE + BULK_ELEMENT, FunctorTest::POISON),
+                m_slots(1 + in_rows.size() * BULK_SLOT_STRIDE + sizeof(SQLLEN), FunctorTest::POISON)
+            {
+                for (std::size_t row = 0; row < in_rows.size(); ++row)
+                {
+                    unsigned char* value = m_values.data() + 1 + row * BULK_VALUE_STRIDE;
+                    std::memcpy(value, &in_rows[row], sizeof(BulkScript));
+                    const std::int32_t length = in_null[row] ? BULK_NULL_LENGTH : static_cast<std::int32_t>(sizeof(BulkScript));
+                    std::memcpy(m_lengths.data() + 1 + row * BULK_LENGTH_STRIDE, &length, sizeof(length));
+                    m_cells.push_back(BulkSourceCell{value, length});
+                }
+                m_block.m_layout = in_layout;
+                m_block.m_rowCount = static_cast<std::uint32_t>(in_rows.size());
+                m_block.m_data = m_values.data() + 1;
+                m_block.m_dataStride = BULK_VALUE_STRIDE;
+                m_block.m_lengths = reinterpret_cast<const std::int32_t*>(m_lengths.data() + 1);
+                m_block.m_lengthStride = BULK_LENGTH_STRIDE;
+                m_block.m_cells = m_cells.data();
+            }
+
+            std::uint32_t Convert(ISqlToCBulkConverter& io_converter, BulkRowListener& io_listener, bool in_withTarget = true)
+            {
+                return io_converter.Convert(
+                    m_block,
+                    in_withTarget ? m_target.data() + 1 : nullptr,
+                    BULK_ELEMENT,
+                    BULK_TARGET_STRIDE,
+                    reinterpret_cast<SQLLEN*>(m_slots.data() + 1),
+                    BULK_SLOT_STRIDE,
+                    io_listener);
+            }
+
+            /// All eight bytes of row in_row's slot; "poison" while never written.
+            std::string Slot(std::size_t in_row) const
+            {
+                const unsigned char* slot = m_slots.data() + 1 + in_row * BULK_SLOT_STRIDE;
+                SQLLEN value = 0;
+                std::memcpy(&value, slot, sizeof(value));
+                SQLLEN poison = 0;
+                std::memset(&poison, FunctorTest::POISON, sizeof(poison));
+                return (poison == value) ? "poison" : std::to_string(value);
+            }
+
+            char Mark(std::size_t in_row) const
+            {
+                return static_cast<char>(m_target[1 + in_row * BULK_TARGET_STRIDE]);
+            }
+
+            std::vector<unsigned char> m_values;
+            std::vector<unsigned char> m_lengths;
+            std::vector<BulkSourceCell> m_cells;
+            std::vector<unsigned char> m_target;
+            std::vector<unsigned char> m_slots;
+            BulkSourceBlock m_block;
+        };
+
+        /// A converter of a custom layout that leaves the given raw lengths in the first
+        /// m_handled slots.
+        class RawLengthsConverter : public ScriptedBulkConverter
+        {
+        public:
+            std::uint32_t ConvertCustom(
+                const BulkSourceBlock&,
+                void*,
+                std::int32_t,
+                std::int32_t,
+                SQLLEN* in_lengths,
+                std::int32_t in_lengthStride,
+                IBulkWarningListener&) override
+            {
+                auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+                for (std::size_t row = 0; row < m_raw.size(); ++row)
+                {
+                    std::memcpy(slots + row * in_lengthStride, &m_raw[row], sizeof(SQLLEN));
+                }
+                return m_handled;
+            }
+
+            std::vector<SQLLEN> m_raw;
+            std::uint32_t m_handled = 0;
+        };
+
+        const char* const BULK_LAYOUT_NAMES[] = {"", "strided", "cells"};
     }
 
-    TEST(SqlToCBulkConverterTest, IndicatorsNullsAndRowsOfOddStrides)
+    // The row loop as one table, in both layouts: lengths and indicators in their final
+    // form in all eight bytes of unaligned SQLLEN slots, NULL rows, a missing target, the
+    // row numbers warnings are charged to, an empty block.
+    TEST(SqlToCBulkConverterTest, RowLoopInBothLayouts)
     {
-        // Three rows of 64-bit integers at odd strides into 3-byte text targets and
-        // unaligned indicator slots: a NULL, a value that fits, one that does not.
+        struct Case
+        {
+            const char* m_name;
+            std::vector<BulkScript> m_rows;
+            std::vector<bool> m_null;
+            bool m_withTarget;
+            std::uint32_t m_firstRow;
+            std::vector<std::string> m_slots;
+            std::string m_marks;  // '-' for an element left untouched
+            std::vector<std::string> m_posted;
+            std::vector<std::int32_t> m_capacities;
+        };
+        const Case cases[] = {
+            {"lengths and NULL",
+             {{5}, {9}, {-1}, {-7}, {BulkScript::KEEP}, {0}, {INT32_MIN + 5}},
+             {false, true, false, false, false, false, false},
+             true,
+             1,
+             {"5", "-1", "-4", "-4", "8", "0", "-4"},
+             "v-vvvvv",
+             {},
+             {8, 8, 8, 8, 8, 8}},
+            {"no target",
+             {{3}, {3}, {4}},
+             {false, true, false},
+             false,
+             1,
+             {"3", "-1", "4"},
+             "---",
+             {},
+             {8, 8}},
+            {"rows 7 to 9",
+             {{1, true}, {2}, {3, true}},
+             {false, true, false},
+             true,
+             7,
+             {"1", "-1", "3"},
+             "v-v",
+             {"7:01004", "9:01004"},
+             {8, 8}},
+            {"no rows", {}, {}, true, 4, {}, "", {}, {}}};
+        for (const std::uint32_t layout : {BULK_LAYOUT_STRIDED, BULK_LAYOUT_CELLS})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(BULK_LAYOUT_NAMES[layout]) + ": " + c.m_name);
+            ScriptedBlock block(layout, c.m_rows, c.m_null);
+            ScriptedBulkConverter converter;
+            BulkRowListener listener;
+            listener.SetRowNumber(c.m_firstRow);
+            EXPECT_EQ(c.m_rows.size(), block.Convert(converter, listener, c.m_withTarget));
+            EXPECT_EQ(1, listener.m_asked);
+            EXPECT_EQ(c.m_firstRow + c.m_rows.size(), listener.m_row);
+            std::vector<std::string> slots;
+            std::string marks;
+            for (std::size_t row = 0; row < c.m_rows.size(); ++row)
+            {
+                slots.push_back(block.Slot(row));
+                marks += ('v' == block.Mark(row)) ? 'v' : '-';
+            }
+            EXPECT_EQ(c.m_slots, slots);
+            EXPECT_EQ(c.m_marks, marks);
+            EXPECT_EQ(c.m_posted, listener.m_posted);
+            EXPECT_EQ(c.m_capacities, converter.GetFunctor().m_capacities);
+            EXPECT_EQ(std::vector<bool>(c.m_capacities.size(), c.m_withTarget), converter.GetFunctor().m_targets);
+            EXPECT_EQ("poison", block.Slot(c.m_rows.size()));
+        }
+    }
+
+    // A functor that throws ends the block: the rows before keep their results, the failing
+    // row's slot holds what the functor had left, the rest is untouched, and the row number
+    // names the failing row.
+    TEST(SqlToCBulkConverterTest, AThrowingFunctorEndsTheBlock)
+    {
+        for (const std::uint32_t layout : {BULK_LAYOUT_STRIDED, BULK_LAYOUT_CELLS})
+        {
+            SCOPED_TRACE(BULK_LAYOUT_NAMES[layout]);
+            ScriptedBlock block(layout, {{2}, {BulkScript::KEEP, false, true}, {6, false, true}, {1}}, {false, false, false, false});
+            ScriptedBulkConverter converter;
+            BulkRowListener listener;
+            listener.SetRowNumber(3);
+            EXPECT_THROW(block.Convert(converter, listener), std::runtime_error);
+            EXPECT_EQ("2", block.Slot(0));
+            EXPECT_EQ("8", block.Slot(1));
+            EXPECT_EQ("poison", block.Slot(2));
+            EXPECT_EQ(4u, listener.m_row);
+            EXPECT_EQ(2u, converter.GetFunctor().m_capacities.size());
+            EXPECT_EQ('-', ('v' == block.Mark(2)) ? 'v' : '-');
+        }
+    }
+
+    // Layouts other than strided and cells: nothing read, written or counted; the errors name
+    // the header and their sites.
+    TEST(SqlToCBulkConverterTest, OtherLayoutsAreRefused)
+    {
+        const std::string header = SqlToCBulk::HEADER_PATH;
+        struct Case
+        {
+            std::uint32_t m_layout;
+            std::string m_key;
+            std::vector<std::string> m_parameters;
+        };
+        const Case cases[] = {
+            {0, "InvalidArgument", {header, "114"}},
+            {3, "InvalidArgument", {header, "114"}},
+            {32767, "InvalidArgument", {header, "114"}},
+            {32768, "InvalidOperation", {"SqlToCBulkConverter::ConvertCustom", header, "369"}},
+            {0xFFFFFFFFu, "InvalidOperation", {"SqlToCBulkConverter::ConvertCustom", header, "369"}}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_layout);
+            ScriptedBlock block(c.m_layout, {{1}, {2}}, {false, true});
+            ScriptedBulkConverter converter;
+            BulkRowListener listener;
+            const Testing::RaisedError error = Testing::CatchError([&] { block.Convert(converter, listener); });
+            EXPECT_EQ(c.m_key, error.m_key);
+            EXPECT_EQ(c.m_parameters, error.m_parameters);
+            EXPECT_EQ("poison", block.Slot(0));
+            EXPECT_EQ("poison", block.Slot(1));
+            EXPECT_EQ(1u, listener.m_row);
+            EXPECT_TRUE(converter.GetFunctor().m_capacities.empty());
+        }
+    }
+
+    // A converter with a custom layout of its own: only the rows it reports are visited, and
+    // no driver marker reaches the application (every negative but SQL_NULL_DATA becomes
+    // SQL_NO_TOTAL).
+    TEST(SqlToCBulkConverterTest, CustomLayoutLengthsAreMadeFinal)
+    {
+        RawLengthsConverter converter;
+        converter.m_raw = {BULK_NULL_LENGTH, -1, -2, -4, -2147483647, -2147483643, -2147483642, 0, 17, -9};
+        converter.m_handled = 9;
+        ScriptedBlock block(BULK_LAYOUT_CUSTOM_MIN + 5, std::vector<BulkScript>(10, BulkScript{1}), std::vector<bool>(10, false));
+        BulkRowListener listener;
+        EXPECT_EQ(9u, block.Convert(converter, listener));
+        std::vector<std::string> slots;
+        for (std::size_t row = 0; row < 10; ++row)
+        {
+            slots.push_back(block.Slot(row));
+        }
+        EXPECT_EQ((std::vector<std::string>{"-1", "-1", "-4", "-4", "-4", "-4", "-4", "0", "17", "-9"}), slots);
+        EXPECT_EQ(1u, listener.m_row);
+        EXPECT_EQ(0, listener.m_asked);
+    }
+
+    // A strided block whose value stride is shorter than the values the functor reads is
+    // refused before anything is written; a stride of the value's size works either way.
+    TEST(SqlToCBulkConverterTest, StridesBelowTheValueSizeAreRefused)
+    {
+        using GuidConverter = SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_GUID, TDW_C_GUID>, 0>;
+        const TDWGuid first("00112233-4455-6677-8899-AABBCCDDEEFF", true);
+        const TDWGuid second("FFEEDDCC-BBAA-9988-7766-554433221100", true);
+        std::vector<unsigned char> values(2 * sizeof(TDWGuid));
+        std::memcpy(values.data(), &first, sizeof(TDWGuid));
+        std::memcpy(values.data() + sizeof(TDWGuid), &second, sizeof(TDWGuid));
+        const std::int32_t lengths[2] = {static_cast<std::int32_t>(sizeof(TDWGuid)), static_cast<std::int32_t>(sizeof(TDWGuid))};
+        struct Case
+        {
+            std::int32_t m_stride;
+            std::size_t m_firstOffset;
+            bool m_refused;
+        };
+        for (const Case& c : {Case{16, 0, true}, Case{0, 0, true}, Case{-19, 20, true}, Case{20, 0, false}, Case{-20, 20, false}})
+        {
+            SCOPED_TRACE(c.m_stride);
+            BulkSourceBlock block;
+            block.m_rowCount = 2;
+            block.m_data = values.data() + c.m_firstOffset;
+            block.m_dataStride = c.m_stride;
+            block.m_lengths = lengths;
+            std::vector<unsigned char> target(32, FunctorTest::POISON);
+            std::vector<SQLLEN> slots(2, -77);
+            GuidConverter converter{SqlToCFunctorSettings()};
+            BulkRowListener listener;
+            const Testing::RaisedError error =
+                Testing::CatchError([&] { converter.Convert(block, target.data(), 16, 16, slots.data(), sizeof(SQLLEN), listener); });
+            if (c.m_refused)
+            {
+                EXPECT_EQ("InvalidArgument", error.m_key);
+                EXPECT_EQ((std::vector<std::string>{SqlToCBulk::HEADER_PATH, "114"}), error.m_parameters);
+                EXPECT_EQ(std::vector<unsigned char>(32, FunctorTest::POISON), target);
+                EXPECT_EQ(std::vector<SQLLEN>(2, -77), slots);
+                continue;
+            }
+            EXPECT_EQ("<none>", error.m_key);
+            EXPECT_EQ(std::vector<SQLLEN>(2, 16), slots);
+            const TDWGuid& expectedFirst = (c.m_stride > 0) ? first : second;
+            EXPECT_EQ(0, std::memcmp(target.data(), &expectedFirst, 16));
+        }
+    }
+
+    // The table's functors in the loop: integers into short text at odd strides; a text
+    // length beyond 32 bits becomes SQL_NO_TOTAL.
+    TEST(SqlToCBulkConverterTest, TableFunctorsInTheLoop)
+    {
         std::vector<unsigned char> sources(3 * 9, 0);
         const std::int64_t values[3] = {0, 7, 12345};
         for (int row = 0; row < 3; ++row)
         {
             std::memcpy(sources.data() + row * 9 + 1, &values[row], 8);
         }
-        const std::int32_t lengths[3] = {SqlToCBulkBlock::SOURCE_NULL, 8, 8};
+        const std::int32_t lengths[3] = {BULK_NULL_LENGTH, 8, 8};
         std::vector<unsigned char> targets(3 * 5, FunctorTest::POISON);
-        std::vector<unsigned char> indicators(3 * 9 + 1, 0);
-
-        SqlToCBulkBlock block;
+        std::vector<unsigned char> slots(3 * 9 + 1, 0);
+        BulkSourceBlock block;
         block.m_rowCount = 3;
-        block.m_sources = sources.data() + 1;
-        block.m_sourceStride = 9;
-        block.m_sourceLengths = lengths;
-        block.m_targets = targets.data();
-        block.m_targetStride = 5;
-        block.m_indicators = indicators.data() + 1;
-        block.m_indicatorStride = 9;
-        block.m_bufferLength = 3;
-
-        RowListener listener;
-        const SqlToCBulkConverter<TDW_SQL_SBIGINT, TDW_C_CHAR> converter(FunctorTest::Settings(3));
-        converter.Convert(block, listener);
-
-        std::int64_t slots[3] = {};
+        block.m_data = sources.data() + 1;
+        block.m_dataStride = 9;
+        block.m_lengths = lengths;
+        BulkRowListener listener;
+        SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_SBIGINT, TDW_C_CHAR>, 0> converter(FunctorTest::Settings(3));
+        EXPECT_TRUE(converter.WritesFinalIndicators());
+        EXPECT_EQ(3u, converter.Convert(block, targets.data(), 3, 5, reinterpret_cast<SQLLEN*>(slots.data() + 1), 9, listener));
+        SQLLEN slot[3] = {};
         for (int row = 0; row < 3; ++row)
         {
-            std::memcpy(&slots[row], indicators.data() + 1 + row * 9, 8);
+            std::memcpy(&slot[row], slots.data() + 1 + row * 9, 8);
         }
-        EXPECT_EQ(-1, slots[0]);
-        EXPECT_EQ(1, slots[1]);
-        EXPECT_EQ(3, slots[2]);
+        EXPECT_EQ(-1, slot[0]);
+        EXPECT_EQ(1, slot[1]);
+        EXPECT_EQ(3, slot[2]);
         EXPECT_EQ(FunctorTest::POISON, targets[0]);
         EXPECT_STREQ("7", reinterpret_cast<const char*>(targets.data() + 5));
-        EXPECT_EQ(3, listener.m_row);
-        EXPECT_EQ((std::vector<std::string>{"2:" + std::to_string(CONV_NUMERIC_OUT_OF_RANGE)}), listener.m_posted);
+        EXPECT_EQ(4u, listener.m_row);
+        EXPECT_EQ((std::vector<std::string>{"3:22003/2"}), listener.m_posted);
+
+        // Hexadecimal text of 2^30 bytes is longer than a 32-bit length: measured only.
+        std::vector<unsigned char> bytes(64, 0x11);
+        const BulkSourceCell cell{bytes.data(), 0x40000000};
+        BulkSourceBlock cells;
+        cells.m_layout = BULK_LAYOUT_CELLS;
+        cells.m_rowCount = 1;
+        cells.m_cells = &cell;
+        SQLLEN measured = 0;
+        SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_VARBINARY, TDW_C_CHAR>, 0> hex(FunctorTest::Settings(INT32_MAX));
+        hex.Convert(cells, nullptr, INT32_MAX, 0, &measured, sizeof(SQLLEN), listener);
+        EXPECT_EQ(SQL_NO_TOTAL, measured);
     }
 
-    TEST(SqlToCBulkConverterTest, ALengthBeyondThirtyTwoBitsIsSaturatedAndAnOverflowBecomesNoTotal)
+    // Instance names of the traces are formatted from the functor.
+    TEST(SqlToCBulkConverterTest, InstanceNames)
     {
-        std::vector<unsigned char> source(64, 0x11);
-        const std::int32_t lengths[1] = {0x40000000};
-        std::vector<unsigned char> indicator(8, 0);
-        SqlToCBulkBlock block;
-        block.m_rowCount = 1;
-        block.m_sources = source.data();
-        block.m_sourceLengths = lengths;
-        block.m_indicators = indicator.data();
-        block.m_bufferLength = std::int64_t{1} << 40;
-        RowListener listener;
-        const SqlToCBulkConverter<TDW_SQL_VARBINARY, TDW_C_CHAR> converter(FunctorTest::Settings(100));
-        converter.Convert(block, listener);
-        std::int64_t slot = 0;
-        std::memcpy(&slot, indicator.data(), 8);
-        EXPECT_EQ(-4, slot);
+        EXPECT_EQ(
+            "Kelvo::Support::SqlToCBulkConverter<class Kelvo::Support::SqlToCFunctor<39,1,void>,0>::Convert",
+            SqlToCBulk::InstanceName([](std::string& io_name) { AppendSqlToCFunctorName<SqlToCFunctor<TDW_SQL_CHAR, TDW_C_BIT>>(io_name); }, "Convert"));
+        EXPECT_EQ(
+            "Kelvo::Support::SqlToCBulkConverter<class Kelvo::Support::CharToCharIdentEncCvtFunctor<1>,0>::ConvertCustom",
+            SqlToCBulk::InstanceName([](std::string& io_name) { AppendSqlToCFunctorName<CharToCharIdentEncCvtFunctor<1>>(io_name); }, "ConvertCustom"));
+    }
+}
+
+namespace Kelvo::Support
+{
+    namespace
+    {
+        /// Runs in_functor and the shared character way of the same pair over one text and
+        /// capacity; both must leave the same bytes, length and results.
+        template <typename F>
+        void ExpectSameAsSharedWay(const F& in_functor, const SqlCharToCFunctor& in_shared, const std::vector<unsigned char>& in_text, std::int32_t in_capacity)
+        {
+            FunctorTest::Outcome outcomes[2];
+            for (int way = 0; way < 2; ++way)
+            {
+                std::vector<unsigned char> target(static_cast<std::size_t>(in_capacity) + 1, FunctorTest::POISON);
+                FunctorTest::RecordingListener listener;
+                std::int32_t length = in_capacity;
+                if (0 == way)
+                {
+                    in_functor(in_text.data(), static_cast<std::int32_t>(in_text.size()), target.data(), length, listener);
+                }
+                else
+                {
+                    in_shared(in_text.data(), static_cast<std::int32_t>(in_text.size()), target.data(), length, listener);
+                }
+                outcomes[way] = FunctorTest::Outcome{length, listener.m_text, target};
+            }
+            EXPECT_EQ(outcomes[1].m_length, outcomes[0].m_length) << in_capacity;
+            EXPECT_EQ(outcomes[1].m_results, outcomes[0].m_results) << in_capacity;
+            EXPECT_EQ(outcomes[1].m_bytes, outcomes[0].m_bytes) << in_capacity;
+        }
+    }
+
+    // The copy and direct functors' own calls (code unit and pair known when compiled) give
+    // what the shared character way gives, at every capacity around the text's length.
+    TEST(SqlToCBulkConverterTest, CompiledCharacterWaysMatchTheSharedWay)
+    {
+        const std::vector<unsigned char> utf8 = {'c', 'a', 'f', 0xC3, 0xA9, ' ', 'x'};
+        const std::vector<unsigned char> utf16 = {'a', 0, 'b', 0, 0xE9, 0, 'c', 0};
+        const std::vector<unsigned char> utf32 = {'a', 0, 0, 0, 'b', 0, 0, 0};
+        for (std::int32_t capacity = 0; capacity <= 20; ++capacity)
+        {
+            ExpectSameAsSharedWay(CharToCharIdentEncCvtFunctor<1>(ENC_UTF8, ENC_UTF8, 12), SqlCharToCFunctor(ENC_UTF8, ENC_UTF8, 12), utf8, capacity);
+            ExpectSameAsSharedWay(
+                CharToCharIdentEncCvtFunctor<2>(ENC_UTF16_LE, ENC_UTF16_LE, 64), SqlCharToCFunctor(ENC_UTF16_LE, ENC_UTF16_LE, 64), utf16, capacity);
+            ExpectSameAsSharedWay(
+                CharToCharIdentEncCvtFunctor<4>(ENC_UTF32_LE, ENC_UTF32_LE, 64), SqlCharToCFunctor(ENC_UTF32_LE, ENC_UTF32_LE, 64), utf32, capacity);
+            SqlTypeMetadataFactory sqlFactory(ENC_UTF8, ENC_UTF16_LE);
+            std::unique_ptr<SqlTypeMetadata> source = sqlFactory.CreateNewSqlTypeMetadata(SQL_VARCHAR);
+            SqlCTypeMetadata target(SQL_C_WCHAR);
+            source->SetEncoding(ENC_UTF8);
+            target.SetEncoding(ENC_UTF16_LE);
+            ExpectSameAsSharedWay(OptimizedSqlToCEncodingConverter<ENC_UTF8, ENC_UTF16_LE>(*source, target), SqlCharToCFunctor(ENC_UTF8, ENC_UTF16_LE, INT32_MAX), utf8, capacity);
+            target.SetEncoding(ENC_UTF32_BE);
+            ExpectSameAsSharedWay(OptimizedSqlToCEncodingConverter<ENC_UTF8, ENC_UTF32_BE>(*source, target), SqlCharToCFunctor(ENC_UTF8, ENC_UTF32_BE, INT32_MAX), utf8, capacity);
+            source->SetEncoding(ENC_UTF16_LE);
+            target.SetEncoding(ENC_UTF8);
+            ExpectSameAsSharedWay(OptimizedSqlToCEncodingConverter<ENC_UTF16_LE, ENC_UTF8>(*source, target), SqlCharToCFunctor(ENC_UTF16_LE, ENC_UTF8, INT32_MAX), utf16, capacity);
+        }
     }
 }

@@ -13,6 +13,7 @@
 
 #include "../TDWTestHelpers.h"
 #include "../ValueTestHelpers.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/FunctorTestHelpers.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CharToCharSqlToCConverters.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCConverterRecipes.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/VekSqlToCConverter.h"
@@ -34,44 +35,8 @@ namespace Kelvo::Support
 {
     namespace
     {
-        /// Expands "0-3,7" into {0, 1, 2, 3, 7}.
-        std::set<int> TableRanges(const std::string& in_text)
-        {
-            std::set<int> values;
-            std::stringstream stream(in_text);
-            std::string item;
-            while (std::getline(stream, item, ','))
-            {
-                const std::size_t dash = item.find('-');
-                const int first = std::stoi(item.substr(0, dash));
-                const int last = (std::string::npos == dash) ? first : std::stoi(item.substr(dash + 1));
-                for (int v = first; v <= last; ++v)
-                {
-                    values.insert(v);
-                }
-            }
-            return values;
-        }
-
-        /// Expands "39,41:1,5-19; 40:3" into its cells (source × 81 + target).
-        std::set<int> TableCells(const std::string& in_text)
-        {
-            std::set<int> cells;
-            std::stringstream stream(in_text);
-            std::string group;
-            while (std::getline(stream, group, ';'))
-            {
-                const std::size_t colon = group.find(':');
-                for (int s : TableRanges(group.substr(0, colon)))
-                {
-                    for (int c : TableRanges(group.substr(colon + 1)))
-                    {
-                        cells.insert(s * TDW_TYPE_COUNT + c);
-                    }
-                }
-            }
-            return cells;
-        }
+        using FunctorTest::TableCells;
+        using FunctorTest::TableRanges;
 
         // The filled cells, row by row, as the table of the converter table lists them.
         const char* const TABLE_ROWS =

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Kelvo::Support
+{
+    /// How the values of a block lie in the driver's buffers (BulkSourceBlock::m_layout).
+    /// 0 and 3 to 32767 are not layouts; 32768 and above belong to converters of their own.
+    inline constexpr std::uint32_t BULK_LAYOUT_STRIDED = 1;
+    inline constexpr std::uint32_t BULK_LAYOUT_CELLS = 2;
+    inline constexpr std::uint32_t BULK_LAYOUT_CUSTOM_MIN = 0x8000;
+
+    /// The source length of a NULL row; its value address is never read.
+    inline constexpr std::int32_t BULK_NULL_LENGTH = -2147483647 - 1;
+
+    /// One row of a block in the cell layout: where its value lies and how many bytes it has
+    /// (BULK_NULL_LENGTH for NULL).
+    struct BulkSourceCell
+    {
+        const void* m_data = nullptr;
+        std::int32_t m_length = 0;
+    };
+
+    /// A block of rows of one result column, as the fetch hands it to the column's bulk
+    /// converter; read-only to the converter.
+    ///
+    /// Strided layout: fixed-width values, row i at m_data + i × m_dataStride, its 32-bit
+    /// length at m_lengths + i × m_lengthStride (strides in bytes, either may be odd or
+    /// negative). Cell layout: m_rowCount consecutive cells from m_cells, for values of
+    /// varying width. A custom layout (m_layout of BULK_LAYOUT_CUSTOM_MIN or more) extends
+    /// this record with fields of its own, which only a converter made for it reads.
+    struct BulkSourceBlock
+    {
+        std::uint32_t m_layout = BULK_LAYOUT_STRIDED;
+        std::uint32_t m_rowCount = 0;
+
+        // BULK_LAYOUT_STRIDED
+        const void* m_data = nullptr;
+        std::int32_t m_dataStride = 0;
+        const std::int32_t* m_lengths = nullptr;
+        std::int32_t m_lengthStride = static_cast<std::int32_t>(sizeof(std::int32_t));
+
+        // BULK_LAYOUT_CELLS
+        const BulkSourceCell* m_cells = nullptr;
+    };
+}

@@ -189,6 +189,10 @@ namespace KelvoE2E
         }
         if (m_moved <= m_result.m_rows.size())
         {
+            if (m_result.m_fetchError && (m_moved + 1 == m_result.m_fetchErrorRow))
+            {
+                ThrowScripted(m_result.m_fetchError->m_state, m_result.m_fetchError->m_text);
+            }
             ++m_moved;
         }
         return m_moved <= m_result.m_rows.size();

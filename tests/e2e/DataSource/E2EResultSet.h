@@ -74,7 +74,8 @@ namespace KelvoE2E
         /// Ignored.
         void SetFetchRowsetSize(std::uint64_t in_rowsetSize) override;
 
-        /// The next row (only DSI_DIR_NEXT; other directions, HYC00); false past the last.
+        /// The next row (only DSI_DIR_NEXT; other directions, HYC00); false past the last. A
+        /// move onto the script's failing row fails, and the cursor stays where it was.
         bool Move(std::int32_t in_direction, std::int64_t in_offset) override;
 
     private:

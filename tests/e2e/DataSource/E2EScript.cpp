@@ -378,7 +378,8 @@ namespace KelvoE2E
             m_statements.back()->m_text = in_value;
             return true;
         }
-        constexpr const char* STATEMENT_KEYS[] = {"columns", "row", "rowcount", "warning", "error", "prepareerror", "gate"};
+        constexpr const char* STATEMENT_KEYS[] = {"columns", "row", "fetcherror", "rowcount", "warning", "error",
+                                                  "prepareerror", "gate"};
         if (std::none_of(std::begin(STATEMENT_KEYS), std::end(STATEMENT_KEYS), is))
         {
             return false;
@@ -396,13 +397,24 @@ namespace KelvoE2E
                 result.m_columns.push_back(ParseColumn(cell));
             }
         }
-        else if (is("row"))
+        else if (is("row") || is("fetcherror"))
         {
             if (statement.m_results.empty() || statement.m_results.back().m_isRowCount)
             {
-                RefuseLine("a Row line needs a Columns line before it");
+                RefuseLine("a " + in_key + " line needs a Columns line before it");
             }
             E2EResultScript& result = statement.m_results.back();
+            if (is("fetcherror"))
+            {
+                const std::size_t blank = std::min(in_value.find(' '), in_value.size());
+                result.m_fetchErrorRow = ParseScriptNumber<std::uint64_t>(in_value.substr(0, blank), "the failing row");
+                if (0 == result.m_fetchErrorRow)
+                {
+                    RefuseLine("rows are numbered from 1");
+                }
+                result.m_fetchError = ParseDiagnostic(Trimmed(in_value.substr(blank)));
+                return true;
+            }
             const std::vector<std::string> cells = SplitCells(in_value);
             if (cells.size() != result.m_columns.size())
             {

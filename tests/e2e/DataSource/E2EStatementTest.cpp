@@ -332,6 +332,39 @@ namespace KelvoE2EDataSourceTest
             EXPECT_THROW(result.RetrieveData(1, holder.get(), std::uint64_t(0), -1), Kelvo::Support::ErrorException);
         }
 
+        TEST_F(DataSourceFixture, FetchErrorFailsTheMoveOntoItsRow)
+        {
+            Connect("Statement=SELECT lost\nColumns=a INTEGER\nRow=1\nRow=2\nFetchError=2 08S01 Communication link failure.\n"
+                    "Statement=SELECT late\nColumns=a INTEGER\nRow=1\nFetchError=2 HY000 The rows ended badly.\n");
+            struct Case
+            {
+                const char* m_text;
+                const char* m_state;
+                const char* m_message;
+            };
+            const Case cases[] = {
+                {"SELECT lost", "08S01", "Communication link failure."},
+                // One past the last row: the end of the rows fails instead.
+                {"SELECT late", "HY000", "The rows ended badly."},
+            };
+            for (const Case& test : cases)
+            {
+                SCOPED_TRACE(test.m_text);
+                std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor = Run(test.m_text);
+                IResult& result = FirstResult(*executor);
+                ASSERT_TRUE(result.Move(Kelvo::DSI::DSI_DIR_NEXT, 0));
+                EXPECT_EQ("1", ReadText(result, 0));
+                for (int attempt = 0; attempt < 2; ++attempt)
+                {
+                    const Refusal refusal = CaptureRefusal([&] { result.Move(Kelvo::DSI::DSI_DIR_NEXT, 0); });
+                    EXPECT_EQ(test.m_state, refusal.m_state) << attempt;
+                    EXPECT_EQ(test.m_message, refusal.m_text) << attempt;
+                }
+                // The cursor stayed on the row before.
+                EXPECT_EQ("1", ReadText(result, 0));
+            }
+        }
+
         TEST_F(DataSourceFixture, CatalogResultsAreEmpty)
         {
             Connect("");
@@ -355,6 +388,8 @@ namespace KelvoE2EDataSourceTest
                 {"Columns=a INTEGER\n", "line 1: the key Columns comes before any Statement line."},
                 {"Statement=S\nRow=1\n", "line 2: a Row line needs a Columns line before it."},
                 {"Statement=S\nRowCount=1\nRow=1\n", "line 3: a Row line needs a Columns line before it."},
+                {"Statement=S\nfetchError=1 HY000 x\n", "line 2: a fetchError line needs a Columns line before it."},
+                {"Statement=S\nColumns=a INTEGER\nFetchError=0 HY000 x\n", "line 3: rows are numbered from 1."},
                 {"Statement=S\nColumns=a INTEGER|b VARCHAR\nRow=1\n", "line 3: the row has 1 cells for 2 columns."},
                 {"Statement=S\nColumns=a INTEGER\nRow=x\n", "line 3: the INTEGER cell \"x\" is not a number that fits."},
                 {"Statement=S\nColumns=a SMALLINT\nRow=40000\n", "line 3: the SMALLINT cell \"40000\" is not a number that fits."},

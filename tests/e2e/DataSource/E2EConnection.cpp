@@ -3,26 +3,12 @@
 #include <sqlext.h>
 
 #include "DSI/DSIConnProperties.h"
-#include "DSI/DSIStatement.h"
-#include "DSI/IDataEngine.h"
-#include "Support/ErrorException.h"
-#include "Support/SQLState.h"
+#include "E2EStatement.h"
 
 namespace KelvoE2E
 {
     using Kelvo::Support::AttributeData;
-    using Kelvo::Support::ErrorException;
     using Kelvo::Support::kelvo_wstring;
-
-    namespace
-    {
-        /// A scripted failure: the SQLSTATE and the finished text.
-        [[noreturn]] void ThrowScripted(const std::string& in_state, const std::string& in_text)
-        {
-            throw ErrorException(Kelvo::Support::SQLState(in_state.c_str()), Kelvo::Support::PREFORMATTED_MESSAGE, 0,
-                                 kelvo_wstring::CreateFromUTF8(in_text));
-        }
-    }
 
     E2EConnection::E2EConnection(Kelvo::DSI::IEnvironment* in_environment) : DSIConnection(in_environment, true)
     {
@@ -75,25 +61,6 @@ namespace KelvoE2E
 
     void E2EConnection::DoReset()
     {
-    }
-
-    namespace
-    {
-        /// A statement of the test data source. Scripted statement texts and results are
-        /// not there yet: every statement refuses its data engine, so applications see an
-        /// optional feature not implemented when they execute or ask for catalog results.
-        class E2EStatement : public Kelvo::DSI::DSIStatement
-        {
-        public:
-            explicit E2EStatement(Kelvo::DSI::IConnection* in_connection) : DSIStatement(in_connection, true)
-            {
-            }
-
-            std::unique_ptr<Kelvo::DSI::IDataEngine> CreateDataEngine() override
-            {
-                ThrowScripted("HYC00", "The test data source executes no statements yet.");
-            }
-        };
     }
 
     std::unique_ptr<Kelvo::DSI::IStatement> E2EConnection::CreateStatement()

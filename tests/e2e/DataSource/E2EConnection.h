@@ -9,7 +9,7 @@ namespace KelvoE2E
 {
     /// The test data source's connection: asks for the script's keys, checks its password,
     /// reports its transaction capability and follows its transaction script. It connects to
-    /// nothing; its statements execute nothing yet.
+    /// nothing; its statements run the script's statement texts.
     class E2EConnection : public Kelvo::DSI::DSIConnection
     {
     public:
@@ -31,6 +31,12 @@ namespace KelvoE2E
         void BeginTransaction() override;
         void Commit() override;
         void Rollback() override;
+
+        /// The script of the last connect (or settings update).
+        const E2EScript& Script() const
+        {
+            return m_script;
+        }
 
         /// Whether the script ignores transactions.
         bool IsIgnoringTransactions() const;

@@ -536,7 +536,7 @@ namespace KelvoTest
             if ("refresh_token" == grant)
             {
                 const auto found = m_refreshTokens.find(field("refresh_token"));
-                if ((m_refreshTokens.end() == found) || (found->second != field("client_id")))
+                if ((m_refreshTokens.end() == found) || (!found->second.empty() && (found->second != field("client_id"))))
                 {
                     return Error("invalid_grant");
                 }
@@ -560,6 +560,12 @@ namespace KelvoTest
                     return Error("invalid_grant");
                 }
                 return Issue(code.m_clientId, true, m_expiresIn, code.m_clientId);
+            }
+            if ("urn:ietf:params:oauth:grant-type:jwt-bearer" == grant)
+            {
+                // An OpenID Connect provider renewing a token it is shown: a new one and a
+                // refresh token for later renewals.
+                return field("assertion").empty() ? Error("invalid_grant") : Issue("bearer", true, m_expiresIn, std::string());
             }
             return Error("unsupported_grant_type");
         }

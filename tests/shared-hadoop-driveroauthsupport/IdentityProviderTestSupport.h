@@ -307,6 +307,24 @@ namespace KelvoTest
             m_refreshTokens[in_token] = in_clientId;
         }
 
+        /// What the authorization endpoint does for the browser: a new code for the client,
+        /// the redirect URI and the S256 challenge.
+        std::string IssueCode(const std::string& in_clientId, const std::string& in_redirectUri, const std::string& in_challenge)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const std::string code = "code-" + std::to_string(++m_counter);
+            m_codes[code] = Grant{in_clientId, in_redirectUri, in_challenge, false};
+            return code;
+        }
+
+        /// The S256 challenge of a verifier.
+        static std::string S256(const std::string& in_verifier)
+        {
+            unsigned char digest[SHA256_DIGEST_LENGTH];
+            SHA256(reinterpret_cast<const unsigned char*>(in_verifier.data()), in_verifier.size(), digest);
+            return IdpBase64Url(std::string(reinterpret_cast<const char*>(digest), sizeof(digest)));
+        }
+
         /// Lifetime of the tokens it issues; of instance-metadata tokens by resource.
         void SetExpiresIn(long long in_seconds)
         {
@@ -439,13 +457,6 @@ namespace KelvoTest
             m_codes[code] = Grant{value("client_id"), value("redirect_uri"), value("code_challenge"), false};
             return "HTTP/1.1 302 Found\r\nLocation: " + value("redirect_uri") + "?code=" + code + "&state=" + value("state") +
                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        }
-
-        static std::string S256(const std::string& in_verifier)
-        {
-            unsigned char digest[SHA256_DIGEST_LENGTH];
-            SHA256(reinterpret_cast<const unsigned char*>(in_verifier.data()), in_verifier.size(), digest);
-            return IdpBase64Url(std::string(reinterpret_cast<const char*>(digest), sizeof(digest)));
         }
 
         /// The client the request authenticates (form secret, Basic or assertion); empty when

@@ -2,10 +2,9 @@
 
 #include <chrono>
 #include <limits>
-#include <regex>
 
+#include <boost/regex.hpp>
 #include <jwt.h>
-#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
 
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -18,6 +17,8 @@
 #include "shared-hadoop-driveroauthsupport/Source/PkceAuth/PkceAuth.h"
 #include "shared-hadoop-driveroauthsupport/Source/ServiceAuthJWT/StandardizedServiceAuthJWT.h"
 #include "shared-hadoop-driveroauthsupport/Source/TokenExchange/TokenExchange.h"
+#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
+#include "shared-thriftextension/Source/Utils/TEUtils.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::DriverOAuthSupport
@@ -246,7 +247,8 @@ namespace Kelvo::DriverOAuthSupport
         const std::string body = OAuthFormBody(fields);
         if (Support::Impl::ShouldLogOrTr4ce(m_log, Support::LOG_DEBUG))
         {
-            const std::string masked = std::regex_replace(body, std::regex("assertion=[^&]*"), "assertion=***");
+            std::string masked = body;
+            ThriftExtension::TEUtils::RegexReplace("assertion=[^&]*", "assertion=***", masked, m_log);
             KELVO_LOG_DEBUG(m_log, OAUTH_NAMESPACE, OAUTH_PROVIDER_CLASS, "TokenExchangeData: %s", masked.c_str());
         }
         return body;
@@ -431,8 +433,8 @@ namespace Kelvo::DriverOAuthSupport
             return false;
         }
         const std::string text(issuer->value.GetString(), issuer->value.GetStringLength());
-        std::smatch match;
-        if (!std::regex_search(text, match, std::regex("(http|https)://([^/]+)")))
+        boost::smatch match;
+        if (!boost::regex_search(text, match, boost::regex("(http|https)://([^/]+)")))
         {
             return false;
         }

@@ -147,16 +147,7 @@ namespace KelvoTest
             return false;
         }
         HttpRecordedRequest request;
-        const std::string head = in_bytes.substr(0, end);
-        std::size_t start = 0;
-        while (start <= head.size())
-        {
-            std::size_t lineEnd = head.find("\r\n", start);
-            lineEnd = (std::string::npos == lineEnd) ? head.size() : lineEnd;
-            const std::string line = head.substr(start, lineEnd - start);
-            (0 == start) ? (void)(request.m_requestLine = line) : request.m_headers.push_back(line);
-            start = lineEnd + 2;
-        }
+        HttpParseHead(in_bytes.substr(0, end), request);
         const std::size_t length = std::stoul("0" + request.Header("Content-Length"));
         if (in_bytes.size() < end + 4 + length)
         {

@@ -19,12 +19,8 @@ namespace Kelvo::Support
 
 namespace Kelvo::DriverSupport
 {
+    class IDSKerberosTokenFactory;
     class Proxy;
-}
-
-namespace Kelvo::ThriftExtension
-{
-    class TEKerberosTokenFactory;
 }
 
 namespace Kelvo::DriverOAuthSupport
@@ -128,7 +124,7 @@ namespace Kelvo::DriverOAuthSupport
         /// Null without a proxy key set given to Load or without a proxy.
         std::shared_ptr<DriverSupport::Proxy> m_proxySettings;
         /// Not owned; the owner stores its proxy token factory here.
-        ThriftExtension::TEKerberosTokenFactory* m_proxyKerberosTokenFactory;
+        DriverSupport::IDSKerberosTokenFactory* m_proxyKerberosTokenFactory;
         ValueMap m_values;
         std::map<std::string, std::string> m_jwtClaims;
         std::map<std::string, std::string> m_jwtHeaders;

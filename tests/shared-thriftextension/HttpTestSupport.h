@@ -75,6 +75,21 @@ namespace KelvoTest
         }
     };
 
+    /// Splits a request head (without the blank line) into the request line and the header
+    /// lines.
+    inline void HttpParseHead(const std::string& in_head, HttpRecordedRequest& io_request)
+    {
+        std::size_t start = 0;
+        while (start <= in_head.size())
+        {
+            std::size_t lineEnd = in_head.find("\r\n", start);
+            lineEnd = (std::string::npos == lineEnd) ? in_head.size() : lineEnd;
+            const std::string line = in_head.substr(start, lineEnd - start);
+            (0 == start) ? (void)(io_request.m_requestLine = line) : io_request.m_headers.push_back(line);
+            start = lineEnd + 2;
+        }
+    }
+
     /// A scriptable HTTP/1.1 server on 127.0.0.1 (a free port). Each request it reads (head
     /// and Content-Length body) is recorded and answered with the next scripted reply, sent
     /// as raw bytes, or, when none is left, by the handler; a reply may close the connection
@@ -225,27 +240,7 @@ namespace KelvoTest
             }
             const std::string head = io_pending.substr(0, end);
             io_pending.erase(0, end + 4);
-            std::size_t start = 0;
-            bool first = true;
-            while (start <= head.size())
-            {
-                std::size_t lineEnd = head.find("\r\n", start);
-                if (std::string::npos == lineEnd)
-                {
-                    lineEnd = head.size();
-                }
-                const std::string line = head.substr(start, lineEnd - start);
-                if (first)
-                {
-                    out_request.m_requestLine = line;
-                    first = false;
-                }
-                else
-                {
-                    out_request.m_headers.push_back(line);
-                }
-                start = lineEnd + 2;
-            }
+            HttpParseHead(head, out_request);
             const std::size_t length = std::stoul("0" + out_request.Header("Content-Length"));
             while (io_pending.size() < length)
             {

@@ -706,16 +706,7 @@ namespace KelvoTest
                 pending.append(buffer, static_cast<std::size_t>(n));
             }
             HttpRecordedRequest request;
-            std::size_t start = 0;
-            const std::string head = pending.substr(0, end);
-            while (start <= head.size())
-            {
-                std::size_t lineEnd = head.find("\r\n", start);
-                lineEnd = (std::string::npos == lineEnd) ? head.size() : lineEnd;
-                const std::string line = head.substr(start, lineEnd - start);
-                (0 == start) ? (void)(request.m_requestLine = line) : request.m_headers.push_back(line);
-                start = lineEnd + 2;
-            }
+            HttpParseHead(pending.substr(0, end), request);
             const std::string rest = pending.substr(end + 4);
             Router router;
             {

@@ -1,13 +1,33 @@
 #include "shared-driversupport/Source/SSL/DSCURLSSLUtils.h"
 
+#include <cstdio>
+
 #include <openssl/ssl.h>
 
+#include "Support/KelvoLogging.h"
 #include "shared-driversupport/Include/DSSSLHelperMethods.h"
 #include "shared-driversupport/Source/Core/DSSSLSettings.h"
+#include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
 #include "shared-driversupport/Source/SSL/DSSSLUtils.h"
 
 namespace Kelvo::DriverSupport
 {
+    namespace
+    {
+        constexpr const char* DSCURL_SSL_UTILS_CLASS = "DSCURLSSLUtils";
+
+        bool IsReadableFile(const kelvo_string& in_path)
+        {
+            std::FILE* const file = in_path.empty() ? nullptr : std::fopen(in_path.c_str(), "rb");
+            if (nullptr == file)
+            {
+                return false;
+            }
+            std::fclose(file);
+            return true;
+        }
+    }
+
     CURLcode DSCURLSSLUtils::SslCtxFunction(CURL*, void* io_sslContext, void* io_settings)
     {
         if ((nullptr == io_sslContext) || (nullptr == io_settings))
@@ -23,5 +43,54 @@ namespace Kelvo::DriverSupport
         }
         DSSSLUtils::ConfigureCertificateVerification(settings, context);
         return CURLE_OK;
+    }
+
+    void DSCURLSSLUtils::CheckAndThrowStandardizedError(
+        CURLcode in_code,
+        const DSSSLSettings& in_settings,
+        Support::ILogger* in_logger,
+        const char* in_detail)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(in_logger, DS_NAMESPACE, DSCURL_SSL_UTILS_CLASS);
+        if (!in_settings.m_enableErrorMessageStandardization)
+        {
+            return;
+        }
+        switch (in_code)
+        {
+            case CURLE_SSL_CONNECT_ERROR:
+                // A refused certificate the handshake recorded, else a protocol the server
+                // and the minimum version did not agree on.
+                DSSSLHelperMethods::BuildSslErrorMessage(in_settings);
+                DSSSLHelperMethods::ThrowMinTlsConnectError(in_settings);
+            case CURLE_GOT_NOTHING:
+            case CURLE_RECV_ERROR:
+                if (in_settings.m_enableSSL)
+                {
+                    return;
+                }
+                ThrowDSError(kelvo_wstring(u"DSCurlRecvError"));
+            case CURLE_SSL_CERTPROBLEM:
+                ThrowDSError(kelvo_wstring(u"DSClientCertOrKeyFileLoadError"));
+            case CURLE_PEER_FAILED_VERIFICATION:
+            {
+                if (!in_settings.m_useSystemTrustStore && !in_settings.m_trustedCaCertsPemFile.empty() &&
+                    !IsReadableFile(in_settings.m_trustedCaCertsPemFile))
+                {
+                    ThrowDSError(kelvo_wstring(u"DSSslNoCaError"));
+                }
+                if (in_settings.m_allowSslNewErrorMessage && (nullptr != in_detail))
+                {
+                    ThrowDSError(kelvo_wstring(u"DSSLError"), {kelvo_wstring::CreateFromUTF8(in_detail)});
+                }
+                const DSSSLSettings copy = in_settings;
+                DSSSLHelperMethods::BuildSslErrorMessage(copy);
+                ThrowDSError(kelvo_wstring(u"DSSLError"), {kelvo_wstring(u"undetermined error.")});
+            }
+            case CURLE_SSL_CACERT_BADFILE:
+                ThrowDSError(kelvo_wstring(u"DSCaCertsFileLoadError"));
+            default:
+                return;
+        }
     }
 }

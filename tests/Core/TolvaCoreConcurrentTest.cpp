@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "Core/TolvaCoreTestSupport.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaLogger.h"
+#include "Support/ThreadTestHelpers.h"
 #include "HiveClient/TolvaSessionManager.h"
 
 namespace
@@ -48,42 +47,19 @@ namespace
         }
     }
 
-    /// A one-shot signal between two threads.
-    class Latch
-    {
-    public:
-        void Open()
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_open = true;
-            m_changed.notify_all();
-        }
-
-        void Wait()
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_open; });
-        }
-
-    private:
-        std::mutex m_mutex;
-        std::condition_variable m_changed;
-        bool m_open = false;
-    };
-
     /// A client that, while the manager's lock is held around it, lets the other thread take
     /// the session manager's lock before it returns.
     class HandOverClient : public Kelvo::Tolva::ITolvaHiveClient
     {
     public:
-        HandOverClient(Latch& in_inside, Latch& in_sessionHeld) : m_inside(in_inside), m_sessionHeld(in_sessionHeld)
+        HandOverClient(KelvoTest::Gate& in_inside, KelvoTest::Gate& in_sessionHeld) : m_inside(in_inside), m_sessionHeld(in_sessionHeld)
         {
         }
 
         void ExecuteStatement(const std::string&, void*) override
         {
             m_inside.Open();
-            m_sessionHeld.Wait();
+            m_sessionHeld.Pass();
         }
 
         std::string GetServerName() override
@@ -101,8 +77,8 @@ namespace
         }
 
     private:
-        Latch& m_inside;
-        Latch& m_sessionHeld;
+        KelvoTest::Gate& m_inside;
+        KelvoTest::Gate& m_sessionHeld;
     };
 
     TEST(TolvaCurrentDatabaseManagerConcurrentTest, SessionLockThenManagerLockAlways)
@@ -118,14 +94,14 @@ namespace
         Kelvo::Tolva::TolvaCurrentDatabaseManager* const manager = connection->GetCurrentDatabaseManager();
         Kelvo::Tolva::TolvaSessionManager* const session = connection->GetSessionManager();
 
-        Latch inside;
-        Latch sessionHeld;
+        KelvoTest::Gate inside;
+        KelvoTest::Gate sessionHeld;
         std::thread application([&] {
             HandOverClient client(inside, sessionHeld);
             EXPECT_TRUE(manager->ExecuteDatabaseOrCatalogSettingStatement("USE CATALOG app", &client, nullptr));
         });
         std::thread sessionThread([&] {
-            inside.Wait();
+            inside.Pass();
             Kelvo::Support::CriticalSectionLock lock(session->GetLock());
             sessionHeld.Open();
             KelvoTest::RecordingHiveClient client;

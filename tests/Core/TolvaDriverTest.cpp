@@ -4,6 +4,8 @@
 
 #include "Core/TolvaCoreTestSupport.h"
 #include "Core/TolvaDriver.h"
+#include "Core/TolvaODBCSemantics.h"
+#include "ProcessThreads.h"
 #include "DSI/DSIMessageSource.h"
 #include "Support/AttributeData.h"
 #include "Support/ErrorException.h"
@@ -75,6 +77,25 @@ namespace
         EXPECT_EQ(refresh, driver.GetOCITokenRefreshManager());
         EXPECT_EQ(driver.GetHeartbeatManagerFactory(), driver.GetHeartbeatManagerFactory());
         EXPECT_EQ(driver.GetResultDownloadManager(), driver.GetResultDownloadManager());
+    }
+
+    TEST(TolvaDriverLifetimeTest, DestroyingTheDriverStopsBothManagersAndJoinsThePool)
+    {
+        KelvoTest::ScopedDriverSettings settings;
+        const std::size_t before = KelvoTest::CountThreads();
+        {
+            TolvaDriver driver(kelvo_wstring(u"Kelvo"), kelvo_wstring(u"Kelvo Quarventis ODBC Driver"));
+            driver.GetHeartbeatManager();
+            driver.GetOCITokenRefreshManager();
+            EXPECT_LT(before, KelvoTest::CountThreads());
+        }
+        EXPECT_EQ(before, KelvoTest::CountThreads());
+
+        // A driver whose services were never asked for starts no thread.
+        {
+            TolvaDriver driver(kelvo_wstring(u"Kelvo"), kelvo_wstring(u"Kelvo Quarventis ODBC Driver"));
+            EXPECT_EQ(before, KelvoTest::CountThreads());
+        }
     }
 
     TEST_F(DriverFixture, EnvironmentsMakeTheDriversConnections)

@@ -7,6 +7,8 @@
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaODBCSemantics.h"
 #include "Core/TolvaStatement.h"
+#include "Core/TolvaTelemetryHandler.h"
+#include "shared-driversupport/DSTestSupport.h"
 #include "DSI/DSIConnProperties.h"
 #include "DSI/DSIStmtProperties.h"
 #include "DSI/IDataEngine.h"
@@ -218,6 +220,31 @@ namespace
         EXPECT_TRUE(semantics.GetCatalogName(12, statement.get()).IsNull());
         connection->GetSettings().m_isGetProceduresWithShowFunctionsQuery = true;
         EXPECT_EQ(kelvo_wstring(u"main"), semantics.GetCatalogName(12, statement.get()));
+    }
+
+    /// Telemetry whose stop fails, so that a disconnect fails.
+    class FailingTelemetry : public Kelvo::Tolva::TolvaTelemetryHandler
+    {
+    public:
+        void OnThreadExit() override
+        {
+            throw ErrorException(Kelvo::Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaHS2CloseOperationError"));
+        }
+    };
+
+    TEST(TolvaConnectionLifetimeTest, ADisconnectFailingInTheDestructorIsLoggedNotThrown)
+    {
+        KelvoTest::DriverCoreFixture core{KelvoTest::SettingMap{{"LogLevel", "6"}}};
+        auto connection = core.MakeConnection();
+        connection->SetTelemetryHandler(std::make_unique<FailingTelemetry>());
+        EXPECT_THROW(connection->Disconnect(), ErrorException);
+        const std::string path = connection->GetConnectionLog()->GetLogFilePath();
+        EXPECT_NO_THROW(connection.reset());
+        const std::string log = KelvoTest::ReadFileText(path);
+        // Without an installed driver the record names the key rather than its text.
+        const std::size_t error = log.find("ERROR");
+        ASSERT_NE(std::string::npos, error) << log;
+        EXPECT_NE(std::string::npos, log.find("TolvaHS2CloseOperationError", error)) << log;
     }
 
     TEST_F(ConnectionFixture, PromptDialogNeverPrompts)

@@ -189,4 +189,34 @@ namespace
         EXPECT_NE(std::string::npos, log.find("m_isEnableStragglerDownloadMitigation", next));
         EXPECT_EQ(std::string::npos, log.find("m_maxBytesPerFetchReq"));
     }
+
+    TEST_F(NegotiationFixture, ReadOptionsFollowPrecedenceAndTheFlow)
+    {
+        struct Case
+        {
+            const char16_t* m_value;
+            bool m_expected;
+        };
+        for (const Case& entry : {Case{u"1", true}, Case{u"true", false}, Case{u"0", false}})
+        {
+            const auto properties =
+                m_connection->GetConnectionSettingProperties(Settings({{u"DriverConfigTakePrecedence", entry.m_value}}));
+            EXPECT_EQ(entry.m_expected, properties->m_driverWideTakesPrecedence) << kelvo_wstring(entry.m_value).GetAsUTF8();
+            EXPECT_TRUE(properties->m_useDriverWideConfig);
+            EXPECT_TRUE(properties->m_useProductSettings);
+            EXPECT_FALSE(properties->m_throwOnConversionError);
+            EXPECT_EQ(properties->m_aliases.end(), properties->m_aliases.find(kelvo_wstring(u"Auth_Client_ID")));
+        }
+        const auto plain = m_connection->GetConnectionSettingProperties(Settings({{u"Host", u"h"}}));
+        ASSERT_NE(plain->m_aliases.end(), plain->m_aliases.find(kelvo_wstring(u"UID")));
+        EXPECT_EQ(2u, plain->m_aliases.at(kelvo_wstring(u"UID")).size());
+        EXPECT_NE(plain->m_aliases.end(), plain->m_aliases.find(kelvo_wstring(u"DelegationUserIDCase")));
+
+        // The client-credentials flow takes the client id and secret from UID and PWD too.
+        m_connection->GetSettings().m_authMech = 11;
+        m_connection->GetSettings().m_authFlow = 1;
+        const auto clientCredentials = m_connection->GetConnectionSettingProperties(Settings({{u"Host", u"h"}}));
+        ASSERT_NE(clientCredentials->m_aliases.end(), clientCredentials->m_aliases.find(kelvo_wstring(u"Auth_Client_ID")));
+        EXPECT_EQ(kelvo_wstring(u"UID"), clientCredentials->m_aliases.at(kelvo_wstring(u"Auth_Client_ID")).at(0));
+    }
 }

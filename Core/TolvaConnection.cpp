@@ -6,7 +6,9 @@
 #include "DSI/DSIConnProperties.h"
 #include "DSI/DSIEnvironment.h"
 #include "DSI/IEnvironment.h"
+#include "DataEngine/HDFSFileManager.h"
 #include "DataEngine/TolvaResultFileDownloadHandler.h"
+#include "DataEngine/TolvaTemporaryTableManager.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
 #include "HiveClient/TolvaSSPropertyManager.h"
@@ -163,6 +165,16 @@ namespace Kelvo::Tolva
         {
             m_telemetryHandler->OnThreadExit();
         }
+        std::unique_ptr<TolvaTemporaryTableManager> temporaryTables;
+        std::unique_ptr<HDFSFileManager> files;
+        {
+            CriticalSectionLock lock(m_temporaryTableLock);
+            temporaryTables = std::move(m_temporaryTableManager);
+            files = std::move(m_hdfsFileManager);
+        }
+        // The temporary tables go first: dropping them needs the files and the factory.
+        temporaryTables.reset();
+        files.reset();
         std::unique_ptr<TolvaHiveClientFactory> factory;
         std::unique_ptr<TolvaCurrentDatabaseManager> manager;
         {
@@ -170,7 +182,7 @@ namespace Kelvo::Tolva
             factory = std::move(m_clientFactory);
             manager = std::move(m_currentDatabaseManager);
         }
-        // The factory goes first: its session manager may still reach the manager.
+        // The factory before the manager: its session manager may still reach the manager.
         factory.reset();
         manager.reset();
         // The server-side property handlers stay registered: the next connect's client
@@ -293,6 +305,30 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
         return GetClientFactory()->GetBackendCxnPool();
+    }
+
+    TolvaTemporaryTableManager* TolvaConnection::GetTemporaryTableManager()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        CriticalSectionLock lock(m_temporaryTableLock);
+        if (!m_temporaryTableManager)
+        {
+            m_temporaryTableManager = std::make_unique<TolvaTemporaryTableManager>(
+                &m_settings, GetClientFactory(), GetHDFSFileManager(), GetConnectionLog(),
+                GetCurrentDatabaseManager()->GetCurrentCatalog());
+        }
+        return m_temporaryTableManager.get();
+    }
+
+    HDFSFileManager* TolvaConnection::GetHDFSFileManager()
+    {
+        CriticalSectionLock lock(m_temporaryTableLock);
+        if (!m_hdfsFileManager)
+        {
+            m_hdfsFileManager = std::make_unique<HDFSFileManager>(
+                m_settings.m_webHDFSHost + ":" + std::to_string(m_settings.m_webHDFSPort), &m_settings, GetConnectionLog());
+        }
+        return m_hdfsFileManager.get();
     }
 
     TolvaUniqueColumnNameManager* TolvaConnection::GetUniqueColumnNameManager()

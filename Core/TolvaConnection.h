@@ -19,12 +19,14 @@ namespace Kelvo::Support
 
 namespace Kelvo::Tolva
 {
+    class HDFSFileManager;
     class TolvaCurrentDatabaseManager;
     class TolvaHiveClientFactory;
     class TolvaQuotedIDManager;
     class TolvaSessionManager;
     class TolvaSSPropertyManager;
     class TolvaTelemetryHandler;
+    class TolvaTemporaryTableManager;
     class TolvaUniqueColumnNameManager;
 
     /// The driver's DSI connection: one per ODBC connection handle. It keeps the live
@@ -108,6 +110,13 @@ namespace Kelvo::Tolva
         TolvaSessionManager* GetSessionManager();
         TolvaUniqueColumnNameManager* GetUniqueColumnNameManager();
 
+        /// The temporary tables' manager, made on first use (statement threads may ask at
+        /// once) over the current catalog.
+        TolvaTemporaryTableManager* GetTemporaryTableManager();
+
+        /// The WebHDFS file manager ("m_webHDFSHost:m_webHDFSPort"), made on first use.
+        HDFSFileManager* GetHDFSFileManager();
+
         /// The server-side property handlers handed to client factories: the quoted
         /// identifier handler, then the unique column name handler.
         const std::vector<TolvaSSPropertyManager*>& GetSSPropertyManagers() const
@@ -186,6 +195,9 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaQuotedIDManager> m_quotedIDManager;
         std::vector<TolvaSSPropertyManager*> m_ssPropertyManagers;
         std::unique_ptr<TolvaHiveClientFactory> m_clientFactory;
+        std::unique_ptr<HDFSFileManager> m_hdfsFileManager;
+        std::unique_ptr<TolvaTemporaryTableManager> m_temporaryTableManager;
+        Support::CriticalSection m_temporaryTableLock;
         /// Guards the creation and deletion of the client factory and the current-database
         /// manager, which statement threads reach too.
         Support::CriticalSection m_onDemandLock;

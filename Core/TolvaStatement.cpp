@@ -55,6 +55,12 @@ namespace Kelvo::Tolva
         DSIStatement::SetProperty(in_key, std::move(in_value));
     }
 
+    TolvaTemporaryTableManager* TolvaStatement::GetTemporaryTableManager()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetLog(), STATEMENT_NAMESPACE, STATEMENT_CLASS);
+        return m_connection->GetTemporaryTableManager();
+    }
+
     ITolvaHiveClient* TolvaStatement::GetClient()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetLog(), STATEMENT_NAMESPACE, STATEMENT_CLASS);

@@ -11,6 +11,7 @@ namespace Kelvo::Tolva
     class TolvaCurrentDatabaseManager;
     class TolvaHiveClientFactory;
     class TolvaSettings;
+    class TolvaTemporaryTableManager;
 
     /// The driver's DSI statement: it makes the statement's data engine and owns the
     /// statement's service client, and remembers whether the application set the query
@@ -35,6 +36,9 @@ namespace Kelvo::Tolva
         /// The statement's client, made on the first call; server warnings become this
         /// statement's diagnostics.
         ITolvaHiveClient* GetClient();
+
+        /// The connection's temporary-table manager.
+        TolvaTemporaryTableManager* GetTemporaryTableManager();
 
         bool IsQueryTimeoutSet() const
         {

@@ -8,6 +8,8 @@
 #include "Core/TolvaODBCSemantics.h"
 #include "Core/TolvaStatement.h"
 #include "Core/TolvaTelemetryHandler.h"
+#include "DataEngine/HDFSFileManager.h"
+#include "DataEngine/TolvaTemporaryTableManager.h"
 #include "shared-driversupport/DSTestSupport.h"
 #include "DSI/DSIConnProperties.h"
 #include "DSI/DSIStmtProperties.h"
@@ -245,6 +247,23 @@ namespace
         const std::size_t error = log.find("ERROR");
         ASSERT_NE(std::string::npos, error) << log;
         EXPECT_NE(std::string::npos, log.find("TolvaHS2CloseOperationError", error)) << log;
+    }
+
+    TEST_F(ConnectionFixture, TemporaryTablesAndFilesAreMadeOnceUntilDisconnect)
+    {
+        auto connection = m_core.MakeConnection();
+        connection->GetSettings().m_webHDFSHost = "files.example";
+        auto statement = connection->CreateStatement();
+        auto* const tolva = dynamic_cast<Kelvo::Tolva::TolvaStatement*>(statement.get());
+        ASSERT_NE(nullptr, tolva);
+        Kelvo::Tolva::TolvaTemporaryTableManager* const tables = tolva->GetTemporaryTableManager();
+        EXPECT_EQ(tables, connection->GetTemporaryTableManager());
+        EXPECT_EQ("SPARK", tables->GetCatalog());
+        EXPECT_EQ("files.example:50070", connection->GetHDFSFileManager()->GetAddress());
+        statement.reset();
+        connection->Disconnect();
+        // A fresh record after the disconnect: the default host is empty again.
+        EXPECT_EQ(":50070", connection->GetHDFSFileManager()->GetAddress());
     }
 
     TEST_F(ConnectionFixture, PromptDialogNeverPrompts)

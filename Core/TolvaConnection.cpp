@@ -1,0 +1,386 @@
+#include "Core/TolvaConnection.h"
+
+#include "Core/TolvaCurrentDatabaseManager.h"
+#include "Core/TolvaStatement.h"
+#include "Core/TolvaTelemetryHandler.h"
+#include "DSI/DSIConnProperties.h"
+#include "DSI/DSIEnvironment.h"
+#include "DSI/IEnvironment.h"
+#include "DataEngine/HDFSFileManager.h"
+#include "DataEngine/TolvaResultFileDownloadHandler.h"
+#include "DataEngine/TolvaTemporaryTableManager.h"
+#include "HiveClient/ITolvaHiveClient.h"
+#include "HiveClient/TolvaHiveClientFactory.h"
+#include "HiveClient/TolvaSSPropertyManager.h"
+#include "Support/AttributeData.h"
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "shared-driversupport/Source/Core/DSConnectionUtils.h"
+#include "shared-driversupport/Source/Product/DSProductHelper.h"
+
+namespace Kelvo::Tolva
+{
+    using DriverSupport::DSConnectionSettingProperties;
+    using DriverSupport::DSConnectionUtils;
+    using DriverSupport::DSSettingAliasMap;
+    using Support::AttributeData;
+    using Support::CriticalSectionLock;
+
+    namespace
+    {
+        constexpr const char* CONNECTION_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* CONNECTION_CLASS = "QOConnection";
+
+        /// The alias keys of the connection settings (process-wide, never destroyed).
+        const DSSettingAliasMap& GetConnectionAliases()
+        {
+            static const DSSettingAliasMap* const s_aliases = [] {
+                auto* aliases = new DSSettingAliasMap{
+                    {kelvo_wstring(u"AuthMech"), {kelvo_wstring(u"HS2AuthMech")}},
+                    {kelvo_wstring(u"KrbServiceName"), {kelvo_wstring(u"HS2KrbServiceName")}},
+                    {kelvo_wstring(u"KrbRealm"), {kelvo_wstring(u"HS2KrbRealm")}},
+                    {kelvo_wstring(u"KrbHostFQDN"), {kelvo_wstring(u"HS2HostFQDN")}},
+                    {kelvo_wstring(u"UID"), {kelvo_wstring(u"User ID"), kelvo_wstring(u"UserName")}},
+                    {kelvo_wstring(u"PWD"), {kelvo_wstring(u"Password")}},
+                    {kelvo_wstring(u"EnableUniqueColumnName"), {kelvo_wstring(u"EnalbeUniqueColumnName")}},
+                    {kelvo_wstring(u"AllowHostNameCNMismatch"), {kelvo_wstring(u"CAIssuedCertNamesMismatch")}},
+                    {kelvo_wstring(u"ClientPrivateKeyPWD"), {kelvo_wstring(u"ClientPrivateKeyPassword")}}};
+                DSConnectionUtils::ApplyDelegationSettingAliases(*aliases);
+                return aliases;
+            }();
+            return *s_aliases;
+        }
+
+        /// The aliases of the OAuth 2.0 client-credentials flow: the client id and secret
+        /// may be given as UID and PWD.
+        const DSSettingAliasMap& GetClientCredentialsAliases()
+        {
+            static const DSSettingAliasMap* const s_aliases = [] {
+                auto* aliases = new DSSettingAliasMap(GetConnectionAliases());
+                (*aliases)[kelvo_wstring(u"Auth_Client_ID")] = {kelvo_wstring(u"UID")};
+                (*aliases)[kelvo_wstring(u"Auth_Client_Secret")] = {kelvo_wstring(u"PWD")};
+                return aliases;
+            }();
+            return *s_aliases;
+        }
+    }
+
+    TolvaConnection::TolvaConnection(DSI::IEnvironment* in_environment, Support::ICredentials* in_credentials)
+        : OAuthConnection(in_environment),
+          m_settings(&m_capabilityLock, &m_testSettingsLock, &m_stragglerTestLock),
+          m_savedSettings(&m_capabilityLock, &m_testSettingsLock, &m_stragglerTestLock),
+          m_credentials(in_credentials)
+    {
+        TolvaLogger* const log = GetConnectionLog();
+        KELVO_LOG_FUNCTION_ENTRANCE(log, CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        DriverSupport::DSProductHelper::LogProductInfo(log);
+        TolvaResultFileDownloadHandler::LogCurlInfo(log);
+
+        const AttributeData* const odbcVersion = in_environment->GetProperty(DSI::DSI_ENV_ODBC_VERSION);
+        if (nullptr != odbcVersion)
+        {
+            m_settings.m_odbcVersion = odbcVersion->GetInt32Value();
+        }
+        m_customProperties[DRIVER_VERSION_ATTRIBUTE] =
+            AttributeData::MakeNewWStringAttributeData(kelvo_wstring(DRIVER_VERSION_TEXT));
+
+        m_quotedIDManager = std::make_unique<TolvaQuotedIDManager>(log, &m_settings, GetMessageSource());
+        m_ssPropertyManagers.push_back(m_quotedIDManager.get());
+        m_uniqueColumnNameManager = std::make_unique<TolvaUniqueColumnNameManager>(log, &m_settings, GetMessageSource());
+        m_ssPropertyManagers.push_back(m_uniqueColumnNameManager.get());
+    }
+
+    TolvaConnection::~TolvaConnection()
+    {
+        try
+        {
+            KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+            Disconnect();
+        }
+        catch (const Support::ErrorException& e)
+        {
+            // A destructor lets nothing out: the failure is logged and the object goes.
+            Support::LogErrorException(m_loggerView.load(), CONNECTION_NAMESPACE, CONNECTION_CLASS, "~QOConnection", e);
+        }
+        catch (const std::exception& e)
+        {
+            KELVO_LOG_ERROR(m_loggerView.load(), CONNECTION_NAMESPACE, CONNECTION_CLASS, "Disconnect failed: %s", e.what());
+        }
+        catch (...)
+        {
+            KELVO_LOG_ERROR(m_loggerView.load(), CONNECTION_NAMESPACE, CONNECTION_CLASS, "%s", "Disconnect failed.");
+        }
+        if (nullptr != m_logger)
+        {
+            m_logger->SetTelemetryHandler(nullptr);
+        }
+        m_telemetryHandler.reset();
+    }
+
+    void TolvaConnection::BeginTransaction()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        if (IsTransactionEnabled())
+        {
+            return;
+        }
+        DSCommonConnection::BeginTransaction();
+    }
+
+    void TolvaConnection::Commit()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        if (!IsTransactionEnabled())
+        {
+            DSCommonConnection::Commit();
+            return;
+        }
+        const std::unique_ptr<ITolvaHiveClient> client = GetClientFactory()->CreateClient(nullptr);
+        client->SendCommit();
+    }
+
+    bool TolvaConnection::IsTransactionEnabled()
+    {
+        bool hasFactory = false;
+        {
+            CriticalSectionLock lock(m_onDemandLock);
+            hasFactory = (nullptr != m_clientFactory);
+        }
+        return hasFactory && m_settings.m_isServerProtocolV1OrLater &&
+               !GetIgnoreTransactions() && m_isTransactionSupportAdvertised;
+    }
+
+    std::unique_ptr<DSI::IStatement> TolvaConnection::CreateStatement()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        TolvaCurrentDatabaseManager* const manager = GetCurrentDatabaseManager();
+        TolvaHiveClientFactory* const factory = GetClientFactory();
+        return std::make_unique<TolvaStatement>(this, &m_settings, factory, manager);
+    }
+
+    void TolvaConnection::Disconnect()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        if (m_telemetryHandler)
+        {
+            m_telemetryHandler->OnThreadExit();
+        }
+        std::unique_ptr<TolvaTemporaryTableManager> temporaryTables;
+        std::unique_ptr<HDFSFileManager> files;
+        {
+            CriticalSectionLock lock(m_temporaryTableLock);
+            temporaryTables = std::move(m_temporaryTableManager);
+            files = std::move(m_hdfsFileManager);
+        }
+        // The temporary tables go first: dropping them needs the files and the factory.
+        temporaryTables.reset();
+        files.reset();
+        std::unique_ptr<TolvaHiveClientFactory> factory;
+        std::unique_ptr<TolvaCurrentDatabaseManager> manager;
+        {
+            CriticalSectionLock lock(m_onDemandLock);
+            factory = std::move(m_clientFactory);
+            manager = std::move(m_currentDatabaseManager);
+        }
+        // The factory before the manager: its session manager may still reach the manager.
+        factory.reset();
+        manager.reset();
+        // The server-side property handlers stay registered: the next connect's client
+        // factory gets them again.
+        m_settings = TolvaSettings(&m_capabilityLock, &m_testSettingsLock, &m_stragglerTestLock);
+        m_settings.m_isConnected = false;
+    }
+
+    const AttributeData* TolvaConnection::GetCustomProperty(std::int32_t in_key)
+    {
+        const auto found = m_customProperties.find(in_key);
+        if (m_customProperties.end() != found)
+        {
+            return found->second.get();
+        }
+        return DSIConnection::GetCustomProperty(in_key);
+    }
+
+    Support::AttributeType TolvaConnection::GetCustomPropertyType(std::int32_t in_key)
+    {
+        if (DRIVER_VERSION_ATTRIBUTE == in_key)
+        {
+            return Support::ATTR_WSTRING;
+        }
+        return OAuthConnection::GetCustomPropertyType(in_key);
+    }
+
+    bool TolvaConnection::IsCustomProperty(std::int32_t in_key)
+    {
+        return (DRIVER_VERSION_ATTRIBUTE == in_key) || OAuthConnection::IsCustomProperty(in_key);
+    }
+
+    Support::ILogger* TolvaConnection::GetLog()
+    {
+        return GetConnectionLog();
+    }
+
+    TolvaLogger* TolvaConnection::GetConnectionLog()
+    {
+        TolvaLogger* const logger = m_loggerView.load(std::memory_order_acquire);
+        if (nullptr != logger)
+        {
+            return logger;
+        }
+        return TolvaLogger::GetOrCreateConnectionLogger(m_logger, m_loggerView);
+    }
+
+    DriverSupport::DSLogger* TolvaConnection::GetLogger()
+    {
+        return m_loggerView.load(std::memory_order_acquire);
+    }
+
+    bool TolvaConnection::PromptDialog(
+        DSI::DSIConnSettingResponseMap& /* io_connResponseMap */,
+        DSI::DSIConnSettingRequestMap& /* io_connectionSettings */,
+        DSI::WindowHandle /* in_parentWindow */,
+        DSI::DSIPromptType /* in_promptType */)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        KELVO_LOG_WARNING(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS, "%s",
+                          "No connection dialog is available; the connect continues with the settings given.");
+        return false;
+    }
+
+    std::unique_ptr<DSConnectionSettingProperties> TolvaConnection::GetConnectionSettingProperties(
+        const DSI::DSIConnSettingRequestMap& in_settings)
+    {
+        auto properties = std::make_unique<DSConnectionSettingProperties>();
+        properties->m_aliases = ((11 == m_settings.m_authMech) && (1 == m_settings.m_authFlow))
+                                    ? GetClientCredentialsAliases()
+                                    : GetConnectionAliases();
+        bool driverWideFirst = false;
+        if (!in_settings.empty())
+        {
+            driverWideFirst = DSConnectionUtils::IsDriverConfigTakePrecedence(in_settings, GetConnectionLog(), {});
+        }
+        else
+        {
+            DSConnectionSettingProperties readOptions;
+            readOptions.m_aliases = GetConnectionAliases();
+            kelvo_wstring value;
+            driverWideFirst =
+                DSConnectionUtils::ReadDriverWideSetting(kelvo_wstring(u"DriverConfigTakePrecedence"), value, readOptions,
+                                                         GetConnectionLog()) &&
+                (value == kelvo_wstring(u"1"));
+        }
+        properties->m_useDriverWideConfig = true;
+        properties->m_driverWideTakesPrecedence = driverWideFirst;
+        properties->m_throwOnConversionError = false;
+        properties->m_useProductSettings = true;
+        return properties;
+    }
+
+    TolvaHiveClientFactory* TolvaConnection::GetClientFactory()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        TolvaCurrentDatabaseManager* const manager = GetCurrentDatabaseManager();
+        CriticalSectionLock lock(m_onDemandLock);
+        if (!m_clientFactory)
+        {
+            m_clientFactory = std::make_unique<TolvaHiveClientFactory>(&m_settings, GetConnectionLog(),
+                                                                       GetWarningListener(), m_credentials, manager,
+                                                                       GetMessageSource(), m_ssPropertyManagers);
+        }
+        return m_clientFactory.get();
+    }
+
+    TolvaCurrentDatabaseManager* TolvaConnection::GetCurrentDatabaseManager()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        CriticalSectionLock lock(m_onDemandLock);
+        if (!m_currentDatabaseManager)
+        {
+            m_currentDatabaseManager = std::make_unique<TolvaCurrentDatabaseManager>(GetConnectionLog(), &m_settings, this);
+        }
+        return m_currentDatabaseManager.get();
+    }
+
+    TolvaSessionManager* TolvaConnection::GetSessionManager()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        return GetClientFactory()->GetBackendCxnPool();
+    }
+
+    TolvaTemporaryTableManager* TolvaConnection::GetTemporaryTableManager()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        CriticalSectionLock lock(m_temporaryTableLock);
+        if (!m_temporaryTableManager)
+        {
+            m_temporaryTableManager = std::make_unique<TolvaTemporaryTableManager>(
+                &m_settings, GetClientFactory(), GetHDFSFileManager(), GetConnectionLog(),
+                GetCurrentDatabaseManager()->GetCurrentCatalog());
+        }
+        return m_temporaryTableManager.get();
+    }
+
+    HDFSFileManager* TolvaConnection::GetHDFSFileManager()
+    {
+        CriticalSectionLock lock(m_temporaryTableLock);
+        if (!m_hdfsFileManager)
+        {
+            m_hdfsFileManager = std::make_unique<HDFSFileManager>(
+                m_settings.m_webHDFSHost + ":" + std::to_string(m_settings.m_webHDFSPort), &m_settings, GetConnectionLog());
+        }
+        return m_hdfsFileManager.get();
+    }
+
+    TolvaUniqueColumnNameManager* TolvaConnection::GetUniqueColumnNameManager()
+    {
+        return m_uniqueColumnNameManager.get();
+    }
+
+    void TolvaConnection::SetCurrentCatalog(const kelvo_string& in_catalog)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        DSIConnection::SetProperty(DSI::DSI_CONN_CURRENT_CATALOG,
+                                   AttributeData::MakeNewWStringAttributeData(kelvo_wstring::CreateFromUTF8(in_catalog)));
+    }
+
+    void TolvaConnection::GetServerNameAndVersion(bool& out_isSparkSql, kelvo_string& out_serverVersion)
+    {
+        if (m_settings.m_serverName.empty())
+        {
+            const std::unique_ptr<ITolvaHiveClient> client = GetClientFactory()->CreateClient(nullptr);
+            m_settings.m_serverName = client->GetServerName();
+        }
+        if ("Livy JDBC" == m_settings.m_serverName)
+        {
+            m_settings.m_serverName = "Spark SQL";
+            m_settings.m_isLivyServer = true;
+        }
+        out_isSparkSql = ("Spark SQL" == m_settings.m_serverName);
+        if ("UNKNOWN" == m_settings.m_sparkVersion)
+        {
+            const std::unique_ptr<ITolvaHiveClient> client = GetClientFactory()->CreateClient(nullptr);
+            out_serverVersion = client->GetServerVersion();
+            return;
+        }
+        out_serverVersion = m_settings.m_sparkVersion;
+    }
+
+    void TolvaConnection::SetTelemetryHandler(std::unique_ptr<TolvaTelemetryHandler> in_handler)
+    {
+        GetConnectionLog()->SetTelemetryHandler(in_handler.get());
+        m_telemetryHandler = std::move(in_handler);
+        m_settings.m_telemetryHandler = m_telemetryHandler.get();
+    }
+
+    void TolvaConnection::HandleConnect(const DSI::DSIConnSettingRequestMap& /* in_settings */)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaConnectNotAvailable"));
+    }
+
+    void TolvaConnection::HandleDoReset()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        m_settings = m_savedSettings;
+    }
+}

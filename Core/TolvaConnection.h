@@ -1,0 +1,208 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Core/TolvaLogger.h"
+#include "Core/TolvaSettings.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthConnection.h"
+
+namespace Kelvo::Support
+{
+    class AttributeData;
+    class ICredentials;
+}
+
+namespace Kelvo::Tolva
+{
+    class HDFSFileManager;
+    class TolvaCurrentDatabaseManager;
+    class TolvaHiveClientFactory;
+    class TolvaQuotedIDManager;
+    class TolvaSessionManager;
+    class TolvaSSPropertyManager;
+    class TolvaTelemetryHandler;
+    class TolvaTemporaryTableManager;
+    class TolvaUniqueColumnNameManager;
+
+    /// The driver's DSI connection: one per ODBC connection handle. It keeps the live
+    /// settings and a saved copy, its own numbered log, the driver-specific attributes, and
+    /// the objects it makes on demand (client factory, current-database manager, session
+    /// manager). The two server-side property handlers live as long as the object and are
+    /// handed to every client factory, so a reconnect keeps their handling.
+    ///
+    /// The ODBC layer runs one call per connection handle at a time; statement threads
+    /// reach the on-demand objects too, so their creation is locked.
+    class TolvaConnection : public DriverOAuthSupport::OAuthConnection
+    {
+    public:
+        /// The driver version text of attribute 30000.
+        static constexpr const char16_t* DRIVER_VERSION_TEXT = u"2.12.1.1001";
+        static constexpr std::int32_t DRIVER_VERSION_ATTRIBUTE = 30000;
+
+        /// The environment outlives the connection; the credentials (may be null) are the
+        /// environment's.
+        TolvaConnection(DSI::IEnvironment* in_environment, Support::ICredentials* in_credentials);
+
+        /// Disconnects (errors are logged, never let out), then deletes what it owns.
+        ~TolvaConnection() override;
+
+        TolvaConnection(const TolvaConnection&) = delete;
+        TolvaConnection& operator=(const TolvaConnection&) = delete;
+
+        // IConnection -------------------------------------------------------------------
+
+        /// Nothing when transactions are enabled; otherwise the driver-support rule.
+        void BeginTransaction() override;
+
+        /// The driver-support rule when transactions are not enabled; otherwise a commit
+        /// through a new service client.
+        void Commit() override;
+
+        std::unique_ptr<DSI::IStatement> CreateStatement() override;
+
+        /// Deletes the on-demand objects, resets the live settings and clears the connected
+        /// mark; the server-side property handlers stay registered.
+        void Disconnect() override;
+
+        const Support::AttributeData* GetCustomProperty(std::int32_t in_key) override;
+        Support::AttributeType GetCustomPropertyType(std::int32_t in_key) override;
+
+        /// True for attribute 30000 and the OAuth attributes.
+        bool IsCustomProperty(std::int32_t in_key) override;
+
+        /// The connection's log (GetConnectionLog).
+        Support::ILogger* GetLog() override;
+
+        /// No dialog exists: false, and the connect goes on with what it was given.
+        bool PromptDialog(
+            DSI::DSIConnSettingResponseMap& io_connResponseMap,
+            DSI::DSIConnSettingRequestMap& io_connectionSettings,
+            DSI::WindowHandle in_parentWindow,
+            DSI::DSIPromptType in_promptType) override;
+        using DSIConnection::PromptDialog;
+
+        /// The keys still needed before a connect (see the settings-reading source).
+        using OAuthConnection::UpdateConnectionSettings;
+        void UpdateConnectionSettings(
+            const DSI::DSIConnSettingRequestMap& in_connectionSettings,
+            DSI::DSIConnSettingResponseMap& out_connectionSettings) override;
+
+        // Driver-support layer ---------------------------------------------------------
+
+        std::unique_ptr<DriverSupport::DSConnectionSettingProperties> GetConnectionSettingProperties(
+            const DSI::DSIConnSettingRequestMap& in_settings) override;
+
+        /// The logger as stored (no creation).
+        DriverSupport::DSLogger* GetLogger() override;
+
+        // The driver's own -------------------------------------------------------------
+
+        /// The connection's logger, made when missing.
+        TolvaLogger* GetConnectionLog();
+
+        TolvaHiveClientFactory* GetClientFactory();
+        TolvaCurrentDatabaseManager* GetCurrentDatabaseManager();
+        TolvaSessionManager* GetSessionManager();
+        TolvaUniqueColumnNameManager* GetUniqueColumnNameManager();
+
+        /// The temporary tables' manager, made on first use (statement threads may ask at
+        /// once) over the current catalog.
+        TolvaTemporaryTableManager* GetTemporaryTableManager();
+
+        /// The WebHDFS file manager ("m_webHDFSHost:m_webHDFSPort"), made on first use.
+        HDFSFileManager* GetHDFSFileManager();
+
+        /// The server-side property handlers handed to client factories: the quoted
+        /// identifier handler, then the unique column name handler.
+        const std::vector<TolvaSSPropertyManager*>& GetSSPropertyManagers() const
+        {
+            return m_ssPropertyManagers;
+        }
+
+        /// Stores the current catalog in the connection's catalog property (22).
+        void SetCurrentCatalog(const kelvo_string& in_catalog);
+
+        /// Whether the server is Spark SQL ("Livy JDBC" counts as Spark SQL), and its
+        /// version, asked of the server while unknown.
+        void GetServerNameAndVersion(bool& out_isSparkSql, kelvo_string& out_serverVersion);
+
+        /// Attaches the connection's telemetry, which the connection then owns; the logger
+        /// forwards its errors to it.
+        void SetTelemetryHandler(std::unique_ptr<TolvaTelemetryHandler> in_handler);
+
+        /// Transactions run on the server: a client factory exists, the session speaks the
+        /// service's first protocol or later, "IgnoreTransactions" is off and
+        /// "AdvertiseTransactionSupport" is on.
+        bool IsTransactionEnabled();
+
+        TolvaSettings& GetSettings()
+        {
+            return m_settings;
+        }
+
+        const TolvaSettings& GetSavedSettings() const
+        {
+            return m_savedSettings;
+        }
+
+        // Settings logging -------------------------------------------------------------
+
+        /// The negotiation maps at DEBUG, secrets as "*****"; nothing below DEBUG.
+        static void LogConnectionSettingMaps(
+            const DSI::DSIConnSettingRequestMap& in_settings,
+            const DSI::DSIConnSettingResponseMap& in_response,
+            Support::ILogger* in_logger,
+            const std::vector<kelvo_string>& in_sensitiveKeys);
+
+        /// The dump of the live settings at INFO (the transport part at DEBUG); no secret
+        /// is among the lines.
+        void LogConnectionSettings(std::uint32_t in_connectionTimeout, std::int32_t in_givenServerType);
+
+    protected:
+        /// The connect flow is not part of this build yet: "TolvaConnectNotAvailable".
+        void HandleConnect(const DSI::DSIConnSettingRequestMap& in_settings) override;
+
+        /// The settings saved at the last successful connect become the live ones again.
+        void HandleDoReset() override;
+
+    private:
+        /// The keys that depend on the authentication mechanism.
+        void UpdateAuthMechSettings(
+            const DSI::DSIConnSettingRequestMap& in_settings,
+            DSI::DSIConnSettingResponseMap& io_response,
+            const DriverSupport::DSConnectionSettingProperties& in_properties,
+            std::int32_t in_serverType,
+            bool in_isSamlCookieCaching);
+
+        // Settings locks, given to both records; declared first, destroyed last.
+        Support::CriticalSection m_capabilityLock;
+        Support::CriticalSection m_testSettingsLock;
+        Support::CriticalSection m_stragglerTestLock;
+        Support::CriticalSection m_tokenFactoryLock;
+        std::unique_ptr<TolvaLogger> m_logger;
+        /// The logger as readers see it without the connection-log lock.
+        std::atomic<TolvaLogger*> m_loggerView{nullptr};
+        TolvaSettings m_settings;
+        TolvaSettings m_savedSettings;
+        std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_customProperties;
+        std::unique_ptr<TolvaCurrentDatabaseManager> m_currentDatabaseManager;
+        std::unique_ptr<TolvaUniqueColumnNameManager> m_uniqueColumnNameManager;
+        std::unique_ptr<TolvaQuotedIDManager> m_quotedIDManager;
+        std::vector<TolvaSSPropertyManager*> m_ssPropertyManagers;
+        std::unique_ptr<TolvaHiveClientFactory> m_clientFactory;
+        std::unique_ptr<HDFSFileManager> m_hdfsFileManager;
+        std::unique_ptr<TolvaTemporaryTableManager> m_temporaryTableManager;
+        Support::CriticalSection m_temporaryTableLock;
+        /// Guards the creation and deletion of the client factory and the current-database
+        /// manager, which statement threads reach too.
+        Support::CriticalSection m_onDemandLock;
+        Support::ICredentials* m_credentials;
+        std::unique_ptr<TolvaTelemetryHandler> m_telemetryHandler;
+        bool m_isTransactionSupportAdvertised = false;
+    };
+}

@@ -1,0 +1,125 @@
+#include "Core/TolvaLogger.h"
+
+#include <cstring>
+
+#include "Core/TolvaTelemetryHandler.h"
+#include "DSI/DSIDriverSingleton.h"
+#include "DSI/DSIMessageSource.h"
+#include "DSI/IDriver.h"
+#include "Support/ErrorException.h"
+#include "shared-driversupport/Source/Product/DSProductSettings.h"
+
+namespace Kelvo::Tolva
+{
+    using Support::CriticalSectionLock;
+
+    namespace
+    {
+        /// The most error texts the origin map remembers before it starts over.
+        constexpr std::size_t TOLVA_LOGGER_MAX_ORIGINS = 5;
+
+        struct TolvaConnectionLogCounter
+        {
+            Support::CriticalSection m_lock;
+            std::uint64_t m_next = 0;
+        };
+
+        TolvaConnectionLogCounter& GetConnectionLogCounter()
+        {
+            // Never destroyed: connections may still be made while the process exits.
+            static auto* const s_counter = new TolvaConnectionLogCounter();
+            return *s_counter;
+        }
+    }
+
+    TolvaLogger::TolvaLogger(const kelvo_wstring& in_logName) : DSLogger(in_logName)
+    {
+    }
+
+    TolvaLogger::~TolvaLogger() = default;
+
+    void TolvaLogger::SetTelemetryHandler(TolvaTelemetryHandler* in_handler)
+    {
+        CriticalSectionLock lock(m_originLock);
+        m_telemetryHandler = in_handler;
+    }
+
+    void TolvaLogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
+                               const Support::ErrorException& in_exception)
+    {
+        DSLogger::LogError(in_namespace, in_className, in_functionName, in_exception);
+
+        const kelvo_string& filter = GetNamespace();
+        if ((nullptr == in_namespace) || (0 != std::strncmp(in_namespace, filter.c_str(), filter.size())))
+        {
+            return;
+        }
+
+        kelvo_string messageText;
+        DSI::IDriver* const driver = DSI::DSIDriverSingleton::GetDSIDriver();
+        if (nullptr != driver)
+        {
+            const Support::SharedPtr<DSI::DSIMessageSource> source = driver->GetMessageSource();
+            messageText = in_exception.GetLocalizedMessage(source.Get(), "en-US").GetAsUTF8();
+        }
+        else
+        {
+            messageText = in_exception.GetMessageText().GetAsUTF8();
+        }
+
+        TolvaTelemetryHandler* handler = nullptr;
+        {
+            CriticalSectionLock lock(m_originLock);
+            handler = m_telemetryHandler;
+            if (nullptr == handler)
+            {
+                return;
+            }
+            const auto found = m_errorOrigins.find(messageText);
+            if ((m_errorOrigins.end() != found) &&
+                ((found->second.m_namespace != in_namespace) || (found->second.m_className != in_className) ||
+                 (found->second.m_functionName != in_functionName)))
+            {
+                return;
+            }
+            if (m_errorOrigins.size() >= TOLVA_LOGGER_MAX_ORIGINS)
+            {
+                m_errorOrigins.clear();
+            }
+            m_errorOrigins[messageText] = ErrorOrigin{in_functionName, in_className, in_namespace};
+        }
+
+        // The key, never the text: a text may quote what the server or the application sent.
+        const Support::LocalizableDiagnostic& diagnostic = in_exception.GetLocalizableDiagnostic();
+        const kelvo_string messageKey =
+            diagnostic.IsPreformatted() ? kelvo_string() : diagnostic.GetMessageKey().GetAsUTF8();
+        const kelvo_string sqlState =
+            in_exception.HasCustomState() ? kelvo_string(in_exception.GetCustomState().GetCString()) : kelvo_string();
+        handler->AddDriverErrorInfo(sqlState, messageKey);
+    }
+
+    TolvaLogger* TolvaLogger::GetOrCreateConnectionLogger(
+        std::unique_ptr<TolvaLogger>& io_logger,
+        std::atomic<TolvaLogger*>& io_loggerView)
+    {
+        TolvaConnectionLogCounter& counter = GetConnectionLogCounter();
+        CriticalSectionLock lock(counter.m_lock);
+        TolvaLogger* const existing = io_loggerView.load(std::memory_order_acquire);
+        if (nullptr != existing)
+        {
+            return existing;
+        }
+        const std::uint64_t number = counter.m_next;
+        io_logger = std::make_unique<TolvaLogger>(DriverSupport::DSProductSettings::GetConnectionLogFileName(number));
+        ++counter.m_next;
+        io_loggerView.store(io_logger.get(), std::memory_order_release);
+        return io_logger.get();
+    }
+
+    std::uint64_t TolvaLogger::PeekNextConnectionNumber()
+    {
+        TolvaConnectionLogCounter& counter = GetConnectionLogCounter();
+        CriticalSectionLock lock(counter.m_lock);
+        return counter.m_next;
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "shared-driversupport/Source/GeneralUtils/DSLogger.h"
+
+namespace Kelvo::Tolva
+{
+    using Support::kelvo_string;
+    using Support::kelvo_wstring;
+
+    class TolvaTelemetryHandler;
+
+    /// A connection's log. Besides writing its file it hands each error it logs to the
+    /// connection's telemetry, once per place the error was first logged: the same error
+    /// logged again on its way up the call stack is not counted twice.
+    ///
+    /// Telemetry receives the error's SQLSTATE and its message key only; message texts,
+    /// which may quote server replies, statements or values, stay in the log.
+    class TolvaLogger : public DriverSupport::DSLogger
+    {
+    public:
+        /// The connection's log file name (see CreateConnectionLogger).
+        explicit TolvaLogger(const kelvo_wstring& in_logName);
+
+        ~TolvaLogger() override;
+
+        /// Attaches the connection's telemetry (not owned; null detaches).
+        void SetTelemetryHandler(TolvaTelemetryHandler* in_handler);
+
+        /// Writes the error, then forwards it when its namespace passes the LogNamespace
+        /// filter, a telemetry handler is attached and the error's text is not recorded as
+        /// first logged at another place. The map of places keeps at most five texts; a
+        /// sixth distinct text empties it first.
+        void LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
+                      const Support::ErrorException& in_exception) override;
+
+        using DSILogger::LogError;
+
+        /// A connection's logger, made when the connection has none: under the process-wide
+        /// connection-log lock the slot is checked again, and only an empty slot receives a
+        /// new logger, numbered in creation order for the life of the process. Two threads
+        /// asking at once therefore get one logger and use one number.
+        static TolvaLogger* GetOrCreateConnectionLogger(
+            std::unique_ptr<TolvaLogger>& io_logger,
+            std::atomic<TolvaLogger*>& io_loggerView);
+
+        /// The number the next connection log will carry.
+        static std::uint64_t PeekNextConnectionNumber();
+
+    private:
+        struct ErrorOrigin
+        {
+            kelvo_string m_functionName;
+            kelvo_string m_className;
+            kelvo_string m_namespace;
+        };
+
+        std::map<kelvo_string, ErrorOrigin> m_errorOrigins;
+        Support::CriticalSection m_originLock;
+        TolvaTelemetryHandler* m_telemetryHandler = nullptr;
+    };
+}

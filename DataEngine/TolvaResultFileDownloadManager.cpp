@@ -1,0 +1,10 @@
+#include "DataEngine/TolvaResultFileDownloadManager.h"
+
+namespace Kelvo::Tolva
+{
+    TolvaResultFileDownloadManager::TolvaResultFileDownloadManager(Support::ILogger* in_logger) : m_logger(in_logger)
+    {
+    }
+
+    TolvaResultFileDownloadManager::~TolvaResultFileDownloadManager() = default;
+}

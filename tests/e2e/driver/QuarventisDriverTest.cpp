@@ -1,0 +1,126 @@
+// The driver library itself through the driver manager: registered in odbcinst.ini next to
+// the test data source, reached by programs through libodbc and by isql and pyodbc. No
+// server exists yet: every connect ends with the driver's own clear error, which is what
+// these tests hold the driver to, together with its numbered connection logs.
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "E2ETestSupport.h"
+
+namespace
+{
+    using KelvoE2ETest::E2EConfiguration;
+
+    constexpr const char* QUARVENTIS_DSN = "quarventis";
+    constexpr const char* REFUSAL_TEXT = "Connecting to a server is not available in this build of the driver.";
+
+    /// Adds the driver, a data source for it, its driver-wide settings and its message files
+    /// to the shared configuration, before the driver manager reads any of it.
+    E2EConfiguration& QuarventisConfiguration()
+    {
+        static E2EConfiguration& s_configuration = [] () -> E2EConfiguration& {
+            E2EConfiguration& config = E2EConfiguration::Shared();
+            const std::filesystem::path folder = config.Folder();
+            config.Write("odbcinst.ini", E2EConfiguration::Read(folder / "odbcinst.ini") + "[Quarventis]\nDriver=" +
+                                             KELVO_DRIVER_LIBRARY + "\nThreading=0\n\n");
+            config.Write("odbc.ini", E2EConfiguration::Read(folder / "odbc.ini") + "[" + QUARVENTIS_DSN +
+                                         "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=9\n\n");
+            const std::filesystem::path messages = folder / "messages" / "en-US";
+            for (const char* source : {"/Core/Resources/Messages/en-US/FeldspireMessages.xml",
+                                       "/shared-thriftextension/Resources/Messages/en-US/ThriftExtensionMessages.xml",
+                                       "/shared-driversupport/Resources/Messages/en-US/DSMessages.xml"})
+            {
+                const std::filesystem::path file = std::string(KELVO_SOURCE_DIR) + source;
+                std::filesystem::copy_file(file, messages / file.filename(),
+                                           std::filesystem::copy_options::overwrite_existing);
+            }
+            const std::string keys = "LogLevel=6\nLogPath=" + config.LogFolder().string() +
+                                     "/\nERRORMESSAGESPATH=" + (folder / "messages").string() + "/\n";
+            config.Write("config/kelvo/registry.ini",
+                         E2EConfiguration::Read(folder / "config/kelvo/registry.ini") +
+                             "\n[SOFTWARE\\Kelvo\\Kelvo Quarventis ODBC Driver\\Driver]\n" + keys);
+            return config;
+        }();
+        return s_configuration;
+    }
+
+    /// The numbers of the driver's connection logs in the log folder.
+    std::set<unsigned long> ConnectionLogNumbers()
+    {
+        std::set<unsigned long> numbers;
+        const std::regex pattern("_connection_([0-9]+)\\.log$");
+        for (const auto& entry : std::filesystem::directory_iterator(QuarventisConfiguration().LogFolder()))
+        {
+            std::smatch match;
+            const std::string name = entry.path().filename().string();
+            if (std::regex_search(name, match, pattern))
+            {
+                numbers.insert(std::stoul(match[1].str()));
+            }
+        }
+        return numbers;
+    }
+
+    /// One connect through libodbc; the diagnostics of the refusal.
+    std::vector<KelvoE2ETest::DiagRecord> ConnectOnce()
+    {
+        KelvoE2ETest::Handles handles;
+        const std::string keys = std::string("DSN=") + QUARVENTIS_DSN;
+        SQLCHAR out[512] = {};
+        SQLSMALLINT outLength = 0;
+        const SQLRETURN result =
+            SQLDriverConnect(handles.Connection(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())),
+                             SQL_NTS, out, sizeof(out), &outLength, SQL_DRIVER_NOPROMPT);
+        EXPECT_EQ(SQL_ERROR, result);
+        return KelvoE2ETest::Diagnostics(SQL_HANDLE_DBC, handles.Connection());
+    }
+
+    TEST(QuarventisDriverTest, ConnectEndsWithTheDriversClearError)
+    {
+        QuarventisConfiguration();
+        const std::vector<KelvoE2ETest::DiagRecord> records = ConnectOnce();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ("HY000", records[0].m_state);
+        EXPECT_NE(std::string::npos, records[0].m_text.find("[Kelvo]")) << records[0].m_text;
+        EXPECT_NE(std::string::npos, records[0].m_text.find(REFUSAL_TEXT)) << records[0].m_text;
+    }
+
+    TEST(QuarventisDriverTest, ConnectionLogsTakeTheNextNumberAfterEachDisconnect)
+    {
+        QuarventisConfiguration();
+        ConnectOnce();
+        const std::set<unsigned long> first = ConnectionLogNumbers();
+        ASSERT_FALSE(first.empty());
+        ConnectOnce();
+        const std::set<unsigned long> second = ConnectionLogNumbers();
+        ASSERT_EQ(first.size() + 1, second.size());
+        EXPECT_EQ(*first.rbegin() + 1, *second.rbegin());
+    }
+
+#ifdef KELVO_E2E_RUN_CLIENTS
+    TEST(QuarventisDriverTest, IsqlAndPyodbcShowTheRefusal)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        struct ClientCase
+        {
+            std::vector<std::string> m_arguments;
+            const char* m_state; // as the client shows it; isql runs at ODBC 2
+        };
+        const ClientCase cases[] = {
+            {{"isql", "-b", "-v", QUARVENTIS_DSN}, "[S1000]"},
+            {{"iusql", "-b", "-v", QUARVENTIS_DSN}, "[Kelvo]"},
+            {{"/usr/bin/python3", KELVO_E2E_PYODBC_SCRIPT, "manual", std::string("DSN=") + QUARVENTIS_DSN},
+             "error=HY000"}};
+        for (const ClientCase& entry : cases)
+        {
+            const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(entry.m_arguments, config.Variables());
+            EXPECT_NE(std::string::npos, result.m_output.find(REFUSAL_TEXT)) << entry.m_arguments[0] << ":\n"
+                                                                             << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find(entry.m_state)) << entry.m_arguments[0] << ":\n"
+                                                                              << result.m_output;
+        }
+    }
+#endif
+}

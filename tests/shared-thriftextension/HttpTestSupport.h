@@ -89,7 +89,8 @@ namespace KelvoTest
             bool m_closeAfter = false;
         };
 
-        LoopbackHttpServer() : m_listener("loopback server")
+        /// Port 0 takes a free one.
+        explicit LoopbackHttpServer(std::uint16_t in_port = 0) : m_listener("loopback server", in_port)
         {
             m_thread = std::thread([this] { Run(); });
         }

@@ -17,17 +17,39 @@
 
 namespace KelvoTest
 {
+    /// Sends every byte; false when the peer is gone (never raises SIGPIPE).
+    inline bool LoopbackSendAll(int in_fd, const char* in_bytes, std::size_t in_length)
+    {
+        std::size_t sent = 0;
+        while (sent < in_length)
+        {
+            const ssize_t n = ::send(in_fd, in_bytes + sent, in_length - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+            {
+                return false;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
     class LoopbackListener
     {
     public:
-        /// in_what names the server in the error of a failed start.
-        explicit LoopbackListener(const std::string& in_what)
+        /// in_what names the server in the error of a failed start; port 0 takes a free one.
+        explicit LoopbackListener(const std::string& in_what, std::uint16_t in_port = 0)
         {
             m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if ((m_listener >= 0) && (0 != in_port))
+            {
+                // A given port is taken again at once after the previous server on it stopped.
+                const int on = 1;
+                ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+            }
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = 0;
+            address.sin_port = htons(in_port);
             socklen_t length = sizeof(address);
             if ((m_listener < 0) || (0 != ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address))) ||
                 (0 != ::listen(m_listener, 32)) ||

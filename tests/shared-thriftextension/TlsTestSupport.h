@@ -329,7 +329,7 @@ namespace KelvoTest
     class LoopbackThreadedServer
     {
     public:
-        LoopbackThreadedServer() : m_listener("loopback server")
+        explicit LoopbackThreadedServer(std::uint16_t in_port = 0) : m_listener("loopback server", in_port)
         {
         }
 
@@ -388,17 +388,7 @@ namespace KelvoTest
 
         static bool SendAll(int in_fd, const char* in_bytes, std::size_t in_length)
         {
-            std::size_t sent = 0;
-            while (sent < in_length)
-            {
-                const ssize_t n = ::send(in_fd, in_bytes + sent, in_length - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                {
-                    return false;
-                }
-                sent += static_cast<std::size_t>(n);
-            }
-            return true;
+            return LoopbackSendAll(in_fd, in_bytes, in_length);
         }
 
     private:

@@ -132,6 +132,77 @@ namespace KelvoTest
         return std::regex_match(in_text, std::regex(expression));
     }
 
+    ServiceScenario ServiceCatalogStatements::InformationSchema(const ServiceCatalogModel& in_model, const std::smatch& in_match,
+                                                                bool in_parameters)
+    {
+        ServiceScenario result;
+        if (!in_model.m_hasInformationSchema)
+        {
+            result.m_error = true;
+            result.m_sqlState = "42P01";
+            result.m_message = "[TABLE_OR_VIEW_NOT_FOUND] The table or view information_schema cannot be found.";
+            return result;
+        }
+        const std::string catalog = CatalogNameParts(in_match[1].str()).front();
+        // A literal inside quotes doubles its quotes.
+        const auto literal = [&](std::size_t in_index) {
+            return std::regex_replace(CatalogMatch(in_match, in_index), std::regex("''"), "'");
+        };
+        if (!in_parameters)
+        {
+            result = CatalogResult({{"routine_catalog", TTypeId::STRING_TYPE},
+                                    {"routine_schema", TTypeId::STRING_TYPE},
+                                    {"routine_name", TTypeId::STRING_TYPE},
+                                    {"comment", TTypeId::STRING_TYPE}});
+        }
+        else
+        {
+            result = CatalogResult({{"specific_catalog", TTypeId::STRING_TYPE},
+                                    {"specific_schema", TTypeId::STRING_TYPE},
+                                    {"specific_name", TTypeId::STRING_TYPE},
+                                    {"parameter_name", TTypeId::STRING_TYPE},
+                                    {"parameter_mode", TTypeId::STRING_TYPE},
+                                    {"is_result", TTypeId::STRING_TYPE},
+                                    {"data_type", TTypeId::STRING_TYPE},
+                                    {"full_data_type", TTypeId::STRING_TYPE},
+                                    {"numeric_precision", TTypeId::INT_TYPE},
+                                    {"numeric_precision_radix", TTypeId::INT_TYPE},
+                                    {"numeric_scale", TTypeId::INT_TYPE},
+                                    {"character_maximum_length", TTypeId::BIGINT_TYPE},
+                                    {"character_octet_length", TTypeId::BIGINT_TYPE},
+                                    {"ordinal_position", TTypeId::INT_TYPE},
+                                    {"parameter_default", TTypeId::STRING_TYPE},
+                                    {"comment", TTypeId::STRING_TYPE}});
+        }
+        for (const ServiceCatalogProcedure& procedure : in_model.m_procedures)
+        {
+            if ((procedure.m_catalog != catalog) || !Like(literal(2), procedure.m_schema) ||
+                !Like(literal(3), procedure.m_name))
+            {
+                continue;
+            }
+            if (!in_parameters)
+            {
+                result.m_rows.push_back({procedure.m_catalog, procedure.m_schema, procedure.m_name, procedure.m_comment});
+                continue;
+            }
+            int ordinal = 0;
+            for (const ServiceCatalogProcedure::Parameter& parameter : procedure.m_parameters)
+            {
+                if (Like(literal(4), parameter.m_name))
+                {
+                    result.m_rows.push_back({procedure.m_catalog, procedure.m_schema, procedure.m_name, parameter.m_name,
+                                             parameter.m_mode, std::string("NO"), parameter.m_dataType,
+                                             parameter.m_fullDataType, std::nullopt, std::nullopt, std::nullopt,
+                                             std::nullopt, std::nullopt, std::to_string(ordinal), std::nullopt,
+                                             std::nullopt});
+                }
+                ++ordinal;
+            }
+        }
+        return result;
+    }
+
     ServiceScenario ServiceCatalogStatements::Catalogs(const ServiceCatalogModel& in_model)
     {
         ServiceScenario result = CatalogResult({{"TABLE_CAT", TTypeId::STRING_TYPE}});
@@ -306,6 +377,12 @@ namespace KelvoTest
         static const std::regex set(R"(\s*SET\s*;?\s*)", flags);
         static const std::regex setVerbose(R"(\s*SET\s+-v\s*;?\s*)", flags);
         static const std::regex version(R"(\s*SELECT\s+VERSION\s*\(\s*\)\s*;?\s*)", flags);
+        static const std::regex routines(
+            R"(\s*SELECT routine_catalog, routine_schema, routine_name, comment FROM (\S+)\.information_schema\.routines WHERE routine_type = 'PROCEDURE' (?:AND routine_schema LIKE '((?:[^']|'')*)' )?(?:AND routine_name LIKE '((?:[^']|'')*)' )?ORDER BY .*)",
+            flags);
+        static const std::regex parameters(
+            R"(\s*SELECT p\.specific_catalog, .* FROM (\S+)\.information_schema\.parameters p JOIN .* WHERE r\.routine_type = 'PROCEDURE' (?:AND p\.specific_schema LIKE '((?:[^']|'')*)' )?(?:AND p\.specific_name LIKE '((?:[^']|'')*)' )?(?:AND p\.parameter_name LIKE '((?:[^']|'')*)' )?ORDER BY .*)",
+            flags);
         static const std::regex use(R"(\s*USE\s+(\S+)\s*;?\s*)", flags);
         std::smatch match;
         if (std::regex_match(in_statement, match, showSchemas))
@@ -409,6 +486,10 @@ namespace KelvoTest
             ServiceScenario result = CatalogResult({{"version()", TTypeId::STRING_TYPE}});
             result.m_rows.push_back({in_model.m_version});
             return result;
+        }
+        if (std::regex_match(in_statement, match, routines) || std::regex_match(in_statement, match, parameters))
+        {
+            return InformationSchema(in_model, match, std::regex_match(in_statement, parameters));
         }
         if (std::regex_match(in_statement, match, use))
         {

@@ -2,9 +2,10 @@
 
 // The service test server's catalog: the catalog calls and the client's own statements
 // (SHOW SCHEMAS, SHOW TABLES/VIEWS IN, DESC, SHOW FUNCTIONS, set, SET -v, select version(),
-// USE) answered from the in-memory model as result sets.
+// USE, the information_schema routines and parameters queries) answered from the in-memory model as result sets.
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ namespace KelvoTest
                                               const std::string& in_parentSchema, const std::string& in_parentTable,
                                               const std::string& in_foreignCatalog, const std::string& in_foreignSchema,
                                               const std::string& in_foreignTable);
+
+        /// The rows of the information_schema routines or parameters query matched.
+        static ServiceScenario InformationSchema(const ServiceCatalogModel& in_model, const std::smatch& in_match,
+                                                 bool in_parameters);
 
         /// A LIKE pattern (% any run, _ one character, backslash escapes); empty matches all.
         static bool Like(const std::string& in_pattern, const std::string& in_text);

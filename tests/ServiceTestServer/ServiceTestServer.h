@@ -201,6 +201,24 @@ namespace KelvoTest
         std::vector<ForeignKey> m_foreignKeys;
     };
 
+    /// A stored procedure, as information_schema.routines and .parameters list it.
+    struct ServiceCatalogProcedure
+    {
+        std::string m_catalog;
+        std::string m_schema;
+        std::string m_name;
+        std::string m_comment;
+        struct Parameter
+        {
+            std::string m_name;
+            /// "IN", "OUT" or "INOUT".
+            std::string m_mode = "IN";
+            std::string m_dataType = "INT";
+            std::string m_fullDataType = "int";
+        };
+        std::vector<Parameter> m_parameters;
+    };
+
     struct ServiceCatalogModel
     {
         std::vector<std::string> m_catalogs{"spark_catalog"};
@@ -208,6 +226,9 @@ namespace KelvoTest
         std::map<std::string, std::vector<std::string>> m_schemas{{"spark_catalog", {"default"}}};
         std::vector<ServiceCatalogTable> m_tables;
         std::vector<std::string> m_functions{"abs", "concat", "upper"};
+        std::vector<ServiceCatalogProcedure> m_procedures;
+        /// Without it, information_schema queries fail as on servers whose catalog has none.
+        bool m_hasInformationSchema = true;
         /// Answers of "set" and "SET -v" (key, value).
         std::vector<std::pair<std::string, std::string>> m_settings{{"spark.sql.ansi.enabled", "false"}};
         std::string m_version = "3.5.0";

@@ -25,6 +25,16 @@
 
 namespace KelvoTest
 {
+    /// Two columns, three rows, one NULL.
+    inline ServiceScenario ServiceThreeRows(const std::string& in_pattern = "select .* from t")
+    {
+        ServiceScenario scenario;
+        scenario.m_pattern = in_pattern;
+        scenario.m_columns = {{"id", thrift_cli::TTypeId::INT_TYPE}, {"name", thrift_cli::TTypeId::STRING_TYPE}};
+        scenario.m_rows = {{"1", "one"}, {"2", std::nullopt}, {"3", "three"}};
+        return scenario;
+    }
+
     /// A connected client; closes its transport when it goes.
     class ServiceTestClient
     {

@@ -19,7 +19,6 @@
 #include <thrift/protocol/TProtocolException.h>
 #include <thrift/transport/TTransportException.h>
 
-#include "ProcessThreads.h"
 #include "ServiceTestServer/ServiceCatalogStatements.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "ServiceTestServer/Tests/ServiceTestClient.h"
@@ -33,15 +32,6 @@ using apache::thrift::TApplicationException;
 
 namespace
 {
-    ServiceScenario ThreeRows(const std::string& in_pattern = "select .* from t")
-    {
-        ServiceScenario scenario;
-        scenario.m_pattern = in_pattern;
-        scenario.m_columns = {{"id", thrift_cli::TTypeId::INT_TYPE}, {"name", thrift_cli::TTypeId::STRING_TYPE}};
-        scenario.m_rows = {{"1", "one"}, {"2", std::nullopt}, {"3", "three"}};
-        return scenario;
-    }
-
     std::vector<std::string> Methods(const std::vector<ServiceRequestRecord>& in_records)
     {
         std::vector<std::string> methods;
@@ -112,7 +102,7 @@ TEST_P(ServiceTestServerTransports, GeneratedClientRunsASessionAndTheRecordMatch
         ServiceTestServer::MakeTlsFiles(authority, options);
     }
     ServiceTestServer server(options);
-    ServiceScenario scenario = ThreeRows();
+    ServiceScenario scenario = ServiceThreeRows();
     scenario.m_runningPolls = 2;
     server.AddScenario(scenario);
 
@@ -306,7 +296,7 @@ TEST(ServiceTestServerResults, DirectResultsAnswerTheScriptedParts)
     for (const Case& c : cases)
     {
         ServiceTestServer server;
-        ServiceScenario scenario = ThreeRows();
+        ServiceScenario scenario = ServiceThreeRows();
         scenario.m_directParts = c.m_parts;
         server.AddScenario(scenario);
         ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
@@ -331,7 +321,7 @@ TEST(ServiceTestServerResults, ArrowBatchesReadBackWithAndWithoutLz4)
     for (const bool lz4 : {false, true})
     {
         ServiceTestServer server;
-        ServiceScenario scenario = ThreeRows();
+        ServiceScenario scenario = ServiceThreeRows();
         scenario.m_format = ServiceResultFormat::ArrowBatches;
         scenario.m_lz4 = lz4;
         scenario.m_rowsPerBatch = 2;
@@ -357,7 +347,7 @@ TEST(ServiceTestServerResults, ArrowBatchesReadBackWithAndWithoutLz4)
 TEST(ServiceTestServerResults, AResultLinkDownloadsFromTheFileEndpoint)
 {
     ServiceTestServer server;
-    ServiceScenario scenario = ThreeRows();
+    ServiceScenario scenario = ServiceThreeRows();
     scenario.m_format = ServiceResultFormat::ResultLinks;
     server.AddScenario(scenario);
     ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
@@ -379,7 +369,7 @@ TEST(ServiceTestServerResults, PagesFollowMaxRowsEmptyPagesOffsetsAndFetchOrient
     ServiceTestServer::Options options;
     options.m_allowFetchPrior = false;
     ServiceTestServer server(options);
-    ServiceScenario scenario = ThreeRows();
+    ServiceScenario scenario = ServiceThreeRows();
     scenario.m_emptyPages = 1;
     scenario.m_wrongStartRowOffset = true;
     scenario.m_format = ServiceResultFormat::Rows;
@@ -419,7 +409,7 @@ TEST(ServiceTestServerResults, ErrorsComeFromExecuteOrFromThePollAndStagingIsAnn
     atPoll.m_pattern = "late";
     atPoll.m_errorAtPoll = true;
     server.AddScenario(atPoll);
-    ServiceScenario staging = ThreeRows("put .*");
+    ServiceScenario staging = ServiceThreeRows("put .*");
     staging.m_staging = true;
     server.AddScenario(staging);
 
@@ -586,54 +576,6 @@ TEST(ServiceTestServerFaults, OversizeAnnouncementsComeWithoutABodyAndTheConnect
     }
 }
 
-TEST(ServiceTestServerFaults, AGateHoldsTheReplyUntilOpened)
-{
-    ServiceTestServer server;
-    const std::shared_ptr<ServiceGate> gate = server.AddGate("OpenSession", 1);
-    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
-    thrift_cli::TOpenSessionResp response;
-    std::thread caller([&] { response = client.Open(); });
-    gate->WaitUntilHeld();
-    EXPECT_TRUE(gate->IsHeld());
-    EXPECT_EQ(1u, server.Requests().size()); // read and answered, the reply held
-    EXPECT_FALSE(response.__isset.sessionHandle);
-    gate->Open();
-    caller.join();
-    EXPECT_TRUE(response.__isset.sessionHandle);
-}
-
-TEST(ServiceTestServerFaults, AStopReleasesAHeldGateAndEndlessRunningStaysRunning)
-{
-    auto server = std::make_unique<ServiceTestServer>();
-    ServiceScenario endless = ThreeRows();
-    endless.m_runningPolls = -1;
-    server->AddScenario(endless);
-    ServiceTestClient client(ServiceTransportKind::Tcp, server->Port());
-    const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select * from t");
-    thrift_cli::TGetOperationStatusReq request;
-    request.operationHandle = executed.operationHandle;
-    thrift_cli::TGetOperationStatusResp status;
-    for (int poll = 0; poll < 50; ++poll)
-    {
-        client->GetOperationStatus(status, request);
-        ASSERT_EQ(thrift_cli::TOperationState::RUNNING_STATE, status.operationState);
-    }
-    const std::shared_ptr<ServiceGate> gate = server->AddGate("GetOperationStatus", 51);
-    // The released reply may or may not reach the client before the connection ends.
-    std::thread caller([&] {
-        try
-        {
-            client->GetOperationStatus(status, request);
-        }
-        catch (const apache::thrift::TException&)
-        {
-        }
-    });
-    gate->WaitUntilHeld();
-    server.reset(); // opens the gate and joins the connection's thread
-    caller.join();
-}
-
 // Catalog ------------------------------------------------------------------------------------
 
 TEST(ServiceTestServerCatalog, CatalogCallsAndClientStatementsReadTheModel)
@@ -655,6 +597,8 @@ TEST(ServiceTestServerCatalog, CatalogCallsAndClientStatementsReadTheModel)
     scratch.m_name = "scratch";
     scratch.m_type = "TEMPORARY VIEW";
     model.m_tables = {orders, recent, scratch};
+    ServiceCatalogProcedure refresh{"spark_catalog", "sales", "refresh_orders", "nightly", {{"since", "IN", "DATE", "date"}}};
+    model.m_procedures = {refresh};
     ServiceTestServer server;
     server.SetCatalog(model);
     ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
@@ -690,6 +634,20 @@ TEST(ServiceTestServerCatalog, CatalogCallsAndClientStatementsReadTheModel)
         {"set", 0, {"spark.sql.ansi.enabled"}},
         {"SET -v", 1, {"false"}},
         {"select version()", 0, {"3.5.0"}},
+        {"SELECT routine_catalog, routine_schema, routine_name, comment FROM `spark_catalog`.information_schema.routines "
+         "WHERE routine_type = 'PROCEDURE' AND routine_schema LIKE 'sa%' ORDER BY routine_catalog, routine_schema, "
+         "routine_name",
+         2,
+         {"refresh_orders"}},
+        {"SELECT p.specific_catalog, p.specific_schema, p.specific_name, p.parameter_name, p.parameter_mode, p.is_result, "
+         "p.data_type, p.full_data_type, p.numeric_precision, p.numeric_precision_radix, p.numeric_scale, "
+         "p.character_maximum_length, p.character_octet_length, p.ordinal_position, p.parameter_default, p.comment FROM "
+         "`spark_catalog`.information_schema.parameters p JOIN `spark_catalog`.information_schema.routines r ON "
+         "p.specific_catalog = r.specific_catalog AND p.specific_schema = r.specific_schema AND p.specific_name = "
+         "r.specific_name WHERE r.routine_type = 'PROCEDURE' AND p.parameter_name LIKE 'si%' ORDER BY p.specific_catalog, "
+         "p.specific_schema, p.specific_name, p.ordinal_position",
+         3,
+         {"since"}},
     };
     for (const Case& c : cases)
     {
@@ -743,31 +701,6 @@ TEST(ServiceTestServerEndpoints, StatusDocumentAndTokenRefresh)
 }
 
 // Life cycle ---------------------------------------------------------------------------------
-
-TEST(ServiceTestServerLifeCycle, HundredStartStopCyclesLeaveNoThreadAndNoDescriptor)
-{
-    const auto descriptors = [] {
-        std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        {
-            ++count;
-        }
-        return count;
-    };
-    const std::size_t threads = CountThreads();
-    const std::size_t files = descriptors();
-    for (int cycle = 0; cycle < 100; ++cycle)
-    {
-        ServiceTestServer server;
-        if (0 == cycle % 10)
-        {
-            ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
-            EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, client.Open().status.statusCode);
-        }
-    }
-    EXPECT_EQ(threads, CountThreads());
-    EXPECT_EQ(files, descriptors());
-}
 
 TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)
 {

@@ -1,5 +1,7 @@
 #include "ServiceTestServer/ServiceTestServer.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <regex>
 #include <stdexcept>
@@ -64,7 +66,43 @@ namespace KelvoTest
             std::int32_t m_sequenceId = 0;
             int m_callNumber = 0;
             bool m_invalidHandle = false;
+            /// The arguments' bytes as read so far.
+            const std::string* m_arguments = nullptr;
         };
+
+        /// The field ids of the request struct (field 1 of the arguments) in the bytes.
+        std::vector<std::int16_t> ServiceSentFields(const std::string& in_arguments)
+        {
+            std::vector<std::int16_t> ids;
+            auto buffer = std::make_shared<TMemoryBuffer>();
+            buffer->write(reinterpret_cast<const std::uint8_t*>(in_arguments.data()),
+                          static_cast<std::uint32_t>(in_arguments.size()));
+            TBinaryProtocol protocol(buffer);
+            std::string name;
+            apache::thrift::protocol::TType type;
+            std::int16_t id = 0;
+            try
+            {
+                protocol.readStructBegin(name);
+                protocol.readFieldBegin(name, type, id);
+                if ((1 != id) || (apache::thrift::protocol::T_STRUCT != type))
+                {
+                    return ids;
+                }
+                protocol.readStructBegin(name);
+                for (protocol.readFieldBegin(name, type, id); apache::thrift::protocol::T_STOP != type;
+                     protocol.readFieldBegin(name, type, id))
+                {
+                    ids.push_back(id);
+                    protocol.skip(type);
+                }
+            }
+            catch (const apache::thrift::TException&)
+            {
+                // Fewer bytes than fields: the ids so far.
+            }
+            return ids;
+        }
 
         std::string ServiceHex(const std::string& in_bytes)
         {
@@ -187,6 +225,8 @@ namespace KelvoTest
 
         explicit Impl(Options in_options) : m_options(std::move(in_options))
         {
+            // TLS writes to a client that went away must not end the process.
+            ::signal(SIGPIPE, SIG_IGN);
             if (ServiceTransportKind::Tls == m_options.m_transport)
             {
                 m_tls = SSL_CTX_new(TLS_server_method());
@@ -201,9 +241,12 @@ namespace KelvoTest
             m_http = std::make_unique<LoopbackHttpServer>(
                 (ServiceTransportKind::Http == m_options.m_transport) ? m_options.m_port : std::uint16_t{0});
             m_http->SetHandler([this](const HttpRecordedRequest& in_request) { return ServeHttp(in_request); });
+            m_httpPort = m_http->Port();
+            m_port = m_httpPort;
             if (ServiceTransportKind::Http != m_options.m_transport)
             {
                 m_listener = std::make_unique<Listener>(*this);
+                m_port = m_listener->Port();
             }
         }
 
@@ -239,13 +282,15 @@ namespace KelvoTest
         // One message ---------------------------------------------------------------------------
 
         /// Serves one message; false when the connection is to be dropped.
-        bool ServeMessage(ServiceOneCallProcessor& io_processor, ServiceCallContext& io_context, TProtocol& io_input,
-                          TProtocol& io_output)
+        bool ServeMessage(ServiceOneCallProcessor& io_processor, ServiceCallContext& io_context,
+                          ServiceRecordingTransport& io_recorder, TProtocol& io_input, TProtocol& io_output)
         {
             std::string method;
             apache::thrift::protocol::TMessageType type;
             std::int32_t sequenceId = 0;
             io_input.readMessageBegin(method, type, sequenceId);
+            io_recorder.Clear();
+            io_context.m_arguments = &io_recorder.Read();
             std::optional<ServiceFault> fault;
             std::shared_ptr<ServiceGate> gate;
             {
@@ -362,8 +407,10 @@ namespace KelvoTest
         void Record(const ServiceCallContext& in_context, std::any in_request)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_requests.push_back(ServiceRequestRecord{in_context.m_method, in_context.m_sequenceId, in_context.m_connection,
-                                                      in_context.m_callNumber, std::move(in_request)});
+            m_requests.push_back(ServiceRequestRecord{
+                in_context.m_method, in_context.m_sequenceId, in_context.m_connection, in_context.m_callNumber,
+                std::move(in_request),
+                (nullptr == in_context.m_arguments) ? std::vector<std::int16_t>() : ServiceSentFields(*in_context.m_arguments)});
             m_changed.notify_all();
         }
 
@@ -400,6 +447,9 @@ namespace KelvoTest
         int m_closedConnections = 0;
         std::unique_ptr<LoopbackHttpServer> m_http;
         std::unique_ptr<Listener> m_listener;
+        /// Kept, so that they can be asked after a stop.
+        std::uint16_t m_port = 0;
+        std::uint16_t m_httpPort = 0;
     };
 
     // The handler -----------------------------------------------------------------------------
@@ -813,7 +863,7 @@ namespace KelvoTest
                 const std::string path = "/results/" + ServiceHex(in_operation) + "/" + std::to_string(from);
                 m_impl.m_files[path] = bytes;
                 thrift_cli::TSparkArrowResultLink link;
-                link.fileLink = "http://127.0.0.1:" + std::to_string(m_impl.m_http->Port()) + path;
+                link.fileLink = "http://127.0.0.1:" + std::to_string(m_impl.m_httpPort) + path;
                 link.expiryTime = in_scenario.m_linkExpiry;
                 link.startRowOffset = static_cast<std::int64_t>(from);
                 link.rowCount = static_cast<std::int64_t>(to - from);
@@ -973,10 +1023,10 @@ namespace KelvoTest
         ServiceOneCallProcessor processor(std::make_shared<Handler>(*this, context));
         const ServiceWaiter waiter = [this](int in_waited) { return m_listener->Wait(in_waited); };
         auto socket = std::make_shared<ServiceSocketTransport>(in_fd, waiter);
-        std::unique_ptr<SaslServerConnection> sasl;
-        std::shared_ptr<TTransport> transport;
         std::mutex saslMutex;
         SaslServerRecord saslRecord;
+        std::unique_ptr<SaslServerConnection> sasl;
+        std::shared_ptr<TTransport> transport;
         switch (m_options.m_transport)
         {
         case ServiceTransportKind::Tcp:
@@ -1013,11 +1063,12 @@ namespace KelvoTest
         }
         if (transport)
         {
-            TBinaryProtocol input(transport);
+            auto recorder = std::make_shared<ServiceRecordingTransport>(transport);
+            TBinaryProtocol input(recorder);
             TBinaryProtocol output(transport);
             try
             {
-                while (ServeMessage(processor, context, input, output))
+                while (ServeMessage(processor, context, *recorder, input, output))
                 {
                 }
             }
@@ -1042,12 +1093,13 @@ namespace KelvoTest
         input->resetBuffer(reinterpret_cast<std::uint8_t*>(const_cast<char*>(in_request.m_body.data())),
                            static_cast<std::uint32_t>(in_request.m_body.size()), TMemoryBuffer::COPY);
         auto output = std::make_shared<TMemoryBuffer>();
-        TBinaryProtocol inputProtocol(input);
+        auto recorder = std::make_shared<ServiceRecordingTransport>(input);
+        TBinaryProtocol inputProtocol(recorder);
         TBinaryProtocol outputProtocol(output);
         bool keep = false;
         try
         {
-            keep = ServeMessage(processor, context, inputProtocol, outputProtocol);
+            keep = ServeMessage(processor, context, *recorder, inputProtocol, outputProtocol);
         }
         catch (const apache::thrift::TException& exception)
         {
@@ -1056,13 +1108,15 @@ namespace KelvoTest
                     true};
         }
         const std::string body = output->getBufferAsString();
+        const std::string headers = "Content-Type: application/x-thrift\r\n" +
+                                    (m_options.m_httpSetCookie.empty() ? std::string()
+                                                                       : "Set-Cookie: " + m_options.m_httpSetCookie + "\r\n");
         if (!keep)
         {
             // A dropped call: what was written (possibly a truncated reply) and the close.
-            return {body.empty() ? std::string() : HttpLengthResponse(body, "200 OK", "Content-Type: application/x-thrift\r\n"),
-                    true};
+            return {body.empty() ? std::string() : HttpLengthResponse(body, "200 OK", headers), true};
         }
-        return {HttpLengthResponse(body, "200 OK", "Content-Type: application/x-thrift\r\n"), false};
+        return {HttpLengthResponse(body, "200 OK", headers), false};
     }
 
     LoopbackHttpServer::Reply ServiceTestServer::Impl::ServeHttp(const HttpRecordedRequest& in_request)
@@ -1117,12 +1171,12 @@ namespace KelvoTest
 
     std::uint16_t ServiceTestServer::Port() const
     {
-        return m_impl->m_listener ? m_impl->m_listener->Port() : m_impl->m_http->Port();
+        return m_impl->m_port;
     }
 
     std::uint16_t ServiceTestServer::HttpPort() const
     {
-        return m_impl->m_http->Port();
+        return m_impl->m_httpPort;
     }
 
     LoopbackHttpServer& ServiceTestServer::Http()

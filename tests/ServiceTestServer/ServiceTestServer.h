@@ -140,6 +140,21 @@ namespace KelvoTest
         int m_callNumber = 0;
         /// The request struct of the method (TOpenSessionReq and the like).
         std::any m_request;
+        /// The ids of the request's fields present on the wire, in order. The decoded
+        /// struct cannot tell: fields with a default start with their isset flag on.
+        std::vector<std::int16_t> m_sentFields;
+
+        bool Sent(std::int16_t in_fieldId) const
+        {
+            for (std::int16_t id : m_sentFields)
+            {
+                if (id == in_fieldId)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
 
         template <typename TRequest>
         const TRequest& As() const
@@ -265,6 +280,8 @@ namespace KelvoTest
         /// NONE authentication of stock servers in HTTP mode still wants one).
         std::string m_httpPath = "/cliservice";
         bool m_httpRequireBasic = false;
+        /// A cookie every service reply sets ("name=value"); none when empty.
+        std::string m_httpSetCookie;
 
         /// The highest protocol the server knows; a client asking above it is refused.
         std::int32_t m_maxProtocol = thrift_cli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V9;
@@ -302,6 +319,10 @@ namespace KelvoTest
         /// The port of the HTTP side server: result-link files, the status document, the
         /// token-refresh endpoint (in HTTP mode also the service).
         std::uint16_t HttpPort() const;
+        /// Its replies scripted with AddReply come before the service's own, in order: 401,
+        /// 403, 429 or 503 with or without Retry-After, Set-Cookie or
+        /// X-ThriftServer-Error-Message, as the test writes them. Its Requests() record every
+        /// request with its headers.
         LoopbackHttpServer& Http();
 
         /// Stops accepting, opens every gate, wakes and joins every thread. Idempotent.

@@ -61,6 +61,13 @@ namespace KelvoTest
         return LoopbackSendAll(m_fd, in_bytes.data(), in_bytes.size());
     }
 
+    std::uint32_t ServiceRecordingTransport::read(std::uint8_t* out_buffer, std::uint32_t in_length)
+    {
+        const std::uint32_t count = m_inner->read(out_buffer, in_length);
+        m_read.append(reinterpret_cast<const char*>(out_buffer), count);
+        return count;
+    }
+
     std::uint32_t ServiceSaslTransport::read(std::uint8_t* out_buffer, std::uint32_t in_length)
     {
         while (m_position == m_input.size())

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <thrift/transport/TVirtualTransport.h>
@@ -36,6 +37,29 @@ namespace KelvoTest
     private:
         int m_fd;
         ServiceWaiter m_waiter;
+    };
+
+    /// Reads through another transport and keeps what was read since the last Clear, so that
+    /// the server sees the request's bytes as the client sent them. Writes pass through.
+    class ServiceRecordingTransport : public apache::thrift::transport::TVirtualTransport<ServiceRecordingTransport>
+    {
+    public:
+        explicit ServiceRecordingTransport(std::shared_ptr<apache::thrift::transport::TTransport> in_inner) :
+            m_inner(std::move(in_inner))
+        {
+        }
+
+        bool isOpen() const override { return m_inner->isOpen(); }
+        std::uint32_t read(std::uint8_t* out_buffer, std::uint32_t in_length);
+        void write(const std::uint8_t* in_buffer, std::uint32_t in_length) { m_inner->write(in_buffer, in_length); }
+        void flush() override { m_inner->flush(); }
+
+        void Clear() { m_read.clear(); }
+        const std::string& Read() const { return m_read; }
+
+    private:
+        std::shared_ptr<apache::thrift::transport::TTransport> m_inner;
+        std::string m_read;
     };
 
     /// SASL data frames after the negotiation: a read takes the next frame, a flush sends what

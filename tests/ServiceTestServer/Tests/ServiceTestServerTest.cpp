@@ -166,10 +166,13 @@ TEST_P(ServiceTestServerTransports, GeneratedClientRunsASessionAndTheRecordMatch
     EXPECT_TRUE(open.__isset.client_protocol);
     EXPECT_TRUE(open.__isset.username);
     EXPECT_FALSE(open.__isset.password);
+    EXPECT_EQ((std::vector<std::int16_t>{1, 2}), records[0].m_sentFields);
     EXPECT_EQ("alice", open.username);
     const auto& execute = records[1].As<thrift_cli::TExecuteStatementReq>();
     EXPECT_EQ("SELECT id, name FROM t", execute.statement);
     EXPECT_TRUE(execute.runAsync);
+    // The generated writer sends runAsync and queryTimeout, whose flags start set.
+    EXPECT_EQ((std::vector<std::int16_t>{1, 2, 4, 5}), records[1].m_sentFields);
     EXPECT_FALSE(execute.__isset.getDirectResults);
     EXPECT_EQ(session.sessionHandle, execute.sessionHandle);
     EXPECT_EQ(2, records[5].As<thrift_cli::TFetchResultsReq>().maxRows);
@@ -220,6 +223,38 @@ TEST(ServiceTestServerHttp, NoneAuthenticationWantsABasicHeaderAndScriptedReplie
     const std::vector<HttpRecordedRequest> requests = server.Http().Requests();
     ASSERT_EQ(2u, requests.size());
     EXPECT_EQ("Basic dG9rZW46", requests[1].Header("Authorization"));
+}
+
+TEST(ServiceTestServerHttp, ServiceRepliesSetTheScriptedCookie)
+{
+    ServiceTestServer::Options options;
+    options.m_transport = ServiceTransportKind::Http;
+    options.m_httpSetCookie = "session=abc";
+    ServiceTestServer server(options);
+    // An OpenSession call without arguments, encoded by hand.
+    auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
+    apache::thrift::protocol::TBinaryProtocol protocol(buffer);
+    protocol.writeMessageBegin("OpenSession", apache::thrift::protocol::T_CALL, 5);
+    protocol.writeStructBegin("args");
+    protocol.writeFieldBegin("req", apache::thrift::protocol::T_STRUCT, 1);
+    protocol.writeStructBegin("req");
+    protocol.writeFieldStop();
+    protocol.writeStructEnd();
+    protocol.writeFieldEnd();
+    protocol.writeFieldStop();
+    protocol.writeStructEnd();
+    protocol.writeMessageEnd();
+    const std::string call = buffer->getBufferAsString();
+    const std::string answer = ServiceHttpExchange(
+        server.Port(), "POST /cliservice HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(call.size()) +
+                           "\r\n\r\n" + call);
+    EXPECT_NE(std::string::npos, answer.find("\r\nSet-Cookie: session=abc\r\n")) << answer;
+    const std::vector<ServiceRequestRecord> records = server.Requests();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(5, records[0].m_sequenceId);
+    // The decoded request has client_protocol set from the IDL's default; the wire had no field.
+    EXPECT_TRUE(records[0].As<thrift_cli::TOpenSessionReq>().__isset.client_protocol);
+    EXPECT_TRUE(records[0].m_sentFields.empty());
 }
 
 // Sessions -----------------------------------------------------------------------------------

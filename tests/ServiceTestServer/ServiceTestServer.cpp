@@ -116,6 +116,20 @@ namespace KelvoTest
             return text;
         }
 
+        /// A handle's guid in the 8-4-4-4-12 form stock servers print.
+        std::string ServiceUuid(const std::string& in_guid)
+        {
+            std::string text = ServiceHex(in_guid);
+            if (32 == text.size())
+            {
+                for (std::size_t at : {20u, 16u, 12u, 8u})
+                {
+                    text.insert(at, 1, '-');
+                }
+            }
+            return text;
+        }
+
         thrift_cli::TStatus ServiceSuccess()
         {
             thrift_cli::TStatus status;
@@ -480,7 +494,7 @@ namespace KelvoTest
             {
                 return true;
             }
-            out_status = ServiceError("Invalid SessionHandle: SessionHandle [" + ServiceHex(in_handle.sessionId.guid) + "]");
+            out_status = ServiceError("Invalid SessionHandle: SessionHandle [" + ServiceUuid(in_handle.sessionId.guid) + "]");
             return false;
         }
 
@@ -676,9 +690,11 @@ namespace KelvoTest
             const auto found = m_impl.m_operations.find(in_handle.operationId.guid);
             if (found == m_impl.m_operations.end())
             {
-                out_status = ServiceError("Invalid OperationHandle: OperationHandle [opType=" +
-                                          std::to_string(in_handle.operationType) + ", getHandleIdentifier()=" +
-                                          ServiceHex(in_handle.operationId.guid) + "]");
+                const auto type = thrift_cli::_TOperationType_VALUES_TO_NAMES.find(in_handle.operationType);
+                out_status = ServiceError(
+                    "Invalid OperationHandle: OperationHandle [opType=" +
+                    std::string(type == thrift_cli::_TOperationType_VALUES_TO_NAMES.end() ? "UNKNOWN" : type->second) +
+                    ", getHandleIdentifier()=" + ServiceUuid(in_handle.operationId.guid) + "]");
                 return nullptr;
             }
             return &found->second;

@@ -308,7 +308,7 @@ TEST(ServiceTestServerSessions, ASessionClosedWithItsConnectionIsInvalidOnAnothe
     const thrift_cli::TExecuteStatementResp response = second.Execute(handle, "select 1");
     EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, response.status.statusCode);
     EXPECT_EQ(0, response.status.errorCode);
-    EXPECT_EQ(0u, response.status.errorMessage.rfind("Invalid SessionHandle: ", 0)) << response.status.errorMessage;
+    EXPECT_EQ("Invalid SessionHandle: SessionHandle [00000000-0000-0000-0000-000000000001]", response.status.errorMessage);
     EXPECT_EQ(2, server.Requests("ExecuteStatement")[0].m_connection);
 }
 
@@ -461,6 +461,17 @@ TEST(ServiceTestServerResults, ErrorsComeFromExecuteOrFromThePollAndStagingIsAnn
     const thrift_cli::TExecuteStatementResp put = client.Execute(session, "PUT 'x' INTO 'y'", 10);
     EXPECT_TRUE(put.directResults.resultSetMetadata.isStagingOperation);
     EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, client.Execute(session, "unscripted").status.statusCode);
+
+    // Direct results closed the staging operation already.
+    thrift_cli::TCloseOperationReq close;
+    close.operationHandle = put.operationHandle;
+    thrift_cli::TCloseOperationResp closed;
+    client->CloseOperation(closed, close);
+    EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, closed.status.statusCode);
+    EXPECT_EQ(0u, closed.status.errorMessage.rfind("Invalid OperationHandle: OperationHandle [opType=EXECUTE_STATEMENT, "
+                                                   "getHandleIdentifier()=",
+                                                   0))
+        << closed.status.errorMessage;
 }
 
 // Faults and gates ---------------------------------------------------------------------------

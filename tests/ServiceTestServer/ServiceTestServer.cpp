@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
 #include <thrift/TApplicationException.h>
 #include <thrift/protocol/TBinaryProtocol.h>
@@ -457,6 +458,7 @@ namespace KelvoTest
         std::vector<StatusService> m_statusServices;
         std::string m_refreshToken;
         std::uint64_t m_nextHandle = 0;
+        std::map<std::thread::id, int> m_httpConnections;
         int m_connections = 0;
         int m_closedConnections = 0;
         std::unique_ptr<LoopbackHttpServer> m_http;
@@ -1103,7 +1105,14 @@ namespace KelvoTest
             return {HttpLengthResponse("", "401 Unauthorized", "WWW-Authenticate: Basic realm=\"service\"\r\n"), false};
         }
         ServiceCallContext context;
-        context.m_connection = m_http->Connections();
+        {
+            // Each HTTP connection is served on a thread of its own, joined only at the stop.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto known = m_httpConnections.find(std::this_thread::get_id());
+            context.m_connection = (known != m_httpConnections.end())
+                                       ? known->second
+                                       : (m_httpConnections[std::this_thread::get_id()] = ++m_connections);
+        }
         ServiceOneCallProcessor processor(std::make_shared<Handler>(*this, context));
         auto input = std::make_shared<TMemoryBuffer>();
         input->resetBuffer(reinterpret_cast<std::uint8_t*>(const_cast<char*>(in_request.m_body.data())),

@@ -117,7 +117,7 @@ namespace KelvoTest
         InvalidHandle,
         /// Replies with a list announcing 10^9 elements and no body, then closes.
         HugeListCount,
-        /// Replies with a binary announcing more than 2 GiB, then closes.
+        /// Replies with a binary announcing 2^31 - 16 bytes and no body, then closes.
         OversizeBinary
     };
 

@@ -83,3 +83,26 @@ TEST(ServiceTestServerLifeCycle, HundredStartStopCyclesLeaveNoThreadAndNoDescrip
     EXPECT_EQ(threads, CountThreads());
     EXPECT_EQ(files, descriptors());
 }
+
+TEST(ServiceTestServerConcurrent, EveryTransportServesAnotherConnectionWhileOneIsHeld)
+{
+    for (const ServiceTransportKind kind : {ServiceTransportKind::Tcp, ServiceTransportKind::Http})
+    {
+        ServiceTestServer::Options options;
+        options.m_transport = kind;
+        ServiceTestServer server(options);
+        const std::shared_ptr<ServiceGate> gate = server.AddGate("OpenSession", 1);
+        ServiceTestClient held(kind, server.Port());
+        thrift_cli::TOpenSessionResp heldResponse;
+        std::thread caller([&] { heldResponse = held.Open(); });
+        gate->WaitUntilHeld();
+        ServiceTestClient other(kind, server.Port());
+        EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, other.Open().status.statusCode);
+        gate->Open();
+        caller.join();
+        EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, heldResponse.status.statusCode);
+        const std::vector<ServiceRequestRecord> records = server.Requests();
+        ASSERT_EQ(2u, records.size());
+        EXPECT_NE(records[0].m_connection, records[1].m_connection);
+    }
+}

@@ -91,7 +91,11 @@ namespace KelvoTest
                     std::vector<ServiceCell> cells;
                     for (const rapidjson::Value& cell : row.GetArray())
                     {
-                        cells.push_back(cell.IsNull() ? ServiceCell() : ServiceCell(cell.IsString() ? cell.GetString() : ""));
+                        if (!cell.IsNull() && !cell.IsString())
+                        {
+                            throw std::runtime_error("a cell is a string or null");
+                        }
+                        cells.push_back(cell.IsNull() ? ServiceCell() : ServiceCell(cell.GetString()));
                     }
                     scenario.m_rows.push_back(cells);
                 }
@@ -118,6 +122,91 @@ namespace KelvoTest
                 scenario.m_errorAtPoll = ScenarioFileFlag(error, "atPoll", false);
             }
             return scenario;
+        }
+    }
+
+    namespace
+    {
+        ServiceFault ScenarioFileFault(const rapidjson::Value& in_object)
+        {
+            static const std::pair<const char*, ServiceFaultKind> kinds[] = {
+                {"dropBeforeReading", ServiceFaultKind::DropBeforeReading},
+                {"dropAfterReading", ServiceFaultKind::DropAfterReading},
+                {"exceptionReply", ServiceFaultKind::ExceptionReply},
+                {"wrongMethodName", ServiceFaultKind::WrongMethodName},
+                {"missingRequiredField", ServiceFaultKind::MissingRequiredField},
+                {"invalidHandle", ServiceFaultKind::InvalidHandle},
+                {"hugeListCount", ServiceFaultKind::HugeListCount},
+                {"oversizeBinary", ServiceFaultKind::OversizeBinary}};
+            if (!in_object.IsObject())
+            {
+                throw std::runtime_error("a fault must be an object");
+            }
+            ServiceFault fault;
+            fault.m_method = ScenarioFileText(in_object, "method", "");
+            fault.m_callNumber = static_cast<int>(ScenarioFileInteger(in_object, "call", 1));
+            fault.m_text = ScenarioFileText(in_object, "text", fault.m_text);
+            const std::string kind = ScenarioFileText(in_object, "kind", "");
+            for (const auto& [name, value] : kinds)
+            {
+                if (kind == name)
+                {
+                    fault.m_kind = value;
+                    return fault;
+                }
+            }
+            throw std::runtime_error("unknown fault kind \"" + kind + "\"");
+        }
+
+        ServiceCatalogModel ScenarioFileCatalog(const rapidjson::Value& in_object)
+        {
+            ServiceCatalogModel model;
+            if (!in_object.IsObject())
+            {
+                throw std::runtime_error("\"catalog\" must be an object");
+            }
+            if (in_object.HasMember("schemas") && in_object["schemas"].IsObject())
+            {
+                model.m_catalogs.clear();
+                model.m_schemas.clear();
+                for (const auto& member : in_object["schemas"].GetObject())
+                {
+                    model.m_catalogs.push_back(member.name.GetString());
+                    std::vector<std::string>& schemas = model.m_schemas[member.name.GetString()];
+                    if (!member.value.IsArray())
+                    {
+                        throw std::runtime_error("the schemas of a catalog must be an array");
+                    }
+                    for (const rapidjson::Value& schema : member.value.GetArray())
+                    {
+                        schemas.push_back(schema.IsString() ? schema.GetString() : "");
+                    }
+                }
+            }
+            if (in_object.HasMember("tables") && in_object["tables"].IsArray())
+            {
+                for (const rapidjson::Value& entry : in_object["tables"].GetArray())
+                {
+                    ServiceCatalogTable table;
+                    table.m_catalog = ScenarioFileText(entry, "catalog", "spark_catalog");
+                    table.m_schema = ScenarioFileText(entry, "schema", "default");
+                    table.m_name = ScenarioFileText(entry, "name", "");
+                    table.m_type = ScenarioFileText(entry, "type", "TABLE");
+                    table.m_comment = ScenarioFileText(entry, "comment", "");
+                    if (entry.HasMember("columns") && entry["columns"].IsArray())
+                    {
+                        for (const rapidjson::Value& column : entry["columns"].GetArray())
+                        {
+                            const std::string type = ScenarioFileText(column, "type", "STRING");
+                            table.m_columns.push_back({ScenarioFileText(column, "name", ""), ScenarioFileType(type), type,
+                                                       ScenarioFileFlag(column, "nullable", true),
+                                                       ScenarioFileText(column, "comment", "")});
+                        }
+                    }
+                    model.m_tables.push_back(table);
+                }
+            }
+            return model;
         }
     }
 
@@ -163,6 +252,17 @@ namespace KelvoTest
         file.m_options.m_httpPath = ScenarioFileText(document, "httpPath", file.m_options.m_httpPath);
         file.m_options.m_httpRequireBasic = ScenarioFileFlag(document, "httpRequireBasic", false);
         file.m_options.m_closeSessionsWithConnection = ScenarioFileFlag(document, "closeSessionsWithConnection", false);
+        if (document.HasMember("faults") && document["faults"].IsArray())
+        {
+            for (const rapidjson::Value& fault : document["faults"].GetArray())
+            {
+                file.m_faults.push_back(ScenarioFileFault(fault));
+            }
+        }
+        if (document.HasMember("catalog"))
+        {
+            file.m_catalog = ScenarioFileCatalog(document["catalog"]);
+        }
         if (document.HasMember("scenarios") && document["scenarios"].IsArray())
         {
             for (const rapidjson::Value& scenario : document["scenarios"].GetArray())

@@ -10,7 +10,14 @@
 //                 "rows": [["1"], [null]], "modifiedRows": 3, "runningPolls": 2,
 //                 "format": "columns" | "rows" | "arrow" | "links", "lz4": false,
 //                 "error": {"sqlState": "42000", "errorCode": 1, "message": "...",
-//                           "atPoll": false}}]}
+//                           "atPoll": false}}],
+//  "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading", "text": "..."}],
+//  "catalog": {"schemas": {"spark_catalog": ["default", "sales"]},
+//              "tables": [{"catalog": "spark_catalog", "schema": "sales", "name": "orders",
+//                          "type": "TABLE", "columns": [{"name": "id", "type": "BIGINT"}]}]}}
+//
+// Fault kinds: dropBeforeReading, dropAfterReading, exceptionReply, wrongMethodName,
+// missingRequiredField, invalidHandle, hugeListCount, oversizeBinary.
 
 #include <string>
 #include <vector>
@@ -23,6 +30,8 @@ namespace KelvoTest
     {
         ServiceTestServer::Options m_options;
         std::vector<ServiceScenario> m_scenarios;
+        std::vector<ServiceFault> m_faults;
+        ServiceCatalogModel m_catalog;
 
         /// Reads the document; throws std::runtime_error naming what is wrong.
         static ServiceScenarioFile Parse(const std::string& in_json);

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <deque>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -459,6 +460,8 @@ namespace KelvoTest
         std::string m_refreshToken;
         std::uint64_t m_nextHandle = 0;
         std::map<std::thread::id, int> m_httpConnections;
+        /// One per SASL connection; a deque keeps the records in place while connections add.
+        std::deque<SaslServerRecord> m_saslRecords;
         int m_connections = 0;
         int m_closedConnections = 0;
         std::unique_ptr<LoopbackHttpServer> m_http;
@@ -1041,8 +1044,6 @@ namespace KelvoTest
         ServiceOneCallProcessor processor(std::make_shared<Handler>(*this, context));
         const ServiceWaiter waiter = [this](int in_waited) { return m_listener->Wait(in_waited); };
         auto socket = std::make_shared<ServiceSocketTransport>(in_fd, waiter);
-        std::mutex saslMutex;
-        SaslServerRecord saslRecord;
         std::unique_ptr<SaslServerConnection> sasl;
         std::shared_ptr<TTransport> transport;
         switch (m_options.m_transport)
@@ -1058,9 +1059,14 @@ namespace KelvoTest
             settings.m_user = m_options.m_user;
             settings.m_password = m_options.m_password;
             settings.m_acceptAnyPassword = m_options.m_acceptAnyPassword;
+            SaslServerRecord* record = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                record = &m_saslRecords.emplace_back();
+            }
             sasl = std::make_unique<SaslServerConnection>(
                 settings, [socket](std::string& out_bytes, std::size_t in_length) { return socket->ReadExact(out_bytes, in_length); },
-                [socket](const std::string& in_bytes) { return socket->SendAll(in_bytes); }, saslMutex, saslRecord);
+                [socket](const std::string& in_bytes) { return socket->SendAll(in_bytes); }, m_mutex, *record);
             if (sasl->Negotiate())
             {
                 transport = std::make_shared<ServiceSaslTransport>(*sasl);
@@ -1285,6 +1291,12 @@ namespace KelvoTest
     {
         std::unique_lock<std::mutex> lock(m_impl->m_mutex);
         m_impl->m_changed.wait(lock, [&] { return m_impl->m_closedConnections >= in_count; });
+    }
+
+    std::vector<SaslServerRecord> ServiceTestServer::SaslRecords() const
+    {
+        std::lock_guard<std::mutex> lock(m_impl->m_mutex);
+        return std::vector<SaslServerRecord>(m_impl->m_saslRecords.begin(), m_impl->m_saslRecords.end());
     }
 
     int ServiceTestServer::OpenSessions() const

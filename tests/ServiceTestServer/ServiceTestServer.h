@@ -24,6 +24,7 @@ namespace KelvoTest
 
     class LoopbackHttpServer;
     class TestCertificateAuthority;
+    struct SaslServerRecord;
 
     /// How clients reach the server.
     enum class ServiceTransportKind
@@ -354,6 +355,8 @@ namespace KelvoTest
         /// Waits until this many connections ended.
         void WaitForClosedConnections(int in_count) const;
         int OpenSessions() const;
+        /// What the SASL negotiation saw on each connection, in the order they were accepted.
+        std::vector<SaslServerRecord> SaslRecords() const;
 
         /// Writes a server certificate for "localhost" and 127.0.0.1 issued by the CA and puts
         /// its files into the options.

@@ -52,6 +52,11 @@ int main(int argc, char** argv)
         {
             server.AddScenario(std::move(scenario));
         }
+        for (KelvoTest::ServiceFault& fault : file.m_faults)
+        {
+            server.AddFault(std::move(fault));
+        }
+        server.SetCatalog(file.m_catalog);
         if (authority)
         {
             std::cout << "ca " << authority->Root().m_certFile << "\n";

@@ -20,9 +20,11 @@
 #include <thrift/transport/TTransportException.h>
 
 #include "ServiceTestServer/ServiceCatalogStatements.h"
+#include "ServiceTestServer/ServiceScenarioFile.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "ServiceTestServer/Tests/ServiceTestClient.h"
 #include "shared-thriftextension/HttpTestSupport.h"
+#include "shared-thriftextension/SaslTestSupport.h"
 #include "shared-thriftextension/TlsTestSupport.h"
 
 extern char** environ;
@@ -203,6 +205,11 @@ TEST(ServiceTestServerSasl, WrongPasswordIsRefusedAndAnyPasswordPassesWhenAsked)
     ServiceTestServer server(options);
     ServiceTestClient client(ServiceTransportKind::Sasl, server.Port(), "", "anonymous", "anything");
     EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, client.Open().status.statusCode);
+    const std::vector<SaslServerRecord> records = server.SaslRecords();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ("PLAIN", records[0].m_startMechanism);
+    EXPECT_EQ(std::vector<std::string>{"anonymous"}, records[0].m_checkedUsers);
+    EXPECT_TRUE(records[0].m_authenticated);
 }
 
 TEST(ServiceTestServerHttp, NoneAuthenticationWantsABasicHeaderAndScriptedRepliesComeFirst)
@@ -747,6 +754,61 @@ TEST(ServiceTestServerEndpoints, StatusDocumentAndTokenRefresh)
 }
 
 // Life cycle ---------------------------------------------------------------------------------
+
+TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
+{
+    const ServiceScenarioFile file = ServiceScenarioFile::Parse(
+        R"({"port": 10000, "transport": "sasl", "acceptAnyPassword": true,
+            "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "BIGINT"}], "rows": [["1"], [null]],
+                           "runningPolls": 2, "format": "arrow", "lz4": true},
+                          {"pattern": "update .*", "modifiedRows": 3},
+                          {"pattern": "bad", "error": {"sqlState": "42000", "errorCode": 5, "message": "no", "atPoll": true}}],
+            "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading"}],
+            "catalog": {"schemas": {"main": ["a", "b"]},
+                        "tables": [{"catalog": "main", "schema": "a", "name": "t", "columns": [{"name": "c", "type": "INT"}]}]}})");
+    EXPECT_EQ(10000, file.m_options.m_port);
+    EXPECT_EQ(ServiceTransportKind::Sasl, file.m_options.m_transport);
+    EXPECT_TRUE(file.m_options.m_acceptAnyPassword);
+    ASSERT_EQ(3u, file.m_scenarios.size());
+    EXPECT_EQ(thrift_cli::TTypeId::BIGINT_TYPE, file.m_scenarios[0].m_columns[0].m_type);
+    EXPECT_FALSE(file.m_scenarios[0].m_rows[1][0].has_value());
+    EXPECT_EQ(ServiceResultFormat::ArrowBatches, file.m_scenarios[0].m_format);
+    EXPECT_FALSE(file.m_scenarios[1].m_hasResultSet);
+    EXPECT_EQ(3, file.m_scenarios[1].m_modifiedRows);
+    EXPECT_TRUE(file.m_scenarios[2].m_errorAtPoll);
+    ASSERT_EQ(1u, file.m_faults.size());
+    EXPECT_EQ(ServiceFaultKind::DropAfterReading, file.m_faults[0].m_kind);
+    EXPECT_EQ((std::vector<std::string>{"main"}), file.m_catalog.m_catalogs);
+    EXPECT_EQ("INT", file.m_catalog.m_tables.at(0).m_columns.at(0).m_typeName);
+
+    struct Case
+    {
+        const char* m_json;
+        const char* m_reason;
+    };
+    const Case cases[] = {
+        {"[]", "not a JSON object"},
+        {R"({"port": 70000})", "\"port\" must be between"},
+        {R"({"transport": "udp"})", "unknown transport"},
+        {R"({"scenarios": [{"columns": []}]})", "needs a \"pattern\""},
+        {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a", "type": "WIDE"}]}]})", "unknown column type"},
+        {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a"}], "rows": [["1", "2"]]}]})", "one cell per column"},
+        {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a"}], "rows": [[1]]}]})", "a string or null"},
+        {R"({"faults": [{"method": "GetInfo", "kind": "melt"}]})", "unknown fault kind"},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            ServiceScenarioFile::Parse(c.m_json);
+            ADD_FAILURE() << c.m_json;
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(c.m_reason)) << error.what();
+        }
+    }
+}
 
 TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)
 {

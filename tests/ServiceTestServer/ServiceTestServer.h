@@ -329,6 +329,7 @@ namespace KelvoTest
         /// Stops accepting, opens every gate, wakes and joins every thread. Idempotent.
         void Stop();
 
+        /// Throws std::regex_error when the pattern does not compile.
         void AddScenario(ServiceScenario in_scenario);
         void AddFault(ServiceFault in_fault);
         /// A gate holding the reply of the method's in_callNumber-th call.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include <arrow/api.h>
@@ -468,6 +469,9 @@ TEST(ServiceTestServerResults, ErrorsComeFromExecuteOrFromThePollAndStagingIsAnn
     const thrift_cli::TExecuteStatementResp put = client.Execute(session, "PUT 'x' INTO 'y'", 10);
     EXPECT_TRUE(put.directResults.resultSetMetadata.isStagingOperation);
     EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, client.Execute(session, "unscripted").status.statusCode);
+    ServiceScenario broken;
+    broken.m_pattern = "select (";
+    EXPECT_THROW(server.AddScenario(broken), std::regex_error);
 
     // Direct results closed the staging operation already.
     thrift_cli::TCloseOperationReq close;

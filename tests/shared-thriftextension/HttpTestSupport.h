@@ -93,9 +93,9 @@ namespace KelvoTest
     /// A scriptable HTTP/1.1 server on 127.0.0.1 (a free port). Each request it reads (head
     /// and Content-Length body) is recorded and answered with the next scripted reply, sent
     /// as raw bytes, or, when none is left, by the handler; a reply may close the connection
-    /// after it. A connection without a reply is closed. The destructor stops the server and
-    /// joins its thread.
-    class LoopbackHttpServer
+    /// after it. A connection without a reply is closed. Each connection is served on its own
+    /// thread; the destructor stops the server and joins them.
+    class LoopbackHttpServer : public LoopbackThreadedServer
     {
     public:
         struct Reply
@@ -104,23 +104,15 @@ namespace KelvoTest
             bool m_closeAfter = false;
         };
 
-        LoopbackHttpServer() : m_listener("loopback server")
+        /// Port 0 takes a free one.
+        explicit LoopbackHttpServer(std::uint16_t in_port = 0) : LoopbackThreadedServer(in_port)
         {
-            m_thread = std::thread([this] { Run(); });
+            Start();
         }
 
-        ~LoopbackHttpServer()
+        ~LoopbackHttpServer() override
         {
-            m_listener.Stop();
-            m_thread.join();
-        }
-
-        LoopbackHttpServer(const LoopbackHttpServer&) = delete;
-        LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
-
-        std::uint16_t Port() const
-        {
-            return m_listener.Port();
+            Stop();
         }
 
         void AddReply(std::string in_bytes, bool in_closeAfter = false)
@@ -129,7 +121,8 @@ namespace KelvoTest
             m_replies.push_back(Reply{std::move(in_bytes), in_closeAfter});
         }
 
-        /// Answers the requests that no scripted reply is left for (under the server's lock).
+        /// Answers the requests that no scripted reply is left for, on the connection's
+        /// thread (the server's lock is not held, so a handler may wait).
         void SetHandler(std::function<Reply(const HttpRecordedRequest&)> in_handler)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -149,25 +142,12 @@ namespace KelvoTest
             return m_connections.load();
         }
 
-    private:
-        void Run()
-        {
-            for (int connection = m_listener.Accept(); -2 != connection; connection = m_listener.Accept())
-            {
-                if (connection < 0)
-                {
-                    continue;
-                }
-                ++m_connections;
-                Serve(connection);
-                ::close(connection);
-            }
-        }
-
+    protected:
         /// Serves requests on one connection until it closes, a reply closes it, or no
         /// scripted reply is left.
-        void Serve(int in_connection)
+        void Serve(int in_connection) override
         {
+            ++m_connections;
             std::string pending;
             while (true)
             {
@@ -177,6 +157,7 @@ namespace KelvoTest
                     return;
                 }
                 Reply reply;
+                std::function<Reply(const HttpRecordedRequest&)> handler;
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_requests.push_back(request);
@@ -187,34 +168,28 @@ namespace KelvoTest
                     }
                     else if (m_handler)
                     {
-                        reply = m_handler(request);
+                        handler = m_handler;
                     }
                     else
                     {
                         return;
                     }
                 }
-                std::size_t sent = 0;
-                while (sent < reply.m_bytes.size())
+                if (handler)
                 {
-                    const ssize_t n = ::send(in_connection, reply.m_bytes.data() + sent, reply.m_bytes.size() - sent,
-                                             MSG_NOSIGNAL);
-                    if (n <= 0)
-                    {
-                        return;
-                    }
-                    sent += static_cast<std::size_t>(n);
+                    reply = handler(request);
                 }
-                if (reply.m_closeAfter)
+                if (!SendAll(in_connection, reply.m_bytes.data(), reply.m_bytes.size()) || reply.m_closeAfter)
                 {
                     return;
                 }
             }
         }
 
+    private:
         bool ReadMore(int in_connection, std::string& io_pending)
         {
-            if (!m_listener.WaitReadable(in_connection))
+            if (0 != WaitReadable({in_connection}))
             {
                 return false;
             }
@@ -254,13 +229,11 @@ namespace KelvoTest
             return true;
         }
 
-        LoopbackListener m_listener;
         mutable std::mutex m_mutex;
         std::deque<Reply> m_replies;
         std::function<Reply(const HttpRecordedRequest&)> m_handler;
         std::vector<HttpRecordedRequest> m_requests;
         std::atomic<int> m_connections{0};
-        std::thread m_thread;
     };
 
     /// An inner transport in memory: reads play the scripted bytes, at most m_segment bytes

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -109,30 +110,281 @@ namespace KelvoTest
         });
     }
 
-    /// A SASL server on 127.0.0.1 (a free port) serving one connection at a time: it reads
-    /// START and the initial response, runs the library's server negotiation (PLAIN checked
-    /// by a password callback, GSSAPI from the key table of KRB5_KTNAME), then echoes every
-    /// data frame, through the security layer when one was negotiated.
+    /// What a SASL server saw on its connections.
+    struct SaslServerRecord
+    {
+        std::string m_startMechanism;
+        std::vector<std::string> m_checkedUsers;
+        std::vector<std::string> m_checkedPasswords;
+        int m_completesSent = 0;
+        int m_oksSent = 0;
+        bool m_authenticated = false;
+        std::string m_authenticatedUser;
+        unsigned m_ssf = 0;
+        std::string m_failure;
+        /// Plaintext of every data frame received.
+        std::vector<std::string> m_frames;
+        bool m_sessionEnded = false;
+    };
+
+    /// The server side of the TCP mode's SASL layer on one connection, through the caller's
+    /// exact reader and sender: the negotiation by the SASL library (PLAIN checked by a
+    /// password callback, GSSAPI from the key table of KRB5_KTNAME), then data frames through
+    /// the security layer when one was negotiated. What it sees goes into the record, under
+    /// the caller's lock.
+    class SaslServerConnection
+    {
+    public:
+        struct Settings
+        {
+            std::string m_service = "hive";
+            std::string m_host = "localhost";
+            std::string m_user = "alice";
+            std::string m_password = "s3cret";
+            /// Any user and password pass the check (a server without authentication that
+            /// still frames PLAIN).
+            bool m_acceptAnyPassword = false;
+            /// 0: no security layer.
+            unsigned m_maxSsf = 0;
+            /// Sends COMPLETE instead of the n-th OK (1 = the first challenge); 0 never.
+            int m_completeEarlyAt = 0;
+        };
+
+        /// Reads exactly the count of bytes; false when the connection or the server ended.
+        using Reader = std::function<bool(std::string& out_bytes, std::size_t in_length)>;
+        using Sender = std::function<bool(const std::string& in_bytes)>;
+
+        SaslServerConnection(const Settings& in_settings, Reader in_reader, Sender in_sender, std::mutex& in_mutex,
+                             SaslServerRecord& io_record) :
+            m_settings(in_settings),
+            m_reader(std::move(in_reader)),
+            m_sender(std::move(in_sender)),
+            m_mutex(in_mutex),
+            m_record(io_record)
+        {
+        }
+
+        ~SaslServerConnection()
+        {
+            sasl_dispose(&m_connection);
+        }
+
+        SaslServerConnection(const SaslServerConnection&) = delete;
+        SaslServerConnection& operator=(const SaslServerConnection&) = delete;
+
+        /// One negotiation message: status, then payload.
+        bool ReadMessage(std::uint8_t& out_status, std::string& out_payload)
+        {
+            std::string header;
+            if (!m_reader(header, 5))
+            {
+                return false;
+            }
+            out_status = static_cast<std::uint8_t>(header[0]);
+            return m_reader(out_payload, BigEndian(header, 1));
+        }
+
+        /// Reads START and the initial response and runs the negotiation; true when the
+        /// client is authenticated.
+        bool Negotiate()
+        {
+            std::uint8_t status = 0;
+            std::string mechanism;
+            std::string initial;
+            if (!ReadMessage(status, mechanism) || !ReadMessage(status, initial))
+            {
+                Fail("client sent no START and initial response");
+                return false;
+            }
+            Update([&](SaslServerRecord& r) { r.m_startMechanism = mechanism; });
+            InitializeSaslServerLibrary();
+            sasl_callback_t callbacks[] = {
+                {SASL_CB_SERVER_USERDB_CHECKPASS,
+                 reinterpret_cast<int (*)()>(reinterpret_cast<void (*)()>(&SaslServerConnection::CheckPassword)), this},
+                {SASL_CB_LIST_END, nullptr, nullptr}};
+            if (SASL_OK != sasl_server_new(m_settings.m_service.c_str(), m_settings.m_host.c_str(), nullptr, nullptr,
+                                           nullptr, callbacks, 0, &m_connection))
+            {
+                Fail("sasl_server_new failed");
+                return false;
+            }
+            sasl_security_properties_t properties{};
+            properties.min_ssf = 0;
+            properties.max_ssf = m_settings.m_maxSsf;
+            properties.maxbufsize = 65536;
+            sasl_setprop(m_connection, SASL_SEC_PROPS, &properties);
+
+            const char* output = nullptr;
+            unsigned outputLength = 0;
+            int result = sasl_server_start(m_connection, mechanism.c_str(), initial.data(),
+                                           static_cast<unsigned>(initial.size()), &output, &outputLength);
+            int challenges = 0;
+            while (true)
+            {
+                const std::string out(output == nullptr ? "" : std::string(output, outputLength));
+                if (SASL_OK == result)
+                {
+                    m_sender(SaslMessage(5, out));
+                    const void* user = nullptr;
+                    const bool hasUser = (SASL_OK == sasl_getprop(m_connection, SASL_USERNAME, &user)) && (nullptr != user);
+                    Update([&](SaslServerRecord& r) {
+                        ++r.m_completesSent;
+                        r.m_authenticated = true;
+                        if (hasUser)
+                        {
+                            r.m_authenticatedUser = static_cast<const char*>(user);
+                        }
+                    });
+                    break;
+                }
+                if (SASL_CONTINUE != result)
+                {
+                    const char* detail = sasl_errdetail(m_connection);
+                    Fail(detail == nullptr ? "SASL failure" : detail);
+                    m_sender(SaslMessage(3, "authentication failed"));
+                    return false;
+                }
+                ++challenges;
+                if (challenges == m_settings.m_completeEarlyAt)
+                {
+                    // A server cutting the negotiation short: its last token rides on COMPLETE.
+                    m_sender(SaslMessage(5, out));
+                    std::string ignored;
+                    while (m_reader(ignored, 1))
+                    {
+                    }
+                    return false;
+                }
+                m_sender(SaslMessage(2, out));
+                Update([](SaslServerRecord& r) { ++r.m_oksSent; });
+                std::string payload;
+                std::uint8_t ignoredStatus = 0;
+                if (!ReadMessage(ignoredStatus, payload))
+                {
+                    Fail("client left during the negotiation");
+                    return false;
+                }
+                result = sasl_server_step(m_connection, payload.data(), static_cast<unsigned>(payload.size()), &output,
+                                          &outputLength);
+            }
+
+            const void* ssf = nullptr;
+            if ((SASL_OK == sasl_getprop(m_connection, SASL_SSF, &ssf)) && (nullptr != ssf))
+            {
+                m_ssf = *static_cast<const sasl_ssf_t*>(ssf);
+            }
+            Update([&](SaslServerRecord& r) { r.m_ssf = m_ssf; });
+            return true;
+        }
+
+        /// The plaintext of the next data frame; false when the connection ended or the frame
+        /// did not decode.
+        bool ReadFrame(std::string& out_plain)
+        {
+            std::string header;
+            std::string payload;
+            if (!m_reader(header, 4) || !m_reader(payload, BigEndian(header, 0)))
+            {
+                return false;
+            }
+            out_plain = payload;
+            if (0 != m_ssf)
+            {
+                const std::string frame = header + payload;
+                const char* decoded = nullptr;
+                unsigned decodedLength = 0;
+                if (SASL_OK !=
+                    sasl_decode(m_connection, frame.data(), static_cast<unsigned>(frame.size()), &decoded, &decodedLength))
+                {
+                    Fail("sasl_decode failed");
+                    return false;
+                }
+                out_plain.assign(decoded, decodedLength);
+            }
+            Update([&](SaslServerRecord& r) { r.m_frames.push_back(out_plain); });
+            return true;
+        }
+
+        /// Sends the plaintext as one data frame.
+        bool WriteFrame(const std::string& in_plain)
+        {
+            std::string frame = SaslFrame(in_plain);
+            if (0 != m_ssf)
+            {
+                const char* encoded = nullptr;
+                unsigned encodedLength = 0;
+                if (SASL_OK != sasl_encode(m_connection, in_plain.data(), static_cast<unsigned>(in_plain.size()), &encoded,
+                                           &encodedLength))
+                {
+                    Fail("sasl_encode failed");
+                    return false;
+                }
+                frame.assign(encoded, encodedLength);
+            }
+            return m_sender(frame);
+        }
+
+    private:
+        static int CheckPassword(sasl_conn_t*, void* in_context, const char* in_user, const char* in_password,
+                                 unsigned in_length, struct propctx*)
+        {
+            auto* self = static_cast<SaslServerConnection*>(in_context);
+            const std::string password(in_password, in_length);
+            self->Update([&](SaslServerRecord& r) {
+                r.m_checkedUsers.emplace_back(in_user);
+                r.m_checkedPasswords.push_back(password);
+            });
+            const Settings& settings = self->m_settings;
+            return (settings.m_acceptAnyPassword || ((settings.m_user == in_user) && (settings.m_password == password)))
+                       ? SASL_OK
+                       : SASL_BADAUTH;
+        }
+
+        static std::uint32_t BigEndian(const std::string& in_bytes, std::size_t in_offset)
+        {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(in_bytes.data()) + in_offset;
+            return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+                   std::uint32_t{bytes[3]};
+        }
+
+        template <typename TChange>
+        void Update(TChange in_change)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            in_change(m_record);
+        }
+
+        void Fail(const std::string& in_text)
+        {
+            Update([&](SaslServerRecord& r) { r.m_failure = in_text; });
+        }
+
+        Settings m_settings;
+        Reader m_reader;
+        Sender m_sender;
+        std::mutex& m_mutex;
+        SaslServerRecord& m_record;
+        sasl_conn_t* m_connection = nullptr;
+        unsigned m_ssf = 0;
+    };
+
+    /// A SASL server on 127.0.0.1 (a free port) serving one connection at a time: it runs the
+    /// negotiation of SaslServerConnection, then echoes every data frame, through the
+    /// security layer when one was negotiated.
     ///
     /// In raw mode it reads START and the initial response, sends the scripted bytes and
     /// closes. The destructor stops the server and joins its thread.
     class SaslTestServer
     {
     public:
-        struct Options
+        struct Options : SaslServerConnection::Settings
         {
-            std::string m_service = "hive";
-            std::string m_host = "localhost";
-            std::string m_user = "alice";
-            std::string m_password = "s3cret";
-            /// 0: no security layer.
-            unsigned m_maxSsf = 0;
             /// Raw mode: these bytes answer the first two messages.
             bool m_raw = false;
             std::string m_rawReply;
-            /// Sends COMPLETE instead of the n-th OK (1 = the first challenge); 0 never.
-            int m_completeEarlyAt = 0;
         };
+
+        using Record = SaslServerRecord;
 
         explicit SaslTestServer(Options in_options) : m_options(std::move(in_options)), m_listener("SASL test server")
         {
@@ -158,22 +410,6 @@ namespace KelvoTest
         }
 
         /// What the server saw, read after the client is done (the lock orders it).
-        struct Record
-        {
-            std::string m_startMechanism;
-            std::vector<std::string> m_checkedUsers;
-            std::vector<std::string> m_checkedPasswords;
-            int m_completesSent = 0;
-            int m_oksSent = 0;
-            bool m_authenticated = false;
-            std::string m_authenticatedUser;
-            unsigned m_ssf = 0;
-            std::string m_failure;
-            /// Plaintext of every data frame received.
-            std::vector<std::string> m_frames;
-            bool m_sessionEnded = false;
-        };
-
         Record GetRecord() const
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -189,18 +425,6 @@ namespace KelvoTest
         }
 
     private:
-        static int CheckPassword(sasl_conn_t*, void* in_context, const char* in_user, const char* in_password,
-                                 unsigned in_length, struct propctx*)
-        {
-            auto* server = static_cast<SaslTestServer*>(in_context);
-            const std::string password(in_password, in_length);
-            std::lock_guard<std::mutex> lock(server->m_mutex);
-            server->m_record.m_checkedUsers.emplace_back(in_user);
-            server->m_record.m_checkedPasswords.push_back(password);
-            return ((server->m_options.m_user == in_user) && (server->m_options.m_password == password)) ? SASL_OK
-                                                                                                         : SASL_BADAUTH;
-        }
-
         bool ReadExact(int in_fd, std::string& out_bytes, std::size_t in_length)
         {
             out_bytes.clear();
@@ -224,35 +448,7 @@ namespace KelvoTest
 
         static bool SendAll(int in_fd, const std::string& in_bytes)
         {
-            std::size_t sent = 0;
-            while (sent < in_bytes.size())
-            {
-                const ssize_t n = ::send(in_fd, in_bytes.data() + sent, in_bytes.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                {
-                    return false;
-                }
-                sent += static_cast<std::size_t>(n);
-            }
-            return true;
-        }
-
-        static std::uint32_t BigEndian(const std::string& in_bytes, std::size_t in_offset)
-        {
-            const auto* bytes = reinterpret_cast<const unsigned char*>(in_bytes.data()) + in_offset;
-            return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
-                   std::uint32_t{bytes[3]};
-        }
-
-        bool ReadMessage(int in_fd, std::uint8_t& out_status, std::string& out_payload)
-        {
-            std::string header;
-            if (!ReadExact(in_fd, header, 5))
-            {
-                return false;
-            }
-            out_status = static_cast<std::uint8_t>(header[0]);
-            return ReadExact(in_fd, out_payload, BigEndian(header, 1));
+            return LoopbackSendAll(in_fd, in_bytes.data(), in_bytes.size());
         }
 
         void Run()
@@ -271,28 +467,26 @@ namespace KelvoTest
             }
         }
 
-        void Fail(const std::string& in_text)
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_record.m_failure = in_text;
-        }
-
         void Serve(int in_fd)
         {
-            std::uint8_t status = 0;
-            std::string mechanism;
-            std::string initial;
-            if (!ReadMessage(in_fd, status, mechanism) || !ReadMessage(in_fd, status, initial))
-            {
-                Fail("client sent no START and initial response");
-                return;
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_record.m_startMechanism = mechanism;
-            }
+            SaslServerConnection connection(
+                m_options, [this, in_fd](std::string& out_bytes, std::size_t in_length) { return ReadExact(in_fd, out_bytes, in_length); },
+                [in_fd](const std::string& in_bytes) { return SendAll(in_fd, in_bytes); }, m_mutex, m_record);
             if (m_options.m_raw)
             {
+                std::uint8_t status = 0;
+                std::string mechanism;
+                std::string initial;
+                if (!connection.ReadMessage(status, mechanism) || !connection.ReadMessage(status, initial))
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_record.m_failure = "client sent no START and initial response";
+                    return;
+                }
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_record.m_startMechanism = mechanism;
+                }
                 SendAll(in_fd, m_options.m_rawReply);
                 std::string ignored;
                 while (ReadExact(in_fd, ignored, 1))
@@ -300,144 +494,13 @@ namespace KelvoTest
                 }
                 return;
             }
-
-            sasl_callback_t callbacks[] = {
-                {SASL_CB_SERVER_USERDB_CHECKPASS,
-                 reinterpret_cast<int (*)()>(reinterpret_cast<void (*)()>(&SaslTestServer::CheckPassword)), this},
-                {SASL_CB_LIST_END, nullptr, nullptr}};
-            sasl_conn_t* connection = nullptr;
-            if (SASL_OK != sasl_server_new(m_options.m_service.c_str(), m_options.m_host.c_str(), nullptr, nullptr,
-                                           nullptr, callbacks, 0, &connection))
+            if (!connection.Negotiate())
             {
-                Fail("sasl_server_new failed");
                 return;
             }
-            struct Disposer
+            std::string plain;
+            while (connection.ReadFrame(plain) && connection.WriteFrame(plain))
             {
-                sasl_conn_t*& m_connection;
-                ~Disposer()
-                {
-                    sasl_dispose(&m_connection);
-                }
-            } disposer{connection};
-            sasl_security_properties_t properties{};
-            properties.min_ssf = 0;
-            properties.max_ssf = m_options.m_maxSsf;
-            properties.maxbufsize = 65536;
-            sasl_setprop(connection, SASL_SEC_PROPS, &properties);
-
-            const char* output = nullptr;
-            unsigned outputLength = 0;
-            int result = sasl_server_start(connection, mechanism.c_str(), initial.data(),
-                                           static_cast<unsigned>(initial.size()), &output, &outputLength);
-            int challenges = 0;
-            while (true)
-            {
-                const std::string out(output == nullptr ? "" : std::string(output, outputLength));
-                if (SASL_OK == result)
-                {
-                    SendAll(in_fd, SaslMessage(5, out));
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    ++m_record.m_completesSent;
-                    m_record.m_authenticated = true;
-                    const void* user = nullptr;
-                    if ((SASL_OK == sasl_getprop(connection, SASL_USERNAME, &user)) && (nullptr != user))
-                    {
-                        m_record.m_authenticatedUser = static_cast<const char*>(user);
-                    }
-                    break;
-                }
-                if (SASL_CONTINUE != result)
-                {
-                    const char* detail = sasl_errdetail(connection);
-                    Fail(detail == nullptr ? "SASL failure" : detail);
-                    SendAll(in_fd, SaslMessage(3, "authentication failed"));
-                    return;
-                }
-                ++challenges;
-                if (challenges == m_options.m_completeEarlyAt)
-                {
-                    // A server cutting the negotiation short: its last token rides on COMPLETE.
-                    SendAll(in_fd, SaslMessage(5, out));
-                    std::string ignored;
-                    while (ReadExact(in_fd, ignored, 1))
-                    {
-                    }
-                    return;
-                }
-                SendAll(in_fd, SaslMessage(2, out));
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    ++m_record.m_oksSent;
-                }
-                std::string payload;
-                if (!ReadMessage(in_fd, status, payload))
-                {
-                    Fail("client left during the negotiation");
-                    return;
-                }
-                result = sasl_server_step(connection, payload.data(), static_cast<unsigned>(payload.size()), &output,
-                                          &outputLength);
-            }
-
-            const void* ssf = nullptr;
-            unsigned negotiated = 0;
-            if ((SASL_OK == sasl_getprop(connection, SASL_SSF, &ssf)) && (nullptr != ssf))
-            {
-                negotiated = *static_cast<const sasl_ssf_t*>(ssf);
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_record.m_ssf = negotiated;
-            }
-            Echo(in_fd, connection, 0 != negotiated);
-        }
-
-        void Echo(int in_fd, sasl_conn_t* in_connection, bool in_wrapped)
-        {
-            while (true)
-            {
-                std::string header;
-                std::string payload;
-                if (!ReadExact(in_fd, header, 4) || !ReadExact(in_fd, payload, BigEndian(header, 0)))
-                {
-                    return;
-                }
-                std::string plain = payload;
-                if (in_wrapped)
-                {
-                    const std::string frame = header + payload;
-                    const char* decoded = nullptr;
-                    unsigned decodedLength = 0;
-                    if (SASL_OK != sasl_decode(in_connection, frame.data(), static_cast<unsigned>(frame.size()), &decoded,
-                                               &decodedLength))
-                    {
-                        Fail("sasl_decode failed");
-                        return;
-                    }
-                    plain.assign(decoded, decodedLength);
-                }
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_record.m_frames.push_back(plain);
-                }
-                std::string reply = SaslFrame(plain);
-                if (in_wrapped)
-                {
-                    const char* encoded = nullptr;
-                    unsigned encodedLength = 0;
-                    if (SASL_OK != sasl_encode(in_connection, plain.data(), static_cast<unsigned>(plain.size()), &encoded,
-                                               &encodedLength))
-                    {
-                        Fail("sasl_encode failed");
-                        return;
-                    }
-                    reply.assign(encoded, encodedLength);
-                }
-                if (!SendAll(in_fd, reply))
-                {
-                    return;
-                }
             }
         }
 

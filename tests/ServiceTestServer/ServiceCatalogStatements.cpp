@@ -1,0 +1,502 @@
+#include "ServiceTestServer/ServiceCatalogStatements.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+namespace KelvoTest
+{
+    namespace
+    {
+        using thrift_cli::TTypeId;
+
+        ServiceScenario CatalogResult(std::vector<ServiceColumn> in_columns)
+        {
+            ServiceScenario scenario;
+            scenario.m_columns = std::move(in_columns);
+            return scenario;
+        }
+
+        /// The JDBC type number of a column type, as catalog results report it.
+        int CatalogJdbcType(TTypeId::type in_type)
+        {
+            switch (in_type)
+            {
+            case TTypeId::BOOLEAN_TYPE: return 16;
+            case TTypeId::TINYINT_TYPE: return -6;
+            case TTypeId::SMALLINT_TYPE: return 5;
+            case TTypeId::INT_TYPE: return 4;
+            case TTypeId::BIGINT_TYPE: return -5;
+            case TTypeId::FLOAT_TYPE: return 6;
+            case TTypeId::DOUBLE_TYPE: return 8;
+            case TTypeId::STRING_TYPE:
+            case TTypeId::VARCHAR_TYPE: return 12;
+            case TTypeId::CHAR_TYPE: return 1;
+            case TTypeId::TIMESTAMP_TYPE: return 93;
+            case TTypeId::DATE_TYPE: return 91;
+            case TTypeId::BINARY_TYPE: return -2;
+            case TTypeId::DECIMAL_TYPE: return 3;
+            default: return 1111;
+            }
+        }
+
+        /// Splits a possibly qualified, possibly back-quoted name into its parts.
+        std::vector<std::string> CatalogNameParts(const std::string& in_name)
+        {
+            std::vector<std::string> parts(1);
+            bool quoted = false;
+            for (char c : in_name)
+            {
+                if ('`' == c)
+                {
+                    quoted = !quoted;
+                }
+                else if (('.' == c) && !quoted)
+                {
+                    parts.emplace_back();
+                }
+                else
+                {
+                    parts.back() += c;
+                }
+            }
+            return parts;
+        }
+
+        const ServiceCatalogTable* CatalogFindTable(const ServiceCatalogModel& in_model, const std::string& in_catalog,
+                                                    const std::string& in_schema, const std::string& in_table)
+        {
+            for (const ServiceCatalogTable& table : in_model.m_tables)
+            {
+                if ((in_catalog.empty() || (table.m_catalog == in_catalog)) &&
+                    (in_schema.empty() || (table.m_schema == in_schema)) && (table.m_name == in_table))
+                {
+                    return &table;
+                }
+            }
+            return nullptr;
+        }
+
+        std::string CatalogMatch(const std::smatch& in_match, std::size_t in_index)
+        {
+            return (in_match.size() > in_index) && in_match[in_index].matched ? in_match[in_index].str() : std::string();
+        }
+
+        /// A LIKE pattern of SHOW statements ('*' any run, '|' alternatives) as a regular expression.
+        bool CatalogShowLike(const std::string& in_pattern, const std::string& in_text)
+        {
+            if (in_pattern.empty())
+            {
+                return true;
+            }
+            std::string expression;
+            for (char c : in_pattern)
+            {
+                expression += ('*' == c) ? std::string(".*") : ('|' == c) ? std::string("|") : std::string(1, c);
+            }
+            return std::regex_match(in_text, std::regex(expression, std::regex::icase));
+        }
+    }
+
+    bool ServiceCatalogStatements::Like(const std::string& in_pattern, const std::string& in_text)
+    {
+        if (in_pattern.empty())
+        {
+            return true;
+        }
+        std::string expression;
+        for (std::size_t i = 0; i < in_pattern.size(); ++i)
+        {
+            const char c = in_pattern[i];
+            if (('\\' == c) && (i + 1 < in_pattern.size()))
+            {
+                expression += std::string("\\") + in_pattern[++i];
+            }
+            else if ('%' == c)
+            {
+                expression += ".*";
+            }
+            else if ('_' == c)
+            {
+                expression += '.';
+            }
+            else if (std::string("^$.|?*+()[]{}").find(c) != std::string::npos)
+            {
+                expression += std::string("\\") + c;
+            }
+            else
+            {
+                expression += c;
+            }
+        }
+        return std::regex_match(in_text, std::regex(expression));
+    }
+
+    ServiceScenario ServiceCatalogStatements::InformationSchema(const ServiceCatalogModel& in_model, const std::smatch& in_match,
+                                                                bool in_parameters)
+    {
+        ServiceScenario result;
+        if (!in_model.m_hasInformationSchema)
+        {
+            result.m_error = true;
+            result.m_sqlState = "42P01";
+            result.m_message = "[TABLE_OR_VIEW_NOT_FOUND] The table or view information_schema cannot be found.";
+            return result;
+        }
+        const std::string catalog = CatalogNameParts(in_match[1].str()).front();
+        // A literal inside quotes doubles its quotes.
+        const auto literal = [&](std::size_t in_index) {
+            return std::regex_replace(CatalogMatch(in_match, in_index), std::regex("''"), "'");
+        };
+        if (!in_parameters)
+        {
+            result = CatalogResult({{"routine_catalog", TTypeId::STRING_TYPE},
+                                    {"routine_schema", TTypeId::STRING_TYPE},
+                                    {"routine_name", TTypeId::STRING_TYPE},
+                                    {"comment", TTypeId::STRING_TYPE}});
+        }
+        else
+        {
+            result = CatalogResult({{"specific_catalog", TTypeId::STRING_TYPE},
+                                    {"specific_schema", TTypeId::STRING_TYPE},
+                                    {"specific_name", TTypeId::STRING_TYPE},
+                                    {"parameter_name", TTypeId::STRING_TYPE},
+                                    {"parameter_mode", TTypeId::STRING_TYPE},
+                                    {"is_result", TTypeId::STRING_TYPE},
+                                    {"data_type", TTypeId::STRING_TYPE},
+                                    {"full_data_type", TTypeId::STRING_TYPE},
+                                    {"numeric_precision", TTypeId::INT_TYPE},
+                                    {"numeric_precision_radix", TTypeId::INT_TYPE},
+                                    {"numeric_scale", TTypeId::INT_TYPE},
+                                    {"character_maximum_length", TTypeId::BIGINT_TYPE},
+                                    {"character_octet_length", TTypeId::BIGINT_TYPE},
+                                    {"ordinal_position", TTypeId::INT_TYPE},
+                                    {"parameter_default", TTypeId::STRING_TYPE},
+                                    {"comment", TTypeId::STRING_TYPE}});
+        }
+        for (const ServiceCatalogProcedure& procedure : in_model.m_procedures)
+        {
+            if ((procedure.m_catalog != catalog) || !Like(literal(2), procedure.m_schema) ||
+                !Like(literal(3), procedure.m_name))
+            {
+                continue;
+            }
+            if (!in_parameters)
+            {
+                result.m_rows.push_back({procedure.m_catalog, procedure.m_schema, procedure.m_name, procedure.m_comment});
+                continue;
+            }
+            int ordinal = 0;
+            for (const ServiceCatalogProcedure::Parameter& parameter : procedure.m_parameters)
+            {
+                if (Like(literal(4), parameter.m_name))
+                {
+                    result.m_rows.push_back({procedure.m_catalog, procedure.m_schema, procedure.m_name, parameter.m_name,
+                                             parameter.m_mode, std::string("NO"), parameter.m_dataType,
+                                             parameter.m_fullDataType, std::nullopt, std::nullopt, std::nullopt,
+                                             std::nullopt, std::nullopt, std::to_string(ordinal), std::nullopt,
+                                             std::nullopt});
+                }
+                ++ordinal;
+            }
+        }
+        return result;
+    }
+
+    ServiceScenario ServiceCatalogStatements::Catalogs(const ServiceCatalogModel& in_model)
+    {
+        ServiceScenario result = CatalogResult({{"TABLE_CAT", TTypeId::STRING_TYPE}});
+        for (const std::string& catalog : in_model.m_catalogs)
+        {
+            result.m_rows.push_back({catalog});
+        }
+        return result;
+    }
+
+    ServiceScenario ServiceCatalogStatements::Schemas(const ServiceCatalogModel& in_model, const std::string& in_catalog,
+                                                      const std::string& in_schemaPattern)
+    {
+        ServiceScenario result = CatalogResult({{"TABLE_SCHEM", TTypeId::STRING_TYPE}, {"TABLE_CATALOG", TTypeId::STRING_TYPE}});
+        for (const auto& [catalog, schemas] : in_model.m_schemas)
+        {
+            if (!in_catalog.empty() && !Like(in_catalog, catalog))
+            {
+                continue;
+            }
+            for (const std::string& schema : schemas)
+            {
+                if (Like(in_schemaPattern, schema))
+                {
+                    result.m_rows.push_back({schema, catalog});
+                }
+            }
+        }
+        return result;
+    }
+
+    ServiceScenario ServiceCatalogStatements::Tables(const ServiceCatalogModel& in_model, const std::string& in_catalog,
+                                                     const std::string& in_schemaPattern, const std::string& in_tablePattern,
+                                                     const std::vector<std::string>& in_types)
+    {
+        ServiceScenario result = CatalogResult({{"TABLE_CAT", TTypeId::STRING_TYPE},
+                                                {"TABLE_SCHEM", TTypeId::STRING_TYPE},
+                                                {"TABLE_NAME", TTypeId::STRING_TYPE},
+                                                {"TABLE_TYPE", TTypeId::STRING_TYPE},
+                                                {"REMARKS", TTypeId::STRING_TYPE}});
+        for (const ServiceCatalogTable& table : in_model.m_tables)
+        {
+            const bool typeWanted =
+                in_types.empty() || (std::find(in_types.begin(), in_types.end(), table.m_type) != in_types.end());
+            if ((in_catalog.empty() || Like(in_catalog, table.m_catalog)) && Like(in_schemaPattern, table.m_schema) &&
+                Like(in_tablePattern, table.m_name) && typeWanted)
+            {
+                result.m_rows.push_back({table.m_catalog, table.m_schema, table.m_name, table.m_type, table.m_comment});
+            }
+        }
+        return result;
+    }
+
+    ServiceScenario ServiceCatalogStatements::Columns(const ServiceCatalogModel& in_model, const std::string& in_catalog,
+                                                      const std::string& in_schemaPattern, const std::string& in_tablePattern,
+                                                      const std::string& in_columnPattern)
+    {
+        ServiceScenario result = CatalogResult({{"TABLE_CAT", TTypeId::STRING_TYPE},
+                                                {"TABLE_SCHEM", TTypeId::STRING_TYPE},
+                                                {"TABLE_NAME", TTypeId::STRING_TYPE},
+                                                {"COLUMN_NAME", TTypeId::STRING_TYPE},
+                                                {"DATA_TYPE", TTypeId::INT_TYPE},
+                                                {"TYPE_NAME", TTypeId::STRING_TYPE},
+                                                {"COLUMN_SIZE", TTypeId::INT_TYPE},
+                                                {"BUFFER_LENGTH", TTypeId::TINYINT_TYPE},
+                                                {"DECIMAL_DIGITS", TTypeId::INT_TYPE},
+                                                {"NUM_PREC_RADIX", TTypeId::INT_TYPE},
+                                                {"NULLABLE", TTypeId::INT_TYPE},
+                                                {"REMARKS", TTypeId::STRING_TYPE},
+                                                {"COLUMN_DEF", TTypeId::STRING_TYPE},
+                                                {"SQL_DATA_TYPE", TTypeId::INT_TYPE},
+                                                {"SQL_DATETIME_SUB", TTypeId::INT_TYPE},
+                                                {"CHAR_OCTET_LENGTH", TTypeId::INT_TYPE},
+                                                {"ORDINAL_POSITION", TTypeId::INT_TYPE},
+                                                {"IS_NULLABLE", TTypeId::STRING_TYPE}});
+        for (const ServiceCatalogTable& table : in_model.m_tables)
+        {
+            if (!(in_catalog.empty() || Like(in_catalog, table.m_catalog)) || !Like(in_schemaPattern, table.m_schema) ||
+                !Like(in_tablePattern, table.m_name))
+            {
+                continue;
+            }
+            int position = 0;
+            for (const ServiceCatalogColumn& column : table.m_columns)
+            {
+                ++position;
+                if (!Like(in_columnPattern, column.m_name))
+                {
+                    continue;
+                }
+                result.m_rows.push_back({table.m_catalog, table.m_schema, table.m_name, column.m_name,
+                                         std::to_string(CatalogJdbcType(column.m_type)), column.m_typeName, std::nullopt,
+                                         std::nullopt, std::nullopt, std::nullopt, std::string(column.m_nullable ? "1" : "0"),
+                                         column.m_comment, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                         std::to_string(position), std::string(column.m_nullable ? "YES" : "NO")});
+            }
+        }
+        return result;
+    }
+
+    ServiceScenario ServiceCatalogStatements::PrimaryKeys(const ServiceCatalogModel& in_model, const std::string& in_catalog,
+                                                          const std::string& in_schema, const std::string& in_table)
+    {
+        ServiceScenario result = CatalogResult({{"TABLE_CAT", TTypeId::STRING_TYPE},
+                                                {"TABLE_SCHEM", TTypeId::STRING_TYPE},
+                                                {"TABLE_NAME", TTypeId::STRING_TYPE},
+                                                {"COLUMN_NAME", TTypeId::STRING_TYPE},
+                                                {"KEQ_SEQ", TTypeId::INT_TYPE},
+                                                {"PK_NAME", TTypeId::STRING_TYPE}});
+        if (const ServiceCatalogTable* table = CatalogFindTable(in_model, in_catalog, in_schema, in_table))
+        {
+            int sequence = 0;
+            for (const std::string& column : table->m_primaryKey)
+            {
+                result.m_rows.push_back({table->m_catalog, table->m_schema, table->m_name, column, std::to_string(++sequence),
+                                         "pk_" + table->m_name});
+            }
+        }
+        return result;
+    }
+
+    ServiceScenario ServiceCatalogStatements::CrossReference(const ServiceCatalogModel& in_model,
+                                                             const std::string& in_parentCatalog,
+                                                             const std::string& in_parentSchema,
+                                                             const std::string& in_parentTable,
+                                                             const std::string& in_foreignCatalog,
+                                                             const std::string& in_foreignSchema,
+                                                             const std::string& in_foreignTable)
+    {
+        ServiceScenario result = CatalogResult({{"PKTABLE_CAT", TTypeId::STRING_TYPE},
+                                                {"PKTABLE_SCHEM", TTypeId::STRING_TYPE},
+                                                {"PKTABLE_NAME", TTypeId::STRING_TYPE},
+                                                {"PKCOLUMN_NAME", TTypeId::STRING_TYPE},
+                                                {"FKTABLE_CAT", TTypeId::STRING_TYPE},
+                                                {"FKTABLE_SCHEM", TTypeId::STRING_TYPE},
+                                                {"FKTABLE_NAME", TTypeId::STRING_TYPE},
+                                                {"FKCOLUMN_NAME", TTypeId::STRING_TYPE},
+                                                {"KEQ_SEQ", TTypeId::INT_TYPE}});
+        for (const ServiceCatalogTable& table : in_model.m_tables)
+        {
+            if ((!in_foreignTable.empty() && (table.m_name != in_foreignTable)) ||
+                (!in_foreignSchema.empty() && (table.m_schema != in_foreignSchema)) ||
+                (!in_foreignCatalog.empty() && (table.m_catalog != in_foreignCatalog)))
+            {
+                continue;
+            }
+            int sequence = 0;
+            for (const ServiceCatalogTable::ForeignKey& key : table.m_foreignKeys)
+            {
+                if ((!in_parentTable.empty() && (key.m_parentTable != in_parentTable)) ||
+                    (!in_parentSchema.empty() && (key.m_parentSchema != in_parentSchema)) ||
+                    (!in_parentCatalog.empty() && (key.m_parentCatalog != in_parentCatalog)))
+                {
+                    continue;
+                }
+                result.m_rows.push_back({key.m_parentCatalog, key.m_parentSchema, key.m_parentTable, key.m_parentColumn,
+                                         table.m_catalog, table.m_schema, table.m_name, key.m_column,
+                                         std::to_string(++sequence)});
+            }
+        }
+        return result;
+    }
+
+    std::optional<ServiceScenario> ServiceCatalogStatements::Answer(const ServiceCatalogModel& in_model,
+                                                                    const std::string& in_statement)
+    {
+        const auto flags = std::regex::ECMAScript | std::regex::icase;
+        static const std::regex showSchemas(R"(\s*SHOW\s+(?:SCHEMAS|DATABASES)(?:\s+IN\s+(\S+))?(?:\s+LIKE\s+'([^']*)')?\s*;?\s*)", flags);
+        static const std::regex showTables(R"(\s*SHOW\s+(TABLES|VIEWS)\s+IN\s+(\S+)(?:\s+LIKE\s+'([^']*)')?\s*;?\s*)", flags);
+        static const std::regex describe(R"(\s*DESC(?:RIBE)?\s+(?:TABLE\s+)?(?:EXTENDED\s+)?(\S+)\s*;?\s*)", flags);
+        static const std::regex showFunctions(R"(\s*SHOW\s+(?:USER\s+|SYSTEM\s+|ALL\s+)?FUNCTIONS(?:\s+LIKE\s+'([^']*)')?\s*;?\s*)", flags);
+        static const std::regex set(R"(\s*SET\s*;?\s*)", flags);
+        static const std::regex setVerbose(R"(\s*SET\s+-v\s*;?\s*)", flags);
+        static const std::regex version(R"(\s*SELECT\s+VERSION\s*\(\s*\)\s*;?\s*)", flags);
+        static const std::regex routines(
+            R"(\s*SELECT routine_catalog, routine_schema, routine_name, comment FROM (\S+)\.information_schema\.routines WHERE routine_type = 'PROCEDURE' (?:AND routine_schema LIKE '((?:[^']|'')*)' )?(?:AND routine_name LIKE '((?:[^']|'')*)' )?ORDER BY .*)",
+            flags);
+        static const std::regex parameters(
+            R"(\s*SELECT p\.specific_catalog, .* FROM (\S+)\.information_schema\.parameters p JOIN .* WHERE r\.routine_type = 'PROCEDURE' (?:AND p\.specific_schema LIKE '((?:[^']|'')*)' )?(?:AND p\.specific_name LIKE '((?:[^']|'')*)' )?(?:AND p\.parameter_name LIKE '((?:[^']|'')*)' )?ORDER BY .*)",
+            flags);
+        static const std::regex use(R"(\s*USE\s+(\S+)\s*;?\s*)", flags);
+        std::smatch match;
+        if (std::regex_match(in_statement, match, showSchemas))
+        {
+            const std::string catalog = CatalogNameParts(CatalogMatch(match, 1)).front();
+            ServiceScenario result = CatalogResult({{"databaseName", TTypeId::STRING_TYPE}});
+            for (const auto& [name, schemas] : in_model.m_schemas)
+            {
+                for (const std::string& schema : schemas)
+                {
+                    if ((catalog.empty() || (catalog == name)) && CatalogShowLike(CatalogMatch(match, 2), schema))
+                    {
+                        result.m_rows.push_back({schema});
+                    }
+                }
+            }
+            return result;
+        }
+        if (std::regex_match(in_statement, match, showTables))
+        {
+            const bool viewsOnly = ('V' == std::toupper(static_cast<unsigned char>(CatalogMatch(match, 1)[0])));
+            const std::vector<std::string> parts = CatalogNameParts(CatalogMatch(match, 2));
+            const std::string schema = parts.back();
+            const std::string catalog = (parts.size() > 1) ? parts[parts.size() - 2] : std::string();
+            ServiceScenario result = CatalogResult({{"namespace", TTypeId::STRING_TYPE},
+                                                    {"tableName", TTypeId::STRING_TYPE},
+                                                    {"isTemporary", TTypeId::BOOLEAN_TYPE}});
+            for (const ServiceCatalogTable& table : in_model.m_tables)
+            {
+                const bool temporary = ("TEMPORARY VIEW" == table.m_type);
+                const bool view = temporary || ("VIEW" == table.m_type);
+                if ((viewsOnly && !view) || !CatalogShowLike(CatalogMatch(match, 3), table.m_name))
+                {
+                    continue;
+                }
+                // Temporary views belong to no schema and show in every listing.
+                if (temporary || ((table.m_schema == schema) && (catalog.empty() || (table.m_catalog == catalog))))
+                {
+                    result.m_rows.push_back({temporary ? std::string() : table.m_schema, table.m_name,
+                                             std::string(temporary ? "true" : "false")});
+                }
+            }
+            return result;
+        }
+        if (std::regex_match(in_statement, match, describe))
+        {
+            const std::vector<std::string> parts = CatalogNameParts(CatalogMatch(match, 1));
+            const std::string table = parts.back();
+            const std::string schema = (parts.size() > 1) ? parts[parts.size() - 2] : std::string();
+            const std::string catalog = (parts.size() > 2) ? parts[parts.size() - 3] : std::string();
+            const ServiceCatalogTable* found = CatalogFindTable(in_model, catalog, schema, table);
+            ServiceScenario result = CatalogResult({{"col_name", TTypeId::STRING_TYPE},
+                                                    {"data_type", TTypeId::STRING_TYPE},
+                                                    {"comment", TTypeId::STRING_TYPE}});
+            if (nullptr == found)
+            {
+                result.m_error = true;
+                result.m_sqlState = "42P01";
+                result.m_message = "[TABLE_OR_VIEW_NOT_FOUND] The table or view " + CatalogMatch(match, 1) + " cannot be found.";
+                return result;
+            }
+            for (const ServiceCatalogColumn& column : found->m_columns)
+            {
+                result.m_rows.push_back({column.m_name, column.m_typeName,
+                                         column.m_comment.empty() ? ServiceCell() : ServiceCell(column.m_comment)});
+            }
+            return result;
+        }
+        if (std::regex_match(in_statement, match, showFunctions))
+        {
+            ServiceScenario result = CatalogResult({{"function", TTypeId::STRING_TYPE}});
+            for (const std::string& function : in_model.m_functions)
+            {
+                if (CatalogShowLike(CatalogMatch(match, 1), function))
+                {
+                    result.m_rows.push_back({function});
+                }
+            }
+            return result;
+        }
+        if (std::regex_match(in_statement, set) || std::regex_match(in_statement, setVerbose))
+        {
+            const bool verbose = std::regex_match(in_statement, setVerbose);
+            ServiceScenario result = CatalogResult({{"key", TTypeId::STRING_TYPE}, {"value", TTypeId::STRING_TYPE}});
+            if (verbose)
+            {
+                result.m_columns.push_back({"meaning", TTypeId::STRING_TYPE});
+            }
+            for (const auto& [key, value] : in_model.m_settings)
+            {
+                result.m_rows.push_back({key, value});
+                if (verbose)
+                {
+                    result.m_rows.back().push_back(std::string());
+                }
+            }
+            return result;
+        }
+        if (std::regex_match(in_statement, version))
+        {
+            ServiceScenario result = CatalogResult({{"version()", TTypeId::STRING_TYPE}});
+            result.m_rows.push_back({in_model.m_version});
+            return result;
+        }
+        if (std::regex_match(in_statement, match, routines) || std::regex_match(in_statement, match, parameters))
+        {
+            return InformationSchema(in_model, match, std::regex_match(in_statement, parameters));
+        }
+        if (std::regex_match(in_statement, match, use))
+        {
+            ServiceScenario result;
+            result.m_hasResultSet = false;
+            return result;
+        }
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,303 @@
+#include "ServiceTestServer/ServiceResultEncoder.h"
+
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+#include <arrow/api.h>
+#include <arrow/io/memory.h>
+#include <arrow/ipc/api.h>
+#include <fast_float/fast_float.h>
+#include <lz4frame.h>
+
+namespace KelvoTest
+{
+    namespace
+    {
+        using thrift_cli::TTypeId;
+
+        std::int64_t EncoderInteger(const std::string& in_text)
+        {
+            std::int64_t value = 0;
+            const auto result = std::from_chars(in_text.data(), in_text.data() + in_text.size(), value);
+            if ((std::errc() != result.ec) || (result.ptr != in_text.data() + in_text.size()))
+            {
+                throw std::invalid_argument("not an integer cell: " + in_text);
+            }
+            return value;
+        }
+
+        double EncoderDouble(const std::string& in_text)
+        {
+            double value = 0;
+            const auto result = fast_float::from_chars(in_text.data(), in_text.data() + in_text.size(), value);
+            if ((std::errc() != result.ec) || (result.ptr != in_text.data() + in_text.size()))
+            {
+                throw std::invalid_argument("not a number cell: " + in_text);
+            }
+            return value;
+        }
+
+        /// Null bits, least significant bit first, one byte per eight rows.
+        std::string EncoderNulls(const ServiceScenario& in_scenario, std::size_t in_column, std::size_t in_begin,
+                                 std::size_t in_end)
+        {
+            std::string nulls((in_end - in_begin + 7) / 8, '\0');
+            for (std::size_t row = in_begin; row < in_end; ++row)
+            {
+                if (!in_scenario.m_rows[row][in_column])
+                {
+                    nulls[(row - in_begin) / 8] = static_cast<char>(nulls[(row - in_begin) / 8] | (1 << ((row - in_begin) % 8)));
+                }
+            }
+            return nulls;
+        }
+
+        template <typename TColumnStruct, typename TConvert>
+        TColumnStruct EncoderColumn(const ServiceScenario& in_scenario, std::size_t in_column, std::size_t in_begin,
+                                    std::size_t in_end, TConvert in_convert)
+        {
+            TColumnStruct column;
+            for (std::size_t row = in_begin; row < in_end; ++row)
+            {
+                const ServiceCell& cell = in_scenario.m_rows[row][in_column];
+                column.values.push_back(cell ? in_convert(*cell) : decltype(in_convert(std::string()))());
+            }
+            column.nulls = EncoderNulls(in_scenario, in_column, in_begin, in_end);
+            return column;
+        }
+
+        std::shared_ptr<arrow::DataType> EncoderArrowType(TTypeId::type in_type)
+        {
+            switch (in_type)
+            {
+            case TTypeId::BOOLEAN_TYPE: return arrow::boolean();
+            case TTypeId::TINYINT_TYPE: return arrow::int8();
+            case TTypeId::SMALLINT_TYPE: return arrow::int16();
+            case TTypeId::INT_TYPE: return arrow::int32();
+            case TTypeId::BIGINT_TYPE: return arrow::int64();
+            case TTypeId::FLOAT_TYPE: return arrow::float32();
+            case TTypeId::DOUBLE_TYPE: return arrow::float64();
+            case TTypeId::BINARY_TYPE: return arrow::binary();
+            default: return arrow::utf8();
+            }
+        }
+
+        std::shared_ptr<arrow::Schema> EncoderArrowSchema(const std::vector<ServiceColumn>& in_columns)
+        {
+            arrow::FieldVector fields;
+            for (const ServiceColumn& column : in_columns)
+            {
+                fields.push_back(arrow::field(column.m_name, EncoderArrowType(column.m_type)));
+            }
+            return arrow::schema(fields);
+        }
+
+        template <typename TBuilder, typename TConvert>
+        std::shared_ptr<arrow::Array> EncoderArrowArray(const ServiceScenario& in_scenario, std::size_t in_column,
+                                                        std::size_t in_begin, std::size_t in_end, TConvert in_convert)
+        {
+            TBuilder builder(arrow::default_memory_pool());
+            for (std::size_t row = in_begin; row < in_end; ++row)
+            {
+                const ServiceCell& cell = in_scenario.m_rows[row][in_column];
+                const arrow::Status status = cell ? builder.Append(in_convert(*cell)) : builder.AppendNull();
+                if (!status.ok())
+                {
+                    throw std::runtime_error(status.ToString());
+                }
+            }
+            return builder.Finish().ValueOrDie();
+        }
+
+        std::string EncoderBuffer(const std::shared_ptr<arrow::Buffer>& in_buffer)
+        {
+            return std::string(reinterpret_cast<const char*>(in_buffer->data()), static_cast<std::size_t>(in_buffer->size()));
+        }
+    }
+
+    thrift_cli::TTableSchema ServiceResultEncoder::Schema(const std::vector<ServiceColumn>& in_columns)
+    {
+        thrift_cli::TTableSchema schema;
+        std::int32_t position = 1;
+        for (const ServiceColumn& column : in_columns)
+        {
+            thrift_cli::TColumnDesc desc;
+            desc.columnName = column.m_name;
+            desc.position = position++;
+            thrift_cli::TTypeEntry entry;
+            entry.__set_primitiveEntry(thrift_cli::TPrimitiveTypeEntry());
+            entry.primitiveEntry.type = column.m_type;
+            desc.typeDesc.types.push_back(entry);
+            schema.columns.push_back(desc);
+        }
+        return schema;
+    }
+
+    std::vector<thrift_cli::TColumn> ServiceResultEncoder::Columns(const ServiceScenario& in_scenario, std::size_t in_begin,
+                                                                   std::size_t in_end)
+    {
+        std::vector<thrift_cli::TColumn> columns;
+        for (std::size_t c = 0; c < in_scenario.m_columns.size(); ++c)
+        {
+            thrift_cli::TColumn column;
+            const auto integer = [](const std::string& in_text) { return EncoderInteger(in_text); };
+            switch (in_scenario.m_columns[c].m_type)
+            {
+            case TTypeId::BOOLEAN_TYPE:
+                column.__set_boolVal(EncoderColumn<thrift_cli::TBoolColumn>(
+                    in_scenario, c, in_begin, in_end, [](const std::string& in_text) { return in_text == "true"; }));
+                break;
+            case TTypeId::TINYINT_TYPE:
+                column.__set_byteVal(EncoderColumn<thrift_cli::TByteColumn>(
+                    in_scenario, c, in_begin, in_end, [&](const std::string& t) { return static_cast<std::int8_t>(integer(t)); }));
+                break;
+            case TTypeId::SMALLINT_TYPE:
+                column.__set_i16Val(EncoderColumn<thrift_cli::TI16Column>(
+                    in_scenario, c, in_begin, in_end, [&](const std::string& t) { return static_cast<std::int16_t>(integer(t)); }));
+                break;
+            case TTypeId::INT_TYPE:
+                column.__set_i32Val(EncoderColumn<thrift_cli::TI32Column>(
+                    in_scenario, c, in_begin, in_end, [&](const std::string& t) { return static_cast<std::int32_t>(integer(t)); }));
+                break;
+            case TTypeId::BIGINT_TYPE:
+                column.__set_i64Val(EncoderColumn<thrift_cli::TI64Column>(in_scenario, c, in_begin, in_end, integer));
+                break;
+            case TTypeId::FLOAT_TYPE:
+            case TTypeId::DOUBLE_TYPE:
+                column.__set_doubleVal(EncoderColumn<thrift_cli::TDoubleColumn>(
+                    in_scenario, c, in_begin, in_end, [](const std::string& t) { return EncoderDouble(t); }));
+                break;
+            case TTypeId::BINARY_TYPE:
+                column.__set_binaryVal(EncoderColumn<thrift_cli::TBinaryColumn>(
+                    in_scenario, c, in_begin, in_end, [](const std::string& t) { return t; }));
+                break;
+            default:
+                column.__set_stringVal(EncoderColumn<thrift_cli::TStringColumn>(
+                    in_scenario, c, in_begin, in_end, [](const std::string& t) { return t; }));
+                break;
+            }
+            columns.push_back(column);
+        }
+        return columns;
+    }
+
+    std::vector<thrift_cli::TRow> ServiceResultEncoder::Rows(const ServiceScenario& in_scenario, std::size_t in_begin,
+                                                             std::size_t in_end)
+    {
+        std::vector<thrift_cli::TRow> rows;
+        for (std::size_t r = in_begin; r < in_end; ++r)
+        {
+            thrift_cli::TRow row;
+            for (std::size_t c = 0; c < in_scenario.m_columns.size(); ++c)
+            {
+                const ServiceCell& cell = in_scenario.m_rows[r][c];
+                thrift_cli::TColumnValue value;
+                // A NULL is a value struct whose optional value is unset.
+                switch (in_scenario.m_columns[c].m_type)
+                {
+                case TTypeId::BOOLEAN_TYPE:
+                    value.__set_boolVal(thrift_cli::TBoolValue());
+                    if (cell) value.boolVal.__set_value(*cell == "true");
+                    break;
+                case TTypeId::TINYINT_TYPE:
+                    value.__set_byteVal(thrift_cli::TByteValue());
+                    if (cell) value.byteVal.__set_value(static_cast<std::int8_t>(EncoderInteger(*cell)));
+                    break;
+                case TTypeId::SMALLINT_TYPE:
+                    value.__set_i16Val(thrift_cli::TI16Value());
+                    if (cell) value.i16Val.__set_value(static_cast<std::int16_t>(EncoderInteger(*cell)));
+                    break;
+                case TTypeId::INT_TYPE:
+                    value.__set_i32Val(thrift_cli::TI32Value());
+                    if (cell) value.i32Val.__set_value(static_cast<std::int32_t>(EncoderInteger(*cell)));
+                    break;
+                case TTypeId::BIGINT_TYPE:
+                    value.__set_i64Val(thrift_cli::TI64Value());
+                    if (cell) value.i64Val.__set_value(EncoderInteger(*cell));
+                    break;
+                case TTypeId::FLOAT_TYPE:
+                case TTypeId::DOUBLE_TYPE:
+                    value.__set_doubleVal(thrift_cli::TDoubleValue());
+                    if (cell) value.doubleVal.__set_value(EncoderDouble(*cell));
+                    break;
+                default:
+                    value.__set_stringVal(thrift_cli::TStringValue());
+                    if (cell) value.stringVal.__set_value(*cell);
+                    break;
+                }
+                row.colVals.push_back(value);
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    std::string ServiceResultEncoder::ArrowSchema(const std::vector<ServiceColumn>& in_columns)
+    {
+        return EncoderBuffer(arrow::ipc::SerializeSchema(*EncoderArrowSchema(in_columns)).ValueOrDie());
+    }
+
+    std::string ServiceResultEncoder::ArrowBatch(const ServiceScenario& in_scenario, std::size_t in_begin, std::size_t in_end,
+                                                 bool in_lz4)
+    {
+        arrow::ArrayVector arrays;
+        for (std::size_t c = 0; c < in_scenario.m_columns.size(); ++c)
+        {
+            const auto integer = [](const std::string& t) { return EncoderInteger(t); };
+            const auto text = [](const std::string& t) { return t; };
+            switch (in_scenario.m_columns[c].m_type)
+            {
+            case TTypeId::BOOLEAN_TYPE:
+                arrays.push_back(EncoderArrowArray<arrow::BooleanBuilder>(in_scenario, c, in_begin, in_end,
+                                                                          [](const std::string& t) { return t == "true"; }));
+                break;
+            case TTypeId::TINYINT_TYPE:
+                arrays.push_back(EncoderArrowArray<arrow::Int8Builder>(
+                    in_scenario, c, in_begin, in_end, [&](const std::string& t) { return static_cast<std::int8_t>(integer(t)); }));
+                break;
+            case TTypeId::SMALLINT_TYPE:
+                arrays.push_back(EncoderArrowArray<arrow::Int16Builder>(
+                    in_scenario, c, in_begin, in_end, [&](const std::string& t) { return static_cast<std::int16_t>(integer(t)); }));
+                break;
+            case TTypeId::INT_TYPE:
+                arrays.push_back(EncoderArrowArray<arrow::Int32Builder>(
+                    in_scenario, c, in_begin, in_end, [&](const std::string& t) { return static_cast<std::int32_t>(integer(t)); }));
+                break;
+            case TTypeId::BIGINT_TYPE:
+                arrays.push_back(EncoderArrowArray<arrow::Int64Builder>(in_scenario, c, in_begin, in_end, integer));
+                break;
+            case TTypeId::FLOAT_TYPE:
+                arrays.push_back(EncoderArrowArray<arrow::FloatBuilder>(
+                    in_scenario, c, in_begin, in_end, [](const std::string& t) { return static_cast<float>(EncoderDouble(t)); }));
+                break;
+            case TTypeId::DOUBLE_TYPE:
+                arrays.push_back(EncoderArrowArray<arrow::DoubleBuilder>(
+                    in_scenario, c, in_begin, in_end, [](const std::string& t) { return EncoderDouble(t); }));
+                break;
+            case TTypeId::BINARY_TYPE:
+                arrays.push_back(EncoderArrowArray<arrow::BinaryBuilder>(in_scenario, c, in_begin, in_end, text));
+                break;
+            default:
+                arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));
+                break;
+            }
+        }
+        const auto batch = arrow::RecordBatch::Make(EncoderArrowSchema(in_scenario.m_columns),
+                                                    static_cast<std::int64_t>(in_end - in_begin), arrays);
+        const std::string plain = EncoderBuffer(arrow::ipc::SerializeRecordBatch(*batch, arrow::ipc::IpcWriteOptions::Defaults()).ValueOrDie());
+        if (!in_lz4)
+        {
+            return plain;
+        }
+        std::string packed(LZ4F_compressFrameBound(plain.size(), nullptr), '\0');
+        const std::size_t size = LZ4F_compressFrame(packed.data(), packed.size(), plain.data(), plain.size(), nullptr);
+        if (0 != LZ4F_isError(size))
+        {
+            throw std::runtime_error("LZ4 frame not made");
+        }
+        packed.resize(size);
+        return packed;
+    }
+}

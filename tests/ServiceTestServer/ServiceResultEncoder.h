@@ -1,0 +1,36 @@
+#pragma once
+
+// Row sets of the service test server: a scenario's rows as typed columns, as rows, or as
+// Arrow IPC messages (optionally LZ4-frame compressed), and the result-set schema.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "ServiceTestServer/ServiceTestServer.h"
+
+namespace KelvoTest
+{
+    class ServiceResultEncoder
+    {
+    public:
+        /// The TTableSchema of the columns.
+        static thrift_cli::TTableSchema Schema(const std::vector<ServiceColumn>& in_columns);
+
+        /// Rows [in_begin, in_end) as typed columns.
+        static std::vector<thrift_cli::TColumn> Columns(const ServiceScenario& in_scenario, std::size_t in_begin,
+                                                        std::size_t in_end);
+
+        /// Rows [in_begin, in_end) as row-based values.
+        static std::vector<thrift_cli::TRow> Rows(const ServiceScenario& in_scenario, std::size_t in_begin,
+                                                  std::size_t in_end);
+
+        /// The Arrow IPC schema message of the columns.
+        static std::string ArrowSchema(const std::vector<ServiceColumn>& in_columns);
+
+        /// Rows [in_begin, in_end) as one Arrow IPC record-batch message, LZ4-frame compressed
+        /// when asked.
+        static std::string ArrowBatch(const ServiceScenario& in_scenario, std::size_t in_begin, std::size_t in_end,
+                                      bool in_lz4);
+    };
+}

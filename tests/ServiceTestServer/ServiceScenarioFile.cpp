@@ -1,0 +1,275 @@
+#include "ServiceTestServer/ServiceScenarioFile.h"
+
+#include <stdexcept>
+
+#include <rapidjson/document.h>
+
+namespace KelvoTest
+{
+    namespace
+    {
+        std::string ScenarioFileText(const rapidjson::Value& in_object, const char* in_name, const std::string& in_default)
+        {
+            if (!in_object.HasMember(in_name))
+            {
+                return in_default;
+            }
+            if (!in_object[in_name].IsString())
+            {
+                throw std::runtime_error(std::string("\"") + in_name + "\" must be a string");
+            }
+            return in_object[in_name].GetString();
+        }
+
+        std::int64_t ScenarioFileInteger(const rapidjson::Value& in_object, const char* in_name, std::int64_t in_default)
+        {
+            if (!in_object.HasMember(in_name))
+            {
+                return in_default;
+            }
+            if (!in_object[in_name].IsInt64())
+            {
+                throw std::runtime_error(std::string("\"") + in_name + "\" must be an integer");
+            }
+            return in_object[in_name].GetInt64();
+        }
+
+        bool ScenarioFileFlag(const rapidjson::Value& in_object, const char* in_name, bool in_default)
+        {
+            if (!in_object.HasMember(in_name))
+            {
+                return in_default;
+            }
+            if (!in_object[in_name].IsBool())
+            {
+                throw std::runtime_error(std::string("\"") + in_name + "\" must be true or false");
+            }
+            return in_object[in_name].GetBool();
+        }
+
+        thrift_cli::TTypeId::type ScenarioFileType(const std::string& in_name)
+        {
+            const std::string full = in_name + "_TYPE";
+            for (const auto& [value, name] : thrift_cli::_TTypeId_VALUES_TO_NAMES)
+            {
+                if ((full == name) || (in_name == name))
+                {
+                    return static_cast<thrift_cli::TTypeId::type>(value);
+                }
+            }
+            throw std::runtime_error("unknown column type \"" + in_name + "\"");
+        }
+
+        ServiceScenario ScenarioFileScenario(const rapidjson::Value& in_object)
+        {
+            if (!in_object.IsObject())
+            {
+                throw std::runtime_error("a scenario must be an object");
+            }
+            ServiceScenario scenario;
+            scenario.m_pattern = ScenarioFileText(in_object, "pattern", "");
+            if (scenario.m_pattern.empty())
+            {
+                throw std::runtime_error("a scenario needs a \"pattern\"");
+            }
+            if (in_object.HasMember("columns") && in_object["columns"].IsArray())
+            {
+                for (const rapidjson::Value& column : in_object["columns"].GetArray())
+                {
+                    scenario.m_columns.push_back(
+                        {ScenarioFileText(column, "name", ""), ScenarioFileType(ScenarioFileText(column, "type", "STRING"))});
+                }
+            }
+            if (in_object.HasMember("rows") && in_object["rows"].IsArray())
+            {
+                for (const rapidjson::Value& row : in_object["rows"].GetArray())
+                {
+                    if (!row.IsArray() || (row.Size() != scenario.m_columns.size()))
+                    {
+                        throw std::runtime_error("every row needs one cell per column");
+                    }
+                    std::vector<ServiceCell> cells;
+                    for (const rapidjson::Value& cell : row.GetArray())
+                    {
+                        if (!cell.IsNull() && !cell.IsString())
+                        {
+                            throw std::runtime_error("a cell is a string or null");
+                        }
+                        cells.push_back(cell.IsNull() ? ServiceCell() : ServiceCell(cell.GetString()));
+                    }
+                    scenario.m_rows.push_back(cells);
+                }
+            }
+            if (in_object.HasMember("modifiedRows"))
+            {
+                scenario.m_hasResultSet = false;
+                scenario.m_modifiedRows = ScenarioFileInteger(in_object, "modifiedRows", 0);
+            }
+            scenario.m_runningPolls = static_cast<int>(ScenarioFileInteger(in_object, "runningPolls", 0));
+            scenario.m_lz4 = ScenarioFileFlag(in_object, "lz4", false);
+            const std::string format = ScenarioFileText(in_object, "format", "columns");
+            scenario.m_format = ("rows" == format)    ? ServiceResultFormat::Rows
+                                : ("arrow" == format) ? ServiceResultFormat::ArrowBatches
+                                : ("links" == format) ? ServiceResultFormat::ResultLinks
+                                                      : ServiceResultFormat::Columns;
+            if (in_object.HasMember("error"))
+            {
+                const rapidjson::Value& error = in_object["error"];
+                scenario.m_error = true;
+                scenario.m_sqlState = ScenarioFileText(error, "sqlState", scenario.m_sqlState);
+                scenario.m_errorCode = static_cast<std::int32_t>(ScenarioFileInteger(error, "errorCode", 0));
+                scenario.m_message = ScenarioFileText(error, "message", scenario.m_message);
+                scenario.m_errorAtPoll = ScenarioFileFlag(error, "atPoll", false);
+            }
+            return scenario;
+        }
+    }
+
+    namespace
+    {
+        ServiceFault ScenarioFileFault(const rapidjson::Value& in_object)
+        {
+            static const std::pair<const char*, ServiceFaultKind> kinds[] = {
+                {"dropBeforeReading", ServiceFaultKind::DropBeforeReading},
+                {"dropAfterReading", ServiceFaultKind::DropAfterReading},
+                {"exceptionReply", ServiceFaultKind::ExceptionReply},
+                {"wrongMethodName", ServiceFaultKind::WrongMethodName},
+                {"missingRequiredField", ServiceFaultKind::MissingRequiredField},
+                {"invalidHandle", ServiceFaultKind::InvalidHandle},
+                {"hugeListCount", ServiceFaultKind::HugeListCount},
+                {"oversizeBinary", ServiceFaultKind::OversizeBinary}};
+            if (!in_object.IsObject())
+            {
+                throw std::runtime_error("a fault must be an object");
+            }
+            ServiceFault fault;
+            fault.m_method = ScenarioFileText(in_object, "method", "");
+            fault.m_callNumber = static_cast<int>(ScenarioFileInteger(in_object, "call", 1));
+            fault.m_text = ScenarioFileText(in_object, "text", fault.m_text);
+            const std::string kind = ScenarioFileText(in_object, "kind", "");
+            for (const auto& [name, value] : kinds)
+            {
+                if (kind == name)
+                {
+                    fault.m_kind = value;
+                    return fault;
+                }
+            }
+            throw std::runtime_error("unknown fault kind \"" + kind + "\"");
+        }
+
+        ServiceCatalogModel ScenarioFileCatalog(const rapidjson::Value& in_object)
+        {
+            ServiceCatalogModel model;
+            if (!in_object.IsObject())
+            {
+                throw std::runtime_error("\"catalog\" must be an object");
+            }
+            if (in_object.HasMember("schemas") && in_object["schemas"].IsObject())
+            {
+                model.m_catalogs.clear();
+                model.m_schemas.clear();
+                for (const auto& member : in_object["schemas"].GetObject())
+                {
+                    model.m_catalogs.push_back(member.name.GetString());
+                    std::vector<std::string>& schemas = model.m_schemas[member.name.GetString()];
+                    if (!member.value.IsArray())
+                    {
+                        throw std::runtime_error("the schemas of a catalog must be an array");
+                    }
+                    for (const rapidjson::Value& schema : member.value.GetArray())
+                    {
+                        schemas.push_back(schema.IsString() ? schema.GetString() : "");
+                    }
+                }
+            }
+            if (in_object.HasMember("tables") && in_object["tables"].IsArray())
+            {
+                for (const rapidjson::Value& entry : in_object["tables"].GetArray())
+                {
+                    ServiceCatalogTable table;
+                    table.m_catalog = ScenarioFileText(entry, "catalog", "spark_catalog");
+                    table.m_schema = ScenarioFileText(entry, "schema", "default");
+                    table.m_name = ScenarioFileText(entry, "name", "");
+                    table.m_type = ScenarioFileText(entry, "type", "TABLE");
+                    table.m_comment = ScenarioFileText(entry, "comment", "");
+                    if (entry.HasMember("columns") && entry["columns"].IsArray())
+                    {
+                        for (const rapidjson::Value& column : entry["columns"].GetArray())
+                        {
+                            const std::string type = ScenarioFileText(column, "type", "STRING");
+                            table.m_columns.push_back({ScenarioFileText(column, "name", ""), ScenarioFileType(type), type,
+                                                       ScenarioFileFlag(column, "nullable", true),
+                                                       ScenarioFileText(column, "comment", "")});
+                        }
+                    }
+                    model.m_tables.push_back(table);
+                }
+            }
+            return model;
+        }
+    }
+
+    ServiceScenarioFile ServiceScenarioFile::Parse(const std::string& in_json)
+    {
+        rapidjson::Document document;
+        document.Parse(in_json.c_str(), in_json.size());
+        if (document.HasParseError() || !document.IsObject())
+        {
+            throw std::runtime_error("the scenario file is not a JSON object");
+        }
+        ServiceScenarioFile file;
+        const std::int64_t port = ScenarioFileInteger(document, "port", 0);
+        if ((port < 0) || (port > 65535))
+        {
+            throw std::runtime_error("\"port\" must be between 0 and 65535");
+        }
+        file.m_options.m_port = static_cast<std::uint16_t>(port);
+        const std::string transport = ScenarioFileText(document, "transport", "tcp");
+        if ("tcp" == transport)
+        {
+            file.m_options.m_transport = ServiceTransportKind::Tcp;
+        }
+        else if ("sasl" == transport)
+        {
+            file.m_options.m_transport = ServiceTransportKind::Sasl;
+        }
+        else if ("tls" == transport)
+        {
+            file.m_options.m_transport = ServiceTransportKind::Tls;
+        }
+        else if ("http" == transport)
+        {
+            file.m_options.m_transport = ServiceTransportKind::Http;
+        }
+        else
+        {
+            throw std::runtime_error("unknown transport \"" + transport + "\"");
+        }
+        file.m_options.m_user = ScenarioFileText(document, "user", file.m_options.m_user);
+        file.m_options.m_password = ScenarioFileText(document, "password", file.m_options.m_password);
+        file.m_options.m_acceptAnyPassword = ScenarioFileFlag(document, "acceptAnyPassword", false);
+        file.m_options.m_httpPath = ScenarioFileText(document, "httpPath", file.m_options.m_httpPath);
+        file.m_options.m_httpRequireBasic = ScenarioFileFlag(document, "httpRequireBasic", false);
+        file.m_options.m_closeSessionsWithConnection = ScenarioFileFlag(document, "closeSessionsWithConnection", false);
+        if (document.HasMember("faults") && document["faults"].IsArray())
+        {
+            for (const rapidjson::Value& fault : document["faults"].GetArray())
+            {
+                file.m_faults.push_back(ScenarioFileFault(fault));
+            }
+        }
+        if (document.HasMember("catalog"))
+        {
+            file.m_catalog = ScenarioFileCatalog(document["catalog"]);
+        }
+        if (document.HasMember("scenarios") && document["scenarios"].IsArray())
+        {
+            for (const rapidjson::Value& scenario : document["scenarios"].GetArray())
+            {
+                file.m_scenarios.push_back(ScenarioFileScenario(scenario));
+            }
+        }
+        return file;
+    }
+}

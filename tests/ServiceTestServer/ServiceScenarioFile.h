@@ -1,0 +1,39 @@
+#pragma once
+
+// The scenario file of the standalone service test server: a JSON document with the server's
+// options and its statements.
+//
+// {"port": 10000, "transport": "tcp" | "sasl" | "tls" | "http", "user": "...",
+//  "password": "...", "acceptAnyPassword": true, "httpPath": "/cliservice",
+//  "httpRequireBasic": false, "closeSessionsWithConnection": false,
+//  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"}],
+//                 "rows": [["1"], [null]], "modifiedRows": 3, "runningPolls": 2,
+//                 "format": "columns" | "rows" | "arrow" | "links", "lz4": false,
+//                 "error": {"sqlState": "42000", "errorCode": 1, "message": "...",
+//                           "atPoll": false}}],
+//  "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading", "text": "..."}],
+//  "catalog": {"schemas": {"spark_catalog": ["default", "sales"]},
+//              "tables": [{"catalog": "spark_catalog", "schema": "sales", "name": "orders",
+//                          "type": "TABLE", "columns": [{"name": "id", "type": "BIGINT"}]}]}}
+//
+// Fault kinds: dropBeforeReading, dropAfterReading, exceptionReply, wrongMethodName,
+// missingRequiredField, invalidHandle, hugeListCount, oversizeBinary.
+
+#include <string>
+#include <vector>
+
+#include "ServiceTestServer/ServiceTestServer.h"
+
+namespace KelvoTest
+{
+    struct ServiceScenarioFile
+    {
+        ServiceTestServer::Options m_options;
+        std::vector<ServiceScenario> m_scenarios;
+        std::vector<ServiceFault> m_faults;
+        ServiceCatalogModel m_catalog;
+
+        /// Reads the document; throws std::runtime_error naming what is wrong.
+        static ServiceScenarioFile Parse(const std::string& in_json);
+    };
+}

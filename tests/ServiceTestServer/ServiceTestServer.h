@@ -1,0 +1,370 @@
+#pragma once
+
+// The service test server: a scriptable TCLIService server on 127.0.0.1 (a free port) built
+// from the generated processor, with the service's extensions (direct results, Arrow
+// batches, result links, staging replies), over buffered TCP, SASL, TLS or HTTP. Tests
+// script statements, sessions, faults and gates, and read back the record of every decoded
+// request. Nothing here waits on a clock: delays are gates the test opens, polls are counted.
+
+#include <any>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "generated/TCLIService.h"
+
+namespace KelvoTest
+{
+    namespace thrift_cli = apache::hive::service::cli::thrift;
+
+    class LoopbackHttpServer;
+    class TestCertificateAuthority;
+    struct SaslServerRecord;
+
+    /// How clients reach the server.
+    enum class ServiceTransportKind
+    {
+        /// Plain buffered binary protocol (a server without SASL).
+        Tcp,
+        /// SASL framing; PLAIN checked against the user and password (or any, see options).
+        Sasl,
+        /// TLS with a certificate of the run-time test CA, then buffered.
+        Tls,
+        /// Thrift over HTTP POST at the configured path.
+        Http
+    };
+
+    /// One result column: name and type.
+    struct ServiceColumn
+    {
+        std::string m_name;
+        thrift_cli::TTypeId::type m_type = thrift_cli::TTypeId::STRING_TYPE;
+    };
+
+    /// A cell as text (numbers in their decimal form, booleans "true"/"false"); none is NULL.
+    using ServiceCell = std::optional<std::string>;
+
+    /// How fetched rows travel.
+    enum class ServiceResultFormat
+    {
+        Columns,
+        Rows,
+        ArrowBatches,
+        ResultLinks
+    };
+
+    /// The parts of direct results the server answers when a request asks for them.
+    enum ServiceDirectPart : unsigned
+    {
+        DIRECT_STATUS = 1,
+        DIRECT_METADATA = 2,
+        DIRECT_RESULT_SET = 4,
+        DIRECT_CLOSE = 8,
+        DIRECT_ALL = 15
+    };
+
+    /// What a statement does. The first scenario whose pattern matches the whole statement
+    /// (ECMAScript, any case) answers; a statement without one is answered from the catalog
+    /// model's client statements, else with an error.
+    struct ServiceScenario
+    {
+        std::string m_pattern;
+        std::vector<ServiceColumn> m_columns;
+        std::vector<std::vector<ServiceCell>> m_rows;
+        /// No result set: the operation reports this many modified rows.
+        bool m_hasResultSet = true;
+        std::int64_t m_modifiedRows = 0;
+        /// An error, answered by ExecuteStatement itself or, after the polls, as ERROR_STATE.
+        bool m_error = false;
+        bool m_errorAtPoll = false;
+        std::string m_sqlState = "42000";
+        std::int32_t m_errorCode = 0;
+        std::string m_message = "statement failed";
+        /// Polls answered RUNNING before the final state; -1 never ends.
+        int m_runningPolls = 0;
+        /// Pages answered empty with hasMoreRows before the rows.
+        int m_emptyPages = 0;
+        /// Every page announces a startRowOffset one past the true one.
+        bool m_wrongStartRowOffset = false;
+        ServiceResultFormat m_format = ServiceResultFormat::Columns;
+        bool m_lz4 = false;
+        /// Rows per Arrow batch or result link (0: all in one).
+        std::size_t m_rowsPerBatch = 0;
+        /// Expiry time of result links (milliseconds since 1970).
+        std::int64_t m_linkExpiry = 4102444800000;
+        bool m_staging = false;
+        unsigned m_directParts = DIRECT_ALL;
+    };
+
+    /// What the server does wrong at a call.
+    enum class ServiceFaultKind
+    {
+        /// Closes the connection before reading the arguments (the call is not recorded).
+        DropBeforeReading,
+        /// Reads and records the request, then closes without a reply.
+        DropAfterReading,
+        /// Replies with an application exception carrying the text.
+        ExceptionReply,
+        /// Replies under another method name.
+        WrongMethodName,
+        /// Replies with a result whose required status is missing.
+        MissingRequiredField,
+        /// Answers INVALID_HANDLE_STATUS.
+        InvalidHandle,
+        /// Replies with a list announcing 10^9 elements and no body, then closes.
+        HugeListCount,
+        /// Replies with a binary announcing 2^31 - 16 bytes and no body, then closes.
+        OversizeBinary
+    };
+
+    struct ServiceFault
+    {
+        std::string m_method;
+        /// The method's call number, counted from 1 over all connections.
+        int m_callNumber = 1;
+        ServiceFaultKind m_kind = ServiceFaultKind::DropAfterReading;
+        std::string m_text = "scripted failure";
+    };
+
+    /// One decoded request, in the order the server read them.
+    struct ServiceRequestRecord
+    {
+        std::string m_method;
+        std::int32_t m_sequenceId = 0;
+        /// Connections are numbered from 1 in the order they were accepted.
+        int m_connection = 0;
+        int m_callNumber = 0;
+        /// The request struct of the method (TOpenSessionReq and the like).
+        std::any m_request;
+        /// The ids of the request's fields present on the wire, in order. The decoded
+        /// struct cannot tell: fields with a default start with their isset flag on.
+        std::vector<std::int16_t> m_sentFields;
+
+        bool Sent(std::int16_t in_fieldId) const
+        {
+            for (std::int16_t id : m_sentFields)
+            {
+                if (id == in_fieldId)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        template <typename TRequest>
+        const TRequest& As() const
+        {
+            return std::any_cast<const TRequest&>(m_request);
+        }
+    };
+
+    /// Holds the reply of one call until opened. The server opens every gate when it stops.
+    class ServiceGate
+    {
+    public:
+        void Open();
+        /// Waits until a call is held at the gate.
+        void WaitUntilHeld();
+        bool IsHeld() const;
+
+    private:
+        friend class ServiceTestServer;
+        /// Holds the calling thread until the gate opens.
+        void Hold();
+
+        mutable std::mutex m_mutex;
+        std::condition_variable m_changed;
+        bool m_open = false;
+        bool m_held = false;
+    };
+
+    /// The in-memory catalog the catalog calls and the client's statements read.
+    struct ServiceCatalogColumn
+    {
+        std::string m_name;
+        thrift_cli::TTypeId::type m_type = thrift_cli::TTypeId::STRING_TYPE;
+        std::string m_typeName = "STRING";
+        bool m_nullable = true;
+        std::string m_comment;
+    };
+
+    struct ServiceCatalogTable
+    {
+        std::string m_catalog;
+        std::string m_schema;
+        std::string m_name;
+        /// "TABLE", "VIEW" or "TEMPORARY VIEW".
+        std::string m_type = "TABLE";
+        std::string m_comment;
+        std::vector<ServiceCatalogColumn> m_columns;
+        /// Column names of the primary key, in key order.
+        std::vector<std::string> m_primaryKey;
+        /// Foreign keys: column, parent table (catalog.schema.table) and parent column.
+        struct ForeignKey
+        {
+            std::string m_column;
+            std::string m_parentCatalog;
+            std::string m_parentSchema;
+            std::string m_parentTable;
+            std::string m_parentColumn;
+        };
+        std::vector<ForeignKey> m_foreignKeys;
+    };
+
+    /// A stored procedure, as information_schema.routines and .parameters list it.
+    struct ServiceCatalogProcedure
+    {
+        std::string m_catalog;
+        std::string m_schema;
+        std::string m_name;
+        std::string m_comment;
+        struct Parameter
+        {
+            std::string m_name;
+            /// "IN", "OUT" or "INOUT".
+            std::string m_mode = "IN";
+            std::string m_dataType = "INT";
+            std::string m_fullDataType = "int";
+        };
+        std::vector<Parameter> m_parameters;
+    };
+
+    struct ServiceCatalogModel
+    {
+        std::vector<std::string> m_catalogs{"spark_catalog"};
+        /// Schemas per catalog.
+        std::map<std::string, std::vector<std::string>> m_schemas{{"spark_catalog", {"default"}}};
+        std::vector<ServiceCatalogTable> m_tables;
+        std::vector<std::string> m_functions{"abs", "concat", "upper"};
+        std::vector<ServiceCatalogProcedure> m_procedures;
+        /// Without it, information_schema queries fail as on servers whose catalog has none.
+        bool m_hasInformationSchema = true;
+        /// Answers of "set" and "SET -v" (key, value).
+        std::vector<std::pair<std::string, std::string>> m_settings{{"spark.sql.ansi.enabled", "false"}};
+        std::string m_version = "3.5.0";
+    };
+
+    /// The OpenSession answer's namespace.
+    enum class ServiceNamespaceAnswer
+    {
+        Present,
+        Absent,
+        Empty
+    };
+
+    /// What the service test server does; see ServiceTestServer.
+    struct ServiceServerOptions
+    {
+        ServiceTransportKind m_transport = ServiceTransportKind::Tcp;
+        /// The service's port on 127.0.0.1; 0 takes a free one.
+        std::uint16_t m_port = 0;
+
+        /// SASL: the service name, user and password PLAIN checks; any pass when asked
+        /// (a server whose authentication is NONE still frames PLAIN).
+        std::string m_saslService = "hive";
+        std::string m_saslHost = "localhost";
+        std::string m_user = "alice";
+        std::string m_password = "s3cret";
+        bool m_acceptAnyPassword = false;
+
+        /// TLS: the server certificate's chain and key (see MakeTlsFiles).
+        std::string m_tlsChainFile;
+        std::string m_tlsKeyFile;
+
+        /// HTTP: the path of the service, and whether a Basic header is required (the
+        /// NONE authentication of stock servers in HTTP mode still wants one).
+        std::string m_httpPath = "/cliservice";
+        bool m_httpRequireBasic = false;
+        /// A cookie every service reply sets ("name=value"); none when empty.
+        std::string m_httpSetCookie;
+
+        /// The highest protocol the server knows; a client asking above it is refused.
+        std::int32_t m_maxProtocol = thrift_cli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V9;
+        /// Answers this version whatever the client asked.
+        std::optional<std::int32_t> m_fixedProtocol;
+        /// Puts the answered version into the session handle too.
+        bool m_protocolInHandle = false;
+        ServiceNamespaceAnswer m_namespace = ServiceNamespaceAnswer::Absent;
+        std::string m_namespaceCatalog = "spark_catalog";
+        std::string m_namespaceSchema = "default";
+        std::optional<bool> m_canUseMultipleCatalogs;
+        /// The getInfos answers by info type, as strings.
+        std::map<std::int32_t, std::string> m_infos{{thrift_cli::TGetInfoType::CLI_DBMS_NAME, "Spark SQL"},
+                                                   {thrift_cli::TGetInfoType::CLI_DBMS_VER, "3.5.0"}};
+        /// Closes a connection's sessions when it drops, as stock servers do.
+        bool m_closeSessionsWithConnection = false;
+        /// Whether FETCH_FIRST and FETCH_PRIOR are answered (else ERROR_STATUS).
+        bool m_allowFetchFirst = true;
+        bool m_allowFetchPrior = true;
+    };
+
+    class ServiceTestServer
+    {
+    public:
+        using Options = ServiceServerOptions;
+
+        explicit ServiceTestServer(Options in_options = Options());
+        ~ServiceTestServer();
+
+        ServiceTestServer(const ServiceTestServer&) = delete;
+        ServiceTestServer& operator=(const ServiceTestServer&) = delete;
+
+        /// The service's port.
+        std::uint16_t Port() const;
+        /// The port of the HTTP side server: result-link files, the status document, the
+        /// token-refresh endpoint (in HTTP mode also the service).
+        std::uint16_t HttpPort() const;
+        /// Its replies scripted with AddReply come before the service's own, in order: 401,
+        /// 403, 429 or 503 with or without Retry-After, Set-Cookie or
+        /// X-ThriftServer-Error-Message, as the test writes them. Its Requests() record every
+        /// request with its headers.
+        LoopbackHttpServer& Http();
+
+        /// Stops accepting, opens every gate, wakes and joins every thread. Idempotent.
+        void Stop();
+
+        /// Throws std::regex_error when the pattern does not compile.
+        void AddScenario(ServiceScenario in_scenario);
+        void AddFault(ServiceFault in_fault);
+        /// A gate holding the reply of the method's in_callNumber-th call.
+        std::shared_ptr<ServiceGate> AddGate(const std::string& in_method, int in_callNumber);
+        void SetCatalog(ServiceCatalogModel in_model);
+
+        /// The status document's services: host, port, status.
+        struct StatusService
+        {
+            std::string m_connectionHost;
+            std::string m_connectionAddress;
+            int m_port = 0;
+            int m_status = 1;
+        };
+        void SetStatusServices(std::vector<StatusService> in_services);
+        /// The token the refresh endpoint answers; empty answers 401.
+        void SetRefreshToken(std::string in_token);
+
+        std::vector<ServiceRequestRecord> Requests() const;
+        /// Only the requests of that method.
+        std::vector<ServiceRequestRecord> Requests(const std::string& in_method) const;
+        /// Waits until the server read this many requests.
+        void WaitForRequests(std::size_t in_count) const;
+        /// Waits until this many connections ended.
+        void WaitForClosedConnections(int in_count) const;
+        int OpenSessions() const;
+        /// What the SASL negotiation saw on each connection, in the order they were accepted.
+        std::vector<SaslServerRecord> SaslRecords() const;
+
+        /// Writes a server certificate for "localhost" and 127.0.0.1 issued by the CA and puts
+        /// its files into the options.
+        static void MakeTlsFiles(TestCertificateAuthority& io_authority, Options& io_options);
+
+    private:
+        class Impl;
+        std::unique_ptr<Impl> m_impl;
+    };
+}

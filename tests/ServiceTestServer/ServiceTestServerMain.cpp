@@ -1,0 +1,75 @@
+// The standalone service test server: serves the statements of a scenario file on
+// 127.0.0.1 until SIGINT or SIGTERM, then stops every thread and exits 0.
+//
+// Usage: kelvo_service_test_server_program <scenario file>
+// Prints "listening <port>" (and "ca <file>" for TLS: the root the clients trust) once ready.
+
+#include <signal.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "ServiceTestServer/ServiceScenarioFile.h"
+#include "ServiceTestServer/ServiceTestServer.h"
+#include "shared-thriftextension/TlsTestSupport.h"
+
+int main(int argc, char** argv)
+{
+    if (2 != argc)
+    {
+        std::cerr << "usage: " << argv[0] << " <scenario file>\n";
+        return 2;
+    }
+    // The signals are taken by sigwait below: blocked before any server thread exists, so
+    // every thread inherits the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    try
+    {
+        std::ifstream input(argv[1]);
+        if (!input)
+        {
+            std::cerr << "cannot read " << argv[1] << "\n";
+            return 2;
+        }
+        std::stringstream text;
+        text << input.rdbuf();
+        KelvoTest::ServiceScenarioFile file = KelvoTest::ServiceScenarioFile::Parse(text.str());
+        std::unique_ptr<KelvoTest::TestCertificateAuthority> authority;
+        if (KelvoTest::ServiceTransportKind::Tls == file.m_options.m_transport)
+        {
+            authority = std::make_unique<KelvoTest::TestCertificateAuthority>();
+            KelvoTest::ServiceTestServer::MakeTlsFiles(*authority, file.m_options);
+        }
+        KelvoTest::ServiceTestServer server(file.m_options);
+        for (KelvoTest::ServiceScenario& scenario : file.m_scenarios)
+        {
+            server.AddScenario(std::move(scenario));
+        }
+        for (KelvoTest::ServiceFault& fault : file.m_faults)
+        {
+            server.AddFault(std::move(fault));
+        }
+        server.SetCatalog(file.m_catalog);
+        if (authority)
+        {
+            std::cout << "ca " << authority->Root().m_certFile << "\n";
+        }
+        std::cout << "listening " << server.Port() << std::endl;
+        int received = 0;
+        sigwait(&signals, &received);
+        server.Stop();
+    }
+    catch (const std::exception& exception)
+    {
+        std::cerr << "service test server: " << exception.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

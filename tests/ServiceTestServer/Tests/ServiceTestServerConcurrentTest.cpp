@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "ProcessThreads.h"
+#include "ServiceTestServer/ServiceTestServer.h"
+#include "ServiceTestServer/Tests/ServiceTestClient.h"
+
+using namespace KelvoTest;
+
+// Threads of the server: gates hold a connection's thread, a stop releases and joins them.
+
+TEST(ServiceTestServerFaults, AGateHoldsTheReplyUntilOpened)
+{
+    ServiceTestServer server;
+    const std::shared_ptr<ServiceGate> gate = server.AddGate("OpenSession", 1);
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    thrift_cli::TOpenSessionResp response;
+    std::thread caller([&] { response = client.Open(); });
+    gate->WaitUntilHeld();
+    EXPECT_TRUE(gate->IsHeld());
+    EXPECT_EQ(1u, server.Requests().size()); // read and answered, the reply held
+    EXPECT_FALSE(response.__isset.sessionHandle);
+    gate->Open();
+    caller.join();
+    EXPECT_TRUE(response.__isset.sessionHandle);
+}
+
+TEST(ServiceTestServerFaults, AStopReleasesAHeldGateAndEndlessRunningStaysRunning)
+{
+    auto server = std::make_unique<ServiceTestServer>();
+    ServiceScenario endless = ServiceThreeRows();
+    endless.m_runningPolls = -1;
+    server->AddScenario(endless);
+    ServiceTestClient client(ServiceTransportKind::Tcp, server->Port());
+    const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select * from t");
+    thrift_cli::TGetOperationStatusReq request;
+    request.operationHandle = executed.operationHandle;
+    thrift_cli::TGetOperationStatusResp status;
+    for (int poll = 0; poll < 50; ++poll)
+    {
+        client->GetOperationStatus(status, request);
+        ASSERT_EQ(thrift_cli::TOperationState::RUNNING_STATE, status.operationState);
+    }
+    const std::shared_ptr<ServiceGate> gate = server->AddGate("GetOperationStatus", 51);
+    // The released reply may or may not reach the client before the connection ends.
+    std::thread caller([&] {
+        try
+        {
+            client->GetOperationStatus(status, request);
+        }
+        catch (const apache::thrift::TException&)
+        {
+        }
+    });
+    gate->WaitUntilHeld();
+    server.reset(); // opens the gate and joins the connection's thread
+    caller.join();
+}
+
+TEST(ServiceTestServerLifeCycle, HundredStartStopCyclesLeaveNoThreadAndNoDescriptor)
+{
+    const auto descriptors = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        {
+            ++count;
+        }
+        return count;
+    };
+    const std::size_t threads = CountThreads();
+    const std::size_t files = descriptors();
+    for (int cycle = 0; cycle < 100; ++cycle)
+    {
+        ServiceTestServer server;
+        if (0 == cycle % 10)
+        {
+            ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+            EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, client.Open().status.statusCode);
+        }
+    }
+    EXPECT_EQ(threads, CountThreads());
+    EXPECT_EQ(files, descriptors());
+}
+
+TEST(ServiceTestServerConcurrent, EveryTransportServesAnotherConnectionWhileOneIsHeld)
+{
+    for (const ServiceTransportKind kind : {ServiceTransportKind::Tcp, ServiceTransportKind::Http})
+    {
+        ServiceTestServer::Options options;
+        options.m_transport = kind;
+        ServiceTestServer server(options);
+        const std::shared_ptr<ServiceGate> gate = server.AddGate("OpenSession", 1);
+        ServiceTestClient held(kind, server.Port());
+        thrift_cli::TOpenSessionResp heldResponse;
+        std::thread caller([&] { heldResponse = held.Open(); });
+        gate->WaitUntilHeld();
+        ServiceTestClient other(kind, server.Port());
+        EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, other.Open().status.statusCode);
+        gate->Open();
+        caller.join();
+        EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, heldResponse.status.statusCode);
+        const std::vector<ServiceRequestRecord> records = server.Requests();
+        ASSERT_EQ(2u, records.size());
+        EXPECT_NE(records[0].m_connection, records[1].m_connection);
+    }
+}

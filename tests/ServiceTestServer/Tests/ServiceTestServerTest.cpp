@@ -1,0 +1,863 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include <arrow/api.h>
+#include <arrow/io/memory.h>
+#include <arrow/ipc/api.h>
+#include <lz4frame.h>
+#include <thrift/TApplicationException.h>
+#include <thrift/protocol/TProtocolException.h>
+#include <thrift/transport/TTransportException.h>
+
+#include "ServiceTestServer/ServiceCatalogStatements.h"
+#include "ServiceTestServer/ServiceScenarioFile.h"
+#include "ServiceTestServer/ServiceTestServer.h"
+#include "ServiceTestServer/Tests/ServiceTestClient.h"
+#include "shared-thriftextension/HttpTestSupport.h"
+#include "shared-thriftextension/SaslTestSupport.h"
+#include "shared-thriftextension/TlsTestSupport.h"
+
+extern char** environ;
+
+using namespace KelvoTest;
+using apache::thrift::TApplicationException;
+
+namespace
+{
+    std::vector<std::string> Methods(const std::vector<ServiceRequestRecord>& in_records)
+    {
+        std::vector<std::string> methods;
+        for (const ServiceRequestRecord& record : in_records)
+        {
+            methods.push_back(record.m_method);
+        }
+        return methods;
+    }
+
+    /// The Arrow record batch of the schema message and one (possibly compressed) batch
+    /// message, read back by Arrow's stream reader.
+    std::shared_ptr<arrow::RecordBatch> ReadArrow(const std::string& in_schema, std::string in_batch, bool in_lz4)
+    {
+        if (in_lz4)
+        {
+            LZ4F_dctx* context = nullptr;
+            LZ4F_createDecompressionContext(&context, LZ4F_VERSION);
+            std::string plain;
+            std::size_t offset = 0;
+            char buffer[65536];
+            while (offset < in_batch.size())
+            {
+                std::size_t produced = sizeof(buffer);
+                std::size_t consumed = in_batch.size() - offset;
+                const std::size_t result = LZ4F_decompress(context, buffer, &produced, in_batch.data() + offset, &consumed, nullptr);
+                EXPECT_FALSE(LZ4F_isError(result));
+                plain.append(buffer, produced);
+                offset += consumed;
+                if ((0 == result) || LZ4F_isError(result))
+                {
+                    break;
+                }
+            }
+            LZ4F_freeDecompressionContext(context);
+            in_batch = plain;
+        }
+        const std::string stream = in_schema + in_batch;
+        auto reader = arrow::ipc::RecordBatchStreamReader::Open(
+                          std::make_shared<arrow::io::BufferReader>(arrow::Buffer::FromString(stream)))
+                          .ValueOrDie();
+        return reader->Next().ValueOrDie();
+    }
+}
+
+// Transports ---------------------------------------------------------------------------------
+
+namespace
+{
+    std::string TransportName(const ::testing::TestParamInfo<ServiceTransportKind>& in_info)
+    {
+        static const char* const names[] = {"Tcp", "SaslPlain", "Tls", "Http"};
+        return names[static_cast<int>(in_info.param)];
+    }
+}
+
+class ServiceTestServerTransports : public ::testing::TestWithParam<ServiceTransportKind>
+{
+};
+
+TEST_P(ServiceTestServerTransports, GeneratedClientRunsASessionAndTheRecordMatches)
+{
+    TestCertificateAuthority authority;
+    ServiceTestServer::Options options;
+    options.m_transport = GetParam();
+    if (ServiceTransportKind::Tls == options.m_transport)
+    {
+        ServiceTestServer::MakeTlsFiles(authority, options);
+    }
+    ServiceTestServer server(options);
+    ServiceScenario scenario = ServiceThreeRows();
+    scenario.m_runningPolls = 2;
+    server.AddScenario(scenario);
+
+    ServiceTestClient client(options.m_transport, server.Port(), authority.Root().m_certFile);
+    const thrift_cli::TOpenSessionResp session = client.Open();
+    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, session.status.statusCode);
+    EXPECT_EQ(thrift_cli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V9, session.serverProtocolVersion);
+
+    const thrift_cli::TExecuteStatementResp executed = client.Execute(session.sessionHandle, "SELECT id, name FROM t");
+    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, executed.status.statusCode);
+    std::vector<thrift_cli::TOperationState::type> states;
+    for (int poll = 0; poll < 10; ++poll)
+    {
+        thrift_cli::TGetOperationStatusReq request;
+        request.operationHandle = executed.operationHandle;
+        thrift_cli::TGetOperationStatusResp status;
+        client->GetOperationStatus(status, request);
+        states.push_back(status.operationState);
+        if (thrift_cli::TOperationState::RUNNING_STATE != status.operationState)
+        {
+            break;
+        }
+    }
+    EXPECT_EQ((std::vector<thrift_cli::TOperationState::type>{thrift_cli::TOperationState::RUNNING_STATE,
+                                                               thrift_cli::TOperationState::RUNNING_STATE,
+                                                               thrift_cli::TOperationState::FINISHED_STATE}),
+              states);
+
+    thrift_cli::TFetchResultsReq fetch;
+    fetch.operationHandle = executed.operationHandle;
+    fetch.maxRows = 2;
+    thrift_cli::TFetchResultsResp page;
+    client->FetchResults(page, fetch);
+    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, page.status.statusCode);
+    EXPECT_TRUE(page.hasMoreRows);
+    ASSERT_EQ(2u, page.results.columns.size());
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2}), page.results.columns[0].i32Val.values);
+    EXPECT_EQ(std::string(1, '\x02'), page.results.columns[1].stringVal.nulls);
+    client->FetchResults(page, fetch);
+    EXPECT_FALSE(page.hasMoreRows);
+    EXPECT_EQ(2, page.results.startRowOffset);
+    EXPECT_EQ((std::vector<std::string>{"three"}), page.results.columns[1].stringVal.values);
+
+    thrift_cli::TCloseOperationReq closeOperation;
+    closeOperation.operationHandle = executed.operationHandle;
+    thrift_cli::TCloseOperationResp closedOperation;
+    client->CloseOperation(closedOperation, closeOperation);
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, closedOperation.status.statusCode);
+    thrift_cli::TCloseSessionReq closeSession;
+    closeSession.sessionHandle = session.sessionHandle;
+    thrift_cli::TCloseSessionResp closedSession;
+    client->CloseSession(closedSession, closeSession);
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, closedSession.status.statusCode);
+
+    const std::vector<ServiceRequestRecord> records = server.Requests();
+    EXPECT_EQ((std::vector<std::string>{"OpenSession", "ExecuteStatement", "GetOperationStatus", "GetOperationStatus",
+                                        "GetOperationStatus", "FetchResults", "FetchResults", "CloseOperation",
+                                        "CloseSession"}),
+              Methods(records));
+    const auto& open = records[0].As<thrift_cli::TOpenSessionReq>();
+    EXPECT_TRUE(open.__isset.client_protocol);
+    EXPECT_TRUE(open.__isset.username);
+    EXPECT_FALSE(open.__isset.password);
+    EXPECT_EQ((std::vector<std::int16_t>{1, 2}), records[0].m_sentFields);
+    EXPECT_EQ("alice", open.username);
+    const auto& execute = records[1].As<thrift_cli::TExecuteStatementReq>();
+    EXPECT_EQ("SELECT id, name FROM t", execute.statement);
+    EXPECT_TRUE(execute.runAsync);
+    // The generated writer sends runAsync and queryTimeout, whose flags start set.
+    EXPECT_EQ((std::vector<std::int16_t>{1, 2, 4, 5}), records[1].m_sentFields);
+    EXPECT_FALSE(execute.__isset.getDirectResults);
+    EXPECT_EQ(session.sessionHandle, execute.sessionHandle);
+    EXPECT_EQ(2, records[5].As<thrift_cli::TFetchResultsReq>().maxRows);
+    for (std::size_t i = 0; i < records.size(); ++i)
+    {
+        EXPECT_EQ(1, records[i].m_connection) << i;
+        // The generated client sends sequence id 0 with every call.
+        EXPECT_EQ(0, records[i].m_sequenceId) << i;
+    }
+    EXPECT_EQ(3, records[4].m_callNumber);
+    EXPECT_EQ(0, server.OpenSessions());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTransport, ServiceTestServerTransports,
+                         ::testing::Values(ServiceTransportKind::Tcp, ServiceTransportKind::Sasl, ServiceTransportKind::Tls,
+                                           ServiceTransportKind::Http),
+                         TransportName);
+
+TEST(ServiceTestServerSasl, WrongPasswordIsRefusedAndAnyPasswordPassesWhenAsked)
+{
+    ServiceTestServer::Options options;
+    options.m_transport = ServiceTransportKind::Sasl;
+    {
+        ServiceTestServer server(options);
+        EXPECT_ANY_THROW(ServiceTestClient(ServiceTransportKind::Sasl, server.Port(), "", "alice", "wrong"));
+    }
+    options.m_acceptAnyPassword = true;
+    ServiceTestServer server(options);
+    ServiceTestClient client(ServiceTransportKind::Sasl, server.Port(), "", "anonymous", "anything");
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, client.Open().status.statusCode);
+    const std::vector<SaslServerRecord> records = server.SaslRecords();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ("PLAIN", records[0].m_startMechanism);
+    EXPECT_EQ(std::vector<std::string>{"anonymous"}, records[0].m_checkedUsers);
+    EXPECT_TRUE(records[0].m_authenticated);
+}
+
+TEST(ServiceTestServerHttp, NoneAuthenticationWantsABasicHeaderAndScriptedRepliesComeFirst)
+{
+    ServiceTestServer::Options options;
+    options.m_transport = ServiceTransportKind::Http;
+    options.m_httpRequireBasic = true;
+    ServiceTestServer server(options);
+    const std::string refused =
+        ServiceHttpExchange(server.Port(), "POST /cliservice HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(0u, refused.rfind("HTTP/1.1 401", 0)) << refused;
+
+    server.Http().AddReply(HttpLengthResponse("", "503 Service Unavailable", "Retry-After: 7\r\n"));
+    const std::string busy = ServiceHttpExchange(server.Port(), "POST /cliservice HTTP/1.1\r\nHost: x\r\n"
+                                                                "Authorization: Basic dG9rZW46\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_NE(std::string::npos, busy.find("503 Service Unavailable"));
+    EXPECT_NE(std::string::npos, busy.find("Retry-After: 7"));
+    const std::vector<HttpRecordedRequest> requests = server.Http().Requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ("Basic dG9rZW46", requests[1].Header("Authorization"));
+}
+
+TEST(ServiceTestServerHttp, ServiceRepliesSetTheScriptedCookie)
+{
+    ServiceTestServer::Options options;
+    options.m_transport = ServiceTransportKind::Http;
+    options.m_httpSetCookie = "session=abc";
+    ServiceTestServer server(options);
+    // An OpenSession call without arguments, encoded by hand.
+    auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
+    apache::thrift::protocol::TBinaryProtocol protocol(buffer);
+    protocol.writeMessageBegin("OpenSession", apache::thrift::protocol::T_CALL, 5);
+    protocol.writeStructBegin("args");
+    protocol.writeFieldBegin("req", apache::thrift::protocol::T_STRUCT, 1);
+    protocol.writeStructBegin("req");
+    protocol.writeFieldStop();
+    protocol.writeStructEnd();
+    protocol.writeFieldEnd();
+    protocol.writeFieldStop();
+    protocol.writeStructEnd();
+    protocol.writeMessageEnd();
+    const std::string call = buffer->getBufferAsString();
+    const std::string answer = ServiceHttpExchange(
+        server.Port(), "POST /cliservice HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(call.size()) +
+                           "\r\n\r\n" + call);
+    EXPECT_NE(std::string::npos, answer.find("\r\nSet-Cookie: session=abc\r\n")) << answer;
+    const std::vector<ServiceRequestRecord> records = server.Requests();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(5, records[0].m_sequenceId);
+    // The decoded request has client_protocol set from the IDL's default; the wire had no field.
+    EXPECT_TRUE(records[0].As<thrift_cli::TOpenSessionReq>().__isset.client_protocol);
+    EXPECT_TRUE(records[0].m_sentFields.empty());
+}
+
+// Sessions -----------------------------------------------------------------------------------
+
+TEST(ServiceTestServerSessions, VersionInfosAndNamespaceAreAnsweredAsScripted)
+{
+    ServiceTestServer::Options options;
+    options.m_namespace = ServiceNamespaceAnswer::Present;
+    options.m_canUseMultipleCatalogs = true;
+    options.m_protocolInHandle = true;
+    ServiceTestServer server(options);
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    thrift_cli::TOpenSessionReq request;
+    request.__set_client_protocol(thrift_cli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V7);
+    request.__set_getInfos({thrift_cli::TGetInfoType::CLI_DBMS_VER, thrift_cli::TGetInfoType::CLI_DBMS_NAME});
+    thrift_cli::TOpenSessionResp response;
+    client->OpenSession(response, request);
+    EXPECT_EQ(thrift_cli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V7, response.serverProtocolVersion);
+    EXPECT_EQ(thrift_cli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V7, response.sessionHandle.serverProtocolVersion);
+    ASSERT_EQ(2u, response.getInfos.size());
+    EXPECT_EQ("3.5.0", response.getInfos[0].stringValue);
+    EXPECT_EQ("Spark SQL", response.getInfos[1].stringValue);
+    EXPECT_EQ("spark_catalog", response.initialNamespace.catalogName);
+    EXPECT_EQ("default", response.initialNamespace.schemaName);
+    EXPECT_TRUE(response.canUseMultipleCatalogs);
+}
+
+TEST(ServiceTestServerSessions, AProtocolAboveTheServersIsRefused)
+{
+    ServiceTestServer server;
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    const thrift_cli::TOpenSessionResp response = client.Open(0xA50A);
+    EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, response.status.statusCode);
+    EXPECT_FALSE(response.__isset.sessionHandle);
+}
+
+TEST(ServiceTestServerSessions, ASessionClosedWithItsConnectionIsInvalidOnAnother)
+{
+    ServiceTestServer::Options options;
+    options.m_closeSessionsWithConnection = true;
+    ServiceTestServer server(options);
+    thrift_cli::TSessionHandle handle;
+    {
+        ServiceTestClient first(ServiceTransportKind::Tcp, server.Port());
+        handle = first.Open().sessionHandle;
+        EXPECT_EQ(1, server.OpenSessions());
+    }
+    server.WaitForClosedConnections(1);
+    EXPECT_EQ(0, server.OpenSessions());
+    ServiceTestClient second(ServiceTransportKind::Tcp, server.Port());
+    const thrift_cli::TExecuteStatementResp response = second.Execute(handle, "select 1");
+    EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, response.status.statusCode);
+    EXPECT_EQ(0, response.status.errorCode);
+    EXPECT_EQ("Invalid SessionHandle: SessionHandle [00000000-0000-0000-0000-000000000001]", response.status.errorMessage);
+    EXPECT_EQ(2, server.Requests("ExecuteStatement")[0].m_connection);
+}
+
+// Results ------------------------------------------------------------------------------------
+
+TEST(ServiceTestServerResults, DirectResultsAnswerTheScriptedParts)
+{
+    struct Case
+    {
+        unsigned m_parts;
+        std::int64_t m_maxRows;
+        bool m_status, m_metadata, m_rows, m_close;
+    };
+    const Case cases[] = {
+        {DIRECT_ALL, 10, true, true, true, true},
+        {DIRECT_ALL, 2, true, true, true, false}, // rows left: the operation stays open
+        {DIRECT_STATUS | DIRECT_RESULT_SET, 10, true, false, true, false},
+        {DIRECT_METADATA, 10, false, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        ServiceTestServer server;
+        ServiceScenario scenario = ServiceThreeRows();
+        scenario.m_directParts = c.m_parts;
+        server.AddScenario(scenario);
+        ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+        const thrift_cli::TExecuteStatementResp response =
+            client.Execute(client.Open().sessionHandle, "select * from t", c.m_maxRows);
+        const thrift_cli::TSparkDirectResults& direct = response.directResults;
+        EXPECT_EQ(c.m_status, direct.__isset.operationStatus) << c.m_parts;
+        EXPECT_EQ(c.m_metadata, direct.__isset.resultSetMetadata) << c.m_parts;
+        EXPECT_EQ(c.m_rows, direct.__isset.resultSet) << c.m_parts;
+        EXPECT_EQ(c.m_close, direct.__isset.closeOperation) << c.m_parts;
+        if (c.m_rows)
+        {
+            EXPECT_EQ(c.m_maxRows < 3, direct.resultSet.hasMoreRows);
+        }
+        EXPECT_EQ(c.m_maxRows,
+                  server.Requests("ExecuteStatement")[0].As<thrift_cli::TExecuteStatementReq>().getDirectResults.maxRows);
+    }
+}
+
+TEST(ServiceTestServerResults, ArrowBatchesReadBackWithAndWithoutLz4)
+{
+    for (const bool lz4 : {false, true})
+    {
+        ServiceTestServer server;
+        ServiceScenario scenario = ServiceThreeRows();
+        scenario.m_format = ServiceResultFormat::ArrowBatches;
+        scenario.m_lz4 = lz4;
+        scenario.m_rowsPerBatch = 2;
+        server.AddScenario(scenario);
+        ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+        const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select * from t", 10);
+        const thrift_cli::TGetResultSetMetadataResp& metadata = executed.directResults.resultSetMetadata;
+        EXPECT_EQ(thrift_cli::TSparkRowSetFormat::ARROW_BASED_SET, metadata.resultFormat);
+        EXPECT_EQ(lz4, metadata.lz4Compressed);
+        const std::vector<thrift_cli::TSparkArrowBatch>& batches = executed.directResults.resultSet.results.arrowBatches;
+        ASSERT_EQ(2u, batches.size());
+        EXPECT_EQ(2, batches[0].rowCount);
+        EXPECT_EQ(1, batches[1].rowCount);
+        const auto first = ReadArrow(metadata.arrowSchema, batches[0].batch, lz4);
+        ASSERT_EQ(2, first->num_rows());
+        EXPECT_EQ(2, std::static_pointer_cast<arrow::Int32Array>(first->column(0))->Value(1));
+        EXPECT_TRUE(first->column(1)->IsNull(1));
+        const auto second = ReadArrow(metadata.arrowSchema, batches[1].batch, lz4);
+        EXPECT_EQ("three", std::static_pointer_cast<arrow::StringArray>(second->column(1))->GetString(0));
+    }
+}
+
+TEST(ServiceTestServerResults, AResultLinkDownloadsFromTheFileEndpoint)
+{
+    ServiceTestServer server;
+    ServiceScenario scenario = ServiceThreeRows();
+    scenario.m_format = ServiceResultFormat::ResultLinks;
+    server.AddScenario(scenario);
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select * from t", 10);
+    const auto& links = executed.directResults.resultSet.results.resultLinks;
+    ASSERT_EQ(1u, links.size());
+    EXPECT_EQ(3, links[0].rowCount);
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(server.HttpPort());
+    ASSERT_EQ(0u, links[0].fileLink.rfind(prefix, 0));
+    const std::string body = ServiceHttpBody(ServiceHttpExchange(
+        server.HttpPort(), "GET " + links[0].fileLink.substr(prefix.size()) + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(links[0].bytesNum, static_cast<std::int64_t>(body.size()));
+    const auto batch = ReadArrow(executed.directResults.resultSetMetadata.arrowSchema, body, false);
+    EXPECT_EQ(3, batch->num_rows());
+}
+
+TEST(ServiceTestServerResults, PagesFollowMaxRowsEmptyPagesOffsetsAndFetchOrientation)
+{
+    ServiceTestServer::Options options;
+    options.m_allowFetchPrior = false;
+    ServiceTestServer server(options);
+    ServiceScenario scenario = ServiceThreeRows();
+    scenario.m_emptyPages = 1;
+    scenario.m_wrongStartRowOffset = true;
+    scenario.m_format = ServiceResultFormat::Rows;
+    server.AddScenario(scenario);
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select * from t");
+    thrift_cli::TFetchResultsReq fetch;
+    fetch.operationHandle = executed.operationHandle;
+    fetch.maxRows = 2;
+    thrift_cli::TFetchResultsResp page;
+    client->FetchResults(page, fetch);
+    EXPECT_TRUE(page.hasMoreRows);
+    EXPECT_TRUE(page.results.rows.empty());
+    client->FetchResults(page, fetch);
+    ASSERT_EQ(2u, page.results.rows.size());
+    EXPECT_EQ(1, page.results.startRowOffset);
+    EXPECT_FALSE(page.results.rows[1].colVals[1].stringVal.__isset.value);
+    fetch.orientation = thrift_cli::TFetchOrientation::FETCH_FIRST;
+    client->FetchResults(page, fetch);
+    EXPECT_EQ(1, page.results.rows[0].colVals[0].i32Val.value);
+    fetch.orientation = thrift_cli::TFetchOrientation::FETCH_PRIOR;
+    client->FetchResults(page, fetch);
+    EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, page.status.statusCode);
+}
+
+TEST(ServiceTestServerResults, ErrorsComeFromExecuteOrFromThePollAndStagingIsAnnounced)
+{
+    ServiceTestServer server;
+    ServiceScenario atExecute;
+    atExecute.m_pattern = "bad";
+    atExecute.m_error = true;
+    atExecute.m_sqlState = "42703";
+    atExecute.m_errorCode = 7;
+    atExecute.m_message = "column not found";
+    server.AddScenario(atExecute);
+    ServiceScenario atPoll = atExecute;
+    atPoll.m_pattern = "late";
+    atPoll.m_errorAtPoll = true;
+    server.AddScenario(atPoll);
+    ServiceScenario staging = ServiceThreeRows("put .*");
+    staging.m_staging = true;
+    server.AddScenario(staging);
+
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    const thrift_cli::TSessionHandle session = client.Open().sessionHandle;
+    const thrift_cli::TExecuteStatementResp bad = client.Execute(session, "bad");
+    EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, bad.status.statusCode);
+    EXPECT_EQ("42703", bad.status.sqlState);
+    EXPECT_EQ(7, bad.status.errorCode);
+    const thrift_cli::TExecuteStatementResp late = client.Execute(session, "late", 10);
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, late.status.statusCode);
+    EXPECT_EQ(thrift_cli::TOperationState::ERROR_STATE, late.directResults.operationStatus.operationState);
+    EXPECT_EQ("column not found", late.directResults.operationStatus.errorMessage);
+    const thrift_cli::TExecuteStatementResp put = client.Execute(session, "PUT 'x' INTO 'y'", 10);
+    EXPECT_TRUE(put.directResults.resultSetMetadata.isStagingOperation);
+    EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, client.Execute(session, "unscripted").status.statusCode);
+    ServiceScenario broken;
+    broken.m_pattern = "select (";
+    EXPECT_THROW(server.AddScenario(broken), std::regex_error);
+
+    // Direct results closed the staging operation already.
+    thrift_cli::TCloseOperationReq close;
+    close.operationHandle = put.operationHandle;
+    thrift_cli::TCloseOperationResp closed;
+    client->CloseOperation(closed, close);
+    EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, closed.status.statusCode);
+    EXPECT_EQ(0u, closed.status.errorMessage.rfind("Invalid OperationHandle: OperationHandle [opType=EXECUTE_STATEMENT, "
+                                                   "getHandleIdentifier()=",
+                                                   0))
+        << closed.status.errorMessage;
+}
+
+// Faults and gates ---------------------------------------------------------------------------
+
+TEST(ServiceTestServerFaults, AFaultHappensAtTheScriptedCallNumberOnly)
+{
+    ServiceTestServer server;
+    server.AddFault({"GetInfo", 2, ServiceFaultKind::ExceptionReply, "scripted failure"});
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    thrift_cli::TGetInfoReq request;
+    request.sessionHandle = client.Open().sessionHandle;
+    request.infoType = thrift_cli::TGetInfoType::CLI_DBMS_NAME;
+    thrift_cli::TGetInfoResp response;
+    client->GetInfo(response, request);
+    EXPECT_EQ("Spark SQL", response.infoValue.stringValue);
+    try
+    {
+        client->GetInfo(response, request);
+        ADD_FAILURE() << "no exception reply";
+    }
+    catch (const TApplicationException& exception)
+    {
+        EXPECT_STREQ("scripted failure", exception.what());
+    }
+    client->GetInfo(response, request);
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, response.status.statusCode);
+    EXPECT_EQ(3u, server.Requests("GetInfo").size());
+}
+
+TEST(ServiceTestServerFaults, EachFaultReachesTheClientAsItsKindOfFailure)
+{
+    struct Case
+    {
+        ServiceFaultKind m_kind;
+        const char* m_name;
+        /// 0: a transport failure, 1: an application exception, 2: a protocol failure,
+        /// 3: an INVALID_HANDLE status.
+        int m_failure;
+        bool m_recorded;
+    };
+    const Case cases[] = {
+        {ServiceFaultKind::DropBeforeReading, "drop before reading", 0, false},
+        {ServiceFaultKind::DropAfterReading, "drop after reading", 0, true},
+        {ServiceFaultKind::MissingRequiredField, "missing required field", 2, true},
+        {ServiceFaultKind::InvalidHandle, "invalid handle", 3, true},
+    };
+    for (const Case& c : cases)
+    {
+        ServiceTestServer server;
+        server.AddFault({"CloseSession", 1, c.m_kind, "x"});
+        ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+        thrift_cli::TCloseSessionReq request;
+        request.sessionHandle = client.Open().sessionHandle;
+        thrift_cli::TCloseSessionResp response;
+        int failure = -1;
+        try
+        {
+            client->CloseSession(response, request);
+            failure = (thrift_cli::TStatusCode::INVALID_HANDLE_STATUS == response.status.statusCode) ? 3 : 4;
+        }
+        catch (const apache::thrift::transport::TTransportException&)
+        {
+            failure = 0;
+        }
+        catch (const TApplicationException&)
+        {
+            failure = 1;
+        }
+        catch (const apache::thrift::protocol::TProtocolException&)
+        {
+            failure = 2;
+        }
+        EXPECT_EQ(c.m_failure, failure) << c.m_name;
+        EXPECT_EQ(c.m_recorded ? 2u : 1u, server.Requests().size()) << c.m_name;
+    }
+}
+
+TEST(ServiceTestServerFaults, AWrongMethodNameRepliesUnderAnotherNameWithTheSameSequenceId)
+{
+    // Read by hand: the generated client skips a misnamed reply and waits for another.
+    ServiceTestServer server;
+    server.AddFault({"CloseSession", 1, ServiceFaultKind::WrongMethodName, "x"});
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    thrift_cli::TCloseSessionReq request;
+    request.sessionHandle = client.Open().sessionHandle;
+    client->send_CloseSession(request);
+    std::string name;
+    apache::thrift::protocol::TMessageType type;
+    std::int32_t sequenceId = -1;
+    client->getInputProtocol()->readMessageBegin(name, type, sequenceId);
+    EXPECT_EQ("CloseSessionOther", name);
+    EXPECT_EQ(apache::thrift::protocol::T_REPLY, type);
+    EXPECT_EQ(server.Requests("CloseSession")[0].m_sequenceId, sequenceId);
+    // The rest is the whole result, as the method's own reply would be.
+    thrift_cli::TCLIService_CloseSession_result result;
+    result.read(client->getInputProtocol().get());
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, result.success.status.statusCode);
+}
+
+TEST(ServiceTestServerFaults, OversizeAnnouncementsComeWithoutABodyAndTheConnectionEnds)
+{
+    // Read by hand: the generated readers would size a container to the announcement.
+    using apache::thrift::protocol::TType;
+    for (const ServiceFaultKind kind : {ServiceFaultKind::HugeListCount, ServiceFaultKind::OversizeBinary})
+    {
+        ServiceTestServer server;
+        server.AddFault({"GetInfo", 1, kind, "x"});
+        ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+        thrift_cli::TGetInfoReq request;
+        request.sessionHandle = client.Open().sessionHandle;
+        client->send_GetInfo(request);
+        apache::thrift::protocol::TProtocol& input = *client->getInputProtocol();
+        std::string name;
+        apache::thrift::protocol::TMessageType type;
+        std::int32_t sequenceId = 0;
+        input.readMessageBegin(name, type, sequenceId);
+        EXPECT_EQ("GetInfo", name);
+        TType fieldType;
+        std::int16_t fieldId = 0;
+        input.readStructBegin(name);
+        input.readFieldBegin(name, fieldType, fieldId); // success
+        input.readStructBegin(name);
+        input.readFieldBegin(name, fieldType, fieldId); // status
+        EXPECT_EQ(1, fieldId);
+        input.readStructBegin(name);
+        input.readFieldBegin(name, fieldType, fieldId);
+        std::int32_t code = -1;
+        input.readI32(code);
+        EXPECT_EQ(0, code);
+        input.readFieldBegin(name, fieldType, fieldId);
+        if (ServiceFaultKind::HugeListCount == kind)
+        {
+            EXPECT_EQ(apache::thrift::protocol::T_LIST, fieldType);
+            TType elementType;
+            std::uint32_t size = 0;
+            input.readListBegin(elementType, size);
+            EXPECT_EQ(1000000000u, size);
+        }
+        else
+        {
+            EXPECT_EQ(apache::thrift::protocol::T_STRING, fieldType);
+            std::int32_t length = 0;
+            input.readI32(length);
+            EXPECT_EQ(0x7FFFFFF0, length);
+        }
+        std::int8_t more = 0;
+        EXPECT_THROW(input.readByte(more), apache::thrift::transport::TTransportException);
+    }
+}
+
+// Catalog ------------------------------------------------------------------------------------
+
+TEST(ServiceTestServerCatalog, CatalogCallsAndClientStatementsReadTheModel)
+{
+    ServiceCatalogModel model;
+    model.m_schemas["spark_catalog"] = {"default", "sales"};
+    ServiceCatalogTable orders;
+    orders.m_catalog = "spark_catalog";
+    orders.m_schema = "sales";
+    orders.m_name = "orders";
+    orders.m_columns = {{"id", thrift_cli::TTypeId::BIGINT_TYPE, "BIGINT", false, ""},
+                        {"note", thrift_cli::TTypeId::STRING_TYPE, "STRING", true, "free text"}};
+    orders.m_primaryKey = {"id"};
+    ServiceCatalogTable recent = orders;
+    recent.m_name = "recent";
+    recent.m_type = "VIEW";
+    ServiceCatalogTable scratch = orders;
+    scratch.m_schema.clear();
+    scratch.m_name = "scratch";
+    scratch.m_type = "TEMPORARY VIEW";
+    model.m_tables = {orders, recent, scratch};
+    ServiceCatalogProcedure refresh{"spark_catalog", "sales", "refresh_orders", "nightly", {{"since", "IN", "DATE", "date"}}};
+    model.m_procedures = {refresh};
+    ServiceTestServer server;
+    server.SetCatalog(model);
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    const thrift_cli::TSessionHandle session = client.Open().sessionHandle;
+
+    thrift_cli::TGetColumnsReq columns;
+    columns.sessionHandle = session;
+    columns.__set_schemaName("sa%");
+    columns.__set_tableName("orders");
+    thrift_cli::TSparkGetDirectResults direct;
+    direct.maxRows = 100;
+    columns.__set_getDirectResults(direct);
+    thrift_cli::TGetColumnsResp columnsResponse;
+    client->GetColumns(columnsResponse, columns);
+    const auto& columnCells = columnsResponse.directResults.resultSet.results.columns;
+    ASSERT_EQ(18u, columnCells.size());
+    EXPECT_EQ((std::vector<std::string>{"id", "note"}), columnCells[3].stringVal.values);
+    EXPECT_EQ((std::vector<std::int32_t>{-5, 12}), columnCells[4].i32Val.values);
+    EXPECT_EQ(thrift_cli::TOperationType::GET_COLUMNS, columnsResponse.operationHandle.operationType);
+
+    struct Case
+    {
+        const char* m_statement;
+        std::size_t m_column;
+        std::vector<std::string> m_values;
+    };
+    const Case cases[] = {
+        {"SHOW SCHEMAS", 0, {"default", "sales"}},
+        {"SHOW TABLES IN `spark_catalog`.`sales`", 1, {"orders", "recent", "scratch"}},
+        {"SHOW VIEWS IN sales", 1, {"recent", "scratch"}},
+        {"DESC spark_catalog.sales.orders", 1, {"BIGINT", "STRING"}},
+        {"SHOW FUNCTIONS LIKE 'up*'", 0, {"upper"}},
+        {"set", 0, {"spark.sql.ansi.enabled"}},
+        {"SET -v", 1, {"false"}},
+        {"select version()", 0, {"3.5.0"}},
+        {"SELECT routine_catalog, routine_schema, routine_name, comment FROM `spark_catalog`.information_schema.routines "
+         "WHERE routine_type = 'PROCEDURE' AND routine_schema LIKE 'sa%' ORDER BY routine_catalog, routine_schema, "
+         "routine_name",
+         2,
+         {"refresh_orders"}},
+        {"SELECT p.specific_catalog, p.specific_schema, p.specific_name, p.parameter_name, p.parameter_mode, p.is_result, "
+         "p.data_type, p.full_data_type, p.numeric_precision, p.numeric_precision_radix, p.numeric_scale, "
+         "p.character_maximum_length, p.character_octet_length, p.ordinal_position, p.parameter_default, p.comment FROM "
+         "`spark_catalog`.information_schema.parameters p JOIN `spark_catalog`.information_schema.routines r ON "
+         "p.specific_catalog = r.specific_catalog AND p.specific_schema = r.specific_schema AND p.specific_name = "
+         "r.specific_name WHERE r.routine_type = 'PROCEDURE' AND p.parameter_name LIKE 'si%' ORDER BY p.specific_catalog, "
+         "p.specific_schema, p.specific_name, p.ordinal_position",
+         3,
+         {"since"}},
+    };
+    for (const Case& c : cases)
+    {
+        const thrift_cli::TExecuteStatementResp response = client.Execute(session, c.m_statement, 100);
+        ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, response.status.statusCode) << c.m_statement;
+        EXPECT_EQ(c.m_values, response.directResults.resultSet.results.columns.at(c.m_column).stringVal.values)
+            << c.m_statement;
+    }
+    EXPECT_FALSE(client.Execute(session, "USE sales").operationHandle.hasResultSet);
+    const thrift_cli::TExecuteStatementResp missing = client.Execute(session, "DESC nowhere", 10);
+    EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, missing.status.statusCode);
+    EXPECT_EQ("42P01", missing.status.sqlState);
+}
+
+TEST(ServiceTestServerCatalog, LikePatterns)
+{
+    struct Case
+    {
+        const char* m_pattern;
+        const char* m_text;
+        bool m_matches;
+    };
+    const Case cases[] = {{"", "any", true},       {"%", "", true},        {"a_c", "abc", true}, {"a_c", "abbc", false},
+                          {"a\\_c", "abc", false}, {"a\\_c", "a_c", true}, {"a.c", "abc", false}, {"A%", "abc", false}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.m_matches, ServiceCatalogStatements::Like(c.m_pattern, c.m_text)) << c.m_pattern << " " << c.m_text;
+    }
+}
+
+// Side endpoints -----------------------------------------------------------------------------
+
+TEST(ServiceTestServerEndpoints, StatusDocumentAndTokenRefresh)
+{
+    ServiceTestServer server;
+    server.SetStatusServices({{"node-a", "127.0.0.1", 10001, 1}, {"node-b", "127.0.0.2", 10002, 0}});
+    const std::string status =
+        ServiceHttpBody(ServiceHttpExchange(server.HttpPort(), "GET /status/json/ HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ("{\"services\":[{\"connection_host\":\"node-a\",\"connection_address\":\"127.0.0.1\",\"port\":10001,"
+              "\"status\":1},{\"connection_host\":\"node-b\",\"connection_address\":\"127.0.0.2\",\"port\":10002,"
+              "\"status\":0}]}",
+              status);
+
+    const std::string body = "{\"currentToken\" : \"old\"}";
+    const std::string refresh = "POST /v1/authentication/refresh HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    EXPECT_NE(std::string::npos, ServiceHttpExchange(server.HttpPort(), refresh).find("401 Unauthorized"));
+    server.SetRefreshToken("new.token.value");
+    EXPECT_EQ("{\"token\":\"new.token.value\"}", ServiceHttpBody(ServiceHttpExchange(server.HttpPort(), refresh)));
+    EXPECT_EQ(body, server.Http().Requests().back().m_body);
+}
+
+// Life cycle ---------------------------------------------------------------------------------
+
+TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
+{
+    const ServiceScenarioFile file = ServiceScenarioFile::Parse(
+        R"({"port": 10000, "transport": "sasl", "acceptAnyPassword": true,
+            "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "BIGINT"}], "rows": [["1"], [null]],
+                           "runningPolls": 2, "format": "arrow", "lz4": true},
+                          {"pattern": "update .*", "modifiedRows": 3},
+                          {"pattern": "bad", "error": {"sqlState": "42000", "errorCode": 5, "message": "no", "atPoll": true}}],
+            "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading"}],
+            "catalog": {"schemas": {"main": ["a", "b"]},
+                        "tables": [{"catalog": "main", "schema": "a", "name": "t", "columns": [{"name": "c", "type": "INT"}]}]}})");
+    EXPECT_EQ(10000, file.m_options.m_port);
+    EXPECT_EQ(ServiceTransportKind::Sasl, file.m_options.m_transport);
+    EXPECT_TRUE(file.m_options.m_acceptAnyPassword);
+    ASSERT_EQ(3u, file.m_scenarios.size());
+    EXPECT_EQ(thrift_cli::TTypeId::BIGINT_TYPE, file.m_scenarios[0].m_columns[0].m_type);
+    EXPECT_FALSE(file.m_scenarios[0].m_rows[1][0].has_value());
+    EXPECT_EQ(ServiceResultFormat::ArrowBatches, file.m_scenarios[0].m_format);
+    EXPECT_FALSE(file.m_scenarios[1].m_hasResultSet);
+    EXPECT_EQ(3, file.m_scenarios[1].m_modifiedRows);
+    EXPECT_TRUE(file.m_scenarios[2].m_errorAtPoll);
+    ASSERT_EQ(1u, file.m_faults.size());
+    EXPECT_EQ(ServiceFaultKind::DropAfterReading, file.m_faults[0].m_kind);
+    EXPECT_EQ((std::vector<std::string>{"main"}), file.m_catalog.m_catalogs);
+    EXPECT_EQ("INT", file.m_catalog.m_tables.at(0).m_columns.at(0).m_typeName);
+
+    struct Case
+    {
+        const char* m_json;
+        const char* m_reason;
+    };
+    const Case cases[] = {
+        {"[]", "not a JSON object"},
+        {R"({"port": 70000})", "\"port\" must be between"},
+        {R"({"transport": "udp"})", "unknown transport"},
+        {R"({"scenarios": [{"columns": []}]})", "needs a \"pattern\""},
+        {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a", "type": "WIDE"}]}]})", "unknown column type"},
+        {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a"}], "rows": [["1", "2"]]}]})", "one cell per column"},
+        {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a"}], "rows": [[1]]}]})", "a string or null"},
+        {R"({"faults": [{"method": "GetInfo", "kind": "melt"}]})", "unknown fault kind"},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            ServiceScenarioFile::Parse(c.m_json);
+            ADD_FAILURE() << c.m_json;
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(c.m_reason)) << error.what();
+        }
+    }
+}
+
+TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)
+{
+    // A free port: taken by a throwaway server, then given to the program.
+    std::uint16_t port = 0;
+    {
+        ServiceTestServer probe;
+        port = probe.Port();
+    }
+    const std::string folder = ::testing::TempDir();
+    const std::string scenarioFile = folder + "/service-scenarios.json";
+    const std::string outputFile = folder + "/service-program.out";
+    std::ofstream(scenarioFile) << "{\"port\": " << port
+                                << ", \"transport\": \"tcp\", \"scenarios\": [{\"pattern\": \"select 42\","
+                                   " \"columns\": [{\"name\": \"v\", \"type\": \"INT\"}], \"rows\": [[\"42\"]]}]}";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string program = KELVO_SERVICE_TEST_SERVER_PROGRAM;
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(scenarioFile.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(0, posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ));
+    posix_spawn_file_actions_destroy(&actions);
+
+    // The program writes its line once it listens; until then a connect is refused.
+    std::unique_ptr<ServiceTestClient> client;
+    while (!client)
+    {
+        std::ifstream output(outputFile);
+        std::string line;
+        if (std::getline(output, line) && (line == "listening " + std::to_string(port)))
+        {
+            client = std::make_unique<ServiceTestClient>(ServiceTransportKind::Tcp, port);
+        }
+        else
+        {
+            std::this_thread::yield();
+        }
+    }
+    const thrift_cli::TExecuteStatementResp response = client->Execute(client->Open().sessionHandle, "select 42", 10);
+    EXPECT_EQ((std::vector<std::int32_t>{42}), response.directResults.resultSet.results.columns.at(0).i32Val.values);
+    client.reset();
+    ASSERT_EQ(0, ::kill(pid, SIGTERM));
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+}

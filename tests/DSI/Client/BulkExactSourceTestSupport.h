@@ -1,0 +1,129 @@
+#pragma once
+
+// Blocks of bit, binary, exact and integer values through a bulk converter with the
+// awkward layouts an application may bind: odd strides for values, targets and lengths,
+// targets and slots poisoned beforehand, NULL rows anywhere, no target at all.
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sqlext.h>
+
+#include "BulkFactoryTestSupport.h"
+
+namespace KelvoTest
+{
+    /// What one block left, row by row.
+    struct BulkBlockRun
+    {
+        std::vector<std::vector<unsigned char>> m_elements;  ///< each row's target element
+        std::vector<SQLLEN> m_lengths;                       ///< each row's length slot
+        std::vector<std::string> m_posted;                   ///< "row:result" in posting order
+        std::uint32_t m_rowNumberAfter = 0;
+    };
+
+    /// The bytes of a value of type T.
+    template <typename T>
+    std::vector<unsigned char> ValueBytes(const T& in_value)
+    {
+        std::vector<unsigned char> bytes(sizeof(T));
+        std::memcpy(bytes.data(), &in_value, sizeof(T));
+        return bytes;
+    }
+
+    /// Converts in_values as one block: fixed-size sources (in_valueSize > 0) strided with
+    /// three bytes between values, others as cells; rows in in_nullRows are NULL. Targets
+    /// of in_element bytes lie five bytes apart, slots three bytes apart, all poisoned;
+    /// without a target (in_withTarget false) the converter gets a null target.
+    inline BulkBlockRun RunBulkBlock(
+        Kelvo::Support::ISqlToCBulkConverter& in_converter,
+        const std::vector<std::vector<unsigned char>>& in_values,
+        std::uint32_t in_valueSize,
+        std::int32_t in_element,
+        const std::set<std::size_t>& in_nullRows = {},
+        bool in_withTarget = true,
+        std::uint32_t in_firstRow = 1)
+    {
+        using namespace Kelvo::Support;
+        const std::size_t rows = in_values.size();
+        const std::int32_t targetStride = in_element + 5;
+        const std::int32_t slotStride = static_cast<std::int32_t>(sizeof(SQLLEN)) + 3;
+        std::vector<unsigned char> targets(rows * static_cast<std::size_t>(targetStride) + 1, FunctorTest::POISON);
+        std::vector<unsigned char> slots(rows * static_cast<std::size_t>(slotStride) + 1, FunctorTest::POISON);
+
+        const std::int32_t valueStride = static_cast<std::int32_t>(in_valueSize) + 3;
+        std::vector<unsigned char> data(rows * static_cast<std::size_t>(valueStride) + 1, FunctorTest::POISON);
+        std::vector<std::int32_t> lengths(rows);
+        std::vector<BulkSourceCell> cells(rows);
+        for (std::size_t row = 0; row < rows; ++row)
+        {
+            const bool isNull = (0 != in_nullRows.count(row));
+            lengths[row] = isNull ? BULK_NULL_LENGTH : static_cast<std::int32_t>(in_values[row].size());
+            cells[row] = BulkSourceCell{in_values[row].data(), lengths[row]};
+        }
+        BulkSourceBlock block;
+        block.m_rowCount = static_cast<std::uint32_t>(rows);
+        if (0 == in_valueSize)
+        {
+            block.m_layout = BULK_LAYOUT_CELLS;
+            block.m_cells = cells.data();
+        }
+        else
+        {
+            block.m_layout = BULK_LAYOUT_STRIDED;
+            block.m_data = data.data() + 1;
+            block.m_dataStride = valueStride;
+            block.m_lengths = lengths.data();
+            block.m_lengthStride = sizeof(std::int32_t);
+            // The values start one byte in, so that none of them is aligned.
+            for (std::size_t row = 0; row < rows; ++row)
+            {
+                if (!in_values[row].empty())
+                {
+                    std::memcpy(data.data() + 1 + row * static_cast<std::size_t>(valueStride), in_values[row].data(), in_valueSize);
+                }
+            }
+        }
+        BulkTestListener listener;
+        listener.m_row = in_firstRow;
+        unsigned char* target = in_withTarget ? targets.data() + 1 : nullptr;
+        in_converter.Convert(block, target, in_element, targetStride, reinterpret_cast<SQLLEN*>(slots.data() + 1), slotStride, listener);
+
+        BulkBlockRun run;
+        run.m_posted = listener.m_posted;
+        run.m_rowNumberAfter = listener.m_row;
+        for (std::size_t row = 0; row < rows; ++row)
+        {
+            const unsigned char* element = targets.data() + 1 + row * static_cast<std::size_t>(targetStride);
+            run.m_elements.emplace_back(element, element + in_element);
+            SQLLEN slot = 0;
+            std::memcpy(&slot, slots.data() + 1 + row * static_cast<std::size_t>(slotStride), sizeof(slot));
+            run.m_lengths.push_back(slot);
+        }
+        return run;
+    }
+
+    /// The text of a target element up to its first NUL.
+    inline std::string ElementText(const std::vector<unsigned char>& in_element)
+    {
+        std::string text;
+        for (unsigned char byte : in_element)
+        {
+            if (0 == byte)
+            {
+                break;
+            }
+            text += static_cast<char>(byte);
+        }
+        return text;
+    }
+
+    /// "row:result" as the bulk listener records it.
+    inline std::string PostedAt(std::size_t in_row, const std::string& in_result)
+    {
+        return std::to_string(in_row) + ":" + in_result;
+    }
+}

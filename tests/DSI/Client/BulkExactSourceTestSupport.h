@@ -4,8 +4,10 @@
 // awkward layouts an application may bind: odd strides for values, targets and lengths,
 // targets and slots poisoned beforehand, NULL rows anywhere, no target at all.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ namespace KelvoTest
         std::vector<SQLLEN> m_lengths;                       ///< each row's length slot
         std::vector<std::string> m_posted;                   ///< "row:result" in posting order
         std::uint32_t m_rowNumberAfter = 0;
+        bool m_gapsIntact = true;  ///< no byte outside the elements and slots was written
     };
 
     /// The bytes of a value of type T.
@@ -93,6 +96,14 @@ namespace KelvoTest
         in_converter.Convert(block, target, in_element, targetStride, reinterpret_cast<SQLLEN*>(slots.data() + 1), slotStride, listener);
 
         BulkBlockRun run;
+        const auto isPoison = [](unsigned char in_byte) { return FunctorTest::POISON == in_byte; };
+        run.m_gapsIntact = isPoison(targets.front()) && isPoison(slots.front());
+        for (std::size_t row = 0; row < rows; ++row)
+        {
+            const auto gap = targets.begin() + 1 + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(targetStride) + static_cast<std::size_t>(in_element));
+            const auto slotGap = slots.begin() + 1 + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(slotStride) + sizeof(SQLLEN));
+            run.m_gapsIntact = run.m_gapsIntact && std::all_of(gap, gap + 5, isPoison) && std::all_of(slotGap, slotGap + 3, isPoison);
+        }
         run.m_posted = listener.m_posted;
         run.m_rowNumberAfter = listener.m_row;
         for (std::size_t row = 0; row < rows; ++row)
@@ -126,4 +137,29 @@ namespace KelvoTest
     {
         return std::to_string(in_row) + ":" + in_result;
     }
+
+    /// The bulk factory fixture with the metadata of the last converter made kept alive.
+    class BulkExactSourceFixture : public BulkFactoryFixture
+    {
+    protected:
+        /// The converter of the pair, its target bound with in_bound bytes.
+        std::unique_ptr<Kelvo::Support::ISqlToCBulkConverter> Make(int in_source, int in_target, std::int64_t in_bound)
+        {
+            m_sourceMetadata = Source(in_source);
+            m_targetMetadata = Target(in_target, in_bound);
+            return Remake();
+        }
+
+        /// The converter of the kept metadata, as the test changed them.
+        std::unique_ptr<Kelvo::Support::ISqlToCBulkConverter> Remake()
+        {
+            std::unique_ptr<Kelvo::Support::ISqlToCBulkConverter> converter =
+                m_factory->Create(m_sourceMetadata.get(), m_targetMetadata.get(), nullptr);
+            EXPECT_TRUE(converter) << m_sourceMetadata->GetTDWType() << " -> " << m_targetMetadata->GetTDWType();
+            return converter;
+        }
+
+        std::unique_ptr<Kelvo::Support::SqlTypeMetadata> m_sourceMetadata;
+        std::unique_ptr<Kelvo::Support::SqlCTypeMetadata> m_targetMetadata;
+    };
 }

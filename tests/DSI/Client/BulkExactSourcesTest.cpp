@@ -25,12 +25,12 @@ namespace
         return KelvoTest::ValueBytes(TDWExactNumericType(in_text.c_str(), in_text.size(), true));
     }
 
-    class BulkExactSourcesTest : public KelvoTest::BulkFactoryFixture
+    class BulkExactSourcesTest : public KelvoTest::BulkExactSourceFixture
     {
     protected:
         /// The converter of in_source (NUMERIC or DECIMAL) into in_target with the
         /// connection's two numeric-text switches as given.
-        std::unique_ptr<ISqlToCBulkConverter> Make(
+        std::unique_ptr<ISqlToCBulkConverter> MakeWithSwitches(
             int in_source,
             int in_target,
             std::int64_t in_bound,
@@ -41,13 +41,8 @@ namespace
                 Kelvo::DSI::DSI_CONN_KEEP_NUMSTRING_LEADING_ZERO, AttributeData::MakeNewUInt32AttributeData(in_keepLeadingZero ? 1 : 0));
             m_connection->SetProperty(
                 Kelvo::DSI::DSI_CONN_TRUNCATE_NUMSTRING_ZERO, AttributeData::MakeNewUInt32AttributeData(in_truncateZero ? 1 : 0));
-            m_sourceMetadata = Source(in_source);
-            m_targetMetadata = Target(in_target, in_bound);
-            return m_factory->Create(m_sourceMetadata.get(), m_targetMetadata.get(), nullptr);
+            return Make(in_source, in_target, in_bound);
         }
-
-        std::unique_ptr<SqlTypeMetadata> m_sourceMetadata;
-        std::unique_ptr<SqlCTypeMetadata> m_targetMetadata;
     };
 
     // The text of exact values, one row per case, through both source types: what fits is
@@ -96,7 +91,7 @@ namespace
             for (const Case& test : cases)
             {
                 const std::int32_t bound = (test.m_bound < 0) ? 40 : test.m_bound;
-                std::unique_ptr<ISqlToCBulkConverter> converter = Make(source, TDW_C_CHAR, bound, test.m_keepLeadingZero, test.m_truncateZero);
+                std::unique_ptr<ISqlToCBulkConverter> converter = MakeWithSwitches(source, TDW_C_CHAR, bound, test.m_keepLeadingZero, test.m_truncateZero);
                 ASSERT_TRUE(converter);
                 const BulkBlockRun run = KelvoTest::RunBulkBlock(
                     *converter, {ExactBytes(test.m_value)}, sizeof(TDWExactNumericType), bound, {}, test.m_bound >= 0);
@@ -127,9 +122,10 @@ namespace
         const Case cases[] = {{14, "12.345", 12, ""}, {13, "12.34", 12, "01004"}, {5, nullptr, 5, "22003/2"}};
         for (const Case& test : cases)
         {
-            Make(TDW_SQL_DECIMAL, TDW_C_WCHAR, test.m_bound);
+            m_sourceMetadata = Source(TDW_SQL_DECIMAL);
+            m_targetMetadata = Target(TDW_C_WCHAR, test.m_bound);
             m_targetMetadata->SetEncoding(ENC_UTF16_LE);
-            std::unique_ptr<ISqlToCBulkConverter> converter = m_factory->Create(m_sourceMetadata.get(), m_targetMetadata.get(), nullptr);
+            std::unique_ptr<ISqlToCBulkConverter> converter = Remake();
             ASSERT_TRUE(converter);
             const BulkBlockRun run = KelvoTest::RunBulkBlock(*converter, {ExactBytes("12.345")}, sizeof(TDWExactNumericType), test.m_bound);
             EXPECT_EQ(test.m_length, run.m_lengths[0]) << test.m_bound;
@@ -173,7 +169,7 @@ namespace
             m_sourceMetadata = Source(TDW_SQL_DECIMAL);
             m_targetMetadata = Target(TDW_C_INTERVAL_SECOND, 28);
             m_targetMetadata->SetPrecision(test.m_precision);
-            std::unique_ptr<ISqlToCBulkConverter> converter = m_factory->Create(m_sourceMetadata.get(), m_targetMetadata.get(), nullptr);
+            std::unique_ptr<ISqlToCBulkConverter> converter = Remake();
             ASSERT_TRUE(converter);
             const BulkBlockRun run = KelvoTest::RunBulkBlock(*converter, {ExactBytes(test.m_value)}, sizeof(TDWExactNumericType), 28);
             EXPECT_EQ(28, run.m_lengths[0]);
@@ -228,7 +224,7 @@ namespace
                 m_targetMetadata = Target(TDW_C_NUMERIC, 19);
                 m_targetMetadata->SetPrecision(precision);
                 m_targetMetadata->SetScale(scale);
-                std::unique_ptr<ISqlToCBulkConverter> converter = m_factory->Create(m_sourceMetadata.get(), m_targetMetadata.get(), nullptr);
+                std::unique_ptr<ISqlToCBulkConverter> converter = Remake();
                 ASSERT_TRUE(converter);
                 const BulkBlockRun run = KelvoTest::RunBulkBlock(*converter, values, sizeof(TDWExactNumericType), 19);
                 std::vector<std::string> expectedPosted;

@@ -101,20 +101,8 @@ namespace
                ((TDW_SQL_UTINYINT == in_source) && ((TDW_C_UTINYINT == in_target) || (TDW_C_TINYINT == in_target)));
     }
 
-    class BulkIntegerSourcesTest : public KelvoTest::BulkFactoryFixture
+    class BulkIntegerSourcesTest : public KelvoTest::BulkExactSourceFixture
     {
-    protected:
-        std::unique_ptr<ISqlToCBulkConverter> Make(int in_source, int in_target, std::int64_t in_bound)
-        {
-            m_sourceMetadata = Source(in_source);
-            m_targetMetadata = Target(in_target, in_bound);
-            std::unique_ptr<ISqlToCBulkConverter> converter = m_factory->Create(m_sourceMetadata.get(), m_targetMetadata.get(), nullptr);
-            EXPECT_TRUE(converter) << in_source << " -> " << in_target;
-            return converter;
-        }
-
-        std::unique_ptr<SqlTypeMetadata> m_sourceMetadata;
-        std::unique_ptr<SqlCTypeMetadata> m_targetMetadata;
     };
 
     // Eight sources by the eleven integer targets over the boundary values, in one block per
@@ -285,7 +273,7 @@ namespace
                 m_sourceMetadata = Source(TDW_SQL_SBIGINT);
                 m_targetMetadata = Target(TDW_C_WCHAR, bound);
                 m_targetMetadata->SetEncoding(encoding);
-                std::unique_ptr<ISqlToCBulkConverter> converter = m_factory->Create(m_sourceMetadata.get(), m_targetMetadata.get(), nullptr);
+                std::unique_ptr<ISqlToCBulkConverter> converter = Remake();
                 ASSERT_TRUE(converter);
                 const BulkBlockRun run = KelvoTest::RunBulkBlock(*converter, {value}, 8, bound);
                 EXPECT_EQ(static_cast<SQLLEN>(2 * text.size()), run.m_lengths[0]);
@@ -325,7 +313,7 @@ namespace
             m_sourceMetadata = Source(test.m_source);
             m_targetMetadata = Target(TDW_C_INTERVAL_DAY, 28);
             m_targetMetadata->SetIntervalPrecision(test.m_leadingPrecision);
-            std::unique_ptr<ISqlToCBulkConverter> converter = m_factory->Create(m_sourceMetadata.get(), m_targetMetadata.get(), nullptr);
+            std::unique_ptr<ISqlToCBulkConverter> converter = Remake();
             ASSERT_TRUE(converter);
             const BulkBlockRun run =
                 KelvoTest::RunBulkBlock(*converter, {test.m_value}, static_cast<std::uint32_t>(test.m_value.size()), 28);

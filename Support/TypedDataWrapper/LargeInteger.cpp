@@ -1208,7 +1208,9 @@ std::int32_t LargeInteger::GetInt32(bool in_negate, bool& out_overflow) const
 
 std::int64_t LargeInteger::GetInt64(bool in_negate, bool& out_overflow) const
 {
-    KELVO_ASSERT((m_wordCount == 2) || !m_wordArray[1]);
+    // A value of one word keeps its second word zero; a value of three words or more is an
+    // overflow to report, not a broken invariant.
+    KELVO_ASSERT((m_wordCount >= 2) || !m_wordArray[1]);
     return GetSigned<std::int64_t>(m_wordArray, m_wordCount, 2, in_negate, out_overflow);
 }
 

@@ -162,4 +162,29 @@ namespace KelvoTest
         std::unique_ptr<Kelvo::Support::SqlTypeMetadata> m_sourceMetadata;
         std::unique_ptr<Kelvo::Support::SqlCTypeMetadata> m_targetMetadata;
     };
+
+    /// The boundary values of the integer tables and their neighbours: 0, ±1, 127/128,
+    /// 255/256, 32767/32768, 65535/65536, 2^31, 2^32, 2^63, 2^64 − 1 and the minima.
+    inline const std::vector<__int128>& IntegerBoundaries()
+    {
+        constexpr auto power2 = [](int in_exponent) { return static_cast<__int128>(1) << in_exponent; };
+        static const std::vector<__int128>* values = new std::vector<__int128>{
+            0, 1, -1, 127, 128, -128, -129, 255, 256, 32767, 32768, -32768, -32769, 65535, 65536,
+            power2(31) - 1, power2(31), -power2(31), -power2(31) - 1, power2(32) - 1, power2(32),
+            power2(63) - 1, power2(63), -power2(63), power2(64) - 1};
+        return *values;
+    }
+
+    /// The low in_size bytes of the value (two's complement, little-endian).
+    inline std::vector<unsigned char> LowBytes(__int128 in_value, std::uint32_t in_size)
+    {
+        std::vector<unsigned char> bytes(in_size);
+        unsigned __int128 bits = static_cast<unsigned __int128>(in_value);
+        for (std::uint32_t i = 0; i < in_size; ++i)
+        {
+            bytes[i] = static_cast<unsigned char>(bits & 0xFF);
+            bits >>= 8;
+        }
+        return bytes;
+    }
 }

@@ -19,21 +19,6 @@ namespace
 
     using Wide = __int128;
 
-    constexpr Wide Power2(int in_exponent)
-    {
-        return static_cast<Wide>(1) << in_exponent;
-    }
-
-    /// The boundary values of the table and their neighbours.
-    const std::vector<Wide>& IntegerBoundaries()
-    {
-        static const std::vector<Wide>* values = new std::vector<Wide>{
-            0, 1, -1, 127, 128, -128, -129, 255, 256, 32767, 32768, -32768, -32769, 65535, 65536,
-            Power2(31) - 1, Power2(31), -Power2(31), -Power2(31) - 1, Power2(32) - 1, Power2(32),
-            Power2(63) - 1, Power2(63), -Power2(63), Power2(64) - 1};
-        return *values;
-    }
-
     /// The range and width of an integer type index (source or C).
     struct IntegerRange
     {
@@ -80,19 +65,6 @@ namespace
         }
     }
 
-    /// The low in_size bytes of the value (two's complement, little-endian).
-    std::vector<unsigned char> LowBytes(Wide in_value, std::uint32_t in_size)
-    {
-        std::vector<unsigned char> bytes(in_size);
-        unsigned __int128 bits = static_cast<unsigned __int128>(in_value);
-        for (std::uint32_t i = 0; i < in_size; ++i)
-        {
-            bytes[i] = static_cast<unsigned char>(bits & 0xFF);
-            bits >>= 8;
-        }
-        return bytes;
-    }
-
     /// The cells that copy the source byte whatever its value: a tiny source into its own
     /// C type and into SQL_C_TINYINT.
     bool IsByteCopy(int in_source, int in_target)
@@ -117,12 +89,12 @@ namespace
             const IntegerRange source = IntegerSourceRange(s);
             std::vector<Wide> values;
             std::vector<std::vector<unsigned char>> bytes;
-            for (Wide value : IntegerBoundaries())
+            for (Wide value : KelvoTest::IntegerBoundaries())
             {
                 if ((value >= source.m_min) && (value <= source.m_max))
                 {
                     values.push_back(value);
-                    bytes.push_back(LowBytes(value, source.m_size));
+                    bytes.push_back(KelvoTest::LowBytes(value, source.m_size));
                 }
             }
             // A NULL row among them: it keeps its element, reads -1 and posts nothing.
@@ -154,7 +126,7 @@ namespace
                     const Wide value = values[row];
                     if (IsByteCopy(s, c) || ((value >= target.m_min) && (value <= target.m_max)))
                     {
-                        EXPECT_EQ(LowBytes(value, target.m_size), run.m_elements[row]) << where;
+                        EXPECT_EQ(KelvoTest::LowBytes(value, target.m_size), run.m_elements[row]) << where;
                     }
                     else
                     {

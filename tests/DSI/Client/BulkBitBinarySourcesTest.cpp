@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "BulkExactSourceTestSupport.h"
-#include "Support/kelvo_wstring.h"
 
 namespace
 {
@@ -25,27 +24,12 @@ namespace
     class BulkBitBinarySourcesTest : public KelvoTest::BulkExactSourceFixture
     {
     protected:
-        void SetUp() override
-        {
-            KelvoTest::BulkExactSourceFixture::SetUp();
-            // Wide text of these sources follows the driver manager's encoding.
-            kelvo_wstring::SetDriverManagerEncoding(ENC_UTF16_LE);
-        }
-
-        void TearDown() override
-        {
-            kelvo_wstring::SetDriverManagerEncoding(m_savedEncoding);
-            KelvoTest::BulkExactSourceFixture::TearDown();
-        }
-
         /// One value of a binary type as a one-row block.
         BulkBlockRun Binary(int in_target, const std::vector<unsigned char>& in_value, std::int32_t in_bound, int in_source = TDW_SQL_VARBINARY)
         {
             std::unique_ptr<ISqlToCBulkConverter> converter = Make(in_source, in_target, in_bound);
             return KelvoTest::RunBulkBlock(*converter, {in_value}, 0, in_bound);
         }
-
-        EncodingType m_savedEncoding = kelvo_wstring::GetDriverManagerEncoding();
     };
 
     // The bytes 0, 1, 2 and 255 of a BIT column into every fixed-size target: any byte but 0

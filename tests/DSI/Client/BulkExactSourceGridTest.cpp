@@ -11,7 +11,6 @@
 
 #include "BulkExactSourceTestSupport.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
-#include "Support/kelvo_wstring.h"
 
 namespace
 {
@@ -61,20 +60,6 @@ namespace
 
     class BulkExactSourceGridTest : public KelvoTest::BulkExactSourceFixture
     {
-    protected:
-        void SetUp() override
-        {
-            KelvoTest::BulkExactSourceFixture::SetUp();
-            kelvo_wstring::SetDriverManagerEncoding(ENC_UTF16_LE);
-        }
-
-        void TearDown() override
-        {
-            kelvo_wstring::SetDriverManagerEncoding(m_savedEncoding);
-            KelvoTest::BulkExactSourceFixture::TearDown();
-        }
-
-        EncodingType m_savedEncoding = kelvo_wstring::GetDriverManagerEncoding();
     };
 
     // All 347 cells: each value of the table, with NULL rows before, among and after them,

@@ -15,6 +15,7 @@
 #include <sqlext.h>
 
 #include "BulkFactoryTestSupport.h"
+#include "Support/kelvo_wstring.h"
 
 namespace KelvoTest
 {
@@ -138,10 +139,24 @@ namespace KelvoTest
         return std::to_string(in_row) + ":" + in_result;
     }
 
-    /// The bulk factory fixture with the metadata of the last converter made kept alive.
+    /// The bulk factory fixture with the metadata of the last converter made kept alive; the
+    /// driver manager's wide encoding (which BIT and binary text follow) is UTF-16LE for
+    /// the test and restored afterwards.
     class BulkExactSourceFixture : public BulkFactoryFixture
     {
     protected:
+        void SetUp() override
+        {
+            BulkFactoryFixture::SetUp();
+            Kelvo::Support::kelvo_wstring::SetDriverManagerEncoding(Kelvo::Support::ENC_UTF16_LE);
+        }
+
+        void TearDown() override
+        {
+            Kelvo::Support::kelvo_wstring::SetDriverManagerEncoding(m_savedEncoding);
+            BulkFactoryFixture::TearDown();
+        }
+
         /// The converter of the pair, its target bound with in_bound bytes.
         std::unique_ptr<Kelvo::Support::ISqlToCBulkConverter> Make(int in_source, int in_target, std::int64_t in_bound)
         {
@@ -161,6 +176,7 @@ namespace KelvoTest
 
         std::unique_ptr<Kelvo::Support::SqlTypeMetadata> m_sourceMetadata;
         std::unique_ptr<Kelvo::Support::SqlCTypeMetadata> m_targetMetadata;
+        Kelvo::Support::EncodingType m_savedEncoding = Kelvo::Support::kelvo_wstring::GetDriverManagerEncoding();
     };
 
     /// The boundary values of the integer tables and their neighbours: 0, ±1, 127/128,

@@ -300,3 +300,61 @@ namespace
         }
     }
 }
+
+namespace
+{
+    using namespace Kelvo::Support;
+
+    class BulkIntegerOutcomesTest : public KelvoTest::BulkExactSourceFixture
+    {
+    };
+
+    // Without a target array every row still gets its length and the range checks still
+    // post; the text targets report their length and post nothing.
+    TEST_F(BulkIntegerOutcomesTest, NullTargetStillPostsRangeOutcomes)
+    {
+        struct Case
+        {
+            int m_target;
+            std::int64_t m_bound;
+            SQLLEN m_length;
+            std::vector<std::string> m_posted;
+        };
+        const Case cases[] = {
+            {TDW_C_BIT, 1, 1, {"1:22003/0", "2:22003/1"}},
+            {TDW_C_BINARY, 7, 7, {"1:22003/2", "2:22003/2"}},
+            {TDW_C_CHAR, 21, 1, {}},
+            {TDW_C_UBIGINT, 8, 8, {"2:22003/1"}},
+        };
+        for (const Case& test : cases)
+        {
+            Make(TDW_SQL_SBIGINT, test.m_target, test.m_bound);
+            m_targetMetadata->SetEncoding(ENC_UTF16_LE);
+            std::unique_ptr<ISqlToCBulkConverter> converter = Remake();
+            const KelvoTest::BulkBlockRun run = KelvoTest::RunBulkBlock(
+                *converter, {KelvoTest::ValueBytes(std::int64_t{2}), KelvoTest::ValueBytes(std::int64_t{-1})}, 8,
+                static_cast<std::int32_t>(test.m_bound), {}, false);
+            EXPECT_EQ(test.m_length, run.m_lengths[0]) << test.m_target;
+            EXPECT_EQ(test.m_posted, run.m_posted) << test.m_target;
+        }
+    }
+
+    // Leading precision 10: 999999999 fits a field, 10^9 does not (kind 0, or 1 for a
+    // negative value), and 5,000,000,000 has ten digits but overflows all the same.
+    TEST_F(BulkIntegerOutcomesTest, IntervalFieldsStopBelowTenDigits)
+    {
+        Make(TDW_SQL_SBIGINT, TDW_C_INTERVAL_YEAR, 28);
+        m_targetMetadata->SetIntervalPrecision(10);
+        std::unique_ptr<ISqlToCBulkConverter> converter = Remake();
+        const KelvoTest::BulkBlockRun run = KelvoTest::RunBulkBlock(
+            *converter,
+            {KelvoTest::ValueBytes(std::int64_t{999999999}), KelvoTest::ValueBytes(std::int64_t{1000000000}),
+             KelvoTest::ValueBytes(std::int64_t{-1000000000}), KelvoTest::ValueBytes(std::int64_t{5000000000})},
+            8, 28);
+        EXPECT_EQ((std::vector<std::string>{"2:22015/0", "3:22015/1", "4:22015/0"}), run.m_posted);
+        SQL_INTERVAL_STRUCT interval;
+        std::memcpy(&interval, run.m_elements[0].data(), sizeof(interval));
+        EXPECT_EQ(SQL_IS_YEAR, interval.interval_type);
+        EXPECT_EQ(999999999u, interval.intval.year_month.year);
+    }
+}

@@ -16,7 +16,7 @@ namespace
     using namespace Kelvo::Support;
     using KelvoTest::BulkBlockRun;
 
-    std::vector<std::string> PostedOnce(const std::string& in_result)
+    std::vector<std::string> BitBinaryPostedOnce(const std::string& in_result)
     {
         return in_result.empty() ? std::vector<std::string>{} : std::vector<std::string>{KelvoTest::PostedAt(1, in_result)};
     }
@@ -114,7 +114,7 @@ namespace
             const BulkBlockRun run = KelvoTest::RunBulkBlock(*Make(TDW_SQL_BIT, test.m_target, test.m_bound), {{7}}, 1, test.m_bound);
             EXPECT_EQ(test.m_element, run.m_elements[0]) << test.m_target << " in " << test.m_bound;
             EXPECT_EQ(test.m_length, run.m_lengths[0]) << test.m_target << " in " << test.m_bound;
-            EXPECT_EQ(PostedOnce(test.m_posted), run.m_posted) << test.m_target << " in " << test.m_bound;
+            EXPECT_EQ(BitBinaryPostedOnce(test.m_posted), run.m_posted) << test.m_target << " in " << test.m_bound;
             EXPECT_TRUE(run.m_gapsIntact);
         }
     }
@@ -201,7 +201,7 @@ namespace
                 const std::string where = std::to_string(source) + " -> " + std::to_string(test.m_target) + " in " + std::to_string(test.m_bound);
                 EXPECT_EQ(test.m_element, run.m_elements[0]) << where;
                 EXPECT_EQ(test.m_length, run.m_lengths[0]) << where;
-                EXPECT_EQ(PostedOnce(test.m_posted), run.m_posted) << where;
+                EXPECT_EQ(BitBinaryPostedOnce(test.m_posted), run.m_posted) << where;
                 EXPECT_TRUE(run.m_gapsIntact) << where;
             }
         }
@@ -275,7 +275,7 @@ namespace
             const std::string where = std::to_string(test.m_source) + " -> " + std::to_string(test.m_target) + " kept " +
                                       std::to_string(test.m_kept) + " handed " + std::to_string(test.m_handed);
             EXPECT_TRUE(run.m_gapsIntact) << where;
-            EXPECT_EQ(PostedOnce(test.m_posted), run.m_posted) << where;
+            EXPECT_EQ(BitBinaryPostedOnce(test.m_posted), run.m_posted) << where;
             if (!test.m_text.empty())
             {
                 EXPECT_EQ(test.m_text, KelvoTest::ElementText(run.m_elements[0])) << where;
@@ -312,7 +312,7 @@ namespace
             const BulkBlockRun run = KelvoTest::RunBulkBlock(*converter, {test.m_value}, test.m_valueSize, 16);
             const std::string where = std::to_string(test.m_source) + " -> " + std::to_string(test.m_target);
             EXPECT_EQ(std::vector<unsigned char>(16, FunctorTest::POISON), run.m_elements[0]) << where;
-            EXPECT_EQ(PostedOnce(test.m_posted), run.m_posted) << where;
+            EXPECT_EQ(BitBinaryPostedOnce(test.m_posted), run.m_posted) << where;
             EXPECT_EQ(test.m_length, run.m_lengths[0]) << where;
         }
     }

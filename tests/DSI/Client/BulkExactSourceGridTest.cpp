@@ -18,7 +18,7 @@ namespace
     using KelvoTest::BulkBlockRun;
 
     /// The values of the grid for one source type index 45 to 58.
-    std::vector<std::vector<unsigned char>> GridValues(int in_type)
+    std::vector<std::vector<unsigned char>> ExactSourceGridValues(int in_type)
     {
         if (TDW_SQL_BIT == in_type)
         {
@@ -72,7 +72,7 @@ namespace
         std::size_t conversions = 0;
         for (int s = TDW_SQL_BIT; s <= TDW_SQL_UBIGINT; ++s)
         {
-            std::vector<std::vector<unsigned char>> values = GridValues(s);
+            std::vector<std::vector<unsigned char>> values = ExactSourceGridValues(s);
             // NULL rows: the first, one in the middle and the last.
             std::set<std::size_t> nullRows = {0, values.size() / 2 + 1, values.size() + 2};
             std::vector<std::vector<unsigned char>> rows;

@@ -20,7 +20,7 @@ namespace
     static_assert(sizeof(SQL_NUMERIC_STRUCT) == 19, "the C layout of SQL_C_NUMERIC");
     static_assert(sizeof(SQL_INTERVAL_STRUCT) == 28, "the C layout of the interval C types");
 
-    std::vector<unsigned char> ExactBytes(const std::string& in_text)
+    std::vector<unsigned char> ExactSourceBytes(const std::string& in_text)
     {
         return KelvoTest::ValueBytes(TDWExactNumericType(in_text.c_str(), in_text.size(), true));
     }
@@ -94,7 +94,7 @@ namespace
                 std::unique_ptr<ISqlToCBulkConverter> converter = MakeWithSwitches(source, TDW_C_CHAR, bound, test.m_keepLeadingZero, test.m_truncateZero);
                 ASSERT_TRUE(converter);
                 const BulkBlockRun run = KelvoTest::RunBulkBlock(
-                    *converter, {ExactBytes(test.m_value)}, sizeof(TDWExactNumericType), bound, {}, test.m_bound >= 0);
+                    *converter, {ExactSourceBytes(test.m_value)}, sizeof(TDWExactNumericType), bound, {}, test.m_bound >= 0);
                 const std::string where = std::string(test.m_value) + " in " + std::to_string(test.m_bound) + " bytes";
                 EXPECT_EQ(test.m_length, run.m_lengths[0]) << where;
                 if (nullptr != test.m_text)
@@ -127,7 +127,7 @@ namespace
             m_targetMetadata->SetEncoding(ENC_UTF16_LE);
             std::unique_ptr<ISqlToCBulkConverter> converter = Remake();
             ASSERT_TRUE(converter);
-            const BulkBlockRun run = KelvoTest::RunBulkBlock(*converter, {ExactBytes("12.345")}, sizeof(TDWExactNumericType), test.m_bound);
+            const BulkBlockRun run = KelvoTest::RunBulkBlock(*converter, {ExactSourceBytes("12.345")}, sizeof(TDWExactNumericType), test.m_bound);
             EXPECT_EQ(test.m_length, run.m_lengths[0]) << test.m_bound;
             if (nullptr != test.m_text)
             {
@@ -151,7 +151,7 @@ namespace
     {
         {
             std::unique_ptr<ISqlToCBulkConverter> converter = Make(TDW_SQL_NUMERIC, TDW_C_STINYINT, 1);
-            const BulkBlockRun run = KelvoTest::RunBulkBlock(*converter, {ExactBytes("-128.9")}, sizeof(TDWExactNumericType), 1);
+            const BulkBlockRun run = KelvoTest::RunBulkBlock(*converter, {ExactSourceBytes("-128.9")}, sizeof(TDWExactNumericType), 1);
             EXPECT_EQ(1, run.m_lengths[0]);
             EXPECT_EQ(0x80, run.m_elements[0][0]);
             EXPECT_EQ(std::vector<std::string>{"1:01S07/0"}, run.m_posted);
@@ -171,7 +171,7 @@ namespace
             m_targetMetadata->SetPrecision(test.m_precision);
             std::unique_ptr<ISqlToCBulkConverter> converter = Remake();
             ASSERT_TRUE(converter);
-            const BulkBlockRun run = KelvoTest::RunBulkBlock(*converter, {ExactBytes(test.m_value)}, sizeof(TDWExactNumericType), 28);
+            const BulkBlockRun run = KelvoTest::RunBulkBlock(*converter, {ExactSourceBytes(test.m_value)}, sizeof(TDWExactNumericType), 28);
             EXPECT_EQ(28, run.m_lengths[0]);
             SQL_INTERVAL_STRUCT interval;
             std::memcpy(&interval, run.m_elements[0].data(), sizeof(interval));
@@ -217,7 +217,7 @@ namespace
                     if ((test.m_precision == precision) && (test.m_scale == scale))
                     {
                         cases.push_back(&test);
-                        values.push_back(ExactBytes(test.m_value));
+                        values.push_back(ExactSourceBytes(test.m_value));
                     }
                 }
                 m_sourceMetadata = Source(TDW_SQL_NUMERIC);
@@ -262,7 +262,7 @@ namespace
     // kind 2 and report 67.
     TEST_F(BulkExactSourcesTest, BinaryImageNeedsItsWholeSize)
     {
-        const std::vector<unsigned char> value = ExactBytes("-12.345");
+        const std::vector<unsigned char> value = ExactSourceBytes("-12.345");
         for (const std::int32_t bound : {68, 67})
         {
             std::unique_ptr<ISqlToCBulkConverter> converter = Make(TDW_SQL_NUMERIC, TDW_C_BINARY, bound);

@@ -17,34 +17,34 @@ namespace
     using KelvoTest::BulkBlockRun;
     using KelvoTest::PostedAt;
 
-    using Wide = __int128;
+    using IntegerWide = __int128;
 
     /// The range and width of an integer type index (source or C).
     struct IntegerRange
     {
-        Wide m_min;
-        Wide m_max;
+        IntegerWide m_min;
+        IntegerWide m_max;
         std::uint32_t m_size;
     };
 
     template <typename T>
-    IntegerRange RangeOf()
+    IntegerRange IntegerRangeOf()
     {
-        return IntegerRange{static_cast<Wide>(std::numeric_limits<T>::min()), static_cast<Wide>(std::numeric_limits<T>::max()), sizeof(T)};
+        return IntegerRange{static_cast<IntegerWide>(std::numeric_limits<T>::min()), static_cast<IntegerWide>(std::numeric_limits<T>::max()), sizeof(T)};
     }
 
     IntegerRange IntegerSourceRange(int in_type)
     {
         switch (in_type)
         {
-            case TDW_SQL_STINYINT: return RangeOf<std::int8_t>();
-            case TDW_SQL_UTINYINT: return RangeOf<std::uint8_t>();
-            case TDW_SQL_SSMALLINT: return RangeOf<std::int16_t>();
-            case TDW_SQL_USMALLINT: return RangeOf<std::uint16_t>();
-            case TDW_SQL_SINTEGER: return RangeOf<std::int32_t>();
-            case TDW_SQL_UINTEGER: return RangeOf<std::uint32_t>();
-            case TDW_SQL_SBIGINT: return RangeOf<std::int64_t>();
-            default: return RangeOf<std::uint64_t>();
+            case TDW_SQL_STINYINT: return IntegerRangeOf<std::int8_t>();
+            case TDW_SQL_UTINYINT: return IntegerRangeOf<std::uint8_t>();
+            case TDW_SQL_SSMALLINT: return IntegerRangeOf<std::int16_t>();
+            case TDW_SQL_USMALLINT: return IntegerRangeOf<std::uint16_t>();
+            case TDW_SQL_SINTEGER: return IntegerRangeOf<std::int32_t>();
+            case TDW_SQL_UINTEGER: return IntegerRangeOf<std::uint32_t>();
+            case TDW_SQL_SBIGINT: return IntegerRangeOf<std::int64_t>();
+            default: return IntegerRangeOf<std::uint64_t>();
         }
     }
 
@@ -53,21 +53,21 @@ namespace
         switch (in_type)
         {
             case TDW_C_STINYINT:
-            case TDW_C_TINYINT: return RangeOf<std::int8_t>();
-            case TDW_C_UTINYINT: return RangeOf<std::uint8_t>();
-            case TDW_C_SBIGINT: return RangeOf<std::int64_t>();
-            case TDW_C_UBIGINT: return RangeOf<std::uint64_t>();
+            case TDW_C_TINYINT: return IntegerRangeOf<std::int8_t>();
+            case TDW_C_UTINYINT: return IntegerRangeOf<std::uint8_t>();
+            case TDW_C_SBIGINT: return IntegerRangeOf<std::int64_t>();
+            case TDW_C_UBIGINT: return IntegerRangeOf<std::uint64_t>();
             case TDW_C_SSHORT:
-            case TDW_C_SHORT: return RangeOf<std::int16_t>();
-            case TDW_C_USHORT: return RangeOf<std::uint16_t>();
-            case TDW_C_ULONG: return RangeOf<std::uint32_t>();
-            default: return RangeOf<std::int32_t>();
+            case TDW_C_SHORT: return IntegerRangeOf<std::int16_t>();
+            case TDW_C_USHORT: return IntegerRangeOf<std::uint16_t>();
+            case TDW_C_ULONG: return IntegerRangeOf<std::uint32_t>();
+            default: return IntegerRangeOf<std::int32_t>();
         }
     }
 
     /// The cells that copy the source byte whatever its value: a tiny source into its own
     /// C type and into SQL_C_TINYINT.
-    bool IsByteCopy(int in_source, int in_target)
+    bool IsTinyByteCopy(int in_source, int in_target)
     {
         return ((TDW_SQL_STINYINT == in_source) && ((TDW_C_STINYINT == in_target) || (TDW_C_TINYINT == in_target))) ||
                ((TDW_SQL_UTINYINT == in_source) && ((TDW_C_UTINYINT == in_target) || (TDW_C_TINYINT == in_target)));
@@ -87,9 +87,9 @@ namespace
         for (int s = TDW_SQL_STINYINT; s <= TDW_SQL_UBIGINT; ++s)
         {
             const IntegerRange source = IntegerSourceRange(s);
-            std::vector<Wide> values;
+            std::vector<IntegerWide> values;
             std::vector<std::vector<unsigned char>> bytes;
-            for (Wide value : KelvoTest::IntegerBoundaries())
+            for (IntegerWide value : KelvoTest::IntegerBoundaries())
             {
                 if ((value >= source.m_min) && (value <= source.m_max))
                 {
@@ -123,8 +123,8 @@ namespace
                         continue;
                     }
                     EXPECT_EQ(static_cast<SQLLEN>(target.m_size), run.m_lengths[row]) << where;
-                    const Wide value = values[row];
-                    if (IsByteCopy(s, c) || ((value >= target.m_min) && (value <= target.m_max)))
+                    const IntegerWide value = values[row];
+                    if (IsTinyByteCopy(s, c) || ((value >= target.m_min) && (value <= target.m_max)))
                     {
                         EXPECT_EQ(KelvoTest::LowBytes(value, target.m_size), run.m_elements[row]) << where;
                     }

@@ -45,33 +45,6 @@ namespace Kelvo::Support
         }
     }
 
-    void SqlBinaryToCFunctor::CopyBytes(
-        const void* in_source,
-        std::int32_t in_sourceLength,
-        std::int32_t in_bufferLength,
-        void* in_target,
-        std::int32_t& io_targetLength,
-        IConversionListener& in_listener)
-    {
-        const std::int32_t capacity = Capacity(in_bufferLength, io_targetLength);
-        const std::int32_t length = ConversionUtilities::NormalizeTargetLength(in_sourceLength);
-        io_targetLength = length;
-        if (nullptr == in_target)
-        {
-            return;
-        }
-        const std::int32_t copied = std::min(capacity, length);
-        if (copied > 0)
-        {
-            std::memcpy(in_target, in_source, static_cast<std::size_t>(copied));
-        }
-        const bool continues = (in_sourceLength < 0) && (0 != length);
-        if ((copied < length) || continues)
-        {
-            in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION());
-        }
-    }
-
     void SqlBinaryToCFunctor::ToHexChar(
         const void* in_source,
         std::int32_t in_sourceLength,

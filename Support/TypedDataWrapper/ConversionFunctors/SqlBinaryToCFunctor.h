@@ -1,16 +1,18 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "Support/EncodingType.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
+#include "Support/TypedDataWrapper/ConversionResult.h"
+#include "Support/TypedDataWrapper/IConversionListener.h"
 #include "Support/TypedDataWrapper/TDWType.h"
 
 namespace Kelvo::Support
 {
-    class IConversionListener;
-
     /// The bodies shared by every source family: binary data to C bytes and hexadecimal
     /// text, the identity copies, the raw SQL_C_BINARY image of fixed-size values and the
     /// refusal of multi-field interval targets.
@@ -23,14 +25,33 @@ namespace Kelvo::Support
     public:
         /// Bytes to SQL_C_BINARY (also character sources): as many as fit, string right
         /// truncation when some were left out or the source goes on; the length out is the
-        /// source length.
+        /// source length. Inline: a bulk copy of short values is mostly this call.
         static void CopyBytes(
             const void* in_source,
             std::int32_t in_sourceLength,
             std::int32_t in_bufferLength,
             void* in_target,
             std::int32_t& io_targetLength,
-            IConversionListener& in_listener);
+            IConversionListener& in_listener)
+        {
+            const std::int32_t capacity = SqlToCSupport::Capacity(in_bufferLength, io_targetLength);
+            const std::int32_t length = ConversionUtilities::NormalizeTargetLength(in_sourceLength);
+            io_targetLength = length;
+            if (nullptr == in_target)
+            {
+                return;
+            }
+            const std::int32_t copied = std::min(capacity, length);
+            if (copied > 0)
+            {
+                std::memcpy(in_target, in_source, static_cast<std::size_t>(copied));
+            }
+            const bool continues = (in_sourceLength < 0) && (0 != length);
+            if ((copied < length) || continues)
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION());
+            }
+        }
 
         /// Bytes as upper-case hexadecimal text with a NUL, only whole bytes; the length out
         /// is twice the source length (the overflow marker beyond INT32_MAX).

@@ -1,5 +1,7 @@
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSettings.h"
 
+#include <algorithm>
+
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCConverterRecipes.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
 #include "Support/TypedDataWrapper/IConversionFlagsSource.h"
@@ -47,8 +49,10 @@ namespace Kelvo::Support
             SqlToCFunctorSettings settings;
             if (0 != (in_members & TARGET_OCTET_LENGTH))
             {
-                // A 64-bit bound length beyond INT32_MAX still fits the 32-bit length word.
-                settings.m_bufferLength = ConversionUtilities::SaturateLength(in_targetMetadata.GetOctetLength());
+                // A 64-bit bound length beyond INT32_MAX still fits the 32-bit length word. A
+                // negative one is no buffer at all: as a length word it would read as "that
+                // many bytes and more" and let a body write into memory never bound.
+                settings.m_bufferLength = std::max(0, ConversionUtilities::SaturateLength(in_targetMetadata.GetOctetLength()));
             }
             if ((0 != (in_members & SOURCE_LEADING_PRECISION)))
             {

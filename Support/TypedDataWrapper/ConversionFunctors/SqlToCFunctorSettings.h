@@ -16,7 +16,8 @@ namespace Kelvo::Support
     struct SqlToCFunctorSettings
     {
         /// The capacity of the application's buffer as bound: the bound octet length of a
-        /// variable-length C type, the size of a fixed-size one (saturated at INT32_MAX).
+        /// variable-length C type, the size of a fixed-size one (saturated at INT32_MAX, a
+        /// negative bound length as 0).
         /// Bodies that hold it still never use more than the length a call brings in.
         std::int32_t m_bufferLength = 0;
 

@@ -508,6 +508,13 @@ namespace Kelvo::Support
             const std::uint32_t threeWords[] = {1u, 2u, 3u};
             EXPECT_EQ(0, LargeInteger(threeWords, 3).GetInt64(true, overflow));
             EXPECT_TRUE(overflow);
+            // Three words and more overflow (10^30 needs four).
+            LargeInteger huge(std::uint64_t{1000000000000000});
+            EXPECT_FALSE(huge.ScaleByPow10(15));
+            EXPECT_EQ(0, huge.GetInt64(false, overflow));
+            EXPECT_TRUE(overflow);
+            EXPECT_EQ(0, huge.GetInt64(true, overflow));
+            EXPECT_TRUE(overflow);
             EXPECT_EQ(255, LargeInteger(255u).GetUInt8(overflow));
             EXPECT_FALSE(overflow);
             EXPECT_EQ(0, LargeInteger(256u).GetUInt8(overflow));

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+
+#include <sqltypes.h>
 
 #include "Support/EncodingType.h"
 
@@ -41,6 +44,18 @@ namespace Kelvo::Support
             void* in_target,
             std::int32_t& io_targetLength,
             IConversionListener& in_listener);
+
+        /// The same with the date given: callers that convert many times read the date once.
+        static void TimeToTimestampOn(
+            const SQL_DATE_STRUCT& in_date,
+            const void* in_source,
+            std::int16_t in_precision,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+
+        /// The local date at in_now (the process's time zone).
+        static SQL_DATE_STRUCT LocalDate(std::time_t in_now) noexcept;
 
         static void TimestampToChar(
             const void* in_source,

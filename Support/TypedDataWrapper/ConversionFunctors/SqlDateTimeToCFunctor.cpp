@@ -35,6 +35,12 @@ namespace Kelvo::Support
         /// The fraction cut to the precision's digits, and whether digits were dropped.
         std::uint32_t CutFraction(std::uint32_t in_fraction, std::int16_t in_precision, bool& out_cut) noexcept
         {
+            // Nine digits keep every fraction: no division in the common bulk case.
+            if (9 == in_precision)
+            {
+                out_cut = false;
+                return in_fraction;
+            }
             const std::uint32_t step = DATETIME_FRACTION_STEPS[in_precision];
             const std::uint32_t remainder = in_fraction % step;
             out_cut = 0 != remainder;
@@ -298,7 +304,7 @@ namespace Kelvo::Support
         }
     }
 
-    void SqlDateTimeToCFunctor::TimestampToTimestamp(
+    void SqlDateTimeToCFunctor::TimestampToTimestampCut(
         const void* in_source,
         std::int16_t in_precision,
         void* in_target,

@@ -13,6 +13,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "BulkBenchListener.h"
 #include "Support/TypedDataWrapper/BulkSourceBlock.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCBulkConverter.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSettings.h"
@@ -26,31 +27,7 @@ namespace
     constexpr std::uint32_t OTHER_BENCH_ROWS = 1000000;
     constexpr std::int32_t OTHER_BENCH_TEXT = 32;
 
-    class OtherBenchListener : public IBulkWarningListener
-    {
-    public:
-        void PostWarning(const ConversionResult&) override
-        {
-            ++m_posted;
-        }
-
-        std::uint32_t* GetRowNumberPtr() override
-        {
-            return &m_row;
-        }
-
-        void SetRowNumber(std::uint32_t in_rowNumber) override
-        {
-            m_row = in_rowNumber;
-        }
-
-        void ClearWarningRows() override
-        {
-        }
-
-        std::uint32_t m_row = 1;
-        int m_posted = 0;
-    };
+    using OtherBenchListener = KelvoBench::BulkBenchListener;
 
     /// A strided column of values, a target of in_element bytes per row and its slots.
     template <typename T>

@@ -145,3 +145,35 @@ namespace Kelvo::Support
         ExpectMonthIntoInteger<TDW_C_UBIGINT>({{999999999, false, 999999999, ""}, {1, true, 0, "22003/1"}});
     }
 }
+
+namespace Kelvo::Support
+{
+    // YEAR and MONTH into SQL_C_NUMERIC carry the C type's precision and scale in the
+    // structure; a value wider than the precision allows posts numeric value out of range.
+    TEST(SqlYearMonthIntervalToCBulkTest, NumericTargetsCarryTheCPrecisionAndScale)
+    {
+        SqlToCFunctorSettings settings;
+        settings.m_bufferLength = sizeof(SQL_NUMERIC_STRUCT);
+        settings.m_targetPrecision = 6;
+        settings.m_targetScale = 2;
+        SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_INTERVAL_MONTH, TDW_C_NUMERIC>, 0> converter(settings);
+        const std::vector<TDWSingleFieldInterval> values = {TDWSingleFieldInterval(14, false), TDWSingleFieldInterval(1234, true),
+                                                            TDWSingleFieldInterval(12345, false)};
+        const FunctorTest::BulkColumnRun run = FunctorTest::RunBulkColumn(converter, values, {}, sizeof(SQL_NUMERIC_STRUCT));
+        const std::pair<std::uint32_t, std::uint8_t> expected[] = {{1400, 1}, {123400, 0}};
+        for (std::size_t row = 0; row < 2; ++row)
+        {
+            SQL_NUMERIC_STRUCT numeric{};
+            std::memcpy(&numeric, run.m_elements[row].data(), sizeof(numeric));
+            EXPECT_EQ(6, numeric.precision);
+            EXPECT_EQ(2, numeric.scale);
+            EXPECT_EQ(expected[row].second, numeric.sign);
+            std::uint32_t magnitude = 0;
+            std::memcpy(&magnitude, numeric.val, sizeof(magnitude));
+            EXPECT_EQ(expected[row].first, magnitude);
+            EXPECT_EQ(static_cast<SQLLEN>(sizeof(SQL_NUMERIC_STRUCT)), run.m_slots[row]);
+            EXPECT_EQ("", run.m_posted[row]);
+        }
+        EXPECT_EQ("22003/0", run.m_posted[2]);
+    }
+}

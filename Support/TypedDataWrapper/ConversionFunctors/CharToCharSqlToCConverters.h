@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "Support/EncodingType.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlCharToCFunctor.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
 
 namespace Kelvo::Support
@@ -31,6 +33,32 @@ namespace Kelvo::Support
         CharToCharIdentEncCvtFunctor(EncodingType in_source, EncodingType in_target, std::int32_t in_capacity) :
             SqlCharToCFunctor(in_source, in_target, in_capacity)
         {
+        }
+
+        /// A text that fits (with its terminator) is copied here, with the code unit known
+        /// when compiled; a cut one takes the shared copy.
+        void operator()(
+            const void* in_source,
+            std::int32_t in_sourceLength,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener) const
+        {
+            const std::int32_t length = ConversionUtilities::NormalizeTargetLength(in_sourceLength);
+            const std::int32_t capacity = SqlToCSupport::Capacity(GetBufferLength(), io_targetLength);
+            if ((nullptr == in_target) || (static_cast<std::int64_t>(capacity) < static_cast<std::int64_t>(length) + W))
+            {
+                SqlCharToCFunctor::operator()(in_source, in_sourceLength, in_target, io_targetLength, in_listener);
+                return;
+            }
+            static constexpr unsigned char TERMINATOR[W] = {};
+            auto* target = static_cast<unsigned char*>(in_target);
+            if (length > 0)
+            {
+                std::memcpy(target, in_source, static_cast<std::size_t>(length));
+            }
+            std::memcpy(target + length, TERMINATOR, W);
+            io_targetLength = length;
         }
 
         static void AppendName(std::string& io_name)

@@ -57,6 +57,30 @@ namespace Kelvo::Support
                     return false;
             }
         }
+
+        /// The bytes the rest of a cut text takes in the target encoding, converted chunk by
+        /// chunk only to be counted. Out of line, so that the converting path, run per row,
+        /// does not set up the measuring area.
+        [[gnu::noinline]] std::uint64_t MeasureDirectRest(int in_source, int in_target, const unsigned char* in_rest, std::size_t in_length)
+        {
+            unsigned char scratch[DIRECT_MEASURE_BYTES];
+            std::uint64_t total = 0;
+            std::size_t consumed = 0;
+            while (consumed < in_length)
+            {
+                std::size_t used = 0;
+                std::size_t produced = 0;
+                const int status = siconv_convert(
+                    in_source, in_target, in_rest + consumed, in_length - consumed, scratch, sizeof(scratch), SICONV_FINAL, used, produced);
+                total += produced;
+                consumed += used;
+                if ((SICONV_FULL != status) || (0 == used))
+                {
+                    break;
+                }
+            }
+            return total;
+        }
     }
 
     namespace
@@ -347,7 +371,21 @@ namespace Kelvo::Support
                 source, target, in_source, static_cast<std::size_t>(in_length), in_target,
                 static_cast<std::size_t>(capacity - unit), SICONV_FINAL, consumed, produced);
             KELVO_ASSERT((SICONV_DONE == status) || (SICONV_FULL == status) || (SICONV_PARTIAL == status));
-            std::memset(static_cast<unsigned char*>(in_target) + produced, 0, static_cast<std::size_t>(unit));
+            // The terminator: one code unit of 1, 2 or 4 bytes (stored inline, no call per row).
+            static constexpr unsigned char TERMINATOR[4] = {0, 0, 0, 0};
+            unsigned char* end = static_cast<unsigned char*>(in_target) + produced;
+            if (4 == unit)
+            {
+                std::memcpy(end, TERMINATOR, 4);
+            }
+            else if (2 == unit)
+            {
+                std::memcpy(end, TERMINATOR, 2);
+            }
+            else
+            {
+                *end = 0;
+            }
             total = produced;
             if (SICONV_FULL != status)
             {
@@ -360,22 +398,7 @@ namespace Kelvo::Support
             in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION());
         }
 
-        // The rest is converted chunk by chunk only to be counted.
-        unsigned char scratch[DIRECT_MEASURE_BYTES];
-        while (consumed < static_cast<std::size_t>(in_length))
-        {
-            std::size_t used = 0;
-            std::size_t produced = 0;
-            const int status = siconv_convert(
-                source, target, in_source + consumed, static_cast<std::size_t>(in_length) - consumed, scratch,
-                sizeof(scratch), SICONV_FINAL, used, produced);
-            total += produced;
-            consumed += used;
-            if ((SICONV_FULL != status) || (0 == used))
-            {
-                break;
-            }
-        }
+        total += MeasureDirectRest(source, target, in_source + consumed, static_cast<std::size_t>(in_length) - consumed);
         io_targetLength = ReportedLength(static_cast<std::int64_t>(std::min<std::uint64_t>(total, INT64_MAX)));
     }
 }

@@ -102,6 +102,13 @@ namespace Kelvo::Support
             std::int32_t& io_targetLength,
             IConversionListener& in_listener);
 
+    protected:
+        /// The capacity captured when the functor was made.
+        std::int32_t GetBufferLength() const noexcept
+        {
+            return m_bufferLength;
+        }
+
     private:
         void Copy(const unsigned char* in_source, std::int32_t in_length, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const;
         void Direct(const unsigned char* in_source, std::int32_t in_length, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener) const;

@@ -409,10 +409,6 @@ namespace Kelvo::DSI
                 ASSERT_NE(nullptr, bulk);
                 const std::string functor = BulkFunctorOf(Support::Impl::GetTypeName(typeid(*bulk)));
                 ASSERT_EQ(BulkFunctorOf(Support::Impl::GetTypeName(typeid(*single))), functor) << s << " -> " << t;
-                if ((s > 7) && (s != ENC_IBM_5348) && (t > 7) && (t != ENC_IBM_5348) && (0 != (s + t) % 13))
-                {
-                    continue;  // a sample of the other pairs is converted
-                }
                 const int unit = EncodingInfo::GetNumBytesInCodeUnit(static_cast<EncodingType>(s));
                 std::vector<unsigned char> text;
                 for (char ch : std::string("Abc 123 xyz"))
@@ -463,5 +459,88 @@ namespace Kelvo::DSI
         built->Convert(block, buffer, 16, 16, &slot, sizeof(SQLLEN), listener);
         EXPECT_STREQ("-005", buffer);
         EXPECT_EQ(4, slot);
+    }
+}
+
+namespace Kelvo::DSI
+{
+    // Row-wise binding: converters from the factory fill elements and SQLLEN slots at odd
+    // strides (every slot but the first unaligned), each slot's eight bytes ending as -1 or
+    // the length, and strided integers read at an odd value stride.
+    TEST_F(DSISqlToCBulkConverterFactoryTest, RowWiseBindingAtOddStrides)
+    {
+        constexpr std::int32_t ROW_STRIDE = 23;  // a row of the application's structure
+        constexpr std::size_t SLOT_OFFSET = 13;  // the length field inside it
+        struct Case
+        {
+            int m_sqlType;
+            int m_cType;
+            std::int32_t m_element;
+            std::vector<std::vector<unsigned char>> m_values;  // empty: NULL
+            std::vector<SQLLEN> m_slots;
+        };
+        const std::int32_t seven = 7;
+        const std::int32_t minus = -40;
+        std::vector<unsigned char> sevenBytes(4);
+        std::vector<unsigned char> minusBytes(4);
+        std::memcpy(sevenBytes.data(), &seven, 4);
+        std::memcpy(minusBytes.data(), &minus, 4);
+        const Case cases[] = {
+            {TDW_SQL_SINTEGER, TDW_C_SLONG, 4, {sevenBytes, {}, minusBytes}, {4, SQL_NULL_DATA, 4}},
+            {TDW_SQL_VARCHAR, TDW_C_CHAR, 6, {{'a', 'b'}, {}, {'l', 'o', 'n', 'g', 'e', 'r', '!'}}, {2, SQL_NULL_DATA, 7}},
+            {TDW_SQL_SINTEGER, TDW_C_CHAR, 6, {minusBytes, sevenBytes, {}}, {3, 1, SQL_NULL_DATA}}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_sqlType) + " -> " + std::to_string(c.m_cType));
+            std::unique_ptr<SqlTypeMetadata> source = Source(c.m_sqlType);
+            std::unique_ptr<SqlCTypeMetadata> target = Target(c.m_cType, c.m_element);
+            std::unique_ptr<ISqlToCBulkConverter> converter = m_factory->Create(source.get(), target.get(), nullptr);
+            ASSERT_NE(nullptr, converter);
+            const std::size_t rows = c.m_values.size();
+            std::vector<unsigned char> structures(1 + rows * ROW_STRIDE + 8, 0xAA);
+            // Values at an odd stride for the strided layout, cells for text.
+            constexpr std::int32_t VALUE_STRIDE = 5;
+            std::vector<unsigned char> values(1 + rows * VALUE_STRIDE + 8, 0);
+            std::vector<std::int32_t> lengths;
+            std::vector<BulkSourceCell> cells;
+            for (std::size_t row = 0; row < rows; ++row)
+            {
+                const std::vector<unsigned char>& value = c.m_values[row];
+                const std::int32_t length = value.empty() ? BULK_NULL_LENGTH : static_cast<std::int32_t>(value.size());
+                if (!value.empty() && (TDW_SQL_SINTEGER == c.m_sqlType))
+                {
+                    std::memcpy(values.data() + 1 + row * VALUE_STRIDE, value.data(), value.size());
+                }
+                lengths.push_back(length);
+                cells.push_back(BulkSourceCell{value.data(), length});
+            }
+            BulkSourceBlock block;
+            block.m_rowCount = static_cast<std::uint32_t>(rows);
+            if (TDW_SQL_SINTEGER == c.m_sqlType)
+            {
+                block.m_data = values.data() + 1;
+                block.m_dataStride = VALUE_STRIDE;
+                block.m_lengths = lengths.data();
+            }
+            else
+            {
+                block.m_layout = BULK_LAYOUT_CELLS;
+                block.m_cells = cells.data();
+            }
+            KelvoTest::BulkTestListener listener;
+            EXPECT_EQ(rows, converter->Convert(
+                                block, structures.data() + 1, c.m_element, ROW_STRIDE,
+                                reinterpret_cast<SQLLEN*>(structures.data() + 1 + SLOT_OFFSET), ROW_STRIDE, listener));
+            for (std::size_t row = 0; row < rows; ++row)
+            {
+                SQLLEN slot = 0;
+                std::memcpy(&slot, structures.data() + 1 + row * ROW_STRIDE + SLOT_OFFSET, sizeof(slot));
+                EXPECT_EQ(c.m_slots[row], slot) << row;
+                if (SQL_NULL_DATA == slot)
+                {
+                    EXPECT_EQ(0xAA, structures[1 + row * ROW_STRIDE]) << row;
+                }
+            }
+        }
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <utility>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,9 @@
 #include "Support/TypedDataWrapper/ConversionFunctors/CharToCharSqlToCConverters.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/FunctorTestHelpers.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCBulkConverter.h"
+#include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/TDWGuid.h"
 
 namespace Kelvo::Support
@@ -415,5 +420,65 @@ namespace Kelvo::Support
         EXPECT_EQ(
             "Kelvo::Support::SqlToCBulkConverter<class Kelvo::Support::CharToCharIdentEncCvtFunctor<1>,0>::ConvertCustom",
             SqlToCBulk::InstanceName([](std::string& io_name) { AppendSqlToCFunctorName<CharToCharIdentEncCvtFunctor<1>>(io_name); }, "ConvertCustom"));
+    }
+}
+
+namespace Kelvo::Support
+{
+    namespace
+    {
+        /// Runs in_functor and the shared character way of the same pair over one text and
+        /// capacity; both must leave the same bytes, length and results.
+        template <typename F>
+        void ExpectSameAsSharedWay(const F& in_functor, const SqlCharToCFunctor& in_shared, const std::vector<unsigned char>& in_text, std::int32_t in_capacity)
+        {
+            FunctorTest::Outcome outcomes[2];
+            for (int way = 0; way < 2; ++way)
+            {
+                std::vector<unsigned char> target(static_cast<std::size_t>(in_capacity) + 1, FunctorTest::POISON);
+                FunctorTest::RecordingListener listener;
+                std::int32_t length = in_capacity;
+                if (0 == way)
+                {
+                    in_functor(in_text.data(), static_cast<std::int32_t>(in_text.size()), target.data(), length, listener);
+                }
+                else
+                {
+                    in_shared(in_text.data(), static_cast<std::int32_t>(in_text.size()), target.data(), length, listener);
+                }
+                outcomes[way] = FunctorTest::Outcome{length, listener.m_text, target};
+            }
+            EXPECT_EQ(outcomes[1].m_length, outcomes[0].m_length) << in_capacity;
+            EXPECT_EQ(outcomes[1].m_results, outcomes[0].m_results) << in_capacity;
+            EXPECT_EQ(outcomes[1].m_bytes, outcomes[0].m_bytes) << in_capacity;
+        }
+    }
+
+    // The copy and direct functors' own calls (code unit and pair known when compiled) give
+    // what the shared character way gives, at every capacity around the text's length.
+    TEST(SqlToCBulkConverterTest, CompiledCharacterWaysMatchTheSharedWay)
+    {
+        const std::vector<unsigned char> utf8 = {'c', 'a', 'f', 0xC3, 0xA9, ' ', 'x'};
+        const std::vector<unsigned char> utf16 = {'a', 0, 'b', 0, 0xE9, 0, 'c', 0};
+        const std::vector<unsigned char> utf32 = {'a', 0, 0, 0, 'b', 0, 0, 0};
+        for (std::int32_t capacity = 0; capacity <= 20; ++capacity)
+        {
+            ExpectSameAsSharedWay(CharToCharIdentEncCvtFunctor<1>(ENC_UTF8, ENC_UTF8, 12), SqlCharToCFunctor(ENC_UTF8, ENC_UTF8, 12), utf8, capacity);
+            ExpectSameAsSharedWay(
+                CharToCharIdentEncCvtFunctor<2>(ENC_UTF16_LE, ENC_UTF16_LE, 64), SqlCharToCFunctor(ENC_UTF16_LE, ENC_UTF16_LE, 64), utf16, capacity);
+            ExpectSameAsSharedWay(
+                CharToCharIdentEncCvtFunctor<4>(ENC_UTF32_LE, ENC_UTF32_LE, 64), SqlCharToCFunctor(ENC_UTF32_LE, ENC_UTF32_LE, 64), utf32, capacity);
+            SqlTypeMetadataFactory sqlFactory(ENC_UTF8, ENC_UTF16_LE);
+            std::unique_ptr<SqlTypeMetadata> source = sqlFactory.CreateNewSqlTypeMetadata(SQL_VARCHAR);
+            SqlCTypeMetadata target(SQL_C_WCHAR);
+            source->SetEncoding(ENC_UTF8);
+            target.SetEncoding(ENC_UTF16_LE);
+            ExpectSameAsSharedWay(OptimizedSqlToCEncodingConverter<ENC_UTF8, ENC_UTF16_LE>(*source, target), SqlCharToCFunctor(ENC_UTF8, ENC_UTF16_LE, INT32_MAX), utf8, capacity);
+            target.SetEncoding(ENC_UTF32_BE);
+            ExpectSameAsSharedWay(OptimizedSqlToCEncodingConverter<ENC_UTF8, ENC_UTF32_BE>(*source, target), SqlCharToCFunctor(ENC_UTF8, ENC_UTF32_BE, INT32_MAX), utf8, capacity);
+            source->SetEncoding(ENC_UTF16_LE);
+            target.SetEncoding(ENC_UTF8);
+            ExpectSameAsSharedWay(OptimizedSqlToCEncodingConverter<ENC_UTF16_LE, ENC_UTF8>(*source, target), SqlCharToCFunctor(ENC_UTF16_LE, ENC_UTF8, INT32_MAX), utf16, capacity);
+        }
     }
 }

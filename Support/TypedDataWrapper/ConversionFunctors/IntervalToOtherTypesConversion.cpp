@@ -19,6 +19,9 @@ namespace Kelvo::Support
 {
     using namespace SqlToCSupport;
 
+    static_assert(sizeof(SQL_INTERVAL_STRUCT) == 28, "SQL_INTERVAL_STRUCT is 28 bytes");
+    static_assert(offsetof(SQL_INTERVAL_STRUCT, interval_sign) == 4, "sign at byte 4");
+    static_assert(offsetof(SQL_INTERVAL_STRUCT, intval) == 8, "fields from byte 8");
     static_assert(offsetof(SQL_INTERVAL_STRUCT, intval.day_second.day) == 8, "day at byte 8");
     static_assert(offsetof(SQL_INTERVAL_STRUCT, intval.day_second.second) == 20, "second at byte 20");
     static_assert(offsetof(SQL_INTERVAL_STRUCT, intval.day_second.fraction) == 24, "fraction at byte 24");

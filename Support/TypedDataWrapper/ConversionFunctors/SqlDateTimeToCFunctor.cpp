@@ -35,6 +35,12 @@ namespace Kelvo::Support
         /// The fraction cut to the precision's digits, and whether digits were dropped.
         std::uint32_t CutFraction(std::uint32_t in_fraction, std::int16_t in_precision, bool& out_cut) noexcept
         {
+            // Nine digits keep every fraction: no division in the common bulk case.
+            if (9 == in_precision)
+            {
+                out_cut = false;
+                return in_fraction;
+            }
             const std::uint32_t step = DATETIME_FRACTION_STEPS[in_precision];
             const std::uint32_t remainder = in_fraction % step;
             out_cut = 0 != remainder;
@@ -191,6 +197,28 @@ namespace Kelvo::Support
         std::int32_t& io_targetLength,
         IConversionListener& in_listener)
     {
+        TimeToTimestampOn(LocalDate(std::time(nullptr)), in_source, in_precision, in_target, io_targetLength, in_listener);
+    }
+
+    SQL_DATE_STRUCT SqlDateTimeToCFunctor::LocalDate(std::time_t in_now) noexcept
+    {
+        std::tm local{};
+        localtime_r(&in_now, &local);
+        SQL_DATE_STRUCT date{};
+        date.year = static_cast<SQLSMALLINT>(local.tm_year + 1900);
+        date.month = static_cast<SQLUSMALLINT>(local.tm_mon + 1);
+        date.day = static_cast<SQLUSMALLINT>(local.tm_mday);
+        return date;
+    }
+
+    void SqlDateTimeToCFunctor::TimeToTimestampOn(
+        const SQL_DATE_STRUCT& in_date,
+        const void* in_source,
+        std::int16_t in_precision,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
         io_targetLength = static_cast<std::int32_t>(sizeof(SQL_TIMESTAMP_STRUCT));
         if (!IsFractionPrecision(in_precision, in_listener))
         {
@@ -203,13 +231,10 @@ namespace Kelvo::Support
         {
             in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(1));
         }
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
         SQL_TIMESTAMP_STRUCT value{};
-        value.year = static_cast<SQLSMALLINT>(local.tm_year + 1900);
-        value.month = static_cast<SQLUSMALLINT>(local.tm_mon + 1);
-        value.day = static_cast<SQLUSMALLINT>(local.tm_mday);
+        value.year = in_date.year;
+        value.month = in_date.month;
+        value.day = in_date.day;
         value.hour = time.Hour;
         value.minute = time.Minute;
         value.second = time.Second;
@@ -279,7 +304,7 @@ namespace Kelvo::Support
         }
     }
 
-    void SqlDateTimeToCFunctor::TimestampToTimestamp(
+    void SqlDateTimeToCFunctor::TimestampToTimestampCut(
         const void* in_source,
         std::int16_t in_precision,
         void* in_target,

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+
+#include <sqltypes.h>
 
 #include "Support/EncodingType.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
 
 namespace Kelvo::Support
 {
@@ -42,6 +46,18 @@ namespace Kelvo::Support
             std::int32_t& io_targetLength,
             IConversionListener& in_listener);
 
+        /// The same with the date given: callers that convert many times read the date once.
+        static void TimeToTimestampOn(
+            const SQL_DATE_STRUCT& in_date,
+            const void* in_source,
+            std::int16_t in_precision,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+
+        /// The local date at in_now (the process's time zone).
+        static SQL_DATE_STRUCT LocalDate(std::time_t in_now) noexcept;
+
         static void TimestampToChar(
             const void* in_source,
             std::int16_t in_precision,
@@ -51,7 +67,25 @@ namespace Kelvo::Support
             IConversionListener& in_listener);
         static void TimestampToDate(const void* in_source, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener);
         static void TimestampToTime(const void* in_source, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener);
+        /// The structure with the fraction cut to in_precision digits. Nine digits keep every
+        /// value as it is: that case is a copy, inline, since bulk fetches run it per row.
         static void TimestampToTimestamp(
+            const void* in_source,
+            std::int16_t in_precision,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener)
+        {
+            if (9 == in_precision)
+            {
+                io_targetLength = static_cast<std::int32_t>(sizeof(SQL_TIMESTAMP_STRUCT));
+                SqlToCSupport::Store(in_target, SqlToCSupport::Load<SQL_TIMESTAMP_STRUCT>(in_source));
+                return;
+            }
+            TimestampToTimestampCut(in_source, in_precision, in_target, io_targetLength, in_listener);
+        }
+
+        static void TimestampToTimestampCut(
             const void* in_source,
             std::int16_t in_precision,
             void* in_target,

@@ -62,6 +62,16 @@ namespace KelvoTest
 
     using BulkTestListener = Kelvo::Support::FunctorTest::BulkRowListener;
 
+    /// The typed cells whose bulk converter is not the single value's functor in the bulk
+    /// template (their own tests compare them): TIME into SQL_C_TYPE_TIMESTAMP (one date per
+    /// block), GUID into SQL_C_WCHAR (target encoding) and SQL_C_BINARY (the SQLGUID).
+    inline bool IsOwnFormBulkCell(std::int32_t in_source, std::int32_t in_target)
+    {
+        using namespace Kelvo::Support;
+        return ((TDW_SQL_TYPE_TIME == in_source) && (TDW_C_TYPE_TIMESTAMP == in_target)) ||
+               ((TDW_SQL_GUID == in_source) && ((TDW_C_WCHAR == in_target) || (TDW_C_BINARY == in_target)));
+    }
+
     /// What one value left on one road: bytes of the element, the length or indicator, the
     /// last result posted ("" for none) or the error raised.
     struct RoadOutcome

@@ -276,7 +276,18 @@ namespace Kelvo::DSI
             SCOPED_TRACE(s);
             source->SetTDWType(static_cast<TDWType>(s));
             target->SetTDWType(TDW_C_CHAR);
-            EXPECT_EQ(expected, Testing::RaisedStdText([&] { m_factory->Create(source.get(), target.get(), nullptr); }));
+            // The header's path reads as each unit included it ("DSI/..." or "../DSI/..."),
+            // and which unit's constant the program keeps depends on the link.
+            const auto withoutParents = [](std::string in_text)
+            {
+                for (std::size_t at = in_text.find("../"); std::string::npos != at; at = in_text.find("../"))
+                {
+                    in_text.erase(at, 3);
+                }
+                return in_text;
+            };
+            EXPECT_EQ(withoutParents(expected),
+                      withoutParents(Testing::RaisedStdText([&] { m_factory->Create(source.get(), target.get(), nullptr); })));
             target->SetTDWType(TDW_C_DEFAULT);
             EXPECT_EQ("InvalidArgumentParam", Testing::RaisedKey([&] { m_factory->Create(source.get(), target.get(), nullptr); }));
         }
@@ -326,7 +337,7 @@ namespace Kelvo::DSI
                 const BulkCaptureCheck check = checks[static_cast<std::size_t>(s * TDW_TYPE_COUNT + c)];
                 std::unique_ptr<SqlCTypeMetadata> targetMeta = Target(c, 40);
                 std::unique_ptr<ISqlToCBulkConverter> bulk = m_factory->Create(sourceMeta.get(), targetMeta.get(), nullptr);
-                if ((nullptr == check) || !bulk)
+                if ((nullptr == check) || !bulk || KelvoTest::IsOwnFormBulkCell(s, c))
                 {
                     continue;
                 }
@@ -343,7 +354,7 @@ namespace Kelvo::DSI
                 ++compared;
             }
         }
-        EXPECT_EQ(884u - 12u, compared);
+        EXPECT_EQ(884u - 12u - 3u, compared);
     }
 
     // Every cell over a table of values, each with room and with a short buffer: the bulk
@@ -360,7 +371,7 @@ namespace Kelvo::DSI
                 for (const std::int32_t bound : {64, 3})
                 {
                     std::unique_ptr<SqlCTypeMetadata> target = Target(c, bound);
-                    if (!m_factory->Create(source.get(), target.get(), nullptr))
+                    if (!m_factory->Create(source.get(), target.get(), nullptr) || KelvoTest::IsOwnFormBulkCell(s, c))
                     {
                         continue;
                     }

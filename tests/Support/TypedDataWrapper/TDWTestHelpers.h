@@ -10,10 +10,27 @@
 #include <gtest/gtest.h>
 
 #include "Support/ErrorException.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support::Testing
 {
+    /// A timestamp with any fields, also ones no valid value has (second 61, year 10000),
+    /// which the checking constructor refuses.
+    inline TDWTimestamp RawTimestamp(std::int16_t in_year, std::uint16_t in_month, std::uint16_t in_day, std::uint16_t in_hour,
+                                     std::uint16_t in_minute, std::uint16_t in_second, std::uint32_t in_fraction)
+    {
+        TDWTimestamp value;
+        value.Year = in_year;
+        value.Month = in_month;
+        value.Day = in_day;
+        value.Hour = in_hour;
+        value.Minute = in_minute;
+        value.Second = in_second;
+        value.Fraction = in_fraction;
+        return value;
+    }
+
     /// The message key and parameters of the ErrorException that in_call raises; the key
     /// "<none>" when it raises nothing, "<other>" for another exception type.
     struct RaisedError

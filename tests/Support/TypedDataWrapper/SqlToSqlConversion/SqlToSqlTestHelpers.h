@@ -353,15 +353,7 @@ namespace Kelvo::Support::SqlToSqlTest
     inline TDWTimestamp Stamp(std::int16_t in_y, std::uint16_t in_mo, std::uint16_t in_d, std::uint16_t in_h,
         std::uint16_t in_mi, std::uint16_t in_s, std::uint32_t in_f)
     {
-        TDWTimestamp value;
-        value.Year = in_y;
-        value.Month = in_mo;
-        value.Day = in_d;
-        value.Hour = in_h;
-        value.Minute = in_mi;
-        value.Second = in_s;
-        value.Fraction = in_f;
-        return value;
+        return Testing::RawTimestamp(in_y, in_mo, in_d, in_h, in_mi, in_s, in_f);
     }
 
     inline TDWDate Day(std::int16_t in_y, std::uint16_t in_mo, std::uint16_t in_d)

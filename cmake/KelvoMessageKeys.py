@@ -121,14 +121,20 @@ def skip_space(text, i):
     return i
 
 
+def string_end(text, i):
+    """The index of the closing quote of the string literal opening at i."""
+    i += 1
+    while i < len(text) and text[i] != '"':
+        i += 2 if text[i] == '\\' else 1
+    return i
+
+
 def balanced_end(text, i, open_char, close_char):
     level = 0
     while i < len(text):
         c = text[i]
         if c == '"':
-            i += 1
-            while i < len(text) and text[i] != '"':
-                i += 2 if text[i] == '\\' else 1
+            i = string_end(text, i)
         elif c == open_char:
             level += 1
         elif c == close_char:
@@ -148,9 +154,7 @@ def count_list(body):
     while i < len(body):
         c = body[i]
         if c == '"':
-            i += 1
-            while i < len(body) and body[i] != '"':
-                i += 2 if body[i] == '\\' else 1
+            i = string_end(body, i)
         elif c in "([{":
             level += 1
         elif c in ")]}":

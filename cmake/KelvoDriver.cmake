@@ -35,3 +35,23 @@ target_link_options(QuarventisODBC32 PRIVATE
   -Wl,--enable-new-dtags
   # Arrow is needed at run time even by code paths that reach it only indirectly.
   -Wl,--no-as-needed)
+
+# The product message files (<folder>/Resources/Messages/<locale>/<name>.xml) go beside the
+# driver library, in one folder per locale: with ERRORMESSAGESPATH unset the message source
+# reads <library folder>/<locale>/<name>.xml.
+set(_kelvo_message_files)
+foreach(dir IN LISTS KELVO_SOURCE_FOLDERS)
+  file(GLOB _folder_messages CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/Resources/Messages/*/*.xml")
+  list(APPEND _kelvo_message_files ${_folder_messages})
+endforeach()
+include(GNUInstallDirs)
+install(TARGETS QuarventisODBC32 LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+foreach(_message_file IN LISTS _kelvo_message_files)
+  get_filename_component(_locale_dir "${_message_file}" DIRECTORY)
+  get_filename_component(_locale "${_locale_dir}" NAME)
+  add_custom_command(TARGET QuarventisODBC32 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory "$<TARGET_FILE_DIR:QuarventisODBC32>/${_locale}"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_message_file}" "$<TARGET_FILE_DIR:QuarventisODBC32>/${_locale}/"
+    VERBATIM)
+  install(FILES "${_message_file}" DESTINATION "${CMAKE_INSTALL_LIBDIR}/${_locale}")
+endforeach()

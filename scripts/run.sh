@@ -16,7 +16,7 @@ cmake --build build --target QuarventisODBC32 kelvo_load_driver kelvo_e2e_dataso
 cfg=$(mktemp -d)
 trap 'rm -rf "$cfg"' EXIT
 mkdir -p "$cfg/config/kelvo" "$cfg/logs"
-cp -r tests/e2e/messages "$cfg/messages"
+cp -r ODBC/Resources/Messages "$cfg/messages"
 printf '[SOFTWARE\\Kelvo\\Driver]\nLogLevel=4\nLogPath=%s/logs/\nERRORMESSAGESPATH=%s/messages/\n' "$cfg" "$cfg" \
   >"$cfg/config/kelvo/registry.ini"
 printf '[KelvoE2E]\nDriver=%s\n' "$top/build/tests/e2e/libkelvo_e2e_datasource.so" >"$cfg/odbcinst.ini"

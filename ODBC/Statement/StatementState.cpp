@@ -1,5 +1,7 @@
 #include "ODBC/Statement/StatementState.h"
 
+#include <string>
+
 #include "DSI/IStatement.h"
 #include "ODBC/CInterface/CInterfaceUtilities.h"
 #include "ODBC/CInterface/KelvoWStringHelper.h"
@@ -163,7 +165,9 @@ namespace Kelvo::ODBC
                 return nullptr;
             }
             default:
-                throw ErrorException(Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(u"InvalidAttrIdent"));
+                // The option's number fills the message's one parameter, as for attributes.
+                throw ErrorException(Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(u"InvalidAttrIdent"),
+                                     {Support::LocalizableString(kelvo_wstring(std::to_string(in_option)))}, -1, -1);
         }
     }
 

@@ -127,7 +127,7 @@ namespace KelvoE2ETest
                     lastText = record.m_text;
                 }
                 EXPECT_EQ(test.m_states, states);
-                EXPECT_EQ(std::string("[Kelvo][ODBC] (12) Unable to establish a connection with the data source. "
+                EXPECT_EQ(std::string("[Kelvo][ODBC] (1110) Unable to establish a connection with the data source. "
                                       "Missing settings: ") + test.m_missing + ".",
                           lastText);
             }

@@ -43,18 +43,18 @@ namespace KelvoE2ETest
                 // isql shows the SQLSTATE, and the driver manager's tag on what SQLConnect left.
                 {{"isql", "-b", "-v", "e2e", "alice", "wrong"}, "", 1, {"[28000][unixODBC]Invalid username or password."}, false},
                 {{"isql", "-b", "-v", "e2e"}, "", 1,
-                 {"[08001][unixODBC][Kelvo][ODBC] (12) Unable to establish a connection with the data source. "
+                 {"[08001][unixODBC][Kelvo][ODBC] (1110) Unable to establish a connection with the data source. "
                   "Missing settings: {[PWD] [UID]}."},
                  false},
                 {{"isql", "-b", "-v", "-k", "DSN=e2e;UID=alice"}, "", 1,
-                 {"[28000][Kelvo][ODBC] (13) Credentials are missing: {[PWD]}.",
-                  "[08001][Kelvo][ODBC] (12) Unable to establish a connection with the data source. Missing settings: {[PWD]}."},
+                 {"[28000][Kelvo][ODBC] (1024) Credentials are missing: {[PWD]}.",
+                  "[08001][Kelvo][ODBC] (1110) Unable to establish a connection with the data source. Missing settings: {[PWD]}."},
                  false},
                 // iusql shows the texts without their SQLSTATEs.
                 {{"iusql", "-b", "-v", "e2e", "alice", "wrong"}, "", 1, {"Invalid username or password."}, false},
                 {{"iusql", "-b", "-v", "e2e"}, "", 1,
-                 {"[Kelvo][ODBC] (13) Credentials are missing: {[PWD] [UID]}.",
-                  "[Kelvo][ODBC] (12) Unable to establish a connection with the data source. Missing settings: {[PWD] [UID]}."},
+                 {"[Kelvo][ODBC] (1024) Credentials are missing: {[PWD] [UID]}.",
+                  "[Kelvo][ODBC] (1110) Unable to establish a connection with the data source. Missing settings: {[PWD] [UID]}."},
                  false},
                 // A statement cannot be made yet; ODBC 2 applications see the ODBC 2 state. A
                 // failed statement does not change isql's exit status.
@@ -125,7 +125,7 @@ namespace KelvoE2ETest
                 {"DSN=e2e;UID=alice;PWD=wrong", "error=28000\nmessage=[28000] Invalid username or password. (0) (SQLDriverConnect)\n"},
                 {"DSN=e2e;UID=alice",
                  // pyodbc raises with the first record only: the 08001 after it is not shown.
-                 "error=28000\nmessage=[28000] [Kelvo][ODBC] (13) Credentials are missing: {[PWD]}. (13) (SQLDriverConnect)\n"},
+                 "error=28000\nmessage=[28000] [Kelvo][ODBC] (1024) Credentials are missing: {[PWD]}. (1024) (SQLDriverConnect)\n"},
             };
             for (const auto& [keys, expected] : cases)
             {
@@ -144,7 +144,7 @@ namespace KelvoE2ETest
             ProcessResult result = Connect("manual", keys);
             ASSERT_EQ(0, result.m_status) << result.m_output;
             EXPECT_NE(std::string::npos,
-                      result.m_output.find("error=HYC00\nmessage=[HYC00] [Kelvo][ODBC] (16) Transactions are not supported. (16) "
+                      result.m_output.find("error=HYC00\nmessage=[HYC00] [Kelvo][ODBC] (1109) Transactions are not supported. (1109) "
                                            "(SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT))\n"))
                 << result.m_output;
             EXPECT_EQ((std::vector<std::string>{"connect alice", "disconnect alice"}), m_config.Journal());

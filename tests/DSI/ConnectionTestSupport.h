@@ -58,8 +58,19 @@ namespace KelvoTest
     public:
         using DSIStatement::DSIStatement;
 
+        /// Makes the data engines of every TestStatement while set (tests that need one).
+        static std::function<std::unique_ptr<Kelvo::DSI::IDataEngine>(TestStatement&)>& DataEngineMaker()
+        {
+            static std::function<std::unique_ptr<Kelvo::DSI::IDataEngine>(TestStatement&)> s_maker;
+            return s_maker;
+        }
+
         std::unique_ptr<Kelvo::DSI::IDataEngine> CreateDataEngine() override
         {
+            if (DataEngineMaker())
+            {
+                return DataEngineMaker()(*this);
+            }
             throw std::logic_error("no data engine in these tests");
         }
     };

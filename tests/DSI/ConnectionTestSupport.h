@@ -16,6 +16,7 @@
 #include "DSI/DSIConnection.h"
 #include "DSI/DSIEnvironment.h"
 #include "DSI/DSIStatement.h"
+#include "DSI/IDataEngine.h"
 #include "DSITestSupport.h"
 #include "Support/ErrorException.h"
 

@@ -26,6 +26,10 @@
 #include "Support/ErrorTrace.h"
 #include "Support/AttributeData.h"
 #include "Support/LocalizableString.h"
+#include "ODBC/Descriptor/AppDescriptorRecord.h"
+#include "ODBC/Descriptor/ImplParamDescriptorRecord.h"
+#include "Support/TypedDataWrapper/SqlCDataTypeUtilities.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "ODBC/CInterface/CInterfaceUtilities.h"
 #include "ODBC/CInterface/KelvoWStringHelper.h"
@@ -205,9 +209,18 @@ namespace Kelvo::ODBC
                     ipd.SetField(in_parameterNumber, SQL_DESC_PRECISION, &precision, 0);
                     break;
                 }
+                case SQL_TINYINT:
+                case SQL_SMALLINT:
+                case SQL_INTEGER:
+                case SQL_BIGINT:
+                    // No size: an input parameter takes its signedness from the bound C
+                    // type where that type decides it.
+                    if (SQL_PARAM_INPUT == in_inputOutputType)
+                    {
+                        SetSignednessFromCType(apd, ipd, in_parameterNumber);
+                    }
+                    break;
                 default:
-                    // The integer types take their size from the type; the C type's
-                    // signedness is decided when the value is converted.
                     break;
             }
             apd.SetField(in_parameterNumber, SQL_DESC_DATA_PTR, in_parameterValue, 0);
@@ -220,6 +233,22 @@ namespace Kelvo::ODBC
             apd.SetHeaderField(SQL_DESC_COUNT, &apdCount);
             ipd.SetHeaderField(SQL_DESC_COUNT, &ipdCount);
             throw;
+        }
+    }
+
+    void StatementState::SetSignednessFromCType(AppDescriptor& in_apd, ImplParamDescriptor& in_ipd, SQLUSMALLINT in_parameterNumber)
+    {
+        const Support::SqlCDataTypeUtilities* const cTypes =
+            m_statement.GetConnection().GetDSIConnection().GetSqlCDataTypeUtilities();
+        if (nullptr == cTypes)
+        {
+            return;
+        }
+        Support::SqlTypeMetadata& sqlMetadata = in_ipd.GetOrCreateRecord(in_parameterNumber).GetMetadata();
+        bool isUnsigned = false;
+        if (cTypes->GetSignednessForIntegerBinding(in_apd.GetRecord(in_parameterNumber).GetCTypeMetadata(), sqlMetadata, isUnsigned))
+        {
+            sqlMetadata.SetUnsigned(isUnsigned);
         }
     }
 
@@ -655,8 +684,12 @@ namespace Kelvo::ODBC
         DSI::IDataEngine* const dataEngine = m_statement.GetDataEngine();
         KELVO_ASSERT_MSG(nullptr != dataEngine, "%s", "dataEngine");
         Connection& connection = m_statement.GetConnection();
-        const kelvo_wstring escape = connection.GetInfoValue(SQL_SEARCH_PATTERN_ESCAPE)->GetWStringValue();
-        const kelvo_wstring quote = connection.GetInfoValue(SQL_IDENTIFIER_QUOTE_CHAR)->GetWStringValue();
+        const auto infoText = [&connection](SQLUSMALLINT in_infoType) {
+            const Support::AttributeData* const value = connection.GetInfoValue(in_infoType);
+            return (nullptr == value) ? kelvo_wstring(u"") : value->GetWStringValue();
+        };
+        const kelvo_wstring escape = infoText(SQL_SEARCH_PATTERN_ESCAPE);
+        const kelvo_wstring quote = infoText(SQL_IDENTIFIER_QUOTE_CHAR);
         m_statement.CheckAndThrowCanceledOperation();
         std::unique_ptr<DSI::IResult> result;
         if (DSI::METADATA_SCHEMAS_ONLY == tableId)
@@ -916,7 +949,9 @@ namespace Kelvo::ODBC
             default:
                 throw ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"InvalidTransType"));
         }
-        return m_statement.GetConnection().GetInfoValue(infoType)->GetUInt16Value();
+        const Support::AttributeData* const behavior = m_statement.GetConnection().GetInfoValue(infoType);
+        // A data source that says nothing keeps cursors and prepared statements.
+        return (nullptr == behavior) ? static_cast<std::uint16_t>(SQL_CB_PRESERVE) : behavior->GetUInt16Value();
     }
 
     bool StatementState::BeginTransactionIfDue()

@@ -12,7 +12,9 @@
 
 namespace Kelvo::ODBC
 {
+    class AppDescriptor;
     class Descriptor;
+    class ImplParamDescriptor;
     class QueryExecutor;
     class QueryManager;
     class Statement;
@@ -281,6 +283,10 @@ namespace Kelvo::ODBC
         /// The connection begins a transaction when one is due; false when it refused (its
         /// error is posted already).
         bool BeginTransactionIfDue();
+
+        /// An integer parameter's SQL_DESC_UNSIGNED from the bound C type, where the C type
+        /// utilities decide it.
+        void SetSignednessFromCType(AppDescriptor& in_apd, ImplParamDescriptor& in_ipd, SQLUSMALLINT in_parameterNumber);
 
         /// Only inside a catch block: logs the exception with the class and function names
         /// and posts it on the statement's diagnostics; never throws.

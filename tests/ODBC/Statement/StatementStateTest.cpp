@@ -297,6 +297,13 @@ namespace
         ASSERT_EQ(SQL_SUCCESS, SQLRowCount(m_stmt, &count));
         EXPECT_EQ(5000000000LL, count);
 
+        // Beyond what SQLLEN holds: unknown, with a warning.
+        m_script.m_rowCount = (1ULL << 63) + 5;
+        ASSERT_EQ(SQL_SUCCESS, ExecDirect(u"DELETE FROM t"));
+        EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLRowCount(m_stmt, &count));
+        EXPECT_EQ(-1, count);
+        EXPECT_THAT(StatementStates(), ElementsAre("01000"));
+
         m_script.m_results = {Kelvo::DSI::RESULT_SET};
         m_script.m_firstRow = (1ULL << 32);
         ASSERT_EQ(SQL_SUCCESS, ExecDirect());
@@ -668,5 +675,53 @@ namespace
         EXPECT_EQ(SQL_SUCCESS, ExecDirect(u"DELETE FROM t"));
         EXPECT_EQ(4, StateNumber());
         EXPECT_FALSE(m_connection->HasOpenCursors());
+    }
+
+    TEST_F(StatementStateTest, BindParameterChecksItsArgumentsAndDescribesTheParameter)
+    {
+        struct Case
+        {
+            const char* m_what;
+            SQLSMALLINT m_direction;
+            SQLSMALLINT m_cType;
+            SQLSMALLINT m_sqlType;
+            bool m_nullValue;
+            SQLLEN m_bufferLength;
+            const char* m_state;
+        };
+        const Case cases[] = {
+            {"output text without a buffer", SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, true, 10, "HY009"},
+            {"output text of no length", SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, true, 0, ""},
+            {"unknown C type", SQL_PARAM_INPUT, 12345, SQL_INTEGER, false, 0, "HY003"},
+            {"unknown SQL type", SQL_PARAM_INPUT, SQL_C_SLONG, 12345, false, 0, "HY004"},
+        };
+        for (const Case& entry : cases)
+        {
+            const SQLRETURN result = SQLBindParameter(
+                m_stmt, 1, entry.m_direction, entry.m_cType, entry.m_sqlType, 10, 0, entry.m_nullValue ? nullptr : &m_parameter,
+                entry.m_bufferLength, nullptr);
+            const std::vector<std::string> states = StatementStates();
+            EXPECT_EQ(entry.m_state, states.empty() ? std::string() : states.front()) << entry.m_what;
+            EXPECT_EQ((0 == std::strlen(entry.m_state)) ? SQL_SUCCESS : SQL_ERROR, result) << entry.m_what;
+        }
+
+        SQLCHAR amount[16] = "12.345";
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 10, 3, amount, sizeof(amount), nullptr));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &m_parameter, 0, nullptr));
+        ASSERT_EQ(SQL_SUCCESS, Prepare(u"INSERT INTO t VALUES (?, ?)"));
+        SQLSMALLINT type = 0;
+        SQLULEN size = 0;
+        std::memset(&size, 0xAB, sizeof(size));
+        SQLSMALLINT digits = -1;
+        SQLSMALLINT nullable = -1;
+        ASSERT_EQ(SQL_SUCCESS, SQLDescribeParam(m_stmt, 1, &type, &size, &digits, &nullable));
+        EXPECT_EQ(SQL_DECIMAL, type);
+        EXPECT_EQ(10u, size);
+        EXPECT_EQ(3, digits);
+        ASSERT_EQ(SQL_SUCCESS, SQLDescribeParam(m_stmt, 2, &type, nullptr, &digits, nullptr));
+        EXPECT_EQ(SQL_INTEGER, type);
+        EXPECT_EQ(0, digits);
+        EXPECT_EQ(SQL_ERROR, SQLDescribeParam(m_stmt, 0, &type, nullptr, nullptr, nullptr));
+        EXPECT_THAT(StatementStates(), ElementsAre("07009"));
     }
 }

@@ -724,4 +724,34 @@ namespace
         EXPECT_EQ(SQL_ERROR, SQLDescribeParam(m_stmt, 0, &type, nullptr, nullptr, nullptr));
         EXPECT_THAT(StatementStates(), ElementsAre("07009"));
     }
+
+    TEST_F(StatementStateTest, ExtendedFetchUsesTheRowsetSizeAndFetchTheArraySize)
+    {
+        ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ROWSET_SIZE, 3));
+        ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_ROW_ARRAY_SIZE, 5));
+        m_script.m_results = {Kelvo::DSI::RESULT_SET};
+        ASSERT_EQ(SQL_SUCCESS, ExecDirect());
+        SQLULEN rows = 99;
+        SQLUSMALLINT status[3] = {};
+        ASSERT_EQ(SQL_SUCCESS, SQLExtendedFetch(m_stmt, SQL_FETCH_NEXT, 0, &rows, status));
+        EXPECT_EQ(1u, rows);
+        EXPECT_EQ(SQL_ROW_SUCCESS, status[0]);
+        ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(m_stmt));
+        ASSERT_EQ(SQL_SUCCESS, ExecDirect());
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_stmt));
+        EXPECT_THAT(m_script.m_rowsetSizes, ElementsAre(3u, 5u));
+        // A fetch the cursor refuses keeps the state and leaves no current row.
+        EXPECT_EQ(SQL_ERROR, SQLFetchScroll(m_stmt, SQL_FETCH_PRIOR, 0));
+        EXPECT_THAT(StatementStates(), ElementsAre("HY106"));
+        EXPECT_EQ(6, StateNumber());
+    }
+
+    TEST_F(StatementStateTest, CancelOnAnIdleOpenCursorChangesNothingForAnOdbc3Application)
+    {
+        Reach(6);
+        EXPECT_EQ(SQL_SUCCESS, SQLCancel(m_stmt));
+        EXPECT_EQ(6, StateNumber());
+        EXPECT_TRUE(m_script.m_cancels.empty());
+        EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_stmt));
+    }
 }

@@ -754,4 +754,23 @@ namespace
         EXPECT_TRUE(m_script.m_cancels.empty());
         EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_stmt));
     }
+
+    TEST_F(StatementStateTest, AnIdleCancelClosesTheCursorForAnOdbc2Application)
+    {
+        m_statement->GetDiagManager().SetODBCVersion(SQL_OV_ODBC2);
+        Reach(5);
+        EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLCancel(m_stmt));
+        EXPECT_THAT(StatementStates(), ElementsAre("01S05"));
+        EXPECT_EQ(1, StateNumber());
+        EXPECT_FALSE(m_connection->HasOpenCursors());
+
+        m_script.m_describesColumns = true;
+        m_script.m_results = {Kelvo::DSI::RESULT_SET};
+        ASSERT_EQ(SQL_SUCCESS, Prepare());
+        ASSERT_EQ(SQL_SUCCESS, SQLExecute(m_stmt));
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_stmt));
+        EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLCancel(m_stmt));
+        EXPECT_EQ(3, StateNumber());
+        EXPECT_EQ(SQL_SUCCESS, SQLExecute(m_stmt));
+    }
 }

@@ -154,6 +154,11 @@ namespace Kelvo::DSI
 
     DSIDataEngine::~DSIDataEngine() = default;
 
+    void DSIDataEngine::SetDirectExecute()
+    {
+        m_isDirectExecute = true;
+    }
+
     void DSIDataEngine::SetInternalFlag()
     {
         m_isInternal = true;

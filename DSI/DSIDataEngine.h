@@ -69,6 +69,20 @@ namespace Kelvo::DSI
 
         void SetInternalFlag() override;
 
+        /// Remembered for the driver's Prepare (IsDirectExecute), which clears it.
+        void SetDirectExecute() override;
+
+        /// Set by SetDirectExecute since the last ClearDirectExecute.
+        bool IsDirectExecute() const
+        {
+            return m_isDirectExecute;
+        }
+
+        void ClearDirectExecute()
+        {
+            m_isDirectExecute = false;
+        }
+
         /// The driver's catalog rows for the table, owned by the caller, or null when the
         /// driver has none (the result is then empty). The filters are those of the call;
         /// the restrictions are their values for the source to narrow its own work.
@@ -133,6 +147,8 @@ namespace Kelvo::DSI
 
         /// Set by SetInternalFlag; nothing in the base reads it.
         bool m_isInternal;
+
+        bool m_isDirectExecute = false;
 
         std::int32_t m_clientKind;
         bool m_isODBC3;

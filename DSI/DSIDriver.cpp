@@ -332,7 +332,8 @@ namespace Kelvo::DSI
             SetProperty(DSI_DRIVER_ENCRYPT_SWAP_FILES, AttributeData::MakeNewUInt32AttributeData(1));
         }
 
-        SetProperty(DSI_DRIVER_LOG_QUERY_AT_PREPARE, AttributeData::MakeNewInt32AttributeData(4));
+        // DEBUG, not INFO: statement texts can carry secrets (SET clauses).
+        SetProperty(DSI_DRIVER_LOG_QUERY_AT_PREPARE, AttributeData::MakeNewInt32AttributeData(5));
 
         std::uint16_t strategy = 0;
         if (!ParseUnsignedSetting(ReadSettingText(&KelvoSettingReader::GetMemoryManagerStrategy), strategy) ||

@@ -42,6 +42,13 @@ namespace Kelvo::DSI
         /// prepared statement.
         virtual std::unique_ptr<IQueryExecutor> Prepare(const Support::kelvo_wstring& in_sqlQuery, bool in_isAutoIPD) = 0;
 
+        /// The next Prepare is for a direct execution (SQLExecDirect): the engine need not
+        /// describe the result columns before the text runs. An engine that prepares every
+        /// text alike ignores it.
+        virtual void SetDirectExecute()
+        {
+        }
+
         /// Marks the engine as one made for the statement's own internal use (a text of a
         /// batch, say) rather than for an application call.
         virtual void SetInternalFlag() = 0;

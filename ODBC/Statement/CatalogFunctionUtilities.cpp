@@ -464,7 +464,7 @@ namespace Kelvo::ODBC
         return kelvo_wstring(escaped);
     }
 
-    std::int32_t CatalogFunctionUtilities::RefineTablesFunctionId(
+    std::int32_t CatalogFunctionUtilities::ResolveTablesSpecialCase(
         std::int32_t in_functionId,
         const std::vector<Variant>& in_arguments,
         bool in_metadataId)
@@ -498,7 +498,7 @@ namespace Kelvo::ODBC
         const std::vector<Variant>& in_arguments)
     {
         const bool metadataId = in_statement.IsMetadataId();
-        const std::int32_t functionId = RefineTablesFunctionId(in_functionId, in_arguments, metadataId);
+        const std::int32_t functionId = ResolveTablesSpecialCase(in_functionId, in_arguments, metadataId);
         ValidateParametersForCatalogFunction(in_statement, functionId, in_arguments, metadataId);
         CheckOptionalFeaturesSupportedForCatalogFunction(in_statement, functionId, in_arguments, metadataId);
         return CatalogFunctionInfo::GetInstance().GetDSIMetadataTableIdForCatalogFunctionId(functionId);

@@ -43,7 +43,7 @@ namespace Kelvo::ODBC
 
         /// SQLTables with the enumeration arguments ("%" with empty strings, metadata id
         /// off) becomes the catalog (1), schema (2) or table-type (3) list.
-        static std::int32_t RefineTablesFunctionId(
+        static std::int32_t ResolveTablesSpecialCase(
             std::int32_t in_functionId,
             const std::vector<Support::Variant>& in_arguments,
             bool in_metadataId);

@@ -577,11 +577,11 @@ namespace Kelvo::ODBC
         });
     }
 
-    void Statement::EndTransaction(std::uint8_t in_endKind, bool)
+    void Statement::EndTransaction(std::uint8_t in_endKind, bool in_endFlag)
     {
         RunCall(
             {"EndTransaction", nullptr, nullptr, false, false, false, false, false, false},
-            [&]() { return m_state->EndTransaction(in_endKind); });
+            [&]() { return m_state->EndTransaction(in_endKind, in_endFlag); });
     }
 
     SQLRETURN Statement::SQLExecDirectW(SQLWCHAR* in_text, SQLINTEGER in_length)
@@ -659,13 +659,9 @@ namespace Kelvo::ODBC
             m_diagManager.Clear();
             if (m_state->HasOpenCursor())
             {
-                if (!m_state->IsFetched())
-                {
-                    throw ErrorException(Support::DIAG_INVALID_CURSOR_STATE, Support::ODBC_ERROR, kelvo_wstring(u"InvalidCursorState"));
-                }
-                KELVO_ASSERT_MSG(nullptr != m_queryManager, "%s", "m_queryManager");
-                result = m_queryManager->GetData(
-                    *m_currentARD, in_columnNumber, in_targetType, out_target, in_bufferLength, out_lengthOrIndicator);
+                // The cursor states' rule, applied here without the state's call.
+                result = StatementState::GetDataFromCursor(
+                    *this, m_state->IsFetched(), in_columnNumber, in_targetType, out_target, in_bufferLength, out_lengthOrIndicator);
             }
             else
             {

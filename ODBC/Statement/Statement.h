@@ -184,6 +184,12 @@ namespace Kelvo::ODBC
 
         bool HasOpenCursor() override;
 
+        /// The current state (for the statement's own layer and its tests).
+        StatementState& GetState()
+        {
+            return *m_state;
+        }
+
         /// The running flag (read without the lock: only SQLCancel's states ask).
         bool IsInCancelableOperation() const
         {

@@ -16,6 +16,7 @@
 #include "DSI/DSIConnection.h"
 #include "DSI/DSIEnvironment.h"
 #include "DSI/DSIStatement.h"
+#include "DSI/IDataEngine.h"
 #include "DSITestSupport.h"
 #include "Support/ErrorException.h"
 
@@ -58,8 +59,19 @@ namespace KelvoTest
     public:
         using DSIStatement::DSIStatement;
 
+        /// Makes the data engines of every TestStatement while set (tests that need one).
+        static std::function<std::unique_ptr<Kelvo::DSI::IDataEngine>(TestStatement&)>& DataEngineMaker()
+        {
+            static std::function<std::unique_ptr<Kelvo::DSI::IDataEngine>(TestStatement&)> s_maker;
+            return s_maker;
+        }
+
         std::unique_ptr<Kelvo::DSI::IDataEngine> CreateDataEngine() override
         {
+            if (DataEngineMaker())
+            {
+                return DataEngineMaker()(*this);
+            }
             throw std::logic_error("no data engine in these tests");
         }
     };

@@ -130,7 +130,7 @@ namespace
         cases.push_back({37, UInt32(0)});
         cases.push_back({38, UInt32(1)});
         cases.push_back({39, UInt32(1)});
-        cases.push_back({40, Int32(4)});
+        cases.push_back({40, Int32(5)});
 
         for (const PropertyCase& testCase : cases)
         {

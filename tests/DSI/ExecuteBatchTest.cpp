@@ -173,6 +173,10 @@ namespace
             m_isInternal = true;
         }
 
+        void SetDirectExecute() override
+        {
+        }
+
     private:
         CallLog* m_log;
         bool m_isInternal = false;

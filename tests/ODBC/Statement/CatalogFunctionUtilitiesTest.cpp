@@ -158,7 +158,7 @@ namespace KelvoTest
             };
             for (const RefineCase& entry : cases)
             {
-                EXPECT_EQ(entry.m_expected, CatalogFunctionUtilities::RefineTablesFunctionId(
+                EXPECT_EQ(entry.m_expected, CatalogFunctionUtilities::ResolveTablesSpecialCase(
                                                 Kelvo::DSI::METADATA_TABLES, entry.m_arguments, entry.m_metadataId));
             }
             // The catalog list passes every check even where catalogs are not supported.

@@ -265,10 +265,11 @@ namespace KelvoTest
             EXPECT_EQ(0, m_statement->GetCurrentARD().GetHeader().GetCount());
         }
 
-        TEST_F(StatementTest, WithoutTheQueryManagerExecutionIsNotYetOffered)
+        TEST_F(StatementTest, WithoutADataEngineExecutionFailsAndTheStatementStaysAllocated)
         {
+            // The test data source makes no data engine: a general error, nothing prepared.
             EXPECT_EQ(SQL_ERROR, ExecDirect(SQL_NTS));
-            EXPECT_THAT(StatementStates(), ElementsAre("HYC00"));
+            EXPECT_THAT(StatementStates(), ElementsAre("HY000"));
             EXPECT_EQ(SQL_ERROR, SQLExecute(m_stmt));
             EXPECT_THAT(StatementStates(), ElementsAre("HY010"));
             EXPECT_EQ(SQL_ERROR, SQLCloseCursor(m_stmt));

@@ -75,7 +75,7 @@ namespace KelvoTest
             return {};
         }
 
-        Result EndTransaction(std::uint8_t) override
+        Result EndTransaction(std::uint8_t, bool) override
         {
             return {};
         }
@@ -151,16 +151,65 @@ namespace KelvoTest
         bool m_fetched;
     };
 
-    /// A query manager whose GetData may block at a gate and then reads the state that was
-    /// current when it began (so a state replaced under it would be a use after free).
-    class GatedQueryManager : public Kelvo::ODBC::QueryManager
+    /// A query manager that does nothing but what a test overrides: no executor, no result,
+    /// no cursor.
+    class IdleQueryManager : public Kelvo::ODBC::QueryManager
     {
     public:
-        explicit GatedQueryManager(Kelvo::ODBC::StatementState* in_state) : m_state(in_state)
+        Kelvo::ODBC::QueryExecutor* GetQueryExecutor() override
+        {
+            return nullptr;
+        }
+
+        Kelvo::DSI::IResult* GetCurrentResult() override
+        {
+            return nullptr;
+        }
+
+        Kelvo::DSI::IColumns* GetPrepareMetadata() override
+        {
+            return nullptr;
+        }
+
+        void CancelExecute(bool) override
         {
         }
 
-        void CancelExecution(bool) override
+        void InitializeCursor() override
+        {
+        }
+
+        void CloseCursor() override
+        {
+        }
+
+        SQLRETURN FetchScroll(SQLSMALLINT, SQLLEN, SQLULEN, SQLUSMALLINT*, SQLULEN*) override
+        {
+            return SQL_NO_DATA;
+        }
+
+        std::uint64_t GetCursorRow() override
+        {
+            return 0;
+        }
+
+        bool HasCursorOnRow() override
+        {
+            return false;
+        }
+
+        SQLRETURN GetData(Kelvo::ODBC::AppDescriptor&, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) override
+        {
+            return SQL_NO_DATA;
+        }
+    };
+
+    /// A query manager whose GetData may block at a gate and then reads the state that was
+    /// current when it began (so a state replaced under it would be a use after free).
+    class GatedQueryManager : public IdleQueryManager
+    {
+    public:
+        explicit GatedQueryManager(Kelvo::ODBC::StatementState* in_state) : m_state(in_state)
         {
         }
 

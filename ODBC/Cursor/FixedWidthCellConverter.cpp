@@ -74,6 +74,7 @@ namespace Kelvo::ODBC
         const std::unique_ptr<Support::ConversionResult> result = m_converter->Convert(*m_source, *m_target);
         if (nullptr != result)
         {
+            // Errors throw here; what returns was posted as a warning.
             result->Check(&m_diagManager, static_cast<std::int16_t>(m_columnIndex + 1), in_rowNumber, true);
         }
 
@@ -89,7 +90,7 @@ namespace Kelvo::ODBC
 
         if (!m_target->IsNull())
         {
-            return CONVERTED;
+            return (nullptr == result) ? CONVERTED : CONVERTED_WITH_WARNING;
         }
         if (nullptr == out_indicator)
         {

@@ -36,7 +36,9 @@ namespace Kelvo::ODBC
         {
             CONVERTED = 0,
             /// The value is NULL and there is no indicator to report it in.
-            NULL_WITHOUT_INDICATOR = 1
+            NULL_WITHOUT_INDICATOR = 1,
+            /// Converted, and a warning (a truncation) was posted for the cell.
+            CONVERTED_WITH_WARNING = 2
         };
 
         /// in_columnNumber counts from 1; the connection, result and diagnostics are borrowed

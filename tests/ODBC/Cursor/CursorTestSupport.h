@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,12 @@
 #include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "DSI/IResult.h"
+#include "ODBC/Attributes/IConnectionContext.h"
+#include "ODBC/Descriptor/AppDescriptor.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
+#include "ODBC/ODBCTestSupport.h"
+#include "Support/PlatformAbstraction/Platform.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
@@ -149,6 +155,49 @@ namespace KelvoTest
     class CursorFixture : public ConnectionFixture
     {
     protected:
+        static void SetUpTestSuite()
+        {
+            InitializePlatformForSQLWCHAR();
+        }
+
+        static void TearDownTestSuite()
+        {
+            Kelvo::Support::Platform::UninitializePlatform();
+        }
+
+        /// One posted status record: SQLSTATE, row and column.
+        struct PostedRecord
+        {
+            std::string m_state;
+            SQLLEN m_row;
+            SQLINTEGER m_column;
+
+            bool operator==(const PostedRecord&) const = default;
+
+            friend void PrintTo(const PostedRecord& in_record, std::ostream* io_stream)
+            {
+                *io_stream << in_record.m_state << " row " << in_record.m_row << " column " << in_record.m_column;
+            }
+        };
+
+        /// The status records posted so far, in the order the diagnostics area reports them.
+        std::vector<PostedRecord> Posted()
+        {
+            std::vector<PostedRecord> records;
+            for (SQLSMALLINT number = 1;; ++number)
+            {
+                SQLWCHAR state[6] = {};
+                if (SQL_SUCCESS != m_diagnostics.SQLGetDiagRecW(number, state, nullptr, nullptr, 0, nullptr))
+                {
+                    return records;
+                }
+                PostedRecord record{Utf8(state), 0, 0};
+                m_diagnostics.SQLGetDiagFieldW(number, SQL_DIAG_ROW_NUMBER, &record.m_row, 0, nullptr);
+                m_diagnostics.SQLGetDiagFieldW(number, SQL_DIAG_COLUMN_NUMBER, &record.m_column, 0, nullptr);
+                records.push_back(record);
+            }
+        }
+
         void AddColumn(SQLSMALLINT in_sqlType, std::int64_t in_length = 0)
         {
             std::unique_ptr<Kelvo::Support::SqlTypeMetadata> metadata =
@@ -173,6 +222,9 @@ namespace KelvoTest
         }
 
         std::unique_ptr<TestConnection> m_connection = MakeConnection();
+        StandInConnectionT<Kelvo::ODBC::IConnectionContext> m_context{*m_connection, m_driver.GetMessageSource()};
+        Kelvo::Support::CriticalSection m_statementLock;
+        Kelvo::ODBC::AppDescriptor m_ard{m_driver.GetMessageSource(), &m_context.m_log, true, m_statementLock, m_context};
         Kelvo::ODBC::DiagManager m_diagnostics{m_driver.GetMessageSource()};
         Kelvo::DSI::DSIResultSetColumns m_columns;
         CursorCellResult m_result{m_columns};

@@ -100,7 +100,7 @@ namespace KelvoTest
             std::unique_ptr<FixedWidthCellConverter> cell = PreparedIntegerCell(&value);
 
             SQLLEN length = 0;
-            EXPECT_EQ(FixedWidthCellConverter::CONVERTED, cell->ConvertFixedWidthType(&length, &length, 3));
+            EXPECT_EQ(FixedWidthCellConverter::CONVERTED_WITH_WARNING, cell->ConvertFixedWidthType(&length, &length, 3));
             EXPECT_EQ(2, value);
             EXPECT_TRUE(m_diagnostics.HasWarning());
             EXPECT_FALSE(m_diagnostics.HasError());

@@ -22,6 +22,10 @@
 
 namespace Kelvo::ODBC
 {
+    // Rows-fetched counts and indicator strides are 64-bit on this platform.
+    static_assert(sizeof(SQLULEN) == 8, "rows-fetched count is 64-bit");
+    static_assert(sizeof(SQLLEN) == 8, "indicator stride is 64-bit");
+
     namespace
     {
         [[noreturn]] void ThrowCursorError(

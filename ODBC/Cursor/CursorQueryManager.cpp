@@ -1,0 +1,91 @@
+#include "ODBC/Cursor/CursorQueryManager.h"
+
+#include "DSI/IResult.h"
+#include "ODBC/Connection/Connection.h"
+#include "ODBC/Cursor/ForwardOnlyCursor.h"
+#include "ODBC/Statement/Statement.h"
+#include "ODBC/Statement/StatementAttributes.h"
+#include "Support/ErrorException.h"
+#include "Support/MessageComponents.h"
+
+namespace Kelvo::ODBC
+{
+    CursorQueryManager::CursorQueryManager(Statement& in_statement) : m_statement(in_statement)
+    {
+    }
+
+    CursorQueryManager::~CursorQueryManager() = default;
+
+    void CursorQueryManager::InitializeCursor()
+    {
+        DSI::IResult* const result = GetCurrentResult();
+        if (nullptr == result)
+        {
+            throw Support::ErrorException(
+                Support::DIAG_INVALID_CURSOR_STATE, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidCursorPos"));
+        }
+        // The old cursor closes its result before the new one opens.
+        m_cursor.reset();
+        m_cursor = std::make_unique<ForwardOnlyCursor>(
+            m_statement.GetConnection().GetDSIConnection(),
+            *result,
+            m_statement.GetDiagManager(),
+            static_cast<std::uint64_t>(m_statement.GetAttributes().GetUIntNativeAttribute(SQL_ATTR_MAX_ROWS)));
+    }
+
+    void CursorQueryManager::CloseCursor()
+    {
+        m_cursor.reset();
+    }
+
+    SQLRETURN CursorQueryManager::FetchScroll(
+        SQLSMALLINT in_orientation,
+        SQLLEN,
+        SQLULEN in_rowsetSize,
+        SQLUSMALLINT* out_rowStatus,
+        SQLULEN* out_rowsFetched)
+    {
+        if (SQL_FETCH_NEXT != in_orientation)
+        {
+            throw Support::ErrorException(
+                Support::DIAG_FETCH_TYPE_OUT_OF_RANGE, Support::ODBC_ERROR, Support::kelvo_wstring(u"FetchTypeNotSupported"));
+        }
+        if (nullptr == m_cursor)
+        {
+            InitializeCursor();
+        }
+        return m_cursor->FetchRowset(m_statement.GetCurrentARD(), in_rowsetSize, out_rowStatus, out_rowsFetched);
+    }
+
+    std::uint64_t CursorQueryManager::GetCursorRow()
+    {
+        return RequireCursor().GetCurrentRow();
+    }
+
+    bool CursorQueryManager::HasCursorOnRow()
+    {
+        return (nullptr != m_cursor) && (ForwardOnlyCursor::ON_ROWSET == m_cursor->GetLocation());
+    }
+
+    SQLRETURN CursorQueryManager::GetData(
+        AppDescriptor& in_ard,
+        SQLUSMALLINT in_columnNumber,
+        SQLSMALLINT in_targetType,
+        SQLPOINTER out_target,
+        SQLLEN in_bufferLength,
+        SQLLEN* out_lengthOrIndicator)
+    {
+        return RequireCursor().GetData(
+            in_ard, in_columnNumber, in_targetType, out_target, in_bufferLength, out_lengthOrIndicator);
+    }
+
+    ForwardOnlyCursor& CursorQueryManager::RequireCursor()
+    {
+        if (nullptr == m_cursor)
+        {
+            throw Support::ErrorException(
+                Support::DIAG_INVALID_CURSOR_STATE, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidCursorPos"));
+        }
+        return *m_cursor;
+    }
+}

@@ -1,0 +1,256 @@
+#include "ODBC/Cursor/ForwardOnlyCursor.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CursorTestSupport.h"
+
+namespace KelvoTest
+{
+    namespace
+    {
+        using Kelvo::ODBC::ForwardOnlyCursor;
+
+        class ForwardOnlyCursorTest : public CursorFixture
+        {
+        protected:
+            /// One INTEGER column holding 1 .. in_count.
+            void IntegerRows(int in_count)
+            {
+                AddColumn(SQL_INTEGER);
+                std::vector<std::vector<CursorCell>> rows;
+                for (int i = 1; i <= in_count; ++i)
+                {
+                    rows.push_back({CursorFixedCell<std::int32_t>(i)});
+                }
+                SetRows(std::move(rows));
+                // The cursor moves onto the first row itself.
+                m_result.m_current = -1;
+            }
+
+            static std::string Chars(const char* in_buffer)
+            {
+                return std::string(in_buffer);
+            }
+        };
+
+        TEST_F(ForwardOnlyCursorTest, ShortLastRowsetCountsRowsAndMarksTheRestNoRow)
+        {
+            IntegerRows(7);
+            SQLINTEGER values[10] = {};
+            SQLLEN indicators[10] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, indicators, indicators);
+            SQLUSMALLINT statuses[10];
+            std::memset(statuses, 0xA5, sizeof(statuses));
+            // Every byte of the count is written, not only the low 32 bits.
+            SQLULEN fetched = 0;
+            std::memset(&fetched, 0xA5, sizeof(fetched));
+
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 10, statuses, &fetched));
+            EXPECT_EQ(static_cast<SQLULEN>(7), fetched);
+            for (int i = 0; i < 10; ++i)
+            {
+                EXPECT_EQ((i < 7) ? SQL_ROW_SUCCESS : SQL_ROW_NOROW, statuses[i]) << i;
+                if (i < 7)
+                {
+                    EXPECT_EQ(i + 1, values[i]);
+                    EXPECT_EQ(static_cast<SQLLEN>(sizeof(SQLINTEGER)), indicators[i]);
+                }
+            }
+            EXPECT_EQ(ForwardOnlyCursor::AFTER_RESULT_SET, cursor.GetLocation());
+
+            std::memset(&fetched, 0xA5, sizeof(fetched));
+            EXPECT_EQ(SQL_NO_DATA, cursor.FetchRowset(m_ard, 10, statuses, &fetched));
+            EXPECT_EQ(static_cast<SQLULEN>(0), fetched);
+            EXPECT_EQ(SQL_ROW_NOROW, statuses[0]);
+        }
+
+        TEST_F(ForwardOnlyCursorTest, MaxRowsEndsTheResultEarly)
+        {
+            IntegerRows(9);
+            SQLINTEGER values[2] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, nullptr, nullptr);
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 5);
+
+            const struct
+            {
+                SQLRETURN m_return;
+                SQLULEN m_fetched;
+                std::uint64_t m_currentRow;
+                SQLINTEGER m_first;
+            } steps[] = {{SQL_SUCCESS, 2, 1, 1}, {SQL_SUCCESS, 2, 3, 3}, {SQL_SUCCESS, 1, 5, 5}};
+            for (const auto& step : steps)
+            {
+                SQLULEN fetched = 99;
+                ASSERT_EQ(step.m_return, cursor.FetchRowset(m_ard, 2, nullptr, &fetched));
+                EXPECT_EQ(step.m_fetched, fetched);
+                EXPECT_EQ(step.m_currentRow, cursor.GetCurrentRow());
+                EXPECT_EQ(step.m_first, values[0]);
+            }
+            SQLULEN fetched = 99;
+            EXPECT_EQ(SQL_NO_DATA, cursor.FetchRowset(m_ard, 2, nullptr, &fetched));
+            EXPECT_EQ(static_cast<SQLULEN>(0), fetched);
+            // Rows 6 and 7 were never read.
+            EXPECT_EQ(4, m_result.m_current);
+        }
+
+        TEST_F(ForwardOnlyCursorTest, RowWiseRowsetReportsEachCellsWarningOrError)
+        {
+            AddColumn(SQL_INTEGER);
+            AddColumn(SQL_VARCHAR, 20);
+            AddColumn(SQL_INTEGER);
+            SetRows({{CursorFixedCell<std::int32_t>(1), std::string("ab"), CursorFixedCell<std::int32_t>(10)},
+                {CursorFixedCell<std::int32_t>(2), std::string("abcdef"), CursorFixedCell<std::int32_t>(20)},
+                {CursorFixedCell<std::int32_t>(3), std::string("xy"), CursorCell()},
+                {CursorFixedCell<std::int32_t>(4), std::string("toolong"), CursorFixedCell<std::int32_t>(40)}});
+            m_result.m_current = -1;
+
+            struct Row
+            {
+                SQLINTEGER m_a;
+                SQLLEN m_aIndicator;
+                char m_b[4];
+                SQLLEN m_bLength;
+                SQLINTEGER m_c;
+            } rows[4] = {};
+            ASSERT_EQ(SQL_SUCCESS, m_ard.SQLSetDescFieldW(0, SQL_DESC_BIND_TYPE, reinterpret_cast<SQLPOINTER>(sizeof(Row)), 0));
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, &rows[0].m_a, &rows[0].m_aIndicator, &rows[0].m_aIndicator);
+            m_ard.BindColumn(2, SQL_C_CHAR, sizeof(rows[0].m_b), rows[0].m_b, &rows[0].m_bLength, &rows[0].m_bLength);
+            // No indicator: a NULL fails its row.
+            m_ard.BindColumn(3, SQL_C_SLONG, 0, &rows[0].m_c, nullptr, nullptr);
+            SQLUSMALLINT statuses[4] = {};
+            SQLULEN fetched = 0;
+
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, 4, statuses, &fetched));
+            EXPECT_EQ(static_cast<SQLULEN>(4), fetched);
+            const SQLUSMALLINT expectedStatuses[] = {
+                SQL_ROW_SUCCESS, SQL_ROW_SUCCESS_WITH_INFO, SQL_ROW_ERROR, SQL_ROW_SUCCESS_WITH_INFO};
+            const char* const expectedText[] = {"ab", "abc", "xy", "too"};
+            const SQLLEN expectedLength[] = {2, 6, 2, 7};
+            for (int i = 0; i < 4; ++i)
+            {
+                EXPECT_EQ(expectedStatuses[i], statuses[i]) << i;
+                EXPECT_EQ(i + 1, rows[i].m_a);
+                EXPECT_EQ(expectedText[i], Chars(rows[i].m_b)) << i;
+                EXPECT_EQ(expectedLength[i], rows[i].m_bLength) << i;
+            }
+            EXPECT_EQ(20, rows[1].m_c);
+            EXPECT_EQ(40, rows[3].m_c);
+
+            std::vector<PostedRecord> posted = Posted();
+            std::sort(posted.begin(), posted.end(), [](const PostedRecord& a, const PostedRecord& b) { return a.m_row < b.m_row; });
+            const std::vector<PostedRecord> expected = {{"01004", 2, 2}, {"22002", 3, 3}, {"01004", 4, 2}};
+            EXPECT_EQ(expected, posted);
+        }
+
+        TEST_F(ForwardOnlyCursorTest, EveryRowFailingFailsTheFetch)
+        {
+            AddColumn(SQL_INTEGER);
+            SetRows({{CursorCell()}, {CursorCell()}});
+            m_result.m_current = -1;
+            SQLINTEGER values[2] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, nullptr, nullptr);
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            SQLUSMALLINT statuses[2] = {};
+            EXPECT_EQ(SQL_ERROR, cursor.FetchRowset(m_ard, 2, statuses, nullptr));
+            EXPECT_EQ(SQL_ROW_ERROR, statuses[0]);
+            EXPECT_EQ(SQL_ROW_ERROR, statuses[1]);
+        }
+
+        TEST_F(ForwardOnlyCursorTest, BindingThatCannotConvertIsRefused)
+        {
+            IntegerRows(1);
+            SQL_DATE_STRUCT date{};
+            m_ard.BindColumn(1, SQL_C_TYPE_DATE, 0, &date, nullptr, nullptr);
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            const Failure failure = CaptureFailure([&]() { cursor.FetchRowset(m_ard, 1, nullptr, nullptr); });
+            EXPECT_EQ(Kelvo::Support::DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION, failure.m_state);
+            EXPECT_EQ("DataConvNotSupported", failure.m_keyOrText);
+        }
+
+        TEST_F(ForwardOnlyCursorTest, GetDataReadsColumnsOfTheCurrentRowOnce)
+        {
+            AddColumn(SQL_INTEGER);
+            AddColumn(SQL_VARCHAR, 20);
+            SetRows({{CursorFixedCell<std::int32_t>(7), std::string("hello")}, {CursorCell(), std::string()}});
+            m_result.m_current = -1;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            SQLINTEGER value = 0;
+            SQLLEN length = 0;
+            EXPECT_EQ("InvalidCursorPos", CaptureFailure([&]() { cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, &length); }).m_keyOrText);
+
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, &length));
+            EXPECT_EQ(7, value);
+            EXPECT_EQ(SQL_NO_DATA, cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, &length));
+
+            // A zero-length probe reports the length; the value still comes afterwards.
+            char text[10] = {};
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 2, SQL_C_CHAR, text, 0, &length));
+            EXPECT_EQ(5, length);
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 2, SQL_C_CHAR, text, sizeof(text), &length));
+            EXPECT_EQ("hello", Chars(text));
+            EXPECT_EQ(SQL_NO_DATA, cursor.GetData(m_ard, 2, SQL_C_CHAR, text, sizeof(text), &length));
+            // Another column resets the used-up state of the first.
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, &length));
+
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            // What the probe posted is gone, as the next call's frame would clear it.
+            m_diagnostics.Clear();
+            EXPECT_EQ(SQL_ERROR, cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, nullptr));
+            EXPECT_EQ((std::vector<PostedRecord>{{"22002", 1, 1}}), Posted());
+            // An empty value into a one-byte buffer fits: only the terminator.
+            char one[1] = {'x'};
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 2, SQL_C_CHAR, one, sizeof(one), &length));
+            EXPECT_EQ(0, length);
+            EXPECT_EQ('\0', one[0]);
+        }
+
+        TEST_F(ForwardOnlyCursorTest, GetDataRefusals)
+        {
+            IntegerRows(3);
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            SQLINTEGER value = 0;
+            SQL_DATE_STRUCT date{};
+            SQLLEN length = 0;
+            const struct
+            {
+                SQLUSMALLINT m_column;
+                SQLSMALLINT m_type;
+                void* m_target;
+                Kelvo::Support::DiagState m_state;
+                const char* m_key;
+            } cases[] = {
+                {0, SQL_C_SLONG, &value, Kelvo::Support::DIAG_INVALID_DSCPTR_INDEX, "BookmarkColumnNotSupported"},
+                {2, SQL_C_SLONG, &value, Kelvo::Support::DIAG_INVALID_DSCPTR_INDEX, "InvalidColNumInResultSet"},
+                {1, SQL_ARD_TYPE, &value, Kelvo::Support::DIAG_INVALID_DSCPTR_INDEX, "InvalidDescIndex"},
+                {1, SQL_C_TYPE_DATE, &date, Kelvo::Support::DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION, "DataConvNotSupported"},
+            };
+            for (const auto& c : cases)
+            {
+                const Failure failure =
+                    CaptureFailure([&]() { cursor.GetData(m_ard, c.m_column, c.m_type, c.m_target, 0, &length); });
+                EXPECT_EQ(c.m_state, failure.m_state) << c.m_key;
+                EXPECT_EQ(c.m_key, failure.m_keyOrText);
+            }
+
+            // A rowset of two rows has no single row to read from.
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, nullptr, nullptr));
+            const Failure failure = CaptureFailure([&]() { cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, &length); });
+            EXPECT_EQ(Kelvo::Support::DIAG_INVALID_CURSOR_POS, failure.m_state);
+        }
+
+        TEST_F(ForwardOnlyCursorTest, ClosesTheResultWhenDestroyed)
+        {
+            IntegerRows(1);
+            {
+                ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            }
+            EXPECT_EQ(1, m_result.m_closeCount);
+        }
+    }
+}

@@ -186,9 +186,20 @@ namespace Kelvo::Tolva
         void PrepareAOSSDiscovery(const TolvaConnectKeyReader& in_read, const kelvo_string& in_host);
         void ReadTransportSsl(const TolvaConnectKeyReader& in_read);
 
+        /// The connection-string proxy, and whether the host is on its ignore list (items
+        /// trimmed, compared exactly).
+        void PrepareProxy(const TolvaConnectKeyReader& in_read);
+
         /// Custom headers (a CR, LF or NUL in a name or value fails the connect), cookie
         /// names and the auth-header switch of the HTTP transport.
         void ReadHttpHeadersAndCookies(const TolvaConnectKeyReader& in_read);
+
+        /// Cancellation, reconnect and test switches read after the transport.
+        void ReadCancellationAndReconnectSettings(const TolvaConnectKeyReader& in_read);
+
+        /// A boolean test hook: set on (with a warning) only when given as true and test
+        /// hooks are allowed; true when it was set.
+        static bool ReadTestHook(const TolvaConnectKeyReader& in_read, const char16_t* in_key, bool& io_value);
 
         /// Test hooks act only when the driver-wide configuration (never a connection
         /// string or DSN) has "EnableTestHooks" set to 1.

@@ -17,6 +17,7 @@
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
 #include "shared-driversupport/Source/Core/DSSSLSettings.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-thriftextension/Source/Utils/TEConnectionUtils.h"
 
 namespace Kelvo::Tolva
@@ -39,6 +40,27 @@ namespace Kelvo::Tolva
                 "Auth_Client_Secret", "Auth_AccessToken", "Auth_RefreshToken", "AOSS_PWD",
                 "AOSS_EncryptedPWD", "EncryptedPWD", "Auth_EncryptedClient_Secret", "ProxyEncryptedPWD",
                 "ClientPrivateKeyEncryptedPWD", "OCIKeyFilePWD", "Auth_JWT_Key_Passphrase"};
+            return *s_keys;
+        }
+
+        /// The connection-string keys of the HTTP proxy (process-wide, never destroyed).
+        const DriverSupport::DSProxySettingKeys& GetConnectProxyKeys()
+        {
+            static const DriverSupport::DSProxySettingKeys* const s_keys = [] {
+                auto* keys = new DriverSupport::DSProxySettingKeys;
+                keys->m_credentialKeys.m_uidKey = kelvo_wstring(u"ProxyUID");
+                keys->m_credentialKeys.m_pwdKey = kelvo_wstring(u"ProxyPWD");
+                keys->m_credentialKeys.m_encryptedPwdKey = kelvo_wstring(u"ProxyEncryptedPWD");
+                keys->m_useProxyKey = kelvo_wstring(u"UseProxy");
+                keys->m_proxyHostKey = kelvo_wstring(u"ProxyHost");
+                keys->m_proxyPortKey = kelvo_wstring(u"ProxyPort");
+                keys->m_nonProxyHostsKey = kelvo_wstring(u"ProxyIgnoreList");
+                keys->m_proxyAuthTypeKey = kelvo_wstring(u"ProxyAuthType");
+                keys->m_krbRealmKey = kelvo_wstring(u"ProxyKrbRealm");
+                keys->m_krbServiceNameKey = kelvo_wstring(u"ProxyKrbServiceName");
+                keys->m_krbHostFqdnKey = kelvo_wstring(u"ProxyKrbHostFQDN");
+                return keys;
+            }();
             return *s_keys;
         }
 
@@ -175,6 +197,12 @@ namespace Kelvo::Tolva
 
         read.Bool(u"EnableLogParameters", m_settings.m_enableLogParameters);
         read.Bool(u"EnableDirectResults", m_settings.m_isEnableDirectResults);
+        if (m_settings.m_isEnableDirectResults)
+        {
+            ReadTestHook(read, u"EnableDirectResultsTesting",
+                         m_settings.m_testClientSettings.m_isEnableDirectResultsTesting);
+        }
+        ReadCancellationAndReconnectSettings(read);
 
         read.Bool(u"EnableMetricViewMetadata", m_settings.m_isEnableMetricViewMetadata);
         read.Bool(u"GetProceduresWithShowFunctionsQuery", m_settings.m_isGetProceduresWithShowFunctionsQuery);
@@ -194,6 +222,11 @@ namespace Kelvo::Tolva
             Support::ToLowerAscii(schema);
         }
         m_settings.m_initialSchema = schema;
+
+        bool advertise = false;
+        m_isTransactionSupportAdvertised =
+            TolvaUtils::GetProductBoolSetting(kelvo_wstring(u"AdvertiseTransactionSupport"), advertise) && advertise;
+        read.Bool(u"AdvertiseTransactionSupport", m_isTransactionSupportAdvertised);
 
         // Establishing the service connection is not part of this build yet.
         throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaConnectNotAvailable"));
@@ -372,6 +405,32 @@ namespace Kelvo::Tolva
             s.m_sslSettings.m_enableSSL = false;
             s.m_host = host;
             in_read.Port(s.m_port, true);
+        }
+        PrepareProxy(in_read);
+    }
+
+    void TolvaConnection::PrepareProxy(const TolvaConnectKeyReader& in_read)
+    {
+        TolvaSettings& s = m_settings;
+        // A new holder at every connect: nothing keeps the previous connect's proxy.
+        s.m_proxySettings = DSConnectionUtils::ReadHttpProxySettings(in_read.m_settings, in_read.m_logger,
+                                                                     GetConnectProxyKeys(), in_read.m_properties);
+        s.m_isHostInProxyIgnoreList = false;
+        if (!s.m_proxySettings)
+        {
+            return;
+        }
+        std::vector<kelvo_string> items;
+        Support::SplitString(s.m_proxySettings->GetNonProxyHosts(), ',', items);
+        for (kelvo_string& item : items)
+        {
+            Support::TrimLeft(item);
+            Support::TrimRight(item);
+            if (item == s.m_host)
+            {
+                s.m_isHostInProxyIgnoreList = true;
+                return;
+            }
         }
     }
 
@@ -585,6 +644,44 @@ namespace Kelvo::Tolva
         s.m_httpAuthCookies = CONNECT_DEFAULT_COOKIES;
         in_read.Text(u"HTTPAuthCookies", s.m_httpAuthCookies);
         in_read.Bool(u"RemoveAuthHeader", s.m_removeAuthHeader);
+    }
+
+    void TolvaConnection::ReadCancellationAndReconnectSettings(const TolvaConnectKeyReader& in_read)
+    {
+        TolvaSettings& s = m_settings;
+        in_read.Bool(u"EnableAsyncQueryCancellation", s.m_isEnableAsyncQueryCancellation);
+        if (1 == s.m_serverType)
+        {
+            s.m_isEnableAsyncQueryCancellation = false;
+            KELVO_LOG_TRACE(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS, "%s",
+                            "m_isEnableAsyncQueryCancellation is forced to false since it is not supported on HS1.");
+        }
+        ReadTestHook(in_read, u"EnableQueryCancellationTest", s.m_isEnableQueryCancellationTest);
+        in_read.Int32(u"QueryCancellationTestMaxDuration", s.m_queryCancellationTestMaxDuration);
+        ReadTestHook(in_read, u"FetchPerformanceBaselineTest", s.m_testClientSettings.m_isFetchPerformanceBaselineTest);
+        in_read.Bool(u"SetEqualsReturnsResults", s.m_isSetEqualsCommandReturnsResults);
+        in_read.Bool(u"ReexecuteInsertAfterReconnect", s.m_isReexecuteInsertAfterReconnect);
+        in_read.Bool(u"ExecWithSameOpHdlAfterReconnect", s.m_isExecWithSameOpHdlAfterReconnect);
+        in_read.Bool(u"ThrowOnUnsupportedPkFkRestriction", s.m_throwOnPKFKRestriction);
+        if (ReadTestHook(in_read, u"TestOpenSessionReqMaxClientProtocolVer",
+                         s.m_testClientSettings.m_isTestOpenSessionReqMaxClientProtocolVer))
+        {
+            s.m_testClientSettings.m_isErrorEmulationEnabled = true;
+        }
+    }
+
+    bool TolvaConnection::ReadTestHook(const TolvaConnectKeyReader& in_read, const char16_t* in_key, bool& io_value)
+    {
+        bool value = false;
+        if (!in_read.Bool(in_key, value) || !value || !AreTestHooksAllowed(in_read))
+        {
+            return false;
+        }
+        io_value = true;
+        KELVO_LOG_WARNING(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS,
+                          "WARNING!!! The configuration %s is enabled. It should be use for testing purposes only!!!",
+                          kelvo_wstring(in_key).GetAsUTF8().c_str());
+        return true;
     }
 
     bool TolvaConnection::AreTestHooksAllowed(const TolvaConnectKeyReader& in_read)

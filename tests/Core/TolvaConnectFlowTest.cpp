@@ -9,11 +9,13 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "Core/TolvaCoreTestSupport.h"
 #include "Support/ErrorException.h"
+#include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "Support/Variant.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/DSTestSupport.h"
@@ -209,6 +211,45 @@ namespace
         }
     }
 
+    TEST_F(ConnectFlowFixture, ProxyIgnoreListMatchesTheHostExactlyAndAReconnectTakesTheNewProxy)
+    {
+        const std::vector<std::tuple<const char16_t*, bool>> cases{
+            {u"other.test , db.example.test ,x", true},
+            {u"DB.EXAMPLE.TEST", false},
+            {u"db.example", false},
+        };
+        for (const auto& [ignoreList, bypass] : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(ignoreList).GetAsUTF8());
+            auto connection = m_core.MakeConnection();
+            ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"},
+                                                               {u"Port", u"10000"},
+                                                               {u"UseProxy", u"1"},
+                                                               {u"ProxyHost", u"proxy-a.test"},
+                                                               {u"ProxyPort", u"3128"},
+                                                               {u"ProxyIgnoreList", ignoreList}}));
+            ASSERT_TRUE(connection->GetSettings().m_proxySettings);
+            EXPECT_EQ(bypass, connection->GetSettings().m_isHostInProxyIgnoreList);
+        }
+
+        // The same connection again with another proxy, then with none: nothing of the
+        // first connect's proxy stays.
+        auto connection = m_core.MakeConnection();
+        const ConnectKeys base{{u"Host", u"db.example.test"}, {u"Port", u"10000"}};
+        for (const char16_t* proxyHost : {u"proxy-a.test", u"proxy-b.test"})
+        {
+            ConnectKeys keys = base;
+            keys.insert(keys.end(), {{u"UseProxy", u"1"}, {u"ProxyHost", proxyHost}, {u"ProxyPort", u"3128"}});
+            ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, keys));
+            ASSERT_TRUE(connection->GetSettings().m_proxySettings);
+            EXPECT_NE(std::string::npos, connection->GetSettings().m_proxySettings->ToString(false).find(
+                                             kelvo_wstring(proxyHost).GetAsUTF8()));
+        }
+        ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, base));
+        EXPECT_FALSE(connection->GetSettings().m_proxySettings);
+        EXPECT_FALSE(connection->GetSettings().m_isHostInProxyIgnoreList);
+    }
+
     TEST(ConnectFlowZooKeeperTest, ZooKeeperDiscoveryKeepsTheEnsembleAndNormalisesTheNamespace)
     {
         ConnectWithZooKeeperProduct([&](KelvoTest::DriverCoreFixture& core) {
@@ -326,5 +367,44 @@ namespace
         // A connection string alone cannot switch a test hook on.
         ConnectWithZooKeeperProduct([&](KelvoTest::DriverCoreFixture& core) { connectAndReadLog(core, false); });
         ConnectWithZooKeeperProduct([&](KelvoTest::DriverCoreFixture& core) { connectAndReadLog(core, true); }, true);
+    }
+}
+
+namespace
+{
+    TEST(ConnectFlowZooKeeperTest, TestHooksChangeNothingWithoutTheDriverWideSwitchAndWarnWithIt)
+    {
+        using Member = std::function<bool(const TolvaSettings&)>;
+        static const std::vector<std::pair<const char16_t*, Member>> hooks{
+            {u"EnableDirectResultsTesting",
+             [](const TolvaSettings& s) { return s.m_testClientSettings.m_isEnableDirectResultsTesting; }},
+            {u"EnableQueryCancellationTest", [](const TolvaSettings& s) { return s.m_isEnableQueryCancellationTest; }},
+            {u"FetchPerformanceBaselineTest",
+             [](const TolvaSettings& s) { return s.m_testClientSettings.m_isFetchPerformanceBaselineTest; }},
+            {u"TestOpenSessionReqMaxClientProtocolVer",
+             [](const TolvaSettings& s) {
+                 return s.m_testClientSettings.m_isTestOpenSessionReqMaxClientProtocolVer &&
+                        s.m_testClientSettings.m_isErrorEmulationEnabled;
+             }},
+        };
+        auto check = [](KelvoTest::DriverCoreFixture& io_core, bool in_allowed) {
+            for (const auto& [key, member] : hooks)
+            {
+                SCOPED_TRACE(kelvo_wstring(key).GetAsUTF8());
+                auto connection = io_core.MakeConnection();
+                const std::string path = connection->GetConnectionLog()->GetLogFilePath();
+                ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"},
+                                                                   {u"Port", u"10000"},
+                                                                   {key, u"1"}}));
+                EXPECT_EQ(in_allowed, member(connection->GetSettings()));
+                connection.reset();
+                std::ifstream file(path);
+                std::stringstream text;
+                text << file.rdbuf();
+                EXPECT_EQ(in_allowed, std::string::npos != text.str().find("It should be use for testing purposes"));
+            }
+        };
+        ConnectWithZooKeeperProduct([&](KelvoTest::DriverCoreFixture& core) { check(core, false); });
+        ConnectWithZooKeeperProduct([&](KelvoTest::DriverCoreFixture& core) { check(core, true); }, true);
     }
 }

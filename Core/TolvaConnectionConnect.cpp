@@ -43,27 +43,6 @@ namespace Kelvo::Tolva
             return *s_keys;
         }
 
-        /// The connection-string keys of the HTTP proxy (process-wide, never destroyed).
-        const DriverSupport::DSProxySettingKeys& GetConnectProxyKeys()
-        {
-            static const DriverSupport::DSProxySettingKeys* const s_keys = [] {
-                auto* keys = new DriverSupport::DSProxySettingKeys;
-                keys->m_credentialKeys.m_uidKey = kelvo_wstring(u"ProxyUID");
-                keys->m_credentialKeys.m_pwdKey = kelvo_wstring(u"ProxyPWD");
-                keys->m_credentialKeys.m_encryptedPwdKey = kelvo_wstring(u"ProxyEncryptedPWD");
-                keys->m_useProxyKey = kelvo_wstring(u"UseProxy");
-                keys->m_proxyHostKey = kelvo_wstring(u"ProxyHost");
-                keys->m_proxyPortKey = kelvo_wstring(u"ProxyPort");
-                keys->m_nonProxyHostsKey = kelvo_wstring(u"ProxyIgnoreList");
-                keys->m_proxyAuthTypeKey = kelvo_wstring(u"ProxyAuthType");
-                keys->m_krbRealmKey = kelvo_wstring(u"ProxyKrbRealm");
-                keys->m_krbServiceNameKey = kelvo_wstring(u"ProxyKrbServiceName");
-                keys->m_krbHostFqdnKey = kelvo_wstring(u"ProxyKrbHostFQDN");
-                return keys;
-            }();
-            return *s_keys;
-        }
-
         /// Seconds as milliseconds, held at the type's limits instead of wrapping.
         std::uint32_t ConnectSecondsToMilliseconds(std::int32_t in_seconds)
         {
@@ -414,7 +393,7 @@ namespace Kelvo::Tolva
         TolvaSettings& s = m_settings;
         // A new holder at every connect: nothing keeps the previous connect's proxy.
         s.m_proxySettings = DSConnectionUtils::ReadHttpProxySettings(in_read.m_settings, in_read.m_logger,
-                                                                     GetConnectProxyKeys(), in_read.m_properties);
+                                                                     *TolvaUtils::GetProxyKeySet(), in_read.m_properties);
         s.m_isHostInProxyIgnoreList = false;
         if (!s.m_proxySettings)
         {
@@ -443,11 +422,8 @@ namespace Kelvo::Tolva
         in_read.Port(s.m_port, false);
         s.m_transportMode = 2;
         s.m_httpAuthType = 4;
-        DriverSupport::DSUidPwdSettingKeys keys;
-        keys.m_uidKey = kelvo_wstring(u"UID");
-        keys.m_pwdKey = kelvo_wstring(u"PWD");
-        keys.m_encryptedPwdKey = kelvo_wstring(u"EncryptedPWD");
-        TEConnectionUtils::ReadOCISettings(in_host, in_read.m_settings, s, in_read.m_properties, keys, log);
+        TEConnectionUtils::ReadOCISettings(in_host, in_read.m_settings, s, in_read.m_properties,
+                                           *TolvaUtils::GetUidPwdKeySet(), log);
 
         s.m_sslSettings.m_enableSSL = true;
         ReadTransportSsl(in_read);
@@ -596,13 +572,9 @@ namespace Kelvo::Tolva
                                           kelvo_wstring(u"AOSS_"));
         if (3 == s.m_aossAuthMech)
         {
-            DriverSupport::DSUidPwdSettingKeys keys;
-            keys.m_uidKey = kelvo_wstring(u"AOSS_UID");
-            keys.m_pwdKey = kelvo_wstring(u"AOSS_PWD");
-            keys.m_encryptedPwdKey = kelvo_wstring(u"AOSS_EncryptedPWD");
             DriverSupport::DSUidPwdSettings credentials;
-            DSConnectionUtils::ReadUidPwdConnectionSettings(in_read.m_settings, credentials, log, keys,
-                                                            in_read.m_properties);
+            DSConnectionUtils::ReadUidPwdConnectionSettings(in_read.m_settings, credentials, log,
+                                                            *TolvaUtils::GetAOSSUidPwdKeySet(), in_read.m_properties);
             s.m_aossUserName = credentials.m_uid;
             s.m_aossPassword = credentials.m_pwd;
         }
@@ -610,10 +582,9 @@ namespace Kelvo::Tolva
         {
             ConnectThrow(u"InvalidAuthMechForAOSS", {TolvaUtils::GetAuthMechName(s.m_aossAuthMech)});
         }
-        const DriverSupport::DSSSLSettingKeys sslKeys(kelvo_wstring(u"AOSS_"), nullptr, false, nullptr, false, false,
-                                                      false, true);
-        DSConnectionUtils::ReadSslConnectionSettings(in_read.m_settings, s.m_aossSslSettings, log, sslKeys, false,
-                                                     in_read.m_properties, nullptr);
+        DSConnectionUtils::ReadSslConnectionSettings(in_read.m_settings, s.m_aossSslSettings, log,
+                                                     *TolvaUtils::GetAOSSSSLKeySet(), false, in_read.m_properties,
+                                                     TolvaUtils::GetProxyKeySet());
     }
 
     void TolvaConnection::ReadTransportSsl(const TolvaConnectKeyReader& in_read)
@@ -622,10 +593,9 @@ namespace Kelvo::Tolva
         in_read.Bool(u"SSL", s.m_sslSettings.m_enableSSL);
         if (s.m_sslSettings.m_enableSSL)
         {
-            const DriverSupport::DSSSLSettingKeys sslKeys(kelvo_wstring(), nullptr, false, nullptr, false, false, true,
-                                                          true);
             DSConnectionUtils::ReadSslConnectionSettings(in_read.m_settings, s.m_sslSettings, GetConnectionLog(),
-                                                         sslKeys, true, in_read.m_properties, nullptr);
+                                                         *TolvaUtils::GetSSLKeySet(), true, in_read.m_properties,
+                                                         TolvaUtils::GetProxyKeySet());
         }
     }
 

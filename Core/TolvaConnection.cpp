@@ -372,12 +372,6 @@ namespace Kelvo::Tolva
         m_settings.m_telemetryHandler = m_telemetryHandler.get();
     }
 
-    void TolvaConnection::HandleConnect(const DSI::DSIConnSettingRequestMap& /* in_settings */)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
-        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaConnectNotAvailable"));
-    }
-
     void TolvaConnection::HandleDoReset()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);

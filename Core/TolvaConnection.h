@@ -26,6 +26,7 @@ namespace Kelvo::Tolva
     class TolvaSessionManager;
     class TolvaSSPropertyManager;
     class TolvaTelemetryHandler;
+    class TolvaConnectKeyReader;
     class TolvaTemporaryTableManager;
     class TolvaUniqueColumnNameManager;
 
@@ -164,13 +165,46 @@ namespace Kelvo::Tolva
         void LogConnectionSettings(std::uint32_t in_connectionTimeout, std::int32_t in_givenServerType);
 
     protected:
-        /// The connect flow is not part of this build yet: "TolvaConnectNotAvailable".
+        /// Reads every key into the live settings and prepares the transport; establishing
+        /// the service connection is not part of this build yet, so it then ends with
+        /// "TolvaConnectNotAvailable". What was read stays in the settings.
         void HandleConnect(const DSI::DSIConnSettingRequestMap& in_settings) override;
 
         /// The settings saved at the last successful connect become the live ones again.
         void HandleDoReset() override;
 
     private:
+        /// Column defaults, timeouts, query-mode and metadata switches, server-side
+        /// properties (a name that is not a plain identifier fails the connect).
+        void ReadGeneralConnectSettings(const TolvaConnectKeyReader& in_read);
+
+        /// Server type, host, discovery, port, transport, TLS, HTTP path, headers, cookies.
+        void PrepareTransport(const TolvaConnectKeyReader& in_read);
+        void PrepareServiceTransport(const TolvaConnectKeyReader& in_read, const kelvo_string& in_host);
+        void PrepareHiveServer2Transport(const TolvaConnectKeyReader& in_read, const kelvo_string& in_host);
+        void PrepareZooKeeperDiscovery(const TolvaConnectKeyReader& in_read, const kelvo_string& in_host);
+        void PrepareAOSSDiscovery(const TolvaConnectKeyReader& in_read, const kelvo_string& in_host);
+        void ReadTransportSsl(const TolvaConnectKeyReader& in_read);
+
+        /// The connection-string proxy, and whether the host is on its ignore list (items
+        /// trimmed, compared exactly).
+        void PrepareProxy(const TolvaConnectKeyReader& in_read);
+
+        /// Custom headers (a CR, LF or NUL in a name or value fails the connect), cookie
+        /// names and the auth-header switch of the HTTP transport.
+        void ReadHttpHeadersAndCookies(const TolvaConnectKeyReader& in_read);
+
+        /// Cancellation, reconnect and test switches read after the transport.
+        void ReadCancellationAndReconnectSettings(const TolvaConnectKeyReader& in_read);
+
+        /// A boolean test hook: set on (with a warning) only when given as true and test
+        /// hooks are allowed; true when it was set.
+        static bool ReadTestHook(const TolvaConnectKeyReader& in_read, const char16_t* in_key, bool& io_value);
+
+        /// Test hooks act only when the driver-wide configuration (never a connection
+        /// string or DSN) has "EnableTestHooks" set to 1.
+        static bool AreTestHooksAllowed(const TolvaConnectKeyReader& in_read);
+
         /// The keys that depend on the authentication mechanism.
         void UpdateAuthMechSettings(
             const DSI::DSIConnSettingRequestMap& in_settings,
@@ -204,5 +238,9 @@ namespace Kelvo::Tolva
         Support::ICredentials* m_credentials;
         std::unique_ptr<TolvaTelemetryHandler> m_telemetryHandler;
         bool m_isTransactionSupportAdvertised = false;
+        /// The socket timeout to apply once connected (seconds, 0 none).
+        std::int32_t m_socketTimeoutAfterConnect = 60;
+        /// Neither the product nor "GetTablesWithQuery" chose; the server version decides.
+        bool m_isGetTablesWithQueryLeftToServer = true;
     };
 }

@@ -165,6 +165,7 @@ namespace
         auto connection = m_core.MakeConnection();
         Kelvo::DSI::DSIConnSettingRequestMap settings;
         settings[kelvo_wstring(u"Host")] = Kelvo::Support::Variant(kelvo_wstring(u"localhost"));
+        settings[kelvo_wstring(u"Port")] = Kelvo::Support::Variant(kelvo_wstring(u"10000"));
         try
         {
             connection->Connect(settings);

@@ -1,0 +1,667 @@
+// The connect flow of a connection: the connection string, DSN and driver-wide values read
+// into the settings record, then where and how the driver will talk to the server.
+//
+// Custom HTTP header names and values, and server-side property names, are checked before
+// anything uses them: a header with a line break would split the request, and a property
+// name goes out inside a SET statement.
+
+#include <limits>
+
+#include "Core/TolvaConnection.h"
+#include "Core/TolvaCurrentDatabaseManager.h"
+#include "Core/TolvaSettingsReader.h"
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "Support/KelvoStringUtils.h"
+#include "Utils/TolvaUtils.h"
+#include "shared-driversupport/Source/Core/DSConnectionUtils.h"
+#include "shared-driversupport/Source/Core/DSSSLSettings.h"
+#include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/Uri.h"
+#include "shared-thriftextension/Source/Utils/TEConnectionUtils.h"
+
+namespace Kelvo::Tolva
+{
+    using DriverSupport::DSConnectionSettingProperties;
+    using DriverSupport::DSConnectionUtils;
+    using ThriftExtension::TEConnectionUtils;
+
+    namespace
+    {
+        constexpr const char* CONNECT_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* CONNECT_CLASS = "QOConnection";
+        constexpr const char* CONNECT_DEFAULT_COOKIES = "hive.server2.auth,JSessionID,KNOXSESSIONID,KNOX_BACKEND-HIVE";
+        constexpr std::int32_t CONNECT_MAX_DECIMAL_SCALE = 38;
+
+        /// Secrets beyond the support library's own list; their values print as "*****".
+        const std::vector<kelvo_string>& GetConnectSensitiveKeys()
+        {
+            static const std::vector<kelvo_string>* const s_keys = new std::vector<kelvo_string>{
+                "Auth_Client_Secret", "Auth_AccessToken", "Auth_RefreshToken", "AOSS_PWD",
+                "AOSS_EncryptedPWD", "EncryptedPWD", "Auth_EncryptedClient_Secret", "ProxyEncryptedPWD",
+                "ClientPrivateKeyEncryptedPWD", "OCIKeyFilePWD", "Auth_JWT_Key_Passphrase"};
+            return *s_keys;
+        }
+
+        /// Seconds as milliseconds, held at the type's limits instead of wrapping.
+        std::uint32_t ConnectSecondsToMilliseconds(std::int32_t in_seconds)
+        {
+            const std::int64_t milliseconds = static_cast<std::int64_t>(in_seconds) * 1000;
+            if (milliseconds < 0)
+            {
+                return 0;
+            }
+            if (milliseconds > std::numeric_limits<std::uint32_t>::max())
+            {
+                return std::numeric_limits<std::uint32_t>::max();
+            }
+            return static_cast<std::uint32_t>(milliseconds);
+        }
+
+        bool ConnectHasLineBreakOrNul(const kelvo_string& in_text)
+        {
+            return kelvo_string::npos != in_text.find_first_of(std::string_view("\r\n\0", 3));
+        }
+
+        /// Letters, digits, '_' and '.', not empty: what a SET statement can carry unquoted.
+        bool ConnectIsPlainPropertyName(const kelvo_string& in_name)
+        {
+            if (in_name.empty())
+            {
+                return false;
+            }
+            for (const char c : in_name)
+            {
+                const bool isLetterOrDigit = (('a' <= c) && (c <= 'z')) || (('A' <= c) && (c <= 'Z')) ||
+                                             (('0' <= c) && (c <= '9'));
+                if (!isLetterOrDigit && ('_' != c) && ('.' != c))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        [[noreturn]] void ConnectThrow(const char16_t* in_key, const std::vector<kelvo_string>& in_parameters = {})
+        {
+            std::vector<Support::LocalizableString> parameters;
+            for (const kelvo_string& parameter : in_parameters)
+            {
+                parameters.emplace_back(kelvo_wstring::CreateFromUTF8(parameter));
+            }
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(in_key), parameters);
+        }
+
+    }
+
+    /// Reads a key through the driver-support reader of its type; absent or invalid
+    /// leaves the target as it is.
+    class TolvaConnectKeyReader
+    {
+    public:
+        TolvaConnectKeyReader(const DSI::DSIConnSettingRequestMap& in_settings,
+                         const DSConnectionSettingProperties& in_properties, Support::ILogger* in_logger) :
+            m_settings(in_settings), m_properties(in_properties), m_logger(in_logger)
+        {
+        }
+
+        bool Bool(const char16_t* in_key, bool& io_value) const
+        {
+            return DSConnectionUtils::ReadBooleanSetting(kelvo_wstring(in_key), m_settings, io_value, false,
+                                                         m_logger, m_properties);
+        }
+
+        bool Int32(const char16_t* in_key, std::int32_t& io_value) const
+        {
+            return DSConnectionUtils::ReadInt32Setting(kelvo_wstring(in_key), m_settings, io_value, false,
+                                                       m_logger, m_properties);
+        }
+
+        bool UInt16(const char16_t* in_key, std::uint16_t& io_value) const
+        {
+            return DSConnectionUtils::ReadUInt16Setting(kelvo_wstring(in_key), m_settings, io_value, false,
+                                                        m_logger, m_properties);
+        }
+
+        bool UInt32(const char16_t* in_key, std::uint32_t& io_value) const
+        {
+            return DSConnectionUtils::ReadUInt32Setting(kelvo_wstring(in_key), m_settings, io_value, false,
+                                                        m_logger, m_properties);
+        }
+
+        bool Text(const char16_t* in_key, kelvo_string& io_value, bool in_isRequired = false) const
+        {
+            return DSConnectionUtils::ReadUTF8StringSetting(kelvo_wstring(in_key), m_settings, io_value,
+                                                            in_isRequired, m_logger, m_properties);
+        }
+
+        bool Port(std::uint16_t& io_port, bool in_isRequired) const
+        {
+            return DSConnectionUtils::ReadPort(m_settings, io_port, in_isRequired, m_logger, m_properties,
+                                               kelvo_wstring(u"Port"));
+        }
+
+        /// Whether the key is among the connection settings themselves.
+        bool IsGiven(const char16_t* in_key) const
+        {
+            return m_settings.end() != m_settings.find(kelvo_wstring(in_key));
+        }
+
+        const DSI::DSIConnSettingRequestMap& m_settings;
+        const DSConnectionSettingProperties& m_properties;
+        Support::ILogger* m_logger;
+    };
+
+    void TolvaConnection::HandleConnect(const DSI::DSIConnSettingRequestMap& in_settings)
+    {
+        TolvaLogger* const log = GetConnectionLog();
+        KELVO_LOG_FUNCTION_ENTRANCE(log, CONNECT_NAMESPACE, CONNECT_CLASS);
+        const std::unique_ptr<DSConnectionSettingProperties> properties = GetConnectionSettingProperties(in_settings);
+
+        DSConnectionUtils::LogConnectionSettings(log, in_settings, &GetConnectSensitiveKeys(),
+                                                 DriverSupport::IsTurkishDefaultLocale(), true);
+
+        if (&in_settings != &m_connectionSettings)
+        {
+            m_connectionSettings = in_settings;
+        }
+        if (TolvaUtils::IsOCIDriver())
+        {
+            m_settings.m_serverType = 4;
+        }
+
+        const TolvaConnectKeyReader read(in_settings, *properties, log);
+        ReadGeneralConnectSettings(read);
+        PrepareTransport(read);
+
+        read.Bool(u"EnableLogParameters", m_settings.m_enableLogParameters);
+        read.Bool(u"EnableDirectResults", m_settings.m_isEnableDirectResults);
+        if (m_settings.m_isEnableDirectResults)
+        {
+            ReadTestHook(read, u"EnableDirectResultsTesting",
+                         m_settings.m_testClientSettings.m_isEnableDirectResultsTesting);
+        }
+        ReadCancellationAndReconnectSettings(read);
+
+        read.Bool(u"EnableMetricViewMetadata", m_settings.m_isEnableMetricViewMetadata);
+        read.Bool(u"GetProceduresWithShowFunctionsQuery", m_settings.m_isGetProceduresWithShowFunctionsQuery);
+        kelvo_string schema;
+        read.Text(u"Schema", schema);
+        if (schema.empty())
+        {
+            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                            "Connection attribute %s has an empty value. Using the default value %s.", "Schema",
+                            "default");
+            schema = "default";
+        }
+        else
+        {
+            // Byte-wise in the C locale: a Turkish default locale must not turn "I" into a
+            // dotless "ı" and name another schema.
+            Support::ToLowerAscii(schema);
+        }
+        m_settings.m_initialSchema = schema;
+
+        bool advertise = false;
+        m_isTransactionSupportAdvertised =
+            TolvaUtils::GetProductBoolSetting(kelvo_wstring(u"AdvertiseTransactionSupport"), advertise) && advertise;
+        read.Bool(u"AdvertiseTransactionSupport", m_isTransactionSupportAdvertised);
+
+        // Establishing the service connection is not part of this build yet.
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaConnectNotAvailable"));
+    }
+
+    void TolvaConnection::ReadGeneralConnectSettings(const TolvaConnectKeyReader& in_read)
+    {
+        Support::ILogger* const log = in_read.m_logger;
+        TolvaSettings& s = m_settings;
+
+        s.m_defaultStringColumnLength = TolvaUtils::GetDefaultStringColumnLength();
+        in_read.Int32(u"DefaultStringColumnLength", s.m_defaultStringColumnLength);
+
+        std::int32_t scale = s.m_decimalColumnScale;
+        if (in_read.Int32(u"DecimalColumnScale", scale) && (std::numeric_limits<std::int16_t>::min() <= scale) &&
+            (scale <= std::numeric_limits<std::int16_t>::max()))
+        {
+            s.m_decimalColumnScale = static_cast<std::int16_t>(std::min(scale, CONNECT_MAX_DECIMAL_SCALE));
+        }
+
+        if (in_read.Int32(u"BinaryColumnLength", s.m_binaryColumnLength) && (s.m_binaryColumnLength < 1))
+        {
+            s.m_binaryColumnLength = 32767;
+        }
+
+        std::int32_t cancelTimeout = 0;
+        if (in_read.Int32(u"CancelTimeout", cancelTimeout))
+        {
+            if (0 <= cancelTimeout)
+            {
+                s.m_cancelTimeout = static_cast<std::uint32_t>(cancelTimeout);
+                KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                                "Overriding cancel timeout to %d that was passed in via CancelTimeout", cancelTimeout);
+            }
+            else
+            {
+                KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                                "Invalid CancelTimeout value specified %d. Using default timeout value %d instead.",
+                                cancelTimeout, static_cast<int>(s.m_cancelTimeout));
+            }
+        }
+
+        in_read.Bool(u"SwallowSQLCancelErrors", s.m_isSwallowSQLCancelErrors);
+        in_read.Bool(u"FastSQLPrepare", s.m_isFastSQLPrepare);
+        in_read.Bool(u"ApplyFastSQLPrepareToAllQueries", s.m_isApplyFastSQLPrepareToAllQueries);
+        in_read.Bool(u"UseNativeQuery", s.m_useNativeQuery);
+        in_read.Bool(u"AllowBasicAuthentication", s.m_isAllowBasicAuthentication);
+        in_read.Bool(u"EnableSqlScripting", s.m_isEnableSqlScripting);
+
+        std::int32_t idleTimeout = 0;
+        if (in_read.Int32(u"FetchResultIdleTimeout", idleTimeout))
+        {
+            if (0 <= idleTimeout)
+            {
+                KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                                "Overriding fetch result idle timeout to %d that was passed in via "
+                                "FetchResultIdleTimeout. Previous value was %d.",
+                                idleTimeout, 0);
+                s.m_fetchResultIdleTimeout = idleTimeout;
+            }
+            else
+            {
+                KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                                "Invalid FetchResultIdleTimeout value specified: %d. Using timeout value %d instead.",
+                                idleTimeout, 0);
+                s.m_fetchResultIdleTimeout = 0;
+            }
+        }
+
+        in_read.Bool(u"UseDefaultForEmptyInitCatalogName", s.m_isUseDefaultForEmptyInitCatalogName);
+        if (in_read.Bool(u"CaseInsensitiveMetadataFilter", s.m_isCaseInsensitiveMetadataFilter) &&
+            s.m_isCaseInsensitiveMetadataFilter)
+        {
+            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS, "%s",
+                            "Case insensitive metadata filter is enabled. Metadata filter patterns will be applied in "
+                            "a case insensitive manner.");
+        }
+        s.m_isEnableNativeParameterizedQuery = TolvaUtils::IsNativeParameterizedQueryEnabledByDefault();
+        in_read.Bool(u"EnableNativeParameterizedQuery", s.m_isEnableNativeParameterizedQuery);
+        if (s.m_isEnableNativeParameterizedQuery)
+        {
+            in_read.Bool(u"PopulateParametersForNativeQuery", s.m_isPopulateParametersForNativeQuery);
+        }
+        in_read.Text(u"UseNativeQuery", s.m_useNativeQueryText);
+        in_read.Bool(u"EnableUniqueColumnName", s.m_isEnableUniqueColumnName);
+        in_read.Bool(u"DisableLimitZero", s.m_disableLimitZero);
+        if (in_read.UInt16(u"MaxNumIdleCxns", s.m_maxNumIdleCxns) && (0 == s.m_maxNumIdleCxns))
+        {
+            s.m_maxNumIdleCxns = 5;
+        }
+        in_read.Int32(u"RowsFetchedPerBlock", s.m_rowsFetchedPerBlock);
+        in_read.Bool(u"FixUnquotedDefaultSchemaNameInQuery", s.m_isFixUnquotedDefaultSchemaNameInQuery);
+        in_read.UInt16(u"MaxCommentLen", s.m_maxCommentLen);
+        in_read.Bool(u"TruncateComments", s.m_isTruncateComments);
+        in_read.Bool(u"TruncateCommentsWithInfo", s.m_isTruncateCommentsWithInfo);
+
+        std::int32_t connectionTimeout = 0;
+        in_read.Int32(u"ConnectionTestTimeout", connectionTimeout);
+        if (connectionTimeout <= 0)
+        {
+            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                            "Invalid connection establishment timeout specified %d. Using no timeout instead: %d.",
+                            connectionTimeout, 0);
+            connectionTimeout = 0;
+        }
+        s.m_connectionTimeout = static_cast<std::uint32_t>(connectionTimeout);
+
+        std::int32_t socketTimeout = 60;
+        in_read.Int32(u"SocketTimeout", socketTimeout);
+        m_socketTimeoutAfterConnect = socketTimeout;
+        if (socketTimeout < 0)
+        {
+            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                            "Invalid socket timeout specified %d. Using no socket timeout instead: %d.", socketTimeout,
+                            0);
+            m_socketTimeoutAfterConnect = 0;
+        }
+        else if (0 < socketTimeout)
+        {
+            s.m_socketTimeout = socketTimeout;
+        }
+
+        in_read.UInt32(u"TSaslTransportBufSize", s.m_saslTransportBufSize);
+        in_read.UInt32(u"SysTblRowLimit", s.m_sysTblRowLimit);
+        in_read.Bool(u"DisableTranslatedToOriginalQueryFallback", s.m_isDisableTranslatedToOriginalQueryFallback);
+        in_read.Bool(u"DisableHS1QueryCleanup", s.m_disableHS1QueryCleanup);
+        in_read.Bool(u"EnableTEDebugLogging", s.m_isEnableDebugLogging);
+        const bool productSetTables = TolvaUtils::GetProductBoolSetting(kelvo_wstring(u"get-tbls-with-query"),
+                                                                        s.m_isGetTablesWithQuery);
+        const bool keySetTables = in_read.Bool(u"GetTablesWithQuery", s.m_isGetTablesWithQuery);
+        m_isGetTablesWithQueryLeftToServer = !productSetTables && !keySetTables;
+        in_read.Text(u"GlobalTempViewSchemaName", s.m_globalTempViewSchemaName);
+        in_read.Bool(u"UseUnicodeSqlCharacterTypes", s.m_useUnicodeSqlCharacterTypes);
+        in_read.Bool(u"ShowSystemTable", s.m_isShowSystemTable);
+        in_read.Bool(u"UpdatableColumns", s.m_updatableColumns);
+        in_read.Bool(u"SocketTimeoutAfterConnected", s.m_socketTimeoutAfterConnected);
+        in_read.UInt32(u"ErrMsgMaxLen", s.m_errMsgMaxLen);
+
+        s.m_isApplySSPWithQueries = true;
+        s.m_isConvertSspKeyToLCase = true;
+        TEConnectionUtils::ReadSspSettings(in_read.m_settings, in_read.m_properties, log, s);
+        for (const auto& [name, value] : s.m_serverSideProperties)
+        {
+            if (!ConnectIsPlainPropertyName(name))
+            {
+                // The name may hold anything the user typed; it is not repeated back.
+                ConnectThrow(u"TolvaInvalidServerSidePropertyName");
+            }
+        }
+    }
+
+    void TolvaConnection::PrepareTransport(const TolvaConnectKeyReader& in_read)
+    {
+        Support::ILogger* const log = in_read.m_logger;
+        TolvaSettings& s = m_settings;
+
+        TolvaSettingsReader::ReadSparkServerType(in_read.m_settings, s.m_serverType, in_read.m_properties, log);
+        kelvo_string host;
+        in_read.Text(u"Host", host, true);
+        Support::TrimLeft(host);
+        Support::TrimRight(host);
+
+        if ((4 == s.m_serverType) || (5 == s.m_serverType))
+        {
+            PrepareServiceTransport(in_read, host);
+        }
+        else if (2 == s.m_serverType)
+        {
+            PrepareHiveServer2Transport(in_read, host);
+        }
+        else
+        {
+            s.m_serviceDiscoveryMode = 0;
+            s.m_authMech = 0;
+            s.m_transportMode = 0;
+            s.m_sslSettings.m_enableSSL = false;
+            s.m_host = host;
+            in_read.Port(s.m_port, true);
+        }
+        PrepareProxy(in_read);
+    }
+
+    void TolvaConnection::PrepareProxy(const TolvaConnectKeyReader& in_read)
+    {
+        TolvaSettings& s = m_settings;
+        // A new holder at every connect: nothing keeps the previous connect's proxy.
+        s.m_proxySettings = DSConnectionUtils::ReadHttpProxySettings(in_read.m_settings, in_read.m_logger,
+                                                                     *TolvaUtils::GetProxyKeySet(), in_read.m_properties);
+        s.m_isHostInProxyIgnoreList = false;
+        if (!s.m_proxySettings)
+        {
+            return;
+        }
+        std::vector<kelvo_string> items;
+        Support::SplitString(s.m_proxySettings->GetNonProxyHosts(), ',', items);
+        for (kelvo_string& item : items)
+        {
+            Support::TrimLeft(item);
+            Support::TrimRight(item);
+            if (item == s.m_host)
+            {
+                s.m_isHostInProxyIgnoreList = true;
+                return;
+            }
+        }
+    }
+
+    void TolvaConnection::PrepareServiceTransport(const TolvaConnectKeyReader& in_read, const kelvo_string& in_host)
+    {
+        TolvaLogger* const log = GetConnectionLog();
+        TolvaSettings& s = m_settings;
+        s.m_host = in_host;
+        s.m_port = 443;
+        in_read.Port(s.m_port, false);
+        s.m_transportMode = 2;
+        s.m_httpAuthType = 4;
+        TEConnectionUtils::ReadOCISettings(in_host, in_read.m_settings, s, in_read.m_properties,
+                                           *TolvaUtils::GetUidPwdKeySet(), log);
+
+        s.m_sslSettings.m_enableSSL = true;
+        ReadTransportSsl(in_read);
+
+        const bool hasPrefix = in_read.Text(u"HttpPathPrefix", s.m_httpPath);
+        const bool hasPath = in_read.IsGiven(u"HTTPPath");
+        if (s.m_httpPath.empty())
+        {
+            s.m_httpPath = "/";
+        }
+        TolvaSettingsReader::AppendHTTPPath(in_read.m_settings, s, in_read.m_properties, log, hasPrefix);
+        if (!hasPrefix && !hasPath)
+        {
+            s.m_httpPath += "cliservice";
+        }
+        ReadHttpHeadersAndCookies(in_read);
+        s.m_aossAuthMech = 0;
+
+        if (5 == s.m_serverType)
+        {
+            for (bool* on : {&s.m_isSyntheticCatalogAllowedInApiCalls, &s.m_isSyntheticCatalogAllowedInQuery,
+                             &s.m_isEnableCurrentCatalogCheckOnMetadataQuery, &s.m_isExcludeEmptyStringCatalogInQuery,
+                             &s.m_isTempTableAndViewsNotInCatalog,
+                             &s.m_isEnableTempTableAndViewsEmptyStringCatalogCheck,
+                             &s.m_isSyntheticCatalogValidDriverSideCurrentCatalog,
+                             &s.m_isSyntheticCatalogValidServerSideCurrentCatalog, &s.m_isEnableUseCatalogFallback,
+                             &s.m_isGetMetadataWithQueryFromCurrentCatalogOnly,
+                             &s.m_isEnableMultipleCatalogsSupport, &s.m_useUnquotedUseCatalogQuery})
+            {
+                *on = true;
+            }
+            for (bool* off : {&s.m_isEnableSyntheticCatalogCheckOnMetadataQuery,
+                              &s.m_isAllowEmptyStringCurrentCatalog,
+                              &s.m_isConvertSyntheticCatalogFilterToNullFilter,
+                              &s.m_isConvertSyntheticCatalogToCurrentCatalogForQuery,
+                              &s.m_isServerSupportsQuarventisCatalogSsp,
+                              &s.m_isForceQuarventisCatalogSspToConfOverlay, &s.m_isValidateCatalogAgainstServer,
+                              &s.m_isResolveSyntheticCatalogToCurrentCatalogWhenMetadataIdTrue})
+            {
+                *off = false;
+            }
+        }
+    }
+
+    void TolvaConnection::PrepareHiveServer2Transport(const TolvaConnectKeyReader& in_read, const kelvo_string& in_host)
+    {
+        TolvaLogger* const log = GetConnectionLog();
+        TolvaSettings& s = m_settings;
+        if (!TolvaUtils::IsServiceDiscoverySuppressed())
+        {
+            TolvaSettingsReader::ReadServiceDiscoveryMode(in_read.m_settings, s.m_serviceDiscoveryMode,
+                                                          in_read.m_properties, log);
+        }
+
+        if (1 == s.m_serviceDiscoveryMode)
+        {
+            PrepareZooKeeperDiscovery(in_read, in_host);
+        }
+        else if (2 == s.m_serviceDiscoveryMode)
+        {
+            PrepareAOSSDiscovery(in_read, in_host);
+        }
+        else
+        {
+            s.m_host = in_host;
+            in_read.Port(s.m_port, true);
+        }
+
+        in_read.Bool(u"InvalidSessionAutoRecover", s.m_invalidSessionAutoRecover);
+        in_read.Bool(u"SSL", s.m_sslSettings.m_enableSSL);
+        TolvaSettingsReader::ReadThriftTransport(in_read.m_settings, s.m_transportMode, in_read.m_properties, log);
+        const bool hasPrefix = in_read.Text(u"HttpPathPrefix", s.m_httpPath);
+
+        // The authentication stage belongs between these two steps.
+
+        if (2 == s.m_transportMode)
+        {
+            if (s.m_httpPath.empty())
+            {
+                s.m_httpPath = "/";
+            }
+            TolvaSettingsReader::AppendHTTPPath(in_read.m_settings, s, in_read.m_properties, log, hasPrefix);
+            ReadHttpHeadersAndCookies(in_read);
+            in_read.Bool(u"EnableThriftSessionTag", s.m_httpSettings.m_enableSessionTag);
+        }
+    }
+
+    void TolvaConnection::PrepareZooKeeperDiscovery(const TolvaConnectKeyReader& in_read, const kelvo_string& in_host)
+    {
+        TolvaLogger* const log = GetConnectionLog();
+        TolvaSettings& s = m_settings;
+        s.m_serviceDiscoveryEndpoints = in_host;
+        in_read.Text(u"ZKNamespace", s.m_zkNamespace, true);
+        if (s.m_zkNamespace.empty() || ('/' != s.m_zkNamespace.front()))
+        {
+            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS, "Adding \"/\" before ZooKeeper namespace %s",
+                            s.m_zkNamespace.c_str());
+            s.m_zkNamespace.insert(0, "/");
+        }
+        std::int32_t sessionTimeout = 60;
+        in_read.Int32(u"ZKSessionTimeout", sessionTimeout);
+        s.m_zkSessionTimeout = ConnectSecondsToMilliseconds(sessionTimeout);
+        in_read.Text(u"ZKUriLookupKey", s.m_zkUriLookupKey);
+        in_read.Text(u"ZKAuthScheme", s.m_zkAuthScheme);
+        in_read.Text(u"ZKAuthCert", s.m_zkAuthCert);
+        in_read.Bool(u"EnableZkRoundRobinStrategy", s.m_isEnableZkRoundRobinStrategy);
+        in_read.Bool(u"ZKPrioritizeOriginalServerOnReconnect", s.m_isZKPrioritizeOriginalServerOnReconnect);
+        in_read.Bool(u"ZKSettingsTakePrecedence", s.m_isZKSettingsTakePrecedence);
+        in_read.Bool(u"ZKForceActivePassiveHA", s.m_isZKForceActivePassiveHA);
+        // Emulation is a test hook: it stays off unless the driver-wide configuration
+        // allows test hooks, so a connection string alone cannot fake the server list.
+        bool emulation = false;
+        in_read.Bool(u"ZKEnableEmulation", emulation);
+        s.m_isZKEnableEmulation = emulation && AreTestHooksAllowed(in_read);
+        if (s.m_isZKEnableEmulation)
+        {
+            KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, CONNECT_CLASS, "%s",
+                              "WARNING!!! ZooKeeper emulation is enabled. This is for testing purposes only!!!");
+            in_read.Text(u"ZKEmulatedAuthentication", s.m_zkEmulatedAuthentication);
+            in_read.Text(u"ZKEmulatedTransportMode", s.m_zkEmulatedTransportMode);
+            in_read.Text(u"ZkEmulatedSSL", s.m_zkEmulatedSSL);
+            in_read.Text(u"ZKEmulatedOriginalServer", s.m_zkEmulatedOriginalServer);
+            in_read.Text(u"ZKEmulatedOldServerList", s.m_zkEmulatedOldServerList);
+            in_read.Text(u"ZKEmulatedNewServerList", s.m_zkEmulatedNewServerList);
+        }
+    }
+
+    void TolvaConnection::PrepareAOSSDiscovery(const TolvaConnectKeyReader& in_read, const kelvo_string& in_host)
+    {
+        TolvaLogger* const log = GetConnectionLog();
+        TolvaSettings& s = m_settings;
+        if (TolvaUtils::IsAOSSSuppressed())
+        {
+            ConnectThrow(u"TolvaUnrecognizedServiceDiscoveryModeError",
+                         {TolvaUtils::GetServiceDiscoveryModeName(2)});
+        }
+        s.m_serviceDiscoveryEndpoints = in_host;
+        std::int32_t statusTimeout = 0;
+        if (in_read.Int32(u"AOSSStatusRequestTimeout", statusTimeout))
+        {
+            s.m_aossStatusRequestTimeout = ConnectSecondsToMilliseconds(statusTimeout);
+        }
+        in_read.Bool(u"AOSSFollowRedirect", s.m_isAOSSFollowRedirect);
+        in_read.Bool(u"AOSSUseConnectionHost", s.m_isAOSSUseConnectionHost);
+        TolvaSettingsReader::ReadAuthMech(in_read.m_settings, s.m_aossAuthMech, in_read.m_properties, log,
+                                          kelvo_wstring(u"AOSS_"));
+        if (3 == s.m_aossAuthMech)
+        {
+            DriverSupport::DSUidPwdSettings credentials;
+            DSConnectionUtils::ReadUidPwdConnectionSettings(in_read.m_settings, credentials, log,
+                                                            *TolvaUtils::GetAOSSUidPwdKeySet(), in_read.m_properties);
+            s.m_aossUserName = credentials.m_uid;
+            s.m_aossPassword = credentials.m_pwd;
+        }
+        else if (0 != s.m_aossAuthMech)
+        {
+            ConnectThrow(u"InvalidAuthMechForAOSS", {TolvaUtils::GetAuthMechName(s.m_aossAuthMech)});
+        }
+        DSConnectionUtils::ReadSslConnectionSettings(in_read.m_settings, s.m_aossSslSettings, log,
+                                                     *TolvaUtils::GetAOSSSSLKeySet(), false, in_read.m_properties,
+                                                     TolvaUtils::GetProxyKeySet());
+    }
+
+    void TolvaConnection::ReadTransportSsl(const TolvaConnectKeyReader& in_read)
+    {
+        TolvaSettings& s = m_settings;
+        in_read.Bool(u"SSL", s.m_sslSettings.m_enableSSL);
+        if (s.m_sslSettings.m_enableSSL)
+        {
+            DSConnectionUtils::ReadSslConnectionSettings(in_read.m_settings, s.m_sslSettings, GetConnectionLog(),
+                                                         *TolvaUtils::GetSSLKeySet(), true, in_read.m_properties,
+                                                         TolvaUtils::GetProxyKeySet());
+        }
+    }
+
+    void TolvaConnection::ReadHttpHeadersAndCookies(const TolvaConnectKeyReader& in_read)
+    {
+        TolvaSettings& s = m_settings;
+        TEConnectionUtils::ReadCustomHttpHeaders(in_read.m_settings, s, in_read.m_properties.m_driverWideTakesPrecedence);
+        for (const auto& [name, value] : s.m_customHttpHeaders)
+        {
+            // A line break would end the header and start another one of the user's making.
+            if (name.empty() || ConnectHasLineBreakOrNul(name) || ConnectHasLineBreakOrNul(value))
+            {
+                ConnectThrow(u"TolvaInvalidHttpHeader");
+            }
+        }
+        s.m_httpAuthCookies = CONNECT_DEFAULT_COOKIES;
+        in_read.Text(u"HTTPAuthCookies", s.m_httpAuthCookies);
+        in_read.Bool(u"RemoveAuthHeader", s.m_removeAuthHeader);
+    }
+
+    void TolvaConnection::ReadCancellationAndReconnectSettings(const TolvaConnectKeyReader& in_read)
+    {
+        TolvaSettings& s = m_settings;
+        in_read.Bool(u"EnableAsyncQueryCancellation", s.m_isEnableAsyncQueryCancellation);
+        if (1 == s.m_serverType)
+        {
+            s.m_isEnableAsyncQueryCancellation = false;
+            KELVO_LOG_TRACE(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS, "%s",
+                            "m_isEnableAsyncQueryCancellation is forced to false since it is not supported on HS1.");
+        }
+        ReadTestHook(in_read, u"EnableQueryCancellationTest", s.m_isEnableQueryCancellationTest);
+        in_read.Int32(u"QueryCancellationTestMaxDuration", s.m_queryCancellationTestMaxDuration);
+        ReadTestHook(in_read, u"FetchPerformanceBaselineTest", s.m_testClientSettings.m_isFetchPerformanceBaselineTest);
+        in_read.Bool(u"SetEqualsReturnsResults", s.m_isSetEqualsCommandReturnsResults);
+        in_read.Bool(u"ReexecuteInsertAfterReconnect", s.m_isReexecuteInsertAfterReconnect);
+        in_read.Bool(u"ExecWithSameOpHdlAfterReconnect", s.m_isExecWithSameOpHdlAfterReconnect);
+        in_read.Bool(u"ThrowOnUnsupportedPkFkRestriction", s.m_throwOnPKFKRestriction);
+        if (ReadTestHook(in_read, u"TestOpenSessionReqMaxClientProtocolVer",
+                         s.m_testClientSettings.m_isTestOpenSessionReqMaxClientProtocolVer))
+        {
+            s.m_testClientSettings.m_isErrorEmulationEnabled = true;
+        }
+    }
+
+    bool TolvaConnection::ReadTestHook(const TolvaConnectKeyReader& in_read, const char16_t* in_key, bool& io_value)
+    {
+        bool value = false;
+        if (!in_read.Bool(in_key, value) || !value || !AreTestHooksAllowed(in_read))
+        {
+            return false;
+        }
+        io_value = true;
+        KELVO_LOG_WARNING(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS,
+                          "WARNING!!! The configuration %s is enabled. It should be use for testing purposes only!!!",
+                          kelvo_wstring(in_key).GetAsUTF8().c_str());
+        return true;
+    }
+
+    bool TolvaConnection::AreTestHooksAllowed(const TolvaConnectKeyReader& in_read)
+    {
+        kelvo_wstring value;
+        if (!DSConnectionUtils::ReadDriverWideSetting(kelvo_wstring(u"EnableTestHooks"), value, in_read.m_properties,
+                                                      in_read.m_logger))
+        {
+            return false;
+        }
+        return (kelvo_wstring(u"1") == value);
+    }
+}

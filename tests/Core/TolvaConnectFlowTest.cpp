@@ -1,0 +1,410 @@
+// The connect flow up to the establishment of the service connection: what it reads into
+// the settings record, how it prepares the transport, what it refuses, and what it logs.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "Core/TolvaCoreTestSupport.h"
+#include "Support/ErrorException.h"
+#include "shared-driversupport/Source/GeneralUtils/Uri.h"
+#include "Support/Variant.h"
+#include "Utils/TolvaUtils.h"
+#include "shared-driversupport/DSTestSupport.h"
+
+namespace
+{
+    using Kelvo::Support::ErrorException;
+    using Kelvo::Support::kelvo_wstring;
+    using Kelvo::Tolva::TolvaConnection;
+    using Kelvo::Tolva::TolvaSettings;
+
+    using ConnectKeys = std::vector<std::pair<std::u16string, std::u16string>>;
+
+    Kelvo::DSI::DSIConnSettingRequestMap MakeConnectSettings(const ConnectKeys& in_keys)
+    {
+        Kelvo::DSI::DSIConnSettingRequestMap settings;
+        for (const auto& [key, value] : in_keys)
+        {
+            settings[kelvo_wstring(key.c_str())] = Kelvo::Support::Variant(
+                kelvo_wstring(value.data(), static_cast<std::int32_t>(value.size())));
+        }
+        return settings;
+    }
+
+    /// Runs the connect; answers the message key it ended with ("" when it succeeded).
+    std::string ConnectAndGetKey(TolvaConnection& io_connection, const ConnectKeys& in_keys)
+    {
+        try
+        {
+            io_connection.Connect(MakeConnectSettings(in_keys));
+        }
+        catch (const ErrorException& e)
+        {
+            return e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
+        }
+        return "";
+    }
+
+    /// The end every connect reaches while establishing is not built.
+    constexpr const char* FLOW_END = "TolvaConnectNotAvailable";
+
+    /// Runs the body in its own process under a product that offers ZooKeeper discovery
+    /// (the default product offers AOSS alone).
+    void ConnectWithZooKeeperProduct(
+        const std::function<void(KelvoTest::DriverCoreFixture&)>& in_body, bool in_allowTestHooks = false)
+    {
+        KelvoTest::RunInOwnProcess([&] {
+            const KelvoTest::ScopedProductFile file(KelvoTest::EncryptProductText(
+                "<?xml version=\"1.0\"?>\n<product><supported-service-discovery-modes>ZooKeeper"
+                "</supported-service-discovery-modes></product>"));
+            Kelvo::Tolva::TolvaUtils::InitializeProduct(file.Name());
+            // The driver objects come after the product, which is read once per process.
+            const KelvoTest::ScopedRecordingClients clients;
+            KelvoTest::SettingMap settings{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}, {"LogLevel", "TRACE"}};
+            if (in_allowTestHooks)
+            {
+                settings.emplace("EnableTestHooks", "1");
+            }
+            KelvoTest::DriverCoreFixture core{settings};
+            in_body(core);
+        });
+    }
+
+    struct ConnectFlowFixture : public ::testing::Test
+    {
+        KelvoTest::ScopedRecordingClients m_clients;
+        KelvoTest::DriverCoreFixture m_core{
+            KelvoTest::SettingMap{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}, {"LogLevel", "TRACE"}}};
+    };
+
+    struct GeneralCase
+    {
+        const char* m_name;
+        ConnectKeys m_keys;
+        std::function<std::string(const TolvaSettings&)> m_member;
+        std::string m_expected;
+    };
+
+    TEST_F(ConnectFlowFixture, GeneralSettingsApplyTheirRangeRules)
+    {
+        const ConnectKeys base{{u"Host", u"db.example.test"}, {u"Port", u"10000"}};
+        auto scale = [](const TolvaSettings& s) { return std::to_string(s.m_decimalColumnScale); };
+        auto schema = [](const TolvaSettings& s) { return s.m_initialSchema; };
+        const std::vector<GeneralCase> cases{
+            {"scale above 38", {{u"DecimalColumnScale", u"50"}}, scale, "38"},
+            {"scale beyond 16 bits", {{u"DecimalColumnScale", u"70000"}}, scale, "10"},
+            {"scale negative kept", {{u"DecimalColumnScale", u"-1"}}, scale, "-1"},
+            {"binary length 0", {{u"BinaryColumnLength", u"0"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_binaryColumnLength); }, "32767"},
+            {"idle connections 0", {{u"MaxNumIdleCxns", u"0"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_maxNumIdleCxns); }, "5"},
+            {"cancel timeout negative", {{u"CancelTimeout", u"-3"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_cancelTimeout); }, "15"},
+            {"cancel timeout given", {{u"CancelTimeout", u"7"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_cancelTimeout); }, "7"},
+            {"fetch idle negative", {{u"FetchResultIdleTimeout", u"-5"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_fetchResultIdleTimeout); }, "0"},
+            {"socket timeout 0 keeps 60", {{u"SocketTimeout", u"0"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_socketTimeout); }, "60"},
+            {"socket timeout given", {{u"SocketTimeout", u"15"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_socketTimeout); }, "15"},
+            {"connection timeout absent", {},
+             [](const TolvaSettings& s) { return std::to_string(s.m_connectionTimeout); }, "0"},
+            {"connection timeout given", {{u"ConnectionTestTimeout", u"12"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_connectionTimeout); }, "12"},
+            {"schema mixed case", {{u"Schema", u"SalesData"}}, schema, "salesdata"},
+            // Byte-wise lower-casing: no dotless i whatever the locale.
+            {"schema with capital I", {{u"Schema", u"INVOICES"}}, schema, "invoices"},
+            {"schema empty", {{u"Schema", u""}}, schema, "default"},
+            {"native query text kept", {{u"UseNativeQuery", u"1"}},
+             [](const TolvaSettings& s) { return s.m_useNativeQueryText + "/" + std::to_string(s.m_useNativeQuery); },
+             "1/1"},
+            {"sasl buffer", {{u"TSaslTransportBufSize", u"4096"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_saslTransportBufSize); }, "4096"},
+        };
+        for (const GeneralCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto connection = m_core.MakeConnection();
+            ConnectKeys keys = base;
+            keys.insert(keys.end(), c.m_keys.begin(), c.m_keys.end());
+            EXPECT_EQ(FLOW_END, ConnectAndGetKey(*connection, keys));
+            EXPECT_EQ(c.m_expected, c.m_member(connection->GetSettings()));
+        }
+    }
+
+    struct TransportCase
+    {
+        const char* m_name;
+        ConnectKeys m_keys;
+        std::string m_errorKey;
+        std::int32_t m_serverType;
+        std::int32_t m_transportMode;
+        bool m_ssl;
+        std::uint16_t m_port;
+        std::string m_httpPath;
+    };
+
+    TEST_F(ConnectFlowFixture, ServerTypeDiscoveryTransportAndTlsGiveTheTransportPlan)
+    {
+        const std::vector<TransportCase> cases{
+            {"defaults", {{u"Port", u"10000"}}, FLOW_END, 2, 1, false, 10000, ""},
+            {"thrift server name is server 2",
+             {{u"SparkServerType", u"SparkThriftServer"}, {u"Port", u"10001"}}, FLOW_END, 2, 1, false, 10001, ""},
+            {"binary with TLS", {{u"Port", u"10000"}, {u"ThriftTransport", u"0"}, {u"SSL", u"1"}}, FLOW_END, 2, 0,
+             true, 10000, ""},
+            {"HTTP with prefix and path",
+             {{u"Port", u"443"}, {u"ThriftTransport", u"2"}, {u"HttpPathPrefix", u"/gateway"},
+              {u"HTTPPath", u"/cli"}},
+             FLOW_END, 2, 2, false, 443, "/gateway/cli"},
+            {"HTTP without path", {{u"Port", u"80"}, {u"ThriftTransport", u"2"}}, FLOW_END, 2, 2, false, 80, "/"},
+            {"service type with host only", {{u"SparkServerType", u"4"}, {u"OCIRegion", u"region-1"}}, FLOW_END, 4, 2,
+             true, 443, "/cliservice"},
+            {"service type with HTTPPath",
+             {{u"SparkServerType", u"4"}, {u"OCIRegion", u"region-1"}, {u"HTTPPath", u"sql/1"}, {u"Port", u"8443"}},
+             FLOW_END, 4, 2, true, 8443, "/sql/1"},
+            {"server 1 ignores transport, TLS and auth",
+             {{u"SparkServerType", u"1"}, {u"Port", u"10000"}, {u"AuthMech", u"1"}, {u"SSL", u"1"},
+              {u"ThriftTransport", u"2"}},
+             FLOW_END, 1, 0, false, 10000, ""},
+            {"missing port", {}, "DSIReqSettingNotFound", 2, 1, false, 0, ""},
+            {"port beyond 16 bits", {{u"Port", u"70000"}}, "DSInvalidPortError", 2, 1, false, 0, ""},
+            {"discovery by AOSS with Kerberos",
+             {{u"ServiceDiscoveryMode", u"AOSS"}, {u"AOSS_AuthMech", u"1"}}, "InvalidAuthMechForAOSS", 2, 1, false, 0,
+             ""},
+        };
+        for (const TransportCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto connection = m_core.MakeConnection();
+            ConnectKeys keys{{u"Host", u"  db.example.test\t"}};
+            keys.insert(keys.end(), c.m_keys.begin(), c.m_keys.end());
+            ASSERT_EQ(c.m_errorKey, ConnectAndGetKey(*connection, keys));
+            if (FLOW_END != c.m_errorKey)
+            {
+                continue;
+            }
+            const TolvaSettings& s = connection->GetSettings();
+            EXPECT_EQ(c.m_serverType, s.m_serverType);
+            EXPECT_EQ(c.m_transportMode, s.m_transportMode);
+            EXPECT_EQ(c.m_ssl, s.m_sslSettings.m_enableSSL);
+            EXPECT_EQ(c.m_port, s.m_port);
+            EXPECT_EQ(c.m_httpPath, s.m_httpPath);
+            EXPECT_EQ("db.example.test", s.m_host);
+            if (1 == c.m_serverType)
+            {
+                EXPECT_EQ(0, s.m_authMech);
+            }
+            if (2 == c.m_transportMode)
+            {
+                EXPECT_EQ("hive.server2.auth,JSessionID,KNOXSESSIONID,KNOX_BACKEND-HIVE", s.m_httpAuthCookies);
+            }
+        }
+    }
+
+    TEST_F(ConnectFlowFixture, ProxyIgnoreListMatchesTheHostExactlyAndAReconnectTakesTheNewProxy)
+    {
+        const std::vector<std::tuple<const char16_t*, bool>> cases{
+            {u"other.test , db.example.test ,x", true},
+            {u"DB.EXAMPLE.TEST", false},
+            {u"db.example", false},
+        };
+        for (const auto& [ignoreList, bypass] : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(ignoreList).GetAsUTF8());
+            auto connection = m_core.MakeConnection();
+            ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"},
+                                                               {u"Port", u"10000"},
+                                                               {u"UseProxy", u"1"},
+                                                               {u"ProxyHost", u"proxy-a.test"},
+                                                               {u"ProxyPort", u"3128"},
+                                                               {u"ProxyIgnoreList", ignoreList}}));
+            ASSERT_TRUE(connection->GetSettings().m_proxySettings);
+            EXPECT_EQ(bypass, connection->GetSettings().m_isHostInProxyIgnoreList);
+        }
+
+        // The same connection again with another proxy, then with none: nothing of the
+        // first connect's proxy stays.
+        auto connection = m_core.MakeConnection();
+        const ConnectKeys base{{u"Host", u"db.example.test"}, {u"Port", u"10000"}};
+        for (const char16_t* proxyHost : {u"proxy-a.test", u"proxy-b.test"})
+        {
+            ConnectKeys keys = base;
+            keys.insert(keys.end(), {{u"UseProxy", u"1"}, {u"ProxyHost", proxyHost}, {u"ProxyPort", u"3128"}});
+            ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, keys));
+            ASSERT_TRUE(connection->GetSettings().m_proxySettings);
+            EXPECT_NE(std::string::npos, connection->GetSettings().m_proxySettings->ToString(false).find(
+                                             kelvo_wstring(proxyHost).GetAsUTF8()));
+        }
+        ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, base));
+        EXPECT_FALSE(connection->GetSettings().m_proxySettings);
+        EXPECT_FALSE(connection->GetSettings().m_isHostInProxyIgnoreList);
+    }
+
+    TEST(ConnectFlowZooKeeperTest, ZooKeeperDiscoveryKeepsTheEnsembleAndNormalisesTheNamespace)
+    {
+        ConnectWithZooKeeperProduct([&](KelvoTest::DriverCoreFixture& core) {
+            const std::vector<std::pair<std::u16string, std::string>> namespaces{
+                {u"hiveserver2", "/hiveserver2"}, {u"/hs2", "/hs2"}, {u"", "/"}};
+            for (const auto& [given, expected] : namespaces)
+            {
+                auto connection = core.MakeConnection();
+                ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", u"zk1:2181,zk2:2181"},
+                                                                   {u"ServiceDiscoveryMode", u"ZooKeeper"},
+                                                                   {u"ZKNamespace", given}}));
+                const TolvaSettings& s = connection->GetSettings();
+                EXPECT_EQ(expected, s.m_zkNamespace);
+                EXPECT_EQ("zk1:2181,zk2:2181", s.m_serviceDiscoveryEndpoints);
+                EXPECT_EQ(60000u, s.m_zkSessionTimeout);
+            }
+            // Seconds beyond what milliseconds can hold saturate instead of wrapping.
+            auto connection = core.MakeConnection();
+            ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", u"zk1:2181"},
+                                                               {u"ServiceDiscoveryMode", u"ZooKeeper"},
+                                                               {u"ZKNamespace", u"hs2"},
+                                                               {u"ZKSessionTimeout", u"2147483647"}}));
+            EXPECT_EQ(std::numeric_limits<std::uint32_t>::max(), connection->GetSettings().m_zkSessionTimeout);
+        });
+    }
+
+    TEST_F(ConnectFlowFixture, HeadersWithLineBreaksOrNulAndOddPropertyNamesFailTheConnect)
+    {
+        const ConnectKeys http{{u"Host", u"db.example.test"}, {u"Port", u"443"}, {u"ThriftTransport", u"2"}};
+        const std::vector<std::pair<const char*, ConnectKeys>> refused{
+            {"CR in value", {{u"http.header.X-Trace", u"a\r\nInjected: 1"}}},
+            {"LF in value", {{u"http.header.X-Trace", u"a\nb"}}},
+            {"NUL in value", {{u"http.header.X-Trace", std::u16string(u"a\0b", 3)}}},
+            {"CR in name", {{u"http.header.X-\rTrace", u"v"}}},
+        };
+        for (const auto& [name, extra] : refused)
+        {
+            SCOPED_TRACE(name);
+            auto connection = m_core.MakeConnection();
+            ConnectKeys keys = http;
+            keys.insert(keys.end(), extra.begin(), extra.end());
+            EXPECT_EQ("TolvaInvalidHttpHeader", ConnectAndGetKey(*connection, keys));
+        }
+        for (const char16_t* property : {u"SSP_a b", u"SSP_x=1;drop", u"SSP_name\n"})
+        {
+            auto connection = m_core.MakeConnection();
+            ConnectKeys keys = http;
+            keys.emplace_back(property, u"1");
+            EXPECT_EQ("TolvaInvalidServerSidePropertyName", ConnectAndGetKey(*connection, keys))
+                << kelvo_wstring(property).GetAsUTF8();
+        }
+
+        auto connection = m_core.MakeConnection();
+        ConnectKeys keys = http;
+        keys.emplace_back(u"http.header.X-Trace", u"abc 123");
+        keys.emplace_back(u"SSP_spark.sql.Shuffle_Partitions", u"8");
+        ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, keys));
+        const TolvaSettings& s = connection->GetSettings();
+        ASSERT_EQ(1u, s.m_customHttpHeaders.count("X-Trace"));
+        EXPECT_EQ("abc 123", s.m_customHttpHeaders.at("X-Trace"));
+        EXPECT_EQ(1u, s.m_serverSideProperties.count("spark.sql.shuffle_partitions"));
+    }
+
+    TEST_F(ConnectFlowFixture, NoSecretReachesTheLogAtTheMostVerboseLevel)
+    {
+        auto connection = m_core.MakeConnection();
+        const std::string path = connection->GetConnectionLog()->GetLogFilePath();
+        const std::vector<std::pair<std::u16string, std::u16string>> secrets{
+            {u"pwd", u"secret-pwd-1"},
+            {u"Auth_Client_Secret", u"secret-client-2"},
+            {u"auth_client_secret", u"secret-client-3"},
+            {u"AOSS_PWD", u"secret-aoss-4"},
+            {u"http.header.Authorization", u"Bearer secret-token-5"},
+            {u"SSP_spark.password", u"secret-ssp-6"},
+            {u"Auth_AccessToken", u"secret-token-7"},
+            {u"ProxyPWD", u"secret-proxy-8"},
+        };
+        ConnectKeys keys{{u"Host", u"db.example.test"}, {u"Port", u"443"}, {u"ThriftTransport", u"2"}};
+        keys.insert(keys.end(), secrets.begin(), secrets.end());
+        EXPECT_EQ(FLOW_END, ConnectAndGetKey(*connection, keys));
+        connection.reset();
+
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string log = text.str();
+        ASSERT_NE(std::string::npos, log.find("db.example.test")) << "the settings were not logged";
+        for (const auto& [key, value] : secrets)
+        {
+            const std::string plain = kelvo_wstring(value.c_str()).GetAsUTF8();
+            EXPECT_EQ(std::string::npos, log.find(plain.substr(plain.find("secret")))) << plain;
+        }
+    }
+
+    TEST(ConnectFlowZooKeeperTest, ZooKeeperEmulationActsOnlyWithTheDriverWideSwitch)
+    {
+        static const ConnectKeys keys{{u"Host", u"zk1:2181"},
+                                      {u"ServiceDiscoveryMode", u"ZooKeeper"},
+                                      {u"ZKNamespace", u"hs2"},
+                                      {u"ZKEnableEmulation", u"1"},
+                                      {u"ZKEmulatedNewServerList", u"evil.example.test:10000"}};
+        auto connectAndReadLog = [](KelvoTest::DriverCoreFixture& io_core, bool in_expectEmulation) {
+            auto connection = io_core.MakeConnection();
+            const std::string path = connection->GetConnectionLog()->GetLogFilePath();
+            ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, keys));
+            EXPECT_EQ(in_expectEmulation, connection->GetSettings().m_isZKEnableEmulation);
+            EXPECT_EQ(in_expectEmulation ? "evil.example.test:10000" : "",
+                      connection->GetSettings().m_zkEmulatedNewServerList);
+            connection.reset();
+            std::ifstream file(path);
+            std::stringstream text;
+            text << file.rdbuf();
+            EXPECT_EQ(in_expectEmulation, std::string::npos != text.str().find("ZooKeeper emulation is enabled"));
+        };
+        // A connection string alone cannot switch a test hook on.
+        ConnectWithZooKeeperProduct([&](KelvoTest::DriverCoreFixture& core) { connectAndReadLog(core, false); });
+        ConnectWithZooKeeperProduct([&](KelvoTest::DriverCoreFixture& core) { connectAndReadLog(core, true); }, true);
+    }
+}
+
+namespace
+{
+    TEST(ConnectFlowZooKeeperTest, TestHooksChangeNothingWithoutTheDriverWideSwitchAndWarnWithIt)
+    {
+        using Member = std::function<bool(const TolvaSettings&)>;
+        static const std::vector<std::pair<const char16_t*, Member>> hooks{
+            {u"EnableDirectResultsTesting",
+             [](const TolvaSettings& s) { return s.m_testClientSettings.m_isEnableDirectResultsTesting; }},
+            {u"EnableQueryCancellationTest", [](const TolvaSettings& s) { return s.m_isEnableQueryCancellationTest; }},
+            {u"FetchPerformanceBaselineTest",
+             [](const TolvaSettings& s) { return s.m_testClientSettings.m_isFetchPerformanceBaselineTest; }},
+            {u"TestOpenSessionReqMaxClientProtocolVer",
+             [](const TolvaSettings& s) {
+                 return s.m_testClientSettings.m_isTestOpenSessionReqMaxClientProtocolVer &&
+                        s.m_testClientSettings.m_isErrorEmulationEnabled;
+             }},
+        };
+        auto check = [](KelvoTest::DriverCoreFixture& io_core, bool in_allowed) {
+            for (const auto& [key, member] : hooks)
+            {
+                SCOPED_TRACE(kelvo_wstring(key).GetAsUTF8());
+                auto connection = io_core.MakeConnection();
+                const std::string path = connection->GetConnectionLog()->GetLogFilePath();
+                ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"},
+                                                                   {u"Port", u"10000"},
+                                                                   {key, u"1"}}));
+                EXPECT_EQ(in_allowed, member(connection->GetSettings()));
+                connection.reset();
+                std::ifstream file(path);
+                std::stringstream text;
+                text << file.rdbuf();
+                EXPECT_EQ(in_allowed, std::string::npos != text.str().find("It should be use for testing purposes"));
+            }
+        };
+        ConnectWithZooKeeperProduct([&](KelvoTest::DriverCoreFixture& core) { check(core, false); });
+        ConnectWithZooKeeperProduct([&](KelvoTest::DriverCoreFixture& core) { check(core, true); }, true);
+    }
+}

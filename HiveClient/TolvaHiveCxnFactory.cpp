@@ -9,6 +9,7 @@
 
 #include "Core/TolvaSettings.h"
 #include "HiveClient/TolvaLimitedProtocol.h"
+#include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
 #include "Support/KelvoLogging.h"
 #include "generated/TCLIService.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
@@ -62,6 +63,26 @@ namespace Kelvo::Tolva
     }
 
     TolvaHiveCxnFactory::~TolvaHiveCxnFactory() = default;
+
+    std::unique_ptr<TolvaTCLIServiceIf> TolvaHiveCxnFactory::CreateThreadSafeHS2CxnWithoutServiceDiscovery()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        TSocket* socket = nullptr;
+        std::unique_ptr<thrift_cli::TCLIServiceIf> client;
+        if (2 == m_settings.m_transportMode)
+        {
+            KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "Create HS2 HTTP transport.");
+            client = CreateNonThreadSafeHS2HttpCxn(socket);
+        }
+        else
+        {
+            KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "Create HS2 non-HTTP transport.");
+            client = CreateNonThreadSafeHS2NonHttpCxn(socket);
+        }
+        auto result = std::make_unique<TolvaTCLIServiceThreadSafeClient>(std::move(client), m_settings, m_logger, socket);
+        KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "+++++ exit +++++");
+        return result;
+    }
 
     std::unique_ptr<thrift_cli::TCLIServiceIf> TolvaHiveCxnFactory::CreateNonThreadSafeHS2NonHttpCxn(TSocket*& out_socket)
     {

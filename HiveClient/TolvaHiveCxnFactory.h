@@ -34,6 +34,7 @@ namespace Kelvo::Tolva
 {
     class TolvaCurrentDatabaseManager;
     class TolvaSettings;
+    class TolvaTCLIServiceIf;
 
     class TolvaHiveCxnFactory
     {
@@ -48,6 +49,10 @@ namespace Kelvo::Tolva
 
         TolvaHiveCxnFactory(const TolvaHiveCxnFactory&) = delete;
         TolvaHiveCxnFactory& operator=(const TolvaHiveCxnFactory&) = delete;
+
+        /// A new, open connection to the host and port in the settings, whose calls pass one at
+        /// a time; owned by the caller.
+        std::unique_ptr<TolvaTCLIServiceIf> CreateThreadSafeHS2CxnWithoutServiceDiscovery();
 
         /// A new, open service client over the non-HTTP transport of the settings; the raw
         /// pointer of its socket goes to out_socket (valid while the client lives).

@@ -1,6 +1,7 @@
 // The connection factory builds the socket, transport and protocol the settings ask for, and
 // its connections run sessions against the service test server over every transport.
 #include "HiveClient/TolvaHiveCxnFactory.h"
+#include "HiveClient/TolvaTCLIServiceIf.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -16,6 +17,7 @@
 
 #include "Core/TolvaSettings.h"
 #include "ServiceTestServer/ServiceTestServer.h"
+#include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
@@ -214,5 +216,38 @@ TEST(TolvaHiveCxnFactory, RefusedConnectionRaisesTheTransportError)
         TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
         TSocket* socket = nullptr;
         EXPECT_THROW(CreateCxn(factory, settings.m_settings, socket), apache::thrift::transport::TTransportException);
+    }
+}
+
+TEST(TolvaHiveCxnFactory, ThreadSafeConnectionCarriesItsSocketAndRefusesUnservedCalls)
+{
+    for (const ServiceTransportKind kind : {ServiceTransportKind::Tcp, ServiceTransportKind::Http})
+    {
+        ServiceTestServer::Options options;
+        options.m_transport = kind;
+        ServiceTestServer server(options);
+        CxnFactorySettings settings(kind, server.Port());
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        std::unique_ptr<Kelvo::Tolva::TolvaTCLIServiceIf> connection = factory.CreateThreadSafeHS2CxnWithoutServiceDiscovery();
+        ASSERT_NE(nullptr, *connection->GetTSocketPtrRef());
+        EXPECT_TRUE((*connection->GetTSocketPtrRef())->isOpen());
+        EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, OpenSession(*connection).status.statusCode);
+
+        thrift_cli::TGetLogResp log;
+        try
+        {
+            connection->GetLog(log, thrift_cli::TGetLogReq());
+            FAIL() << "GetLog was forwarded";
+        }
+        catch (const Kelvo::Support::ErrorException& exception)
+        {
+            EXPECT_EQ(u"TolvaUnsupportedThriftAPICall", exception.GetMessageKeyOrText());
+        }
+        thrift_cli::TCloseImpalaOperationResp closed;
+        EXPECT_THROW(connection->CloseImpalaOperation(closed, thrift_cli::TCloseImpalaOperationReq()),
+                     Kelvo::Support::ErrorException);
+        // The refused calls wrote nothing: the connection still answers.
+        EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, OpenSession(*connection).status.statusCode);
+        EXPECT_EQ(2u, server.Requests().size());
     }
 }

@@ -1,0 +1,190 @@
+#include "HiveClient/TolvaHiveCxnFactory.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/TSocket.h>
+
+#include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaLimitedProtocol.h"
+#include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
+#include "Support/KelvoLogging.h"
+#include "generated/TCLIService.h"
+#include "shared-driversupport/Source/GeneralUtils/Uri.h"
+#include "shared-thriftextension/Source/thrift/transport/TEHttpProxySslSocket.h"
+#include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
+#include "shared-thriftextension/Source/thrift/transport/TETSocket.h"
+#include "shared-thriftextension/Source/thrift/transport/sasltransport/TETSaslClientTransport.h"
+
+namespace Kelvo::Tolva
+{
+    using apache::thrift::protocol::TProtocol;
+    using apache::thrift::transport::TSocket;
+    using apache::thrift::transport::TTransport;
+    namespace thrift_cli = apache::hive::service::cli::thrift;
+
+    namespace
+    {
+        constexpr const char* CXN_FACTORY_LOG_NAMESPACE = "Kelvo::Tolva";
+        constexpr const char* CXN_FACTORY_LOG_CLASS = "QOHiveCxnFactory";
+
+        /// Read and write buffers of the buffered transport.
+        constexpr std::uint32_t CXN_FACTORY_BUFFER_BYTES = 512;
+
+        /// Element count a reply's list may announce when the connection fetches fewer rows
+        /// per page.
+        constexpr std::int32_t CXN_FACTORY_MIN_CONTAINER_ELEMENTS = 1024 * 1024;
+
+        /// The settings' socket time-out in milliseconds; 0 (no time-out) for 0 or less, and
+        /// the largest the socket takes for anything larger.
+        int SocketTimeoutMilliseconds(std::int32_t in_seconds)
+        {
+            if (in_seconds <= 0)
+            {
+                return 0;
+            }
+            if (in_seconds > INT_MAX / 1000)
+            {
+                return INT_MAX;
+            }
+            return in_seconds * 1000;
+        }
+    }
+
+    TolvaHiveCxnFactory::TolvaHiveCxnFactory(TolvaSettings& in_settings,
+                                             Support::ILogger* in_logger,
+                                             TolvaCurrentDatabaseManager* in_currentDatabaseManager) :
+        m_settings(in_settings),
+        m_logger(in_logger),
+        m_currentDatabaseManager(in_currentDatabaseManager)
+    {
+    }
+
+    TolvaHiveCxnFactory::~TolvaHiveCxnFactory() = default;
+
+    std::unique_ptr<TolvaTCLIServiceIf> TolvaHiveCxnFactory::CreateThreadSafeHS2CxnWithoutServiceDiscovery()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        TSocket* socket = nullptr;
+        std::unique_ptr<thrift_cli::TCLIServiceIf> client;
+        if (2 == m_settings.m_transportMode)
+        {
+            KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "Create HS2 HTTP transport.");
+            client = CreateNonThreadSafeHS2HttpCxn(socket);
+        }
+        else
+        {
+            KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "Create HS2 non-HTTP transport.");
+            client = CreateNonThreadSafeHS2NonHttpCxn(socket);
+        }
+        auto result = std::make_unique<TolvaTCLIServiceThreadSafeClient>(std::move(client), m_settings, m_logger, socket);
+        KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "+++++ exit +++++");
+        return result;
+    }
+
+    std::unique_ptr<thrift_cli::TCLIServiceIf> TolvaHiveCxnFactory::CreateNonThreadSafeHS2NonHttpCxn(TSocket*& out_socket)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        std::shared_ptr<TProtocol> protocol = CreateNonHttpTProtocol(out_socket);
+        auto client = std::make_unique<thrift_cli::TCLIServiceClient>(protocol);
+        protocol->getTransport()->open();
+        KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "+++++ exit +++++");
+        return client;
+    }
+
+    std::unique_ptr<thrift_cli::TCLIServiceIf> TolvaHiveCxnFactory::CreateNonThreadSafeHS2HttpCxn(TSocket*& out_socket)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        std::shared_ptr<TTransport> transport = CreateHttpTTransport(out_socket);
+        // The plain generated client until the clients with web sign-in and token refresh
+        // exist; they take the same protocol.
+        auto client = std::make_unique<thrift_cli::TCLIServiceClient>(CreateProtocol(transport));
+        transport->open();
+        KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "+++++ exit +++++");
+        return client;
+    }
+
+    std::shared_ptr<TProtocol> TolvaHiveCxnFactory::CreateNonHttpTProtocol(TSocket*& out_socket)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        return CreateProtocol(CreateNonHttpTTransport(out_socket));
+    }
+
+    std::shared_ptr<TTransport> TolvaHiveCxnFactory::CreateNonHttpTTransport(TSocket*& out_socket)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        std::shared_ptr<TSocket> socket = CreateTSocket();
+        out_socket = socket.get();
+        if ((2 == m_settings.m_serverType) && (1 == m_settings.m_transportMode))
+        {
+            return std::make_shared<ThriftExtension::TETSaslClientTransport>(socket, m_settings, m_settings.m_host, m_logger);
+        }
+        return std::make_shared<apache::thrift::transport::TBufferedTransport>(
+            socket, CXN_FACTORY_BUFFER_BYTES, CXN_FACTORY_BUFFER_BYTES);
+    }
+
+    std::shared_ptr<TTransport> TolvaHiveCxnFactory::CreateHttpTTransport(TSocket*& out_socket)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        std::shared_ptr<TSocket> socket = CreateTSocket();
+        out_socket = socket.get();
+        return std::make_shared<ThriftExtension::TETHttpClient>(
+            socket, m_settings.m_host, std::to_string(m_settings.m_port), &m_settings, m_logger);
+    }
+
+    std::shared_ptr<TSocket> TolvaHiveCxnFactory::CreateTSocket()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        std::shared_ptr<TSocket> socket;
+        if (m_settings.m_sslSettings.m_enableSSL)
+        {
+            // The TLS socket factory decides itself whether the proxy applies.
+            socket = GetTSslSocketFactory().CreateSocket(m_settings.m_host, m_settings.m_port, m_logger);
+        }
+        else if (!m_settings.m_proxySettings || m_settings.m_isHostInProxyIgnoreList)
+        {
+            socket = std::make_shared<apache::thrift::transport::TETSocket>(m_settings.m_host, m_settings.m_port, m_settings);
+        }
+        else
+        {
+            const DriverSupport::Proxy& proxy = *m_settings.m_proxySettings;
+            socket = std::make_shared<apache::thrift::transport::TETSocket>(
+                proxy.GetHost(), static_cast<int>(proxy.GetPort()), m_settings);
+            // The HTTP client speaks to the proxy itself; every other transport runs inside a
+            // tunnel to the backend.
+            if (2 != m_settings.m_transportMode)
+            {
+                socket->open();
+                ThriftExtension::TETHttpClient::ProxyConnectOverSocket(
+                    *socket, m_settings.m_host, std::to_string(m_settings.m_port), m_settings);
+            }
+        }
+        const int timeout = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
+        socket->setRecvTimeout(timeout);
+        socket->setSendTimeout(timeout);
+        return socket;
+    }
+
+    ThriftExtension::TEHttpProxySslSocketFactory& TolvaHiveCxnFactory::GetTSslSocketFactory()
+    {
+        Support::CriticalSectionLock lock(m_lock);
+        if (!m_sslSocketFactory)
+        {
+            m_sslSocketFactory = std::make_unique<ThriftExtension::TEHttpProxySslSocketFactory>(m_settings, m_logger);
+        }
+        return *m_sslSocketFactory;
+    }
+
+    std::shared_ptr<TProtocol> TolvaHiveCxnFactory::CreateProtocol(std::shared_ptr<TTransport> in_transport) const
+    {
+        // Strings and binaries up to the largest fetch in bytes (the protocol counts in 32
+        // bits), lists up to the rows of one fetched page.
+        TolvaProtocolLimits limits;
+        limits.m_maxStringBytes = static_cast<std::int32_t>(
+            std::min<std::uint64_t>(std::max<std::uint64_t>(m_settings.m_maxBytesPerFetchReq, 1), INT32_MAX));
+        limits.m_maxContainerElements = std::max(m_settings.m_rowsFetchedPerBlock, CXN_FACTORY_MIN_CONTAINER_ELEMENTS);
+        return CreateLimitedBinaryProtocol(std::move(in_transport), limits);
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Turns one connection's settings into live backend connections: the socket (plain, TLS or
+// through an HTTP proxy), the transport over it (buffered, SASL or HTTP client), the bounded
+// binary protocol and the generated service client. Every connection it returns is the
+// caller's; the factory keeps only the TLS socket factory, shared by the connection's TLS
+// sockets.
+#include <memory>
+
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+
+namespace apache::thrift::protocol
+{
+    class TProtocol;
+}
+namespace apache::thrift::transport
+{
+    class TSocket;
+    class TTransport;
+}
+namespace apache::hive::service::cli::thrift
+{
+    class TCLIServiceIf;
+}
+namespace Kelvo::Support
+{
+    class ILogger;
+}
+namespace Kelvo::ThriftExtension
+{
+    class TEHttpProxySslSocketFactory;
+}
+
+namespace Kelvo::Tolva
+{
+    class TolvaCurrentDatabaseManager;
+    class TolvaSettings;
+    class TolvaTCLIServiceIf;
+
+    class TolvaHiveCxnFactory
+    {
+    public:
+        /// The settings, logger (may be null) and current-database manager are the
+        /// connection's and outlive the factory.
+        TolvaHiveCxnFactory(TolvaSettings& in_settings,
+                            Support::ILogger* in_logger,
+                            TolvaCurrentDatabaseManager* in_currentDatabaseManager);
+
+        ~TolvaHiveCxnFactory();
+
+        TolvaHiveCxnFactory(const TolvaHiveCxnFactory&) = delete;
+        TolvaHiveCxnFactory& operator=(const TolvaHiveCxnFactory&) = delete;
+
+        /// A new, open connection to the host and port in the settings, whose calls pass one at
+        /// a time; owned by the caller.
+        std::unique_ptr<TolvaTCLIServiceIf> CreateThreadSafeHS2CxnWithoutServiceDiscovery();
+
+        /// A new, open service client over the non-HTTP transport of the settings; the raw
+        /// pointer of its socket goes to out_socket (valid while the client lives).
+        std::unique_ptr<apache::hive::service::cli::thrift::TCLIServiceIf> CreateNonThreadSafeHS2NonHttpCxn(
+            apache::thrift::transport::TSocket*& out_socket);
+
+        /// A new, open service client over the HTTP client transport; the raw pointer of its
+        /// socket goes to out_socket.
+        std::unique_ptr<apache::hive::service::cli::thrift::TCLIServiceIf> CreateNonThreadSafeHS2HttpCxn(
+            apache::thrift::transport::TSocket*& out_socket);
+
+        /// The bounded binary protocol over CreateNonHttpTTransport.
+        std::shared_ptr<apache::thrift::protocol::TProtocol> CreateNonHttpTProtocol(
+            apache::thrift::transport::TSocket*& out_socket);
+
+        /// Not opened: SASL over the socket for a second-generation server with transport
+        /// mode SASL, else a buffered transport (512-byte buffers).
+        std::shared_ptr<apache::thrift::transport::TTransport> CreateNonHttpTTransport(
+            apache::thrift::transport::TSocket*& out_socket);
+
+        /// Not opened: the HTTP client transport to the settings' host and port.
+        std::shared_ptr<apache::thrift::transport::TTransport> CreateHttpTTransport(
+            apache::thrift::transport::TSocket*& out_socket);
+
+        /// The socket to the backend: TLS (through the proxy when one applies), a plain
+        /// socket to the host, or a plain socket to the proxy (for the non-HTTP transports
+        /// opened at once and tunnelled to the host). Receive and send time-outs are the
+        /// settings' socket time-out (0: none).
+        std::shared_ptr<apache::thrift::transport::TSocket> CreateTSocket();
+
+        /// The connection's TLS socket factory, made on the first call.
+        ThriftExtension::TEHttpProxySslSocketFactory& GetTSslSocketFactory();
+
+    private:
+        /// The bounded binary protocol every connection reads its replies with.
+        std::shared_ptr<apache::thrift::protocol::TProtocol> CreateProtocol(
+            std::shared_ptr<apache::thrift::transport::TTransport> in_transport) const;
+
+        Support::CriticalSection m_lock;
+        std::unique_ptr<ThriftExtension::TEHttpProxySslSocketFactory> m_sslSocketFactory;
+        TolvaSettings& m_settings;
+        Support::ILogger* m_logger;
+        TolvaCurrentDatabaseManager* m_currentDatabaseManager;
+    };
+}

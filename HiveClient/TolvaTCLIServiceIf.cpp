@@ -1,0 +1,34 @@
+#include "HiveClient/TolvaTCLIServiceIf.h"
+
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "Support/LocalizableStringVecBuilder.h"
+
+namespace Kelvo::Tolva
+{
+    namespace thrift_cli = apache::hive::service::cli::thrift;
+
+    namespace
+    {
+        [[noreturn]] void ThrowUnsupportedThriftApiCall(const char* in_apiName)
+        {
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR,
+                                          100,
+                                          Support::kelvo_wstring(u"TolvaUnsupportedThriftAPICall"),
+                                          Support::LocalizableStringVecBuilder(1).AddParameter(kelvo_string(in_apiName)).GetParameters());
+        }
+    }
+
+    void TolvaTCLIServiceIf::CloseImpalaOperation(thrift_cli::TCloseImpalaOperationResp&,
+                                                  const thrift_cli::TCloseImpalaOperationReq&)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_baseLogger, "Kelvo::QuarventisODBC", "QOTCLIServiceIf");
+        ThrowUnsupportedThriftApiCall("CloseImpalaOperation");
+    }
+
+    void TolvaTCLIServiceIf::GetLog(thrift_cli::TGetLogResp&, const thrift_cli::TGetLogReq&)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_baseLogger, "Kelvo::QuarventisODBC", "QOTCLIServiceIf");
+        ThrowUnsupportedThriftApiCall("GetLog");
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The decorator every second-generation backend connection carries: one call at a time
+// passes to the client below, whichever thread makes it, so that a connection's request and
+// reply never interleave with another's.
+#include <memory>
+
+#include "HiveClient/TolvaTCLIServiceIf.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+
+// The calls the decorator forwards as they are, OpenSession aside (it also resets cookies).
+#define KELVO_TOLVA_FORWARDED_RPCS(X) \
+    X(CloseSession) \
+    X(GetInfo) \
+    X(Compile) \
+    X(ExecuteStatement) \
+    X(GetTypeInfo) \
+    X(GetCatalogs) \
+    X(GetSchemas) \
+    X(GetTables) \
+    X(GetTableTypes) \
+    X(GetColumns) \
+    X(GetFunctions) \
+    X(GetPrimaryKeys) \
+    X(GetCrossReference) \
+    X(GetOperationStatus) \
+    X(CancelOperation) \
+    X(CloseOperation) \
+    X(GetResultSetMetadata) \
+    X(FetchResults) \
+    X(GetDelegationToken) \
+    X(CancelDelegationToken) \
+    X(RenewDelegationToken) \
+    X(GetQueryId) \
+    X(SetClientInfo)
+
+namespace Kelvo::Tolva
+{
+    class TolvaSettings;
+
+    class TolvaTCLIServiceThreadSafeClient : public TolvaTCLIServiceIf
+    {
+    public:
+        /// Owns the inner client; the settings and logger (may be null) are the connection's.
+        /// The socket (may be null) fills the socket slot.
+        TolvaTCLIServiceThreadSafeClient(std::unique_ptr<apache::hive::service::cli::thrift::TCLIServiceIf> in_client,
+                                         TolvaSettings& in_settings,
+                                         Support::ILogger* in_logger,
+                                         apache::thrift::transport::TSocket* in_socket);
+
+        ~TolvaTCLIServiceThreadSafeClient() override;
+
+        TolvaTCLIServiceThreadSafeClient(const TolvaTCLIServiceThreadSafeClient&) = delete;
+        TolvaTCLIServiceThreadSafeClient& operator=(const TolvaTCLIServiceThreadSafeClient&) = delete;
+
+#define KELVO_TOLVA_THREAD_SAFE_RPC(in_name) \
+        void in_name(apache::hive::service::cli::thrift::T##in_name##Resp& out_response, \
+                     const apache::hive::service::cli::thrift::T##in_name##Req& in_request) override;
+        KELVO_TOLVA_THREAD_SAFE_RPC(OpenSession)
+        KELVO_TOLVA_FORWARDED_RPCS(KELVO_TOLVA_THREAD_SAFE_RPC)
+#undef KELVO_TOLVA_THREAD_SAFE_RPC
+
+    private:
+        /// Runs one call of the inner client under the lock, between the profile records.
+        template <typename TResponse, typename TRequest>
+        void Forward(const char* in_name,
+                     void (apache::hive::service::cli::thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&),
+                     TResponse& out_response,
+                     const TRequest& in_request);
+
+        /// The same, with the lock already held.
+        template <typename TResponse, typename TRequest>
+        void ForwardHeld(const char* in_name,
+                         void (apache::hive::service::cli::thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&),
+                         TResponse& out_response,
+                         const TRequest& in_request);
+
+        /// A trace record under the call's name.
+        void LogProfile(const char* in_name, const char* in_text);
+
+        std::unique_ptr<apache::hive::service::cli::thrift::TCLIServiceIf> m_client;
+        Support::CriticalSection m_lock;
+        TolvaSettings& m_settings;
+        Support::ILogger* m_logger;
+    };
+}

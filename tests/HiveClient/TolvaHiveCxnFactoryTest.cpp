@@ -1,0 +1,253 @@
+// The connection factory builds the socket, transport and protocol the settings ask for, and
+// its connections run sessions against the service test server over every transport.
+#include "HiveClient/TolvaHiveCxnFactory.h"
+#include "HiveClient/TolvaTCLIServiceIf.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <thrift/Thrift.h>
+#include <thrift/protocol/TProtocolException.h>
+#include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/TTransportException.h>
+
+#include "Core/TolvaSettings.h"
+#include "ServiceTestServer/ServiceTestServer.h"
+#include "Support/ErrorException.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "shared-driversupport/Source/GeneralUtils/Uri.h"
+#include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
+#include "shared-thriftextension/Source/thrift/transport/TETSSLSocket.h"
+#include "shared-thriftextension/Source/thrift/transport/sasltransport/TETSaslClientTransport.h"
+#include "shared-thriftextension/TlsTestSupport.h"
+
+using namespace KelvoTest;
+using apache::thrift::transport::TSocket;
+using Kelvo::Tolva::TolvaHiveCxnFactory;
+using Kelvo::Tolva::TolvaSettings;
+
+namespace
+{
+    /// Settings of one connection to the test server, with their locks.
+    struct CxnFactorySettings
+    {
+        Kelvo::Support::CriticalSection m_locks[3];
+        TolvaSettings m_settings{&m_locks[0], &m_locks[1], &m_locks[2]};
+
+        CxnFactorySettings(ServiceTransportKind in_kind, std::uint16_t in_port, const std::string& in_caFile = std::string())
+        {
+            m_settings.m_host = "localhost";
+            m_settings.m_port = in_port;
+            m_settings.m_serverType = 2;
+            m_settings.m_uid = "alice";
+            m_settings.m_pwd = "s3cret";
+            m_settings.m_saslAuthMech = 1;
+            m_settings.m_httpPath = "/cliservice";
+            m_settings.m_transportMode = (ServiceTransportKind::Sasl == in_kind) ? 1 : (ServiceTransportKind::Http == in_kind) ? 2 : 0;
+            m_settings.m_sslSettings.m_enableSSL = (ServiceTransportKind::Tls == in_kind);
+            m_settings.m_sslSettings.m_trustedCaCertsPemFile = in_caFile;
+            m_settings.m_sslSettings.m_useSystemTrustStore = false;
+            m_settings.m_sslSettings.m_checkCertRevocation = false;
+        }
+    };
+
+    std::unique_ptr<thrift_cli::TCLIServiceIf> CreateCxn(TolvaHiveCxnFactory& io_factory, const TolvaSettings& in_settings,
+                                                         TSocket*& out_socket)
+    {
+        return (2 == in_settings.m_transportMode) ? io_factory.CreateNonThreadSafeHS2HttpCxn(out_socket)
+                                                  : io_factory.CreateNonThreadSafeHS2NonHttpCxn(out_socket);
+    }
+
+    thrift_cli::TOpenSessionResp OpenSession(thrift_cli::TCLIServiceIf& io_client)
+    {
+        thrift_cli::TOpenSessionReq request;
+        request.__set_client_protocol(thrift_cli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V9);
+        thrift_cli::TOpenSessionResp response;
+        io_client.OpenSession(response, request);
+        return response;
+    }
+
+    int ReceiveTimeoutMilliseconds(TSocket& in_socket)
+    {
+        timeval value{};
+        socklen_t size = sizeof(value);
+        EXPECT_EQ(0, ::getsockopt(in_socket.getSocketFD(), SOL_SOCKET, SO_RCVTIMEO, &value, &size));
+        return static_cast<int>(value.tv_sec * 1000 + value.tv_usec / 1000);
+    }
+}
+
+class TolvaHiveCxnFactoryTransports : public ::testing::TestWithParam<ServiceTransportKind>
+{
+};
+
+TEST_P(TolvaHiveCxnFactoryTransports, ConnectionRunsASessionOverTheSettingsTransport)
+{
+    TestCertificateAuthority authority;
+    ServiceTestServer::Options options;
+    options.m_transport = GetParam();
+    if (ServiceTransportKind::Tls == options.m_transport)
+    {
+        ServiceTestServer::MakeTlsFiles(authority, options);
+    }
+    ServiceTestServer server(options);
+    ServiceScenario scenario;
+    scenario.m_pattern = "select 1";
+    server.AddScenario(scenario);
+    CxnFactorySettings settings(options.m_transport, server.Port(), authority.Root().m_certFile);
+    settings.m_settings.m_socketTimeout = 7;
+    TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+
+    TSocket* socket = nullptr;
+    std::unique_ptr<thrift_cli::TCLIServiceIf> client = CreateCxn(factory, settings.m_settings, socket);
+    ASSERT_NE(nullptr, socket);
+    EXPECT_TRUE(socket->isOpen());
+    EXPECT_EQ(7000, ReceiveTimeoutMilliseconds(*socket));
+    EXPECT_EQ(ServiceTransportKind::Tls == options.m_transport, nullptr != dynamic_cast<apache::thrift::transport::TETSSLSocket*>(socket));
+
+    const thrift_cli::TOpenSessionResp session = OpenSession(*client);
+    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, session.status.statusCode);
+    thrift_cli::TExecuteStatementReq execute;
+    execute.sessionHandle = session.sessionHandle;
+    execute.statement = "SELECT 1";
+    thrift_cli::TExecuteStatementResp executed;
+    client->ExecuteStatement(executed, execute);
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, executed.status.statusCode);
+
+    const std::vector<ServiceRequestRecord> requests = server.Requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ("OpenSession", requests[0].m_method);
+    EXPECT_EQ("ExecuteStatement", requests[1].m_method);
+    EXPECT_EQ("SELECT 1", requests[1].As<thrift_cli::TExecuteStatementReq>().statement);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, TolvaHiveCxnFactoryTransports,
+                         ::testing::Values(ServiceTransportKind::Tcp, ServiceTransportKind::Sasl, ServiceTransportKind::Tls,
+                                           ServiceTransportKind::Http));
+
+TEST(TolvaHiveCxnFactory, TransportLayerFollowsServerTypeAndTransportMode)
+{
+    enum class Layer
+    {
+        Buffered,
+        Sasl
+    };
+    const struct
+    {
+        std::int32_t m_serverType;
+        std::int32_t m_transportMode;
+        Layer m_layer;
+    } cases[] = {
+        {2, 0, Layer::Buffered}, {2, 1, Layer::Sasl}, {1, 1, Layer::Buffered}, {4, 1, Layer::Buffered}, {1, 0, Layer::Buffered},
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "server type " << testCase.m_serverType << ", transport " << testCase.m_transportMode);
+        CxnFactorySettings settings(ServiceTransportKind::Tcp, 1);
+        settings.m_settings.m_serverType = testCase.m_serverType;
+        settings.m_settings.m_transportMode = testCase.m_transportMode;
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        TSocket* socket = nullptr;
+        const auto transport = factory.CreateNonHttpTTransport(socket);
+        ASSERT_NE(nullptr, socket);
+        EXPECT_FALSE(socket->isOpen());
+        EXPECT_EQ(Layer::Sasl == testCase.m_layer,
+                  nullptr != dynamic_cast<Kelvo::ThriftExtension::TETSaslClientTransport*>(transport.get()));
+        EXPECT_EQ(Layer::Buffered == testCase.m_layer,
+                  nullptr != dynamic_cast<apache::thrift::transport::TBufferedTransport*>(transport.get()));
+    }
+}
+
+TEST(TolvaHiveCxnFactory, ProxyTunnelsNonHttpTransportsUnlessTheHostIsIgnored)
+{
+    ServiceTestServer server;
+    LoopbackConnectProxy proxy(server.Port());
+    for (const bool ignored : {false, true})
+    {
+        SCOPED_TRACE(ignored ? "host in the ignore list" : "through the proxy");
+        CxnFactorySettings settings(ServiceTransportKind::Tcp, server.Port());
+        settings.m_settings.m_proxySettings = std::make_shared<Kelvo::DriverSupport::Proxy>("127.0.0.1", proxy.Port());
+        settings.m_settings.m_isHostInProxyIgnoreList = ignored;
+        settings.m_settings.m_socketTimeout = 0;
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        TSocket* socket = nullptr;
+        auto client = factory.CreateNonThreadSafeHS2NonHttpCxn(socket);
+        EXPECT_EQ(0, ReceiveTimeoutMilliseconds(*socket));
+        EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, OpenSession(*client).status.statusCode);
+    }
+    const auto requests = proxy.Requests();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_NE(std::string::npos, requests[0].m_requestLine.find("CONNECT localhost:" + std::to_string(server.Port())));
+    EXPECT_EQ(2u, server.Requests("OpenSession").size());
+}
+
+TEST(TolvaHiveCxnFactory, ReplyAnnouncingAHugeListFailsWithoutAllocatingIt)
+{
+    ServiceTestServer server;
+    server.AddFault(ServiceFault{"OpenSession", 1, ServiceFaultKind::HugeListCount});
+    CxnFactorySettings settings(ServiceTransportKind::Tcp, server.Port());
+    TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+    TSocket* socket = nullptr;
+    auto client = factory.CreateNonThreadSafeHS2NonHttpCxn(socket);
+    try
+    {
+        OpenSession(*client);
+        FAIL() << "the reply was accepted";
+    }
+    catch (const apache::thrift::protocol::TProtocolException& exception)
+    {
+        EXPECT_EQ(apache::thrift::protocol::TProtocolException::SIZE_LIMIT, exception.getType());
+    }
+}
+
+TEST(TolvaHiveCxnFactory, RefusedConnectionRaisesTheTransportError)
+{
+    std::uint16_t port = 0;
+    {
+        ServiceTestServer server;
+        port = server.Port();
+    }
+    for (const ServiceTransportKind kind : {ServiceTransportKind::Tcp, ServiceTransportKind::Http})
+    {
+        CxnFactorySettings settings(kind, port);
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        TSocket* socket = nullptr;
+        EXPECT_THROW(CreateCxn(factory, settings.m_settings, socket), apache::thrift::transport::TTransportException);
+    }
+}
+
+TEST(TolvaHiveCxnFactory, ThreadSafeConnectionCarriesItsSocketAndRefusesUnservedCalls)
+{
+    for (const ServiceTransportKind kind : {ServiceTransportKind::Tcp, ServiceTransportKind::Http})
+    {
+        ServiceTestServer::Options options;
+        options.m_transport = kind;
+        ServiceTestServer server(options);
+        CxnFactorySettings settings(kind, server.Port());
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        std::unique_ptr<Kelvo::Tolva::TolvaTCLIServiceIf> connection = factory.CreateThreadSafeHS2CxnWithoutServiceDiscovery();
+        ASSERT_NE(nullptr, *connection->GetTSocketPtrRef());
+        EXPECT_TRUE((*connection->GetTSocketPtrRef())->isOpen());
+        EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, OpenSession(*connection).status.statusCode);
+
+        thrift_cli::TGetLogResp log;
+        try
+        {
+            connection->GetLog(log, thrift_cli::TGetLogReq());
+            FAIL() << "GetLog was forwarded";
+        }
+        catch (const Kelvo::Support::ErrorException& exception)
+        {
+            EXPECT_EQ(u"TolvaUnsupportedThriftAPICall", exception.GetMessageKeyOrText());
+        }
+        thrift_cli::TCloseImpalaOperationResp closed;
+        EXPECT_THROW(connection->CloseImpalaOperation(closed, thrift_cli::TCloseImpalaOperationReq()),
+                     Kelvo::Support::ErrorException);
+        // The refused calls wrote nothing: the connection still answers.
+        EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, OpenSession(*connection).status.statusCode);
+        EXPECT_EQ(2u, server.Requests().size());
+    }
+}

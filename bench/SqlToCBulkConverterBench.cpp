@@ -15,6 +15,7 @@
 
 #include "Support/TypedDataWrapper/BulkSourceBlock.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CharToCharSqlToCConverters.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/FunctorTestHelpers.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCBulkConverter.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSettings.h"
 #include "Support/TypedDataWrapper/IBulkWarningListener.h"
@@ -30,31 +31,7 @@ namespace
 
     constexpr std::uint32_t BENCH_ROWS = 1000000;
 
-    class BenchListener : public IBulkWarningListener
-    {
-    public:
-        void PostWarning(const ConversionResult&) override
-        {
-            ++m_posted;
-        }
-
-        std::uint32_t* GetRowNumberPtr() override
-        {
-            return &m_row;
-        }
-
-        void SetRowNumber(std::uint32_t in_rowNumber) override
-        {
-            m_row = in_rowNumber;
-        }
-
-        void ClearWarningRows() override
-        {
-        }
-
-        std::uint32_t m_row = 1;
-        int m_posted = 0;
-    };
+    using BenchListener = FunctorTest::CountingBulkListener;
 
     /// A strided column of fixed-width values.
     template <typename T>

@@ -166,7 +166,9 @@ namespace Kelvo::Support
             value.m_fraction = words[count];
         }
         const std::size_t offset = sizeof(std::uint32_t) * static_cast<std::size_t>(count + (shape.m_hasFraction ? 1 : 0));
-        value.m_isNegative = 0 != bytes[offset];
+        // A negative zero is zero: no "-0" text, no out-of-range for an unsigned target.
+        const bool isZero = (0 == (value.m_fields[0] | value.m_fields[1] | value.m_fields[2] | value.m_fields[3] | value.m_fraction));
+        value.m_isNegative = (0 != bytes[offset]) && !isZero;
         return value;
     }
 

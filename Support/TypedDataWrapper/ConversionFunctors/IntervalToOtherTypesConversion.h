@@ -62,7 +62,8 @@ namespace Kelvo::Support
             std::uint32_t in_fraction,
             void* in_target) noexcept;
 
-        /// The value of an SQL interval source (read unaligned-safe).
+        /// The value of an SQL interval source (read unaligned-safe); a negative zero reads as
+        /// zero.
         static Value Read(TDWType in_sourceType, const void* in_source) noexcept;
 
         /// The shape of an interval C type, without fields.

@@ -214,16 +214,25 @@ namespace Kelvo::Support
             put(6, target.m_hasFraction ? in_fraction : 0u);
         }
 
-        /// The value of an SQL interval source (read unaligned-safe); a negative zero reads as
-        /// zero.
-        [[gnu::always_inline]] static Value Read(TDWType in_sourceType, const void* in_source) noexcept
+        /// The shape of an interval C type, without fields.
+        [[gnu::always_inline]] static Value ShapeOfCType(TDWType in_cType) noexcept
         {
-            const Shape shape = ShapeOf(in_sourceType);
+            const Shape shape = ShapeOf(in_cType);
             Value value;
             value.m_isYearMonth = shape.m_isYearMonth;
             value.m_leadingUnit = shape.m_leadingUnit;
             value.m_finestUnit = shape.m_finestUnit;
             value.m_hasFraction = shape.m_hasFraction;
+            return value;
+        }
+
+        /// The value of an SQL interval source (read unaligned-safe); a negative zero reads as
+        /// zero.
+        [[gnu::always_inline]] static Value Read(TDWType in_sourceType, const void* in_source) noexcept
+        {
+            const Shape shape = ShapeOf(in_sourceType);
+            // ShapeOf serves SQL and C types alike.
+            Value value = ShapeOfCType(in_sourceType);
             // The 32-bit fields in the class's order, then the fraction, then the sign byte.
             const auto* bytes = static_cast<const unsigned char*>(in_source);
             const std::int32_t count = shape.m_finestUnit - shape.m_leadingUnit + 1;
@@ -244,18 +253,6 @@ namespace Kelvo::Support
             // A negative zero is zero: no "-0" text, no out-of-range for an unsigned target.
             const bool isZero = (0 == (value.m_fields[0] | value.m_fields[1] | value.m_fields[2] | value.m_fields[3] | value.m_fraction));
             value.m_isNegative = (0 != bytes[sizeof(std::uint32_t) * static_cast<std::size_t>(words)]) && !isZero;
-            return value;
-        }
-
-        /// The shape of an interval C type, without fields.
-        [[gnu::always_inline]] static Value ShapeOfCType(TDWType in_cType) noexcept
-        {
-            const Shape shape = ShapeOf(in_cType);
-            Value value;
-            value.m_isYearMonth = shape.m_isYearMonth;
-            value.m_leadingUnit = shape.m_leadingUnit;
-            value.m_finestUnit = shape.m_finestUnit;
-            value.m_hasFraction = shape.m_hasFraction;
             return value;
         }
 

@@ -23,17 +23,41 @@ namespace
     thread_local std::size_t g_intervalBulkAllocations = 0;
 }
 
+namespace
+{
+    void* IntervalBulkAllocate(std::size_t in_size) noexcept
+    {
+        if (g_intervalBulkCounting)
+        {
+            ++g_intervalBulkAllocations;
+        }
+        return std::malloc((0 == in_size) ? 1 : in_size);
+    }
+}
+
+// Every unaligned form is replaced, so that each allocation meets its own release.
 [[gnu::noinline]] void* operator new(std::size_t in_size)
 {
-    if (g_intervalBulkCounting)
-    {
-        ++g_intervalBulkAllocations;
-    }
-    if (void* memory = std::malloc((0 == in_size) ? 1 : in_size))
+    if (void* memory = IntervalBulkAllocate(in_size))
     {
         return memory;
     }
     throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void* operator new[](std::size_t in_size)
+{
+    return ::operator new(in_size);
+}
+
+[[gnu::noinline]] void* operator new(std::size_t in_size, const std::nothrow_t&) noexcept
+{
+    return IntervalBulkAllocate(in_size);
+}
+
+[[gnu::noinline]] void* operator new[](std::size_t in_size, const std::nothrow_t&) noexcept
+{
+    return IntervalBulkAllocate(in_size);
 }
 
 [[gnu::noinline]] void operator delete(void* in_memory) noexcept
@@ -41,7 +65,27 @@ namespace
     std::free(in_memory);
 }
 
+[[gnu::noinline]] void operator delete[](void* in_memory) noexcept
+{
+    std::free(in_memory);
+}
+
 [[gnu::noinline]] void operator delete(void* in_memory, std::size_t) noexcept
+{
+    std::free(in_memory);
+}
+
+[[gnu::noinline]] void operator delete[](void* in_memory, std::size_t) noexcept
+{
+    std::free(in_memory);
+}
+
+[[gnu::noinline]] void operator delete(void* in_memory, const std::nothrow_t&) noexcept
+{
+    std::free(in_memory);
+}
+
+[[gnu::noinline]] void operator delete[](void* in_memory, const std::nothrow_t&) noexcept
 {
     std::free(in_memory);
 }

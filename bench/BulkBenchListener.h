@@ -1,37 +1,11 @@
 #pragma once
 
-// The listener of the bulk conversion benchmarks: keeps the row number and counts what was
-// posted, nothing more.
+// The listener of the bulk conversion benchmarks is the tests' counting listener: it keeps the
+// row number and counts what was posted, nothing more.
 
-#include <cstdint>
-
-#include "Support/TypedDataWrapper/IBulkWarningListener.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/FunctorTestHelpers.h"
 
 namespace KelvoBench
 {
-    class BulkBenchListener : public Kelvo::Support::IBulkWarningListener
-    {
-    public:
-        void PostWarning(const Kelvo::Support::ConversionResult&) override
-        {
-            ++m_posted;
-        }
-
-        std::uint32_t* GetRowNumberPtr() override
-        {
-            return &m_row;
-        }
-
-        void SetRowNumber(std::uint32_t in_rowNumber) override
-        {
-            m_row = in_rowNumber;
-        }
-
-        void ClearWarningRows() override
-        {
-        }
-
-        std::uint32_t m_row = 1;
-        int m_posted = 0;
-    };
+    using BulkBenchListener = Kelvo::Support::FunctorTest::CountingBulkListener;
 }

@@ -20,7 +20,7 @@
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSettings.h"
 #include "Support/TypedDataWrapper/IBulkWarningListener.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
-#include "tests/Support/TypedDataWrapper/ConversionFunctors/FunctorTestHelpers.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/FunctorTestHelpers.h"
 
 namespace
 {

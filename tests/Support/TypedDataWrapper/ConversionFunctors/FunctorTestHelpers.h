@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -144,6 +145,50 @@ namespace Kelvo::Support::FunctorTest
         std::vector<std::string> m_posted;
         std::string m_last;
     };
+
+    /// The listener of bulk conversions that only counts what is posted: it never
+    /// allocates, so that a test or benchmark measures the converter alone.
+    class CountingBulkListener : public IBulkWarningListener
+    {
+    public:
+        void PostWarning(const ConversionResult&) override
+        {
+            ++m_posted;
+        }
+
+        std::uint32_t* GetRowNumberPtr() override
+        {
+            return &m_row;
+        }
+
+        void SetRowNumber(std::uint32_t in_rowNumber) override
+        {
+            m_row = in_rowNumber;
+        }
+
+        void ClearWarningRows() override
+        {
+        }
+
+        std::uint32_t m_row = 1;
+        std::size_t m_posted = 0;
+    };
+
+    /// The settings of an interval source's cell: the source's leading precision and
+    /// seconds precision, the pad flag and the bound length.
+    inline SqlToCFunctorSettings IntervalSettings(
+        std::int32_t in_sourceLeading,
+        std::int16_t in_sourcePrecision,
+        bool in_pad = false,
+        std::int32_t in_bufferLength = 0)
+    {
+        SqlToCFunctorSettings settings;
+        settings.m_sourceLeadingPrecision = in_sourceLeading;
+        settings.m_sourcePrecision = in_sourcePrecision;
+        settings.m_padLeadingField = in_pad;
+        settings.m_bufferLength = in_bufferLength;
+        return settings;
+    }
 
     /// Expands "0-3,7" into {0, 1, 2, 3, 7}.
     inline std::set<int> TableRanges(const std::string& in_text)

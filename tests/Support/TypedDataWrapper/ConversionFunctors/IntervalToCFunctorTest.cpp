@@ -19,20 +19,6 @@ namespace Kelvo::Support
     {
 #include "IntervalNumericFixtures.inc"
 
-        SqlToCFunctorSettings IntervalSettings(
-            std::int32_t in_sourceLeading,
-            std::int16_t in_sourcePrecision,
-            bool in_pad = false,
-            std::int32_t in_bufferLength = 0)
-        {
-            SqlToCFunctorSettings settings;
-            settings.m_sourceLeadingPrecision = in_sourceLeading;
-            settings.m_sourcePrecision = in_sourcePrecision;
-            settings.m_padLeadingField = in_pad;
-            settings.m_bufferLength = in_bufferLength;
-            return settings;
-        }
-
         TDWDaySecondInterval DaySecond(std::uint32_t in_day, std::uint32_t in_hour, std::uint32_t in_minute, std::uint32_t in_second, std::uint32_t in_fraction, bool in_isNegative = false)
         {
             TDWDaySecondInterval value;
@@ -160,9 +146,10 @@ namespace Kelvo::Support
             bool m_isNegative;
             const char* m_results;
         };
-        for (const Case& c : {Case{300, false, "22003/0"}, Case{1, true, "22003/1"}, Case{0, true, "22003/1"}, Case{255, false, ""}})
+        for (const Case& c : {Case{300, false, "22003/0"}, Case{1, true, "22003/1"}, Case{0, true, ""}, Case{255, false, ""}})
         {
-            // Set directly: a negative zero can arrive from a server's bytes.
+            // Set directly: a negative zero can arrive from a server's bytes; it is zero, which
+            // every unsigned type holds.
             TDWSingleFieldInterval value(c.m_value, false);
             value.IsNegative = c.m_isNegative;
             EXPECT_EQ(c.m_results, (Convert<TDW_SQL_INTERVAL_DAY, TDW_C_UTINYINT>(&value, 8, 1).m_results)) << c.m_value;

@@ -128,7 +128,8 @@ namespace Kelvo::Support
             {TDW_SQL_INTERVAL_DAY, {128}, false, TDW_SQL_STINYINT, "22003/0", 0},
             {TDW_SQL_INTERVAL_DAY, {128}, true, TDW_SQL_STINYINT, "", -128},
             {TDW_SQL_INTERVAL_DAY, {129}, true, TDW_SQL_STINYINT, "22003/1", 0},
-            {TDW_SQL_INTERVAL_HOUR, {0}, true, TDW_SQL_UINTEGER, "22003/1", 0},
+            // A negative zero is zero, which an unsigned type holds.
+            {TDW_SQL_INTERVAL_HOUR, {0}, true, TDW_SQL_UINTEGER, "", 0},
             {TDW_SQL_INTERVAL_YEAR, {999999999}, true, TDW_SQL_SBIGINT, "", -999999999},
             {TDW_SQL_INTERVAL_SECOND, {7, 5}, false, TDW_SQL_SSMALLINT, "01S07/1", 7},
             {TDW_SQL_INTERVAL_SECOND, {7, 5}, true, TDW_SQL_SINTEGER, "01S07/0", -7},

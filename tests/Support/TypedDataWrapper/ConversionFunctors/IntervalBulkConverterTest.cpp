@@ -546,8 +546,15 @@ namespace Kelvo::Support
         SqlToCFunctorSettings narrowRoom = settings;
         narrowRoom.m_bufferLength = 12;
         SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_INTERVAL_DAY_TO_SECOND, TDW_C_CHAR>, 0> cut(narrowRoom);
-        for (ISqlToCBulkConverter* converter : std::vector<ISqlToCBulkConverter*>{&narrow, &wide, &regrouped, &image, &cut})
+        const std::vector<ISqlToCBulkConverter*> converters{&narrow, &wide, &regrouped, &image, &cut};
+        for (std::size_t index = 0; index < converters.size(); ++index)
         {
+            ISqlToCBulkConverter* const converter = converters[index];
+            SCOPED_TRACE(index);
+            // A first block pays for one-time set-up (function-local statics of the warning
+            // texts); the counted block must then allocate nothing per row.
+            CountingBulkListener warmUp;
+            converter->Convert(block, target.data(), 64, 64, slots.data(), sizeof(SQLLEN), warmUp);
             CountingBulkListener listener;
             g_intervalBulkAllocations = 0;
             g_intervalBulkCounting = true;

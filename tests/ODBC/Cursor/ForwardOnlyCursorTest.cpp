@@ -1,5 +1,6 @@
 #include "ODBC/Cursor/ForwardOnlyCursor.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +66,39 @@ namespace KelvoTest
             EXPECT_EQ(SQL_NO_DATA, cursor.FetchRowset(m_ard, 10, statuses, &fetched));
             EXPECT_EQ(static_cast<SQLULEN>(0), fetched);
             EXPECT_EQ(SQL_ROW_NOROW, statuses[0]);
+        }
+
+        TEST_F(ForwardOnlyCursorTest, ColumnWiseIndicatorsAreWholeSqllensAndABindOffsetAbove4GiBIsExact)
+        {
+            IntegerRows(3);
+            // The buffers the application means, reached only through a bind offset above
+            // 2^32: the bound addresses are that far below them.
+            constexpr SQLLEN OFFSET = (SQLLEN{1} << 32) + 24;
+            SQLINTEGER values[4];
+            SQLLEN indicators[4];
+            std::memset(values, 0xAA, sizeof(values));
+            std::memset(indicators, 0xAA, sizeof(indicators));
+            const auto below = [](void* in_buffer) {
+                return reinterpret_cast<SQLPOINTER>(reinterpret_cast<std::uintptr_t>(in_buffer) - static_cast<std::uintptr_t>(OFFSET));
+            };
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, below(values), static_cast<SQLLEN*>(below(indicators)), static_cast<SQLLEN*>(below(indicators)));
+            SQLLEN offset = OFFSET;
+            m_ard.SetField(0, SQL_DESC_BIND_OFFSET_PTR, &offset, SQL_IS_POINTER);
+
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            SQLULEN fetched = 0;
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 3, nullptr, &fetched));
+            EXPECT_EQ(3u, fetched);
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ(i + 1, values[i]) << i;
+                // All 8 bytes of each indicator, 8 bytes apart.
+                EXPECT_EQ(static_cast<SQLLEN>(sizeof(SQLINTEGER)), indicators[i]) << i;
+            }
+            SQLLEN untouched;
+            std::memset(&untouched, 0xAA, sizeof(untouched));
+            EXPECT_EQ(untouched, indicators[3]);
+            EXPECT_EQ(static_cast<SQLINTEGER>(0xAAAAAAAA), values[3]);
         }
 
         TEST_F(ForwardOnlyCursorTest, MaxRowsEndsTheResultEarly)

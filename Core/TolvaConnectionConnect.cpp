@@ -605,6 +605,10 @@ namespace Kelvo::Tolva
         Support::ILogger* const log = in_read.m_logger;
         TolvaSettings& s = m_settings;
 
+        // Nothing of a previous connect's credentials survives a reconnect.
+        s.m_uid.clear();
+        s.m_pwd.clear();
+        s.m_basicCredential.clear();
         s.m_authMech = static_cast<std::int32_t>(TolvaUtils::GetDefaultAuthMech());
         KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS, "Default branding specific auth mech: %d",
                         s.m_authMech);
@@ -669,7 +673,6 @@ namespace Kelvo::Tolva
         }
         else if (2 == s.m_authMech)
         {
-            s.m_uid.clear();
             in_read.Text(u"UID", s.m_uid);
             if (s.m_uid.empty())
             {
@@ -766,8 +769,6 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        s.m_uid.clear();
-        s.m_pwd.clear();
         in_read.Text(u"UID", s.m_uid, !isSaml);
         kelvo_string encrypted;
         if (in_read.Text(u"EncryptedPWD", encrypted) && !encrypted.empty())
@@ -893,7 +894,8 @@ namespace Kelvo::Tolva
                 continue;
             }
             std::error_code error;
-            const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+            // Links resolved: a later check of a file against the list compares real places.
+            const std::filesystem::path canonical = std::filesystem::canonical(path, error);
             if (error)
             {
                 KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, "HandleConnect",

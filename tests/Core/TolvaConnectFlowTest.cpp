@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <list>
@@ -13,6 +14,8 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Core/TolvaCoreTestSupport.h"
 #include "Support/ErrorException.h"
@@ -303,6 +306,12 @@ namespace
                                                            {u"AuthMech", u"3"}, {u"ThriftTransport", u"2"},
                                                            {u"SSL", u"1"}, {u"UID", u"token"}, {u"PWD", u"dapi:42"}}));
         EXPECT_EQ("dG9rZW46ZGFwaTo0Mg==", connection->GetSettings().m_basicCredential);
+
+        // A reconnect without credentials keeps none of the first connect's.
+        EXPECT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"}, {u"Port", u"10000"},
+                                                           {u"AuthMech", u"0"}}));
+        EXPECT_EQ("", connection->GetSettings().m_basicCredential);
+        EXPECT_EQ("", connection->GetSettings().m_pwd);
     }
 
     TEST_F(ConnectFlowFixture, KerberosKeysAndUserNameCase)
@@ -361,6 +370,12 @@ namespace
 
     TEST_F(ConnectFlowFixture, StagingSettingsKeepAbsolutePathsCanonicalAndWarnOfOthers)
     {
+        const std::filesystem::path root =
+            std::filesystem::canonical(std::filesystem::temp_directory_path()) /
+            ("connect-staging-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "stage");
+        std::filesystem::create_directories(root / "in");
+        const std::string given = " " + root.string() + "/./stage/../in , rel/dir, " + root.string() + "/absent";
         auto connection = m_core.MakeConnection();
         const std::string path = connection->GetConnectionLog()->GetLogFilePath();
         EXPECT_EQ(FLOW_END,
@@ -368,15 +383,19 @@ namespace
                                                  {u"StagingTimeout", u"-1"}, {u"StagingRetryTimeout", u"-2"},
                                                  {u"StagingDefaultRetryInterval", u"7"},
                                                  {u"StagingRetriableCode", u" 500 ,503"},
-                                                 {u"StagingAllowedLocalPaths", u" /tmp/./stage/../in , rel/dir"}}));
+                                                 {u"StagingAllowedLocalPaths",
+                                                  std::u16string(given.begin(), given.end())}}));
+        std::filesystem::remove_all(root);
         const TolvaSettings& s = connection->GetSettings();
         EXPECT_EQ(3600000u, s.m_stagingTimeout);
         EXPECT_EQ(900000, s.m_stagingRetryTimeout);
         EXPECT_EQ(7, s.m_stagingDefaultRetryInterval);
         EXPECT_EQ((std::list<std::string>{"500", "503"}), s.m_stagingRetriableCodes);
-        EXPECT_EQ((std::vector<std::string>{"/tmp/in"}), s.m_stagingAllowedLocalPaths);
+        EXPECT_EQ((std::vector<std::string>{(root / "in").string()}), s.m_stagingAllowedLocalPaths);
         connection.reset();
-        EXPECT_NE(std::string::npos, ReadConnectLog(path).find("rel/dir is not a valid absolute path"));
+        const std::string log = ReadConnectLog(path);
+        EXPECT_NE(std::string::npos, log.find("rel/dir is not a valid absolute path"));
+        EXPECT_NE(std::string::npos, log.find("/absent as allowed staging local path"));
 
         auto empty = m_core.MakeConnection();
         EXPECT_EQ(FLOW_END, ConnectAndGetKey(*empty, {{u"Host", u"db.example.test"}, {u"Port", u"10000"},

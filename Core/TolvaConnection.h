@@ -193,6 +193,8 @@ namespace Kelvo::Tolva
         void ReadCredentials(const TolvaConnectKeyReader& in_read);
         void PrepareHttpAuthentication(const TolvaConnectKeyReader& in_read);
         void ReadStagingSettings(const TolvaConnectKeyReader& in_read);
+        void ReadResultSettings(const TolvaConnectKeyReader& in_read);
+        void ReadResultDownloadSettings(const TolvaConnectKeyReader& in_read);
 
         /// Custom headers (a CR, LF or NUL in a name or value fails the connect), cookie
         /// names and the auth-header switch of the HTTP transport.

@@ -5,6 +5,7 @@
 // anything uses them: a header with a line break would split the request, and a property
 // name goes out inside a SET statement.
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
 #include "shared-driversupport/Source/Core/DSSSLSettings.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSStringUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-thriftextension/Source/Utils/TEConnectionUtils.h"
@@ -145,6 +147,24 @@ namespace Kelvo::Tolva
                                                         m_logger, m_properties);
         }
 
+        bool UInt64(const char16_t* in_key, std::uint64_t& io_value) const
+        {
+            return DSConnectionUtils::ReadUInt64Setting(kelvo_wstring(in_key), m_settings, io_value, false,
+                                                        m_logger, m_properties);
+        }
+
+        bool Size(const char16_t* in_key, std::size_t& io_value) const
+        {
+            return DSConnectionUtils::ReadUnsignedNativeSetting(kelvo_wstring(in_key), m_settings, io_value, false,
+                                                                m_logger, m_properties);
+        }
+
+        bool Double(const char16_t* in_key, double& io_value) const
+        {
+            return DSConnectionUtils::ReadDouble64Setting(kelvo_wstring(in_key), m_settings, io_value, false,
+                                                          m_logger, m_properties);
+        }
+
         bool Text(const char16_t* in_key, kelvo_string& io_value, bool in_isRequired = false) const
         {
             return DSConnectionUtils::ReadUTF8StringSetting(kelvo_wstring(in_key), m_settings, io_value,
@@ -199,6 +219,7 @@ namespace Kelvo::Tolva
         }
         ReadCancellationAndReconnectSettings(read);
         ReadStagingSettings(read);
+        ReadResultSettings(read);
 
         read.Bool(u"EnableMetricViewMetadata", m_settings.m_isEnableMetricViewMetadata);
         read.Bool(u"GetProceduresWithShowFunctionsQuery", m_settings.m_isGetProceduresWithShowFunctionsQuery);
@@ -904,6 +925,122 @@ namespace Kelvo::Tolva
                 continue;
             }
             s.m_stagingAllowedLocalPaths.push_back(canonical.string());
+        }
+    }
+
+    void TolvaConnection::ReadResultSettings(const TolvaConnectKeyReader& in_read)
+    {
+        Support::ILogger* const log = in_read.m_logger;
+        TolvaSettings& s = m_settings;
+        in_read.Size(u"BulkFetchBatchSizeThreshold", s.m_bulkFetchBatchSizeThreshold);
+        in_read.Size(u"BulkFetchColumnSizeThreshold", s.m_bulkFetchColumnSizeThreshold);
+        in_read.Bool(u"EnableBulkFetch", s.m_isEnableBulkFetch);
+        in_read.Bool(u"EnableArrow", s.m_enableArrow);
+        if (!s.m_enableArrow)
+        {
+            return;
+        }
+        in_read.Bool(u"DisableArrowDataRetriever", s.m_isDisableArrowDataRetriever);
+
+        kelvo_string sizeText;
+        if (in_read.Text(u"MaxBytesPerFetchRequest", sizeText))
+        {
+            DriverSupport::DSStringUtils::ParseNumericValueStrWithMiltiplier(sizeText, 1, s.m_maxBytesPerFetchReq,
+                                                                            nullptr, log);
+        }
+        constexpr std::uint64_t minBytes = 5120;
+        constexpr std::uint64_t maxBytes = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        s.m_maxBytesPerFetchReq = std::clamp(s.m_maxBytesPerFetchReq, minBytes, maxBytes);
+
+        bool expected = false;
+        sizeText.clear();
+        if (in_read.Text(u"ExpectedMaxBytesPerFetchRequest", sizeText) && !sizeText.empty() &&
+            AreTestHooksAllowed(in_read))
+        {
+            DriverSupport::DSStringUtils::ParseNumericValueStrWithMiltiplier(
+                sizeText, 1, s.m_testClientSettings.m_expectedMaxBytesPerFetchRequest, nullptr, log);
+            expected = true;
+        }
+        if (expected)
+        {
+            s.m_testClientSettings.m_isCheckExpectedMaxBytesPerFetchRequest = true;
+            s.m_testClientSettings.m_isErrorEmulationEnabled = true;
+            KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                              "WARNING!!! The configuration %s is passed in. It should be use for testing purposes "
+                              "only!!!",
+                              "ExpectedMaxBytesPerFetchRequest");
+        }
+
+        if (s.m_isDisableArrowDataRetriever)
+        {
+            s.m_isDecimalAsArrow = false;
+            KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                              "The configuration %s is set to 1. The driver will ignore %s and disable it.",
+                              "DisableArrowDataRetriever", "DecimalAsArrow");
+        }
+        else
+        {
+            in_read.Bool(u"DecimalAsArrow", s.m_isDecimalAsArrow);
+        }
+
+        in_read.Bool(u"EnableQueryResultDownload", s.m_isEnableQueryResultDownload);
+        if (s.m_isEnableQueryResultDownload)
+        {
+            ReadResultDownloadSettings(in_read);
+        }
+
+        in_read.Bool(u"EnableStragglerDownloadMitigation", s.m_isEnableStragglerDownloadMitigation);
+        if (in_read.Double(u"StragglerDownloadMultiplier", s.m_stragglerDownloadMultiplier) &&
+            (s.m_stragglerDownloadMultiplier < 0))
+        {
+            ConnectThrow(u"TolvaStragglerDownloadMultiplierNegativeError",
+                         {Support::FormatString("%g", s.m_stragglerDownloadMultiplier)});
+        }
+        if (in_read.Double(u"StragglerDownloadQuantile", s.m_stragglerDownloadQuantile) &&
+            !((0 <= s.m_stragglerDownloadQuantile) && (s.m_stragglerDownloadQuantile <= 1)))
+        {
+            ConnectThrow(u"TolvaStragglerDownloadQuantileOutOfBoundsError",
+                         {Support::FormatString("%g", s.m_stragglerDownloadQuantile)});
+        }
+        in_read.UInt64(u"StragglerDownloadPadding", s.m_stragglerDownloadPadding);
+        in_read.UInt64(u"MaximumStragglersPerQuery", s.m_maximumStragglersPerQuery);
+        in_read.Bool(u"EnableSynchronousDownloadFallback", s.m_isEnableSynchronousDownloadFallback);
+        in_read.Bool(u"EnableCurlErrorEmulationForLumbrel", s.m_isEnableCurlErrorEmulationForLumbrel);
+        in_read.Bool(u"EnableQueryResultLZ4Compression", s.m_isEnableQueryResultLZ4Compression);
+    }
+
+    void TolvaConnection::ReadResultDownloadSettings(const TolvaConnectKeyReader& in_read)
+    {
+        Support::ILogger* const log = in_read.m_logger;
+        TolvaSettings& s = m_settings;
+        in_read.Bool(u"EnableAsyncQueryResultDownload", s.m_isDownloadResultFileAsync);
+        in_read.Bool(u"SslRequiredForResultDownload", s.m_isSslRequiredForQueryResultDownload);
+        in_read.Int32(u"MaxConsecutiveResultFileDownloadRetries", s.m_maxConsecutiveResultFileDownloadRetries);
+        in_read.Bool(u"ConsiderAllResultFileDownloadErrorsRetriable", s.m_isConsiderAllResultFileDownloadErrorsRetriable);
+        in_read.Bool(u"CheckResultFileLinkExpiry", s.m_isCheckResultFileLinkExpiry);
+        if (!in_read.UInt16(u"MinimumFileDownloadSpeed", s.m_minimumFileDownloadSpeed))
+        {
+            KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, CONNECT_CLASS, "Invalid minimum download speed, using default %i MB/s",
+                              static_cast<int>(s.m_minimumFileDownloadSpeed));
+        }
+        in_read.UInt32(u"ResultFileLinkExpiryBuffer", s.m_resultFileLinkExpiryBuffer);
+        kelvo_string sizeCheck;
+        if (in_read.Text(u"EnableLumbrelResultFileSizeCheck", sizeCheck))
+        {
+            s.m_isEnableLumbrelResultFileSizeCheck = kelvo_wstring::CreateFromUTF8(sizeCheck);
+        }
+
+        bool emulation = false;
+        if (ReadTestHook(in_read, u"EnableStragglerDownloadEmulation", emulation))
+        {
+            TolvaLumbrelTestSettings& test = s.m_lumbrelTestSettings;
+            test.EnableStragglerDownloadEmulation = true;
+            in_read.UInt32(u"NumStragglers", test.NumStragglers);
+            std::uint32_t sleepSeconds = 0;
+            in_read.UInt32(u"StragglerSleepDuration", sleepSeconds);
+            test.StragglerSleepDuration = ConnectSecondsToMilliseconds(
+                static_cast<std::int32_t>(std::min<std::uint32_t>(sleepSeconds, std::numeric_limits<std::int32_t>::max())));
+            in_read.UInt32(u"NumEmulationPerStraggler", test.NumEmulationPerStraggler);
         }
     }
 

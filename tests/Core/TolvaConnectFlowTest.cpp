@@ -403,6 +403,52 @@ namespace
         EXPECT_TRUE(empty->GetSettings().m_stagingRetriableCodes.empty());
     }
 
+    TEST_F(ConnectFlowFixture, ResultAndDownloadSettingsApplyTheirBoundsAndArrowGate)
+    {
+        auto bytes = [](const TolvaSettings& s) { return std::to_string(s.m_maxBytesPerFetchReq); };
+        auto decimal = [](const TolvaSettings& s) { return std::to_string(s.m_isDecimalAsArrow); };
+        auto multiplier = [](const TolvaSettings& s) { return std::to_string(s.m_stragglerDownloadMultiplier); };
+        const std::vector<GeneralCase> cases{
+            {"fetch bytes absent", {}, bytes, "314572800"},
+            {"fetch bytes below 5 KiB", {{u"MaxBytesPerFetchRequest", u"1 K"}}, bytes, "5120"},
+            {"fetch bytes with unit", {{u"MaxBytesPerFetchRequest", u"10 M"}}, bytes, "10485760"},
+            {"retriever off disables decimals",
+             {{u"DisableArrowDataRetriever", u"1"}, {u"DecimalAsArrow", u"1"}}, decimal, "0"},
+            {"arrow off reads no straggler key",
+             {{u"EnableArrow", u"0"}, {u"StragglerDownloadMultiplier", u"-2"}}, multiplier, "1.500000"},
+            {"quantile 1 accepted", {{u"StragglerDownloadQuantile", u"1"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_stragglerDownloadQuantile); }, "1.000000"},
+            {"straggler emulation needs the driver-wide switch", {{u"EnableStragglerDownloadEmulation", u"1"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_lumbrelTestSettings.EnableStragglerDownloadEmulation); },
+             "0"},
+            {"expected fetch bytes needs the driver-wide switch", {{u"ExpectedMaxBytesPerFetchRequest", u"6000"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_testClientSettings.m_isErrorEmulationEnabled); },
+             "0"},
+        };
+        for (const GeneralCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto connection = m_core.MakeConnection();
+            ConnectKeys keys{{u"Host", u"db.example.test"}, {u"Port", u"10000"}};
+            keys.insert(keys.end(), c.m_keys.begin(), c.m_keys.end());
+            EXPECT_EQ(FLOW_END, ConnectAndGetKey(*connection, keys));
+            EXPECT_EQ(c.m_expected, c.m_member(connection->GetSettings()));
+        }
+        const std::vector<std::pair<ConnectKeys, std::string>> refused{
+            {{{u"StragglerDownloadMultiplier", u"-0.5"}}, "TolvaStragglerDownloadMultiplierNegativeError"},
+            {{{u"StragglerDownloadQuantile", u"1.5"}}, "TolvaStragglerDownloadQuantileOutOfBoundsError"},
+            {{{u"StragglerDownloadQuantile", u"-0.1"}}, "TolvaStragglerDownloadQuantileOutOfBoundsError"},
+        };
+        for (const auto& [extra, key] : refused)
+        {
+            SCOPED_TRACE(key);
+            auto connection = m_core.MakeConnection();
+            ConnectKeys keys{{u"Host", u"db.example.test"}, {u"Port", u"10000"}};
+            keys.insert(keys.end(), extra.begin(), extra.end());
+            EXPECT_EQ(key, ConnectAndGetKey(*connection, keys));
+        }
+    }
+
     TEST_F(ConnectFlowFixture, ProxyIgnoreListMatchesTheHostExactlyAndAReconnectTakesTheNewProxy)
     {
         const std::vector<std::tuple<const char16_t*, bool>> cases{
@@ -578,6 +624,13 @@ namespace
             {u"TestOpenSessionReqMaxClientProtocolVer",
              [](const TolvaSettings& s) {
                  return s.m_testClientSettings.m_isTestOpenSessionReqMaxClientProtocolVer &&
+                        s.m_testClientSettings.m_isErrorEmulationEnabled;
+             }},
+            {u"EnableStragglerDownloadEmulation",
+             [](const TolvaSettings& s) { return s.m_lumbrelTestSettings.EnableStragglerDownloadEmulation; }},
+            {u"ExpectedMaxBytesPerFetchRequest",
+             [](const TolvaSettings& s) {
+                 return s.m_testClientSettings.m_isCheckExpectedMaxBytesPerFetchRequest &&
                         s.m_testClientSettings.m_isErrorEmulationEnabled;
              }},
         };

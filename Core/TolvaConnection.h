@@ -189,6 +189,12 @@ namespace Kelvo::Tolva
         /// The connection-string proxy, and whether the host is on its ignore list (items
         /// trimmed, compared exactly).
         void PrepareProxy(const TolvaConnectKeyReader& in_read);
+        void PrepareAuthentication(const TolvaConnectKeyReader& in_read);
+        void ReadCredentials(const TolvaConnectKeyReader& in_read);
+        void PrepareHttpAuthentication(const TolvaConnectKeyReader& in_read);
+        void ReadStagingSettings(const TolvaConnectKeyReader& in_read);
+        void ReadResultSettings(const TolvaConnectKeyReader& in_read);
+        void ReadResultDownloadSettings(const TolvaConnectKeyReader& in_read);
 
         /// Custom headers (a CR, LF or NUL in a name or value fails the connect), cookie
         /// names and the auth-header switch of the HTTP transport.

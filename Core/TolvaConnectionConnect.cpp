@@ -5,7 +5,10 @@
 // anything uses them: a header with a line break would split the request, and a property
 // name goes out inside a SET statement.
 
+#include <algorithm>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "Core/TolvaConnection.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
@@ -16,6 +19,8 @@
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
 #include "shared-driversupport/Source/Core/DSSSLSettings.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSStringUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-thriftextension/Source/Utils/TEConnectionUtils.h"
@@ -82,6 +87,19 @@ namespace Kelvo::Tolva
             return true;
         }
 
+        /// The items of a comma list, each trimmed of white space.
+        std::vector<kelvo_string> ConnectSplitTrimmed(const kelvo_string& in_text)
+        {
+            std::vector<kelvo_string> items;
+            Support::SplitString(in_text, ',', items);
+            for (kelvo_string& item : items)
+            {
+                Support::TrimLeft(item);
+                Support::TrimRight(item);
+            }
+            return items;
+        }
+
         [[noreturn]] void ConnectThrow(const char16_t* in_key, const std::vector<kelvo_string>& in_parameters = {})
         {
             std::vector<Support::LocalizableString> parameters;
@@ -127,6 +145,24 @@ namespace Kelvo::Tolva
         {
             return DSConnectionUtils::ReadUInt32Setting(kelvo_wstring(in_key), m_settings, io_value, false,
                                                         m_logger, m_properties);
+        }
+
+        bool UInt64(const char16_t* in_key, std::uint64_t& io_value) const
+        {
+            return DSConnectionUtils::ReadUInt64Setting(kelvo_wstring(in_key), m_settings, io_value, false,
+                                                        m_logger, m_properties);
+        }
+
+        bool Size(const char16_t* in_key, std::size_t& io_value) const
+        {
+            return DSConnectionUtils::ReadUnsignedNativeSetting(kelvo_wstring(in_key), m_settings, io_value, false,
+                                                                m_logger, m_properties);
+        }
+
+        bool Double(const char16_t* in_key, double& io_value) const
+        {
+            return DSConnectionUtils::ReadDouble64Setting(kelvo_wstring(in_key), m_settings, io_value, false,
+                                                          m_logger, m_properties);
         }
 
         bool Text(const char16_t* in_key, kelvo_string& io_value, bool in_isRequired = false) const
@@ -182,6 +218,8 @@ namespace Kelvo::Tolva
                          m_settings.m_testClientSettings.m_isEnableDirectResultsTesting);
         }
         ReadCancellationAndReconnectSettings(read);
+        ReadStagingSettings(read);
+        ReadResultSettings(read);
 
         read.Bool(u"EnableMetricViewMetadata", m_settings.m_isEnableMetricViewMetadata);
         read.Bool(u"GetProceduresWithShowFunctionsQuery", m_settings.m_isGetProceduresWithShowFunctionsQuery);
@@ -399,12 +437,8 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        std::vector<kelvo_string> items;
-        Support::SplitString(s.m_proxySettings->GetNonProxyHosts(), ',', items);
-        for (kelvo_string& item : items)
+        for (const kelvo_string& item : ConnectSplitTrimmed(s.m_proxySettings->GetNonProxyHosts()))
         {
-            Support::TrimLeft(item);
-            Support::TrimRight(item);
             if (item == s.m_host)
             {
                 s.m_isHostInProxyIgnoreList = true;
@@ -497,7 +531,7 @@ namespace Kelvo::Tolva
         TolvaSettingsReader::ReadThriftTransport(in_read.m_settings, s.m_transportMode, in_read.m_properties, log);
         const bool hasPrefix = in_read.Text(u"HttpPathPrefix", s.m_httpPath);
 
-        // The authentication stage belongs between these two steps.
+        PrepareAuthentication(in_read);
 
         if (2 == s.m_transportMode)
         {
@@ -585,6 +619,429 @@ namespace Kelvo::Tolva
         DSConnectionUtils::ReadSslConnectionSettings(in_read.m_settings, s.m_aossSslSettings, log,
                                                      *TolvaUtils::GetAOSSSSLKeySet(), false, in_read.m_properties,
                                                      TolvaUtils::GetProxyKeySet());
+    }
+
+    void TolvaConnection::PrepareAuthentication(const TolvaConnectKeyReader& in_read)
+    {
+        Support::ILogger* const log = in_read.m_logger;
+        TolvaSettings& s = m_settings;
+
+        // Nothing of a previous connect's credentials survives a reconnect.
+        s.m_uid.clear();
+        s.m_pwd.clear();
+        s.m_basicCredential.clear();
+        s.m_authMech = static_cast<std::int32_t>(TolvaUtils::GetDefaultAuthMech());
+        KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS, "Default branding specific auth mech: %d",
+                        s.m_authMech);
+        TolvaSettingsReader::ReadAuthMech(in_read.m_settings, s.m_authMech, in_read.m_properties, log,
+                                          kelvo_wstring());
+        TolvaUtils::MapLegacyAuthMech(s.m_serverType, s.m_authMech, s.m_transportMode, s.m_sslSettings.m_enableSSL);
+
+        if (12 == s.m_authMech)
+        {
+            TEConnectionUtils::ReadSAMLSettings(in_read.m_settings, s, in_read.m_properties, false,
+                                                TolvaUtils::GetValidApiCallNames(), log, kelvo_string());
+            // Sending the SAML token over plain HTTP is a test hook like the others.
+            if (s.m_samlSettings.m_ssoTestingAllowNonSSL && !AreTestHooksAllowed(in_read))
+            {
+                s.m_samlSettings.m_ssoTestingAllowNonSSL = false;
+            }
+        }
+
+        if (s.m_sslSettings.m_enableSSL)
+        {
+            s.m_sslSettings.m_allowMissingCrlDistributionPoints = true;
+            s.m_sslSettings.m_useWincrypt = false;
+            // "UseWincrypt" only chooses the trust store; it never makes self-signed
+            // certificates acceptable.
+            DSConnectionUtils::ReadSslConnectionSettings(in_read.m_settings, s.m_sslSettings, log,
+                                                         *TolvaUtils::GetSSLKeySet(), true, in_read.m_properties,
+                                                         TolvaUtils::GetProxyKeySet());
+        }
+
+        if (1 == s.m_authMech)
+        {
+            s.m_krbServiceName = "spark";
+            in_read.Text(u"KrbHostFQDN", s.m_krbHostFQDN);
+            in_read.Text(u"KrbServiceName", s.m_krbServiceName);
+            in_read.Text(u"KrbRealm", s.m_krbRealm);
+            in_read.Bool(u"DelegateKrbCreds", s.m_isDelegateKrbCreds);
+            in_read.Bool(u"ServicePrincipalCanonicalization", s.m_canonicalizePrincipalFqdn);
+            // The buffer sizes only matter to a platform security provider; they are kept
+            // as read and logged, nothing more.
+            in_read.Text(u"MaxOutputTokenBuffSize", s.m_sspiMaxOutputTokenBufferSize);
+            in_read.Text(u"InitOutputTokenBuffSize", s.m_sspiInitOutputTokenBufferSize);
+            in_read.Text(u"OutputTokenBuffSizeInc", s.m_sspiOutputTokenBufferSizeIncrement);
+            kelvo_string userNameCase;
+            in_read.Text(u"ADUserNameCase", userNameCase);
+            if (5 == userNameCase.size())
+            {
+                if (Support::EqualsNoCase(userNameCase, "Upper"))
+                {
+                    s.m_krbADUserNameCase = 1;
+                }
+                else if (Support::EqualsNoCase(userNameCase, "Lower"))
+                {
+                    s.m_krbADUserNameCase = 0;
+                }
+            }
+            static const char* const s_caseNames[] = {"LOWER_CASE", "UPPER_CASE", "UNCHANGED"};
+            KELVO_LOG_INFO(log, CONNECT_NAMESPACE, CONNECT_CLASS, "ADUserNameCase: %s", userNameCase.c_str());
+            KELVO_LOG_INFO(log, CONNECT_NAMESPACE, CONNECT_CLASS, "m_krbADUserNameCase: %s",
+                           s_caseNames[(0 <= s.m_krbADUserNameCase) && (s.m_krbADUserNameCase <= 2)
+                                           ? s.m_krbADUserNameCase
+                                           : 2]);
+        }
+        else if (2 == s.m_authMech)
+        {
+            in_read.Text(u"UID", s.m_uid);
+            if (s.m_uid.empty())
+            {
+                s.m_uid = "anonymous";
+            }
+            s.m_pwd = "anonymous";
+        }
+        else if ((13 == s.m_authMech) && !TolvaUtils::IsMapRSaslSupported())
+        {
+            ConnectThrow(u"MapRSASLNotSupported");
+        }
+        ReadCredentials(in_read);
+
+        s.m_useAppNameAsDefaultUserAgentEntry = true;
+        TEConnectionUtils::ReadUserAgentSettings(in_read.m_settings, s, log, in_read.m_properties);
+
+        if (6 == s.m_authMech)
+        {
+            s.m_isEnableTcpKeepAlive = true;
+            std::int32_t wdTimeout = 0;
+            if (in_read.Int32(u"WdSocketTimeout", wdTimeout))
+            {
+                if (0 <= wdTimeout)
+                {
+                    KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                                    "Overriding connection establishment timeout to %d that was passed in via "
+                                    "WdSocketTimeout. Previous value was %d.",
+                                    wdTimeout, static_cast<int>(s.m_connectionTimeout));
+                    s.m_connectionTimeout = static_cast<std::uint32_t>(wdTimeout);
+                }
+                else
+                {
+                    KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                                    "Invalid WdSocketTimeout value specified %d. Using timeout value %d instead.",
+                                    wdTimeout, static_cast<int>(s.m_connectionTimeout));
+                }
+            }
+            in_read.Text(u"WdHttpUserAgent", s.m_httpUserAgent);
+            s.m_isEnableTempTable = false;
+            if (s.m_httpPath.empty())
+            {
+                s.m_httpPath = "/sparkhive2";
+            }
+            s.m_sslSettings.m_allowSelfSigned = false;
+        }
+        s.m_isHDInsight = (5 == s.m_authMech) || (6 == s.m_authMech);
+        TolvaUtils::MapHDInsightAuthMech(s.m_authMech);
+        if (s.m_isHDInsight)
+        {
+            s.m_httpSettings.m_enableHttpConnectionResetWithHttpReqCount = true;
+            s.m_httpSettings.m_numHttpReqsToTriggerHttpCxnReset = 445;
+        }
+
+        s.m_delegationUID = DSConnectionUtils::GetDelegationUID(log, in_read.m_settings, in_read.m_properties,
+                                                               DriverSupport::IsTurkishDefaultLocale())
+                                .GetAsUTF8();
+
+        if (1 == s.m_transportMode)
+        {
+            switch (s.m_authMech)
+            {
+                case 1: s.m_saslAuthMech = 0; break;
+                case 2: case 3: s.m_saslAuthMech = 1; break;
+                case 13: s.m_saslAuthMech = 2; break;
+                default: break;
+            }
+            // Only a platform security provider would use it; read and logged, nothing more.
+            in_read.Bool(u"UseOnlySSPI", s.m_isUseOnlySSPI);
+            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS, "UseOnlySSPI: %d",
+                            static_cast<int>(s.m_isUseOnlySSPI));
+        }
+        else if (2 == s.m_transportMode)
+        {
+            PrepareHttpAuthentication(in_read);
+        }
+
+        const bool sendsSecret = (3 == s.m_authMech) || ((12 == s.m_authMech) && (2 == s.m_transportMode));
+        if (sendsSecret && !s.m_sslSettings.m_enableSSL)
+        {
+            // Allowed, as before, but the user should know the credential crosses the
+            // network readable by anyone on the path.
+            KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                              "The %s credentials of this connection are sent without TLS. Set SSL=1 to protect them.",
+                              TolvaUtils::GetAuthMechName(s.m_authMech));
+        }
+    }
+
+    void TolvaConnection::ReadCredentials(const TolvaConnectKeyReader& in_read)
+    {
+        TolvaSettings& s = m_settings;
+        const std::int32_t mech = s.m_authMech;
+        const bool isSaml = (12 == mech) && s.m_samlSettings.m_enableSamlCookieCaching;
+        if ((3 != mech) && (5 != mech) && (6 != mech) && !isSaml)
+        {
+            return;
+        }
+        in_read.Text(u"UID", s.m_uid, !isSaml);
+        kelvo_string encrypted;
+        if (in_read.Text(u"EncryptedPWD", encrypted) && !encrypted.empty())
+        {
+            // A value encrypted elsewhere cannot be decrypted here: the decryption error ends
+            // the connect.
+            TolvaUtils::DecryptSetting(encrypted);
+            s.m_pwd = encrypted;
+            in_read.Text(u"PWD", s.m_pwd);
+        }
+        else
+        {
+            in_read.Text(u"PWD", s.m_pwd, !isSaml);
+        }
+    }
+
+    void TolvaConnection::PrepareHttpAuthentication(const TolvaConnectKeyReader& in_read)
+    {
+        Support::ILogger* const log = in_read.m_logger;
+        TolvaSettings& s = m_settings;
+        switch (s.m_authMech)
+        {
+            case 3:
+            {
+                if (!s.m_isAllowBasicAuthentication && ("token" != s.m_uid))
+                {
+                    ConnectThrow(u"TolvaQuarventisPatUidError");
+                }
+                s.m_httpAuthType = 1;
+                const kelvo_string pair = s.m_uid + ":" + s.m_pwd;
+                DriverSupport::DSCryptoUtils::Base64Encode(reinterpret_cast<const std::uint8_t*>(pair.data()),
+                                                           pair.size(), s.m_basicCredential);
+                break;
+            }
+            case 1:
+                s.m_httpAuthType = 2;
+                break;
+            case 12:
+            {
+                if (!s.m_sslSettings.m_enableSSL && !s.m_samlSettings.m_ssoTestingAllowNonSSL)
+                {
+                    ConnectThrow(u"TolvaSAMLWithoutSSL");
+                }
+                s.m_httpAuthType = 3;
+                s.m_httpSettings.m_enableHttpApiRetry = true;
+                TEConnectionUtils::ReadHttpApiRetrySettings(in_read.m_settings, s, in_read.m_properties, log,
+                                                            TolvaUtils::GetValidApiCallNames(),
+                                                            TolvaUtils::GetValidApiCallNames());
+                s.m_httpSettings.m_retriableHttpStatusCodes = {401};
+                s.m_samlSettings.m_samlAuthCookieName = "hive.server2.auth";
+                break;
+            }
+            case 11:
+                // The OAuth endpoints and flow are prepared separately.
+                s.m_httpAuthType = 3;
+                break;
+            default:
+                s.m_httpAuthType = 0;
+                break;
+        }
+    }
+
+    void TolvaConnection::ReadStagingSettings(const TolvaConnectKeyReader& in_read)
+    {
+        Support::ILogger* const log = in_read.m_logger;
+        TolvaSettings& s = m_settings;
+
+        std::int32_t stagingTimeout = 3600000;
+        in_read.Int32(u"StagingTimeout", stagingTimeout);
+        if (stagingTimeout < 0)
+        {
+            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                            "Invalid staging timeout specified %d. Using default timeout instead: %d.", stagingTimeout,
+                            3600000);
+            stagingTimeout = 3600000;
+        }
+        s.m_stagingTimeout = static_cast<std::uint32_t>(stagingTimeout);
+
+        s.m_stagingRetryTimeout = 900000;
+        if (in_read.Int32(u"StagingRetryTimeout", s.m_stagingRetryTimeout) && (s.m_stagingRetryTimeout < 0))
+        {
+            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                            "Invalid staging retry timeout specified %d. Using default timeout instead: %d",
+                            s.m_stagingRetryTimeout, 900000);
+            s.m_stagingRetryTimeout = 900000;
+        }
+        s.m_stagingDefaultRetryInterval = 30;
+        if (in_read.Int32(u"StagingDefaultRetryInterval", s.m_stagingDefaultRetryInterval) &&
+            (s.m_stagingDefaultRetryInterval < 0))
+        {
+            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                            "Invalid staging default retry after specified %d. Using default value: %d",
+                            s.m_stagingDefaultRetryInterval, 30);
+            s.m_stagingDefaultRetryInterval = 30;
+        }
+
+        kelvo_string codes = "408, 429, 502, 503, 504";
+        in_read.Text(u"StagingRetriableCode", codes);
+        s.m_stagingRetriableCodes.clear();
+        if (!codes.empty())
+        {
+            const std::vector<kelvo_string> items = ConnectSplitTrimmed(codes);
+            s.m_stagingRetriableCodes.assign(items.begin(), items.end());
+        }
+
+        s.m_stagingAllowedLocalPaths.clear();
+        kelvo_string allowed;
+        if (!TolvaUtils::IsLocalFileSystemSupported() || !in_read.Text(u"StagingAllowedLocalPaths", allowed) ||
+            allowed.empty())
+        {
+            return;
+        }
+        for (const kelvo_string& item : ConnectSplitTrimmed(allowed))
+        {
+            // Linux paths have no root name: an absolute path is one with a root directory.
+            const std::filesystem::path path(item);
+            if (!path.is_absolute())
+            {
+                KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, "HandleConnect",
+                                  "%s is not a valid absolute path, the driver won't take it as an allowed staging "
+                                  "local path",
+                                  item.c_str());
+                continue;
+            }
+            std::error_code error;
+            // Links resolved: a later check of a file against the list compares real places.
+            const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+            if (error)
+            {
+                KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, "HandleConnect",
+                                  "Failed to set %s as allowed staging local path, error is: %s", item.c_str(),
+                                  error.message().c_str());
+                continue;
+            }
+            s.m_stagingAllowedLocalPaths.push_back(canonical.string());
+        }
+    }
+
+    void TolvaConnection::ReadResultSettings(const TolvaConnectKeyReader& in_read)
+    {
+        Support::ILogger* const log = in_read.m_logger;
+        TolvaSettings& s = m_settings;
+        in_read.Size(u"BulkFetchBatchSizeThreshold", s.m_bulkFetchBatchSizeThreshold);
+        in_read.Size(u"BulkFetchColumnSizeThreshold", s.m_bulkFetchColumnSizeThreshold);
+        in_read.Bool(u"EnableBulkFetch", s.m_isEnableBulkFetch);
+        in_read.Bool(u"EnableArrow", s.m_enableArrow);
+        if (!s.m_enableArrow)
+        {
+            return;
+        }
+        in_read.Bool(u"DisableArrowDataRetriever", s.m_isDisableArrowDataRetriever);
+
+        kelvo_string sizeText;
+        if (in_read.Text(u"MaxBytesPerFetchRequest", sizeText))
+        {
+            DriverSupport::DSStringUtils::ParseNumericValueStrWithMiltiplier(sizeText, 1, s.m_maxBytesPerFetchReq,
+                                                                            nullptr, log);
+        }
+        constexpr std::uint64_t minBytes = 5120;
+        constexpr std::uint64_t maxBytes = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        s.m_maxBytesPerFetchReq = std::clamp(s.m_maxBytesPerFetchReq, minBytes, maxBytes);
+
+        bool expected = false;
+        sizeText.clear();
+        if (in_read.Text(u"ExpectedMaxBytesPerFetchRequest", sizeText) && !sizeText.empty() &&
+            AreTestHooksAllowed(in_read))
+        {
+            DriverSupport::DSStringUtils::ParseNumericValueStrWithMiltiplier(
+                sizeText, 1, s.m_testClientSettings.m_expectedMaxBytesPerFetchRequest, nullptr, log);
+            expected = true;
+        }
+        if (expected)
+        {
+            s.m_testClientSettings.m_isCheckExpectedMaxBytesPerFetchRequest = true;
+            s.m_testClientSettings.m_isErrorEmulationEnabled = true;
+            KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                              "WARNING!!! The configuration %s is passed in. It should be use for testing purposes "
+                              "only!!!",
+                              "ExpectedMaxBytesPerFetchRequest");
+        }
+
+        if (s.m_isDisableArrowDataRetriever)
+        {
+            s.m_isDecimalAsArrow = false;
+            KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, CONNECT_CLASS,
+                              "The configuration %s is set to 1. The driver will ignore %s and disable it.",
+                              "DisableArrowDataRetriever", "DecimalAsArrow");
+        }
+        else
+        {
+            in_read.Bool(u"DecimalAsArrow", s.m_isDecimalAsArrow);
+        }
+
+        in_read.Bool(u"EnableQueryResultDownload", s.m_isEnableQueryResultDownload);
+        if (s.m_isEnableQueryResultDownload)
+        {
+            ReadResultDownloadSettings(in_read);
+        }
+
+        in_read.Bool(u"EnableStragglerDownloadMitigation", s.m_isEnableStragglerDownloadMitigation);
+        if (in_read.Double(u"StragglerDownloadMultiplier", s.m_stragglerDownloadMultiplier) &&
+            (s.m_stragglerDownloadMultiplier < 0))
+        {
+            ConnectThrow(u"TolvaStragglerDownloadMultiplierNegativeError",
+                         {Support::FormatString("%g", s.m_stragglerDownloadMultiplier)});
+        }
+        if (in_read.Double(u"StragglerDownloadQuantile", s.m_stragglerDownloadQuantile) &&
+            !((0 <= s.m_stragglerDownloadQuantile) && (s.m_stragglerDownloadQuantile <= 1)))
+        {
+            ConnectThrow(u"TolvaStragglerDownloadQuantileOutOfBoundsError",
+                         {Support::FormatString("%g", s.m_stragglerDownloadQuantile)});
+        }
+        in_read.UInt64(u"StragglerDownloadPadding", s.m_stragglerDownloadPadding);
+        in_read.UInt64(u"MaximumStragglersPerQuery", s.m_maximumStragglersPerQuery);
+        in_read.Bool(u"EnableSynchronousDownloadFallback", s.m_isEnableSynchronousDownloadFallback);
+        in_read.Bool(u"EnableCurlErrorEmulationForLumbrel", s.m_isEnableCurlErrorEmulationForLumbrel);
+        in_read.Bool(u"EnableQueryResultLZ4Compression", s.m_isEnableQueryResultLZ4Compression);
+    }
+
+    void TolvaConnection::ReadResultDownloadSettings(const TolvaConnectKeyReader& in_read)
+    {
+        Support::ILogger* const log = in_read.m_logger;
+        TolvaSettings& s = m_settings;
+        in_read.Bool(u"EnableAsyncQueryResultDownload", s.m_isDownloadResultFileAsync);
+        in_read.Bool(u"SslRequiredForResultDownload", s.m_isSslRequiredForQueryResultDownload);
+        in_read.Int32(u"MaxConsecutiveResultFileDownloadRetries", s.m_maxConsecutiveResultFileDownloadRetries);
+        in_read.Bool(u"ConsiderAllResultFileDownloadErrorsRetriable", s.m_isConsiderAllResultFileDownloadErrorsRetriable);
+        in_read.Bool(u"CheckResultFileLinkExpiry", s.m_isCheckResultFileLinkExpiry);
+        if (!in_read.UInt16(u"MinimumFileDownloadSpeed", s.m_minimumFileDownloadSpeed))
+        {
+            KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, CONNECT_CLASS, "Invalid minimum download speed, using default %i MB/s",
+                              static_cast<int>(s.m_minimumFileDownloadSpeed));
+        }
+        in_read.UInt32(u"ResultFileLinkExpiryBuffer", s.m_resultFileLinkExpiryBuffer);
+        kelvo_string sizeCheck;
+        if (in_read.Text(u"EnableLumbrelResultFileSizeCheck", sizeCheck))
+        {
+            s.m_isEnableLumbrelResultFileSizeCheck = kelvo_wstring::CreateFromUTF8(sizeCheck);
+        }
+
+        bool emulation = false;
+        if (ReadTestHook(in_read, u"EnableStragglerDownloadEmulation", emulation))
+        {
+            TolvaLumbrelTestSettings& test = s.m_lumbrelTestSettings;
+            test.EnableStragglerDownloadEmulation = true;
+            in_read.UInt32(u"NumStragglers", test.NumStragglers);
+            std::uint32_t sleepSeconds = 0;
+            in_read.UInt32(u"StragglerSleepDuration", sleepSeconds);
+            test.StragglerSleepDuration = ConnectSecondsToMilliseconds(
+                static_cast<std::int32_t>(std::min<std::uint32_t>(sleepSeconds, std::numeric_limits<std::int32_t>::max())));
+            in_read.UInt32(u"NumEmulationPerStraggler", test.NumEmulationPerStraggler);
+        }
     }
 
     void TolvaConnection::ReadTransportSsl(const TolvaConnectKeyReader& in_read)

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Core/TolvaCoreTestSupport.h"
 #include "Support/ErrorException.h"
@@ -52,6 +56,14 @@ namespace
             return e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
         }
         return "";
+    }
+
+    std::string ReadConnectLog(const std::string& in_path)
+    {
+        std::ifstream file(in_path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
     }
 
     /// The end every connect reaches while establishing is not built.
@@ -160,13 +172,16 @@ namespace
             {"defaults", {{u"Port", u"10000"}}, FLOW_END, 2, 1, false, 10000, ""},
             {"thrift server name is server 2",
              {{u"SparkServerType", u"SparkThriftServer"}, {u"Port", u"10001"}}, FLOW_END, 2, 1, false, 10001, ""},
-            {"binary with TLS", {{u"Port", u"10000"}, {u"ThriftTransport", u"0"}, {u"SSL", u"1"}}, FLOW_END, 2, 0,
+            {"binary with TLS", {{u"Port", u"10000"}, {u"ThriftTransport", u"0"}, {u"SSL", u"1"}, {u"AuthMech", u"0"}},
+             FLOW_END, 2, 0,
              true, 10000, ""},
             {"HTTP with prefix and path",
              {{u"Port", u"443"}, {u"ThriftTransport", u"2"}, {u"HttpPathPrefix", u"/gateway"},
-              {u"HTTPPath", u"/cli"}},
+              {u"HTTPPath", u"/cli"}, {u"AuthMech", u"3"}, {u"UID", u"token"}, {u"PWD", u"p"}},
              FLOW_END, 2, 2, false, 443, "/gateway/cli"},
-            {"HTTP without path", {{u"Port", u"80"}, {u"ThriftTransport", u"2"}}, FLOW_END, 2, 2, false, 80, "/"},
+            {"HTTP without path",
+             {{u"Port", u"80"}, {u"ThriftTransport", u"2"}, {u"AuthMech", u"3"}, {u"UID", u"token"}, {u"PWD", u"p"}},
+             FLOW_END, 2, 2, false, 80, "/"},
             {"service type with host only", {{u"SparkServerType", u"4"}, {u"OCIRegion", u"region-1"}}, FLOW_END, 4, 2,
              true, 443, "/cliservice"},
             {"service type with HTTPPath",
@@ -208,6 +223,229 @@ namespace
             {
                 EXPECT_EQ("hive.server2.auth,JSessionID,KNOXSESSIONID,KNOX_BACKEND-HIVE", s.m_httpAuthCookies);
             }
+        }
+    }
+
+    struct AuthCase
+    {
+        const char* m_name;
+        ConnectKeys m_keys;
+        std::string m_errorKey;
+        std::int32_t m_authMech;
+        std::int32_t m_transportMode;
+        bool m_ssl;
+        std::int32_t m_saslAuthMech;
+        std::int32_t m_httpAuthType;
+        std::string m_uid;
+        std::string m_pwd;
+    };
+
+    TEST_F(ConnectFlowFixture, AuthMechTransportAndTlsGiveTheCredentialsAndMechanisms)
+    {
+        const std::vector<AuthCase> cases{
+            {"default is user name", {}, FLOW_END, 2, 1, false, 1, 0, "anonymous", "anonymous"},
+            {"user name with UID", {{u"AuthMech", u"2"}, {u"UID", u"ann"}, {u"PWD", u"ignored"}}, FLOW_END, 2, 1, false,
+             1, 0, "ann", "anonymous"},
+            {"user name turns HTTP into SASL and TLS off",
+             {{u"AuthMech", u"2"}, {u"ThriftTransport", u"2"}, {u"SSL", u"1"}}, FLOW_END, 2, 1, false, 1, 0,
+             "anonymous", "anonymous"},
+            {"password over SASL, any user", {{u"AuthMech", u"3"}, {u"UID", u"ann"}, {u"PWD", u"pw"}}, FLOW_END, 3, 1,
+             false, 1, 0, "ann", "pw"},
+            {"password over HTTP with token user",
+             {{u"AuthMech", u"3"}, {u"ThriftTransport", u"2"}, {u"SSL", u"1"}, {u"UID", u"token"}, {u"PWD", u"pw"}},
+             FLOW_END, 3, 2, true, 3, 1, "token", "pw"},
+            {"other HTTP user refused without basic",
+             {{u"AuthMech", u"3"}, {u"ThriftTransport", u"2"}, {u"UID", u"ann"}, {u"PWD", u"pw"},
+              {u"AllowBasicAuthentication", u"0"}},
+             "TolvaQuarventisPatUidError", 3, 2, false, 3, 0, "", ""},
+            {"password without PWD", {{u"AuthMech", u"3"}, {u"UID", u"ann"}}, "DSIReqSettingNotFound", 3, 1, false, 3,
+             0, "", ""},
+            {"Kerberos over binary turns SASL", {{u"AuthMech", u"1"}, {u"ThriftTransport", u"0"}}, FLOW_END, 1, 1,
+             false, 0, 0, "", ""},
+            {"Kerberos with TLS over HTTP (10)", {{u"AuthMech", u"10"}, {u"ThriftTransport", u"0"}, {u"SSL", u"0"}},
+             FLOW_END, 1, 2, true, 3, 2, "", ""},
+            {"no authentication turns SASL binary", {{u"AuthMech", u"0"}}, FLOW_END, 0, 0, false, 3, 0, "", ""},
+            {"legacy 4 is password over SASL with TLS", {{u"AuthMech", u"4"}, {u"UID", u"u"}, {u"PWD", u"p"}},
+             FLOW_END, 3, 1, true, 1, 0, "u", "p"},
+            {"MapR SASL not offered", {{u"AuthMech", u"13"}}, "MapRSASLNotSupported", 13, 1, false, 3, 0, "", ""},
+            {"SAML without TLS", {{u"AuthMech", u"12"}, {u"SSL", u"0"}}, "TolvaSAMLWithoutSSL", 12, 2, false, 3, 0, "",
+             ""},
+            {"SAML test hook ignored without the driver-wide switch",
+             {{u"AuthMech", u"12"}, {u"SSOTestingAllowNonSSL", u"1"}}, "TolvaSAMLWithoutSSL", 12, 2, false, 3, 0, "",
+             ""},
+            {"SAML with TLS", {{u"Auth_Type", u"SAML_2.0"}, {u"SSL", u"1"}}, FLOW_END, 12, 2, true, 3, 3, "", ""},
+            {"EncryptedPWD of another machine fails to decrypt", {{u"AuthMech", u"3"}, {u"UID", u"u"}, {u"EncryptedPWD", u"zz"}},
+             "DSDecryptError", 3, 1, false, 3, 0, "", ""},
+        };
+        for (const AuthCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto connection = m_core.MakeConnection();
+            ConnectKeys keys{{u"Host", u"db.example.test"}, {u"Port", u"10000"}};
+            keys.insert(keys.end(), c.m_keys.begin(), c.m_keys.end());
+            ASSERT_EQ(c.m_errorKey, ConnectAndGetKey(*connection, keys));
+            if (FLOW_END != c.m_errorKey)
+            {
+                continue;
+            }
+            const TolvaSettings& s = connection->GetSettings();
+            EXPECT_EQ(c.m_authMech, s.m_authMech);
+            EXPECT_EQ(c.m_transportMode, s.m_transportMode);
+            EXPECT_EQ(c.m_ssl, s.m_sslSettings.m_enableSSL);
+            EXPECT_EQ(c.m_saslAuthMech, s.m_saslAuthMech);
+            EXPECT_EQ(c.m_httpAuthType, s.m_httpAuthType);
+            EXPECT_EQ(c.m_uid, s.m_uid);
+            EXPECT_EQ(c.m_pwd, s.m_pwd);
+        }
+    }
+
+    TEST_F(ConnectFlowFixture, BasicCredentialIsBase64OfUserColonPassword)
+    {
+        auto connection = m_core.MakeConnection();
+        EXPECT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"}, {u"Port", u"443"},
+                                                           {u"AuthMech", u"3"}, {u"ThriftTransport", u"2"},
+                                                           {u"SSL", u"1"}, {u"UID", u"token"}, {u"PWD", u"dapi:42"}}));
+        EXPECT_EQ("dG9rZW46ZGFwaTo0Mg==", connection->GetSettings().m_basicCredential);
+
+        // A reconnect without credentials keeps none of the first connect's.
+        EXPECT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"}, {u"Port", u"10000"},
+                                                           {u"AuthMech", u"0"}}));
+        EXPECT_EQ("", connection->GetSettings().m_basicCredential);
+        EXPECT_EQ("", connection->GetSettings().m_pwd);
+    }
+
+    TEST_F(ConnectFlowFixture, KerberosKeysAndUserNameCase)
+    {
+        const std::vector<std::tuple<std::u16string, std::int32_t>> cases{
+            {u"UPPER", 1}, {u"lower", 0}, {u"Uppercase", 2}, {u"", 2}};
+        for (const auto& [text, expected] : cases)
+        {
+            auto connection = m_core.MakeConnection();
+            EXPECT_EQ(FLOW_END,
+                      ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"}, {u"Port", u"10000"},
+                                                     {u"AuthMech", u"1"}, {u"ADUserNameCase", text},
+                                                     {u"KrbRealm", u"EXAMPLE.TEST"}, {u"DelegateKrbCreds", u"1"},
+                                                     {u"MaxOutputTokenBuffSize", u"65536"}, {u"UseOnlySSPI", u"1"}}));
+            const TolvaSettings& s = connection->GetSettings();
+            EXPECT_EQ(expected, s.m_krbADUserNameCase);
+            EXPECT_EQ("spark", s.m_krbServiceName);
+            EXPECT_EQ("EXAMPLE.TEST", s.m_krbRealm);
+            EXPECT_TRUE(s.m_isDelegateKrbCreds);
+            EXPECT_EQ("65536", s.m_sspiMaxOutputTokenBufferSize);
+            EXPECT_TRUE(s.m_isUseOnlySSPI);
+        }
+    }
+
+    TEST_F(ConnectFlowFixture, HDInsightBecomesPasswordWithItsTransportRules)
+    {
+        auto connection = m_core.MakeConnection();
+        EXPECT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"}, {u"Port", u"443"},
+                                                           {u"AuthMech", u"6"}, {u"UID", u"admin"}, {u"PWD", u"pw"},
+                                                           {u"AllowSelfSignedServerCert", u"1"},
+                                                           {u"WdSocketTimeout", u"20"}}));
+        const TolvaSettings& s = connection->GetSettings();
+        EXPECT_EQ(3, s.m_authMech);
+        EXPECT_TRUE(s.m_isHDInsight);
+        EXPECT_EQ(2, s.m_transportMode);
+        EXPECT_TRUE(s.m_sslSettings.m_enableSSL);
+        EXPECT_FALSE(s.m_sslSettings.m_allowSelfSigned);
+        EXPECT_EQ("/sparkhive2", s.m_httpPath);
+        EXPECT_EQ(20u, s.m_connectionTimeout);
+        EXPECT_EQ(445u, s.m_httpSettings.m_numHttpReqsToTriggerHttpCxnReset);
+    }
+
+    TEST_F(ConnectFlowFixture, SecretsWithoutTlsWarnInTheLog)
+    {
+        for (const bool ssl : {false, true})
+        {
+            auto connection = m_core.MakeConnection();
+            const std::string path = connection->GetConnectionLog()->GetLogFilePath();
+            EXPECT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"}, {u"Port", u"10000"},
+                                                               {u"AuthMech", u"3"}, {u"UID", u"u"}, {u"PWD", u"pw"},
+                                                               {u"SSL", ssl ? u"1" : u"0"}}));
+            connection.reset();
+            EXPECT_EQ(!ssl, std::string::npos != ReadConnectLog(path).find("sent without TLS")) << ssl;
+        }
+    }
+
+    TEST_F(ConnectFlowFixture, StagingSettingsKeepAbsolutePathsCanonicalAndWarnOfOthers)
+    {
+        const std::filesystem::path root =
+            std::filesystem::canonical(std::filesystem::temp_directory_path()) /
+            ("connect-staging-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "stage");
+        std::filesystem::create_directories(root / "in");
+        const std::string given = " " + root.string() + "/./stage/../in , rel/dir, " + root.string() + "/absent";
+        auto connection = m_core.MakeConnection();
+        const std::string path = connection->GetConnectionLog()->GetLogFilePath();
+        EXPECT_EQ(FLOW_END,
+                  ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"}, {u"Port", u"10000"},
+                                                 {u"StagingTimeout", u"-1"}, {u"StagingRetryTimeout", u"-2"},
+                                                 {u"StagingDefaultRetryInterval", u"7"},
+                                                 {u"StagingRetriableCode", u" 500 ,503"},
+                                                 {u"StagingAllowedLocalPaths",
+                                                  std::u16string(given.begin(), given.end())}}));
+        std::filesystem::remove_all(root);
+        const TolvaSettings& s = connection->GetSettings();
+        EXPECT_EQ(3600000u, s.m_stagingTimeout);
+        EXPECT_EQ(900000, s.m_stagingRetryTimeout);
+        EXPECT_EQ(7, s.m_stagingDefaultRetryInterval);
+        EXPECT_EQ((std::list<std::string>{"500", "503"}), s.m_stagingRetriableCodes);
+        EXPECT_EQ((std::vector<std::string>{(root / "in").string()}), s.m_stagingAllowedLocalPaths);
+        connection.reset();
+        const std::string log = ReadConnectLog(path);
+        EXPECT_NE(std::string::npos, log.find("rel/dir is not a valid absolute path"));
+        EXPECT_NE(std::string::npos, log.find("/absent as allowed staging local path"));
+
+        auto empty = m_core.MakeConnection();
+        EXPECT_EQ(FLOW_END, ConnectAndGetKey(*empty, {{u"Host", u"db.example.test"}, {u"Port", u"10000"},
+                                                      {u"StagingRetriableCode", u""}}));
+        EXPECT_TRUE(empty->GetSettings().m_stagingRetriableCodes.empty());
+    }
+
+    TEST_F(ConnectFlowFixture, ResultAndDownloadSettingsApplyTheirBoundsAndArrowGate)
+    {
+        auto bytes = [](const TolvaSettings& s) { return std::to_string(s.m_maxBytesPerFetchReq); };
+        auto decimal = [](const TolvaSettings& s) { return std::to_string(s.m_isDecimalAsArrow); };
+        auto multiplier = [](const TolvaSettings& s) { return std::to_string(s.m_stragglerDownloadMultiplier); };
+        const std::vector<GeneralCase> cases{
+            {"fetch bytes absent", {}, bytes, "314572800"},
+            {"fetch bytes below 5 KiB", {{u"MaxBytesPerFetchRequest", u"1 K"}}, bytes, "5120"},
+            {"fetch bytes with unit", {{u"MaxBytesPerFetchRequest", u"10 M"}}, bytes, "10485760"},
+            {"retriever off disables decimals",
+             {{u"DisableArrowDataRetriever", u"1"}, {u"DecimalAsArrow", u"1"}}, decimal, "0"},
+            {"arrow off reads no straggler key",
+             {{u"EnableArrow", u"0"}, {u"StragglerDownloadMultiplier", u"-2"}}, multiplier, "1.500000"},
+            {"quantile 1 accepted", {{u"StragglerDownloadQuantile", u"1"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_stragglerDownloadQuantile); }, "1.000000"},
+            {"straggler emulation needs the driver-wide switch", {{u"EnableStragglerDownloadEmulation", u"1"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_lumbrelTestSettings.EnableStragglerDownloadEmulation); },
+             "0"},
+            {"expected fetch bytes needs the driver-wide switch", {{u"ExpectedMaxBytesPerFetchRequest", u"6000"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_testClientSettings.m_isErrorEmulationEnabled); },
+             "0"},
+        };
+        for (const GeneralCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto connection = m_core.MakeConnection();
+            ConnectKeys keys{{u"Host", u"db.example.test"}, {u"Port", u"10000"}};
+            keys.insert(keys.end(), c.m_keys.begin(), c.m_keys.end());
+            EXPECT_EQ(FLOW_END, ConnectAndGetKey(*connection, keys));
+            EXPECT_EQ(c.m_expected, c.m_member(connection->GetSettings()));
+        }
+        const std::vector<std::pair<ConnectKeys, std::string>> refused{
+            {{{u"StragglerDownloadMultiplier", u"-0.5"}}, "TolvaStragglerDownloadMultiplierNegativeError"},
+            {{{u"StragglerDownloadQuantile", u"1.5"}}, "TolvaStragglerDownloadQuantileOutOfBoundsError"},
+            {{{u"StragglerDownloadQuantile", u"-0.1"}}, "TolvaStragglerDownloadQuantileOutOfBoundsError"},
+        };
+        for (const auto& [extra, key] : refused)
+        {
+            SCOPED_TRACE(key);
+            auto connection = m_core.MakeConnection();
+            ConnectKeys keys{{u"Host", u"db.example.test"}, {u"Port", u"10000"}};
+            keys.insert(keys.end(), extra.begin(), extra.end());
+            EXPECT_EQ(key, ConnectAndGetKey(*connection, keys));
         }
     }
 
@@ -278,7 +516,8 @@ namespace
 
     TEST_F(ConnectFlowFixture, HeadersWithLineBreaksOrNulAndOddPropertyNamesFailTheConnect)
     {
-        const ConnectKeys http{{u"Host", u"db.example.test"}, {u"Port", u"443"}, {u"ThriftTransport", u"2"}};
+        const ConnectKeys http{{u"Host", u"db.example.test"}, {u"Port", u"443"}, {u"ThriftTransport", u"2"},
+                               {u"AuthMech", u"3"}, {u"UID", u"token"}, {u"PWD", u"p"}};
         const std::vector<std::pair<const char*, ConnectKeys>> refused{
             {"CR in value", {{u"http.header.X-Trace", u"a\r\nInjected: 1"}}},
             {"LF in value", {{u"http.header.X-Trace", u"a\nb"}}},
@@ -327,7 +566,8 @@ namespace
             {u"Auth_AccessToken", u"secret-token-7"},
             {u"ProxyPWD", u"secret-proxy-8"},
         };
-        ConnectKeys keys{{u"Host", u"db.example.test"}, {u"Port", u"443"}, {u"ThriftTransport", u"2"}};
+        ConnectKeys keys{{u"Host", u"db.example.test"}, {u"Port", u"443"}, {u"ThriftTransport", u"2"},
+                         {u"AuthMech", u"3"}, {u"UID", u"token"}};
         keys.insert(keys.end(), secrets.begin(), secrets.end());
         EXPECT_EQ(FLOW_END, ConnectAndGetKey(*connection, keys));
         connection.reset();
@@ -384,6 +624,13 @@ namespace
             {u"TestOpenSessionReqMaxClientProtocolVer",
              [](const TolvaSettings& s) {
                  return s.m_testClientSettings.m_isTestOpenSessionReqMaxClientProtocolVer &&
+                        s.m_testClientSettings.m_isErrorEmulationEnabled;
+             }},
+            {u"EnableStragglerDownloadEmulation",
+             [](const TolvaSettings& s) { return s.m_lumbrelTestSettings.EnableStragglerDownloadEmulation; }},
+            {u"ExpectedMaxBytesPerFetchRequest",
+             [](const TolvaSettings& s) {
+                 return s.m_testClientSettings.m_isCheckExpectedMaxBytesPerFetchRequest &&
                         s.m_testClientSettings.m_isErrorEmulationEnabled;
              }},
         };

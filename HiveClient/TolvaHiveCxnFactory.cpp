@@ -10,6 +10,7 @@
 #include "Core/TolvaSettings.h"
 #include "HiveClient/TolvaLimitedProtocol.h"
 #include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
+#include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "generated/TCLIService.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
@@ -63,6 +64,87 @@ namespace Kelvo::Tolva
     }
 
     TolvaHiveCxnFactory::~TolvaHiveCxnFactory() = default;
+
+    std::unique_ptr<TolvaTCLIServiceIf> TolvaHiveCxnFactory::CreateHS2Cxn(bool in_forceServiceDiscovery)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        const std::int32_t mode = m_settings.m_serviceDiscoveryMode;
+        if ((0 == mode) || (!m_settings.m_host.empty() && !in_forceServiceDiscovery))
+        {
+            return CreateThreadSafeHS2CxnWithoutServiceDiscovery();
+        }
+        if (2 != mode)
+        {
+            throw Support::ErrorException(
+                Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaUnrecognizedServiceDiscoveryModeError"),
+                {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(std::to_string(mode)))});
+        }
+
+        KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS,
+                        "Starting to discover server via AOSS status endpoints.");
+        std::string errorText;
+        bool attempted = false;
+        std::unique_ptr<ITolvaServiceDiscoveryClient> discovery;
+        if (m_discoveryClientCreator)
+        {
+            discovery = m_discoveryClientCreator(m_settings, m_logger);
+        }
+        if (!discovery)
+        {
+            errorText += "\t\nAOSS status requests are not available in this build of the driver.";
+        }
+        while (discovery)
+        {
+            std::unique_ptr<TolvaServerCxnInfo> server = discovery->GetNextServer(errorText);
+            if (!server)
+            {
+                break;
+            }
+            attempted = true;
+            const unsigned port = server->m_port;
+            KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS,
+                            "Attempting to connect to server %s:%u discovered from AOSS status endpoint.",
+                            server->m_host.c_str(), port);
+            m_settings.m_host = server->m_host;
+            m_settings.m_port = server->m_port;
+            std::string message;
+            try
+            {
+                return CreateThreadSafeHS2CxnWithoutServiceDiscovery();
+            }
+            catch (const Support::ErrorException& e)
+            {
+                message = e.what();
+                KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS,
+                                "Error occurred while trying to connect to server %s:%u discovered from AOSS status "
+                                "endpoint. Error details: %s",
+                                server->m_host.c_str(), port, message.c_str());
+            }
+            catch (const std::exception& e)
+            {
+                message = e.what();
+                KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS,
+                                "Error occurred while trying to connect to server %s:%u discovered from AOSS status "
+                                "endpoint. Error details: %s",
+                                server->m_host.c_str(), port, message.c_str());
+            }
+            catch (...)
+            {
+                message = "Unknown error";
+                KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS,
+                                "Unknown error occurred while trying to connect to server %s:%u discovered from AOSS "
+                                "status endpoint.",
+                                server->m_host.c_str(), port);
+            }
+            errorText += "\t\nError occurred while attempting to connect to host discovered via AOSS: " +
+                         server->m_host + ". Error Message: " + message;
+        }
+        throw Support::ErrorException(
+            Support::DIAG_GENERAL_ERROR, 100,
+            Support::kelvo_wstring(attempted ? u"TolvaUnableToConnectToAnyDiscoveredServersError"
+                                             : u"TolvaUnableToDiscoverAnyServerError"),
+            {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(errorText))});
+    }
 
     std::unique_ptr<TolvaTCLIServiceIf> TolvaHiveCxnFactory::CreateThreadSafeHS2CxnWithoutServiceDiscovery()
     {

@@ -112,14 +112,7 @@ namespace Kelvo::Tolva
             {
                 return CreateThreadSafeHS2CxnWithoutServiceDiscovery();
             }
-            catch (const Support::ErrorException& e)
-            {
-                message = e.what();
-                KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS,
-                                "Error occurred while trying to connect to server %s:%u discovered from AOSS status "
-                                "endpoint. Error details: %s",
-                                server->m_host.c_str(), port, message.c_str());
-            }
+            // Driver errors and transport failures alike carry their text in what().
             catch (const std::exception& e)
             {
                 message = e.what();

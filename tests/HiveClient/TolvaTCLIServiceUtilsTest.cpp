@@ -2,7 +2,12 @@
 // session may mend, and closes operations without ever raising.
 #include "HiveClient/TolvaTCLIServiceUtils.h"
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -216,5 +221,45 @@ namespace
         bool closed = true;
         EXPECT_NO_THROW(closed = Kelvo::Tolva::CloseOperationNoThrow(tcli::TOperationHandle(), &client, nullptr));
         EXPECT_FALSE(closed);
+    }
+}
+
+
+namespace
+{
+    std::string ReadWholeFile(const std::filesystem::path& in_path)
+    {
+        std::ifstream in(in_path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Every message key the service client raises has a text in the driver's message file,
+    // and no two texts of that file share a key or a native error code.
+    TEST(TolvaTCLIServiceUtils, EveryRaisedKeyHasAMessageText)
+    {
+        const std::filesystem::path root(KELVO_SOURCE_DIR);
+        const std::string messages = ReadWholeFile(root / "Core/Resources/Messages/en-US/FeldspireMessages.xml");
+        std::set<std::string> keys;
+        std::set<std::string> codes;
+        const std::regex entry("Key=\"([A-Za-z0-9]+)\" NativeErrorCode=\"([0-9]+)\"");
+        for (std::sregex_iterator it(messages.begin(), messages.end(), entry), end; it != end; ++it)
+        {
+            EXPECT_TRUE(keys.insert((*it)[1]).second) << "key twice: " << (*it)[1];
+            EXPECT_TRUE(codes.insert((*it)[2]).second) << "code twice: " << (*it)[2];
+        }
+        const std::regex raised("u\"((Tolva|ErrorFrom)[A-Za-z0-9]+)\"");
+        std::size_t seen = 0;
+        for (const auto& file : std::filesystem::directory_iterator(root / "HiveClient"))
+        {
+            const std::string source = ReadWholeFile(file.path());
+            for (std::sregex_iterator it(source.begin(), source.end(), raised), end; it != end; ++it)
+            {
+                ++seen;
+                EXPECT_EQ(1u, keys.count((*it)[1])) << (*it)[1] << " raised in " << file.path().filename();
+            }
+        }
+        EXPECT_LE(8u, seen);
     }
 }

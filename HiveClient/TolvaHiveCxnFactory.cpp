@@ -37,21 +37,19 @@ namespace Kelvo::Tolva
         /// Element count a reply's list may announce when the connection fetches fewer rows
         /// per page.
         constexpr std::int32_t CXN_FACTORY_MIN_CONTAINER_ELEMENTS = 1024 * 1024;
+    }
 
-        /// The settings' socket time-out in milliseconds; 0 (no time-out) for 0 or less, and
-        /// the largest the socket takes for anything larger.
-        int SocketTimeoutMilliseconds(std::int32_t in_seconds)
+    int SocketTimeoutMilliseconds(std::int32_t in_seconds)
+    {
+        if (in_seconds <= 0)
         {
-            if (in_seconds <= 0)
-            {
-                return 0;
-            }
-            if (in_seconds > INT_MAX / 1000)
-            {
-                return INT_MAX;
-            }
-            return in_seconds * 1000;
+            return 0;
         }
+        if (in_seconds > INT_MAX / 1000)
+        {
+            return INT_MAX;
+        }
+        return in_seconds * 1000;
     }
 
     TolvaHiveCxnFactory::TolvaHiveCxnFactory(TolvaSettings& in_settings,

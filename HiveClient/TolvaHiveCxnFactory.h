@@ -39,6 +39,10 @@ namespace Kelvo::Tolva
     class TolvaSettings;
     class TolvaTCLIServiceIf;
 
+    /// The settings' socket time-out in milliseconds; 0 (no time-out) for 0 or less, and
+    /// the largest a socket takes for anything larger.
+    int SocketTimeoutMilliseconds(std::int32_t in_seconds);
+
     class TolvaHiveCxnFactory
     {
     public:

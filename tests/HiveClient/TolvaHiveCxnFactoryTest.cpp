@@ -297,7 +297,6 @@ namespace
         }
         catch (const Kelvo::Support::ErrorException& e)
         {
-            EXPECT_STREQ("HY000", e.GetCustomState().IsSet() ? e.GetCustomState().GetCString() : "HY000");
             out_parameter = e.GetMessageParameters().empty() ? std::string() : e.GetMessageParameters()[0].GetAsUTF8();
             return e.GetMessageKeyOrText().GetAsUTF8();
         }

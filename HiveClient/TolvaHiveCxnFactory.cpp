@@ -10,6 +10,7 @@
 #include "Core/TolvaSettings.h"
 #include "HiveClient/TolvaLimitedProtocol.h"
 #include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
+#include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "generated/TCLIService.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
@@ -36,21 +37,19 @@ namespace Kelvo::Tolva
         /// Element count a reply's list may announce when the connection fetches fewer rows
         /// per page.
         constexpr std::int32_t CXN_FACTORY_MIN_CONTAINER_ELEMENTS = 1024 * 1024;
+    }
 
-        /// The settings' socket time-out in milliseconds; 0 (no time-out) for 0 or less, and
-        /// the largest the socket takes for anything larger.
-        int SocketTimeoutMilliseconds(std::int32_t in_seconds)
+    int SocketTimeoutMilliseconds(std::int32_t in_seconds)
+    {
+        if (in_seconds <= 0)
         {
-            if (in_seconds <= 0)
-            {
-                return 0;
-            }
-            if (in_seconds > INT_MAX / 1000)
-            {
-                return INT_MAX;
-            }
-            return in_seconds * 1000;
+            return 0;
         }
+        if (in_seconds > INT_MAX / 1000)
+        {
+            return INT_MAX;
+        }
+        return in_seconds * 1000;
     }
 
     TolvaHiveCxnFactory::TolvaHiveCxnFactory(TolvaSettings& in_settings,
@@ -63,6 +62,80 @@ namespace Kelvo::Tolva
     }
 
     TolvaHiveCxnFactory::~TolvaHiveCxnFactory() = default;
+
+    std::unique_ptr<TolvaTCLIServiceIf> TolvaHiveCxnFactory::CreateHS2Cxn(bool in_forceServiceDiscovery)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        const std::int32_t mode = m_settings.m_serviceDiscoveryMode;
+        if ((0 == mode) || (!m_settings.m_host.empty() && !in_forceServiceDiscovery))
+        {
+            return CreateThreadSafeHS2CxnWithoutServiceDiscovery();
+        }
+        if (2 != mode)
+        {
+            throw Support::ErrorException(
+                Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaUnrecognizedServiceDiscoveryModeError"),
+                {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(std::to_string(mode)))});
+        }
+
+        KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS,
+                        "Starting to discover server via AOSS status endpoints.");
+        std::string errorText;
+        bool attempted = false;
+        std::unique_ptr<ITolvaServiceDiscoveryClient> discovery;
+        if (m_discoveryClientCreator)
+        {
+            discovery = m_discoveryClientCreator(m_settings, m_logger);
+        }
+        if (!discovery)
+        {
+            errorText += "\t\nAOSS status requests are not available in this build of the driver.";
+        }
+        while (discovery)
+        {
+            std::unique_ptr<TolvaServerCxnInfo> server = discovery->GetNextServer(errorText);
+            if (!server)
+            {
+                break;
+            }
+            attempted = true;
+            const unsigned port = server->m_port;
+            KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS,
+                            "Attempting to connect to server %s:%u discovered from AOSS status endpoint.",
+                            server->m_host.c_str(), port);
+            m_settings.m_host = server->m_host;
+            m_settings.m_port = server->m_port;
+            std::string message;
+            try
+            {
+                return CreateThreadSafeHS2CxnWithoutServiceDiscovery();
+            }
+            // Driver errors and transport failures alike carry their text in what().
+            catch (const std::exception& e)
+            {
+                message = e.what();
+                KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS,
+                                "Error occurred while trying to connect to server %s:%u discovered from AOSS status "
+                                "endpoint. Error details: %s",
+                                server->m_host.c_str(), port, message.c_str());
+            }
+            catch (...)
+            {
+                message = "Unknown error";
+                KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS,
+                                "Unknown error occurred while trying to connect to server %s:%u discovered from AOSS "
+                                "status endpoint.",
+                                server->m_host.c_str(), port);
+            }
+            errorText += "\t\nError occurred while attempting to connect to host discovered via AOSS: " +
+                         server->m_host + ". Error Message: " + message;
+        }
+        throw Support::ErrorException(
+            Support::DIAG_GENERAL_ERROR, 100,
+            Support::kelvo_wstring(attempted ? u"TolvaUnableToConnectToAnyDiscoveredServersError"
+                                             : u"TolvaUnableToDiscoverAnyServerError"),
+            {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(errorText))});
+    }
 
     std::unique_ptr<TolvaTCLIServiceIf> TolvaHiveCxnFactory::CreateThreadSafeHS2CxnWithoutServiceDiscovery()
     {

@@ -4,7 +4,10 @@
 // binary protocol and the generated service client. Every connection it returns is the
 // caller's; the factory keeps only the TLS socket factory, shared by the connection's TLS
 // sockets.
+#include <functional>
 #include <memory>
+
+#include "HiveClient/ITolvaServiceDiscoveryClient.h"
 
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
@@ -36,6 +39,10 @@ namespace Kelvo::Tolva
     class TolvaSettings;
     class TolvaTCLIServiceIf;
 
+    /// The settings' socket time-out in milliseconds; 0 (no time-out) for 0 or less, and
+    /// the largest a socket takes for anything larger.
+    int SocketTimeoutMilliseconds(std::int32_t in_seconds);
+
     class TolvaHiveCxnFactory
     {
     public:
@@ -47,8 +54,26 @@ namespace Kelvo::Tolva
 
         ~TolvaHiveCxnFactory();
 
+        /// Makes the discovery client of one AOSS discovery run over the connection's settings.
+        using DiscoveryClientCreator =
+            std::function<std::unique_ptr<ITolvaServiceDiscoveryClient>(TolvaSettings&, Support::ILogger*)>;
+
         TolvaHiveCxnFactory(const TolvaHiveCxnFactory&) = delete;
         TolvaHiveCxnFactory& operator=(const TolvaHiveCxnFactory&) = delete;
+
+        /// A new, open, thread-safe connection. Without discovery, or with a host already in
+        /// the settings and no forcing, to that host; with AOSS discovery to the first
+        /// discovered server that accepts, whose host and port are then written into the
+        /// settings. ZooKeeper and unknown modes raise
+        /// "TolvaUnrecognizedServiceDiscoveryModeError" with the mode.
+        std::unique_ptr<TolvaTCLIServiceIf> CreateHS2Cxn(bool in_forceServiceDiscovery);
+
+        /// Replaces how AOSS discovery clients are made. Until the status-endpoint client is
+        /// available, a factory without one reports that no server could be discovered.
+        void SetDiscoveryClientCreator(DiscoveryClientCreator in_creator)
+        {
+            m_discoveryClientCreator = std::move(in_creator);
+        }
 
         /// A new, open connection to the host and port in the settings, whose calls pass one at
         /// a time; owned by the caller.
@@ -96,5 +121,6 @@ namespace Kelvo::Tolva
         TolvaSettings& m_settings;
         Support::ILogger* m_logger;
         TolvaCurrentDatabaseManager* m_currentDatabaseManager;
+        DiscoveryClientCreator m_discoveryClientCreator;
     };
 }

@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "Core/TolvaCurrentDatabaseManager.h"
+#include "Core/TolvaSettings.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
-#include "generated/TCLIService_types.h"
+#include "generated/TCLIService.h"
 
 namespace Kelvo::Tolva
 {
@@ -54,30 +56,140 @@ namespace Kelvo::Tolva
         out_text += TolvaStatusFlagText(in_status.__isset.sqlState);
     }
 
+    namespace
+    {
+        /// The number the leading decimal digits of a SQL state give, read up to the first
+        /// other character; none gives 0. It stops growing once past every five-digit state,
+        /// so a long run of digits cannot overflow.
+        std::uint32_t TolvaSqlStateLeadingNumber(const std::string& in_sqlState)
+        {
+            std::uint32_t number = 0;
+            for (const char c : in_sqlState)
+            {
+                if ((c < '0') || ('9' < c))
+                {
+                    break;
+                }
+                number = (number > 1000000u) ? number : (number * 10u + static_cast<std::uint32_t>(c - '0'));
+            }
+            return number;
+        }
+
+        bool TolvaContains(const std::string& in_text, const char* in_part)
+        {
+            return std::string::npos != in_text.find(in_part);
+        }
+
+        bool TolvaIsSuccess(const thrift::TStatus& in_status)
+        {
+            return (thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
+                   (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
+        }
+
+        constexpr std::uint32_t TOLVA_SYNTAX_ERROR_STATE = 42000;
+    }
+
     void TolvaTCLIServiceUtils::ThrowOnNotSuccess(
         const thrift::TStatus& in_status,
         const char* in_operationName,
         Support::ILogger* in_logger,
-        const TolvaSettings* /* in_settings */)
+        const TolvaSettings* in_settings)
     {
-        if ((thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
-            (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode))
+        if (TolvaIsSuccess(in_status))
         {
             return;
         }
+        const char* const operationName = (nullptr == in_operationName) ? "" : in_operationName;
         kelvo_string rendering;
         TStatusToString(in_status, rendering);
-        KELVO_LOG_ERROR(in_logger, "Kelvo::QuarventisODBC", "QOTCLIServiceUtils", "%s failed:%s", in_operationName,
-                        rendering.c_str());
-        const std::vector<Support::LocalizableString> parameters{
-            Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_operationName)),
-            Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_status.errorMessage))};
-        if (5 == in_status.sqlState.size())
+        KELVO_LOG_DEBUG(in_logger, "Kelvo::QuarventisODBC", "QOTCLIServiceUtils",
+                        "Backend returned non-SUCCESS status for operation %s: %s", operationName, rendering.c_str());
+
+        const std::string& message = in_status.errorMessage;
+        const Support::LocalizableString serverMessage(kelvo_wstring::CreateFromUTF8(message));
+        if (TolvaContains(message, "NoSuchDatabaseException"))
         {
-            throw Support::ErrorException(Support::SQLState(in_status.sqlState), 100,
-                                          kelvo_wstring(u"TolvaServerOperationError"), parameters);
+            throw Support::ErrorException(Support::SQLState("42000"), 100,
+                                          kelvo_wstring(u"TolvaHQLSyntaxOrSemanticError"), {serverMessage});
         }
-        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaServerOperationError"),
-                                      parameters);
+
+        const bool useServerState = ((nullptr == in_settings) || in_settings->m_useSqlStateFromServer) &&
+                                    in_status.__isset.sqlState && (5 == in_status.sqlState.size());
+        kelvo_string serverState = in_status.sqlState;
+        Support::TrimLeft(serverState);
+        Support::TrimRight(serverState);
+        const auto raise = [&](const char* in_fixedState, const char16_t* in_key,
+                               const std::vector<Support::LocalizableString>& in_parameters) {
+            throw Support::ErrorException(Support::SQLState(useServerState ? serverState.c_str() : in_fixedState),
+                                          100, kelvo_wstring(in_key), in_parameters);
+        };
+
+        if (((10000 <= in_status.errorCode) && (in_status.errorCode <= 19999)) ||
+            (TOLVA_SYNTAX_ERROR_STATE == TolvaSqlStateLeadingNumber(in_status.sqlState)) ||
+            TolvaContains(message, "ParseException") || TolvaContains(message, "PARSE_SYNTAX_ERROR") ||
+            TolvaContains(message, "AnalysisException") || TolvaContains(message, "NoSuchTableException"))
+        {
+            raise("42000", u"TolvaHQLSyntaxOrSemanticError", {serverMessage});
+        }
+        if (!message.empty())
+        {
+            raise("HY000", u"TolvaTCLIServiceClientStatusError",
+                  {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(in_status.errorCode))),
+                   serverMessage});
+        }
+        raise("HY000", u"ErrorFromHiveWithEmptyErrorMsg",
+              {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::string(operationName) + " " + rendering))});
+    }
+
+    bool IsInvalidSessionStatus(const thrift::TStatus& in_status, const TolvaSettings* in_settings)
+    {
+        if ((nullptr != in_settings) && !in_settings->m_invalidSessionAutoRecover)
+        {
+            return false;
+        }
+        if (thrift::TStatusCode::INVALID_HANDLE_STATUS == in_status.statusCode)
+        {
+            return true;
+        }
+        if (TolvaIsSuccess(in_status) || (TOLVA_SYNTAX_ERROR_STATE == TolvaSqlStateLeadingNumber(in_status.sqlState)) ||
+            ((10000 <= in_status.errorCode) && (in_status.errorCode <= 49999)))
+        {
+            return false;
+        }
+        return TolvaContains(in_status.errorMessage, "Invalid SessionHandle");
+    }
+
+    bool CloseOperationNoThrow(
+        const thrift::TOperationHandle& in_operationHandle,
+        thrift::TCLIServiceIf* in_client,
+        Support::ILogger* in_logger)
+    {
+        try
+        {
+            if (nullptr == in_client)
+            {
+                KELVO_LOG_DEBUG(in_logger, "Kelvo::QuarventisODBC", "QOTCLIServiceUtils",
+                                "Error occurred while closing operation. Error message: %s", "no server connection");
+                return false;
+            }
+            CloseServerOperation(in_operationHandle, in_client);
+            return true;
+        }
+        catch (const Support::ErrorException& e)
+        {
+            KELVO_LOG_DEBUG(in_logger, "Kelvo::QuarventisODBC", "QOTCLIServiceUtils",
+                            "Error occurred while closing operation. Error message: %s", e.what());
+        }
+        catch (const apache::thrift::TException& e)
+        {
+            KELVO_LOG_DEBUG(in_logger, "Kelvo::QuarventisODBC", "QOTCLIServiceUtils",
+                            "Error occurred while closing operation. Error message: %s", e.what());
+        }
+        catch (...)
+        {
+            KELVO_LOG_DEBUG(in_logger, "Kelvo::QuarventisODBC", "QOTCLIServiceUtils",
+                            "Unknown error occurred while closing operation.");
+        }
+        return false;
     }
 }

@@ -5,6 +5,8 @@
 namespace apache::hive::service::cli::thrift
 {
     class TStatus;
+    class TOperationHandle;
+    class TCLIServiceIf;
 }
 
 namespace Kelvo::Support
@@ -26,13 +28,32 @@ namespace Kelvo::Tolva
     {
     public:
         /// Nothing for a success status, with or without information. Any other status is
-        /// logged (operation name and rendering) and raised as "TolvaServerOperationError"
-        /// (component 100) naming the operation and carrying the server's error message;
-        /// the server's SQL state becomes the error's state when it has five characters.
+        /// logged at DEBUG (operation name and rendering) and raised (component 100) as
+        /// "TolvaHQLSyntaxOrSemanticError" for a syntax or semantic error of the statement,
+        /// "TolvaTCLIServiceClientStatusError" for another failure with a server message, or
+        /// "ErrorFromHiveWithEmptyErrorMsg" naming the operation when the server sent none.
+        /// With UseSqlStateFromServer a five-character server state replaces the fixed one,
+        /// except for a missing database, which is always 42000. Null settings count as the
+        /// defaults.
         static void ThrowOnNotSuccess(
             const apache::hive::service::cli::thrift::TStatus& in_status,
             const char* in_operationName,
             Support::ILogger* in_logger,
             const TolvaSettings* in_settings);
     };
+
+    /// True when a call failed because the server no longer knows the session, so that the
+    /// caller may repeat it on a new one. Always false with InvalidSessionAutoRecover off;
+    /// syntax and semantic errors (state 42000, codes 10000 to 49999) never count. Null
+    /// settings count as the defaults.
+    bool IsInvalidSessionStatus(
+        const apache::hive::service::cli::thrift::TStatus& in_status,
+        const TolvaSettings* in_settings);
+
+    /// Closes a server operation on the given connection without ever raising: every
+    /// failure is logged at DEBUG and reported only by a false result.
+    bool CloseOperationNoThrow(
+        const apache::hive::service::cli::thrift::TOperationHandle& in_operationHandle,
+        apache::hive::service::cli::thrift::TCLIServiceIf* in_client,
+        Support::ILogger* in_logger);
 }

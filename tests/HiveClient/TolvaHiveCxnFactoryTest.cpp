@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <thrift/Thrift.h>
@@ -249,5 +251,161 @@ TEST(TolvaHiveCxnFactory, ThreadSafeConnectionCarriesItsSocketAndRefusesUnserved
         // The refused calls wrote nothing: the connection still answers.
         EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, OpenSession(*connection).status.statusCode);
         EXPECT_EQ(2u, server.Requests().size());
+    }
+}
+
+namespace
+{
+    /// Hands out a fixed list of servers in order and records how often it was asked.
+    class ListedServersDiscovery : public Kelvo::Tolva::ITolvaServiceDiscoveryClient
+    {
+    public:
+        ListedServersDiscovery(std::vector<std::pair<std::string, std::uint16_t>> in_servers, int& io_calls)
+            : m_servers(std::move(in_servers)), m_calls(io_calls)
+        {
+        }
+
+        std::unique_ptr<Kelvo::Tolva::TolvaServerCxnInfo> GetNextServer(std::string& io_errorText) override
+        {
+            ++m_calls;
+            if (m_next == m_servers.size())
+            {
+                io_errorText += "\t\nendpoint list spent";
+                return nullptr;
+            }
+            const auto& server = m_servers[m_next++];
+            return std::make_unique<Kelvo::Tolva::TolvaServerCxnInfo>(server.first, server.second);
+        }
+
+    private:
+        std::vector<std::pair<std::string, std::uint16_t>> m_servers;
+        std::size_t m_next = 0;
+        int& m_calls;
+    };
+
+    std::uint16_t ClosedLoopbackPort()
+    {
+        ServiceTestServer server;
+        return server.Port();
+    }
+
+    std::string DiscoveryErrorKey(TolvaHiveCxnFactory& io_factory, bool in_force, std::string& out_parameter)
+    {
+        try
+        {
+            io_factory.CreateHS2Cxn(in_force);
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            out_parameter = e.GetMessageParameters().empty() ? std::string() : e.GetMessageParameters()[0].GetAsUTF8();
+            return e.GetMessageKeyOrText().GetAsUTF8();
+        }
+        return "no error";
+    }
+}
+
+TEST(TolvaHiveCxnFactory, DiscoveryModeChoosesDirectConnectionOrRefusal)
+{
+    ServiceTestServer server;
+    struct Case
+    {
+        std::int32_t m_mode;
+        bool m_hostSet;
+        bool m_force;
+        const char* m_result;    // "connected" or the error key
+    };
+    const Case cases[] = {
+        {0, true, true, "connected"},
+        {1, true, false, "connected"},
+        {1, false, false, "TolvaUnrecognizedServiceDiscoveryModeError"},
+        {1, true, true, "TolvaUnrecognizedServiceDiscoveryModeError"},
+        {7, false, false, "TolvaUnrecognizedServiceDiscoveryModeError"},
+        {2, true, false, "connected"},
+        {2, false, false, "TolvaUnableToDiscoverAnyServerError"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.m_mode << " host " << c.m_hostSet << " force " << c.m_force);
+        CxnFactorySettings settings(ServiceTransportKind::Tcp, server.Port());
+        settings.m_settings.m_serviceDiscoveryMode = c.m_mode;
+        if (!c.m_hostSet)
+        {
+            settings.m_settings.m_host.clear();
+        }
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        if (0 == std::string(c.m_result).compare("connected"))
+        {
+            auto connection = factory.CreateHS2Cxn(c.m_force);
+            EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, OpenSession(*connection).status.statusCode);
+            continue;
+        }
+        std::string parameter;
+        EXPECT_EQ(c.m_result, DiscoveryErrorKey(factory, c.m_force, parameter));
+        if (2 != c.m_mode)
+        {
+            EXPECT_EQ(std::to_string(c.m_mode), parameter);
+        }
+    }
+}
+
+TEST(TolvaHiveCxnFactory, DiscoveryTriesServersInTurnAndKeepsTheOneThatAccepts)
+{
+    ServiceTestServer server;
+    const std::uint16_t closedPort = ClosedLoopbackPort();
+    CxnFactorySettings settings(ServiceTransportKind::Tcp, 1);
+    settings.m_settings.m_serviceDiscoveryMode = 2;
+    TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+    int calls = 0;
+    factory.SetDiscoveryClientCreator([&](TolvaSettings&, Kelvo::Support::ILogger*) {
+        return std::make_unique<ListedServersDiscovery>(
+            std::vector<std::pair<std::string, std::uint16_t>>{{"127.0.0.1", closedPort}, {"localhost", server.Port()}},
+            calls);
+    });
+    // A host is set but discovery is forced: the listed servers are tried in order.
+    auto connection = factory.CreateHS2Cxn(true);
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, OpenSession(*connection).status.statusCode);
+    EXPECT_EQ(2, calls);
+    EXPECT_EQ("localhost", settings.m_settings.m_host);
+    EXPECT_EQ(server.Port(), settings.m_settings.m_port);
+}
+
+TEST(TolvaHiveCxnFactory, DiscoveryCollectsEveryFailureInOneError)
+{
+    const std::uint16_t closedPort = ClosedLoopbackPort();
+    struct Case
+    {
+        std::vector<std::pair<std::string, std::uint16_t>> m_servers;
+        const char* m_key;
+        std::size_t m_serverLines;
+    };
+    const Case cases[] = {
+        {{}, "TolvaUnableToDiscoverAnyServerError", 0},
+        {{{"127.0.0.1", closedPort}, {"127.0.0.2", closedPort}}, "TolvaUnableToConnectToAnyDiscoveredServersError", 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_key);
+        CxnFactorySettings settings(ServiceTransportKind::Tcp, 1);
+        settings.m_settings.m_serviceDiscoveryMode = 2;
+        settings.m_settings.m_host.clear();
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        int calls = 0;
+        factory.SetDiscoveryClientCreator([&](TolvaSettings&, Kelvo::Support::ILogger*) {
+            return std::make_unique<ListedServersDiscovery>(c.m_servers, calls);
+        });
+        std::string parameter;
+        EXPECT_EQ(c.m_key, DiscoveryErrorKey(factory, false, parameter));
+        std::size_t lines = 0;
+        const std::string prefix = "\t\nError occurred while attempting to connect to host discovered via AOSS: ";
+        for (std::size_t at = parameter.find(prefix); std::string::npos != at; at = parameter.find(prefix, at + 1))
+        {
+            ++lines;
+        }
+        EXPECT_EQ(c.m_serverLines, lines) << parameter;
+        if (0 < c.m_serverLines)
+        {
+            EXPECT_EQ(0u, parameter.find(prefix + "127.0.0.1. Error Message: ")) << parameter;
+        }
+        EXPECT_NE(std::string::npos, parameter.find("endpoint list spent"));
     }
 }

@@ -1,0 +1,186 @@
+#include "HiveClient/TolvaHiveCxnPool.h"
+
+#include <algorithm>
+
+#include <thrift/transport/TSocket.h>
+
+#include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
+#include "HiveClient/TolvaTCLIServiceIf.h"
+#include "Support/KelvoLogging.h"
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        constexpr const char* CXN_POOL_LOG_NAMESPACE = "Kelvo::Tolva";
+        constexpr const char* CXN_POOL_LOG_CLASS = "QOHiveCxnPool";
+    }
+
+    TolvaBackendCxn::~TolvaBackendCxn()
+    {
+        if (nullptr != m_cxn)
+        {
+            m_pool.ReleaseBackendCxn(m_cxn);
+        }
+    }
+
+    TolvaHiveCxnPool::TolvaHiveCxnPool(TolvaSettings& in_settings,
+                                       Support::ILogger* in_logger,
+                                       TolvaCurrentDatabaseManager* in_currentDatabaseManager)
+        : m_settings(in_settings), m_logger(in_logger), m_currentDatabaseManager(in_currentDatabaseManager)
+    {
+    }
+
+    TolvaHiveCxnPool::~TolvaHiveCxnPool()
+    {
+        for (TolvaTCLIServiceIf* cxn : m_allHS2Cxns)
+        {
+            delete cxn;
+        }
+    }
+
+    std::unique_ptr<TolvaBackendCxn> TolvaHiveCxnPool::MakeHandle(TolvaTCLIServiceIf* in_cxn)
+    {
+        return std::make_unique<TolvaBackendCxn>(m_settings.m_host, *this, in_cxn, m_settings.m_port);
+    }
+
+    std::unique_ptr<TolvaBackendCxn> TolvaHiveCxnPool::GetHS2Cxn()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        Support::CriticalSectionLock lock(m_lock);
+        if (!m_idleHS2Cxns.empty())
+        {
+            KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Get HS2 connection from pool.");
+            TolvaTCLIServiceIf* const cxn = m_idleHS2Cxns.back();
+            m_idleHS2Cxns.pop_back();
+            return MakeHandle(cxn);
+        }
+        KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Create HS2 connection.");
+        return CreateHS2Cxn(false);
+    }
+
+    std::unique_ptr<TolvaBackendCxn> TolvaHiveCxnPool::GetIdleHS2Cxn()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        Support::CriticalSectionLock lock(m_lock);
+        if (m_idleHS2Cxns.empty())
+        {
+            return nullptr;
+        }
+        TolvaTCLIServiceIf* const cxn = m_idleHS2Cxns.back();
+        m_idleHS2Cxns.pop_back();
+        return MakeHandle(cxn);
+    }
+
+    std::unique_ptr<TolvaBackendCxn> TolvaHiveCxnPool::CreateHS2Cxn(bool in_forceServiceDiscovery)
+    {
+        // The connection stays owned by its pointer until the set holds it, so a failing
+        // insert cannot leak it.
+        std::unique_ptr<TolvaTCLIServiceIf> cxn = GetCxnFactory().CreateHS2Cxn(in_forceServiceDiscovery);
+        m_allHS2Cxns.insert(cxn.get());
+        return MakeHandle(cxn.release());
+    }
+
+    void TolvaHiveCxnPool::ReleaseBackendCxn(TolvaTCLIServiceIf* in_cxn)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        if (nullptr == in_cxn)
+        {
+            return;
+        }
+        Support::CriticalSectionLock lock(m_lock);
+        if ((m_idleHS2Cxns.size() < m_settings.m_maxNumIdleCxns) || (in_cxn == m_sessionOpeningCxn))
+        {
+            KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Add HS2 connection back to pool.");
+            m_idleHS2Cxns.push_back(in_cxn);
+            return;
+        }
+        KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Close HS2 connection.");
+        m_allHS2Cxns.erase(in_cxn);
+        delete in_cxn;
+    }
+
+    std::unique_ptr<TolvaBackendCxn> TolvaHiveCxnPool::Reconnect(std::unique_ptr<TolvaBackendCxn> in_broken,
+                                                                 bool in_forceServiceDiscovery)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        std::unique_ptr<TolvaBackendCxn> replacement;
+        {
+            Support::CriticalSectionLock lock(m_lock);
+            if (in_broken && (nullptr != in_broken->m_cxn))
+            {
+                TolvaTCLIServiceIf* const broken = in_broken->m_cxn;
+                in_broken->m_cxn = nullptr;
+                m_allHS2Cxns.erase(broken);
+                if (broken == m_sessionOpeningCxn)
+                {
+                    m_sessionOpeningCxn = nullptr;
+                }
+                delete broken;
+            }
+            replacement = CreateHS2Cxn(in_forceServiceDiscovery);
+        }
+        return replacement;
+    }
+
+    void TolvaHiveCxnPool::SetSessionOpeningCxn(TolvaTCLIServiceIf* in_cxn)
+    {
+        Support::CriticalSectionLock lock(m_lock);
+        m_sessionOpeningCxn = in_cxn;
+    }
+
+    TolvaTCLIServiceIf* TolvaHiveCxnPool::GetSessionOpeningCxn()
+    {
+        Support::CriticalSectionLock lock(m_lock);
+        return m_sessionOpeningCxn;
+    }
+
+    void TolvaHiveCxnPool::ClearCurrentSessionCxn()
+    {
+        Support::CriticalSectionLock lock(m_lock);
+        m_sessionOpeningCxn = nullptr;
+    }
+
+    void TolvaHiveCxnPool::CloseIdleConnections()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        Support::CriticalSectionLock lock(m_lock);
+        for (TolvaTCLIServiceIf* cxn : m_idleHS2Cxns)
+        {
+            if (cxn == m_sessionOpeningCxn)
+            {
+                m_sessionOpeningCxn = nullptr;
+            }
+            m_allHS2Cxns.erase(cxn);
+            delete cxn;
+        }
+        m_idleHS2Cxns.clear();
+    }
+
+    void TolvaHiveCxnPool::UpdateHS2BackendCxnsSocketTimeout()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        Support::CriticalSectionLock lock(m_lock);
+        const int timeout = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
+        for (TolvaTCLIServiceIf* cxn : m_allHS2Cxns)
+        {
+            apache::thrift::transport::TSocket* const socket = *cxn->GetTSocketPtrRef();
+            if (nullptr != socket)
+            {
+                socket->setRecvTimeout(timeout);
+                socket->setSendTimeout(timeout);
+            }
+        }
+    }
+
+    TolvaHiveCxnFactory& TolvaHiveCxnPool::GetCxnFactory()
+    {
+        if (!m_factory)
+        {
+            KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Create backend connection factory.");
+            m_factory = std::make_unique<TolvaHiveCxnFactory>(m_settings, m_logger, m_currentDatabaseManager);
+        }
+        return *m_factory;
+    }
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The backend connections of one ODBC connection. Statements borrow a wire connection through a
+// handle and give it back when the handle dies, so a connection whose statements come and go
+// keeps only a few sockets open. The pool also remembers the connection the session was opened
+// on, so that the session is closed on that same connection.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+
+namespace Kelvo::Support
+{
+    class ILogger;
+}
+
+namespace Kelvo::Tolva
+{
+    class TolvaCurrentDatabaseManager;
+    class TolvaHiveCxnFactory;
+    class TolvaHiveCxnPool;
+    class TolvaSettings;
+    class TolvaTCLIServiceIf;
+
+    /// One lent connection. It owns the loan, not the connection: its destruction gives the
+    /// connection back to the pool. Must die before the pool.
+    class TolvaBackendCxn
+    {
+    public:
+        TolvaBackendCxn(std::string in_host, TolvaHiveCxnPool& in_pool, TolvaTCLIServiceIf* in_cxn, std::uint16_t in_port)
+            : m_host(std::move(in_host)), m_pool(in_pool), m_cxn(in_cxn), m_port(in_port)
+        {
+        }
+
+        ~TolvaBackendCxn();
+
+        TolvaBackendCxn(const TolvaBackendCxn&) = delete;
+        TolvaBackendCxn& operator=(const TolvaBackendCxn&) = delete;
+
+        /// The connection lent; null once a reconnect took it out.
+        TolvaTCLIServiceIf* GetCxn() const
+        {
+            return m_cxn;
+        }
+
+        const std::string& GetHost() const
+        {
+            return m_host;
+        }
+
+        std::uint16_t GetPort() const
+        {
+            return m_port;
+        }
+
+    private:
+        friend class TolvaHiveCxnPool;
+
+        std::string m_host;
+        TolvaHiveCxnPool& m_pool;
+        TolvaTCLIServiceIf* m_cxn;
+        std::uint16_t m_port;
+    };
+
+    /// Lends second-generation backend connections last in, first out. All operations take
+    /// the pool lock, connection creation included; while holding it the pool takes only the
+    /// factory's lock.
+    class TolvaHiveCxnPool
+    {
+    public:
+        /// The settings, logger (may be null) and current-database manager are the
+        /// connection's and outlive the pool.
+        TolvaHiveCxnPool(TolvaSettings& in_settings,
+                         Support::ILogger* in_logger,
+                         TolvaCurrentDatabaseManager* in_currentDatabaseManager);
+
+        /// Deletes every connection it made, idle or lent.
+        ~TolvaHiveCxnPool();
+
+        TolvaHiveCxnPool(const TolvaHiveCxnPool&) = delete;
+        TolvaHiveCxnPool& operator=(const TolvaHiveCxnPool&) = delete;
+
+        /// The most recently released idle connection, else a new one (no forced discovery).
+        std::unique_ptr<TolvaBackendCxn> GetHS2Cxn();
+
+        /// An idle connection, or null; never creates one.
+        std::unique_ptr<TolvaBackendCxn> GetIdleHS2Cxn();
+
+        /// Takes a connection back: kept idle while fewer than MaxNumIdleCxns are (the
+        /// session-opening connection always), else deleted. Null is ignored.
+        void ReleaseBackendCxn(TolvaTCLIServiceIf* in_cxn);
+
+        /// Deletes the broken connection of the handle (forgetting it as session-opening
+        /// connection) and lends a new one, rediscovering the server if asked.
+        std::unique_ptr<TolvaBackendCxn> Reconnect(std::unique_ptr<TolvaBackendCxn> in_broken,
+                                                   bool in_forceServiceDiscovery);
+
+        void SetSessionOpeningCxn(TolvaTCLIServiceIf* in_cxn);
+        TolvaTCLIServiceIf* GetSessionOpeningCxn();
+        void ClearCurrentSessionCxn();
+
+        /// Deletes every idle connection; lent ones are untouched.
+        void CloseIdleConnections();
+
+        /// Applies the settings' socket time-out to every connection that has a socket, idle
+        /// or lent (HTTP connections build theirs later and take it then).
+        void UpdateHS2BackendCxnsSocketTimeout();
+
+        /// The factory, made on first use.
+        TolvaHiveCxnFactory& GetCxnFactory();
+
+    private:
+        /// With the lock held.
+        std::unique_ptr<TolvaBackendCxn> CreateHS2Cxn(bool in_forceServiceDiscovery);
+
+        /// With the lock held: a handle on the connection.
+        std::unique_ptr<TolvaBackendCxn> MakeHandle(TolvaTCLIServiceIf* in_cxn);
+
+        TolvaSettings& m_settings;
+        Support::ILogger* m_logger;
+        std::unique_ptr<TolvaHiveCxnFactory> m_factory;
+        TolvaCurrentDatabaseManager* m_currentDatabaseManager;
+        std::vector<TolvaTCLIServiceIf*> m_idleHS2Cxns;
+        std::set<TolvaTCLIServiceIf*> m_allHS2Cxns;
+        Support::CriticalSection m_lock;
+        TolvaTCLIServiceIf* m_sessionOpeningCxn = nullptr;
+    };
+}

@@ -366,6 +366,25 @@ namespace KelvoTest
             EXPECT_EQ(12, length);
         }
 
+        TEST_F(ForwardOnlyCursorTest, GetDataOfANullCharacterValue)
+        {
+            AddColumn(SQL_VARCHAR, 20);
+            SetRows({{CursorCell()}, {CursorCell()}});
+            m_result.m_current = -1;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            char text[4] = {'x'};
+            SQLLEN length = 0;
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 1, SQL_C_CHAR, text, sizeof(text), &length));
+            EXPECT_EQ(SQL_NULL_DATA, length);
+            EXPECT_EQ(SQL_NO_DATA, cursor.GetData(m_ard, 1, SQL_C_CHAR, text, sizeof(text), &length));
+
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            m_diagnostics.Clear();
+            EXPECT_EQ(SQL_ERROR, cursor.GetData(m_ard, 1, SQL_C_BINARY, text, sizeof(text), nullptr));
+            EXPECT_EQ((std::vector<PostedRecord>{{"22002", 1, 1}}), Posted());
+        }
+
         TEST_F(ForwardOnlyCursorTest, GetDataRefusals)
         {
             IntegerRows(3);

@@ -1,6 +1,7 @@
 #include "ODBC/Cursor/ForwardOnlyCursor.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "DSI/DSIDirection.h"
 #include "DSI/IColumn.h"
@@ -18,7 +19,9 @@
 #include "Support/TypedDataWrapper/SqlCData.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlSupport.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
+#include "Support/kelvo_wstring.h"
 
 namespace Kelvo::ODBC
 {
@@ -47,6 +50,24 @@ namespace Kelvo::ODBC
             {
                 std::fill(out_rowStatus, out_rowStatus + in_rowsetSize, static_cast<SQLUSMALLINT>(SQL_ROW_NOROW));
             }
+        }
+
+        /// Targets whose values SQLGetData hands out in pieces.
+        bool IsPiecewiseCType(SQLSMALLINT in_cType)
+        {
+            return (SQL_C_CHAR == in_cType) || (SQL_C_WCHAR == in_cType) || (SQL_C_BINARY == in_cType);
+        }
+
+        /// Bytes of one code unit of a piecewise target: pieces and terminators are whole
+        /// code units.
+        std::size_t PieceCodeUnit(SQLSMALLINT in_cType)
+        {
+            if (SQL_C_WCHAR != in_cType)
+            {
+                return 1;
+            }
+            return std::max<std::size_t>(
+                1, Support::SqlToSqlSupport::CodeUnitSize(Support::kelvo_wstring::GetDriverManagerEncoding()));
         }
     }
 
@@ -308,9 +329,24 @@ namespace Kelvo::ODBC
             }
             cType = in_ard.GetRecord(in_columnNumber).GetConciseType();
         }
+        GetDataColumn& entry = m_getDataColumns[in_columnNumber - 1];
+        if ((m_lastGetDataColumn == in_columnNumber) && entry.m_inPieces)
+        {
+            if (cType != entry.m_pieceCType)
+            {
+                // The pieces already returned were converted for the other type.
+                ThrowCursorError(
+                    Support::DIAG_GENERAL_ERROR, u"ChangeTypesInMultipartSQLGetDataNotSupported", 0, in_columnNumber);
+            }
+            return WriteNextPiece(entry, in_columnNumber, out_target, in_bufferLength, out_lengthOrIndicator);
+        }
+        if (0 != m_lastGetDataColumn)
+        {
+            // Another column (or a new row): what was left of the earlier value is dropped.
+            m_getDataColumns[m_lastGetDataColumn - 1].m_inPieces = false;
+        }
         CheckForIllegalConversion(cType, in_columnNumber);
 
-        GetDataColumn& entry = m_getDataColumns[in_columnNumber - 1];
         if ((nullptr == entry.m_target) || (entry.m_target->GetMetadata()->GetCType() != cType))
         {
             if (nullptr == entry.m_target)
@@ -342,6 +378,30 @@ namespace Kelvo::ODBC
             entry.m_converter = std::make_unique<FixedWidthCellConverter>(m_connection, m_result, m_diagManager, in_columnNumber);
         }
         entry.m_converter->Prepare(entry.m_target.get());
+        if (IsPiecewiseCType(cType))
+        {
+            m_lastGetDataColumn = in_columnNumber;
+            m_dataReturned = false;
+            const bool notNull = entry.m_converter->ConvertWholeValue(entry.m_value, 1);
+            // The holder must not keep pointing at the scratch value.
+            entry.m_target->SetDataPointer(out_target);
+            entry.m_target->SetBufferValid(nullptr != out_target);
+            if (notNull)
+            {
+                entry.m_delivered = 0;
+                entry.m_pieceCType = cType;
+                return WriteNextPiece(entry, in_columnNumber, out_target, in_bufferLength, out_lengthOrIndicator);
+            }
+            m_dataReturned = true;
+            if (nullptr != out_lengthOrIndicator)
+            {
+                *out_lengthOrIndicator = SQL_NULL_DATA;
+                return SQL_SUCCESS;
+            }
+            m_diagManager.PostDataWarningOrError(DataWarningOrError(
+                true, Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, Support::kelvo_wstring(u"NullIndPtrNotSupplied"), 1, in_columnNumber));
+            return SQL_ERROR;
+        }
         const FixedWidthCellConverter::Outcome outcome =
             entry.m_converter->ConvertFixedWidthType(out_lengthOrIndicator, out_lengthOrIndicator, 1);
         m_lastGetDataColumn = in_columnNumber;
@@ -360,5 +420,49 @@ namespace Kelvo::ODBC
         m_diagManager.PostDataWarningOrError(DataWarningOrError(
             true, Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, Support::kelvo_wstring(u"NullIndPtrNotSupplied"), 1, in_columnNumber));
         return SQL_ERROR;
+    }
+
+    SQLRETURN ForwardOnlyCursor::WriteNextPiece(
+        GetDataColumn& io_entry,
+        std::uint16_t in_columnNumber,
+        SQLPOINTER out_target,
+        SQLLEN in_bufferLength,
+        SQLLEN* out_lengthOrIndicator)
+    {
+        const std::size_t unit = PieceCodeUnit(io_entry.m_pieceCType);
+        const std::size_t terminator = (SQL_C_BINARY == io_entry.m_pieceCType) ? 0 : unit;
+        std::size_t buffer = (nullptr == out_target) ? 0 : static_cast<std::size_t>(std::max<SQLLEN>(in_bufferLength, 0));
+        buffer -= buffer % unit;
+        const std::size_t room = (buffer > terminator) ? (buffer - terminator) : 0;
+        const std::size_t left = io_entry.m_value.size() - io_entry.m_delivered;
+        const std::size_t count = std::min(room, left);
+        auto* const target = static_cast<unsigned char*>(out_target);
+        if (0 != count)
+        {
+            std::memcpy(target, io_entry.m_value.data() + io_entry.m_delivered, count);
+        }
+        if ((0 != terminator) && (buffer >= terminator))
+        {
+            std::memset(target + count, 0, terminator);
+        }
+        if (nullptr != out_lengthOrIndicator)
+        {
+            // What was left at the start of this call, this piece included.
+            *out_lengthOrIndicator = static_cast<SQLLEN>(left);
+        }
+        io_entry.m_delivered += count;
+        m_lastGetDataColumn = in_columnNumber;
+        if (io_entry.m_delivered < io_entry.m_value.size())
+        {
+            io_entry.m_inPieces = true;
+            m_dataReturned = false;
+            m_diagManager.PostDataWarningOrError(DataWarningOrError(
+                false, Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::kelvo_wstring(u"StrRightTrunc"), 1, in_columnNumber));
+            return SQL_SUCCESS_WITH_INFO;
+        }
+        io_entry.m_inPieces = false;
+        io_entry.m_value.clear();
+        m_dataReturned = true;
+        return SQL_SUCCESS;
     }
 }

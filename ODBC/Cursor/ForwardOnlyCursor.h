@@ -30,8 +30,10 @@ namespace Kelvo::ODBC
     /// the application's bound columns, row statuses and rows-fetched count for each rowset,
     /// and reads single columns of the current row for SQLGetData.
     ///
-    /// Every value is converted in one piece here (the whole cell, then the converter of the
+    /// Bound columns are converted in one piece (the whole cell, then the converter of the
     /// pair); character and binary values longer than the buffer are cut with 01004.
+    /// SQLGetData into a character, wide-character or binary buffer converts the whole value
+    /// once and hands it out in pieces, one per call.
     class ForwardOnlyCursor
     {
     public:
@@ -98,12 +100,25 @@ namespace Kelvo::ODBC
             std::unique_ptr<FixedWidthCellConverter> m_converter;
         };
 
-        /// The SQLGetData state of a column: its target holder and converter.
+        /// The SQLGetData state of a column: its target holder and converter, and for a value
+        /// read in pieces the converted value, how much of it went out and its C type.
         struct GetDataColumn
         {
             std::unique_ptr<Support::SqlCData> m_target;
             std::unique_ptr<FixedWidthCellConverter> m_converter;
+            std::vector<unsigned char> m_value;
+            std::size_t m_delivered = 0;
+            std::int16_t m_pieceCType = SQL_C_DEFAULT;
+            bool m_inPieces = false;
         };
+
+        /// The next piece of entry's converted value into the application's buffer.
+        SQLRETURN WriteNextPiece(
+            GetDataColumn& io_entry,
+            std::uint16_t in_columnNumber,
+            SQLPOINTER out_target,
+            SQLLEN in_bufferLength,
+            SQLLEN* out_lengthOrIndicator);
 
         /// Throws when SQLGetData may not read the column now.
         void CheckForGetDataErrors(std::uint16_t in_columnNumber) const;

@@ -243,6 +243,182 @@ namespace KelvoTest
             EXPECT_EQ('\0', one[0]);
         }
 
+        /// One piece of a value read with SQLGetData: the return code, the length reported
+        /// and the bytes the buffer received (without the terminator).
+        struct GetDataPiece
+        {
+            SQLRETURN m_return;
+            SQLLEN m_length;
+            std::string m_bytes;
+
+            bool operator==(const GetDataPiece& in_other) const
+            {
+                return (m_return == in_other.m_return) && (m_length == in_other.m_length) && (m_bytes == in_other.m_bytes);
+            }
+
+            friend std::ostream& operator<<(std::ostream& io_stream, const GetDataPiece& in_piece)
+            {
+                io_stream << "{" << in_piece.m_return << ", " << in_piece.m_length << ", [";
+                for (const unsigned char byte : in_piece.m_bytes)
+                {
+                    io_stream << static_cast<int>(byte) << " ";
+                }
+                return io_stream << "]}";
+            }
+        };
+
+        struct PiecewiseCase
+        {
+            const char* m_name;
+            SQLSMALLINT m_sqlType;
+            std::string m_cell;
+            SQLSMALLINT m_cType;
+            SQLLEN m_bufferLength;
+            std::vector<GetDataPiece> m_pieces;
+        };
+
+        std::string Utf16(const std::u16string& in_text)
+        {
+            return std::string(reinterpret_cast<const char*>(in_text.data()), in_text.size() * sizeof(char16_t));
+        }
+
+        const SQLRETURN PIECE_MORE = SQL_SUCCESS_WITH_INFO;
+
+        class ForwardOnlyCursorPiecewiseTest : public CursorFixture, public ::testing::WithParamInterface<PiecewiseCase>
+        {
+        };
+
+        INSTANTIATE_TEST_SUITE_P(
+            Targets,
+            ForwardOnlyCursorPiecewiseTest,
+            ::testing::ValuesIn(std::vector<PiecewiseCase>{
+                {"Narrow",
+                 SQL_VARCHAR,
+                 "abcdefghij",
+                 SQL_C_CHAR,
+                 4,
+                 {{PIECE_MORE, 10, "abc"}, {PIECE_MORE, 7, "def"}, {PIECE_MORE, 4, "ghi"}, {SQL_SUCCESS, 1, "j"}}},
+                {"Binary",
+                 SQL_VARBINARY,
+                 "0123456789",
+                 SQL_C_BINARY,
+                 3,
+                 {{PIECE_MORE, 10, "012"}, {PIECE_MORE, 7, "345"}, {PIECE_MORE, 4, "678"}, {SQL_SUCCESS, 1, "9"}}},
+                // Seven bytes hold two UTF-16 code units and the terminator.
+                {"Wide",
+                 SQL_VARCHAR,
+                 "abcde",
+                 SQL_C_WCHAR,
+                 7,
+                 {{PIECE_MORE, 10, Utf16(u"ab")}, {PIECE_MORE, 6, Utf16(u"cd")}, {SQL_SUCCESS, 2, Utf16(u"e")}}},
+                // The two bytes of a UTF-8 character land in two pieces.
+                {"Utf8Straddles",
+                 SQL_VARCHAR,
+                 "a\xC3\xA9"
+                 "b",
+                 SQL_C_CHAR,
+                 3,
+                 {{PIECE_MORE, 4, "a\xC3"},
+                  {SQL_SUCCESS,
+                   2,
+                   "\xA9"
+                   "b"}}},
+                // A surrogate pair split between two pieces.
+                {"SurrogateStraddles",
+                 SQL_VARCHAR,
+                 "a\xF0\x9F\x98\x80",
+                 SQL_C_WCHAR,
+                 6,
+                 {{PIECE_MORE, 6, Utf16(u"a\xD83D")}, {SQL_SUCCESS, 2, Utf16(u"\xDE00")}}},
+                {"Hex",
+                 SQL_VARBINARY,
+                 "\x01\xAB\xFF",
+                 SQL_C_CHAR,
+                 5,
+                 {{PIECE_MORE, 6, "01AB"}, {SQL_SUCCESS, 2, "FF"}}},
+            }),
+            [](const ::testing::TestParamInfo<PiecewiseCase>& in_info) { return std::string(in_info.param.m_name); });
+
+        TEST_P(ForwardOnlyCursorPiecewiseTest, GetDataReturnsLongValuesInPieces)
+        {
+            const PiecewiseCase& c = GetParam();
+            {
+                AddColumn(c.m_sqlType, 40);
+                SetRows({{c.m_cell}});
+                m_result.m_current = -1;
+                ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+                ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+                m_diagnostics.Clear();
+
+                std::vector<GetDataPiece> pieces;
+                for (std::size_t i = 0; i < c.m_pieces.size(); ++i)
+                {
+                    std::string buffer(static_cast<std::size_t>(c.m_bufferLength), '\x7F');
+                    SQLLEN length = 0;
+                    const SQLRETURN rc = cursor.GetData(m_ard, 1, c.m_cType, buffer.data(), c.m_bufferLength, &length);
+                    // Pieces and terminators are whole code units.
+                    const std::size_t unit = (SQL_C_WCHAR == c.m_cType) ? 2 : 1;
+                    const std::size_t terminator = (SQL_C_BINARY == c.m_cType) ? 0 : unit;
+                    const std::size_t room = buffer.size() - (buffer.size() % unit) - terminator;
+                    const std::size_t written = std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLLEN>(length, 0)), room);
+                    EXPECT_EQ(std::string(terminator, '\0'), buffer.substr(written, terminator));
+                    pieces.push_back({rc, length, buffer.substr(0, written)});
+                }
+                EXPECT_EQ(c.m_pieces, pieces);
+                // Every piece but the last posted one truncation warning for row 1.
+                EXPECT_EQ(std::vector<PostedRecord>(c.m_pieces.size() - 1, PostedRecord{"01004", 1, 1}), Posted());
+                SQLLEN length = 0;
+                char rest[8] = {};
+                EXPECT_EQ(SQL_NO_DATA, cursor.GetData(m_ard, 1, c.m_cType, rest, sizeof(rest), &length));
+            }
+        }
+
+        TEST_F(ForwardOnlyCursorTest, GetDataKeepsTheCTypeOfAValueReadInPieces)
+        {
+            AddColumn(SQL_VARCHAR, 20);
+            AddColumn(SQL_VARCHAR, 20);
+            SetRows({{std::string("abcdef"), std::string("xyz")}});
+            m_result.m_current = -1;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            char text[4] = {};
+            SQLWCHAR wide[8] = {};
+            SQLLEN length = 0;
+            ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 1, SQL_C_CHAR, text, sizeof(text), &length));
+            const Failure failure = CaptureFailure([&]() { cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, sizeof(wide), &length); });
+            EXPECT_EQ(Kelvo::Support::DIAG_GENERAL_ERROR, failure.m_state);
+            EXPECT_EQ("ChangeTypesInMultipartSQLGetDataNotSupported", failure.m_keyOrText);
+            // The refused call leaves the value where it was.
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 1, SQL_C_CHAR, text, sizeof(text), &length));
+            EXPECT_EQ(3, length);
+            EXPECT_EQ("def", Chars(text));
+
+            // Moving to another column drops the rest of a value; coming back starts it anew
+            // in any type.
+            ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 2, SQL_C_CHAR, text, 2, &length));
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, sizeof(wide), &length));
+            EXPECT_EQ(12, length);
+        }
+
+        TEST_F(ForwardOnlyCursorTest, GetDataOfANullCharacterValue)
+        {
+            AddColumn(SQL_VARCHAR, 20);
+            SetRows({{CursorCell()}, {CursorCell()}});
+            m_result.m_current = -1;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            char text[4] = {'x'};
+            SQLLEN length = 0;
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 1, SQL_C_CHAR, text, sizeof(text), &length));
+            EXPECT_EQ(SQL_NULL_DATA, length);
+            EXPECT_EQ(SQL_NO_DATA, cursor.GetData(m_ard, 1, SQL_C_CHAR, text, sizeof(text), &length));
+
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            m_diagnostics.Clear();
+            EXPECT_EQ(SQL_ERROR, cursor.GetData(m_ard, 1, SQL_C_BINARY, text, sizeof(text), nullptr));
+            EXPECT_EQ((std::vector<PostedRecord>{{"22002", 1, 1}}), Posted());
+        }
+
         TEST_F(ForwardOnlyCursorTest, GetDataRefusals)
         {
             IntegerRows(3);

@@ -1,4 +1,5 @@
 #include "Core/TolvaConnection.h"
+#include "shared-thriftextension/Source/thrift/TEKerberosTokenFactory.h"
 
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaStatement.h"

@@ -17,6 +17,11 @@ namespace Kelvo::Support
     class ICredentials;
 }
 
+namespace Kelvo::ThriftExtension
+{
+    class TEKerberosTokenFactory;
+}
+
 namespace Kelvo::Tolva
 {
     class HDFSFileManager;
@@ -141,6 +146,11 @@ namespace Kelvo::Tolva
         /// "AdvertiseTransactionSupport" is on.
         bool IsTransactionEnabled();
 
+        /// The proxy's Kerberos token factory, built on first use from this connect's proxy
+        /// settings ("ProxyKrbHostFQDN", "ProxyKrbRealm", "ProxyKrbServiceName"); null
+        /// without a proxy. Each connect drops it, so it never names a previous proxy.
+        ThriftExtension::TEKerberosTokenFactory* GetProxyKerberosTokenFactory();
+
         TolvaSettings& GetSettings()
         {
             return m_settings;
@@ -189,6 +199,11 @@ namespace Kelvo::Tolva
         /// The connection-string proxy, and whether the host is on its ignore list (items
         /// trimmed, compared exactly).
         void PrepareProxy(const TolvaConnectKeyReader& in_read);
+
+        /// Builds the server's Kerberos token factory afresh from this connect's host and
+        /// settings (none unless Kerberos is the mechanism) and drops the proxy's, so that
+        /// no factory outlives the settings of the connect it was made for.
+        void PrepareKerberosTokenFactories();
         void PrepareAuthentication(const TolvaConnectKeyReader& in_read);
         void ReadCredentials(const TolvaConnectKeyReader& in_read);
         void PrepareHttpAuthentication(const TolvaConnectKeyReader& in_read);
@@ -243,6 +258,9 @@ namespace Kelvo::Tolva
         Support::CriticalSection m_onDemandLock;
         Support::ICredentials* m_credentials;
         std::unique_ptr<TolvaTelemetryHandler> m_telemetryHandler;
+        /// Guarded by m_tokenFactoryLock; the settings record points at them.
+        std::unique_ptr<ThriftExtension::TEKerberosTokenFactory> m_kerberosTokenFactory;
+        std::unique_ptr<ThriftExtension::TEKerberosTokenFactory> m_proxyKerberosTokenFactory;
         bool m_isTransactionSupportAdvertised = false;
         /// The socket timeout to apply once connected (seconds, 0 none).
         std::int32_t m_socketTimeoutAfterConnect = 60;

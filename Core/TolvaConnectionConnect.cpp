@@ -24,6 +24,7 @@
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-thriftextension/Source/Utils/TEConnectionUtils.h"
+#include "shared-thriftextension/Source/thrift/TEKerberosTokenFactory.h"
 
 namespace Kelvo::Tolva
 {
@@ -424,6 +425,48 @@ namespace Kelvo::Tolva
             in_read.Port(s.m_port, true);
         }
         PrepareProxy(in_read);
+        PrepareKerberosTokenFactories();
+    }
+
+    void TolvaConnection::PrepareKerberosTokenFactories()
+    {
+        TolvaSettings& s = m_settings;
+        {
+            const Support::CriticalSectionLock lock(m_tokenFactoryLock);
+            s.m_proxyKerberosTokenFactory = nullptr;
+            m_proxyKerberosTokenFactory.reset();
+            s.m_kerberosTokenFactory = nullptr;
+            m_kerberosTokenFactory.reset();
+            if (1 == s.m_authMech)
+            {
+                // Copies of this connect's values, with the delegation wish: every token
+                // builds its own context, so the wish must travel with the factory.
+                m_kerberosTokenFactory = std::make_unique<ThriftExtension::TEKerberosTokenFactory>(
+                    s.m_host, s.m_krbHostFQDN, s.m_krbRealm, s.m_krbServiceName, m_credentials,
+                    GetConnectionLog(), s.m_isDelegateKrbCreds);
+                s.m_kerberosTokenFactory = m_kerberosTokenFactory.get();
+            }
+        }
+        // The proxy transport finds its factory in the settings record.
+        if (s.m_proxySettings && (2 == s.m_proxySettings->GetAuthType()))
+        {
+            GetProxyKerberosTokenFactory();
+        }
+    }
+
+    ThriftExtension::TEKerberosTokenFactory* TolvaConnection::GetProxyKerberosTokenFactory()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECT_NAMESPACE, CONNECT_CLASS);
+        const Support::CriticalSectionLock lock(m_tokenFactoryLock);
+        const std::shared_ptr<DriverSupport::Proxy> proxy = m_settings.m_proxySettings;
+        if (!m_proxyKerberosTokenFactory && proxy)
+        {
+            m_proxyKerberosTokenFactory = std::make_unique<ThriftExtension::TEKerberosTokenFactory>(
+                proxy->GetHost(), proxy->GetKerberosHostFqdn(), proxy->GetKerberosRealm(),
+                proxy->GetKerberosServiceName(), m_credentials, GetConnectionLog());
+            m_settings.m_proxyKerberosTokenFactory = m_proxyKerberosTokenFactory.get();
+        }
+        return m_proxyKerberosTokenFactory.get();
     }
 
     void TolvaConnection::PrepareProxy(const TolvaConnectKeyReader& in_read)

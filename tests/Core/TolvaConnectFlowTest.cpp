@@ -23,6 +23,7 @@
 #include "Support/Variant.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/DSTestSupport.h"
+#include "shared-thriftextension/Source/thrift/TEKerberosTokenFactory.h"
 
 namespace
 {
@@ -653,5 +654,57 @@ namespace
         };
         ConnectWithZooKeeperProduct([&](KelvoTest::DriverCoreFixture& core) { check(core, false); });
         ConnectWithZooKeeperProduct([&](KelvoTest::DriverCoreFixture& core) { check(core, true); }, true);
+    }
+
+    /// The principal the factory builds; the fixture's connections have no credentials,
+    /// so the token itself fails after the principal is made.
+    std::string PrincipalOf(Kelvo::ThriftExtension::TEKerberosTokenFactory* in_factory)
+    {
+        EXPECT_NE(nullptr, in_factory);
+        if (nullptr == in_factory)
+        {
+            return "";
+        }
+        EXPECT_THROW(in_factory->GetToken(), ErrorException);
+        return in_factory->GetPrincipal();
+    }
+
+    TEST_F(ConnectFlowFixture, AReconnectGivesTheTokenFactoriesTheNewHosts)
+    {
+        // The first connect's settings holders are gone after the second connect; a factory
+        // still reading them would name the old host or read freed memory.
+        auto connection = m_core.MakeConnection();
+        const std::vector<std::tuple<const char16_t*, const char16_t*, std::string, std::string>> connects{
+            {u"DB-A.Example.Test", u"proxy-a.test", "hive/db-a.example.test@R.TEST", "HTTP/proxy-a.test@P.TEST"},
+            {u"db-b.example.test", u"Proxy-B.Test", "hive/db-b.example.test@R.TEST", "HTTP/proxy-b.test@P.TEST"},
+        };
+        for (const auto& [host, proxyHost, serverPrincipal, proxyPrincipal] : connects)
+        {
+            SCOPED_TRACE(serverPrincipal);
+            ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", host},
+                                                               {u"Port", u"10000"},
+                                                               {u"AuthMech", u"1"},
+                                                               {u"KrbServiceName", u"hive"},
+                                                               {u"KrbRealm", u"R.TEST"},
+                                                               {u"UseProxy", u"1"},
+                                                               {u"ProxyHost", proxyHost},
+                                                               {u"ProxyPort", u"3128"},
+                                                               {u"ProxyAuthType", u"2"},
+                                                               {u"ProxyKrbServiceName", u"HTTP"},
+                                                               {u"ProxyKrbHostFQDN", u"_HOST"},
+                                                               {u"ProxyKrbRealm", u"P.TEST"}}));
+            auto* const server =
+                static_cast<Kelvo::ThriftExtension::TEKerberosTokenFactory*>(connection->GetSettings().m_kerberosTokenFactory);
+            EXPECT_EQ(serverPrincipal, PrincipalOf(server));
+            Kelvo::ThriftExtension::TEKerberosTokenFactory* const proxy = connection->GetProxyKerberosTokenFactory();
+            EXPECT_EQ(proxy, connection->GetProxyKerberosTokenFactory());
+            EXPECT_EQ(proxy, connection->GetSettings().m_proxyKerberosTokenFactory);
+            EXPECT_EQ(proxyPrincipal, PrincipalOf(proxy));
+        }
+
+        // Without Kerberos and without a proxy no factory is left over.
+        ASSERT_EQ(FLOW_END, ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"}, {u"Port", u"10000"}}));
+        EXPECT_EQ(nullptr, connection->GetSettings().m_kerberosTokenFactory);
+        EXPECT_EQ(nullptr, connection->GetProxyKerberosTokenFactory());
     }
 }

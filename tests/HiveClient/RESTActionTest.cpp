@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/ErrorException.h"
+#include "shared-thriftextension/TlsTestSupport.h"
 #include "shared-thriftextension/HttpTestSupport.h"
 
 namespace
@@ -270,5 +272,34 @@ namespace
     {
         auto action = MakeAction();
         EXPECT_EQ("a-b.c_d~e%2Ff%20g%3F", action->UrlEncode("a-b.c_d~e/f g?"));
+    }
+
+    TEST_F(RESTActionTest, UntrustedCertificateIsRefused)
+    {
+        KelvoTest::TestCertificateAuthority authority;
+        KelvoTest::ServiceTestServer::Options options;
+        options.m_transport = KelvoTest::ServiceTransportKind::Tls;
+        KelvoTest::ServiceTestServer::MakeTlsFiles(authority, options);
+        KelvoTest::ServiceTestServer server(options);
+        // The test CA is in no system store: the handshake must fail before any request.
+        Kelvo::DriverSupport::DSSSLSettings tls;
+        tls.m_enableSSL = true;
+        tls.m_useSystemTrustStore = true;
+        RESTAction action("https://localhost:" + std::to_string(server.Port()), "AOSS", nullptr, 10000, nullptr,
+                          nullptr);
+        action.ConfigureSSL(tls);
+        std::string body;
+        std::string text;
+        try
+        {
+            action.Get(body);
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            text = e.what();
+        }
+        EXPECT_NE(std::string::npos, text.find("certificate")) << text;
+        EXPECT_EQ(0, action.GetResponseCode());
+        EXPECT_TRUE(server.Requests().empty());
     }
 }

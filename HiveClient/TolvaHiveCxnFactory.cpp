@@ -8,6 +8,7 @@
 #include <thrift/transport/TSocket.h>
 
 #include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaAOSSClient.h"
 #include "HiveClient/TolvaLimitedProtocol.h"
 #include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
 #include "Support/ErrorException.h"
@@ -86,6 +87,10 @@ namespace Kelvo::Tolva
         if (m_discoveryClientCreator)
         {
             discovery = m_discoveryClientCreator(m_settings, m_logger);
+        }
+        else
+        {
+            discovery = std::make_unique<TolvaAOSSClient>(m_settings, m_logger);
         }
         if (!discovery)
         {

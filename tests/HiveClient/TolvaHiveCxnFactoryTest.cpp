@@ -409,3 +409,21 @@ TEST(TolvaHiveCxnFactory, DiscoveryCollectsEveryFailureInOneError)
         EXPECT_NE(std::string::npos, parameter.find("endpoint list spent"));
     }
 }
+
+TEST(TolvaHiveCxnFactory, DiscoveryAsksTheStatusEndpointsWhenNoOtherClientIsInstalled)
+{
+    ServiceTestServer server;
+    const std::uint16_t closedPort = ClosedLoopbackPort();
+    server.SetStatusServices({{"127.0.0.1", "127.0.0.1", closedPort, 1},
+                              {"localhost", "127.0.0.1", server.Port(), 1},
+                              {"busy", "127.0.0.1", server.Port(), 2}});
+    CxnFactorySettings settings(ServiceTransportKind::Tcp, 1);
+    settings.m_settings.m_serviceDiscoveryMode = 2;
+    settings.m_settings.m_host = "127.0.0.1:" + std::to_string(server.HttpPort());
+    TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+    // The host value is the endpoint list; forcing discovery reads it as such.
+    auto connection = factory.CreateHS2Cxn(true);
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, OpenSession(*connection).status.statusCode);
+    EXPECT_EQ("localhost", settings.m_settings.m_host);
+    EXPECT_EQ(server.Port(), settings.m_settings.m_port);
+}

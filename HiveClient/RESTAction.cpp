@@ -1,0 +1,398 @@
+#include "HiveClient/RESTAction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "shared-driversupport/Source/SSL/DSCURLSSLUtils.h"
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        constexpr const char* REST_ACTION_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* REST_ACTION_LOG_CLASS = "RESTAction";
+        constexpr const char* REST_ACTION_LOCATION_PREFIX = "Location: ";
+
+        struct RESTActionWriteState
+        {
+            std::string* m_sink;
+            bool* m_tooLarge;
+        };
+
+        size_t RESTActionWriteCallback(char* in_data, size_t in_size, size_t in_count, void* io_state)
+        {
+            RESTActionWriteState& state = *static_cast<RESTActionWriteState*>(io_state);
+            const size_t bytes = in_size * in_count;
+            if ((state.m_sink->size() + bytes) > RESTAction::MAX_RESPONSE_BYTES)
+            {
+                // Returning less than given aborts the transfer: a runaway body never fills memory.
+                *state.m_tooLarge = true;
+                return 0;
+            }
+            state.m_sink->append(in_data, bytes);
+            return bytes;
+        }
+
+        size_t RESTActionHeaderCallback(char* in_data, size_t in_size, size_t in_count, void* io_location)
+        {
+            const size_t bytes = in_size * in_count;
+            const std::string line(in_data, bytes);
+            const std::string prefix(REST_ACTION_LOCATION_PREFIX);
+            if ((line.size() >= prefix.size()) && (0 == line.compare(0, prefix.size(), prefix)))
+            {
+                std::string value = line.substr(prefix.size());
+                while (!value.empty() && (('\r' == value.back()) || ('\n' == value.back())))
+                {
+                    value.pop_back();
+                }
+                *static_cast<std::string*>(io_location) = value;
+            }
+            return bytes;
+        }
+
+        size_t RESTActionReadCallback(char* out_buffer, size_t in_size, size_t in_count, void* io_source)
+        {
+            // Reads from a cursor over the body, never from the body itself: a retried PUT
+            // sends the whole body again.
+            auto& source = *static_cast<std::pair<const std::string*, size_t>*>(io_source);
+            const size_t left = source.first->size() - source.second;
+            const size_t bytes = std::min(left, in_size * in_count);
+            std::copy_n(source.first->data() + source.second, bytes, out_buffer);
+            source.second += bytes;
+            return bytes;
+        }
+
+        bool RESTActionHasLineBreak(const std::string& in_value)
+        {
+            return std::string::npos != in_value.find_first_of("\r\n");
+        }
+
+        struct RESTActionHeaderList
+        {
+            curl_slist* m_list = nullptr;
+            ~RESTActionHeaderList()
+            {
+                curl_slist_free_all(m_list);
+            }
+            bool Add(const std::string& in_line)
+            {
+                curl_slist* next = curl_slist_append(m_list, in_line.c_str());
+                if (nullptr == next)
+                {
+                    return false;
+                }
+                m_list = next;
+                return true;
+            }
+        };
+    }
+
+    RESTAction::RESTAction(const std::string& in_url,
+                           const std::string& in_label,
+                           Support::ILogger* in_logger,
+                           std::int32_t in_timeoutMs,
+                           const RESTRetryPolicy* in_retryPolicy,
+                           const std::vector<std::string>* in_extraHeaders)
+        : m_retryPolicy(in_retryPolicy),
+          m_extraHeaders(in_extraHeaders),
+          m_url(in_url),
+          m_label(in_label),
+          m_curl(curl_easy_init()),
+          m_logger(in_logger),
+          m_timeoutMs(in_timeoutMs),
+          m_sleeper([](std::int64_t in_seconds) { std::this_thread::sleep_for(std::chrono::seconds(in_seconds)); })
+    {
+        if (nullptr == m_curl)
+        {
+            ThrowRESTError(curl_easy_strerror(CURLE_FAILED_INIT));
+        }
+        ApplyDefaults();
+    }
+
+    RESTAction::~RESTAction()
+    {
+        curl_easy_cleanup(m_curl);
+    }
+
+    void RESTAction::ApplyDefaults()
+    {
+        m_sslEnabled = false;
+        Check(curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 0L));
+        Check(curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 0L));
+        // Redirects are answered, never followed; only the two web schemes are spoken.
+        Check(curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 0L));
+        Check(curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https"));
+        Check(curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+        Check(curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L));
+        if (0 < m_timeoutMs)
+        {
+            Check(curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeoutMs)));
+        }
+    }
+
+    void RESTAction::Check(CURLcode in_code)
+    {
+        if (CURLE_OK != in_code)
+        {
+            if (m_sslEnabled)
+            {
+                DriverSupport::DSCURLSSLUtils::CheckAndThrowStandardizedError(in_code, m_sslSettings, m_logger,
+                                                                             curl_easy_strerror(in_code));
+            }
+            ThrowRESTError(curl_easy_strerror(in_code));
+        }
+    }
+
+    void RESTAction::ThrowRESTError(const std::string& in_detail)
+    {
+        KELVO_LOG_ERROR(m_logger, REST_ACTION_LOG_NAMESPACE, REST_ACTION_LOG_CLASS, "REST request failed: %s",
+                        in_detail.c_str());
+        throw Support::ErrorException(
+            Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaRESTErr"),
+            {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(m_label)),
+             Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(in_detail))});
+    }
+
+    void RESTAction::ConfigureSSL(const DriverSupport::DSSSLSettings& in_settings)
+    {
+        if (!in_settings.m_enableSSL)
+        {
+            return;
+        }
+        m_sslSettings = in_settings;
+        m_sslEnabled = true;
+        Check(curl_easy_setopt(m_curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1)));
+        Check(curl_easy_setopt(m_curl, CURLOPT_SSL_CTX_FUNCTION, &DriverSupport::DSCURLSSLUtils::SslCtxFunction));
+        Check(curl_easy_setopt(m_curl, CURLOPT_SSL_CTX_DATA, &m_sslSettings));
+        Check(curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L));
+        if (!m_sslSettings.m_useSystemTrustStore && !m_sslSettings.m_trustedCaCertsPemFile.empty())
+        {
+            Check(curl_easy_setopt(m_curl, CURLOPT_CAINFO, m_sslSettings.m_trustedCaCertsPemFile.c_str()));
+        }
+        Check(curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, m_sslSettings.m_allowHostNameCnMismatch ? 0L : 2L));
+    }
+
+    void RESTAction::SetBasicAuth(const std::string& in_user, const std::string& in_password)
+    {
+        Check(curl_easy_setopt(m_curl, CURLOPT_USERNAME, in_user.c_str()));
+        Check(curl_easy_setopt(m_curl, CURLOPT_PASSWORD, in_password.c_str()));
+        Check(curl_easy_setopt(m_curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)));
+    }
+
+    void RESTAction::SetRequestBody(const std::string& in_body)
+    {
+        m_requestBody = in_body;
+    }
+
+    void RESTAction::Reset(const std::string& in_path)
+    {
+        m_requestBody.clear();
+        curl_easy_reset(m_curl);
+        ApplyDefaults();
+        m_location.clear();
+        m_responseCode = 0;
+        m_path = in_path;
+    }
+
+    std::string RESTAction::UrlEncode(const std::string& in_text)
+    {
+        char* escaped = curl_easy_escape(m_curl, in_text.data(), static_cast<int>(in_text.size()));
+        if (nullptr == escaped)
+        {
+            ThrowRESTError(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        }
+        std::string result(escaped);
+        curl_free(escaped);
+        return result;
+    }
+
+    void RESTAction::Get(std::string& out_response)
+    {
+        out_response.clear();
+        m_sink = &out_response;
+        DoActionWithRetry(REST_GET, "*/*", "", true);
+    }
+
+    void RESTAction::Post(const std::string& in_contentType, const std::string& in_accept)
+    {
+        m_response.clear();
+        m_sink = &m_response;
+        DoActionWithRetry(REST_POST, in_contentType, in_accept, true);
+    }
+
+    void RESTAction::Put(const std::string& in_contentType, const std::string& in_accept)
+    {
+        m_sink = nullptr;
+        DoActionWithRetry(REST_PUT, in_contentType, in_accept, true);
+    }
+
+    void RESTAction::Delete()
+    {
+        m_sink = nullptr;
+        DoActionWithRetry(REST_DELETE, "*/*", "*/*", true);
+    }
+
+    void RESTAction::DoActionWithRetry(int in_type, const std::string& in_contentType, const std::string& in_accept,
+                                       bool in_notFoundIsError)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, REST_ACTION_LOG_NAMESPACE, REST_ACTION_LOG_CLASS);
+        if ((nullptr == m_retryPolicy) || m_retryPolicy->m_retriableCodes.empty())
+        {
+            DoAction(in_type, in_contentType, in_accept, in_notFoundIsError);
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::int64_t wait = std::clamp<std::int64_t>(m_retryPolicy->m_retryInterval, 0, MAX_RETRY_WAIT_SECONDS);
+        for (int attempt = 1;; ++attempt)
+        {
+            try
+            {
+                DoAction(in_type, in_contentType, in_accept, in_notFoundIsError);
+                return;
+            }
+            catch (const Support::ErrorException&)
+            {
+                const std::vector<std::string>& codes = m_retryPolicy->m_retriableCodes;
+                if (codes.end() == std::find(codes.begin(), codes.end(), std::to_string(m_responseCode)))
+                {
+                    throw;
+                }
+                // Without a budget the attempts are counted instead, so a server that stays
+                // busy cannot hold the caller forever.
+                if ((0 == m_retryPolicy->m_retryTimeout) && (attempt >= MAX_ATTEMPTS_WITHOUT_BUDGET))
+                {
+                    throw;
+                }
+                curl_off_t retryAfter = 0;
+                if (CURLE_OK != curl_easy_getinfo(m_curl, CURLINFO_RETRY_AFTER, &retryAfter))
+                {
+                    retryAfter = 0;
+                }
+                std::int64_t sleepSeconds = wait;
+                if (0 < retryAfter)
+                {
+                    sleepSeconds = std::min<std::int64_t>(retryAfter, MAX_RETRY_WAIT_SECONDS);
+                }
+                else
+                {
+                    wait = std::min<std::int64_t>(wait * 2, MAX_RETRY_WAIT_SECONDS);
+                }
+                if (0 < m_retryPolicy->m_retryTimeout)
+                {
+                    const auto elapsed =
+                        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+                    if ((elapsed.count() + sleepSeconds) > m_retryPolicy->m_retryTimeout)
+                    {
+                        throw;
+                    }
+                }
+                KELVO_LOG_DEBUG(m_logger, REST_ACTION_LOG_NAMESPACE, REST_ACTION_LOG_CLASS,
+                                "Status %ld is retriable; retrying in %lld seconds.", m_responseCode,
+                                static_cast<long long>(sleepSeconds));
+                m_sleeper(sleepSeconds);
+            }
+        }
+    }
+
+    void RESTAction::DoAction(int in_type, const std::string& in_contentType, const std::string& in_accept,
+                              bool in_notFoundIsError)
+    {
+        if ((in_type < REST_DELETE) || (in_type > REST_PUT))
+        {
+            throw Support::ErrorException(
+                Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaUnknownHttpRequestType"),
+                {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(std::to_string(in_type)))});
+        }
+        // A status of an earlier attempt must not stand for a transfer that got none.
+        m_responseCode = 0;
+        m_location.clear();
+
+        RESTActionHeaderList headers;
+        std::vector<std::string> lines{"Content-Type: " + in_contentType, "Accept: " + in_accept};
+        if (nullptr != m_extraHeaders)
+        {
+            lines.insert(lines.end(), m_extraHeaders->begin(), m_extraHeaders->end());
+        }
+        for (const std::string& line : lines)
+        {
+            if (RESTActionHasLineBreak(line))
+            {
+                // A line break in a value would start a header or request of its own.
+                ThrowRESTError("header value contains a line break");
+            }
+            if (!headers.Add(line))
+            {
+                ThrowRESTError(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+            }
+        }
+
+        Check(curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &RESTActionHeaderCallback));
+        Check(curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &m_location));
+
+        std::string url = m_url + m_path;
+        if ((REST_GET == in_type) && !m_requestBody.empty())
+        {
+            url += "?" + m_requestBody;
+        }
+        Check(curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str()));
+
+        std::pair<const std::string*, size_t> putSource(&m_requestBody, 0);
+        switch (in_type)
+        {
+            case REST_DELETE:
+                Check(curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, "DELETE"));
+                break;
+            case REST_GET:
+                Check(curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, nullptr));
+                Check(curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L));
+                break;
+            case REST_POST:
+                Check(curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, nullptr));
+                Check(curl_easy_setopt(m_curl, CURLOPT_POST, 1L));
+                Check(curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, m_requestBody.c_str()));
+                Check(curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                                       static_cast<curl_off_t>(m_requestBody.size())));
+                break;
+            default:
+                Check(curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, nullptr));
+                Check(curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L));
+                Check(curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &RESTActionReadCallback));
+                Check(curl_easy_setopt(m_curl, CURLOPT_READDATA, &putSource));
+                Check(curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE,
+                                       static_cast<curl_off_t>(m_requestBody.size())));
+                break;
+        }
+
+        std::string scratch;
+        m_bodyTooLarge = false;
+        RESTActionWriteState writeState{(nullptr != m_sink) ? m_sink : &scratch, &m_bodyTooLarge};
+        writeState.m_sink->clear();
+        Check(curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &RESTActionWriteCallback));
+        Check(curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &writeState));
+        Check(curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.m_list));
+
+        const CURLcode performed = curl_easy_perform(m_curl);
+        // The handle must not keep pointers into this frame.
+        curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(m_curl, CURLOPT_READDATA, nullptr);
+        curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 0L);
+        if (m_bodyTooLarge)
+        {
+            ThrowRESTError("response body exceeds " + std::to_string(MAX_RESPONSE_BYTES) + " bytes");
+        }
+        Check(performed);
+        Check(curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &m_responseCode));
+
+        const bool success = ((200 <= m_responseCode) && (m_responseCode <= 299)) || (307 == m_responseCode) ||
+                             ((404 == m_responseCode) && !in_notFoundIsError);
+        if (!success)
+        {
+            ThrowRESTError(std::to_string(m_responseCode));
+        }
+        m_requestBody.clear();
+    }
+}

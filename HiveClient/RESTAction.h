@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "shared-driversupport/Source/Core/DSSSLSettings.h"
+
+namespace Kelvo::Support
+{
+    class ILogger;
+}
+
+namespace Kelvo::Tolva
+{
+    /// Retry rules of one kind of REST call; an action only borrows them.
+    struct RESTRetryPolicy
+    {
+        /// Status codes as decimal text; empty means never retry.
+        std::vector<std::string> m_retriableCodes;
+        /// First wait in seconds when the server names none; doubled after each such wait.
+        std::int32_t m_retryInterval = 30;
+        /// Budget in whole seconds from the first attempt; 0 means no budget.
+        std::int32_t m_retryTimeout = 900000;
+    };
+
+    enum RESTRequestType
+    {
+        REST_DELETE = 0,
+        REST_GET = 1,
+        REST_POST = 2,
+        REST_PUT = 3,
+        REST_UPLOAD = 4
+    };
+
+    /// One plain HTTP(S) request at a time over one libcurl handle kept for the action's
+    /// life. Never follows redirects (a server-given Location could name any scheme), caps
+    /// the response body and the time of a transfer, and refuses CR or LF in header values.
+    /// Belongs to one thread.
+    class RESTAction
+    {
+    public:
+        /// Waits the given seconds between retries; tests replace it.
+        using Sleeper = std::function<void(std::int64_t)>;
+
+        /// Largest response body kept; a longer one fails the request.
+        static constexpr std::size_t MAX_RESPONSE_BYTES = 64u * 1024u * 1024u;
+        /// Longest wait between two attempts, so the doubling stays bounded.
+        static constexpr std::int64_t MAX_RETRY_WAIT_SECONDS = 3600;
+        /// Attempts of one call when the policy sets no budget.
+        static constexpr int MAX_ATTEMPTS_WITHOUT_BUDGET = 10;
+
+        RESTAction(const std::string& in_url,
+                   const std::string& in_label,
+                   Support::ILogger* in_logger,
+                   std::int32_t in_timeoutMs,
+                   const RESTRetryPolicy* in_retryPolicy,
+                   const std::vector<std::string>* in_extraHeaders);
+        ~RESTAction();
+
+        RESTAction(const RESTAction&) = delete;
+        RESTAction& operator=(const RESTAction&) = delete;
+
+        /// Turns certificate and host checks on when the record enables TLS; the record is
+        /// copied, the TLS context callback records the handshake status in the copy.
+        void ConfigureSSL(const DriverSupport::DSSSLSettings& in_settings);
+        void SetBasicAuth(const std::string& in_user, const std::string& in_password);
+        void SetRequestBody(const std::string& in_body);
+        /// Prepares a new request to the base URL plus the path; every option goes back to
+        /// the action's defaults (TLS checks off until configured again).
+        void Reset(const std::string& in_path);
+        std::string UrlEncode(const std::string& in_text);
+
+        void Get(std::string& out_response);
+        void Post(const std::string& in_contentType, const std::string& in_accept);
+        void Put(const std::string& in_contentType, const std::string& in_accept);
+        void Delete();
+
+        void DoActionWithRetry(int in_type, const std::string& in_contentType, const std::string& in_accept,
+                               bool in_notFoundIsError);
+        void DoAction(int in_type, const std::string& in_contentType, const std::string& in_accept,
+                      bool in_notFoundIsError);
+
+        long GetResponseCode() const { return m_responseCode; }
+        const std::string& GetLocation() const { return m_location; }
+        const std::string& GetResponse() const { return m_response; }
+
+        void SetSleeper(Sleeper in_sleeper) { m_sleeper = std::move(in_sleeper); }
+
+    private:
+        void ApplyDefaults();
+        void Check(CURLcode in_code);
+        [[noreturn]] void ThrowRESTError(const std::string& in_detail);
+
+        const RESTRetryPolicy* m_retryPolicy;
+        const std::vector<std::string>* m_extraHeaders;
+        std::string m_url;
+        std::string m_path;
+        std::string m_location;
+        std::string m_requestBody;
+        std::string m_label;
+        CURL* m_curl;
+        Support::ILogger* m_logger;
+        std::int32_t m_timeoutMs;
+        long m_responseCode = 0;
+        std::string m_response;
+        DriverSupport::DSSSLSettings m_sslSettings;
+        bool m_sslEnabled = false;
+        std::string* m_sink = nullptr;
+        bool m_bodyTooLarge = false;
+        Sleeper m_sleeper;
+    };
+}

@@ -1,0 +1,305 @@
+// REST requests against the loopback HTTP server: redirects answered but not followed,
+// statuses to errors, retries with injected sleeps, PUT bodies resent whole, header checks.
+#include "HiveClient/RESTAction.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ServiceTestServer/ServiceTestServer.h"
+#include "Support/ErrorException.h"
+#include "shared-thriftextension/TlsTestSupport.h"
+#include "shared-thriftextension/HttpTestSupport.h"
+
+namespace
+{
+    using Kelvo::Tolva::RESTAction;
+    using Kelvo::Tolva::RESTRetryPolicy;
+    using KelvoTest::LoopbackHttpServer;
+
+    std::string RESTActionTestReply(int in_status, const std::string& in_extraHeaders = "",
+                                    const std::string& in_body = "")
+    {
+        return "HTTP/1.1 " + std::to_string(in_status) + " X\r\n" + in_extraHeaders +
+               "Content-Length: " + std::to_string(in_body.size()) + "\r\n\r\n" + in_body;
+    }
+
+    /// Runs the call and returns the message key it failed with, empty on success.
+    template <typename TCall>
+    std::string RESTActionTestErrorKey(TCall in_call)
+    {
+        try
+        {
+            in_call();
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            return e.GetMessageKeyOrText().GetAsUTF8();
+        }
+        return std::string();
+    }
+
+    class RESTActionTest : public ::testing::Test
+    {
+    protected:
+        std::string BaseUrl() const
+        {
+            return "http://127.0.0.1:" + std::to_string(m_server.Port());
+        }
+
+        std::unique_ptr<RESTAction> MakeAction(const RESTRetryPolicy* in_policy = nullptr,
+                                               const std::vector<std::string>* in_headers = nullptr)
+        {
+            auto action = std::make_unique<RESTAction>(BaseUrl(), "AOSS", nullptr, 10000, in_policy, in_headers);
+            action->SetSleeper([this](std::int64_t in_seconds) { m_sleeps.push_back(in_seconds); });
+            return action;
+        }
+
+        LoopbackHttpServer m_server;
+        std::vector<std::int64_t> m_sleeps;
+    };
+
+    TEST_F(RESTActionTest, GetReturnsBodyAndSendsFixedHeadersAndQuery)
+    {
+        m_server.AddReply(RESTActionTestReply(200, "", "hello"));
+        m_server.AddReply(RESTActionTestReply(200, "", "again"));
+        const std::vector<std::string> extra{"X-Caller: test"};
+        auto action = MakeAction(nullptr, &extra);
+        action->Reset("/status/json/");
+        std::string body;
+        action->Get(body);
+        EXPECT_EQ("hello", body);
+        action->SetRequestBody("a=1");
+        action->Get(body);
+        EXPECT_EQ("again", body);
+
+        const auto requests = m_server.Requests();
+        ASSERT_EQ(2u, requests.size());
+        EXPECT_EQ("GET /status/json/ HTTP/1.1", requests[0].m_requestLine);
+        EXPECT_EQ("*/*", requests[0].Header("Content-Type"));
+        // An empty value makes libcurl drop its own default Accept line.
+        EXPECT_EQ("", requests[0].Header("Accept"));
+        EXPECT_EQ("test", requests[0].Header("X-Caller"));
+        EXPECT_EQ("GET /status/json/?a=1 HTTP/1.1", requests[1].m_requestLine);
+    }
+
+    TEST_F(RESTActionTest, StatusesDecideSuccess)
+    {
+        struct Case
+        {
+            int m_status;
+            bool m_notFoundIsError;
+            bool m_fails;
+        };
+        const std::vector<Case> cases{{200, true, false}, {204, true, false}, {299, true, false},
+                                      {307, true, false}, {404, false, false}, {404, true, true},
+                                      {400, true, true},  {500, true, true},   {302, true, true}};
+        auto action = MakeAction();
+        for (const Case& c : cases)
+        {
+            m_server.AddReply(RESTActionTestReply(c.m_status));
+            const std::string key = RESTActionTestErrorKey(
+                [&] { action->DoAction(Kelvo::Tolva::REST_GET, "*/*", "", c.m_notFoundIsError); });
+            EXPECT_EQ(c.m_fails ? "TolvaRESTErr" : "", key) << c.m_status;
+            EXPECT_EQ(c.m_status, action->GetResponseCode());
+        }
+    }
+
+    TEST_F(RESTActionTest, RedirectIsAnsweredNotFollowedEvenToAFileUrl)
+    {
+        for (const std::string target : {"file:///tmp/rest-action-redirect", "http://127.0.0.1:1/elsewhere"})
+        {
+            m_server.AddReply(RESTActionTestReply(307, "Location: " + target + "\r\n"));
+            auto action = MakeAction();
+            std::string body;
+            action->Get(body);
+            EXPECT_EQ(307, action->GetResponseCode());
+            EXPECT_EQ(target, action->GetLocation());
+        }
+        m_server.AddReply(RESTActionTestReply(302, "Location: file:///tmp/rest-action-redirect\r\n"));
+        auto action = MakeAction();
+        std::string body;
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action->Get(body); }));
+        EXPECT_EQ(1u + 2u, m_server.Requests().size());
+    }
+
+    TEST_F(RESTActionTest, FileUrlRefusedAlsoAfterReset)
+    {
+        RESTAction action("file:///etc/hostname", "", nullptr, 10000, nullptr, nullptr);
+        std::string body;
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action.Get(body); }));
+        action.Reset("");
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action.Get(body); }));
+        EXPECT_TRUE(body.empty());
+    }
+
+    TEST_F(RESTActionTest, RetriesListedStatusesWithDoublingOrServerWait)
+    {
+        RESTRetryPolicy policy;
+        policy.m_retriableCodes = {"429", "503"};
+        policy.m_retryInterval = 30;
+        policy.m_retryTimeout = 0;
+        m_server.AddReply(RESTActionTestReply(503));
+        m_server.AddReply(RESTActionTestReply(429, "Retry-After: 5\r\n"));
+        m_server.AddReply(RESTActionTestReply(503));
+        m_server.AddReply(RESTActionTestReply(200, "", "done"));
+        auto action = MakeAction(&policy);
+        std::string body;
+        action->Get(body);
+        EXPECT_EQ("done", body);
+        EXPECT_EQ((std::vector<std::int64_t>{30, 5, 60}), m_sleeps);
+    }
+
+    TEST_F(RESTActionTest, UnlistedStatusIsNotRetried)
+    {
+        RESTRetryPolicy policy;
+        policy.m_retriableCodes = {"503"};
+        m_server.AddReply(RESTActionTestReply(400));
+        auto action = MakeAction(&policy);
+        std::string body;
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action->Get(body); }));
+        EXPECT_TRUE(m_sleeps.empty());
+        EXPECT_EQ(1u, m_server.Requests().size());
+    }
+
+    TEST_F(RESTActionTest, RetriesEndWithoutBudgetAndWithSpentBudget)
+    {
+        RESTRetryPolicy policy;
+        policy.m_retriableCodes = {"503"};
+        policy.m_retryInterval = 1;
+        policy.m_retryTimeout = 0;
+        m_server.SetHandler([](const KelvoTest::HttpRecordedRequest&) {
+            return LoopbackHttpServer::Reply{RESTActionTestReply(503), false};
+        });
+        auto action = MakeAction(&policy);
+        std::string body;
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action->Get(body); }));
+        EXPECT_EQ(static_cast<std::size_t>(RESTAction::MAX_ATTEMPTS_WITHOUT_BUDGET), m_server.Requests().size());
+        for (std::int64_t sleep : m_sleeps)
+        {
+            EXPECT_LE(sleep, RESTAction::MAX_RETRY_WAIT_SECONDS);
+        }
+
+        // A wait that would pass the budget is not taken.
+        policy.m_retryTimeout = 10;
+        policy.m_retryInterval = 30;
+        m_sleeps.clear();
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action->Get(body); }));
+        EXPECT_TRUE(m_sleeps.empty());
+    }
+
+    TEST_F(RESTActionTest, RetriedPutSendsWholeBodyAgain)
+    {
+        RESTRetryPolicy policy;
+        policy.m_retriableCodes = {"503"};
+        m_server.AddReply(RESTActionTestReply(503));
+        m_server.AddReply(RESTActionTestReply(201));
+        auto action = MakeAction(&policy);
+        const std::string payload(100000, 'p');
+        action->SetRequestBody(payload);
+        action->Put("application/octet-stream", "*/*");
+        const auto requests = m_server.Requests();
+        ASSERT_EQ(2u, requests.size());
+        for (const auto& request : requests)
+        {
+            EXPECT_EQ(0u, request.m_requestLine.rfind("PUT / HTTP/1.1", 0));
+            EXPECT_EQ(payload, request.m_body);
+        }
+    }
+
+    TEST_F(RESTActionTest, PostKeepsResponseAndDeleteSendsMethod)
+    {
+        m_server.AddReply(RESTActionTestReply(200, "", "{\"ok\":1}"));
+        m_server.AddReply(RESTActionTestReply(200));
+        auto action = MakeAction();
+        action->SetRequestBody("x=1");
+        action->Post("application/x-www-form-urlencoded", "application/json");
+        EXPECT_EQ("{\"ok\":1}", action->GetResponse());
+        action->Delete();
+        const auto requests = m_server.Requests();
+        ASSERT_EQ(2u, requests.size());
+        EXPECT_EQ("x=1", requests[0].m_body);
+        EXPECT_EQ("application/json", requests[0].Header("Accept"));
+        EXPECT_EQ(0u, requests[1].m_requestLine.rfind("DELETE / ", 0));
+    }
+
+    TEST_F(RESTActionTest, FailureBeforeAnyStatusResetsTheStatus)
+    {
+        RESTRetryPolicy policy;
+        policy.m_retriableCodes = {"503"};
+        m_server.AddReply(RESTActionTestReply(503));
+        m_server.AddReply("", true);
+        auto action = MakeAction(&policy);
+        std::string body;
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action->Get(body); }));
+        EXPECT_EQ(0, action->GetResponseCode());
+        EXPECT_EQ(1u, m_sleeps.size());
+    }
+
+    TEST_F(RESTActionTest, LineBreakInHeaderValueIsRefusedBeforeSending)
+    {
+        const std::vector<std::string> extra{"X-Token: a\r\nX-Injected: 1"};
+        auto action = MakeAction(nullptr, &extra);
+        std::string body;
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action->Get(body); }));
+        auto plain = MakeAction();
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { plain->Post("text/plain\nX-Injected: 1", "*/*"); }));
+        EXPECT_TRUE(m_server.Requests().empty());
+    }
+
+    TEST_F(RESTActionTest, UnknownRequestTypeFailsBeforeSending)
+    {
+        auto action = MakeAction();
+        for (int type : {-1, 9})
+        {
+            EXPECT_EQ("TolvaUnknownHttpRequestType",
+                      RESTActionTestErrorKey([&] { action->DoAction(type, "*/*", "", true); }));
+        }
+        EXPECT_TRUE(m_server.Requests().empty());
+    }
+
+    TEST_F(RESTActionTest, OversizedBodyFails)
+    {
+        m_server.AddReply(RESTActionTestReply(200, "", std::string(RESTAction::MAX_RESPONSE_BYTES + 1, 'b')));
+        auto action = MakeAction();
+        std::string body;
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action->Get(body); }));
+    }
+
+    TEST_F(RESTActionTest, UrlEncodeEscapesAllButUnreserved)
+    {
+        auto action = MakeAction();
+        EXPECT_EQ("a-b.c_d~e%2Ff%20g%3F", action->UrlEncode("a-b.c_d~e/f g?"));
+    }
+
+    TEST_F(RESTActionTest, UntrustedCertificateIsRefused)
+    {
+        KelvoTest::TestCertificateAuthority authority;
+        KelvoTest::ServiceTestServer::Options options;
+        options.m_transport = KelvoTest::ServiceTransportKind::Tls;
+        KelvoTest::ServiceTestServer::MakeTlsFiles(authority, options);
+        KelvoTest::ServiceTestServer server(options);
+        // The test CA is in no system store: the handshake must fail before any request.
+        Kelvo::DriverSupport::DSSSLSettings tls;
+        tls.m_enableSSL = true;
+        tls.m_useSystemTrustStore = true;
+        RESTAction action("https://localhost:" + std::to_string(server.Port()), "AOSS", nullptr, 10000, nullptr,
+                          nullptr);
+        action.ConfigureSSL(tls);
+        std::string body;
+        std::string text;
+        try
+        {
+            action.Get(body);
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            text = e.what();
+        }
+        EXPECT_NE(std::string::npos, text.find("certificate")) << text;
+        EXPECT_EQ(0, action.GetResponseCode());
+        EXPECT_TRUE(server.Requests().empty());
+    }
+}

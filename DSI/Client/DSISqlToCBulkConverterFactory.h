@@ -61,8 +61,10 @@ namespace Kelvo::DSI
         SqlToCBulkBuilderFunc m_builders[ROW_COUNT * Support::TDW_TYPE_COUNT];
     };
 
-    /// The source-path and line the range factories' source-type check names.
-    inline constexpr const char* DSI_SQL_TO_C_BULK_FACTORY_HEADER = __FILE__;
+    /// The source path and line the range factories' source-type check names. The path is
+    /// the header's place in the repository, written out: __FILE__ would read as each unit
+    /// included the header and change with the build folder.
+    inline constexpr const char* DSI_SQL_TO_C_BULK_FACTORY_HEADER = "DSI/Client/DSISqlToCBulkConverterFactory.h";
     inline constexpr int DSI_SQL_TO_C_BULK_RANGE_CHECK_SITE = 159;
 
     /// The bulk converter factory of one connection, made by the connection on first request

@@ -26,8 +26,9 @@ namespace Kelvo::Support
         /// Appends the class text of a converter's functor.
         using NameOfFunctor = void (*)(std::string& io_name);
 
-        /// The source path the refusals of a converter name.
-        inline constexpr const char* HEADER_PATH = __FILE__;
+        /// The source path the refusals of a converter name: the header's place in the
+        /// repository, written out so it does not change with the build folder.
+        inline constexpr const char* HEADER_PATH = "Support/TypedDataWrapper/ConversionFunctors/SqlToCBulkConverter.h";
 
         /// The site numbers the refusals carry as their line parameter: a block Convert
         /// cannot read, and a custom layout given to a converter without one. They stay the

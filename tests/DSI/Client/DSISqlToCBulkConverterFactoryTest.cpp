@@ -276,18 +276,7 @@ namespace Kelvo::DSI
             SCOPED_TRACE(s);
             source->SetTDWType(static_cast<TDWType>(s));
             target->SetTDWType(TDW_C_CHAR);
-            // The header's path reads as each unit included it ("DSI/..." or "../DSI/..."),
-            // and which unit's constant the program keeps depends on the link.
-            const auto withoutParents = [](std::string in_text)
-            {
-                for (std::size_t at = in_text.find("../"); std::string::npos != at; at = in_text.find("../"))
-                {
-                    in_text.erase(at, 3);
-                }
-                return in_text;
-            };
-            EXPECT_EQ(withoutParents(expected),
-                      withoutParents(Testing::RaisedStdText([&] { m_factory->Create(source.get(), target.get(), nullptr); })));
+            EXPECT_EQ(expected, Testing::RaisedStdText([&] { m_factory->Create(source.get(), target.get(), nullptr); }));
             target->SetTDWType(TDW_C_DEFAULT);
             EXPECT_EQ("InvalidArgumentParam", Testing::RaisedKey([&] { m_factory->Create(source.get(), target.get(), nullptr); }));
         }

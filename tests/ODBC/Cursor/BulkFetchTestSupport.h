@@ -1,0 +1,135 @@
+#pragma once
+
+// Fixtures of the bulk fetch tests: a result over rows of cells that also delivers them
+// column by column to the bulk converters of the bound columns.
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "CursorTestSupport.h"
+#include "DSI/BulkFetchRequest.h"
+#include "Support/TypedDataWrapper/BulkSourceBlock.h"
+
+namespace KelvoTest
+{
+    /// The cells of a block as a bulk converter reads them: each row's bytes, or a NULL.
+    inline std::vector<Kelvo::Support::BulkSourceCell> BulkCellsOf(const std::vector<const CursorCell*>& in_cells)
+    {
+        std::vector<Kelvo::Support::BulkSourceCell> cells;
+        for (const CursorCell* cell : in_cells)
+        {
+            if (cell->has_value())
+            {
+                cells.push_back({(*cell)->data(), static_cast<std::int32_t>((*cell)->size())});
+            }
+            else
+            {
+                cells.push_back({nullptr, Kelvo::Support::BULK_NULL_LENGTH});
+            }
+        }
+        return cells;
+    }
+
+    inline Kelvo::Support::BulkSourceBlock BulkCellBlock(const Kelvo::Support::BulkSourceCell* in_cells, std::uint32_t in_count)
+    {
+        Kelvo::Support::BulkSourceBlock block;
+        block.m_layout = Kelvo::Support::BULK_LAYOUT_CELLS;
+        block.m_rowCount = in_count;
+        block.m_cells = in_cells;
+        return block;
+    }
+
+    /// A CursorCellResult that answers bulk fetches when m_acceptBulk is set: each call
+    /// moves past up to the rows asked (at most m_blockRows when not 0) and hands every
+    /// bound column its cells, in two blocks when m_splitBlocks is set. It counts the
+    /// questions and fetches, and row reads of the row path show in m_retrieveCount.
+    class BulkCellResult : public CursorCellResult
+    {
+    public:
+        using CursorCellResult::CursorCellResult;
+
+        bool IsBulkFetchSupported(const Kelvo::DSI::BulkFetchRequest& in_request) override
+        {
+            ++m_bulkQuestions;
+            m_askedColumns.assign(in_request.GetColumnIndexes().begin(), in_request.GetColumnIndexes().end());
+            return m_acceptBulk;
+        }
+
+        std::uint64_t BulkFetch(const Kelvo::DSI::BulkFetchRequest& in_request) override
+        {
+            ++m_bulkFetchCalls;
+            if (m_failBulkFetch)
+            {
+                throw std::runtime_error("the server dropped the fetch");
+            }
+            const auto left = static_cast<std::uint64_t>(static_cast<std::int64_t>(m_rows.size()) - (m_current + 1));
+            std::uint64_t rows = std::min(in_request.GetRowCount(), left);
+            if (0 != m_blockRows)
+            {
+                rows = std::min<std::uint64_t>(rows, m_blockRows);
+            }
+            if (0 == rows)
+            {
+                return 0;
+            }
+            for (Kelvo::DSI::IBulkFetchColumn* column : in_request.GetColumns())
+            {
+                std::vector<const CursorCell*> source;
+                for (std::uint64_t row = 0; row < rows; ++row)
+                {
+                    source.push_back(&m_rows.at(static_cast<std::size_t>(m_current + 1) + row).at(column->GetColumnIndex()));
+                }
+                const std::vector<Kelvo::Support::BulkSourceCell> cells = BulkCellsOf(source);
+                const auto total = static_cast<std::uint32_t>(rows);
+                const std::uint32_t first = m_splitBlocks ? (total / 2) : total;
+                std::uint32_t written = column->Convert(BulkCellBlock(cells.data(), first));
+                if (first < total)
+                {
+                    written += column->Convert(BulkCellBlock(cells.data() + first, total - first));
+                }
+                if (written != total)
+                {
+                    throw std::logic_error("a column converted another number of rows");
+                }
+            }
+            m_current += static_cast<std::int64_t>(rows);
+            return rows;
+        }
+
+        bool m_acceptBulk = true;
+        bool m_splitBlocks = false;
+        bool m_failBulkFetch = false;
+        std::uint32_t m_blockRows = 0;
+        int m_bulkQuestions = 0;
+        int m_bulkFetchCalls = 0;
+        std::vector<std::uint16_t> m_askedColumns;
+    };
+
+    /// A cursor fixture whose result takes bulk fetches.
+    class BulkCursorFixture : public CursorFixture
+    {
+    protected:
+        /// The result stands before its first row.
+        void SetBulkRows(std::vector<std::vector<CursorCell>> in_rows)
+        {
+            m_bulkResult.m_rows = std::move(in_rows);
+            m_bulkResult.m_current = -1;
+        }
+
+        /// One INTEGER column holding 1 .. in_count.
+        void BulkIntegerRows(int in_count)
+        {
+            AddColumn(SQL_INTEGER);
+            std::vector<std::vector<CursorCell>> rows;
+            for (int i = 1; i <= in_count; ++i)
+            {
+                rows.push_back({CursorFixedCell<std::int32_t>(i)});
+            }
+            SetBulkRows(std::move(rows));
+        }
+
+        BulkCellResult m_bulkResult{m_columns};
+    };
+}

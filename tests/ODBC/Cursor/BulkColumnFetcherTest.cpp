@@ -252,3 +252,406 @@ namespace KelvoTest
         }
     }
 }
+
+namespace KelvoTest
+{
+    namespace
+    {
+        using Kelvo::ODBC::ForwardOnlyCursor;
+
+        class BulkFetchTest : public BulkCursorFixture
+        {
+        protected:
+            /// The records posted for a row and column (see PlacedRecords above).
+            std::vector<PostedRecord> PlacedPosted()
+            {
+                std::vector<PostedRecord> placed;
+                for (const PostedRecord& record : Posted())
+                {
+                    if (0 < record.m_row)
+                    {
+                        placed.push_back(record);
+                    }
+                }
+                std::sort(placed.begin(), placed.end(), [](const PostedRecord& a, const PostedRecord& b) {
+                    return std::tie(a.m_row, a.m_column) < std::tie(b.m_row, b.m_column);
+                });
+                return placed;
+            }
+        };
+
+        class BulkFetchBlockTest : public BulkFetchTest, public ::testing::WithParamInterface<std::uint32_t>
+        {
+        };
+
+        INSTANTIATE_TEST_SUITE_P(BlockRows, BulkFetchBlockTest, ::testing::Values(0u, 3u));
+
+        TEST_P(BulkFetchBlockTest, RowsetOfTenOverSevenRows)
+        {
+            BulkIntegerRows(7);
+            m_bulkResult.m_blockRows = GetParam();
+            SQLINTEGER values[10];
+            SQLLEN lengths[10];
+            std::memset(values, 0xA5, sizeof(values));
+            std::memset(lengths, 0xA5, sizeof(lengths));
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, lengths, lengths);
+            SQLUSMALLINT statuses[10];
+            std::memset(statuses, 0xA5, sizeof(statuses));
+            // Every byte of the count is written, not only the low 32 bits.
+            SQLULEN fetched;
+            std::memset(&fetched, 0xA5, sizeof(fetched));
+
+            ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 10, statuses, &fetched));
+            EXPECT_EQ(static_cast<SQLULEN>(7), fetched);
+            std::vector<SQLUSMALLINT> expectedStatuses(10, SQL_ROW_NOROW);
+            std::fill_n(expectedStatuses.begin(), 7, static_cast<SQLUSMALLINT>(SQL_ROW_SUCCESS));
+            EXPECT_EQ(expectedStatuses, std::vector<SQLUSMALLINT>(statuses, statuses + 10));
+            EXPECT_EQ((std::vector<SQLINTEGER>{1, 2, 3, 4, 5, 6, 7}), std::vector<SQLINTEGER>(values, values + 7));
+            EXPECT_EQ(std::vector<SQLLEN>(7, sizeof(SQLINTEGER)), std::vector<SQLLEN>(lengths, lengths + 7));
+            // The rows past the result keep what the application left there.
+            SQLLEN untouched;
+            std::memset(&untouched, 0xA5, sizeof(untouched));
+            EXPECT_EQ(untouched, lengths[7]);
+            EXPECT_EQ(ForwardOnlyCursor::AFTER_RESULT_SET, cursor.GetLocation());
+            EXPECT_EQ(0, m_bulkResult.m_retrieveCount);
+            // In one call, or in three of at most three rows (3, 3, 1); then one more that
+            // finds the end.
+            EXPECT_EQ((0 == GetParam()) ? 2 : 4, m_bulkResult.m_bulkFetchCalls);
+
+            std::memset(&fetched, 0xA5, sizeof(fetched));
+            std::memset(statuses, 0xA5, sizeof(statuses));
+            EXPECT_EQ(SQL_NO_DATA, cursor.FetchRowset(m_ard, 10, statuses, &fetched));
+            EXPECT_EQ(static_cast<SQLULEN>(0), fetched);
+            for (const SQLUSMALLINT status : statuses)
+            {
+                EXPECT_EQ(SQL_ROW_NOROW, status);
+            }
+        }
+
+        TEST_F(BulkFetchTest, ResultWithoutRowsAnswersNoData)
+        {
+            BulkIntegerRows(0);
+            SQLINTEGER values[3] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, nullptr, nullptr);
+            SQLUSMALLINT statuses[3] = {7, 7, 7};
+            SQLULEN fetched = 99;
+            ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 0);
+            EXPECT_EQ(SQL_NO_DATA, cursor.FetchRowset(m_ard, 3, statuses, &fetched));
+            EXPECT_EQ(static_cast<SQLULEN>(0), fetched);
+            EXPECT_EQ(SQL_ROW_NOROW, statuses[0]);
+            EXPECT_EQ(SQL_ROW_NOROW, statuses[2]);
+            EXPECT_EQ(ForwardOnlyCursor::AFTER_RESULT_SET, cursor.GetLocation());
+            EXPECT_EQ(1, m_bulkResult.m_bulkFetchCalls);
+        }
+
+        TEST_F(BulkFetchTest, GetDataAfterABulkRowsetOfTwoRowsIsRefused)
+        {
+            BulkIntegerRows(5);
+            SQLINTEGER values[2] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, nullptr, nullptr);
+            ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, nullptr, nullptr));
+            EXPECT_EQ(1, m_bulkResult.m_bulkFetchCalls);
+            EXPECT_EQ(1u, cursor.GetCurrentRow());
+            SQLINTEGER value = 0;
+            SQLLEN length = 0;
+            const Failure failure = CaptureFailure([&]() { cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, &length); });
+            EXPECT_EQ(Kelvo::Support::DIAG_INVALID_CURSOR_POS, failure.m_state);
+            EXPECT_EQ("InvalidCursorPos", failure.m_keyOrText);
+
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, nullptr, nullptr));
+            EXPECT_EQ(3u, cursor.GetCurrentRow());
+            EXPECT_EQ(3, values[0]);
+            EXPECT_EQ(4, values[1]);
+        }
+
+        TEST_F(BulkFetchTest, RowsetsOfOneRowStayOnTheRowPathSoThatGetDataWorks)
+        {
+            BulkIntegerRows(9);
+            AddColumn(SQL_INTEGER);
+            for (std::size_t i = 0; i < m_bulkResult.m_rows.size(); ++i)
+            {
+                m_bulkResult.m_rows[i].push_back(CursorFixedCell<std::int32_t>(static_cast<std::int32_t>(100 + i)));
+            }
+            SQLINTEGER values[3] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, nullptr, nullptr);
+            ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 0);
+
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            EXPECT_EQ(0, m_bulkResult.m_bulkQuestions);
+            SQLINTEGER second = 0;
+            SQLLEN length = 0;
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 2, SQL_C_SLONG, &second, 0, &length));
+            EXPECT_EQ(100, second);
+
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 3, nullptr, nullptr));
+            EXPECT_EQ(1, m_bulkResult.m_bulkQuestions);
+            EXPECT_EQ(1, m_bulkResult.m_bulkFetchCalls);
+            EXPECT_EQ(2, values[0]);
+            EXPECT_EQ(4, values[2]);
+
+            // Back to one row: the bulk path is left, and asked for again afterwards.
+            const int reads = m_bulkResult.m_retrieveCount;
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            EXPECT_EQ(5, values[0]);
+            EXPECT_EQ(1, m_bulkResult.m_bulkFetchCalls);
+            EXPECT_LT(reads, m_bulkResult.m_retrieveCount);
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 2, SQL_C_SLONG, &second, 0, &length));
+            EXPECT_EQ(104, second);
+
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 3, nullptr, nullptr));
+            EXPECT_EQ(2, m_bulkResult.m_bulkQuestions);
+            EXPECT_EQ(2, m_bulkResult.m_bulkFetchCalls);
+            EXPECT_EQ(6, values[0]);
+        }
+
+        /// How a column is bound for lengths and indicators, and what a NULL in row 2 of
+        /// three leaves: the lengths, the indicators, the statuses and the records.
+        struct NullBindingCase
+        {
+            const char* m_name;
+            bool m_octetLength;
+            bool m_indicator;
+            bool m_shared;
+            std::vector<SQLLEN> m_lengths;
+            std::vector<SQLLEN> m_indicators;
+            SQLRETURN m_return;
+            std::vector<SQLUSMALLINT> m_statuses;
+            std::vector<std::string> m_states;
+
+            friend void PrintTo(const NullBindingCase& in_case, std::ostream* io_stream)
+            {
+                *io_stream << in_case.m_name;
+            }
+        };
+
+        constexpr SQLLEN BULK_UNTOUCHED = 0x5A5A5A5A;
+
+        class BulkFetchNullTest : public BulkFetchTest, public ::testing::WithParamInterface<NullBindingCase>
+        {
+        };
+
+        INSTANTIATE_TEST_SUITE_P(
+            Bindings,
+            BulkFetchNullTest,
+            ::testing::Values(
+                NullBindingCase{"Shared", true, true, true, {4, SQL_NULL_DATA, 4}, {}, SQL_SUCCESS,
+                                {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS}, {}},
+                NullBindingCase{"Separate", true, true, false, {4, 0, 4}, {0, SQL_NULL_DATA, 0}, SQL_SUCCESS,
+                                {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS}, {}},
+                NullBindingCase{"IndicatorOnly", false, true, false, {}, {4, SQL_NULL_DATA, 4}, SQL_SUCCESS,
+                                {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS}, {}},
+                NullBindingCase{"LengthOnly", true, false, false, {4, SQL_NULL_DATA, 4}, {}, SQL_SUCCESS_WITH_INFO,
+                                {SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS}, {"22002"}},
+                NullBindingCase{"Neither", false, false, false, {}, {}, SQL_SUCCESS_WITH_INFO,
+                                {SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS}, {"22002"}}),
+            [](const ::testing::TestParamInfo<NullBindingCase>& in_info) { return std::string(in_info.param.m_name); });
+
+        TEST_P(BulkFetchNullTest, NullValueAndTheLengthAndIndicatorArrays)
+        {
+            const NullBindingCase& c = GetParam();
+            AddColumn(SQL_INTEGER);
+            SetBulkRows({{CursorFixedCell<std::int32_t>(1)}, {CursorCell()}, {CursorFixedCell<std::int32_t>(3)}});
+            SQLINTEGER values[3] = {};
+            SQLLEN lengths[3] = {BULK_UNTOUCHED, BULK_UNTOUCHED, BULK_UNTOUCHED};
+            SQLLEN indicators[3] = {BULK_UNTOUCHED, BULK_UNTOUCHED, BULK_UNTOUCHED};
+            SQLLEN* const length = c.m_octetLength ? lengths : nullptr;
+            SQLLEN* const indicator = c.m_shared ? lengths : (c.m_indicator ? indicators : nullptr);
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, length, indicator);
+            std::vector<SQLUSMALLINT> statuses(3, 0xA5A5);
+
+            ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 0);
+            EXPECT_EQ(c.m_return, cursor.FetchRowset(m_ard, 3, statuses.data(), nullptr));
+            EXPECT_EQ(1, m_bulkResult.m_bulkFetchCalls);
+            EXPECT_EQ(c.m_statuses, statuses);
+            EXPECT_EQ(1, values[0]);
+            EXPECT_EQ(3, values[2]);
+            const std::vector<SQLLEN> noArray(3, BULK_UNTOUCHED);
+            EXPECT_EQ(c.m_lengths.empty() ? noArray : c.m_lengths, std::vector<SQLLEN>(lengths, lengths + 3));
+            if (!c.m_shared)
+            {
+                EXPECT_EQ(c.m_indicators.empty() ? noArray : c.m_indicators, std::vector<SQLLEN>(indicators, indicators + 3));
+            }
+            std::vector<PostedRecord> expected;
+            for (const std::string& state : c.m_states)
+            {
+                expected.push_back({state, 2, 1});
+            }
+            EXPECT_EQ(expected, PlacedPosted());
+        }
+
+        TEST_F(BulkFetchTest, EveryRowFailingFailsTheFetch)
+        {
+            AddColumn(SQL_INTEGER);
+            AddColumn(SQL_INTEGER);
+            // Row 1 fails in both columns, row 2 in one: each counts once.
+            SetBulkRows({{CursorCell(), CursorCell()}, {CursorFixedCell<std::int32_t>(2), CursorCell()}});
+            SQLINTEGER first[2] = {};
+            SQLINTEGER second[2] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, first, nullptr, nullptr);
+            m_ard.BindColumn(2, SQL_C_SLONG, 0, second, nullptr, nullptr);
+            SQLUSMALLINT statuses[2] = {};
+            ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 0);
+            EXPECT_EQ(SQL_ERROR, cursor.FetchRowset(m_ard, 2, statuses, nullptr));
+            EXPECT_EQ(SQL_ROW_ERROR, statuses[0]);
+            EXPECT_EQ(SQL_ROW_ERROR, statuses[1]);
+            EXPECT_EQ((std::vector<PostedRecord>{{"22002", 1, 1}, {"22002", 1, 2}, {"22002", 2, 2}}), PlacedPosted());
+        }
+
+        TEST_F(BulkFetchTest, EveryTruncatedCellGetsItsOwnWarning)
+        {
+            constexpr int ROWS = 150;
+            AddColumn(SQL_VARCHAR, 20);
+            AddColumn(SQL_INTEGER);
+            AddColumn(SQL_VARCHAR, 20);
+            std::vector<std::vector<CursorCell>> rows;
+            for (int i = 0; i < ROWS; ++i)
+            {
+                rows.push_back({std::string("abcdefgh"), CursorFixedCell<std::int32_t>(i), std::string("xyz")});
+            }
+            SetBulkRows(std::move(rows));
+            char first[ROWS][4];
+            SQLLEN firstLengths[ROWS];
+            SQLINTEGER numbers[ROWS];
+            char third[ROWS][3];
+            SQLLEN thirdLengths[ROWS];
+            m_ard.BindColumn(1, SQL_C_CHAR, sizeof(first[0]), first, firstLengths, firstLengths);
+            m_ard.BindColumn(2, SQL_C_SLONG, 0, numbers, nullptr, nullptr);
+            m_ard.BindColumn(3, SQL_C_CHAR, sizeof(third[0]), third, thirdLengths, thirdLengths);
+            std::vector<SQLUSMALLINT> statuses(ROWS);
+            SQLULEN fetched = 0;
+
+            ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 0);
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, ROWS, statuses.data(), &fetched));
+            EXPECT_EQ(static_cast<SQLULEN>(ROWS), fetched);
+            std::vector<PostedRecord> expected;
+            for (int row = 1; row <= ROWS; ++row)
+            {
+                expected.push_back({"01004", row, 1});
+                expected.push_back({"01004", row, 3});
+                EXPECT_EQ(SQL_ROW_SUCCESS_WITH_INFO, statuses[row - 1]) << row;
+                EXPECT_EQ("abc", std::string(first[row - 1])) << row;
+                EXPECT_EQ(8, firstLengths[row - 1]) << row;
+                EXPECT_EQ(3, thirdLengths[row - 1]) << row;
+            }
+            EXPECT_EQ(expected, PlacedPosted());
+        }
+
+        TEST_F(BulkFetchTest, PairWithoutBulkConversionFallsBackToTheRowPath)
+        {
+            ScriptedBulkFactory noConverters;
+            m_bulkConnection->m_bulkFactory = &noConverters;
+            AddColumn(SQL_VARCHAR, 20);
+            SetBulkRows({{std::string("41")}, {std::string("42")}, {std::string("x")}, {std::string("44")}});
+            SQLINTEGER values[2] = {};
+            SQLLEN lengths[2] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, lengths, lengths);
+            SQLUSMALLINT statuses[2] = {};
+            ForwardOnlyCursor cursor(*m_bulkConnection, m_bulkResult, m_diagnostics, 0);
+
+            EXPECT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, statuses, nullptr));
+            EXPECT_EQ(41, values[0]);
+            EXPECT_EQ(42, values[1]);
+            // The row path reports what it cannot convert, row by row; the missing bulk
+            // converter is no diagnostic of the application's.
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, 2, statuses, nullptr));
+            EXPECT_EQ(SQL_ROW_ERROR, statuses[0]);
+            EXPECT_EQ(44, values[1]);
+            EXPECT_EQ((std::vector<PostedRecord>{{"22018", 1, 1}}), PlacedPosted());
+            EXPECT_EQ(0, m_bulkResult.m_bulkFetchCalls);
+            // The result took the column but the converter could not be made: the next
+            // fetch tries again.
+            EXPECT_EQ(2, m_bulkResult.m_bulkQuestions);
+            EXPECT_EQ(2, noConverters.m_requests);
+            EXPECT_EQ(&m_diagnostics, noConverters.m_listener);
+        }
+
+        TEST_F(BulkFetchTest, ResultRefusingTheBoundColumnsIsAskedAtEveryFetch)
+        {
+            AddColumn(SQL_INTEGER);
+            AddColumn(SQL_INTEGER);
+            AddColumn(SQL_INTEGER);
+            std::vector<std::vector<CursorCell>> rows;
+            for (std::int32_t i = 1; i <= 6; ++i)
+            {
+                rows.push_back({CursorFixedCell(i), CursorFixedCell(10 * i), CursorFixedCell(100 * i)});
+            }
+            SetBulkRows(std::move(rows));
+            m_bulkResult.m_acceptBulk = false;
+            SQLINTEGER first[2] = {};
+            SQLINTEGER second[2] = {-1, -1};
+            SQLINTEGER third[2] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, first, nullptr, nullptr);
+            m_ard.BindColumn(3, SQL_C_SLONG, 0, third, nullptr, nullptr);
+            ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 0);
+
+            for (int fetch = 1; fetch <= 2; ++fetch)
+            {
+                ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, nullptr, nullptr));
+                EXPECT_EQ(fetch, m_bulkResult.m_bulkQuestions);
+                EXPECT_EQ((std::vector<std::uint16_t>{0, 2}), m_bulkResult.m_askedColumns);
+            }
+            EXPECT_EQ(0, m_bulkResult.m_bulkFetchCalls);
+            EXPECT_EQ(3, first[0]);
+            EXPECT_EQ(400, third[1]);
+
+            // Once it takes them, the converters are built once and only re-pointed.
+            m_bulkResult.m_acceptBulk = true;
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, nullptr, nullptr));
+            EXPECT_EQ(3, m_bulkResult.m_bulkQuestions);
+            EXPECT_EQ(1, m_bulkResult.m_bulkFetchCalls);
+            EXPECT_EQ(5, first[0]);
+            EXPECT_EQ(600, third[1]);
+            EXPECT_EQ(-1, second[0]);
+        }
+
+        TEST_F(BulkFetchTest, NewBuffersAreUsedAndNewTypesRebuildTheConverters)
+        {
+            BulkIntegerRows(8);
+            SQLINTEGER firstBuffer[2] = {};
+            SQLINTEGER secondBuffer[2] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, firstBuffer, nullptr, nullptr);
+            ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, nullptr, nullptr));
+            EXPECT_EQ(2, firstBuffer[1]);
+
+            // Another buffer of the same type: the same converter, the new address.
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, secondBuffer, nullptr, nullptr);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, nullptr, nullptr));
+            EXPECT_EQ(3, secondBuffer[0]);
+            EXPECT_EQ(4, secondBuffer[1]);
+            EXPECT_EQ(2, firstBuffer[1]);
+            EXPECT_EQ(1, m_bulkResult.m_bulkQuestions);
+
+            // A bind offset moves every row of the rowset.
+            SQLINTEGER shifted[3] = {};
+            SQLLEN offset = static_cast<SQLLEN>(sizeof(SQLINTEGER));
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, shifted, nullptr, nullptr);
+            m_ard.SetField(0, SQL_DESC_BIND_OFFSET_PTR, &offset, SQL_IS_POINTER);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, nullptr, nullptr));
+            EXPECT_EQ((std::vector<SQLINTEGER>{0, 5, 6}), std::vector<SQLINTEGER>(shifted, shifted + 3));
+            m_ard.SetField(0, SQL_DESC_BIND_OFFSET_PTR, nullptr, SQL_IS_POINTER);
+
+            // Another type: a new converter, asked for anew.
+            char text[2][4] = {};
+            SQLLEN lengths[2] = {};
+            m_ard.BindColumn(1, SQL_C_CHAR, sizeof(text[0]), text, lengths, lengths);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, nullptr, nullptr));
+            EXPECT_EQ(2, m_bulkResult.m_bulkQuestions);
+            EXPECT_EQ("7", std::string(text[0]));
+            EXPECT_EQ("8", std::string(text[1]));
+            EXPECT_EQ(1, lengths[1]);
+        }
+
+        TEST_F(BulkFetchTest, FailureOfTheResultsFetchPassesOn)
+        {
+            BulkIntegerRows(4);
+            m_bulkResult.m_failBulkFetch = true;
+            SQLINTEGER values[2] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, nullptr, nullptr);
+            ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 0);
+            EXPECT_THROW(cursor.FetchRowset(m_ard, 2, nullptr, nullptr), std::runtime_error);
+        }
+    }
+}

@@ -5,12 +5,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "CursorTestSupport.h"
 #include "DSI/BulkFetchRequest.h"
+#include "DSI/Client/ISqlToCBulkConverterFactory.h"
 #include "Support/TypedDataWrapper/BulkSourceBlock.h"
+#include "Support/TypedDataWrapper/ConversionResult.h"
+#include "Support/TypedDataWrapper/IBulkWarningListener.h"
+#include "Support/TypedDataWrapper/ISqlToCBulkConverter.h"
 
 namespace KelvoTest
 {
@@ -107,6 +114,111 @@ namespace KelvoTest
         std::vector<std::uint16_t> m_askedColumns;
     };
 
+    /// A bulk converter that copies each cell's bytes (at most the element length) and
+    /// writes the cell's length as it is: BULK_NULL_LENGTH for a NULL unless it claims
+    /// final indicators (then SQL_NULL_DATA), and any negative length a cell carries. It
+    /// posts the outcome scripted for a row number and advances the row number per row.
+    class ScriptedBulkConverter : public Kelvo::Support::ISqlToCBulkConverter
+    {
+    public:
+        explicit ScriptedBulkConverter(bool in_writesFinalIndicators) : m_writesFinalIndicators(in_writesFinalIndicators)
+        {
+        }
+
+        std::uint32_t Convert(
+            const Kelvo::Support::BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            Kelvo::Support::IBulkWarningListener& in_listener) override
+        {
+            ++m_calls;
+            std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
+            for (std::uint32_t i = 0; i < in_source.m_rowCount; ++i)
+            {
+                const Kelvo::Support::BulkSourceCell& cell = in_source.m_cells[i];
+                SQLLEN length = cell.m_length;
+                if ((Kelvo::Support::BULK_NULL_LENGTH == cell.m_length) && m_writesFinalIndicators)
+                {
+                    length = SQL_NULL_DATA;
+                }
+                if ((nullptr != in_target) && (0 < cell.m_length))
+                {
+                    std::memcpy(
+                        static_cast<unsigned char*>(in_target) + static_cast<std::ptrdiff_t>(i) * in_targetStride, cell.m_data,
+                        static_cast<std::size_t>(std::min(cell.m_length, in_elementLength)));
+                }
+                std::memcpy(
+                    reinterpret_cast<unsigned char*>(in_lengths) + static_cast<std::ptrdiff_t>(i) * in_lengthStride, &length,
+                    sizeof(length));
+                const auto outcome = m_outcomes.find(*rowNumber);
+                if (m_outcomes.end() != outcome)
+                {
+                    in_listener.PostWarning(*outcome->second);
+                }
+                ++*rowNumber;
+            }
+            return in_source.m_rowCount;
+        }
+
+        bool WritesFinalIndicators() const override
+        {
+            return m_writesFinalIndicators;
+        }
+
+        std::uint32_t ConvertCustom(
+            const Kelvo::Support::BulkSourceBlock&,
+            void*,
+            std::int32_t,
+            std::int32_t,
+            SQLLEN*,
+            std::int32_t,
+            Kelvo::Support::IBulkWarningListener&) override
+        {
+            throw std::logic_error("no custom layout");
+        }
+
+        bool m_writesFinalIndicators;
+        /// The outcome to post at a row number (not owned).
+        std::map<std::uint32_t, const Kelvo::Support::ConversionResult*> m_outcomes;
+        int m_calls = 0;
+    };
+
+    /// Hands out the converter it holds (once), or none; records what it was asked.
+    class ScriptedBulkFactory : public Kelvo::DSI::ISqlToCBulkConverterFactory
+    {
+    public:
+        std::unique_ptr<Kelvo::Support::ISqlToCBulkConverter> Create(
+            Kelvo::Support::SqlTypeMetadata*,
+            Kelvo::Support::SqlCTypeMetadata*,
+            Kelvo::Support::IWarningListener* in_warningListener) override
+        {
+            ++m_requests;
+            m_listener = in_warningListener;
+            return std::move(m_converter);
+        }
+
+        std::unique_ptr<Kelvo::Support::ISqlToCBulkConverter> m_converter;
+        Kelvo::Support::IWarningListener* m_listener = nullptr;
+        int m_requests = 0;
+    };
+
+    /// A test connection whose bulk converter factory a test may replace.
+    class BulkTestConnection : public TestConnection
+    {
+    public:
+        using TestConnection::TestConnection;
+
+        Kelvo::DSI::ISqlToCBulkConverterFactory* GetSqlToCBulkConverterFactory() override
+        {
+            return (nullptr != m_bulkFactory) ? m_bulkFactory : TestConnection::GetSqlToCBulkConverterFactory();
+        }
+
+        Kelvo::DSI::ISqlToCBulkConverterFactory* m_bulkFactory = nullptr;
+    };
+
     /// A cursor fixture whose result takes bulk fetches.
     class BulkCursorFixture : public CursorFixture
     {
@@ -131,5 +243,8 @@ namespace KelvoTest
         }
 
         BulkCellResult m_bulkResult{m_columns};
+        /// A second connection of the same driver, for cursors that need another bulk
+        /// converter factory.
+        std::unique_ptr<BulkTestConnection> m_bulkConnection = std::make_unique<BulkTestConnection>(&m_environment, true);
     };
 }

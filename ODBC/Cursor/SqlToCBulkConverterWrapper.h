@@ -91,6 +91,12 @@ namespace Kelvo::ODBC
             return m_rowsConverted;
         }
 
+        /// The 1-based rowset row the next block starts at.
+        std::uint32_t GetCurrentRow() const
+        {
+            return m_currentRow;
+        }
+
     private:
         /// The length or indicator element of row in_row (0-based in the rowset).
         SQLLEN* LengthSlot(SQLLEN* in_base, std::uint32_t in_row) const;

@@ -410,19 +410,14 @@ namespace KelvoTest
         /// three leaves: the lengths, the indicators, the statuses and the records.
         struct NullBindingCase
         {
-            const char* m_name;
-            bool m_octetLength;
-            bool m_indicator;
-            bool m_shared;
-            std::vector<SQLLEN> m_lengths;
-            std::vector<SQLLEN> m_indicators;
+            BulkLengthBinding m_binding;
             SQLRETURN m_return;
             std::vector<SQLUSMALLINT> m_statuses;
             std::vector<std::string> m_states;
 
             friend void PrintTo(const NullBindingCase& in_case, std::ostream* io_stream)
             {
-                *io_stream << in_case.m_name;
+                *io_stream << in_case.m_binding.m_name;
             }
         };
 
@@ -436,17 +431,17 @@ namespace KelvoTest
             Bindings,
             BulkFetchNullTest,
             ::testing::Values(
-                NullBindingCase{"Shared", true, true, true, {4, SQL_NULL_DATA, 4}, {}, SQL_SUCCESS,
+                NullBindingCase{{"Shared", true, true, true, {4, SQL_NULL_DATA, 4}, {}}, SQL_SUCCESS,
                                 {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS}, {}},
-                NullBindingCase{"Separate", true, true, false, {4, 0, 4}, {0, SQL_NULL_DATA, 0}, SQL_SUCCESS,
+                NullBindingCase{{"Separate", true, true, false, {4, 0, 4}, {0, SQL_NULL_DATA, 0}}, SQL_SUCCESS,
                                 {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS}, {}},
-                NullBindingCase{"IndicatorOnly", false, true, false, {}, {4, SQL_NULL_DATA, 4}, SQL_SUCCESS,
+                NullBindingCase{{"IndicatorOnly", false, true, false, {}, {4, SQL_NULL_DATA, 4}}, SQL_SUCCESS,
                                 {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS}, {}},
-                NullBindingCase{"LengthOnly", true, false, false, {4, SQL_NULL_DATA, 4}, {}, SQL_SUCCESS_WITH_INFO,
+                NullBindingCase{{"LengthOnly", true, false, false, {4, SQL_NULL_DATA, 4}, {}}, SQL_SUCCESS_WITH_INFO,
                                 {SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS}, {"22002"}},
-                NullBindingCase{"Neither", false, false, false, {}, {}, SQL_SUCCESS_WITH_INFO,
+                NullBindingCase{{"Neither", false, false, false, {}, {}}, SQL_SUCCESS_WITH_INFO,
                                 {SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS}, {"22002"}}),
-            [](const ::testing::TestParamInfo<NullBindingCase>& in_info) { return std::string(in_info.param.m_name); });
+            [](const ::testing::TestParamInfo<NullBindingCase>& in_info) { return std::string(in_info.param.m_binding.m_name); });
 
         TEST_P(BulkFetchNullTest, NullValueAndTheLengthAndIndicatorArrays)
         {
@@ -456,9 +451,7 @@ namespace KelvoTest
             SQLINTEGER values[3] = {};
             SQLLEN lengths[3] = {BULK_UNTOUCHED, BULK_UNTOUCHED, BULK_UNTOUCHED};
             SQLLEN indicators[3] = {BULK_UNTOUCHED, BULK_UNTOUCHED, BULK_UNTOUCHED};
-            SQLLEN* const length = c.m_octetLength ? lengths : nullptr;
-            SQLLEN* const indicator = c.m_shared ? lengths : (c.m_indicator ? indicators : nullptr);
-            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, length, indicator);
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, c.m_binding.LengthPointer(lengths), c.m_binding.IndicatorPointer(lengths, indicators));
             std::vector<SQLUSMALLINT> statuses(3, 0xA5A5);
 
             ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 0);
@@ -467,12 +460,7 @@ namespace KelvoTest
             EXPECT_EQ(c.m_statuses, statuses);
             EXPECT_EQ(1, values[0]);
             EXPECT_EQ(3, values[2]);
-            const std::vector<SQLLEN> noArray(3, BULK_UNTOUCHED);
-            EXPECT_EQ(c.m_lengths.empty() ? noArray : c.m_lengths, std::vector<SQLLEN>(lengths, lengths + 3));
-            if (!c.m_shared)
-            {
-                EXPECT_EQ(c.m_indicators.empty() ? noArray : c.m_indicators, std::vector<SQLLEN>(indicators, indicators + 3));
-            }
+            c.m_binding.ExpectArrays(lengths, indicators, BULK_UNTOUCHED);
             std::vector<PostedRecord> expected;
             for (const std::string& state : c.m_states)
             {

@@ -219,6 +219,40 @@ namespace KelvoTest
         Kelvo::DSI::ISqlToCBulkConverterFactory* m_bulkFactory = nullptr;
     };
 
+    /// How a bound column receives lengths and indicators over three rows, and what each
+    /// array holds afterwards (empty: the array is not bound, or is the length array).
+    struct BulkLengthBinding
+    {
+        const char* m_name;
+        bool m_octetLength;
+        bool m_indicator;
+        bool m_shared;
+        std::vector<SQLLEN> m_lengths;
+        std::vector<SQLLEN> m_indicators;
+
+        SQLLEN* LengthPointer(SQLLEN* in_lengths) const
+        {
+            return m_octetLength ? in_lengths : nullptr;
+        }
+
+        SQLLEN* IndicatorPointer(SQLLEN* in_lengths, SQLLEN* in_indicators) const
+        {
+            return m_shared ? in_lengths : (m_indicator ? in_indicators : nullptr);
+        }
+
+        /// The three lengths and indicators are as expected; an unbound array kept
+        /// in_untouched.
+        void ExpectArrays(const SQLLEN* in_lengths, const SQLLEN* in_indicators, SQLLEN in_untouched) const
+        {
+            const std::vector<SQLLEN> untouched(3, in_untouched);
+            EXPECT_EQ(m_lengths.empty() ? untouched : m_lengths, std::vector<SQLLEN>(in_lengths, in_lengths + 3));
+            if (!m_shared)
+            {
+                EXPECT_EQ(m_indicators.empty() ? untouched : m_indicators, std::vector<SQLLEN>(in_indicators, in_indicators + 3));
+            }
+        }
+    };
+
     /// A cursor fixture whose result takes bulk fetches.
     class BulkCursorFixture : public CursorFixture
     {

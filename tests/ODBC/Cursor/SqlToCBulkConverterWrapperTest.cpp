@@ -109,17 +109,12 @@ namespace KelvoTest
         /// for each way of binding them.
         struct WrapperBindingCase
         {
-            const char* m_name;
-            bool m_octetLength;
-            bool m_indicator;
-            bool m_shared;
-            std::vector<SQLLEN> m_lengths;
-            std::vector<SQLLEN> m_indicators;
+            BulkLengthBinding m_binding;
             std::set<std::uint32_t> m_errorRows;
 
             friend void PrintTo(const WrapperBindingCase& in_case, std::ostream* io_stream)
             {
-                *io_stream << in_case.m_name;
+                *io_stream << in_case.m_binding.m_name;
             }
         };
 
@@ -133,19 +128,18 @@ namespace KelvoTest
             Bindings,
             SqlToCBulkConverterWrapperBindingTest,
             ::testing::Values(
-                WrapperBindingCase{"Shared", true, true, true, {2, SQL_NULL_DATA, 3}, {}, {}},
-                WrapperBindingCase{"Separate", true, true, false, {2, 0, 3}, {0, SQL_NULL_DATA, 0}, {}},
-                WrapperBindingCase{"IndicatorOnly", false, true, false, {}, {2, SQL_NULL_DATA, 3}, {}},
-                WrapperBindingCase{"LengthOnly", true, false, false, {2, SQL_NULL_DATA, 3}, {}, {2}},
-                WrapperBindingCase{"Neither", false, false, false, {}, {}, {2}}),
-            [](const ::testing::TestParamInfo<WrapperBindingCase>& in_info) { return std::string(in_info.param.m_name); });
+                WrapperBindingCase{{"Shared", true, true, true, {2, SQL_NULL_DATA, 3}, {}}, {}},
+                WrapperBindingCase{{"Separate", true, true, false, {2, 0, 3}, {0, SQL_NULL_DATA, 0}}, {}},
+                WrapperBindingCase{{"IndicatorOnly", false, true, false, {}, {2, SQL_NULL_DATA, 3}}, {}},
+                WrapperBindingCase{{"LengthOnly", true, false, false, {2, SQL_NULL_DATA, 3}, {}}, {2}},
+                WrapperBindingCase{{"Neither", false, false, false, {}, {}}, {2}}),
+            [](const ::testing::TestParamInfo<WrapperBindingCase>& in_info) { return std::string(in_info.param.m_binding.m_name); });
 
         TEST_P(SqlToCBulkConverterWrapperBindingTest, NullsAreSplitOffOrReportedAcrossBlocks)
         {
             const WrapperBindingCase& c = GetParam();
-            SQLLEN* const lengths = c.m_octetLength ? m_lengths : nullptr;
-            SQLLEN* const indicators = c.m_shared ? m_lengths : (c.m_indicator ? m_indicators : nullptr);
-            std::unique_ptr<SqlToCBulkConverterWrapper> wrapper = MakeWrapper(Buffers(lengths, indicators), true);
+            std::unique_ptr<SqlToCBulkConverterWrapper> wrapper = MakeWrapper(
+                Buffers(c.m_binding.LengthPointer(m_lengths), c.m_binding.IndicatorPointer(m_lengths, m_indicators)), true);
 
             EXPECT_EQ(2u, ConvertCells(*wrapper, TextCells({"ab", nullptr})));
             EXPECT_EQ(1u, ConvertCells(*wrapper, TextCells({"xyz"})));
@@ -155,12 +149,7 @@ namespace KelvoTest
             EXPECT_EQ("xyz", std::string(m_data[2], 3));
             EXPECT_EQ(4u, wrapper->GetCurrentRow());
 
-            const std::vector<SQLLEN> untouched(3, WRAPPER_UNTOUCHED);
-            EXPECT_EQ(c.m_lengths.empty() ? untouched : c.m_lengths, std::vector<SQLLEN>(m_lengths, m_lengths + 3));
-            if (!c.m_shared)
-            {
-                EXPECT_EQ(c.m_indicators.empty() ? untouched : c.m_indicators, std::vector<SQLLEN>(m_indicators, m_indicators + 3));
-            }
+            c.m_binding.ExpectArrays(m_lengths, m_indicators, WRAPPER_UNTOUCHED);
             EXPECT_EQ(WRAPPER_UNTOUCHED, m_lengths[3]);
             EXPECT_EQ(c.m_errorRows, wrapper->GetListener().GetErrorRows());
             std::vector<PostedRecord> expected;

@@ -345,6 +345,28 @@ namespace KelvoTest
             EXPECT_EQ(1, m_bulkResult.m_bulkFetchCalls);
         }
 
+        TEST_F(BulkFetchTest, MaxRowsCutsTheLastBulkRowsetShort)
+        {
+            BulkIntegerRows(9);
+            SQLINTEGER values[3] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, nullptr, nullptr);
+            ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 5);
+            SQLUSMALLINT statuses[3] = {};
+            SQLULEN fetched = 0;
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 3, statuses, &fetched));
+            EXPECT_EQ(3u, fetched);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 3, statuses, &fetched));
+            EXPECT_EQ(2u, fetched);
+            EXPECT_EQ((std::vector<SQLINTEGER>{4, 5}), std::vector<SQLINTEGER>(values, values + 2));
+            EXPECT_EQ(SQL_ROW_NOROW, statuses[2]);
+            // The limit, not the result, ended the rowset: it is still current.
+            EXPECT_EQ(4u, cursor.GetCurrentRow());
+            EXPECT_EQ(SQL_NO_DATA, cursor.FetchRowset(m_ard, 3, statuses, &fetched));
+            // Rows 6 to 9 were never read.
+            EXPECT_EQ(4, m_bulkResult.m_current);
+            EXPECT_EQ(2, m_bulkResult.m_bulkFetchCalls);
+        }
+
         TEST_F(BulkFetchTest, GetDataAfterABulkRowsetOfTwoRowsIsRefused)
         {
             BulkIntegerRows(5);

@@ -5,6 +5,7 @@
 
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "Support/Assertions.h"
+#include "Support/ErrorException.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
 
 namespace Kelvo::ODBC
@@ -13,7 +14,7 @@ namespace Kelvo::ODBC
     {
         /// The shared right-truncation outcome, or a copy of it: the one warning the fetch
         /// posts in a batch instead of one by one.
-        bool IsRightTruncation(const Support::ConversionResult& in_result)
+        bool IsBulkRightTruncation(const Support::ConversionResult& in_result)
         {
             if (&in_result == &Support::ConversionResult::MAKE_STRING_RIGHT_TRUNCATION())
             {
@@ -37,7 +38,7 @@ namespace Kelvo::ODBC
     void RowRecordingWarningListener::PostWarning(const Support::ConversionResult& in_result)
     {
         const std::uint32_t row = *m_rowNumber;
-        if (IsRightTruncation(in_result))
+        if (IsBulkRightTruncation(in_result))
         {
             m_truncatedRows.push_back(row);
             m_warningRows.insert(row);
@@ -45,8 +46,19 @@ namespace Kelvo::ODBC
         }
         // Rows of one rowset are counted from 1 and fit a diagnostic's row number.
         const auto diagRow = static_cast<std::int32_t>(std::min<std::uint32_t>(row, std::numeric_limits<std::int32_t>::max()));
-        const bool isError =
-            in_result.Check(&m_diagManager, static_cast<std::int16_t>(m_columnNumber), diagRow, false);
+        bool isError = true;
+        try
+        {
+            isError = in_result.Check(&m_diagManager, static_cast<std::int16_t>(m_columnNumber), diagRow, false);
+        }
+        catch (Support::ErrorException& e)
+        {
+            // An outcome that is raised even when posting was asked for (one of another
+            // component) fails its row like any other error, not the whole fetch.
+            e.SetRowNumber(diagRow);
+            e.SetColumnNumber(m_columnNumber);
+            m_diagManager.PostError(e);
+        }
         if (isError)
         {
             m_errorRows.insert(row);

@@ -16,8 +16,8 @@ namespace Kelvo::ODBC
     ///
     /// Right truncations are only recorded: the fetch posts the truncated cells of the whole
     /// rowset in one batch. Every other outcome is posted at once to the statement's
-    /// diagnostics with its row and column, errors included (they fail the row, not the
-    /// fetch).
+    /// diagnostics with its row and column, errors included: they fail the row, never the
+    /// fetch, also where checking the outcome raises.
     class RowRecordingWarningListener final : public Support::IBulkWarningListener
     {
     public:

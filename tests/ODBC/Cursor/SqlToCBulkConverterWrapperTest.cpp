@@ -65,8 +65,8 @@ namespace KelvoTest
             std::unique_ptr<Kelvo::Support::SqlCTypeMetadata> m_target;
             ScriptedBulkFactory m_factory;
             ScriptedBulkConverter* m_converter = nullptr;
-            char m_data[4][4] = {};
-            SQLLEN m_lengths[4] = {WRAPPER_UNTOUCHED, WRAPPER_UNTOUCHED, WRAPPER_UNTOUCHED, WRAPPER_UNTOUCHED};
+            char m_data[5][4] = {};
+            SQLLEN m_lengths[5] = {WRAPPER_UNTOUCHED, WRAPPER_UNTOUCHED, WRAPPER_UNTOUCHED, WRAPPER_UNTOUCHED, WRAPPER_UNTOUCHED};
             SQLLEN m_indicators[4] = {WRAPPER_UNTOUCHED, WRAPPER_UNTOUCHED, WRAPPER_UNTOUCHED, WRAPPER_UNTOUCHED};
 
             BulkColumnBuffers Buffers(SQLLEN* in_lengths, SQLLEN* in_indicators)
@@ -169,16 +169,18 @@ namespace KelvoTest
                 {2, truncationCopy.get()},
                 {3, &ConversionResult::MAKE_FRACTIONAL_TRUNCATION(Kelvo::Support::CONV_INFO_ABOVE)},
                 {4, &ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(Kelvo::Support::CONV_INFO_ABOVE)},
+                // Checking this one raises: it still fails only its row.
+                {5, &ConversionResult::MAKE_DSI_INVALID_MULTI_FIELD_INTERVAL_CONVERSION()},
             };
-            EXPECT_EQ(4u, ConvertCells(*wrapper, TextCells({"a", "b", "c", "d"})));
+            EXPECT_EQ(5u, ConvertCells(*wrapper, TextCells({"a", "b", "c", "d", "e"})));
 
             const Kelvo::ODBC::RowRecordingWarningListener& listener = wrapper->GetListener();
             EXPECT_EQ(2, listener.GetColumnNumber());
             EXPECT_EQ((std::vector<std::uint32_t>{1, 2}), listener.GetTruncatedRows());
             EXPECT_EQ((std::set<std::uint32_t>{1, 2, 3}), listener.GetWarningRows());
-            EXPECT_EQ((std::set<std::uint32_t>{4}), listener.GetErrorRows());
+            EXPECT_EQ((std::set<std::uint32_t>{4, 5}), listener.GetErrorRows());
             // Truncations wait for the fetch; the rest is posted at once with its row.
-            EXPECT_EQ((std::vector<PostedRecord>{{"01S07", 3, 2}, {"22003", 4, 2}}), Posted());
+            EXPECT_EQ((std::vector<PostedRecord>{{"01S07", 3, 2}, {"22003", 4, 2}, {"HY000", 5, 2}}), Posted());
 
             // A new rowset starts at row 1 of the buffers with nothing recorded.
             wrapper->Reset(Buffers(m_lengths, m_lengths));

@@ -126,8 +126,8 @@ namespace Kelvo::ODBC
             {
                 break;
             }
+            KELVO_ASSERT_MSG(rows <= in_rowCount - fetched, "%s", "numberFetchedRows <= in_rowsetSize");
             fetched += rows;
-            KELVO_ASSERT_MSG(fetched <= in_rowCount, "%s", "numberFetchedRows <= in_rowsetSize");
         }
 
         if (nullptr != out_rowsFetched)
@@ -148,12 +148,14 @@ namespace Kelvo::ODBC
     {
         m_boundRecords.clear();
         m_boundIndexes.clear();
-        for (std::uint16_t column = 1; column <= m_columnCount; ++column)
+        // Counted wider than the column numbers, so that a last column of 65535 ends the loop.
+        for (std::uint32_t number = 1; number <= m_columnCount; ++number)
         {
+            const auto column = static_cast<SQLUSMALLINT>(number);
             if (in_ard.HasRecord(column) && (nullptr != in_ard.GetRecord(column).GetDataPtr()))
             {
                 m_boundRecords.push_back(&in_ard.GetRecord(column));
-                m_boundIndexes.push_back(static_cast<std::uint16_t>(column - 1));
+                m_boundIndexes.push_back(static_cast<std::uint16_t>(number - 1));
             }
         }
         // New buffer addresses alone change nothing: each rowset re-points the converters.

@@ -654,6 +654,27 @@ namespace KelvoTest
             EXPECT_EQ(1, lengths[1]);
         }
 
+        TEST_F(BulkFetchTest, BufferLengthBeyond32BitsIsClampedNotWrapped)
+        {
+            AddColumn(SQL_VARCHAR, 20);
+            SetBulkRows({{std::string("abc")}, {std::string("defg")}});
+            struct Row
+            {
+                char m_text[8];
+                SQLLEN m_length;
+            } rows[2] = {};
+            // Row-wise, the stride is the structure's size whatever length the application
+            // claims; 2^33 narrowed to 32 bits would be a capacity of 0.
+            ASSERT_EQ(SQL_SUCCESS, m_ard.SQLSetDescFieldW(0, SQL_DESC_BIND_TYPE, reinterpret_cast<SQLPOINTER>(sizeof(Row)), 0));
+            m_ard.BindColumn(1, SQL_C_CHAR, SQLLEN{1} << 33, rows[0].m_text, &rows[0].m_length, &rows[0].m_length);
+            ForwardOnlyCursor cursor(*m_connection, m_bulkResult, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, nullptr, nullptr));
+            EXPECT_EQ(1, m_bulkResult.m_bulkFetchCalls);
+            EXPECT_EQ("abc", std::string(rows[0].m_text));
+            EXPECT_EQ("defg", std::string(rows[1].m_text));
+            EXPECT_EQ(4, rows[1].m_length);
+        }
+
         TEST_F(BulkFetchTest, FailureOfTheResultsFetchPassesOn)
         {
             BulkIntegerRows(4);

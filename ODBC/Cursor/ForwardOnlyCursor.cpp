@@ -8,6 +8,7 @@
 #include "DSI/IColumns.h"
 #include "DSI/IConnection.h"
 #include "DSI/IResult.h"
+#include "ODBC/Cursor/BulkColumnFetcher.h"
 #include "ODBC/Cursor/FixedWidthCellConverter.h"
 #include "ODBC/Descriptor/AppDescriptor.h"
 #include "ODBC/Descriptor/AppDescriptorRecord.h"
@@ -87,6 +88,7 @@ namespace Kelvo::ODBC
         }
         m_boundColumns.resize(static_cast<std::size_t>(m_columnCount) + 1);
         m_getDataColumns.resize(m_columnCount);
+        m_bulkFetcher = std::make_unique<BulkColumnFetcher>(in_connection, in_result, in_diagManager);
         // Forward only.
         m_result.SetCursorType(0);
     }
@@ -157,6 +159,12 @@ namespace Kelvo::ODBC
         in_ard.TakeBindOffset();
         BindColumns(in_ard);
 
+        SQLRETURN bulkReturn = SQL_SUCCESS;
+        if (FetchBulk(in_ard, count, in_rowsetSize, out_rowStatus, out_rowsFetched, bulkReturn))
+        {
+            return bulkReturn;
+        }
+
         std::uint64_t fetched = 0;
         std::uint64_t errors = 0;
         bool withInfo = false;
@@ -202,6 +210,34 @@ namespace Kelvo::ODBC
             return (errors == fetched) ? SQL_ERROR : SQL_SUCCESS_WITH_INFO;
         }
         return withInfo ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+    }
+
+    bool ForwardOnlyCursor::FetchBulk(
+        AppDescriptor& in_ard,
+        std::uint64_t in_rowCount,
+        SQLULEN in_rowsetSize,
+        SQLUSMALLINT* out_rowStatus,
+        SQLULEN* out_rowsFetched,
+        SQLRETURN& out_return)
+    {
+        std::uint64_t fetched = 0;
+        // SQLGetData may read any column of a one-row rowset: such rowsets stay on the row
+        // path.
+        if (!m_bulkFetcher->FetchBulk(
+                in_ard, in_rowCount, false, in_rowsetSize, out_rowStatus, out_rowsFetched, fetched, out_return))
+        {
+            return false;
+        }
+        if (0 == fetched)
+        {
+            m_location = AFTER_RESULT_SET;
+            return true;
+        }
+        m_rowsetStart += m_rowsetSize;
+        m_rowsetSize = fetched;
+        // Fewer rows than asked: the result has no more.
+        m_location = (fetched < in_rowCount) ? AFTER_RESULT_SET : ON_ROWSET;
+        return true;
     }
 
     void ForwardOnlyCursor::BindColumns(AppDescriptor& in_ard)

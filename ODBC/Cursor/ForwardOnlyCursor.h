@@ -23,6 +23,7 @@ namespace Kelvo::ODBC
 {
     class AppDescriptor;
     class AppDescriptorRecord;
+    class BulkColumnFetcher;
     class DiagManager;
     class FixedWidthCellConverter;
 
@@ -132,6 +133,16 @@ namespace Kelvo::ODBC
         /// Converts the current row into row in_row of the bound buffers; its row status.
         SQLUSMALLINT FetchRow(std::uint32_t in_row);
 
+        /// The rowset in bulk when the result and the bindings allow it; false when the row
+        /// path has to fetch it (nothing was fetched then).
+        bool FetchBulk(
+            AppDescriptor& in_ard,
+            std::uint64_t in_rowCount,
+            SQLULEN in_rowsetSize,
+            SQLUSMALLINT* out_rowStatus,
+            SQLULEN* out_rowsFetched,
+            SQLRETURN& out_return);
+
         DSI::IConnection& m_connection;
         DSI::IResult& m_result;
         DiagManager& m_diagManager;
@@ -150,5 +161,6 @@ namespace Kelvo::ODBC
         /// used up.
         std::uint16_t m_lastGetDataColumn = 0;
         bool m_dataReturned = false;
+        std::unique_ptr<BulkColumnFetcher> m_bulkFetcher;
     };
 }

@@ -373,6 +373,7 @@ namespace Kelvo::Tolva
         /// Owned by the connection.
         TolvaTelemetryHandler* m_telemetryHandler = nullptr;
         kelvo_string m_oidcDiscoveryEndpoint;
+        bool m_isEnableOIDCDiscovery = false;
         bool m_useJWTAssertion = false;
         bool m_isLivyServer = false;
         bool m_isEnableStragglerDownloadMitigation = false;

@@ -67,8 +67,8 @@ namespace
         return text.str();
     }
 
-    /// The end every connect reaches while establishing is not built.
-    constexpr const char* FLOW_END = "TolvaConnectNotAvailable";
+    /// The end of a connect the recording client accepts: no error.
+    constexpr const char* FLOW_END = "";
 
     /// Runs the body in its own process under a product that offers ZooKeeper discovery
     /// (the default product offers AOSS alone).
@@ -263,8 +263,9 @@ namespace
              0, "", ""},
             {"Kerberos over binary turns SASL", {{u"AuthMech", u"1"}, {u"ThriftTransport", u"0"}}, FLOW_END, 1, 1,
              false, 0, 0, "", ""},
-            {"Kerberos with TLS over HTTP (10)", {{u"AuthMech", u"10"}, {u"ThriftTransport", u"0"}, {u"SSL", u"0"}},
-             FLOW_END, 1, 2, true, 3, 2, "", ""},
+            {"Kerberos over HTTP without the user's credentials",
+             {{u"AuthMech", u"10"}, {u"ThriftTransport", u"0"}, {u"SSL", u"0"}}, "TolvaNoKerberosCredentials", 1, 2,
+             true, 3, 2, "", ""},
             {"no authentication turns SASL binary", {{u"AuthMech", u"0"}}, FLOW_END, 0, 0, false, 3, 0, "", ""},
             {"legacy 4 is password over SASL with TLS", {{u"AuthMech", u"4"}, {u"UID", u"u"}, {u"PWD", u"p"}},
              FLOW_END, 3, 1, true, 1, 0, "u", "p"},

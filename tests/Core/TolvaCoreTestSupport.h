@@ -18,11 +18,29 @@
 
 namespace KelvoTest
 {
-    /// A service client that records the statements it runs; it answers the server name and
+    /// A service client that records the statements it runs and, at its connection test, a
+    /// copy of the settings the connect flow finished with; it answers the server name and
     /// version it was given.
     class RecordingHiveClient : public Kelvo::Tolva::ITolvaHiveClient
     {
     public:
+        explicit RecordingHiveClient(const Kelvo::Tolva::TolvaSettings* in_settings = nullptr) : m_settings(in_settings)
+        {
+        }
+
+        /// The settings of the last connection test (null before the first).
+        static std::unique_ptr<Kelvo::Tolva::TolvaSettings>& TestedSettings()
+        {
+            static std::unique_ptr<Kelvo::Tolva::TolvaSettings> s_settings;
+            return s_settings;
+        }
+
+        static int& ConnectionTests()
+        {
+            static int s_count = 0;
+            return s_count;
+        }
+
         /// What every recording client of the process saw, in order.
         static std::vector<std::string>& Statements()
         {
@@ -63,11 +81,23 @@ namespace KelvoTest
             Statements().push_back("COMMIT");
         }
 
-        static std::unique_ptr<Kelvo::Tolva::ITolvaHiveClient> Create(Kelvo::Tolva::TolvaHiveClientFactory&,
+        void TestConnection() override
+        {
+            ++ConnectionTests();
+            if (nullptr != m_settings)
+            {
+                TestedSettings() = std::make_unique<Kelvo::Tolva::TolvaSettings>(*m_settings);
+            }
+        }
+
+        static std::unique_ptr<Kelvo::Tolva::ITolvaHiveClient> Create(Kelvo::Tolva::TolvaHiveClientFactory& in_factory,
                                                                      Kelvo::Support::IWarningListener*)
         {
-            return std::make_unique<RecordingHiveClient>();
+            return std::make_unique<RecordingHiveClient>(in_factory.GetSettings());
         }
+
+    private:
+        const Kelvo::Tolva::TolvaSettings* m_settings;
     };
 
     /// Installs the recording client for the life of the object.
@@ -80,10 +110,13 @@ namespace KelvoTest
             RecordingHiveClient::Statements().clear();
             RecordingHiveClient::ServerName() = "Spark SQL";
             RecordingHiveClient::VersionRequests() = 0;
+            RecordingHiveClient::ConnectionTests() = 0;
+            RecordingHiveClient::TestedSettings().reset();
         }
 
         ~ScopedRecordingClients()
         {
+            RecordingHiveClient::TestedSettings().reset();
             Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(m_previous);
         }
 

@@ -159,7 +159,7 @@ namespace Kelvo::Tolva
                                                  DriverSupport::IsTurkishDefaultLocale(), true);
 
         bool warningTest = false;
-        if (ReadTestHook(read, u"EnableConnectionWarningTest", warningTest))
+        if (ReadTestHook(read, u"EnableConnectionWarningTest", warningTest) && (nullptr != GetWarningListener()))
         {
             GetWarningListener()->PostWarning(Support::DIAG_GENERAL_WARNING, 100,
                                               kelvo_wstring(u"TolvaConnectionTestWarning"), -1, -1);

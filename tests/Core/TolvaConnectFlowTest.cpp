@@ -75,21 +75,9 @@ namespace
     void ConnectWithZooKeeperProduct(
         const std::function<void(KelvoTest::DriverCoreFixture&)>& in_body, bool in_allowTestHooks = false)
     {
-        KelvoTest::RunInOwnProcess([&] {
-            const KelvoTest::ScopedProductFile file(KelvoTest::EncryptProductText(
-                "<?xml version=\"1.0\"?>\n<product><supported-service-discovery-modes>ZooKeeper"
-                "</supported-service-discovery-modes></product>"));
-            Kelvo::Tolva::TolvaUtils::InitializeProduct(file.Name());
-            // The driver objects come after the product, which is read once per process.
-            const KelvoTest::ScopedRecordingClients clients;
-            KelvoTest::SettingMap settings{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}, {"LogLevel", "TRACE"}};
-            if (in_allowTestHooks)
-            {
-                settings.emplace("EnableTestHooks", "1");
-            }
-            KelvoTest::DriverCoreFixture core{settings};
-            in_body(core);
-        });
+        KelvoTest::RunConnectsUnderProduct(
+            "<supported-service-discovery-modes>ZooKeeper</supported-service-discovery-modes>", in_allowTestHooks,
+            in_body);
     }
 
     struct ConnectFlowFixture : public ::testing::Test

@@ -84,22 +84,11 @@ namespace
     /// its Azure application, with the recording client installed; test hooks as asked.
     void RunUnderServiceProduct(const std::function<void(KelvoTest::DriverCoreFixture&)>& in_body, bool in_allowTestHooks)
     {
-        KelvoTest::RunInOwnProcess([&] {
-            const KelvoTest::ScopedProductFile file(KelvoTest::EncryptProductText(
-                "<?xml version=\"1.0\"?>\n<product><service-host-suffixes>.svc.example.test</service-host-suffixes>"
-                "<azure-service-host-suffixes>.az.example.test</azure-service-host-suffixes>"
-                "<oauth-azure-application-id>00000000-1111-2222-3333-444444444444</oauth-azure-application-id>"
-                "</product>"));
-            Kelvo::Tolva::TolvaUtils::InitializeProduct(file.Name());
-            const KelvoTest::ScopedRecordingClients clients;
-            KelvoTest::SettingMap settings{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}, {"LogLevel", "TRACE"}};
-            if (in_allowTestHooks)
-            {
-                settings.emplace("EnableTestHooks", "1");
-            }
-            KelvoTest::DriverCoreFixture core{settings};
-            in_body(core);
-        });
+        KelvoTest::RunConnectsUnderProduct(
+            "<service-host-suffixes>.svc.example.test</service-host-suffixes>"
+            "<azure-service-host-suffixes>.az.example.test</azure-service-host-suffixes>"
+            "<oauth-azure-application-id>00000000-1111-2222-3333-444444444444</oauth-azure-application-id>",
+            in_allowTestHooks, in_body);
     }
 
     const OAuthKeys OAUTH_BASE{{u"Port", u"443"}, {u"AuthMech", u"11"}, {u"SSL", u"1"}};

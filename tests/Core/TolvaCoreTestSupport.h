@@ -3,6 +3,7 @@
 // Fixtures of the driver core's tests: the driver-wide settings in a temporary folder, the
 // driver object with one environment, and a service client that records what it is asked.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "HiveClient/TolvaHiveClientFactory.h"
 #include "Support/AttributeData.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Utils/TolvaUtils.h"
+#include "shared-driversupport/DSTestSupport.h"
 
 namespace KelvoTest
 {
@@ -151,4 +154,31 @@ namespace KelvoTest
         Kelvo::Tolva::TolvaDriver m_driver;
         Kelvo::Tolva::TolvaEnvironment m_environment;
     };
+
+#ifdef KELVO_CORE_MESSAGES
+    /// Runs the body in its own process (the product and the driver-wide settings are read
+    /// once per process) under a product of the given XML elements, with the recording
+    /// clients installed, messages from the driver's files, the most verbose log level and,
+    /// when asked, test hooks allowed by the driver-wide configuration.
+    inline void RunConnectsUnderProduct(
+        const std::string& in_productElements,
+        bool in_allowTestHooks,
+        const std::function<void(DriverCoreFixture&)>& in_body)
+    {
+        RunInOwnProcess([&] {
+            const ScopedProductFile file(
+                EncryptProductText("<?xml version=\"1.0\"?>\n<product>" + in_productElements + "</product>"));
+            Kelvo::Tolva::TolvaUtils::InitializeProduct(file.Name());
+            // The driver objects come after the product.
+            const ScopedRecordingClients clients;
+            SettingMap settings{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}, {"LogLevel", "TRACE"}};
+            if (in_allowTestHooks)
+            {
+                settings.emplace("EnableTestHooks", "1");
+            }
+            DriverCoreFixture core{settings};
+            in_body(core);
+        });
+    }
+#endif
 }

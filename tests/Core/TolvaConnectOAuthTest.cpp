@@ -526,3 +526,39 @@ namespace
         EXPECT_EQ(1, KelvoTest::RecordingHiveClient::ConnectionTests());
     }
 }
+
+namespace
+{
+    TEST(ConnectPlanTest, TemporaryTableSettingsDrawARandomVersion4NameAndEncodeTheDirectory)
+    {
+        KelvoTest::ScopedRecordingClients clients;
+        KelvoTest::DriverCoreFixture core{KelvoTest::SettingMap{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}}};
+        std::set<std::string> names;
+        for (int i = 0; i < 2; ++i)
+        {
+            auto connection = core.MakeConnection();
+            // Only a server that supports them switches temporary tables on; no key does.
+            connection->GetSettings().m_isEnableTempTable = true;
+            ASSERT_EQ("", ConnectAsApplication(*connection, {{u"Host", u"db.example.test"},
+                                                             {u"Port", u"10000"},
+                                                             {u"WebHDFSPort", u"9870"},
+                                                             {u"HDFSTempTableDir", u"/tmp/my dir/"},
+                                                             {u"TempTableTTL", u"30"},
+                                                             {u"HDFSUser", u"etl"}})
+                              .m_key);
+            const TolvaSettings& s = connection->GetSettings();
+            ASSERT_EQ(32u, s.m_tempTableNameSuffix.size());
+            EXPECT_EQ(32u, s.m_tempTableNameSuffixLength);
+            EXPECT_EQ(std::string::npos, s.m_tempTableNameSuffix.find_first_not_of("0123456789abcdef"));
+            EXPECT_EQ('4', s.m_tempTableNameSuffix[12]) << "version nibble";
+            EXPECT_NE(std::string::npos, std::string("89ab").find(s.m_tempTableNameSuffix[16])) << "variant bits";
+            EXPECT_EQ("/tmp/my%20dir/kelvotemp_" + s.m_tempTableNameSuffix + "_timestamp", s.m_tempTablePath);
+            EXPECT_EQ("db.example.test", s.m_webHDFSHost);
+            EXPECT_EQ(9870, s.m_webHDFSPort);
+            EXPECT_EQ(30u, s.m_tempTableTTL);
+            EXPECT_EQ("etl", s.m_hdfsUser);
+            names.insert(s.m_tempTableNameSuffix);
+        }
+        EXPECT_EQ(2u, names.size()) << "two connections drew the same name part";
+    }
+}

@@ -213,6 +213,10 @@ namespace Kelvo::Tolva
         /// settings (none unless Kerberos is the mechanism) and drops the proxy's, so that
         /// no factory outlives the settings of the connect it was made for.
         void PrepareKerberosTokenFactories();
+
+        /// The server's Kerberos token factory afresh from the current host and settings
+        /// (none unless Kerberos is the mechanism).
+        void RebuildServerKerberosTokenFactory();
         void PrepareAuthentication(const TolvaConnectKeyReader& in_read);
         void ReadCredentials(const TolvaConnectKeyReader& in_read);
         void PrepareHttpAuthentication(const TolvaConnectKeyReader& in_read);

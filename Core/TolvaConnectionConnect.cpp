@@ -545,22 +545,32 @@ namespace Kelvo::Tolva
             const Support::CriticalSectionLock lock(m_tokenFactoryLock);
             s.m_proxyKerberosTokenFactory = nullptr;
             m_proxyKerberosTokenFactory.reset();
-            s.m_kerberosTokenFactory = nullptr;
-            m_kerberosTokenFactory.reset();
-            if (1 == s.m_authMech)
-            {
-                // Copies of this connect's values, with the delegation wish: every token
-                // builds its own context, so the wish must travel with the factory.
-                m_kerberosTokenFactory = std::make_unique<ThriftExtension::TEKerberosTokenFactory>(
-                    s.m_host, s.m_krbHostFQDN, s.m_krbRealm, s.m_krbServiceName, m_credentials,
-                    GetConnectionLog(), s.m_isDelegateKrbCreds);
-                s.m_kerberosTokenFactory = m_kerberosTokenFactory.get();
-            }
         }
+        RebuildServerKerberosTokenFactory();
+        // With service discovery the server's host is known only once a server is chosen;
+        // the factory must then name that host, not the ensemble or a previous server.
+        s.m_serverHostChosenHandler = [this] { RebuildServerKerberosTokenFactory(); };
         // The proxy transport finds its factory in the settings record.
         if (s.m_proxySettings && (2 == s.m_proxySettings->GetAuthType()))
         {
             GetProxyKerberosTokenFactory();
+        }
+    }
+
+    void TolvaConnection::RebuildServerKerberosTokenFactory()
+    {
+        TolvaSettings& s = m_settings;
+        const Support::CriticalSectionLock lock(m_tokenFactoryLock);
+        s.m_kerberosTokenFactory = nullptr;
+        m_kerberosTokenFactory.reset();
+        if (1 == s.m_authMech)
+        {
+            // Copies of this connect's values, with the delegation wish: every token
+            // builds its own context, so the wish must travel with the factory.
+            m_kerberosTokenFactory = std::make_unique<ThriftExtension::TEKerberosTokenFactory>(
+                s.m_host, s.m_krbHostFQDN, s.m_krbRealm, s.m_krbServiceName, m_credentials, GetConnectionLog(),
+                s.m_isDelegateKrbCreds);
+            s.m_kerberosTokenFactory = m_kerberosTokenFactory.get();
         }
     }
 
@@ -703,6 +713,8 @@ namespace Kelvo::Tolva
         TolvaLogger* const log = GetConnectionLog();
         TolvaSettings& s = m_settings;
         s.m_serviceDiscoveryEndpoints = in_host;
+        // Discovery chooses the server at every connect; no earlier connect's choice stays.
+        s.m_host.clear();
         in_read.Text(u"ZKNamespace", s.m_zkNamespace, true);
         if (s.m_zkNamespace.empty() || ('/' != s.m_zkNamespace.front()))
         {
@@ -748,6 +760,8 @@ namespace Kelvo::Tolva
                          {TolvaUtils::GetServiceDiscoveryModeName(2)});
         }
         s.m_serviceDiscoveryEndpoints = in_host;
+        // Discovery chooses the server at every connect; no earlier connect's choice stays.
+        s.m_host.clear();
         std::int32_t statusTimeout = 0;
         if (in_read.Int32(u"AOSSStatusRequestTimeout", statusTimeout))
         {

@@ -1,6 +1,6 @@
-// The OAuth configuration, the test hooks, the error emulation and the last stages of the
-// connect flow: what the connection test of the client factory receives as the finished
-// settings, and what is refused on the way.
+// The later stages of the connect flow: the OAuth configuration, the test hooks and error
+// emulation, temporary tables, the token factory after discovery, and what the connection test
+// of the client factory receives as the finished settings; and what is refused on the way.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,16 @@
 #include <vector>
 
 #include "Core/TolvaCoreTestSupport.h"
+#include "HiveClient/ITolvaServiceDiscoveryClient.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
+#include "HiveClient/TolvaTCLIServiceIf.h"
 #include "Support/ErrorException.h"
 #include "Support/Security/ICredentials.h"
 #include "Support/Security/ISecurityContext.h"
 #include "Support/Variant.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/DSTestSupport.h"
+#include "shared-thriftextension/Source/thrift/TEKerberosTokenFactory.h"
 
 namespace
 {
@@ -560,5 +564,64 @@ namespace
             names.insert(s.m_tempTableNameSuffix);
         }
         EXPECT_EQ(2u, names.size()) << "two connections drew the same name part";
+    }
+}
+
+namespace
+{
+    /// Discovery that finds one server.
+    class OneServerDiscovery : public Kelvo::Tolva::ITolvaServiceDiscoveryClient
+    {
+    public:
+        std::unique_ptr<Kelvo::Tolva::TolvaServerCxnInfo> GetNextServer(std::string& io_errorText) override
+        {
+            if (m_given)
+            {
+                io_errorText += "\t\nno more servers";
+                return nullptr;
+            }
+            m_given = true;
+            // A loopback port nobody listens on: the attempt fails at once.
+            return std::make_unique<Kelvo::Tolva::TolvaServerCxnInfo>("127.0.0.1", 1);
+        }
+
+    private:
+        bool m_given = false;
+    };
+
+    TEST(ConnectPlanTest, TheServerTokenFactoryFollowsTheHostDiscoveryChooses)
+    {
+        KelvoTest::ScopedRecordingClients clients;
+        KelvoTest::DriverCoreFixture core{KelvoTest::SettingMap{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}}};
+        auto connection = core.MakeConnection();
+        const OAuthKeys keys{{u"Host", u"status.example.test:8443"}, {u"ServiceDiscoveryMode", u"AOSS"},
+                             {u"AuthMech", u"1"},  {u"KrbServiceName", u"hive"},
+                             {u"KrbRealm", u"R.TEST"}};
+        for (int connect = 0; connect < 2; ++connect)
+        {
+            SCOPED_TRACE(connect);
+            ASSERT_EQ("", ConnectAsApplication(*connection, keys).m_key);
+            TolvaSettings& s = connection->GetSettings();
+            EXPECT_EQ("", s.m_host) << "discovery starts afresh at every connect";
+            Kelvo::DriverSupport::IDSKerberosTokenFactory* const before = s.m_kerberosTokenFactory;
+            ASSERT_NE(nullptr, before);
+
+            Kelvo::Tolva::TolvaHiveCxnFactory factory(s, nullptr, connection->GetCurrentDatabaseManager());
+            factory.SetDiscoveryClientCreator(
+                [](TolvaSettings&, Kelvo::Support::ILogger*) { return std::make_unique<OneServerDiscovery>(); });
+            try
+            {
+                factory.CreateHS2Cxn(false);
+            }
+            catch (const std::exception&)
+            {
+                // Nobody listens: only the factory's principal matters here.
+            }
+            EXPECT_EQ("127.0.0.1", s.m_host);
+            auto* const after = static_cast<Kelvo::ThriftExtension::TEKerberosTokenFactory*>(s.m_kerberosTokenFactory);
+            ASSERT_NE(nullptr, after);
+            EXPECT_THROW(after->GetToken(), ErrorException) << "the fixture has no credentials";
+            EXPECT_EQ("hive/127.0.0.1@R.TEST", after->GetPrincipal());
+        }
     }
 }

@@ -218,6 +218,7 @@ namespace Kelvo::Tolva
             Support::ToLowerAscii(schema);
         }
         m_settings.m_initialSchema = schema;
+        GetCurrentDatabaseManager()->SetCurrentDatabase(schema);
 
         bool advertise = false;
         m_isTransactionSupportAdvertised =

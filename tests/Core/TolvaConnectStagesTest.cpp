@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -713,5 +714,40 @@ namespace
                           .m_key);
         connection.reset();
         EXPECT_NE(std::string::npos, ReadWholeFile(path).find("Failed to get response from OIDC discovery endpoint"));
+    }
+}
+
+namespace
+{
+    TEST(ConnectPlanTest, TelemetrySettingsWhenTheProductOffersTelemetry)
+    {
+        KelvoTest::RunConnectsUnderProduct(
+            "<EnableTelemetryFeature>1</EnableTelemetryFeature>", false, [](KelvoTest::DriverCoreFixture& io_core) {
+                auto connection = io_core.MakeConnection();
+                ASSERT_EQ("", ConnectAsApplication(*connection, {{u"Host", u"db.example.test"},
+                                                                 {u"Port", u"10000"},
+                                                                 {u"TelemetryTimer", u"5"},
+                                                                 {u"TelemetryRetryTimeout", u"-1"},
+                                                                 {u"TelemetryDefaultRetryInterval", u"-2"},
+                                                                 {u"TelemetryRetriableCode", u" 500 ,503"}})
+                                  .m_key);
+                const TolvaSettings& s = connection->GetSettings();
+                EXPECT_TRUE(s.m_isEnableTelemetry);
+                EXPECT_EQ(5000, s.m_telemetryTimer);
+                EXPECT_EQ(900000, s.m_telemetryRetryTimeout);
+                EXPECT_EQ(30, s.m_telemetryDefaultRetryInterval);
+                EXPECT_EQ((std::list<std::string>{"500", "503"}), s.m_telemetryRetriableCodes);
+                EXPECT_EQ("https://db.example.test/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384",
+                          s.m_featureFlagsEndpoint);
+                EXPECT_NE(nullptr, s.m_telemetryHandler);
+
+                // The application may switch it off.
+                auto off = io_core.MakeConnection();
+                ASSERT_EQ("", ConnectAsApplication(*off, {{u"Host", u"db.example.test"},
+                                                          {u"Port", u"10000"},
+                                                          {u"EnableTelemetry", u"0"}})
+                                  .m_key);
+                EXPECT_FALSE(off->GetSettings().m_isEnableTelemetry);
+            });
     }
 }

@@ -276,7 +276,14 @@ namespace
         RunUnderServiceProduct(
             [&](KelvoTest::DriverCoreFixture& io_core) {
                 auto connection = io_core.MakeConnection();
+                const std::string path = connection->GetConnectionLog()->GetLogFilePath();
                 EXPECT_EQ("", ConnectAsApplication(*connection, keys).m_key);
+                EXPECT_EQ("topsecret-77", connection->GetSettings().m_oauthSettings.m_clientCredential.m_pwd);
+                connection.reset();
+                // The whole connect, settings dump included, at the most verbose level.
+                const std::string log = ReadWholeFile(path);
+                EXPECT_NE(std::string::npos, log.find("ws1.svc.example.test"));
+                EXPECT_EQ(std::string::npos, log.find("topsecret-77"));
             },
             false);
         RunUnderServiceProduct(

@@ -24,5 +24,9 @@ namespace Kelvo::Tolva
 
         /// Commits the session's open transaction.
         virtual void SendCommit() = 0;
+
+        /// Proves the server can be reached and the session opened; throws when not. The
+        /// connect flow runs it once per connect.
+        virtual void TestConnection() = 0;
     };
 }

@@ -38,6 +38,13 @@ namespace Kelvo::Tolva
                 Refuse();
             }
 
+            /// The connect flow's end while no server client is installed.
+            void TestConnection() override
+            {
+                throw Support::ErrorException(
+                    Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaConnectNotAvailable"));
+            }
+
         private:
             [[noreturn]] static void Refuse()
             {

@@ -162,6 +162,8 @@ namespace
 
     TEST_F(ConnectionFixture, ConnectRefusesWithOneClearError)
     {
+        // Without a server client installed the connect ends at the connection test.
+        const auto previous = Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(nullptr);
         auto connection = m_core.MakeConnection();
         Kelvo::DSI::DSIConnSettingRequestMap settings;
         settings[kelvo_wstring(u"Host")] = Kelvo::Support::Variant(kelvo_wstring(u"localhost"));
@@ -177,6 +179,7 @@ namespace
             const kelvo_wstring text = e.GetLocalizedMessage(m_core.m_driver.GetMessageSource().Get(), "en-US");
             EXPECT_NE(std::string::npos, text.GetAsUTF8().find("not available")) << text.GetAsUTF8();
         }
+        Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(previous);
     }
 
     TEST_F(ConnectionFixture, StatementsMarkQueryTimeoutAndMaxRowsWhenSet)

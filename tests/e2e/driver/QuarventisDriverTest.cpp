@@ -1,7 +1,9 @@
 // The driver library itself through the driver manager: registered in odbcinst.ini next to
-// the test data source, reached by programs through libodbc and by isql and pyodbc. No
-// server exists yet: every connect ends with the driver's own clear error, which is what
-// these tests hold the driver to, together with its numbered connection logs.
+// the test data source, reached by programs through libodbc and by isql, iusql and pyodbc.
+// No server client exists yet: every connect reads all its settings, reaches the connection
+// test of the client factory and ends there with the driver's own clear error, which is what
+// these tests hold the driver to, together with its numbered connection logs and the absence
+// of every secret from them.
 
 #include <regex>
 #include <set>
@@ -14,6 +16,8 @@ namespace
     using KelvoE2ETest::E2EConfiguration;
 
     constexpr const char* QUARVENTIS_DSN = "quarventis";
+    /// A data source full of secrets, some under lower-case keys, over HTTP.
+    constexpr const char* SECRETS_DSN = "quarventis_secrets";
     constexpr const char* REFUSAL_TEXT = "Connecting to a server is not available in this build of the driver.";
 
     /// Adds the driver, a data source for it, its driver-wide settings and its message files
@@ -26,7 +30,11 @@ namespace
             config.Write("odbcinst.ini", E2EConfiguration::Read(folder / "odbcinst.ini") + "[Quarventis]\nDriver=" +
                                              KELVO_DRIVER_LIBRARY + "\nThreading=0\n\n");
             config.Write("odbc.ini", E2EConfiguration::Read(folder / "odbc.ini") + "[" + QUARVENTIS_DSN +
-                                         "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=9\n\n");
+                                         "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=9\n\n[" + SECRETS_DSN +
+                                         "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=9\nAuthMech=3\nThriftTransport=2\n"
+                                         "UID=token\npwd=e2e-secret-pwd\nauth_client_secret=e2e-secret-client\n"
+                                         "AOSS_PWD=e2e-secret-aoss\nhttp.header.Authorization=Bearer e2e-secret-header\n"
+                                         "SSP_spark.password=e2e-secret-ssp\nProxyPWD=e2e-secret-proxy\n\n");
             const std::filesystem::path messages = folder / "messages" / "en-US";
             for (const char* source : {"/Core/Resources/Messages/en-US/FeldspireMessages.xml",
                                        "/shared-thriftextension/Resources/Messages/en-US/ThriftExtensionMessages.xml",
@@ -63,11 +71,22 @@ namespace
         return numbers;
     }
 
+    /// Every log file of the log folder, concatenated.
+    std::string AllLogs()
+    {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(QuarventisConfiguration().LogFolder()))
+        {
+            text += E2EConfiguration::Read(entry.path());
+        }
+        return text;
+    }
+
     /// One connect through libodbc; the diagnostics of the refusal.
-    std::vector<KelvoE2ETest::DiagRecord> ConnectOnce()
+    std::vector<KelvoE2ETest::DiagRecord> ConnectOnce(const std::string& in_keys = std::string("DSN=") + QUARVENTIS_DSN)
     {
         KelvoE2ETest::Handles handles;
-        const std::string keys = std::string("DSN=") + QUARVENTIS_DSN;
+        const std::string& keys = in_keys;
         SQLCHAR out[512] = {};
         SQLSMALLINT outLength = 0;
         const SQLRETURN result =
@@ -85,6 +104,23 @@ namespace
         EXPECT_EQ("HY000", records[0].m_state);
         EXPECT_NE(std::string::npos, records[0].m_text.find("[Kelvo]")) << records[0].m_text;
         EXPECT_NE(std::string::npos, records[0].m_text.find(REFUSAL_TEXT)) << records[0].m_text;
+    }
+
+    TEST(QuarventisDriverTest, ConnectsReachTheClientFactoryAndLogNoSecretAtTheMostVerboseLevel)
+    {
+        QuarventisConfiguration();
+        for (const std::string& keys : {std::string("DSN=") + SECRETS_DSN,
+                                       std::string("DSN=") + SECRETS_DSN + ";PWD=e2e-secret-string;Auth_Client_Secret=e2e-secret-cs"})
+        {
+            const std::vector<KelvoE2ETest::DiagRecord> records = ConnectOnce(keys);
+            ASSERT_FALSE(records.empty());
+            EXPECT_NE(std::string::npos, records[0].m_text.find(REFUSAL_TEXT)) << records[0].m_text;
+        }
+        const std::string logs = AllLogs();
+        // The settings were read and logged, and the connect went as far as the client.
+        EXPECT_NE(std::string::npos, logs.find("quarventis_secrets"));
+        EXPECT_NE(std::string::npos, logs.find("EstablishInternal"));
+        EXPECT_EQ(std::string::npos, logs.find("e2e-secret")) << "a secret reached a log";
     }
 
     TEST(QuarventisDriverTest, ConnectionLogsTakeTheNextNumberAfterEachDisconnect)
@@ -110,6 +146,8 @@ namespace
         };
         const ClientCase cases[] = {
             {{"isql", "-b", "-v", QUARVENTIS_DSN}, "[S1000]"},
+            {{"isql", "-3", "-b", "-v", QUARVENTIS_DSN}, "[HY000]"},
+            {{"isql", "-3", "-b", "-v", SECRETS_DSN}, "[HY000]"},
             {{"iusql", "-b", "-v", QUARVENTIS_DSN}, "[Kelvo]"},
             {{"/usr/bin/python3", KELVO_E2E_PYODBC_SCRIPT, "manual", std::string("DSN=") + QUARVENTIS_DSN},
              "error=HY000"}};
@@ -121,6 +159,7 @@ namespace
             EXPECT_NE(std::string::npos, result.m_output.find(entry.m_state)) << entry.m_arguments[0] << ":\n"
                                                                               << result.m_output;
         }
+        EXPECT_EQ(std::string::npos, AllLogs().find("e2e-secret")) << "a secret reached a log";
     }
 #endif
 }

@@ -192,6 +192,12 @@ namespace KelvoTest
                     return records;
                 }
                 PostedRecord record{Utf8(state), 0, 0};
+                if ("01000" == record.m_state)
+                {
+                    // The fixture's driver has no message files: the diagnostics area notes
+                    // once that the truncation text is missing. Not a record under test.
+                    continue;
+                }
                 m_diagnostics.SQLGetDiagFieldW(number, SQL_DIAG_ROW_NUMBER, &record.m_row, 0, nullptr);
                 m_diagnostics.SQLGetDiagFieldW(number, SQL_DIAG_COLUMN_NUMBER, &record.m_column, 0, nullptr);
                 records.push_back(record);

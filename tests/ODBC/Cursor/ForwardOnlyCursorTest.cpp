@@ -304,13 +304,26 @@ namespace KelvoTest
                  SQL_C_BINARY,
                  3,
                  {{PIECE_MORE, 10, "012"}, {PIECE_MORE, 7, "345"}, {PIECE_MORE, 4, "678"}, {SQL_SUCCESS, 1, "9"}}},
-                // Seven bytes hold two UTF-16 code units and the terminator.
+                // Seven bytes hold two UTF-16 code units and the terminator. Re-encoded text
+                // streams through: what is left is not measured while pieces remain.
                 {"Wide",
                  SQL_VARCHAR,
                  "abcde",
                  SQL_C_WCHAR,
                  7,
-                 {{PIECE_MORE, 10, Utf16(u"ab")}, {PIECE_MORE, 6, Utf16(u"cd")}, {SQL_SUCCESS, 2, Utf16(u"e")}}},
+                 {{PIECE_MORE, SQL_NO_TOTAL, Utf16(u"ab")},
+                  {PIECE_MORE, SQL_NO_TOTAL, Utf16(u"cd")},
+                  {SQL_SUCCESS, 2, Utf16(u"e")}}},
+                // Wide text already in the driver manager's encoding is copied: exact lengths.
+                {"WideCopy",
+                 SQL_WVARCHAR,
+                 Utf16(u"abcdefghij"),
+                 SQL_C_WCHAR,
+                 8,
+                 {{PIECE_MORE, 20, Utf16(u"abc")},
+                  {PIECE_MORE, 14, Utf16(u"def")},
+                  {PIECE_MORE, 8, Utf16(u"ghi")},
+                  {SQL_SUCCESS, 2, Utf16(u"j")}}},
                 // The two bytes of a UTF-8 character land in two pieces.
                 {"Utf8Straddles",
                  SQL_VARCHAR,
@@ -323,10 +336,17 @@ namespace KelvoTest
                    2,
                    "\xA9"
                    "b"}}},
-                // A surrogate pair split between two pieces.
+                // Re-encoding keeps a surrogate pair whole: it moves to the next piece.
                 {"SurrogateStraddles",
                  SQL_VARCHAR,
                  "a\xF0\x9F\x98\x80",
+                 SQL_C_WCHAR,
+                 6,
+                 {{PIECE_MORE, SQL_NO_TOTAL, Utf16(u"a")}, {SQL_SUCCESS, 4, Utf16(u"\xD83D\xDE00")}}},
+                // A byte copy cuts between the two halves of a pair; the pieces join up.
+                {"SurrogateCopyStraddles",
+                 SQL_WVARCHAR,
+                 Utf16(u"a\xD83D\xDE00"),
                  SQL_C_WCHAR,
                  6,
                  {{PIECE_MORE, 6, Utf16(u"a\xD83D")}, {SQL_SUCCESS, 2, Utf16(u"\xDE00")}}},
@@ -360,7 +380,16 @@ namespace KelvoTest
                     const std::size_t unit = (SQL_C_WCHAR == c.m_cType) ? 2 : 1;
                     const std::size_t terminator = (SQL_C_BINARY == c.m_cType) ? 0 : unit;
                     const std::size_t room = buffer.size() - (buffer.size() % unit) - terminator;
-                    const std::size_t written = std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLLEN>(length, 0)), room);
+                    std::size_t written = std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLLEN>(length, 0)), room);
+                    if (SQL_NO_TOTAL == length)
+                    {
+                        // The piece ends at its terminator.
+                        written = 0;
+                        while ((written < room) && (buffer.substr(written, unit) != std::string(unit, '\0')))
+                        {
+                            written += unit;
+                        }
+                    }
                     EXPECT_EQ(std::string(terminator, '\0'), buffer.substr(written, terminator));
                     pieces.push_back({rc, length, buffer.substr(0, written)});
                 }

@@ -138,10 +138,16 @@ namespace KelvoTest
             {
                 std::memcpy(io_data->GetBuffer(), cell->data() + offset, count);
             }
+            // A source that cannot tell how much is left until it has handed it all over.
+            if (m_lengthUnknown && (count < left))
+            {
+                return SQL_NO_TOTAL;
+            }
             return static_cast<std::int64_t>(left);
         }
 
         std::vector<std::vector<CursorCell>> m_rows;
+        bool m_lengthUnknown = false;
         std::int64_t m_current = -1;
         int m_closeCount = 0;
         int m_retrieveCount = 0;

@@ -1,11 +1,15 @@
 #include "ODBC/Cursor/ForwardOnlyCursor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CursorTestSupport.h"
+#include "DSI/DSIDriverSingleton.h"
+#include "DSI/ODBCSemantics.h"
 
 namespace KelvoTest
 {
@@ -490,6 +494,268 @@ namespace KelvoTest
                 ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
             }
             EXPECT_EQ(1, m_result.m_closeCount);
+        }
+    }
+}
+
+namespace KelvoTest
+{
+    namespace
+    {
+        using Kelvo::ODBC::ForwardOnlyCursor;
+
+        class ForwardOnlyCursorRowPathTest : public CursorFixture
+        {
+        protected:
+            /// in_count rows of one VARCHAR column holding in_text (the cursor moves onto the
+            /// first row itself).
+            void TextRows(int in_count, const std::string& in_text, SQLSMALLINT in_sqlType = SQL_VARCHAR)
+            {
+                AddColumn(in_sqlType, 100);
+                std::vector<std::vector<CursorCell>> rows(static_cast<std::size_t>(in_count), {CursorCell(in_text)});
+                SetRows(std::move(rows));
+                m_result.m_current = -1;
+            }
+
+            /// Bytes read until SQL_NO_DATA with in_bufferLength-byte buffers of in_cType.
+            std::vector<std::pair<SQLRETURN, SQLLEN>> ReadPieces(
+                ForwardOnlyCursor& io_cursor,
+                SQLSMALLINT in_cType,
+                SQLLEN in_bufferLength,
+                std::string& out_bytes)
+            {
+                std::vector<std::pair<SQLRETURN, SQLLEN>> pieces;
+                for (int i = 0; i < 50; ++i)
+                {
+                    std::string buffer(static_cast<std::size_t>(in_bufferLength), '\0');
+                    SQLLEN length = 0;
+                    const SQLRETURN rc = io_cursor.GetData(m_ard, 1, in_cType, buffer.data(), in_bufferLength, &length);
+                    if (SQL_NO_DATA == rc)
+                    {
+                        return pieces;
+                    }
+                    pieces.emplace_back(rc, length);
+                    out_bytes += buffer.c_str();
+                }
+                ADD_FAILURE() << "no end";
+                return pieces;
+            }
+        };
+
+        TEST_F(ForwardOnlyCursorRowPathTest, EveryTruncatedCellGetsItsOwnWarningAndANullWithoutIndicatorFailsItsRow)
+        {
+            constexpr int ROWS = 150;
+            AddColumn(SQL_VARCHAR, 20);
+            AddColumn(SQL_VARCHAR, 20);
+            std::vector<std::vector<CursorCell>> rows;
+            for (int i = 1; i <= ROWS; ++i)
+            {
+                rows.push_back({CursorCell("abcdef"), (7 == i) ? CursorCell() : CursorCell("xy")});
+            }
+            SetRows(std::move(rows));
+            m_result.m_current = -1;
+            std::vector<char> first(static_cast<std::size_t>(ROWS) * 4);
+            std::vector<SQLLEN> lengths(ROWS);
+            std::vector<char> second(static_cast<std::size_t>(ROWS) * 8);
+            m_ard.BindColumn(1, SQL_C_CHAR, 4, first.data(), lengths.data(), lengths.data());
+            // No indicator for the second column: its NULL fails row 7 alone.
+            m_ard.BindColumn(2, SQL_C_CHAR, 8, second.data(), nullptr, nullptr);
+            std::vector<SQLUSMALLINT> statuses(ROWS);
+            SQLULEN fetched = 0;
+
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, ROWS, statuses.data(), &fetched));
+            EXPECT_EQ(static_cast<SQLULEN>(ROWS), fetched);
+            std::vector<PostedRecord> expected;
+            for (int i = 1; i <= ROWS; ++i)
+            {
+                const std::size_t at = static_cast<std::size_t>(i - 1);
+                EXPECT_EQ((7 == i) ? SQL_ROW_ERROR : SQL_ROW_SUCCESS_WITH_INFO, statuses[at]) << i;
+                EXPECT_EQ("abc", std::string(&first[at * 4])) << i;
+                EXPECT_EQ(6, lengths[at]) << i;
+                if (7 != i)
+                {
+                    EXPECT_EQ("xy", std::string(&second[at * 8])) << i;
+                }
+                expected.push_back({"01004", i, 1});
+                if (7 == i)
+                {
+                    expected.push_back({"22002", 7, 2});
+                }
+            }
+            std::vector<PostedRecord> posted = Posted();
+            std::stable_sort(posted.begin(), posted.end(), [](const PostedRecord& a, const PostedRecord& b) {
+                return (a.m_row != b.m_row) ? (a.m_row < b.m_row) : (a.m_column < b.m_column);
+            });
+            EXPECT_EQ(expected, posted);
+        }
+
+        TEST_F(ForwardOnlyCursorRowPathTest, ABoundColumnMeasuresAValueOfUnknownLengthAndSQLGetDataStreamsIt)
+        {
+            const std::string text = "abcdefghijklmnopqrstuvwxyz";
+            TextRows(2, text);
+            m_result.m_lengthUnknown = true;
+            const std::int32_t savedAllowance = Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_FOR_LENGTH;
+            Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_FOR_LENGTH = 65532;
+            char bound[6] = {};
+            SQLLEN length = 0;
+            m_ard.BindColumn(1, SQL_C_CHAR, sizeof(bound), bound, &length, &length);
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            EXPECT_EQ("abcde", std::string(bound));
+            // The bound column reads ahead for the whole length.
+            EXPECT_EQ(26, length);
+
+            // SQLGetData cannot read ahead without losing what comes next: SQL_NO_TOTAL until
+            // the last piece, and every byte arrives.
+            m_ard.BindColumn(1, SQL_C_CHAR, 0, nullptr, nullptr, nullptr);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            std::string bytes;
+            const std::vector<std::pair<SQLRETURN, SQLLEN>> pieces = ReadPieces(cursor, SQL_C_CHAR, 10, bytes);
+            Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_FOR_LENGTH = savedAllowance;
+            EXPECT_EQ(text, bytes);
+            // The second piece's read reaches the end, so the source can say what is left.
+            const std::vector<std::pair<SQLRETURN, SQLLEN>> expected = {
+                {SQL_SUCCESS_WITH_INFO, SQL_NO_TOTAL}, {SQL_SUCCESS_WITH_INFO, 17}, {SQL_SUCCESS, 8}};
+            EXPECT_EQ(expected, pieces);
+        }
+
+        TEST_F(ForwardOnlyCursorRowPathTest, GetDataWithTheDefaultCTypeReadsTextAndBytesInPieces)
+        {
+            AddColumn(SQL_VARCHAR, 20);
+            AddColumn(SQL_VARBINARY, 20);
+            SetRows({{CursorCell("abcdefghij"), CursorCell("0123456789")}});
+            m_result.m_current = -1;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            for (const SQLUSMALLINT column : {1, 2})
+            {
+                // Text keeps a terminator (3 characters a piece); bytes fill the buffer.
+                const bool text = (1 == column);
+                std::string bytes;
+                std::vector<std::pair<SQLRETURN, SQLLEN>> pieces;
+                for (int i = 0; i < 10; ++i)
+                {
+                    char buffer[4] = {};
+                    SQLLEN length = 0;
+                    const SQLRETURN rc = cursor.GetData(m_ard, column, SQL_C_DEFAULT, buffer, sizeof(buffer), &length);
+                    if (SQL_NO_DATA == rc)
+                    {
+                        break;
+                    }
+                    pieces.emplace_back(rc, length);
+                    bytes.append(buffer, text ? std::strlen(buffer) : static_cast<std::size_t>(std::min<SQLLEN>(length, 4)));
+                }
+                const std::vector<std::pair<SQLRETURN, SQLLEN>> expected = text
+                    ? std::vector<std::pair<SQLRETURN, SQLLEN>>{{SQL_SUCCESS_WITH_INFO, 10}, {SQL_SUCCESS_WITH_INFO, 7},
+                          {SQL_SUCCESS_WITH_INFO, 4}, {SQL_SUCCESS, 1}}
+                    : std::vector<std::pair<SQLRETURN, SQLLEN>>{{SQL_SUCCESS_WITH_INFO, 10}, {SQL_SUCCESS_WITH_INFO, 6},
+                          {SQL_SUCCESS, 2}};
+                EXPECT_EQ(expected, pieces) << column;
+                EXPECT_EQ(text ? "abcdefghij" : "0123456789", bytes) << column;
+            }
+        }
+
+        TEST_F(ForwardOnlyCursorRowPathTest, RestrictedGetDataReadsOnlyUnboundColumnsInAscendingOrder)
+        {
+            AddColumn(SQL_INTEGER);
+            AddColumn(SQL_INTEGER);
+            AddColumn(SQL_INTEGER);
+            AddColumn(SQL_VARCHAR, 20);
+            SetRows({{CursorFixedCell<std::int32_t>(1), CursorFixedCell<std::int32_t>(2), CursorFixedCell<std::int32_t>(3),
+                CursorCell("abcdef")}});
+            m_result.m_current = -1;
+            SQLINTEGER bound = 0;
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, &bound, nullptr, nullptr);
+            ForwardOnlyCursor::Options options;
+            options.m_restrictedGetData = true;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, options);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+
+            SQLINTEGER value = 0;
+            SQLLEN length = 0;
+            EXPECT_EQ("InvalidColNumInResultSet",
+                CaptureFailure([&]() { cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, &length); }).m_keyOrText);
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 2, SQL_C_SLONG, &value, 0, &length));
+            EXPECT_EQ(2, value);
+            char text[4] = {};
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 4, SQL_C_CHAR, text, sizeof(text), &length));
+            const Failure back = CaptureFailure([&]() { cursor.GetData(m_ard, 3, SQL_C_SLONG, &value, 0, &length); });
+            EXPECT_EQ(Kelvo::Support::DIAG_INVALID_DSCPTR_INDEX, back.m_state);
+            EXPECT_EQ("NotAllowedToGetSpecifiedColumn", back.m_keyOrText);
+            // The rest of column 4 still comes; once it is out, the refused step back means
+            // the column cannot be read again.
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 4, SQL_C_CHAR, text, sizeof(text), &length));
+            EXPECT_EQ("def", std::string(text));
+            EXPECT_EQ(SQL_NO_DATA, cursor.GetData(m_ard, 4, SQL_C_CHAR, text, sizeof(text), &length));
+            EXPECT_EQ("NotAllowedToGetSpecifiedColumn",
+                CaptureFailure([&]() { cursor.GetData(m_ard, 2, SQL_C_SLONG, &value, 0, &length); }).m_keyOrText);
+        }
+
+        /// A policy that lets forward-only cursors emulate forward moves.
+        class AnyOrientationSemantics : public Kelvo::DSI::ODBCSemantics
+        {
+        public:
+            bool RequiresFetchNext(Kelvo::DSI::IConnection*) override
+            {
+                return false;
+            }
+        };
+
+        TEST_F(ForwardOnlyCursorRowPathTest, ForwardOrientationsAreEmulatedWhenTheDriverAllowsThem)
+        {
+            AddColumn(SQL_INTEGER);
+            std::vector<std::vector<CursorCell>> rows;
+            for (int i = 1; i <= 10; ++i)
+            {
+                rows.push_back({CursorFixedCell<std::int32_t>(i)});
+            }
+            SetRows(std::move(rows));
+            m_result.m_current = -1;
+            SQLINTEGER values[2] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, nullptr, nullptr);
+
+            // The plain policy takes SQL_FETCH_NEXT alone.
+            {
+                ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+                EXPECT_EQ("FetchTypeNotSupported",
+                    CaptureFailure([&]() { cursor.FetchScroll(SQL_FETCH_ABSOLUTE, 3, m_ard, 1, nullptr, nullptr); }).m_keyOrText);
+            }
+            m_result.m_current = -1;
+
+            AnyOrientationSemantics semantics;
+            ForwardOnlyCursor::Options options;
+            options.m_semantics = &semantics;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, options);
+            const struct
+            {
+                SQLSMALLINT m_orientation;
+                SQLLEN m_offset;
+                std::uint64_t m_row;
+            } moves[] = {{SQL_FETCH_ABSOLUTE, 3, 3}, {SQL_FETCH_RELATIVE, 2, 5}, {SQL_FETCH_NEXT, 0, 7}, {SQL_FETCH_ABSOLUTE, 9, 9}};
+            for (const auto& move : moves)
+            {
+                SQLULEN fetched = 0;
+                ASSERT_EQ(SQL_SUCCESS, cursor.FetchScroll(move.m_orientation, move.m_offset, m_ard, 2, nullptr, &fetched));
+                EXPECT_EQ(move.m_row, cursor.GetCurrentRow());
+                EXPECT_EQ(static_cast<SQLINTEGER>(move.m_row), values[0]);
+            }
+            // Backwards, to the end, in place, or relative within the rowset: refused.
+            const struct
+            {
+                SQLSMALLINT m_orientation;
+                SQLLEN m_offset;
+            } refused[] = {{SQL_FETCH_PRIOR, 0}, {SQL_FETCH_LAST, 0}, {SQL_FETCH_ABSOLUTE, 2}, {SQL_FETCH_RELATIVE, 1},
+                {SQL_FETCH_RELATIVE, -1}, {SQL_FETCH_FIRST, 0}};
+            for (const auto& move : refused)
+            {
+                const Failure failure =
+                    CaptureFailure([&]() { cursor.FetchScroll(move.m_orientation, move.m_offset, m_ard, 1, nullptr, nullptr); });
+                EXPECT_EQ(Kelvo::Support::DIAG_FETCH_TYPE_OUT_OF_RANGE, failure.m_state) << move.m_orientation;
+            }
+            EXPECT_EQ(9u, cursor.GetCurrentRow());
+            // Skipping past the end leaves nothing to fetch.
+            EXPECT_EQ(SQL_NO_DATA, cursor.FetchScroll(SQL_FETCH_ABSOLUTE, 30, m_ard, 1, nullptr, nullptr));
         }
     }
 }

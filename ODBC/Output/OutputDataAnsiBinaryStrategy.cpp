@@ -34,7 +34,8 @@ namespace Kelvo::ODBC
 
     OutputDataStrategy::Outcome OutputDataAnsiBinaryStrategy::Convert(SQLLEN* out_octetLength, SQLLEN* out_indicator)
     {
-        const std::int16_t targetType = m_target->GetMetadata()->GetCType();
+        // The strategy's own type: the target may say SQL_C_DEFAULT, resolved by the caller.
+        const std::int16_t targetType = m_cType;
         const std::int64_t unit = (SQL_C_WCHAR == targetType)
             ? Support::EncodingInfo::GetNumBytesInCodeUnit(Support::kelvo_wstring::GetDriverManagerEncoding())
             : 1;

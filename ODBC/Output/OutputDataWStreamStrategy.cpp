@@ -138,12 +138,27 @@ namespace Kelvo::ODBC
         unsigned char scratch[WSTREAM_LOOK_AHEAD_BUFFER_SIZE];
         std::int64_t total = in_written;
         std::int64_t read = 0;
+        // The converter counts what goes into one buffer until the buffer is complete: a new
+        // scratch buffer only once the last one was counted.
+        bool newScratch = true;
+        const auto convert = [&](bool in_finishing) {
+            if (newScratch)
+            {
+                m_streamConverter->SetTargetBuffer(scratch, WSTREAM_LOOK_AHEAD_BUFFER_SIZE);
+                newScratch = false;
+            }
+            const std::int32_t written = m_streamConverter->Convert(in_finishing);
+            if (0 <= written)
+            {
+                newScratch = true;
+            }
+            return written;
+        };
         for (;;)
         {
             if (m_streamConverter->HasDataToConvert())
             {
-                m_streamConverter->SetTargetBuffer(scratch, WSTREAM_LOOK_AHEAD_BUFFER_SIZE);
-                const std::int32_t written = m_streamConverter->Convert(false);
+                const std::int32_t written = convert(false);
                 if (0 <= written)
                 {
                     if (__builtin_add_overflow(total, static_cast<std::int64_t>(written), &total))
@@ -163,8 +178,7 @@ namespace Kelvo::ODBC
                 return SQL_NO_TOTAL;
             }
             const std::int64_t ask = std::min<std::int64_t>(m_chunkSize, allowance - read);
-            const std::int64_t before = m_sourceOffset + read;
-            Support::SqlData* const chunk = m_adaptor->GetData(before, static_cast<std::uint32_t>(ask));
+            Support::SqlData* const chunk = m_adaptor->GetData(m_sourceOffset + read, static_cast<std::uint32_t>(ask));
             if (chunk->IsNull())
             {
                 ThrowInvalidSourceData("DSII returned NULL data _after_ initial retrieval.");
@@ -179,8 +193,7 @@ namespace Kelvo::ODBC
         // The end of the value: whatever the converter still holds.
         do
         {
-            m_streamConverter->SetTargetBuffer(scratch, WSTREAM_LOOK_AHEAD_BUFFER_SIZE);
-            const std::int32_t written = m_streamConverter->Convert(true);
+            const std::int32_t written = convert(true);
             if ((0 > written) || __builtin_add_overflow(total, static_cast<std::int64_t>(written), &total))
             {
                 return SQL_NO_TOTAL;

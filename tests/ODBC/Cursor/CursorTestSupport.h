@@ -120,6 +120,7 @@ namespace KelvoTest
             std::int32_t in_maxSize) override
         {
             ++m_retrieveCount;
+            m_largestRequest = std::max<std::int64_t>(m_largestRequest, in_maxSize);
             const CursorCell& cell = m_rows.at(static_cast<std::size_t>(m_current)).at(in_column);
             if (!cell.has_value())
             {
@@ -148,6 +149,8 @@ namespace KelvoTest
 
         std::vector<std::vector<CursorCell>> m_rows;
         bool m_lengthUnknown = false;
+        /// The largest chunk asked for (-1: a whole value).
+        std::int64_t m_largestRequest = 0;
         std::int64_t m_current = -1;
         int m_closeCount = 0;
         int m_retrieveCount = 0;

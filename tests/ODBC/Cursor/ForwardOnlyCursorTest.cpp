@@ -759,3 +759,182 @@ namespace KelvoTest
         }
     }
 }
+
+namespace KelvoTest
+{
+    namespace
+    {
+        using Kelvo::ODBC::ForwardOnlyCursor;
+
+        /// Sets the driver's chunk and look-ahead sizes for one test.
+        class ScopedRetrieveSizes
+        {
+        public:
+            ScopedRetrieveSizes(std::int32_t in_chunkSize, std::int32_t in_forLength) :
+                m_chunkSize(Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_CHUNK_SIZE),
+                m_forLength(Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_FOR_LENGTH)
+            {
+                Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_CHUNK_SIZE = in_chunkSize;
+                Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_FOR_LENGTH = in_forLength;
+            }
+
+            ~ScopedRetrieveSizes()
+            {
+                Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_CHUNK_SIZE = m_chunkSize;
+                Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_FOR_LENGTH = m_forLength;
+            }
+
+            ScopedRetrieveSizes(const ScopedRetrieveSizes&) = delete;
+            ScopedRetrieveSizes& operator=(const ScopedRetrieveSizes&) = delete;
+
+        private:
+            std::int32_t m_chunkSize;
+            std::int32_t m_forLength;
+        };
+
+        struct StreamCase
+        {
+            const char* m_name;
+            SQLSMALLINT m_sqlType;
+            SQLSMALLINT m_cType;
+            SQLLEN m_bufferLength;
+        };
+
+        class ForwardOnlyCursorStreamTest : public CursorFixture, public ::testing::WithParamInterface<StreamCase>
+        {
+        };
+
+        INSTANTIATE_TEST_SUITE_P(
+            Strategies,
+            ForwardOnlyCursorStreamTest,
+            ::testing::ValuesIn(std::vector<StreamCase>{
+                {"Copy", SQL_VARCHAR, SQL_C_CHAR, 25},
+                {"ReEncode", SQL_VARCHAR, SQL_C_WCHAR, 26},
+                {"Hex", SQL_VARBINARY, SQL_C_CHAR, 25},
+                {"Bytes", SQL_VARBINARY, SQL_C_BINARY, 24},
+            }),
+            [](const ::testing::TestParamInfo<StreamCase>& in_info) { return std::string(in_info.param.m_name); });
+
+        // A long value is read in chunks no larger than the driver's chunk size and arrives
+        // whole, piece after piece, whatever the buffer.
+        TEST_P(ForwardOnlyCursorStreamTest, LongValuesStreamThroughBoundedChunks)
+        {
+            const StreamCase& c = GetParam();
+            ScopedRetrieveSizes sizes(16, 65532);
+            std::string value;
+            for (int i = 0; i < 200; ++i)
+            {
+                // Two-byte characters land on every kind of cut.
+                value += (0 == i % 3) ? "\xC3\xA9" : std::string(1, static_cast<char>('a' + i % 26));
+            }
+            AddColumn(c.m_sqlType, 1000);
+            SetRows({{CursorCell(value)}});
+            m_result.m_current = -1;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            m_result.m_largestRequest = 0;
+
+            std::string bytes;
+            SQLRETURN rc = SQL_SUCCESS_WITH_INFO;
+            int pieces = 0;
+            while (SQL_SUCCESS_WITH_INFO == rc)
+            {
+                std::string buffer(static_cast<std::size_t>(c.m_bufferLength), '\0');
+                SQLLEN length = 0;
+                rc = cursor.GetData(m_ard, 1, c.m_cType, buffer.data(), c.m_bufferLength, &length);
+                ASSERT_TRUE((SQL_SUCCESS == rc) || (SQL_SUCCESS_WITH_INFO == rc)) << rc;
+                std::size_t count = buffer.size();
+                if (SQL_C_BINARY == c.m_cType)
+                {
+                    count = std::min<std::size_t>(count, static_cast<std::size_t>(length));
+                }
+                else
+                {
+                    // Up to the terminator (a zero code unit).
+                    const std::size_t unit = (SQL_C_WCHAR == c.m_cType) ? 2 : 1;
+                    count = 0;
+                    while (buffer.substr(count, unit) != std::string(unit, '\0'))
+                    {
+                        count += unit;
+                    }
+                }
+                bytes += buffer.substr(0, count);
+                ASSERT_LT(++pieces, 500);
+            }
+            EXPECT_LE(m_result.m_largestRequest, 16);
+            EXPECT_GE(m_result.m_largestRequest, 0);
+
+            std::string expected = value;
+            if (SQL_C_WCHAR == c.m_cType)
+            {
+                expected.clear();
+                for (std::size_t i = 0; i < value.size(); ++i)
+                {
+                    const bool accented = '\xC3' == value[i];
+                    expected += accented ? std::string("\xE9\0", 2) : std::string(1, value[i]) + '\0';
+                    i += accented ? 1 : 0;
+                }
+            }
+            else if (SQL_VARBINARY == c.m_sqlType && (SQL_C_CHAR == c.m_cType))
+            {
+                static const char HEX[] = "0123456789ABCDEF";
+                expected.clear();
+                for (const unsigned char byte : value)
+                {
+                    expected += HEX[byte >> 4];
+                    expected += HEX[byte & 15];
+                }
+            }
+            EXPECT_EQ(expected, bytes);
+        }
+
+        class ForwardOnlyCursorLengthTest : public CursorFixture
+        {
+        };
+
+        TEST_F(ForwardOnlyCursorLengthTest, BoundReEncodedTextReportsItsWholeLengthWithinTheLookAheadAllowance)
+        {
+            AddColumn(SQL_VARCHAR, 100);
+            const std::string text = "abcdefghijklmnopqrst";
+            SetRows({{CursorCell(text)}, {CursorCell(text)}});
+            m_result.m_current = -1;
+            SQLWCHAR wide[3] = {};
+            SQLLEN length = 0;
+            m_ard.BindColumn(1, SQL_C_WCHAR, sizeof(wide), wide, &length, &length);
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            {
+                ScopedRetrieveSizes sizes(4, 65532);
+                ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+                EXPECT_EQ(40, length);
+                EXPECT_EQ(u'a', wide[0]);
+                EXPECT_EQ(u'b', wide[1]);
+                EXPECT_EQ(0, wide[2]);
+            }
+            {
+                // The value goes on beyond what may be read ahead: no total.
+                ScopedRetrieveSizes sizes(4, 8);
+                ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+                EXPECT_EQ(SQL_NO_TOTAL, length);
+            }
+        }
+
+        TEST_F(ForwardOnlyCursorLengthTest, ProbingReEncodedTextWithNoRoomLeavesTheValueWhole)
+        {
+            AddColumn(SQL_VARCHAR, 100);
+            SetRows({{CursorCell("abc")}});
+            m_result.m_current = -1;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            SQLLEN length = 0;
+            SQLWCHAR wide[8] = {};
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, 0, &length));
+            EXPECT_EQ(SQL_NO_TOTAL, length);
+            // A buffer for the terminator alone: nothing of the value, then all of it.
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, 2, &length));
+            EXPECT_EQ(0, wide[0]);
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, sizeof(wide), &length));
+            EXPECT_EQ(6, length);
+            EXPECT_EQ(std::u16string(u"abc"), std::u16string(reinterpret_cast<const char16_t*>(wide)));
+        }
+    }
+}

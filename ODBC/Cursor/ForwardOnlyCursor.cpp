@@ -103,6 +103,19 @@ namespace Kelvo::ODBC
         m_getDataColumns.resize(m_columnCount);
         m_pendingTruncations.reserve(MAX_PENDING_TRUNCATIONS);
 
+        if (0 == m_columnCount)
+        {
+            try
+            {
+                KELVO_LOG_WARNING(
+                    m_connection.GetLog(), "Kelvo::ODBC", "Cursor",
+                    "Treating the result set as a row count because no columns have been returned.");
+            }
+            catch (...)
+            {
+                // A log line never stops the cursor.
+            }
+        }
         m_fetchNextOnly = m_semantics.RequiresFetchNext(&m_connection);
         // Forward only.
         m_result.SetCursorType(0);
@@ -503,8 +516,12 @@ namespace Kelvo::ODBC
             }
             catch (const Support::ErrorException& e)
             {
-                // The row fails; the other columns are still converted.
-                m_diagManager.PostError(e);
+                // The row fails; the other columns are still converted. The record names
+                // the cell.
+                Support::ErrorException error(e);
+                error.SetRowNumber(row);
+                error.SetColumnNumber(column);
+                m_diagManager.PostError(error);
                 failed = true;
             }
             catch (const std::exception&)

@@ -131,7 +131,8 @@ namespace Kelvo::ODBC
         const std::int64_t allowance = GetRetrieveForLength();
         if (0 >= allowance)
         {
-            return in_written;
+            // Nothing may be read ahead: what this piece holds is not the whole length.
+            return SQL_NO_TOTAL;
         }
         // Converts the rest of the value into a scratch buffer and counts it. This consumes
         // the value: only a bound column, whose value is read once, asks for it.

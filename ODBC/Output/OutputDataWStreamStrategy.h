@@ -39,8 +39,8 @@ namespace Kelvo::ODBC
 
         /// The whole converted length of a value of which in_written bytes went into this
         /// piece: measured by converting ahead (within the look-ahead allowance) when the
-        /// total is asked for, else SQL_NO_TOTAL. SQL_NO_TOTAL also when the allowance ends
-        /// before the value, or the sum overflows.
+        /// total is asked for, else SQL_NO_TOTAL. SQL_NO_TOTAL also when nothing may be read
+        /// ahead, when the allowance ends before the value, or when the sum overflows.
         std::int64_t CalculateLengthToEnd(std::int64_t in_written);
 
     private:

@@ -896,7 +896,7 @@ namespace KelvoTest
         {
             AddColumn(SQL_VARCHAR, 100);
             const std::string text = "abcdefghijklmnopqrst";
-            SetRows({{CursorCell(text)}, {CursorCell(text)}});
+            SetRows({{CursorCell(text)}, {CursorCell(text)}, {CursorCell(text)}});
             m_result.m_current = -1;
             SQLWCHAR wide[3] = {};
             SQLLEN length = 0;
@@ -913,6 +913,12 @@ namespace KelvoTest
             {
                 // The value goes on beyond what may be read ahead: no total.
                 ScopedRetrieveSizes sizes(4, 8);
+                ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+                EXPECT_EQ(SQL_NO_TOTAL, length);
+            }
+            {
+                // Nothing may be read ahead: the piece's own length is no total either.
+                ScopedRetrieveSizes sizes(4, 0);
                 ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
                 EXPECT_EQ(SQL_NO_TOTAL, length);
             }

@@ -22,6 +22,7 @@
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/TypedDataWrapper/SqlCData.h"
+#include "Support/TypedDataWrapper/SqlCDataPool.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
@@ -130,6 +131,17 @@ namespace Kelvo::ODBC
 
     ForwardOnlyCursor::~ForwardOnlyCursor()
     {
+        Support::SqlCDataPool* const pool = m_connection.GetSqlCDataPool();
+        for (GetDataColumn& entry : m_getDataColumns)
+        {
+            // The converters pointing at the holder go first.
+            entry.m_outputConverter.reset();
+            entry.m_converter.reset();
+            if (nullptr != pool)
+            {
+                pool->Release(std::move(entry.m_target));
+            }
+        }
         try
         {
             m_result.CloseCursor();
@@ -234,7 +246,6 @@ namespace Kelvo::ODBC
         if (AFTER_RESULT_SET == m_location)
         {
             WriteNoRows(in_rowsetSize, out_rowStatus, out_rowsFetched);
-            m_getDataAllowed.clear();
             return SQL_NO_DATA;
         }
 
@@ -250,7 +261,6 @@ namespace Kelvo::ODBC
                     m_semantics.OnRowLimitReached(m_statement);
                 }
                 WriteNoRows(in_rowsetSize, out_rowStatus, out_rowsFetched);
-                m_getDataAllowed.clear();
                 return SQL_NO_DATA;
             }
             count = std::min<std::uint64_t>(count, m_rowLimit - delivered);
@@ -271,11 +281,9 @@ namespace Kelvo::ODBC
             CreateConverters();
         }
         m_pendingTruncations.clear();
-        if (1 < count)
-        {
-            // SQLGetData is refused for every column of a block rowset.
-            m_getDataAllowed.clear();
-        }
+        // A block rowset refuses SQLGetData by its size (HY109) and the end of the result by
+        // the location (24000): the list of readable columns stays for the next rowset, whose
+        // bindings may be unchanged and not validated again.
 
         std::uint64_t fetched = 0;
         std::uint64_t errors = 0;
@@ -305,7 +313,6 @@ namespace Kelvo::ODBC
             {
                 *out_rowsFetched = 0;
             }
-            m_getDataAllowed.clear();
             return SQL_NO_DATA;
         }
         if (nullptr != out_rowStatus)
@@ -625,7 +632,11 @@ namespace Kelvo::ODBC
         const auto holderOfType = [&](std::int16_t in_cType) {
             if (nullptr == io_entry.m_target)
             {
-                io_entry.m_target = std::make_unique<Support::SqlCData>(m_connection.GetSqlCTypeMetadataFactory(), in_cType);
+                // The connection keeps idle holders, so a statement does not make one per column.
+                Support::SqlCDataPool* const pool = m_connection.GetSqlCDataPool();
+                io_entry.m_target = (nullptr != pool)
+                    ? pool->Get(in_cType)
+                    : std::make_unique<Support::SqlCData>(m_connection.GetSqlCTypeMetadataFactory(), in_cType);
                 changed = true;
             }
             else if (io_entry.m_target->GetMetadata()->GetCType() != in_cType)

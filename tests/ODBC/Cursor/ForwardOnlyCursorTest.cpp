@@ -485,6 +485,11 @@ namespace KelvoTest
             ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, nullptr, nullptr));
             const Failure failure = CaptureFailure([&]() { cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, &length); });
             EXPECT_EQ(Kelvo::Support::DIAG_INVALID_CURSOR_POS, failure.m_state);
+            // A single row after it is readable again, with the bindings unchanged.
+            m_result.m_rows.push_back({CursorFixedCell<std::int32_t>(4)});
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, &length));
+            EXPECT_EQ(4, value);
         }
 
         TEST_F(ForwardOnlyCursorTest, ClosesTheResultWhenDestroyed)

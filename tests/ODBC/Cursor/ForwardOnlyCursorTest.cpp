@@ -940,7 +940,11 @@ namespace KelvoTest
             SQLWCHAR wide[8] = {};
             EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, 0, &length));
             EXPECT_EQ(SQL_NO_TOTAL, length);
-            // A buffer for the terminator alone: nothing of the value, then all of it.
+            // Less than one code unit, then a buffer for the terminator alone: nothing of the
+            // value, then all of it.
+            wide[0] = u'x';
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, 1, &length));
+            EXPECT_EQ(SQL_NO_TOTAL, length);
             EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, 2, &length));
             EXPECT_EQ(0, wide[0]);
             EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, sizeof(wide), &length));

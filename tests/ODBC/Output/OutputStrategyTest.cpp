@@ -128,6 +128,31 @@ namespace KelvoTest
             }
         }
 
+        TEST_F(OutputStrategyTest, AnOutputParameterTooLongForItsBufferComesInPiecesFromItsOneValue)
+        {
+            std::unique_ptr<Kelvo::Support::SqlTypeMetadata> metadata =
+                m_connection->GetSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(SQL_VARCHAR);
+            metadata->SetLength(20);
+            std::unique_ptr<Kelvo::Support::SqlData> value = m_connection->GetSqlDataFactory()->CreateNewSqlData(metadata.get());
+            value->SetLength(5);
+            std::memcpy(value->GetBuffer(), "hello", 5);
+
+            StrategyOutputConverter converter(*m_connection, m_diagnostics, 1, *value, true);
+            StrategyPiece piece = ConvertOnce(converter, SQL_C_CHAR, 4);
+            EXPECT_EQ(OutputDataStrategy::OUTPUT_DATA_REMAINS, piece.m_outcome);
+            EXPECT_EQ(5, piece.m_length);
+            EXPECT_EQ(std::string("hel\0", 4), piece.m_buffer);
+            EXPECT_TRUE(converter.GetAdaptor().IsRetrieved());
+
+            // The rest comes from what the adaptor handed out; it is not asked again.
+            char rest[4] = {};
+            m_target->SetDataPointer(rest);
+            SQLLEN length = 0;
+            EXPECT_EQ(OutputDataStrategy::OUTPUT_COMPLETE, converter.GetStrategy()->Convert(&length, &length));
+            EXPECT_EQ(2, length);
+            EXPECT_EQ("lo", std::string(rest));
+        }
+
         TEST_F(OutputStrategyTest, OutputParametersAreHandedOutOnceAndConvertedWhole)
         {
             std::unique_ptr<Kelvo::Support::SqlTypeMetadata> metadata =

@@ -221,6 +221,11 @@ namespace KelvoTest
             {
                 metadata->SetLength(in_length);
             }
+            if (metadata->IsWideCharacterType())
+            {
+                // The tests write wide cells as UTF-16LE, whichever driver ran before.
+                metadata->SetEncoding(Kelvo::Support::ENC_UTF16_LE);
+            }
             auto columnMetadata = std::make_unique<Kelvo::DSI::DSIColumnMetadata>();
             columnMetadata->m_name = Kelvo::Support::kelvo_wstring(u"c");
             columnMetadata->m_label = Kelvo::Support::kelvo_wstring(u"c");

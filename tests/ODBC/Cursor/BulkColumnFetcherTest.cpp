@@ -223,6 +223,9 @@ namespace KelvoTest
 
         TEST_P(BulkColumnFetcherShapeTest, RowPathAndBulkPathFillIdenticalBuffers)
         {
+            // The driver's own sizes: the row path reads ahead to report whole lengths of
+            // re-encoded values, as the bulk converters do.
+            const KelvoTest::ScopedRetrieveSizes sizes(65532, 65532);
             m_bulkResult.m_blockRows = GetParam().m_blockRows;
             m_bulkResult.m_splitBlocks = GetParam().m_splitBlocks;
             const auto [rowPath, bulkPath] = BothPaths(GetParam().m_rowWise);
@@ -235,7 +238,11 @@ namespace KelvoTest
                 EXPECT_EQ(rowPath[i].m_fetched, bulkPath[i].m_fetched) << "fetch " << i;
                 EXPECT_EQ(rowPath[i].m_statuses, bulkPath[i].m_statuses) << "fetch " << i;
                 EXPECT_EQ(rowPath[i].m_posted, bulkPath[i].m_posted) << "fetch " << i;
-                EXPECT_TRUE(rowPath[i].m_bytes == bulkPath[i].m_bytes) << "fetch " << i;
+                const auto differ = std::mismatch(rowPath[i].m_bytes.begin(), rowPath[i].m_bytes.end(),
+                                                  bulkPath[i].m_bytes.begin(), bulkPath[i].m_bytes.end());
+                EXPECT_TRUE(rowPath[i].m_bytes == bulkPath[i].m_bytes)
+                    << "fetch " << i << ", first difference at byte "
+                    << (differ.first - rowPath[i].m_bytes.begin());
             }
 
             // What both wrote, spelled out for the first rowset.

@@ -200,6 +200,9 @@ namespace Kelvo::SQLEngine
 
         Support::SqlCDataPool* pool = connection->GetSqlCDataPool();
         std::unique_ptr<Support::SqlCData> typeValue = pool->Get(SQL_C_SSHORT);
+        std::int16_t sqlType = 0;
+        typeValue->SetDataPointer(&sqlType);
+        typeValue->SetLength(sizeof(sqlType));
         std::unique_ptr<Support::ISqlToCConverter> converter =
             connection->GetSqlConverterFactory()->CreateNewSqlToCConverter(*typeData, *typeValue, m_warningListener);
 
@@ -209,13 +212,16 @@ namespace Kelvo::SQLEngine
             result->RetrieveData(TYPE_INFO_DATA_TYPE_COLUMN, typeData.get(), std::uint64_t{0}, -1);
             KELVO_ASSERT(!nameData->IsNull());
             KELVO_ASSERT(!typeData->IsNull());
-            Support::ConversionUtilities::CheckConversionResult(
-                m_warningListener, converter->Convert(*typeData, *typeValue), TYPE_INFO_DATA_TYPE_COLUMN, -1);
-            std::int16_t sqlType = 0;
-            std::memcpy(&sqlType, typeValue->GetBufferAtOffset(), sizeof(sqlType));
+            // A clean conversion gives no result; one with a warning or an error is checked.
+            if (std::unique_ptr<Support::ConversionResult> conversion = converter->Convert(*typeData, *typeValue))
+            {
+                Support::ConversionUtilities::CheckConversionResult(
+                    m_warningListener, std::move(conversion), TYPE_INFO_DATA_TYPE_COLUMN, -1);
+            }
             m_typeNameMap.emplace(kelvo_wstring(nameData.get()), static_cast<std::uint16_t>(sqlType));
         }
         result->CloseCursor();
+        typeValue->ClearDataPointer();
         pool->Release(std::move(typeValue));
         m_isTypeMapBuilt = true;
     }
@@ -238,6 +244,11 @@ namespace Kelvo::SQLEngine
     Support::SqlDataTypeUtilities* DSIExtDataEngineContext::GetSqlDataTypeUtilities() const
     {
         return m_statement->GetParentConnection()->GetSqlDataTypeUtilities();
+    }
+
+    bool DSIExtDataEngineContext::GetPowerDoubleExponentFlag() const
+    {
+        return GetProperty(DEP_POWER_DOUBLE_EXPONENT)->GetWStringValue().IsEqual(kelvo_wstring(u"Y"), false);
     }
 
     bool DSIExtDataEngineContext::IsOdbc2Application() const

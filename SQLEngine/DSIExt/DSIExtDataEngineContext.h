@@ -113,6 +113,10 @@ namespace Kelvo::SQLEngine
             return m_predicateMode;
         }
 
+        /// DEP_POWER_DOUBLE_EXPONENT is "Y" in any case: the second argument of POWER is a
+        /// double rather than an integer.
+        bool GetPowerDoubleExponentFlag() const;
+
         /// The application asked for ODBC 2 behaviour (SQL_ATTR_ODBC_VERSION).
         bool IsOdbc2Application() const;
 

@@ -477,6 +477,7 @@ namespace KelvoTest
         EngineFixture()
         {
             Kelvo::Support::Testing::InstallTypedDataServices();
+            m_statement->RegisterWarningListener(&m_statementListener);
         }
 
         ~EngineFixture() override
@@ -529,6 +530,7 @@ namespace KelvoTest
             return *m_executor;
         }
 
+        Kelvo::Support::Testing::RecordingWarningListener m_statementListener;
         std::vector<std::unique_ptr<Kelvo::SQLEngine::AEParameter>> m_parameters;
         std::unique_ptr<TestSqlEngine> m_engine;
         std::unique_ptr<Kelvo::SQLEngine::DSIExtQueryExecutor> m_executor;

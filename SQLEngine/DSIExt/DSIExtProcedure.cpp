@@ -35,7 +35,11 @@ namespace Kelvo::SQLEngine
         results->Reset();
         for (DSI::IResult* result = results->GetCurrentResult(); nullptr != result; result = results->GetCurrentResult())
         {
-            result->CloseCursor();
+            // A row count has no cursor (its CloseCursor refuses); only result sets close.
+            if (DSI::RESULT_SET == result->GetResultType())
+            {
+                result->CloseCursor();
+            }
             if (!results->MoveToNextResult())
             {
                 break;

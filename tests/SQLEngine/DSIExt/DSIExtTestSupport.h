@@ -92,7 +92,19 @@ namespace KelvoTest
             return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>();
         }
 
+        void OnStartExecution(Kelvo::SQLEngine::DSIExtExecutionContext*) override
+        {
+            ++m_executionStarts;
+        }
+
+        void OnFinishExecution() override
+        {
+            ++m_executionEnds;
+        }
+
         int m_typeInfoRequests = 0;
+        int m_executionStarts = 0;
+        int m_executionEnds = 0;
         SourceLog m_sourceLog;
 
     private:

@@ -130,6 +130,43 @@ namespace
         EXPECT_EQ(std::filesystem::perms::none, permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
     }
 
+    TEST_F(SqlDataEngineTest, TreeDumpsFollowTheStageMask)
+    {
+        const KelvoTest::TestAEStatement statement;
+        Engine().SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(0x20));
+        Engine().LogTreeBeforeOptimization(statement);
+        EXPECT_FALSE(LogFileExists("AETree.log"));
+        EXPECT_FALSE(LogFileExists("AETreePreOptimize.dot"));
+
+        Engine().SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(0x01));
+        Engine().LogTreeBeforeOptimization(statement);
+        EXPECT_TRUE(LogFileExists("AETree.log"));
+        EXPECT_FALSE(LogFileExists("AETreePreOptimize.dot"));
+
+        Engine().SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(0x21));
+        Engine().LogTreeBeforeOptimization(statement);
+        ASSERT_TRUE(LogFileExists("AETreePreOptimize.dot"));
+        const std::filesystem::path dot = m_settings.LogFolder() / "AETreePreOptimize.dot";
+        std::ifstream file(dot);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(0U, text.find("digraph AETree {"));
+        EXPECT_NE(std::string::npos, text.find("AEInsert"));
+        EXPECT_EQ(std::filesystem::perms::none,
+            std::filesystem::status(dot).permissions() & (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
+    }
+
+    TEST_F(SqlDataEngineTest, GraphVizDumpFollowsNoLink)
+    {
+        const std::filesystem::path target = m_settings.Folder().Path() / "elsewhere.txt";
+        std::ofstream(target) << "keep";
+        std::filesystem::create_symlink(target, m_settings.LogFolder() / "AETreePreOptimize.dot");
+        Engine().SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(0x21));
+        Engine().LogTreeBeforeOptimization(KelvoTest::TestAEStatement());
+        std::ifstream file(target);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ("keep", text);
+    }
+
     TEST_F(SqlDataEngineTest, PrepareRefusesTextUntilTheParserExists)
     {
         const Failure failure = CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT 1"), false); });

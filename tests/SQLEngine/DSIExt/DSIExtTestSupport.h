@@ -102,6 +102,8 @@ namespace KelvoTest
             ++m_executionEnds;
         }
 
+        using DSIExtSqlDataEngine::LogTreeBeforeOptimization;
+
         int m_typeInfoRequests = 0;
         int m_executionStarts = 0;
         int m_executionEnds = 0;

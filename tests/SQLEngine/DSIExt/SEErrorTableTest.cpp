@@ -1,4 +1,8 @@
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -228,5 +232,39 @@ namespace
         EXPECT_EQ(
             kelvo_wstring(u"t"),
             SEQualifyIdentifier(false, kelvo_wstring(u"c"), kelvo_wstring(u"s"), kelvo_wstring(u"t"), kelvo_wstring(u".")));
+    }
+}
+
+namespace
+{
+    /// The keys of the engine's message file.
+    std::set<std::string> SqlEngineMessageKeys()
+    {
+        std::ifstream file(std::string(KELVO_SQLENGINE_MESSAGES) + "en-US/SQLEngineMessages.xml");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(std::string::npos, text.find("<Package DefaultComponent=\"SQLEngine\" ID=\"4\">"));
+        std::set<std::string> keys;
+        const std::regex key("<Error Key=\"([A-Za-z0-9]+)\" NativeErrorCode=\"[0-9]+\">[^<]+</Error>");
+        for (std::sregex_iterator it(text.begin(), text.end(), key), end; it != end; ++it)
+        {
+            EXPECT_TRUE(keys.insert((*it)[1].str()).second) << "twice: " << (*it)[1].str();
+        }
+        return keys;
+    }
+
+    TEST(SqlEngineMessages, EveryEngineKeyHasAText)
+    {
+        const std::set<std::string> keys = SqlEngineMessageKeys();
+        for (std::int32_t type = SE_ERR_MIN; type <= SE_ERR_MAX; ++type)
+        {
+            const std::string name =
+                kelvo_wstring(SESqlError::GetErrorRec(static_cast<SESqlErrorType>(type)).m_messageKey).GetAsUTF8();
+            EXPECT_EQ(1U, keys.count(name)) << name;
+        }
+        for (const char16_t* extra : {SE_EK_LOGIC_ERROR, SE_EK_INVALID_PT, KV_EK_INVALID_ARG, SE_EK_OPERATION_CANCELED})
+        {
+            EXPECT_EQ(1U, keys.count(kelvo_wstring(extra).GetAsUTF8())) << kelvo_wstring(extra).GetAsUTF8();
+        }
+        EXPECT_EQ(174U, keys.size());
     }
 }

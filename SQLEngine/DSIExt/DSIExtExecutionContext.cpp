@@ -400,8 +400,11 @@ namespace Kelvo::SQLEngine
 
     void DSIExtExecutionContext::NotifyNeedDataParamIsDefault(std::uint16_t in_paramNumber)
     {
-        KELVO_ASSERT(m_parentDataEngine->GetContext());
-        KELVO_ASSERT(DSI::PUSH_PARAMS_DURING_EXECUTE == ::Kelvo::SQLEngine::GetPushedParamMode(*m_parentDataEngine->GetContext()));
+        KELVO_ASSERT_MSG(m_parentDataEngine->GetContext(), "%s", "m_parentDataEngine.GetContext()");
+        KELVO_ASSERT_MSG(
+            DSI::PUSH_PARAMS_DURING_EXECUTE == ::Kelvo::SQLEngine::GetPushedParamMode(*m_parentDataEngine->GetContext()),
+            "%s",
+            "IQueryExecutor::PUSH_PARAMS_DURING_EXECUTE == GetPushedParamMode(*m_parentDataEngine->GetContext())");
         KELVO_ASSERT(m_needDataParamSet);
         const auto itr = std::find(m_needDataParameters.begin(), m_needDataParameters.end(), in_paramNumber);
         KELVO_ASSERT(itr != m_needDataParameters.end());

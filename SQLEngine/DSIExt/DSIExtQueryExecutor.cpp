@@ -67,7 +67,7 @@ namespace Kelvo::SQLEngine
         m_executorContext(new DSIExtExecutorContext(in_dataEngineContext, this)),
         m_pushedParamMode(::Kelvo::SQLEngine::GetPushedParamMode(*in_dataEngineContext))
     {
-        KELVO_ASSERT(m_aeStatements);
+        KELVO_ASSERT_MSG(m_aeStatements, "%s", "!m_aeStatements.IsNull()");
         DSIExtSqlDataEngine* dataEngine = in_dataEngineContext->GetDataEngine();
         m_executorExtension = dataEngine->CreateExecutorExtension();
         m_executorOptions = dataEngine->CreateExecutorOptions();
@@ -234,7 +234,10 @@ namespace Kelvo::SQLEngine
                 m_resultFactory.get(),
                 in_warningListener);
             ContinueExecution();
-            KELVO_ASSERT(m_results || (DSI::PUSH_PARAMS_DURING_EXECUTE == m_pushedParamMode));
+            KELVO_ASSERT_MSG(
+                m_results || (DSI::PUSH_PARAMS_DURING_EXECUTE == m_pushedParamMode),
+                "%s",
+                "!m_results.IsNull() || (PUSH_PARAMS_DURING_EXECUTE == m_pushedParamMode)");
         }
         catch (...)
         {
@@ -246,8 +249,8 @@ namespace Kelvo::SQLEngine
 
     void DSIExtQueryExecutor::ContinueExecution()
     {
-        KELVO_ASSERT(m_executionContext);
-        KELVO_ASSERT(!m_results);
+        KELVO_ASSERT_MSG(m_executionContext, "%s", "!m_executionContext.IsNull()");
+        KELVO_ASSERT_MSG(!m_results, "%s", "m_results.IsNull()");
         std::unique_ptr<ETResults> results = m_executionContext->Execute();
         if (results)
         {
@@ -256,20 +259,21 @@ namespace Kelvo::SQLEngine
             m_isExecuted = true;
             return;
         }
-        KELVO_ASSERT(DSI::PUSH_PARAMS_DURING_EXECUTE == m_pushedParamMode);
+        KELVO_ASSERT_MSG(
+            DSI::PUSH_PARAMS_DURING_EXECUTE == m_pushedParamMode, "%s", "PUSH_PARAMS_DURING_EXECUTE == m_pushedParamMode");
     }
 
     void DSIExtQueryExecutor::GetResults(std::unique_ptr<DSI::DSIResultsReader>& out_results, std::int32_t& out_kind)
     {
         KELVO_ASSERT(m_isExecuted);
-        KELVO_ASSERT(m_results);
+        KELVO_ASSERT_MSG(m_results, "%s", "!m_results.IsNull()");
         out_kind = 0;
         out_results = std::make_unique<DSI::DSIResultsReader>(std::unique_ptr<DSI::DSIResults>(std::move(m_results)));
     }
 
     DSI::DSIResults* DSIExtQueryExecutor::GetResults()
     {
-        KELVO_ASSERT(m_results);
+        KELVO_ASSERT_MSG(m_results, "%s", "!m_results.IsNull()");
         return m_results.get();
     }
 

@@ -251,7 +251,7 @@ namespace Kelvo::SQLEngine
             std::move(filtered),
             std::move(sortSpecs),
             context->GetCustomBehaviorProvider(),
-            connection->GetProperty(DSI::DSI_CONN_NULL_COLLATION)->GetUInt32Value(),
+            connection->GetProperty(DSI::DSI_CONN_NULL_COLLATION)->GetUInt16Value(),
             0 != connection->GetProperty(DSI::DSI_CONN_SHOULD_COMPRESS)->GetUInt16Value());
     }
 

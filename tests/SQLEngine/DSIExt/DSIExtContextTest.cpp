@@ -78,7 +78,7 @@ namespace
         std::vector<KelvoTest::Row> rows = {
             {{16, std::u16string(u"INT")}, {15, std::int16_t{4}}},
             {{16, std::u16string(u"VARCHAR")}, {15, std::int16_t{12}}},
-            {{16, std::u16string(u"int")}, {15, std::int16_t{-5}}},
+            {{16, std::u16string(u"int")}, {15, std::int16_t{5}}},
             {{16, std::u16string(u"STRING")}, {15, std::int16_t{-9}}},
         };
         Engine(rows);

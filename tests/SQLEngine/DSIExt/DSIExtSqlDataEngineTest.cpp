@@ -1,4 +1,7 @@
+#include <sql.h>
+
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,6 +11,7 @@
 
 #include "DSI/Client/DSIOutputMetadataColumn.h"
 #include "DSI/Client/DSIMetadataFilter.h"
+#include "DSI/DSIDirection.h"
 #include "DSI/IResult.h"
 #include "DSIExtTestSupport.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
@@ -282,6 +286,61 @@ namespace
             ASSERT_TRUE(failure.m_thrown);
             EXPECT_EQ(Kelvo::Support::DIAG_GENERAL_ERROR, failure.m_state);
             EXPECT_EQ("FuncNotSupported", failure.m_keyOrText);
+        }
+    }
+
+    /// The TYPE_NAME and DATA_TYPE of every row of the engine's SQLGetTypeInfo result.
+    std::vector<std::pair<std::string, std::int16_t>> ReadTypeInfo(KelvoTest::TestSqlEngine& io_engine, Kelvo::DSI::IConnection& in_connection)
+    {
+        std::unique_ptr<Kelvo::DSI::IResult> result = io_engine.MakeNewMetadataResult(
+            13, {KelvoTest::I16(0)}, kelvo_wstring(u"\\"), kelvo_wstring(u"\""), false);
+        KelvoTest::ConnectionHolder name(in_connection, SQL_WVARCHAR);
+        KelvoTest::ConnectionHolder type(in_connection, SQL_SMALLINT);
+        std::vector<std::pair<std::string, std::int16_t>> rows;
+        while (result->Move(Kelvo::DSI::DSI_DIR_NEXT, 0))
+        {
+            result->RetrieveData(0, name.m_data.get(), std::uint64_t{0}, -1);
+            result->RetrieveData(1, type.m_data.get(), std::uint64_t{0}, -1);
+            std::int16_t value = 0;
+            std::memcpy(&value, type.m_data->GetBuffer(), sizeof(value));
+            rows.emplace_back(name.Text(), value);
+        }
+        return rows;
+    }
+
+    TEST_F(SqlDataEngineTest, CatalogResultsComeInTheOdbcOrder)
+    {
+        Engine({
+            {{16, std::u16string(u"VARCHAR")}, {15, std::int16_t{12}}},
+            {{16, std::u16string(u"CHAR")}, {15, std::int16_t{1}}},
+            {{16, std::u16string(u"BIGINT")}, {15, std::int16_t{-5}}},
+            {{16, std::u16string(u"INTEGER")}, {15, std::int16_t{4}}},
+            {{16, std::u16string(u"A_CHAR")}, {15, std::int16_t{1}}},
+        });
+        EXPECT_EQ((std::vector<std::pair<std::string, std::int16_t>>{
+                      {"BIGINT", -5}, {"A_CHAR", 1}, {"CHAR", 1}, {"INTEGER", 4}, {"VARCHAR", 12}}),
+            ReadTypeInfo(Engine(), *m_connection));
+    }
+
+    TEST_F(SqlDataEngineTest, NullsSortAsTheConnectionCollatesThem)
+    {
+        const std::vector<KelvoTest::Row> rows = {
+            {{16, std::u16string(u"B")}, {15, std::int16_t{1}}},
+            {{15, std::int16_t{1}}},
+            {{16, std::u16string(u"A")}, {15, std::int16_t{1}}},
+        };
+        for (const std::uint16_t collation : {std::uint16_t{SQL_NC_LOW}, std::uint16_t{SQL_NC_HIGH}})
+        {
+            SetConnectionProperty(Kelvo::DSI::DSI_CONN_NULL_COLLATION, AttributeData::MakeNewUInt16AttributeData(collation));
+            KelvoTest::TestSqlEngine engine(m_statement.get(), rows);
+            std::vector<std::string> names;
+            for (const auto& [name, type] : ReadTypeInfo(engine, *m_connection))
+            {
+                names.push_back(name.empty() ? "NULL" : name);
+            }
+            EXPECT_EQ(SQL_NC_LOW == collation ? (std::vector<std::string>{"NULL", "A", "B"})
+                                              : (std::vector<std::string>{"A", "B", "NULL"}),
+                names);
         }
     }
 

@@ -1058,7 +1058,23 @@ namespace Kelvo::Tolva
         TolvaSettings& s = m_settings;
         in_read.Bool(u"EnableAsyncQueryResultDownload", s.m_isDownloadResultFileAsync);
         in_read.Bool(u"SslRequiredForResultDownload", s.m_isSslRequiredForQueryResultDownload);
-        in_read.Int32(u"MaxConsecutiveResultFileDownloadRetries", s.m_maxConsecutiveResultFileDownloadRetries);
+        if (in_read.Int32(u"MaxConsecutiveResultFileDownloadRetries", s.m_maxConsecutiveResultFileDownloadRetries) &&
+            (s.m_maxConsecutiveResultFileDownloadRetries < -1))
+        {
+            // -1 forbids retries; any other negative value would read as billions of them.
+            ConnectThrow(u"TolvaResultFileDownloadRetriesInvalidError",
+                         {std::to_string(s.m_maxConsecutiveResultFileDownloadRetries)});
+        }
+        kelvo_string expiryCodes;
+        if (in_read.Text(u"ResultFileUrlExpiryHttpCodeRanges", expiryCodes) && !expiryCodes.empty())
+        {
+            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS, "Value read for resultFileUrlExpiryHttpCodeRangesStr: %s",
+                            expiryCodes.c_str());
+            std::set<std::uint16_t> codes;
+            TEConnectionUtils::ParseHttpStatusRanges(expiryCodes, codes, log);
+            s.m_resultFileUrlExpiryHttpCodes.clear();
+            s.m_resultFileUrlExpiryHttpCodes.insert(codes.begin(), codes.end());
+        }
         in_read.Bool(u"ConsiderAllResultFileDownloadErrorsRetriable", s.m_isConsiderAllResultFileDownloadErrorsRetriable);
         in_read.Bool(u"CheckResultFileLinkExpiry", s.m_isCheckResultFileLinkExpiry);
         if (!in_read.UInt16(u"MinimumFileDownloadSpeed", s.m_minimumFileDownloadSpeed))

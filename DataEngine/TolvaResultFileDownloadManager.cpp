@@ -107,9 +107,10 @@ namespace Kelvo::Tolva
     void TolvaResultFileDownloadManager::DownloadMoreFiles(TolvaResultDownloadContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(io_context.m_logger, DOWNLOAD_MANAGER_NAMESPACE, DOWNLOAD_MANAGER_CLASS);
-        SkipUnneededResultFilesNotYetDownloaded(io_context);
         const std::uint64_t budget = io_context.m_settings->m_maxBytesPerFetchReq;
-        while (!io_context.m_resultLinks.empty())
+        // Skipped before each start, so that an empty link between two others is never fetched.
+        SkipUnneededResultFilesNotYetDownloaded(io_context);
+        for (; !io_context.m_resultLinks.empty(); SkipUnneededResultFilesNotYetDownloaded(io_context))
         {
             const std::uint64_t next = static_cast<std::uint64_t>(std::max<std::int64_t>(io_context.m_resultLinks.front().bytesNum, 0));
             // With nothing in flight the front link always starts, whatever its size.

@@ -36,7 +36,8 @@ namespace Kelvo::Tolva
         }
     }
 
-    TolvaResultFileDownloadManager::TolvaResultFileDownloadManager(Support::ILogger* in_logger) : m_logger(in_logger)
+    TolvaResultFileDownloadManager::TolvaResultFileDownloadManager(Support::ILogger* in_logger, std::uint32_t in_maxThreads) :
+        m_logger(in_logger), m_maxThreads(std::min(in_maxThreads, MAX_DOWNLOAD_THREADS))
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DOWNLOAD_MANAGER_NAMESPACE, DOWNLOAD_MANAGER_CLASS);
     }
@@ -293,9 +294,12 @@ namespace Kelvo::Tolva
         Support::CriticalSectionLock lock(m_threadPoolLock);
         if (!m_threadPool)
         {
-            const std::uint32_t threads = ResolveDownloadThreadCount(
-                DriverSupport::DSProductSettings::GetDriverWideRegistryValue(kelvo_wstring(DOWNLOAD_MANAGER_THREADS_KEY), false),
-                in_logger);
+            const std::uint32_t threads =
+                (0 != m_maxThreads)
+                    ? m_maxThreads
+                    : ResolveDownloadThreadCount(DriverSupport::DSProductSettings::GetDriverWideRegistryValue(
+                                                     kelvo_wstring(DOWNLOAD_MANAGER_THREADS_KEY), false),
+                                                 in_logger);
             KELVO_LOG_DEBUG(in_logger, DOWNLOAD_MANAGER_NAMESPACE, DOWNLOAD_MANAGER_CLASS,
                             "The maximum number of query result file download threads for the thread pool is %u.",
                             static_cast<unsigned>(threads));

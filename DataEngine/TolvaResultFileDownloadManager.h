@@ -43,7 +43,8 @@ namespace Kelvo::Tolva
         /// comes; then the query fails rather than asking the server for ever.
         static constexpr std::uint32_t MAX_CONSECUTIVE_EMPTY_LINK_FETCHES = 100;
 
-        explicit TolvaResultFileDownloadManager(Support::ILogger* in_logger);
+        /// in_maxThreads 0: the pool size comes from the driver-wide setting.
+        explicit TolvaResultFileDownloadManager(Support::ILogger* in_logger, std::uint32_t in_maxThreads = 0);
 
         /// Stops the pool (its queued downloads run out first) and frees the idle handles.
         virtual ~TolvaResultFileDownloadManager();
@@ -93,6 +94,7 @@ namespace Kelvo::Tolva
 
     private:
         Support::ILogger* m_logger;
+        std::uint32_t m_maxThreads;
         std::unique_ptr<Support::ThreadPool> m_threadPool;
         Support::CriticalSection m_threadPoolLock;
         std::map<std::string, std::vector<CURL*>> m_curlHandlePool;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
 #include "DataEngine/DownloadTestSupport.h"
 #include "DataEngine/TolvaResultFileDownloadHandler.h"
 #include "DataEngine/TolvaResultFileDownloadManager.h"
@@ -259,5 +264,36 @@ namespace
         ASSERT_FALSE(logger.Entries().empty());
         EXPECT_NE(std::string::npos, logger.Entries().back().m_message.find("passed in for the configuration "
                                                                             "MaxNumResultFileDownloadThreads"));
+    }
+}
+
+namespace
+{
+    std::string ManagerTestReadFile(const std::filesystem::path& in_path)
+    {
+        std::ifstream in(in_path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Every message key the downloads raise has a text in the driver's message file.
+    TEST(ManagerMessagesTest, EveryRaisedKeyHasAMessageText)
+    {
+        const std::filesystem::path root(KELVO_SOURCE_DIR);
+        const std::string messages = ManagerTestReadFile(root / "Core/Resources/Messages/en-US/FeldspireMessages.xml");
+        const std::regex raised("u\"(Tolva[A-Za-z0-9]+)\"");
+        std::size_t seen = 0;
+        for (const auto& file : std::filesystem::directory_iterator(root / "DataEngine"))
+        {
+            const std::string source = ManagerTestReadFile(file.path());
+            for (std::sregex_iterator it(source.begin(), source.end(), raised), end; it != end; ++it)
+            {
+                ++seen;
+                EXPECT_NE(std::string::npos, messages.find("Key=\"" + (*it)[1].str() + "\""))
+                    << (*it)[1] << " raised in " << file.path().filename();
+            }
+        }
+        EXPECT_LE(8u, seen);
     }
 }

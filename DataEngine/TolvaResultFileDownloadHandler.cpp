@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -168,14 +167,15 @@ namespace Kelvo::Tolva
                                 "%sStopping the result file download process.", context->m_fileGuid.c_str());
                 return 0;
             }
+            // The buffer was reserved at the expected size; only a body larger than announced
+            // (an LZ4 frame that compressed badly) makes it grow, and never past the bound.
             std::string& buffer = *context->m_fileData;
-            const std::size_t needed = context->m_numBytesReceived + n;
-            if (buffer.size() < needed)
+            if (buffer.capacity() < (context->m_numBytesReceived + n))
             {
-                buffer.resize(std::min(context->m_numBytesReceived + (2 * n), context->m_maxBytesAccepted));
+                buffer.reserve(std::min(context->m_numBytesReceived + (2 * n), context->m_maxBytesAccepted));
             }
-            std::memcpy(buffer.data() + context->m_numBytesReceived, in_data, n);
-            context->m_numBytesReceived = needed;
+            buffer.append(in_data, n);
+            context->m_numBytesReceived += n;
             return n;
         }
 
@@ -383,11 +383,11 @@ namespace Kelvo::Tolva
             KELVO_LOG_TRACE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CLASS, "HTTP Header: %s", header.first.c_str());
         }
 
+        // The buffer itself is set aside by the download's own thread, when the transfer starts.
         m_context.m_linkRefusal = DownloadHandlerRefuseLink(m_context, scheme);
         if (m_context.m_linkRefusal.empty())
         {
             DownloadHandlerSetSizeLimits(m_context);
-            m_context.m_fileData->resize(static_cast<std::size_t>(in_link.bytesNum));
         }
 
         TolvaLumbrelTestSettings& emulation = in_executionContext->m_settings->m_lumbrelTestSettings;
@@ -716,6 +716,9 @@ namespace Kelvo::Tolva
             }
         } release{*this, curl, headers, proxyHeaders, isPooled, poolKey};
 
+        m_context.m_fileData->clear();
+        m_context.m_fileData->reserve(static_cast<std::size_t>(m_context.m_fileInfo.bytesNum));
+        m_context.m_numBytesReceived = 0;
         m_context.m_lastProgressBytes = 0;
         m_context.m_lastSpeedSampleBytes = 0;
         m_context.m_isFirstProgressCall = true;

@@ -147,165 +147,6 @@ namespace Kelvo::Tolva
             return std::string();
         }
 
-        size_t DownloadHandlerWriteResponseToString(char* in_data, size_t in_size, size_t in_count, void* in_context)
-        {
-            auto* const context = static_cast<TolvaResultFileDownloadHandlerContext*>(in_context);
-            const std::size_t n = in_size * in_count;
-            if (0 == n)
-            {
-                return 0;
-            }
-            if (n > (context->m_maxBytesAccepted - std::min(context->m_maxBytesAccepted, context->m_numBytesReceived)))
-            {
-                Support::ILogger* const log = context->m_executionContext->m_logger;
-                context->m_hasError = true;
-                context->RecordError(context->m_fileGuid +
-                                     "The number of bytes received for the result file had exceeded the expected file "
-                                     "size of " +
-                                     std::to_string(context->m_fileInfo.bytesNum) + " bytes.");
-                KELVO_LOG_DEBUG(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
-                                "%sStopping the result file download process.", context->m_fileGuid.c_str());
-                return 0;
-            }
-            // The buffer was reserved at the expected size; only a body larger than announced
-            // (an LZ4 frame that compressed badly) makes it grow, and never past the bound.
-            std::string& buffer = *context->m_fileData;
-            if (buffer.capacity() < (context->m_numBytesReceived + n))
-            {
-                buffer.reserve(std::min(context->m_numBytesReceived + (2 * n), context->m_maxBytesAccepted));
-            }
-            buffer.append(in_data, n);
-            context->m_numBytesReceived += n;
-            return n;
-        }
-
-        size_t DownloadHandlerWriteResponseToStringStragglerEmulation(char* in_data, size_t in_size, size_t in_count,
-                                                                      void* in_context)
-        {
-            auto* const context = static_cast<TolvaResultFileDownloadHandlerContext*>(in_context);
-            Support::ILogger* const log = context->m_executionContext->m_logger;
-            KELVO_LOG_FUNCTION_ENTRANCE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS);
-            if (context->m_numRemainingStragglerEmulations > 0)
-            {
-                KELVO_LOG_TRACE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
-                                "%sThe number of remaining straggler emulation is %lu. Will emulate straggling by going to "
-                                "sleep for %lu milliseconds.",
-                                context->m_fileGuid.c_str(),
-                                static_cast<unsigned long>(context->m_numRemainingStragglerEmulations),
-                                static_cast<unsigned long>(context->m_stragglerSleepMs));
-                --context->m_numRemainingStragglerEmulations;
-                std::this_thread::sleep_for(std::chrono::milliseconds(context->m_stragglerSleepMs));
-            }
-            return DownloadHandlerWriteResponseToString(in_data, in_size, in_count, in_context);
-        }
-
-        void DownloadHandlerLogDownloadProgress(TolvaResultFileDownloadHandlerContext& io_context, curl_off_t in_dltotal,
-                                                curl_off_t in_dlnow)
-        {
-            TolvaResultDownloadContext& execution = *io_context.m_executionContext;
-            Support::ILogger* const log = execution.m_logger;
-            const std::chrono::steady_clock::time_point now = execution.m_clock->SteadyNow();
-            const char* const prefix = io_context.m_fileGuid.c_str();
-            if (0 == in_dlnow)
-            {
-                KELVO_LOG_TRACE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
-                                "Download Progress for %s Waiting for download to start...", prefix);
-                io_context.m_lastProgressTime = now;
-                return;
-            }
-            const std::size_t dlnow = static_cast<std::size_t>(in_dlnow);
-            if (dlnow == io_context.m_lastProgressBytes)
-            {
-                return;
-            }
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::microseconds>(now - io_context.m_lastProgressTime).count();
-            if (elapsed <= 0)
-            {
-                KELVO_LOG_TRACE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
-                                "Download Progress for %s %lld of %lld bytes.", prefix, static_cast<long long>(in_dlnow),
-                                static_cast<long long>(in_dltotal));
-            }
-            else
-            {
-                const long long delta =
-                    static_cast<long long>(dlnow) - static_cast<long long>(io_context.m_lastSpeedSampleBytes);
-                const double speed = (static_cast<double>(delta) / static_cast<double>(elapsed)) * 1000000.0;
-                const std::uint16_t threshold = execution.m_settings->m_minimumFileDownloadSpeed;
-                if ((static_cast<double>(threshold) * DOWNLOAD_HANDLER_BYTES_PER_MB) > speed)
-                {
-                    KELVO_LOG_WARNING(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
-                                      "Download Progress for %s %lld of %lld bytes. %lld bytes downloaded at %s MB/s, below "
-                                      "threshold speed of %u MB/s.",
-                                      prefix, static_cast<long long>(in_dlnow), static_cast<long long>(in_dltotal), delta,
-                                      DownloadHandlerMegabytesText(speed).c_str(), static_cast<unsigned>(threshold));
-                }
-                else
-                {
-                    KELVO_LOG_TRACE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
-                                    "Download Progress for %s %lld of %lld bytes. %lld bytes downloaded at %s MB/s", prefix,
-                                    static_cast<long long>(in_dlnow), static_cast<long long>(in_dltotal), delta,
-                                    DownloadHandlerMegabytesText(speed).c_str());
-                }
-                io_context.m_lastProgressTime = now;
-                io_context.m_lastSpeedSampleBytes = dlnow;
-            }
-            io_context.m_lastProgressBytes = dlnow;
-        }
-
-        int DownloadHandlerCurlProgressCallback(void* in_context, curl_off_t in_dltotal, curl_off_t in_dlnow, curl_off_t,
-                                                curl_off_t)
-        {
-            auto* const context = static_cast<TolvaResultFileDownloadHandlerContext*>(in_context);
-            TolvaResultDownloadContext& execution = *context->m_executionContext;
-            Support::ILogger* const log = execution.m_logger;
-            const char* const prefix = context->m_fileGuid.c_str();
-            if (context->m_isFirstProgressCall)
-            {
-                KELVO_LOG_FUNCTION_ENTRANCE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS);
-                context->m_isFirstProgressCall = false;
-            }
-            DownloadHandlerLogDownloadProgress(*context, in_dltotal, in_dlnow);
-            if (execution.IsCancelled())
-            {
-                context->m_isOperationCancelled = true;
-                if (context->m_errorMessage.empty())
-                {
-                    context->m_errorMessage = context->m_fileGuid + "The query had been cancelled.";
-                }
-                KELVO_LOG_DEBUG(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
-                                "%sThe query had been cancelled. Stopping the result file download process.", prefix);
-                return 1;
-            }
-            if (context->m_isStopRequested.load())
-            {
-                context->m_isStopped = true;
-                KELVO_LOG_DEBUG(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
-                                "%sA call to the TolvaResultFileDownloadHandler::StopDownload() function was made to stop "
-                                "the download process. Stopping the result file download process.",
-                                prefix);
-                return 1;
-            }
-            const std::int64_t total = (0 == in_dltotal) ? context->m_fileInfo.bytesNum : static_cast<std::int64_t>(in_dltotal);
-            if (context->m_isFirstSizeLog || (total != context->m_lastLoggedTotalSize))
-            {
-                KELVO_LOG_DEBUG(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
-                                "%sThe predicted total download size: %lld", prefix, static_cast<long long>(total));
-                context->m_lastLoggedTotalSize = total;
-                context->m_isFirstSizeLog = false;
-            }
-            if (execution.m_settings->m_isEnableStragglerDownloadMitigation &&
-                execution.m_stragglerManager.CheckIfStraggler(context->m_fileGuid, context->m_downloadStartTime, total))
-            {
-                KELVO_LOG_DEBUG(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
-                                "%sA call to the TolvaStragglerManager::CheckIfStraggler function was made and this "
-                                "handler is a straggler. Stopping the current download.",
-                                prefix);
-                context->m_isStraggler = true;
-                return 1;
-            }
-            return 0;
-        }
     }
 
     // TolvaResultFileDownloadHandlerContext ------------------------------------------------
@@ -335,6 +176,169 @@ namespace Kelvo::Tolva
         {
             m_errorMessage = in_text;
         }
+    }
+
+    // libcurl callbacks -------------------------------------------------------------------
+
+    size_t TolvaResultFileDownloadHandler::WriteResponseToString(char* in_data, size_t in_size, size_t in_count,
+                                                                 void* in_context)
+    {
+        auto* const context = static_cast<TolvaResultFileDownloadHandlerContext*>(in_context);
+        const std::size_t n = in_size * in_count;
+        if (0 == n)
+        {
+            return 0;
+        }
+        if (n > (context->m_maxBytesAccepted - std::min(context->m_maxBytesAccepted, context->m_numBytesReceived)))
+        {
+            Support::ILogger* const log = context->m_executionContext->m_logger;
+            context->m_hasError = true;
+            context->RecordError(context->m_fileGuid +
+                                 "The number of bytes received for the result file had exceeded the expected file "
+                                 "size of " +
+                                 std::to_string(context->m_fileInfo.bytesNum) + " bytes.");
+            KELVO_LOG_DEBUG(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
+                            "%sStopping the result file download process.", context->m_fileGuid.c_str());
+            return 0;
+        }
+        // The buffer was reserved at the expected size; only a body larger than announced
+        // (an LZ4 frame that compressed badly) makes it grow, and never past the bound.
+        std::string& buffer = *context->m_fileData;
+        if (buffer.capacity() < (context->m_numBytesReceived + n))
+        {
+            buffer.reserve(std::min(context->m_numBytesReceived + (2 * n), context->m_maxBytesAccepted));
+        }
+        buffer.append(in_data, n);
+        context->m_numBytesReceived += n;
+        return n;
+    }
+
+    size_t TolvaResultFileDownloadHandler::WriteResponseToStringStragglerEmulation(char* in_data, size_t in_size,
+                                                                                   size_t in_count, void* in_context)
+    {
+        auto* const context = static_cast<TolvaResultFileDownloadHandlerContext*>(in_context);
+        Support::ILogger* const log = context->m_executionContext->m_logger;
+        KELVO_LOG_FUNCTION_ENTRANCE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS);
+        if (context->m_numRemainingStragglerEmulations > 0)
+        {
+            KELVO_LOG_TRACE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
+                            "%sThe number of remaining straggler emulation is %lu. Will emulate straggling by going to "
+                            "sleep for %lu milliseconds.",
+                            context->m_fileGuid.c_str(),
+                            static_cast<unsigned long>(context->m_numRemainingStragglerEmulations),
+                            static_cast<unsigned long>(context->m_stragglerSleepMs));
+            --context->m_numRemainingStragglerEmulations;
+            std::this_thread::sleep_for(std::chrono::milliseconds(context->m_stragglerSleepMs));
+        }
+        return WriteResponseToString(in_data, in_size, in_count, in_context);
+    }
+
+    void TolvaResultFileDownloadHandler::LogDownloadProgress(TolvaResultFileDownloadHandlerContext& io_context,
+                                                             curl_off_t in_dltotal, curl_off_t in_dlnow)
+    {
+        TolvaResultDownloadContext& execution = *io_context.m_executionContext;
+        Support::ILogger* const log = execution.m_logger;
+        const std::chrono::steady_clock::time_point now = execution.m_clock->SteadyNow();
+        const char* const prefix = io_context.m_fileGuid.c_str();
+        if (0 == in_dlnow)
+        {
+            KELVO_LOG_TRACE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
+                            "Download Progress for %s Waiting for download to start...", prefix);
+            io_context.m_lastProgressTime = now;
+            return;
+        }
+        const std::size_t dlnow = static_cast<std::size_t>(in_dlnow);
+        if (dlnow == io_context.m_lastProgressBytes)
+        {
+            return;
+        }
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::microseconds>(now - io_context.m_lastProgressTime).count();
+        if (elapsed <= 0)
+        {
+            KELVO_LOG_TRACE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
+                            "Download Progress for %s %lld of %lld bytes.", prefix, static_cast<long long>(in_dlnow),
+                            static_cast<long long>(in_dltotal));
+        }
+        else
+        {
+            const long long delta =
+                static_cast<long long>(dlnow) - static_cast<long long>(io_context.m_lastSpeedSampleBytes);
+            const double speed = (static_cast<double>(delta) / static_cast<double>(elapsed)) * 1000000.0;
+            const std::uint16_t threshold = execution.m_settings->m_minimumFileDownloadSpeed;
+            if ((static_cast<double>(threshold) * DOWNLOAD_HANDLER_BYTES_PER_MB) > speed)
+            {
+                KELVO_LOG_WARNING(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
+                                  "Download Progress for %s %lld of %lld bytes. %lld bytes downloaded at %s MB/s, below "
+                                  "threshold speed of %u MB/s.",
+                                  prefix, static_cast<long long>(in_dlnow), static_cast<long long>(in_dltotal), delta,
+                                  DownloadHandlerMegabytesText(speed).c_str(), static_cast<unsigned>(threshold));
+            }
+            else
+            {
+                KELVO_LOG_TRACE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
+                                "Download Progress for %s %lld of %lld bytes. %lld bytes downloaded at %s MB/s", prefix,
+                                static_cast<long long>(in_dlnow), static_cast<long long>(in_dltotal), delta,
+                                DownloadHandlerMegabytesText(speed).c_str());
+            }
+            io_context.m_lastProgressTime = now;
+            io_context.m_lastSpeedSampleBytes = dlnow;
+        }
+        io_context.m_lastProgressBytes = dlnow;
+    }
+
+    int TolvaResultFileDownloadHandler::CurlProgressCallback(void* in_context, curl_off_t in_dltotal, curl_off_t in_dlnow,
+                                                             curl_off_t, curl_off_t)
+    {
+        auto* const context = static_cast<TolvaResultFileDownloadHandlerContext*>(in_context);
+        TolvaResultDownloadContext& execution = *context->m_executionContext;
+        Support::ILogger* const log = execution.m_logger;
+        const char* const prefix = context->m_fileGuid.c_str();
+        if (context->m_isFirstProgressCall)
+        {
+            KELVO_LOG_FUNCTION_ENTRANCE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS);
+            context->m_isFirstProgressCall = false;
+        }
+        LogDownloadProgress(*context, in_dltotal, in_dlnow);
+        if (execution.IsCancelled())
+        {
+            context->m_isOperationCancelled = true;
+            if (context->m_errorMessage.empty())
+            {
+                context->m_errorMessage = context->m_fileGuid + "The query had been cancelled.";
+            }
+            KELVO_LOG_DEBUG(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
+                            "%sThe query had been cancelled. Stopping the result file download process.", prefix);
+            return 1;
+        }
+        if (context->m_isStopRequested.load())
+        {
+            context->m_isStopped = true;
+            KELVO_LOG_DEBUG(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
+                            "%sA call to the TolvaResultFileDownloadHandler::StopDownload() function was made to stop "
+                            "the download process. Stopping the result file download process.",
+                            prefix);
+            return 1;
+        }
+        const std::int64_t total = (0 == in_dltotal) ? context->m_fileInfo.bytesNum : static_cast<std::int64_t>(in_dltotal);
+        if (context->m_isFirstSizeLog || (total != context->m_lastLoggedTotalSize))
+        {
+            KELVO_LOG_DEBUG(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
+                            "%sThe predicted total download size: %lld", prefix, static_cast<long long>(total));
+            context->m_lastLoggedTotalSize = total;
+            context->m_isFirstSizeLog = false;
+        }
+        if (execution.m_settings->m_isEnableStragglerDownloadMitigation &&
+            execution.m_stragglerManager.CheckIfStraggler(context->m_fileGuid, context->m_downloadStartTime, total))
+        {
+            KELVO_LOG_DEBUG(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CONTEXT_CLASS,
+                            "%sA call to the TolvaStragglerManager::CheckIfStraggler function was made and this "
+                            "handler is a straggler. Stopping the current download.",
+                            prefix);
+            context->m_isStraggler = true;
+            return 1;
+        }
+        return 0;
     }
 
     // TolvaResultFileDownloadHandler --------------------------------------------------------
@@ -800,10 +804,9 @@ namespace Kelvo::Tolva
             set(CURLOPT_DEBUGDATA, static_cast<void*>(GetDebugData()));
             set(CURLOPT_VERBOSE, 1L);
         }
-        set(CURLOPT_WRITEFUNCTION, m_context.m_isStragglerEmulated ? &DownloadHandlerWriteResponseToStringStragglerEmulation
-                                                                   : &DownloadHandlerWriteResponseToString);
+        set(CURLOPT_WRITEFUNCTION, m_context.m_isStragglerEmulated ? &WriteResponseToStringStragglerEmulation : &WriteResponseToString);
         set(CURLOPT_WRITEDATA, static_cast<void*>(&m_context));
-        set(CURLOPT_XFERINFOFUNCTION, &DownloadHandlerCurlProgressCallback);
+        set(CURLOPT_XFERINFOFUNCTION, &CurlProgressCallback);
         set(CURLOPT_XFERINFODATA, static_cast<void*>(&m_context));
         set(CURLOPT_NOPROGRESS, 0L);
         set(CURLOPT_URL, m_context.m_fileInfo.fileLink.c_str());

@@ -161,6 +161,18 @@ namespace Kelvo::Tolva
         static void LogCurlInfo(Support::ILogger* in_logger);
 
     private:
+        /// libcurl's write callbacks (data: the context): copy into the file buffer within
+        /// its bound; the emulation form first sleeps as a straggler would.
+        static size_t WriteResponseToString(char* in_data, size_t in_size, size_t in_count, void* in_context);
+        static size_t WriteResponseToStringStragglerEmulation(char* in_data, size_t in_size, size_t in_count,
+                                                              void* in_context);
+        /// libcurl's progress callback (data: the context): 1 ends the transfer on cancel,
+        /// stop or straggler.
+        static int CurlProgressCallback(void* in_context, curl_off_t in_dltotal, curl_off_t in_dlnow, curl_off_t in_ultotal,
+                                        curl_off_t in_ulnow);
+        static void LogDownloadProgress(TolvaResultFileDownloadHandlerContext& io_context, curl_off_t in_dltotal,
+                                        curl_off_t in_dlnow);
+
         void RunDownload();
         void CheckLinkExpiry(bool& out_isExpired);
         void DownloadWithStragglerRestarts(bool& out_isBudgetSpent, CURLcode& out_curlCode, long& out_httpCode);

@@ -69,6 +69,7 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(io_context.m_logger, DOWNLOAD_MANAGER_NAMESPACE, DOWNLOAD_MANAGER_CLASS);
         io_receiver.SetRowsToSkip(0);
+        const std::uint32_t retriesBefore = io_context.m_numConsecutiveDownloadRetries;
         while (true)
         {
             if (io_context.m_resultLinks.empty() && io_context.m_downloadHandlers.empty())
@@ -78,14 +79,18 @@ namespace Kelvo::Tolva
                     io_receiver.SetNoMoreRows();
                     return false;
                 }
-                // A server that keeps answering with no usable link would be asked for ever.
-                if (io_context.m_numConsecutiveEmptyLinkFetches >= MAX_CONSECUTIVE_EMPTY_LINK_FETCHES)
+                // A server that keeps answering with no usable link would be asked for ever;
+                // refetches after a failed download have their own limit.
+                if (retriesBefore == io_context.m_numConsecutiveDownloadRetries)
                 {
-                    DownloadManagerThrow(u"TolvaResultFileLinksExhaustedError",
-                                         {std::to_string(io_context.m_numConsecutiveEmptyLinkFetches),
-                                          std::to_string(io_context.m_nextRowOffset)});
+                    if (io_context.m_numConsecutiveEmptyLinkFetches >= MAX_CONSECUTIVE_EMPTY_LINK_FETCHES)
+                    {
+                        DownloadManagerThrow(u"TolvaResultFileLinksExhaustedError",
+                                             {std::to_string(io_context.m_numConsecutiveEmptyLinkFetches),
+                                              std::to_string(io_context.m_nextRowOffset)});
+                    }
+                    ++io_context.m_numConsecutiveEmptyLinkFetches;
                 }
-                ++io_context.m_numConsecutiveEmptyLinkFetches;
                 KELVO_LOG_DEBUG(io_context.m_logger, DOWNLOAD_MANAGER_NAMESPACE, DOWNLOAD_MANAGER_CLASS,
                                 "We ran out of result files to download but there are more rows to fetch fromthe server. "
                                 "Telling the caller to fetch the next set of result file URLs.");

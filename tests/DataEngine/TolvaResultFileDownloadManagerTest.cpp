@@ -149,7 +149,9 @@ namespace
         };
         for (const Case c : {Case{-1, 0, "TolvaResultFileDownloadRetryNotAllowedError"},
                              Case{0, 1, "TolvaResultFileDownloadNoMoreRetryError"},
-                             Case{10, 11, "TolvaResultFileDownloadNoMoreRetryError"}})
+                             Case{10, 11, "TolvaResultFileDownloadNoMoreRetryError"},
+                             // Refetches after failures do not count as links running out.
+                             Case{120, 121, "TolvaResultFileDownloadNoMoreRetryError"}})
         {
             SCOPED_TRACE(c.m_setting);
             KelvoTest::DownloadTestQuery query(m_tls);

@@ -1176,14 +1176,20 @@ namespace Kelvo::Tolva
         TolvaSettings& s = m_settings;
         in_read.Bool(u"EnableAsyncQueryResultDownload", s.m_isDownloadResultFileAsync);
         in_read.Bool(u"SslRequiredForResultDownload", s.m_isSslRequiredForQueryResultDownload);
-        in_read.Int32(u"MaxConsecutiveResultFileDownloadRetries", s.m_maxConsecutiveResultFileDownloadRetries);
-        kelvo_string expiryRanges;
-        if (in_read.Text(u"ResultFileUrlExpiryHttpCodeRanges", expiryRanges))
+        if (in_read.Int32(u"MaxConsecutiveResultFileDownloadRetries", s.m_maxConsecutiveResultFileDownloadRetries) &&
+            (s.m_maxConsecutiveResultFileDownloadRetries < -1))
+        {
+            // -1 forbids retries; any other negative value would read as billions of them.
+            ThrowConnectError(u"TolvaResultFileDownloadRetriesInvalidError",
+                         {std::to_string(s.m_maxConsecutiveResultFileDownloadRetries)});
+        }
+        kelvo_string expiryCodes;
+        if (in_read.Text(u"ResultFileUrlExpiryHttpCodeRanges", expiryCodes) && !expiryCodes.empty())
         {
             KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS, "Value read for resultFileUrlExpiryHttpCodeRangesStr: %s",
-                            expiryRanges.c_str());
+                            expiryCodes.c_str());
             std::set<std::uint16_t> codes;
-            TEConnectionUtils::ParseHttpStatusRanges(expiryRanges, codes, log);
+            TEConnectionUtils::ParseHttpStatusRanges(expiryCodes, codes, log);
             s.m_resultFileUrlExpiryHttpCodes.clear();
             s.m_resultFileUrlExpiryHttpCodes.insert(codes.begin(), codes.end());
         }

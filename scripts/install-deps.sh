@@ -19,6 +19,7 @@ debian_packages=(
   libexpat1-dev liblz4-dev rapidjson-dev libjwt-dev libfast-float-dev libssl-dev libcurl4-openssl-dev
   libsasl2-dev libsasl2-modules libsasl2-modules-gssapi-mit libkrb5-dev
   krb5-kdc krb5-admin-server krb5-user
+  nghttp2-server
   unixodbc unixodbc-dev odbcinst
   libgtest-dev libgmock-dev libbenchmark-dev python3-pyodbc python3-venv
   flex bison locales

@@ -417,6 +417,18 @@ namespace
             {"straggler emulation needs the driver-wide switch", {{u"EnableStragglerDownloadEmulation", u"1"}},
              [](const TolvaSettings& s) { return std::to_string(s.m_lumbrelTestSettings.EnableStragglerDownloadEmulation); },
              "0"},
+            {"result-file expiry statuses", {{u"ResultFileUrlExpiryHttpCodeRanges", u"403+500-502"}},
+             [](const TolvaSettings& s) {
+                 std::string codes;
+                 for (const std::int64_t code : s.m_resultFileUrlExpiryHttpCodes)
+                 {
+                     codes += std::to_string(code) + ",";
+                 }
+                 return codes;
+             },
+             "403,500,501,502,"},
+            {"retries -1 forbid retrying", {{u"MaxConsecutiveResultFileDownloadRetries", u"-1"}},
+             [](const TolvaSettings& s) { return std::to_string(s.m_maxConsecutiveResultFileDownloadRetries); }, "-1"},
             {"expected fetch bytes needs the driver-wide switch", {{u"ExpectedMaxBytesPerFetchRequest", u"6000"}},
              [](const TolvaSettings& s) { return std::to_string(s.m_testClientSettings.m_isErrorEmulationEnabled); },
              "0"},
@@ -434,6 +446,7 @@ namespace
             {{{u"StragglerDownloadMultiplier", u"-0.5"}}, "TolvaStragglerDownloadMultiplierNegativeError"},
             {{{u"StragglerDownloadQuantile", u"1.5"}}, "TolvaStragglerDownloadQuantileOutOfBoundsError"},
             {{{u"StragglerDownloadQuantile", u"-0.1"}}, "TolvaStragglerDownloadQuantileOutOfBoundsError"},
+            {{{u"MaxConsecutiveResultFileDownloadRetries", u"-2"}}, "TolvaResultFileDownloadRetriesInvalidError"},
         };
         for (const auto& [extra, key] : refused)
         {

@@ -79,7 +79,8 @@ namespace
             kelvo_wstring text;
             std::int32_t nativeError = -1;
             source->LoadMessage("en-US", kelvo_wstring::CreateFromUTF8(key), Kelvo::DriverSupport::DS_ERROR,
-                                {kelvo_wstring(u"first"), kelvo_wstring(u"second")}, text, nativeError);
+                                {kelvo_wstring(u"first"), kelvo_wstring(u"second"), kelvo_wstring(u"third")}, text,
+                                nativeError);
             EXPECT_GT(nativeError, 0) << key << ": " << text.GetAsUTF8();
             EXPECT_EQ(std::string::npos, text.GetAsUTF8().find('%')) << key << ": " << text.GetAsUTF8();
         }

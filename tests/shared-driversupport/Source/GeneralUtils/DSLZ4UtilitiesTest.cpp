@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <lz4frame.h>
+
+#include "Support/ErrorException.h"
+#include "Support/RecordingLogger.h"
+#include "shared-driversupport/Source/GeneralUtils/DSLZ4Utilities.h"
+
+namespace
+{
+    using Kelvo::DriverSupport::DSLZ4Utilities;
+
+    std::string DSLZ4TestFrame(const std::string& in_bytes)
+    {
+        std::string frame(LZ4F_compressFrameBound(in_bytes.size(), nullptr), '\0');
+        frame.resize(LZ4F_compressFrame(frame.data(), frame.size(), in_bytes.data(), in_bytes.size(), nullptr));
+        return frame;
+    }
+
+    std::string DSLZ4TestText(std::size_t in_size)
+    {
+        std::string text;
+        for (std::size_t i = 0; text.size() < in_size; ++i)
+        {
+            text += std::to_string(i * 7919) + ",";
+        }
+        text.resize(in_size);
+        return text;
+    }
+
+    TEST(DSLZ4UtilitiesTest, ExpectedSizeDecompression)
+    {
+        const std::string small = DSLZ4TestText(1000);
+        const std::string large = DSLZ4TestText(10u << 20);
+        const std::string frame = DSLZ4TestFrame(small);
+        struct Case
+        {
+            const char* m_what;
+            std::string m_input;
+            std::size_t m_compressedSize;
+            std::size_t m_expected;
+            const char* m_key; // null: succeeds with m_output
+            std::string m_output;
+        };
+        const Case cases[] = {
+            {"one frame", frame, frame.size(), 1000, nullptr, small},
+            {"two frames one after the other", frame + DSLZ4TestFrame("tail"), frame.size() + DSLZ4TestFrame("tail").size(),
+             1004, nullptr, small + "tail"},
+            {"10 MiB", DSLZ4TestFrame(large), DSLZ4TestFrame(large).size(), large.size(), nullptr, large},
+            {"only the counted bytes are input", frame + "garbage", frame.size(), 1000, nullptr, small},
+            {"nothing in, nothing expected", "", 0, 0, nullptr, ""},
+            {"nothing in, bytes expected", "", 0, 10, "DSLZ4FMissingCompressedDataError", ""},
+            {"input, nothing expected", frame, frame.size(), 0, "DSLZ4FIncorrectExpectedDecompressedDataSizeError", ""},
+            {"fewer bytes than expected", frame, frame.size(), 1001, "DSLZ4FDecompressedDataSmallerThanExpectedError", ""},
+            {"more bytes than expected", frame, frame.size(), 999, "DSLZ4FCompressedDataMissedError", ""},
+            {"trailing bytes after a full output", frame + DSLZ4TestFrame("x"), frame.size() + DSLZ4TestFrame("x").size(), 1000,
+             "DSLZ4FCompressedDataMissedError", ""},
+            {"corrupt", "this is no frame", 16, 100, "DSLZ4FDecompressionError", ""},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            KelvoTest::RecordingLogger logger(Kelvo::Support::LOG_DEBUG);
+            std::string data = c.m_input;
+            if (nullptr == c.m_key)
+            {
+                DSLZ4Utilities::DSLZ4FDcompress(data, c.m_compressedSize, c.m_expected, &logger, "File f: ");
+                EXPECT_TRUE(c.m_output == data);
+                continue;
+            }
+            try
+            {
+                DSLZ4Utilities::DSLZ4FDcompress(data, c.m_compressedSize, c.m_expected, &logger, "File f: ");
+                ADD_FAILURE() << "no error";
+            }
+            catch (const Kelvo::Support::ErrorException& e)
+            {
+                EXPECT_EQ(c.m_key, e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8());
+                EXPECT_EQ(110, e.GetComponentId());
+            }
+            // The caller's bytes change only on success.
+            EXPECT_TRUE(c.m_input == data);
+        }
+    }
+}

@@ -56,10 +56,10 @@ namespace KelvoE2ETest
                  {"[Kelvo][ODBC] (1024) Credentials are missing: {[PWD] [UID]}.",
                   "[Kelvo][ODBC] (1110) Unable to establish a connection with the data source. Missing settings: {[PWD] [UID]}."},
                  false},
-                // A statement cannot be made yet; ODBC 2 applications see the ODBC 2 state. A
-                // failed statement does not change isql's exit status.
-                {{"isql", "e2e", "alice", PASSWORD, "-b", "-v"}, "SELECT 1\n", 0, {"[S1C00]"}, true},
-                {{"isql", "e2e", "alice", PASSWORD, "-b", "-v", "-3"}, "SELECT 1\n", 0, {"[HYC00]"}, true},
+                // A text the data source cannot prepare fails with its state; ODBC 2 applications
+                // see the ODBC 2 form. A failed statement does not change isql's exit status.
+                {{"isql", "e2e", "alice", PASSWORD, "-b", "-v"}, "SELECT 1\n", 0, {"[37000]"}, true},
+                {{"isql", "e2e", "alice", PASSWORD, "-b", "-v", "-3"}, "SELECT 1\n", 0, {"[42000]"}, true},
             };
             for (const IsqlCase& test : cases)
             {
@@ -81,6 +81,56 @@ namespace KelvoE2ETest
                 const std::vector<std::string> expected =
                     test.m_connects ? std::vector<std::string>{"connect alice", "disconnect alice"} : std::vector<std::string>{};
                 EXPECT_EQ(expected, m_config.Journal());
+            }
+        }
+
+        /// A result set with a NULL, UTF-8 text and a value longer than isql's display width.
+        const char* const ROUND_TRIP_FIXTURE =
+            "Statement=SELECT id, name FROM people\n"
+            "Columns=id INTEGER|name VARCHAR(400)\n"
+            "Row=1|Ada\n"
+            "Row=2|\\N\n"
+            "Row=3|Zo\xc3\xab \xe2\x82\xac\n"
+            "Row=4|\\*300:x\n";
+
+        TEST_F(ClientsTest, IsqlAndIusqlReadAResultSetPreparedAndExecutedDirectly)
+        {
+            const std::string longValue(300, 'x');
+            const std::vector<std::vector<std::string>> runs = {
+                {"isql", "e2e", "alice", PASSWORD, "-b", "-v"},
+                {"isql", "e2e", "alice", PASSWORD, "-b", "-v", "-3"},
+                {"isql", "e2e", "alice", PASSWORD, "-b", "-v", "-e"},
+                {"isql", "e2e", "alice", PASSWORD, "-b", "-v", "-3", "-e"},
+                {"iusql", "e2e", "alice", PASSWORD, "-b", "-v"},
+            };
+            for (const std::vector<std::string>& arguments : runs)
+            {
+                std::string command;
+                for (const std::string& argument : arguments)
+                {
+                    command += argument + " ";
+                }
+                SCOPED_TRACE(command);
+                m_config.Reset();
+                m_config.WriteFixture(ROUND_TRIP_FIXTURE);
+                // -d: a separator without padding, -c: the column names first; one row a line.
+                std::vector<std::string> withFormat = arguments;
+                withFormat.push_back("-d|");
+                withFormat.push_back("-c");
+                const ProcessResult result = Run(withFormat, "SELECT id, name FROM people\n");
+                EXPECT_EQ(0, result.m_status) << result.m_output;
+                // iusql reads the text as UTF-16 and prints the low byte of each code unit.
+                const std::string utf8Row =
+                    ("iusql" == arguments[0]) ? std::string("3|Zo\xeb \xac") : std::string("3|Zo\xc3\xab \xe2\x82\xac");
+                std::size_t at = 0;
+                for (const std::string& line :
+                     {std::string("id|name"), std::string("1|Ada"), std::string("2|"), utf8Row,
+                      "4|" + longValue})
+                {
+                    at = result.m_output.find(line, at);
+                    ASSERT_NE(std::string::npos, at) << "missing: " << line << "\nin:\n" << result.m_output;
+                }
+                EXPECT_EQ(std::string::npos, result.m_output.find("[ISQL]ERROR")) << result.m_output;
             }
         }
 

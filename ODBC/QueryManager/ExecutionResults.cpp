@@ -185,6 +185,12 @@ namespace Kelvo::ODBC
                 {
                     return SQL_ERROR;
                 }
+                if (in_context.m_statusSet->HasFailedSet())
+                {
+                    // Some sets failed and others went through: the application must learn of
+                    // the failures from the status array and the diagnostics.
+                    code = SQL_SUCCESS_WITH_INFO;
+                }
                 break;
             case 1:
                 m_isStatusCheckDeferred = true;

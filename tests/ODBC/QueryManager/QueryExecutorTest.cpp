@@ -278,7 +278,8 @@ namespace
         ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_PARAM_OPERATION_PTR, reinterpret_cast<SQLULEN>(operations)));
         ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_PARAM_STATUS_PTR, reinterpret_cast<SQLULEN>(statuses)));
         ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_PARAMS_PROCESSED_PTR, reinterpret_cast<SQLULEN>(&processed)));
-        ASSERT_EQ(SQL_SUCCESS, SQLExecute(m_stmt)) << testing::PrintToString(StatementStates());
+        // A failed set among successful ones: success, with information.
+        ASSERT_EQ(SQL_SUCCESS_WITH_INFO, SQLExecute(m_stmt)) << testing::PrintToString(StatementStates());
         const std::vector<std::vector<std::string>> expected = {{"7", "'a'"}, {"9", "DEFAULT"}, {"10", "'dddd'"}};
         EXPECT_EQ(expected, m_script.m_inputs);
         EXPECT_EQ(SQL_PARAM_SUCCESS, statuses[0]);
@@ -298,7 +299,7 @@ namespace
         };
         const Case cases[] = {
             // Outcomes for sets 1 to 3 of 5, the third an error.
-            {{Kelvo::DSI::PARAM_SET_SUCCESS, Kelvo::DSI::PARAM_SET_SUCCESS, Kelvo::DSI::PARAM_SET_ERROR}, SQL_SUCCESS, 3},
+            {{Kelvo::DSI::PARAM_SET_SUCCESS, Kelvo::DSI::PARAM_SET_SUCCESS, Kelvo::DSI::PARAM_SET_ERROR}, SQL_SUCCESS_WITH_INFO, 3},
             // Every set succeeded.
             {std::vector<ParameterSetStatus>(5, Kelvo::DSI::PARAM_SET_SUCCESS), SQL_SUCCESS, 5},
             // The data source reported nothing: nothing was processed, and nothing succeeded.
@@ -400,11 +401,12 @@ namespace
         ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, numbers, 0, nullptr));
         ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(2), 0));
         EXPECT_EQ(SQL_ERROR, SQLExecute(statement));
-        // The same outcome for an ODBC 3 application is a success: one set succeeded.
+        // The same outcome for an ODBC 3 application is a success with information: one set
+        // succeeded.
         ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt));
         ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, numbers, 0, nullptr));
         ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_PARAMSET_SIZE, 2));
-        EXPECT_EQ(SQL_SUCCESS, SQLExecute(m_stmt));
+        EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLExecute(m_stmt));
     }
 
     TEST_F(QueryExecutorTest, InvalidLengthsAndNullPointersAreRefusedWithTheirRowAndParameter)

@@ -30,7 +30,7 @@ namespace KelvoE2E
         {
             ThrowScripted(script->m_prepareError->m_state, script->m_prepareError->m_text);
         }
-        return std::make_unique<E2EQueryExecutor>(std::move(script), *m_connection.GetSqlTypeMetadataFactory());
+        return std::make_unique<E2EQueryExecutor>(std::move(script), m_connection);
     }
 
     std::unique_ptr<Kelvo::DSI::DSIMetadataSource> E2EDataEngine::MakeNewMetadataTable(

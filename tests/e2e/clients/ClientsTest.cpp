@@ -3,6 +3,8 @@
 // (Debian's under Debian's own python3, and the PyPI wheel in the project's virtual
 // environment), each connecting, failing the way users see failures, and disconnecting.
 
+#include <algorithm>
+
 #include "e2e/E2ETestSupport.h"
 
 namespace KelvoE2ETest
@@ -205,6 +207,60 @@ namespace KelvoE2ETest
                 ASSERT_EQ(0, result.m_status) << result.m_output;
                 EXPECT_NE(std::string::npos, result.m_output.find("closed\n")) << result.m_output;
             }
+        }
+
+        TEST_P(PyodbcTest, ReadsResultSetsWithNullsUtf8AndLongValues)
+        {
+            m_config.WriteFixture(std::string(ROUND_TRIP_FIXTURE) +
+                                  "Statement=SELECT id, name FROM later\n"
+                                  "DescribeAtExecute=1\n"
+                                  "Columns=id INTEGER|name WVARCHAR(20)\n"
+                                  "Row=7|\\N\n");
+            ProcessResult result = Run({GetParam().first, KELVO_E2E_PYODBC_QUERY_SCRIPT, "select", GoodConnectionString()});
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            const std::string expected = "columns=id,name\nrow=(1, 'Ada')\nrow=(2, None)\nrow=(3, 'Zo\xc3\xab \xe2\x82\xac')\nrow=(4, '" +
+                std::string(300, 'x') + "')\n";
+            EXPECT_EQ(expected, result.m_output);
+            // Prepared, with the columns known only once the statement ran.
+            result = Run({GetParam().first, KELVO_E2E_PYODBC_QUERY_SCRIPT, "prepared", GoodConnectionString()});
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_EQ("columns=id,name\nrow=(7, None)\n", result.m_output);
+        }
+
+        TEST_P(PyodbcTest, FastExecutemanySendsEveryRowAndReportsTheFailedOne)
+        {
+            const std::string fixture =
+                "Statement=INSERT INTO people VALUES (?, ?, ?)\n"
+                "Parameters=id INTEGER|name WVARCHAR(400)|amount DECIMAL(10,2)\n"
+                "RowCount=3\n";
+            m_config.WriteFixture(fixture);
+            ProcessResult result = Run({GetParam().first, KELVO_E2E_PYODBC_QUERY_SCRIPT, "executemany", GoodConnectionString()});
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_EQ("executed\n", result.m_output);
+            const std::vector<std::string> sets = {"set 1: 1|Ada|1.50", "set 2: 2|Zo\xc3\xab \xe2\x82\xac|-2.25",
+                                                   "set 3: 3|" + std::string(300, 'x') + "|3.00"};
+            std::vector<std::string> journal = m_config.Journal();
+            journal.erase(std::remove_if(journal.begin(), journal.end(),
+                                         [](const std::string& in_line) { return 0 != in_line.rfind("set ", 0); }),
+                          journal.end());
+            EXPECT_EQ(sets, journal);
+
+            // The second row fails: the others still reach the data source.
+            m_config.Reset();
+            m_config.WriteFixture(fixture + "ParamSetError=2 23000 Duplicate key.\n");
+            result = Run({GetParam().first, KELVO_E2E_PYODBC_QUERY_SCRIPT, "executemany", GoodConnectionString()});
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            // A failed row among successful ones is a success with information: pyodbc goes on,
+            // and the wheel keeps the diagnostic of the row in the cursor's messages.
+            EXPECT_EQ(0u, result.m_output.find("executed\n")) << result.m_output;
+            if (std::string("5.") == GetParam().second)
+            {
+                EXPECT_NE(std::string::npos, result.m_output.find("[23000]")) << result.m_output;
+                EXPECT_NE(std::string::npos, result.m_output.find("Duplicate key.")) << result.m_output;
+            }
+            journal = m_config.Journal();
+            EXPECT_EQ(3, std::count_if(journal.begin(), journal.end(),
+                                       [](const std::string& in_line) { return 0 == in_line.rfind("set ", 0); }));
         }
 
         INSTANTIATE_TEST_SUITE_P(Interpreters, PyodbcTest,

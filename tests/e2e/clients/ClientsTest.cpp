@@ -159,8 +159,8 @@ namespace KelvoE2ETest
             // Autocommit went off right after connecting; pyodbc's first type probe, a catalog
             // call, opened the transaction the script then committed.
             EXPECT_EQ((std::vector<std::string>{"connect alice", "begin alice", "commit alice", "disconnect alice"}), m_config.Journal());
-            // pyodbc made one short-lived statement for each of its four type probes; the probes
-            // are refused (nothing executes yet) and it connected all the same.
+            // pyodbc made one short-lived statement for each of its four type probes, which read
+            // the test data source's type rows.
             EXPECT_EQ(allocationsBefore + 4, CountOccurrences(m_config.Logs(), "Allocating statement handle."));
         }
 
@@ -225,6 +225,13 @@ namespace KelvoE2ETest
             result = Run({GetParam().first, KELVO_E2E_PYODBC_QUERY_SCRIPT, "prepared", GoodConnectionString()});
             ASSERT_EQ(0, result.m_status) << result.m_output;
             EXPECT_EQ("columns=id,name\nrow=(7, None)\n", result.m_output);
+        }
+
+        TEST_P(PyodbcTest, TypeInformationListsTheDataSourcesTypeRows)
+        {
+            const ProcessResult result = Run({GetParam().first, KELVO_E2E_PYODBC_QUERY_SCRIPT, "typeinfo", GoodConnectionString()});
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_EQ("type=VARCHAR|8000\n", result.m_output);
         }
 
         TEST_P(PyodbcTest, FastExecutemanySendsEveryRowAndReportsTheFailedOne)

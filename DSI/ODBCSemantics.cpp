@@ -100,4 +100,13 @@ namespace Kelvo::DSI
         std::int64_t& /* io_numericAttribute */)
     {
     }
+
+    bool ODBCSemantics::UseOwnParamStatusArray(
+        IQueryExecutor* /* in_executor */,
+        std::uint16_t* /* in_ipdArrayStatus */,
+        std::uint16_t* /* in_apdArrayStatus */,
+        std::uint64_t /* in_numRows */)
+    {
+        return false;
+    }
 }

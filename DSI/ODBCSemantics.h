@@ -13,6 +13,7 @@ namespace Kelvo::Support
 namespace Kelvo::DSI
 {
     class IConnection;
+    class IQueryExecutor;
     class IStatement;
 
     /// The ODBC layer's policy object: the ODBC layer asks the driver for one
@@ -117,5 +118,14 @@ namespace Kelvo::DSI
             std::uint16_t in_columnNumber,
             std::uint16_t in_fieldIdentifier,
             std::int64_t& io_numericAttribute);
+
+        /// Whether the ODBC layer keeps the parameter-set status of an execution in an array
+        /// of its own instead of the application's (SQL_ATTR_PARAM_STATUS_PTR, given here with
+        /// the operation array and the number of rows); false by default.
+        virtual bool UseOwnParamStatusArray(
+            IQueryExecutor* in_executor,
+            std::uint16_t* in_ipdArrayStatus,
+            std::uint16_t* in_apdArrayStatus,
+            std::uint64_t in_numRows);
     };
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "ODBC/DataProcessing/ParameterSets.h"
+#include "DSI/ODBCSemantics.h"
+#include "ODBC/Descriptor/AppDescriptor.h"
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
+#include "ODBC/Driver/Driver.h"
 #include "ODBC/Statement/Statement.h"
 #include "Support/Assertions.h"
 #include "Support/Exceptions/CallbackException.h"
@@ -34,8 +37,20 @@ namespace Kelvo::ODBC
         }
     }
 
-    ParameterSetStatusSet::ParameterSetStatusSet(Statement& in_statement, const ParameterSets& in_paramSets)
-        : ParameterSetStatusSet(in_statement.GetImplicitIPD().GetHeader().GetArrayStatusPtr(), in_paramSets)
+    SQLUSMALLINT* ParameterSetStatusSet::ChooseStatusArray(
+        Statement& in_statement,
+        DSI::IQueryExecutor& in_executor,
+        const ParameterSets& in_paramSets)
+    {
+        SQLUSMALLINT* const ipdStatus = in_statement.GetImplicitIPD().GetHeader().GetArrayStatusPtr();
+        SQLUSMALLINT* const apdOperations = in_statement.GetCurrentAPD().GetHeader().GetArrayStatusPtr();
+        const bool ownArray = DriverSingleton::GetInstanceUnlocked()->GetSemantics().UseOwnParamStatusArray(
+            &in_executor, ipdStatus, apdOperations, in_paramSets.GetTotalNumParameterSets());
+        return ownArray ? nullptr : ipdStatus;
+    }
+
+    ParameterSetStatusSet::ParameterSetStatusSet(Statement& in_statement, DSI::IQueryExecutor& in_executor, const ParameterSets& in_paramSets)
+        : ParameterSetStatusSet(ChooseStatusArray(in_statement, in_executor, in_paramSets), in_paramSets)
     {
     }
 

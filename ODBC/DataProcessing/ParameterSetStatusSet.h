@@ -8,6 +8,11 @@
 
 #include "DSI/IParameterSetStatusSet.h"
 
+namespace Kelvo::DSI
+{
+    class IQueryExecutor;
+}
+
 namespace Kelvo::ODBC
 {
     class ImplParamDescriptor;
@@ -20,8 +25,9 @@ namespace Kelvo::ODBC
     class ParameterSetStatusSet : public DSI::IParameterSetStatusSet
     {
     public:
-        /// Every entry (ignored rows included) starts SQL_PARAM_UNUSED.
-        ParameterSetStatusSet(Statement& in_statement, const ParameterSets& in_paramSets);
+        /// Every entry (ignored rows included) starts SQL_PARAM_UNUSED. The application's
+        /// array is used unless the driver's ODBC semantics ask for an own one.
+        ParameterSetStatusSet(Statement& in_statement, DSI::IQueryExecutor& in_executor, const ParameterSets& in_paramSets);
 
         /// Over the given array (null: an own one) without a statement.
         ParameterSetStatusSet(SQLUSMALLINT* in_statusArray, const ParameterSets& in_paramSets);
@@ -60,6 +66,8 @@ namespace Kelvo::ODBC
         }
 
     private:
+        static SQLUSMALLINT* ChooseStatusArray(Statement& in_statement, DSI::IQueryExecutor& in_executor, const ParameterSets& in_paramSets);
+
         void UseArray(SQLUSMALLINT* in_statusArray);
 
         std::unique_ptr<SQLUSMALLINT[]> m_ownArray;

@@ -18,6 +18,7 @@
 #include "ODBC/Statement/Statement.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
+#include "Support/ErrorTrace.h"
 #include "Support/MessageComponents.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
@@ -138,12 +139,15 @@ namespace Kelvo::ODBC
         }
     }
 
-    void Execution::RunDSIExecute(ExecutionContext& in_context, const char* in_className, const char* in_function)
+    void Execution::RunDSIExecute(ExecutionContext& in_context, bool in_finalizeFirst, const char* in_className, const char* in_function)
     {
         try
         {
             ParameterSetMapperRegistration registration(m_statement.GetDiagManager(), m_contextFactory.GetParameterSets());
-            m_executor.FinalizePushedParamData();
+            if (in_finalizeFirst)
+            {
+                m_executor.FinalizePushedParamData();
+            }
             m_executor.Execute(
                 &m_statement.GetDiagManager(),
                 in_context.m_inputIter.get(),
@@ -180,7 +184,56 @@ namespace Kelvo::ODBC
     SQLRETURN ClassicExecution::CompleteExecution(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results)
     {
         KELVO_ASSERT_MSG(nullptr != in_context, "%s", "Should never get here.");
-        RunDSIExecute(*in_context, "ClassicQueryExecutor", "DoCompleteExecution");
+        RunDSIExecute(*in_context, true, "ClassicQueryExecutor", "DoCompleteExecution");
+        return MakeExecutionResults(*in_context, m_contextFactory.GetParameterSets(), m_executor, m_statement, out_results);
+    }
+
+    StreamingExecution::~StreamingExecution()
+    {
+        StopExecution();
+    }
+
+    void StreamingExecution::StopExecution() noexcept
+    {
+        if (!m_isExecuting)
+        {
+            return;
+        }
+        m_isExecuting = false;
+        try
+        {
+            m_executor.CancelExecute();
+        }
+        catch (...)
+        {
+            // The data source broke its promise not to throw; the execution ends all the same.
+            KELVO_ERROR_TRACE();
+        }
+    }
+
+    void StreamingExecution::BeginExecution(ExecutionContext& in_context)
+    {
+        RunDSIExecute(in_context, false, "StreamingQueryExecutor", "Execute");
+        m_isExecuting = true;
+    }
+
+    SQLRETURN StreamingExecution::Execute(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_context, "%s", "Should never get here.");
+        if (!m_isExecuting)
+        {
+            BeginExecution(*in_context);
+        }
+        // Data-at-execution values are refused before a context exists, so the data source
+        // asks for none: the execution completes at once.
+        return CompleteExecution(in_context, out_results);
+    }
+
+    SQLRETURN StreamingExecution::CompleteExecution(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_context, "%s", "Should never get here.");
+        m_executor.FinalizePushedParamData();
+        m_isExecuting = false;
         return MakeExecutionResults(*in_context, m_contextFactory.GetParameterSets(), m_executor, m_statement, out_results);
     }
 }

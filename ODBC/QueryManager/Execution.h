@@ -55,10 +55,10 @@ namespace Kelvo::ODBC
         void UpdateParamsProcessed();
 
     protected:
-        /// The data source's Execute with the context, the parameter-set mapper registered
-        /// around it; failures are logged, the processed count published, and rethrown
-        /// (a refused default value as 07S01).
-        void RunDSIExecute(ExecutionContext& in_context, const char* in_className, const char* in_function);
+        /// The data source's Execute with the context (after finalising the pushed values when
+        /// asked), the parameter-set mapper registered around it; failures are logged, the
+        /// processed count published, and rethrown (a refused default value as 07S01).
+        void RunDSIExecute(ExecutionContext& in_context, bool in_finalizeFirst, const char* in_className, const char* in_function);
 
         Statement& m_statement;
         DSI::IQueryExecutor& m_executor;
@@ -82,5 +82,36 @@ namespace Kelvo::ODBC
         SQLRETURN Execute(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results) override;
 
         SQLRETURN CompleteExecution(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results) override;
+    };
+
+    /// Mode 1 of the data source: the data source executes first and asks for pushed values
+    /// as it runs; the results are made once the values are finalised.
+    class StreamingExecution : public Execution
+    {
+    public:
+        using Execution::Execution;
+
+        /// Stops a data source still running.
+        ~StreamingExecution() override;
+
+        bool NeedsClearCancel() const override
+        {
+            return false;
+        }
+
+        /// Starts the data source unless it runs already, then completes as mode 0 does.
+        SQLRETURN Execute(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results) override;
+
+        /// Finalises the pushed values and makes the results.
+        SQLRETURN CompleteExecution(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results) override;
+
+    private:
+        /// The data source's Execute, with the parameter-set mapper registered around it.
+        void BeginExecution(ExecutionContext& in_context);
+
+        /// A running data source is told to stop; must not throw.
+        void StopExecution() noexcept;
+
+        bool m_isExecuting = false;
     };
 }

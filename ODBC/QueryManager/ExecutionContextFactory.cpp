@@ -137,7 +137,7 @@ namespace Kelvo::ODBC
         RefuseDataAtExecution();
         auto context = std::make_unique<ExecutionContext>();
         ParameterSets& sets = GetParameterSets();
-        context->m_statusSet = std::make_unique<ParameterSetStatusSet>(m_statement, sets);
+        context->m_statusSet = std::make_unique<ParameterSetStatusSet>(m_statement, m_executor, sets);
         context->m_inputIter = std::make_unique<InputParamSetIter>(
             m_statement, numParams, sets, ParamValueConverter(m_statement), m_preConverted.get());
         context->m_outputIter = std::make_unique<OutputParamSetIter>(m_statement, *context->m_statusSet, numParams);

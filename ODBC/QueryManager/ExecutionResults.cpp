@@ -71,6 +71,15 @@ namespace Kelvo::ODBC
     {
     }
 
+    ExecutionResults::RowCountResult::RowCountResult(DSI::IResult& in_rowCountResult)
+        : m_function(in_rowCountResult.GetDynamicFunction())
+    {
+        KELVO_ASSERT_MSG(DSI::ROW_COUNT == in_rowCountResult.GetResultType(), "%s", "ROW_COUNT == in_rowCountResult.GetResultType()");
+        std::uint64_t rowCount = 0;
+        KELVO_ASSERT_MSG(
+            in_rowCountResult.GetRowCount(rowCount) && !rowCount, "%s", "in_rowCountResult.GetRowCount(rowCount) && !rowCount");
+    }
+
     IQueryExecutorResultsToIResults::IQueryExecutorResultsToIResults(
         std::unique_ptr<DSI::DSIResultsReader> in_reader,
         Support::IWarningListener* in_listener,
@@ -161,7 +170,7 @@ namespace Kelvo::ODBC
             {
                 return result;
             }
-            m_cache.push_back(result->GetDynamicFunction());
+            m_cache.emplace_back(*result);
             result = in_reader.Next(in_listener, in_context.m_outputIter.get(), in_context.m_statusSet.get());
         }
         KELVO_ASSERT_MSG(
@@ -210,7 +219,7 @@ namespace Kelvo::ODBC
         if (!m_cache.empty())
         {
             std::reverse(m_cache.begin(), m_cache.end());
-            m_rowCountResult.SetDynamicFunction(m_cache.back());
+            m_rowCountResult.SetDynamicFunction(m_cache.back().m_function);
         }
         if (nullptr != first)
         {
@@ -259,7 +268,7 @@ namespace Kelvo::ODBC
         }
         if (!m_cache.empty())
         {
-            m_rowCountResult.SetDynamicFunction(m_cache.back());
+            m_rowCountResult.SetDynamicFunction(m_cache.back().m_function);
             return true;
         }
         if (STATE_NO_REAL_RESULT == m_state)

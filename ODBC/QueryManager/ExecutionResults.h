@@ -93,6 +93,15 @@ namespace Kelvo::ODBC
     class ExecutionResults : public DSI::IResults
     {
     public:
+        /// What is kept of a row count of 0 that leads the results: the kind of statement.
+        struct RowCountResult
+        {
+            /// The result must be a row count of exactly 0 (assertions).
+            explicit RowCountResult(DSI::IResult& in_rowCountResult);
+
+            DSI::DynamicFunction m_function;
+        };
+
         ExecutionResults(Statement& in_statement, std::uint32_t in_totalParamSets);
         ~ExecutionResults() override;
 
@@ -121,7 +130,7 @@ namespace Kelvo::ODBC
 
         Statement& m_statement;
         ZeroRowCountResult m_rowCountResult;
-        std::vector<DSI::DynamicFunction> m_cache;
+        std::vector<RowCountResult> m_cache;
         std::unique_ptr<IQueryExecutorResultsToIResults> m_wrapper;
         std::uint32_t m_totalParamSets;
         std::uint32_t m_processedCount = 1;

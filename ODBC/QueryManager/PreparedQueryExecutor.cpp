@@ -65,10 +65,7 @@ namespace Kelvo::ODBC
                     m_execution = std::make_unique<ClassicExecution>(m_statement, *m_executor, m_isAutoIPD);
                     break;
                 case DSI::PUSH_PARAMS_DURING_EXECUTE:
-                    // Values pushed while the data source runs need the data-at-execution
-                    // layer; until it exists the statement runs as in mode 0, which only
-                    // differs for data-at-execution values (refused either way).
-                    m_execution = std::make_unique<ClassicExecution>(m_statement, *m_executor, m_isAutoIPD);
+                    m_execution = std::make_unique<StreamingExecution>(m_statement, *m_executor, m_isAutoIPD);
                     break;
                 default:
                     KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(mode));

@@ -43,6 +43,10 @@ namespace
         std::vector<std::int16_t> m_describedTypes;
         /// How many parameters the executor registers; all when negative.
         int m_registered = -1;
+        /// The executor's pushed-value mode.
+        Kelvo::DSI::PushedParamMode m_mode = Kelvo::DSI::PUSH_PARAMS_BEFORE_EXECUTE;
+        /// The executor's calls in order: "finalize", "execute".
+        std::vector<std::string> m_calls;
         /// Per set, the input values as text: digits, 'text', NULL or DEFAULT.
         std::vector<std::vector<std::string>> m_inputs;
     };
@@ -84,8 +88,14 @@ namespace
             }
         }
 
+        Kelvo::DSI::PushedParamMode GetPushedParamMode() override
+        {
+            return m_script.m_mode;
+        }
+
         void FinalizePushedParamData() override
         {
+            m_script.m_calls.push_back("finalize");
         }
 
         void Execute(
@@ -94,6 +104,7 @@ namespace
             Kelvo::DSI::IParameterSetIter* in_output,
             Kelvo::DSI::IParameterSetStatusSet* in_statuses) override
         {
+            m_script.m_calls.push_back("execute");
             const std::uint32_t count = in_input->GetParameterSetCount();
             for (std::uint32_t set = 1; set <= count; ++set)
             {
@@ -436,6 +447,28 @@ namespace
                                                     test.m_hasData ? text : nullptr, 8, &length));
             EXPECT_EQ(SQL_ERROR, SQLExecute(m_stmt));
             EXPECT_EQ(std::vector<std::string>{test.m_state}, StatementStates());
+        }
+    }
+
+    TEST_F(QueryExecutorTest, BothPushedValueModesExecuteOnceAndFinaliseInTheirOrder)
+    {
+        const std::pair<Kelvo::DSI::PushedParamMode, std::vector<std::string>> modes[] = {
+            {Kelvo::DSI::PUSH_PARAMS_BEFORE_EXECUTE, {"finalize", "execute"}},
+            {Kelvo::DSI::PUSH_PARAMS_DURING_EXECUTE, {"execute", "finalize"}},
+        };
+        for (const auto& [mode, calls] : modes)
+        {
+            SCOPED_TRACE(mode);
+            m_script = ParamScript();
+            m_script.m_mode = mode;
+            m_script.m_rowCount = 2;
+            ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"UPDATE t SET a = 1"));
+            ASSERT_EQ(SQL_SUCCESS, SQLExecute(m_stmt));
+            EXPECT_EQ(calls, m_script.m_calls);
+            SQLLEN rows = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLRowCount(m_stmt, &rows));
+            EXPECT_EQ(2, rows);
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_CLOSE));
         }
     }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ODBC/Cursor/CursorQueryManager.h"
+#include "ODBC/QueryManager/DSIRowsetSize.h"
 
 namespace Kelvo::ODBC
 {
@@ -31,7 +32,16 @@ namespace Kelvo::ODBC
         {
         }
 
+        /// Gives a changed rowset size to the data source's statement first.
+        SQLRETURN FetchScroll(
+            SQLSMALLINT in_orientation,
+            SQLLEN in_offset,
+            SQLULEN in_rowsetSize,
+            SQLUSMALLINT* out_rowStatus,
+            SQLULEN* out_rowsFetched) override;
+
     private:
+        DSIRowsetSize m_rowsetSize;
         std::unique_ptr<DSI::IResult> m_result;
     };
 }

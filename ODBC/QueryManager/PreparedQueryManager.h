@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ODBC/Cursor/CursorQueryManager.h"
+#include "ODBC/QueryManager/DSIRowsetSize.h"
 #include "ODBC/QueryManager/PreparedQueryExecutor.h"
 
 namespace Kelvo::ODBC
@@ -35,7 +36,16 @@ namespace Kelvo::ODBC
 
         void CancelExecute(bool in_running) override;
 
+        /// Gives a changed rowset size to the data source's statement first.
+        SQLRETURN FetchScroll(
+            SQLSMALLINT in_orientation,
+            SQLLEN in_offset,
+            SQLULEN in_rowsetSize,
+            SQLUSMALLINT* out_rowStatus,
+            SQLULEN* out_rowsFetched) override;
+
     private:
+        DSIRowsetSize m_rowsetSize;
         PreparedQueryExecutor m_executor;
     };
 }

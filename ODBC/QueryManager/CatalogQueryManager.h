@@ -2,13 +2,12 @@
 
 #include <memory>
 
-#include "ODBC/Cursor/CursorQueryManager.h"
-#include "ODBC/QueryManager/DSIRowsetSize.h"
+#include "ODBC/QueryManager/RowsetQueryManager.h"
 
 namespace Kelvo::ODBC
 {
     /// The query manager of a catalog function: one ready-made result, no executor.
-    class CatalogQueryManager : public CursorQueryManager
+    class CatalogQueryManager : public RowsetQueryManager
     {
     public:
         /// Takes the result over.
@@ -32,16 +31,7 @@ namespace Kelvo::ODBC
         {
         }
 
-        /// Gives a changed rowset size to the data source's statement first.
-        SQLRETURN FetchScroll(
-            SQLSMALLINT in_orientation,
-            SQLLEN in_offset,
-            SQLULEN in_rowsetSize,
-            SQLUSMALLINT* out_rowStatus,
-            SQLULEN* out_rowsFetched) override;
-
     private:
-        DSIRowsetSize m_rowsetSize;
         std::unique_ptr<DSI::IResult> m_result;
     };
 }

@@ -1,7 +1,6 @@
 #include "ODBC/QueryManager/PreparedQueryManager.h"
 
 #include "DSI/IQueryExecutor.h"
-#include "ODBC/Statement/Statement.h"
 
 namespace Kelvo::ODBC
 {
@@ -10,8 +9,7 @@ namespace Kelvo::ODBC
         DSI::IDataEngine& in_dataEngine,
         const Support::kelvo_wstring& in_text,
         Statement& in_statement)
-        : CursorQueryManager(in_statement),
-          m_rowsetSize(in_statement.GetDSIStatement()),
+        : RowsetQueryManager(in_statement),
           m_executor(in_kind, in_dataEngine, in_text, in_statement)
     {
     }
@@ -51,16 +49,5 @@ namespace Kelvo::ODBC
     void PreparedQueryManager::CancelExecute(bool in_running)
     {
         m_executor.CancelExecute(in_running);
-    }
-
-    SQLRETURN PreparedQueryManager::FetchScroll(
-        SQLSMALLINT in_orientation,
-        SQLLEN in_offset,
-        SQLULEN in_rowsetSize,
-        SQLUSMALLINT* out_rowStatus,
-        SQLULEN* out_rowsFetched)
-    {
-        m_rowsetSize.Update(in_rowsetSize);
-        return CursorQueryManager::FetchScroll(in_orientation, in_offset, in_rowsetSize, out_rowStatus, out_rowsFetched);
     }
 }

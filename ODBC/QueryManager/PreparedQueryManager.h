@@ -1,14 +1,13 @@
 #pragma once
 
-#include "ODBC/Cursor/CursorQueryManager.h"
-#include "ODBC/QueryManager/DSIRowsetSize.h"
+#include "ODBC/QueryManager/RowsetQueryManager.h"
 #include "ODBC/QueryManager/PreparedQueryExecutor.h"
 
 namespace Kelvo::ODBC
 {
     /// The query manager of a prepared or directly executed statement: owns the executor of
     /// its text and walks the results of its executions.
-    class PreparedQueryManager : public CursorQueryManager
+    class PreparedQueryManager : public RowsetQueryManager
     {
     public:
         /// A failure of the preparation leaves no manager behind.
@@ -36,16 +35,7 @@ namespace Kelvo::ODBC
 
         void CancelExecute(bool in_running) override;
 
-        /// Gives a changed rowset size to the data source's statement first.
-        SQLRETURN FetchScroll(
-            SQLSMALLINT in_orientation,
-            SQLLEN in_offset,
-            SQLULEN in_rowsetSize,
-            SQLUSMALLINT* out_rowStatus,
-            SQLULEN* out_rowsFetched) override;
-
     private:
-        DSIRowsetSize m_rowsetSize;
         PreparedQueryExecutor m_executor;
     };
 }

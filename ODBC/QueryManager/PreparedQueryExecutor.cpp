@@ -148,7 +148,9 @@ namespace Kelvo::ODBC
             }
             return;
         }
-        if (m_execution->Cancel(in_running))
+        // The results of a completed execution read its context: the execution stays with
+        // them until the next execution replaces both.
+        if (m_execution->Cancel(in_running) && (nullptr == m_results))
         {
             m_execution.reset();
         }

@@ -38,6 +38,8 @@ namespace
         std::vector<ParameterSetStatus> m_statuses;
         /// The count of the one row-count result (0: a statement that changed nothing).
         std::int64_t m_rowCount = 1;
+        /// When not empty, the row-count results instead (a batch).
+        std::vector<std::int64_t> m_rowCounts;
         /// SQL types the executor describes the parameters with after prepare (INTEGER for
         /// those beyond the list).
         std::vector<std::int16_t> m_describedTypes;
@@ -135,7 +137,12 @@ namespace
             EXPECT_FALSE(in_input->Next());
             EXPECT_FALSE(in_output->Next());
             m_results = std::make_unique<Kelvo::DSI::DSIResults>();
-            m_results->AddResult(std::make_unique<Kelvo::DSI::DSIRowCountResult>(m_script.m_rowCount));
+            const std::vector<std::int64_t> counts = m_script.m_rowCounts.empty() ? std::vector<std::int64_t>{m_script.m_rowCount}
+                                                                                  : m_script.m_rowCounts;
+            for (const std::int64_t count : counts)
+            {
+                m_results->AddResult(std::make_unique<Kelvo::DSI::DSIRowCountResult>(count));
+            }
         }
 
     private:
@@ -399,6 +406,40 @@ namespace
             EXPECT_EQ(SQL_SUCCESS, SQLRowCount(statement, &rows));
             EXPECT_EQ(0, rows);
             EXPECT_EQ(SQL_NO_DATA, SQLMoreResults(statement));
+        }
+    }
+
+    TEST_F(QueryExecutorTest, LeadingZeroRowCountsAreVisitedBeforeTheFirstRealResult)
+    {
+        struct Case
+        {
+            std::vector<std::int64_t> m_counts;
+            SQLRETURN m_execute;
+            std::vector<SQLLEN> m_visited; ///< SQLRowCount of each result SQLMoreResults reaches
+        };
+        const Case cases[] = {
+            {{0, 0, 5}, SQL_SUCCESS, {0, 0, 5}},
+            // An unknown count is a real result, not a cached one.
+            {{0, -1}, SQL_SUCCESS, {0, -1}},
+            // Only zero-row counts: nothing to report for an ODBC 3 application.
+            {{0, 0}, SQL_NO_DATA, {0, 0}},
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_counts.size());
+            m_script = ParamScript();
+            m_script.m_rowCounts = test.m_counts;
+            ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"UPDATE a; UPDATE b"));
+            ASSERT_EQ(test.m_execute, SQLExecute(m_stmt));
+            std::vector<SQLLEN> visited;
+            do
+            {
+                SQLLEN rows = -7;
+                ASSERT_EQ(SQL_SUCCESS, SQLRowCount(m_stmt, &rows));
+                visited.push_back(rows);
+            } while (SQL_SUCCESS == SQLMoreResults(m_stmt));
+            EXPECT_EQ(test.m_visited, visited);
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_CLOSE));
         }
     }
 

@@ -35,12 +35,15 @@ namespace Kelvo::ODBC
     {
         constexpr const char* EXECUTION_RESULTS_NAMESPACE = "Kelvo::ODBC";
 
+        /// The operation an invalid-operation error names (a parameter, not a message key).
+        constexpr const char* EXECUTION_RESULTS_RESET_OPERATION = "Reset";
+
         [[noreturn]] void ThrowResetNotSupported(int in_line)
         {
             using namespace Support;
             KELVO_THROW(InvalidOperationException(
                 SupportError(KV_ERR_INVALID_OPR),
-                {LocalizableString(kelvo_wstring(u"Reset")),
+                {LocalizableString(kelvo_wstring::CreateFromUTF8(EXECUTION_RESULTS_RESET_OPERATION)),
                  LocalizableString(kelvo_wstring::CreateFromUTF8(__FILE__)),
                  LocalizableString(FileError::Decimal(static_cast<std::int64_t>(in_line)))}));
         }

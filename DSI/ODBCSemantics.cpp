@@ -127,4 +127,13 @@ namespace Kelvo::DSI
         Support::SqlCData* /* in_target */)
     {
     }
+
+    bool ODBCSemantics::UseOwnParamStatusArray(
+        IQueryExecutor* /* in_executor */,
+        std::uint16_t* /* in_ipdArrayStatus */,
+        std::uint16_t* /* in_apdArrayStatus */,
+        std::uint64_t /* in_numRows */)
+    {
+        return false;
+    }
 }

@@ -14,6 +14,7 @@ namespace Kelvo::Support
 namespace Kelvo::DSI
 {
     class IConnection;
+    class IQueryExecutor;
     class IStatement;
 
     /// The ODBC layer's policy object: the ODBC layer asks the driver for one
@@ -146,5 +147,14 @@ namespace Kelvo::DSI
             std::int16_t in_cType,
             const Support::SqlTypeMetadata* in_columnMetadata,
             Support::SqlCData* in_target);
+
+        /// Whether the ODBC layer keeps the parameter-set status of an execution in an array
+        /// of its own instead of the application's (SQL_ATTR_PARAM_STATUS_PTR, given here with
+        /// the operation array and the number of rows); false by default.
+        virtual bool UseOwnParamStatusArray(
+            IQueryExecutor* in_executor,
+            std::uint16_t* in_ipdArrayStatus,
+            std::uint16_t* in_apdArrayStatus,
+            std::uint64_t in_numRows);
     };
 }

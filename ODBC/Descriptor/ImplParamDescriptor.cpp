@@ -1,15 +1,23 @@
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
 
+#include <string>
 #include <vector>
 
 #include "DSI/DSIMessageSource.h"
+#include "DSI/IQueryExecutor.h"
+#include "ODBC/Descriptor/AutoPopulateParamSource.h"
+#include "ODBC/Descriptor/ExecuteParamSource.h"
 #include "ODBC/Attributes/IConnectionContext.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/Descriptor/DescriptorRecordList.h"
 #include "ODBC/Descriptor/DescriptorValues.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/EncodingInfo.h"
+#include "Support/Assertions.h"
 #include "Support/ErrorException.h"
+#include "Support/Exceptions/CallbackException.h"
+#include "Support/LocalizableString.h"
+#include "tools/kelvo_trace.h"
 #include "Support/KelvoLogging.h"
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -363,5 +371,148 @@ namespace Kelvo::ODBC
                 // The source has no names (an application descriptor).
             }
         }
+    }
+
+    void ImplParamDescriptor::EndCallbacks()
+    {
+        m_callbackState = NOT_IN_POPULATE_OR_UPDATE_PARAMETERS;
+        m_registrations.clear();
+    }
+
+    AutoPopulateParamSource* ImplParamDescriptor::GetOrMakeRegistration(std::uint16_t in_paramNumber)
+    {
+        std::unique_ptr<AutoPopulateParamSource>& entry = m_registrations[in_paramNumber - 1];
+        if (nullptr == entry)
+        {
+            try
+            {
+                entry = std::make_unique<AutoPopulateParamSource>(GetOrCreateRecord(in_paramNumber));
+            }
+            catch (const Support::ErrorException& e)
+            {
+                throw Support::CallbackException(e.GetLocalizableDiagnostic(), e.GetRowNumber(), e.GetColumnNumber());
+            }
+        }
+        return entry.get();
+    }
+
+    void ImplParamDescriptor::PopulateParameters(DSI::IQueryExecutor& in_executor)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        KELVO_ASSERT_MSG(
+            NOT_IN_POPULATE_OR_UPDATE_PARAMETERS == m_callbackState, "%s", "NOT_IN_POPULATE_OR_UPDATE_PARAMETERS == m_callbackState");
+        try
+        {
+            m_callbackState = IN_POPULATE_PARAMETERS;
+            m_numParameters = in_executor.GetNumParams();
+            m_registrations.clear();
+            m_registrations.resize(m_numParameters);
+            in_executor.PopulateParameters(this);
+            for (std::uint16_t i = 0; i < m_numParameters; ++i)
+            {
+                if (nullptr == m_registrations[i])
+                {
+                    KELVO_THROW(Support::CallbackException(
+                        Support::ODBC_ERROR,
+                        Support::kelvo_wstring(u"NotAllParamsPopulated"),
+                        {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(std::to_string(i + 1))),
+                         Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(std::to_string(m_numParameters)))}));
+                }
+            }
+            for (std::uint16_t i = 1; i <= m_numParameters; ++i)
+            {
+                KELVO_ASSERT_MSG(ParamRecordList::Has(m_records, i), "%s", "m_records[i]");
+                ImplParamDescriptorRecord& record = *m_records[i];
+                record.CheckConsistency(record.GetMetadata().GetSqlType(), record.GetMetadata());
+            }
+            EndCallbacks();
+        }
+        catch (...)
+        {
+            EndCallbacks();
+            KELVO_TRACE(1, "%s", "Rethrowing current exception");
+            throw;
+        }
+    }
+
+    void ImplParamDescriptor::UpdateParameters(DSI::IQueryExecutor& in_executor, SQLUSMALLINT in_numParams)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        KELVO_ASSERT_MSG(
+            NOT_IN_POPULATE_OR_UPDATE_PARAMETERS == m_callbackState, "%s", "NOT_IN_POPULATE_OR_UPDATE_PARAMETERS == m_callbackState");
+        KELVO_ASSERT_MSG(in_numParams < m_records.size(), "%s", "in_numParams < m_records.size()");
+        bool isModified = false;
+        for (SQLUSMALLINT i = 1; i <= in_numParams; ++i)
+        {
+            KELVO_ASSERT_MSG(ParamRecordList::Has(m_records, i), "%s", "m_records[i]");
+            isModified = isModified || m_records[i]->IsModified();
+        }
+        if (!isModified)
+        {
+            return;
+        }
+        try
+        {
+            m_numParameters = in_numParams;
+            m_callbackState = IN_UPDATE_PARAMETERS;
+            m_registrations.clear();
+            m_registrations.resize(in_numParams);
+            in_executor.UpdateParameters(this);
+            for (std::uint16_t i = 0; i < in_numParams; ++i)
+            {
+                if (nullptr != m_registrations[i])
+                {
+                    ImplParamDescriptorRecord& record = *m_records[i + 1];
+                    record.CheckConsistency(record.GetMetadata().GetSqlType(), record.GetMetadata());
+                }
+            }
+            EndCallbacks();
+        }
+        catch (...)
+        {
+            EndCallbacks();
+            KELVO_TRACE(1, "%s", "Rethrowing current exception");
+            throw;
+        }
+    }
+
+    DSI::IParameterSource* ImplParamDescriptor::RegisterParameter(std::uint16_t in_paramNumber)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        if (IN_POPULATE_PARAMETERS != m_callbackState)
+        {
+            KELVO_THROW(Support::BadStateException(Support::ODBC_ERROR, Support::kelvo_wstring(u"ParamRegistNotPermit")));
+        }
+        if ((0 == in_paramNumber) || (in_paramNumber > m_numParameters))
+        {
+            KELVO_THROW(Support::CallbackException(Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidParamRegistIndex")));
+        }
+        return GetOrMakeRegistration(in_paramNumber);
+    }
+
+    DSI::IParameterSource* ImplParamDescriptor::GetParameter(std::uint16_t in_paramNumber)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        if (IN_UPDATE_PARAMETERS != m_callbackState)
+        {
+            KELVO_THROW(Support::BadStateException(Support::ODBC_ERROR, Support::kelvo_wstring(u"ParamUpdatingNotPermit")));
+        }
+        if (0 == in_paramNumber)
+        {
+            KELVO_THROW(Support::CallbackException(Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidParamUpdateIndex")));
+        }
+        if (in_paramNumber > m_numParameters)
+        {
+            return nullptr;
+        }
+        KELVO_ASSERT_MSG(ParamRecordList::Has(m_records, in_paramNumber), "%s", "HasRecord(in_paramNumber)");
+        return GetOrMakeRegistration(in_paramNumber);
+    }
+
+    std::unique_ptr<ExecuteParamSource> ImplParamDescriptor::MakeNewExecuteParamSource(SQLUSMALLINT in_recNumber, bool in_isInput)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        KELVO_ASSERT_MSG(ParamRecordList::Has(m_records, in_recNumber), "%s", "HasRecord(in_recNumber)");
+        return std::make_unique<ExecuteParamSource>(*m_records[in_recNumber], in_isInput, false);
     }
 }

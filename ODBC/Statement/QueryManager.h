@@ -136,7 +136,7 @@ namespace Kelvo::ODBC
 
     /// Makes the statements' query managers: a prepared one over the data engine's
     /// executor of a text, or a catalog one over a finished result. One factory serves the
-    /// process; until the execution layer installs its own, the default refuses with HYC00.
+    /// process: the execution layer's, unless a test installs another.
     class IQueryManagerFactory
     {
     public:

@@ -15,6 +15,7 @@
 #include "ODBC/Attributes/Attributes.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
+#include "ODBC/QueryManager/AccessStatisticsResult.h"
 #include "ODBC/Statement/CatalogFunctionInfo.h"
 #include "ODBC/Statement/CatalogFunctionUtilities.h"
 #include "ODBC/Statement/StatementState1.h"
@@ -45,6 +46,7 @@
 #include "Support/KelvoLogging.h"
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/ICU/ODBCStringConverter.h"
+#include "Support/PlatformAbstraction/Platform.h"
 
 namespace Kelvo::ODBC
 {
@@ -708,6 +710,10 @@ namespace Kelvo::ODBC
             result = dataEngine->MakeNewMetadataResult(tableId, in_arguments, escape, quote, metadataId);
         }
         KELVO_ASSERT_MSG(nullptr != result, "%s", "result");
+        if ((DSI::METADATA_STATISTICS == tableId) && AccessStatisticsResult::IsWantedForProgram(Support::Platform::GetProgramName()))
+        {
+            result = std::make_unique<AccessStatisticsResult>(std::move(result));
+        }
         m_statement.GetImplicitIRD().SetResultMetadata(result->GetSelectColumns());
         m_statement.SetQueryManager(IQueryManagerFactory::GetInstance().MakeCatalogQueryManager(std::move(result), m_statement));
         m_statement.SetPrepared(false);

@@ -108,6 +108,11 @@ namespace KelvoTest
             {
                 return m_parameterData.get();
             }
+
+            const void* GetInputData(std::uint32_t& out_length) override
+            {
+                return ReadValueBytes(out_length);
+            }
         };
 
         TEST_F(RecordConstructionTest, AParameterSourceHoldsAValueOfTheRecordsType)

@@ -5,6 +5,8 @@
 #include "DSI/IStatement.h"
 #include "E2EConnection.h"
 #include "E2EQueryExecutor.h"
+#include "E2ETypeInfoSource.h"
+#include "DSI/Client/DSIMetadataTableId.h"
 
 namespace KelvoE2E
 {
@@ -30,17 +32,21 @@ namespace KelvoE2E
         {
             ThrowScripted(script->m_prepareError->m_state, script->m_prepareError->m_text);
         }
-        return std::make_unique<E2EQueryExecutor>(std::move(script), *m_connection.GetSqlTypeMetadataFactory());
+        return std::make_unique<E2EQueryExecutor>(std::move(script), m_connection);
     }
 
     std::unique_ptr<Kelvo::DSI::DSIMetadataSource> E2EDataEngine::MakeNewMetadataTable(
-        std::int32_t /* in_tableId */,
-        const Kelvo::DSI::DSIMetadataRestrictions& /* in_restrictions */,
+        std::int32_t in_tableId,
+        const Kelvo::DSI::DSIMetadataRestrictions& in_restrictions,
         std::vector<std::unique_ptr<Kelvo::DSI::DSIMetadataFilter>>& /* in_filters */,
         const Kelvo::Support::kelvo_wstring& /* in_escapeChar */,
         const Kelvo::Support::kelvo_wstring& /* in_identifierQuoteChar */,
         bool /* in_filterAsIdentifier */)
     {
+        if (Kelvo::DSI::METADATA_TYPE_INFO == in_tableId)
+        {
+            return std::make_unique<E2ETypeInfoSource>(in_restrictions, this);
+        }
         return nullptr;
     }
 }

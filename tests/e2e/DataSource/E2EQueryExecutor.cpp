@@ -1,18 +1,33 @@
 #include "E2EQueryExecutor.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "DSI/DSIRowCountResult.h"
+#include "DSI/IParameterManager.h"
+#include "DSI/IParameterSet.h"
+#include "DSI/IParameterSetIter.h"
+#include "DSI/IParameterSetStatusSet.h"
+#include "DSI/IParameterSource.h"
+#include "E2EConnection.h"
 #include "E2EResultSet.h"
 #include "Support/IWarningListener.h"
 #include "Support/SQLState.h"
+#include "Support/TypedDataWrapper/ConversionResult.h"
+#include "Support/TypedDataWrapper/ISqlToCConverter.h"
+#include "Support/TypedDataWrapper/SqlCData.h"
+#include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlConverterFactory.h"
+#include "Support/TypedDataWrapper/SqlData.h"
 
 namespace KelvoE2E
 {
     E2EQueryExecutor::E2EQueryExecutor(
         std::shared_ptr<const E2EStatementScript> in_script,
-        Kelvo::Support::SqlTypeMetadataFactory& in_factory) :
+        E2EConnection& in_connection) :
         m_script(std::move(in_script)),
-        m_factory(in_factory),
-        m_results(MakeResults())
+        m_connection(in_connection),
+        m_results(m_script->m_describeAtExecute ? std::make_unique<Kelvo::DSI::DSIResults>() : MakeResults())
     {
     }
 
@@ -35,7 +50,85 @@ namespace KelvoE2E
 
     std::uint16_t E2EQueryExecutor::GetNumParams()
     {
-        return 0;
+        return static_cast<std::uint16_t>(m_script->m_parameters.size());
+    }
+
+    void E2EQueryExecutor::PopulateParameters(Kelvo::DSI::IParameterManager* in_parameterManager)
+    {
+        for (std::size_t i = 0; i < m_script->m_parameters.size(); ++i)
+        {
+            const E2EColumnScript& parameter = m_script->m_parameters[i];
+            Kelvo::DSI::IParameterSource* const source = in_parameterManager->RegisterParameter(static_cast<std::uint16_t>(i + 1));
+            source->SetSQLType(parameter.m_sqlType);
+            if (SQL_DECIMAL == parameter.m_sqlType)
+            {
+                source->SetPrecision(static_cast<std::int16_t>(parameter.m_length));
+                source->SetScale(parameter.m_scale);
+            }
+            else if (0 != parameter.m_length)
+            {
+                source->SetLength(parameter.m_length);
+            }
+            source->SetNullable(parameter.m_nullable ? Kelvo::DSI::NULLABILITY_NULLABLE : Kelvo::DSI::NULLABILITY_NO_NULLS);
+        }
+    }
+
+    std::string E2EQueryExecutor::DescribeInput(Kelvo::DSI::IParameterSource& in_source, Kelvo::Support::IWarningListener* in_warningListener)
+    {
+        if (in_source.IsInputDefaultValue())
+        {
+            return "DEFAULT";
+        }
+        if (in_source.IsNull())
+        {
+            return "NULL";
+        }
+        Kelvo::Support::SqlData& value = *in_source.GetInputSqlData();
+        std::vector<char> text(static_cast<std::size_t>(value.GetLength()) * 4 + 64);
+        Kelvo::Support::SqlCData target(m_connection.GetSqlCTypeMetadataFactory(), SQL_C_CHAR);
+        target.GetMetadata()->SetBufferLength(static_cast<std::int64_t>(text.size()));
+        target.SetDataPointer(text.data());
+        target.SetBufferValid(true);
+        const std::unique_ptr<Kelvo::Support::ISqlToCConverter> converter =
+            m_connection.GetSqlConverterFactory()->CreateNewSqlToCConverter(value, target, in_warningListener);
+        const std::unique_ptr<Kelvo::Support::ConversionResult> result = converter->Convert(value, target);
+        if (nullptr != result)
+        {
+            result->Check(in_warningListener, -1, -1, true);
+        }
+        return std::string(text.data());
+    }
+
+    void E2EQueryExecutor::RunParameterSets(
+        Kelvo::Support::IWarningListener* in_warningListener,
+        Kelvo::DSI::IParameterSetIter& in_inputParamSetIter,
+        Kelvo::DSI::IParameterSetStatusSet& in_paramSetStatusSet)
+    {
+        std::vector<Kelvo::DSI::IParameterSource*> sources;
+        while (in_inputParamSetIter.Next())
+        {
+            const std::uint32_t set = in_inputParamSetIter.GetCurrentParameterSetNumber();
+            in_inputParamSetIter.GetParameterSet()->GetParameters(sources);
+            std::string line = "set " + std::to_string(set) + ":";
+            for (std::size_t i = 0; i < sources.size(); ++i)
+            {
+                line += ((0 == i) ? " " : "|") + DescribeInput(*sources[i], in_warningListener);
+            }
+            m_connection.Script().Journal(line);
+            const auto failure = std::find_if(m_script->m_paramSetErrors.begin(), m_script->m_paramSetErrors.end(),
+                                              [set](const auto& in_error) { return in_error.first == set; });
+            if (failure == m_script->m_paramSetErrors.end())
+            {
+                in_paramSetStatusSet.SetStatus(set, Kelvo::DSI::PARAM_SET_SUCCESS);
+                continue;
+            }
+            // The row of the diagnostic is the data source's set number; the ODBC layer
+            // shows it as the application's row.
+            in_warningListener->PostErrorText(Kelvo::Support::SQLState(failure->second.m_state.c_str()),
+                                              Kelvo::Support::kelvo_wstring::CreateFromUTF8(failure->second.m_text),
+                                              static_cast<std::int32_t>(set), -1);
+            in_paramSetStatusSet.SetStatus(set, Kelvo::DSI::PARAM_SET_ERROR);
+        }
     }
 
     void E2EQueryExecutor::FinalizePushedParamData()
@@ -44,9 +137,9 @@ namespace KelvoE2E
 
     void E2EQueryExecutor::Execute(
         Kelvo::Support::IWarningListener* in_warningListener,
-        Kelvo::DSI::IParameterSetIter* /* in_inputParamSetIter */,
+        Kelvo::DSI::IParameterSetIter* in_inputParamSetIter,
         Kelvo::DSI::IParameterSetIter* /* in_outputParamSetIter */,
-        Kelvo::DSI::IParameterSetStatusSet* /* in_paramSetStatusSet */)
+        Kelvo::DSI::IParameterSetStatusSet* in_paramSetStatusSet)
     {
         // A failed execution leaves no results of an earlier one behind.
         m_results = std::make_unique<Kelvo::DSI::DSIResults>();
@@ -63,6 +156,10 @@ namespace KelvoE2E
         {
             ThrowScripted(m_script->m_error->m_state, m_script->m_error->m_text);
         }
+        if (!m_script->m_parameters.empty() && (nullptr != in_inputParamSetIter) && (nullptr != in_paramSetStatusSet))
+        {
+            RunParameterSets(in_warningListener, *in_inputParamSetIter, *in_paramSetStatusSet);
+        }
         m_results = MakeResults();
     }
 
@@ -77,7 +174,7 @@ namespace KelvoE2E
             }
             else
             {
-                results->AddResult(std::make_unique<E2EResultSet>(m_script, result, m_factory));
+                results->AddResult(std::make_unique<E2EResultSet>(m_script, result, *m_connection.GetSqlTypeMetadataFactory()));
             }
         }
         return results;

@@ -10,21 +10,30 @@
 
 namespace Kelvo::Support
 {
-    class SqlTypeMetadataFactory;
+    class IWarningListener;
+}
+
+namespace Kelvo::DSI
+{
+    class IParameterSource;
 }
 
 namespace KelvoE2E
 {
+    class E2EConnection;
+
     /// The executor of a scripted statement text. An execution first passes the script's
     /// gate, then posts the script's warnings to the listener, then fails with the script's
     /// error or produces the script's results afresh (so that an execution repeated reads
     /// its rows again). Before the first execution the results are those the preparation
-    /// made, so that the prepared statement already describes its columns. No parameters.
+    /// made, so that the prepared statement already describes its columns (unless the script
+    /// describes them only at execution). The script's parameters are described after prepare;
+    /// an execution journals the values of every parameter set and fails the scripted sets.
     class E2EQueryExecutor : public Kelvo::DSI::IQueryExecutor
     {
     public:
-        /// The factory (of the connection) outlives the executor.
-        E2EQueryExecutor(std::shared_ptr<const E2EStatementScript> in_script, Kelvo::Support::SqlTypeMetadataFactory& in_factory);
+        /// The connection outlives the executor.
+        E2EQueryExecutor(std::shared_ptr<const E2EStatementScript> in_script, E2EConnection& in_connection);
 
         ~E2EQueryExecutor() override;
 
@@ -37,8 +46,11 @@ namespace KelvoE2E
         /// execution that failed).
         Kelvo::DSI::DSIResults* GetResults() override;
 
-        /// 0.
+        /// The scripted parameters.
         std::uint16_t GetNumParams() override;
+
+        /// Registers each scripted parameter with its type, size and scale.
+        void PopulateParameters(Kelvo::DSI::IParameterManager* in_parameterManager) override;
 
         void FinalizePushedParamData() override;
 
@@ -52,8 +64,17 @@ namespace KelvoE2E
         /// The script's results, new.
         std::unique_ptr<Kelvo::DSI::DSIResults> MakeResults() const;
 
+        /// Journals the parameter sets and reports each set's outcome.
+        void RunParameterSets(
+            Kelvo::Support::IWarningListener* in_warningListener,
+            Kelvo::DSI::IParameterSetIter& in_inputParamSetIter,
+            Kelvo::DSI::IParameterSetStatusSet& in_paramSetStatusSet);
+
+        /// The input value as text (through the connection's converter into SQL_C_CHAR).
+        std::string DescribeInput(Kelvo::DSI::IParameterSource& in_source, Kelvo::Support::IWarningListener* in_warningListener);
+
         std::shared_ptr<const E2EStatementScript> m_script;
-        Kelvo::Support::SqlTypeMetadataFactory& m_factory;
+        E2EConnection& m_connection;
         E2ECancelSignal m_cancel;
         std::unique_ptr<Kelvo::DSI::DSIResults> m_results;
     };

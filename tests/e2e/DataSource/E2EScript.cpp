@@ -71,6 +71,7 @@ namespace KelvoE2E
             {"INTEGER", SQL_INTEGER, false},
             {"BIGINT", SQL_BIGINT, false},
             {"DOUBLE", SQL_DOUBLE, false},
+            {"DECIMAL", SQL_DECIMAL, true},
         };
 
         /// The length a character column gets without one.
@@ -214,6 +215,16 @@ namespace KelvoE2E
                 if (!known.m_hasLength && !length.empty())
                 {
                     RefuseLine("the column type " + type + " takes no length");
+                }
+                if (SQL_DECIMAL == known.m_sqlType)
+                {
+                    // Precision and scale: "p,s".
+                    const std::size_t comma = std::min(length.find(','), length.size());
+                    column.m_length = ParseScriptNumber<std::uint32_t>(length.substr(0, comma), "the precision");
+                    column.m_scale = (comma < length.size())
+                        ? ParseScriptNumber<std::int16_t>(length.substr(comma + 1), "the scale")
+                        : std::int16_t{0};
+                    return column;
                 }
                 if (known.m_hasLength)
                 {
@@ -379,7 +390,8 @@ namespace KelvoE2E
             return true;
         }
         constexpr const char* STATEMENT_KEYS[] = {"columns", "row", "fetcherror", "rowcount", "warning", "error",
-                                                  "prepareerror", "gate"};
+                                                  "prepareerror", "gate", "parameters", "paramseterror",
+                                                  "describeatexecute"};
         if (std::none_of(std::begin(STATEMENT_KEYS), std::end(STATEMENT_KEYS), is))
         {
             return false;
@@ -395,7 +407,32 @@ namespace KelvoE2E
             for (const std::string& cell : SplitCells(in_value))
             {
                 result.m_columns.push_back(ParseColumn(cell));
+                if (SQL_DECIMAL == result.m_columns.back().m_sqlType)
+                {
+                    RefuseLine("DECIMAL is a parameter type only");
+                }
             }
+        }
+        else if (is("parameters"))
+        {
+            for (const std::string& cell : SplitCells(in_value))
+            {
+                statement.m_parameters.push_back(ParseColumn(cell));
+            }
+        }
+        else if (is("paramseterror"))
+        {
+            const std::size_t blank = std::min(in_value.find(' '), in_value.size());
+            const auto set = ParseScriptNumber<std::uint32_t>(in_value.substr(0, blank), "the failing parameter set");
+            if (0 == set)
+            {
+                RefuseLine("parameter sets are numbered from 1");
+            }
+            statement.m_paramSetErrors.emplace_back(set, ParseDiagnostic(Trimmed(in_value.substr(blank))));
+        }
+        else if (is("describeatexecute"))
+        {
+            statement.m_describeAtExecute = ("1" == Trimmed(in_value));
         }
         else if (is("row") || is("fetcherror"))
         {

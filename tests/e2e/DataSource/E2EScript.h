@@ -16,8 +16,11 @@ namespace KelvoE2E
     {
         std::string m_name;
         std::int16_t m_sqlType = 0;
-        /// The length of a character column (0 for the other types).
+        /// The length of a character column, the precision of a DECIMAL (0 for the other
+        /// types).
         std::uint32_t m_length = 0;
+        /// The scale of a DECIMAL.
+        std::int16_t m_scale = 0;
         bool m_nullable = true;
     };
 
@@ -50,6 +53,12 @@ namespace KelvoE2E
         std::optional<E2EDiagnosticScript> m_error;
         std::string m_gate;
         std::vector<E2EResultScript> m_results;
+        /// The parameter markers, described to the ODBC layer after prepare.
+        std::vector<E2EColumnScript> m_parameters;
+        /// Parameter sets (1-based, as the data source numbers them) that fail.
+        std::vector<std::pair<std::uint32_t, E2EDiagnosticScript>> m_paramSetErrors;
+        /// The columns become known only once the statement ran.
+        bool m_describeAtExecute = false;
     };
 
     /// The room of a Unix socket address for the gate's path and its NUL.
@@ -95,6 +104,12 @@ namespace KelvoE2E
     /// - "Warning", "Error", "PrepareError": "SQLSTATE text". Each warning is posted to the
     ///   execution's listener, in order; the error then fails the execution; the prepare
     ///   error fails the preparation;
+    /// - "Parameters": the statement's parameter markers, separated by '|', each a type as in
+    ///   "Columns" or DECIMAL(precision,scale); every execution appends one journal line per
+    ///   parameter set, "set N: v1|v2|..." (values as text, NULL for NULL);
+    /// - "ParamSetError": "N SQLSTATE text": parameter set N fails (its status and a
+    ///   diagnostic for its row); the other sets succeed;
+    /// - "DescribeAtExecute": 1 leaves the prepared statement without columns until it ran;
     /// - "Gate": the path of a Unix socket a test listens on (E2EGateHolder): the execution
     ///   connects to it and waits until the test opens the gate or the execution is
     ///   cancelled, before anything else.

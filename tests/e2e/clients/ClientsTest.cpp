@@ -3,6 +3,8 @@
 // (Debian's under Debian's own python3, and the PyPI wheel in the project's virtual
 // environment), each connecting, failing the way users see failures, and disconnecting.
 
+#include <algorithm>
+
 #include "e2e/E2ETestSupport.h"
 
 namespace KelvoE2ETest
@@ -56,10 +58,10 @@ namespace KelvoE2ETest
                  {"[Kelvo][ODBC] (1024) Credentials are missing: {[PWD] [UID]}.",
                   "[Kelvo][ODBC] (1110) Unable to establish a connection with the data source. Missing settings: {[PWD] [UID]}."},
                  false},
-                // A statement cannot be made yet; ODBC 2 applications see the ODBC 2 state. A
-                // failed statement does not change isql's exit status.
-                {{"isql", "e2e", "alice", PASSWORD, "-b", "-v"}, "SELECT 1\n", 0, {"[S1C00]"}, true},
-                {{"isql", "e2e", "alice", PASSWORD, "-b", "-v", "-3"}, "SELECT 1\n", 0, {"[HYC00]"}, true},
+                // A text the data source cannot prepare fails with its state; ODBC 2 applications
+                // see the ODBC 2 form. A failed statement does not change isql's exit status.
+                {{"isql", "e2e", "alice", PASSWORD, "-b", "-v"}, "SELECT 1\n", 0, {"[37000]"}, true},
+                {{"isql", "e2e", "alice", PASSWORD, "-b", "-v", "-3"}, "SELECT 1\n", 0, {"[42000]"}, true},
             };
             for (const IsqlCase& test : cases)
             {
@@ -81,6 +83,56 @@ namespace KelvoE2ETest
                 const std::vector<std::string> expected =
                     test.m_connects ? std::vector<std::string>{"connect alice", "disconnect alice"} : std::vector<std::string>{};
                 EXPECT_EQ(expected, m_config.Journal());
+            }
+        }
+
+        /// A result set with a NULL, UTF-8 text and a value longer than isql's display width.
+        const char* const ROUND_TRIP_FIXTURE =
+            "Statement=SELECT id, name FROM people\n"
+            "Columns=id INTEGER|name VARCHAR(400)\n"
+            "Row=1|Ada\n"
+            "Row=2|\\N\n"
+            "Row=3|Zo\xc3\xab \xe2\x82\xac\n"
+            "Row=4|\\*300:x\n";
+
+        TEST_F(ClientsTest, IsqlAndIusqlReadAResultSetPreparedAndExecutedDirectly)
+        {
+            const std::string longValue(300, 'x');
+            const std::vector<std::vector<std::string>> runs = {
+                {"isql", "e2e", "alice", PASSWORD, "-b", "-v"},
+                {"isql", "e2e", "alice", PASSWORD, "-b", "-v", "-3"},
+                {"isql", "e2e", "alice", PASSWORD, "-b", "-v", "-e"},
+                {"isql", "e2e", "alice", PASSWORD, "-b", "-v", "-3", "-e"},
+                {"iusql", "e2e", "alice", PASSWORD, "-b", "-v"},
+            };
+            for (const std::vector<std::string>& arguments : runs)
+            {
+                std::string command;
+                for (const std::string& argument : arguments)
+                {
+                    command += argument + " ";
+                }
+                SCOPED_TRACE(command);
+                m_config.Reset();
+                m_config.WriteFixture(ROUND_TRIP_FIXTURE);
+                // -d: a separator without padding, -c: the column names first; one row a line.
+                std::vector<std::string> withFormat = arguments;
+                withFormat.push_back("-d|");
+                withFormat.push_back("-c");
+                const ProcessResult result = Run(withFormat, "SELECT id, name FROM people\n");
+                EXPECT_EQ(0, result.m_status) << result.m_output;
+                // iusql reads the text as UTF-16 and prints the low byte of each code unit.
+                const std::string utf8Row =
+                    ("iusql" == arguments[0]) ? std::string("3|Zo\xeb \xac") : std::string("3|Zo\xc3\xab \xe2\x82\xac");
+                std::size_t at = 0;
+                for (const std::string& line :
+                     {std::string("id|name"), std::string("1|Ada"), std::string("2|"), utf8Row,
+                      "4|" + longValue})
+                {
+                    at = result.m_output.find(line, at);
+                    ASSERT_NE(std::string::npos, at) << "missing: " << line << "\nin:\n" << result.m_output;
+                }
+                EXPECT_EQ(std::string::npos, result.m_output.find("[ISQL]ERROR")) << result.m_output;
             }
         }
 
@@ -107,8 +159,8 @@ namespace KelvoE2ETest
             // Autocommit went off right after connecting; pyodbc's first type probe, a catalog
             // call, opened the transaction the script then committed.
             EXPECT_EQ((std::vector<std::string>{"connect alice", "begin alice", "commit alice", "disconnect alice"}), m_config.Journal());
-            // pyodbc made one short-lived statement for each of its four type probes; the probes
-            // are refused (nothing executes yet) and it connected all the same.
+            // pyodbc made one short-lived statement for each of its four type probes, which read
+            // the test data source's type rows.
             EXPECT_EQ(allocationsBefore + 4, CountOccurrences(m_config.Logs(), "Allocating statement handle."));
         }
 
@@ -155,6 +207,67 @@ namespace KelvoE2ETest
                 ASSERT_EQ(0, result.m_status) << result.m_output;
                 EXPECT_NE(std::string::npos, result.m_output.find("closed\n")) << result.m_output;
             }
+        }
+
+        TEST_P(PyodbcTest, ReadsResultSetsWithNullsUtf8AndLongValues)
+        {
+            m_config.WriteFixture(std::string(ROUND_TRIP_FIXTURE) +
+                                  "Statement=SELECT id, name FROM later\n"
+                                  "DescribeAtExecute=1\n"
+                                  "Columns=id INTEGER|name WVARCHAR(20)\n"
+                                  "Row=7|\\N\n");
+            ProcessResult result = Run({GetParam().first, KELVO_E2E_PYODBC_QUERY_SCRIPT, "select", GoodConnectionString()});
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            const std::string expected = "columns=id,name\nrow=(1, 'Ada')\nrow=(2, None)\nrow=(3, 'Zo\xc3\xab \xe2\x82\xac')\nrow=(4, '" +
+                std::string(300, 'x') + "')\n";
+            EXPECT_EQ(expected, result.m_output);
+            // Prepared, with the columns known only once the statement ran.
+            result = Run({GetParam().first, KELVO_E2E_PYODBC_QUERY_SCRIPT, "prepared", GoodConnectionString()});
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_EQ("columns=id,name\nrow=(7, None)\n", result.m_output);
+        }
+
+        TEST_P(PyodbcTest, TypeInformationListsTheDataSourcesTypeRows)
+        {
+            const ProcessResult result = Run({GetParam().first, KELVO_E2E_PYODBC_QUERY_SCRIPT, "typeinfo", GoodConnectionString()});
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_EQ("type=VARCHAR|8000\n", result.m_output);
+        }
+
+        TEST_P(PyodbcTest, FastExecutemanySendsEveryRowAndReportsTheFailedOne)
+        {
+            const std::string fixture =
+                "Statement=INSERT INTO people VALUES (?, ?, ?)\n"
+                "Parameters=id INTEGER|name WVARCHAR(400)|amount DECIMAL(10,2)\n"
+                "RowCount=3\n";
+            m_config.WriteFixture(fixture);
+            ProcessResult result = Run({GetParam().first, KELVO_E2E_PYODBC_QUERY_SCRIPT, "executemany", GoodConnectionString()});
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_EQ("executed\n", result.m_output);
+            const std::vector<std::string> sets = {"set 1: 1|Ada|1.50", "set 2: 2|Zo\xc3\xab \xe2\x82\xac|-2.25",
+                                                   "set 3: 3|" + std::string(300, 'x') + "|3.00"};
+            std::vector<std::string> journal = m_config.Journal();
+            journal.erase(std::remove_if(journal.begin(), journal.end(),
+                                         [](const std::string& in_line) { return 0 != in_line.rfind("set ", 0); }),
+                          journal.end());
+            EXPECT_EQ(sets, journal);
+
+            // The second row fails: the others still reach the data source.
+            m_config.Reset();
+            m_config.WriteFixture(fixture + "ParamSetError=2 23000 Duplicate key.\n");
+            result = Run({GetParam().first, KELVO_E2E_PYODBC_QUERY_SCRIPT, "executemany", GoodConnectionString()});
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            // A failed row among successful ones is a success with information: pyodbc goes on,
+            // and the wheel keeps the diagnostic of the row in the cursor's messages.
+            EXPECT_EQ(0u, result.m_output.find("executed\n")) << result.m_output;
+            if (std::string("5.") == GetParam().second)
+            {
+                EXPECT_NE(std::string::npos, result.m_output.find("[23000]")) << result.m_output;
+                EXPECT_NE(std::string::npos, result.m_output.find("Duplicate key.")) << result.m_output;
+            }
+            journal = m_config.Journal();
+            EXPECT_EQ(3, std::count_if(journal.begin(), journal.end(),
+                                       [](const std::string& in_line) { return 0 == in_line.rfind("set ", 0); }));
         }
 
         INSTANTIATE_TEST_SUITE_P(Interpreters, PyodbcTest,

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <memory>
+#include <optional>
+
+#include "ODBC/Statement/QueryManager.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::DSI
+{
+    class IDataEngine;
+    class IQueryExecutor;
+    class IResult;
+    class IResults;
+}
+
+namespace Kelvo::ODBC
+{
+    class Execution;
+    class Statement;
+
+    /// The statement's hold on the data source's executor of one prepared or directly
+    /// executed text: prepares it, describes the parameters and columns, runs executions over
+    /// the application's parameter sets and keeps the results of the last one.
+    class PreparedQueryExecutor : public QueryExecutor
+    {
+    public:
+        /// Prepares the text (telling the engine first for a direct execution);
+        /// ODBCInternalException "InvalidExecResults" when the engine gives no executor.
+        PreparedQueryExecutor(QueryKind in_kind, DSI::IDataEngine& in_dataEngine, const Support::kelvo_wstring& in_text, Statement& in_statement);
+
+        /// Results, execution, then the data source's executor.
+        ~PreparedQueryExecutor() override;
+
+        void ResetExecution() override;
+        SQLRETURN Execute() override;
+        /// Data-at-execution values are refused before an execution waits for them.
+        bool GetNextNeedDataPtr(SQLPOINTER& out_token) override;
+        void PutData(SQLPOINTER in_data, SQLLEN in_lengthOrIndicator) override;
+        SQLRETURN CompleteExecution() override;
+        void CancelExecute(bool in_running) override;
+
+        /// The current execution, made on first use for the executor's pushed-value mode.
+        Execution& GetExecution();
+
+        DSI::IQueryExecutor& GetDSIExecutor()
+        {
+            return *m_executor;
+        }
+
+        /// The current result of the last execution (results must exist).
+        DSI::IResult* GetCurrentResult();
+
+        /// The next result of the last execution (results must exist).
+        bool MoveToNextResult();
+
+        bool HasResults() const
+        {
+            return nullptr != m_results;
+        }
+
+        /// The first result of the last completed execution is a result set; before one,
+        /// whether the prepared statement describes columns.
+        bool HasResultSet();
+
+    private:
+        void TakeResults(SQLRETURN in_code, std::unique_ptr<DSI::IResults> in_results);
+
+        Statement& m_statement;
+        std::unique_ptr<DSI::IQueryExecutor> m_executor;
+        std::unique_ptr<Execution> m_execution;
+        std::unique_ptr<DSI::IResults> m_results;
+        bool m_isAutoIPD;
+        std::optional<bool> m_isFirstResultASet;
+    };
+}

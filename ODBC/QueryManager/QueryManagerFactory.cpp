@@ -1,0 +1,31 @@
+#include "ODBC/QueryManager/QueryManagerFactory.h"
+
+#include "DSI/IResult.h"
+#include "ODBC/QueryManager/CatalogQueryManager.h"
+#include "ODBC/QueryManager/PreparedQueryManager.h"
+
+namespace Kelvo::ODBC
+{
+    std::unique_ptr<QueryManager> QueryManagerFactory::MakePreparedQueryManager(
+        QueryKind in_kind,
+        DSI::IDataEngine& in_dataEngine,
+        const Support::kelvo_wstring& in_text,
+        Statement& in_statement)
+    {
+        return std::make_unique<PreparedQueryManager>(in_kind, in_dataEngine, in_text, in_statement);
+    }
+
+    std::unique_ptr<QueryManager> QueryManagerFactory::MakeCatalogQueryManager(
+        std::unique_ptr<DSI::IResult> in_result,
+        Statement& in_statement)
+    {
+        return std::make_unique<CatalogQueryManager>(std::move(in_result), in_statement);
+    }
+
+    QueryManagerFactory& QueryManagerFactory::GetDefault()
+    {
+        // Never destroyed: statements may still be freed while the process exits.
+        static QueryManagerFactory* const s_factory = new QueryManagerFactory();
+        return *s_factory;
+    }
+}

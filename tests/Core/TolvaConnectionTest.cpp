@@ -85,8 +85,8 @@ namespace
         auto connection = m_core.MakeConnection();
         const auto before = connection->GetClientFactory()->GetSSPropertyManagers();
         ASSERT_EQ(2u, before.size());
-        EXPECT_STREQ("quoted identifiers", before[0]->GetPropertyName());
-        EXPECT_STREQ("unique column names", before[1]->GetPropertyName());
+        EXPECT_EQ("hive.support.quoted.identifiers", before[0]->GetSSPKeyName());
+        EXPECT_EQ("hive.resultset.use.unique.column.names", before[1]->GetSSPKeyName());
 
         connection->Disconnect();
         const auto after = connection->GetClientFactory()->GetSSPropertyManagers();

@@ -15,6 +15,7 @@
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
+#include "Support/SQLState.h"
 #include "Utils/TolvaUtils.h"
 
 namespace Kelvo::Tolva
@@ -759,7 +760,9 @@ namespace Kelvo::Tolva
             KELVO_LOG_DEBUG(m_logger, SESSION_LOG_NAMESPACE, SESSION_LOG_CLASS,
                             "Error occurred while trying to set the database %s using query: %s \n Error message: %s",
                             target.c_str(), quoted.c_str(), secondError.c_str());
-            if (Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION == e.GetDiagState())
+            // SQLSTATE 42000, as a state of its own or as the server's state.
+            if ((Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION == e.GetDiagState()) ||
+                (e.HasCustomState() && (Support::SQLState("42000") == e.GetCustomState())))
             {
                 throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaIncorrectDatabaseError"),
                                               {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(target))});

@@ -21,11 +21,6 @@ namespace
     constexpr std::int32_t SPARK_V8 = tcli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V8;
     constexpr std::int32_t SPARK_V9 = tcli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V9;
 
-    std::string SessionKey(const ErrorException& in_error)
-    {
-        return in_error.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
-    }
-
     /// The client_protocol of a recorded OpenSession, or none when not sent.
     std::optional<std::int32_t> SentProtocol(const ServiceRequestRecord& in_record)
     {
@@ -284,15 +279,7 @@ namespace
             Kelvo::Tolva::TolvaSessionManager& session = fixture.Start();
             if (nullptr != entry.m_errorKey)
             {
-                try
-                {
-                    session.GetSession(fixture.Cxn());
-                    ADD_FAILURE() << "no error";
-                }
-                catch (const ErrorException& e)
-                {
-                    EXPECT_EQ(entry.m_errorKey, SessionKey(e));
-                }
+                ExpectErrorKey(entry.m_errorKey, [&] { session.GetSession(fixture.Cxn()); });
                 // No half-initialised session is handed out later.
                 EXPECT_FALSE(session.IsSessionOpen());
                 EXPECT_EQ(0, fixture.m_server.OpenSessions());
@@ -311,15 +298,7 @@ namespace
         options.m_namespaceCatalog = "";
         SessionFixture fixture(options);
         Kelvo::Tolva::TolvaSessionManager& session = fixture.Start();
-        try
-        {
-            session.GetSession(fixture.Cxn());
-            ADD_FAILURE() << "no error";
-        }
-        catch (const ErrorException& e)
-        {
-            EXPECT_EQ("TEServerReturnsEmptyInitCatalogError", SessionKey(e));
-        }
+        ExpectErrorKey("TEServerReturnsEmptyInitCatalogError", [&] { session.GetSession(fixture.Cxn()); });
         // Closed on the server, not just forgotten.
         EXPECT_EQ(1u, fixture.m_server.Requests("CloseSession").size());
         EXPECT_EQ(0, fixture.m_server.OpenSessions());
@@ -335,15 +314,7 @@ namespace
         Kelvo::Tolva::TolvaSessionManager& session = fixture.Start();
         for (int round = 0; round < 2; ++round)
         {
-            try
-            {
-                session.GetSession(fixture.Cxn());
-                ADD_FAILURE() << "no error";
-            }
-            catch (const ErrorException& e)
-            {
-                EXPECT_EQ("TEServerEnabledMultipleCatalogsButDriverDidNotRequestError", SessionKey(e));
-            }
+            ExpectErrorKey("TEServerEnabledMultipleCatalogsButDriverDidNotRequestError", [&] { session.GetSession(fixture.Cxn()); });
             EXPECT_FALSE(session.IsSessionOpen());
         }
     }
@@ -376,15 +347,7 @@ namespace
         fixture.m_server.AddScenario(SessionRefusing("use .*"));
         Kelvo::Tolva::TolvaSessionManager& session = fixture.Start();
         fixture.m_manager->SetCurrentDatabase("missing");
-        try
-        {
-            session.GetSession(fixture.Cxn());
-            ADD_FAILURE() << "no error";
-        }
-        catch (const ErrorException& e)
-        {
-            EXPECT_EQ("TolvaIncorrectDatabaseError", SessionKey(e));
-        }
+        ExpectErrorKey("TolvaIncorrectDatabaseError", [&] { session.GetSession(fixture.Cxn()); });
     }
 
     TEST(TolvaSessionManager, OpenNewSessionWithAStaleHandleReplacesTheSessionOnce)

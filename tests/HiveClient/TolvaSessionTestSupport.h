@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettings.h"
 #include "DSI/DSIMessageSource.h"
@@ -13,6 +15,7 @@
 #include "HiveClient/TolvaSessionManager.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "ServiceTestServer/ServiceTestServer.h"
+#include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/RecordingLogger.h"
 
@@ -36,6 +39,21 @@ namespace KelvoTest
         scenario.m_sqlState = in_sqlState;
         scenario.m_message = "refused by the test";
         return scenario;
+    }
+
+    /// Runs the call and checks that it raises the error of the key.
+    template <typename TCall>
+    void ExpectErrorKey(const char* in_key, TCall&& in_call)
+    {
+        try
+        {
+            in_call();
+            ADD_FAILURE() << "no error, expected " << in_key;
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            EXPECT_EQ(in_key, e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8());
+        }
     }
 
     class SessionFixture

@@ -675,10 +675,10 @@ namespace Kelvo::Tolva
             isArrowFormat)
         {
             arrowNames = ReadArrowSchemaSqlNames(in_metadata.arrowSchema);
-            if (arrowNames.size() < descriptors.size())
+            if (arrowNames.size() != descriptors.size())
             {
-                // Each column's Arrow field is read below: a schema narrower than the
-                // column list describes some other result.
+                // The batches are decoded by this schema and read by the column list: a
+                // schema of another width describes some other result.
                 RsuThrow(u"TolvaInvalidServerSchemaError",
                          "Arrow fields " + std::to_string(arrowNames.size()) + ", columns " +
                              std::to_string(descriptors.size()));

@@ -66,7 +66,7 @@ namespace Kelvo::Tolva
         /// The server columns of a metadata reply (names from in_callerColumns when given,
         /// stopping at their count). Raises "TolvaArrowSchemaDeserializeError" for an Arrow
         /// schema that cannot be read, "TolvaInvalidServerSchemaError" for an Arrow schema
-        /// narrower than the column list and for a qualifier out of range.
+        /// whose width differs from the column list's and for a qualifier out of range.
         static std::unique_ptr<DSI::DSIResultSetColumns> CreateServerSchemaColumns(
             const apache::hive::service::cli::thrift::TGetResultSetMetadataResp& in_metadata,
             const DSI::IColumns* in_callerColumns,

@@ -32,6 +32,16 @@ namespace KelvoTest
         return scenario;
     }
 
+    /// An INT and a STRING column, three rows.
+    inline ServiceScenario SessionThreeRows(const std::string& in_pattern)
+    {
+        ServiceScenario scenario;
+        scenario.m_pattern = in_pattern;
+        scenario.m_columns = {{"id", tcli::TTypeId::INT_TYPE}, {"name", tcli::TTypeId::STRING_TYPE}};
+        scenario.m_rows = {{"1", "one"}, {"2", std::nullopt}, {"3", "three"}};
+        return scenario;
+    }
+
     inline ServiceScenario SessionRefusing(const std::string& in_pattern, const std::string& in_sqlState = "42000")
     {
         ServiceScenario scenario = SessionAccepting(in_pattern);

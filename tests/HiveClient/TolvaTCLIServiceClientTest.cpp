@@ -379,3 +379,23 @@ namespace
         EXPECT_EQ(pools[0], pools[1]);
     }
 }
+
+namespace
+{
+    TEST(TolvaTCLIServiceClient, SystemTableColumnsAreReadOncePerClient)
+    {
+        ClientFixture fixture;
+        fixture.m_server.AddScenario(SessionThreeRows("SET -v"));
+        for (int round = 0; round < 3; ++round)
+        {
+            auto context = fixture.Context("SET -v");
+            context->m_isSystemTableQuery = true;
+            fixture.Client().Execute(*context);
+            const auto& metadata = fixture.Client().GetHiveResultSetSchema(*context);
+            ASSERT_EQ(2u, metadata.schema.columns.size());
+            EXPECT_EQ("name", metadata.schema.columns[1].columnName);
+        }
+        EXPECT_EQ(1u, fixture.m_server.Requests("GetResultSetMetadata").size());
+        EXPECT_THROW(TolvaTCLIServiceClient::ThrowBulkRetrieveDataNotSupported(), Kelvo::Support::ErrorException);
+    }
+}

@@ -151,6 +151,14 @@ namespace Kelvo::Tolva
         /// without a proxy. Each connect drops it, so it never names a previous proxy.
         ThriftExtension::TEKerberosTokenFactory* GetProxyKerberosTokenFactory();
 
+        /// The authorisation and token endpoints of an OpenID Connect discovery document at
+        /// the URL; false (the reason logged) when the request, the document or one of the two
+        /// endpoints fails. The authorisation endpoint may be written when false is returned.
+        bool DiscoverOIDCParameters(
+            const kelvo_string& in_url,
+            kelvo_string& out_authorizationEndpoint,
+            kelvo_string& out_tokenEndpoint);
+
         TolvaSettings& GetSettings()
         {
             return m_settings;
@@ -175,9 +183,10 @@ namespace Kelvo::Tolva
         void LogConnectionSettings(std::uint32_t in_connectionTimeout, std::int32_t in_givenServerType);
 
     protected:
-        /// Reads every key into the live settings and prepares the transport; establishing
-        /// the service connection is not part of this build yet, so it then ends with
-        /// "TolvaConnectNotAvailable". What was read stays in the settings.
+        /// Reads every key into the live settings, prepares the transport and the
+        /// authentication, then proves the server can be reached through a client of the
+        /// client factory (its connection test) and logs the settings. What was read stays in
+        /// the settings after a failure.
         void HandleConnect(const DSI::DSIConnSettingRequestMap& in_settings) override;
 
         /// The settings saved at the last successful connect become the live ones again.
@@ -204,10 +213,44 @@ namespace Kelvo::Tolva
         /// settings (none unless Kerberos is the mechanism) and drops the proxy's, so that
         /// no factory outlives the settings of the connect it was made for.
         void PrepareKerberosTokenFactories();
+
+        /// The server's Kerberos token factory afresh from the current host and settings
+        /// (none unless Kerberos is the mechanism).
+        void RebuildServerKerberosTokenFactory();
         void PrepareAuthentication(const TolvaConnectKeyReader& in_read);
         void ReadCredentials(const TolvaConnectKeyReader& in_read);
         void PrepareHttpAuthentication(const TolvaConnectKeyReader& in_read);
         void ReadStagingSettings(const TolvaConnectKeyReader& in_read);
+
+        /// The temporary tables' random name part, WebHDFS place, directory, user and time
+        /// to live; only while temporary tables are enabled.
+        void PrepareTemporaryTableSettings(const TolvaConnectKeyReader& in_read);
+
+        /// The transports' own keys; host and port stay as prepared, and the transports' test
+        /// hooks stay off unless test hooks are allowed.
+        void ReadTransportConnectionSettings(const TolvaConnectKeyReader& in_read);
+
+        /// The token kind of the HTTP transport for OAuth 2.0, the OAuth keys, and for the
+        /// browser flow the TLS check, the token cache switch and the per-call retries.
+        void PrepareOAuthTransport(const TolvaConnectKeyReader& in_read);
+
+        /// The OAuth endpoints, scope, client identity, redirect ports, discovery and PKCE
+        /// method by host and flow; explicit keys win; endpoints must be https.
+        void PrepareOAuthConfiguration(const TolvaConnectKeyReader& in_read);
+        void ReadOAuthRedirectPorts(const kelvo_string& in_ports, Support::ILogger* in_logger);
+
+        /// Per-call HTTP retries: the retry keys, exactly the one retried status, and the
+        /// emulated answers (a test hook).
+        void EnableHttpApiRetry(const TolvaConnectKeyReader& in_read, std::uint16_t in_retriedStatus);
+
+        /// The error emulation of the service client's test decorator; nothing unless test
+        /// hooks are allowed and "EnableErrorEmulation" is on.
+        void ReadErrorEmulationSettings(const TolvaConnectKeyReader& in_read);
+        void ParseHttpRetryRespEmulationInfo(const kelvo_string& in_text, Support::ILogger* in_logger);
+        void ParseFetchErrEmulationInfo(const kelvo_string& in_text, Support::ILogger* in_logger);
+
+        /// The telemetry settings, and a new telemetry handler when telemetry is on.
+        void PrepareTelemetry(const TolvaConnectKeyReader& in_read);
         void ReadResultSettings(const TolvaConnectKeyReader& in_read);
         void ReadResultDownloadSettings(const TolvaConnectKeyReader& in_read);
 
@@ -225,6 +268,13 @@ namespace Kelvo::Tolva
         /// Test hooks act only when the driver-wide configuration (never a connection
         /// string or DSN) has "EnableTestHooks" set to 1.
         static bool AreTestHooksAllowed(const TolvaConnectKeyReader& in_read);
+
+        /// A new client of the client factory runs its connection test; the client is
+        /// deleted in every case.
+        void Establish();
+
+        /// Establish; the connection test runs on the calling thread.
+        void EstablishInternal(std::int32_t in_timeoutSeconds);
 
         /// The keys that depend on the authentication mechanism.
         void UpdateAuthMechSettings(
@@ -266,5 +316,7 @@ namespace Kelvo::Tolva
         std::int32_t m_socketTimeoutAfterConnect = 60;
         /// Neither the product nor "GetTablesWithQuery" chose; the server version decides.
         bool m_isGetTablesWithQueryLeftToServer = true;
+        /// The server type as the key gave it (3 for "SparkThriftServer"), for the settings log.
+        std::int32_t m_givenServerType = 2;
     };
 }

@@ -6,14 +6,27 @@
 // name goes out inside a SET statement.
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <filesystem>
 #include <limits>
+#include <list>
+#include <string>
 #include <system_error>
 
+#include <openssl/err.h>
+#include <openssl/rand.h>
+
 #include "Core/TolvaConnection.h"
+#include "Core/TolvaConnectKeyReader.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettingsReader.h"
+#include "Core/TolvaTelemetryHandler.h"
+#include "DataEngine/HDFSFileManager.h"
+#include "HiveClient/ITolvaHiveClient.h"
+#include "HiveClient/TolvaHiveClientFactory.h"
 #include "Support/ErrorException.h"
+#include "Support/IWarningListener.h"
 #include "Support/KelvoLogging.h"
 #include "Support/KelvoStringUtils.h"
 #include "Utils/TolvaUtils.h"
@@ -64,6 +77,51 @@ namespace Kelvo::Tolva
             return static_cast<std::uint32_t>(milliseconds);
         }
 
+        /// The keys of the retry rules of one kind of REST call.
+        struct ConnectRetryKeys
+        {
+            const char* m_kind;
+            const char16_t* m_retryTimeout;
+            const char16_t* m_defaultRetryInterval;
+            const char16_t* m_retriableCode;
+        };
+
+        /// The retry rules of one kind of REST call: negative numbers fall back to their
+        /// defaults with a DEBUG line; the codes replace the list (an empty text, none).
+        void ReadConnectRetryPolicy(
+            const TolvaConnectKeyReader& in_read,
+            const ConnectRetryKeys& in_keys,
+            std::int32_t& out_retryTimeout,
+            std::int32_t& out_retryInterval,
+            std::list<kelvo_string>& out_codes)
+        {
+            out_retryTimeout = 900000;
+            const char* const kind = in_keys.m_kind;
+            if (in_read.Int32(in_keys.m_retryTimeout, out_retryTimeout) && (out_retryTimeout < 0))
+            {
+                KELVO_LOG_DEBUG(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS,
+                                "Invalid %s retry timeout specified %d. Using default timeout instead: %d", kind,
+                                out_retryTimeout, 900000);
+                out_retryTimeout = 900000;
+            }
+            out_retryInterval = 30;
+            if (in_read.Int32(in_keys.m_defaultRetryInterval, out_retryInterval) && (out_retryInterval < 0))
+            {
+                KELVO_LOG_DEBUG(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS,
+                                "Invalid %s default retry after specified %d. Using default value: %d", kind,
+                                out_retryInterval, 30);
+                out_retryInterval = 30;
+            }
+            kelvo_string codes = "408, 429, 502, 503, 504";
+            in_read.Text(in_keys.m_retriableCode, codes);
+            out_codes.clear();
+            if (!codes.empty())
+            {
+                const std::vector<kelvo_string> items = SplitConnectList(codes);
+                out_codes.assign(items.begin(), items.end());
+            }
+        }
+
         bool ConnectHasLineBreakOrNul(const kelvo_string& in_text)
         {
             return kelvo_string::npos != in_text.find_first_of(std::string_view("\r\n\0", 3));
@@ -88,115 +146,32 @@ namespace Kelvo::Tolva
             return true;
         }
 
-        /// The items of a comma list, each trimmed of white space.
-        std::vector<kelvo_string> ConnectSplitTrimmed(const kelvo_string& in_text)
-        {
-            std::vector<kelvo_string> items;
-            Support::SplitString(in_text, ',', items);
-            for (kelvo_string& item : items)
-            {
-                Support::TrimLeft(item);
-                Support::TrimRight(item);
-            }
-            return items;
-        }
 
-        [[noreturn]] void ConnectThrow(const char16_t* in_key, const std::vector<kelvo_string>& in_parameters = {})
-        {
-            std::vector<Support::LocalizableString> parameters;
-            for (const kelvo_string& parameter : in_parameters)
-            {
-                parameters.emplace_back(kelvo_wstring::CreateFromUTF8(parameter));
-            }
-            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(in_key), parameters);
-        }
 
     }
-
-    /// Reads a key through the driver-support reader of its type; absent or invalid
-    /// leaves the target as it is.
-    class TolvaConnectKeyReader
-    {
-    public:
-        TolvaConnectKeyReader(const DSI::DSIConnSettingRequestMap& in_settings,
-                         const DSConnectionSettingProperties& in_properties, Support::ILogger* in_logger) :
-            m_settings(in_settings), m_properties(in_properties), m_logger(in_logger)
-        {
-        }
-
-        bool Bool(const char16_t* in_key, bool& io_value) const
-        {
-            return DSConnectionUtils::ReadBooleanSetting(kelvo_wstring(in_key), m_settings, io_value, false,
-                                                         m_logger, m_properties);
-        }
-
-        bool Int32(const char16_t* in_key, std::int32_t& io_value) const
-        {
-            return DSConnectionUtils::ReadInt32Setting(kelvo_wstring(in_key), m_settings, io_value, false,
-                                                       m_logger, m_properties);
-        }
-
-        bool UInt16(const char16_t* in_key, std::uint16_t& io_value) const
-        {
-            return DSConnectionUtils::ReadUInt16Setting(kelvo_wstring(in_key), m_settings, io_value, false,
-                                                        m_logger, m_properties);
-        }
-
-        bool UInt32(const char16_t* in_key, std::uint32_t& io_value) const
-        {
-            return DSConnectionUtils::ReadUInt32Setting(kelvo_wstring(in_key), m_settings, io_value, false,
-                                                        m_logger, m_properties);
-        }
-
-        bool UInt64(const char16_t* in_key, std::uint64_t& io_value) const
-        {
-            return DSConnectionUtils::ReadUInt64Setting(kelvo_wstring(in_key), m_settings, io_value, false,
-                                                        m_logger, m_properties);
-        }
-
-        bool Size(const char16_t* in_key, std::size_t& io_value) const
-        {
-            return DSConnectionUtils::ReadUnsignedNativeSetting(kelvo_wstring(in_key), m_settings, io_value, false,
-                                                                m_logger, m_properties);
-        }
-
-        bool Double(const char16_t* in_key, double& io_value) const
-        {
-            return DSConnectionUtils::ReadDouble64Setting(kelvo_wstring(in_key), m_settings, io_value, false,
-                                                          m_logger, m_properties);
-        }
-
-        bool Text(const char16_t* in_key, kelvo_string& io_value, bool in_isRequired = false) const
-        {
-            return DSConnectionUtils::ReadUTF8StringSetting(kelvo_wstring(in_key), m_settings, io_value,
-                                                            in_isRequired, m_logger, m_properties);
-        }
-
-        bool Port(std::uint16_t& io_port, bool in_isRequired) const
-        {
-            return DSConnectionUtils::ReadPort(m_settings, io_port, in_isRequired, m_logger, m_properties,
-                                               kelvo_wstring(u"Port"));
-        }
-
-        /// Whether the key is among the connection settings themselves.
-        bool IsGiven(const char16_t* in_key) const
-        {
-            return m_settings.end() != m_settings.find(kelvo_wstring(in_key));
-        }
-
-        const DSI::DSIConnSettingRequestMap& m_settings;
-        const DSConnectionSettingProperties& m_properties;
-        Support::ILogger* m_logger;
-    };
 
     void TolvaConnection::HandleConnect(const DSI::DSIConnSettingRequestMap& in_settings)
     {
         TolvaLogger* const log = GetConnectionLog();
         KELVO_LOG_FUNCTION_ENTRANCE(log, CONNECT_NAMESPACE, CONNECT_CLASS);
         const std::unique_ptr<DSConnectionSettingProperties> properties = GetConnectionSettingProperties(in_settings);
+        const TolvaConnectKeyReader read(in_settings, *properties, log);
+
+        kelvo_string activityId;
+        if (read.Text(u"ActivityId", activityId) && !activityId.empty())
+        {
+            DriverSupport::SetLoggerActivityId(kelvo_wstring::CreateFromUTF8(activityId), log);
+        }
 
         DSConnectionUtils::LogConnectionSettings(log, in_settings, &GetConnectSensitiveKeys(),
                                                  DriverSupport::IsTurkishDefaultLocale(), true);
+
+        bool warningTest = false;
+        if (ReadTestHook(read, u"EnableConnectionWarningTest", warningTest) && (nullptr != GetWarningListener()))
+        {
+            GetWarningListener()->PostWarning(Support::DIAG_GENERAL_WARNING, 100,
+                                              kelvo_wstring(u"TolvaConnectionTestWarning"), -1, -1);
+        }
 
         if (&in_settings != &m_connectionSettings)
         {
@@ -207,9 +182,13 @@ namespace Kelvo::Tolva
             m_settings.m_serverType = 4;
         }
 
-        const TolvaConnectKeyReader read(in_settings, *properties, log);
         ReadGeneralConnectSettings(read);
         PrepareTransport(read);
+        if (m_settings.m_isEnableTempTable)
+        {
+            PrepareTemporaryTableSettings(read);
+        }
+        ReadTransportConnectionSettings(read);
 
         read.Bool(u"EnableLogParameters", m_settings.m_enableLogParameters);
         read.Bool(u"EnableDirectResults", m_settings.m_isEnableDirectResults);
@@ -218,9 +197,16 @@ namespace Kelvo::Tolva
             ReadTestHook(read, u"EnableDirectResultsTesting",
                          m_settings.m_testClientSettings.m_isEnableDirectResultsTesting);
         }
-        ReadCancellationAndReconnectSettings(read);
+        if (11 == m_settings.m_authMech)
+        {
+            PrepareOAuthConfiguration(read);
+        }
         ReadStagingSettings(read);
         ReadResultSettings(read);
+        ReadCancellationAndReconnectSettings(read);
+
+        log->LogFunctionEntrance(CONNECT_NAMESPACE, CONNECT_CLASS, "ValidateSettings");
+        ReadErrorEmulationSettings(read);
 
         read.Bool(u"EnableMetricViewMetadata", m_settings.m_isEnableMetricViewMetadata);
         read.Bool(u"GetProceduresWithShowFunctionsQuery", m_settings.m_isGetProceduresWithShowFunctionsQuery);
@@ -240,14 +226,142 @@ namespace Kelvo::Tolva
             Support::ToLowerAscii(schema);
         }
         m_settings.m_initialSchema = schema;
+        GetCurrentDatabaseManager()->SetCurrentDatabase(schema);
 
         bool advertise = false;
         m_isTransactionSupportAdvertised =
             TolvaUtils::GetProductBoolSetting(kelvo_wstring(u"AdvertiseTransactionSupport"), advertise) && advertise;
         read.Bool(u"AdvertiseTransactionSupport", m_isTransactionSupportAdvertised);
+        PrepareTelemetry(read);
 
-        // Establishing the service connection is not part of this build yet.
-        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaConnectNotAvailable"));
+        EstablishInternal(static_cast<std::int32_t>(
+            std::min<std::uint32_t>(m_settings.m_connectionTimeout, std::numeric_limits<std::int32_t>::max())));
+
+        // Identifying the server and switching capabilities by its version come with the
+        // service client; until then the connect ends once the client accepted it.
+        LogConnectionSettings(m_settings.m_connectionTimeout, m_givenServerType);
+    }
+
+    void TolvaConnection::PrepareTemporaryTableSettings(const TolvaConnectKeyReader& in_read)
+    {
+        TolvaSettings& s = m_settings;
+        // A version-4 UUID from the system's generator, without its dashes: the part that
+        // keeps the table names of two connections apart.
+        std::array<std::uint8_t, 16> bytes{};
+        if (1 != RAND_bytes(bytes.data(), static_cast<int>(bytes.size())))
+        {
+            ThrowConnectError(u"TolvaRandomGeneratorError", {"RAND_bytes", std::to_string(ERR_get_error())});
+        }
+        bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+        bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+        TolvaUtils::BytesToHexString(bytes.data(), bytes.size(), s.m_tempTableNameSuffix);
+        s.m_tempTableNameSuffixLength = static_cast<std::uint32_t>(s.m_tempTableNameSuffix.size());
+
+        s.m_webHDFSHost = s.m_host;
+        in_read.Text(u"WebHDFSHost", s.m_webHDFSHost);
+        DSConnectionUtils::ReadPort(in_read.m_settings, s.m_webHDFSPort, false, in_read.m_logger, in_read.m_properties,
+                                    kelvo_wstring(u"WebHDFSPort"));
+        in_read.Text(u"HDFSTempTableDir", s.m_hdfsTempTableDir);
+        s.m_hdfsTempTableDirEncoded = HDFSFileManager::UrlEncodeHdfsPath(s.m_hdfsTempTableDir);
+        s.m_tempTablePath = s.m_hdfsTempTableDirEncoded;
+        TolvaUtils::CombinePath(s.m_tempTablePath, "kelvotemp_", '/');
+        s.m_tempTablePath += s.m_tempTableNameSuffix + "_timestamp";
+        in_read.UInt32(u"TempTableTTL", s.m_tempTableTTL);
+        in_read.Text(u"HDFSUser", s.m_hdfsUser);
+    }
+
+    void TolvaConnection::ReadTransportConnectionSettings(const TolvaConnectKeyReader& in_read)
+    {
+        TolvaSettings& s = m_settings;
+        // The transports' reader knows "Host" and "Port" as they were given; the host and
+        // port prepared above (trimmed, or the discovery's) stay.
+        const kelvo_string host = s.m_host;
+        const std::uint16_t port = s.m_port;
+        if (AreTestHooksAllowed(in_read))
+        {
+            TEConnectionUtils::ReadConnectionSetting(in_read.m_settings, s, in_read.m_logger, in_read.m_properties);
+        }
+        else
+        {
+            // The transports' own test hooks (idle and TLS-error emulation, expected cookies
+            // and properties) are left out of the map, and undone should a driver-wide
+            // value have set them, unless test hooks are allowed.
+            DSI::DSIConnSettingRequestMap withoutHooks;
+            for (const auto& [key, value] : in_read.m_settings)
+            {
+                kelvo_string name = key.GetAsUTF8();
+                Support::ToLowerAscii(name);
+                if ((kelvo_string::npos == name.find("test")) && (kelvo_string::npos == name.find("emulation")))
+                {
+                    withoutHooks.emplace(key, value);
+                }
+            }
+            TEConnectionUtils::ReadConnectionSetting(withoutHooks, s, in_read.m_logger, in_read.m_properties);
+            s.m_httpSettings.m_enableHttpApiIdleEmulationTest = false;
+            s.m_httpSettings.m_expectedAuthCookiesForTesting.clear();
+            s.m_httpSettings.m_expectedSspForTesting.clear();
+            s.ThriftExtension::TESettings::m_testClientSettings.m_isEnableSslErrorEmulation = false;
+        }
+        s.m_host = host;
+        s.m_port = port;
+    }
+
+    void TolvaConnection::PrepareTelemetry(const TolvaConnectKeyReader& in_read)
+    {
+        TolvaSettings& s = m_settings;
+        s.m_isEnableTelemetry = false;
+        bool productOn = false;
+        if (!TolvaUtils::GetProductBoolSetting(kelvo_wstring(u"EnableTelemetryFeature"), productOn) || !productOn)
+        {
+            return;
+        }
+        s.m_isEnableTelemetry = true;
+        in_read.Bool(u"EnableTelemetry", s.m_isEnableTelemetry);
+        if (!s.m_isEnableTelemetry)
+        {
+            return;
+        }
+        in_read.Int32(u"TelemetryBatchSize", s.m_telemetryBatchSize);
+        std::int32_t seconds = 0;
+        if (in_read.Int32(u"TelemetryTimer", seconds))
+        {
+            s.m_telemetryTimer = static_cast<std::int32_t>(
+                std::min<std::uint32_t>(ConnectSecondsToMilliseconds(seconds), std::numeric_limits<std::int32_t>::max()));
+        }
+        if (in_read.Int32(u"TelemetryTimeout", seconds))
+        {
+            s.m_telemetryTimeout = static_cast<std::int32_t>(
+                std::min<std::uint32_t>(ConnectSecondsToMilliseconds(seconds), std::numeric_limits<std::int32_t>::max()));
+        }
+        ReadConnectRetryPolicy(in_read,
+                               {"telemetry", u"TelemetryRetryTimeout", u"TelemetryDefaultRetryInterval",
+                                u"TelemetryRetriableCode"},
+                               s.m_telemetryRetryTimeout,
+                               s.m_telemetryDefaultRetryInterval, s.m_telemetryRetriableCodes);
+        s.m_featureFlagsEndpoint =
+            "https://" + s.m_host + "/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384";
+        in_read.Text(u"FeatureFlagsEndpoint", s.m_featureFlagsEndpoint);
+        SetTelemetryHandler(std::make_unique<TolvaTelemetryHandler>());
+    }
+
+    void TolvaConnection::Establish()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECT_NAMESPACE, CONNECT_CLASS);
+        const std::unique_ptr<ITolvaHiveClient> client = GetClientFactory()->CreateClient(nullptr);
+        client->TestConnection();
+    }
+
+    void TolvaConnection::EstablishInternal(std::int32_t in_timeoutSeconds)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECT_NAMESPACE, CONNECT_CLASS);
+        if (0 < in_timeoutSeconds)
+        {
+            KELVO_LOG_DEBUG(GetConnectionLog(), CONNECT_NAMESPACE, CONNECT_CLASS,
+                            "The connection test runs on the connecting thread; the timeout of %d seconds applies "
+                            "to the transport's own waits.",
+                            in_timeoutSeconds);
+        }
+        Establish();
     }
 
     void TolvaConnection::ReadGeneralConnectSettings(const TolvaConnectKeyReader& in_read)
@@ -391,7 +505,7 @@ namespace Kelvo::Tolva
             if (!ConnectIsPlainPropertyName(name))
             {
                 // The name may hold anything the user typed; it is not repeated back.
-                ConnectThrow(u"TolvaInvalidServerSidePropertyName");
+                ThrowConnectError(u"TolvaInvalidServerSidePropertyName");
             }
         }
     }
@@ -402,6 +516,14 @@ namespace Kelvo::Tolva
         TolvaSettings& s = m_settings;
 
         TolvaSettingsReader::ReadSparkServerType(in_read.m_settings, s.m_serverType, in_read.m_properties, log);
+        m_givenServerType = s.m_serverType;
+        kelvo_string typeText;
+        if ((2 == s.m_serverType) && in_read.Text(u"SparkServerType", typeText))
+        {
+            std::int32_t given = 0;
+            TolvaUtils::ConvertStrToServerType(typeText, given);
+            m_givenServerType = ((3 == given) || ("3" == typeText)) ? 3 : 2;
+        }
         kelvo_string host;
         in_read.Text(u"Host", host, true);
         Support::TrimLeft(host);
@@ -435,22 +557,32 @@ namespace Kelvo::Tolva
             const Support::CriticalSectionLock lock(m_tokenFactoryLock);
             s.m_proxyKerberosTokenFactory = nullptr;
             m_proxyKerberosTokenFactory.reset();
-            s.m_kerberosTokenFactory = nullptr;
-            m_kerberosTokenFactory.reset();
-            if (1 == s.m_authMech)
-            {
-                // Copies of this connect's values, with the delegation wish: every token
-                // builds its own context, so the wish must travel with the factory.
-                m_kerberosTokenFactory = std::make_unique<ThriftExtension::TEKerberosTokenFactory>(
-                    s.m_host, s.m_krbHostFQDN, s.m_krbRealm, s.m_krbServiceName, m_credentials,
-                    GetConnectionLog(), s.m_isDelegateKrbCreds);
-                s.m_kerberosTokenFactory = m_kerberosTokenFactory.get();
-            }
         }
+        RebuildServerKerberosTokenFactory();
+        // With service discovery the server's host is known only once a server is chosen;
+        // the factory must then name that host, not the ensemble or a previous server.
+        s.m_serverHostChosenHandler = [this] { RebuildServerKerberosTokenFactory(); };
         // The proxy transport finds its factory in the settings record.
         if (s.m_proxySettings && (2 == s.m_proxySettings->GetAuthType()))
         {
             GetProxyKerberosTokenFactory();
+        }
+    }
+
+    void TolvaConnection::RebuildServerKerberosTokenFactory()
+    {
+        TolvaSettings& s = m_settings;
+        const Support::CriticalSectionLock lock(m_tokenFactoryLock);
+        s.m_kerberosTokenFactory = nullptr;
+        m_kerberosTokenFactory.reset();
+        if (1 == s.m_authMech)
+        {
+            // Copies of this connect's values, with the delegation wish: every token
+            // builds its own context, so the wish must travel with the factory.
+            m_kerberosTokenFactory = std::make_unique<ThriftExtension::TEKerberosTokenFactory>(
+                s.m_host, s.m_krbHostFQDN, s.m_krbRealm, s.m_krbServiceName, m_credentials, GetConnectionLog(),
+                s.m_isDelegateKrbCreds);
+            s.m_kerberosTokenFactory = m_kerberosTokenFactory.get();
         }
     }
 
@@ -480,7 +612,7 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        for (const kelvo_string& item : ConnectSplitTrimmed(s.m_proxySettings->GetNonProxyHosts()))
+        for (const kelvo_string& item : SplitConnectList(s.m_proxySettings->GetNonProxyHosts()))
         {
             if (item == s.m_host)
             {
@@ -593,6 +725,8 @@ namespace Kelvo::Tolva
         TolvaLogger* const log = GetConnectionLog();
         TolvaSettings& s = m_settings;
         s.m_serviceDiscoveryEndpoints = in_host;
+        // Discovery chooses the server at every connect; no earlier connect's choice stays.
+        s.m_host.clear();
         in_read.Text(u"ZKNamespace", s.m_zkNamespace, true);
         if (s.m_zkNamespace.empty() || ('/' != s.m_zkNamespace.front()))
         {
@@ -634,10 +768,12 @@ namespace Kelvo::Tolva
         TolvaSettings& s = m_settings;
         if (TolvaUtils::IsAOSSSuppressed())
         {
-            ConnectThrow(u"TolvaUnrecognizedServiceDiscoveryModeError",
+            ThrowConnectError(u"TolvaUnrecognizedServiceDiscoveryModeError",
                          {TolvaUtils::GetServiceDiscoveryModeName(2)});
         }
         s.m_serviceDiscoveryEndpoints = in_host;
+        // Discovery chooses the server at every connect; no earlier connect's choice stays.
+        s.m_host.clear();
         std::int32_t statusTimeout = 0;
         if (in_read.Int32(u"AOSSStatusRequestTimeout", statusTimeout))
         {
@@ -657,7 +793,7 @@ namespace Kelvo::Tolva
         }
         else if (0 != s.m_aossAuthMech)
         {
-            ConnectThrow(u"InvalidAuthMechForAOSS", {TolvaUtils::GetAuthMechName(s.m_aossAuthMech)});
+            ThrowConnectError(u"InvalidAuthMechForAOSS", {TolvaUtils::GetAuthMechName(s.m_aossAuthMech)});
         }
         DSConnectionUtils::ReadSslConnectionSettings(in_read.m_settings, s.m_aossSslSettings, log,
                                                      *TolvaUtils::GetAOSSSSLKeySet(), false, in_read.m_properties,
@@ -746,7 +882,7 @@ namespace Kelvo::Tolva
         }
         else if ((13 == s.m_authMech) && !TolvaUtils::IsMapRSaslSupported())
         {
-            ConnectThrow(u"MapRSASLNotSupported");
+            ThrowConnectError(u"MapRSASLNotSupported");
         }
         ReadCredentials(in_read);
 
@@ -813,7 +949,9 @@ namespace Kelvo::Tolva
             PrepareHttpAuthentication(in_read);
         }
 
-        const bool sendsSecret = (3 == s.m_authMech) || ((12 == s.m_authMech) && (2 == s.m_transportMode));
+        const bool sendsOAuthToken = (11 == s.m_authMech) && (2 == s.m_transportMode) && (2 != s.m_authFlow);
+        const bool sendsSecret =
+            (3 == s.m_authMech) || ((12 == s.m_authMech) && (2 == s.m_transportMode)) || sendsOAuthToken;
         if (sendsSecret && !s.m_sslSettings.m_enableSSL)
         {
             // Allowed, as before, but the user should know the credential crosses the
@@ -851,7 +989,6 @@ namespace Kelvo::Tolva
 
     void TolvaConnection::PrepareHttpAuthentication(const TolvaConnectKeyReader& in_read)
     {
-        Support::ILogger* const log = in_read.m_logger;
         TolvaSettings& s = m_settings;
         switch (s.m_authMech)
         {
@@ -859,7 +996,7 @@ namespace Kelvo::Tolva
             {
                 if (!s.m_isAllowBasicAuthentication && ("token" != s.m_uid))
                 {
-                    ConnectThrow(u"TolvaQuarventisPatUidError");
+                    ThrowConnectError(u"TolvaQuarventisPatUidError");
                 }
                 s.m_httpAuthType = 1;
                 const kelvo_string pair = s.m_uid + ":" + s.m_pwd;
@@ -868,26 +1005,29 @@ namespace Kelvo::Tolva
                 break;
             }
             case 1:
+                // Delegation, when asked, is requested by the token factory of each context.
+                if (nullptr == m_credentials)
+                {
+                    ThrowConnectError(u"TolvaNoKerberosCredentials");
+                }
                 s.m_httpAuthType = 2;
                 break;
             case 12:
             {
                 if (!s.m_sslSettings.m_enableSSL && !s.m_samlSettings.m_ssoTestingAllowNonSSL)
                 {
-                    ConnectThrow(u"TolvaSAMLWithoutSSL");
+                    ThrowConnectError(u"TolvaSAMLWithoutSSL");
                 }
                 s.m_httpAuthType = 3;
-                s.m_httpSettings.m_enableHttpApiRetry = true;
-                TEConnectionUtils::ReadHttpApiRetrySettings(in_read.m_settings, s, in_read.m_properties, log,
-                                                            TolvaUtils::GetValidApiCallNames(),
-                                                            TolvaUtils::GetValidApiCallNames());
-                s.m_httpSettings.m_retriableHttpStatusCodes = {401};
+                s.m_oauthMech = 1;
+                s.m_oauthFlow = 0;
+                EnableHttpApiRetry(in_read, 401);
                 s.m_samlSettings.m_samlAuthCookieName = "hive.server2.auth";
                 break;
             }
             case 11:
-                // The OAuth endpoints and flow are prepared separately.
-                s.m_httpAuthType = 3;
+                // The endpoints follow once the whole transport is known.
+                PrepareOAuthTransport(in_read);
                 break;
             default:
                 s.m_httpAuthType = 0;
@@ -911,32 +1051,10 @@ namespace Kelvo::Tolva
         }
         s.m_stagingTimeout = static_cast<std::uint32_t>(stagingTimeout);
 
-        s.m_stagingRetryTimeout = 900000;
-        if (in_read.Int32(u"StagingRetryTimeout", s.m_stagingRetryTimeout) && (s.m_stagingRetryTimeout < 0))
-        {
-            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
-                            "Invalid staging retry timeout specified %d. Using default timeout instead: %d",
-                            s.m_stagingRetryTimeout, 900000);
-            s.m_stagingRetryTimeout = 900000;
-        }
-        s.m_stagingDefaultRetryInterval = 30;
-        if (in_read.Int32(u"StagingDefaultRetryInterval", s.m_stagingDefaultRetryInterval) &&
-            (s.m_stagingDefaultRetryInterval < 0))
-        {
-            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
-                            "Invalid staging default retry after specified %d. Using default value: %d",
-                            s.m_stagingDefaultRetryInterval, 30);
-            s.m_stagingDefaultRetryInterval = 30;
-        }
-
-        kelvo_string codes = "408, 429, 502, 503, 504";
-        in_read.Text(u"StagingRetriableCode", codes);
-        s.m_stagingRetriableCodes.clear();
-        if (!codes.empty())
-        {
-            const std::vector<kelvo_string> items = ConnectSplitTrimmed(codes);
-            s.m_stagingRetriableCodes.assign(items.begin(), items.end());
-        }
+        ReadConnectRetryPolicy(in_read,
+                               {"staging", u"StagingRetryTimeout", u"StagingDefaultRetryInterval", u"StagingRetriableCode"},
+                               s.m_stagingRetryTimeout,
+                               s.m_stagingDefaultRetryInterval, s.m_stagingRetriableCodes);
 
         s.m_stagingAllowedLocalPaths.clear();
         kelvo_string allowed;
@@ -945,7 +1063,7 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        for (const kelvo_string& item : ConnectSplitTrimmed(allowed))
+        for (const kelvo_string& item : SplitConnectList(allowed))
         {
             // Linux paths have no root name: an absolute path is one with a root directory.
             const std::filesystem::path path(item);
@@ -1036,13 +1154,13 @@ namespace Kelvo::Tolva
         if (in_read.Double(u"StragglerDownloadMultiplier", s.m_stragglerDownloadMultiplier) &&
             (s.m_stragglerDownloadMultiplier < 0))
         {
-            ConnectThrow(u"TolvaStragglerDownloadMultiplierNegativeError",
+            ThrowConnectError(u"TolvaStragglerDownloadMultiplierNegativeError",
                          {Support::FormatString("%g", s.m_stragglerDownloadMultiplier)});
         }
         if (in_read.Double(u"StragglerDownloadQuantile", s.m_stragglerDownloadQuantile) &&
             !((0 <= s.m_stragglerDownloadQuantile) && (s.m_stragglerDownloadQuantile <= 1)))
         {
-            ConnectThrow(u"TolvaStragglerDownloadQuantileOutOfBoundsError",
+            ThrowConnectError(u"TolvaStragglerDownloadQuantileOutOfBoundsError",
                          {Support::FormatString("%g", s.m_stragglerDownloadQuantile)});
         }
         in_read.UInt64(u"StragglerDownloadPadding", s.m_stragglerDownloadPadding);
@@ -1059,6 +1177,16 @@ namespace Kelvo::Tolva
         in_read.Bool(u"EnableAsyncQueryResultDownload", s.m_isDownloadResultFileAsync);
         in_read.Bool(u"SslRequiredForResultDownload", s.m_isSslRequiredForQueryResultDownload);
         in_read.Int32(u"MaxConsecutiveResultFileDownloadRetries", s.m_maxConsecutiveResultFileDownloadRetries);
+        kelvo_string expiryRanges;
+        if (in_read.Text(u"ResultFileUrlExpiryHttpCodeRanges", expiryRanges))
+        {
+            KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS, "Value read for resultFileUrlExpiryHttpCodeRangesStr: %s",
+                            expiryRanges.c_str());
+            std::set<std::uint16_t> codes;
+            TEConnectionUtils::ParseHttpStatusRanges(expiryRanges, codes, log);
+            s.m_resultFileUrlExpiryHttpCodes.clear();
+            s.m_resultFileUrlExpiryHttpCodes.insert(codes.begin(), codes.end());
+        }
         in_read.Bool(u"ConsiderAllResultFileDownloadErrorsRetriable", s.m_isConsiderAllResultFileDownloadErrorsRetriable);
         in_read.Bool(u"CheckResultFileLinkExpiry", s.m_isCheckResultFileLinkExpiry);
         if (!in_read.UInt16(u"MinimumFileDownloadSpeed", s.m_minimumFileDownloadSpeed))
@@ -1108,7 +1236,7 @@ namespace Kelvo::Tolva
             // A line break would end the header and start another one of the user's making.
             if (name.empty() || ConnectHasLineBreakOrNul(name) || ConnectHasLineBreakOrNul(value))
             {
-                ConnectThrow(u"TolvaInvalidHttpHeader");
+                ThrowConnectError(u"TolvaInvalidHttpHeader");
             }
         }
         s.m_httpAuthCookies = CONNECT_DEFAULT_COOKIES;

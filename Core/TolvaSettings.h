@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -373,6 +374,11 @@ namespace Kelvo::Tolva
         /// Owned by the connection.
         TolvaTelemetryHandler* m_telemetryHandler = nullptr;
         kelvo_string m_oidcDiscoveryEndpoint;
+        /// Called by the connection factory once service discovery has chosen the server
+        /// (m_host and m_port set): the connection rebuilds what it made from the host, its
+        /// Kerberos token factory. Set at every connect; copies share it.
+        std::function<void()> m_serverHostChosenHandler;
+        bool m_isEnableOIDCDiscovery = false;
         bool m_useJWTAssertion = false;
         bool m_isLivyServer = false;
         bool m_isEnableStragglerDownloadMitigation = false;

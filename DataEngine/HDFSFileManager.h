@@ -22,6 +22,10 @@ namespace Kelvo::Tolva
         HDFSFileManager(const HDFSFileManager&) = delete;
         HDFSFileManager& operator=(const HDFSFileManager&) = delete;
 
+        /// The HDFS path for a REST path: every byte of each "/"-separated part outside the
+        /// unreserved set percent-encoded, the separators kept.
+        static kelvo_string UrlEncodeHdfsPath(const kelvo_string& in_path);
+
         const kelvo_string& GetAddress() const
         {
             return m_address;

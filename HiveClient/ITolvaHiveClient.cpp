@@ -74,11 +74,6 @@ namespace Kelvo::Tolva
         RefuseCall("PrepareSysEnvResultBufferForDataRetrieval");
     }
 
-    void ITolvaHiveClient::TestConnection()
-    {
-        RefuseCall("TestConnection");
-    }
-
     bool ITolvaHiveClient::GetResultSetSchemaWithLimitZeroQuery(TolvaQueryExecutionContext&)
     {
         RefuseCall("GetResultSetSchemaWithLimitZeroQuery");

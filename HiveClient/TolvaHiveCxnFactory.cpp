@@ -110,6 +110,10 @@ namespace Kelvo::Tolva
                             server->m_host.c_str(), port);
             m_settings.m_host = server->m_host;
             m_settings.m_port = server->m_port;
+            if (m_settings.m_serverHostChosenHandler)
+            {
+                m_settings.m_serverHostChosenHandler();
+            }
             std::string message;
             try
             {

@@ -262,12 +262,34 @@ namespace Kelvo::Tolva
         }
     }
 
+    void TolvaTCLIServiceClient::OpenSessionForTest()
+    {
+        try
+        {
+            m_sessionManager.GetSession(GetBackendCxn());
+        }
+        catch (const apache::thrift::transport::TTransportException& e)
+        {
+            // The server cannot be reached: a connection failure with the transport's text.
+            KELVO_LOG_ERROR(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
+            ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", e.what());
+        }
+        catch (const Support::ErrorException&)
+        {
+            throw;
+        }
+        catch (const apache::thrift::TException& e)
+        {
+            ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaHiveError", e.what());
+        }
+    }
+
     void TolvaTCLIServiceClient::TestConnection()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
         try
         {
-            m_sessionManager.GetSession(GetBackendCxn());
+            OpenSessionForTest();
         }
         catch (const Support::ErrorException& e)
         {
@@ -277,7 +299,7 @@ namespace Kelvo::Tolva
             {
                 throw;
             }
-            m_sessionManager.GetSession(GetBackendCxn());
+            OpenSessionForTest();
         }
     }
 

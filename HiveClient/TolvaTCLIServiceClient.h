@@ -157,6 +157,10 @@ namespace Kelvo::Tolva
         std::int32_t GetProtocolVersion();
 
     private:
+        /// Opens the session if none is open; a server that cannot be reached raises
+        /// "TolvaConnFailedWithError", another protocol failure "TolvaHiveError".
+        void OpenSessionForTest();
+
         /// The text the server answers to GetInfo of the type.
         std::string GetInfoText(std::int32_t in_infoType);
 

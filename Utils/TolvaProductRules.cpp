@@ -459,6 +459,37 @@ namespace Kelvo::Tolva
         return HostEndsWithProductSuffix(in_host, u"service-host-suffixes") || IsAzureServiceHost(in_host);
     }
 
+    namespace
+    {
+        /// The product value of the key, or the default when it is absent or empty.
+        kelvo_string ProductValueOr(const char16_t* in_key, const char* in_default)
+        {
+            const kelvo_wstring& value = ProductValue(in_key);
+            return IsEmptyProductValue(value) ? kelvo_string(in_default) : value.GetAsUTF8();
+        }
+    }
+
+    kelvo_string TolvaUtils::GetOAuthPublicClientId()
+    {
+        return ProductValueOr(u"oauth-public-client-id", "ftschqvswm-bci-qjql");
+    }
+
+    kelvo_string TolvaUtils::GetOAuthAzureApplicationId()
+    {
+        return ProductValueOr(u"oauth-azure-application-id", "");
+    }
+
+    kelvo_string TolvaUtils::GetOAuthInstanceMetadataTokenEndpoint()
+    {
+        return ProductValueOr(u"oauth-instance-metadata-token-endpoint",
+                              "http://169.254.169.254/metadata/identity/oauth2/token");
+    }
+
+    kelvo_string TolvaUtils::GetOAuthManagementResource()
+    {
+        return ProductValueOr(u"oauth-management-resource", "https://management.core.windows.net/");
+    }
+
     void TolvaUtils::GetOSVersion(kelvo_string& out_text)
     {
         struct utsname system{};

@@ -280,6 +280,18 @@ namespace Kelvo::Tolva
         static bool IsAzureServiceHost(const kelvo_string& in_host);
         static bool IsServiceHost(const kelvo_string& in_host);
 
+        /// The OAuth product data, each a product setting with a documented default:
+        /// "oauth-public-client-id" (the service's public client, default
+        /// "ftschqvswm-bci-qjql"), "oauth-azure-application-id" (the service's application on
+        /// the Azure identity provider; no default, so without it no Azure scope is derived),
+        /// "oauth-instance-metadata-token-endpoint" (default the cloud's documented local
+        /// address "http://169.254.169.254/metadata/identity/oauth2/token") and
+        /// "oauth-management-resource" (default "https://management.core.windows.net/").
+        static kelvo_string GetOAuthPublicClientId();
+        static kelvo_string GetOAuthAzureApplicationId();
+        static kelvo_string GetOAuthInstanceMetadataTokenEndpoint();
+        static kelvo_string GetOAuthManagementResource();
+
         /// "Linux (release)" from uname(); "Linux (Unknown)" when it fails.
         static void GetOSVersion(kelvo_string& out_text);
 

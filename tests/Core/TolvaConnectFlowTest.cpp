@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "Core/TolvaCoreTestSupport.h"
+#include "Core/TolvaCurrentDatabaseManager.h"
 #include "Support/ErrorException.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "Support/Variant.h"
@@ -67,29 +68,17 @@ namespace
         return text.str();
     }
 
-    /// The end every connect reaches while establishing is not built.
-    constexpr const char* FLOW_END = "TolvaConnectNotAvailable";
+    /// The end of a connect the recording client accepts: no error.
+    constexpr const char* FLOW_END = "";
 
     /// Runs the body in its own process under a product that offers ZooKeeper discovery
     /// (the default product offers AOSS alone).
     void ConnectWithZooKeeperProduct(
         const std::function<void(KelvoTest::DriverCoreFixture&)>& in_body, bool in_allowTestHooks = false)
     {
-        KelvoTest::RunInOwnProcess([&] {
-            const KelvoTest::ScopedProductFile file(KelvoTest::EncryptProductText(
-                "<?xml version=\"1.0\"?>\n<product><supported-service-discovery-modes>ZooKeeper"
-                "</supported-service-discovery-modes></product>"));
-            Kelvo::Tolva::TolvaUtils::InitializeProduct(file.Name());
-            // The driver objects come after the product, which is read once per process.
-            const KelvoTest::ScopedRecordingClients clients;
-            KelvoTest::SettingMap settings{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}, {"LogLevel", "TRACE"}};
-            if (in_allowTestHooks)
-            {
-                settings.emplace("EnableTestHooks", "1");
-            }
-            KelvoTest::DriverCoreFixture core{settings};
-            in_body(core);
-        });
+        KelvoTest::RunConnectsUnderProduct(
+            "<supported-service-discovery-modes>ZooKeeper</supported-service-discovery-modes>", in_allowTestHooks,
+            in_body);
     }
 
     struct ConnectFlowFixture : public ::testing::Test
@@ -152,6 +141,11 @@ namespace
             keys.insert(keys.end(), c.m_keys.begin(), c.m_keys.end());
             EXPECT_EQ(FLOW_END, ConnectAndGetKey(*connection, keys));
             EXPECT_EQ(c.m_expected, c.m_member(connection->GetSettings()));
+            if (std::string("schema").compare(0, 6, c.m_name, 6) == 0)
+            {
+                // The session opens in the schema the current-database manager was given.
+                EXPECT_EQ(c.m_expected, connection->GetCurrentDatabaseManager()->GetCurrentDatabase());
+            }
         }
     }
 
@@ -263,8 +257,9 @@ namespace
              0, "", ""},
             {"Kerberos over binary turns SASL", {{u"AuthMech", u"1"}, {u"ThriftTransport", u"0"}}, FLOW_END, 1, 1,
              false, 0, 0, "", ""},
-            {"Kerberos with TLS over HTTP (10)", {{u"AuthMech", u"10"}, {u"ThriftTransport", u"0"}, {u"SSL", u"0"}},
-             FLOW_END, 1, 2, true, 3, 2, "", ""},
+            {"Kerberos over HTTP without the user's credentials",
+             {{u"AuthMech", u"10"}, {u"ThriftTransport", u"0"}, {u"SSL", u"0"}}, "TolvaNoKerberosCredentials", 1, 2,
+             true, 3, 2, "", ""},
             {"no authentication turns SASL binary", {{u"AuthMech", u"0"}}, FLOW_END, 0, 0, false, 3, 0, "", ""},
             {"legacy 4 is password over SASL with TLS", {{u"AuthMech", u"4"}, {u"UID", u"u"}, {u"PWD", u"p"}},
              FLOW_END, 3, 1, true, 1, 0, "u", "p"},

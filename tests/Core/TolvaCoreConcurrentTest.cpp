@@ -76,6 +76,10 @@ namespace
         {
         }
 
+        void TestConnection() override
+        {
+        }
+
     private:
         KelvoTest::Gate& m_inside;
         KelvoTest::Gate& m_sessionHeld;

@@ -3,6 +3,7 @@
 // Fixtures of the driver core's tests: the driver-wide settings in a temporary folder, the
 // driver object with one environment, and a service client that records what it is asked.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,14 +16,34 @@
 #include "HiveClient/TolvaHiveClientFactory.h"
 #include "Support/AttributeData.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Utils/TolvaUtils.h"
+#include "shared-driversupport/DSTestSupport.h"
 
 namespace KelvoTest
 {
-    /// A service client that records the statements it runs; it answers the server name and
+    /// A service client that records the statements it runs and, at its connection test, a
+    /// copy of the settings the connect flow finished with; it answers the server name and
     /// version it was given.
     class RecordingHiveClient : public Kelvo::Tolva::ITolvaHiveClient
     {
     public:
+        explicit RecordingHiveClient(const Kelvo::Tolva::TolvaSettings* in_settings = nullptr) : m_settings(in_settings)
+        {
+        }
+
+        /// The settings of the last connection test (null before the first).
+        static std::unique_ptr<Kelvo::Tolva::TolvaSettings>& TestedSettings()
+        {
+            static std::unique_ptr<Kelvo::Tolva::TolvaSettings> s_settings;
+            return s_settings;
+        }
+
+        static int& ConnectionTests()
+        {
+            static int s_count = 0;
+            return s_count;
+        }
+
         /// What every recording client of the process saw, in order.
         static std::vector<std::string>& Statements()
         {
@@ -63,11 +84,23 @@ namespace KelvoTest
             Statements().push_back("COMMIT");
         }
 
-        static std::unique_ptr<Kelvo::Tolva::ITolvaHiveClient> Create(Kelvo::Tolva::TolvaHiveClientFactory&,
+        void TestConnection() override
+        {
+            ++ConnectionTests();
+            if (nullptr != m_settings)
+            {
+                TestedSettings() = std::make_unique<Kelvo::Tolva::TolvaSettings>(*m_settings);
+            }
+        }
+
+        static std::unique_ptr<Kelvo::Tolva::ITolvaHiveClient> Create(Kelvo::Tolva::TolvaHiveClientFactory& in_factory,
                                                                      Kelvo::Support::IWarningListener*)
         {
-            return std::make_unique<RecordingHiveClient>();
+            return std::make_unique<RecordingHiveClient>(in_factory.GetSettings());
         }
+
+    private:
+        const Kelvo::Tolva::TolvaSettings* m_settings;
     };
 
     /// Installs the recording client for the life of the object.
@@ -80,10 +113,13 @@ namespace KelvoTest
             RecordingHiveClient::Statements().clear();
             RecordingHiveClient::ServerName() = "Spark SQL";
             RecordingHiveClient::VersionRequests() = 0;
+            RecordingHiveClient::ConnectionTests() = 0;
+            RecordingHiveClient::TestedSettings().reset();
         }
 
         ~ScopedRecordingClients()
         {
+            RecordingHiveClient::TestedSettings().reset();
             Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(m_previous);
         }
 
@@ -118,4 +154,31 @@ namespace KelvoTest
         Kelvo::Tolva::TolvaDriver m_driver;
         Kelvo::Tolva::TolvaEnvironment m_environment;
     };
+
+#ifdef KELVO_CORE_MESSAGES
+    /// Runs the body in its own process (the product and the driver-wide settings are read
+    /// once per process) under a product of the given XML elements, with the recording
+    /// clients installed, messages from the driver's files, the most verbose log level and,
+    /// when asked, test hooks allowed by the driver-wide configuration.
+    inline void RunConnectsUnderProduct(
+        const std::string& in_productElements,
+        bool in_allowTestHooks,
+        const std::function<void(DriverCoreFixture&)>& in_body)
+    {
+        RunInOwnProcess([&] {
+            const ScopedProductFile file(
+                EncryptProductText("<?xml version=\"1.0\"?>\n<product>" + in_productElements + "</product>"));
+            Kelvo::Tolva::TolvaUtils::InitializeProduct(file.Name());
+            // The driver objects come after the product.
+            const ScopedRecordingClients clients;
+            SettingMap settings{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}, {"LogLevel", "TRACE"}};
+            if (in_allowTestHooks)
+            {
+                settings.emplace("EnableTestHooks", "1");
+            }
+            DriverCoreFixture core{settings};
+            in_body(core);
+        });
+    }
+#endif
 }

@@ -1,7 +1,9 @@
 // The driver library itself through the driver manager: registered in odbcinst.ini next to
-// the test data source, reached by programs through libodbc and by isql and pyodbc. No
-// server exists yet: every connect ends with the driver's own clear error, which is what
-// these tests hold the driver to, together with its numbered connection logs.
+// the test data source, reached by programs through libodbc and by isql, iusql and pyodbc.
+// No server client exists yet: every connect reads all its settings, reaches the connection
+// test of the client factory and ends there with the driver's own clear error, which is what
+// these tests hold the driver to, together with its numbered connection logs and the absence
+// of every secret from them.
 
 #include <regex>
 #include <set>
@@ -14,7 +16,9 @@ namespace
     using KelvoE2ETest::E2EConfiguration;
 
     constexpr const char* QUARVENTIS_DSN = "quarventis";
-    constexpr const char* REFUSAL_TEXT = "Connecting to a server is not available in this build of the driver.";
+    /// A data source full of secrets, some under lower-case keys, over HTTP.
+    constexpr const char* SECRETS_DSN = "quarventis_secrets";
+    constexpr const char* REFUSAL_TEXT = "The connection to the server failed";
 
     /// Adds the driver, a data source for it, its driver-wide settings and its message files
     /// to the shared configuration, before the driver manager reads any of it.
@@ -26,7 +30,11 @@ namespace
             config.Write("odbcinst.ini", E2EConfiguration::Read(folder / "odbcinst.ini") + "[Quarventis]\nDriver=" +
                                              KELVO_DRIVER_LIBRARY + "\nThreading=0\n\n");
             config.Write("odbc.ini", E2EConfiguration::Read(folder / "odbc.ini") + "[" + QUARVENTIS_DSN +
-                                         "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=9\n\n");
+                                         "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=9\n\n[" + SECRETS_DSN +
+                                         "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=9\nAuthMech=3\nThriftTransport=2\n"
+                                         "UID=token\npwd=e2e-secret-pwd\nauth_client_secret=e2e-secret-client\n"
+                                         "AOSS_PWD=e2e-secret-aoss\nhttp.header.Authorization=Bearer e2e-secret-header\n"
+                                         "SSP_spark.password=e2e-secret-ssp\nProxyPWD=e2e-secret-proxy\n\n");
             const std::filesystem::path messages = folder / "messages" / "en-US";
             for (const char* source : {"/Core/Resources/Messages/en-US/FeldspireMessages.xml",
                                        "/shared-thriftextension/Resources/Messages/en-US/ThriftExtensionMessages.xml",
@@ -63,11 +71,22 @@ namespace
         return numbers;
     }
 
+    /// Every log file of the log folder, concatenated.
+    std::string AllLogs()
+    {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(QuarventisConfiguration().LogFolder()))
+        {
+            text += E2EConfiguration::Read(entry.path());
+        }
+        return text;
+    }
+
     /// One connect through libodbc; the diagnostics of the refusal.
-    std::vector<KelvoE2ETest::DiagRecord> ConnectOnce()
+    std::vector<KelvoE2ETest::DiagRecord> ConnectOnce(const std::string& in_keys = std::string("DSN=") + QUARVENTIS_DSN)
     {
         KelvoE2ETest::Handles handles;
-        const std::string keys = std::string("DSN=") + QUARVENTIS_DSN;
+        const std::string& keys = in_keys;
         SQLCHAR out[512] = {};
         SQLSMALLINT outLength = 0;
         const SQLRETURN result =
@@ -82,9 +101,26 @@ namespace
         QuarventisConfiguration();
         const std::vector<KelvoE2ETest::DiagRecord> records = ConnectOnce();
         ASSERT_FALSE(records.empty());
-        EXPECT_EQ("HY000", records[0].m_state);
+        EXPECT_EQ("08S01", records[0].m_state);
         EXPECT_NE(std::string::npos, records[0].m_text.find("[Kelvo]")) << records[0].m_text;
         EXPECT_NE(std::string::npos, records[0].m_text.find(REFUSAL_TEXT)) << records[0].m_text;
+    }
+
+    TEST(QuarventisDriverTest, ConnectsReachTheClientFactoryAndLogNoSecretAtTheMostVerboseLevel)
+    {
+        QuarventisConfiguration();
+        for (const std::string& keys : {std::string("DSN=") + SECRETS_DSN,
+                                       std::string("DSN=") + SECRETS_DSN + ";PWD=e2e-secret-string;Auth_Client_Secret=e2e-secret-cs"})
+        {
+            const std::vector<KelvoE2ETest::DiagRecord> records = ConnectOnce(keys);
+            ASSERT_FALSE(records.empty());
+            EXPECT_NE(std::string::npos, records[0].m_text.find(REFUSAL_TEXT)) << records[0].m_text;
+        }
+        const std::string logs = AllLogs();
+        // The settings were read and logged, and the connect went as far as the client.
+        EXPECT_NE(std::string::npos, logs.find("quarventis_secrets"));
+        EXPECT_NE(std::string::npos, logs.find("EstablishInternal"));
+        EXPECT_EQ(std::string::npos, logs.find("e2e-secret")) << "a secret reached a log";
     }
 
     TEST(QuarventisDriverTest, ConnectionLogsTakeTheNextNumberAfterEachDisconnect)
@@ -109,10 +145,12 @@ namespace
             const char* m_state; // as the client shows it; isql runs at ODBC 2
         };
         const ClientCase cases[] = {
-            {{"isql", "-b", "-v", QUARVENTIS_DSN}, "[S1000]"},
+            {{"isql", "-b", "-v", QUARVENTIS_DSN}, "[08S01]"},
+            {{"isql", "-3", "-b", "-v", QUARVENTIS_DSN}, "[08S01]"},
+            {{"isql", "-3", "-b", "-v", SECRETS_DSN}, "[08S01]"},
             {{"iusql", "-b", "-v", QUARVENTIS_DSN}, "[Kelvo]"},
             {{"/usr/bin/python3", KELVO_E2E_PYODBC_SCRIPT, "manual", std::string("DSN=") + QUARVENTIS_DSN},
-             "error=HY000"}};
+             "error=08S01"}};
         for (const ClientCase& entry : cases)
         {
             const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(entry.m_arguments, config.Variables());
@@ -121,6 +159,7 @@ namespace
             EXPECT_NE(std::string::npos, result.m_output.find(entry.m_state)) << entry.m_arguments[0] << ":\n"
                                                                               << result.m_output;
         }
+        EXPECT_EQ(std::string::npos, AllLogs().find("e2e-secret")) << "a secret reached a log";
     }
 #endif
 }

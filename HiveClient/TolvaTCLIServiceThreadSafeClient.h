@@ -7,32 +7,6 @@
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
-// The calls the decorator forwards as they are, OpenSession aside (it also resets cookies).
-#define KELVO_TOLVA_FORWARDED_RPCS(X) \
-    X(CloseSession) \
-    X(GetInfo) \
-    X(Compile) \
-    X(ExecuteStatement) \
-    X(GetTypeInfo) \
-    X(GetCatalogs) \
-    X(GetSchemas) \
-    X(GetTables) \
-    X(GetTableTypes) \
-    X(GetColumns) \
-    X(GetFunctions) \
-    X(GetPrimaryKeys) \
-    X(GetCrossReference) \
-    X(GetOperationStatus) \
-    X(CancelOperation) \
-    X(CloseOperation) \
-    X(GetResultSetMetadata) \
-    X(FetchResults) \
-    X(GetDelegationToken) \
-    X(CancelDelegationToken) \
-    X(RenewDelegationToken) \
-    X(GetQueryId) \
-    X(SetClientInfo)
-
 namespace Kelvo::Tolva
 {
     class TolvaSettings;

@@ -22,6 +22,7 @@
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
+#include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
 #include "shared-thriftextension/Source/thrift/transport/TETSSLSocket.h"
 #include "shared-thriftextension/Source/thrift/transport/sasltransport/TETSaslClientTransport.h"
@@ -60,8 +61,11 @@ namespace
     std::unique_ptr<thrift_cli::TCLIServiceIf> CreateCxn(TolvaHiveCxnFactory& io_factory, const TolvaSettings& in_settings,
                                                          TSocket*& out_socket)
     {
-        return (2 == in_settings.m_transportMode) ? io_factory.CreateNonThreadSafeHS2HttpCxn(out_socket)
-                                                  : io_factory.CreateNonThreadSafeHS2NonHttpCxn(out_socket);
+        if (2 == in_settings.m_transportMode)
+        {
+            return io_factory.CreateNonThreadSafeHS2HttpCxn(out_socket);
+        }
+        return io_factory.CreateNonThreadSafeHS2NonHttpCxn(out_socket);
     }
 
     thrift_cli::TOpenSessionResp OpenSession(thrift_cli::TCLIServiceIf& io_client)
@@ -231,8 +235,17 @@ TEST(TolvaHiveCxnFactory, ThreadSafeConnectionCarriesItsSocketAndRefusesUnserved
         CxnFactorySettings settings(kind, server.Port());
         TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
         std::unique_ptr<Kelvo::Tolva::TolvaTCLIServiceIf> connection = factory.CreateThreadSafeHS2CxnWithoutServiceDiscovery();
-        ASSERT_NE(nullptr, *connection->GetTSocketPtrRef());
-        EXPECT_TRUE((*connection->GetTSocketPtrRef())->isOpen());
+        if (ServiceTransportKind::Http == kind)
+        {
+            // The HTTP connection object, and its socket, come with the first call.
+            EXPECT_EQ(nullptr, *connection->GetTSocketPtrRef());
+            EXPECT_EQ(0, server.Http().Connections());
+        }
+        else
+        {
+            ASSERT_NE(nullptr, *connection->GetTSocketPtrRef());
+            EXPECT_TRUE((*connection->GetTSocketPtrRef())->isOpen());
+        }
         EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, OpenSession(*connection).status.statusCode);
 
         thrift_cli::TGetLogResp log;

@@ -323,7 +323,7 @@ namespace Kelvo::ThriftExtension
         {
             http.m_resetCxnWhenRetryOrException = true;
             http.m_processThriftErrorMsg = false;
-            m_settings->m_accessToken.clear();
+            m_settings->SetAccessToken(kelvo_string());
             if (saml)
             {
                 m_settings->m_samlSettings.m_isBrowserAuthNeeded = true;

@@ -1,0 +1,270 @@
+// The HTTP retry decorator against the service test server in HTTP mode, whose side server
+// scripts 429, 503 and token-expiry answers before the service's own. Waits are recorded by an
+// injected sleeper, never slept.
+#include "HiveClient/TolvaTCLIServiceHTTPClient.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <thrift/Thrift.h>
+#include <thrift/transport/TTransportException.h>
+
+#include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
+#include "ServiceTestServer/ServiceTestServer.h"
+#include "Support/ErrorException.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "shared-thriftextension/HttpTestSupport.h"
+#include "shared-thriftextension/Source/thrift/TEOAuthTokenExpiredException.h"
+
+using namespace KelvoTest;
+using Kelvo::Tolva::TolvaHiveCxnFactory;
+using Kelvo::Tolva::TolvaRetryOccuredException;
+using Kelvo::Tolva::TolvaSettings;
+using Kelvo::Tolva::TolvaTCLIServiceHTTPClient;
+
+namespace
+{
+    /// An HTTP-mode test server, the connection's settings, a factory and one decorator whose
+    /// waits are recorded.
+    struct HttpRetryFixture
+    {
+        explicit HttpRetryFixture(ServiceServerOptions in_options = HttpServerOptions()) : m_server(in_options)
+        {
+            m_settings.m_host = "localhost";
+            m_settings.m_port = m_server.Port();
+            m_settings.m_serverType = 2;
+            m_settings.m_transportMode = 2;
+            m_settings.m_httpPath = "/cliservice";
+            m_settings.m_isConnected = true;
+        }
+
+        static ServiceServerOptions HttpServerOptions()
+        {
+            ServiceServerOptions options;
+            options.m_transport = ServiceTransportKind::Http;
+            return options;
+        }
+
+        /// Made after the test changed the settings: the decorator copies the HTTP part.
+        TolvaTCLIServiceHTTPClient& Client()
+        {
+            if (!m_client)
+            {
+                m_client = std::make_unique<TolvaTCLIServiceHTTPClient>(m_settings, m_factory, nullptr);
+                m_client->SetSleeper([this](std::uint64_t in_seconds) {
+                    m_waits.push_back(in_seconds);
+                    return true;
+                });
+            }
+            return *m_client;
+        }
+
+        /// The service requests that reached the service (scripted replies excluded).
+        std::size_t ServiceCalls(const std::string& in_method)
+        {
+            return m_server.Requests(in_method).size();
+        }
+
+        ServiceTestServer m_server;
+        Kelvo::Support::CriticalSection m_locks[3];
+        TolvaSettings m_settings{&m_locks[0], &m_locks[1], &m_locks[2]};
+        TolvaHiveCxnFactory m_factory{m_settings, nullptr, nullptr};
+        std::unique_ptr<TolvaTCLIServiceHTTPClient> m_client;
+        std::vector<std::uint64_t> m_waits;
+    };
+
+    std::string RetryAfterReply(int in_status, const std::string& in_retryAfter)
+    {
+        const std::string status = (429 == in_status) ? "429 Too Many Requests" : "503 Service Unavailable";
+        return HttpLengthResponse("", status, in_retryAfter.empty() ? std::string() : "Retry-After: " + in_retryAfter + "\r\n");
+    }
+
+    /// Without a session the service answers with an error status: enough to see the call
+    /// reached it.
+    thrift_cli::TGetInfoResp GetInfo(TolvaTCLIServiceHTTPClient& io_client)
+    {
+        thrift_cli::TGetInfoReq request;
+        request.infoType = thrift_cli::TGetInfoType::CLI_DBMS_NAME;
+        thrift_cli::TGetInfoResp response;
+        io_client.GetInfo(response, request);
+        return response;
+    }
+
+    std::string ErrorKey(const std::function<void()>& in_call)
+    {
+        try
+        {
+            in_call();
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            return e.GetMessageKeyOrText().GetAsUTF8();
+        }
+        return "no error";
+    }
+}
+
+TEST(TolvaTCLIServiceHTTPClient, RetryAfterAnswersAreWaitedOnAndRetried)
+{
+    struct Case
+    {
+        const char* m_name;
+        std::vector<std::pair<int, std::string>> m_answers;
+        std::vector<std::uint64_t> m_waits;
+    } cases[] = {
+        {"zero seconds is retried at once", {{429, "0"}}, {0}},
+        {"a 429 and a 503 in one call", {{429, "2"}, {503, "5"}}, {2, 5}},
+        {"an HTTP date in the past", {{503, "Thu, 01 Jan 1970 00:00:00 GMT"}}, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        HttpRetryFixture fixture;
+        for (const auto& answer : c.m_answers)
+        {
+            fixture.m_server.Http().AddReply(RetryAfterReply(answer.first, answer.second));
+        }
+        EXPECT_NO_THROW(GetInfo(fixture.Client()));
+        EXPECT_EQ(c.m_waits, fixture.m_waits);
+        EXPECT_EQ(1u, fixture.ServiceCalls("GetInfo"));
+        // A call that succeeded after waiting gives the status its whole budget back.
+        EXPECT_EQ(0u, fixture.Client().GetHttpSettings()->m_retryAfterSettings.at(c.m_answers.back().first).m_elapsedTime);
+    }
+}
+
+TEST(TolvaTCLIServiceHTTPClient, FetchAfterARetrySignalsItOnceFilled)
+{
+    HttpRetryFixture fixture;
+    fixture.m_server.Http().AddReply(RetryAfterReply(429, "2"));
+    thrift_cli::TFetchResultsResp response;
+    EXPECT_THROW(fixture.Client().FetchResults(response, thrift_cli::TFetchResultsReq()), TolvaRetryOccuredException);
+    EXPECT_TRUE(response.status.__isset.errorMessage || (thrift_cli::TStatusCode::SUCCESS_STATUS != response.status.statusCode) ||
+                response.__isset.results);
+    EXPECT_EQ(std::vector<std::uint64_t>{2}, fixture.m_waits);
+    // Without a retry the fetch just returns.
+    EXPECT_NO_THROW(fixture.Client().FetchResults(response, thrift_cli::TFetchResultsReq()));
+}
+
+TEST(TolvaTCLIServiceHTTPClient, SpentBudgetEndsInTheStatusTimeoutError)
+{
+    struct Case
+    {
+        const char* m_name;
+        int m_status;
+        std::uint32_t m_budget;
+        std::string m_retryAfter;
+        std::vector<std::uint64_t> m_waits;
+        std::string m_key;
+    } cases[] = {
+        // Waits never pass the budget; the next answer of the status ends the call.
+        {"503 budget 900", 503, 900, "400", {400, 400, 100}, "TolvaTemporarilyUnavailableRetryAfterTimeoutError"},
+        {"429 budget 3", 429, 3, "2", {2, 1}, "TolvaRateLimitRetryAfterTimeoutError"},
+        // No budget of its own still stops at the cap.
+        {"429 without budget", 429, 0, "3000", {3000, 600}, "TolvaRateLimitRetryAfterTimeoutError"},
+        {"huge value without budget", 429, 0, "2147483647", {3600}, "TolvaRateLimitRetryAfterTimeoutError"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        HttpRetryFixture fixture;
+        fixture.m_settings.m_httpSettings.m_retryAfterSettings.at(c.m_status).m_retryTimeout = c.m_budget;
+        fixture.m_server.Http().SetHandler(
+            [&](const HttpRecordedRequest&) { return LoopbackHttpServer::Reply{RetryAfterReply(c.m_status, c.m_retryAfter)}; });
+        EXPECT_EQ(c.m_key, ErrorKey([&] { GetInfo(fixture.Client()); }));
+        EXPECT_EQ(c.m_waits, fixture.m_waits);
+    }
+}
+
+TEST(TolvaTCLIServiceHTTPClient, MissingRetryAfterUsesTheDefaultOnlyForAllowedCalls)
+{
+    HttpRetryFixture fixture;
+    auto& http = fixture.m_settings.m_httpSettings;
+    http.m_apiCallsAllowingDefaultRetryAfterVal = {"GetInfo"};
+    http.m_httpRespCodesAllowingDefaultRetryAfterVal = {429};
+    http.m_defaultRetryAfterVal = 7;
+    fixture.m_server.Http().AddReply(RetryAfterReply(429, ""));
+    EXPECT_NO_THROW(GetInfo(fixture.Client()));
+    EXPECT_EQ(std::vector<std::uint64_t>{7}, fixture.m_waits);
+
+    fixture.m_server.Http().AddReply(RetryAfterReply(429, ""));
+    thrift_cli::TGetCatalogsResp catalogs;
+    EXPECT_EQ("TolvaMissingRetryAfterError",
+              ErrorKey([&] { fixture.Client().GetCatalogs(catalogs, thrift_cli::TGetCatalogsReq()); }));
+    EXPECT_EQ(std::vector<std::uint64_t>{7}, fixture.m_waits);
+    EXPECT_EQ(0u, fixture.ServiceCalls("GetCatalogs"));
+    // The failure dropped the connection object; the next call makes a new one.
+    const int connections = fixture.m_server.Http().Connections();
+    EXPECT_NO_THROW(GetInfo(fixture.Client()));
+    EXPECT_EQ(2u, fixture.ServiceCalls("GetInfo"));
+    EXPECT_EQ(connections + 1, fixture.m_server.Http().Connections());
+}
+
+TEST(TolvaTCLIServiceHTTPClient, TokenExpiryIsRetriedOnceForOAuth)
+{
+    const std::string expired = HttpLengthResponse("", "400 Bad Request: token expired");
+    struct Case
+    {
+        const char* m_name;
+        std::int32_t m_authMech;
+        std::vector<std::string> m_answers;
+        bool m_succeeds;
+        std::size_t m_requests;
+        std::vector<std::uint64_t> m_waits;
+    } cases[] = {
+        {"OAuth: one more call", 11, {expired}, true, 2, {}},
+        {"OAuth: a second expiry reaches the caller", 11, {expired, expired}, false, 2, {}},
+        {"another mechanism: at once", 3, {expired}, false, 1, {}},
+        // A Retry-After answer to the repeated call is handled like any other.
+        {"OAuth: retry signal on the repeated call", 11, {expired, RetryAfterReply(429, "1")}, true, 3, {1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        HttpRetryFixture fixture;
+        fixture.m_settings.m_authMech = c.m_authMech;
+        // Browser sign-in tokens are retriable after the server refused them.
+        fixture.m_settings.m_httpAuthType = 3;
+        fixture.m_settings.m_oauthMech = 0;
+        fixture.m_settings.m_oauthFlow = 3;
+        for (const std::string& answer : c.m_answers)
+        {
+            fixture.m_server.Http().AddReply(answer);
+        }
+        if (c.m_succeeds)
+        {
+            EXPECT_NO_THROW(GetInfo(fixture.Client()));
+        }
+        else
+        {
+            EXPECT_THROW(GetInfo(fixture.Client()), Kelvo::ThriftExtension::TEOAuthTokenExpiredException);
+        }
+        EXPECT_EQ(c.m_requests, fixture.m_server.Http().Requests().size());
+        EXPECT_EQ(c.m_waits, fixture.m_waits);
+    }
+}
+
+TEST(TolvaTCLIServiceHTTPClient, DefaultWaitReturnsAtOnceWhenCancelled)
+{
+    HttpRetryFixture fixture;
+    TolvaHiveCxnFactory& factory = fixture.m_factory;
+    TolvaTCLIServiceHTTPClient client(fixture.m_settings, factory, nullptr);
+    fixture.m_server.Http().SetHandler([&client](const HttpRecordedRequest&) {
+        client.CancelRetryWait();
+        return LoopbackHttpServer::Reply{RetryAfterReply(503, "3600")};
+    });
+    EXPECT_EQ("TolvaRetryAfterWaitCancelled", ErrorKey([&] { GetInfo(client); }));
+}
+
+TEST(TolvaTCLIServiceHTTPClient, TransportFailureIsRethrownAndUnwrappedCallsAreRefused)
+{
+    HttpRetryFixture fixture;
+    fixture.m_server.Http().AddReply("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_THROW(GetInfo(fixture.Client()), apache::thrift::TException);
+    EXPECT_TRUE(fixture.m_waits.empty());
+    thrift_cli::TGetLogResp log;
+    EXPECT_EQ("TolvaUnsupportedThriftAPICall", ErrorKey([&] { fixture.Client().GetLog(log, thrift_cli::TGetLogReq()); }));
+}

@@ -268,3 +268,94 @@ TEST(TolvaTCLIServiceHTTPClient, TransportFailureIsRethrownAndUnwrappedCallsAreR
     thrift_cli::TGetLogResp log;
     EXPECT_EQ("TolvaUnsupportedThriftAPICall", ErrorKey([&] { fixture.Client().GetLog(log, thrift_cli::TGetLogReq()); }));
 }
+
+namespace
+{
+    Kelvo::Tolva::TolvaHttpRetryRespEmulation EmulatedAnswer(std::int64_t in_status, std::int16_t in_seconds,
+                                                             bool in_hasRetryAfter = true, bool in_transportError = false)
+    {
+        Kelvo::Tolva::TolvaHttpRetryRespEmulation answer;
+        answer.m_httpStatus = in_status;
+        answer.m_repeatCount = in_seconds;
+        answer.m_isRetryAfterSent = in_hasRetryAfter;
+        answer.m_isEmulated = in_transportError;
+        return answer;
+    }
+}
+
+TEST(TCLIHTTPServiceTestClient, EmulatedRetryAfterAnswersFeedTheDecorator)
+{
+    struct Case
+    {
+        const char* m_name;
+        std::map<std::uint32_t, Kelvo::Tolva::TolvaHttpRetryRespEmulation> m_answers;
+        std::vector<std::uint64_t> m_waits;
+        std::string m_key;
+        std::size_t m_served;
+    } cases[] = {
+        // Calls 0 to 2 go out; the fourth is answered 429 and its retry (call 4) is served.
+        {"429 at call 3", {{3, EmulatedAnswer(429, 1)}}, {1}, "no error", 4},
+        {"503 four times in a row", {{0, EmulatedAnswer(503, 400)}, {1, EmulatedAnswer(503, 400)}, {2, EmulatedAnswer(503, 400)},
+          {3, EmulatedAnswer(503, 400)}}, {400, 400, 100}, "TolvaTemporarilyUnavailableRetryAfterTimeoutError", 3},
+        {"missing Retry-After", {{0, EmulatedAnswer(429, 1, false)}}, {}, "TolvaMissingRetryAfterError", 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        HttpRetryFixture fixture;
+        fixture.m_settings.m_testClientSettings.m_isErrorEmulationEnabled = true;
+        fixture.m_settings.m_testClientSettings.m_httpRetryRespEmulationInfo = c.m_answers;
+        std::string key = "no error";
+        for (int call = 0; call < 4; ++call)
+        {
+            const std::string result = ErrorKey([&] { GetInfo(fixture.Client()); });
+            if ("no error" != result)
+            {
+                key = result;
+            }
+        }
+        EXPECT_EQ(c.m_key, key);
+        EXPECT_EQ(c.m_waits, fixture.m_waits);
+        EXPECT_EQ(c.m_served, fixture.ServiceCalls("GetInfo"));
+    }
+}
+
+TEST(TCLIHTTPServiceTestClient, EmulatedErrorStatusFailsOrSkipsTheCall)
+{
+    for (const bool transportError : {true, false})
+    {
+        SCOPED_TRACE(transportError);
+        HttpRetryFixture fixture;
+        fixture.m_settings.m_testClientSettings.m_isErrorEmulationEnabled = true;
+        fixture.m_settings.m_testClientSettings.m_httpRetryRespEmulationInfo = {{0, EmulatedAnswer(500, 1, true, transportError)}};
+        thrift_cli::TGetInfoResp response;
+        response.status.errorMessage = "untouched";
+        try
+        {
+            thrift_cli::TGetInfoReq request;
+            fixture.Client().GetInfo(response, request);
+            EXPECT_FALSE(transportError);
+        }
+        catch (const apache::thrift::transport::TTransportException& e)
+        {
+            EXPECT_TRUE(transportError);
+            EXPECT_STREQ("Emulating server 500 with TEST_ERR_MSG", e.what());
+        }
+        EXPECT_EQ("untouched", response.status.errorMessage);
+        EXPECT_EQ(0u, fixture.ServiceCalls("GetInfo"));
+    }
+}
+
+TEST(TCLIHTTPServiceTestClient, QueryIdAndClientInfoAreNotCounted)
+{
+    HttpRetryFixture fixture;
+    fixture.m_settings.m_testClientSettings.m_isErrorEmulationEnabled = true;
+    fixture.m_settings.m_testClientSettings.m_httpRetryRespEmulationInfo = {{0, EmulatedAnswer(500, 1, true, true)}};
+    thrift_cli::TGetQueryIdResp queryId;
+    EXPECT_NO_THROW(fixture.Client().GetQueryId(queryId, thrift_cli::TGetQueryIdReq()));
+    thrift_cli::TSetClientInfoResp clientInfo;
+    EXPECT_NO_THROW(fixture.Client().SetClientInfo(clientInfo, thrift_cli::TSetClientInfoReq()));
+    EXPECT_EQ(0u, fixture.m_settings.m_testClientSettings.m_httpApiCallCount);
+    EXPECT_THROW(GetInfo(fixture.Client()), apache::thrift::transport::TTransportException);
+    EXPECT_EQ(1u, fixture.m_settings.m_testClientSettings.m_httpApiCallCount);
+}

@@ -48,6 +48,12 @@ namespace Kelvo::Tolva
                          TResponse& out_response,
                          const TRequest& in_request);
 
+        /// The request's DEBUG record, for the calls that have one.
+        template <typename TRequest>
+        void LogRequest(const TRequest& in_request);
+
+        bool IsDebugOn() const;
+
         /// A trace record under the call's name.
         void LogProfile(const char* in_name, const char* in_text);
 

@@ -121,7 +121,9 @@ namespace Kelvo::DriverOAuthSupport
         m_errorBuffer()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_log, OAUTH_REST_COMPONENT, OAUTH_REST_ACTION_CLASS);
-        m_debugContext.m_log = m_log;
+        m_debugContext.m_logger = m_log;
+        m_debugContext.m_sensitiveHeaderNames = &DriverSupport::DSCURLUtils::GetSensitiveHeaderNames();
+        m_debugContext.m_isLogDataSizeOnly = true;
         m_userAgent = DriverSupport::DSProductSettings::BuildUserAgent(Support::kelvo_wstring(u""), Support::kelvo_wstring(u""))
                           .GetAsUTF8();
         m_curl = curl_easy_init();

@@ -177,7 +177,7 @@ namespace Kelvo::DriverOAuthSupport
         bool m_verbose;
         bool m_allowPlainHttp;
         IOAuthRetryClock* m_clock;
-        DriverSupport::DSCURLUtils::DebugContext m_debugContext;
+        DriverSupport::DSCURLDebugCallbackData m_debugContext;
         char m_errorBuffer[CURL_ERROR_SIZE];
     };
 }

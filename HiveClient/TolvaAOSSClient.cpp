@@ -85,7 +85,9 @@ namespace Kelvo::Tolva
                             url.c_str());
             const std::int32_t timeoutMs = static_cast<std::int32_t>(std::min<std::uint32_t>(
                 m_settings.m_aossStatusRequestTimeout, std::numeric_limits<std::int32_t>::max()));
-            RESTAction action(url, "AOSS", m_logger, timeoutMs, nullptr, nullptr);
+            RESTAction action(url, "AOSS", m_logger, timeoutMs, m_settings.m_isAOSSFollowRedirect,
+                              m_settings.m_isEnableCurlDebugLogging, nullptr, nullptr);
+            action.ConfigureProxy(m_settings.m_proxySettings.get(), m_settings.m_proxyKerberosTokenFactory);
             action.ConfigureSSL(m_settings.m_aossSslSettings);
             if (3 == m_settings.m_aossAuthMech)
             {

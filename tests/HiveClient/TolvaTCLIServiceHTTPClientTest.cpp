@@ -94,7 +94,8 @@ namespace
         return response;
     }
 
-    std::string ErrorKey(const std::function<void()>& in_call)
+    /// The key of the error the call raised, then its parameters joined by "|".
+    std::string ErrorKey(const std::function<void()>& in_call, std::string* out_parameters = nullptr)
     {
         try
         {
@@ -102,6 +103,13 @@ namespace
         }
         catch (const Kelvo::Support::ErrorException& e)
         {
+            if (nullptr != out_parameters)
+            {
+                for (const auto& parameter : e.GetMessageParameters())
+                {
+                    *out_parameters += (out_parameters->empty() ? "" : "|") + parameter.GetAsUTF8();
+                }
+            }
             return e.GetMessageKeyOrText().GetAsUTF8();
         }
         return "no error";
@@ -159,13 +167,17 @@ TEST(TolvaTCLIServiceHTTPClient, SpentBudgetEndsInTheStatusTimeoutError)
         std::string m_retryAfter;
         std::vector<std::uint64_t> m_waits;
         std::string m_key;
+        std::string m_parameters;
     } cases[] = {
         // Waits never pass the budget; the next answer of the status ends the call.
-        {"503 budget 900", 503, 900, "400", {400, 400, 100}, "TolvaTemporarilyUnavailableRetryAfterTimeoutError"},
-        {"429 budget 3", 429, 3, "2", {2, 1}, "TolvaRateLimitRetryAfterTimeoutError"},
+        {"503 budget 900", 503, 900, "400", {400, 400, 100}, "TolvaTemporarilyUnavailableRetryAfterTimeoutError",
+         "900|Received 503 response"},
+        {"429 budget 3", 429, 3, "2", {2, 1}, "TolvaRateLimitRetryAfterTimeoutError", "3|Received 429 response"},
         // No budget of its own still stops at the cap.
-        {"429 without budget", 429, 0, "3000", {3000, 600}, "TolvaRateLimitRetryAfterTimeoutError"},
-        {"huge value without budget", 429, 0, "2147483647", {3600}, "TolvaRateLimitRetryAfterTimeoutError"},
+        {"429 without budget", 429, 0, "3000", {3000, 600}, "TolvaRateLimitRetryAfterTimeoutError",
+         "3600|HTTP response with error code 429"},
+        {"huge value without budget", 429, 0, "2147483647", {3600}, "TolvaRateLimitRetryAfterTimeoutError",
+         "3600|HTTP response with error code 429"},
     };
     for (const Case& c : cases)
     {
@@ -174,9 +186,22 @@ TEST(TolvaTCLIServiceHTTPClient, SpentBudgetEndsInTheStatusTimeoutError)
         fixture.m_settings.m_httpSettings.m_retryAfterSettings.at(c.m_status).m_retryTimeout = c.m_budget;
         fixture.m_server.Http().SetHandler(
             [&](const HttpRecordedRequest&) { return LoopbackHttpServer::Reply{RetryAfterReply(c.m_status, c.m_retryAfter)}; });
-        EXPECT_EQ(c.m_key, ErrorKey([&] { GetInfo(fixture.Client()); }));
+        std::string parameters;
+        EXPECT_EQ(c.m_key, ErrorKey([&] { GetInfo(fixture.Client()); }, &parameters));
+        EXPECT_EQ(c.m_parameters, parameters);
         EXPECT_EQ(c.m_waits, fixture.m_waits);
     }
+}
+
+TEST(TolvaTCLIServiceHTTPClient, DisabledRetryAfterNamesItsSetting)
+{
+    HttpRetryFixture fixture;
+    fixture.m_settings.m_httpSettings.m_retryAfterSettings.at(429).m_isRetryEnabled = false;
+    fixture.m_server.Http().AddReply(RetryAfterReply(429, "1"));
+    std::string parameters;
+    EXPECT_EQ("TolvaDisabledRetryAfterError", ErrorKey([&] { GetInfo(fixture.Client()); }, &parameters));
+    EXPECT_EQ("RateLimitRetry|429|Unknown", parameters);
+    EXPECT_TRUE(fixture.m_waits.empty());
 }
 
 TEST(TolvaTCLIServiceHTTPClient, MissingRetryAfterUsesTheDefaultOnlyForAllowedCalls)
@@ -218,6 +243,8 @@ TEST(TolvaTCLIServiceHTTPClient, TokenExpiryIsRetriedOnceForOAuth)
         {"OAuth: one more call", 11, {expired}, true, 2, {}},
         {"OAuth: a second expiry reaches the caller", 11, {expired, expired}, false, 2, {}},
         {"another mechanism: at once", 3, {expired}, false, 1, {}},
+        // A token the user gave cannot be renewed here.
+        {"exchange flow: at once", 11, {expired}, false, 1, {}},
         // A Retry-After answer to the repeated call is handled like any other.
         {"OAuth: retry signal on the repeated call", 11, {expired, RetryAfterReply(429, "1")}, true, 3, {1}},
     };
@@ -229,7 +256,7 @@ TEST(TolvaTCLIServiceHTTPClient, TokenExpiryIsRetriedOnceForOAuth)
         // Browser sign-in tokens are retriable after the server refused them.
         fixture.m_settings.m_httpAuthType = 3;
         fixture.m_settings.m_oauthMech = 0;
-        fixture.m_settings.m_oauthFlow = 3;
+        fixture.m_settings.m_oauthFlow = (0 == std::string(c.m_name).rfind("exchange", 0)) ? 1 : 3;
         for (const std::string& answer : c.m_answers)
         {
             fixture.m_server.Http().AddReply(answer);

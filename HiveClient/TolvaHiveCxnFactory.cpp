@@ -37,8 +37,10 @@ namespace Kelvo::Tolva
         constexpr const char* CXN_FACTORY_LOG_NAMESPACE = "Kelvo::Tolva";
         constexpr const char* CXN_FACTORY_LOG_CLASS = "QOHiveCxnFactory";
 
-        /// Read and write buffers of the buffered transport.
-        constexpr std::uint32_t CXN_FACTORY_BUFFER_BYTES = 512;
+        /// Read and write buffers of the buffered transport. 64 KiB rather than 512 bytes: a
+        /// fetch reply of many short values reads about twice as fast (bench/
+        /// BufferedTransportBench).
+        constexpr std::uint32_t CXN_FACTORY_BUFFER_BYTES = 64u * 1024u;
 
         /// Element count a reply's list may announce when the connection fetches fewer rows
         /// per page.

@@ -108,7 +108,7 @@ namespace Kelvo::Tolva
             apache::thrift::transport::TSocket*& out_socket);
 
         /// Not opened: SASL over the socket for a second-generation server with transport
-        /// mode SASL, else a buffered transport (512-byte buffers).
+        /// mode SASL, else a buffered transport (64 KiB buffers).
         std::shared_ptr<apache::thrift::transport::TTransport> CreateNonHttpTTransport(
             apache::thrift::transport::TSocket*& out_socket);
 

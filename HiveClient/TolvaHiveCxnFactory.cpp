@@ -84,6 +84,11 @@ namespace Kelvo::Tolva
     std::unique_ptr<TolvaTCLIServiceIf> TolvaHiveCxnFactory::CreateHS2Cxn(bool in_forceServiceDiscovery)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        // First-generation servers speak another protocol, which this build does not carry.
+        if (1 == m_settings.m_serverType)
+        {
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaHS1NotSupportedError"));
+        }
         const std::int32_t mode = m_settings.m_serviceDiscoveryMode;
         if ((0 == mode) || (!m_settings.m_host.empty() && !in_forceServiceDiscovery))
         {

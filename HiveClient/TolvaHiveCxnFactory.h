@@ -76,7 +76,8 @@ namespace Kelvo::Tolva
         /// the settings and no forcing, to that host; with AOSS discovery to the first
         /// discovered server that accepts, whose host and port are then written into the
         /// settings. ZooKeeper and unknown modes raise
-        /// "TolvaUnrecognizedServiceDiscoveryModeError" with the mode.
+        /// "TolvaUnrecognizedServiceDiscoveryModeError" with the mode; a first-generation
+        /// server (type 1) raises "TolvaHS1NotSupportedError".
         std::unique_ptr<TolvaTCLIServiceIf> CreateHS2Cxn(bool in_forceServiceDiscovery);
 
         /// Replaces how AOSS discovery clients are made. Until the status-endpoint client is

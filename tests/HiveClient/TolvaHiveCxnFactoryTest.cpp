@@ -1,7 +1,10 @@
 // The connection factory builds the socket, transport and protocol the settings ask for, and
 // its connections run sessions against the service test server over every transport.
 #include "HiveClient/TolvaHiveCxnFactory.h"
+#include "HiveClient/TCLIHTTPServiceTestClient.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
+#include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
+#include "HiveClient/TolvaTETHttpClient.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -164,6 +167,64 @@ TEST(TolvaHiveCxnFactory, TransportLayerFollowsServerTypeAndTransportMode)
                   nullptr != dynamic_cast<Kelvo::ThriftExtension::TETSaslClientTransport*>(transport.get()));
         EXPECT_EQ(Layer::Buffered == testCase.m_layer,
                   nullptr != dynamic_cast<apache::thrift::transport::TBufferedTransport*>(transport.get()));
+    }
+}
+
+TEST(TolvaHiveCxnFactory, HttpChainIsBuiltLazilyWithTheEmulatorWhenAsked)
+{
+    struct Case
+    {
+        const char* m_name;
+        bool m_emulation;
+        bool m_emulatedAnswers;
+        bool m_emulatingObject;
+    } cases[] = {
+        {"plain", false, false, false},
+        {"emulation without answers", true, false, false},
+        {"emulated answers", true, true, true},
+        {"answers without emulation", false, true, false},
+    };
+    ServiceTestServer::Options options;
+    options.m_transport = ServiceTransportKind::Http;
+    ServiceTestServer server(options);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        CxnFactorySettings settings(ServiceTransportKind::Http, server.Port());
+        settings.m_settings.m_testClientSettings.m_isErrorEmulationEnabled = c.m_emulation;
+        if (c.m_emulatedAnswers)
+        {
+            settings.m_settings.m_testClientSettings.m_httpRetryRespEmulationInfo[100] = Kelvo::Tolva::TolvaHttpRetryRespEmulation();
+        }
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        Kelvo::ThriftExtension::TEHTTPSettings own;
+        TSocket* socket = nullptr;
+        auto object = factory.CreateNonThreadSafeHS2HttpCxn(socket, &own);
+        EXPECT_EQ(c.m_emulatingObject, nullptr != dynamic_cast<Kelvo::Tolva::TCLIHTTPServiceTestClient*>(object.get()));
+        // The transport below works on the HTTP settings it was given.
+        TSocket* transportSocket = nullptr;
+        auto transport = factory.CreateHttpTTransport(transportSocket, &own);
+        EXPECT_NE(nullptr, dynamic_cast<Kelvo::Tolva::TolvaTETHttpClient*>(transport.get()));
+
+        auto chain = factory.CreateThreadSafeHS2CxnWithoutServiceDiscovery();
+        EXPECT_NE(nullptr, dynamic_cast<Kelvo::Tolva::TolvaTCLIServiceThreadSafeClient*>(chain.get()));
+        EXPECT_EQ(nullptr, *chain->GetTSocketPtrRef());
+    }
+}
+
+TEST(TolvaHiveCxnFactory, FirstGenerationServersAreRefused)
+{
+    CxnFactorySettings settings(ServiceTransportKind::Tcp, 1);
+    settings.m_settings.m_serverType = 1;
+    TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+    try
+    {
+        factory.CreateHS2Cxn(false);
+        FAIL() << "a first-generation server was accepted";
+    }
+    catch (const Kelvo::Support::ErrorException& e)
+    {
+        EXPECT_EQ(u"TolvaHS1NotSupportedError", e.GetMessageKeyOrText());
     }
 }
 

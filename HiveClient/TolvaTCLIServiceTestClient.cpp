@@ -113,7 +113,7 @@ namespace Kelvo::Tolva
         return in_switch;
     }
 
-    void TolvaTCLIServiceTestClient::SwitchOffInsertEmulation()
+    bool TolvaTCLIServiceTestClient::TakeInsertSwitch(bool& io_switch)
     {
         TolvaTCLIServiceTestClientSettings& test = m_settings.m_testClientSettings;
         std::unique_ptr<Support::CriticalSectionLock> held;
@@ -121,9 +121,14 @@ namespace Kelvo::Tolva
         {
             held = std::make_unique<Support::CriticalSectionLock>(*test.m_testSettingsLock);
         }
+        if (!io_switch)
+        {
+            return false;
+        }
         test.m_isInsertStmtTTransportExceptionAtExecuteStatement = false;
         test.m_isInsertStmtTTransportExceptionAtGetOperationStatus = false;
         test.m_isUseBlockingExecuteStatementFor1stInsert = false;
+        return true;
     }
 
     void TolvaTCLIServiceTestClient::EmulateSqlState(const char* in_rpc, thrift_cli::TStatus& io_status)
@@ -215,25 +220,21 @@ namespace Kelvo::Tolva
         if ((thrift_cli::TStatusCode::SUCCESS_STATUS == code) || (thrift_cli::TStatusCode::SUCCESS_WITH_INFO_STATUS == code))
         {
             const std::string& guid = out_response.operationHandle.operationId.guid;
-            if (SettingOn(test.m_isInsertStmtTTransportExceptionAtExecuteStatement))
+            // The one-shot switches are taken under the lock, so one INSERT of the connection
+            // fires them whichever thread runs it; while either is on, nothing is registered.
+            if (isInsert && TakeInsertSwitch(test.m_isInsertStmtTTransportExceptionAtExecuteStatement))
             {
-                if (isInsert)
-                {
-                    SwitchOffInsertEmulation();
-                    out_response.__isset.operationHandle = false;
-                    throw TTransportException(TEST_CLIENT_TRANSPORT_ERROR);
-                }
+                out_response.__isset.operationHandle = false;
+                throw TTransportException(TEST_CLIENT_TRANSPORT_ERROR);
             }
-            else if (SettingOn(test.m_isInsertStmtTTransportExceptionAtGetOperationStatus))
+            if (isInsert && TakeInsertSwitch(test.m_isInsertStmtTTransportExceptionAtGetOperationStatus))
             {
-                if (isInsert)
-                {
-                    SwitchOffInsertEmulation();
-                    std::lock_guard<std::mutex> lock(m_operationsLock);
-                    m_operationsToFailAtGetOperationStatus.insert(guid);
-                }
+                std::lock_guard<std::mutex> lock(m_operationsLock);
+                m_operationsToFailAtGetOperationStatus.insert(guid);
             }
-            else if (TestClientBeginsWith(request.statement, "SELECT "))
+            else if (!SettingOn(test.m_isInsertStmtTTransportExceptionAtExecuteStatement) &&
+                     !SettingOn(test.m_isInsertStmtTTransportExceptionAtGetOperationStatus) &&
+                     TestClientBeginsWith(request.statement, "SELECT "))
             {
                 TestClientOperationRegistry& registry = s_operationFetchCounts();
                 std::lock_guard<std::mutex> lock(registry.m_lock);

@@ -125,8 +125,7 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        test.m_isInsertStmtTTransportExceptionAtExecuteStatement = false;
-        test.m_isInsertStmtTTransportExceptionAtGetOperationStatus = false;
+        io_switch = false;
         test.m_isUseBlockingExecuteStatementFor1stInsert = false;
         return true;
     }

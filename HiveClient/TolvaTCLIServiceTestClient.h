@@ -55,8 +55,8 @@ namespace Kelvo::Tolva
         void EmulateOperationState(apache::hive::service::cli::thrift::TGetOperationStatusResp& io_status);
         /// Raises the fetch failure of the type.
         [[noreturn]] static void RaiseFetchFailure(std::int32_t in_type);
-        /// Under the test-settings lock: when the switch is on, turns the three INSERT
-        /// switches off and answers true.
+        /// Under the test-settings lock: when the switch is on, turns it and the blocking
+        /// first INSERT off and answers true.
         bool TakeInsertSwitch(bool& io_switch);
         bool SettingOn(const bool& in_switch) const;
 

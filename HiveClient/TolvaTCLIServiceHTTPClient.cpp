@@ -72,6 +72,17 @@ namespace Kelvo::Tolva
         return *m_connection;
     }
 
+    void TolvaTCLIServiceHTTPClient::DropConnectionIfAsked()
+    {
+        // The transport left the rest of a refused response unread: the next attempt goes
+        // over a new connection.
+        if (m_httpSettings.m_resetCxnWhenRetryOrException)
+        {
+            m_httpSettings.m_resetCxnWhenRetryOrException = false;
+            ReleaseConnection();
+        }
+    }
+
     void TolvaTCLIServiceHTTPClient::CancelRetryWait()
     {
         {
@@ -237,6 +248,7 @@ namespace Kelvo::Tolva
                     throw ThriftExtension::TEOAuthTokenExpiredException(e);
                 }
                 CheckTokenExpiration(e);
+                DropConnectionIfAsked();
                 tokenRetried = true;
             }
             catch (const apache::thrift::transport::TTransportException& e)
@@ -247,7 +259,10 @@ namespace Kelvo::Tolva
             catch (const TolvaRetryException& e)
             {
                 ClearCallFlags();
+                // The refused response was left unread, whatever comes of it.
+                ReleaseConnection();
                 handledStatus = HandleRetryAfterResponse(e.what());
+                m_httpSettings.m_resetCxnWhenRetryOrException = false;
                 if (nullptr != out_retriedAfterWait)
                 {
                     *out_retriedAfterWait = true;
@@ -256,7 +271,10 @@ namespace Kelvo::Tolva
             catch (const apache::thrift::TApplicationException& e)
             {
                 ClearCallFlags();
+                // The refused response was left unread, whatever comes of it.
+                ReleaseConnection();
                 handledStatus = HandleRetryAfterResponse(e.what());
+                m_httpSettings.m_resetCxnWhenRetryOrException = false;
                 if (nullptr != out_retriedAfterWait)
                 {
                     *out_retriedAfterWait = true;

@@ -86,6 +86,8 @@ namespace Kelvo::Tolva
                  bool* out_retriedAfterWait = nullptr);
 
         ThriftExtension::TETCLIServiceWebBasedAuthClient& GetConnection();
+        /// Drops the connection object when the transport asked for a new connection.
+        void DropConnectionIfAsked();
         void ResetHTTPSettings();
         void SetCallFlags(const char* in_name);
         void ClearCallFlags();

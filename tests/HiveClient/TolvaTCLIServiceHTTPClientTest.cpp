@@ -144,6 +144,18 @@ TEST(TolvaTCLIServiceHTTPClient, RetryAfterAnswersAreWaitedOnAndRetried)
     }
 }
 
+TEST(TolvaTCLIServiceHTTPClient, RetryAfterABodyGoesOverANewConnection)
+{
+    HttpRetryFixture fixture;
+    // The refused response's body is never read: reading the next answer on the same
+    // connection would start inside it.
+    fixture.m_server.Http().AddReply(
+        HttpLengthResponse("slow down, please", "429 Too Many Requests", "Retry-After: 1\r\n"));
+    EXPECT_NO_THROW(GetInfo(fixture.Client()));
+    EXPECT_EQ(1u, fixture.ServiceCalls("GetInfo"));
+    EXPECT_EQ(2, fixture.m_server.Http().Connections());
+}
+
 TEST(TolvaTCLIServiceHTTPClient, FetchAfterARetrySignalsItOnceFilled)
 {
     HttpRetryFixture fixture;

@@ -398,3 +398,51 @@ TEST(TCLIHTTPServiceTestClient, QueryIdAndClientInfoAreNotCounted)
     EXPECT_THROW(GetInfo(fixture.Client()), apache::thrift::transport::TTransportException);
     EXPECT_EQ(1u, fixture.m_settings.m_testClientSettings.m_httpApiCallCount);
 }
+
+TEST(TolvaTCLIServiceHTTPClient, SessionTagIsAddedOncePerOpenAndRemovedAfterAFailedClose)
+{
+    HttpRetryFixture fixture;
+    fixture.m_server.Http().AddReply(RetryAfterReply(503, "1"));
+    thrift_cli::TOpenSessionResp opened;
+    fixture.Client().OpenSession(opened, thrift_cli::TOpenSessionReq());
+    const auto requests = fixture.m_server.Http().Requests();
+    ASSERT_EQ(2u, requests.size());
+    const std::string tag = requests[0].Header(Kelvo::ThriftExtension::TESettings::SESSION_TAG_HEADER);
+    EXPECT_FALSE(tag.empty());
+    // The retry carries the tag of its call, not a new one.
+    EXPECT_EQ(tag, requests[1].Header(Kelvo::ThriftExtension::TESettings::SESSION_TAG_HEADER));
+
+    fixture.m_server.Http().AddReply("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+    thrift_cli::TCloseSessionResp closed;
+    EXPECT_ANY_THROW(fixture.Client().CloseSession(closed, thrift_cli::TCloseSessionReq()));
+    EXPECT_EQ(0u, fixture.m_settings.m_customHttpHeaders.count(Kelvo::ThriftExtension::TESettings::SESSION_TAG_HEADER));
+}
+
+TEST(TolvaTCLIServiceHTTPClient, StatusEmulationAppliesToTheNamedCallOnceConnected)
+{
+    struct Case
+    {
+        const char* m_name;
+        bool m_connected;
+        const char* m_api;
+        const char* m_code;
+        bool m_emulated;
+    } cases[] = {
+        {"named call", true, "GetInfo", "503", true},
+        {"not connected yet", false, "GetInfo", "503", false},
+        {"no code", true, "GetInfo", "", false},
+        {"name differs in case", true, "getinfo", "503", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        HttpRetryFixture fixture;
+        fixture.m_settings.m_isConnected = c.m_connected;
+        fixture.m_settings.m_httpSettings.m_apiCallForHttpRespCodeEmulation = c.m_api;
+        fixture.m_settings.m_httpSettings.m_emulatedHttpRespCode = c.m_code;
+        // A 503 without Retry-After ends the call.
+        const std::string key = ErrorKey([&] { GetInfo(fixture.Client()); });
+        EXPECT_EQ(c.m_emulated ? "TolvaMissingRetryAfterError" : "no error", key);
+        EXPECT_FALSE(fixture.Client().GetHttpSettings()->m_isHttpRespCodeEmulationEnabled);
+    }
+}

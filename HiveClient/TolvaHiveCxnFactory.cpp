@@ -199,11 +199,13 @@ namespace Kelvo::Tolva
     }
 
     std::unique_ptr<ThriftExtension::TETCLIServiceWebBasedAuthClient> TolvaHiveCxnFactory::CreateNonThreadSafeHS2HttpCxn(
-        TSocket*& out_socket, ThriftExtension::TEHTTPSettings* in_httpSettings)
+        TSocket*& out_socket,
+        ThriftExtension::TEHTTPSettings* in_httpSettings,
+        std::unique_ptr<DriverOAuthSupport::OAuthProvider>* in_providerSlot)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
         ThriftExtension::TEHTTPSettings& httpSettings = (nullptr != in_httpSettings) ? *in_httpSettings : m_settings.m_httpSettings;
-        std::shared_ptr<TTransport> transport = CreateHttpTTransport(out_socket, &httpSettings);
+        std::shared_ptr<TTransport> transport = CreateHttpTTransport(out_socket, &httpSettings, in_providerSlot);
         std::shared_ptr<TProtocol> protocol = CreateProtocol(transport);
         std::unique_ptr<ThriftExtension::TETCLIServiceWebBasedAuthClient> client;
         const TolvaTCLIServiceTestClientSettings& emulation = m_settings.m_testClientSettings;
@@ -242,14 +244,16 @@ namespace Kelvo::Tolva
             socket, CXN_FACTORY_BUFFER_BYTES, CXN_FACTORY_BUFFER_BYTES, CreateTConfiguration());
     }
 
-    std::shared_ptr<TTransport> TolvaHiveCxnFactory::CreateHttpTTransport(TSocket*& out_socket,
-                                                                          ThriftExtension::TEHTTPSettings* in_httpSettings)
+    std::shared_ptr<TTransport> TolvaHiveCxnFactory::CreateHttpTTransport(
+        TSocket*& out_socket,
+        ThriftExtension::TEHTTPSettings* in_httpSettings,
+        std::unique_ptr<DriverOAuthSupport::OAuthProvider>* in_providerSlot)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
         std::shared_ptr<TSocket> socket = CreateTSocket();
         out_socket = socket.get();
         auto http = std::make_shared<TolvaTETHttpClient>(socket, m_settings.m_host, std::to_string(m_settings.m_port), &m_settings,
-                                                         m_logger, in_httpSettings, m_settings.m_oauthSettings);
+                                                         m_logger, in_httpSettings, m_settings.m_oauthSettings, in_providerSlot);
         http->setConfiguration(CreateTConfiguration());
         return http;
     }

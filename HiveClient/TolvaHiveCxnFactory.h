@@ -32,6 +32,10 @@ namespace apache::thrift
 {
     class TConfiguration;
 }
+namespace Kelvo::DriverOAuthSupport
+{
+    class OAuthProvider;
+}
 namespace Kelvo::ThriftExtension
 {
     class TEHTTPSettings;
@@ -97,12 +101,13 @@ namespace Kelvo::Tolva
             apache::thrift::transport::TSocket*& out_socket);
 
         /// A new, open HTTP connection object over the HTTP client transport, working on the
-        /// given HTTP settings (null: the connection's own); the raw pointer of its socket
-        /// goes to out_socket. With error emulation on and HTTP responses to emulate, the
-        /// emulating object.
+        /// given HTTP settings (null: the connection's own) and token provider slot (null: the
+        /// transport's own); the raw pointer of its socket goes to out_socket. With error
+        /// emulation on and HTTP responses to emulate, the emulating object.
         std::unique_ptr<ThriftExtension::TETCLIServiceWebBasedAuthClient> CreateNonThreadSafeHS2HttpCxn(
             apache::thrift::transport::TSocket*& out_socket,
-            ThriftExtension::TEHTTPSettings* in_httpSettings = nullptr);
+            ThriftExtension::TEHTTPSettings* in_httpSettings = nullptr,
+            std::unique_ptr<DriverOAuthSupport::OAuthProvider>* in_providerSlot = nullptr);
 
         /// The bounded binary protocol over CreateNonHttpTTransport.
         std::shared_ptr<apache::thrift::protocol::TProtocol> CreateNonHttpTProtocol(
@@ -117,7 +122,8 @@ namespace Kelvo::Tolva
         /// given HTTP settings (null: the connection's own).
         std::shared_ptr<apache::thrift::transport::TTransport> CreateHttpTTransport(
             apache::thrift::transport::TSocket*& out_socket,
-            ThriftExtension::TEHTTPSettings* in_httpSettings = nullptr);
+            ThriftExtension::TEHTTPSettings* in_httpSettings = nullptr,
+            std::unique_ptr<DriverOAuthSupport::OAuthProvider>* in_providerSlot = nullptr);
 
         /// The socket to the backend: TLS (through the proxy when one applies), a plain
         /// socket to the host, or a plain socket to the proxy (for the non-HTTP transports

@@ -9,6 +9,7 @@
 #include "Core/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaTETHttpClient.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthProvider.h"
 #include "Support/ErrorException.h"
 #include "Support/LocalizableStringVecBuilder.h"
 #include "Support/KelvoLogging.h"
@@ -67,7 +68,7 @@ namespace Kelvo::Tolva
         if (!m_connection)
         {
             // The factory stores the new transport's socket in the slot.
-            m_connection = m_factory.CreateNonThreadSafeHS2HttpCxn(m_socket, &m_httpSettings);
+            m_connection = m_factory.CreateNonThreadSafeHS2HttpCxn(m_socket, &m_httpSettings, &m_oauthProvider);
         }
         return *m_connection;
     }

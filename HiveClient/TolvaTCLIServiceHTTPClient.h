@@ -16,6 +16,10 @@
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "shared-thriftextension/Source/thrift/TESettings.h"
 
+namespace Kelvo::DriverOAuthSupport
+{
+    class OAuthProvider;
+}
 namespace Kelvo::ThriftExtension
 {
     class TEOAuthTokenExpiredException;
@@ -102,6 +106,9 @@ namespace Kelvo::Tolva
         TolvaHiveCxnFactory& m_factory;
         Support::ILogger* m_logger;
         ThriftExtension::TEHTTPSettings m_httpSettings;
+        /// The token provider of this backend connection's transports; declared before the
+        /// connection object, so it outlives the transport that uses it.
+        std::unique_ptr<DriverOAuthSupport::OAuthProvider> m_oauthProvider;
         std::unique_ptr<ThriftExtension::TETCLIServiceWebBasedAuthClient> m_connection;
         Sleeper m_sleeper;
         std::mutex m_waitMutex;

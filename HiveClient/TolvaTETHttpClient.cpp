@@ -35,8 +35,10 @@ namespace Kelvo::Tolva
                                            ThriftExtension::TESettings* in_settings,
                                            Support::ILogger* in_log,
                                            ThriftExtension::TEHTTPSettings* in_httpSettings,
-                                           DriverOAuthSupport::OAuthSettings& in_oauthSettings) :
+                                           DriverOAuthSupport::OAuthSettings& in_oauthSettings,
+                                           ProviderSlot* in_providerSlot) :
         ThriftExtension::TETHttpClient(std::move(in_transport), in_host, in_port, in_settings, in_log, in_httpSettings),
+        m_oauthProvider((nullptr != in_providerSlot) ? *in_providerSlot : m_ownProvider),
         m_oauthSettings(in_oauthSettings)
     {
     }

@@ -40,14 +40,21 @@ namespace Kelvo::Tolva
     class TolvaTETHttpClient : public ThriftExtension::TETHttpClient
     {
     public:
+        /// The provider of a backend connection, kept across its transports so that a new
+        /// transport does not fetch a token again.
+        using ProviderSlot = std::unique_ptr<DriverOAuthSupport::OAuthProvider>;
+
         /// The TETHttpClient arguments; the OAuth settings are the connection's (borrowed).
+        /// The token provider lives in the given slot (borrowed, outliving the transport), or
+        /// without one in the transport itself.
         TolvaTETHttpClient(std::shared_ptr<apache::thrift::transport::TTransport> in_transport,
                            const kelvo_string& in_host,
                            const kelvo_string& in_port,
                            ThriftExtension::TESettings* in_settings,
                            Support::ILogger* in_log,
                            ThriftExtension::TEHTTPSettings* in_httpSettings,
-                           DriverOAuthSupport::OAuthSettings& in_oauthSettings);
+                           DriverOAuthSupport::OAuthSettings& in_oauthSettings,
+                           ProviderSlot* in_providerSlot = nullptr);
 
         ~TolvaTETHttpClient() override;
 
@@ -67,7 +74,8 @@ namespace Kelvo::Tolva
         /// The settings' server error message when there is one, else "Unknown".
         std::string ServerErrorOrUnknown() const;
 
-        std::unique_ptr<DriverOAuthSupport::OAuthProvider> m_oauthProvider;
+        ProviderSlot m_ownProvider;
+        ProviderSlot& m_oauthProvider;
         DriverOAuthSupport::OAuthSettings& m_oauthSettings;
     };
 }

@@ -17,6 +17,7 @@
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "shared-hadoop-driveroauthsupport/OAuthProviderTestSupport.h"
 #include "shared-thriftextension/HttpTestSupport.h"
 #include "shared-thriftextension/Source/thrift/TEOAuthTokenExpiredException.h"
 
@@ -445,4 +446,58 @@ TEST(TolvaTCLIServiceHTTPClient, StatusEmulationAppliesToTheNamedCallOnceConnect
         EXPECT_EQ(c.m_emulated ? "TolvaMissingRetryAfterError" : "no error", key);
         EXPECT_FALSE(fixture.Client().GetHttpSettings()->m_isHttpRespCodeEmulationEnabled);
     }
+}
+
+namespace
+{
+    /// A client-credentials connection whose tokens come from the loopback identity provider.
+    struct ClientCredentialsFixture : HttpRetryFixture
+    {
+        ClientCredentialsFixture()
+        {
+            m_settings.m_httpAuthType = 3;
+            m_settings.m_oauthMech = 0;
+            m_settings.m_oauthFlow = 2;
+            m_settings.m_authMech = 11;
+            KelvoTest::TrustIdentityProvider(m_settings.m_oauthSettings, m_idp);
+            KelvoTest::SetOAuthValues(m_settings.m_oauthSettings, {{"AuthorizationUrl", m_idp.Url("/token")}});
+            m_settings.m_oauthSettings.m_clientCredential.m_uid = "app";
+            m_settings.m_oauthSettings.m_clientCredential.m_pwd = "secret";
+            m_idp.AddClient("app", "secret");
+        }
+
+        /// The bearer tokens the service saw, in order.
+        std::vector<std::string> BearerTokens()
+        {
+            std::vector<std::string> tokens;
+            for (const auto& request : m_server.Http().Requests())
+            {
+                tokens.push_back(request.Header("Authorization"));
+            }
+            return tokens;
+        }
+
+        KelvoTest::LoopbackIdentityProvider m_idp;
+    };
+}
+
+TEST(TolvaTETHttpClient, ClientCredentialsTokenIsFetchedOnceBeforeTheFirstRequest)
+{
+    ClientCredentialsFixture fixture;
+    GetInfo(fixture.Client());
+    GetInfo(fixture.Client());
+    ASSERT_EQ(1u, fixture.m_idp.IssuedTokens().size());
+    const std::string bearer = "Bearer " + fixture.m_idp.IssuedTokens()[0];
+    EXPECT_EQ((std::vector<std::string>{bearer, bearer}), fixture.BearerTokens());
+}
+
+TEST(TolvaTETHttpClient, ExpiredClientCredentialsTokenIsRenewedAndTheCallRepeated)
+{
+    ClientCredentialsFixture fixture;
+    fixture.m_server.Http().AddReply(HttpLengthResponse("", "400 Bad Request: token expired"));
+    EXPECT_NO_THROW(GetInfo(fixture.Client()));
+    ASSERT_EQ(2u, fixture.m_idp.IssuedTokens().size());
+    EXPECT_EQ((std::vector<std::string>{"Bearer " + fixture.m_idp.IssuedTokens()[0], "Bearer " + fixture.m_idp.IssuedTokens()[1]}),
+              fixture.BearerTokens());
+    EXPECT_EQ(1u, fixture.ServiceCalls("GetInfo"));
 }

@@ -31,6 +31,9 @@ namespace Kelvo::Tolva
         ThriftExtension::TETCLIServiceWebBasedAuthClient(std::move(in_protocol), in_settings, in_httpSettings, in_logger),
         m_emulation(in_settings.m_testClientSettings)
     {
+        KELVO_LOG_WARNING(m_logger, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS,
+                          "HTTP error emulation is on for this server connection: chosen calls are answered with "
+                          "emulated HTTP errors instead of being sent. Use it for testing only.");
     }
 
     TCLIHTTPServiceTestClient::~TCLIHTTPServiceTestClient()

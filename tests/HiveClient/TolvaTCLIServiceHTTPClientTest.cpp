@@ -17,6 +17,7 @@
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/RecordingLogger.h"
 #include "shared-hadoop-driveroauthsupport/OAuthProviderTestSupport.h"
 #include "shared-thriftextension/HttpTestSupport.h"
 #include "shared-thriftextension/Source/thrift/TEOAuthTokenExpiredException.h"
@@ -384,6 +385,25 @@ TEST(TCLIHTTPServiceTestClient, EmulatedErrorStatusFailsOrSkipsTheCall)
         EXPECT_EQ("untouched", response.status.errorMessage);
         EXPECT_EQ(0u, fixture.ServiceCalls("GetInfo"));
     }
+}
+
+TEST(TCLIHTTPServiceTestClient, EveryConnectionObjectWarns)
+{
+    HttpRetryFixture fixture;
+    fixture.m_settings.m_testClientSettings.m_isErrorEmulationEnabled = true;
+    fixture.m_settings.m_testClientSettings.m_httpRetryRespEmulationInfo = {{5, EmulatedAnswer(429, 1)}};
+    KelvoTest::RecordingLogger logger(Kelvo::Support::LOG_WARNING);
+    Kelvo::ThriftExtension::TEHTTPSettings http;
+    TolvaHiveCxnFactory factory(fixture.m_settings, &logger, nullptr);
+    apache::thrift::transport::TSocket* socket = nullptr;
+    auto first = factory.CreateNonThreadSafeHS2HttpCxn(socket, &http);
+    auto second = factory.CreateNonThreadSafeHS2HttpCxn(socket, &http);
+    std::size_t warnings = 0;
+    for (const auto& entry : logger.Entries())
+    {
+        warnings += ("LogWarning" == entry.m_operation) ? 1 : 0;
+    }
+    EXPECT_EQ(2u, warnings);
 }
 
 TEST(TCLIHTTPServiceTestClient, QueryIdAndClientInfoAreNotCounted)

@@ -378,7 +378,7 @@ namespace Kelvo::Tolva
         std::string body;
         try
         {
-            RESTAction action(in_url, "", log, OAUTH_DISCOVERY_TIMEOUT_MS, nullptr, nullptr);
+            RESTAction action(in_url, "", log, OAUTH_DISCOVERY_TIMEOUT_MS, false, false, nullptr, nullptr);
             action.ConfigureSSL(m_settings.m_sslSettings);
             action.Get(body);
         }

@@ -98,6 +98,9 @@ namespace Kelvo::Tolva
 
         std::map<std::uint32_t, std::pair<bool, TolvaFetchErrEmulationMode>> m_fetchErrEmulationInfo;
         std::map<std::uint32_t, TolvaHttpRetryRespEmulation> m_httpRetryRespEmulationInfo;
+        /// Counted HTTP calls of the connection, the key into m_httpRetryRespEmulationInfo;
+        /// under the test-settings lock.
+        std::uint32_t m_httpApiCallCount = 0;
         kelvo_string m_apiCallForSqlStateEmulation;
         kelvo_string m_emulatedSqlState;
         /// The connection's; not owned, shared by copies.

@@ -13,6 +13,33 @@ namespace Kelvo::Tolva
         }
     }
 
+    void TolvaTelemetryHandler::SetSessionId(const kelvo_string& in_sessionId)
+    {
+        CriticalSectionLock lock(m_lock);
+        m_sessionId = in_sessionId;
+    }
+
+    void TolvaTelemetryHandler::AddDriverConnectionLog()
+    {
+        CriticalSectionLock lock(m_lock);
+        if (!m_isStopped)
+        {
+            ++m_driverConnectionLogCount;
+        }
+    }
+
+    kelvo_string TolvaTelemetryHandler::GetSessionId() const
+    {
+        CriticalSectionLock lock(m_lock);
+        return m_sessionId;
+    }
+
+    std::size_t TolvaTelemetryHandler::GetDriverConnectionLogCount() const
+    {
+        CriticalSectionLock lock(m_lock);
+        return m_driverConnectionLogCount;
+    }
+
     void TolvaTelemetryHandler::OnThreadExit()
     {
         CriticalSectionLock lock(m_lock);

@@ -24,6 +24,17 @@ namespace Kelvo::Tolva
         /// text.
         virtual void AddDriverErrorInfo(const kelvo_string& in_sqlState, const kelvo_string& in_message);
 
+        /// The server's session id (hexadecimal text) for later records.
+        virtual void SetSessionId(const kelvo_string& in_sessionId);
+
+        /// Queues a connection record for the next payload.
+        virtual void AddDriverConnectionLog();
+
+        kelvo_string GetSessionId() const;
+
+        /// How many connection records were queued since the handler was made.
+        std::size_t GetDriverConnectionLogCount() const;
+
         /// Called when the connection disconnects: whatever is queued is posted; the
         /// handler takes nothing more afterwards.
         virtual void OnThreadExit();
@@ -34,6 +45,8 @@ namespace Kelvo::Tolva
     private:
         mutable Support::CriticalSection m_lock;
         std::size_t m_driverErrorCount = 0;
+        std::size_t m_driverConnectionLogCount = 0;
+        kelvo_string m_sessionId;
         bool m_isStopped = false;
     };
 }

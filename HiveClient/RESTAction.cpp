@@ -6,7 +6,12 @@
 
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/PlatformAbstraction/BinaryFile.h"
+#include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-driversupport/Source/SSL/DSCURLSSLUtils.h"
+#include "shared-driversupport/Source/SSL/DSCURLUtils.h"
+#include "shared-thriftextension/Source/Utils/TEUtils.h"
+#include "shared-thriftextension/Source/thrift/TEError.h"
 
 namespace Kelvo::Tolva
 {
@@ -65,6 +70,14 @@ namespace Kelvo::Tolva
             return bytes;
         }
 
+        size_t RESTActionFileReadCallback(char* out_buffer, size_t in_size, size_t in_count, void* io_file)
+        {
+            const std::size_t wanted = std::min<std::size_t>(in_size * in_count, UINT32_MAX);
+            const std::int64_t read = static_cast<Support::BinaryFile*>(io_file)->Read(
+                Support::ByteSpan(out_buffer, static_cast<std::uint32_t>(wanted)));
+            return (read < 0) ? CURL_READFUNC_ABORT : static_cast<size_t>(read);
+        }
+
         bool RESTActionHasLineBreak(const std::string& in_value)
         {
             return std::string::npos != in_value.find_first_of("\r\n");
@@ -94,6 +107,8 @@ namespace Kelvo::Tolva
                            const std::string& in_label,
                            Support::ILogger* in_logger,
                            std::int32_t in_timeoutMs,
+                           bool in_followLocation,
+                           bool in_verbose,
                            const RESTRetryPolicy* in_retryPolicy,
                            const std::vector<std::string>* in_extraHeaders)
         : m_retryPolicy(in_retryPolicy),
@@ -103,29 +118,56 @@ namespace Kelvo::Tolva
           m_curl(curl_easy_init()),
           m_logger(in_logger),
           m_timeoutMs(in_timeoutMs),
+          m_followLocation(in_followLocation),
           m_sleeper([](std::int64_t in_seconds) { std::this_thread::sleep_for(std::chrono::seconds(in_seconds)); })
     {
         if (nullptr == m_curl)
         {
             ThrowRESTError(curl_easy_strerror(CURLE_FAILED_INIT));
         }
-        ApplyDefaults();
+        if (in_verbose)
+        {
+            m_debugContext = std::make_unique<DriverSupport::DSCURLDebugCallbackData>();
+            m_debugContext->m_logger = in_logger;
+            // Credentials and the server's cookies never reach the log.
+            m_debugContext->m_sensitiveHeaderNames = &DriverSupport::DSCURLUtils::GetSensitiveHeaderNames();
+            m_debugContext->m_isLogDataSizeOnly = false;
+        }
+        try
+        {
+            ApplyDefaults();
+        }
+        catch (...)
+        {
+            curl_easy_cleanup(m_curl);
+            throw;
+        }
     }
 
     RESTAction::~RESTAction()
     {
         curl_easy_cleanup(m_curl);
+        curl_slist_free_all(m_proxyHeaders);
     }
 
     void RESTAction::ApplyDefaults()
     {
         m_sslEnabled = false;
-        Check(curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 0L));
-        Check(curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 0L));
-        // Redirects are answered, never followed; only the two web schemes are spoken.
-        Check(curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 0L));
+        // An https request without TLS settings still checks the server against the default
+        // trust store.
+        Check(curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L));
+        Check(curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L));
+        // Only the two web schemes are spoken, first request and redirects alike.
         Check(curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https"));
         Check(curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+        Check(curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, m_followLocation ? 1L : 0L));
+        Check(curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, MAX_REDIRECTS));
+        if (m_debugContext)
+        {
+            Check(curl_easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &DriverSupport::DSCURLUtils::DSCURLDebugCallback));
+            Check(curl_easy_setopt(m_curl, CURLOPT_DEBUGDATA, m_debugContext.get()));
+            Check(curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 1L));
+        }
         Check(curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L));
         if (0 < m_timeoutMs)
         {
@@ -175,6 +217,55 @@ namespace Kelvo::Tolva
         Check(curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, m_sslSettings.m_allowHostNameCnMismatch ? 0L : 2L));
     }
 
+    void RESTAction::ConfigureProxy(const DriverSupport::Proxy* in_proxy,
+                                    DriverSupport::IDSKerberosTokenFactory* in_tokenFactory)
+    {
+        if (nullptr == in_proxy)
+        {
+            return;
+        }
+        const std::string url = in_proxy->ToString(false);
+        Check(curl_easy_setopt(m_curl, CURLOPT_PROXY, url.c_str()));
+        Check(curl_easy_setopt(m_curl, CURLOPT_HTTPPROXYTUNNEL, 1L));
+        Check(curl_easy_setopt(m_curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY)));
+        switch (in_proxy->GetAuthType())
+        {
+            case 1:
+                // Basic is what the settings name: sent with the first CONNECT instead of after
+                // a refusal that many proxies answer by closing the connection.
+                Check(curl_easy_setopt(m_curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)));
+                // Separate fields: a ":" in the user name cannot shift the split.
+                Check(curl_easy_setopt(m_curl, CURLOPT_PROXYUSERNAME, in_proxy->GetUser().c_str()));
+                Check(curl_easy_setopt(m_curl, CURLOPT_PROXYPASSWORD, in_proxy->GetPassword().c_str()));
+                break;
+            case 2:
+            {
+                if (nullptr == in_tokenFactory)
+                {
+                    ThriftExtension::ThrowTEError(u"TEProxyKrbTokenFactoryNotInitialized");
+                }
+                std::string token;
+                ThriftExtension::TEUtils::GetBase64KerberosToken(*in_tokenFactory, token);
+                curl_slist* headers = curl_slist_append(nullptr, ("Proxy-Authorization: Negotiate " + token).c_str());
+                if (nullptr == headers)
+                {
+                    ThrowRESTError(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+                }
+                curl_slist_free_all(m_proxyHeaders);
+                m_proxyHeaders = headers;
+                Check(curl_easy_setopt(m_curl, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE)));
+                Check(curl_easy_setopt(m_curl, CURLOPT_PROXYHEADER, m_proxyHeaders));
+                break;
+            }
+            default:
+                break;
+        }
+        if (!in_proxy->GetNonProxyHosts().empty())
+        {
+            Check(curl_easy_setopt(m_curl, CURLOPT_NOPROXY, in_proxy->GetNonProxyHosts().c_str()));
+        }
+    }
+
     void RESTAction::SetBasicAuth(const std::string& in_user, const std::string& in_password)
     {
         Check(curl_easy_setopt(m_curl, CURLOPT_USERNAME, in_user.c_str()));
@@ -191,6 +282,8 @@ namespace Kelvo::Tolva
     {
         m_requestBody.clear();
         curl_easy_reset(m_curl);
+        curl_slist_free_all(m_proxyHeaders);
+        m_proxyHeaders = nullptr;
         ApplyDefaults();
         m_location.clear();
         m_responseCode = 0;
@@ -233,6 +326,13 @@ namespace Kelvo::Tolva
     {
         m_sink = nullptr;
         DoActionWithRetry(REST_DELETE, "*/*", "*/*", true);
+    }
+
+    void RESTAction::Upload(const std::string& in_contentType, const std::string& in_accept, const std::string& in_filePath)
+    {
+        m_sink = nullptr;
+        m_uploadFilePath = in_filePath;
+        DoActionWithRetry(REST_UPLOAD, in_contentType, in_accept, true);
     }
 
     void RESTAction::DoActionWithRetry(int in_type, const std::string& in_contentType, const std::string& in_accept,
@@ -300,7 +400,7 @@ namespace Kelvo::Tolva
     void RESTAction::DoAction(int in_type, const std::string& in_contentType, const std::string& in_accept,
                               bool in_notFoundIsError)
     {
-        if ((in_type < REST_DELETE) || (in_type > REST_PUT))
+        if ((in_type < REST_DELETE) || (in_type > REST_UPLOAD))
         {
             throw Support::ErrorException(
                 Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaUnknownHttpRequestType"),
@@ -340,6 +440,8 @@ namespace Kelvo::Tolva
         Check(curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str()));
 
         std::pair<const std::string*, size_t> putSource(&m_requestBody, 0);
+        // Opened for each attempt, so a retry sends the file from its start.
+        std::unique_ptr<Support::BinaryFile> uploadFile;
         switch (in_type)
         {
             case REST_DELETE:
@@ -356,13 +458,22 @@ namespace Kelvo::Tolva
                 Check(curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE,
                                        static_cast<curl_off_t>(m_requestBody.size())));
                 break;
-            default:
+            case REST_PUT:
                 Check(curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, nullptr));
                 Check(curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L));
                 Check(curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &RESTActionReadCallback));
                 Check(curl_easy_setopt(m_curl, CURLOPT_READDATA, &putSource));
                 Check(curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE,
                                        static_cast<curl_off_t>(m_requestBody.size())));
+                break;
+            default:
+                uploadFile = std::make_unique<Support::BinaryFile>(Support::kelvo_wstring::CreateFromUTF8(m_uploadFilePath),
+                                                                   Support::OPENMODE_READONLY, m_logger, true, false);
+                Check(curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, nullptr));
+                Check(curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L));
+                Check(curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &RESTActionFileReadCallback));
+                Check(curl_easy_setopt(m_curl, CURLOPT_READDATA, uploadFile.get()));
+                Check(curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(uploadFile->GetSize())));
                 break;
         }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@
 namespace Kelvo::Support
 {
     class ILogger;
+}
+namespace Kelvo::DriverSupport
+{
+    class IDSKerberosTokenFactory;
+    class Proxy;
+    struct DSCURLDebugCallbackData;
 }
 
 namespace Kelvo::Tolva
@@ -37,8 +44,10 @@ namespace Kelvo::Tolva
     };
 
     /// One plain HTTP(S) request at a time over one libcurl handle kept for the action's
-    /// life. Never follows redirects (a server-given Location could name any scheme), caps
-    /// the response body and the time of a transfer, and refuses CR or LF in header values.
+    /// life. Speaks http and https only, also when it follows a redirect (a server-given
+    /// Location could name any scheme, a local file among them); checks certificates unless
+    /// the TLS settings relax them; caps the response body and the time of a transfer;
+    /// refuses CR or LF in header values; traces libcurl with secret header values masked.
     /// Belongs to one thread.
     class RESTAction
     {
@@ -52,11 +61,17 @@ namespace Kelvo::Tolva
         static constexpr std::int64_t MAX_RETRY_WAIT_SECONDS = 3600;
         /// Attempts of one call when the policy sets no budget.
         static constexpr int MAX_ATTEMPTS_WITHOUT_BUDGET = 10;
+        /// Redirects followed in one request at most.
+        static constexpr long MAX_REDIRECTS = 10;
 
+        /// The time-out (0: none), redirect following and libcurl tracing (written at DEBUG)
+        /// hold for every request of the action, also after Reset.
         RESTAction(const std::string& in_url,
                    const std::string& in_label,
                    Support::ILogger* in_logger,
                    std::int32_t in_timeoutMs,
+                   bool in_followLocation,
+                   bool in_verbose,
                    const RESTRetryPolicy* in_retryPolicy,
                    const std::vector<std::string>* in_extraHeaders);
         ~RESTAction();
@@ -67,10 +82,15 @@ namespace Kelvo::Tolva
         /// Turns certificate and host checks on when the record enables TLS; the record is
         /// copied, the TLS context callback records the handshake status in the copy.
         void ConfigureSSL(const DriverSupport::DSSSLSettings& in_settings);
+        /// Sends the requests through the HTTP proxy (tunnelled), with its Basic credentials or
+        /// a Kerberos token from the factory; both may be null (no proxy). The proxy's own
+        /// header never reaches the server.
+        void ConfigureProxy(const DriverSupport::Proxy* in_proxy, DriverSupport::IDSKerberosTokenFactory* in_tokenFactory);
         void SetBasicAuth(const std::string& in_user, const std::string& in_password);
         void SetRequestBody(const std::string& in_body);
         /// Prepares a new request to the base URL plus the path; every option goes back to
-        /// the action's defaults (TLS checks off until configured again).
+        /// the action's defaults: certificate checks against the default trust store, no
+        /// proxy, no basic authentication.
         void Reset(const std::string& in_path);
         std::string UrlEncode(const std::string& in_text);
 
@@ -78,6 +98,8 @@ namespace Kelvo::Tolva
         void Post(const std::string& in_contentType, const std::string& in_accept);
         void Put(const std::string& in_contentType, const std::string& in_accept);
         void Delete();
+        /// Streams the file's bytes as a PUT body; a retry sends the file again from its start.
+        void Upload(const std::string& in_contentType, const std::string& in_accept, const std::string& in_filePath);
 
         void DoActionWithRetry(int in_type, const std::string& in_contentType, const std::string& in_accept,
                                bool in_notFoundIsError);
@@ -101,10 +123,14 @@ namespace Kelvo::Tolva
         std::string m_path;
         std::string m_location;
         std::string m_requestBody;
+        std::string m_uploadFilePath;
         std::string m_label;
         CURL* m_curl;
         Support::ILogger* m_logger;
         std::int32_t m_timeoutMs;
+        bool m_followLocation;
+        std::unique_ptr<DriverSupport::DSCURLDebugCallbackData> m_debugContext;
+        curl_slist* m_proxyHeaders = nullptr;
         long m_responseCode = 0;
         std::string m_response;
         DriverSupport::DSSSLSettings m_sslSettings;

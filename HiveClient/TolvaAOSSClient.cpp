@@ -18,16 +18,16 @@ namespace Kelvo::Tolva
         constexpr const char* AOSS_CLIENT_LOG_NAMESPACE = "Kelvo::Tolva";
         constexpr const char* AOSS_CLIENT_LOG_CLASS = "TolvaAOSSClient";
 
-        const rapidjson::Value& AOSSRequiredMember(const rapidjson::Value& in_object, const char* in_name)
+    }
+
+    const rapidjson::Value& GetRequiredJSONMember(const rapidjson::Value& in_object, const char* in_name)
+    {
+        if (!in_object.IsObject() || !in_object.HasMember(in_name))
         {
-            if (!in_object.IsObject() || !in_object.HasMember(in_name))
-            {
-                throw Support::ErrorException(
-                    Support::DIAG_GENERAL_ERROR, 110, Support::kelvo_wstring(u"JSONMemberNotFoundError"),
-                    {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(in_name))});
-            }
-            return in_object[in_name];
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 110, Support::kelvo_wstring(u"JSONMemberNotFoundError"),
+                                          {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(in_name))});
         }
+        return in_object[in_name];
     }
 
     TolvaAOSSClient::TolvaAOSSClient(const TolvaSettings& in_settings, Support::ILogger* in_logger)
@@ -85,7 +85,9 @@ namespace Kelvo::Tolva
                             url.c_str());
             const std::int32_t timeoutMs = static_cast<std::int32_t>(std::min<std::uint32_t>(
                 m_settings.m_aossStatusRequestTimeout, std::numeric_limits<std::int32_t>::max()));
-            RESTAction action(url, "AOSS", m_logger, timeoutMs, nullptr, nullptr);
+            RESTAction action(url, "AOSS", m_logger, timeoutMs, m_settings.m_isAOSSFollowRedirect,
+                              m_settings.m_isEnableCurlDebugLogging, nullptr, nullptr);
+            action.ConfigureProxy(m_settings.m_proxySettings.get(), m_settings.m_proxyKerberosTokenFactory);
             action.ConfigureSSL(m_settings.m_aossSslSettings);
             if (3 == m_settings.m_aossAuthMech)
             {
@@ -103,7 +105,7 @@ namespace Kelvo::Tolva
                     {Support::LocalizableString(
                         DriverSupport::DSJSONUtils::GetParseErrorMessageKey(static_cast<int>(document.GetParseError())))});
             }
-            const rapidjson::Value& services = AOSSRequiredMember(document, "services");
+            const rapidjson::Value& services = GetRequiredJSONMember(document, "services");
             if (!services.IsArray())
             {
                 return;
@@ -120,9 +122,9 @@ namespace Kelvo::Tolva
                     {
                         hostMember = "connection_address";
                     }
-                    const rapidjson::Value& host = AOSSRequiredMember(service, hostMember);
-                    const rapidjson::Value& port = AOSSRequiredMember(service, "port");
-                    const rapidjson::Value& status = AOSSRequiredMember(service, "status");
+                    const rapidjson::Value& host = GetRequiredJSONMember(service, hostMember);
+                    const rapidjson::Value& port = GetRequiredJSONMember(service, "port");
+                    const rapidjson::Value& status = GetRequiredJSONMember(service, "status");
                     // Only a usable entry is taken: integer status 1, a string host and a
                     // port that fits 16 bits.
                     if (status.IsInt() && (1 == status.GetInt()) && host.IsString() && port.IsInt() &&

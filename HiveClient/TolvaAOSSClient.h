@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/document.h>
+
 #include "HiveClient/ITolvaServiceDiscoveryClient.h"
 
 namespace Kelvo::Support
@@ -15,6 +17,11 @@ namespace Kelvo::Support
 namespace Kelvo::Tolva
 {
     struct TolvaSettings;
+
+    /// The member's value; a missing member (or a value that is no object) raises
+    /// "JSONMemberNotFoundError" (driver support) with the member's name. Shared by the JSON
+    /// readers of the service's REST answers.
+    const rapidjson::Value& GetRequiredJSONMember(const rapidjson::Value& in_object, const char* in_name);
 
     /// Finds servers through the status endpoints named in the host setting: each answers
     /// "/status/json/" with the back-end services; those with status 1 are handed out in the

@@ -4,17 +4,22 @@
 #include <climits>
 #include <string>
 
+#include <thrift/TConfiguration.h>
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TSocket.h>
 
 #include "Core/TolvaSettings.h"
 #include "HiveClient/TolvaAOSSClient.h"
+#include "HiveClient/TCLIHTTPServiceTestClient.h"
 #include "HiveClient/TolvaLimitedProtocol.h"
+#include "HiveClient/TolvaTCLIServiceHTTPClient.h"
+#include "HiveClient/TolvaTETHttpClient.h"
 #include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "generated/TCLIService.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
+#include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
 #include "shared-thriftextension/Source/thrift/transport/TEHttpProxySslSocket.h"
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
 #include "shared-thriftextension/Source/thrift/transport/TETSocket.h"
@@ -32,8 +37,10 @@ namespace Kelvo::Tolva
         constexpr const char* CXN_FACTORY_LOG_NAMESPACE = "Kelvo::Tolva";
         constexpr const char* CXN_FACTORY_LOG_CLASS = "QOHiveCxnFactory";
 
-        /// Read and write buffers of the buffered transport.
-        constexpr std::uint32_t CXN_FACTORY_BUFFER_BYTES = 512;
+        /// Read and write buffers of the buffered transport. 64 KiB rather than 512 bytes: a
+        /// fetch reply of many short values reads about twice as fast (bench/
+        /// BufferedTransportBench).
+        constexpr std::uint32_t CXN_FACTORY_BUFFER_BYTES = 64u * 1024u;
 
         /// Element count a reply's list may announce when the connection fetches fewer rows
         /// per page.
@@ -53,6 +60,16 @@ namespace Kelvo::Tolva
         return in_seconds * 1000;
     }
 
+    std::int32_t MaxMessageBytes(std::uint64_t in_maxBytesPerFetchRequest)
+    {
+        // Room for the message's own fields around the fetched bytes.
+        constexpr std::uint64_t envelope = 16u * 1024u * 1024u;
+        constexpr std::uint64_t runtimeDefault = apache::thrift::TConfiguration::DEFAULT_MAX_MESSAGE_SIZE;
+        const std::uint64_t wanted = std::max<std::uint64_t>(
+            std::min<std::uint64_t>(in_maxBytesPerFetchRequest, INT32_MAX) + envelope, runtimeDefault);
+        return static_cast<std::int32_t>(std::min<std::uint64_t>(wanted, INT32_MAX));
+    }
+
     TolvaHiveCxnFactory::TolvaHiveCxnFactory(TolvaSettings& in_settings,
                                              Support::ILogger* in_logger,
                                              TolvaCurrentDatabaseManager* in_currentDatabaseManager) :
@@ -67,6 +84,11 @@ namespace Kelvo::Tolva
     std::unique_ptr<TolvaTCLIServiceIf> TolvaHiveCxnFactory::CreateHS2Cxn(bool in_forceServiceDiscovery)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        // First-generation servers speak another protocol, which this build does not carry.
+        if (1 == m_settings.m_serverType)
+        {
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaHS1NotSupportedError"));
+        }
         const std::int32_t mode = m_settings.m_serviceDiscoveryMode;
         if ((0 == mode) || (!m_settings.m_host.empty() && !in_forceServiceDiscovery))
         {
@@ -154,7 +176,11 @@ namespace Kelvo::Tolva
         if (2 == m_settings.m_transportMode)
         {
             KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "Create HS2 HTTP transport.");
-            client = CreateNonThreadSafeHS2HttpCxn(socket);
+            // The HTTP connection object comes with the first call; the outer decorator has
+            // no socket until then.
+            auto http = std::make_unique<TolvaTCLIServiceHTTPClient>(m_settings, *this, m_logger);
+            socket = *http->GetTSocketPtrRef();
+            client = std::move(http);
         }
         else
         {
@@ -176,13 +202,26 @@ namespace Kelvo::Tolva
         return client;
     }
 
-    std::unique_ptr<thrift_cli::TCLIServiceIf> TolvaHiveCxnFactory::CreateNonThreadSafeHS2HttpCxn(TSocket*& out_socket)
+    std::unique_ptr<ThriftExtension::TETCLIServiceWebBasedAuthClient> TolvaHiveCxnFactory::CreateNonThreadSafeHS2HttpCxn(
+        TSocket*& out_socket,
+        ThriftExtension::TEHTTPSettings* in_httpSettings,
+        std::unique_ptr<DriverOAuthSupport::OAuthProvider>* in_providerSlot)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
-        std::shared_ptr<TTransport> transport = CreateHttpTTransport(out_socket);
-        // The plain generated client until the clients with web sign-in and token refresh
-        // exist; they take the same protocol.
-        auto client = std::make_unique<thrift_cli::TCLIServiceClient>(CreateProtocol(transport));
+        ThriftExtension::TEHTTPSettings& httpSettings = (nullptr != in_httpSettings) ? *in_httpSettings : m_settings.m_httpSettings;
+        std::shared_ptr<TTransport> transport = CreateHttpTTransport(out_socket, &httpSettings, in_providerSlot);
+        std::shared_ptr<TProtocol> protocol = CreateProtocol(transport);
+        std::unique_ptr<ThriftExtension::TETCLIServiceWebBasedAuthClient> client;
+        const TolvaTCLIServiceTestClientSettings& emulation = m_settings.m_testClientSettings;
+        if (emulation.m_isErrorEmulationEnabled && !emulation.m_httpRetryRespEmulationInfo.empty())
+        {
+            client = std::make_unique<TCLIHTTPServiceTestClient>(protocol, m_settings, httpSettings, m_logger);
+        }
+        else
+        {
+            client = std::make_unique<ThriftExtension::TETCLIServiceWebBasedAuthClient>(protocol, m_settings, httpSettings,
+                                                                                         m_logger);
+        }
         transport->open();
         KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "+++++ exit +++++");
         return client;
@@ -201,19 +240,31 @@ namespace Kelvo::Tolva
         out_socket = socket.get();
         if ((2 == m_settings.m_serverType) && (1 == m_settings.m_transportMode))
         {
-            return std::make_shared<ThriftExtension::TETSaslClientTransport>(socket, m_settings, m_settings.m_host, m_logger);
+            auto sasl = std::make_shared<ThriftExtension::TETSaslClientTransport>(socket, m_settings, m_settings.m_host, m_logger);
+            sasl->setConfiguration(CreateTConfiguration());
+            return sasl;
         }
         return std::make_shared<apache::thrift::transport::TBufferedTransport>(
-            socket, CXN_FACTORY_BUFFER_BYTES, CXN_FACTORY_BUFFER_BYTES);
+            socket, CXN_FACTORY_BUFFER_BYTES, CXN_FACTORY_BUFFER_BYTES, CreateTConfiguration());
     }
 
-    std::shared_ptr<TTransport> TolvaHiveCxnFactory::CreateHttpTTransport(TSocket*& out_socket)
+    std::shared_ptr<TTransport> TolvaHiveCxnFactory::CreateHttpTTransport(
+        TSocket*& out_socket,
+        ThriftExtension::TEHTTPSettings* in_httpSettings,
+        std::unique_ptr<DriverOAuthSupport::OAuthProvider>* in_providerSlot)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
         std::shared_ptr<TSocket> socket = CreateTSocket();
         out_socket = socket.get();
-        return std::make_shared<ThriftExtension::TETHttpClient>(
-            socket, m_settings.m_host, std::to_string(m_settings.m_port), &m_settings, m_logger);
+        auto http = std::make_shared<TolvaTETHttpClient>(socket, m_settings.m_host, std::to_string(m_settings.m_port), &m_settings,
+                                                         m_logger, in_httpSettings, m_settings.m_oauthSettings, in_providerSlot);
+        http->setConfiguration(CreateTConfiguration());
+        return http;
+    }
+
+    std::shared_ptr<apache::thrift::TConfiguration> TolvaHiveCxnFactory::CreateTConfiguration() const
+    {
+        return std::make_shared<apache::thrift::TConfiguration>(MaxMessageBytes(m_settings.m_maxBytesPerFetchReq));
     }
 
     std::shared_ptr<TSocket> TolvaHiveCxnFactory::CreateTSocket()

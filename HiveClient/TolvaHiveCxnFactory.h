@@ -28,9 +28,19 @@ namespace Kelvo::Support
 {
     class ILogger;
 }
+namespace apache::thrift
+{
+    class TConfiguration;
+}
+namespace Kelvo::DriverOAuthSupport
+{
+    class OAuthProvider;
+}
 namespace Kelvo::ThriftExtension
 {
+    class TEHTTPSettings;
     class TEHttpProxySslSocketFactory;
+    class TETCLIServiceWebBasedAuthClient;
 }
 
 namespace Kelvo::Tolva
@@ -42,6 +52,11 @@ namespace Kelvo::Tolva
     /// The settings' socket time-out in milliseconds; 0 (no time-out) for 0 or less, and
     /// the largest a socket takes for anything larger.
     int SocketTimeoutMilliseconds(std::int32_t in_seconds);
+
+    /// The largest message a transport accepts for a connection that fetches at most the
+    /// given bytes per request: that size with room for the message around it, at least the
+    /// runtime's default (100 MiB) and at most 2 GiB - 1 (the runtime counts in 32 bits).
+    std::int32_t MaxMessageBytes(std::uint64_t in_maxBytesPerFetchRequest);
 
     class TolvaHiveCxnFactory
     {
@@ -65,7 +80,8 @@ namespace Kelvo::Tolva
         /// the settings and no forcing, to that host; with AOSS discovery to the first
         /// discovered server that accepts, whose host and port are then written into the
         /// settings. ZooKeeper and unknown modes raise
-        /// "TolvaUnrecognizedServiceDiscoveryModeError" with the mode.
+        /// "TolvaUnrecognizedServiceDiscoveryModeError" with the mode; a first-generation
+        /// server (type 1) raises "TolvaHS1NotSupportedError".
         std::unique_ptr<TolvaTCLIServiceIf> CreateHS2Cxn(bool in_forceServiceDiscovery);
 
         /// Replaces how AOSS discovery clients are made. Until the status-endpoint client is
@@ -84,23 +100,30 @@ namespace Kelvo::Tolva
         std::unique_ptr<apache::hive::service::cli::thrift::TCLIServiceIf> CreateNonThreadSafeHS2NonHttpCxn(
             apache::thrift::transport::TSocket*& out_socket);
 
-        /// A new, open service client over the HTTP client transport; the raw pointer of its
-        /// socket goes to out_socket.
-        std::unique_ptr<apache::hive::service::cli::thrift::TCLIServiceIf> CreateNonThreadSafeHS2HttpCxn(
-            apache::thrift::transport::TSocket*& out_socket);
+        /// A new, open HTTP connection object over the HTTP client transport, working on the
+        /// given HTTP settings (null: the connection's own) and token provider slot (null: the
+        /// transport's own); the raw pointer of its socket goes to out_socket. With error
+        /// emulation on and HTTP responses to emulate, the emulating object.
+        std::unique_ptr<ThriftExtension::TETCLIServiceWebBasedAuthClient> CreateNonThreadSafeHS2HttpCxn(
+            apache::thrift::transport::TSocket*& out_socket,
+            ThriftExtension::TEHTTPSettings* in_httpSettings = nullptr,
+            std::unique_ptr<DriverOAuthSupport::OAuthProvider>* in_providerSlot = nullptr);
 
         /// The bounded binary protocol over CreateNonHttpTTransport.
         std::shared_ptr<apache::thrift::protocol::TProtocol> CreateNonHttpTProtocol(
             apache::thrift::transport::TSocket*& out_socket);
 
         /// Not opened: SASL over the socket for a second-generation server with transport
-        /// mode SASL, else a buffered transport (512-byte buffers).
+        /// mode SASL, else a buffered transport (64 KiB buffers).
         std::shared_ptr<apache::thrift::transport::TTransport> CreateNonHttpTTransport(
             apache::thrift::transport::TSocket*& out_socket);
 
-        /// Not opened: the HTTP client transport to the settings' host and port.
+        /// Not opened: the HTTP client transport to the settings' host and port, working on the
+        /// given HTTP settings (null: the connection's own).
         std::shared_ptr<apache::thrift::transport::TTransport> CreateHttpTTransport(
-            apache::thrift::transport::TSocket*& out_socket);
+            apache::thrift::transport::TSocket*& out_socket,
+            ThriftExtension::TEHTTPSettings* in_httpSettings = nullptr,
+            std::unique_ptr<DriverOAuthSupport::OAuthProvider>* in_providerSlot = nullptr);
 
         /// The socket to the backend: TLS (through the proxy when one applies), a plain
         /// socket to the host, or a plain socket to the proxy (for the non-HTTP transports
@@ -110,6 +133,9 @@ namespace Kelvo::Tolva
 
         /// The connection's TLS socket factory, made on the first call.
         ThriftExtension::TEHttpProxySslSocketFactory& GetTSslSocketFactory();
+
+        /// The transport configuration of this connection's transports (MaxMessageBytes).
+        std::shared_ptr<apache::thrift::TConfiguration> CreateTConfiguration() const;
 
     private:
         /// The bounded binary protocol every connection reads its replies with.

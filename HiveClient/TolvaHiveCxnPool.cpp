@@ -6,6 +6,7 @@
 
 #include "Core/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
+#include "HiveClient/TolvaTCLIServiceTestClient.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "Support/KelvoLogging.h"
 
@@ -78,6 +79,11 @@ namespace Kelvo::Tolva
         // The connection stays owned by its pointer until the set holds it, so a failing
         // insert cannot leak it.
         std::unique_ptr<TolvaTCLIServiceIf> cxn = GetCxnFactory().CreateHS2Cxn(in_forceServiceDiscovery);
+        if (m_settings.m_testClientSettings.m_isErrorEmulationEnabled)
+        {
+            apache::thrift::transport::TSocket** const socketRef = cxn->GetTSocketPtrRef();
+            cxn = std::make_unique<TolvaTCLIServiceTestClient>(std::move(cxn), m_logger, m_settings, socketRef);
+        }
         m_allHS2Cxns.insert(cxn.get());
         return MakeHandle(cxn.release());
     }
@@ -156,6 +162,29 @@ namespace Kelvo::Tolva
             delete cxn;
         }
         m_idleHS2Cxns.clear();
+    }
+
+    void TolvaHiveCxnPool::ResetBackendConnections(const SessionCloser& in_closeSession)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        struct CloseIdleAtExit
+        {
+            TolvaHiveCxnPool& m_pool;
+            ~CloseIdleAtExit()
+            {
+                m_pool.CloseIdleConnections();
+            }
+        } closeIdle{*this};
+        if ((2 != m_settings.m_serverType) || !in_closeSession)
+        {
+            return;
+        }
+        // The handle gives the connection back before the idle ones go.
+        std::unique_ptr<TolvaBackendCxn> idle = GetIdleHS2Cxn();
+        if (idle && (nullptr != idle->GetCxn()))
+        {
+            in_closeSession(*idle->GetCxn());
+        }
     }
 
     void TolvaHiveCxnPool::UpdateHS2BackendCxnsSocketTimeout()

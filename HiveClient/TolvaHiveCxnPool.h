@@ -4,6 +4,7 @@
 // keeps only a few sockets open. The pool also remembers the connection the session was opened
 // on, so that the session is closed on that same connection.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -103,6 +104,15 @@ namespace Kelvo::Tolva
 
         /// Deletes every idle connection; lent ones are untouched.
         void CloseIdleConnections();
+
+        /// Closes the session on a connection, for ResetBackendConnections.
+        using SessionCloser = std::function<void(TolvaTCLIServiceIf&)>;
+
+        /// Drops the pooled connections so that the next operations open new ones. For a
+        /// second-generation server the session is first closed on an idle connection, if
+        /// there is one (never a new one); then every idle connection is deleted, also when
+        /// the close failed (its error then continues). Lent connections are not affected.
+        void ResetBackendConnections(const SessionCloser& in_closeSession);
 
         /// Applies the settings' socket time-out to every connection that has a socket, idle
         /// or lent (HTTP connections build theirs later and take it then).

@@ -3,6 +3,42 @@
 // Each decorator owns the one below it; the outermost is what the pool lends.
 #include "generated/TCLIService.h"
 
+// The calls a connection counts as its HTTP calls, OpenSession, CloseSession and FetchResults
+// aside.
+#define KELVO_TOLVA_COUNTED_RPCS(X) \
+    X(GetInfo) \
+    X(Compile) \
+    X(ExecuteStatement) \
+    X(GetTypeInfo) \
+    X(GetCatalogs) \
+    X(GetSchemas) \
+    X(GetTables) \
+    X(GetTableTypes) \
+    X(GetColumns) \
+    X(GetFunctions) \
+    X(GetPrimaryKeys) \
+    X(GetCrossReference) \
+    X(GetOperationStatus) \
+    X(CancelOperation) \
+    X(CloseOperation) \
+    X(GetResultSetMetadata) \
+    X(GetDelegationToken) \
+    X(CancelDelegationToken) \
+    X(RenewDelegationToken)
+
+// The calls most decorators forward without a treatment of their own: all but OpenSession,
+// CloseSession, FetchResults and the two the base refuses.
+#define KELVO_TOLVA_PLAIN_RPCS(X) \
+    KELVO_TOLVA_COUNTED_RPCS(X) \
+    X(GetQueryId) \
+    X(SetClientInfo)
+
+// Every served call but OpenSession.
+#define KELVO_TOLVA_FORWARDED_RPCS(X) \
+    X(CloseSession) \
+    X(FetchResults) \
+    KELVO_TOLVA_PLAIN_RPCS(X)
+
 namespace apache::thrift::transport
 {
     class TSocket;
@@ -11,14 +47,24 @@ namespace Kelvo::Support
 {
     class ILogger;
 }
+namespace Kelvo::ThriftExtension
+{
+    class TEHTTPSettings;
+}
 
 namespace Kelvo::Tolva
 {
     class TolvaTCLIServiceIf : public apache::hive::service::cli::thrift::TCLIServiceIf
     {
     public:
-        /// The logger may be null.
+        /// The logger may be null. The socket slot is the decorator's own.
         explicit TolvaTCLIServiceIf(Support::ILogger* in_logger) : m_baseLogger(in_logger)
+        {
+        }
+
+        /// Shares the socket slot of the decorator below (which outlives this one's use of it).
+        TolvaTCLIServiceIf(apache::thrift::transport::TSocket** in_socketRef, Support::ILogger* in_logger) :
+            m_baseLogger(in_logger), m_socketRef(in_socketRef)
         {
         }
 
@@ -26,7 +72,13 @@ namespace Kelvo::Tolva
         /// owner changes time-outs later. It stays valid while the decorator lives.
         apache::thrift::transport::TSocket** GetTSocketPtrRef()
         {
-            return &m_socket;
+            return m_socketRef;
+        }
+
+        /// The HTTP settings this chain's HTTP transport works on; null for other transports.
+        virtual ThriftExtension::TEHTTPSettings* GetHttpSettings()
+        {
+            return nullptr;
         }
 
         /// Not served by the backend: raises "TolvaUnsupportedThriftAPICall".
@@ -40,5 +92,6 @@ namespace Kelvo::Tolva
     protected:
         Support::ILogger* m_baseLogger;
         apache::thrift::transport::TSocket* m_socket = nullptr;
+        apache::thrift::transport::TSocket** m_socketRef = &m_socket;
     };
 }

@@ -1,7 +1,12 @@
 #include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
 
+#include <string>
+
 #include "Core/TolvaSettings.h"
+#include "Core/TolvaTelemetryHandler.h"
 #include "Support/KelvoLogging.h"
+#include "Utils/TolvaUtils.h"
+#include "shared-thriftextension/Source/Utils/TETCLIServiceUtils.h"
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
 
 namespace Kelvo::Tolva
@@ -12,6 +17,168 @@ namespace Kelvo::Tolva
     {
         constexpr const char* THREAD_SAFE_CLIENT_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* THREAD_SAFE_CLIENT_LOG_CLASS = "QOTCLIServiceThreadSafeClient";
+
+        std::string ThreadSafeClientGuidText(const std::string& in_guid)
+        {
+            std::string text;
+            TolvaUtils::BytesToHexString(reinterpret_cast<const std::uint8_t*>(in_guid.data()), in_guid.size(), text);
+            return text;
+        }
+
+        /// The name of a protocol version as the service's enumeration spells it.
+        std::string ThreadSafeClientProtocolName(std::int64_t in_version)
+        {
+            constexpr std::int64_t sparkBase = 0xA500;
+            if (in_version > sparkBase)
+            {
+                return "SPARK_CLI_SERVICE_PROTOCOL_V" + std::to_string(in_version - sparkBase);
+            }
+            return "HIVE_CLI_SERVICE_PROTOCOL_V" + std::to_string(in_version + 1);
+        }
+
+        // The request records of the calls whose requests are worth a record; every other
+        // call has none.
+        template <typename TRequest>
+        bool ThreadSafeClientRequestText(const TRequest&, const TolvaSettings&, std::string&)
+        {
+            return false;
+        }
+
+        bool ThreadSafeClientRequestText(const thrift_cli::TOpenSessionReq& in_request, const TolvaSettings&, std::string& out_text)
+        {
+            // The 64-bit field is written whether or not it is set, as its low 32 bits.
+            const std::int64_t spark = static_cast<std::int32_t>(static_cast<std::uint32_t>(in_request.client_protocol_i64)) - 0xA500;
+            out_text = "TOpenSessionReq\n    client_protocol = HIVE_CLI_SERVICE_PROTOCOL_V" +
+                       std::to_string(static_cast<std::int64_t>(in_request.client_protocol) + 1) +
+                       "\n    client_protocol_i64 = SPARK_CLI_SERVICE_PROTOCOL_V" + std::to_string(spark);
+            return true;
+        }
+
+        bool ThreadSafeClientRequestText(const thrift_cli::TCloseSessionReq& in_request, const TolvaSettings&, std::string& out_text)
+        {
+            out_text = "TCloseSessionReq\n    sessionHandle.sessionId.guid = " +
+                       ThreadSafeClientGuidText(in_request.sessionHandle.sessionId.guid);
+            return true;
+        }
+
+        /// The statement as logged: the value of a "set key=value" statement is masked, since
+        /// server-side properties may carry secrets.
+        std::string ThreadSafeClientLoggedStatement(const std::string& in_statement)
+        {
+            std::size_t position = in_statement.find_first_not_of(" \t\r\n");
+            if ((std::string::npos == position) || (in_statement.size() - position < 4))
+            {
+                return in_statement;
+            }
+            const std::string word = in_statement.substr(position, 3);
+            const bool isSet = ((word[0] == 's') || (word[0] == 'S')) && ((word[1] == 'e') || (word[1] == 'E')) &&
+                               ((word[2] == 't') || (word[2] == 'T'));
+            const char after = in_statement[position + 3];
+            if (!isSet || ((' ' != after) && ('\t' != after) && ('\r' != after) && ('\n' != after)))
+            {
+                return in_statement;
+            }
+            const std::size_t equals = in_statement.find('=', position + 3);
+            if (std::string::npos == equals)
+            {
+                return in_statement;
+            }
+            return in_statement.substr(0, equals + 1) + "*****";
+        }
+
+        bool ThreadSafeClientRequestText(const thrift_cli::TExecuteStatementReq& in_request,
+                                         const TolvaSettings& in_settings,
+                                         std::string& out_text)
+        {
+            std::string parameters;
+            if (!in_request.parameters.empty())
+            {
+                parameters = "Parameter Count: " + std::to_string(in_request.parameters.size()) + "\n";
+                // Values only when the user asked for them: they may be personal data.
+                if (in_settings.m_enableLogParameters)
+                {
+                    for (const thrift_cli::TSparkParameter& parameter : in_request.parameters)
+                    {
+                        parameters += "\t parameters.ordinal: " + std::to_string(parameter.ordinal) +
+                                      "\tparameters.type: " + parameter.type +
+                                      "\tparameters.value.stringValue: " + parameter.value.stringValue + "\n";
+                    }
+                }
+            }
+            out_text = "TExecuteStatementReq\n    sessionHandle.sessionId.guid = " +
+                       ThreadSafeClientGuidText(in_request.sessionHandle.sessionId.guid) + "\n    statement = " +
+                       ThreadSafeClientLoggedStatement(in_request.statement) + "\n    runAsync = " + (in_request.runAsync ? "true" : "false") + "\n" + parameters;
+            return true;
+        }
+
+        bool ThreadSafeClientRequestText(const thrift_cli::TGetSchemasReq& in_request, const TolvaSettings&, std::string& out_text)
+        {
+            out_text = "TGetSchemasReq\n    sessionHandle.sessionId.guid = " +
+                       ThreadSafeClientGuidText(in_request.sessionHandle.sessionId.guid) +
+                       "\n    catalogName = " + in_request.catalogName + "\n    schemaName = " + in_request.schemaName;
+            return true;
+        }
+
+        bool ThreadSafeClientRequestText(const thrift_cli::TGetTablesReq& in_request, const TolvaSettings&, std::string& out_text)
+        {
+            out_text = "TGetTablesReq\n    sessionHandle.sessionId.guid = " +
+                       ThreadSafeClientGuidText(in_request.sessionHandle.sessionId.guid) + "\n    catalogName = " +
+                       in_request.catalogName + "\n    schemaName = " + in_request.schemaName +
+                       "\n    tableName = " + in_request.tableName;
+            return true;
+        }
+
+        bool ThreadSafeClientRequestText(const thrift_cli::TGetColumnsReq& in_request, const TolvaSettings&, std::string& out_text)
+        {
+            out_text = "TGetColumnsReq\n    sessionHandle.sessionId.guid = " +
+                       ThreadSafeClientGuidText(in_request.sessionHandle.sessionId.guid) + "\n    catalogName = " +
+                       in_request.catalogName + "\n    schemaName = " + in_request.schemaName +
+                       "\n    tableName = " + in_request.tableName + "\n    columnName = " + in_request.columnName;
+            return true;
+        }
+
+        template <typename TRequest>
+        bool ThreadSafeClientOperationRequestText(const char* in_type, const TRequest& in_request, std::string& out_text)
+        {
+            out_text = std::string(in_type) + "\n    operationHandle.operationId.guid = " +
+                       ThreadSafeClientGuidText(in_request.operationHandle.operationId.guid);
+            return true;
+        }
+
+        bool ThreadSafeClientRequestText(const thrift_cli::TGetOperationStatusReq& in_request, const TolvaSettings&, std::string& out_text)
+        {
+            return ThreadSafeClientOperationRequestText("TGetOperationStatusReq", in_request, out_text);
+        }
+
+        bool ThreadSafeClientRequestText(const thrift_cli::TCancelOperationReq& in_request, const TolvaSettings&, std::string& out_text)
+        {
+            return ThreadSafeClientOperationRequestText("TCancelOperationReq", in_request, out_text);
+        }
+
+        bool ThreadSafeClientRequestText(const thrift_cli::TCloseOperationReq& in_request, const TolvaSettings&, std::string& out_text)
+        {
+            return ThreadSafeClientOperationRequestText("TCloseOperationReq", in_request, out_text);
+        }
+
+        // The responses whose operation handle is logged.
+        template <typename TResponse>
+        void ThreadSafeClientLogHandle(const TResponse&, Support::ILogger*)
+        {
+        }
+
+#define KELVO_TOLVA_HANDLE_LOGGED(in_name)                                                                          \
+        void ThreadSafeClientLogHandle(const thrift_cli::T##in_name##Resp& in_response, Support::ILogger* in_logger) \
+        {                                                                                                           \
+            ThriftExtension::TETCLIServiceUtils::LogTOperationHandle(in_response.operationHandle, in_logger);        \
+        }
+        KELVO_TOLVA_HANDLE_LOGGED(ExecuteStatement)
+        KELVO_TOLVA_HANDLE_LOGGED(GetSchemas)
+        KELVO_TOLVA_HANDLE_LOGGED(GetTables)
+        KELVO_TOLVA_HANDLE_LOGGED(GetColumns)
+        KELVO_TOLVA_HANDLE_LOGGED(GetCatalogs)
+        KELVO_TOLVA_HANDLE_LOGGED(GetPrimaryKeys)
+        KELVO_TOLVA_HANDLE_LOGGED(GetCrossReference)
+#undef KELVO_TOLVA_HANDLE_LOGGED
     }
 
     TolvaTCLIServiceThreadSafeClient::TolvaTCLIServiceThreadSafeClient(std::unique_ptr<thrift_cli::TCLIServiceIf> in_client,
@@ -41,12 +208,28 @@ namespace Kelvo::Tolva
         }
     }
 
+    bool TolvaTCLIServiceThreadSafeClient::IsDebugOn() const
+    {
+        return Support::Impl::ShouldLogOrTr4ce(m_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_DEBUG));
+    }
+
+    template <typename TRequest>
+    void TolvaTCLIServiceThreadSafeClient::LogRequest(const TRequest& in_request)
+    {
+        std::string text;
+        if (IsDebugOn() && ThreadSafeClientRequestText(in_request, m_settings, text))
+        {
+            KELVO_LOG_DEBUG(m_logger, THREAD_SAFE_CLIENT_LOG_NAMESPACE, THREAD_SAFE_CLIENT_LOG_CLASS, "%s", text.c_str());
+        }
+    }
+
     template <typename TResponse, typename TRequest>
     void TolvaTCLIServiceThreadSafeClient::Forward(const char* in_name,
                                                    void (thrift_cli::TCLIServiceIf::*in_call)(TResponse&, const TRequest&),
                                                    TResponse& out_response,
                                                    const TRequest& in_request)
     {
+        LogRequest(in_request);
         Support::CriticalSectionLock lock(m_lock);
         ForwardHeld(in_name, in_call, out_response, in_request);
     }
@@ -61,6 +244,7 @@ namespace Kelvo::Tolva
         try
         {
             (m_client.get()->*in_call)(out_response, in_request);
+            ThreadSafeClientLogHandle(out_response, m_logger);
         }
         catch (...)
         {
@@ -73,12 +257,31 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceThreadSafeClient::OpenSession(thrift_cli::TOpenSessionResp& out_response,
                                                        const thrift_cli::TOpenSessionReq& in_request)
     {
-        Support::CriticalSectionLock lock(m_lock);
-        // A new session starts from the configured cookies, not from a former session's.
-        ThriftExtension::TETHttpClient::ResetAuthCookies(m_settings);
-        KELVO_LOG_DEBUG(m_logger, THREAD_SAFE_CLIENT_LOG_NAMESPACE, THREAD_SAFE_CLIENT_LOG_CLASS,
-                        "Reinitialized cookies cache in connection settings.");
-        ForwardHeld("OpenSession", &thrift_cli::TCLIServiceIf::OpenSession, out_response, in_request);
+        LogRequest(in_request);
+        {
+            Support::CriticalSectionLock lock(m_lock);
+            // A new session starts from the configured cookies, not from a former session's;
+            // an HTTP chain keeps them in its own HTTP settings.
+            TolvaTCLIServiceIf* const inner = dynamic_cast<TolvaTCLIServiceIf*>(m_client.get());
+            ThriftExtension::TETHttpClient::ResetAuthCookies(m_settings, (nullptr != inner) ? inner->GetHttpSettings() : nullptr);
+            KELVO_LOG_DEBUG(m_logger, THREAD_SAFE_CLIENT_LOG_NAMESPACE, THREAD_SAFE_CLIENT_LOG_CLASS,
+                            "Reinitialized cookies cache in connection settings.");
+            ForwardHeld("OpenSession", &thrift_cli::TCLIServiceIf::OpenSession, out_response, in_request);
+        }
+        const std::string guid = ThreadSafeClientGuidText(out_response.sessionHandle.sessionId.guid);
+        // The connection's telemetry learns its session whatever the log level.
+        if (m_settings.m_isEnableTelemetry && (nullptr != m_settings.m_telemetryHandler))
+        {
+            m_settings.m_telemetryHandler->SetSessionId(guid);
+            m_settings.m_telemetryHandler->AddDriverConnectionLog();
+        }
+        if (IsDebugOn())
+        {
+            const std::string protocol = ThreadSafeClientProtocolName(out_response.serverProtocolVersion);
+            KELVO_LOG_DEBUG(m_logger, THREAD_SAFE_CLIENT_LOG_NAMESPACE, THREAD_SAFE_CLIENT_LOG_CLASS,
+                            "TOpenSessionResp\n    serverProtocolVersion = %s\n    sessionHandle.sessionId.guid = %s",
+                            protocol.c_str(), guid.c_str());
+        }
     }
 
 #define KELVO_TOLVA_THREAD_SAFE_RPC(in_name)                                                              \

@@ -7,32 +7,6 @@
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
-// The calls the decorator forwards as they are, OpenSession aside (it also resets cookies).
-#define KELVO_TOLVA_FORWARDED_RPCS(X) \
-    X(CloseSession) \
-    X(GetInfo) \
-    X(Compile) \
-    X(ExecuteStatement) \
-    X(GetTypeInfo) \
-    X(GetCatalogs) \
-    X(GetSchemas) \
-    X(GetTables) \
-    X(GetTableTypes) \
-    X(GetColumns) \
-    X(GetFunctions) \
-    X(GetPrimaryKeys) \
-    X(GetCrossReference) \
-    X(GetOperationStatus) \
-    X(CancelOperation) \
-    X(CloseOperation) \
-    X(GetResultSetMetadata) \
-    X(FetchResults) \
-    X(GetDelegationToken) \
-    X(CancelDelegationToken) \
-    X(RenewDelegationToken) \
-    X(GetQueryId) \
-    X(SetClientInfo)
-
 namespace Kelvo::Tolva
 {
     class TolvaSettings;
@@ -73,6 +47,12 @@ namespace Kelvo::Tolva
                          void (apache::hive::service::cli::thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&),
                          TResponse& out_response,
                          const TRequest& in_request);
+
+        /// The request's DEBUG record, for the calls that have one.
+        template <typename TRequest>
+        void LogRequest(const TRequest& in_request);
+
+        bool IsDebugOn() const;
 
         /// A trace record under the call's name.
         void LogProfile(const char* in_name, const char* in_text);

@@ -1,4 +1,4 @@
-// REST requests against the loopback HTTP server: redirects answered but not followed,
+// REST requests against the loopback HTTP server: redirects answered, or followed on web schemes only,
 // statuses to errors, retries with injected sleeps, PUT bodies resent whole, header checks.
 #include "HiveClient/RESTAction.h"
 
@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/ErrorException.h"
+#include "Support/RecordingLogger.h"
+#include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-thriftextension/TlsTestSupport.h"
 #include "shared-thriftextension/HttpTestSupport.h"
 
@@ -50,9 +55,11 @@ namespace
         }
 
         std::unique_ptr<RESTAction> MakeAction(const RESTRetryPolicy* in_policy = nullptr,
-                                               const std::vector<std::string>* in_headers = nullptr)
+                                               const std::vector<std::string>* in_headers = nullptr,
+                                               bool in_followLocation = false)
         {
-            auto action = std::make_unique<RESTAction>(BaseUrl(), "AOSS", nullptr, 10000, in_policy, in_headers);
+            auto action = std::make_unique<RESTAction>(BaseUrl(), "AOSS", nullptr, 10000, in_followLocation, false, in_policy,
+                                                       in_headers);
             action->SetSleeper([this](std::int64_t in_seconds) { m_sleeps.push_back(in_seconds); });
             return action;
         }
@@ -127,7 +134,7 @@ namespace
 
     TEST_F(RESTActionTest, FileUrlRefusedAlsoAfterReset)
     {
-        RESTAction action("file:///etc/hostname", "", nullptr, 10000, nullptr, nullptr);
+        RESTAction action("file:///etc/hostname", "", nullptr, 10000, true, false, nullptr, nullptr);
         std::string body;
         EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action.Get(body); }));
         action.Reset("");
@@ -285,8 +292,8 @@ namespace
         Kelvo::DriverSupport::DSSSLSettings tls;
         tls.m_enableSSL = true;
         tls.m_useSystemTrustStore = true;
-        RESTAction action("https://localhost:" + std::to_string(server.Port()), "AOSS", nullptr, 10000, nullptr,
-                          nullptr);
+        RESTAction action("https://localhost:" + std::to_string(server.Port()), "AOSS", nullptr, 10000, false, false,
+                          nullptr, nullptr);
         action.ConfigureSSL(tls);
         std::string body;
         std::string text;
@@ -299,6 +306,128 @@ namespace
             text = e.what();
         }
         EXPECT_NE(std::string::npos, text.find("certificate")) << text;
+        EXPECT_EQ(0, action.GetResponseCode());
+        EXPECT_TRUE(server.Requests().empty());
+    }
+
+    /// A file in the test's temporary folder with the given bytes; removed with the object.
+    struct RESTActionTestFile
+    {
+        explicit RESTActionTestFile(const std::string& in_bytes) :
+            m_path(::testing::TempDir() + "rest-action-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name())
+        {
+            std::ofstream(m_path, std::ios::binary) << in_bytes;
+        }
+
+        ~RESTActionTestFile()
+        {
+            std::remove(m_path.c_str());
+        }
+
+        std::string m_path;
+    };
+
+    TEST_F(RESTActionTest, FollowedRedirectsStayOnWebSchemes)
+    {
+        const RESTActionTestFile local("local secret");
+        m_server.AddReply(RESTActionTestReply(302, "Location: " + BaseUrl() + "/moved\r\n"));
+        m_server.AddReply(RESTActionTestReply(200, "", "arrived"));
+        auto action = MakeAction(nullptr, nullptr, true);
+        std::string body;
+        action->Get(body);
+        EXPECT_EQ("arrived", body);
+        EXPECT_EQ("GET /moved HTTP/1.1", m_server.Requests().at(1).m_requestLine);
+
+        // A server may name a local file; it is never read, before or after a reset.
+        for (int round = 0; round < 2; ++round)
+        {
+            m_server.AddReply(RESTActionTestReply(302, "Location: file://" + local.m_path + "\r\n"));
+            body.clear();
+            EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action->Get(body); }));
+            EXPECT_EQ(std::string::npos, body.find("secret"));
+            action->Reset("");
+        }
+    }
+
+    TEST_F(RESTActionTest, RetriedUploadSendsTheWholeFileAgain)
+    {
+        std::string payload(200000, 'u');
+        payload[0] = 'F';
+        payload.back() = 'L';
+        const RESTActionTestFile file(payload);
+        RESTRetryPolicy policy;
+        policy.m_retriableCodes = {"503"};
+        m_server.AddReply(RESTActionTestReply(503));
+        m_server.AddReply(RESTActionTestReply(201));
+        auto action = MakeAction(&policy);
+        action->Upload("application/octet-stream", "*/*", file.m_path);
+        const auto requests = m_server.Requests();
+        ASSERT_EQ(2u, requests.size());
+        for (const auto& request : requests)
+        {
+            EXPECT_EQ(0u, request.m_requestLine.rfind("PUT / HTTP/1.1", 0));
+            EXPECT_EQ(payload, request.m_body);
+        }
+        EXPECT_EQ("CannotOpenFile", RESTActionTestErrorKey([&] { action->Upload("*/*", "*/*", file.m_path + ".missing"); }));
+    }
+
+    TEST_F(RESTActionTest, ProxyCarriesItsCredentialsButNeverToTheServer)
+    {
+        KelvoTest::LoopbackConnectProxy proxy(m_server.Port(), KelvoTest::LoopbackConnectProxy::RequireBasic("dTpw"));
+        Kelvo::DriverSupport::Proxy settings("127.0.0.1", proxy.Port());
+        settings.SetCredentials({"u", "p"});
+        m_server.AddReply(RESTActionTestReply(200, "", "through"));
+        auto action = MakeAction();
+        action->ConfigureProxy(&settings, nullptr);
+        std::string body;
+        action->Get(body);
+        EXPECT_EQ("through", body);
+        const auto tunnels = proxy.Requests();
+        ASSERT_FALSE(tunnels.empty());
+        EXPECT_EQ(0u, tunnels.back().m_requestLine.rfind("CONNECT 127.0.0.1:" + std::to_string(m_server.Port()), 0));
+        ASSERT_EQ(1u, m_server.Requests().size());
+        EXPECT_FALSE(m_server.Requests()[0].HasHeader("Proxy-Authorization"));
+
+        Kelvo::DriverSupport::Proxy kerberos("127.0.0.1", proxy.Port());
+        kerberos.SetAuthType(2);
+        EXPECT_EQ("TEProxyKrbTokenFactoryNotInitialized", RESTActionTestErrorKey([&] { action->ConfigureProxy(&kerberos, nullptr); }));
+        // No proxy: nothing changes.
+        EXPECT_NO_THROW(action->ConfigureProxy(nullptr, nullptr));
+    }
+
+    TEST_F(RESTActionTest, TracingMasksCredentials)
+    {
+        KelvoTest::RecordingLogger logger(Kelvo::Support::LOG_DEBUG);
+        m_server.AddReply(RESTActionTestReply(200, "Set-Cookie: session=s3cr3tcookie\r\n", "ok"));
+        RESTAction action(BaseUrl(), "AOSS", &logger, 10000, false, true, nullptr, nullptr);
+        action.SetBasicAuth("u", "pw");
+        std::string body;
+        action.Get(body);
+        ASSERT_EQ("Basic dTpwdw==", m_server.Requests().at(0).Header("Authorization"));
+        bool traced = false;
+        for (const auto& entry : logger.Entries())
+        {
+            traced = traced || (std::string::npos != entry.m_message.find("GET / HTTP/1.1"));
+            EXPECT_EQ(std::string::npos, entry.m_message.find("dTpwdw==")) << entry.m_message;
+            EXPECT_EQ(std::string::npos, entry.m_message.find("s3cr3tcookie")) << entry.m_message;
+        }
+        EXPECT_TRUE(traced);
+    }
+
+    TEST_F(RESTActionTest, HttpsIsCheckedWithoutTlsSettingsAndAfterReset)
+    {
+        KelvoTest::TestCertificateAuthority authority;
+        KelvoTest::ServiceTestServer::Options options;
+        options.m_transport = KelvoTest::ServiceTransportKind::Tls;
+        KelvoTest::ServiceTestServer::MakeTlsFiles(authority, options);
+        KelvoTest::ServiceTestServer server(options);
+        RESTAction action("https://localhost:" + std::to_string(server.Port()), "", nullptr, 10000, false, false, nullptr,
+                          nullptr);
+        std::string body;
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action.Get(body); }));
+        action.Reset("");
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action.Get(body); }));
         EXPECT_EQ(0, action.GetResponseCode());
         EXPECT_TRUE(server.Requests().empty());
     }

@@ -1,7 +1,10 @@
 // The connection factory builds the socket, transport and protocol the settings ask for, and
 // its connections run sessions against the service test server over every transport.
 #include "HiveClient/TolvaHiveCxnFactory.h"
+#include "HiveClient/TCLIHTTPServiceTestClient.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
+#include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
+#include "HiveClient/TolvaTETHttpClient.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -22,6 +25,7 @@
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
+#include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
 #include "shared-thriftextension/Source/thrift/transport/TETSSLSocket.h"
 #include "shared-thriftextension/Source/thrift/transport/sasltransport/TETSaslClientTransport.h"
@@ -60,8 +64,11 @@ namespace
     std::unique_ptr<thrift_cli::TCLIServiceIf> CreateCxn(TolvaHiveCxnFactory& io_factory, const TolvaSettings& in_settings,
                                                          TSocket*& out_socket)
     {
-        return (2 == in_settings.m_transportMode) ? io_factory.CreateNonThreadSafeHS2HttpCxn(out_socket)
-                                                  : io_factory.CreateNonThreadSafeHS2NonHttpCxn(out_socket);
+        if (2 == in_settings.m_transportMode)
+        {
+            return io_factory.CreateNonThreadSafeHS2HttpCxn(out_socket);
+        }
+        return io_factory.CreateNonThreadSafeHS2NonHttpCxn(out_socket);
     }
 
     thrift_cli::TOpenSessionResp OpenSession(thrift_cli::TCLIServiceIf& io_client)
@@ -163,6 +170,64 @@ TEST(TolvaHiveCxnFactory, TransportLayerFollowsServerTypeAndTransportMode)
     }
 }
 
+TEST(TolvaHiveCxnFactory, HttpChainIsBuiltLazilyWithTheEmulatorWhenAsked)
+{
+    struct Case
+    {
+        const char* m_name;
+        bool m_emulation;
+        bool m_emulatedAnswers;
+        bool m_emulatingObject;
+    } cases[] = {
+        {"plain", false, false, false},
+        {"emulation without answers", true, false, false},
+        {"emulated answers", true, true, true},
+        {"answers without emulation", false, true, false},
+    };
+    ServiceTestServer::Options options;
+    options.m_transport = ServiceTransportKind::Http;
+    ServiceTestServer server(options);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        CxnFactorySettings settings(ServiceTransportKind::Http, server.Port());
+        settings.m_settings.m_testClientSettings.m_isErrorEmulationEnabled = c.m_emulation;
+        if (c.m_emulatedAnswers)
+        {
+            settings.m_settings.m_testClientSettings.m_httpRetryRespEmulationInfo[100] = Kelvo::Tolva::TolvaHttpRetryRespEmulation();
+        }
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        Kelvo::ThriftExtension::TEHTTPSettings own;
+        TSocket* socket = nullptr;
+        auto object = factory.CreateNonThreadSafeHS2HttpCxn(socket, &own);
+        EXPECT_EQ(c.m_emulatingObject, nullptr != dynamic_cast<Kelvo::Tolva::TCLIHTTPServiceTestClient*>(object.get()));
+        // The transport below works on the HTTP settings it was given.
+        TSocket* transportSocket = nullptr;
+        auto transport = factory.CreateHttpTTransport(transportSocket, &own);
+        EXPECT_NE(nullptr, dynamic_cast<Kelvo::Tolva::TolvaTETHttpClient*>(transport.get()));
+
+        auto chain = factory.CreateThreadSafeHS2CxnWithoutServiceDiscovery();
+        EXPECT_NE(nullptr, dynamic_cast<Kelvo::Tolva::TolvaTCLIServiceThreadSafeClient*>(chain.get()));
+        EXPECT_EQ(nullptr, *chain->GetTSocketPtrRef());
+    }
+}
+
+TEST(TolvaHiveCxnFactory, FirstGenerationServersAreRefused)
+{
+    CxnFactorySettings settings(ServiceTransportKind::Tcp, 1);
+    settings.m_settings.m_serverType = 1;
+    TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+    try
+    {
+        factory.CreateHS2Cxn(false);
+        FAIL() << "a first-generation server was accepted";
+    }
+    catch (const Kelvo::Support::ErrorException& e)
+    {
+        EXPECT_EQ(u"TolvaHS1NotSupportedError", e.GetMessageKeyOrText());
+    }
+}
+
 TEST(TolvaHiveCxnFactory, ProxyTunnelsNonHttpTransportsUnlessTheHostIsIgnored)
 {
     ServiceTestServer server;
@@ -188,20 +253,27 @@ TEST(TolvaHiveCxnFactory, ProxyTunnelsNonHttpTransportsUnlessTheHostIsIgnored)
 
 TEST(TolvaHiveCxnFactory, ReplyAnnouncingAHugeListFailsWithoutAllocatingIt)
 {
-    ServiceTestServer server;
-    server.AddFault(ServiceFault{"OpenSession", 1, ServiceFaultKind::HugeListCount});
-    CxnFactorySettings settings(ServiceTransportKind::Tcp, server.Port());
-    TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
-    TSocket* socket = nullptr;
-    auto client = factory.CreateNonThreadSafeHS2NonHttpCxn(socket);
-    try
+    // Ten to the ninth elements would take gigabytes before the first one arrives.
+    for (const ServiceTransportKind kind : {ServiceTransportKind::Tcp, ServiceTransportKind::Sasl, ServiceTransportKind::Http})
     {
-        OpenSession(*client);
-        FAIL() << "the reply was accepted";
-    }
-    catch (const apache::thrift::protocol::TProtocolException& exception)
-    {
-        EXPECT_EQ(apache::thrift::protocol::TProtocolException::SIZE_LIMIT, exception.getType());
+        SCOPED_TRACE(static_cast<int>(kind));
+        ServiceTestServer::Options options;
+        options.m_transport = kind;
+        ServiceTestServer server(options);
+        server.AddFault(ServiceFault{"OpenSession", 1, ServiceFaultKind::HugeListCount});
+        CxnFactorySettings settings(kind, server.Port());
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        TSocket* socket = nullptr;
+        auto client = CreateCxn(factory, settings.m_settings, socket);
+        try
+        {
+            OpenSession(*client);
+            FAIL() << "the reply was accepted";
+        }
+        catch (const apache::thrift::protocol::TProtocolException& exception)
+        {
+            EXPECT_EQ(apache::thrift::protocol::TProtocolException::SIZE_LIMIT, exception.getType());
+        }
     }
 }
 
@@ -231,8 +303,17 @@ TEST(TolvaHiveCxnFactory, ThreadSafeConnectionCarriesItsSocketAndRefusesUnserved
         CxnFactorySettings settings(kind, server.Port());
         TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
         std::unique_ptr<Kelvo::Tolva::TolvaTCLIServiceIf> connection = factory.CreateThreadSafeHS2CxnWithoutServiceDiscovery();
-        ASSERT_NE(nullptr, *connection->GetTSocketPtrRef());
-        EXPECT_TRUE((*connection->GetTSocketPtrRef())->isOpen());
+        if (ServiceTransportKind::Http == kind)
+        {
+            // The HTTP connection object, and its socket, come with the first call.
+            EXPECT_EQ(nullptr, *connection->GetTSocketPtrRef());
+            EXPECT_EQ(0, server.Http().Connections());
+        }
+        else
+        {
+            ASSERT_NE(nullptr, *connection->GetTSocketPtrRef());
+            EXPECT_TRUE((*connection->GetTSocketPtrRef())->isOpen());
+        }
         EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, OpenSession(*connection).status.statusCode);
 
         thrift_cli::TGetLogResp log;
@@ -426,4 +507,74 @@ TEST(TolvaHiveCxnFactory, DiscoveryAsksTheStatusEndpointsWhenNoOtherClientIsInst
     EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, OpenSession(*connection).status.statusCode);
     EXPECT_EQ("localhost", settings.m_settings.m_host);
     EXPECT_EQ(server.Port(), settings.m_settings.m_port);
+}
+
+namespace
+{
+    /// Fetches the one binary cell of "select blob" over a new connection of the factory;
+    /// its size, or the exception's text.
+    std::string FetchLargeBinary(ServiceTransportKind in_kind, std::uint64_t in_maxBytesPerFetch, std::size_t in_cellBytes)
+    {
+        ServiceTestServer::Options options;
+        options.m_transport = in_kind;
+        ServiceTestServer server(options);
+        ServiceScenario scenario;
+        scenario.m_pattern = "select blob";
+        scenario.m_columns = {ServiceColumn{"blob", thrift_cli::TTypeId::BINARY_TYPE}};
+        scenario.m_rows = {{std::string(in_cellBytes, 'b')}};
+        scenario.m_directParts = 0;
+        server.AddScenario(scenario);
+        CxnFactorySettings settings(in_kind, server.Port());
+        settings.m_settings.m_maxBytesPerFetchReq = in_maxBytesPerFetch;
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        TSocket* socket = nullptr;
+        std::unique_ptr<thrift_cli::TCLIServiceIf> client = CreateCxn(factory, settings.m_settings, socket);
+        try
+        {
+            const thrift_cli::TOpenSessionResp session = OpenSession(*client);
+            thrift_cli::TExecuteStatementReq execute;
+            execute.sessionHandle = session.sessionHandle;
+            execute.statement = "select blob";
+            thrift_cli::TExecuteStatementResp executed;
+            client->ExecuteStatement(executed, execute);
+            thrift_cli::TFetchResultsReq fetch;
+            fetch.operationHandle = executed.operationHandle;
+            fetch.maxRows = 10;
+            fetch.__set_maxBytes(static_cast<std::int64_t>(in_maxBytesPerFetch));
+            thrift_cli::TFetchResultsResp fetched;
+            client->FetchResults(fetched, fetch);
+            if (fetched.results.columns.empty() || fetched.results.columns[0].binaryVal.values.empty())
+            {
+                return "no rows";
+            }
+            return std::to_string(fetched.results.columns[0].binaryVal.values[0].size());
+        }
+        catch (const std::exception& e)
+        {
+            return e.what();
+        }
+    }
+}
+
+TEST(TolvaHiveCxnFactory, LargeBinaryReadsWithinTheFetchSizeOnly)
+{
+    constexpr std::size_t cell = 150u * 1000u * 1000u;
+    for (const ServiceTransportKind kind : {ServiceTransportKind::Tcp, ServiceTransportKind::Http})
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        // The default fetch size (300 MiB) takes a 150 MB value, past the runtime's own
+        // 100 MiB message limit.
+        EXPECT_EQ(std::to_string(cell), FetchLargeBinary(kind, 314572800, cell));
+        // A connection that fetches 64 MiB at most refuses it.
+        EXPECT_NE(std::to_string(cell), FetchLargeBinary(kind, 64u * 1024u * 1024u, cell));
+    }
+}
+
+TEST(TolvaHiveCxnFactory, MessageLimitFollowsTheFetchSize)
+{
+    EXPECT_EQ(100 * 1024 * 1024, Kelvo::Tolva::MaxMessageBytes(0));
+    EXPECT_EQ(100 * 1024 * 1024, Kelvo::Tolva::MaxMessageBytes(1024));
+    EXPECT_EQ(314572800 + 16 * 1024 * 1024, Kelvo::Tolva::MaxMessageBytes(314572800));
+    EXPECT_EQ(INT32_MAX, Kelvo::Tolva::MaxMessageBytes(std::uint64_t{1} << 40));
+    EXPECT_EQ(INT32_MAX, Kelvo::Tolva::MaxMessageBytes(INT32_MAX));
 }

@@ -156,3 +156,55 @@ TEST_F(TolvaHiveCxnPoolTest, CloseIdleKeepsLentAndTimeoutReachesEveryConnection)
     ASSERT_NE(nullptr, back);
     EXPECT_EQ(kept, back->GetCxn());
 }
+
+TEST_F(TolvaHiveCxnPoolTest, ResetClosesTheSessionOnAnIdleConnectionThenDropsTheIdleOnes)
+{
+    TolvaHiveCxnPool pool(m_settings, nullptr, nullptr);
+    std::unique_ptr<TolvaBackendCxn> lent = pool.GetHS2Cxn();
+    TolvaTCLIServiceIf* idle = nullptr;
+    {
+        auto a = pool.GetHS2Cxn();
+        auto b = pool.GetHS2Cxn();
+        // b goes back first, a last.
+        idle = a->GetCxn();
+    }
+    std::vector<TolvaTCLIServiceIf*> closedOn;
+    pool.ResetBackendConnections([&](TolvaTCLIServiceIf& in_cxn) { closedOn.push_back(&in_cxn); });
+    // The most recently released idle connection carried the close; none was made for it.
+    EXPECT_EQ(std::vector<TolvaTCLIServiceIf*>{idle}, closedOn);
+    EXPECT_EQ(nullptr, pool.GetIdleHS2Cxn());
+    EXPECT_NE(nullptr, lent->GetCxn());
+
+    // Without an idle connection nothing is closed; a failing close still drops the idle ones.
+    closedOn.clear();
+    pool.ResetBackendConnections([&](TolvaTCLIServiceIf& in_cxn) { closedOn.push_back(&in_cxn); });
+    EXPECT_TRUE(closedOn.empty());
+    {
+        auto c = pool.GetHS2Cxn();
+    }
+    EXPECT_THROW(pool.ResetBackendConnections([](TolvaTCLIServiceIf&) { throw std::runtime_error("close failed"); }),
+                 std::runtime_error);
+    EXPECT_EQ(nullptr, pool.GetIdleHS2Cxn());
+}
+
+TEST_F(TolvaHiveCxnPoolTest, ErrorEmulationWrapsEveryNewConnection)
+{
+    m_settings.m_testClientSettings.m_isErrorEmulationEnabled = true;
+    m_settings.m_testClientSettings.m_isConvertDeleteStmtToSelect1 = true;
+    TolvaHiveCxnPool pool(m_settings, nullptr, nullptr);
+    std::unique_ptr<TolvaBackendCxn> cxn = pool.GetHS2Cxn();
+    // The emulating layer shares the socket slot of the connection below it.
+    ASSERT_NE(nullptr, *cxn->GetCxn()->GetTSocketPtrRef());
+    thrift_cli::TOpenSessionReq open;
+    open.__set_client_protocol(thrift_cli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V9);
+    thrift_cli::TOpenSessionResp session;
+    cxn->GetCxn()->OpenSession(session, open);
+    thrift_cli::TExecuteStatementReq request;
+    request.sessionHandle = session.sessionHandle;
+    request.statement = "Delete FROM t";
+    thrift_cli::TExecuteStatementResp response;
+    cxn->GetCxn()->ExecuteStatement(response, request);
+    const auto executed = m_server.Requests("ExecuteStatement");
+    ASSERT_EQ(1u, executed.size());
+    EXPECT_EQ("SELECT 1", executed[0].As<thrift_cli::TExecuteStatementReq>().statement);
+}

@@ -222,6 +222,18 @@ namespace Kelvo::ThriftExtension
 
     // TESettings ---------------------------------------------------------------------------
 
+    kelvo_string TESettings::GetAccessToken() const
+    {
+        Support::CriticalSectionLock lock(*m_accessTokenLock);
+        return m_accessToken;
+    }
+
+    void TESettings::SetAccessToken(const kelvo_string& in_token)
+    {
+        Support::CriticalSectionLock lock(*m_accessTokenLock);
+        m_accessToken = in_token;
+    }
+
     void TESettings::AddSessionTagHeader(Support::ILogger* in_logger)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, SETTINGS_CLASS);

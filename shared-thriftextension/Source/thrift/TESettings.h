@@ -275,6 +275,12 @@ namespace Kelvo::ThriftExtension
         TESettings(const TESettings&) = default;
         TESettings& operator=(const TESettings&) = default;
 
+        /// The current access token, read and replaced under the token lock: the backend
+        /// connections of one connection refresh it from their own threads. Copies of the
+        /// record share the lock.
+        kelvo_string GetAccessToken() const;
+        void SetAccessToken(const kelvo_string& in_token);
+
         /// Stores a new random session tag header when m_enableSessionTag is on. The logger
         /// may be null.
         void AddSessionTagHeader(Support::ILogger* in_logger);
@@ -304,7 +310,9 @@ namespace Kelvo::ThriftExtension
         kelvo_string m_uid;
         kelvo_string m_pwd;
         kelvo_string m_basicCredential;
+        /// Written through SetAccessToken once backend connections exist.
         kelvo_string m_accessToken;
+        std::shared_ptr<Support::CriticalSection> m_accessTokenLock = std::make_shared<Support::CriticalSection>();
         kelvo_string m_httpPath;
         kelvo_string m_httpUserAgent;
         kelvo_string m_httpAuthCookies;

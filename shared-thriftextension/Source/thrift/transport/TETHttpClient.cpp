@@ -200,7 +200,7 @@ namespace Kelvo::ThriftExtension
         {
             if (IsSAML())
             {
-                settings.m_accessToken.clear();
+                settings.SetAccessToken(kelvo_string());
                 saml.m_ssoClientIdentifier.clear();
             }
         }
@@ -229,7 +229,7 @@ namespace Kelvo::ThriftExtension
                     if ((0 == mech) || ((1 == mech) && (1 == flow)) || (2 == mech))
                     {
                         CheckOAuthAccessToken();
-                        HttpClientAppendHeader(block, "Authorization", "Bearer " + settings.m_accessToken);
+                        HttpClientAppendHeader(block, "Authorization", "Bearer " + settings.GetAccessToken());
                         if ((0 == mech) && (4 == flow))
                         {
                             const DriverOAuthSupport::OAuthSettings& oauth = settings.m_oauthSettings;
@@ -250,9 +250,10 @@ namespace Kelvo::ThriftExtension
                         {
                             HttpClientAppendHeader(block, saml.m_ssoTokenResponsePortHeader, saml.m_ssoTokenResponsePort);
                         }
-                        if (!settings.m_accessToken.empty())
+                        const kelvo_string token = settings.GetAccessToken();
+                        if (!token.empty())
                         {
-                            HttpClientAppendHeader(block, "Authorization", "Bearer " + settings.m_accessToken);
+                            HttpClientAppendHeader(block, "Authorization", "Bearer " + token);
                         }
                     }
                     break;

@@ -158,6 +158,10 @@ namespace Kelvo::ThriftExtension
             code = http.m_emulatedHttpRespCode;
         }
         http.m_lastHttpStatusCode = kelvo_wstring::CreateFromUTF8(code);
+        // What an earlier response of the same call asked for (a retried call reads several)
+        // does not apply to this one.
+        http.m_processThriftErrorMsg = false;
+        http.m_processRetryAfter = false;
         if (!code.empty() && (('4' == code[0]) || ('5' == code[0])))
         {
             http.m_processThriftErrorMsg = true;
@@ -323,7 +327,7 @@ namespace Kelvo::ThriftExtension
         {
             http.m_resetCxnWhenRetryOrException = true;
             http.m_processThriftErrorMsg = false;
-            m_settings->m_accessToken.clear();
+            m_settings->SetAccessToken(kelvo_string());
             if (saml)
             {
                 m_settings->m_samlSettings.m_isBrowserAuthNeeded = true;

@@ -1,0 +1,45 @@
+#include "shared-thriftextension/Source/Utils/TETCLIServiceUtils.h"
+
+#include <string>
+
+#include "Support/KelvoLogging.h"
+#include "Utils/TolvaUtils.h"
+#include "shared-thriftextension/Source/thrift/TEError.h"
+
+namespace Kelvo::ThriftExtension
+{
+    namespace thrift_cli = apache::hive::service::cli::thrift;
+
+    namespace
+    {
+        constexpr const char* CLI_SERVICE_UTILS_CLASS = "TETCLIServiceUtils";
+    }
+
+    void TETCLIServiceUtils::LogTOperationHandle(const thrift_cli::TOperationHandle& in_handle, Support::ILogger* in_logger)
+    {
+        if (!Support::Impl::ShouldLogOrTr4ce(in_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_DEBUG)))
+        {
+            return;
+        }
+        KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "__isset.modifiedRowCount=%s",
+                        in_handle.__isset.modifiedRowCount ? "true" : "false");
+        KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "hasResultSet=%s",
+                        in_handle.hasResultSet ? "true" : "false");
+        if (in_handle.__isset.modifiedRowCount)
+        {
+            KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "modifiedRowCount=%f", in_handle.modifiedRowCount);
+        }
+        LogTHandleIdentifier(in_handle.operationId, in_logger);
+        const auto name = thrift_cli::_TOperationType_VALUES_TO_NAMES.find(in_handle.operationType);
+        KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "operationType=%s",
+                        (thrift_cli::_TOperationType_VALUES_TO_NAMES.end() == name) ? "Unknown Type" : name->second);
+    }
+
+    void TETCLIServiceUtils::LogTHandleIdentifier(const thrift_cli::THandleIdentifier& in_identifier, Support::ILogger* in_logger)
+    {
+        std::string guid;
+        Tolva::TolvaUtils::BytesToHexString(reinterpret_cast<const std::uint8_t*>(in_identifier.guid.data()),
+                                            in_identifier.guid.size(), guid);
+        KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "guid=%s", guid.c_str());
+    }
+}

@@ -366,7 +366,7 @@ namespace Kelvo::Tolva
         case Support::TDW_SQL_LONGVARCHAR:
         case Support::TDW_SQL_WCHAR:
         case Support::TDW_SQL_WVARCHAR:
-        case Support::TDW_SQL_WLONGVARCHAR:
+        case Support::TDW_SQL_WLONGVARCHAR: target = NATIVE_STRING; break;
         case Support::TDW_SQL_BINARY:
         case Support::TDW_SQL_VARBINARY:
         case Support::TDW_SQL_LONGVARBINARY: target = NATIVE_BINARY; break;

@@ -7,6 +7,7 @@
 
 #include "HiveClient/TolvaNativeKindRanges.h"
 #include "HiveClient/TolvaRowCursor.h"
+#include "HiveClient/TolvaRetrieverValues.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "Support/ErrorException.h"
 #include "Support/IWarningListener.h"
@@ -23,6 +24,7 @@
 
 namespace Kelvo::Tolva::HS2Retrieval
 {
+    using namespace RetrieverValues;
     namespace thrift = apache::hive::service::cli::thrift;
     using Support::kelvo_wstring;
 
@@ -97,20 +99,6 @@ namespace Kelvo::Tolva::HS2Retrieval
         // The row-based union has no binary member: bytes come as a string value.
         static auto& Cell(thrift::TColumnValue& in_value) { return in_value.stringVal; }
     };
-
-    template <std::int16_t T>
-    struct Target;
-    template <> struct Target<NATIVE_BIT> { using Type = std::uint8_t; };
-    template <> struct Target<NATIVE_INT8> { using Type = std::int8_t; };
-    template <> struct Target<NATIVE_UINT8> { using Type = std::uint8_t; };
-    template <> struct Target<NATIVE_INT16> { using Type = std::int16_t; };
-    template <> struct Target<NATIVE_UINT16> { using Type = std::uint16_t; };
-    template <> struct Target<NATIVE_INT32> { using Type = std::int32_t; };
-    template <> struct Target<NATIVE_UINT32> { using Type = std::uint32_t; };
-    template <> struct Target<NATIVE_INT64> { using Type = std::int64_t; };
-    template <> struct Target<NATIVE_UINT64> { using Type = std::uint64_t; };
-    template <> struct Target<NATIVE_DOUBLE32> { using Type = float; };
-    template <> struct Target<NATIVE_DOUBLE64> { using Type = double; };
 
     /// What a retriever reads: the row cursor's buffer, row and the column.
     struct CellPlace
@@ -246,35 +234,6 @@ namespace Kelvo::Tolva::HS2Retrieval
         }
     }
 
-    template <std::int16_t T>
-    typename Target<T>::Type ParseText(const std::string& in_text)
-    {
-        using Support::NumberConverter;
-        if constexpr (NATIVE_BIT == T)
-        {
-            const std::uint8_t value = NumberConverter::ConvertStringToUInt8(in_text, true);
-            if (value > 1)
-            {
-                ThrowTolvaDataConversionError(in_text, NATIVE_STRING, NATIVE_BIT);
-            }
-            return value;
-        }
-        else if constexpr (NATIVE_INT8 == T) { return NumberConverter::ConvertStringToInt8(in_text, false); }
-        else if constexpr (NATIVE_UINT8 == T) { return NumberConverter::ConvertStringToUInt8(in_text, false); }
-        else if constexpr (NATIVE_INT16 == T) { return NumberConverter::ConvertStringToInt16(in_text, false); }
-        else if constexpr (NATIVE_UINT16 == T) { return NumberConverter::ConvertStringToUInt16(in_text, false); }
-        else if constexpr (NATIVE_INT32 == T) { return NumberConverter::ConvertStringToInt32(in_text, false); }
-        else if constexpr (NATIVE_UINT32 == T) { return NumberConverter::ConvertStringToUInt32(in_text, false); }
-        else if constexpr (NATIVE_INT64 == T) { return NumberConverter::ConvertStringToInt64(in_text, false); }
-        else if constexpr (NATIVE_UINT64 == T) { return NumberConverter::ConvertStringToUInt64(in_text, false); }
-        else
-        {
-            const double value =
-                NumberConverter::Float_only_Impl<double>::ConvertStringToFloatingPoint(in_text.data(), in_text.size(), true);
-            return static_cast<typename Target<T>::Type>(value);
-        }
-    }
-
     /// The source value as target kind T, written into in_out (the target's size); raises
     /// the data conversion error when it does not fit.
     template <std::int16_t S, std::int16_t T>
@@ -333,7 +292,7 @@ namespace Kelvo::Tolva::HS2Retrieval
         }
         else if constexpr (NATIVE_STRING == S)
         {
-            result = ParseText<T>(in_value);
+            result = ParseText<T>(in_value.data(), in_value.size());
         }
         else
         {
@@ -384,26 +343,6 @@ namespace Kelvo::Tolva::HS2Retrieval
         }
     }
 
-    /// Delivers the piece of in_bytes from in_offset, at most in_maxSize bytes (-1: all);
-    /// true when bytes remain after it. An offset past the value gives an empty piece.
-    inline bool CopyValuePiece(const std::string& in_bytes, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize)
-    {
-        const std::size_t offset = (in_offset > 0) ? static_cast<std::size_t>(in_offset) : 0;
-        std::size_t count = (offset < in_bytes.size()) ? (in_bytes.size() - offset) : 0;
-        bool isMore = false;
-        if ((in_maxSize >= 0) && (static_cast<std::size_t>(in_maxSize) < count))
-        {
-            count = static_cast<std::size_t>(in_maxSize);
-            isMore = true;
-        }
-        io_data->SetLength(static_cast<std::uint32_t>(count));
-        if (0 != count)
-        {
-            std::memcpy(io_data->GetBuffer(), in_bytes.data() + offset, count);
-        }
-        return isMore;
-    }
-
     // Decimals -------------------------------------------------------------------------------
 
     template <std::int16_t S>
@@ -420,30 +359,6 @@ namespace Kelvo::Tolva::HS2Retrieval
         else
         {
             ToStringConverter<typename Source<S>::Type>::Convert(in_value, io_text);
-        }
-    }
-
-    /// Parses the text into the decimal and fits it to the column's scale. The value is
-    /// always cut to the scale; the warning goes to the listener when there is one.
-    inline void SetDecimalFromText(const std::string& in_text,
-                                   Support::TDWExactNumericType& io_value,
-                                   std::int64_t in_row,
-                                   std::uint16_t in_column,
-                                   const Support::SqlTypeMetadata* in_metadata,
-                                   Support::IWarningListener* in_listener)
-    {
-        io_value.Set(in_text, true);
-        const std::int16_t scale = in_metadata->GetScale();
-        if (io_value.GetScale() > scale)
-        {
-            if (nullptr != in_listener)
-            {
-                in_listener->PostWarning(
-                    Support::DIAG_GENERAL_WARNING, 100, kelvo_wstring(u"TolvaDecimalRightTruncationWarning"),
-                    {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(io_value.ToString(true)))},
-                    static_cast<std::int32_t>(in_row), static_cast<std::int32_t>(in_column));
-            }
-            io_value.SetScale(scale);
         }
     }
 
@@ -486,7 +401,7 @@ namespace Kelvo::Tolva::HS2Retrieval
         {
             if constexpr (IS_NO_OP)
             {
-                return CopyValuePiece(in_value, io_data, in_offset, in_maxSize);
+                return CopyValuePiece(in_value.data(), in_value.size(), io_data, in_offset, in_maxSize);
             }
             else
             {
@@ -495,7 +410,7 @@ namespace Kelvo::Tolva::HS2Retrieval
                 {
                     ConvertToBytes<S, IS_BINARY>(in_value, *io_scratch);
                 }
-                return CopyValuePiece(*io_scratch, io_data, in_offset, in_maxSize);
+                return CopyValuePiece(io_scratch->data(), io_scratch->size(), io_data, in_offset, in_maxSize);
             }
         }
 
@@ -504,13 +419,13 @@ namespace Kelvo::Tolva::HS2Retrieval
         {
             if constexpr (IS_NO_OP)
             {
-                CopyValuePiece(in_value, io_buffer, 0, -1);
+                CopyValuePiece(in_value.data(), in_value.size(), io_buffer, 0, -1);
             }
             else
             {
                 std::string bytes;
                 ConvertToBytes<S, IS_BINARY>(in_value, bytes);
-                CopyValuePiece(bytes, io_buffer, 0, -1);
+                CopyValuePiece(bytes.data(), bytes.size(), io_buffer, 0, -1);
             }
         }
     };
@@ -523,7 +438,7 @@ namespace Kelvo::Tolva::HS2Retrieval
         {
             std::string text;
             DecimalText<S>(in_value, text);
-            SetDecimalFromText(text, *static_cast<Support::TDWExactNumericType*>(io_data->GetBuffer()), in_row,
+            SetDecimalFromText(text.data(), text.size(), *static_cast<Support::TDWExactNumericType*>(io_data->GetBuffer()), in_row,
                                in_context.m_column, in_context.m_metadata, in_context.m_listener);
             return false;
         }
@@ -536,7 +451,7 @@ namespace Kelvo::Tolva::HS2Retrieval
             std::string text;
             DecimalText<S>(in_value, text);
             auto* value = new (io_buffer->GetBuffer()) Support::TDWExactNumericType();
-            SetDecimalFromText(text, *value, in_row, in_context.m_column, in_context.m_metadata, in_context.m_listener);
+            SetDecimalFromText(text.data(), text.size(), *value, in_row, in_context.m_column, in_context.m_metadata, in_context.m_listener);
         }
     };
 

@@ -169,17 +169,13 @@ namespace Kelvo::Tolva
         case Support::TDW_SQL_INTERVAL_YEAR:
         case Support::TDW_SQL_INTERVAL_MONTH:
         case Support::TDW_SQL_INTERVAL_YEAR_TO_MONTH: return Make<Parsed<Support::TDWYearMonthInterval>>(in_request);
-        case Support::TDW_SQL_INTERVAL_DAY:
-        case Support::TDW_SQL_INTERVAL_HOUR:
-        case Support::TDW_SQL_INTERVAL_MINUTE:
-        case Support::TDW_SQL_INTERVAL_SECOND:
-        case Support::TDW_SQL_INTERVAL_DAY_TO_HOUR:
-        case Support::TDW_SQL_INTERVAL_DAY_TO_MINUTE:
-        case Support::TDW_SQL_INTERVAL_DAY_TO_SECOND:
-        case Support::TDW_SQL_INTERVAL_HOUR_TO_MINUTE:
-        case Support::TDW_SQL_INTERVAL_HOUR_TO_SECOND:
-        case Support::TDW_SQL_INTERVAL_MINUTE_TO_SECOND: return Make<Parsed<Support::TDWDaySecondInterval>>(in_request);
         default:
+            // The year-month intervals are taken above; the rest of the interval range is
+            // day-second.
+            if ((in_typeIndex >= Support::TDW_SQL_INTERVAL_DAY) && (in_typeIndex <= Support::TDW_SQL_INTERVAL_YEAR_TO_MONTH))
+            {
+                return Make<Parsed<Support::TDWDaySecondInterval>>(in_request);
+            }
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaUnknownType"));
         }
     }

@@ -377,6 +377,13 @@ namespace Kelvo::Tolva::HS2Retrieval
     template <std::int16_t S, std::int16_t T>
     struct FixLengthNumeric
     {
+        static constexpr bool IS_FIXED_SLOT = true;
+
+        static void WriteSlot(const typename Source<S>::Type& in_value, void* io_slot)
+        {
+            WriteFixed<S, T>(in_value, io_slot);
+        }
+
         static bool Write(const Context&, const typename Source<S>::Type& in_value, std::string*, Support::SqlData* io_data,
                           std::int64_t, std::int32_t, std::int32_t)
         {
@@ -384,7 +391,8 @@ namespace Kelvo::Tolva::HS2Retrieval
             return false;
         }
 
-        static void WriteRow(const Context&, const typename Source<S>::Type& in_value, DriverSupport::DSBulkColumnBuffer* io_buffer,
+        template <typename Buffer>
+        static void WriteRow(const Context&, const typename Source<S>::Type& in_value, Buffer* io_buffer,
                              std::int64_t)
         {
             WriteFixed<S, T>(in_value, io_buffer->GetBuffer());
@@ -394,6 +402,8 @@ namespace Kelvo::Tolva::HS2Retrieval
     template <std::int16_t S, bool IS_BINARY>
     struct CharacterOrBinary
     {
+        static constexpr bool IS_FIXED_SLOT = false;
+
         static constexpr bool IS_NO_OP = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
 
         static bool Write(const Context&, const typename Source<S>::Type& in_value, std::string* io_scratch,
@@ -414,7 +424,8 @@ namespace Kelvo::Tolva::HS2Retrieval
             }
         }
 
-        static void WriteRow(const Context&, const typename Source<S>::Type& in_value, DriverSupport::DSBulkColumnBuffer* io_buffer,
+        template <typename Buffer>
+        static void WriteRow(const Context&, const typename Source<S>::Type& in_value, Buffer* io_buffer,
                              std::int64_t)
         {
             if constexpr (IS_NO_OP)
@@ -433,6 +444,8 @@ namespace Kelvo::Tolva::HS2Retrieval
     template <std::int16_t S>
     struct Decimal
     {
+        static constexpr bool IS_FIXED_SLOT = false;
+
         static bool Write(const Context& in_context, const typename Source<S>::Type& in_value, std::string*,
                           Support::SqlData* io_data, std::int64_t in_row, std::int32_t, std::int32_t)
         {
@@ -443,8 +456,9 @@ namespace Kelvo::Tolva::HS2Retrieval
             return false;
         }
 
+        template <typename Buffer>
         static void WriteRow(const Context& in_context, const typename Source<S>::Type& in_value,
-                             DriverSupport::DSBulkColumnBuffer* io_buffer, std::int64_t in_row)
+                             Buffer* io_buffer, std::int64_t in_row)
         {
             static_assert(sizeof(Support::TDWExactNumericType) <= 68, "a decimal fits a bulk buffer slot");
             static_assert(std::is_trivially_destructible_v<Support::TDWExactNumericType>);
@@ -459,6 +473,8 @@ namespace Kelvo::Tolva::HS2Retrieval
     template <typename Value>
     struct Temporal
     {
+        static constexpr bool IS_FIXED_SLOT = false;
+
         static bool Write(const Context&, const std::string& in_value, std::string*, Support::SqlData* io_data, std::int64_t,
                           std::int32_t, std::int32_t)
         {
@@ -466,7 +482,8 @@ namespace Kelvo::Tolva::HS2Retrieval
             return false;
         }
 
-        static void WriteRow(const Context&, const std::string& in_value, DriverSupport::DSBulkColumnBuffer* io_buffer, std::int64_t)
+        template <typename Buffer>
+        static void WriteRow(const Context&, const std::string& in_value, Buffer* io_buffer, std::int64_t)
         {
             static_assert(std::is_trivially_destructible_v<Value>);
             auto* value = new (io_buffer->GetBuffer()) Value();
@@ -538,27 +555,72 @@ namespace Kelvo::Tolva::HS2Retrieval
             }
             else
             {
-                TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
-                const std::int64_t start = m_rowCursor->m_currentRow;
-                auto& member = ColumnarMember<S>(buffer, m_column, start, start + in_rowCount);
-                const bool isValidityBitmap = buffer.m_isArrowValidityBitmap;
-                const Context context{m_metadata, m_warningListener, m_column};
-                for (std::uint32_t i = 0; i < in_rowCount; ++i)
+                // The buffer's own class where it is one of the two known ones: its row
+                // steps are then direct calls the loop can inline.
+                if (auto* fixed = dynamic_cast<DriverSupport::DSFixedLengthBulkColumnBuffer*>(io_buffer))
                 {
-                    const std::int64_t row = start + i;
-                    const bool isNull = IsBitmapNull(member.nulls, row, isValidityBitmap);
-                    io_buffer->SetNull(isNull);
-                    if (!isNull)
-                    {
-                        ValueTemplate::WriteRow(context, ColumnarValue<S>(member.values, row), io_buffer, row);
-                    }
-                    io_buffer->NextRow();
+                    FillBlock(fixed, in_rowCount);
+                }
+                else if (auto* variable = dynamic_cast<DriverSupport::DSVariableLengthBulkColumnBuffer*>(io_buffer))
+                {
+                    FillBlock(variable, in_rowCount);
+                }
+                else
+                {
+                    FillBlock(io_buffer, in_rowCount);
                 }
                 return in_rowCount;
             }
         }
 
     private:
+        void FillBlock(DriverSupport::DSFixedLengthBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount)
+        {
+            if constexpr (!ValueTemplate::IS_FIXED_SLOT)
+            {
+                FillBlock<DriverSupport::DSBulkColumnBuffer>(io_buffer, in_rowCount);
+            }
+            else
+            {
+                TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
+                const std::int64_t start = m_rowCursor->m_currentRow;
+                auto& member = ColumnarMember<S>(buffer, m_column, start, start + in_rowCount);
+                const bool isValidityBitmap = buffer.m_isArrowValidityBitmap;
+                const auto& values = member.values;
+                const std::string& nulls = member.nulls;
+                io_buffer->FillRows(in_rowCount, [&](std::uint32_t in_index, void* in_slot) {
+                    const std::int64_t row = start + in_index;
+                    if (IsBitmapNull(nulls, row, isValidityBitmap))
+                    {
+                        return true;
+                    }
+                    ValueTemplate::WriteSlot(ColumnarValue<S>(values, row), in_slot);
+                    return false;
+                });
+            }
+        }
+
+        template <typename Buffer>
+        void FillBlock(Buffer* io_buffer, std::uint32_t in_rowCount)
+        {
+            TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
+            const std::int64_t start = m_rowCursor->m_currentRow;
+            auto& member = ColumnarMember<S>(buffer, m_column, start, start + in_rowCount);
+            const bool isValidityBitmap = buffer.m_isArrowValidityBitmap;
+            const Context context{m_metadata, m_warningListener, m_column};
+            for (std::uint32_t i = 0; i < in_rowCount; ++i)
+            {
+                const std::int64_t row = start + i;
+                const bool isNull = IsBitmapNull(member.nulls, row, isValidityBitmap);
+                io_buffer->SetNull(isNull);
+                if (!isNull)
+                {
+                    ValueTemplate::WriteRow(context, ColumnarValue<S>(member.values, row), io_buffer, row);
+                }
+                io_buffer->NextRow();
+            }
+        }
+
         /// The scratch string of a columnar page: the one string the column's preparer keeps
         /// in the member that does not carry the column's data.
         std::string* ColumnarScratch(TolvaRowSetBuffer& io_buffer) const

@@ -64,7 +64,8 @@ namespace Kelvo::Tolva::RetrieverValues
 
     /// Delivers the piece of the bytes from in_offset, at most in_maxSize bytes (-1: all);
     /// true when bytes remain after it. An offset past the value gives an empty piece.
-    inline bool CopyValuePiece(const char* in_bytes, std::size_t in_size, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize)
+    template <typename Data = Support::SqlData>
+    bool CopyValuePiece(const char* in_bytes, std::size_t in_size, Data* io_data, std::int32_t in_offset, std::int32_t in_maxSize)
     {
         const std::size_t offset = (in_offset > 0) ? static_cast<std::size_t>(in_offset) : 0;
         std::size_t count = (offset < in_size) ? (in_size - offset) : 0;

@@ -1,7 +1,5 @@
 #include "shared-driversupport/Source/BulkFetch/DSBulkColumnBuffer.h"
 
-#include <limits>
-
 #include "Support/ErrorException.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWType.h"
@@ -23,11 +21,11 @@ namespace Kelvo::DriverSupport
                                   : ((in_size + BULK_SLOT_ALIGNMENT - 1) / BULK_SLOT_ALIGNMENT) * BULK_SLOT_ALIGNMENT;
         }
 
-        [[noreturn]] void ThrowInvalidBufferOffset()
-        {
-            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, DS_ERROR,
-                                          Support::kelvo_wstring(u"BulkFetchInvalidBufferOffset"));
-        }
+    }
+
+    void DSBulkColumnBuffer::ThrowInvalidBufferOffset()
+    {
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, DS_ERROR, Support::kelvo_wstring(u"BulkFetchInvalidBufferOffset"));
     }
 
     DSBulkColumnBuffer::DSBulkColumnBuffer(Support::SqlTypeMetadata* in_metadata, std::uint32_t in_elementSize) :
@@ -93,32 +91,11 @@ namespace Kelvo::DriverSupport
         m_rowsFilled = 0;
         SetNull(false);
         m_lengths.assign(in_rowCount, 0);
-        m_data.clear();
         m_data.resize(RoundUpToSlot(static_cast<std::size_t>(in_rowCount) * m_elementSize));
         m_currentOffset = 0;
     }
 
-    void* DSFixedLengthBulkColumnBuffer::GetBuffer()
-    {
-        if ((m_rowsFilled >= m_rowCapacity) || (m_currentOffset + m_elementSize > m_data.size()))
-        {
-            ThrowInvalidBufferOffset();
-        }
-        return m_data.data() + m_currentOffset;
-    }
 
-    bool DSFixedLengthBulkColumnBuffer::NextRow()
-    {
-        if (m_rowsFilled >= m_rowCapacity)
-        {
-            ThrowInvalidBufferOffset();
-        }
-        m_lengths[m_rowsFilled] = IsNull() ? Support::BULK_NULL_LENGTH : static_cast<std::int32_t>(m_elementSize);
-        m_currentOffset += m_elementSize;
-        ++m_rowsFilled;
-        SetNull(false);
-        return m_rowsFilled < m_rowCapacity;
-    }
 
     const DSBulkColumnView& DSFixedLengthBulkColumnBuffer::GetBulkData()
     {
@@ -145,60 +122,19 @@ namespace Kelvo::DriverSupport
     {
         m_rowCapacity = in_rowCount;
         m_rowsFilled = 0;
-        m_rows.assign(in_rowCount, Row());
-        m_cells.assign(in_rowCount, Support::BulkSourceCell{nullptr, Support::BULK_NULL_LENGTH});
-        m_data.clear();
+        // Entries are written by NextRow and GetBulkData before they are read: resizing is
+        // enough, and keeps a reused buffer from clearing them block after block.
+        m_rows.resize(in_rowCount);
+        m_cells.resize(in_rowCount, Support::BulkSourceCell{nullptr, Support::BULK_NULL_LENGTH});
+        m_used = 0;
         m_currentOffset = 0;
         m_isAllocated = false;
         StoreLength(0);
         SetNull(false);
     }
 
-    void DSVariableLengthBulkColumnBuffer::SetLength(std::uint32_t in_length)
-    {
-        // The converters take 32-bit lengths whose lowest value marks NULL: a value of 2 GiB
-        // or more cannot be described to them.
-        if (in_length > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
-        {
-            ThrowInvalidBufferOffset();
-        }
-        const std::size_t slot = RoundUpToSlot((0 == in_length) ? 1 : in_length);
-        m_currentOffset = m_data.size();
-        m_data.resize(m_currentOffset + slot);
-        m_isAllocated = true;
-        StoreLength(in_length);
-    }
 
-    void* DSVariableLengthBulkColumnBuffer::GetBuffer()
-    {
-        if (!m_isAllocated)
-        {
-            return nullptr;
-        }
-        if (m_currentOffset >= m_data.size())
-        {
-            ThrowInvalidBufferOffset();
-        }
-        return m_data.data() + m_currentOffset;
-    }
 
-    bool DSVariableLengthBulkColumnBuffer::NextRow()
-    {
-        if (m_rowsFilled >= m_rowCapacity)
-        {
-            ThrowInvalidBufferOffset();
-        }
-        Row& row = m_rows[m_rowsFilled];
-        row.m_offset = m_currentOffset;
-        row.m_length = m_isAllocated ? GetLength() : 0;
-        row.m_isNull = IsNull();
-        m_currentOffset = 0;
-        m_isAllocated = false;
-        StoreLength(0);
-        SetNull(false);
-        ++m_rowsFilled;
-        return m_rowsFilled < m_rowCapacity;
-    }
 
     const DSBulkColumnView& DSVariableLengthBulkColumnBuffer::GetBulkData()
     {
@@ -217,7 +153,7 @@ namespace Kelvo::DriverSupport
             }
             else
             {
-                if (row.m_offset + row.m_length > m_data.size())
+                if (row.m_offset + row.m_length > m_used)
                 {
                     ThrowInvalidBufferOffset();
                 }

@@ -100,13 +100,16 @@ namespace Kelvo::Tolva
     /// Readies one column of a columnar sub-page for the retrievers: its null-bitmap length
     /// and, for numbers shown as text or bytes, the one scratch string the retriever writes
     /// the converted cell into.
-    class ITolvaColumnPreparer
+    class ITolvaTResultColPreparer
     {
     public:
-        virtual ~ITolvaColumnPreparer() = default;
+        virtual ~ITolvaTResultColPreparer() = default;
 
         virtual void Prepare(TolvaRowSetBuffer& io_buffer) = 0;
     };
+
+    /// The name the service client knows the preparers by.
+    using ITolvaColumnPreparer = ITolvaTResultColPreparer;
 
     /// What a creation function is given for one column.
     struct TolvaRetrieverRequest

@@ -30,7 +30,7 @@ namespace Kelvo::Tolva::HS1Retrieval
     };
 
     template <std::int16_t T>
-    struct FixLength
+    struct TolvaFixLengthNumericDataRetriever
     {
         static bool Write(const Cell& in_cell, Support::SqlData* io_data, std::int32_t, std::uint16_t, const Support::SqlTypeMetadata*,
                           Support::IWarningListener*, std::int32_t, std::int32_t)
@@ -60,7 +60,7 @@ namespace Kelvo::Tolva::HS1Retrieval
         }
     };
 
-    struct CharacterOrBinary
+    struct TolvaCharacterOrBinaryDataRetriever
     {
         static bool Write(const Cell& in_cell, Support::SqlData* io_data, std::int32_t, std::uint16_t, const Support::SqlTypeMetadata*,
                           Support::IWarningListener*, std::int32_t in_offset, std::int32_t in_maxSize)
@@ -69,7 +69,7 @@ namespace Kelvo::Tolva::HS1Retrieval
         }
     };
 
-    struct Decimal
+    struct TolvaDecimalDataRetriever
     {
         static bool Write(const Cell& in_cell, Support::SqlData* io_data, std::int32_t in_row, std::uint16_t in_column,
                           const Support::SqlTypeMetadata* in_metadata, Support::IWarningListener* in_listener, std::int32_t,
@@ -150,20 +150,20 @@ namespace Kelvo::Tolva
         case Support::TDW_SQL_WLONGVARCHAR:
         case Support::TDW_SQL_BINARY:
         case Support::TDW_SQL_VARBINARY:
-        case Support::TDW_SQL_LONGVARBINARY: return Make<CharacterOrBinary>(in_request);
-        case Support::TDW_SQL_BIT: return Make<FixLength<NATIVE_BIT>>(in_request);
-        case Support::TDW_SQL_STINYINT: return Make<FixLength<NATIVE_INT8>>(in_request);
-        case Support::TDW_SQL_UTINYINT: return Make<FixLength<NATIVE_UINT8>>(in_request);
-        case Support::TDW_SQL_SSMALLINT: return Make<FixLength<NATIVE_INT16>>(in_request);
-        case Support::TDW_SQL_USMALLINT: return Make<FixLength<NATIVE_UINT16>>(in_request);
-        case Support::TDW_SQL_SINTEGER: return Make<FixLength<NATIVE_INT32>>(in_request);
-        case Support::TDW_SQL_UINTEGER: return Make<FixLength<NATIVE_UINT32>>(in_request);
-        case Support::TDW_SQL_SBIGINT: return Make<FixLength<NATIVE_INT64>>(in_request);
-        case Support::TDW_SQL_UBIGINT: return Make<FixLength<NATIVE_UINT64>>(in_request);
-        case Support::TDW_SQL_REAL: return Make<FixLength<NATIVE_DOUBLE32>>(in_request);
+        case Support::TDW_SQL_LONGVARBINARY: return Make<TolvaCharacterOrBinaryDataRetriever>(in_request);
+        case Support::TDW_SQL_BIT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_BIT>>(in_request);
+        case Support::TDW_SQL_STINYINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_INT8>>(in_request);
+        case Support::TDW_SQL_UTINYINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_UINT8>>(in_request);
+        case Support::TDW_SQL_SSMALLINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_INT16>>(in_request);
+        case Support::TDW_SQL_USMALLINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_UINT16>>(in_request);
+        case Support::TDW_SQL_SINTEGER: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_INT32>>(in_request);
+        case Support::TDW_SQL_UINTEGER: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_UINT32>>(in_request);
+        case Support::TDW_SQL_SBIGINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_INT64>>(in_request);
+        case Support::TDW_SQL_UBIGINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_UINT64>>(in_request);
+        case Support::TDW_SQL_REAL: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_DOUBLE32>>(in_request);
         case Support::TDW_SQL_FLOAT:
-        case Support::TDW_SQL_DOUBLE: return Make<FixLength<NATIVE_DOUBLE64>>(in_request);
-        case Support::TDW_SQL_DECIMAL: return Make<Decimal>(in_request);
+        case Support::TDW_SQL_DOUBLE: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_DOUBLE64>>(in_request);
+        case Support::TDW_SQL_DECIMAL: return Make<TolvaDecimalDataRetriever>(in_request);
         case Support::TDW_SQL_TYPE_DATE: return Make<Parsed<Support::TDWDate>>(in_request);
         case Support::TDW_SQL_TYPE_TIMESTAMP: return Make<Parsed<Support::TDWTimestamp>>(in_request);
         case Support::TDW_SQL_INTERVAL_YEAR:

@@ -375,7 +375,7 @@ namespace Kelvo::Tolva::HS2Retrieval
     };
 
     template <std::int16_t S, std::int16_t T>
-    struct FixLengthNumeric
+    struct TolvaFixLengthNumericDataRetriever
     {
         static constexpr bool IS_FIXED_SLOT = true;
 
@@ -400,7 +400,7 @@ namespace Kelvo::Tolva::HS2Retrieval
     };
 
     template <std::int16_t S, bool IS_BINARY>
-    struct CharacterOrBinary
+    struct TolvaCharacterOrBinaryDataRetriever
     {
         static constexpr bool IS_FIXED_SLOT = false;
 
@@ -442,7 +442,7 @@ namespace Kelvo::Tolva::HS2Retrieval
     };
 
     template <std::int16_t S>
-    struct Decimal
+    struct TolvaDecimalDataRetriever
     {
         static constexpr bool IS_FIXED_SLOT = false;
 
@@ -490,6 +490,11 @@ namespace Kelvo::Tolva::HS2Retrieval
             value->Set(in_value.data(), in_value.size(), true);
         }
     };
+
+    using TolvaDateDataRetriever = Temporal<Support::TDWDate>;
+    using TolvaTimestampDataRetriever = Temporal<Support::TDWTimestamp>;
+    using TolvaIntervalYearMonthDataRetriever = Temporal<Support::TDWYearMonthInterval>;
+    using TolvaIntervalDaySecondDataRetriever = Temporal<Support::TDWDaySecondInterval>;
 
     // The retriever ---------------------------------------------------------------------------
 
@@ -667,17 +672,17 @@ namespace Kelvo::Tolva::HS2Retrieval
     {
         switch (in_request.m_targetKind)
         {
-        case NATIVE_BIT: return Make<V, S, FixLengthNumeric<S, NATIVE_BIT>>(in_request);
-        case NATIVE_INT8: return Make<V, S, FixLengthNumeric<S, NATIVE_INT8>>(in_request);
-        case NATIVE_UINT8: return Make<V, S, FixLengthNumeric<S, NATIVE_UINT8>>(in_request);
-        case NATIVE_INT16: return Make<V, S, FixLengthNumeric<S, NATIVE_INT16>>(in_request);
-        case NATIVE_UINT16: return Make<V, S, FixLengthNumeric<S, NATIVE_UINT16>>(in_request);
-        case NATIVE_INT32: return Make<V, S, FixLengthNumeric<S, NATIVE_INT32>>(in_request);
-        case NATIVE_UINT32: return Make<V, S, FixLengthNumeric<S, NATIVE_UINT32>>(in_request);
-        case NATIVE_INT64: return Make<V, S, FixLengthNumeric<S, NATIVE_INT64>>(in_request);
-        case NATIVE_UINT64: return Make<V, S, FixLengthNumeric<S, NATIVE_UINT64>>(in_request);
-        case NATIVE_DOUBLE32: return Make<V, S, FixLengthNumeric<S, NATIVE_DOUBLE32>>(in_request);
-        case NATIVE_DOUBLE64: return Make<V, S, FixLengthNumeric<S, NATIVE_DOUBLE64>>(in_request);
+        case NATIVE_BIT: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_BIT>>(in_request);
+        case NATIVE_INT8: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_INT8>>(in_request);
+        case NATIVE_UINT8: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_UINT8>>(in_request);
+        case NATIVE_INT16: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_INT16>>(in_request);
+        case NATIVE_UINT16: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_UINT16>>(in_request);
+        case NATIVE_INT32: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_INT32>>(in_request);
+        case NATIVE_UINT32: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_UINT32>>(in_request);
+        case NATIVE_INT64: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_INT64>>(in_request);
+        case NATIVE_UINT64: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_UINT64>>(in_request);
+        case NATIVE_DOUBLE32: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_DOUBLE32>>(in_request);
+        case NATIVE_DOUBLE64: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_DOUBLE64>>(in_request);
         default: ThrowUnknownSource();
         }
     }
@@ -690,22 +695,22 @@ namespace Kelvo::Tolva::HS2Retrieval
         {
         case TolvaRetrieverKind::FixedLengthNumeric: return MakeFixed<V, S>(in_request);
         case TolvaRetrieverKind::CharacterString:
-            return Make<V, S, CharacterOrBinary<S, false>, IS_TEXT ? 0 : NATIVE_STRING>(in_request);
+            return Make<V, S, TolvaCharacterOrBinaryDataRetriever<S, false>, IS_TEXT ? 0 : NATIVE_STRING>(in_request);
         case TolvaRetrieverKind::CharacterBinary:
-            return Make<V, S, CharacterOrBinary<S, true>, IS_TEXT ? 0 : NATIVE_BINARY>(in_request);
-        case TolvaRetrieverKind::Decimal: return Make<V, S, Decimal<S>>(in_request);
+            return Make<V, S, TolvaCharacterOrBinaryDataRetriever<S, true>, IS_TEXT ? 0 : NATIVE_BINARY>(in_request);
+        case TolvaRetrieverKind::Decimal: return Make<V, S, TolvaDecimalDataRetriever<S>>(in_request);
         default: break;
         }
         if constexpr (NATIVE_STRING == S)
         {
             switch (in_request.m_kind)
             {
-            case TolvaRetrieverKind::DateOverText: return Make<V, S, Temporal<Support::TDWDate>>(in_request);
-            case TolvaRetrieverKind::TimestampOverText: return Make<V, S, Temporal<Support::TDWTimestamp>>(in_request);
+            case TolvaRetrieverKind::DateOverText: return Make<V, S, TolvaDateDataRetriever>(in_request);
+            case TolvaRetrieverKind::TimestampOverText: return Make<V, S, TolvaTimestampDataRetriever>(in_request);
             case TolvaRetrieverKind::YearMonthIntervalOverText:
-                return Make<V, S, Temporal<Support::TDWYearMonthInterval>>(in_request);
+                return Make<V, S, TolvaIntervalYearMonthDataRetriever>(in_request);
             case TolvaRetrieverKind::DaySecondIntervalOverText:
-                return Make<V, S, Temporal<Support::TDWDaySecondInterval>>(in_request);
+                return Make<V, S, TolvaIntervalDaySecondDataRetriever>(in_request);
             default: break;
             }
         }
@@ -732,7 +737,7 @@ namespace Kelvo::Tolva::HS2Retrieval
     // Column preparers --------------------------------------------------------------------------
 
     template <std::int16_t S>
-    class TolvaHS2ColumnarResultColPreparer final : public ITolvaColumnPreparer
+    class TolvaHS2ColumnarResultColPreparer final : public ITolvaTResultColPreparer
     {
     public:
         TolvaHS2ColumnarResultColPreparer(std::int16_t in_targetKind, std::uint16_t in_column) :

@@ -19,7 +19,8 @@ namespace Kelvo::Support
 
 namespace Kelvo::Tolva
 {
-    class ITolvaColumnPreparer;
+    class ITolvaTResultColPreparer;
+    using ITolvaColumnPreparer = ITolvaTResultColPreparer;
     class TolvaSettings;
 
     class TolvaRowSetBuffer

@@ -1,6 +1,7 @@
 #include "Core/TolvaConnection.h"
 #include "shared-thriftextension/Source/thrift/TEKerberosTokenFactory.h"
 
+#include "Core/TolvaConnEstablishThread.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaStatement.h"
 #include "Core/TolvaTelemetryHandler.h"
@@ -162,6 +163,8 @@ namespace Kelvo::Tolva
     void TolvaConnection::Disconnect()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        // An abandoned timed attempt still uses the settings and the client factory.
+        CleanUpConnEstablishThread();
         if (m_telemetryHandler)
         {
             m_telemetryHandler->OnThreadExit();
@@ -188,7 +191,13 @@ namespace Kelvo::Tolva
         manager.reset();
         // The server-side property handlers stay registered: the next connect's client
         // factory gets them again.
+        // The login timeout is the application's attribute of the handle, not a fact of the
+        // session: the next connect keeps it.
+        const std::uint32_t loginTimeout = m_settings.m_loginTimeout;
+        const bool isLoginTimeoutSet = m_settings.m_isLoginTimeoutSet;
         m_settings = TolvaSettings(&m_capabilityLock, &m_testSettingsLock, &m_stragglerTestLock);
+        m_settings.m_loginTimeout = loginTimeout;
+        m_settings.m_isLoginTimeoutSet = isLoginTimeoutSet;
         m_settings.m_isConnected = false;
     }
 
@@ -368,6 +377,11 @@ namespace Kelvo::Tolva
 
     void TolvaConnection::SetTelemetryHandler(std::unique_ptr<TolvaTelemetryHandler> in_handler)
     {
+        // A running handler is stopped before it goes, never deleted while it works.
+        if (m_telemetryHandler)
+        {
+            m_telemetryHandler->OnThreadExit();
+        }
         GetConnectionLog()->SetTelemetryHandler(in_handler.get());
         m_telemetryHandler = std::move(in_handler);
         m_settings.m_telemetryHandler = m_telemetryHandler.get();

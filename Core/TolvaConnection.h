@@ -32,6 +32,7 @@ namespace Kelvo::Tolva
     class TolvaSSPropertyManager;
     class TolvaTelemetryHandler;
     class TolvaConnectKeyReader;
+    class TolvaConnEstablishThread;
     class TolvaTemporaryTableManager;
     class TolvaUniqueColumnNameManager;
 
@@ -45,6 +46,8 @@ namespace Kelvo::Tolva
     /// reach the on-demand objects too, so their creation is locked.
     class TolvaConnection : public DriverOAuthSupport::OAuthConnection
     {
+        friend class TolvaConnEstablishThread;
+
     public:
         /// The driver version text of attribute 30000.
         static constexpr const char16_t* DRIVER_VERSION_TEXT = u"2.12.1.1001";
@@ -273,8 +276,16 @@ namespace Kelvo::Tolva
         /// deleted in every case.
         void Establish();
 
-        /// Establish; the connection test runs on the calling thread.
+        /// Establish on the calling thread without a timeout; with one, on a thread of its
+        /// own that is abandoned (HYT01) when the timeout passes.
         void EstablishInternal(std::int32_t in_timeoutSeconds);
+
+        /// Joins and deletes the connect thread, when there is one.
+        void CleanUpConnEstablishThread();
+
+        /// The timeout of the connection test in seconds: "ConnectionTestTimeout" when
+        /// given, else the login timeout when the application set one, else none (0).
+        std::int32_t GetEstablishTimeoutSeconds() const;
 
         /// The keys that depend on the authentication mechanism.
         void UpdateAuthMechSettings(
@@ -308,6 +319,8 @@ namespace Kelvo::Tolva
         Support::CriticalSection m_onDemandLock;
         Support::ICredentials* m_credentials;
         std::unique_ptr<TolvaTelemetryHandler> m_telemetryHandler;
+        /// The timed connection attempt, kept after a timeout until it is joined.
+        std::unique_ptr<TolvaConnEstablishThread> m_connEstablishThread;
         /// Guarded by m_tokenFactoryLock; the settings record points at them.
         std::unique_ptr<ThriftExtension::TEKerberosTokenFactory> m_kerberosTokenFactory;
         std::unique_ptr<ThriftExtension::TEKerberosTokenFactory> m_proxyKerberosTokenFactory;

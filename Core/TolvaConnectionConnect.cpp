@@ -18,6 +18,7 @@
 #include <openssl/rand.h>
 
 #include "Core/TolvaConnection.h"
+#include "Core/TolvaConnEstablishThread.h"
 #include "Core/TolvaConnectKeyReader.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettingsReader.h"
@@ -146,6 +147,9 @@ namespace Kelvo::Tolva
     {
         TolvaLogger* const log = GetConnectionLog();
         KELVO_LOG_FUNCTION_ENTRANCE(log, CONNECT_NAMESPACE, CONNECT_CLASS);
+        // An attempt abandoned at a timeout may still read the settings this connect is about
+        // to rewrite: it ends first.
+        CleanUpConnEstablishThread();
         const std::unique_ptr<DSConnectionSettingProperties> properties = GetConnectionSettingProperties(in_settings);
         const TolvaConnectKeyReader read(in_settings, *properties, log);
 
@@ -225,8 +229,7 @@ namespace Kelvo::Tolva
         read.Bool(u"AdvertiseTransactionSupport", m_isTransactionSupportAdvertised);
         PrepareTelemetry(read);
 
-        EstablishInternal(static_cast<std::int32_t>(
-            std::min<std::uint32_t>(m_settings.m_connectionTimeout, std::numeric_limits<std::int32_t>::max())));
+        EstablishInternal(GetEstablishTimeoutSeconds());
 
         // Identifying the server and switching capabilities by its version come with the
         // service client; until then the connect ends once the client accepted it.
@@ -342,14 +345,40 @@ namespace Kelvo::Tolva
     void TolvaConnection::EstablishInternal(std::int32_t in_timeoutSeconds)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECT_NAMESPACE, CONNECT_CLASS);
-        if (0 < in_timeoutSeconds)
+        if (in_timeoutSeconds <= 0)
         {
-            KELVO_LOG_DEBUG(GetConnectionLog(), CONNECT_NAMESPACE, CONNECT_CLASS,
-                            "The connection test runs on the connecting thread; the timeout of %d seconds applies "
-                            "to the transport's own waits.",
-                            in_timeoutSeconds);
+            Establish();
+            return;
         }
-        Establish();
+        // Replacing an earlier attempt joins it: its destructor waits for it to end.
+        m_connEstablishThread.reset();
+        m_connEstablishThread = std::make_unique<TolvaConnEstablishThread>(this, in_timeoutSeconds);
+        m_connEstablishThread->StartAttempt();
+        // A timeout leaves the attempt running: the thread object stays until the next
+        // attempt, Disconnect or the destructor joins it.
+        m_connEstablishThread->WaitForCompletion();
+        CleanUpConnEstablishThread();
+    }
+
+    void TolvaConnection::CleanUpConnEstablishThread()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECT_NAMESPACE, CONNECT_CLASS);
+        if (m_connEstablishThread)
+        {
+            m_connEstablishThread->Join();
+            m_connEstablishThread.reset();
+        }
+    }
+
+    std::int32_t TolvaConnection::GetEstablishTimeoutSeconds() const
+    {
+        // "ConnectionTestTimeout" (or the HDInsight socket timeout) decides; without it the
+        // application's login timeout bounds the attempt, so SQL_ATTR_LOGIN_TIMEOUT is not
+        // silently ignored.
+        const std::uint32_t seconds = (0 < m_settings.m_connectionTimeout)
+                                          ? m_settings.m_connectionTimeout
+                                          : (m_settings.m_isLoginTimeoutSet ? m_settings.m_loginTimeout : 0);
+        return static_cast<std::int32_t>(std::min<std::uint32_t>(seconds, std::numeric_limits<std::int32_t>::max()));
     }
 
     void TolvaConnection::ReadGeneralConnectSettings(const TolvaConnectKeyReader& in_read)

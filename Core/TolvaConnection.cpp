@@ -13,7 +13,9 @@
 #include "DataEngine/TolvaTemporaryTableManager.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
+#include "HiveClient/TolvaQuotedIDManager.h"
 #include "HiveClient/TolvaSSPropertyManager.h"
+#include "HiveClient/TolvaUniqueColumnNameManager.h"
 #include "Support/AttributeData.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -314,7 +316,7 @@ namespace Kelvo::Tolva
     TolvaSessionManager* TolvaConnection::GetSessionManager()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
-        return GetClientFactory()->GetBackendCxnPool();
+        return GetClientFactory()->GetSessionManager();
     }
 
     TolvaTemporaryTableManager* TolvaConnection::GetTemporaryTableManager()

@@ -339,7 +339,21 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECT_NAMESPACE, CONNECT_CLASS);
         const std::unique_ptr<ITolvaHiveClient> client = GetClientFactory()->CreateClient(nullptr);
-        client->TestConnection();
+        try
+        {
+            client->TestConnection();
+        }
+        catch (const Support::ErrorException&)
+        {
+            throw;
+        }
+        catch (const std::exception& e)
+        {
+            // A transport's own failure (refused, reset, TLS) becomes the driver's error with
+            // its text, so the application sees 08001 and why, on either thread.
+            throw Support::ErrorException(Support::DIAG_CLIENT_CANT_CONNECT, 100, kelvo_wstring(u"TolvaConnFailedWithError"),
+                                          {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(e.what()))});
+        }
     }
 
     void TolvaConnection::EstablishInternal(std::int32_t in_timeoutSeconds)

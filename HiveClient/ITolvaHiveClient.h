@@ -1,32 +1,116 @@
 #pragma once
+// The service client: the way a statement, the connection, the data engine and the result
+// code reach the server.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "Support/KelvoStringUtils.h"
 
+namespace apache::thrift::transport
+{
+    class TTransportException;
+}
+
+namespace Kelvo::DSI
+{
+    class DSIResultSetColumns;
+    class IStatement;
+}
+
 namespace Kelvo::Tolva
 {
-    /// A service client: the statement's or the connection's way to the server session. The
-    /// calls the driver core makes of it are listed here; the client that runs them against
-    /// a server is the client factory's to make.
+    class TolvaQueryExecutionContext;
+    class TolvaRowSetBuffer;
+    class TolvaTCLIServiceIf;
+    struct TolvaResultColumnsHolder;
+
+    /// The operations of a service client. The operations the driver core uses of every
+    /// client (run a statement, commit, the server's name and version) must be given by each
+    /// implementation; the others refuse with "TolvaClientCallNotAvailable" (naming the
+    /// call) unless the implementation serves them, so that a client for a server kind that
+    /// lacks a call says so clearly.
     class ITolvaHiveClient
     {
     public:
         virtual ~ITolvaHiveClient() = default;
 
-        /// Runs one statement text on the session. The execution data is the caller's,
-        /// passed through unchanged.
-        virtual void ExecuteStatement(const kelvo_string& in_statement, void* in_executionData) = 0;
+        /// Appends a row (key, value) of the system-environment table to the buffer.
+        virtual void AddSysEnvTableRowTorBuffer(const std::string& in_key,
+                                                const std::string& in_value,
+                                                TolvaRowSetBuffer& io_buffer);
+
+        /// Cancels the context's statement from another thread.
+        virtual void AsyncCancelQuery(TolvaQueryExecutionContext& io_context);
+
+        /// The statement's backend connection.
+        virtual TolvaTCLIServiceIf* Connect();
+
+        /// A new execution context owned by the caller. The holder and the original text may
+        /// be null.
+        virtual std::unique_ptr<TolvaQueryExecutionContext> CreateQueryExecutionContext(
+            const std::string& in_statementText,
+            std::atomic<bool>& in_cancelFlag,
+            bool in_isNoResultSet,
+            DSI::IStatement* in_statement,
+            TolvaResultColumnsHolder* in_holder,
+            const std::string* in_originalQuery);
+
+        /// Runs the context's statement.
+        virtual void Execute(TolvaQueryExecutionContext& io_context);
+
+        /// Fetches the next page into the buffer; false when none is left.
+        virtual bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context);
+
+        /// The cached function names.
+        virtual const std::vector<std::string>& GetFunctions();
+
+        /// The result columns of the context's statement.
+        virtual DSI::DSIResultSetColumns* GetResultSetSchema(TolvaQueryExecutionContext& io_context);
 
         /// The name the server gives itself.
-        virtual kelvo_string GetServerName() = 0;
+        virtual std::string GetServerName() = 0;
+
+        /// The server's answer to "SET " and the key, as key=value.
+        virtual std::string GetServerSideProperty(const std::string& in_key);
 
         /// The server's version text.
-        virtual kelvo_string GetServerVersion() = 0;
+        virtual std::string GetServerVersion() = 0;
+
+        /// True when the column-based row format is in use and cells carry null data.
+        virtual bool IsNullCellInfosRequired();
+
+        /// True when result rows arrive as text that must be split.
+        virtual bool IsRowParsingRequired();
+
+        /// Prepares a system-environment buffer for reading.
+        virtual void PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
+                                                               TolvaQueryExecutionContext& io_context);
+
+        /// Opens the session if none is open.
+        virtual void TestConnection();
+
+        /// Learns the result columns by running the statement under LIMIT 0; false when it
+        /// could not.
+        virtual bool GetResultSetSchemaWithLimitZeroQuery(TolvaQueryExecutionContext& io_context);
+
+        /// Replaces a broken backend connection with a new one, or raises.
+        virtual void Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool in_flag);
+
+        /// Runs one statement text on the session; the execution data is the caller's,
+        /// passed through unchanged. Raises the server's failure.
+        virtual void ExecuteStatement(const kelvo_string& in_statement, void* in_executionData) = 0;
 
         /// Commits the session's open transaction.
         virtual void SendCommit() = 0;
 
-        /// Proves the server can be reached and the session opened; throws when not. The
-        /// connect flow runs it once per connect.
-        virtual void TestConnection() = 0;
+    protected:
+        /// Raises "TolvaClientCallNotAvailable" naming the call.
+        [[noreturn]] static void RefuseCall(const char* in_callName);
+
+        /// Filled by GetFunctions.
+        std::vector<std::string> m_functionNames;
     };
 }

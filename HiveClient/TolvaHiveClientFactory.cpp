@@ -3,9 +3,13 @@
 #include <atomic>
 
 #include "DSI/DSIMessageSource.h"
+#include "Core/TolvaSettings.h"
 #include "HiveClient/ITolvaHiveClient.h"
+#include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaSessionManager.h"
+#include "HiveClient/TolvaTCLIServiceClient.h"
 #include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
 
 namespace Kelvo::Tolva
 {
@@ -13,56 +17,33 @@ namespace Kelvo::Tolva
 
     namespace
     {
-        /// The client while no server client is installed: every call is refused with one
-        /// clear error, so nothing pretends to have reached a server.
-        class TolvaUnavailableClient : public ITolvaHiveClient
+        constexpr const char* FACTORY_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* FACTORY_LOG_CLASS = "QOHiveClientFactory";
+
+        /// The client of the server type the settings name.
+        std::unique_ptr<ITolvaHiveClient> CreateServerClient(TolvaHiveClientFactory& in_factory,
+                                                             Support::IWarningListener* in_warningListener)
         {
-        public:
-            void ExecuteStatement(const kelvo_string&, void*) override
+            TolvaSettings& settings = *in_factory.GetSettings();
+            if (1 == settings.m_serverType)
             {
-                Refuse();
+                // First-generation servers are not served by this driver.
+                KELVO_LOG_DEBUG(in_factory.GetLogger(), FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS, "%s", "Create HS1 client.");
+                throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaHS1NotSupported"));
             }
-
-            kelvo_string GetServerName() override
-            {
-                Refuse();
-            }
-
-            kelvo_string GetServerVersion() override
-            {
-                Refuse();
-            }
-
-            void SendCommit() override
-            {
-                Refuse();
-            }
-
-            /// The connect flow's end while no server client is installed.
-            void TestConnection() override
-            {
-                throw Support::ErrorException(
-                    Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaConnectNotAvailable"));
-            }
-
-        private:
-            [[noreturn]] static void Refuse()
-            {
-                throw Support::ErrorException(
-                    Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaServerClientNotAvailable"));
-            }
-        };
-
-        std::unique_ptr<ITolvaHiveClient> CreateUnavailableClient(TolvaHiveClientFactory&, Support::IWarningListener*)
-        {
-            return std::make_unique<TolvaUnavailableClient>();
+            KELVO_LOG_DEBUG(in_factory.GetLogger(), FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS, "%s", "Create HS2 client.");
+            TolvaSessionManager* const sessionManager = in_factory.GetSessionManager();
+            TolvaHiveCxnPool* const pool = in_factory.GetBackendCxnPool();
+            return std::make_unique<TolvaTCLIServiceClient>(in_factory.GetLogger(), settings,
+                                                            in_factory.GetWarningListener(), in_warningListener, *pool,
+                                                            *sessionManager, in_factory.GetSSPropertyManagers());
         }
 
         std::atomic<TolvaHiveClientFactory::ClientCreator>& GetClientCreator()
         {
             // Never destroyed: process exit may run while other threads still make clients.
             static auto* const s_creator =
-                new std::atomic<TolvaHiveClientFactory::ClientCreator>(&CreateUnavailableClient);
+                new std::atomic<TolvaHiveClientFactory::ClientCreator>(&CreateServerClient);
             return *s_creator;
         }
     }
@@ -85,25 +66,67 @@ namespace Kelvo::Tolva
     {
     }
 
-    TolvaHiveClientFactory::~TolvaHiveClientFactory() = default;
+    TolvaHiveClientFactory::~TolvaHiveClientFactory()
+    {
+        // The session manager closes the session on a pooled connection: it goes first.
+        m_sessionManager.reset();
+        m_pool.reset();
+    }
 
     std::unique_ptr<ITolvaHiveClient> TolvaHiveClientFactory::CreateClient(Support::IWarningListener* in_warningListener)
     {
         return GetClientCreator().load()(*this, in_warningListener);
     }
 
-    TolvaSessionManager* TolvaHiveClientFactory::GetBackendCxnPool()
+    TolvaHiveCxnPool* TolvaHiveClientFactory::GetBackendCxnPool()
     {
-        Support::CriticalSectionLock lock(m_sessionManagerLock);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS);
+        Support::CriticalSectionLock lock(m_factoryLock);
+        if (!m_pool)
+        {
+            KELVO_LOG_DEBUG(m_logger, FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS, "%s", "Create backend connection pool.");
+            m_pool = std::make_unique<TolvaHiveCxnPool>(*m_settings, m_logger, m_currentDatabaseManager);
+        }
+        return m_pool.get();
+    }
+
+    TolvaSessionManager* TolvaHiveClientFactory::GetSessionManager()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS);
+        Support::CriticalSectionLock lock(m_factoryLock);
         if (!m_sessionManager)
         {
-            m_sessionManager = std::make_unique<TolvaSessionManager>();
+            KELVO_LOG_DEBUG(m_logger, FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS, "%s", "Create session manager.");
+            TolvaHiveCxnPool* const pool = GetBackendCxnPool();
+            m_sessionManager = std::make_unique<TolvaSessionManager>(m_logger, *m_settings, *pool, m_currentDatabaseManager,
+                                                                     m_messageSource, m_ssPropertyManagers);
         }
         return m_sessionManager.get();
     }
 
+    void TolvaHiveClientFactory::ResetBackendConnections()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS);
+        TolvaHiveCxnPool* const pool = GetBackendCxnPool();
+        if (2 == m_settings->m_serverType)
+        {
+            std::unique_ptr<TolvaBackendCxn> idle = pool->GetIdleHS2Cxn();
+            if (idle)
+            {
+                GetSessionManager()->CloseSession(idle->GetCxn());
+            }
+        }
+        pool->CloseIdleConnections();
+    }
+
+    void TolvaHiveClientFactory::UpdateHS2BackendCxnsSocketTimeout()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS);
+        GetBackendCxnPool()->UpdateHS2BackendCxnsSocketTimeout();
+    }
+
     TolvaHiveClientFactory::ClientCreator TolvaHiveClientFactory::SetClientCreator(ClientCreator in_creator)
     {
-        return GetClientCreator().exchange((nullptr == in_creator) ? &CreateUnavailableClient : in_creator);
+        return GetClientCreator().exchange((nullptr == in_creator) ? &CreateServerClient : in_creator);
     }
 }

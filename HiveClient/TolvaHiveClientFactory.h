@@ -22,17 +22,18 @@ namespace Kelvo::Tolva
 {
     class ITolvaHiveClient;
     class TolvaCurrentDatabaseManager;
+    class TolvaHiveCxnPool;
     class TolvaSessionManager;
     class TolvaSettings;
     class TolvaSSPropertyManager;
 
-    /// Makes a connection's service clients and owns its session manager. The connection
-    /// makes one on the first statement, commit or server query and deletes it on
-    /// disconnect, which also deletes the session manager.
+    /// Makes a connection's service clients and owns what they share: the backend
+    /// connection pool and the session manager. The connection makes one on the first
+    /// statement, commit or server query and deletes it on disconnect.
     ///
-    /// How a client reaches a server is chosen by one process-wide creation function
-    /// (SetClientCreator). Until a server client is installed the clients refuse every
-    /// call with "TolvaServerClientNotAvailable".
+    /// Clients come from one process-wide creation function (SetClientCreator; tests install
+    /// their own). The default makes the second-generation client for every server type but
+    /// 1, whose first-generation servers this driver refuses ("TolvaHS1NotSupported").
     class TolvaHiveClientFactory
     {
     public:
@@ -62,8 +63,23 @@ namespace Kelvo::Tolva
         /// null).
         std::unique_ptr<ITolvaHiveClient> CreateClient(Support::IWarningListener* in_warningListener);
 
-        /// The session manager, made on the first call (statement threads may ask at once).
-        TolvaSessionManager* GetBackendCxnPool();
+        /// The pool, made on the first call (statement threads may ask at once).
+        TolvaHiveCxnPool* GetBackendCxnPool();
+
+        /// The session manager, made on the first call after the pool.
+        TolvaSessionManager* GetSessionManager();
+
+        /// Drops the idle connections, closing the session first on one of them for server
+        /// type 2, so that the next operations open new ones.
+        void ResetBackendConnections();
+
+        /// Applies the settings' socket time-out to every connection of the pool.
+        void UpdateHS2BackendCxnsSocketTimeout();
+
+        Support::IWarningListener* GetWarningListener() const
+        {
+            return m_warningListener;
+        }
 
         /// Installs the process-wide creation function (null: the default) and returns the
         /// previous one.
@@ -97,7 +113,8 @@ namespace Kelvo::Tolva
         TolvaCurrentDatabaseManager* m_currentDatabaseManager;
         Support::SharedPtr<DSI::DSIMessageSource> m_messageSource;
         std::vector<TolvaSSPropertyManager*> m_ssPropertyManagers;
-        Support::CriticalSection m_sessionManagerLock;
+        Support::CriticalSection m_factoryLock;
+        std::unique_ptr<TolvaHiveCxnPool> m_pool;
         std::unique_ptr<TolvaSessionManager> m_sessionManager;
     };
 }

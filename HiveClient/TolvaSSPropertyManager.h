@@ -1,5 +1,10 @@
 #pragma once
+// Follows one server-side session property that the application may change at any time with
+// a "set" statement, so that the driver adapts to the value the server now uses.
 
+#include <string>
+
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/SharedPtr.h"
 
 namespace Kelvo::Support
@@ -14,11 +19,16 @@ namespace Kelvo::DSI
 
 namespace Kelvo::Tolva
 {
+    class ITolvaHiveClient;
+    class TolvaQueryExecutionContext;
     class TolvaSettings;
+    class TolvaTCLIServiceClient;
 
-    /// A handler of one server-side property that the driver negotiates with each session
-    /// it opens. The connection keeps its handlers for its whole life and hands the list
-    /// to every client factory it makes.
+    /// Watches every statement of the connection. A statement that sets the property takes
+    /// the value lock from its start to its end, so readers of the value wait until the new
+    /// value is applied (after the server accepted it) or the statement failed. The value a
+    /// statement carries is kept in its own execution context, so statements of other
+    /// threads never disturb it.
     class TolvaSSPropertyManager
     {
     public:
@@ -32,30 +42,50 @@ namespace Kelvo::Tolva
         TolvaSSPropertyManager(const TolvaSSPropertyManager&) = delete;
         TolvaSSPropertyManager& operator=(const TolvaSSPropertyManager&) = delete;
 
-        /// The name of the handled property, for logs.
-        virtual const char* GetPropertyName() const = 0;
+        /// The property key.
+        virtual std::string GetSSPKeyName() const = 0;
+
+        /// Takes a new value of the property (exactly as written after "=").
+        virtual void ApplySettingsFromSSPValue(const std::string& in_value) = 0;
+
+        /// A manager may handle the start or end of an execution itself (true); the base
+        /// then does nothing more for it.
+        virtual bool HandleExecBegin(TolvaQueryExecutionContext& io_context, ITolvaHiveClient* in_client);
+        virtual bool HandleExecEnd(TolvaQueryExecutionContext& io_context);
+
+        /// Whether RefreshSSProperty may ask the server.
+        virtual bool IsSSPRefreshSupported() const = 0;
+
+        /// The position of the value in the statement text, or null when the text does not
+        /// set the property: optional blanks, optionally "set" and blanks, the key (any
+        /// case), blanks, "=", and the rest of the text unchanged.
+        const char* GetSSPValue(const std::string& in_text) const;
+
+        /// Before a statement is sent; takes the value lock when the statement sets the
+        /// property. Releases every lock it took before an exception leaves.
+        void NotifyExecBegin(TolvaQueryExecutionContext& io_context, ITolvaHiveClient* in_client);
+
+        /// At the end of the statement, normally or by an exception: applies the value when
+        /// the server accepted it, and releases the value lock.
+        void NotifyExecEnd(TolvaQueryExecutionContext& io_context);
+
+        /// After a new session was opened: the value may differ from the server's.
+        void NotifyOpenSession();
+
+        /// Reads the property from the server when allowed and needed; failures are logged.
+        void RefreshSSProperty(ITolvaHiveClient* in_client);
+
+        /// Whether the value may differ from the server's.
+        bool IsRefreshRequired();
 
     protected:
-        Support::ILogger* m_logger;
+        Support::CriticalSection m_stateLock;
+        Support::CriticalSection m_valueLock;
         TolvaSettings* m_settings;
+        Support::ILogger* m_logger;
         Support::SharedPtr<DSI::DSIMessageSource> m_messageSource;
-    };
 
-    /// Quoted identifiers in the session's statements.
-    class TolvaQuotedIDManager : public TolvaSSPropertyManager
-    {
-    public:
-        using TolvaSSPropertyManager::TolvaSSPropertyManager;
-
-        const char* GetPropertyName() const override;
-    };
-
-    /// Unique column names in the session's results.
-    class TolvaUniqueColumnNameManager : public TolvaSSPropertyManager
-    {
-    public:
-        using TolvaSSPropertyManager::TolvaSSPropertyManager;
-
-        const char* GetPropertyName() const override;
+    private:
+        bool m_isRefreshRequired = true;
     };
 }

@@ -85,8 +85,8 @@ namespace
         auto connection = m_core.MakeConnection();
         const auto before = connection->GetClientFactory()->GetSSPropertyManagers();
         ASSERT_EQ(2u, before.size());
-        EXPECT_STREQ("quoted identifiers", before[0]->GetPropertyName());
-        EXPECT_STREQ("unique column names", before[1]->GetPropertyName());
+        EXPECT_EQ("hive.support.quoted.identifiers", before[0]->GetSSPKeyName());
+        EXPECT_EQ("hive.resultset.use.unique.column.names", before[1]->GetSSPKeyName());
 
         connection->Disconnect();
         const auto after = connection->GetClientFactory()->GetSSPropertyManagers();
@@ -162,12 +162,12 @@ namespace
 
     TEST_F(ConnectionFixture, ConnectRefusesWithOneClearError)
     {
-        // Without a server client installed the connect ends at the connection test.
+        // Nothing listens on the port: the connection test fails with the transport's reason.
         const auto previous = Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(nullptr);
         auto connection = m_core.MakeConnection();
         Kelvo::DSI::DSIConnSettingRequestMap settings;
         settings[kelvo_wstring(u"Host")] = Kelvo::Support::Variant(kelvo_wstring(u"localhost"));
-        settings[kelvo_wstring(u"Port")] = Kelvo::Support::Variant(kelvo_wstring(u"10000"));
+        settings[kelvo_wstring(u"Port")] = Kelvo::Support::Variant(kelvo_wstring::CreateFromUTF8(std::to_string(KelvoTest::ClosedLoopbackPort())));
         try
         {
             connection->Connect(settings);
@@ -175,9 +175,10 @@ namespace
         }
         catch (const ErrorException& e)
         {
-            EXPECT_EQ("TolvaConnectNotAvailable", MessageKeyOf(e));
+            EXPECT_EQ("TolvaConnFailedWithError", MessageKeyOf(e));
+            EXPECT_EQ(Kelvo::Support::DIAG_CLIENT_CANT_CONNECT, e.GetDiagState());
             const kelvo_wstring text = e.GetLocalizedMessage(m_core.m_driver.GetMessageSource().Get(), "en-US");
-            EXPECT_NE(std::string::npos, text.GetAsUTF8().find("not available")) << text.GetAsUTF8();
+            EXPECT_NE(std::string::npos, text.GetAsUTF8().find("refused")) << text.GetAsUTF8();
         }
         Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(previous);
     }

@@ -510,9 +510,16 @@ namespace KelvoTest
                 return;
             }
             const Options& options = m_impl.m_options;
-            std::int64_t asked = in_request.__isset.client_protocol ? in_request.client_protocol
-                                                                    : thrift_cli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V8;
-            if (in_request.__isset.client_protocol_i64)
+            // The decoded struct always flags client_protocol (it has a default): the wire
+            // tells whether the client sent it.
+            const std::vector<std::int16_t> sent =
+                (nullptr != m_context.m_arguments) ? ServiceSentFields(*m_context.m_arguments) : std::vector<std::int16_t>{1};
+            const bool hasClientProtocol = sent.end() != std::find(sent.begin(), sent.end(), std::int16_t{1});
+            std::int64_t asked = hasClientProtocol
+                                     ? in_request.client_protocol
+                                     : options.m_protocolWithoutClientProtocol.value_or(
+                                           thrift_cli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V8);
+            if (in_request.__isset.client_protocol_i64 && !options.m_ignoreClientProtocolI64)
             {
                 asked = in_request.client_protocol_i64;
             }

@@ -288,6 +288,11 @@ namespace KelvoTest
         std::int32_t m_maxProtocol = thrift_cli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V9;
         /// Answers this version whatever the client asked.
         std::optional<std::int32_t> m_fixedProtocol;
+        /// The version a request without client_protocol gets (stock servers answer 9);
+        /// unset: the field's default, HIVE_CLI_SERVICE_PROTOCOL_V8.
+        std::optional<std::int32_t> m_protocolWithoutClientProtocol;
+        /// Stock servers know nothing of client_protocol_i64 and skip it.
+        bool m_ignoreClientProtocolI64 = false;
         /// Puts the answered version into the session handle too.
         bool m_protocolInHandle = false;
         ServiceNamespaceAnswer m_namespace = ServiceNamespaceAnswer::Absent;

@@ -1,0 +1,91 @@
+#include "HiveClient/ITolvaHiveClient.h"
+
+#include "Support/ErrorException.h"
+#include "Support/LocalizableString.h"
+
+namespace Kelvo::Tolva
+{
+    using Support::kelvo_wstring;
+
+    void ITolvaHiveClient::RefuseCall(const char* in_callName)
+    {
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaClientCallNotAvailable"),
+                                      {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_callName))});
+    }
+
+    void ITolvaHiveClient::AddSysEnvTableRowTorBuffer(const std::string&, const std::string&, TolvaRowSetBuffer&)
+    {
+        RefuseCall("AddSysEnvTableRowTorBuffer");
+    }
+
+    void ITolvaHiveClient::AsyncCancelQuery(TolvaQueryExecutionContext&)
+    {
+        RefuseCall("AsyncCancelQuery");
+    }
+
+    TolvaTCLIServiceIf* ITolvaHiveClient::Connect()
+    {
+        RefuseCall("Connect");
+    }
+
+    std::unique_ptr<TolvaQueryExecutionContext> ITolvaHiveClient::CreateQueryExecutionContext(
+        const std::string&, std::atomic<bool>&, bool, DSI::IStatement*, TolvaResultColumnsHolder*, const std::string*)
+    {
+        RefuseCall("CreateQueryExecutionContext");
+    }
+
+    void ITolvaHiveClient::Execute(TolvaQueryExecutionContext&)
+    {
+        RefuseCall("Execute");
+    }
+
+    bool ITolvaHiveClient::FetchNext(TolvaRowSetBuffer&, TolvaQueryExecutionContext&)
+    {
+        RefuseCall("FetchNext");
+    }
+
+    const std::vector<std::string>& ITolvaHiveClient::GetFunctions()
+    {
+        RefuseCall("GetFunctions");
+    }
+
+    DSI::DSIResultSetColumns* ITolvaHiveClient::GetResultSetSchema(TolvaQueryExecutionContext&)
+    {
+        RefuseCall("GetResultSetSchema");
+    }
+
+    std::string ITolvaHiveClient::GetServerSideProperty(const std::string&)
+    {
+        RefuseCall("GetServerSideProperty");
+    }
+
+    bool ITolvaHiveClient::IsNullCellInfosRequired()
+    {
+        RefuseCall("IsNullCellInfosRequired");
+    }
+
+    bool ITolvaHiveClient::IsRowParsingRequired()
+    {
+        RefuseCall("IsRowParsingRequired");
+    }
+
+    void ITolvaHiveClient::PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer&, TolvaQueryExecutionContext&)
+    {
+        RefuseCall("PrepareSysEnvResultBufferForDataRetrieval");
+    }
+
+    void ITolvaHiveClient::TestConnection()
+    {
+        RefuseCall("TestConnection");
+    }
+
+    bool ITolvaHiveClient::GetResultSetSchemaWithLimitZeroQuery(TolvaQueryExecutionContext&)
+    {
+        RefuseCall("GetResultSetSchemaWithLimitZeroQuery");
+    }
+
+    void ITolvaHiveClient::Reconnect(const apache::thrift::transport::TTransportException&, bool)
+    {
+        RefuseCall("Reconnect");
+    }
+}

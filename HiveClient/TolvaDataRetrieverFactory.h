@@ -1,0 +1,184 @@
+#pragma once
+// Which typed retriever reads which result column, and which preparer turns its fetched
+// values into the form the retrievers read. The retriever and preparer classes belong to the
+// result-row layer; they are reached through one creation function per kind, which that
+// layer installs (until it does, the default ones make placeholders that refuse to read).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generated/TCLIService.h"
+
+namespace Kelvo::Support
+{
+    class IWarningListener;
+    class SqlTypeMetadata;
+}
+
+namespace Kelvo::Tolva
+{
+    class TolvaSettings;
+
+    /// The native kinds in which a server delivers column values.
+    enum TolvaNativeKind : std::int16_t
+    {
+        NATIVE_BOOL = 0,
+        NATIVE_BIT = 1,
+        NATIVE_INT8 = 2,
+        NATIVE_UINT8 = 3,
+        NATIVE_INT16 = 4,
+        NATIVE_UINT16 = 5,
+        NATIVE_INT32 = 6,
+        NATIVE_UINT32 = 7,
+        NATIVE_INT64 = 8,
+        NATIVE_UINT64 = 9,
+        NATIVE_DOUBLE32 = 10,
+        NATIVE_DOUBLE64 = 11,
+        NATIVE_STRING = 12,
+        NATIVE_STRING_CELL_INFO = 13,
+        NATIVE_BINARY = 14,
+        NATIVE_DECIMAL128 = 15
+    };
+
+    /// "bool", "bit", ... "decimal128".
+    const char* GetNativeKindName(std::int16_t in_kind);
+
+    /// The shape of a result.
+    enum class TolvaResultShape
+    {
+        Arrow,
+        Columnar,
+        RowBased
+    };
+
+    /// The retriever kinds, one creation function each.
+    enum class TolvaRetrieverKind
+    {
+        FixedLengthNumeric,
+        CharacterString,
+        CharacterBinary,
+        Decimal,
+        DateOverDays,
+        DateOverText,
+        TimestampOverInt64,
+        TimestampOverText,
+        YearMonthIntervalOverText,
+        DaySecondIntervalOverText,
+        COUNT
+    };
+
+    /// A per-column reader of a row-set buffer's cells.
+    class ITolvaDataRetriever
+    {
+    public:
+        virtual ~ITolvaDataRetriever() = default;
+    };
+
+    /// Turns a fetched column into the form the retrievers read.
+    class ITolvaColumnPreparer
+    {
+    public:
+        virtual ~ITolvaColumnPreparer() = default;
+    };
+
+    /// What a creation function is given for one column.
+    struct TolvaRetrieverRequest
+    {
+        TolvaResultShape m_shape = TolvaResultShape::Columnar;
+        TolvaRetrieverKind m_kind = TolvaRetrieverKind::CharacterString;
+        /// The kind the server delivers.
+        std::int16_t m_sourceKind = NATIVE_STRING;
+        /// The native kind the retriever holds (fixed-length numerics), else the source kind.
+        std::int16_t m_targetKind = NATIVE_STRING;
+        const std::vector<std::int16_t>* m_columnTypes = nullptr;
+        Support::SqlTypeMetadata* m_metadata = nullptr;
+        Support::IWarningListener* m_warningListener = nullptr;
+        std::uint16_t m_column = 0;
+    };
+
+    using TolvaRetrieverCreator = std::unique_ptr<ITolvaDataRetriever> (*)(const TolvaRetrieverRequest& in_request);
+    using TolvaPreparerCreator = std::unique_ptr<ITolvaColumnPreparer> (*)(std::int16_t in_sourceKind,
+                                                                           std::int16_t in_targetKind,
+                                                                           std::uint16_t in_column);
+
+    /// One column's description for the choice.
+    struct TolvaRetrieverColumn
+    {
+        /// The type index (0 to 80) of the column's SQL type.
+        std::int16_t m_typeIndex = 0;
+        Support::SqlTypeMetadata* m_metadata = nullptr;
+        /// The column's server type descriptor; null counts as not primitive.
+        const apache::hive::service::cli::thrift::TTypeDesc* m_typeDesc = nullptr;
+    };
+
+    class TolvaDataRetrieverFactory
+    {
+    public:
+        /// Installs the creation function of a kind (null: the default) and returns the
+        /// previous one.
+        static TolvaRetrieverCreator SetRetrieverCreator(TolvaRetrieverKind in_kind, TolvaRetrieverCreator in_creator);
+        static TolvaPreparerCreator SetPreparerCreator(TolvaPreparerCreator in_creator);
+
+        /// The source kind of a column: 12 for system-table queries and non-primitive
+        /// entries; Arrow results read FLOAT as 32-bit floats and DATE as day counts, and,
+        /// with the matching settings, TIMESTAMP as 64-bit values and DECIMAL natively.
+        static std::int16_t GetSourceKind(const apache::hive::service::cli::thrift::TTypeDesc* in_typeDesc,
+                                          TolvaResultShape in_shape,
+                                          bool in_isArrowFormat,
+                                          bool in_isSystemTableQuery,
+                                          const TolvaSettings& in_settings);
+
+        /// One retriever per column, in order, into io_retrievers (sized first). Raises
+        /// "TolvaUnknownType" or "UnsupportedDataConversionError"; the retrievers made
+        /// before a failing column stay in the list.
+        static void CreateRetrievers(TolvaResultShape in_shape,
+                                     const std::vector<TolvaRetrieverColumn>& in_columns,
+                                     bool in_isArrowFormat,
+                                     bool in_isSystemTableQuery,
+                                     const std::vector<std::int16_t>& in_columnTypes,
+                                     Support::IWarningListener* in_warningListener,
+                                     const TolvaSettings& in_settings,
+                                     std::vector<std::unique_ptr<ITolvaDataRetriever>>& io_retrievers);
+
+        /// One retriever for a column (see CreateRetrievers).
+        static std::unique_ptr<ITolvaDataRetriever> CreateRetriever(TolvaResultShape in_shape,
+                                                                    std::int16_t in_typeIndex,
+                                                                    std::int16_t in_sourceKind,
+                                                                    TolvaRetrieverRequest in_request);
+
+        /// The preparer of a column of a result that is not Arrow.
+        static std::unique_ptr<ITolvaColumnPreparer> CreatePreparer(std::int16_t in_typeIndex,
+                                                                    std::int16_t in_sourceKind,
+                                                                    std::uint16_t in_column);
+    };
+
+    /// The value's decimal text (floats with 9 or 17 significant digits).
+    template <typename T>
+    struct ToStringConverter
+    {
+        static void Convert(T in_value, std::string& out_text);
+    };
+
+    /// The value's bytes, little-endian.
+    template <typename T>
+    struct ToBinaryConverter
+    {
+        static void Convert(T in_value, std::string& out_text)
+        {
+            out_text.resize(sizeof(T));
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+            {
+                out_text[i] = static_cast<char>((static_cast<std::uint64_t>(in_value) >> (8 * i)) & 0xFF);
+            }
+        }
+    };
+
+    /// A BIT cell delivered as 1, 2, 4 or 8 little-endian bytes: 0 or 1. Anything else
+    /// raises "DataConversionError" with the bytes in hexadecimal.
+    std::uint8_t ReadBitFromBytes(const std::string& in_bytes);
+
+    /// Days since 1970-01-01 to a proleptic Gregorian date.
+    void DaysToCivilDate(std::int64_t in_days, std::int16_t& out_year, std::uint16_t& out_month, std::uint16_t& out_day);
+}

@@ -1,0 +1,135 @@
+#include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
+
+#include "Core/TolvaSettings.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "HiveClient/TolvaDataRetrieverFactory.h"
+#include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaTCLIServiceIf.h"
+#include "HiveClient/TolvaTCLIServiceUtils.h"
+#include "Support/KelvoLogging.h"
+
+namespace Kelvo::Tolva
+{
+    namespace thrift = apache::hive::service::cli::thrift;
+
+    namespace
+    {
+        constexpr const char* HS2_CONTEXT_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* HS2_CONTEXT_LOG_CLASS = "TolvaHS2AutoQueryExecutionContext";
+
+        bool ContextIsInsert(const kelvo_string& in_text)
+        {
+            std::size_t first = 0;
+            while ((first < in_text.size()) && Support::IsBlank(in_text[first]))
+            {
+                ++first;
+            }
+            return Support::StartsWithNoCase(in_text.data() + first, in_text.size() - first, "INSERT", 6);
+        }
+    }
+
+    TolvaTCLIServiceIf* GetCxnInSlot(const TolvaBackendCxnSlot* in_slot)
+    {
+        return ((nullptr != in_slot) && *in_slot) ? (*in_slot)->GetCxn() : nullptr;
+    }
+
+    TolvaOperationHandleHolder::~TolvaOperationHandleHolder()
+    {
+        TolvaTCLIServiceIf* const cxn = GetCxnInSlot(m_slot);
+        if (m_mustClose && (nullptr != cxn))
+        {
+            CloseOperationNoThrow(m_handle, cxn, m_logger);
+        }
+    }
+
+    TolvaHS2AutoQueryExecutionContext::TolvaHS2AutoQueryExecutionContext(const TolvaBackendCxnSlot* in_slot,
+                                                                         TolvaSettings& in_settings,
+                                                                         const kelvo_string& in_statementText,
+                                                                         std::atomic<bool>& in_cancelFlag,
+                                                                         Support::ILogger* in_logger,
+                                                                         DSI::IStatement* in_statement,
+                                                                         bool in_isNoResultSet,
+                                                                         TolvaResultColumnsHolder* in_holder,
+                                                                         const kelvo_string* in_originalQuery,
+                                                                         const kelvo_string* in_describeSchema,
+                                                                         const kelvo_string* in_describeTable)
+        : TolvaQueryExecutionContext(in_cancelFlag, in_isNoResultSet, in_statement, in_holder, in_originalQuery),
+          m_operationHandle(m_executeResponse.operationHandle, in_slot, in_logger),
+          m_settings(in_settings),
+          m_logger(in_logger),
+          m_slot(in_slot)
+    {
+        if ((nullptr != in_describeSchema) && (nullptr != in_describeTable))
+        {
+            m_describeSchema = *in_describeSchema;
+            m_describeTable = *in_describeTable;
+        }
+        m_isDownloadResultFileAsync = m_settings.m_isDownloadResultFileAsync;
+        m_executeRequest.__set_confOverlay({});
+        if (m_settings.m_isDirectResultsEnabledForSession)
+        {
+            KELVO_LOG_DEBUG(m_logger, HS2_CONTEXT_LOG_NAMESPACE, "TolvaTCLIServiceUtils", "%s",
+                            "Setting the getDirectResults field in TExecuteStatementReq");
+            thrift::TSparkGetDirectResults direct;
+            direct.maxRows = m_settings.m_rowsFetchedPerBlock;
+            m_executeRequest.__set_getDirectResults(direct);
+        }
+        m_executeRequest.__set_statement(in_statementText);
+        if (in_isNoResultSet)
+        {
+            m_isInsert = ContextIsInsert(in_statementText);
+        }
+        m_fetchRequest.__set_maxRows(m_settings.m_rowsFetchedPerBlock);
+        if (m_settings.m_enableArrow)
+        {
+            m_fetchRequest.__set_maxBytes(static_cast<std::int64_t>(m_settings.m_maxBytesPerFetchReq));
+        }
+        m_fetchRequest.__set_orientation(thrift::TFetchOrientation::FETCH_NEXT);
+    }
+
+    TolvaHS2AutoQueryExecutionContext::~TolvaHS2AutoQueryExecutionContext()
+    {
+        KELVO_LOG_TRACE(m_logger, HS2_CONTEXT_LOG_NAMESPACE, HS2_CONTEXT_LOG_CLASS, "%s",
+                        "~TolvaHS2AutoQueryExecutionContext");
+        if (!m_hasDirectCloseOperation)
+        {
+            m_operationHandle.m_mustClose = !m_executeResponse.operationHandle.operationId.guid.empty() && m_isExecuted &&
+                                            (nullptr != GetCxnInSlot(m_slot));
+        }
+        else
+        {
+            m_operationHandle.m_mustClose = false;
+        }
+    }
+
+    template <typename TResponse>
+    TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>::TolvaHS2AutoQueryExecutionContextForMetadata(
+        const TolvaBackendCxnSlot* in_slot,
+        TolvaSettings& in_settings,
+        const kelvo_string& in_statementText,
+        std::atomic<bool>& in_cancelFlag,
+        Support::ILogger* in_logger)
+        : TolvaHS2AutoQueryExecutionContext(in_slot, in_settings, in_statementText, in_cancelFlag, in_logger, nullptr,
+                                            false, nullptr, nullptr)
+    {
+        KELVO_LOG_TRACE(in_logger, HS2_CONTEXT_LOG_NAMESPACE, "TolvaHS2AutoQueryExecutionContextForMetadata", "%s",
+                        "TolvaHS2AutoQueryExecutionContextForMetadata");
+    }
+
+    template <typename TResponse>
+    TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>::~TolvaHS2AutoQueryExecutionContextForMetadata()
+    {
+        TolvaTCLIServiceIf* const cxn = GetCxnInSlot(this->m_slot);
+        if (!this->m_hasDirectCloseOperation && this->m_isExecuted && (nullptr != cxn))
+        {
+            CloseOperationNoThrow(m_response.operationHandle, cxn, this->m_logger);
+        }
+    }
+
+    template class TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetCatalogsResp>;
+    template class TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetSchemasResp>;
+    template class TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetTablesResp>;
+    template class TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetColumnsResp>;
+    template class TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetPrimaryKeysResp>;
+    template class TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetCrossReferenceResp>;
+}

@@ -1,0 +1,26 @@
+#include "HiveClient/TolvaQueryExecutionContext.h"
+
+#include "DSI/DSIResultSetColumns.h"
+#include "HiveClient/TolvaDataRetrieverFactory.h"
+
+namespace Kelvo::Tolva
+{
+    TolvaQueryExecutionContext::TolvaQueryExecutionContext(std::atomic<bool>& in_cancelFlag,
+                                                           bool in_isNoResultSet,
+                                                           DSI::IStatement* in_statement,
+                                                           TolvaResultColumnsHolder* in_holder,
+                                                           const kelvo_string* in_originalQuery)
+        : m_isNoResultSet(in_isNoResultSet),
+          m_ownHolder((nullptr == in_holder) ? std::make_unique<TolvaResultColumnsHolder>() : nullptr),
+          m_holder((nullptr == in_holder) ? m_ownHolder.get() : in_holder),
+          m_cancelFlag(in_cancelFlag),
+          m_statement(in_statement)
+    {
+        if (nullptr != in_originalQuery)
+        {
+            m_originalQuery = *in_originalQuery;
+        }
+    }
+
+    TolvaQueryExecutionContext::~TolvaQueryExecutionContext() = default;
+}

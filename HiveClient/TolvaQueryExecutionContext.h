@@ -1,0 +1,121 @@
+#pragma once
+// The state of one statement or catalog call on the server, owned by whoever made it.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Support/KelvoStringUtils.h"
+#include "generated/TCLIService.h"
+
+namespace Kelvo::DSI
+{
+    class DSIResultSetColumns;
+    class IStatement;
+}
+
+namespace Kelvo::Tolva
+{
+    class ITolvaDataRetriever;
+    class TolvaSSPropertyManager;
+
+    /// The result columns of one execution: the caller's (when it knows them before the
+    /// server does), the server's, and which of the two is current.
+    struct TolvaResultColumnsHolder
+    {
+        /// Given by the caller; not owned.
+        DSI::DSIResultSetColumns* m_callerColumns = nullptr;
+        /// Made from the server's schema; owned.
+        std::unique_ptr<DSI::DSIResultSetColumns> m_serverColumns;
+        /// One of the two, or null.
+        DSI::DSIResultSetColumns* m_currentColumns = nullptr;
+    };
+
+    class TolvaQueryExecutionContext
+    {
+    public:
+        /// The holder may be null (the context makes its own); the original text too.
+        TolvaQueryExecutionContext(
+            std::atomic<bool>& in_cancelFlag,
+            bool in_isNoResultSet,
+            DSI::IStatement* in_statement,
+            TolvaResultColumnsHolder* in_holder,
+            const kelvo_string* in_originalQuery);
+
+        virtual ~TolvaQueryExecutionContext();
+
+        TolvaQueryExecutionContext(const TolvaQueryExecutionContext&) = delete;
+        TolvaQueryExecutionContext& operator=(const TolvaQueryExecutionContext&) = delete;
+
+        virtual const kelvo_string& GetStatementText() const = 0;
+
+        /// Replaces the text that will be sent (a property manager rewrites DESC statements).
+        virtual void SetStatementText(const kelvo_string& in_text) = 0;
+
+        TolvaResultColumnsHolder& GetResultColumns()
+        {
+            return *m_holder;
+        }
+
+        /// The untranslated text, when the caller gave one.
+        const kelvo_string* GetOriginalQuery() const
+        {
+            return m_originalQuery ? &*m_originalQuery : nullptr;
+        }
+
+        std::atomic<bool>& GetCancelFlag()
+        {
+            return m_cancelFlag;
+        }
+
+        DSI::IStatement* GetStatement() const
+        {
+            return m_statement;
+        }
+
+        /// The identifiers a describe statement was built from, when it was.
+        const std::optional<kelvo_string>& GetDescribeSchema() const
+        {
+            return m_describeSchema;
+        }
+
+        const std::optional<kelvo_string>& GetDescribeTable() const
+        {
+            return m_describeTable;
+        }
+
+        bool IsDescribeTable() const
+        {
+            return m_describeSchema.has_value() && m_describeTable.has_value();
+        }
+
+        /// The value a property manager found in this execution's statement, kept per
+        /// execution so that statements of other threads cannot overwrite it.
+        std::map<const TolvaSSPropertyManager*, kelvo_string> m_pendingSSPValues;
+
+        std::vector<apache::hive::service::cli::thrift::TSparkParameter> m_parameters;
+        bool m_isExecuted = false;
+        bool m_isNoResultSet = false;
+        /// The last execution's status was a success, with or without information.
+        bool m_isSucceeded = false;
+        bool m_isSystemTableQuery = false;
+        /// The context of the LIMIT 0 probe.
+        bool m_isProbe = false;
+        bool m_isFirstFetchDone = false;
+        bool m_hasMoreRows = true;
+
+    protected:
+        std::optional<kelvo_string> m_describeSchema;
+        std::optional<kelvo_string> m_describeTable;
+
+    private:
+        std::optional<kelvo_string> m_originalQuery;
+        std::unique_ptr<TolvaResultColumnsHolder> m_ownHolder;
+        TolvaResultColumnsHolder* m_holder;
+        std::atomic<bool>& m_cancelFlag;
+        DSI::IStatement* m_statement;
+    };
+}

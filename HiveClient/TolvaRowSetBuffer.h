@@ -1,0 +1,53 @@
+#pragma once
+// The row-set buffer: one fetched page of a result. Only the members the service client
+// reads and writes so far are here; the decoding of pages into typed cells belongs to the
+// result-row layer, which extends this class.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "generated/TCLIService.h"
+
+namespace Kelvo::Support
+{
+    class ILogger;
+}
+
+namespace Kelvo::Tolva
+{
+    class ITolvaColumnPreparer;
+    class TolvaSettings;
+
+    class TolvaRowSetBuffer
+    {
+    public:
+        /// The one creation function of row-set buffers.
+        static std::unique_ptr<TolvaRowSetBuffer> CreateRowSetBuffer(Support::ILogger* in_logger,
+                                                                     const TolvaSettings& in_settings,
+                                                                     bool in_isHS2Result);
+
+        virtual ~TolvaRowSetBuffer();
+
+        /// The page as received; its results hold the rows.
+        apache::hive::service::cli::thrift::TFetchResultsResp m_fetchResultsResp;
+        /// The service has more rows (true before the first fetch).
+        bool m_hasMoreRows = true;
+        /// The current page has rows.
+        bool m_hasRows = false;
+        /// Rows in the buffer.
+        std::int64_t m_rowCount = 0;
+        /// Rows in the current page.
+        std::int64_t m_pageRowCount = 0;
+        std::int64_t m_rowsToSkip = 0;
+        /// The current page's Arrow batches are LZ4-compressed.
+        bool m_isPageLz4Compressed = false;
+        /// Per-column state; room for two entries when made.
+        std::vector<std::int64_t> m_columnStates;
+        /// One preparer per column for results that are not Arrow.
+        std::vector<std::unique_ptr<ITolvaColumnPreparer>> m_preparers;
+
+    protected:
+        TolvaRowSetBuffer();
+    };
+}

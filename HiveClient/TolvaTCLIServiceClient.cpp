@@ -1,0 +1,603 @@
+#include "HiveClient/TolvaTCLIServiceClient.h"
+
+#include <chrono>
+#include <thread>
+
+#include <thrift/transport/TTransportException.h>
+
+#include "Core/TolvaSettings.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "DSI/IColumn.h"
+#include "HiveClient/TolvaDataRetrieverFactory.h"
+#include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaRowSetBuffer.h"
+#include "HiveClient/TolvaSSPropertyManager.h"
+#include "HiveClient/TolvaSessionManager.h"
+#include "HiveClient/TolvaTCLIServiceIf.h"
+#include "HiveClient/TolvaTCLIServiceUtils.h"
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "Support/LocalizableString.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+
+namespace Kelvo::Tolva
+{
+    using Support::kelvo_wstring;
+
+    namespace thrift = apache::hive::service::cli::thrift;
+
+    namespace
+    {
+        constexpr const char* CLIENT_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* CLIENT_LOG_CLASS = "QOTCLIServiceClient";
+
+        [[noreturn]] void ClientThrow(Support::DiagState in_state, const char16_t* in_key, const kelvo_string& in_parameter)
+        {
+            throw Support::ErrorException(in_state, 100, kelvo_wstring(in_key),
+                                          {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_parameter))});
+        }
+
+        bool ClientIsSuccess(const thrift::TStatus& in_status)
+        {
+            return (thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
+                   (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
+        }
+
+        TolvaHS2AutoQueryExecutionContext& ClientHS2Context(TolvaQueryExecutionContext& in_context)
+        {
+            auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&in_context);
+            if (nullptr == context)
+            {
+                ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaClientCallNotAvailable", "foreign execution context");
+            }
+            return *context;
+        }
+
+        /// The number of values of a column, from whichever member of the union is present;
+        /// -1 when none is.
+        std::int64_t ClientColumnValueCount(const thrift::TColumn& in_column)
+        {
+            if (in_column.__isset.boolVal) return static_cast<std::int64_t>(in_column.boolVal.values.size());
+            if (in_column.__isset.byteVal) return static_cast<std::int64_t>(in_column.byteVal.values.size());
+            if (in_column.__isset.i16Val) return static_cast<std::int64_t>(in_column.i16Val.values.size());
+            if (in_column.__isset.i32Val) return static_cast<std::int64_t>(in_column.i32Val.values.size());
+            if (in_column.__isset.i64Val) return static_cast<std::int64_t>(in_column.i64Val.values.size());
+            if (in_column.__isset.doubleVal) return static_cast<std::int64_t>(in_column.doubleVal.values.size());
+            if (in_column.__isset.stringVal) return static_cast<std::int64_t>(in_column.stringVal.values.size());
+            if (in_column.__isset.binaryVal) return static_cast<std::int64_t>(in_column.binaryVal.values.size());
+            return -1;
+        }
+    }
+
+    TolvaExecutionListenerScope::TolvaExecutionListenerScope(const std::vector<TolvaSSPropertyManager*>& in_listeners,
+                                                             TolvaQueryExecutionContext& io_context,
+                                                             ITolvaHiveClient* in_client)
+        : m_listeners(in_listeners), m_context(io_context)
+    {
+        try
+        {
+            for (TolvaSSPropertyManager* listener : m_listeners)
+            {
+                listener->NotifyExecBegin(m_context, in_client);
+                ++m_begun;
+            }
+        }
+        catch (...)
+        {
+            // The listeners already told the begin are told the end before the failure
+            // leaves, so none keeps its lock.
+            NotifyEnd();
+            throw;
+        }
+    }
+
+    TolvaExecutionListenerScope::~TolvaExecutionListenerScope()
+    {
+        NotifyEnd();
+    }
+
+    void TolvaExecutionListenerScope::NotifyEnd()
+    {
+        for (std::size_t i = 0; i < m_begun; ++i)
+        {
+            try
+            {
+                m_listeners[i]->NotifyExecEnd(m_context);
+            }
+            catch (...)
+            {
+                // One listener's failure does not keep the others from being told.
+            }
+        }
+        m_begun = 0;
+    }
+
+    TolvaTCLIServiceClient::TolvaTCLIServiceClient(Support::ILogger* in_logger,
+                                                   TolvaSettings& in_settings,
+                                                   Support::IWarningListener* in_connectionWarningListener,
+                                                   Support::IWarningListener* in_statementWarningListener,
+                                                   TolvaHiveCxnPool& in_pool,
+                                                   TolvaSessionManager& in_sessionManager,
+                                                   const std::vector<TolvaSSPropertyManager*>& in_executionListeners)
+        : m_logger(in_logger),
+          m_settings(in_settings),
+          m_connectionWarningListener(in_connectionWarningListener),
+          m_statementWarningListener(in_statementWarningListener),
+          m_pool(in_pool),
+          m_sessionManager(in_sessionManager),
+          m_executionListeners(in_executionListeners)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
+    }
+
+    TolvaTCLIServiceClient::~TolvaTCLIServiceClient()
+    {
+        KELVO_LOG_TRACE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS, "%s", "~QOTCLIServiceClient");
+        m_backendCxn.reset();
+    }
+
+    TolvaTCLIServiceIf* TolvaTCLIServiceClient::GetBackendCxn()
+    {
+        if (!m_backendCxn)
+        {
+            m_backendCxn = m_pool.GetHS2Cxn();
+        }
+        return m_backendCxn->GetCxn();
+    }
+
+    TolvaTCLIServiceIf* TolvaTCLIServiceClient::Connect()
+    {
+        return GetBackendCxn();
+    }
+
+    std::int32_t TolvaTCLIServiceClient::GetProtocolVersion()
+    {
+        if (!m_protocolVersion)
+        {
+            // Decided once a session exists, so that a client made before the first session
+            // does not settle on the row form for good.
+            m_sessionManager.GetSession(GetBackendCxn());
+            m_protocolVersion = m_sessionManager.GetServerProtocolVersion();
+            m_isColumnBasedRows = *m_protocolVersion > thrift::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V5;
+        }
+        return *m_protocolVersion;
+    }
+
+    bool TolvaTCLIServiceClient::IsColumnBasedRows()
+    {
+        GetProtocolVersion();
+        return m_isColumnBasedRows;
+    }
+
+    bool TolvaTCLIServiceClient::IsNullCellInfosRequired()
+    {
+        return IsColumnBasedRows();
+    }
+
+    bool TolvaTCLIServiceClient::IsRowParsingRequired()
+    {
+        return false;
+    }
+
+    std::unique_ptr<TolvaQueryExecutionContext> TolvaTCLIServiceClient::CreateQueryExecutionContext(
+        const std::string& in_statementText,
+        std::atomic<bool>& in_cancelFlag,
+        bool in_isNoResultSet,
+        DSI::IStatement* in_statement,
+        TolvaResultColumnsHolder* in_holder,
+        const std::string* in_originalQuery)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
+        auto context = std::make_unique<TolvaHS2AutoQueryExecutionContext>(
+            &m_backendCxn, m_settings, in_statementText, in_cancelFlag, m_logger, in_statement, in_isNoResultSet,
+            in_holder, in_originalQuery);
+        context->m_isLz4Accepted = m_settings.m_isEnableQueryResultLZ4Compression;
+        return context;
+    }
+
+    void TolvaTCLIServiceClient::AddSysEnvTableRowTorBuffer(const std::string& in_key,
+                                                            const std::string& in_value,
+                                                            TolvaRowSetBuffer& io_buffer)
+    {
+        const bool isRowParsing = m_settings.m_systemTableRequresRowParsing;
+        thrift::TRowSet& rows = io_buffer.m_fetchResultsResp.results;
+        if (IsColumnBasedRows())
+        {
+            if (rows.columns.empty())
+            {
+                thrift::TColumn column;
+                column.__isset.stringVal = true;
+                rows.columns.push_back(column);
+                io_buffer.m_columnStates.reserve(2);
+            }
+            if (isRowParsing)
+            {
+                rows.columns[0].stringVal.values.push_back(in_key + "=" + in_value);
+                return;
+            }
+            rows.columns[0].stringVal.values.push_back(in_key);
+            if (rows.columns.size() < 2)
+            {
+                thrift::TColumn column;
+                column.__isset.stringVal = true;
+                rows.columns.push_back(column);
+            }
+            rows.columns[1].stringVal.values.push_back(in_value);
+            return;
+        }
+        thrift::TRow row;
+        thrift::TColumnValue first;
+        thrift::TStringValue firstText;
+        firstText.__set_value(isRowParsing ? in_key + "=" + in_value : in_key);
+        first.__set_stringVal(firstText);
+        row.colVals.push_back(first);
+        if (!isRowParsing)
+        {
+            thrift::TColumnValue second;
+            thrift::TStringValue secondText;
+            secondText.__set_value(in_value);
+            second.__set_stringVal(secondText);
+            row.colVals.push_back(second);
+        }
+        rows.rows.push_back(row);
+    }
+
+    void TolvaTCLIServiceClient::PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
+                                                                           TolvaQueryExecutionContext&)
+    {
+        if (!IsColumnBasedRows())
+        {
+            return;
+        }
+        std::vector<thrift::TColumn>& columns = io_buffer.m_fetchResultsResp.results.columns;
+        while (columns.size() < 2)
+        {
+            columns.emplace_back();
+        }
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            columns[i].stringVal.values.reserve(static_cast<std::size_t>(std::max<std::int64_t>(io_buffer.m_rowCount, 0)));
+            columns[i].__isset.stringVal = true;
+        }
+    }
+
+    void TolvaTCLIServiceClient::TestConnection()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
+        try
+        {
+            m_sessionManager.GetSession(GetBackendCxn());
+        }
+        catch (const Support::ErrorException& e)
+        {
+            if (!m_settings.m_isUseDefaultForEmptyInitCatalogName ||
+                !Support::EqualsNoCase(e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8(),
+                                       "TEServerReturnsEmptyInitCatalogError"))
+            {
+                throw;
+            }
+            m_sessionManager.GetSession(GetBackendCxn());
+        }
+    }
+
+    void TolvaTCLIServiceClient::RunOnSession(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        TolvaTCLIServiceIf* const cxn = GetBackendCxn();
+        thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
+        io_context.m_executeRequest.__set_sessionHandle(session);
+        cxn->ExecuteStatement(io_context.m_executeResponse, io_context.m_executeRequest);
+        if (IsInvalidSessionStatus(io_context.m_executeResponse.status, &m_settings))
+        {
+            m_sessionManager.OpenNewSession(session, cxn);
+            io_context.m_executeRequest.__set_sessionHandle(session);
+            io_context.m_executeResponse = thrift::TExecuteStatementResp();
+            cxn->ExecuteStatement(io_context.m_executeResponse, io_context.m_executeRequest);
+        }
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(io_context.m_executeResponse.status, "ExecuteStatement", m_logger,
+                                                 &m_settings);
+        io_context.m_isExecuted = true;
+        io_context.m_metadataRequest.__set_operationHandle(io_context.m_executeResponse.operationHandle);
+        io_context.m_fetchRequest.__set_operationHandle(io_context.m_executeResponse.operationHandle);
+
+        bool isFinished = false;
+        if (io_context.m_executeResponse.__isset.directResults)
+        {
+            thrift::TSparkDirectResults& direct = io_context.m_executeResponse.directResults;
+            io_context.m_directResults = &direct;
+            io_context.m_hasDirectResultSet = direct.__isset.resultSet;
+            io_context.m_hasDirectCloseOperation = direct.__isset.closeOperation;
+            io_context.m_hasDirectOperationStatus = direct.__isset.operationStatus;
+            io_context.m_hasDirectResultSetMetadata = direct.__isset.resultSetMetadata;
+            if (direct.__isset.operationStatus)
+            {
+                TolvaTCLIServiceUtils::ThrowOnNotSuccess(direct.operationStatus.status, "GetOperationStatus", m_logger,
+                                                         &m_settings);
+                isFinished = thrift::TOperationState::FINISHED_STATE == direct.operationStatus.operationState;
+            }
+        }
+        while (!isFinished)
+        {
+            thrift::TGetOperationStatusReq request;
+            request.__set_operationHandle(io_context.m_executeResponse.operationHandle);
+            thrift::TGetOperationStatusResp response;
+            cxn->GetOperationStatus(response, request);
+            TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "GetOperationStatus", m_logger, &m_settings);
+            const thrift::TOperationState::type state = response.operationState;
+            if (thrift::TOperationState::FINISHED_STATE == state)
+            {
+                break;
+            }
+            if ((thrift::TOperationState::INITIALIZED_STATE != state) && (thrift::TOperationState::RUNNING_STATE != state) &&
+                (thrift::TOperationState::PENDING_STATE != state))
+            {
+                const std::string message = response.__isset.errorMessage && !response.errorMessage.empty()
+                                                ? response.errorMessage
+                                                : std::string("ExecuteStatement finished with operation state: ") +
+                                                      thrift::to_string(state);
+                throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaServerOperationError"),
+                                              {Support::LocalizableString(kelvo_wstring(u"ExecuteStatement")),
+                                               Support::LocalizableString(kelvo_wstring::CreateFromUTF8(message))});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_settings.m_asyncExecPollInterval));
+        }
+        io_context.m_isSucceeded = true;
+    }
+
+    void TolvaTCLIServiceClient::Execute(TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
+        TolvaHS2AutoQueryExecutionContext& context = ClientHS2Context(io_context);
+        if (context.m_isExecuted)
+        {
+            return;
+        }
+        context.m_isSucceeded = false;
+        TolvaExecutionListenerScope listeners(m_executionListeners, context, this);
+        RunOnSession(context);
+    }
+
+    void TolvaTCLIServiceClient::ExecuteStatement(const kelvo_string& in_statement, void*)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
+        std::atomic<bool> cancel{false};
+        std::unique_ptr<TolvaQueryExecutionContext> context =
+            CreateQueryExecutionContext(in_statement, cancel, true, nullptr, nullptr, nullptr);
+        Execute(*context);
+    }
+
+    void TolvaTCLIServiceClient::SendCommit()
+    {
+        ExecuteStatement("COMMIT", nullptr);
+    }
+
+    std::string TolvaTCLIServiceClient::GetInfoText(std::int32_t in_infoType)
+    {
+        TolvaTCLIServiceIf* const cxn = GetBackendCxn();
+        const thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
+        thrift::TGetInfoReq request;
+        request.__set_sessionHandle(session);
+        request.__set_infoType(static_cast<thrift::TGetInfoType::type>(in_infoType));
+        thrift::TGetInfoResp response;
+        cxn->GetInfo(response, request);
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "GetInfo", m_logger, &m_settings);
+        return response.infoValue.stringValue;
+    }
+
+    std::string TolvaTCLIServiceClient::GetServerName()
+    {
+        return GetInfoText(thrift::TGetInfoType::CLI_SERVER_NAME);
+    }
+
+    std::string TolvaTCLIServiceClient::GetServerVersion()
+    {
+        return GetInfoText(thrift::TGetInfoType::CLI_DBMS_VER);
+    }
+
+    DSI::DSIResultSetColumns* TolvaTCLIServiceClient::GetResultSetSchema(TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
+        TolvaHS2AutoQueryExecutionContext& context = ClientHS2Context(io_context);
+        if (!context.m_isExecuted)
+        {
+            // Learning the columns before execution (the LIMIT 0 probe) is not served here.
+            RefuseCall("GetResultSetSchema");
+        }
+        GetResultSetSchemaInternal(context);
+        return context.GetResultColumns().m_currentColumns;
+    }
+
+    thrift::TGetResultSetMetadataResp& TolvaTCLIServiceClient::GetHiveResultSetSchema(
+        TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
+        if (!io_context.m_isExecuted && !io_context.m_isSystemTableQuery)
+        {
+            ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaQueryNotExecutedError", "GetHiveResultSetSchema");
+        }
+        if (!io_context.m_resultSetMetadata)
+        {
+            auto response = std::make_unique<thrift::TGetResultSetMetadataResp>();
+            GetHiveResultSetSchemaWithProtocolShortCut(io_context.m_metadataRequest, *response,
+                                                       io_context.m_hasDirectResultSetMetadata ? io_context.m_directResults
+                                                                                               : nullptr);
+            TolvaTCLIServiceUtils::ThrowOnNotSuccess(response->status, "GetResultSetMetadata", m_logger, &m_settings);
+            io_context.m_resultSetMetadata = std::move(response);
+        }
+        return *io_context.m_resultSetMetadata;
+    }
+
+    bool TolvaTCLIServiceClient::GetHiveResultSetSchemaWithProtocolShortCut(thrift::TGetResultSetMetadataReq& io_request,
+                                                                           thrift::TGetResultSetMetadataResp& out_response,
+                                                                           thrift::TSparkDirectResults* in_directResults)
+    {
+        if ((nullptr != in_directResults) && in_directResults->__isset.resultSetMetadata)
+        {
+            KELVO_LOG_DEBUG(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS, "%s",
+                            "Using ResultSetMetadataResp from TSparkDirectResults");
+            std::swap(out_response, in_directResults->resultSetMetadata);
+        }
+        else
+        {
+            try
+            {
+                GetBackendCxn()->GetResultSetMetadata(out_response, io_request);
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                KELVO_LOG_ERROR(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
+                ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", e.what());
+            }
+        }
+        return ClientIsSuccess(out_response.status);
+    }
+
+    void TolvaTCLIServiceClient::GetResultSetSchemaInternal(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
+        TolvaResultColumnsHolder& holder = io_context.GetResultColumns();
+        if (holder.m_serverColumns)
+        {
+            return;
+        }
+        try
+        {
+            const thrift::TGetResultSetMetadataResp& metadata = GetHiveResultSetSchema(io_context);
+            holder.m_serverColumns = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(
+                metadata, holder.m_callerColumns, io_context.m_isProbe, m_settings, m_logger);
+        }
+        catch (const Support::ErrorException&)
+        {
+            throw;
+        }
+        catch (const apache::thrift::TException& e)
+        {
+            ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaHiveError", e.what());
+        }
+        catch (const std::exception& e)
+        {
+            ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaGetRSSchemaError", e.what());
+        }
+        holder.m_currentColumns = holder.m_serverColumns.get();
+    }
+
+    void TolvaTCLIServiceClient::GetRowSetInformation(TolvaRowSetBuffer& io_buffer,
+                                                      TolvaHS2AutoQueryExecutionContext* io_context,
+                                                      thrift::TSparkDirectResults* io_directResults)
+    {
+        if (nullptr != io_context)
+        {
+            io_context->m_isResultLinkMode = false;
+            io_context->m_totalRowsOfCurrentLinks = 0;
+            if (io_context->m_resultSetMetadata && io_context->m_resultSetMetadata->__isset.lz4Compressed)
+            {
+                io_context->m_isLz4Compressed = io_context->m_resultSetMetadata->lz4Compressed;
+            }
+        }
+        const thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
+        if (!ClientIsSuccess(response.status))
+        {
+            return;
+        }
+        const thrift::TRowSet& rows = response.results;
+        std::int64_t count = 0;
+        bool isDone = false;
+        if ((nullptr != io_context) && response.__isset.results)
+        {
+            if (rows.__isset.arrowBatches && !rows.arrowBatches.empty())
+            {
+                for (const thrift::TSparkArrowBatch& batch : rows.arrowBatches)
+                {
+                    count += batch.rowCount;
+                }
+                io_buffer.m_pageRowCount = count;
+                io_buffer.m_isPageLz4Compressed = io_context->m_isLz4Compressed;
+                io_buffer.m_hasRows = 0 != count;
+                isDone = true;
+            }
+            else if (rows.__isset.resultLinks && !rows.resultLinks.empty())
+            {
+                io_context->m_isResultLinkMode = true;
+                io_buffer.m_pageRowCount = 0;
+                io_buffer.m_hasRows = false;
+                for (const thrift::TSparkArrowResultLink& link : rows.resultLinks)
+                {
+                    io_context->m_totalRowsOfCurrentLinks += link.rowCount;
+                }
+                isDone = true;
+            }
+        }
+        if (!isDone)
+        {
+            if (IsColumnBasedRows())
+            {
+                if (!rows.columns.empty())
+                {
+                    count = ClientColumnValueCount(rows.columns[0]);
+                    if (count < 0)
+                    {
+                        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
+                                                      kelvo_wstring(u"HS2ResultColNotSetError"));
+                    }
+                    for (std::size_t i = 1; i < rows.columns.size(); ++i)
+                    {
+                        // A cell is read from each column at the row's index: a column with
+                        // fewer values than the first would be read past its end.
+                        if (ClientColumnValueCount(rows.columns[i]) != count)
+                        {
+                            ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidServerSchemaError",
+                                        "column " + std::to_string(i + 1) + " holds " +
+                                            std::to_string(ClientColumnValueCount(rows.columns[i])) + " values, not " +
+                                            std::to_string(count));
+                        }
+                    }
+                }
+            }
+            else
+            {
+                count = static_cast<std::int64_t>(rows.rows.size());
+            }
+            io_buffer.m_pageRowCount = count;
+            io_buffer.m_hasRows = 0 != count;
+        }
+        const bool hasMoreRows = (GetProtocolVersion() >= thrift::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V1)
+                                     ? response.hasMoreRows
+                                     : io_buffer.m_hasRows;
+        if (nullptr != io_context)
+        {
+            io_context->m_hasMoreRows = hasMoreRows;
+        }
+        if (nullptr != io_directResults)
+        {
+            io_directResults->resultSet.__isset.hasMoreRows = true;
+            io_directResults->resultSet.hasMoreRows = hasMoreRows;
+        }
+    }
+
+    void TolvaTCLIServiceClient::CreateDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context, TolvaResultShape in_shape)
+    {
+        const thrift::TGetResultSetMetadataResp& metadata = GetHiveResultSetSchema(io_context);
+        GetResultSetSchemaInternal(io_context);
+        const DSI::DSIResultSetColumns* const columns = io_context.GetResultColumns().m_currentColumns;
+        std::vector<TolvaRetrieverColumn> described;
+        io_context.m_columnTypes.clear();
+        for (std::uint16_t i = 0; (nullptr != columns) && (i < columns->GetColumnCount()); ++i)
+        {
+            TolvaRetrieverColumn column;
+            column.m_metadata = columns->GetColumn(i)->GetMetadata();
+            column.m_typeIndex = static_cast<std::int16_t>(column.m_metadata->GetTDWType());
+            if (i < metadata.schema.columns.size())
+            {
+                column.m_typeDesc = &metadata.schema.columns[i].typeDesc;
+            }
+            io_context.m_columnTypes.push_back(column.m_typeIndex);
+            described.push_back(column);
+        }
+        const bool isArrowFormat = metadata.__isset.resultFormat &&
+                                   ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == metadata.resultFormat) ||
+                                    (thrift::TSparkRowSetFormat::URL_BASED_SET == metadata.resultFormat));
+        TolvaDataRetrieverFactory::CreateRetrievers(in_shape, described, isArrowFormat, io_context.m_isSystemTableQuery,
+                                                    io_context.m_columnTypes, m_statementWarningListener, m_settings,
+                                                    io_context.m_retrievers);
+    }
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The second-generation service client of one statement (or of the connection itself).
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "HiveClient/ITolvaHiveClient.h"
+#include "HiveClient/TolvaDataRetrieverFactory.h"
+#include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "generated/TCLIService.h"
+
+namespace Kelvo::Support
+{
+    class ILogger;
+    class IWarningListener;
+}
+
+namespace Kelvo::Tolva
+{
+    class TolvaHiveCxnPool;
+    class TolvaSessionManager;
+    class TolvaSettings;
+    class TolvaSSPropertyManager;
+
+    /// Tells every execution listener the begin of an execution and, when the scope ends
+    /// (normally or by an exception), its end. A listener whose begin failed is not told the
+    /// end; a listener's failure at the end does not keep the others from being told.
+    class TolvaExecutionListenerScope
+    {
+    public:
+        TolvaExecutionListenerScope(const std::vector<TolvaSSPropertyManager*>& in_listeners,
+                                    TolvaQueryExecutionContext& io_context,
+                                    ITolvaHiveClient* in_client);
+        ~TolvaExecutionListenerScope();
+
+        TolvaExecutionListenerScope(const TolvaExecutionListenerScope&) = delete;
+        TolvaExecutionListenerScope& operator=(const TolvaExecutionListenerScope&) = delete;
+
+    private:
+        void NotifyEnd();
+
+        const std::vector<TolvaSSPropertyManager*>& m_listeners;
+        TolvaQueryExecutionContext& m_context;
+        std::size_t m_begun = 0;
+    };
+
+    class TolvaTCLIServiceClient : public ITolvaHiveClient
+    {
+    public:
+        /// Sends nothing and borrows no connection.
+        TolvaTCLIServiceClient(Support::ILogger* in_logger,
+                               TolvaSettings& in_settings,
+                               Support::IWarningListener* in_connectionWarningListener,
+                               Support::IWarningListener* in_statementWarningListener,
+                               TolvaHiveCxnPool& in_pool,
+                               TolvaSessionManager& in_sessionManager,
+                               const std::vector<TolvaSSPropertyManager*>& in_executionListeners);
+
+        /// Gives the backend connection back first.
+        ~TolvaTCLIServiceClient() override;
+
+        /// The statement's backend connection, borrowed on first use.
+        TolvaTCLIServiceIf* GetBackendCxn();
+
+        // ITolvaHiveClient
+        void AddSysEnvTableRowTorBuffer(const std::string& in_key,
+                                        const std::string& in_value,
+                                        TolvaRowSetBuffer& io_buffer) override;
+        TolvaTCLIServiceIf* Connect() override;
+        std::unique_ptr<TolvaQueryExecutionContext> CreateQueryExecutionContext(
+            const std::string& in_statementText,
+            std::atomic<bool>& in_cancelFlag,
+            bool in_isNoResultSet,
+            DSI::IStatement* in_statement,
+            TolvaResultColumnsHolder* in_holder,
+            const std::string* in_originalQuery) override;
+        void Execute(TolvaQueryExecutionContext& io_context) override;
+        DSI::DSIResultSetColumns* GetResultSetSchema(TolvaQueryExecutionContext& io_context) override;
+        std::string GetServerName() override;
+        std::string GetServerVersion() override;
+        bool IsNullCellInfosRequired() override;
+        bool IsRowParsingRequired() override;
+        void PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
+                                                       TolvaQueryExecutionContext& io_context) override;
+        void TestConnection() override;
+        void ExecuteStatement(const kelvo_string& in_statement, void* in_executionData) override;
+        void SendCommit() override;
+
+        /// Fills the context's server columns from its metadata and makes them current.
+        void GetResultSetSchemaInternal(TolvaHS2AutoQueryExecutionContext& io_context);
+
+        /// The context's metadata reply, retrieved on first use.
+        apache::hive::service::cli::thrift::TGetResultSetMetadataResp& GetHiveResultSetSchema(
+            TolvaHS2AutoQueryExecutionContext& io_context);
+
+        /// Fills the reply from the direct results when they carry it, else asks the server;
+        /// true for a success status.
+        bool GetHiveResultSetSchemaWithProtocolShortCut(
+            apache::hive::service::cli::thrift::TGetResultSetMetadataReq& io_request,
+            apache::hive::service::cli::thrift::TGetResultSetMetadataResp& out_response,
+            apache::hive::service::cli::thrift::TSparkDirectResults* in_directResults);
+
+        /// Records the row count of the page just fetched. Refuses a column list whose
+        /// columns hold different numbers of values.
+        void GetRowSetInformation(TolvaRowSetBuffer& io_buffer,
+                                  TolvaHS2AutoQueryExecutionContext* io_context,
+                                  apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+
+        /// Which retriever reads each column of the executed context.
+        void CreateDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context, TolvaResultShape in_shape);
+
+        /// Whether rows travel column by column, decided at first use from the negotiated
+        /// protocol (a client made before the first session sees the real one).
+        bool IsColumnBasedRows();
+
+        /// The protocol version the client works with.
+        std::int32_t GetProtocolVersion();
+
+    private:
+        /// The text the server answers to GetInfo of the type.
+        std::string GetInfoText(std::int32_t in_infoType);
+
+        /// Runs the execute request on the session, reopening it once when the server no
+        /// longer knows it, and polls until the operation ends.
+        void RunOnSession(TolvaHS2AutoQueryExecutionContext& io_context);
+
+        Support::ILogger* m_logger;
+        TolvaSettings& m_settings;
+        Support::IWarningListener* m_connectionWarningListener;
+        Support::IWarningListener* m_statementWarningListener;
+        TolvaHiveCxnPool& m_pool;
+        TolvaBackendCxnSlot m_backendCxn;
+        Support::CriticalSection m_cacheLock;
+        Support::CriticalSection m_connectionLock;
+        TolvaSessionManager& m_sessionManager;
+        const std::vector<TolvaSSPropertyManager*>& m_executionListeners;
+        std::optional<std::int32_t> m_protocolVersion;
+        bool m_isColumnBasedRows = false;
+    };
+}

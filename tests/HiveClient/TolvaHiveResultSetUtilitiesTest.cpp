@@ -1,0 +1,449 @@
+// Result columns from server schemas and type-name texts, and the statement classifiers.
+#include "HiveClient/TolvaHiveResultSetUtilities.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Core/TolvaSettings.h"
+#include "DSI/DSIColumnMetadata.h"
+#include "DSI/DSIResultSetColumn.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "HiveClient/TolvaSessionTestSupport.h"
+#include "ServiceTestServer/ServiceResultEncoder.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
+
+using namespace KelvoTest;
+using Kelvo::Tolva::TolvaHiveResultSetUtilities;
+
+namespace
+{
+    struct ResultSetUtilitiesTest : public ::testing::Test
+    {
+        ResultSetUtilitiesTest()
+        {
+            Kelvo::Support::Testing::InstallTypedDataServices();
+            m_settings.m_hiveVersionLevel = 4;
+        }
+
+        Kelvo::Support::CriticalSection m_locks[3];
+        Kelvo::Tolva::TolvaSettings m_settings{&m_locks[0], &m_locks[1], &m_locks[2]};
+    };
+
+    struct ServerType
+    {
+        tcli::TTypeId::type m_id;
+        std::map<std::string, std::int32_t> m_qualifiers;
+    };
+
+    tcli::TColumnDesc ServerColumn(const std::string& in_name, const ServerType& in_type)
+    {
+        tcli::TPrimitiveTypeEntry primitive;
+        primitive.type = in_type.m_id;
+        if (!in_type.m_qualifiers.empty())
+        {
+            tcli::TTypeQualifiers qualifiers;
+            for (const auto& [name, value] : in_type.m_qualifiers)
+            {
+                tcli::TTypeQualifierValue qualifier;
+                qualifier.__set_i32Value(value);
+                qualifiers.qualifiers[name] = qualifier;
+            }
+            primitive.__set_typeQualifiers(qualifiers);
+        }
+        tcli::TTypeEntry entry;
+        entry.__set_primitiveEntry(primitive);
+        tcli::TColumnDesc column;
+        column.columnName = in_name;
+        column.typeDesc.types.push_back(entry);
+        return column;
+    }
+
+    tcli::TGetResultSetMetadataResp ServerMetadata(const std::vector<ServerType>& in_types)
+    {
+        tcli::TGetResultSetMetadataResp metadata;
+        for (std::size_t i = 0; i < in_types.size(); ++i)
+        {
+            metadata.schema.columns.push_back(ServerColumn("c" + std::to_string(i), in_types[i]));
+        }
+        return metadata;
+    }
+
+    struct TypeRow
+    {
+        ServerType m_type;
+        std::int16_t m_sqlType;
+        std::int64_t m_size;    // length of character and binary types, column size otherwise (-1: not checked)
+        const char* m_typeName;
+    };
+
+    TEST_F(ResultSetUtilitiesTest, EveryServerTypeBecomesItsSqlTypeSizeAndName)
+    {
+        const TypeRow rows[] = {
+            {{tcli::TTypeId::BOOLEAN_TYPE, {}}, SQL_BIT, -1, "BOOLEAN"},
+            {{tcli::TTypeId::TINYINT_TYPE, {}}, SQL_TINYINT, -1, "TINYINT"},
+            {{tcli::TTypeId::SMALLINT_TYPE, {}}, SQL_SMALLINT, -1, "SMALLINT"},
+            {{tcli::TTypeId::INT_TYPE, {}}, SQL_INTEGER, -1, "INT"},
+            {{tcli::TTypeId::BIGINT_TYPE, {}}, SQL_BIGINT, -1, "BIGINT"},
+            {{tcli::TTypeId::FLOAT_TYPE, {}}, SQL_REAL, -1, "FLOAT"},
+            {{tcli::TTypeId::DOUBLE_TYPE, {}}, SQL_DOUBLE, -1, "DOUBLE"},
+            {{tcli::TTypeId::STRING_TYPE, {}}, SQL_VARCHAR, 255, "STRING"},
+            {{tcli::TTypeId::TIMESTAMP_TYPE, {}}, SQL_TYPE_TIMESTAMP, -1, "TIMESTAMP"},
+            {{tcli::TTypeId::BINARY_TYPE, {}}, SQL_VARBINARY, 32767, "BINARY"},
+            {{tcli::TTypeId::ARRAY_TYPE, {}}, SQL_VARCHAR, 255, "STRING"},
+            {{tcli::TTypeId::MAP_TYPE, {}}, SQL_VARCHAR, 255, "STRING"},
+            {{tcli::TTypeId::STRUCT_TYPE, {}}, SQL_VARCHAR, 255, "STRING"},
+            {{tcli::TTypeId::UNION_TYPE, {}}, SQL_VARCHAR, 255, "STRING"},
+            {{tcli::TTypeId::USER_DEFINED_TYPE, {}}, SQL_VARCHAR, 255, "STRING"},
+            {{tcli::TTypeId::DECIMAL_TYPE, {{"precision", 10}, {"scale", 2}}}, SQL_DECIMAL, -1, "DECIMAL"},
+            {{tcli::TTypeId::NULL_TYPE, {}}, SQL_VARCHAR, 255, "STRING"},
+            {{tcli::TTypeId::DATE_TYPE, {}}, SQL_TYPE_DATE, -1, "DATE"},
+            {{tcli::TTypeId::VARCHAR_TYPE, {{"characterMaximumLength", 20}}}, SQL_VARCHAR, 20, "VARCHAR"},
+            {{tcli::TTypeId::CHAR_TYPE, {{"characterMaximumLength", 5}}}, SQL_CHAR, 5, "CHAR"},
+            {{tcli::TTypeId::INTERVAL_YEAR_MONTH_TYPE, {}}, SQL_INTERVAL_YEAR_TO_MONTH, 12, "INTERVAL_YEAR_MONTH_TYPE"},
+            {{tcli::TTypeId::INTERVAL_DAY_TIME_TYPE, {}}, SQL_INTERVAL_DAY_TO_SECOND, 25, "INTERVAL_DAY_TIME_TYPE"},
+            {{tcli::TTypeId::TIMESTAMPLOCALTZ_TYPE, {}}, SQL_VARCHAR, 255, "STRING"},
+        };
+        std::vector<ServerType> types;
+        for (const TypeRow& row : rows)
+        {
+            types.push_back(row.m_type);
+        }
+        const auto columns = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(ServerMetadata(types), nullptr, false,
+                                                                                   m_settings, nullptr);
+        ASSERT_EQ(std::size(rows), columns->GetColumnCount());
+        for (std::uint16_t i = 0; i < columns->GetColumnCount(); ++i)
+        {
+            SCOPED_TRACE(rows[i].m_typeName + std::string(" at ") + std::to_string(i));
+            const Kelvo::DSI::IColumn* const column = columns->GetColumn(i);
+            const Kelvo::Support::SqlTypeMetadata* const type = column->GetMetadata();
+            EXPECT_EQ(rows[i].m_sqlType, type->GetSqlType());
+            EXPECT_EQ(Kelvo::Support::kelvo_wstring::CreateFromUTF8(rows[i].m_typeName), type->GetTypeName());
+            if (rows[i].m_size >= 0)
+            {
+                EXPECT_EQ(rows[i].m_size, type->IsIntervalType() ? type->GetStoredColumnSize() : type->GetLength());
+            }
+            EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"SPARK"), column->GetCatalogName());
+            EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"ResultSetSchema"), column->GetSchemaName());
+            EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"ResultSetTable"), column->GetTableName());
+        }
+        const Kelvo::Support::SqlTypeMetadata* const decimal = columns->GetColumn(15)->GetMetadata();
+        EXPECT_EQ(10, decimal->GetPrecision());
+        EXPECT_EQ(2, decimal->GetScale());
+        EXPECT_EQ(7, columns->GetColumn(5)->GetMetadata()->GetPrecision());
+        EXPECT_EQ(15, columns->GetColumn(6)->GetMetadata()->GetPrecision());
+    }
+
+    TEST_F(ResultSetUtilitiesTest, OdbcVersionUnicodeAndCatalogsChangeTheColumns)
+    {
+        m_settings.m_odbcVersion = 2;
+        m_settings.m_useUnicodeSqlCharacterTypes = true;
+        m_settings.m_isServerSupportsCatalogs = true;
+        const auto columns = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(
+            ServerMetadata({{tcli::TTypeId::TIMESTAMP_TYPE, {}}, {tcli::TTypeId::STRING_TYPE, {}}}), nullptr, false,
+            m_settings, nullptr);
+        EXPECT_EQ(SQL_TIMESTAMP, columns->GetColumn(0)->GetMetadata()->GetSqlType());
+        EXPECT_EQ(SQL_WVARCHAR, columns->GetColumn(1)->GetMetadata()->GetSqlType());
+        EXPECT_EQ(Kelvo::Support::kelvo_wstring(u""), columns->GetColumn(0)->GetCatalogName());
+    }
+
+    TEST_F(ResultSetUtilitiesTest, DecimalQualifiersAreHonouredOnlyAtTheHighestHiveLevel)
+    {
+        m_settings.m_hiveVersionLevel = 3;
+        const auto columns = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(
+            ServerMetadata({{tcli::TTypeId::DECIMAL_TYPE, {{"precision", 10}, {"scale", 2}}}}), nullptr, false, m_settings,
+            nullptr);
+        EXPECT_EQ(38, columns->GetColumn(0)->GetMetadata()->GetPrecision());
+        EXPECT_EQ(10, columns->GetColumn(0)->GetMetadata()->GetScale());
+    }
+
+    TEST_F(ResultSetUtilitiesTest, BadQualifiersAreRefusedAndMissingOnesTakeDefaults)
+    {
+        const std::vector<ServerType> refused = {
+            {tcli::TTypeId::DECIMAL_TYPE, {{"precision", 0}, {"scale", 0}}},
+            {tcli::TTypeId::DECIMAL_TYPE, {{"precision", 39}, {"scale", 2}}},
+            {tcli::TTypeId::DECIMAL_TYPE, {{"precision", 5}, {"scale", 6}}},
+            {tcli::TTypeId::DECIMAL_TYPE, {{"precision", 5}, {"scale", -1}}},
+            {tcli::TTypeId::VARCHAR_TYPE, {{"characterMaximumLength", 0}}},
+            {tcli::TTypeId::CHAR_TYPE, {{"characterMaximumLength", -5}}},
+        };
+        for (const ServerType& type : refused)
+        {
+            ExpectErrorKey("TolvaInvalidServerSchemaError", [&] {
+                TolvaHiveResultSetUtilities::CreateServerSchemaColumns(ServerMetadata({type}), nullptr, false, m_settings,
+                                                                       nullptr);
+            });
+        }
+        const auto defaults = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(
+            ServerMetadata({{tcli::TTypeId::DECIMAL_TYPE, {}},
+                            {tcli::TTypeId::VARCHAR_TYPE, {}},
+                            {tcli::TTypeId::CHAR_TYPE, {}},
+                            {tcli::TTypeId::DECIMAL_TYPE, {{"precision", 4}}}}),
+            nullptr, false, m_settings, nullptr);
+        EXPECT_EQ(38, defaults->GetColumn(0)->GetMetadata()->GetPrecision());
+        EXPECT_EQ(10, defaults->GetColumn(0)->GetMetadata()->GetScale());
+        EXPECT_EQ(255, defaults->GetColumn(1)->GetMetadata()->GetLength());
+        EXPECT_EQ(255, defaults->GetColumn(2)->GetMetadata()->GetLength());
+        // The default scale never exceeds the precision given.
+        EXPECT_EQ(4, defaults->GetColumn(3)->GetMetadata()->GetScale());
+    }
+
+    TEST_F(ResultSetUtilitiesTest, TheArrowSchemaMustDescribeTheSameColumns)
+    {
+        tcli::TGetResultSetMetadataResp metadata =
+            ServerMetadata({{tcli::TTypeId::INT_TYPE, {}}, {tcli::TTypeId::STRING_TYPE, {}}});
+        metadata.__set_resultFormat(tcli::TSparkRowSetFormat::ARROW_BASED_SET);
+        metadata.__set_arrowSchema(ServiceResultEncoder::ArrowSchema(
+            {{"c0", tcli::TTypeId::INT_TYPE}, {"c1", tcli::TTypeId::STRING_TYPE}}));
+        EXPECT_EQ(2, TolvaHiveResultSetUtilities::CreateServerSchemaColumns(metadata, nullptr, false, m_settings, nullptr)
+                         ->GetColumnCount());
+
+        metadata.__set_arrowSchema(ServiceResultEncoder::ArrowSchema({{"c0", tcli::TTypeId::INT_TYPE},
+                                                                      {"c1", tcli::TTypeId::STRING_TYPE},
+                                                                      {"c2", tcli::TTypeId::STRING_TYPE}}));
+        ExpectErrorKey("TolvaInvalidServerSchemaError", [&] {
+            TolvaHiveResultSetUtilities::CreateServerSchemaColumns(metadata, nullptr, false, m_settings, nullptr);
+        });
+        metadata.__set_arrowSchema("not an arrow schema");
+        ExpectErrorKey("TolvaArrowSchemaDeserializeError", [&] {
+            TolvaHiveResultSetUtilities::CreateServerSchemaColumns(metadata, nullptr, false, m_settings, nullptr);
+        });
+        // Without Arrow the bytes are not read at all.
+        m_settings.m_enableArrow = false;
+        EXPECT_NO_THROW(TolvaHiveResultSetUtilities::CreateServerSchemaColumns(metadata, nullptr, false, m_settings, nullptr));
+    }
+
+    TEST_F(ResultSetUtilitiesTest, ProbeColumnsLoseTheirLimitZeroPrefix)
+    {
+        tcli::TGetResultSetMetadataResp metadata = ServerMetadata({{tcli::TTypeId::INT_TYPE, {}}});
+        for (const char* name : {"LIMIT_ZERO.a", "limit_zero.a", "Limit_Zero.a", "  LIMIT_ZERO.a"})
+        {
+            metadata.schema.columns[0].columnName = name;
+            const auto columns = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(metadata, nullptr, true, m_settings, nullptr);
+            EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"a"), columns->GetColumn(0)->GetName()) << name;
+        }
+        metadata.schema.columns[0].columnName = "LIMIT_ZERO.a";
+        const auto plain = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(metadata, nullptr, false, m_settings, nullptr);
+        EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"LIMIT_ZERO.a"), plain->GetColumn(0)->GetName());
+    }
+
+    struct TypeNameRow
+    {
+        const char* m_text;
+        std::int32_t m_hiveLevel;
+        std::int16_t m_sqlType;
+        std::int64_t m_length;    // -1: not checked
+        std::int16_t m_precision;    // -1: not checked
+        std::int16_t m_scale;
+        const char* m_typeName;
+    };
+
+    TEST_F(ResultSetUtilitiesTest, TypeNameTextsBecomeColumns)
+    {
+        const TypeNameRow rows[] = {
+            {"decimal(10,2)", 4, SQL_DECIMAL, -1, 10, 2, "DECIMAL"},
+            {"decimal(10,2)", 3, SQL_DECIMAL, -1, 38, 10, "DECIMAL"},
+            {"decimal(10)", 4, SQL_DECIMAL, -1, 38, 10, "DECIMAL"},
+            {"decimal(12,x)", 4, SQL_DECIMAL, -1, 12, 10, "DECIMAL"},
+            {"varchar(20)", 4, SQL_VARCHAR, 20, -1, 0, "VARCHAR"},
+            {"varchar(abc)", 4, SQL_VARCHAR, 255, -1, 0, "VARCHAR"},
+            {"varchar", 4, SQL_VARCHAR, 255, -1, 0, "VARCHAR"},
+            {"string", 4, SQL_VARCHAR, 255, -1, 0, "STRING"},
+            {"char", 4, SQL_CHAR, 255, -1, 0, "CHAR"},
+            {"char(3)", 4, SQL_CHAR, 3, -1, 0, "CHAR"},
+            {"INT", 4, SQL_INTEGER, -1, -1, 0, "INT"},
+            {"Int", 4, SQL_INTEGER, -1, -1, 0, "INT"},
+            {"int", 4, SQL_INTEGER, -1, -1, 0, "INT"},
+            {"array<int>", 4, SQL_VARCHAR, 255, -1, 0, "STRING"},
+            {"struct<a:int>", 4, SQL_VARCHAR, 255, -1, 0, "STRING"},
+            {"map<string,int>", 4, SQL_VARCHAR, 255, -1, 0, "STRING"},
+            {"timestamp_ntz", 4, SQL_TYPE_TIMESTAMP, -1, -1, 0, "TIMESTAMP_NTZ"},
+            {"int measure", 4, SQL_INTEGER, -1, -1, 0, "int measure"},
+            {"measure", 4, SQL_VARCHAR, 255, -1, 0, "STRING"},
+            {"interval_day_time", 4, SQL_INTERVAL_DAY_TO_SECOND, -1, -1, 0, "INTERVAL_DAY_TIME_TYPE"},
+            {"binary", 4, SQL_VARBINARY, 32767, -1, 0, "BINARY"},
+            {"double", 4, SQL_DOUBLE, -1, 15, 0, "DOUBLE"},
+        };
+        for (const TypeNameRow& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.m_text) + " at level " + std::to_string(row.m_hiveLevel));
+            m_settings.m_hiveVersionLevel = row.m_hiveLevel;
+            const auto column = TolvaHiveResultSetUtilities::CreateSelectColumn("c", "s", "t", "col", row.m_text, nullptr,
+                                                                                m_settings);
+            const Kelvo::Support::SqlTypeMetadata* const type = column->GetMetadata();
+            EXPECT_EQ(row.m_sqlType, type->GetSqlType());
+            EXPECT_EQ(Kelvo::Support::kelvo_wstring::CreateFromUTF8(row.m_typeName), type->GetTypeName());
+            if (row.m_length >= 0)
+            {
+                EXPECT_EQ(row.m_length, type->GetLength());
+            }
+            if (row.m_precision >= 0)
+            {
+                EXPECT_EQ(row.m_precision, type->GetPrecision());
+                EXPECT_EQ(row.m_scale, type->GetScale());
+            }
+            EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"t"), column->GetTableName());
+        }
+        m_settings.m_isTimestampNTZAsNative = false;
+        EXPECT_EQ(SQL_VARCHAR, TolvaHiveResultSetUtilities::CreateSelectColumn("c", "s", "t", "col", "timestamp_ntz", nullptr,
+                                                                               m_settings)->GetMetadata()->GetSqlType());
+        m_settings.m_useUnicodeSqlCharacterTypes = true;
+        EXPECT_EQ(SQL_WVARCHAR, TolvaHiveResultSetUtilities::CreateSelectColumn("c", "s", "t", "col", "array<int>", nullptr,
+                                                                                m_settings)->GetMetadata()->GetSqlType());
+    }
+
+    TEST_F(ResultSetUtilitiesTest, CharacterColumnsAreSearchableAndCaseSensitive)
+    {
+        const auto text = TolvaHiveResultSetUtilities::CreateSelectColumn("c", "s", "t", "col", "string", nullptr, m_settings);
+        const auto number = TolvaHiveResultSetUtilities::CreateSelectColumn("c", "s", "t", "col", "int", nullptr, m_settings);
+        EXPECT_EQ(SQL_SEARCHABLE, text->GetColumnMetadata()->m_searchable);
+        EXPECT_TRUE(text->GetColumnMetadata()->m_caseSensitive);
+        EXPECT_EQ(SQL_PRED_BASIC, number->GetColumnMetadata()->m_searchable);
+        EXPECT_FALSE(number->GetColumnMetadata()->m_caseSensitive);
+        EXPECT_EQ(SQL_NULLABLE, number->GetColumnMetadata()->m_nullable);
+        EXPECT_EQ(SQL_ATTR_WRITE, number->GetColumnMetadata()->m_updatable);
+        EXPECT_FALSE(number->GetColumnMetadata()->m_unnamed);
+    }
+
+    TEST_F(ResultSetUtilitiesTest, LengthLimits)
+    {
+        EXPECT_TRUE(TolvaHiveResultSetUtilities::IsValidVarcharLength(65355));
+        EXPECT_FALSE(TolvaHiveResultSetUtilities::IsValidVarcharLength(65356));
+        EXPECT_FALSE(TolvaHiveResultSetUtilities::IsValidVarcharLength(0));
+        EXPECT_FALSE(TolvaHiveResultSetUtilities::IsValidCharLength(0));
+        EXPECT_TRUE(TolvaHiveResultSetUtilities::IsValidCharLength(255));
+        EXPECT_FALSE(TolvaHiveResultSetUtilities::IsValidCharLength(256));
+        EXPECT_TRUE(TolvaHiveResultSetUtilities::IsValidDecimalPrecisionScale(38, 38));
+        EXPECT_FALSE(TolvaHiveResultSetUtilities::IsValidDecimalPrecisionScale(39, 2));
+        EXPECT_TRUE(TolvaHiveResultSetUtilities::IsValidDecimalPrecisionScale(5, -1));
+    }
+
+    struct ClassifierRow
+    {
+        const char* m_text;
+        bool m_isNonResultSet;
+        bool m_sqlScripting;
+        bool m_setEqualsReturnsResults;
+    };
+
+    TEST_F(ResultSetUtilitiesTest, StatementsAreClassifiedByTheirFirstKeyword)
+    {
+        const ClassifierRow rows[] = {
+            {"", true, false, false},
+            {"-- a comment\nSELECT 1", false, false, false},
+            {"/* block */ insert into t values (1)", true, false, false},
+            {"/* a */ /* b */select 1", false, false, false},
+            {"BEGIN TRANSACTION", true, true, false},
+            {"begin\ttransaction", true, true, false},
+            {"BEGIN TRANSACTIONS", false, true, false},
+            {"BEGIN TRANSACTIONS", true, false, false},
+            {"begin select 1; end", false, true, false},
+            {"SET a=1", true, false, false},
+            {"SET a=1", false, false, true},
+            {"SET a", false, false, false},
+            {"call p(?)", false, false, false},
+            {"callable_thing()", true, false, false},
+            {"selected_rows()", false, false, false},
+            {"  SeLeCt 1", false, false, false},
+            {"WITH x AS (SELECT 1) SELECT * FROM x", false, false, false},
+            {"show tables", false, false, false},
+            {"DESC t", false, false, false},
+            {"explain select 1", false, false, false},
+            {"update t set a = 1", true, false, false},
+            {"/* unclosed comment select 1", true, false, false},
+        };
+        for (const ClassifierRow& row : rows)
+        {
+            SCOPED_TRACE(row.m_text);
+            m_settings.m_isEnableSqlScripting = row.m_sqlScripting;
+            m_settings.m_isSetEqualsCommandReturnsResults = row.m_setEqualsReturnsResults;
+            EXPECT_EQ(row.m_isNonResultSet, TolvaHiveResultSetUtilities::IsNonResultSetQuery(row.m_text, m_settings));
+        }
+    }
+
+    TEST_F(ResultSetUtilitiesTest, AHugeCommentIsScannedWithoutTrouble)
+    {
+        // A regular-expression engine that recurses per character fails on such texts.
+        const std::string comment = "/*" + std::string(1024 * 1024, 'x') + "*/ SELECT 1";
+        EXPECT_FALSE(TolvaHiveResultSetUtilities::IsNonResultSetQuery(comment, m_settings));
+        const std::string line = "--" + std::string(1024 * 1024, '-') + "\nINSERT INTO t VALUES (1)";
+        EXPECT_TRUE(TolvaHiveResultSetUtilities::IsNonResultSetQuery(line, m_settings));
+        EXPECT_FALSE(TolvaHiveResultSetUtilities::IsCallWithParameterMarkers(comment));
+    }
+
+    TEST_F(ResultSetUtilitiesTest, CallsWithParameterMarkers)
+    {
+        struct CallRow
+        {
+            const char* m_text;
+            bool m_expected;
+        };
+        const CallRow rows[] = {
+            {"CALL p(?, 1)", true},
+            {"  call   p(1, ?)", true},
+            {"/* x */ call p(?)", true},
+            {"call p(1)", false},
+            {"call p(\n?)", false},
+            {"callp(?)", false},
+            {"", false},
+            {"select p(?)", false},
+        };
+        for (const CallRow& row : rows)
+        {
+            EXPECT_EQ(row.m_expected, TolvaHiveResultSetUtilities::IsCallWithParameterMarkers(row.m_text)) << row.m_text;
+        }
+    }
+
+    /// The relations of an expression tree's projection, as the tree would tell them.
+    class FixedProjection : public Kelvo::Tolva::ITolvaAEStatementView
+    {
+    public:
+        FixedProjection(bool in_hasProjection, std::vector<std::optional<std::string>> in_relations)
+            : m_hasProjection(in_hasProjection), m_relations(std::move(in_relations))
+        {
+        }
+
+        bool GetProjectionRelations(std::vector<std::optional<std::string>>& out_relations) const override
+        {
+            out_relations = m_relations;
+            return m_hasProjection;
+        }
+
+    private:
+        bool m_hasProjection;
+        std::vector<std::optional<std::string>> m_relations;
+    };
+
+    TEST_F(ResultSetUtilitiesTest, CopiedColumnsAreNormalisedAndQualifiedByTheirRelation)
+    {
+        Kelvo::DSI::DSIResultSetColumns source;
+        source.AddColumn(TolvaHiveResultSetUtilities::CreateSelectColumn("c", "s", "t", "a", "int", nullptr, m_settings));
+        source.AddColumn(TolvaHiveResultSetUtilities::CreateIntervalColumn("c", "s", "t", "b", m_settings, SQL_INTERVAL_MONTH));
+        source.AddColumn(TolvaHiveResultSetUtilities::CreateIntervalColumn("c", "s", "t", "d", m_settings, SQL_INTERVAL_HOUR));
+        m_settings.m_updatableColumns = false;
+
+        const FixedProjection projection(true, {std::string("orders"), std::nullopt, std::string("x")});
+        const auto copied = TolvaHiveResultSetUtilities::CreateResultSetColumns(source, m_settings, nullptr, true, &projection);
+        ASSERT_EQ(3, copied->GetColumnCount());
+        EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"orders.a"), copied->GetColumn(0)->GetName());
+        EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"b"), copied->GetColumn(1)->GetName());
+        EXPECT_EQ(SQL_INTERVAL_YEAR_TO_MONTH, copied->GetColumn(1)->GetMetadata()->GetSqlType());
+        EXPECT_EQ(SQL_INTERVAL_DAY_TO_SECOND, copied->GetColumn(2)->GetMetadata()->GetSqlType());
+        EXPECT_EQ(SQL_ATTR_READONLY, copied->GetColumn(0)->GetColumnMetadata()->m_updatable);
+        EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"t"), copied->GetColumn(0)->GetTableName());
+
+        // A projection of another width, or none, qualifies nothing.
+        const FixedProjection narrow(true, {std::string("orders")});
+        const FixedProjection none(false, {});
+        for (const FixedProjection* view : {&narrow, &none})
+        {
+            const auto plain = TolvaHiveResultSetUtilities::CreateResultSetColumns(source, m_settings, nullptr, true, view);
+            EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"a"), plain->GetColumn(0)->GetName());
+        }
+    }
+}

@@ -1,0 +1,208 @@
+// The server-side property managers follow "set" statements of their property: the value
+// changes only after the server accepted the statement, readers wait while it runs, and every
+// lock is released however the execution ends.
+#include "HiveClient/TolvaSSPropertyManager.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "DSI/DSIMessageSource.h"
+#include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
+#include "HiveClient/TolvaQuotedIDManager.h"
+#include "HiveClient/TolvaSessionTestSupport.h"
+#include "HiveClient/TolvaTCLIServiceClient.h"
+#include "HiveClient/TolvaUniqueColumnNameManager.h"
+
+using namespace KelvoTest;
+using Kelvo::Tolva::TolvaHS2AutoQueryExecutionContext;
+using Kelvo::Tolva::TolvaQuotedIDManager;
+using Kelvo::Tolva::TolvaUniqueColumnNameManager;
+
+namespace
+{
+    struct PropertyFixture
+    {
+        Kelvo::Support::CriticalSection m_locks[3];
+        Kelvo::Tolva::TolvaSettings m_settings{&m_locks[0], &m_locks[1], &m_locks[2]};
+        std::atomic<bool> m_cancel{false};
+        TolvaUniqueColumnNameManager m_unique{nullptr, &m_settings, {}};
+        TolvaQuotedIDManager m_quoted{nullptr, &m_settings, {}};
+
+        std::unique_ptr<TolvaHS2AutoQueryExecutionContext> Context(const std::string& in_text,
+                                                                   const std::string* in_schema = nullptr,
+                                                                   const std::string* in_table = nullptr)
+        {
+            return std::make_unique<TolvaHS2AutoQueryExecutionContext>(nullptr, m_settings, in_text, m_cancel, nullptr,
+                                                                       nullptr, false, nullptr, nullptr, in_schema,
+                                                                       in_table);
+        }
+
+        /// One execution of the text that ends as the server answered.
+        void Run(Kelvo::Tolva::TolvaSSPropertyManager& io_manager, const std::string& in_text, bool in_succeeded)
+        {
+            auto context = Context(in_text);
+            io_manager.NotifyExecBegin(*context, nullptr);
+            context->m_isSucceeded = in_succeeded;
+            io_manager.NotifyExecEnd(*context);
+        }
+    };
+
+    TEST(TolvaSSPropertyManager, RecognisesASetOfItsKeyInAnyCaseAndSpacing)
+    {
+        PropertyFixture fixture;
+        struct ValueCase
+        {
+            const char* m_text;
+            const char* m_value;    // null: no value
+        };
+        const ValueCase cases[] = {
+            {"set hive.resultset.use.unique.column.names=false", "false"},
+            {"SET HIVE.RESULTSET.USE.UNIQUE.COLUMN.NAMES = true ", " true "},
+            {"  \t\nSeT\thive.resultset.use.unique.column.names=1;", "1;"},
+            {"sethive.resultset.use.unique.column.names=x", "x"},
+            {"hive.resultset.use.unique.column.names=x", "x"},
+            {"set hive.resultset.use.unique.column.names", nullptr},
+            {"set other.key=1", nullptr},
+            {"select 1", nullptr},
+            {"", nullptr},
+        };
+        for (const ValueCase& entry : cases)
+        {
+            SCOPED_TRACE(entry.m_text);
+            const std::string text = entry.m_text;
+            const char* const value = fixture.m_unique.GetSSPValue(text);
+            if (nullptr == entry.m_value)
+            {
+                EXPECT_EQ(nullptr, value);
+            }
+            else
+            {
+                ASSERT_NE(nullptr, value);
+                EXPECT_EQ(entry.m_value, std::string(value));
+            }
+        }
+    }
+
+    TEST(TolvaSSPropertyManager, UniqueColumnNamesFollowSuccessfulSetsOnly)
+    {
+        PropertyFixture fixture;
+        EXPECT_FALSE(fixture.m_unique.IsUniqueColumnNameEnabled(nullptr));
+        fixture.Run(fixture.m_unique, "set hive.resultset.use.unique.column.names=true", true);
+        EXPECT_TRUE(fixture.m_unique.IsUniqueColumnNameEnabled(nullptr));
+        fixture.Run(fixture.m_unique, "set hive.resultset.use.unique.column.names=FALSE", true);
+        EXPECT_FALSE(fixture.m_unique.IsUniqueColumnNameEnabled(nullptr));
+        fixture.Run(fixture.m_unique, "set hive.resultset.use.unique.column.names=1", true);
+        EXPECT_TRUE(fixture.m_unique.IsUniqueColumnNameEnabled(nullptr));
+        // Refused by the server: nothing changes.
+        fixture.Run(fixture.m_unique, "set hive.resultset.use.unique.column.names=false", false);
+        EXPECT_TRUE(fixture.m_unique.IsUniqueColumnNameEnabled(nullptr));
+        // The value is compared untrimmed: " false" is not "false".
+        fixture.Run(fixture.m_unique, "set hive.resultset.use.unique.column.names= false", true);
+        EXPECT_TRUE(fixture.m_unique.IsUniqueColumnNameEnabled(nullptr));
+        // An empty value changes nothing.
+        fixture.Run(fixture.m_unique, "set hive.resultset.use.unique.column.names=", true);
+        EXPECT_TRUE(fixture.m_unique.IsUniqueColumnNameEnabled(nullptr));
+    }
+
+    TEST(TolvaSSPropertyManager, QuotedIdentifiersFollowTheValueList)
+    {
+        PropertyFixture fixture;
+        EXPECT_FALSE(fixture.m_quoted.IsNoQuotes());
+        fixture.Run(fixture.m_quoted, "set hive.support.quoted.identifiers=column, None ", true);
+        EXPECT_TRUE(fixture.m_quoted.IsNoQuotes());
+        fixture.Run(fixture.m_quoted, "set hive.support.quoted.identifiers=column", false);
+        EXPECT_TRUE(fixture.m_quoted.IsNoQuotes());
+        fixture.Run(fixture.m_quoted, "set hive.support.quoted.identifiers=column", true);
+        EXPECT_FALSE(fixture.m_quoted.IsNoQuotes());
+    }
+
+    TEST(TolvaSSPropertyManager, DescribeStatementsQuoteOnlyWhileTheServerAcceptsQuotes)
+    {
+        PropertyFixture fixture;
+        const std::string schema = "sales`db";
+        const std::string table = "or ders";
+        auto describe = fixture.Context("ignored", &schema, &table);
+        fixture.m_quoted.NotifyExecBegin(*describe, nullptr);
+        EXPECT_EQ("DESC `sales``db`.`or ders`", describe->GetStatementText());
+        fixture.m_quoted.NotifyExecEnd(*describe);
+
+        fixture.Run(fixture.m_quoted, "set hive.support.quoted.identifiers=none", true);
+        auto bare = fixture.Context("ignored", &schema, &table);
+        fixture.m_quoted.NotifyExecBegin(*bare, nullptr);
+        EXPECT_EQ("DESC sales`db.or ders", bare->GetStatementText());
+        fixture.m_quoted.NotifyExecEnd(*bare);
+
+        EXPECT_EQ("DESC `t`", TolvaQuotedIDManager::BuildDescStatement("#TEMP", "t", true));
+    }
+
+    TEST(TolvaSSPropertyManager, AStatementWithoutTheKeyTakesNoLock)
+    {
+        PropertyFixture fixture;
+        auto context = fixture.Context("select 1");
+        fixture.m_unique.NotifyExecBegin(*context, nullptr);
+        // Another thread reads at once: nothing is held.
+        bool value = true;
+        std::thread reader([&] { value = fixture.m_unique.IsUniqueColumnNameEnabled(nullptr); });
+        reader.join();
+        EXPECT_FALSE(value);
+        fixture.m_unique.NotifyExecEnd(*context);
+    }
+
+    TEST(TolvaSSPropertyManager, KeyNamesAndNoServerRefresh)
+    {
+        PropertyFixture fixture;
+        EXPECT_EQ("hive.resultset.use.unique.column.names", fixture.m_unique.GetSSPKeyName());
+        EXPECT_EQ("hive.support.quoted.identifiers", fixture.m_quoted.GetSSPKeyName());
+        EXPECT_FALSE(fixture.m_unique.IsSSPRefreshSupported());
+        EXPECT_FALSE(fixture.m_quoted.IsSSPRefreshSupported());
+        fixture.m_unique.NotifyOpenSession();
+        EXPECT_TRUE(fixture.m_unique.IsRefreshRequired());
+        // Without refresh support the server is never asked (a null client is never used).
+        fixture.m_unique.RefreshSSProperty(nullptr);
+        fixture.Run(fixture.m_unique, "set hive.resultset.use.unique.column.names=true", true);
+        EXPECT_FALSE(fixture.m_unique.IsRefreshRequired());
+    }
+
+    /// Runs statements through the service client against the service test server.
+    struct ClientPropertyFixture : public SessionFixture
+    {
+        ClientPropertyFixture()
+        {
+            m_server.AddScenario(SessionRefusing("set hive\\.support\\.quoted\\.identifiers=refused"));
+            Start();
+            m_listeners = {&m_quoted, &m_unique};
+            m_client = std::make_unique<Kelvo::Tolva::TolvaTCLIServiceClient>(&m_logger, m_settings, nullptr, nullptr,
+                                                                               *m_pool, *m_session, m_listeners);
+        }
+
+        ~ClientPropertyFixture()
+        {
+            m_client.reset();
+        }
+
+        TolvaUniqueColumnNameManager m_unique{nullptr, &m_settings, {}};
+        TolvaQuotedIDManager m_quoted{nullptr, &m_settings, {}};
+        std::vector<Kelvo::Tolva::TolvaSSPropertyManager*> m_listeners;
+        std::unique_ptr<Kelvo::Tolva::TolvaTCLIServiceClient> m_client;
+    };
+
+    TEST(TolvaSSPropertyManager, StatementsThroughTheClientChangeTheValueAfterTheServerAccepted)
+    {
+        ClientPropertyFixture fixture;
+        fixture.m_client->ExecuteStatement("SET hive.support.quoted.identifiers = none", nullptr);
+        EXPECT_TRUE(fixture.m_quoted.IsNoQuotes());
+        EXPECT_THROW(fixture.m_client->ExecuteStatement("set hive.support.quoted.identifiers=refused", nullptr),
+                     Kelvo::Support::ErrorException);
+        // Refused: unchanged, and the lock was released on the throw.
+        EXPECT_TRUE(fixture.m_quoted.IsNoQuotes());
+        bool released = false;
+        std::thread reader([&] { released = fixture.m_quoted.IsNoQuotes(); });
+        reader.join();
+        EXPECT_TRUE(released);
+        fixture.m_client->ExecuteStatement("set hive.resultset.use.unique.column.names=true", nullptr);
+        EXPECT_TRUE(fixture.m_unique.IsUniqueColumnNameEnabled(fixture.m_client.get()));
+    }
+}

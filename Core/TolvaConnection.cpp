@@ -87,6 +87,7 @@ namespace Kelvo::Tolva
         }
         m_customProperties[DRIVER_VERSION_ATTRIBUTE] =
             AttributeData::MakeNewWStringAttributeData(kelvo_wstring(DRIVER_VERSION_TEXT));
+        SetConnectionPropertyValues();
 
         m_quotedIDManager = std::make_unique<TolvaQuotedIDManager>(log, &m_settings, GetMessageSource());
         m_ssPropertyManagers.push_back(m_quotedIDManager.get());
@@ -141,17 +142,6 @@ namespace Kelvo::Tolva
         }
         const std::unique_ptr<ITolvaHiveClient> client = GetClientFactory()->CreateClient(nullptr);
         client->SendCommit();
-    }
-
-    bool TolvaConnection::IsTransactionEnabled()
-    {
-        bool hasFactory = false;
-        {
-            CriticalSectionLock lock(m_onDemandLock);
-            hasFactory = (nullptr != m_clientFactory);
-        }
-        return hasFactory && m_settings.m_isServerProtocolV1OrLater &&
-               !GetIgnoreTransactions() && m_isTransactionSupportAdvertised;
     }
 
     std::unique_ptr<DSI::IStatement> TolvaConnection::CreateStatement()
@@ -351,6 +341,9 @@ namespace Kelvo::Tolva
     void TolvaConnection::SetCurrentCatalog(const kelvo_string& in_catalog)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        // The catalog is one the server or the driver has already taken: it is recorded, not
+        // checked again as an application's choice would be.
+        const CatalogRecordingScope recording;
         DSIConnection::SetProperty(DSI::DSI_CONN_CURRENT_CATALOG,
                                    AttributeData::MakeNewWStringAttributeData(kelvo_wstring::CreateFromUTF8(in_catalog)));
     }
@@ -389,9 +382,4 @@ namespace Kelvo::Tolva
         m_settings.m_telemetryHandler = m_telemetryHandler.get();
     }
 
-    void TolvaConnection::HandleDoReset()
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
-        m_settings = m_savedSettings;
-    }
 }

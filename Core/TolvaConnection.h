@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Core/TolvaLogger.h"
@@ -355,6 +356,42 @@ namespace Kelvo::Tolva
         /// The timeout of the connection test in seconds: "ConnectionTestTimeout" when
         /// given, else the login timeout when the application set one, else none (0).
         std::int32_t GetEstablishTimeoutSeconds() const;
+
+        /// Whether statements and catalog calls run asynchronously on the server, and the
+        /// status poll interval; once the session is open.
+        void EnableDisableAsyncExec(const TolvaConnectKeyReader& in_read);
+
+        /// The Hive version and distribution: from the protocol for the service, else from
+        /// the server's system environment rows.
+        void SetConnectionPropertiesUsingSysEnvTable(
+            bool& io_isSparkSql,
+            bool& out_isHiveVersionFound,
+            bool in_throwIfSetDashVUsed);
+
+        /// The server's system environment rows (key, value); none until the data engine's
+        /// table is wired here.
+        std::vector<std::pair<kelvo_string, kelvo_string>> ReadSysEnvTableRows();
+
+        /// One system environment row; true when it ends the reading.
+        bool ApplySysEnvRow(
+            const kelvo_string& in_key,
+            const kelvo_string& in_value,
+            bool& io_isSparkSql,
+            bool& io_isHiveVersionFound);
+
+        /// After the connection test: identify the server, refuse what is not the service,
+        /// set transactions and capabilities. On any failure the session is closed and
+        /// telemetry stopped before the error goes on.
+        void ConfigureAfterConnect(const TolvaConnectKeyReader& in_read);
+        void ConfigureAfterConnectInternal(const TolvaConnectKeyReader& in_read);
+        void AbandonAfterConnectFailure();
+        void ApplyVersionCapabilities(const TolvaConnectKeyReader& in_read, const kelvo_string& in_version);
+        void ApplyFetchOrientationKeys(const TolvaConnectKeyReader& in_read, const kelvo_string& in_version);
+        void ConfigureSparkSqlConnection(
+            const TolvaConnectKeyReader& in_read,
+            std::int32_t in_protocol,
+            bool in_isHiveVersionFound);
+        void ApplySocketTimeoutAfterConnect(const TolvaConnectKeyReader& in_read);
 
         /// USE CATALOG for the name, or the driver-side catalog for the synthetic one.
         void SetCurrentCatalogOnServer(const kelvo_string& in_catalog);

@@ -229,10 +229,16 @@ namespace Kelvo::Tolva
         read.Bool(u"AdvertiseTransactionSupport", m_isTransactionSupportAdvertised);
         PrepareTelemetry(read);
 
-        EstablishInternal(GetEstablishTimeoutSeconds());
-
-        // Identifying the server and switching capabilities by its version come with the
-        // service client; until then the connect ends once the client accepted it.
+        try
+        {
+            EstablishInternal(GetEstablishTimeoutSeconds());
+        }
+        catch (...)
+        {
+            AbandonAfterConnectFailure();
+            throw;
+        }
+        ConfigureAfterConnect(read);
         LogConnectionSettings(m_settings.m_connectionTimeout, m_givenServerType);
     }
 

@@ -62,7 +62,7 @@ namespace
         }
         catch (const ErrorException& e)
         {
-            outcome.m_key = e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
+            outcome.m_key = KelvoTest::RecordedConnectKey(e);
             for (const kelvo_wstring& parameter : e.GetMessageParameters())
             {
                 outcome.m_parameters.push_back(parameter.GetAsUTF8());

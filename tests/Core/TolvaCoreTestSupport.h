@@ -117,6 +117,15 @@ namespace KelvoTest
         const Kelvo::Tolva::TolvaSettings* m_settings;
     };
 
+    /// The error key of a connect through recording clients, "" for the flow's end: those
+    /// clients open no session, so a connect that got past the connection test stops at the
+    /// server check, which refuses a session without the service's protocol.
+    inline std::string RecordedConnectKey(const Kelvo::Support::ErrorException& in_exception)
+    {
+        const std::string key = CoreMessageKey(in_exception);
+        return ("TolvaNonQuarventisDataSource" == key) ? std::string() : key;
+    }
+
     /// Installs the recording client for the life of the object.
     class ScopedRecordingClients
     {

@@ -78,35 +78,43 @@ namespace Kelvo::Tolva
             return static_cast<std::uint32_t>(milliseconds);
         }
 
-        /// The retry rules of one kind of REST call ("<prefix>RetryTimeout",
-        /// "<prefix>DefaultRetryInterval", "<prefix>RetriableCode"): negative numbers fall back
-        /// to their defaults with a DEBUG line; the codes replace the list (empty text, none).
+        /// The keys of the retry rules of one kind of REST call.
+        struct ConnectRetryKeys
+        {
+            const char* m_kind;
+            const char16_t* m_retryTimeout;
+            const char16_t* m_defaultRetryInterval;
+            const char16_t* m_retriableCode;
+        };
+
+        /// The retry rules of one kind of REST call: negative numbers fall back to their
+        /// defaults with a DEBUG line; the codes replace the list (an empty text, none).
         void ReadConnectRetryPolicy(
             const TolvaConnectKeyReader& in_read,
-            const char* in_kind,
-            const std::u16string& in_prefix,
+            const ConnectRetryKeys& in_keys,
             std::int32_t& out_retryTimeout,
             std::int32_t& out_retryInterval,
             std::list<kelvo_string>& out_codes)
         {
             out_retryTimeout = 900000;
-            if (in_read.Int32((in_prefix + u"RetryTimeout").c_str(), out_retryTimeout) && (out_retryTimeout < 0))
+            const char* const kind = in_keys.m_kind;
+            if (in_read.Int32(in_keys.m_retryTimeout, out_retryTimeout) && (out_retryTimeout < 0))
             {
                 KELVO_LOG_DEBUG(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS,
-                                "Invalid %s retry timeout specified %d. Using default timeout instead: %d", in_kind,
+                                "Invalid %s retry timeout specified %d. Using default timeout instead: %d", kind,
                                 out_retryTimeout, 900000);
                 out_retryTimeout = 900000;
             }
             out_retryInterval = 30;
-            if (in_read.Int32((in_prefix + u"DefaultRetryInterval").c_str(), out_retryInterval) && (out_retryInterval < 0))
+            if (in_read.Int32(in_keys.m_defaultRetryInterval, out_retryInterval) && (out_retryInterval < 0))
             {
                 KELVO_LOG_DEBUG(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS,
-                                "Invalid %s default retry after specified %d. Using default value: %d", in_kind,
+                                "Invalid %s default retry after specified %d. Using default value: %d", kind,
                                 out_retryInterval, 30);
                 out_retryInterval = 30;
             }
             kelvo_string codes = "408, 429, 502, 503, 504";
-            in_read.Text((in_prefix + u"RetriableCode").c_str(), codes);
+            in_read.Text(in_keys.m_retriableCode, codes);
             out_codes.clear();
             if (!codes.empty())
             {
@@ -222,6 +230,7 @@ namespace Kelvo::Tolva
             Support::ToLowerAscii(schema);
         }
         m_settings.m_initialSchema = schema;
+        GetCurrentDatabaseManager()->SetCurrentDatabase(schema);
 
         bool advertise = false;
         m_isTransactionSupportAdvertised =
@@ -333,7 +342,10 @@ namespace Kelvo::Tolva
             s.m_telemetryTimeout = static_cast<std::int32_t>(
                 std::min<std::uint32_t>(ConnectSecondsToMilliseconds(seconds), std::numeric_limits<std::int32_t>::max()));
         }
-        ReadConnectRetryPolicy(in_read, "telemetry", u"Telemetry", s.m_telemetryRetryTimeout,
+        ReadConnectRetryPolicy(in_read,
+                               {"telemetry", u"TelemetryRetryTimeout", u"TelemetryDefaultRetryInterval",
+                                u"TelemetryRetriableCode"},
+                               s.m_telemetryRetryTimeout,
                                s.m_telemetryDefaultRetryInterval, s.m_telemetryRetriableCodes);
         s.m_featureFlagsEndpoint =
             "https://" + s.m_host + "/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384";
@@ -1088,7 +1100,9 @@ namespace Kelvo::Tolva
         }
         s.m_stagingTimeout = static_cast<std::uint32_t>(stagingTimeout);
 
-        ReadConnectRetryPolicy(in_read, "staging", u"Staging", s.m_stagingRetryTimeout,
+        ReadConnectRetryPolicy(in_read,
+                               {"staging", u"StagingRetryTimeout", u"StagingDefaultRetryInterval", u"StagingRetriableCode"},
+                               s.m_stagingRetryTimeout,
                                s.m_stagingDefaultRetryInterval, s.m_stagingRetriableCodes);
 
         s.m_stagingAllowedLocalPaths.clear();

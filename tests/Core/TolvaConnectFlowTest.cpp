@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "Core/TolvaCoreTestSupport.h"
+#include "Core/TolvaCurrentDatabaseManager.h"
 #include "Support/ErrorException.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "Support/Variant.h"
@@ -140,6 +141,11 @@ namespace
             keys.insert(keys.end(), c.m_keys.begin(), c.m_keys.end());
             EXPECT_EQ(FLOW_END, ConnectAndGetKey(*connection, keys));
             EXPECT_EQ(c.m_expected, c.m_member(connection->GetSettings()));
+            if (std::string("schema").compare(0, 6, c.m_name, 6) == 0)
+            {
+                // The session opens in the schema the current-database manager was given.
+                EXPECT_EQ(c.m_expected, connection->GetCurrentDatabaseManager()->GetCurrentDatabase());
+            }
         }
     }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "Support/Variant.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/DSTestSupport.h"
+#include "shared-thriftextension/HttpTestSupport.h"
 #include "shared-thriftextension/Source/thrift/TEKerberosTokenFactory.h"
 
 namespace
@@ -274,7 +276,14 @@ namespace
         RunUnderServiceProduct(
             [&](KelvoTest::DriverCoreFixture& io_core) {
                 auto connection = io_core.MakeConnection();
+                const std::string path = connection->GetConnectionLog()->GetLogFilePath();
                 EXPECT_EQ("", ConnectAsApplication(*connection, keys).m_key);
+                EXPECT_EQ("topsecret-77", connection->GetSettings().m_oauthSettings.m_clientCredential.m_pwd);
+                connection.reset();
+                // The whole connect, settings dump included, at the most verbose level.
+                const std::string log = ReadWholeFile(path);
+                EXPECT_NE(std::string::npos, log.find("ws1.svc.example.test"));
+                EXPECT_EQ(std::string::npos, log.find("topsecret-77"));
             },
             false);
         RunUnderServiceProduct(
@@ -623,5 +632,129 @@ namespace
             EXPECT_THROW(after->GetToken(), ErrorException) << "the fixture has no credentials";
             EXPECT_EQ("hive/127.0.0.1@R.TEST", after->GetPrincipal());
         }
+    }
+}
+
+namespace
+{
+    std::string DiscoveryReply(const std::string& in_body)
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(in_body.size()) +
+               "\r\nConnection: close\r\n\r\n" + in_body;
+    }
+
+    struct DiscoveryCase
+    {
+        const char* m_name;
+        std::string m_body;
+        std::string m_authorization;
+        std::string m_token;
+        const char* m_logged;
+    };
+
+    TEST(ConnectOAuthTest, OidcDiscoveryReplacesTheEndpointsOnlyWhenBothAreFound)
+    {
+        const std::string a = "https://idp.test/authorize";
+        const std::string t = "https://idp.test/token";
+        const std::vector<DiscoveryCase> cases{
+            {"both endpoints and code",
+             R"({"authorization_endpoint":"https://idp.test/authorize","token_endpoint":"https://idp.test/token",)"
+             R"("response_types_supported":["code","token"]})",
+             a, t, "OIDC discovery endpoint response"},
+            {"no response types",
+             R"({"authorization_endpoint":"https://idp.test/authorize","token_endpoint":"https://idp.test/token"})", a, t,
+             "response_types_supported does in included in the response"},
+            {"no code response type",
+             R"({"authorization_endpoint":"https://idp.test/authorize","token_endpoint":"https://idp.test/token",)"
+             R"("response_types_supported":["id_token"]})",
+             a, t, "code is not a supported response type"},
+            {"token endpoint missing", R"({"authorization_endpoint":"https://idp.test/authorize"})", "", "",
+             "token_endpoint does in included in the response"},
+            {"token endpoint not text", R"({"authorization_endpoint":"https://idp.test/authorize","token_endpoint":7})",
+             "", "", "token_endpoint does in included in the response"},
+            {"empty body", "", "", "", "DSkParseErrorDocumentEmpty"},
+            {"two documents", "{} {}", "", "", "DSkParseErrorDocumentRootNotSingular"},
+        };
+        KelvoTest::ScopedRecordingClients clients;
+        KelvoTest::DriverCoreFixture core{
+            KelvoTest::SettingMap{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}, {"LogLevel", "TRACE"}}};
+        for (const DiscoveryCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            KelvoTest::LoopbackHttpServer idp;
+            idp.AddReply(DiscoveryReply(c.m_body), true);
+            const std::string url = "http://127.0.0.1:" + std::to_string(idp.Port()) + "/.well-known/openid-configuration";
+            auto connection = core.MakeConnection();
+            const std::string path = connection->GetConnectionLog()->GetLogFilePath();
+            // Pass-through outside the service's hosts: no endpoint is derived, none needed.
+            ASSERT_EQ("", ConnectAsApplication(*connection, {{u"Host", u"db.example.test"},
+                                                             {u"Port", u"443"},
+                                                             {u"AuthMech", u"11"},
+                                                             {u"Auth_Flow", u"0"},
+                                                             {u"EnableOIDCDiscovery", u"1"},
+                                                             {u"OIDCDiscoveryEndpoint",
+                                                              std::u16string(url.begin(), url.end())}})
+                              .m_key);
+            ASSERT_EQ(1u, idp.Requests().size());
+            const TolvaSettings& s = connection->GetSettings();
+            EXPECT_EQ(c.m_authorization, OAuthValueOf(s, u"OAuth2AuthorizationEndPoint"));
+            EXPECT_EQ(c.m_token, OAuthValueOf(s, u"OAuth2TokenEndPoint"));
+            connection.reset();
+            EXPECT_NE(std::string::npos, ReadWholeFile(path).find(c.m_logged));
+        }
+
+        // Nobody listening: the failed request is logged and the connect goes on.
+        std::uint16_t closedPort = 0;
+        {
+            KelvoTest::LoopbackHttpServer gone;
+            closedPort = gone.Port();
+        }
+        auto connection = core.MakeConnection();
+        const std::string path = connection->GetConnectionLog()->GetLogFilePath();
+        const std::string url = "http://127.0.0.1:" + std::to_string(closedPort) + "/x";
+        ASSERT_EQ("", ConnectAsApplication(*connection, {{u"Host", u"db.example.test"},
+                                                         {u"Port", u"443"},
+                                                         {u"AuthMech", u"11"},
+                                                         {u"Auth_Flow", u"0"},
+                                                         {u"EnableOIDCDiscovery", u"1"},
+                                                         {u"OIDCDiscoveryEndpoint", std::u16string(url.begin(), url.end())}})
+                          .m_key);
+        connection.reset();
+        EXPECT_NE(std::string::npos, ReadWholeFile(path).find("Failed to get response from OIDC discovery endpoint"));
+    }
+}
+
+namespace
+{
+    TEST(ConnectPlanTest, TelemetrySettingsWhenTheProductOffersTelemetry)
+    {
+        KelvoTest::RunConnectsUnderProduct(
+            "<EnableTelemetryFeature>1</EnableTelemetryFeature>", false, [](KelvoTest::DriverCoreFixture& io_core) {
+                auto connection = io_core.MakeConnection();
+                ASSERT_EQ("", ConnectAsApplication(*connection, {{u"Host", u"db.example.test"},
+                                                                 {u"Port", u"10000"},
+                                                                 {u"TelemetryTimer", u"5"},
+                                                                 {u"TelemetryRetryTimeout", u"-1"},
+                                                                 {u"TelemetryDefaultRetryInterval", u"-2"},
+                                                                 {u"TelemetryRetriableCode", u" 500 ,503"}})
+                                  .m_key);
+                const TolvaSettings& s = connection->GetSettings();
+                EXPECT_TRUE(s.m_isEnableTelemetry);
+                EXPECT_EQ(5000, s.m_telemetryTimer);
+                EXPECT_EQ(900000, s.m_telemetryRetryTimeout);
+                EXPECT_EQ(30, s.m_telemetryDefaultRetryInterval);
+                EXPECT_EQ((std::list<std::string>{"500", "503"}), s.m_telemetryRetriableCodes);
+                EXPECT_EQ("https://db.example.test/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384",
+                          s.m_featureFlagsEndpoint);
+                EXPECT_NE(nullptr, s.m_telemetryHandler);
+
+                // The application may switch it off.
+                auto off = io_core.MakeConnection();
+                ASSERT_EQ("", ConnectAsApplication(*off, {{u"Host", u"db.example.test"},
+                                                          {u"Port", u"10000"},
+                                                          {u"EnableTelemetry", u"0"}})
+                                  .m_key);
+                EXPECT_FALSE(off->GetSettings().m_isEnableTelemetry);
+            });
     }
 }

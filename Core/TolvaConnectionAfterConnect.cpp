@@ -6,7 +6,8 @@
 
 #include <sqlext.h>
 
-#include <regex>
+#include <boost/regex.hpp>
+
 #include <utility>
 #include <vector>
 
@@ -136,17 +137,17 @@ namespace Kelvo::Tolva
     {
         TolvaLogger* const log = GetConnectionLog();
         TolvaSettings& s = m_settings;
-        static const std::regex* const s_hivePattern = new std::regex(".*hive-(\\d+\\.\\d+).*");
-        static const std::vector<std::regex>* const s_vendorPatterns = new std::vector<std::regex>{
-            std::regex(".*([cC][lL][oO][uU][dD][eE][rR][aA]).*"), std::regex(".*([mM][aA][pP][rR])[^eE].*"),
-            std::regex(".*([hH][oO][rR][tT][oO][nN][wW][oO][rR][kK][sS]).*"),
-            std::regex(".*([dD][aA][tT][aA][sS][tT][aA][xX]).*")};
-        static const std::regex* const s_sharkPattern =
-            new std::regex(".*([sS][hH][aA][rR][kK][sS][eE][rR][vV][eE][rR]).*");
+        static const boost::regex* const s_hivePattern = new boost::regex(".*hive-(\\d+\\.\\d+).*");
+        static const std::vector<boost::regex>* const s_vendorPatterns = new std::vector<boost::regex>{
+            boost::regex(".*([cC][lL][oO][uU][dD][eE][rR][aA]).*"), boost::regex(".*([mM][aA][pP][rR])[^eE].*"),
+            boost::regex(".*([hH][oO][rR][tT][oO][nN][wW][oO][rR][kK][sS]).*"),
+            boost::regex(".*([dD][aA][tT][aA][sS][tT][aA][xX]).*")};
+        static const boost::regex* const s_sharkPattern =
+            new boost::regex(".*([sS][hH][aA][rR][kK][sS][eE][rR][vV][eE][rR]).*");
 
         KELVO_LOG_DEBUG(log, AFTER_CONNECT_NAMESPACE, "SetConnectionPropertiesUsingSysEnvTable", "%s=%s", in_key.c_str(),
                         in_value.c_str());
-        std::smatch match;
+        boost::smatch match;
         if (!io_isHiveVersionFound)
         {
             if ("spark.sql.hive.version" == in_key)
@@ -155,7 +156,7 @@ namespace Kelvo::Tolva
                 io_isSparkSql = true;
                 io_isHiveVersionFound = true;
             }
-            else if (std::regex_match(in_value, match, *s_hivePattern))
+            else if (boost::regex_match(in_value, match, *s_hivePattern))
             {
                 s.m_hiveVersion = match[1].str();
                 io_isHiveVersionFound = true;
@@ -163,9 +164,9 @@ namespace Kelvo::Tolva
         }
         if (!s.m_isHDInsight && ("UNKNOWN" == s.m_distro))
         {
-            for (const std::regex& pattern : *s_vendorPatterns)
+            for (const boost::regex& pattern : *s_vendorPatterns)
             {
-                if (std::regex_match(in_key, match, pattern) || std::regex_match(in_value, match, pattern))
+                if (boost::regex_match(in_key, match, pattern) || boost::regex_match(in_value, match, pattern))
                 {
                     kelvo_string vendor = match[1].str();
                     Support::ToUpperAscii(vendor);
@@ -180,7 +181,7 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        if (std::regex_match(in_value, *s_sharkPattern))
+        if (boost::regex_match(in_value, *s_sharkPattern))
         {
             io_isSparkSql = true;
         }

@@ -9,7 +9,15 @@
 #include <set>
 #include <string>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "E2ETestSupport.h"
+#include "shared-thriftextension/LoopbackTestSupport.h"
 
 namespace
 {
@@ -18,7 +26,9 @@ namespace
     constexpr const char* QUARVENTIS_DSN = "quarventis";
     /// A data source full of secrets, some under lower-case keys, over HTTP.
     constexpr const char* SECRETS_DSN = "quarventis_secrets";
-    constexpr const char* REFUSAL_TEXT = "Connecting to a server is not available in this build of the driver.";
+    /// Nothing listens on the data sources' port: the connection test fails with the
+    /// transport's reason.
+    constexpr const char* REFUSAL_TEXT = "The connection to the server failed: connect() failed: Connection refused";
 
     /// Adds the driver, a data source for it, its driver-wide settings and its message files
     /// to the shared configuration, before the driver manager reads any of it.
@@ -101,7 +111,7 @@ namespace
         QuarventisConfiguration();
         const std::vector<KelvoE2ETest::DiagRecord> records = ConnectOnce();
         ASSERT_FALSE(records.empty());
-        EXPECT_EQ("HY000", records[0].m_state);
+        EXPECT_EQ("08001", records[0].m_state);
         EXPECT_NE(std::string::npos, records[0].m_text.find("[Kelvo]")) << records[0].m_text;
         EXPECT_NE(std::string::npos, records[0].m_text.find(REFUSAL_TEXT)) << records[0].m_text;
     }
@@ -145,12 +155,12 @@ namespace
             const char* m_state; // as the client shows it; isql runs at ODBC 2
         };
         const ClientCase cases[] = {
-            {{"isql", "-b", "-v", QUARVENTIS_DSN}, "[S1000]"},
-            {{"isql", "-3", "-b", "-v", QUARVENTIS_DSN}, "[HY000]"},
-            {{"isql", "-3", "-b", "-v", SECRETS_DSN}, "[HY000]"},
+            {{"isql", "-b", "-v", QUARVENTIS_DSN}, "[08001]"},
+            {{"isql", "-3", "-b", "-v", QUARVENTIS_DSN}, "[08001]"},
+            {{"isql", "-3", "-b", "-v", SECRETS_DSN}, "[08001]"},
             {{"iusql", "-b", "-v", QUARVENTIS_DSN}, "[Kelvo]"},
             {{"/usr/bin/python3", KELVO_E2E_PYODBC_SCRIPT, "manual", std::string("DSN=") + QUARVENTIS_DSN},
-             "error=HY000"}};
+             "error=08001"}};
         for (const ClientCase& entry : cases)
         {
             const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(entry.m_arguments, config.Variables());
@@ -160,6 +170,111 @@ namespace
                                                                               << result.m_output;
         }
         EXPECT_EQ(std::string::npos, AllLogs().find("e2e-secret")) << "a secret reached a log";
+    }
+
+    /// The standalone service test server on a free loopback port, answering the version and
+    /// protocol given; stopped (SIGTERM, then waited for) with the object.
+    class ServiceServerProcess
+    {
+    public:
+        ServiceServerProcess(const std::filesystem::path& in_folder, const std::string& in_version, std::int32_t in_protocol)
+        {
+            {
+                const KelvoTest::LoopbackListener probe("free port");
+                m_port = probe.Port();
+            }
+            const std::filesystem::path scenario = in_folder / ("service-" + std::string(in_version) + ".json");
+            std::ofstream(scenario) << "{\"port\": " << m_port << ", \"serverVersion\": \"" << in_version
+                                    << "\", \"protocol\": " << in_protocol << ", \"scenarios\": []}";
+            const std::string program = KELVO_SERVICE_TEST_SERVER_PROGRAM;
+            const std::string file = scenario.string();
+            char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+            if (0 != ::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, arguments, environ))
+            {
+                throw std::runtime_error("the service test server did not start");
+            }
+            // Ready once it accepts a connection (the port is its own from then on).
+            for (;;)
+            {
+                const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                address.sin_port = htons(m_port);
+                const bool isUp = (0 == ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+                ::close(probe);
+                int status = 0;
+                if (isUp)
+                {
+                    break;
+                }
+                if (m_pid == ::waitpid(m_pid, &status, WNOHANG))
+                {
+                    m_pid = 0;
+                    throw std::runtime_error("the service test server ended before listening");
+                }
+                ::usleep(20000);
+            }
+        }
+
+        ~ServiceServerProcess()
+        {
+            if (0 != m_pid)
+            {
+                ::kill(m_pid, SIGTERM);
+                int status = 0;
+                ::waitpid(m_pid, &status, 0);
+            }
+        }
+
+        ServiceServerProcess(const ServiceServerProcess&) = delete;
+        ServiceServerProcess& operator=(const ServiceServerProcess&) = delete;
+
+        std::uint16_t Port() const
+        {
+            return m_port;
+        }
+
+    private:
+        pid_t m_pid = 0;
+        std::uint16_t m_port = 0;
+    };
+
+    /// The capabilities pyodbc reads after connecting to the service test server, by the
+    /// server's version and protocol.
+    TEST(QuarventisDriverTest, PyodbcReadsTheCapabilitiesTheServersVersionAndProtocolDecide)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        struct ServerCase
+        {
+            const char* m_version;
+            std::int32_t m_protocol;
+            const char* m_subqueries;     // SQL_SUBQUERIES (95)
+            const char* m_predicates;     // SQL_SQL92_PREDICATES (160)
+            const char* m_identifierCase; // SQL_IDENTIFIER_CASE (28)
+        };
+        const ServerCase cases[] = {
+            {"1.9.9", 0xA504, "0", "6662", "2"},
+            {"2.0.5", 0xA504, "23", "7687", "2"},
+            {"2.4.0", 0xA507, "23", "7687", "4"},
+            {"3.0.0", 0xA507, "23", "7687", "4"},
+            {"3.4.1", 0xA509, "23", "7687", "4"},
+        };
+        for (const ServerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_version);
+            const ServiceServerProcess server(config.Folder(), c.m_version, c.m_protocol);
+            const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
+                                     ";AuthMech=0;ThriftTransport=0";
+            const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(
+                {"/usr/bin/python3", KELVO_E2E_PYODBC_SCRIPT, "autocommit", keys, "18,95,160,28"}, config.Variables());
+            EXPECT_NE(std::string::npos, result.m_output.find(std::string("info18=") + c.m_version)) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find(std::string("info95=") + c.m_subqueries)) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find(std::string("info160=") + c.m_predicates)) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find(std::string("info28=") + c.m_identifierCase))
+                << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find("closed")) << result.m_output;
+        }
     }
 #endif
 }

@@ -157,10 +157,7 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
         // An abandoned timed attempt still uses the settings and the client factory.
         CleanUpConnEstablishThread();
-        if (m_telemetryHandler)
-        {
-            m_telemetryHandler->OnThreadExit();
-        }
+        StopTelemetry();
         std::unique_ptr<TolvaTemporaryTableManager> temporaryTables;
         std::unique_ptr<HDFSFileManager> files;
         {
@@ -373,10 +370,7 @@ namespace Kelvo::Tolva
     void TolvaConnection::SetTelemetryHandler(std::unique_ptr<TolvaTelemetryHandler> in_handler)
     {
         // A running handler is stopped before it goes, never deleted while it works.
-        if (m_telemetryHandler)
-        {
-            m_telemetryHandler->OnThreadExit();
-        }
+        StopTelemetry();
         GetConnectionLog()->SetTelemetryHandler(in_handler.get());
         m_telemetryHandler = std::move(in_handler);
         m_settings.m_telemetryHandler = m_telemetryHandler.get();

@@ -385,6 +385,7 @@ namespace Kelvo::Tolva
         void ConfigureAfterConnect(const TolvaConnectKeyReader& in_read);
         void ConfigureAfterConnectInternal(const TolvaConnectKeyReader& in_read);
         void AbandonAfterConnectFailure();
+        void StopTelemetry();
         void ApplyVersionCapabilities(const TolvaConnectKeyReader& in_read, const kelvo_string& in_version);
         void ApplyFetchOrientationKeys(const TolvaConnectKeyReader& in_read, const kelvo_string& in_version);
         void ConfigureSparkSqlConnection(

@@ -205,12 +205,17 @@ namespace Kelvo::Tolva
         }
     }
 
-    void TolvaConnection::AbandonAfterConnectFailure()
+    void TolvaConnection::StopTelemetry()
     {
         if (m_telemetryHandler)
         {
             m_telemetryHandler->OnThreadExit();
         }
+    }
+
+    void TolvaConnection::AbandonAfterConnectFailure()
+    {
+        StopTelemetry();
         std::unique_ptr<TolvaHiveClientFactory> factory;
         {
             Support::CriticalSectionLock lock(m_onDemandLock);

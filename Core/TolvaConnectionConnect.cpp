@@ -244,7 +244,10 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
-            AbandonAfterConnectFailure();
+            // An attempt abandoned at the timeout still uses the client factory: the
+            // factory, and any session the attempt opens, go at the disconnect, which joins
+            // the attempt first.
+            StopTelemetry();
             throw;
         }
         ConfigureAfterConnect(read);

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 #include "Core/TolvaCoreTestSupport.h"
 #include "ProcessThreads.h"
 #include "Support/ErrorException.h"
+#include "Support/ThreadTestHelpers.h"
 
 namespace
 {
@@ -26,14 +26,13 @@ namespace
         NonStandardThrow
     };
 
-    /// The process-wide gate the held clients wait at, and what they do after it.
+    /// The process-wide gate the held clients wait at, and what they do after it. A test
+    /// replaces it only once every attempt of the previous one has been joined.
     struct EstablishGate
     {
-        std::mutex m_mutex;
-        std::condition_variable m_changed;
-        bool m_isOpen = false;
-        int m_finished = 0;
-        EstablishOutcome m_outcome = EstablishOutcome::Success;
+        std::unique_ptr<KelvoTest::Gate> m_gate = std::make_unique<KelvoTest::Gate>();
+        std::atomic<int> m_finished{0};
+        std::atomic<EstablishOutcome> m_outcome{EstablishOutcome::Success};
 
         static EstablishGate& Get()
         {
@@ -43,23 +42,23 @@ namespace
 
         void Reset(bool in_isOpen, EstablishOutcome in_outcome)
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_isOpen = in_isOpen;
+            m_gate = std::make_unique<KelvoTest::Gate>();
             m_finished = 0;
             m_outcome = in_outcome;
+            if (in_isOpen)
+            {
+                m_gate->Open();
+            }
         }
 
         void Open()
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_isOpen = true;
-            m_changed.notify_all();
+            m_gate->Open();
         }
 
         int Finished()
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            return m_finished;
+            return m_finished.load();
         }
     };
 
@@ -71,13 +70,9 @@ namespace
         void TestConnection() override
         {
             EstablishGate& gate = EstablishGate::Get();
-            EstablishOutcome outcome = EstablishOutcome::Success;
-            {
-                std::unique_lock<std::mutex> lock(gate.m_mutex);
-                gate.m_changed.wait(lock, [&gate] { return gate.m_isOpen; });
-                outcome = gate.m_outcome;
-                ++gate.m_finished;
-            }
+            gate.m_gate->Pass();
+            const EstablishOutcome outcome = gate.m_outcome.load();
+            ++gate.m_finished;
             switch (outcome)
             {
                 case EstablishOutcome::DriverError:

@@ -411,3 +411,66 @@ namespace
         EXPECT_EQ(0u, connection->GetProperty(Kelvo::DSI::DSI_CONN_TXN_CAPABLE)->GetUInt16Value());
     }
 }
+
+namespace
+{
+    TEST(ConnectPropertiesTest, UnicodeCharacterTypesMoveTheConversionsToTheWideTypes)
+    {
+        ServerConnectFixture fixture;
+        ASSERT_EQ("", fixture.Connect({{u"UseUnicodeSqlCharacterTypes", "1"}}));
+        const std::uint32_t wide = 0x8278DEu | 0x8000u | 0x200000u;
+        struct Case
+        {
+            std::int32_t m_id;
+            std::uint32_t m_expected;
+        };
+        const Case cases[] = {
+            {Kelvo::DSI::DSI_CONN_SUPPORTED_SQL_WCHAR_CONVERSIONS, wide},
+            {Kelvo::DSI::DSI_CONN_SUPPORTED_SQL_WVARCHAR_CONVERSIONS, wide},
+            {Kelvo::DSI::DSI_CONN_SUPPORTED_SQL_CHAR_CONVERSIONS, 0},
+            {Kelvo::DSI::DSI_CONN_SUPPORTED_SQL_VARCHAR_CONVERSIONS, 0},
+            {Kelvo::DSI::DSI_CONN_SUPPORTED_SQL_DATE_CONVERSIONS, wide},
+            {Kelvo::DSI::DSI_CONN_SUPPORTED_SQL_TIME_CONVERSIONS, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_id);
+            EXPECT_EQ(c.m_expected, fixture.UInt32Property(c.m_id));
+        }
+    }
+
+    TEST(ConnectPropertiesTest, VersionTextsParseIntoMajorMinorAndHotFix)
+    {
+        struct Case
+        {
+            const char* m_text;
+            bool m_parsed;
+            std::uint16_t m_major;
+            std::uint16_t m_minor;
+            std::uint16_t m_patch;
+        };
+        const Case cases[] = {
+            {"3.4.1", true, 3, 4, 1},
+            {"3.4", true, 3, 4, 99},            // no hot-fix: logged, the patch kept
+            {"3.5.0-SNAPSHOT", true, 3, 5, 99}, // a hot-fix that is not a number: the same
+            {"spark", false, 7, 7, 99},
+            {"", false, 7, 7, 99},
+            {"70000.1", false, 7, 7, 99}, // beyond 16 bits: nothing written
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            std::uint16_t major = 7;
+            std::uint16_t minor = 7;
+            std::uint16_t patch = 99;
+            EXPECT_EQ(c.m_parsed, Kelvo::Tolva::ParseVersionString(c.m_text, nullptr, major, minor, &patch));
+            EXPECT_EQ(c.m_major, major);
+            EXPECT_EQ(c.m_minor, minor);
+            EXPECT_EQ(c.m_patch, patch);
+        }
+        // A catalog name made only of identifier characters goes unquoted when allowed.
+        EXPECT_EQ("use CATALOG main_2", Kelvo::Tolva::BuildUseCatalogStatement("main_2", true));
+        EXPECT_EQ("use CATALOG `main-2`", Kelvo::Tolva::BuildUseCatalogStatement("main-2", true));
+        EXPECT_EQ("use CATALOG `main_2`", Kelvo::Tolva::BuildUseCatalogStatement("main_2", false));
+    }
+}

@@ -6,6 +6,7 @@
 // name goes out inside a SET statement.
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <set>
 #include <filesystem>
@@ -61,6 +62,33 @@ namespace Kelvo::Tolva
                 "AOSS_EncryptedPWD", "EncryptedPWD", "Auth_EncryptedClient_Secret", "ProxyEncryptedPWD",
                 "ClientPrivateKeyEncryptedPWD", "OCIKeyFilePWD", "Auth_JWT_Key_Passphrase"};
             return *s_keys;
+        }
+
+        /// "https://" and the host (case-blind), then the end, a path or a numeric port: no
+        /// user part or other host can follow.
+        bool IsHttpsUrlOnHost(const kelvo_string& in_url, const kelvo_string& in_host)
+        {
+            const kelvo_string prefix = "https://" + in_host;
+            if (in_host.empty() || (in_url.size() < prefix.size()) ||
+                !Support::EqualsNoCase(in_url.substr(0, prefix.size()), prefix))
+            {
+                return false;
+            }
+            std::size_t at = prefix.size();
+            if ((at < in_url.size()) && (':' == in_url[at]))
+            {
+                ++at;
+                const std::size_t digits = at;
+                while ((at < in_url.size()) && std::isdigit(static_cast<unsigned char>(in_url[at])))
+                {
+                    ++at;
+                }
+                if (digits == at)
+                {
+                    return false;
+                }
+            }
+            return (at == in_url.size()) || ('/' == in_url[at]);
         }
 
         /// Seconds as milliseconds, held at the type's limits instead of wrapping.
@@ -352,7 +380,22 @@ namespace Kelvo::Tolva
                                s.m_telemetryDefaultRetryInterval, s.m_telemetryRetriableCodes);
         s.m_featureFlagsEndpoint =
             "https://" + s.m_host + "/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384";
-        in_read.Text(u"FeatureFlagsEndpoint", s.m_featureFlagsEndpoint);
+        kelvo_string endpoint;
+        if (in_read.Text(u"FeatureFlagsEndpoint", endpoint) && !endpoint.empty())
+        {
+            // The feature-flag request carries the connection's credentials: it may go only
+            // to the connection's own host, over https.
+            if (IsHttpsUrlOnHost(endpoint, s.m_host))
+            {
+                s.m_featureFlagsEndpoint = endpoint;
+            }
+            else
+            {
+                KELVO_LOG_WARNING(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS,
+                                  "FeatureFlagsEndpoint %s is not an https URL on the host %s; using %s instead.",
+                                  endpoint.c_str(), s.m_host.c_str(), s.m_featureFlagsEndpoint.c_str());
+            }
+        }
         SetTelemetryHandler(std::make_unique<TolvaTelemetryHandler>());
     }
 

@@ -810,3 +810,36 @@ namespace
         EXPECT_NE(std::string::npos, ReadWholeFile(path).find("Failed to get response from OIDC discovery endpoint"));
     }
 }
+
+namespace
+{
+    TEST(ConnectPlanTest, TheFeatureFlagEndpointStaysOnTheConnectionsHostOverHttps)
+    {
+        KelvoTest::RunConnectsUnderProduct(
+            "<EnableTelemetryFeature>1</EnableTelemetryFeature>", false, [](KelvoTest::DriverCoreFixture& io_core) {
+                const std::string fallback =
+                    "https://db.example.test/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384";
+                const std::pair<std::u16string, std::string> cases[] = {
+                    {u"https://db.example.test/flags", "https://db.example.test/flags"},
+                    {u"https://DB.example.test:8443/flags", "https://DB.example.test:8443/flags"},
+                    {u"https://db.example.test", "https://db.example.test"},
+                    // Elsewhere, or in the clear: the default on the host instead.
+                    {u"https://flags.example.test/flags", fallback},
+                    {u"http://db.example.test/flags", fallback},
+                    {u"https://db.example.test.evil.test/flags", fallback},
+                    {u"https://db.example.test@evil.test/flags", fallback},
+                    {u"https://db.example.test:x@evil.test/flags", fallback},
+                };
+                for (const auto& [given, expected] : cases)
+                {
+                    SCOPED_TRACE(expected);
+                    auto connection = io_core.MakeConnection();
+                    ASSERT_EQ("", ConnectAsApplication(*connection, {{u"Host", u"db.example.test"},
+                                                                     {u"Port", u"10000"},
+                                                                     {u"FeatureFlagsEndpoint", given}})
+                                      .m_key);
+                    EXPECT_EQ(expected, connection->GetSettings().m_featureFlagsEndpoint);
+                }
+            });
+    }
+}

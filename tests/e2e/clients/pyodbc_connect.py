@@ -1,6 +1,8 @@
 """Connects to the test data source through pyodbc as applications do and prints what it saw.
 
-Usage: <python> pyodbc_connect.py <manual|autocommit> <connection string> [info types]
+Usage: <python> pyodbc_connect.py <manual|autocommit|timeout1> <connection string> [info types]
+
+"timeout1" connects with autocommit and a login timeout of one second.
 
 The optional third argument is a comma list of further SQLGetInfo types to print.
 
@@ -19,7 +21,10 @@ def main():
     mode, keys = sys.argv[1], sys.argv[2]
     print(f"version={pyodbc.version}")
     try:
-        connection = pyodbc.connect(keys, autocommit=(mode == "autocommit"))
+        if mode == "timeout1":
+            connection = pyodbc.connect(keys, autocommit=True, timeout=1)
+        else:
+            connection = pyodbc.connect(keys, autocommit=(mode == "autocommit"))
     except pyodbc.Error as error:
         print(f"error={error.args[0]}")
         print(f"message={error.args[1]}")

@@ -276,5 +276,20 @@ namespace
             EXPECT_NE(std::string::npos, result.m_output.find("closed")) << result.m_output;
         }
     }
+    TEST(QuarventisDriverTest, PyodbcsLoginTimeoutEndsAConnectToASilentServerWithHyt01)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        // The kernel accepts the connection; nothing ever answers on it. The abandoned attempt
+        // ends at its socket timeout, and pyodbc's process ends only after the driver has
+        // joined it.
+        const KelvoTest::LoopbackListener silent("silent server");
+        const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(silent.Port()) +
+                                 ";AuthMech=0;ThriftTransport=0;SocketTimeout=2";
+        const KelvoE2ETest::ProcessResult result =
+            KelvoE2ETest::RunProcess({"/usr/bin/python3", KELVO_E2E_PYODBC_SCRIPT, "timeout1", keys}, config.Variables());
+        EXPECT_NE(std::string::npos, result.m_output.find("error=HYT01")) << result.m_output;
+        EXPECT_NE(std::string::npos, result.m_output.find("login timeout")) << result.m_output;
+        EXPECT_EQ(0, result.m_status) << result.m_output;
+    }
 #endif
 }

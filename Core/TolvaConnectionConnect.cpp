@@ -414,8 +414,8 @@ namespace Kelvo::Tolva
         catch (const std::exception& e)
         {
             // A transport's own failure (refused, reset, TLS) becomes the driver's error with
-            // its text, so the application sees 08001 and why, on either thread.
-            throw Support::ErrorException(Support::DIAG_CLIENT_CANT_CONNECT, 100, kelvo_wstring(u"TolvaConnFailedWithError"),
+            // its text, so the application sees 08S01 and why, on either thread.
+            throw Support::ErrorException(Support::DIAG_COMM_LINK_FAILURE, 100, kelvo_wstring(u"TolvaConnFailedWithError"),
                                           {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(e.what()))});
         }
     }

@@ -4,7 +4,7 @@
 
 namespace Kelvo::DSI
 {
-    /// Ids of the driver properties whose use is fixed here. The others (1, 2, 6, 11, 12,
+    /// Ids of the driver properties whose use is fixed here. The others (1, 2, 6, 11,
     /// 13, 16, 24, 28 to 30, 34 to 39) are read by the ODBC layer, which names them.
     enum DSIDriverPropertyKey : std::int32_t
     {
@@ -15,6 +15,7 @@ namespace Kelvo::DSI
         DSI_DRIVER_MAXIMUM_PUSH_PARAM_DATA_CHUNK_SIZE = 8, ///< int32, largest chunk of pushed parameter data
         DSI_DRIVER_MAXIMUM_RETRIEVE_DATA_CHUNK_SIZE = 9,  ///< int32, largest chunk of retrieved data
         DSI_DRIVER_BATCH_TO_NATIVE_SQL = 10,              ///< int32, 1: batches are translated to native SQL
+        DSI_DRIVER_GETDATA_ANY_COLUMN = 12,               ///< int16, 1: SQLGetData reads any column in any order
         DSI_DRIVER_STRING_DATA_ENCODING = 14,             ///< int16, encoding of narrow string data
         DSI_DRIVER_WIDE_STRING_DATA_ENCODING = 15,        ///< int16, encoding of wide string data
         DSI_DRIVER_KEEP_NUM_STRING_LEADING_ZERO = 17,     ///< uint32 conversion flag

@@ -51,6 +51,11 @@ namespace Kelvo::DSI
         return m_position < m_records.size();
     }
 
+    bool DSIResults::Next()
+    {
+        return MoveToNextResult();
+    }
+
     void DSIResults::Reset()
     {
         m_position = 0;

@@ -5,14 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "DSI/IResults.h"
+
 namespace Kelvo::DSI
 {
-    class IResult;
-
     /// The results of one execution in the order they were produced, each with the number
     /// of the parameter set that produced it, and a position over them. The list owns its
     /// results. It belongs to one statement and is used by one thread at a time.
-    class DSIResults
+    class DSIResults : public IResults
     {
     public:
         /// One result and its parameter set (1-based; 0 when the result belongs to no single
@@ -34,25 +34,28 @@ namespace Kelvo::DSI
         DSIResults(const DSIResults&) = delete;
         DSIResults& operator=(const DSIResults&) = delete;
 
-        virtual ~DSIResults();
+        ~DSIResults() override;
 
         /// The result at the position; null past the last record.
-        virtual IResult* GetCurrentResult();
+        IResult* GetCurrentResult() override;
 
         /// False past the last record; otherwise writes the current record's parameter set
         /// and answers whether it is non-zero.
-        virtual bool GetCurrentParamSet(std::uint32_t& out_paramSet);
+        bool GetCurrentParamSet(std::uint32_t& out_paramSet) override;
 
         /// The number of records. A 64-bit count: a batch of more than 65535 parameter sets
         /// has as many results.
-        virtual std::uint64_t GetResultCount();
+        std::uint64_t GetResultCount() override;
 
         /// False, and no change, past the last record; otherwise advances and answers
         /// whether a record is current.
         virtual bool MoveToNextResult();
 
+        /// The same as MoveToNextResult.
+        bool Next() override;
+
         /// Back to the first record.
-        virtual void Reset();
+        void Reset() override;
 
         /// Appends a result not tied to one parameter set, taking ownership.
         void AddResult(std::unique_ptr<IResult> in_result);

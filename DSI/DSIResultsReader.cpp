@@ -48,4 +48,12 @@ namespace Kelvo::DSI
         }
         return m_results->GetCurrentResult();
     }
+
+    IResult* DSIResultsReader::Next(
+        Support::IWarningListener* /* in_warningListener */,
+        IParameterSetIter* /* in_outputParamSetIter */,
+        IParameterSetStatusSet* /* in_paramSetStatusSet */)
+    {
+        return Next();
+    }
 }

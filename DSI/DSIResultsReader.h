@@ -3,9 +3,16 @@
 #include <cstdint>
 #include <memory>
 
+namespace Kelvo::Support
+{
+    class IWarningListener;
+}
+
 namespace Kelvo::DSI
 {
     class DSIResults;
+    class IParameterSetIter;
+    class IParameterSetStatusSet;
     class IResult;
 
     /// Hands out the results of a DSIResults list one by one: the first Next gives the
@@ -33,6 +40,16 @@ namespace Kelvo::DSI
 
         /// The next result; null without a list or once the list has no further result.
         virtual IResult* Next();
+
+        /// The next result, for a caller that walks the results of an execution over
+        /// parameter sets: a reader whose results carry output parameters writes them through
+        /// the output iterator and the outcome of their sets into the status set, and posts
+        /// warnings to the listener (any of them may be null). The base ignores them and
+        /// answers Next(); once it answered null it keeps answering null.
+        virtual IResult* Next(
+            Support::IWarningListener* in_warningListener,
+            IParameterSetIter* in_outputParamSetIter,
+            IParameterSetStatusSet* in_paramSetStatusSet);
 
     private:
         std::unique_ptr<DSIResults> m_ownedResults;

@@ -92,18 +92,6 @@ namespace Kelvo::DSI
             kelvo_memcpy(out_data.GetBuffer(), length, static_cast<const char*>(in_value) + in_offset, length);
             return static_cast<std::int64_t>(remaining);
         }
-
-        // The platform's stream converter factory; before the platform starts (and after it
-        // ends), a factory with the default choice of converters.
-        const Support::WideStreamConverterFactory& StreamConverterFactory()
-        {
-            if (const Support::WideStreamConverterFactory* const factory = Support::Platform::GetPlatformStreamConverterFactory())
-            {
-                return *factory;
-            }
-            static const Support::WideStreamConverterFactory* const s_factory = new Support::WideStreamConverterFactory();
-            return *s_factory;
-        }
     }
 
     void DSITypeUtilities::BinaryToHexString(const std::uint8_t* in_buffer, std::uint32_t in_length, char* out_buffer)
@@ -285,7 +273,7 @@ namespace Kelvo::DSI
 
         // Every step writes whole code points only and a NUL code unit after them.
         const std::unique_ptr<Support::IWideStreamConverter> converter =
-            StreamConverterFactory().CreateStreamConverter(in_sourceEnc, targetEnc, true);
+            Support::Platform::GetStreamConverterFactory().CreateStreamConverter(in_sourceEnc, targetEnc, true);
         converter->SetSourceBuffer(in_value, KELVO_NUMERIC_CAST(std::int32_t, in_length));
 
         std::uint64_t wanted = lengthUpperBound - in_offset;

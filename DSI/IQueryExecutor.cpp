@@ -9,6 +9,20 @@
 
 namespace Kelvo::DSI
 {
+    namespace
+    {
+        /// An operation the executor does not offer: KV_ERR_INVALID_OPR naming it and where.
+        [[noreturn]] void ThrowQueryExecutorInvalidOperation(const char16_t* in_operation, int in_line)
+        {
+            using namespace Support;
+            KELVO_THROW(InvalidOperationException(
+                SupportError(KV_ERR_INVALID_OPR),
+                {LocalizableString(kelvo_wstring(in_operation)),
+                 LocalizableString(kelvo_wstring::CreateFromUTF8(__FILE__)),
+                 LocalizableString(FileError::Decimal(static_cast<std::int64_t>(in_line)))}));
+        }
+    }
+
     IQueryExecutor::~IQueryExecutor() = default;
 
     IColumns* IQueryExecutor::GetPrepareMetadata()
@@ -32,6 +46,19 @@ namespace Kelvo::DSI
         return current->GetSelectColumns();
     }
 
+    void IQueryExecutor::PopulateParameters(IParameterManager* /* in_parameterManager */)
+    {
+    }
+
+    void IQueryExecutor::UpdateParameters(IParameterManager* /* in_parameterManager */)
+    {
+    }
+
+    void IQueryExecutor::PushParamData(std::uint32_t /* in_paramSet */, IParameterSource* /* in_source */)
+    {
+        ThrowQueryExecutorInvalidOperation(u"Kelvo::DSI::IQueryExecutor::PushParamData", __LINE__);
+    }
+
     void IQueryExecutor::GetResults(std::unique_ptr<DSIResultsReader>& out_results, std::int32_t& out_kind)
     {
         out_results = std::make_unique<DSIResultsReader>(GetResults());
@@ -45,11 +72,10 @@ namespace Kelvo::DSI
 
     bool IQueryExecutor::GetNextPushedParamRequested(std::uint32_t& /* out_paramSet */, std::uint16_t& /* out_param */)
     {
-        using namespace Support;
-        KELVO_THROW(InvalidOperationException(
-            SupportError(KV_ERR_INVALID_OPR),
-            {LocalizableString(kelvo_wstring(u"Kelvo::DSI::IQueryExecutor::GetNextPushedParamRequested")),
-             LocalizableString(kelvo_wstring::CreateFromUTF8(__FILE__)),
-             LocalizableString(FileError::Decimal(static_cast<std::int64_t>(__LINE__)))}));
+        ThrowQueryExecutorInvalidOperation(u"Kelvo::DSI::IQueryExecutor::GetNextPushedParamRequested", __LINE__);
+    }
+
+    void IQueryExecutor::OnClose()
+    {
     }
 }

@@ -13,7 +13,9 @@ namespace Kelvo::DSI
     class DSIResults;
     class DSIResultsReader;
     class IColumns;
+    class IParameterManager;
     class IParameterSetIter;
+    class IParameterSource;
     class IParameterSetStatusSet;
 
     /// When an executor wants the data of data-at-execution parameters.
@@ -23,12 +25,9 @@ namespace Kelvo::DSI
         PUSH_PARAMS_DURING_EXECUTE = 1  ///< Execute asks for pushed data as it runs
     };
 
-    /// The executor of one prepared or directly executed statement of a data engine.
-    ///
-    /// This is the part of the interface that the results and the preparation metadata
-    /// need; the parameter operations (populating, pushing and finalising parameter data,
-    /// Execute over parameter sets, the pushed-parameter requests) join it with the query
-    /// execution layer that calls them.
+    /// The executor of one prepared or directly executed statement of a data engine. The
+    /// order of the virtual operations is part of the contract with the ODBC layer: new
+    /// operations go last.
     class IQueryExecutor
     {
     public:
@@ -43,6 +42,21 @@ namespace Kelvo::DSI
         /// The columns of the result set the statement will produce, or null (no results
         /// yet, no current result, or a row count). The list stays with the executor.
         virtual IColumns* GetPrepareMetadata();
+
+        /// After prepare: registers every parameter with the manager
+        /// (IParameterManager::RegisterParameter) and writes its description into the source
+        /// handed back. The base registers nothing.
+        virtual void PopulateParameters(IParameterManager* in_parameterManager);
+
+        /// Before an execution whose parameters the application described or changed: the
+        /// executor may fetch parameters (IParameterManager::GetParameter) to read or revise
+        /// their descriptions. The base does nothing.
+        virtual void UpdateParameters(IParameterManager* in_parameterManager);
+
+        /// One piece of a parameter's pushed value for the 1-based parameter set; the source
+        /// holds the piece (or the default-value flag). The base raises
+        /// InvalidOperationException (KV_ERR_INVALID_OPR).
+        virtual void PushParamData(std::uint32_t in_paramSet, IParameterSource* in_source);
 
         /// A reader over the executor's results, borrowing the list (null results give a
         /// reader without list); out_kind is set to 0. An executor that gives its list up
@@ -74,5 +88,8 @@ namespace Kelvo::DSI
         /// and parameter) pushed data is wanted now. The base raises
         /// InvalidOperationException (KV_ERR_INVALID_OPR).
         virtual bool GetNextPushedParamRequested(std::uint32_t& out_paramSet, std::uint16_t& out_param);
+
+        /// The statement closed its cursor. The base does nothing.
+        virtual void OnClose();
     };
 }

@@ -100,4 +100,31 @@ namespace Kelvo::DSI
         std::int64_t& /* io_numericAttribute */)
     {
     }
+
+    bool ODBCSemantics::RequiresTotalLength(OutputContext /* in_context */, const Support::SqlTypeMetadata* /* in_metadata */)
+    {
+        return true;
+    }
+
+    bool ODBCSemantics::RequiresFetchNext(IConnection* /* in_connection */)
+    {
+        return true;
+    }
+
+    std::uint64_t ODBCSemantics::GetRowLimit(IStatement* /* in_statement */)
+    {
+        return 0;
+    }
+
+    void ODBCSemantics::OnRowLimitReached(IStatement* /* in_statement */)
+    {
+    }
+
+    void ODBCSemantics::BeforeGetDataConversion(
+        IStatement* /* in_statement */,
+        std::int16_t /* in_cType */,
+        const Support::SqlTypeMetadata* /* in_columnMetadata */,
+        Support::SqlCData* /* in_target */)
+    {
+    }
 }

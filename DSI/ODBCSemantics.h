@@ -7,6 +7,7 @@
 namespace Kelvo::Support
 {
     class AttributeData;
+    class SqlCData;
     class SqlTypeMetadata;
 }
 
@@ -117,5 +118,33 @@ namespace Kelvo::DSI
             std::uint16_t in_columnNumber,
             std::uint16_t in_fieldIdentifier,
             std::int64_t& io_numericAttribute);
+
+        /// Where a value is written out (RequiresTotalLength).
+        enum OutputContext : std::int32_t
+        {
+            OUTPUT_CONTEXT_COLUMN = 0,
+            OUTPUT_CONTEXT_PARAMETER = 1
+        };
+
+        /// Whether a truncated character or binary value reports its whole length,
+        /// measured by reading ahead, rather than SQL_NO_TOTAL; true by default.
+        virtual bool RequiresTotalLength(OutputContext in_context, const Support::SqlTypeMetadata* in_metadata);
+
+        /// Whether forward-only cursors take only SQL_FETCH_NEXT; true by default.
+        virtual bool RequiresFetchNext(IConnection* in_connection);
+
+        /// A row limit of the driver's own for the statement (0: none, the default); a
+        /// driver that gives one overrides OnRowLimitReached too.
+        virtual std::uint64_t GetRowLimit(IStatement* in_statement);
+
+        /// The cursor stopped at the limit GetRowLimit gave; nothing by default.
+        virtual void OnRowLimitReached(IStatement* in_statement);
+
+        /// Called before SQLGetData converts a column into in_target; nothing by default.
+        virtual void BeforeGetDataConversion(
+            IStatement* in_statement,
+            std::int16_t in_cType,
+            const Support::SqlTypeMetadata* in_columnMetadata,
+            Support::SqlCData* in_target);
     };
 }

@@ -84,11 +84,6 @@ namespace Kelvo::Tolva
         RefuseCall("PrepareSysEnvResultBufferForDataRetrieval");
     }
 
-    void ITolvaHiveClient::TestConnection()
-    {
-        RefuseCall("TestConnection");
-    }
-
     bool ITolvaHiveClient::GetResultSetSchemaWithLimitZeroQuery(TolvaQueryExecutionContext&)
     {
         RefuseCall("GetResultSetSchemaWithLimitZeroQuery");

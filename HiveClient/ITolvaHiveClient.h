@@ -89,8 +89,9 @@ namespace Kelvo::Tolva
         virtual void PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
                                                                TolvaQueryExecutionContext& io_context);
 
-        /// Opens the session if none is open.
-        virtual void TestConnection();
+        /// Proves the server can be reached and the session opened (opening it when none
+        /// is); throws when not. The connect flow runs it once per connect.
+        virtual void TestConnection() = 0;
 
         /// Learns the result columns by running the statement under LIMIT 0; false when it
         /// could not.

@@ -178,9 +178,7 @@ namespace Kelvo::Tolva
             }
             else
             {
-                const kelvo_wstring name = RsuWide(TolvaHiveResultSetUtilities::GetHiveTypeName(*io_type));
-                io_type->SetTypeName(name);
-                io_type->SetLocalTypeName(name);
+                TolvaHiveResultSetUtilities::SetTypeNames(*io_type);
             }
             return std::make_unique<DSIResultSetColumn>(std::move(io_type), std::move(in_metadata));
         }
@@ -379,6 +377,13 @@ namespace Kelvo::Tolva
         case SQL_VARBINARY: return "BINARY";
         default: return "STRING";
         }
+    }
+
+    void TolvaHiveResultSetUtilities::SetTypeNames(SqlTypeMetadata& io_metadata)
+    {
+        const kelvo_wstring name = RsuWide(GetHiveTypeName(io_metadata));
+        io_metadata.SetTypeName(name);
+        io_metadata.SetLocalTypeName(name);
     }
 
     std::unique_ptr<DSI::DSIColumnMetadata> TolvaHiveResultSetUtilities::CreateColumnMetadata(
@@ -644,9 +649,7 @@ namespace Kelvo::Tolva
             const kelvo_wstring localName = type->GetLocalTypeName();
             if (in_settings.m_isTimestampNTZAsNative && !Support::EqualsNoCase(localName.GetAsUTF8(), "timestamp_ntz"))
             {
-                const kelvo_wstring name = RsuWide(GetHiveTypeName(*type));
-                type->SetTypeName(name);
-                type->SetLocalTypeName(name);
+                SetTypeNames(*type);
             }
             result->AddColumn(std::make_unique<DSIResultSetColumn>(std::move(type), std::move(metadata)));
         }

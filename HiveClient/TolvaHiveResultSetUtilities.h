@@ -84,6 +84,9 @@ namespace Kelvo::Tolva
 
         static kelvo_string GetHiveTypeName(const Support::SqlTypeMetadata& in_metadata);
 
+        /// Sets the type name and the local type name to GetHiveTypeName.
+        static void SetTypeNames(Support::SqlTypeMetadata& io_metadata);
+
         static bool IsNonResultSetQuery(const kelvo_string& in_text, const TolvaSettings& in_settings);
         static bool IsCallWithParameterMarkers(const kelvo_string& in_text);
 

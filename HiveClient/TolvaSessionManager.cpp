@@ -203,10 +203,7 @@ namespace Kelvo::Tolva
 
     bool TolvaSessionManager::IsSessionOpen() const
     {
-        // The session lock guards the response; a caller asking races the answer anyway.
-        auto& lock = const_cast<Support::CriticalSection&>(m_sessionLock);
-        CriticalSectionLock guard(lock);
-        return nullptr != m_response;
+        return m_hasSession.load();
     }
 
     std::int32_t TolvaSessionManager::GetServerProtocolVersion() const
@@ -216,6 +213,7 @@ namespace Kelvo::Tolva
 
     void TolvaSessionManager::PublishProtocolVersion()
     {
+        m_hasSession = (nullptr != m_response);
         std::int32_t version = 0;
         if (m_response)
         {
@@ -232,9 +230,9 @@ namespace Kelvo::Tolva
     void TolvaSessionManager::ReinitializeSession()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SESSION_LOG_NAMESPACE, SESSION_LOG_CLASS);
-        // Only a session open now needs it; a session opened later is initialised anyway.
-        CriticalSectionLock lock(m_sessionLock);
-        if (m_response)
+        // Only a session open now needs it; a session opened later is initialised anyway
+        // (GetSession clears the request for a new session).
+        if (m_hasSession.load())
         {
             m_isReinitializeRequired = true;
         }
@@ -360,6 +358,8 @@ namespace Kelvo::Tolva
                 }
             }
             PublishProtocolVersion();
+            // A new session is initialised from scratch, whatever was asked of the old one.
+            m_isReinitializeRequired = false;
 
             if (m_response->__isset.getInfos && (2 == m_response->getInfos.size()))
             {

@@ -141,7 +141,7 @@ namespace Kelvo::Tolva
 
         /// Guarded by m_sessionLock; null while no session is open.
         std::unique_ptr<apache::hive::service::cli::thrift::TOpenSessionResp> m_response;
-        Support::CriticalSection m_sessionLock;
+        mutable Support::CriticalSection m_sessionLock;
 
         TolvaCurrentDatabaseManager* m_currentDatabaseManager;
         Support::SharedPtr<DSI::DSIMessageSource> m_messageSource;
@@ -158,8 +158,11 @@ namespace Kelvo::Tolva
         /// The highest version any server answered so far (-1: none yet).
         std::int32_t m_serverAnsweredVersion = -1;
 
-        /// Set by ReinitializeSession from any thread.
+        /// Set by ReinitializeSession from any thread, without the session lock: the
+        /// connection's reset must not wait for another thread's round trip.
         std::atomic<bool> m_isReinitializeRequired{false};
+        /// Whether m_response holds a session; written under the session lock.
+        std::atomic<bool> m_hasSession{false};
         std::atomic<std::int32_t> m_protocolVersion{0};
     };
 }

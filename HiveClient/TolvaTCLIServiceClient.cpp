@@ -262,12 +262,34 @@ namespace Kelvo::Tolva
         }
     }
 
+    void TolvaTCLIServiceClient::OpenSessionForTest()
+    {
+        try
+        {
+            m_sessionManager.GetSession(GetBackendCxn());
+        }
+        catch (const apache::thrift::transport::TTransportException& e)
+        {
+            // The server cannot be reached: a connection failure with the transport's text.
+            KELVO_LOG_ERROR(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
+            ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", e.what());
+        }
+        catch (const Support::ErrorException&)
+        {
+            throw;
+        }
+        catch (const apache::thrift::TException& e)
+        {
+            ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaHiveError", e.what());
+        }
+    }
+
     void TolvaTCLIServiceClient::TestConnection()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
         try
         {
-            m_sessionManager.GetSession(GetBackendCxn());
+            OpenSessionForTest();
         }
         catch (const Support::ErrorException& e)
         {
@@ -277,7 +299,7 @@ namespace Kelvo::Tolva
             {
                 throw;
             }
-            m_sessionManager.GetSession(GetBackendCxn());
+            OpenSessionForTest();
         }
     }
 
@@ -425,6 +447,15 @@ namespace Kelvo::Tolva
         {
             ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaQueryNotExecutedError", "GetHiveResultSetSchema");
         }
+        if (!io_context.m_resultSetMetadata && io_context.m_isSystemTableQuery)
+        {
+            auto response = std::make_unique<thrift::TGetResultSetMetadataResp>();
+            response->__isset.schema = true;
+            response->schema.columns = RetrieveAndCacheResultSetMetadata(
+                io_context.m_metadataRequest, CACHED_SET_QUERY,
+                io_context.m_hasDirectResultSetMetadata ? io_context.m_directResults : nullptr);
+            io_context.m_resultSetMetadata = std::move(response);
+        }
         if (!io_context.m_resultSetMetadata)
         {
             auto response = std::make_unique<thrift::TGetResultSetMetadataResp>();
@@ -570,9 +601,7 @@ namespace Kelvo::Tolva
             io_buffer.m_pageRowCount = count;
             io_buffer.m_hasRows = 0 != count;
         }
-        const bool hasMoreRows = (GetProtocolVersion() >= thrift::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V1)
-                                     ? response.hasMoreRows
-                                     : io_buffer.m_hasRows;
+        const bool hasMoreRows = SetServerHasMoreRowsInfo(io_buffer.m_hasRows, io_buffer);
         if (nullptr != io_context)
         {
             io_context->m_hasMoreRows = hasMoreRows;
@@ -582,6 +611,58 @@ namespace Kelvo::Tolva
             io_directResults->resultSet.__isset.hasMoreRows = true;
             io_directResults->resultSet.hasMoreRows = hasMoreRows;
         }
+    }
+
+    bool TolvaTCLIServiceClient::SetServerHasMoreRowsInfo(bool in_hasRows, const TolvaRowSetBuffer& in_buffer)
+    {
+        return (GetProtocolVersion() >= thrift::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V1)
+                   ? in_buffer.m_fetchResultsResp.hasMoreRows
+                   : in_hasRows;
+    }
+
+    void TolvaTCLIServiceClient::ThrowBulkRetrieveDataNotSupported()
+    {
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaBulkRetrieveDataNotSupported"));
+    }
+
+    std::vector<thrift::TColumnDesc> TolvaTCLIServiceClient::RetrieveAndCacheResultSetMetadata(
+        thrift::TGetResultSetMetadataReq& io_request,
+        CachedResultKind in_kind,
+        thrift::TSparkDirectResults* in_directResults)
+    {
+        {
+            Support::CriticalSectionLock lock(m_cacheLock);
+            if (!m_cachedColumns[in_kind].empty())
+            {
+                return m_cachedColumns[in_kind];
+            }
+        }
+        // Asked without the lock: another thread of the statement may fill the cache
+        // meanwhile, and the first filling stays.
+        thrift::TGetResultSetMetadataResp response;
+        GetHiveResultSetSchemaWithProtocolShortCut(io_request, response, in_directResults);
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "GetResultSetMetadata", m_logger, &m_settings);
+        Support::CriticalSectionLock lock(m_cacheLock);
+        if (m_cachedColumns[in_kind].empty())
+        {
+            m_cachedColumns[in_kind] = response.schema.columns;
+        }
+        return m_cachedColumns[in_kind];
+    }
+
+    void TolvaTCLIServiceClient::CreateArrowDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        CreateDataRetrievers(io_context, TolvaResultShape::Arrow);
+    }
+
+    void TolvaTCLIServiceClient::CreateColumnarDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        CreateDataRetrievers(io_context, TolvaResultShape::Columnar);
+    }
+
+    void TolvaTCLIServiceClient::CreateRowBasedDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        CreateDataRetrievers(io_context, TolvaResultShape::RowBased);
     }
 
     void TolvaTCLIServiceClient::CreateDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context, TolvaResultShape in_shape)

@@ -1,6 +1,7 @@
 #pragma once
 // The second-generation service client of one statement (or of the connection itself).
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -114,6 +115,41 @@ namespace Kelvo::Tolva
 
         /// Which retriever reads each column of the executed context.
         void CreateDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context, TolvaResultShape in_shape);
+        void CreateArrowDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
+        void CreateColumnarDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
+        void CreateRowBasedDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
+
+        /// The has-more-rows answer of a page: the server's flag from protocol 0xA501 on,
+        /// else whether the page had rows.
+        bool SetServerHasMoreRowsInfo(bool in_hasRows, const TolvaRowSetBuffer& in_buffer);
+
+        /// The bulk-retrieval slot of retrievers that cannot deliver a whole column.
+        [[noreturn]] static void ThrowBulkRetrieveDataNotSupported();
+
+        /// The fixed-shape results whose column descriptions each client reads once.
+        enum CachedResultKind
+        {
+            CACHED_DESCRIBE,
+            CACHED_COLUMNS,
+            CACHED_CATALOGS,
+            CACHED_SCHEMAS,
+            CACHED_SET_QUERY,
+            CACHED_FUNCTIONS,
+            CACHED_TABLES,
+            CACHED_VIEWS,
+            CACHED_TABLES_EXTENDED,
+            CACHED_PROCEDURES,
+            CACHED_PROCEDURE_COLUMNS,
+            CACHED_RESULT_SET,
+            CACHED_KIND_COUNT
+        };
+
+        /// The column descriptions of a fixed-shape result, retrieved once per client (from
+        /// the direct results when they carry them); a copy.
+        std::vector<apache::hive::service::cli::thrift::TColumnDesc> RetrieveAndCacheResultSetMetadata(
+            apache::hive::service::cli::thrift::TGetResultSetMetadataReq& io_request,
+            CachedResultKind in_kind,
+            apache::hive::service::cli::thrift::TSparkDirectResults* in_directResults);
 
         /// Whether rows travel column by column, decided at first use from the negotiated
         /// protocol (a client made before the first session sees the real one).
@@ -123,6 +159,10 @@ namespace Kelvo::Tolva
         std::int32_t GetProtocolVersion();
 
     private:
+        /// Opens the session if none is open; a server that cannot be reached raises
+        /// "TolvaConnFailedWithError", another protocol failure "TolvaHiveError".
+        void OpenSessionForTest();
+
         /// The text the server answers to GetInfo of the type.
         std::string GetInfoText(std::int32_t in_infoType);
 
@@ -136,6 +176,7 @@ namespace Kelvo::Tolva
         Support::IWarningListener* m_statementWarningListener;
         TolvaHiveCxnPool& m_pool;
         TolvaBackendCxnSlot m_backendCxn;
+        std::array<std::vector<apache::hive::service::cli::thrift::TColumnDesc>, CACHED_KIND_COUNT> m_cachedColumns;
         Support::CriticalSection m_cacheLock;
         Support::CriticalSection m_connectionLock;
         TolvaSessionManager& m_sessionManager;

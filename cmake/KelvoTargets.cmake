@@ -39,13 +39,15 @@ function(kelvo_compile_as_test name)
 endfunction()
 
 # kelvo_add_test(<target> SOURCES ... [LIBS ...] [LABELS ...])
+# The program's main is tests/TestMain.cpp (target kelvo_test_main), which gives each run
+# a temporary folder of its own.
 # A GoogleTest program registered with CTest test by test. Programs labelled
 # "concurrent" also run under ThreadSanitizer (target kelvo_concurrent_tests).
 function(kelvo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   kelvo_compile_as_test(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelvo_test_main GTest::gmock GTest::gtest)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
   set(props TIMEOUT 300)
   if(ARG_LABELS)

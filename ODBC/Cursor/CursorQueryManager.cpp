@@ -1,10 +1,16 @@
 #include "ODBC/Cursor/CursorQueryManager.h"
 
+#include "DSI/DSIDriverProperties.h"
+#include "DSI/IConnection.h"
+#include "DSI/IDriver.h"
+#include "DSI/IEnvironment.h"
 #include "DSI/IResult.h"
+#include "ODBC/Driver/Driver.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Cursor/ForwardOnlyCursor.h"
 #include "ODBC/Statement/Statement.h"
 #include "ODBC/Statement/StatementAttributes.h"
+#include "Support/AttributeData.h"
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
 
@@ -26,11 +32,17 @@ namespace Kelvo::ODBC
         }
         // The old cursor closes its result before the new one opens.
         m_cursor.reset();
-        m_cursor = std::make_unique<ForwardOnlyCursor>(
-            m_statement.GetConnection().GetDSIConnection(),
-            *result,
-            m_statement.GetDiagManager(),
-            static_cast<std::uint64_t>(m_statement.GetAttributes().GetUIntNativeAttribute(SQL_ATTR_MAX_ROWS)));
+        DSI::IConnection& connection = m_statement.GetConnection().GetDSIConnection();
+        ForwardOnlyCursor::Options options;
+        options.m_rowLimit = static_cast<std::uint64_t>(m_statement.GetAttributes().GetUIntNativeAttribute(SQL_ATTR_MAX_ROWS));
+        options.m_semantics = &DriverSingleton::GetInstanceUnlocked()->GetSemantics();
+        options.m_statement = &m_statement.GetDSIStatement();
+        // Unless the driver says any column may be read in any order, SQLGetData reads
+        // only unbound columns, in ascending order.
+        const Support::AttributeData* const anyColumn =
+            connection.GetParentEnvironment()->GetParentDriver()->GetProperty(DSI::DSI_DRIVER_GETDATA_ANY_COLUMN);
+        options.m_restrictedGetData = (nullptr != anyColumn) && (1 != anyColumn->GetInt16Value());
+        m_cursor = std::make_unique<ForwardOnlyCursor>(connection, *result, m_statement.GetDiagManager(), options);
     }
 
     void CursorQueryManager::CloseCursor()
@@ -40,21 +52,17 @@ namespace Kelvo::ODBC
 
     SQLRETURN CursorQueryManager::FetchScroll(
         SQLSMALLINT in_orientation,
-        SQLLEN,
+        SQLLEN in_offset,
         SQLULEN in_rowsetSize,
         SQLUSMALLINT* out_rowStatus,
         SQLULEN* out_rowsFetched)
     {
-        if (SQL_FETCH_NEXT != in_orientation)
-        {
-            throw Support::ErrorException(
-                Support::DIAG_FETCH_TYPE_OUT_OF_RANGE, Support::ODBC_ERROR, Support::kelvo_wstring(u"FetchTypeNotSupported"));
-        }
         if (nullptr == m_cursor)
         {
             InitializeCursor();
         }
-        return m_cursor->FetchRowset(m_statement.GetCurrentARD(), in_rowsetSize, out_rowStatus, out_rowsFetched);
+        return m_cursor->FetchScroll(
+            in_orientation, in_offset, m_statement.GetCurrentARD(), in_rowsetSize, out_rowStatus, out_rowsFetched);
     }
 
     std::uint64_t CursorQueryManager::GetCursorRow()

@@ -26,8 +26,8 @@ namespace Kelvo::ODBC
 
         void CloseCursor() override;
 
-        /// Makes the cursor when there is none yet. Only SQL_FETCH_NEXT moves a forward-only
-        /// cursor: other orientations are refused with HY106.
+        /// Makes the cursor when there is none yet. Orientations other than SQL_FETCH_NEXT
+        /// are refused with HY106 unless the driver lets the cursor emulate forward moves.
         SQLRETURN FetchScroll(
             SQLSMALLINT in_orientation,
             SQLLEN in_offset,

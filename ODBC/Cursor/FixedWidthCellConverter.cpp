@@ -99,38 +99,4 @@ namespace Kelvo::ODBC
         *out_indicator = SQL_NULL_DATA;
         return CONVERTED;
     }
-
-    bool FixedWidthCellConverter::ConvertWholeValue(std::vector<unsigned char>& out_value, std::int32_t in_rowNumber)
-    {
-        KELVO_ASSERT(nullptr != m_converter);
-
-        m_source->SetNull(false);
-        m_result.RetrieveData(m_columnIndex, m_source.get(), std::uint64_t{0}, -1);
-        // Every source byte becomes at most eight target bytes (a hex digit pair in 32-bit
-        // code units), plus a terminator: the target never truncates.
-        const std::size_t capacity = (static_cast<std::size_t>(m_source->GetLength()) * 8) + 16;
-        out_value.assign(capacity, 0);
-        Support::SqlCTypeMetadata* const metadata = m_target->GetMetadata();
-        metadata->SetBufferLength(static_cast<std::int64_t>(capacity));
-        m_target->SetDataPointer(out_value.data());
-        m_target->SetBufferValid(true);
-        m_target->SetNull(false);
-        // Converters take the target's capacity when they are made.
-        Prepare(m_target);
-
-        const std::unique_ptr<Support::ConversionResult> result = m_converter->Convert(*m_source, *m_target);
-        if (nullptr != result)
-        {
-            result->Check(&m_diagManager, static_cast<std::int16_t>(m_columnIndex + 1), in_rowNumber, true);
-        }
-        if (m_target->IsNull())
-        {
-            out_value.clear();
-            return false;
-        }
-        const std::int64_t converted = m_target->GetConvertedLength();
-        KELVO_ASSERT((0 <= converted) && (static_cast<std::size_t>(converted) <= capacity));
-        out_value.resize(static_cast<std::size_t>(converted));
-        return true;
-    }
 }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace Kelvo::DSI
 {
@@ -63,13 +62,6 @@ namespace Kelvo::ODBC
         /// out_indicator (may be null, may be the same location) gets SQL_NULL_DATA for a
         /// NULL. Conversion errors throw, warnings are posted for in_rowNumber.
         Outcome ConvertFixedWidthType(SQLLEN* out_octetLength, SQLLEN* out_indicator, std::int32_t in_rowNumber);
-
-        /// Reads the whole cell and converts it into out_value, sized to hold all of it, for
-        /// a target handed out in pieces afterwards. The prepared target's data pointer and
-        /// buffer length are pointed at out_value and its converter made again for them.
-        /// False for a NULL cell.
-        /// Conversion errors throw; no truncation can occur.
-        bool ConvertWholeValue(std::vector<unsigned char>& out_value, std::int32_t in_rowNumber);
 
         bool IsPrepared() const
         {

@@ -8,18 +8,24 @@
 #include "DSI/IColumns.h"
 #include "DSI/IConnection.h"
 #include "DSI/IResult.h"
+#include "ODBC/Cursor/BulkColumnFetcher.h"
+#include "DSI/ODBCSemantics.h"
 #include "ODBC/Cursor/FixedWidthCellConverter.h"
 #include "ODBC/Descriptor/AppDescriptor.h"
 #include "ODBC/Descriptor/AppDescriptorRecord.h"
 #include "ODBC/ODBCDiagnostics/DataWarningOrError.h"
-#include "ODBC/ODBCDiagnostics/DiagManager.h"
+#include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
+#include "ODBC/Output/OutputDataStrategy.h"
+#include "ODBC/Output/StrategyOutputConverter.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
 #include "Support/MessageComponents.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/TypedDataWrapper/SqlCData.h"
+#include "Support/TypedDataWrapper/SqlCDataPool.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
-#include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlSupport.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "Support/kelvo_wstring.h"
 
@@ -52,22 +58,17 @@ namespace Kelvo::ODBC
             }
         }
 
-        /// Targets whose values SQLGetData hands out in pieces.
-        bool IsPiecewiseCType(SQLSMALLINT in_cType)
+        /// The policy object of a cursor made without one: the plain answers, never destroyed.
+        DSI::ODBCSemantics& DefaultCursorSemantics()
         {
-            return (SQL_C_CHAR == in_cType) || (SQL_C_WCHAR == in_cType) || (SQL_C_BINARY == in_cType);
+            static DSI::ODBCSemantics* const s_semantics = new DSI::ODBCSemantics();
+            return *s_semantics;
         }
 
-        /// Bytes of one code unit of a piecewise target: pieces and terminators are whole
-        /// code units.
-        std::size_t PieceCodeUnit(SQLSMALLINT in_cType)
+        void PostNullWithoutIndicator(DiagManager& io_diagManager, std::int32_t in_row, std::uint16_t in_column)
         {
-            if (SQL_C_WCHAR != in_cType)
-            {
-                return 1;
-            }
-            return std::max<std::size_t>(
-                1, Support::SqlToSqlSupport::CodeUnitSize(Support::kelvo_wstring::GetDriverManagerEncoding()));
+            io_diagManager.PostDataWarningOrError(DataWarningOrError(
+                true, Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, Support::kelvo_wstring(u"NullIndPtrNotSupplied"), in_row, in_column));
         }
     }
 
@@ -76,7 +77,22 @@ namespace Kelvo::ODBC
         DSI::IResult& in_result,
         DiagManager& in_diagManager,
         std::uint64_t in_rowLimit) :
-        m_connection(in_connection), m_result(in_result), m_diagManager(in_diagManager), m_rowLimit(in_rowLimit)
+        ForwardOnlyCursor(in_connection, in_result, in_diagManager, Options{in_rowLimit, false, nullptr, nullptr})
+    {
+    }
+
+    ForwardOnlyCursor::ForwardOnlyCursor(
+        DSI::IConnection& in_connection,
+        DSI::IResult& in_result,
+        DiagManager& in_diagManager,
+        const Options& in_options) :
+        m_connection(in_connection),
+        m_result(in_result),
+        m_diagManager(in_diagManager),
+        m_semantics((nullptr == in_options.m_semantics) ? DefaultCursorSemantics() : *in_options.m_semantics),
+        m_statement(in_options.m_statement),
+        m_rowLimit(in_options.m_rowLimit),
+        m_restrictedGetData(in_options.m_restrictedGetData)
     {
         DSI::IColumns* const columns = in_result.GetSelectColumns();
         m_columnCount = (nullptr == columns) ? 0 : columns->GetColumnCount();
@@ -87,12 +103,47 @@ namespace Kelvo::ODBC
         }
         m_boundColumns.resize(static_cast<std::size_t>(m_columnCount) + 1);
         m_getDataColumns.resize(m_columnCount);
+        m_bulkFetcher = std::make_unique<BulkColumnFetcher>(in_connection, in_result, in_diagManager);
+        m_pendingTruncations.reserve(MAX_PENDING_TRUNCATIONS);
+
+        if (0 == m_columnCount)
+        {
+            try
+            {
+                KELVO_LOG_WARNING(
+                    m_connection.GetLog(), "Kelvo::ODBC", "Cursor",
+                    "Treating the result set as a row count because no columns have been returned.");
+            }
+            catch (...)
+            {
+                // A log line never stops the cursor.
+            }
+        }
+        m_fetchNextOnly = m_semantics.RequiresFetchNext(&m_connection);
         // Forward only.
         m_result.SetCursorType(0);
+        // The driver's own limit wins when it is tighter than the statement's.
+        const std::uint64_t semanticsLimit = m_semantics.GetRowLimit(m_statement);
+        if ((0 != semanticsLimit) && ((0 == m_rowLimit) || (semanticsLimit < m_rowLimit)))
+        {
+            m_rowLimit = semanticsLimit;
+            m_limitFromSemantics = true;
+        }
     }
 
     ForwardOnlyCursor::~ForwardOnlyCursor()
     {
+        Support::SqlCDataPool* const pool = m_connection.GetSqlCDataPool();
+        for (GetDataColumn& entry : m_getDataColumns)
+        {
+            // The converters pointing at the holder go first.
+            entry.m_outputConverter.reset();
+            entry.m_converter.reset();
+            if (nullptr != pool)
+            {
+                pool->Release(std::move(entry.m_target));
+            }
+        }
         try
         {
             m_result.CloseCursor();
@@ -124,6 +175,65 @@ namespace Kelvo::ODBC
         return m_rowsetStart;
     }
 
+    SQLRETURN ForwardOnlyCursor::FetchScroll(
+        SQLSMALLINT in_orientation,
+        SQLLEN in_offset,
+        AppDescriptor& in_ard,
+        SQLULEN in_rowsetSize,
+        SQLUSMALLINT* out_rowStatus,
+        SQLULEN* out_rowsFetched)
+    {
+        if (SQL_FETCH_NEXT != in_orientation)
+        {
+            if (m_fetchNextOnly)
+            {
+                ThrowCursorError(Support::DIAG_FETCH_TYPE_OUT_OF_RANGE, u"FetchTypeNotSupported");
+            }
+            const auto offset = static_cast<std::uint64_t>(in_offset);
+            const std::uint64_t lastRow = m_rowsetStart + m_rowsetSize - 1;
+            if ((SQL_FETCH_RELATIVE == in_orientation) && (0 < in_offset) && (offset >= m_rowsetSize))
+            {
+                SkipRows(offset - m_rowsetSize);
+            }
+            else if ((SQL_FETCH_ABSOLUTE == in_orientation) && (0 < in_offset) && (offset > lastRow))
+            {
+                SkipRows(offset - lastRow - 1);
+            }
+            else
+            {
+                // A forward-only cursor cannot go back or to the end.
+                ThrowCursorError(Support::DIAG_FETCH_TYPE_OUT_OF_RANGE, u"FetchTypeNotSupported");
+            }
+        }
+        return FetchRowset(in_ard, in_rowsetSize, out_rowStatus, out_rowsFetched);
+    }
+
+    void ForwardOnlyCursor::SkipRows(std::uint64_t in_count)
+    {
+        if ((0 == in_count) || (AFTER_RESULT_SET == m_location))
+        {
+            return;
+        }
+        const bool moved = m_result.Move(DSI::DSI_DIR_NEXT, 0);
+        m_rowsetStart += m_rowsetSize;
+        m_rowsetSize = 1;
+        if (!moved)
+        {
+            m_location = AFTER_RESULT_SET;
+            return;
+        }
+        m_location = ON_ROWSET;
+        for (std::uint64_t i = 1; i < in_count; ++i)
+        {
+            if (!m_result.Move(DSI::DSI_DIR_NEXT, 0))
+            {
+                m_location = AFTER_RESULT_SET;
+                return;
+            }
+            ++m_rowsetStart;
+        }
+    }
+
     SQLRETURN ForwardOnlyCursor::FetchRowset(
         AppDescriptor& in_ard,
         SQLULEN in_rowsetSize,
@@ -133,7 +243,8 @@ namespace Kelvo::ODBC
         KELVO_ASSERT(0 < in_rowsetSize);
         // A new rowset: SQLGetData starts afresh.
         m_lastGetDataColumn = 0;
-        m_dataReturned = false;
+        m_getDataInProgress = false;
+        m_dataReturned = true;
         if (AFTER_RESULT_SET == m_location)
         {
             WriteNoRows(in_rowsetSize, out_rowStatus, out_rowsFetched);
@@ -147,6 +258,10 @@ namespace Kelvo::ODBC
             if (delivered >= m_rowLimit)
             {
                 m_location = AFTER_RESULT_SET;
+                if (m_limitFromSemantics)
+                {
+                    m_semantics.OnRowLimitReached(m_statement);
+                }
                 WriteNoRows(in_rowsetSize, out_rowStatus, out_rowsFetched);
                 return SQL_NO_DATA;
             }
@@ -154,8 +269,32 @@ namespace Kelvo::ODBC
         }
         m_result.SetFetchRowsetSize(count);
 
+        if (ValidateBoundColumns(in_ard))
+        {
+            m_bulkFetcher->MarkStale();
+        }
         in_ard.TakeBindOffset();
-        BindColumns(in_ard);
+        for (std::uint16_t column = 1; column <= m_highestBoundRecord; ++column)
+        {
+            if (nullptr != m_boundColumns[column].m_record)
+            {
+                m_boundColumns[column].m_record->SetOffset(1);
+            }
+        }
+        if (m_needToUpdateConvertersForBoundColumns)
+        {
+            CreateConverters();
+        }
+        m_pendingTruncations.clear();
+        // A block rowset refuses SQLGetData by its size (HY109) and the end of the result by
+        // the location (24000): the list of readable columns stays for the next rowset, whose
+        // bindings may be unchanged and not validated again.
+
+        SQLRETURN bulkReturn = SQL_SUCCESS;
+        if (FetchBulk(in_ard, count, in_rowsetSize, out_rowStatus, out_rowsFetched, bulkReturn))
+        {
+            return bulkReturn;
+        }
 
         std::uint64_t fetched = 0;
         std::uint64_t errors = 0;
@@ -176,15 +315,21 @@ namespace Kelvo::ODBC
             }
             ++fetched;
         }
+        PostTruncatedCells();
 
         if (0 == fetched)
         {
-            WriteNoRows(in_rowsetSize, out_rowStatus, out_rowsFetched);
+            // The first fetch past the end writes no status.
+            if (nullptr != out_rowsFetched)
+            {
+                *out_rowsFetched = 0;
+            }
             return SQL_NO_DATA;
         }
         if (nullptr != out_rowStatus)
         {
-            std::fill(out_rowStatus + fetched, out_rowStatus + in_rowsetSize, static_cast<SQLUSMALLINT>(SQL_ROW_NOROW));
+            std::fill(out_rowStatus + fetched, out_rowStatus + count, static_cast<SQLUSMALLINT>(SQL_ROW_NOROW));
+            std::fill(out_rowStatus + count, out_rowStatus + in_rowsetSize, static_cast<SQLUSMALLINT>(SQL_ROW_NOROW));
         }
         if (nullptr != out_rowsFetched)
         {
@@ -204,30 +349,165 @@ namespace Kelvo::ODBC
         return withInfo ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
     }
 
-    void ForwardOnlyCursor::BindColumns(AppDescriptor& in_ard)
+    bool ForwardOnlyCursor::FetchBulk(
+        AppDescriptor& in_ard,
+        std::uint64_t in_rowCount,
+        SQLULEN in_rowsetSize,
+        SQLUSMALLINT* out_rowStatus,
+        SQLULEN* out_rowsFetched,
+        SQLRETURN& out_return)
     {
+        std::uint64_t fetched = 0;
+        // SQLGetData may read the unbound columns of a one-row rowset, which therefore stays on
+        // the row path unless restricted SQLGetData leaves no column after the last bound one.
+        const bool allBound = m_restrictedGetData && (m_highestBoundRecord == m_columnCount);
+        if (!m_bulkFetcher->FetchBulk(
+                in_ard, in_rowCount, allBound, in_rowsetSize, out_rowStatus, out_rowsFetched, fetched, out_return))
+        {
+            return false;
+        }
+        if (0 == fetched)
+        {
+            m_location = AFTER_RESULT_SET;
+            return true;
+        }
+        m_rowsetStart += m_rowsetSize;
+        m_rowsetSize = fetched;
+        // Fewer rows than asked: the result has no more.
+        m_location = (fetched < in_rowCount) ? AFTER_RESULT_SET : ON_ROWSET;
+        return true;
+    }
+
+    bool ForwardOnlyCursor::ValidateBoundColumns(AppDescriptor& in_ard)
+    {
+        const bool otherArd = !m_ardIdentityValid || (m_ardIdentity != in_ard.GetIdentity());
+        if (m_boundColumnsValidatedForFetch && !otherArd && (m_ardChangeCount == in_ard.GetTotalChangeCount()))
+        {
+            return false;
+        }
+        m_boundColumnsValidatedForFetch = false;
+        bool anyChanged = false;
+        std::uint16_t highest = 0;
         for (std::uint16_t column = 1; column <= m_columnCount; ++column)
         {
-            BoundColumn& bound = m_boundColumns[column];
+            BoundColumn& entry = m_boundColumns[column];
+            if (otherArd && (nullptr != entry.m_record))
+            {
+                entry.m_record = nullptr;
+                entry.m_validated = false;
+                entry.m_changed = true;
+            }
             AppDescriptorRecord* const record =
                 (in_ard.HasRecord(column) && (nullptr != in_ard.GetRecord(column).GetDataPtr())) ? &in_ard.GetRecord(column)
                                                                                                    : nullptr;
-            if (nullptr == record)
+            if (nullptr != record)
             {
-                bound.m_record = nullptr;
-                bound.m_converter.reset();
+                const std::uint64_t changeCount = in_ard.GetChangeCount(column);
+                if ((entry.m_record != record) || !entry.m_validated || (entry.m_changeCount != changeCount))
+                {
+                    // A refused pair fails the fetch before any row moves.
+                    CheckForIllegalConversion(record->GetConciseType(), column);
+                    entry.m_record = record;
+                    entry.m_changeCount = changeCount;
+                    entry.m_validated = true;
+                    entry.m_changed = true;
+                }
+                highest = column;
+            }
+            else if (nullptr != entry.m_record)
+            {
+                entry.m_record = nullptr;
+                entry.m_validated = false;
+                entry.m_changed = true;
+            }
+            anyChanged = anyChanged || entry.m_changed;
+            if (!m_restrictedGetData)
+            {
+                m_result.SetDataNeeded(static_cast<std::uint16_t>(column - 1), true);
+            }
+        }
+        m_needToUpdateConvertersForBoundColumns = m_needToUpdateConvertersForBoundColumns || anyChanged;
+        m_highestBoundRecord = highest;
+
+        m_getDataAllowed.assign(static_cast<std::size_t>(m_columnCount) + 1, m_restrictedGetData ? 0 : 1);
+        // The bookmark column is never readable: bookmarks are not supported.
+        m_getDataAllowed[0] = 0;
+        if (m_restrictedGetData)
+        {
+            for (std::uint16_t column = 1; column <= m_columnCount; ++column)
+            {
+                const bool allowed = column > m_highestBoundRecord;
+                m_getDataAllowed[column] = allowed ? 1 : 0;
+                m_result.SetDataNeeded(
+                    static_cast<std::uint16_t>(column - 1), allowed || (nullptr != m_boundColumns[column].m_record));
+            }
+        }
+        if (otherArd)
+        {
+            m_ardIdentity = in_ard.GetIdentity();
+            m_ardIdentityValid = true;
+            for (GetDataColumn& entry : m_getDataColumns)
+            {
+                entry.m_valid = false;
+                entry.m_fromArdRecord = false;
+            }
+        }
+        m_ardChangeCount = in_ard.GetTotalChangeCount();
+        m_boundColumnsValidatedForFetch = true;
+        return anyChanged;
+    }
+
+    void ForwardOnlyCursor::CreateConverters()
+    {
+        for (std::uint16_t column = 1; column <= m_columnCount; ++column)
+        {
+            BoundColumn& entry = m_boundColumns[column];
+            if (nullptr == entry.m_record)
+            {
+                entry.m_outputConverter.reset();
+                entry.m_converter.reset();
+                entry.m_changed = false;
                 continue;
             }
-            CheckForIllegalConversion(record->GetConciseType(), column);
-            record->SetOffset(1);
-            // The record's holder may have been re-typed since the last rowset: prepare again.
-            if (nullptr == bound.m_converter)
+            Support::SqlCData& target = entry.m_record->GetCData();
+            const std::int16_t cType = entry.m_record->GetConciseType();
+            if (IsPiecewise(cType, column))
             {
-                bound.m_converter = std::make_unique<FixedWidthCellConverter>(m_connection, m_result, m_diagManager, column);
+                if (nullptr == entry.m_outputConverter)
+                {
+                    entry.m_outputConverter = std::make_unique<StrategyOutputConverter>(
+                        m_connection, m_diagManager, column, m_result,
+                        m_semantics.RequiresTotalLength(DSI::ODBCSemantics::OUTPUT_CONTEXT_COLUMN, m_columnMetadata[column - 1]));
+                    entry.m_converter.reset();
+                }
+                else if (!entry.m_changed)
+                {
+                    continue;
+                }
+                const std::int16_t resolved = ResolveCType(cType, column);
+                OutputDataStrategy* const strategy = entry.m_outputConverter->GetStrategy();
+                if ((nullptr == strategy) || (strategy->GetCType() != resolved))
+                {
+                    entry.m_outputConverter->CreateStrategy(resolved);
+                }
+                entry.m_outputConverter->GetStrategy()->SetTarget(&target);
             }
-            bound.m_converter->Prepare(&record->GetCData());
-            bound.m_record = record;
+            else
+            {
+                if (nullptr == entry.m_converter)
+                {
+                    entry.m_converter = std::make_unique<FixedWidthCellConverter>(m_connection, m_result, m_diagManager, column);
+                    entry.m_outputConverter.reset();
+                }
+                else if (!entry.m_changed)
+                {
+                    continue;
+                }
+                entry.m_converter->Prepare(&target);
+            }
+            entry.m_changed = false;
         }
+        m_needToUpdateConvertersForBoundColumns = false;
     }
 
     SQLUSMALLINT ForwardOnlyCursor::FetchRow(std::uint32_t in_row)
@@ -235,35 +515,66 @@ namespace Kelvo::ODBC
         bool failed = false;
         bool warned = false;
         const auto row = static_cast<std::int32_t>(in_row);
-        for (std::uint16_t column = 1; column <= m_columnCount; ++column)
+        for (std::uint16_t column = 1; column <= m_highestBoundRecord; ++column)
         {
             BoundColumn& bound = m_boundColumns[column];
             if (nullptr == bound.m_record)
             {
                 continue;
             }
-            bound.m_record->SetOffset(in_row);
+            if (1 < in_row)
+            {
+                bound.m_record->SetOffset(in_row);
+            }
+            SQLLEN* const octetLength = bound.m_record->GetOctetLengthPtrAtOffset();
+            SQLLEN* const indicator = bound.m_record->GetIndicatorPtrAtOffset();
             try
             {
-                switch (bound.m_converter->ConvertFixedWidthType(
-                    bound.m_record->GetOctetLengthPtrAtOffset(), bound.m_record->GetIndicatorPtrAtOffset(), row))
+                std::int32_t outcome = 0;
+                if (nullptr != bound.m_outputConverter)
                 {
-                    case FixedWidthCellConverter::CONVERTED:
+                    bound.m_outputConverter->Restart();
+                    bound.m_outputConverter->SetRow(row);
+                    outcome = bound.m_outputConverter->GetStrategy()->Convert(octetLength, indicator);
+                }
+                else
+                {
+                    const FixedWidthCellConverter::Outcome converted =
+                        bound.m_converter->ConvertFixedWidthType(octetLength, indicator, row);
+                    // The converter posted its own warning.
+                    warned = warned || (FixedWidthCellConverter::CONVERTED_WITH_WARNING == converted);
+                    outcome = (FixedWidthCellConverter::NULL_WITHOUT_INDICATOR == converted) ? 1 : 0;
+                }
+                switch (outcome)
+                {
+                    case OutputDataStrategy::OUTPUT_COMPLETE:
                         break;
-                    case FixedWidthCellConverter::NULL_WITHOUT_INDICATOR:
-                        m_diagManager.PostDataWarningOrError(DataWarningOrError(
-                            true, Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, Support::kelvo_wstring(u"NullIndPtrNotSupplied"), row, column));
+                    case OutputDataStrategy::OUTPUT_NULL_WITHOUT_INDICATOR:
+                        PostNullWithoutIndicator(m_diagManager, row, column);
                         failed = true;
                         break;
-                    case FixedWidthCellConverter::CONVERTED_WITH_WARNING:
+                    case OutputDataStrategy::OUTPUT_DATA_REMAINS:
+                        AddTruncatedCell(row, column);
                         warned = true;
                         break;
+                    default:
+                        KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(outcome));
                 }
             }
             catch (const Support::ErrorException& e)
             {
-                // The row fails; the other columns are still converted.
-                m_diagManager.PostError(e);
+                // The row fails; the other columns are still converted. The record names
+                // the cell.
+                Support::ErrorException error(e);
+                error.SetRowNumber(row);
+                error.SetColumnNumber(column);
+                m_diagManager.PostError(error);
+                failed = true;
+            }
+            catch (const std::exception&)
+            {
+                m_diagManager.PostError(Support::ErrorException(
+                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(u"GenErr"), row, column));
                 failed = true;
             }
         }
@@ -272,6 +583,24 @@ namespace Kelvo::ODBC
             return SQL_ROW_ERROR;
         }
         return warned ? SQL_ROW_SUCCESS_WITH_INFO : SQL_ROW_SUCCESS;
+    }
+
+    void ForwardOnlyCursor::AddTruncatedCell(std::int32_t in_row, std::uint16_t in_column)
+    {
+        if (MAX_PENDING_TRUNCATIONS == m_pendingTruncations.size())
+        {
+            PostTruncatedCells();
+        }
+        m_pendingTruncations.push_back(TruncatedCell{in_row, in_column});
+    }
+
+    void ForwardOnlyCursor::PostTruncatedCells()
+    {
+        if (!m_pendingTruncations.empty())
+        {
+            m_diagManager.PostTruncationWarnings(m_pendingTruncations.data(), m_pendingTruncations.size());
+            m_pendingTruncations.clear();
+        }
     }
 
     void ForwardOnlyCursor::CheckForIllegalConversion(std::int16_t in_cType, std::uint16_t in_columnNumber) const
@@ -283,7 +612,27 @@ namespace Kelvo::ODBC
         }
     }
 
-    void ForwardOnlyCursor::CheckForGetDataErrors(std::uint16_t in_columnNumber) const
+    std::int16_t ForwardOnlyCursor::ResolveCType(std::int16_t in_cType, std::uint16_t in_columnNumber) const
+    {
+        if (SQL_C_DEFAULT != in_cType)
+        {
+            return in_cType;
+        }
+        return Support::TypeConversionInfo::GetSqlTypeForTDWType(
+            Support::TypeConversionInfo::GetCDefaultType(m_columnMetadata[in_columnNumber - 1]->GetTDWType()));
+    }
+
+    bool ForwardOnlyCursor::IsPiecewise(std::int16_t in_cType, std::uint16_t in_columnNumber) const
+    {
+        if (!m_columnMetadata[in_columnNumber - 1]->IsCharacterOrBinaryType())
+        {
+            return false;
+        }
+        const std::int16_t resolved = ResolveCType(in_cType, in_columnNumber);
+        return (SQL_C_CHAR == resolved) || (SQL_C_WCHAR == resolved) || (SQL_C_BINARY == resolved);
+    }
+
+    void ForwardOnlyCursor::CheckForGetDataErrors(std::uint16_t in_columnNumber)
     {
         if (1 < m_rowsetSize)
         {
@@ -302,6 +651,108 @@ namespace Kelvo::ODBC
         {
             ThrowCursorError(Support::DIAG_INVALID_CURSOR_STATE, u"InvalidCursorPos");
         }
+        if ((in_columnNumber >= m_getDataAllowed.size()) || (0 == m_getDataAllowed[in_columnNumber]))
+        {
+            ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, u"InvalidColNumInResultSet", 0, in_columnNumber);
+        }
+        if (m_restrictedGetData && (in_columnNumber < m_lastGetDataColumn))
+        {
+            m_dataReturned = false;
+            ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, u"NotAllowedToGetSpecifiedColumn", 0, in_columnNumber);
+        }
+    }
+
+    bool ForwardOnlyCursor::SetUpGetDataTarget(
+        AppDescriptor& in_ard,
+        GetDataColumn& io_entry,
+        SQLUSMALLINT in_columnNumber,
+        SQLSMALLINT in_targetType)
+    {
+        bool changed = false;
+        const auto holderOfType = [&](std::int16_t in_cType) {
+            if (nullptr == io_entry.m_target)
+            {
+                // The connection keeps idle holders, so a statement does not make one per column.
+                Support::SqlCDataPool* const pool = m_connection.GetSqlCDataPool();
+                io_entry.m_target = (nullptr != pool)
+                    ? pool->Get(in_cType)
+                    : std::make_unique<Support::SqlCData>(m_connection.GetSqlCTypeMetadataFactory(), in_cType);
+                changed = true;
+            }
+            else if (io_entry.m_target->GetMetadata()->GetCType() != in_cType)
+            {
+                io_entry.m_target->SetCType(in_cType);
+                changed = true;
+            }
+            else
+            {
+                io_entry.m_target->SetNull(false);
+            }
+        };
+
+        if ((SQL_ARD_TYPE == in_targetType) || (SQL_C_DEFAULT == in_targetType))
+        {
+            // A descriptor shared by statements must not change while it is read.
+            Support::CriticalSectionLock lock(in_ard.GetLock());
+            AppDescriptorRecord* const record = in_ard.HasRecord(in_columnNumber) ? &in_ard.GetRecord(in_columnNumber) : nullptr;
+            if ((SQL_ARD_TYPE == in_targetType) && (nullptr == record))
+            {
+                ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, u"InvalidDescIndex");
+            }
+            holderOfType((SQL_ARD_TYPE == in_targetType) ? record->GetConciseType() : static_cast<std::int16_t>(SQL_C_DEFAULT));
+            if (nullptr != record)
+            {
+                const std::uint64_t changeCount = in_ard.GetChangeCount(in_columnNumber);
+                if (!io_entry.m_fromArdRecord || (io_entry.m_recordChangeCount != changeCount) || changed)
+                {
+                    const Support::SqlCTypeMetadata& bound = record->GetCTypeMetadata();
+                    Support::SqlCTypeMetadata& metadata = *io_entry.m_target->GetMetadata();
+                    metadata.SetPrecision(bound.GetPrecision());
+                    metadata.SetScale(bound.GetScale());
+                    io_entry.m_recordChangeCount = changeCount;
+                    io_entry.m_fromArdRecord = true;
+                    changed = true;
+                }
+            }
+            else if (io_entry.m_fromArdRecord)
+            {
+                io_entry.m_target->SetCType(io_entry.m_target->GetMetadata()->GetCType());
+                io_entry.m_fromArdRecord = false;
+                changed = true;
+            }
+        }
+        else
+        {
+            holderOfType(in_targetType);
+            if (!io_entry.m_valid || (io_entry.m_cType != in_targetType) || io_entry.m_fromArdRecord)
+            {
+                io_entry.m_fromArdRecord = false;
+                changed = true;
+            }
+        }
+        io_entry.m_valid = true;
+        io_entry.m_cType = io_entry.m_target->GetMetadata()->GetCType();
+        return changed;
+    }
+
+    std::int32_t ForwardOnlyCursor::ConvertPiece(StrategyOutputConverter& io_converter, SQLLEN* out_lengthOrIndicator)
+    {
+        OutputDataStrategy& strategy = *io_converter.GetStrategy();
+        io_converter.SetRow(1);
+        // The look-ahead would consume what the next call returns.
+        const bool computeTotal = strategy.IsTotalLengthReported();
+        strategy.SetTotalLengthReported(false);
+        try
+        {
+            const std::int32_t outcome = strategy.Convert(out_lengthOrIndicator, out_lengthOrIndicator);
+            strategy.SetTotalLengthReported(computeTotal);
+            return outcome;
+        }
+        catch (...)
+        {
+            strategy.SetTotalLengthReported(computeTotal);
+            throw;
+        }
     }
 
     SQLRETURN ForwardOnlyCursor::GetData(
@@ -313,156 +764,128 @@ namespace Kelvo::ODBC
         SQLLEN* out_lengthOrIndicator)
     {
         CheckForGetDataErrors(in_columnNumber);
-        if ((m_lastGetDataColumn == in_columnNumber) && m_dataReturned)
-        {
-            // The whole value went out with the previous call.
-            return SQL_NO_DATA;
-        }
-
-        SQLSMALLINT cType = in_targetType;
-        SQLLEN bufferLength = in_bufferLength;
-        if (SQL_ARD_TYPE == in_targetType)
-        {
-            if (!in_ard.HasRecord(in_columnNumber))
-            {
-                ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, u"InvalidDescIndex");
-            }
-            cType = in_ard.GetRecord(in_columnNumber).GetConciseType();
-        }
         GetDataColumn& entry = m_getDataColumns[in_columnNumber - 1];
-        if ((m_lastGetDataColumn == in_columnNumber) && entry.m_inPieces)
-        {
-            if (cType != entry.m_pieceCType)
-            {
-                // The pieces already returned were converted for the other type.
-                ThrowCursorError(
-                    Support::DIAG_GENERAL_ERROR, u"ChangeTypesInMultipartSQLGetDataNotSupported", 0, in_columnNumber);
-            }
-            return WriteNextPiece(entry, in_columnNumber, out_target, in_bufferLength, out_lengthOrIndicator);
-        }
-        if (0 != m_lastGetDataColumn)
-        {
-            // Another column (or a new row): what was left of the earlier value is dropped.
-            m_getDataColumns[m_lastGetDataColumn - 1].m_inPieces = false;
-        }
-        CheckForIllegalConversion(cType, in_columnNumber);
+        const bool changed = SetUpGetDataTarget(in_ard, entry, in_columnNumber, in_targetType);
+        const std::int16_t cType = entry.m_cType;
+        Support::SqlCData& target = *entry.m_target;
+        // A negative buffer length never reaches the converters as a huge capacity.
+        target.GetMetadata()->SetBufferLength(std::max<SQLLEN>(in_bufferLength, 0));
+        target.SetDataPointer(out_target);
+        target.SetBindOffset(0);
+        target.SetBufferValid(nullptr != out_target);
+        m_semantics.BeforeGetDataConversion(m_statement, cType, m_columnMetadata[in_columnNumber - 1], &target);
 
-        if ((nullptr == entry.m_target) || (entry.m_target->GetMetadata()->GetCType() != cType))
+        // A zero-length buffer for a value in pieces only asks for the length: the next
+        // call starts the value again. Fixed-length targets ignore the buffer length.
+        const bool probe =
+            (0 == in_bufferLength) && (nullptr == entry.m_outputConverter) && IsPiecewise(cType, in_columnNumber);
+        if (probe)
         {
-            if (nullptr == entry.m_target)
+            CheckForIllegalConversion(cType, in_columnNumber);
+            if (nullptr != out_lengthOrIndicator)
             {
-                entry.m_target = std::make_unique<Support::SqlCData>(m_connection.GetSqlCTypeMetadataFactory(), cType);
+                *out_lengthOrIndicator = SQL_NO_TOTAL;
+            }
+        }
+
+        std::int32_t outcome = 0;
+        bool warned = false;
+        if (m_getDataInProgress && (m_lastGetDataColumn == in_columnNumber))
+        {
+            OutputDataStrategy* const strategy =
+                (nullptr == entry.m_outputConverter) ? nullptr : entry.m_outputConverter->GetStrategy();
+            if ((nullptr != strategy) && strategy->HasDataRemaining())
+            {
+                if (ResolveCType(cType, in_columnNumber) != strategy->GetCType())
+                {
+                    // The pieces already returned were written for the other type.
+                    ThrowCursorError(
+                        Support::DIAG_GENERAL_ERROR, u"ChangeTypesInMultipartSQLGetDataNotSupported", 0, in_columnNumber);
+                }
+                strategy->SetTarget(&target);
+                outcome = ConvertPiece(*entry.m_outputConverter, out_lengthOrIndicator);
+            }
+            else if (m_dataReturned)
+            {
+                KELVO_LOG_WARNING(m_connection.GetLog(), "Kelvo::ODBC", "Cursor", "Tried to fetch past the end of a column?");
+                return SQL_NO_DATA;
             }
             else
             {
-                entry.m_target->SetCType(cType);
+                ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, u"NotAllowedToGetSpecifiedColumn", 0, in_columnNumber);
             }
+        }
+        else if (!IsPiecewise(cType, in_columnNumber))
+        {
+            if (nullptr == entry.m_converter)
+            {
+                entry.m_outputConverter.reset();
+                CheckForIllegalConversion(cType, in_columnNumber);
+                entry.m_converter = std::make_unique<FixedWidthCellConverter>(m_connection, m_result, m_diagManager, in_columnNumber);
+            }
+            // Converters take the buffer's capacity when they are made: prepare for this one.
+            entry.m_converter->Prepare(&target);
+            const FixedWidthCellConverter::Outcome converted =
+                entry.m_converter->ConvertFixedWidthType(out_lengthOrIndicator, out_lengthOrIndicator, 1);
+            warned = FixedWidthCellConverter::CONVERTED_WITH_WARNING == converted;
+            outcome = (FixedWidthCellConverter::NULL_WITHOUT_INDICATOR == converted) ? 1 : 0;
         }
         else
         {
-            entry.m_target->SetNull(false);
+            const std::int16_t resolved = ResolveCType(cType, in_columnNumber);
+            bool fresh = false;
+            if (nullptr == entry.m_outputConverter)
+            {
+                entry.m_converter.reset();
+                CheckForIllegalConversion(cType, in_columnNumber);
+                entry.m_outputConverter =
+                    std::make_unique<StrategyOutputConverter>(m_connection, m_diagManager, in_columnNumber, m_result, false);
+                fresh = true;
+            }
+            else
+            {
+                entry.m_outputConverter->Restart();
+            }
+            OutputDataStrategy* strategy = entry.m_outputConverter->GetStrategy();
+            if (fresh || changed || (nullptr == strategy) || (strategy->GetCType() != resolved))
+            {
+                if ((nullptr == strategy) || (strategy->GetCType() != resolved))
+                {
+                    entry.m_outputConverter->CreateStrategy(resolved);
+                    strategy = entry.m_outputConverter->GetStrategy();
+                }
+            }
+            strategy->SetTarget(&target);
+            outcome = ConvertPiece(*entry.m_outputConverter, out_lengthOrIndicator);
         }
-        if (SQL_ARD_TYPE == in_targetType)
-        {
-            const Support::SqlCTypeMetadata& bound = in_ard.GetRecord(in_columnNumber).GetCTypeMetadata();
-            entry.m_target->GetMetadata()->SetPrecision(bound.GetPrecision());
-            entry.m_target->GetMetadata()->SetScale(bound.GetScale());
-        }
-        // A negative buffer length never reaches the converters as a huge capacity.
-        entry.m_target->GetMetadata()->SetBufferLength(std::max<SQLLEN>(bufferLength, 0));
-        entry.m_target->SetDataPointer(out_target);
-        entry.m_target->SetBufferValid(nullptr != out_target);
 
-        if (nullptr == entry.m_converter)
+        if (probe)
         {
-            entry.m_converter = std::make_unique<FixedWidthCellConverter>(m_connection, m_result, m_diagManager, in_columnNumber);
+            entry.m_outputConverter.reset();
         }
-        entry.m_converter->Prepare(entry.m_target.get());
-        if (IsPiecewiseCType(cType))
+        else
         {
             m_lastGetDataColumn = in_columnNumber;
-            m_dataReturned = false;
-            const bool notNull = entry.m_converter->ConvertWholeValue(entry.m_value, 1);
-            // The holder must not keep pointing at the scratch value.
-            entry.m_target->SetDataPointer(out_target);
-            entry.m_target->SetBufferValid(nullptr != out_target);
-            if (notNull)
-            {
-                entry.m_delivered = 0;
-                entry.m_pieceCType = cType;
-                return WriteNextPiece(entry, in_columnNumber, out_target, in_bufferLength, out_lengthOrIndicator);
-            }
             m_dataReturned = true;
-            if (nullptr != out_lengthOrIndicator)
-            {
-                *out_lengthOrIndicator = SQL_NULL_DATA;
-                return SQL_SUCCESS;
-            }
-            m_diagManager.PostDataWarningOrError(DataWarningOrError(
-                true, Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, Support::kelvo_wstring(u"NullIndPtrNotSupplied"), 1, in_columnNumber));
-            return SQL_ERROR;
+            m_getDataInProgress = true;
         }
-        const FixedWidthCellConverter::Outcome outcome =
-            entry.m_converter->ConvertFixedWidthType(out_lengthOrIndicator, out_lengthOrIndicator, 1);
-        m_lastGetDataColumn = in_columnNumber;
-        // A zero-length probe of a variable-length target only asks for the length: the
-        // next call still returns the value.
-        m_dataReturned = entry.m_target->GetMetadata()->IsFixedLength() || (0 != bufferLength);
+
         switch (outcome)
         {
-            case FixedWidthCellConverter::CONVERTED:
-                return SQL_SUCCESS;
-            case FixedWidthCellConverter::CONVERTED_WITH_WARNING:
+            case OutputDataStrategy::OUTPUT_COMPLETE:
+                return warned ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+            case OutputDataStrategy::OUTPUT_NULL_WITHOUT_INDICATOR:
+                PostNullWithoutIndicator(m_diagManager, 1, in_columnNumber);
+                return SQL_ERROR;
+            case OutputDataStrategy::OUTPUT_DATA_REMAINS:
+            {
+                const TruncatedCell cell{1, in_columnNumber};
+                m_diagManager.PostTruncationWarnings(&cell, 1);
                 return SQL_SUCCESS_WITH_INFO;
-            case FixedWidthCellConverter::NULL_WITHOUT_INDICATOR:
-                break;
+            }
+            default:
+                KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(outcome));
+                return SQL_ERROR;
         }
-        m_diagManager.PostDataWarningOrError(DataWarningOrError(
-            true, Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, Support::kelvo_wstring(u"NullIndPtrNotSupplied"), 1, in_columnNumber));
-        return SQL_ERROR;
-    }
-
-    SQLRETURN ForwardOnlyCursor::WriteNextPiece(
-        GetDataColumn& io_entry,
-        std::uint16_t in_columnNumber,
-        SQLPOINTER out_target,
-        SQLLEN in_bufferLength,
-        SQLLEN* out_lengthOrIndicator)
-    {
-        const std::size_t unit = PieceCodeUnit(io_entry.m_pieceCType);
-        const std::size_t terminator = (SQL_C_BINARY == io_entry.m_pieceCType) ? 0 : unit;
-        std::size_t buffer = (nullptr == out_target) ? 0 : static_cast<std::size_t>(std::max<SQLLEN>(in_bufferLength, 0));
-        buffer -= buffer % unit;
-        const std::size_t room = (buffer > terminator) ? (buffer - terminator) : 0;
-        const std::size_t left = io_entry.m_value.size() - io_entry.m_delivered;
-        const std::size_t count = std::min(room, left);
-        auto* const target = static_cast<unsigned char*>(out_target);
-        if (0 != count)
-        {
-            std::memcpy(target, io_entry.m_value.data() + io_entry.m_delivered, count);
-        }
-        if ((0 != terminator) && (buffer >= terminator))
-        {
-            std::memset(target + count, 0, terminator);
-        }
-        if (nullptr != out_lengthOrIndicator)
-        {
-            // What was left at the start of this call, this piece included.
-            *out_lengthOrIndicator = static_cast<SQLLEN>(left);
-        }
-        io_entry.m_delivered += count;
-        m_lastGetDataColumn = in_columnNumber;
-        if (io_entry.m_delivered < io_entry.m_value.size())
-        {
-            io_entry.m_inPieces = true;
-            m_dataReturned = false;
-            m_diagManager.PostDataWarningOrError(DataWarningOrError(
-                false, Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::kelvo_wstring(u"StrRightTrunc"), 1, in_columnNumber));
-            return SQL_SUCCESS_WITH_INFO;
-        }
-        io_entry.m_inPieces = false;
-        io_entry.m_value.clear();
-        m_dataReturned = true;
-        return SQL_SUCCESS;
     }
 }

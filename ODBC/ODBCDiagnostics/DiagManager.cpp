@@ -378,6 +378,36 @@ namespace Kelvo::ODBC
         PostException(false, warning, in_diagState, in_customState);
     }
 
+    void DiagManager::PostTruncationWarnings(const TruncatedCell* in_cells, std::size_t in_count)
+    {
+        if (0 == in_count)
+        {
+            return;
+        }
+        KELVO_ASSERT_MSG(nullptr != in_cells, "%s", "in_truncatedCells");
+        CriticalSectionLock lock(m_lock);
+        GetTruncationWarning();
+        // Rowset rows are not parameter sets: no mapping while these go in.
+        IParameterSetMapper* const mapper = m_parameterSetMapper;
+        m_parameterSetMapper = nullptr;
+        try
+        {
+            for (std::size_t i = 0; i < in_count; ++i)
+            {
+                PostDiagnostic(
+                    false, in_cells[i].m_row, in_cells[i].m_column, Support::DIAG_STR_RIGHT_TRUNC_WARNING, SQLState(),
+                    m_truncationWarningNativeCode, m_truncationWarning, false);
+            }
+        }
+        catch (...)
+        {
+            m_parameterSetMapper = mapper;
+            throw;
+        }
+        m_parameterSetMapper = mapper;
+        OnWarningPosted();
+    }
+
     void DiagManager::GetTruncationWarning()
     {
         if (m_truncationWarningCached)

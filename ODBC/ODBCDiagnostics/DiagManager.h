@@ -24,6 +24,13 @@ namespace Kelvo::ODBC
     class DataWarningOrError;
     class IParameterSetMapper;
 
+    /// A right-truncated cell of a rowset: its row in the rowset and its column.
+    struct TruncatedCell
+    {
+        std::int32_t m_row;
+        std::uint16_t m_column;
+    };
+
     /// The ODBC behaviour versions a diagnostics area reports for.
     enum ODBCBehaviourVersion : std::int32_t
     {
@@ -151,6 +158,10 @@ namespace Kelvo::ODBC
 
         /// Posts an error or a warning, as the diagnostic says it is.
         void PostDataWarningOrError(const DataWarningOrError& in_diagnostic);
+
+        /// One 01004 warning per cell, all with the cached truncation text, appended under
+        /// one hold of the lock. Rows are the rowset's, never mapped to parameter sets.
+        void PostTruncationWarnings(const TruncatedCell* in_cells, std::size_t in_count);
 
         /// A text with a native code, as a warning or an error of a diagnostic state and an
         /// optional SQLSTATE (unset: the state's own).

@@ -4,12 +4,11 @@
 #include <sqlext.h>
 
 #include <cstdint>
-#include <memory>
 
 namespace Kelvo::Support
 {
-    class ConversionResult;
     class SqlCData;
+    class SqlData;
 }
 
 namespace Kelvo::ODBC
@@ -18,32 +17,48 @@ namespace Kelvo::ODBC
     class OutputDataAdaptor;
 
     /// Writes one source value into an application buffer of one C type, in as many pieces
-    /// as the buffer needs. The output converter of the column owns the strategy and its
-    /// adaptor, and points the target at the bound record's C data before each conversion.
+    /// as the buffer needs: it pulls the value from its adaptor in chunks, copies or
+    /// converts what fits, writes the terminator, the length and the indicator, and
+    /// remembers where it stopped. The output converter of the column or parameter owns the
+    /// strategy and its adaptor, and points the target at the application's C data.
     class OutputDataStrategy
     {
     public:
-        /// in_converter and in_adaptor are not owned. in_totalLength false: a value that
-        /// does not fit reports SQL_NO_TOTAL as its length.
+        /// What one Convert did.
+        enum Outcome : std::int32_t
+        {
+            /// The value is complete in the buffer.
+            OUTPUT_COMPLETE = 0,
+            /// The value is NULL and there is no indicator to say so.
+            OUTPUT_NULL_WITHOUT_INDICATOR = 1,
+            /// Part of the value did not fit (right truncation); the next call goes on.
+            OUTPUT_DATA_REMAINS = 2
+        };
+
+        /// in_owner and in_adaptor are not owned. in_resetNeeded: Restart runs Reset.
+        /// in_computeTotal: a value that does not fit reports its whole length, measured by
+        /// reading ahead, instead of SQL_NO_TOTAL.
         OutputDataStrategy(
-            OutputConverter* in_converter,
+            OutputConverter* in_owner,
             OutputDataAdaptor* in_adaptor,
             SQLSMALLINT in_cType,
-            bool in_resetHook,
-            bool in_totalLength);
+            bool in_resetNeeded,
+            bool in_computeTotal);
         virtual ~OutputDataStrategy();
 
         OutputDataStrategy(const OutputDataStrategy&) = delete;
         OutputDataStrategy& operator=(const OutputDataStrategy&) = delete;
 
-        /// Converts the next piece of the value into the target.
-        virtual std::unique_ptr<Support::ConversionResult> Convert() = 0;
+        /// Writes the next piece of the value into the target. out_octetLength and
+        /// out_indicator may be null and may be the same location: 0 goes to the indicator
+        /// before the length is written, so a shared location ends up holding the length.
+        virtual Outcome Convert(SQLLEN* out_octetLength, SQLLEN* out_indicator) = 0;
 
         /// What a restart does beyond the offsets; nothing in the base.
         virtual void Reset();
 
-        /// A new conversion of the value begins: offsets and flags as when built, then
-        /// Reset when the reset hook is on.
+        /// A new value begins: the adaptor's remaining length becomes unknown, the source
+        /// offset 0, more data true, then Reset when the strategy asks for it.
         void Restart();
 
         void SetTarget(Support::SqlCData* in_target)
@@ -73,10 +88,39 @@ namespace Kelvo::ODBC
 
         bool IsTotalLengthReported() const
         {
-            return m_totalLength;
+            return m_computeTotal;
+        }
+
+        /// SQLGetData reads the value on afterwards and turns the look-ahead off for its
+        /// calls.
+        void SetTotalLengthReported(bool in_computeTotal)
+        {
+            m_computeTotal = in_computeTotal;
         }
 
     protected:
+        /// The largest chunk asked from an adaptor (driver property 9; its default before a
+        /// driver is registered, since a zero chunk would never move on).
+        static std::int32_t GetRetrieveChunkSize();
+
+        /// How many bytes may be read ahead to measure a total length (driver property 7).
+        static std::int32_t GetRetrieveForLength();
+
+        /// Applies the NULL rule to a chunk just read: false for a non-NULL chunk. A NULL
+        /// first chunk marks the target NULL, writes SQL_NULL_DATA to out_indicator and ends
+        /// the value (out_outcome 0, or 1 without an indicator); a NULL chunk after the first
+        /// is an internal error.
+        bool HandleNullChunk(const Support::SqlData& in_chunk, SQLLEN* out_indicator, Outcome& out_outcome);
+
+        /// Throws the internal "InvalidSrcData" error after tracing in_reason.
+        [[noreturn]] static void ThrowInvalidSourceData(const char* in_reason);
+
+        /// Where the next piece goes (data pointer plus bind offset), or null.
+        unsigned char* GetTargetAddress() const;
+
+        /// The target's buffer length, never negative.
+        std::int64_t GetTargetBufferLength() const;
+
         OutputConverter* m_converter;
         OutputDataAdaptor* m_adaptor;
         Support::SqlCData* m_target = nullptr;
@@ -86,6 +130,6 @@ namespace Kelvo::ODBC
         std::int64_t m_sourceOffset = 0;
         bool m_dataRemaining = true;
         bool m_resetHook;
-        bool m_totalLength;
+        bool m_computeTotal;
     };
 }

@@ -208,6 +208,16 @@ namespace Kelvo::Support
         return (nullptr != platform) ? platform->GetWideStreamConverterFactory() : nullptr;
     }
 
+    const WideStreamConverterFactory& Platform::GetStreamConverterFactory()
+    {
+        if (const WideStreamConverterFactory* const factory = GetPlatformStreamConverterFactory())
+        {
+            return *factory;
+        }
+        static const WideStreamConverterFactory* const s_factory = new WideStreamConverterFactory();
+        return *s_factory;
+    }
+
     kelvo_wstring Platform::GetCurrentUserName()
     {
         const uid_t userId = ::geteuid();

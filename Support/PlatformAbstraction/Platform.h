@@ -87,6 +87,10 @@ namespace Kelvo::Support
         /// The stream converter factory of the platform, or null when there is no platform.
         static WideStreamConverterFactory* GetPlatformStreamConverterFactory() noexcept;
 
+        /// The platform's stream converter factory; before the platform starts (and after it
+        /// ends), one with the default choice of converters, never destroyed.
+        static const WideStreamConverterFactory& GetStreamConverterFactory();
+
         /// The name of the user the process runs as (its effective user id); an empty (not
         /// NULL) string, with a trace line, when the system cannot tell it.
         static kelvo_wstring GetCurrentUserName();

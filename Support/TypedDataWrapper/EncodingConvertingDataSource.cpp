@@ -21,19 +21,6 @@ namespace Kelvo::Support
 {
     namespace
     {
-        /// The platform's stream-converter factory, so the "DisableOptimizedEncodingConverter"
-        /// setting reaches data sources too; without a platform (tools, tests) a private one
-        /// that is never destroyed, so that data sources alive at unload do not outlive it.
-        const WideStreamConverterFactory& GetStreamConverterFactory()
-        {
-            if (const WideStreamConverterFactory* platformFactory = Platform::GetPlatformStreamConverterFactory())
-            {
-                return *platformFactory;
-            }
-            static const WideStreamConverterFactory& s_factory = *new WideStreamConverterFactory();
-            return s_factory;
-        }
-
         [[noreturn]] void ThrowSkipError(const std::string& in_text)
         {
             KELVO_THROW(std::runtime_error("EncodingConvertingDataSource::SkipToRequestedOffset(): " + in_text));
@@ -52,7 +39,7 @@ namespace Kelvo::Support
         BaseConvertingDataSource(in_upstream, in_rowCounter, in_sourceMetadata, in_sqlDataFactory)
     {
         KELVO_ASSERT(in_targetMetadata);
-        m_streamConverter = GetStreamConverterFactory().CreateStreamConverter(
+        m_streamConverter = Platform::GetStreamConverterFactory().CreateStreamConverter(
             in_sourceMetadata->GetEncoding(), in_targetMetadata->GetEncoding(), false);
         KELVO_ASSERT(m_streamConverter);
         m_dataRequest.SetSqlData(m_sourceSqlData.get());

@@ -167,7 +167,7 @@ namespace
             {EstablishOutcome::Success, "", 0},
             {EstablishOutcome::DriverError, "TEAuthError", static_cast<int>(Kelvo::Support::DIAG_INVALID_AUTH_SPEC)},
             {EstablishOutcome::ForeignError, "TolvaConnFailedWithError",
-             static_cast<int>(Kelvo::Support::DIAG_CLIENT_CANT_CONNECT)},
+             static_cast<int>(Kelvo::Support::DIAG_COMM_LINK_FAILURE)},
             {EstablishOutcome::NonStandardThrow, "TolvaFailedToConnectWithUnknownError",
              static_cast<int>(Kelvo::Support::DIAG_GENERAL_ERROR)},
         };

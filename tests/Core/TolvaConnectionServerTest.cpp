@@ -171,7 +171,7 @@ namespace
         ServerConnectFixture closed;
         EXPECT_EQ("TolvaConnFailedWithError",
                   closed.Connect({{u"ConnectionTestTimeout", "30"}}, KelvoTest::ClosedLoopbackPort()));
-        EXPECT_EQ(Kelvo::Support::DIAG_CLIENT_CANT_CONNECT, closed.m_lastError->GetDiagState());
+        EXPECT_EQ(Kelvo::Support::DIAG_COMM_LINK_FAILURE, closed.m_lastError->GetDiagState());
     }
 
     // The server check ------------------------------------------------------------------------

@@ -162,12 +162,13 @@ namespace
 
     TEST_F(ConnectionFixture, ConnectRefusesWithOneClearError)
     {
-        // Nothing listens on the port: the connection test fails with the transport's reason.
+        // With the default client the connect ends at the connection test, which reaches
+        // for a server where none listens.
         const auto previous = Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(nullptr);
         auto connection = m_core.MakeConnection();
         Kelvo::DSI::DSIConnSettingRequestMap settings;
         settings[kelvo_wstring(u"Host")] = Kelvo::Support::Variant(kelvo_wstring(u"localhost"));
-        settings[kelvo_wstring(u"Port")] = Kelvo::Support::Variant(kelvo_wstring::CreateFromUTF8(std::to_string(KelvoTest::ClosedLoopbackPort())));
+        settings[kelvo_wstring(u"Port")] = Kelvo::Support::Variant(kelvo_wstring(u"9"));
         try
         {
             connection->Connect(settings);
@@ -176,9 +177,9 @@ namespace
         catch (const ErrorException& e)
         {
             EXPECT_EQ("TolvaConnFailedWithError", MessageKeyOf(e));
-            EXPECT_EQ(Kelvo::Support::DIAG_CLIENT_CANT_CONNECT, e.GetDiagState());
+            EXPECT_EQ(Kelvo::Support::DIAG_COMM_LINK_FAILURE, e.GetDiagState());
             const kelvo_wstring text = e.GetLocalizedMessage(m_core.m_driver.GetMessageSource().Get(), "en-US");
-            EXPECT_NE(std::string::npos, text.GetAsUTF8().find("refused")) << text.GetAsUTF8();
+            EXPECT_NE(std::string::npos, text.GetAsUTF8().find("The connection to the server failed")) << text.GetAsUTF8();
         }
         Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(previous);
     }

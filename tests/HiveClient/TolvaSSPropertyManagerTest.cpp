@@ -206,3 +206,79 @@ namespace
         EXPECT_TRUE(fixture.m_unique.IsUniqueColumnNameEnabled(fixture.m_client.get()));
     }
 }
+
+namespace
+{
+    /// A manager that fails at the begin or the end of every execution.
+    class FailingManager : public Kelvo::Tolva::TolvaSSPropertyManager
+    {
+    public:
+        FailingManager(Kelvo::Tolva::TolvaSettings* in_settings, bool in_failAtBegin)
+            : TolvaSSPropertyManager(nullptr, in_settings, {}), m_failAtBegin(in_failAtBegin)
+        {
+        }
+
+        std::string GetSSPKeyName() const override
+        {
+            return "failing.key";
+        }
+
+        void ApplySettingsFromSSPValue(const std::string&) override
+        {
+        }
+
+        bool HandleExecBegin(Kelvo::Tolva::TolvaQueryExecutionContext&, Kelvo::Tolva::ITolvaHiveClient*) override
+        {
+            if (m_failAtBegin)
+            {
+                throw std::runtime_error("begin failed");
+            }
+            return false;
+        }
+
+        bool HandleExecEnd(Kelvo::Tolva::TolvaQueryExecutionContext&) override
+        {
+            throw std::runtime_error("end failed");
+        }
+
+        bool IsSSPRefreshSupported() const override
+        {
+            return false;
+        }
+
+    private:
+        bool m_failAtBegin;
+    };
+
+    TEST(TolvaSSPropertyManager, ListenerFailuresLeaveNoLockHeld)
+    {
+        PropertyFixture fixture;
+        const std::string set = "set hive.resultset.use.unique.column.names=true";
+        {
+            SCOPED_TRACE("a listener fails at the end");
+            FailingManager failing(&fixture.m_settings, false);
+            const std::vector<Kelvo::Tolva::TolvaSSPropertyManager*> listeners{&failing, &fixture.m_unique};
+            auto context = fixture.Context(set);
+            {
+                Kelvo::Tolva::TolvaExecutionListenerScope scope(listeners, *context, nullptr);
+                context->m_isSucceeded = true;
+            }
+            bool value = false;
+            std::thread reader([&] { value = fixture.m_unique.IsUniqueColumnNameEnabled(nullptr); });
+            reader.join();
+            EXPECT_TRUE(value);
+        }
+        {
+            SCOPED_TRACE("a listener fails at the begin");
+            FailingManager failing(&fixture.m_settings, true);
+            const std::vector<Kelvo::Tolva::TolvaSSPropertyManager*> listeners{&fixture.m_unique, &failing};
+            auto context = fixture.Context("set hive.resultset.use.unique.column.names=false");
+            EXPECT_THROW(Kelvo::Tolva::TolvaExecutionListenerScope(listeners, *context, nullptr), std::runtime_error);
+            bool value = false;
+            std::thread reader([&] { value = fixture.m_unique.IsUniqueColumnNameEnabled(nullptr); });
+            reader.join();
+            // Released, and not applied: the statement never ran.
+            EXPECT_TRUE(value);
+        }
+    }
+}

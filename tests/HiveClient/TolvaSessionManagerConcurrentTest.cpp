@@ -77,6 +77,10 @@ namespace
         {
         }
 
+        void TestConnection() override
+        {
+        }
+
     private:
         Kelvo::Tolva::TolvaSessionManager& m_session;
     };

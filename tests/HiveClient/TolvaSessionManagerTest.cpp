@@ -62,6 +62,8 @@ namespace
             options.m_fixedProtocol = entry.m_answer;
             options.m_maxProtocol = entry.m_maxProtocol;
             SessionFixture fixture(options);
+            fixture.m_settings.m_uid = "alice";
+            fixture.m_settings.m_pwd = "s3cret-pw";
             Kelvo::Tolva::TolvaSessionManager& session = fixture.Start();
             EXPECT_EQ(0, session.GetServerProtocolVersion());
             EXPECT_FALSE(fixture.m_settings.m_isDirectResultsEnabledForSession);
@@ -76,6 +78,15 @@ namespace
                 // Credentials travel in the transport only.
                 EXPECT_FALSE(opens[i].Sent(2));
                 EXPECT_FALSE(opens[i].Sent(3));
+                const auto& request = opens[i].As<tcli::TOpenSessionReq>();
+                for (const auto* map : {&request.configuration, &request.connectionProperties})
+                {
+                    for (const auto& [key, value] : *map)
+                    {
+                        EXPECT_EQ(std::string::npos, value.find("s3cret-pw")) << key;
+                        EXPECT_NE("alice", value) << key;
+                    }
+                }
             }
             EXPECT_EQ(entry.m_closes, fixture.m_server.Requests("CloseSession").size());
             EXPECT_EQ(entry.m_negotiated, session.GetServerProtocolVersion());

@@ -379,3 +379,67 @@ namespace
         EXPECT_EQ(pools[0], pools[1]);
     }
 }
+
+namespace
+{
+    TEST(TolvaTCLIServiceClient, SystemTableColumnsAreReadOncePerClient)
+    {
+        ClientFixture fixture;
+        fixture.m_server.AddScenario(SessionThreeRows("SET -v"));
+        for (int round = 0; round < 3; ++round)
+        {
+            auto context = fixture.Context("SET -v");
+            context->m_isSystemTableQuery = true;
+            fixture.Client().Execute(*context);
+            const auto& metadata = fixture.Client().GetHiveResultSetSchema(*context);
+            ASSERT_EQ(2u, metadata.schema.columns.size());
+            EXPECT_EQ("name", metadata.schema.columns[1].columnName);
+        }
+        EXPECT_EQ(1u, fixture.m_server.Requests("GetResultSetMetadata").size());
+        EXPECT_THROW(TolvaTCLIServiceClient::ThrowBulkRetrieveDataNotSupported(), Kelvo::Support::ErrorException);
+    }
+}
+
+namespace
+{
+    TEST(TolvaTCLIServiceClient, ServerSchemasOfEveryTypeWithQualifiersAndArrowNames)
+    {
+        ClientFixture fixture;
+        fixture.m_settings.m_hiveVersionLevel = 4;
+        ServiceScenario scenario;
+        scenario.m_pattern = "select every type";
+        scenario.m_format = ServiceResultFormat::ArrowBatches;
+        scenario.m_columns = {
+            {"b", tcli::TTypeId::BOOLEAN_TYPE},
+            {"i", tcli::TTypeId::INT_TYPE},
+            {"f", tcli::TTypeId::FLOAT_TYPE},
+            {"d", tcli::TTypeId::DECIMAL_TYPE, {{"precision", 12}, {"scale", 3}}},
+            {"v", tcli::TTypeId::VARCHAR_TYPE, {{"characterMaximumLength", 40}}},
+            {"c", tcli::TTypeId::CHAR_TYPE, {{"characterMaximumLength", 2}}},
+            {"dt", tcli::TTypeId::DATE_TYPE},
+            {"ts", tcli::TTypeId::TIMESTAMP_TYPE},
+            {"ym", tcli::TTypeId::INTERVAL_YEAR_MONTH_TYPE},
+            {"geo", tcli::TTypeId::STRING_TYPE, {}, "GEOGRAPHY(4326)"},
+            {"a", tcli::TTypeId::ARRAY_TYPE},
+        };
+        fixture.m_server.AddScenario(scenario);
+        auto context = fixture.Context("select every type");
+        fixture.Client().Execute(*context);
+        const Kelvo::DSI::DSIResultSetColumns* const columns = fixture.Client().GetResultSetSchema(*context);
+        ASSERT_EQ(scenario.m_columns.size(), columns->GetColumnCount());
+        const std::int16_t types[] = {SQL_BIT,       SQL_INTEGER,        SQL_REAL,
+                                      SQL_DECIMAL,   SQL_VARCHAR,        SQL_CHAR,
+                                      SQL_TYPE_DATE, SQL_TYPE_TIMESTAMP, SQL_INTERVAL_YEAR_TO_MONTH,
+                                      SQL_VARCHAR,   SQL_VARCHAR};
+        for (std::uint16_t i = 0; i < columns->GetColumnCount(); ++i)
+        {
+            EXPECT_EQ(types[i], columns->GetColumn(i)->GetMetadata()->GetSqlType()) << scenario.m_columns[i].m_name;
+        }
+        EXPECT_EQ(12, columns->GetColumn(3)->GetMetadata()->GetPrecision());
+        EXPECT_EQ(3, columns->GetColumn(3)->GetMetadata()->GetScale());
+        EXPECT_EQ(40, columns->GetColumn(4)->GetMetadata()->GetLength());
+        EXPECT_EQ(2, columns->GetColumn(5)->GetMetadata()->GetLength());
+        EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"GEOGRAPHY(4326)"), columns->GetColumn(9)->GetMetadata()->GetTypeName());
+        EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"STRING"), columns->GetColumn(10)->GetMetadata()->GetTypeName());
+    }
+}

@@ -8,6 +8,7 @@
 #include <arrow/api.h>
 #include <arrow/io/memory.h>
 #include <arrow/ipc/api.h>
+#include <arrow/util/key_value_metadata.h>
 #include <fast_float/fast_float.h>
 #include <lz4frame.h>
 
@@ -89,7 +90,12 @@ namespace KelvoTest
             arrow::FieldVector fields;
             for (const ServiceColumn& column : in_columns)
             {
-                fields.push_back(arrow::field(column.m_name, EncoderArrowType(column.m_type)));
+                std::shared_ptr<arrow::Field> field = arrow::field(column.m_name, EncoderArrowType(column.m_type));
+                if (!column.m_arrowSqlName.empty())
+                {
+                    field = field->WithMetadata(arrow::key_value_metadata({"Spark:DataType:SqlName"}, {column.m_arrowSqlName}));
+                }
+                fields.push_back(field);
             }
             return arrow::schema(fields);
         }
@@ -129,6 +135,17 @@ namespace KelvoTest
             thrift_cli::TTypeEntry entry;
             entry.__set_primitiveEntry(thrift_cli::TPrimitiveTypeEntry());
             entry.primitiveEntry.type = column.m_type;
+            if (!column.m_qualifiers.empty())
+            {
+                thrift_cli::TTypeQualifiers qualifiers;
+                for (const auto& [name, value] : column.m_qualifiers)
+                {
+                    thrift_cli::TTypeQualifierValue qualifier;
+                    qualifier.__set_i32Value(value);
+                    qualifiers.qualifiers[name] = qualifier;
+                }
+                entry.primitiveEntry.__set_typeQualifiers(qualifiers);
+            }
             desc.typeDesc.types.push_back(entry);
             schema.columns.push_back(desc);
         }

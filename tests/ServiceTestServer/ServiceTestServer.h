@@ -42,8 +42,24 @@ namespace KelvoTest
     /// One result column: name and type.
     struct ServiceColumn
     {
+        ServiceColumn() = default;
+        ServiceColumn(std::string in_name,
+                      thrift_cli::TTypeId::type in_type = thrift_cli::TTypeId::STRING_TYPE,
+                      std::map<std::string, std::int32_t> in_qualifiers = {},
+                      std::string in_arrowSqlName = {})
+            : m_name(std::move(in_name)),
+              m_type(in_type),
+              m_qualifiers(std::move(in_qualifiers)),
+              m_arrowSqlName(std::move(in_arrowSqlName))
+        {
+        }
+
         std::string m_name;
         thrift_cli::TTypeId::type m_type = thrift_cli::TTypeId::STRING_TYPE;
+        /// The type's qualifiers ("precision", "scale", "characterMaximumLength").
+        std::map<std::string, std::int32_t> m_qualifiers;
+        /// The Arrow field's "Spark:DataType:SqlName" metadata; none when empty.
+        std::string m_arrowSqlName;
     };
 
     /// A cell as text (numbers in their decimal form, booleans "true"/"false"); none is NULL.

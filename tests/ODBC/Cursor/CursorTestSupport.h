@@ -7,6 +7,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "DSI/DSIDriverSingleton.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +37,32 @@
 
 namespace KelvoTest
 {
+    /// Sets the driver's chunk and look-ahead sizes for one test.
+    class ScopedRetrieveSizes
+    {
+    public:
+        ScopedRetrieveSizes(std::int32_t in_chunkSize, std::int32_t in_forLength) :
+            m_chunkSize(Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_CHUNK_SIZE),
+            m_forLength(Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_FOR_LENGTH)
+        {
+            Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_CHUNK_SIZE = in_chunkSize;
+            Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_FOR_LENGTH = in_forLength;
+        }
+
+        ~ScopedRetrieveSizes()
+        {
+            Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_CHUNK_SIZE = m_chunkSize;
+            Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_FOR_LENGTH = m_forLength;
+        }
+
+        ScopedRetrieveSizes(const ScopedRetrieveSizes&) = delete;
+        ScopedRetrieveSizes& operator=(const ScopedRetrieveSizes&) = delete;
+
+    private:
+        std::int32_t m_chunkSize;
+        std::int32_t m_forLength;
+    };
+
     /// One cell's bytes as the source holder keeps them; no value is NULL.
     using CursorCell = std::optional<std::string>;
 
@@ -120,6 +148,7 @@ namespace KelvoTest
             std::int32_t in_maxSize) override
         {
             ++m_retrieveCount;
+            m_largestRequest = std::max<std::int64_t>(m_largestRequest, in_maxSize);
             const CursorCell& cell = m_rows.at(static_cast<std::size_t>(m_current)).at(in_column);
             if (!cell.has_value())
             {
@@ -138,10 +167,18 @@ namespace KelvoTest
             {
                 std::memcpy(io_data->GetBuffer(), cell->data() + offset, count);
             }
+            // A source that cannot tell how much is left until it has handed it all over.
+            if (m_lengthUnknown && (count < left))
+            {
+                return SQL_NO_TOTAL;
+            }
             return static_cast<std::int64_t>(left);
         }
 
         std::vector<std::vector<CursorCell>> m_rows;
+        bool m_lengthUnknown = false;
+        /// The largest chunk asked for (-1: a whole value).
+        std::int64_t m_largestRequest = 0;
         std::int64_t m_current = -1;
         int m_closeCount = 0;
         int m_retrieveCount = 0;
@@ -192,6 +229,12 @@ namespace KelvoTest
                     return records;
                 }
                 PostedRecord record{Utf8(state), 0, 0};
+                if ("01000" == record.m_state)
+                {
+                    // The fixture's driver has no message files: the diagnostics area notes
+                    // once that the truncation text is missing. Not a record under test.
+                    continue;
+                }
                 m_diagnostics.SQLGetDiagFieldW(number, SQL_DIAG_ROW_NUMBER, &record.m_row, 0, nullptr);
                 m_diagnostics.SQLGetDiagFieldW(number, SQL_DIAG_COLUMN_NUMBER, &record.m_column, 0, nullptr);
                 records.push_back(record);
@@ -205,6 +248,11 @@ namespace KelvoTest
             if (metadata->IsCharacterOrBinaryType())
             {
                 metadata->SetLength(in_length);
+            }
+            if (metadata->IsWideCharacterType())
+            {
+                // The tests write wide cells as UTF-16LE, whichever driver ran before.
+                metadata->SetEncoding(Kelvo::Support::ENC_UTF16_LE);
             }
             auto columnMetadata = std::make_unique<Kelvo::DSI::DSIColumnMetadata>();
             columnMetadata->m_name = Kelvo::Support::kelvo_wstring(u"c");

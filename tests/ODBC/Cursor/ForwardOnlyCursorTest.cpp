@@ -1,11 +1,15 @@
 #include "ODBC/Cursor/ForwardOnlyCursor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CursorTestSupport.h"
+#include "DSI/DSIDriverSingleton.h"
+#include "DSI/ODBCSemantics.h"
 
 namespace KelvoTest
 {
@@ -304,13 +308,26 @@ namespace KelvoTest
                  SQL_C_BINARY,
                  3,
                  {{PIECE_MORE, 10, "012"}, {PIECE_MORE, 7, "345"}, {PIECE_MORE, 4, "678"}, {SQL_SUCCESS, 1, "9"}}},
-                // Seven bytes hold two UTF-16 code units and the terminator.
+                // Seven bytes hold two UTF-16 code units and the terminator. Re-encoded text
+                // streams through: what is left is not measured while pieces remain.
                 {"Wide",
                  SQL_VARCHAR,
                  "abcde",
                  SQL_C_WCHAR,
                  7,
-                 {{PIECE_MORE, 10, Utf16(u"ab")}, {PIECE_MORE, 6, Utf16(u"cd")}, {SQL_SUCCESS, 2, Utf16(u"e")}}},
+                 {{PIECE_MORE, SQL_NO_TOTAL, Utf16(u"ab")},
+                  {PIECE_MORE, SQL_NO_TOTAL, Utf16(u"cd")},
+                  {SQL_SUCCESS, 2, Utf16(u"e")}}},
+                // Wide text already in the driver manager's encoding is copied: exact lengths.
+                {"WideCopy",
+                 SQL_WVARCHAR,
+                 Utf16(u"abcdefghij"),
+                 SQL_C_WCHAR,
+                 8,
+                 {{PIECE_MORE, 20, Utf16(u"abc")},
+                  {PIECE_MORE, 14, Utf16(u"def")},
+                  {PIECE_MORE, 8, Utf16(u"ghi")},
+                  {SQL_SUCCESS, 2, Utf16(u"j")}}},
                 // The two bytes of a UTF-8 character land in two pieces.
                 {"Utf8Straddles",
                  SQL_VARCHAR,
@@ -323,10 +340,17 @@ namespace KelvoTest
                    2,
                    "\xA9"
                    "b"}}},
-                // A surrogate pair split between two pieces.
+                // Re-encoding keeps a surrogate pair whole: it moves to the next piece.
                 {"SurrogateStraddles",
                  SQL_VARCHAR,
                  "a\xF0\x9F\x98\x80",
+                 SQL_C_WCHAR,
+                 6,
+                 {{PIECE_MORE, SQL_NO_TOTAL, Utf16(u"a")}, {SQL_SUCCESS, 4, Utf16(u"\xD83D\xDE00")}}},
+                // A byte copy cuts between the two halves of a pair; the pieces join up.
+                {"SurrogateCopyStraddles",
+                 SQL_WVARCHAR,
+                 Utf16(u"a\xD83D\xDE00"),
                  SQL_C_WCHAR,
                  6,
                  {{PIECE_MORE, 6, Utf16(u"a\xD83D")}, {SQL_SUCCESS, 2, Utf16(u"\xDE00")}}},
@@ -360,7 +384,16 @@ namespace KelvoTest
                     const std::size_t unit = (SQL_C_WCHAR == c.m_cType) ? 2 : 1;
                     const std::size_t terminator = (SQL_C_BINARY == c.m_cType) ? 0 : unit;
                     const std::size_t room = buffer.size() - (buffer.size() % unit) - terminator;
-                    const std::size_t written = std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLLEN>(length, 0)), room);
+                    std::size_t written = std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLLEN>(length, 0)), room);
+                    if (SQL_NO_TOTAL == length)
+                    {
+                        // The piece ends at its terminator.
+                        written = 0;
+                        while ((written < room) && (buffer.substr(written, unit) != std::string(unit, '\0')))
+                        {
+                            written += unit;
+                        }
+                    }
                     EXPECT_EQ(std::string(terminator, '\0'), buffer.substr(written, terminator));
                     pieces.push_back({rc, length, buffer.substr(0, written)});
                 }
@@ -452,6 +485,11 @@ namespace KelvoTest
             ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 2, nullptr, nullptr));
             const Failure failure = CaptureFailure([&]() { cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, &length); });
             EXPECT_EQ(Kelvo::Support::DIAG_INVALID_CURSOR_POS, failure.m_state);
+            // A single row after it is readable again, with the bindings unchanged.
+            m_result.m_rows.push_back({CursorFixedCell<std::int32_t>(4)});
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, &length));
+            EXPECT_EQ(4, value);
         }
 
         TEST_F(ForwardOnlyCursorTest, ClosesTheResultWhenDestroyed)
@@ -461,6 +499,431 @@ namespace KelvoTest
                 ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
             }
             EXPECT_EQ(1, m_result.m_closeCount);
+        }
+    }
+}
+
+namespace KelvoTest
+{
+    namespace
+    {
+        using Kelvo::ODBC::ForwardOnlyCursor;
+
+        class ForwardOnlyCursorRowPathTest : public CursorFixture
+        {
+        protected:
+            /// in_count rows of one VARCHAR column holding in_text (the cursor moves onto the
+            /// first row itself).
+            void TextRows(int in_count, const std::string& in_text, SQLSMALLINT in_sqlType = SQL_VARCHAR)
+            {
+                AddColumn(in_sqlType, 100);
+                std::vector<std::vector<CursorCell>> rows(static_cast<std::size_t>(in_count), {CursorCell(in_text)});
+                SetRows(std::move(rows));
+                m_result.m_current = -1;
+            }
+
+            /// Bytes read until SQL_NO_DATA with in_bufferLength-byte buffers of in_cType.
+            std::vector<std::pair<SQLRETURN, SQLLEN>> ReadPieces(
+                ForwardOnlyCursor& io_cursor,
+                SQLSMALLINT in_cType,
+                SQLLEN in_bufferLength,
+                std::string& out_bytes)
+            {
+                std::vector<std::pair<SQLRETURN, SQLLEN>> pieces;
+                for (int i = 0; i < 50; ++i)
+                {
+                    std::string buffer(static_cast<std::size_t>(in_bufferLength), '\0');
+                    SQLLEN length = 0;
+                    const SQLRETURN rc = io_cursor.GetData(m_ard, 1, in_cType, buffer.data(), in_bufferLength, &length);
+                    if (SQL_NO_DATA == rc)
+                    {
+                        return pieces;
+                    }
+                    pieces.emplace_back(rc, length);
+                    out_bytes += buffer.c_str();
+                }
+                ADD_FAILURE() << "no end";
+                return pieces;
+            }
+        };
+
+        TEST_F(ForwardOnlyCursorRowPathTest, EveryTruncatedCellGetsItsOwnWarningAndANullWithoutIndicatorFailsItsRow)
+        {
+            constexpr int ROWS = 150;
+            AddColumn(SQL_VARCHAR, 20);
+            AddColumn(SQL_VARCHAR, 20);
+            std::vector<std::vector<CursorCell>> rows;
+            for (int i = 1; i <= ROWS; ++i)
+            {
+                rows.push_back({CursorCell("abcdef"), (7 == i) ? CursorCell() : CursorCell("xy")});
+            }
+            SetRows(std::move(rows));
+            m_result.m_current = -1;
+            std::vector<char> first(static_cast<std::size_t>(ROWS) * 4);
+            std::vector<SQLLEN> lengths(ROWS);
+            std::vector<char> second(static_cast<std::size_t>(ROWS) * 8);
+            m_ard.BindColumn(1, SQL_C_CHAR, 4, first.data(), lengths.data(), lengths.data());
+            // No indicator for the second column: its NULL fails row 7 alone.
+            m_ard.BindColumn(2, SQL_C_CHAR, 8, second.data(), nullptr, nullptr);
+            std::vector<SQLUSMALLINT> statuses(ROWS);
+            SQLULEN fetched = 0;
+
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, ROWS, statuses.data(), &fetched));
+            EXPECT_EQ(static_cast<SQLULEN>(ROWS), fetched);
+            std::vector<PostedRecord> expected;
+            for (int i = 1; i <= ROWS; ++i)
+            {
+                const std::size_t at = static_cast<std::size_t>(i - 1);
+                EXPECT_EQ((7 == i) ? SQL_ROW_ERROR : SQL_ROW_SUCCESS_WITH_INFO, statuses[at]) << i;
+                EXPECT_EQ("abc", std::string(&first[at * 4])) << i;
+                EXPECT_EQ(6, lengths[at]) << i;
+                if (7 != i)
+                {
+                    EXPECT_EQ("xy", std::string(&second[at * 8])) << i;
+                }
+                expected.push_back({"01004", i, 1});
+                if (7 == i)
+                {
+                    expected.push_back({"22002", 7, 2});
+                }
+            }
+            std::vector<PostedRecord> posted = Posted();
+            std::stable_sort(posted.begin(), posted.end(), [](const PostedRecord& a, const PostedRecord& b) {
+                return (a.m_row != b.m_row) ? (a.m_row < b.m_row) : (a.m_column < b.m_column);
+            });
+            EXPECT_EQ(expected, posted);
+        }
+
+        TEST_F(ForwardOnlyCursorRowPathTest, ABoundColumnMeasuresAValueOfUnknownLengthAndSQLGetDataStreamsIt)
+        {
+            const std::string text = "abcdefghijklmnopqrstuvwxyz";
+            TextRows(2, text);
+            m_result.m_lengthUnknown = true;
+            const std::int32_t savedAllowance = Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_FOR_LENGTH;
+            Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_FOR_LENGTH = 65532;
+            char bound[6] = {};
+            SQLLEN length = 0;
+            m_ard.BindColumn(1, SQL_C_CHAR, sizeof(bound), bound, &length, &length);
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            EXPECT_EQ("abcde", std::string(bound));
+            // The bound column reads ahead for the whole length.
+            EXPECT_EQ(26, length);
+
+            // SQLGetData cannot read ahead without losing what comes next: SQL_NO_TOTAL until
+            // the last piece, and every byte arrives.
+            m_ard.BindColumn(1, SQL_C_CHAR, 0, nullptr, nullptr, nullptr);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            std::string bytes;
+            const std::vector<std::pair<SQLRETURN, SQLLEN>> pieces = ReadPieces(cursor, SQL_C_CHAR, 10, bytes);
+            Kelvo::DSI::DSIDriverSingleton::RETRIEVE_DATA_FOR_LENGTH = savedAllowance;
+            EXPECT_EQ(text, bytes);
+            // The second piece's read reaches the end, so the source can say what is left.
+            const std::vector<std::pair<SQLRETURN, SQLLEN>> expected = {
+                {SQL_SUCCESS_WITH_INFO, SQL_NO_TOTAL}, {SQL_SUCCESS_WITH_INFO, 17}, {SQL_SUCCESS, 8}};
+            EXPECT_EQ(expected, pieces);
+        }
+
+        TEST_F(ForwardOnlyCursorRowPathTest, GetDataWithTheDefaultCTypeReadsTextAndBytesInPieces)
+        {
+            AddColumn(SQL_VARCHAR, 20);
+            AddColumn(SQL_VARBINARY, 20);
+            SetRows({{CursorCell("abcdefghij"), CursorCell("0123456789")}});
+            m_result.m_current = -1;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            for (const SQLUSMALLINT column : {1, 2})
+            {
+                // Text keeps a terminator (3 characters a piece); bytes fill the buffer.
+                const bool text = (1 == column);
+                std::string bytes;
+                std::vector<std::pair<SQLRETURN, SQLLEN>> pieces;
+                for (int i = 0; i < 10; ++i)
+                {
+                    char buffer[4] = {};
+                    SQLLEN length = 0;
+                    const SQLRETURN rc = cursor.GetData(m_ard, column, SQL_C_DEFAULT, buffer, sizeof(buffer), &length);
+                    if (SQL_NO_DATA == rc)
+                    {
+                        break;
+                    }
+                    pieces.emplace_back(rc, length);
+                    bytes.append(buffer, text ? std::strlen(buffer) : static_cast<std::size_t>(std::min<SQLLEN>(length, 4)));
+                }
+                const std::vector<std::pair<SQLRETURN, SQLLEN>> expected = text
+                    ? std::vector<std::pair<SQLRETURN, SQLLEN>>{{SQL_SUCCESS_WITH_INFO, 10}, {SQL_SUCCESS_WITH_INFO, 7},
+                          {SQL_SUCCESS_WITH_INFO, 4}, {SQL_SUCCESS, 1}}
+                    : std::vector<std::pair<SQLRETURN, SQLLEN>>{{SQL_SUCCESS_WITH_INFO, 10}, {SQL_SUCCESS_WITH_INFO, 6},
+                          {SQL_SUCCESS, 2}};
+                EXPECT_EQ(expected, pieces) << column;
+                EXPECT_EQ(text ? "abcdefghij" : "0123456789", bytes) << column;
+            }
+        }
+
+        TEST_F(ForwardOnlyCursorRowPathTest, RestrictedGetDataReadsOnlyUnboundColumnsInAscendingOrder)
+        {
+            AddColumn(SQL_INTEGER);
+            AddColumn(SQL_INTEGER);
+            AddColumn(SQL_INTEGER);
+            AddColumn(SQL_VARCHAR, 20);
+            SetRows({{CursorFixedCell<std::int32_t>(1), CursorFixedCell<std::int32_t>(2), CursorFixedCell<std::int32_t>(3),
+                CursorCell("abcdef")}});
+            m_result.m_current = -1;
+            SQLINTEGER bound = 0;
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, &bound, nullptr, nullptr);
+            ForwardOnlyCursor::Options options;
+            options.m_restrictedGetData = true;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, options);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+
+            SQLINTEGER value = 0;
+            SQLLEN length = 0;
+            EXPECT_EQ("InvalidColNumInResultSet",
+                CaptureFailure([&]() { cursor.GetData(m_ard, 1, SQL_C_SLONG, &value, 0, &length); }).m_keyOrText);
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 2, SQL_C_SLONG, &value, 0, &length));
+            EXPECT_EQ(2, value);
+            char text[4] = {};
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 4, SQL_C_CHAR, text, sizeof(text), &length));
+            const Failure back = CaptureFailure([&]() { cursor.GetData(m_ard, 3, SQL_C_SLONG, &value, 0, &length); });
+            EXPECT_EQ(Kelvo::Support::DIAG_INVALID_DSCPTR_INDEX, back.m_state);
+            EXPECT_EQ("NotAllowedToGetSpecifiedColumn", back.m_keyOrText);
+            // The rest of column 4 still comes; once it is out, the refused step back means
+            // the column cannot be read again.
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 4, SQL_C_CHAR, text, sizeof(text), &length));
+            EXPECT_EQ("def", std::string(text));
+            EXPECT_EQ(SQL_NO_DATA, cursor.GetData(m_ard, 4, SQL_C_CHAR, text, sizeof(text), &length));
+            EXPECT_EQ("NotAllowedToGetSpecifiedColumn",
+                CaptureFailure([&]() { cursor.GetData(m_ard, 2, SQL_C_SLONG, &value, 0, &length); }).m_keyOrText);
+        }
+
+        /// A policy that lets forward-only cursors emulate forward moves.
+        class AnyOrientationSemantics : public Kelvo::DSI::ODBCSemantics
+        {
+        public:
+            bool RequiresFetchNext(Kelvo::DSI::IConnection*) override
+            {
+                return false;
+            }
+        };
+
+        TEST_F(ForwardOnlyCursorRowPathTest, ForwardOrientationsAreEmulatedWhenTheDriverAllowsThem)
+        {
+            AddColumn(SQL_INTEGER);
+            std::vector<std::vector<CursorCell>> rows;
+            for (int i = 1; i <= 10; ++i)
+            {
+                rows.push_back({CursorFixedCell<std::int32_t>(i)});
+            }
+            SetRows(std::move(rows));
+            m_result.m_current = -1;
+            SQLINTEGER values[2] = {};
+            m_ard.BindColumn(1, SQL_C_SLONG, 0, values, nullptr, nullptr);
+
+            // The plain policy takes SQL_FETCH_NEXT alone.
+            {
+                ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+                EXPECT_EQ("FetchTypeNotSupported",
+                    CaptureFailure([&]() { cursor.FetchScroll(SQL_FETCH_ABSOLUTE, 3, m_ard, 1, nullptr, nullptr); }).m_keyOrText);
+            }
+            m_result.m_current = -1;
+
+            AnyOrientationSemantics semantics;
+            ForwardOnlyCursor::Options options;
+            options.m_semantics = &semantics;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, options);
+            const struct
+            {
+                SQLSMALLINT m_orientation;
+                SQLLEN m_offset;
+                std::uint64_t m_row;
+            } moves[] = {{SQL_FETCH_ABSOLUTE, 3, 3}, {SQL_FETCH_RELATIVE, 2, 5}, {SQL_FETCH_NEXT, 0, 7}, {SQL_FETCH_ABSOLUTE, 9, 9}};
+            for (const auto& move : moves)
+            {
+                SQLULEN fetched = 0;
+                ASSERT_EQ(SQL_SUCCESS, cursor.FetchScroll(move.m_orientation, move.m_offset, m_ard, 2, nullptr, &fetched));
+                EXPECT_EQ(move.m_row, cursor.GetCurrentRow());
+                EXPECT_EQ(static_cast<SQLINTEGER>(move.m_row), values[0]);
+            }
+            // Backwards, to the end, in place, or relative within the rowset: refused.
+            const struct
+            {
+                SQLSMALLINT m_orientation;
+                SQLLEN m_offset;
+            } refused[] = {{SQL_FETCH_PRIOR, 0}, {SQL_FETCH_LAST, 0}, {SQL_FETCH_ABSOLUTE, 2}, {SQL_FETCH_RELATIVE, 1},
+                {SQL_FETCH_RELATIVE, -1}, {SQL_FETCH_FIRST, 0}};
+            for (const auto& move : refused)
+            {
+                const Failure failure =
+                    CaptureFailure([&]() { cursor.FetchScroll(move.m_orientation, move.m_offset, m_ard, 1, nullptr, nullptr); });
+                EXPECT_EQ(Kelvo::Support::DIAG_FETCH_TYPE_OUT_OF_RANGE, failure.m_state) << move.m_orientation;
+            }
+            EXPECT_EQ(9u, cursor.GetCurrentRow());
+            // Skipping past the end leaves nothing to fetch.
+            EXPECT_EQ(SQL_NO_DATA, cursor.FetchScroll(SQL_FETCH_ABSOLUTE, 30, m_ard, 1, nullptr, nullptr));
+        }
+    }
+}
+
+namespace KelvoTest
+{
+    namespace
+    {
+        using Kelvo::ODBC::ForwardOnlyCursor;
+
+        struct StreamCase
+        {
+            const char* m_name;
+            SQLSMALLINT m_sqlType;
+            SQLSMALLINT m_cType;
+            SQLLEN m_bufferLength;
+        };
+
+        class ForwardOnlyCursorStreamTest : public CursorFixture, public ::testing::WithParamInterface<StreamCase>
+        {
+        };
+
+        INSTANTIATE_TEST_SUITE_P(
+            Strategies,
+            ForwardOnlyCursorStreamTest,
+            ::testing::ValuesIn(std::vector<StreamCase>{
+                {"Copy", SQL_VARCHAR, SQL_C_CHAR, 25},
+                {"ReEncode", SQL_VARCHAR, SQL_C_WCHAR, 26},
+                {"Hex", SQL_VARBINARY, SQL_C_CHAR, 25},
+                {"Bytes", SQL_VARBINARY, SQL_C_BINARY, 24},
+            }),
+            [](const ::testing::TestParamInfo<StreamCase>& in_info) { return std::string(in_info.param.m_name); });
+
+        // A long value is read in chunks no larger than the driver's chunk size and arrives
+        // whole, piece after piece, whatever the buffer.
+        TEST_P(ForwardOnlyCursorStreamTest, LongValuesStreamThroughBoundedChunks)
+        {
+            const StreamCase& c = GetParam();
+            ScopedRetrieveSizes sizes(16, 65532);
+            std::string value;
+            for (int i = 0; i < 200; ++i)
+            {
+                // Two-byte characters land on every kind of cut.
+                value += (0 == i % 3) ? "\xC3\xA9" : std::string(1, static_cast<char>('a' + i % 26));
+            }
+            AddColumn(c.m_sqlType, 1000);
+            SetRows({{CursorCell(value)}});
+            m_result.m_current = -1;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            m_result.m_largestRequest = 0;
+
+            std::string bytes;
+            SQLRETURN rc = SQL_SUCCESS_WITH_INFO;
+            int pieces = 0;
+            while (SQL_SUCCESS_WITH_INFO == rc)
+            {
+                std::string buffer(static_cast<std::size_t>(c.m_bufferLength), '\0');
+                SQLLEN length = 0;
+                rc = cursor.GetData(m_ard, 1, c.m_cType, buffer.data(), c.m_bufferLength, &length);
+                ASSERT_TRUE((SQL_SUCCESS == rc) || (SQL_SUCCESS_WITH_INFO == rc)) << rc;
+                std::size_t count = buffer.size();
+                if (SQL_C_BINARY == c.m_cType)
+                {
+                    count = std::min<std::size_t>(count, static_cast<std::size_t>(length));
+                }
+                else
+                {
+                    // Up to the terminator (a zero code unit).
+                    const std::size_t unit = (SQL_C_WCHAR == c.m_cType) ? 2 : 1;
+                    count = 0;
+                    while (buffer.substr(count, unit) != std::string(unit, '\0'))
+                    {
+                        count += unit;
+                    }
+                }
+                bytes += buffer.substr(0, count);
+                ASSERT_LT(++pieces, 500);
+            }
+            EXPECT_LE(m_result.m_largestRequest, 16);
+            EXPECT_GE(m_result.m_largestRequest, 0);
+
+            std::string expected = value;
+            if (SQL_C_WCHAR == c.m_cType)
+            {
+                expected.clear();
+                for (std::size_t i = 0; i < value.size(); ++i)
+                {
+                    const bool accented = '\xC3' == value[i];
+                    expected += accented ? std::string("\xE9\0", 2) : std::string(1, value[i]) + '\0';
+                    i += accented ? 1 : 0;
+                }
+            }
+            else if (SQL_VARBINARY == c.m_sqlType && (SQL_C_CHAR == c.m_cType))
+            {
+                static const char HEX[] = "0123456789ABCDEF";
+                expected.clear();
+                for (const unsigned char byte : value)
+                {
+                    expected += HEX[byte >> 4];
+                    expected += HEX[byte & 15];
+                }
+            }
+            EXPECT_EQ(expected, bytes);
+        }
+
+        class ForwardOnlyCursorLengthTest : public CursorFixture
+        {
+        };
+
+        TEST_F(ForwardOnlyCursorLengthTest, BoundReEncodedTextReportsItsWholeLengthWithinTheLookAheadAllowance)
+        {
+            AddColumn(SQL_VARCHAR, 100);
+            const std::string text = "abcdefghijklmnopqrst";
+            SetRows({{CursorCell(text)}, {CursorCell(text)}, {CursorCell(text)}});
+            m_result.m_current = -1;
+            SQLWCHAR wide[3] = {};
+            SQLLEN length = 0;
+            m_ard.BindColumn(1, SQL_C_WCHAR, sizeof(wide), wide, &length, &length);
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            {
+                ScopedRetrieveSizes sizes(4, 65532);
+                ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+                EXPECT_EQ(40, length);
+                EXPECT_EQ(u'a', wide[0]);
+                EXPECT_EQ(u'b', wide[1]);
+                EXPECT_EQ(0, wide[2]);
+            }
+            {
+                // The value goes on beyond what may be read ahead: no total.
+                ScopedRetrieveSizes sizes(4, 8);
+                ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+                EXPECT_EQ(SQL_NO_TOTAL, length);
+            }
+            {
+                // Nothing may be read ahead: the piece's own length is no total either.
+                ScopedRetrieveSizes sizes(4, 0);
+                ASSERT_EQ(SQL_SUCCESS_WITH_INFO, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+                EXPECT_EQ(SQL_NO_TOTAL, length);
+            }
+        }
+
+        TEST_F(ForwardOnlyCursorLengthTest, ProbingReEncodedTextWithNoRoomLeavesTheValueWhole)
+        {
+            AddColumn(SQL_VARCHAR, 100);
+            SetRows({{CursorCell("abc")}});
+            m_result.m_current = -1;
+            ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+            ASSERT_EQ(SQL_SUCCESS, cursor.FetchRowset(m_ard, 1, nullptr, nullptr));
+            SQLLEN length = 0;
+            SQLWCHAR wide[8] = {};
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, 0, &length));
+            EXPECT_EQ(SQL_NO_TOTAL, length);
+            // Less than one code unit, then a buffer for the terminator alone: nothing of the
+            // value, then all of it.
+            wide[0] = u'x';
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, 1, &length));
+            EXPECT_EQ(SQL_NO_TOTAL, length);
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO, cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, 2, &length));
+            EXPECT_EQ(0, wide[0]);
+            EXPECT_EQ(SQL_SUCCESS, cursor.GetData(m_ard, 1, SQL_C_WCHAR, wide, sizeof(wide), &length));
+            EXPECT_EQ(6, length);
+            EXPECT_EQ(std::u16string(u"abc"), std::u16string(reinterpret_cast<const char16_t*>(wide)));
         }
     }
 }

@@ -154,12 +154,12 @@ namespace KelvoTest
             {
             }
 
-            std::unique_ptr<Kelvo::Support::ConversionResult> Convert() override
+            Outcome Convert(SQLLEN*, SQLLEN*) override
             {
                 m_adaptor->GetData(m_sourceOffset, 16);
                 m_sourceOffset = (std::int64_t{1} << 32) + 5;
                 m_dataRemaining = m_adaptor->DataRemaining();
-                return nullptr;
+                return OUTPUT_COMPLETE;
             }
 
             void Reset() override
@@ -190,7 +190,7 @@ namespace KelvoTest
                 EXPECT_EQ(0, strategy.GetSourceOffset());
                 EXPECT_TRUE(strategy.HasDataRemaining());
                 EXPECT_FALSE(strategy.IsTotalLengthReported());
-                strategy.Convert();
+                strategy.Convert(nullptr, nullptr);
                 EXPECT_FALSE(strategy.HasDataRemaining());
                 EXPECT_EQ((std::int64_t{1} << 32) + 5, strategy.GetSourceOffset());
                 EXPECT_TRUE(adaptor.IsRetrieved());

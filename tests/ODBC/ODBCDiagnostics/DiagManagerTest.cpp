@@ -280,6 +280,31 @@ namespace
         EXPECT_EQ(3, Field<SQLLEN>(3, SQL_DIAG_ROW_NUMBER));
     }
 
+    TEST_F(DiagManagerTest, TruncatedCellsOfARowsetEachGetAWarningWithTheirOwnRowAndColumn)
+    {
+        // Rowset rows are not parameter sets: a registered mapper leaves them alone.
+        SkippingMapper mapper;
+        m_diagnostics->RegisterParameterSetMapper(&mapper);
+        const Kelvo::ODBC::TruncatedCell cells[] = {{1, 2}, {5, 1}, {7, 3}};
+        m_diagnostics->PostTruncationWarnings(cells, 3);
+        m_diagnostics->PostTruncationWarnings(nullptr, 0);
+        m_diagnostics->UnregisterParameterSetMapper(&mapper);
+
+        ASSERT_EQ(3u, m_diagnostics->GetNumberOfRecords());
+        EXPECT_TRUE(m_diagnostics->HasWarning());
+        EXPECT_FALSE(m_diagnostics->HasError());
+        for (SQLSMALLINT record = 1; record <= 3; ++record)
+        {
+            const auto [state, native, text] = Record(record);
+            EXPECT_EQ("01004", state);
+            EXPECT_EQ(11, native);
+            EXPECT_THAT(text, HasSubstr("String data, right truncated."));
+            const Kelvo::ODBC::TruncatedCell& cell = cells[record - 1];
+            EXPECT_EQ(cell.m_row, Field<SQLLEN>(record, SQL_DIAG_ROW_NUMBER));
+            EXPECT_EQ(cell.m_column, Field<SQLINTEGER>(record, SQL_DIAG_COLUMN_NUMBER));
+        }
+    }
+
     TEST_F(DiagManagerTest, StringFieldsOfARecord)
     {
         m_diagnostics->PostError(Kelvo::Support::DIAG_BASE_TABLE_OR_VIEW_MISSING, ODBC_ERROR, kelvo_wstring(u"GenErr1"), -1, -1);

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "Support/TypedDataWrapper/IBulkWarningListener.h"
+
+namespace Kelvo::ODBC
+{
+    class DiagManager;
+
+    /// The listener of one bound column's bulk conversion. It charges every outcome to the
+    /// current row of the rowset (the number the converter advances) and remembers which
+    /// rows had warnings and which failed, so that the fetch can set the row statuses.
+    ///
+    /// Right truncations are only recorded: the fetch posts the truncated cells of the whole
+    /// rowset in one batch. Every other outcome is posted at once to the statement's
+    /// diagnostics with its row and column, errors included: they fail the row, never the
+    /// fetch, also where checking the outcome raises.
+    class RowRecordingWarningListener final : public Support::IBulkWarningListener
+    {
+    public:
+        /// in_rowNumber is the owner's current row; both it and the diagnostics outlive the
+        /// listener.
+        RowRecordingWarningListener(std::uint16_t in_columnNumber, std::uint32_t* in_rowNumber, DiagManager& in_diagManager);
+
+        void PostWarning(const Support::ConversionResult& in_result) override;
+
+        std::uint32_t* GetRowNumberPtr() override
+        {
+            return m_rowNumber;
+        }
+
+        void SetRowNumber(std::uint32_t in_rowNumber) override
+        {
+            *m_rowNumber = in_rowNumber;
+        }
+
+        /// Forgets the rows with warnings, the failed rows and the truncated rows.
+        void ClearWarningRows() override;
+
+        std::uint16_t GetColumnNumber() const
+        {
+            return m_columnNumber;
+        }
+
+        /// Rows (1-based) with a warning, truncations included.
+        const std::set<std::uint32_t>& GetWarningRows() const
+        {
+            return m_warningRows;
+        }
+
+        const std::set<std::uint32_t>& GetErrorRows() const
+        {
+            return m_errorRows;
+        }
+
+        /// Rows whose value was cut, in the order they were converted.
+        const std::vector<std::uint32_t>& GetTruncatedRows() const
+        {
+            return m_truncatedRows;
+        }
+
+    private:
+        std::uint16_t m_columnNumber;
+        std::uint32_t* m_rowNumber;
+        DiagManager& m_diagManager;
+        std::set<std::uint32_t> m_warningRows;
+        std::set<std::uint32_t> m_errorRows;
+        std::vector<std::uint32_t> m_truncatedRows;
+    };
+}

@@ -1,0 +1,25 @@
+#include "SQLEngine/AEProcessor/AETree/AEStatements.h"
+
+#include <utility>
+
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    AEStatements::AEStatements() = default;
+
+    AEStatements::~AEStatements() = default;
+
+    void AEStatements::AddStatement(std::unique_ptr<AEStatement> in_statement)
+    {
+        KELVO_ASSERT(in_statement);
+        m_statements.push_back(std::move(in_statement));
+    }
+
+    AEStatement* AEStatements::GetStatement(std::size_t in_index) const
+    {
+        KELVO_ASSERT(in_index < m_statements.size());
+        return m_statements[in_index].get();
+    }
+}

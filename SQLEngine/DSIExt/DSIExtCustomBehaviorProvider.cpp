@@ -1,0 +1,85 @@
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
+
+#include "DSI/IConnection.h"
+#include "SQLEngine/DSIExt/DSIExtColumnFactory.h"
+#include "SQLEngine/DSIExt/DSIExtDefaultHandlers.h"
+#include "SQLEngine/DSIExt/DSIExtDerivedNameBuilder.h"
+#include "SQLEngine/DSIExt/DSIExtSortKeyGetterFactory.h"
+#include "SQLEngine/DSIExt/DSIExtSupportedConversions.h"
+#include "SQLEngine/DSIExt/DSIExtTypeAcceptanceHandler.h"
+
+namespace Kelvo::SQLEngine
+{
+    DSIExtCustomBehaviorProvider::DSIExtCustomBehaviorProvider() = default;
+
+    DSIExtCustomBehaviorProvider::DSIExtCustomBehaviorProvider(DSI::IConnection* in_connection) :
+        m_connection(in_connection)
+    {
+    }
+
+    DSIExtCustomBehaviorProvider::~DSIExtCustomBehaviorProvider() = default;
+
+    void DSIExtCustomBehaviorProvider::InitializeBehaviors(DSIExtSqlDataEngine* in_dataEngine)
+    {
+        m_dataEngine = in_dataEngine;
+        CreateTypeMetadataHandler();
+        CreateOperationHandlerFactory();
+        CreateMaterializerHandler();
+        CreateColumnFactoryForEngine();
+        CreateHasherFactory();
+        CreateSortKeyGetterFactory();
+        CreateDerivedNameBuilder();
+        CreateTypeAcceptanceHandler();
+    }
+
+    void DSIExtCustomBehaviorProvider::CreateSupportedConversions()
+    {
+        m_supportedConversions = std::make_unique<DSIExtSupportedConversions>();
+    }
+
+    void DSIExtCustomBehaviorProvider::CreateOperationHandlerFactory()
+    {
+        m_operationHandlerFactory = std::make_unique<DSIExtOperationHandlerFactory>();
+    }
+
+    void DSIExtCustomBehaviorProvider::CreateTypeMetadataHandler()
+    {
+        m_typeMetadataHandler = std::make_unique<DSIExtTypeMetadataHandler>();
+    }
+
+    void DSIExtCustomBehaviorProvider::CreateHasherFactory()
+    {
+        m_hasherFactory = std::make_unique<DSIExtHasherFactoryHandler>();
+    }
+
+    void DSIExtCustomBehaviorProvider::CreateDerivedNameBuilder()
+    {
+        m_derivedNameBuilder = std::make_unique<DSIExtDerivedNameBuilder>();
+    }
+
+    void DSIExtCustomBehaviorProvider::CreateColumnFactoryForEngine()
+    {
+        CreateColumnFactory(m_dataEngine);
+    }
+
+    void DSIExtCustomBehaviorProvider::CreateColumnFactory(DSIExtSqlDataEngine* in_dataEngine)
+    {
+        m_columnFactory = std::make_unique<DSIExtColumnFactory>(in_dataEngine);
+    }
+
+    void DSIExtCustomBehaviorProvider::CreateMaterializerHandler()
+    {
+        m_materializerHandler = std::make_unique<DSIExtMaterializerHandler>();
+    }
+
+    void DSIExtCustomBehaviorProvider::CreateSortKeyGetterFactory()
+    {
+        m_sortKeyGetterFactory = std::make_unique<DSIExtSortKeyGetterFactory>();
+    }
+
+    void DSIExtCustomBehaviorProvider::CreateTypeAcceptanceHandler()
+    {
+        m_typeAcceptanceHandler = std::make_unique<DSIExtTypeAcceptanceHandler>(
+            (nullptr != m_connection) ? m_connection->GetSqlDataTypeUtilities() : nullptr);
+    }
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <memory>
+
+namespace Kelvo::DSI
+{
+    class IColumnFactory;
+    class IConnection;
+}
+
+namespace Kelvo::SQLEngine
+{
+    class DSIExtDerivedNameBuilder;
+    class DSIExtHasherFactoryHandler;
+    class DSIExtMaterializerHandler;
+    class DSIExtOperationHandlerFactory;
+    class DSIExtSortKeyGetterFactory;
+    class DSIExtSqlDataEngine;
+    class DSIExtSupportedConversions;
+    class DSIExtTypeAcceptanceHandler;
+    class DSIExtTypeMetadataHandler;
+
+    /// Owns the handlers through which a data engine customises the SQL engine: column
+    /// factory, supported conversions, sort keys, hashing, derived names, type acceptance and
+    /// the builder's and materializer's hooks. A driver overrides the creating operation of a
+    /// handler to change it. The data-engine context initialises the provider once and then
+    /// makes the supported conversions, so every handler exists before the first prepare.
+    class DSIExtCustomBehaviorProvider
+    {
+    public:
+        /// No connection: the type-acceptance handler uses the process-wide type utilities.
+        DSIExtCustomBehaviorProvider();
+
+        /// The connection (not owned) outlives the provider.
+        explicit DSIExtCustomBehaviorProvider(DSI::IConnection* in_connection);
+
+        DSIExtCustomBehaviorProvider(const DSIExtCustomBehaviorProvider&) = delete;
+        DSIExtCustomBehaviorProvider& operator=(const DSIExtCustomBehaviorProvider&) = delete;
+
+        virtual ~DSIExtCustomBehaviorProvider();
+
+        /// Records the engine and makes every handler but the supported conversions.
+        void InitializeBehaviors(DSIExtSqlDataEngine* in_dataEngine);
+
+        /// Makes the supported conversions (the context calls it right after
+        /// InitializeBehaviors).
+        virtual void CreateSupportedConversions();
+
+        DSIExtTypeMetadataHandler* GetTypeMetadataHandler() const
+        {
+            return m_typeMetadataHandler.get();
+        }
+
+        DSIExtOperationHandlerFactory* GetOperationHandlerFactory() const
+        {
+            return m_operationHandlerFactory.get();
+        }
+
+        DSIExtMaterializerHandler* GetMaterializerHandler() const
+        {
+            return m_materializerHandler.get();
+        }
+
+        DSI::IColumnFactory* GetColumnFactory() const
+        {
+            return m_columnFactory.get();
+        }
+
+        DSIExtDerivedNameBuilder* GetDerivedNameBuilder() const
+        {
+            return m_derivedNameBuilder.get();
+        }
+
+        DSIExtSupportedConversions* GetSupportedConversions() const
+        {
+            return m_supportedConversions.get();
+        }
+
+        DSIExtTypeAcceptanceHandler* GetTypeAcceptanceHandler() const
+        {
+            return m_typeAcceptanceHandler.get();
+        }
+
+        DSIExtHasherFactoryHandler* GetHasherFactory() const
+        {
+            return m_hasherFactory.get();
+        }
+
+        DSIExtSortKeyGetterFactory* GetSortKeyGetterFactory() const
+        {
+            return m_sortKeyGetterFactory.get();
+        }
+
+        DSIExtSqlDataEngine* GetDataEngine() const
+        {
+            return m_dataEngine;
+        }
+
+    protected:
+        /// The creating operations; each replaces (and deletes) the handler it made before.
+        virtual void CreateOperationHandlerFactory();
+        virtual void CreateTypeMetadataHandler();
+        virtual void CreateHasherFactory();
+        virtual void CreateDerivedNameBuilder();
+        /// Calls CreateColumnFactory with the engine.
+        virtual void CreateColumnFactoryForEngine();
+        virtual void CreateColumnFactory(DSIExtSqlDataEngine* in_dataEngine);
+        virtual void CreateMaterializerHandler();
+        virtual void CreateSortKeyGetterFactory();
+        virtual void CreateTypeAcceptanceHandler();
+
+        // Destroyed in reverse order: the sort-key factory first, the type-metadata handler
+        // last.
+        std::unique_ptr<DSIExtTypeMetadataHandler> m_typeMetadataHandler;
+        std::unique_ptr<DSIExtOperationHandlerFactory> m_operationHandlerFactory;
+        std::unique_ptr<DSIExtMaterializerHandler> m_materializerHandler;
+        std::unique_ptr<DSI::IColumnFactory> m_columnFactory;
+        std::unique_ptr<DSIExtDerivedNameBuilder> m_derivedNameBuilder;
+        std::unique_ptr<DSIExtSupportedConversions> m_supportedConversions;
+        std::unique_ptr<DSIExtTypeAcceptanceHandler> m_typeAcceptanceHandler;
+        std::unique_ptr<DSIExtHasherFactoryHandler> m_hasherFactory;
+        std::unique_ptr<DSIExtSortKeyGetterFactory> m_sortKeyGetterFactory;
+        DSIExtSqlDataEngine* m_dataEngine = nullptr;
+        DSI::IConnection* m_connection = nullptr;
+    };
+}

@@ -1,0 +1,264 @@
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+
+#include <sqlext.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "DSI/DSIConnProperties.h"
+#include "DSI/DSIEnvironment.h"
+#include "DSI/IConnection.h"
+#include "DSI/IEnvironment.h"
+#include "DSI/IResult.h"
+#include "DSI/IColumn.h"
+#include "DSI/IColumns.h"
+#include "DSI/IStatement.h"
+#include "DSI/DSIDirection.h"
+#include "DSI/StatementMemoryContext.h"
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
+#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
+#include "SQLEngine/AEProcessor/AETree/AEParameter.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/ConversionUtilities.h"
+#include "Support/TypedDataWrapper/ConversionResult.h"
+#include "Support/TypedDataWrapper/ISqlToCConverter.h"
+#include "Support/TypedDataWrapper/SqlCData.h"
+#include "Support/TypedDataWrapper/SqlCDataPool.h"
+#include "Support/TypedDataWrapper/SqlConverterFactory.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/Variant.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::AttributeData;
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        /// The SQLGetTypeInfo columns the type-name map reads.
+        constexpr std::uint16_t TYPE_INFO_TYPE_NAME_COLUMN = 0;
+        constexpr std::uint16_t TYPE_INFO_DATA_TYPE_COLUMN = 1;
+
+        /// The catalog table id of SQLGetTypeInfo.
+        constexpr std::int32_t TYPE_INFO_TABLE_ID = 13;
+
+        DSI::IStatement* RequireContextStatement(DSI::IStatement* in_statement)
+        {
+            KELVO_ASSERT(in_statement);
+            return in_statement;
+        }
+
+        /// Whether an identifier case and a quoted identifier case fit together.
+        bool IdentifierCasesAgree(std::uint16_t identifierCase, std::uint16_t quotedIdentifierCase)
+        {
+            return (identifierCase == DSI_IC_UPPER && quotedIdentifierCase == DSI_IC_UPPER) ||
+                (identifierCase == DSI_IC_LOWER && quotedIdentifierCase == DSI_IC_LOWER) ||
+                ((identifierCase == DSI_IC_SENSITIVE || identifierCase == DSI_IC_MIXED) &&
+                 (quotedIdentifierCase == DSI_IC_SENSITIVE || quotedIdentifierCase == DSI_IC_MIXED));
+        }
+    }
+
+    DSIExtDataEngineContext::DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtSqlDataEngine* in_dataEngine) :
+        m_dataEngine(in_dataEngine),
+        m_statement(RequireContextStatement(in_statement)),
+        m_memoryContext(DSI::StatementMemoryContext::Create(in_statement))
+    {
+        KELVO_ASSERT(!m_memoryContext.IsNull());
+        KELVO_ASSERT(in_statement->GetParentConnection());
+        KELVO_ASSERT(in_dataEngine);
+
+        const AttributeData* catalogName = GetConnectionProperty(DSI::DSI_CONN_CATALOG_NAME);
+        if (kelvo_wstring(u"Y") == catalogName->GetWStringValue())
+        {
+            const AttributeData* attribute = GetConnectionProperty(DSI::DSI_CONN_CURRENT_CATALOG);
+            KELVO_ASSERT(attribute);
+        }
+
+        for (const auto& [key, value] : in_dataEngine->GetProperties())
+        {
+            m_dataEngineProperties.emplace(key, value->Clone());
+        }
+
+        m_warningListener = in_statement->GetWarningListener();
+        m_isUnicodeApplication = (0 == GetConnectionProperty(DSI::DSI_CONN_ANSI_APP)->GetInt32Value());
+        m_predicateMode = GetProperty(DEP_PREDICATE_MODE)->GetWStringValue().IsEqual(kelvo_wstring(u"Y"), false);
+
+        m_customBehaviorProvider = in_dataEngine->CreateCustomBehaviorProvider();
+        KELVO_ASSERT(m_customBehaviorProvider);
+        m_customBehaviorProvider->InitializeBehaviors(in_dataEngine);
+        m_customBehaviorProvider->CreateSupportedConversions();
+
+        const std::uint16_t identifierCase = GetConnectionProperty(DSI::DSI_CONN_IDENTIFIER_CASE)->GetUInt16Value();
+        const std::uint16_t quotedIdentifierCase =
+            GetConnectionProperty(DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE)->GetUInt16Value();
+        KELVO_ASSERT_MSG(
+            IdentifierCasesAgree(identifierCase, quotedIdentifierCase),
+            "%s",
+            "(identifierCase == DSI_IC_UPPER && quotedIdentifierCase == DSI_IC_UPPER) || (identifierCase == "
+            "DSI_IC_LOWER && quotedIdentifierCase == DSI_IC_LOWER) || ((identifierCase == DSI_IC_SENSITIVE || "
+            "identifierCase == DSI_IC_MIXED) && (quotedIdentifierCase == DSI_IC_SENSITIVE || quotedIdentifierCase "
+            "== DSI_IC_MIXED))");
+    }
+
+    DSIExtDataEngineContext::~DSIExtDataEngineContext() = default;
+
+    const std::atomic<bool>& DSIExtDataEngineContext::GetCancelFlag() const
+    {
+        return m_memoryContext->GetCancelFlag();
+    }
+
+    const void* DSIExtDataEngineContext::GetQueryID() const
+    {
+        return m_memoryContext->GetQueryID();
+    }
+
+    std::uint32_t DSIExtDataEngineContext::GetWaitTimeout() const
+    {
+        return m_memoryContext->GetWaitTimeout();
+    }
+
+    DSI::StatementMemoryContext* DSIExtDataEngineContext::GetMemoryContext() const
+    {
+        return m_memoryContext.Get();
+    }
+
+    const AttributeData* DSIExtDataEngineContext::GetProperty(std::int32_t in_key) const
+    {
+        const auto found = m_dataEngineProperties.find(in_key);
+        if (m_dataEngineProperties.end() == found)
+        {
+            SETHROW_SQL_ERROR(
+                SESqlError(SE_ERR_INVALID_DATAENGINE_PROP),
+                {Support::LocalizableString(kelvo_wstring(std::to_string(in_key)))});
+        }
+        return found->second.get();
+    }
+
+    const AttributeData* DSIExtDataEngineContext::GetConnectionProperty(std::int32_t in_key)
+    {
+        const auto found = m_connectionProperties.find(in_key);
+        if (m_connectionProperties.end() != found)
+        {
+            return found->second.get();
+        }
+        const AttributeData* value = m_statement->GetParentConnection()->GetProperty(in_key);
+        KELVO_ASSERT(value);
+        return m_connectionProperties.emplace(in_key, value->Clone()).first->second.get();
+    }
+
+    std::uint32_t DSIExtDataEngineContext::GenerateCommonTableExprScopeID()
+    {
+        KELVO_ASSERT(m_nextCteScopeId);
+        return m_nextCteScopeId++;
+    }
+
+    void DSIExtDataEngineContext::RegisterParameter(AEParameter* in_parameter)
+    {
+        KELVO_ASSERT(in_parameter);
+        m_allParameters.push_back(in_parameter);
+        if (in_parameter->UseDefaultValue())
+        {
+            m_defaultParameters.push_back(in_parameter);
+        }
+        else
+        {
+            m_nonDefaultParameters.push_back(in_parameter);
+        }
+    }
+
+    std::uint16_t DSIExtDataEngineContext::GetSqlTypeFromString(const kelvo_wstring& in_typeName)
+    {
+        if (!m_isTypeMapBuilt)
+        {
+            InitializeStringToDataTypeMap();
+        }
+        const auto found = m_typeNameMap.find(in_typeName);
+        return (m_typeNameMap.end() == found) ? 0 : found->second;
+    }
+
+    void DSIExtDataEngineContext::InitializeStringToDataTypeMap()
+    {
+        const std::vector<Support::Variant> restrictions{Support::Variant(static_cast<std::int16_t>(0))};
+        std::unique_ptr<DSI::IResult> result = m_dataEngine->MakeNewMetadataResult(
+            TYPE_INFO_TABLE_ID, restrictions, kelvo_wstring(u"\\"), kelvo_wstring(u"\""), false);
+        KELVO_ASSERT(result);
+
+        DSI::IColumns* columns = result->GetSelectColumns();
+        KELVO_ASSERT(columns);
+        DSI::IConnection* connection = m_statement->GetParentConnection();
+        Support::SqlDataFactory* dataFactory = connection->GetSqlDataFactory();
+        std::unique_ptr<Support::SqlData> nameData =
+            dataFactory->CreateNewSqlData(columns->GetColumn(TYPE_INFO_TYPE_NAME_COLUMN)->GetMetadata());
+        std::unique_ptr<Support::SqlData> typeData =
+            dataFactory->CreateNewSqlData(columns->GetColumn(TYPE_INFO_DATA_TYPE_COLUMN)->GetMetadata());
+        KELVO_ASSERT(!nameData->IsNull() && nameData->GetMetadata()->IsAnyCharacterType());
+
+        Support::SqlCDataPool* pool = connection->GetSqlCDataPool();
+        std::unique_ptr<Support::SqlCData> typeValue = pool->Get(SQL_C_SSHORT);
+        std::int16_t sqlType = 0;
+        typeValue->SetDataPointer(&sqlType);
+        typeValue->SetLength(sizeof(sqlType));
+        std::unique_ptr<Support::ISqlToCConverter> converter =
+            connection->GetSqlConverterFactory()->CreateNewSqlToCConverter(*typeData, *typeValue, m_warningListener);
+
+        while (result->Move(DSI::DSI_DIR_NEXT, 0))
+        {
+            result->RetrieveData(TYPE_INFO_TYPE_NAME_COLUMN, nameData.get(), std::uint64_t{0}, -1);
+            result->RetrieveData(TYPE_INFO_DATA_TYPE_COLUMN, typeData.get(), std::uint64_t{0}, -1);
+            KELVO_ASSERT(!nameData->IsNull());
+            KELVO_ASSERT(!typeData->IsNull());
+            // A clean conversion gives no result; one with a warning or an error is checked.
+            if (std::unique_ptr<Support::ConversionResult> conversion = converter->Convert(*typeData, *typeValue))
+            {
+                Support::ConversionUtilities::CheckConversionResult(
+                    m_warningListener, std::move(conversion), TYPE_INFO_DATA_TYPE_COLUMN, -1);
+            }
+            m_typeNameMap.emplace(kelvo_wstring(nameData.get()), static_cast<std::uint16_t>(sqlType));
+        }
+        result->CloseCursor();
+        typeValue->ClearDataPointer();
+        pool->Release(std::move(typeValue));
+        m_isTypeMapBuilt = true;
+    }
+
+    Support::SqlCDataPool* DSIExtDataEngineContext::GetSqlCDataPool() const
+    {
+        return m_statement->GetParentConnection()->GetSqlCDataPool();
+    }
+
+    Support::SqlConverterFactory* DSIExtDataEngineContext::GetSqlConverterFactory() const
+    {
+        return m_statement->GetParentConnection()->GetSqlConverterFactory();
+    }
+
+    Support::SqlDataFactory* DSIExtDataEngineContext::GetSqlDataFactory() const
+    {
+        return m_statement->GetParentConnection()->GetSqlDataFactory();
+    }
+
+    Support::SqlDataTypeUtilities* DSIExtDataEngineContext::GetSqlDataTypeUtilities() const
+    {
+        return m_statement->GetParentConnection()->GetSqlDataTypeUtilities();
+    }
+
+    bool DSIExtDataEngineContext::GetPowerDoubleExponentFlag() const
+    {
+        return GetProperty(DEP_POWER_DOUBLE_EXPONENT)->GetWStringValue().IsEqual(kelvo_wstring(u"Y"), false);
+    }
+
+    bool DSIExtDataEngineContext::IsOdbc2Application() const
+    {
+        DSI::IEnvironment* environment = m_statement->GetParentConnection()->GetParentEnvironment();
+        return SQL_OV_ODBC2 == environment->GetProperty(DSI::DSI_ENV_ODBC_VERSION)->GetInt32Value();
+    }
+
+    void DSIExtDataEngineContext::SetCanceled(bool in_isCanceled)
+    {
+        m_memoryContext->SetCanceled(in_isCanceled);
+    }
+}

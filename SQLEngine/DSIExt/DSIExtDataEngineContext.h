@@ -1,0 +1,168 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "DSI/IMemoryContext.h"
+#include "Support/AttributeData.h"
+#include "Support/SharedPtr.h"
+#include "Support/WStringCaseInsensitiveLess.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::Support
+{
+    class IWarningListener;
+    class SqlCDataPool;
+    class SqlConverterFactory;
+    class SqlDataFactory;
+    class SqlDataTypeUtilities;
+}
+
+namespace Kelvo::DSI
+{
+    class IStatement;
+    class StatementMemoryContext;
+}
+
+namespace Kelvo::SQLEngine
+{
+    class AEParameter;
+    class DSIExtCustomBehaviorProvider;
+    class DSIExtSqlDataEngine;
+
+    /// Identifier-case values of DSI_CONN_IDENTIFIER_CASE and DSI_CONN_QUOTED_IDENTIFIER_CASE.
+    enum DSIIdentifierCase : std::uint16_t
+    {
+        DSI_IC_UPPER = 1,
+        DSI_IC_LOWER = 2,
+        DSI_IC_SENSITIVE = 3,
+        DSI_IC_MIXED = 4
+    };
+
+    /// What every stage of the SQL engine needs to know about the statement of one data
+    /// engine: copies of the engine's properties taken at construction, a cache of connection
+    /// properties, the registry of dynamic parameters, the common-table-expression scope
+    /// counter, the type-name map, the custom behaviour provider, and the statement's memory
+    /// context with its cancel flag.
+    ///
+    /// Used by the statement's calling thread; only the cancel flag (in the memory context)
+    /// is written from other threads.
+    class DSIExtDataEngineContext : public DSI::IMemoryContext
+    {
+    public:
+        /// Joins the statement's memory context, caches the catalog properties, copies the
+        /// engine's properties, makes and initialises the custom behaviour provider and
+        /// checks the identifier-case pair (assertion failures on a conflict).
+        DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtSqlDataEngine* in_dataEngine);
+
+        const std::atomic<bool>& GetCancelFlag() const override;
+        const void* GetQueryID() const override;
+        std::uint32_t GetWaitTimeout() const override;
+
+        /// The statement's memory context.
+        DSI::StatementMemoryContext* GetMemoryContext() const;
+
+        /// The copied data-engine property; an id without one raises
+        /// SE_ERR_INVALID_DATAENGINE_PROP with the id.
+        const Support::AttributeData* GetProperty(std::int32_t in_key) const;
+
+        /// The connection property, read from the connection at the first request and cached.
+        const Support::AttributeData* GetConnectionProperty(std::int32_t in_key);
+
+        /// The next common-table-expression scope id (1, 2, 3 ...).
+        std::uint32_t GenerateCommonTableExprScopeID();
+
+        /// Registers a dynamic parameter (not owned) of the statement being built.
+        void RegisterParameter(AEParameter* in_parameter);
+
+        const std::vector<AEParameter*>& GetParameters() const
+        {
+            return m_allParameters;
+        }
+
+        const std::vector<AEParameter*>& GetNonDefaultParameters() const
+        {
+            return m_nonDefaultParameters;
+        }
+
+        const std::vector<AEParameter*>& GetDefaultParameters() const
+        {
+            return m_defaultParameters;
+        }
+
+        /// The SQL type of a type name of the data source, ignoring case; 0 when unknown. The
+        /// map is built from the data engine's SQLGetTypeInfo result on first use; the first
+        /// row of a name wins.
+        std::uint16_t GetSqlTypeFromString(const Support::kelvo_wstring& in_typeName);
+
+        Support::SqlCDataPool* GetSqlCDataPool() const;
+        Support::SqlConverterFactory* GetSqlConverterFactory() const;
+        Support::SqlDataFactory* GetSqlDataFactory() const;
+        Support::SqlDataTypeUtilities* GetSqlDataTypeUtilities() const;
+
+        bool IsUnicodeApplication() const
+        {
+            return m_isUnicodeApplication;
+        }
+
+        bool GetPredicateModeFlag() const
+        {
+            return m_predicateMode;
+        }
+
+        /// DEP_POWER_DOUBLE_EXPONENT is "Y" in any case: the second argument of POWER is a
+        /// double rather than an integer.
+        bool GetPowerDoubleExponentFlag() const;
+
+        /// The application asked for ODBC 2 behaviour (SQL_ATTR_ODBC_VERSION).
+        bool IsOdbc2Application() const;
+
+        /// Sets or clears the statement's cancel flag.
+        void SetCanceled(bool in_isCanceled);
+
+        DSIExtCustomBehaviorProvider* GetCustomBehaviorProvider() const
+        {
+            return m_customBehaviorProvider.get();
+        }
+
+        DSIExtSqlDataEngine* GetDataEngine() const
+        {
+            return m_dataEngine;
+        }
+
+        DSI::IStatement* GetStatement() const
+        {
+            return m_statement;
+        }
+
+        Support::IWarningListener* GetWarningListener() const
+        {
+            return m_warningListener;
+        }
+
+    protected:
+        ~DSIExtDataEngineContext() override;
+
+    private:
+        void InitializeStringToDataTypeMap();
+
+        std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_connectionProperties;
+        std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_dataEngineProperties;
+        std::map<Support::kelvo_wstring, std::uint16_t, Support::WStringCaseInsensitiveLess> m_typeNameMap;
+        std::vector<AEParameter*> m_allParameters;
+        std::vector<AEParameter*> m_nonDefaultParameters;
+        std::vector<AEParameter*> m_defaultParameters;
+        DSIExtSqlDataEngine* m_dataEngine;
+        Support::IWarningListener* m_warningListener = nullptr;
+        std::unique_ptr<DSIExtCustomBehaviorProvider> m_customBehaviorProvider;
+        DSI::IStatement* m_statement;
+        Support::SharedPtr<DSI::StatementMemoryContext> m_memoryContext;
+        std::uint32_t m_nextCteScopeId = 1;
+        bool m_isUnicodeApplication = false;
+        bool m_predicateMode = false;
+        bool m_isTypeMapBuilt = false;
+    };
+}

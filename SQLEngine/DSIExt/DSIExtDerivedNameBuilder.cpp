@@ -1,0 +1,60 @@
+#include "SQLEngine/DSIExt/DSIExtDerivedNameBuilder.h"
+
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSSql92Generator.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        kelvo_wstring DerivedNameOfOperand(const PSParseNode& in_node)
+        {
+            if (in_node.HasChildren())
+            {
+                return PSSql92Generator::GenerateSql(in_node);
+            }
+            const kelvo_wstring& text = in_node.GetText();
+            const std::u16string units = text.IsNull() ? std::u16string() : text.GetAsPlatformWString();
+            if ((PS_NODE_LITERAL == in_node.GetKind()) && (units.size() > 1) && (u'\'' == units.front()) &&
+                (u'\'' == units.back()))
+            {
+                return kelvo_wstring(units.substr(1, units.size() - 2));
+            }
+            return text.IsNull() ? kelvo_wstring(u"") : text;
+        }
+    }
+
+    DSIExtDerivedNameBuilder::~DSIExtDerivedNameBuilder() = default;
+
+    kelvo_wstring DSIExtDerivedNameBuilder::BuildName(
+        kelvo_wstring& out_name,
+        const kelvo_wstring& in_qualifier,
+        const kelvo_wstring& in_expressionName,
+        const std::vector<const PSParseNode*>& in_operands)
+    {
+        out_name = in_expressionName;
+        if (out_name.IsNull())
+        {
+            out_name = kelvo_wstring(u"");
+            bool first = true;
+            for (const PSParseNode* operand : in_operands)
+            {
+                KELVO_ASSERT(operand);
+                if (!first)
+                {
+                    out_name += kelvo_wstring(u"_");
+                }
+                out_name += DerivedNameOfOperand(*operand);
+                first = false;
+            }
+        }
+        if (!in_qualifier.IsNull())
+        {
+            out_name += kelvo_wstring(u"_") + in_qualifier;
+        }
+        return out_name;
+    }
+}

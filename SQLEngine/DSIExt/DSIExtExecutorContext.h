@@ -1,0 +1,114 @@
+#pragma once
+
+#include <random>
+
+#include "DSI/IMemoryContext.h"
+#include "Support/SharedPtr.h"
+
+namespace Kelvo::Support
+{
+    class ILogger;
+    class IWarningListener;
+}
+
+namespace Kelvo::DSI
+{
+    class IConnection;
+}
+
+namespace Kelvo::SQLEngine
+{
+    class AEStatement;
+    class DSIExtDataEngineContext;
+    class DSIExtExecutorExtension;
+    class DSIExtExecutorOptions;
+    class DSIExtQueryExecutor;
+
+    /// What the materializer, the execution tree and the results of one query executor share:
+    /// the data-engine context, the executor, its warning listener and hook objects, the
+    /// statement being materialised and a random-number generator.
+    ///
+    /// Used by the statement's calling thread; the cancel flag it forwards lives in the
+    /// statement's memory context.
+    class DSIExtExecutorContext : public DSI::IMemoryContext
+    {
+    public:
+        /// Both are required (assertions "!in_dataEngineCtx.IsNull()" and "m_executor").
+        DSIExtExecutorContext(
+            const Support::SharedPtr<DSIExtDataEngineContext>& in_dataEngineCtx,
+            DSIExtQueryExecutor* in_executor);
+
+        const std::atomic<bool>& GetCancelFlag() const override;
+        const void* GetQueryID() const override;
+        std::uint32_t GetWaitTimeout() const override;
+
+        /// The listener of the current execution; none is an assertion failure.
+        Support::IWarningListener* GetWarningListener() const;
+
+        /// A null listener is an assertion failure.
+        void SetWarningListener(Support::IWarningListener* in_warningListener);
+
+        /// Records the statement of the batch being materialised; null clears it. A second
+        /// statement while one is recorded raises SEInvalidArgumentException.
+        void SetCurrentlyMaterializingStatement(AEStatement* in_statement);
+
+        AEStatement* GetCurrentlyMaterializingStatement() const
+        {
+            return m_materializingStatement;
+        }
+
+        /// Sets or clears the statement's cancel flag.
+        void SetCanceled(bool in_isCanceled);
+
+        DSI::IConnection* GetConnection() const;
+
+        /// The executor's logger.
+        Support::ILogger* GetLog() const;
+
+        const Support::SharedPtr<DSIExtDataEngineContext>& GetDataEngineContext() const
+        {
+            return m_dataEngineContext;
+        }
+
+        DSIExtQueryExecutor* GetExecutor() const
+        {
+            return m_executor;
+        }
+
+        void SetExecutorExtension(DSIExtExecutorExtension* in_extension)
+        {
+            m_executorExtension = in_extension;
+        }
+
+        DSIExtExecutorExtension* GetExecutorExtension() const
+        {
+            return m_executorExtension;
+        }
+
+        void SetExecutorOptions(DSIExtExecutorOptions* in_options)
+        {
+            m_executorOptions = in_options;
+        }
+
+        DSIExtExecutorOptions* GetExecutorOptions() const
+        {
+            return m_executorOptions;
+        }
+
+        /// The next value of the executor's uniform [0, 1) sequence (RAND without seed).
+        double GenerateRandomDouble();
+
+    protected:
+        ~DSIExtExecutorContext() override;
+
+    private:
+        Support::SharedPtr<DSIExtDataEngineContext> m_dataEngineContext;
+        DSIExtQueryExecutor* m_executor;
+        DSIExtExecutorExtension* m_executorExtension = nullptr;
+        DSIExtExecutorOptions* m_executorOptions = nullptr;
+        Support::IWarningListener* m_warningListener = nullptr;
+        AEStatement* m_materializingStatement = nullptr;
+        std::mt19937 m_randomGenerator;
+        std::uniform_real_distribution<double> m_realDistribution{0.0, 1.0};
+    };
+}

@@ -1,0 +1,6 @@
+#include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
+
+namespace Kelvo::SQLEngine
+{
+    DSIExtMetadataHelper::~DSIExtMetadataHelper() = default;
+}

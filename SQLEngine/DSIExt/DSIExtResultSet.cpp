@@ -1,0 +1,6 @@
+#include "SQLEngine/DSIExt/DSIExtResultSet.h"
+
+namespace Kelvo::SQLEngine
+{
+    DSIExtResultSet::~DSIExtResultSet() = default;
+}

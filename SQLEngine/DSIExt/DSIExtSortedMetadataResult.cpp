@@ -1,0 +1,250 @@
+#include "SQLEngine/DSIExt/DSIExtSortedMetadataResult.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "DSI/DSIDirection.h"
+#include "DSI/DSIException.h"
+#include "DSI/DSITypeUtilities.h"
+#include "DSI/IColumn.h"
+#include "DSI/IColumns.h"
+#include "DSI/IConnection.h"
+#include "DSI/IStatement.h"
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DSIExtSortKeyGetterFactory.h"
+#include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/ISortKeyGetter.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+
+    DSIExtSortedMetadataResult::DSIExtSortedMetadataResult(
+        DSI::IStatement* in_statement,
+        std::unique_ptr<DSI::IResult> in_filteredResult,
+        std::vector<DSIExtSortSpec> in_sortSpecs,
+        DSIExtCustomBehaviorProvider* in_provider,
+        std::uint32_t in_nullCollation) :
+        m_statement(in_statement),
+        m_filteredResult(std::move(in_filteredResult)),
+        m_sortSpecs(std::move(in_sortSpecs)),
+        m_provider(in_provider),
+        // Every catalog order is ascending: NULL comes first when it sorts low or at the start.
+        m_isNullFirst((SQL_NC_LOW == in_nullCollation) || (SQL_NC_START == in_nullCollation))
+    {
+        KELVO_ASSERT(m_statement);
+        KELVO_ASSERT(m_filteredResult);
+        KELVO_ASSERT(m_provider);
+    }
+
+    DSIExtSortedMetadataResult::~DSIExtSortedMetadataResult() = default;
+
+    std::uint64_t DSIExtSortedMetadataResult::BulkFetch(const DSI::BulkFetchRequest&)
+    {
+        KELVO_THROW(DSI::DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"FuncNotSupported")));
+    }
+
+    void DSIExtSortedMetadataResult::CloseCursor()
+    {
+        m_rows.clear();
+        m_isRead = false;
+        m_isStarted = false;
+        m_position = 0;
+        m_filteredResult->CloseCursor();
+    }
+
+    void DSIExtSortedMetadataResult::SetDataNeeded(std::uint16_t in_column, bool in_dataNeeded)
+    {
+        if (in_column >= m_dataNeeded.size())
+        {
+            m_dataNeeded.resize(static_cast<std::size_t>(in_column) + 1, 0);
+        }
+        m_dataNeeded[in_column] = in_dataNeeded ? 1 : 0;
+    }
+
+    bool DSIExtSortedMetadataResult::GetDataNeeded(std::uint16_t in_column)
+    {
+        return (in_column < m_dataNeeded.size()) && (0 != m_dataNeeded[in_column]);
+    }
+
+    bool DSIExtSortedMetadataResult::RetrieveData(
+        std::uint16_t in_column,
+        Support::SqlData* io_data,
+        std::int32_t in_offset,
+        std::int32_t in_maxSize)
+    {
+        KELVO_ASSERT(m_isStarted && (m_position < m_rows.size()));
+        const std::vector<Cell>& cells = m_rows[m_position].m_cells;
+        KELVO_ASSERT(in_column < cells.size());
+        const Cell& cell = cells[in_column];
+        if (cell.m_isNull)
+        {
+            io_data->SetNull(true);
+            return false;
+        }
+        if (cell.m_isCharacter)
+        {
+            return DSI::DSITypeUtilities::OutputWVarCharStringData(cell.m_text, io_data, in_offset, in_maxSize);
+        }
+        if (io_data->GetMetadata()->IsBinaryType())
+        {
+            return DSI::DSITypeUtilities::OutputVarBinaryData(
+                cell.m_bytes.data(), static_cast<std::uint32_t>(cell.m_bytes.size()), io_data, in_offset, in_maxSize);
+        }
+        io_data->SetLength(static_cast<std::uint32_t>(cell.m_bytes.size()));
+        if (!cell.m_bytes.empty())
+        {
+            std::memcpy(io_data->GetBuffer(), cell.m_bytes.data(), cell.m_bytes.size());
+        }
+        io_data->SetNull(false);
+        return false;
+    }
+
+    void DSIExtSortedMetadataResult::MarkCell(const void* in_cellMarker)
+    {
+        m_filteredResult->MarkCell(in_cellMarker);
+    }
+
+    DSI::ResultType DSIExtSortedMetadataResult::GetResultType()
+    {
+        return DSI::RESULT_SET;
+    }
+
+    bool DSIExtSortedMetadataResult::HasRowCount()
+    {
+        return false;
+    }
+
+    DSI::IColumns* DSIExtSortedMetadataResult::GetSelectColumns()
+    {
+        return m_filteredResult->GetSelectColumns();
+    }
+
+    bool DSIExtSortedMetadataResult::IsBulkFetchSupported(const DSI::BulkFetchRequest&)
+    {
+        return false;
+    }
+
+    void DSIExtSortedMetadataResult::SetCursorType(std::uint32_t in_cursorType)
+    {
+        m_filteredResult->SetCursorType(in_cursorType);
+    }
+
+    void DSIExtSortedMetadataResult::SetFetchRowsetSize(std::uint64_t in_rowsetSize)
+    {
+        m_filteredResult->SetFetchRowsetSize(in_rowsetSize);
+    }
+
+    bool DSIExtSortedMetadataResult::Move(std::int32_t in_direction, std::int64_t)
+    {
+        if (DSI::DSI_DIR_NEXT != in_direction)
+        {
+            KELVO_THROW(DSI::DSIException(
+                kelvo_wstring(u"ResultSetTraverseDirNotSupported"), {kelvo_wstring(std::to_string(in_direction))}));
+        }
+        if (!m_isRead)
+        {
+            ReadAndSortRows();
+        }
+        if (!m_isStarted)
+        {
+            m_isStarted = true;
+            m_position = 0;
+        }
+        else if (m_position < m_rows.size())
+        {
+            ++m_position;
+        }
+        return m_position < m_rows.size();
+    }
+
+    void DSIExtSortedMetadataResult::ReadAndSortRows()
+    {
+        DSI::IColumns* columns = m_filteredResult->GetSelectColumns();
+        KELVO_ASSERT(columns);
+        const std::uint16_t columnCount = columns->GetColumnCount();
+        Support::SqlDataFactory* dataFactory = m_statement->GetParentConnection()->GetSqlDataFactory();
+
+        std::vector<std::unique_ptr<Support::SqlData>> holders;
+        for (std::uint16_t column = 0; column < columnCount; ++column)
+        {
+            holders.push_back(dataFactory->CreateNewSqlData(columns->GetColumn(column)->GetMetadata()));
+            m_filteredResult->SetDataNeeded(column, true);
+        }
+        std::vector<std::unique_ptr<Support::ISortKeyGetter>> getters;
+        for (const DSIExtSortSpec& spec : m_sortSpecs)
+        {
+            KELVO_ASSERT(spec.m_column < columnCount);
+            getters.push_back(m_provider->GetSortKeyGetterFactory()->CreateSortKeyGetter(columns->GetColumn(spec.m_column)));
+        }
+
+        m_rows.clear();
+        while (m_filteredResult->Move(DSI::DSI_DIR_NEXT, 0))
+        {
+            SortedRow row;
+            row.m_cells.resize(columnCount);
+            for (std::uint16_t column = 0; column < columnCount; ++column)
+            {
+                Support::SqlData& holder = *holders[column];
+                m_filteredResult->RetrieveData(column, &holder, std::int32_t{0}, DSI::DSITypeUtilities::RETRIEVE_ALL_DATA);
+                Cell& cell = row.m_cells[column];
+                cell.m_isNull = holder.IsNull();
+                if (cell.m_isNull)
+                {
+                    continue;
+                }
+                cell.m_isCharacter = holder.GetMetadata()->IsAnyCharacterType();
+                if (cell.m_isCharacter)
+                {
+                    cell.m_text = kelvo_wstring(&holder);
+                }
+                else
+                {
+                    const auto* bytes = static_cast<const std::uint8_t*>(holder.GetBuffer());
+                    cell.m_bytes.assign(bytes, bytes + holder.GetLength());
+                }
+            }
+            for (std::size_t index = 0; index < m_sortSpecs.size(); ++index)
+            {
+                const Support::SqlData& holder = *holders[m_sortSpecs[index].m_column];
+                std::vector<std::uint8_t> key(1, holder.IsNull() == m_isNullFirst ? 0 : 2);
+                if (!holder.IsNull() && getters[index])
+                {
+                    std::vector<std::uint8_t> buffer(getters[index]->GetSortKeyLength(holder.GetBuffer(), holder.GetLength()));
+                    const std::uint32_t written = getters[index]->GetSortKey(
+                        holder.GetBuffer(), holder.GetLength(), buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+                    key.insert(key.end(), buffer.begin(), buffer.begin() + written);
+                }
+                row.m_keys.push_back(std::move(key));
+            }
+            m_rows.push_back(std::move(row));
+        }
+        // Catalog orders are all ascending; rows equal in every sort column keep their order.
+        std::stable_sort(m_rows.begin(), m_rows.end(), [](const SortedRow& in_left, const SortedRow& in_right) {
+            return in_left.m_keys < in_right.m_keys;
+        });
+        m_isRead = true;
+    }
+
+    std::unique_ptr<DSI::IResult> CreateSortedMetadataResult(
+        DSI::IStatement* in_statement,
+        const Support::SharedPtr<DSIExtDataEngineContext>&,
+        std::unique_ptr<DSI::IResult> in_filteredResult,
+        std::vector<DSIExtSortSpec> in_sortSpecs,
+        DSIExtCustomBehaviorProvider* in_provider,
+        std::uint32_t in_nullCollation,
+        bool)
+    {
+        return std::make_unique<DSIExtSortedMetadataResult>(
+            in_statement, std::move(in_filteredResult), std::move(in_sortSpecs), in_provider, in_nullCollation);
+    }
+}

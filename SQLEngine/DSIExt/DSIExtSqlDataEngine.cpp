@@ -1,0 +1,467 @@
+#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+
+#include <string>
+#include <utility>
+
+#include "DSI/Client/DSIEmptyMetadataSource.h"
+#include "DSI/Client/DSIMetadataSource.h"
+#include "DSI/Client/DSIOutputMetadataColumnTag.h"
+#include "DSI/Client/DSITableTypeOnlyMetadataSource.h"
+#include "DSI/DSIConnProperties.h"
+#include "DSI/DSIException.h"
+#include "DSI/DSIExceptionUtilities.h"
+#include "DSI/DSILog.h"
+#include "DSI/DSIPropertyUtilities.h"
+#include "DSI/IConnection.h"
+#include "DSI/IQueryExecutor.h"
+#include "DSI/IResult.h"
+#include "DSI/IStatement.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/AEGraphVizLog.h"
+#include "SQLEngine/AEProcessor/AETree/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatements.h"
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DSIExtExecutorHooks.h"
+#include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
+#include "SQLEngine/DSIExt/DSIExtProcedure.h"
+#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/DSIExt/DSIExtResultSet.h"
+#include "SQLEngine/DSIExt/DSIExtSortedMetadataResult.h"
+#include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSParser.h"
+#include "Support/Assertions.h"
+#include "Support/KelvoLogging.h"
+#include "Support/PlatformAbstraction/KelvoSettingReader.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::AttributeData;
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        constexpr const char* SQL_ENGINE_NAMESPACE = "Kelvo::SQLEngine";
+        constexpr const char* DATA_ENGINE_CLASS = "DSIExtSqlDataEngine";
+        constexpr const char* TREE_LOG_RULE = "==========================================================";
+
+        /// The highest catalog table id.
+        constexpr std::int32_t MAX_METADATA_TABLE_ID = 21;
+
+        /// Restriction tags of SQLForeignKeys: the primary-key and the foreign-key table.
+        constexpr std::int32_t PK_TABLE_NAME_TAG = 31;
+        constexpr std::int32_t FK_TABLE_NAME_TAG = 36;
+
+        DSI::IStatement* RequireEngineStatement(DSI::IStatement* in_statement)
+        {
+            if (nullptr == in_statement)
+            {
+                SETHROW_INVALID_ARG();
+            }
+            return in_statement;
+        }
+
+        [[noreturn]] void ThrowInvalidMetadataTableId(std::int32_t in_tableId)
+        {
+            KELVO_THROW(DSI::DSIException(kelvo_wstring(u"InvalidMetadataTableID"), {kelvo_wstring(std::to_string(in_tableId))}));
+        }
+
+        [[noreturn]] void ThrowDataEngineFunctionNotSupported()
+        {
+            KELVO_THROW(DSI::DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"FuncNotSupported")));
+        }
+
+        bool IsExactlyYes(const AttributeData* in_value)
+        {
+            return kelvo_wstring(u"Y") == in_value->GetWStringValue();
+        }
+
+        bool HasRestriction(const DSI::DSIMetadataRestrictions& in_restrictions, std::int32_t in_tag)
+        {
+            const auto found = in_restrictions.find(in_tag);
+            return (in_restrictions.end() != found) && !found->second.IsNull();
+        }
+
+        /// A tree log on the file (in the folder of the DSI logs), at TRACE in the engine's
+        /// namespace.
+        std::unique_ptr<DSI::DSILog> OpenTreeLog(const char16_t* in_fileName)
+        {
+            auto log = std::make_unique<DSI::DSILog>(kelvo_wstring(in_fileName));
+            log->SetLogLevel(Support::LOG_TRACE);
+            log->SetLogNamespace(SQL_ENGINE_NAMESPACE);
+            return log;
+        }
+
+        /// The ODBC sort orders of the catalog functions: columns for ODBC clients and for
+        /// schema-rowset clients.
+        struct MetadataSortOrder
+        {
+            std::int32_t m_tableId;
+            std::vector<std::uint16_t> m_odbcColumns;
+            std::vector<std::uint16_t> m_oledbColumns;
+        };
+
+        const std::vector<MetadataSortOrder>& MetadataSortOrders()
+        {
+            // Table id 7 depends on the restrictions and is handled apart.
+            static const auto* const s_orders = new std::vector<MetadataSortOrder>{
+                {0, {3, 0, 1, 2}, {3, 0, 1, 2}},
+                {1, {0}, {0}},
+                {2, {1}, {1}},
+                {3, {3}, {3}},
+                {4, {0, 1, 2, 5, 4}, {0, 1, 2, 5}},
+                {5, {0, 1, 2, 16}, {0, 1, 2}},
+                {6, {0, 1, 2, 3, 6}, {2, 3, 4, 5, 6, 7, 8}},
+                {7, {}, {4, 5, 6}},
+                {8, {0, 1, 2, 4}, {0, 1, 2}},
+                {9, {0}, {0}},
+                {10, {0, 1, 2, 3, 6, 4, 5, 7}, {0, 1, 2, 3, 6, 4, 5, 7}},
+                {11, {0, 1, 2}, {0, 1, 2}},
+                {12, {0, 1, 2, 19, 17}, {0, 1, 2}},
+                {13, {1, 0}, {}},
+                {14, {0, 1}, {0, 1}},
+                {15, {0, 1, 2, 5}, {0, 1, 2, 5}},
+                {16, {0, 1, 2, 16}, {0, 1, 2, 16}},
+                {17, {0, 1, 2, 3}, {0, 1, 2, 3}},
+                {18, {0, 1, 2, 15}, {0, 1, 2, 15}},
+                {19, {}, {}},
+                {20, {}, {}},
+                {21, {4, 0, 1, 2}, {4, 0, 1, 2}},
+            };
+            return *s_orders;
+        }
+    }
+
+    DSIExtSqlDataEngine::DSIExtSqlDataEngine(DSI::IStatement* in_statement, bool in_setDefaultProperties) :
+        DSIDataEngine(RequireEngineStatement(in_statement))
+    {
+        if (in_setDefaultProperties)
+        {
+            SetDefaultPropertyValues();
+        }
+    }
+
+    DSIExtSqlDataEngine::~DSIExtSqlDataEngine() = default;
+
+    void DSIExtSqlDataEngine::SetDefaultPropertyValues()
+    {
+        const auto yes = [] { return AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")); };
+        const auto no = [] { return AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"N")); };
+        SetProperty(DEP_PREDICATE_MODE, no());
+        SetProperty(DEP_RELATIONAL_POST_PASS, no());
+        SetProperty(DEP_OPTIMIZE_TREE, yes());
+        SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(0));
+        SetProperty(DEP_COALESCE_DUPLICATE_GROUP_BY, yes());
+        SetProperty(DEP_SKIP_SQL_LIMIT_CHECKS, no());
+        SetProperty(DEP_LOG_PARSE_TREE, no());
+        SetProperty(DEP_LOG_EXECUTION_TREE, no());
+        SetProperty(DEP_ATTEMPT_TABLE_PUSH_DOWN, no());
+        SetProperty(DEP_PUSH_DOWN_MODE, yes());
+        SetProperty(DEP_WIDEN_PARAMETER_LENGTHS, yes());
+        SetProperty(DEP_POWER_DOUBLE_EXPONENT, no());
+        SetProperty(DEP_PUSH_PARAMS_DURING_EXECUTE, no());
+    }
+
+    std::unique_ptr<DSI::IQueryExecutor> DSIExtSqlDataEngine::Prepare(const kelvo_wstring& in_sqlQuery, bool)
+    {
+        const bool skipLimits = IsExactlyYes(GetProperty(DEP_SKIP_SQL_LIMIT_CHECKS));
+        std::unique_ptr<PSParseNode> parseTree =
+            PSParser::Parse(GetStatement()->GetParentConnection(), in_sqlQuery, skipLimits);
+        KELVO_ASSERT(parseTree);
+
+        const Support::SharedPtr<DSIExtDataEngineContext> context = GetContext();
+        OnSqlParsed(in_sqlQuery, *parseTree);
+
+        std::unique_ptr<AEStatement> statement = AEStatementBuilder::Build(*parseTree, *this);
+        KELVO_ASSERT(statement);
+        for (AEParameter* parameter : context->GetNonDefaultParameters())
+        {
+            KELVO_ASSERT(parameter);
+            parameter->GetMetadata();
+        }
+        LogTreeBeforeOptimization(*statement);
+
+        auto statements = std::make_unique<AEStatements>();
+        statements->AddStatement(std::move(statement));
+        return CreateQueryExecutor(std::move(statements));
+    }
+
+    void DSIExtSqlDataEngine::LogTreeBeforeOptimization(const AEStatement& in_statement)
+    {
+        const std::uint32_t stages = GetProperty(DEP_TREE_LOG_STAGES)->GetUInt32Value();
+        if (0 == (stages & DEP_TREE_LOG_PRE_OPTIMIZE))
+        {
+            return;
+        }
+        std::unique_ptr<DSI::DSILog> log = OpenTreeLog(u"AETree.log");
+        log->LogTrace(SQL_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "Prepare", "Pre-Optimize %s", TREE_LOG_RULE);
+        in_statement.LogTree(log.get(), SQL_ENGINE_NAMESPACE);
+        if (0 != (stages & DEP_TREE_LOG_GRAPHVIZ))
+        {
+            AEGraphVizLog::DumpToLog(in_statement, Support::KelvoSettingReader::GetLogPath() + "AETreePreOptimize.dot");
+        }
+    }
+
+    void DSIExtSqlDataEngine::OnSqlParsed(const kelvo_wstring&, const PSParseNode& in_parseTree)
+    {
+        if (!IsExactlyYes(GetProperty(DEP_LOG_PARSE_TREE)))
+        {
+            return;
+        }
+        std::unique_ptr<DSI::DSILog> log = OpenTreeLog(u"ParseTree.log");
+        log->LogTrace(SQL_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "OnSqlParsed", "ParseTree %s", TREE_LOG_RULE);
+        in_parseTree.LogTree(log.get(), SQL_ENGINE_NAMESPACE);
+    }
+
+    std::unique_ptr<DSI::IResult> DSIExtSqlDataEngine::GetMetadataResultImplementation(
+        std::int32_t in_tableId,
+        const DSI::DSIMetadataRestrictions& in_restrictions,
+        std::unique_ptr<DSI::DSIMetadataSource> in_metadataSource,
+        std::vector<std::unique_ptr<DSI::DSIOutputMetadataColumn>>& io_columns,
+        std::vector<std::unique_ptr<DSI::DSIMetadataFilter>>& io_filters)
+    {
+        const Support::SharedPtr<DSIExtDataEngineContext> context = GetContext();
+        if (!in_metadataSource)
+        {
+            in_metadataSource = CreateDefaultMetadataImplementation(in_tableId, in_restrictions);
+        }
+        if ((in_tableId < 0) || (in_tableId > MAX_METADATA_TABLE_ID))
+        {
+            ThrowInvalidMetadataTableId(in_tableId);
+        }
+        std::unique_ptr<DSI::IResult> filtered = DSIDataEngine::GetMetadataResultImplementation(
+            in_tableId, in_restrictions, std::move(in_metadataSource), io_columns, io_filters);
+
+        std::vector<DSIExtSortSpec> sortSpecs;
+        BuildMetadataSortSpecs(in_tableId, in_restrictions, IsOLEDBClient(), sortSpecs);
+        if (sortSpecs.empty())
+        {
+            return filtered;
+        }
+        DSI::IStatement* statement = GetStatement();
+        KELVO_ASSERT(statement);
+        DSI::IConnection* connection = statement->GetParentConnection();
+        return CreateSortedMetadataResult(
+            statement,
+            context,
+            std::move(filtered),
+            std::move(sortSpecs),
+            context->GetCustomBehaviorProvider(),
+            connection->GetProperty(DSI::DSI_CONN_NULL_COLLATION)->GetUInt16Value(),
+            0 != connection->GetProperty(DSI::DSI_CONN_SHOULD_COMPRESS)->GetUInt16Value());
+    }
+
+    std::unique_ptr<DSI::DSIMetadataSource> DSIExtSqlDataEngine::CreateDefaultMetadataImplementation(
+        std::int32_t in_tableId,
+        const DSI::DSIMetadataRestrictions& in_restrictions)
+    {
+        DSI::IConnection* connection = GetStatement()->GetParentConnection();
+        switch (in_tableId)
+        {
+            case 3:
+                return std::make_unique<DSI::DSITableTypeOnlyMetadataSource>(in_restrictions, this);
+            case 4:
+            case 6:
+            case 7:
+            case 9:
+            case 13:
+            case 15:
+            case 16:
+            case 17:
+            case 18:
+            case 19:
+            case 20:
+            case 21:
+                return std::make_unique<DSI::DSIEmptyMetadataSource>(in_restrictions, this);
+            case 1:
+                if (!DSI::DSIPropertyUtilities::HasCatalogSupport(connection))
+                {
+                    DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
+                }
+                break;
+            case 2:
+            case 14:
+                if (!DSI::DSIPropertyUtilities::HasSchemaSupport(connection))
+                {
+                    DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
+                }
+                break;
+            case 11:
+            case 12:
+                if (!DSI::DSIPropertyUtilities::HasStoredProcedureSupport(connection))
+                {
+                    DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
+                }
+                break;
+            case 0:
+            case 5:
+            case 8:
+            case 10:
+                break;
+            default:
+                ThrowInvalidMetadataTableId(in_tableId);
+        }
+        // The engine's own sources of tables, columns, keys, statistics and procedures read
+        // the driver's metadata helper; a driver without one does not offer the function.
+        GetMetadataHelper();
+        DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
+    }
+
+    void DSIExtSqlDataEngine::BuildMetadataSortSpecs(
+        std::int32_t in_tableId,
+        const DSI::DSIMetadataRestrictions& in_restrictions,
+        bool in_isOLEDBClient,
+        std::vector<DSIExtSortSpec>& out_sortSpecs)
+    {
+        if ((in_tableId < 0) || (in_tableId > MAX_METADATA_TABLE_ID))
+        {
+            ThrowInvalidMetadataTableId(in_tableId);
+        }
+        const MetadataSortOrder& order = MetadataSortOrders()[static_cast<std::size_t>(in_tableId)];
+        KELVO_ASSERT(order.m_tableId == in_tableId);
+        std::vector<std::uint16_t> columns = in_isOLEDBClient ? order.m_oledbColumns : order.m_odbcColumns;
+        if ((7 == in_tableId) && !in_isOLEDBClient)
+        {
+            if (HasRestriction(in_restrictions, PK_TABLE_NAME_TAG))
+            {
+                columns = {4, 5, 6, 8};
+            }
+            else if (HasRestriction(in_restrictions, FK_TABLE_NAME_TAG))
+            {
+                columns = {0, 1, 2, 8};
+            }
+        }
+        for (const std::uint16_t column : columns)
+        {
+            out_sortSpecs.push_back({column, true});
+        }
+    }
+
+    void DSIExtSqlDataEngine::BeginCreateTable(TableSpecification*)
+    {
+        ThrowDataEngineFunctionNotSupported();
+    }
+
+    void DSIExtSqlDataEngine::CreateTable(TableSpecification*)
+    {
+        ThrowDataEngineFunctionNotSupported();
+    }
+
+    void DSIExtSqlDataEngine::DropTable(const kelvo_wstring&, const kelvo_wstring&, const kelvo_wstring&)
+    {
+        ThrowDataEngineFunctionNotSupported();
+    }
+
+    bool DSIExtSqlDataEngine::DoesTableExist(
+        const kelvo_wstring& in_catalogName,
+        const kelvo_wstring& in_schemaName,
+        const kelvo_wstring& in_tableName)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetStatement()->GetLog(), SQL_ENGINE_NAMESPACE, DATA_ENGINE_CLASS);
+        const Support::SharedPtr<DSIExtResultSet> table = OpenTable(in_catalogName, in_schemaName, in_tableName, 0);
+        return !table.IsNull();
+    }
+
+    const AttributeData* DSIExtSqlDataEngine::GetProperty(std::int32_t in_key) const
+    {
+        const auto found = m_properties.find(in_key);
+        if (m_properties.end() == found)
+        {
+            SETHROW_SQL_ERROR(
+                SESqlError(SE_ERR_INVALID_DATAENGINE_PROP),
+                {Support::LocalizableString(kelvo_wstring(std::to_string(in_key)))});
+        }
+        return found->second.get();
+    }
+
+    const std::map<std::int32_t, std::unique_ptr<AttributeData>>& DSIExtSqlDataEngine::GetProperties() const
+    {
+        return m_properties;
+    }
+
+    void DSIExtSqlDataEngine::SetProperty(std::int32_t in_key, std::unique_ptr<AttributeData> in_value)
+    {
+        KELVO_ASSERT(in_value);
+        m_properties[in_key] = std::move(in_value);
+    }
+
+    Support::SharedPtr<DSIExtProcedure> DSIExtSqlDataEngine::OpenProcedure(
+        const kelvo_wstring&,
+        const kelvo_wstring&,
+        const kelvo_wstring&)
+    {
+        return Support::SharedPtr<DSIExtProcedure>();
+    }
+
+    std::unique_ptr<DSIExtExecutorExtension> DSIExtSqlDataEngine::CreateExecutorExtension()
+    {
+        return nullptr;
+    }
+
+    std::unique_ptr<DSIExtExecutorOptions> DSIExtSqlDataEngine::CreateExecutorOptions()
+    {
+        return std::make_unique<DSIExtExecutorOptions>();
+    }
+
+    std::unique_ptr<DSIExtMetadataHelper> DSIExtSqlDataEngine::CreateMetadataHelper()
+    {
+        return nullptr;
+    }
+
+    std::unique_ptr<DSIExtCustomBehaviorProvider> DSIExtSqlDataEngine::CreateCustomBehaviorProvider()
+    {
+        return std::make_unique<DSIExtCustomBehaviorProvider>(GetStatement()->GetParentConnection());
+    }
+
+    Support::SharedPtr<DSIExtResultSet> DSIExtSqlDataEngine::CreateNativeResultSet(const kelvo_wstring&)
+    {
+        ThrowDataEngineFunctionNotSupported();
+    }
+
+    void DSIExtSqlDataEngine::CreateNativeValueExpression(const kelvo_wstring&)
+    {
+        ThrowDataEngineFunctionNotSupported();
+    }
+
+    std::unique_ptr<DSI::IQueryExecutor> DSIExtSqlDataEngine::CreateQueryExecutor(std::unique_ptr<AEStatements> in_statements)
+    {
+        KELVO_ASSERT(!m_context.IsNull());
+        auto executor = std::make_unique<DSIExtQueryExecutor>(std::move(in_statements), m_context, GetStatement()->GetLog());
+        executor->PrepareResults();
+        return executor;
+    }
+
+    void DSIExtSqlDataEngine::OnStartExecution(DSIExtExecutionContext*)
+    {
+    }
+
+    void DSIExtSqlDataEngine::OnFinishExecution()
+    {
+    }
+
+    Support::SharedPtr<DSIExtDataEngineContext> DSIExtSqlDataEngine::GetContext()
+    {
+        if (m_context.IsNull())
+        {
+            m_context = Support::SharedPtr<DSIExtDataEngineContext>(new DSIExtDataEngineContext(GetStatement(), this));
+        }
+        return m_context;
+    }
+
+    DSIExtMetadataHelper* DSIExtSqlDataEngine::GetMetadataHelper()
+    {
+        if (!m_metadataHelper)
+        {
+            m_metadataHelper = CreateMetadataHelper();
+        }
+        if (!m_metadataHelper)
+        {
+            DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
+        }
+        return m_metadataHelper.get();
+    }
+}

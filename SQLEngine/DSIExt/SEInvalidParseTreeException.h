@@ -1,0 +1,17 @@
+#pragma once
+
+#include <vector>
+
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// A parse tree the engine cannot build from, with the source position as parameters.
+    class SEInvalidParseTreeException : public SESqlEngineException
+    {
+    public:
+        explicit SEInvalidParseTreeException(const std::vector<Support::LocalizableString>& in_messageParams);
+
+        ~SEInvalidParseTreeException() override;
+    };
+}

@@ -1,0 +1,359 @@
+#include "SQLEngine/DSIExt/SEUtilities.h"
+
+#include <cstddef>
+#include <string>
+
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "Support/KelvoStringUtils.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        /// A name of a kind; a null name marks a kind without one.
+        struct SEKindName
+        {
+            std::int32_t m_kind;
+            const char* m_name;
+        };
+
+        /// A type name and its SQL type code.
+        struct SETypeName
+        {
+            const char* m_name;
+            std::int16_t m_sqlType;
+        };
+
+        template <std::size_t N>
+        constexpr bool SEKindsInOrder(const SEKindName (&in_names)[N])
+        {
+            for (std::size_t index = 0; index < N; ++index)
+            {
+                if (static_cast<std::size_t>(in_names[index].m_kind) != index)
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        constexpr SEKindName SE_AGGR_FN_NAMES[] = {
+            {SE_FUNCT_AVG, "AVG"},
+            {SE_FUNCT_COUNT, "COUNT"},
+            {SE_FUNCT_COUNT_STAR, nullptr},
+            {SE_FUNCT_MAX, "MAX"},
+            {SE_FUNCT_MIN, "MIN"},
+            {SE_FUNCT_STDDEV, "STDDEV"},
+            {SE_FUNCT_STDDEV_POP, "STDDEV_POP"},
+            {SE_FUNCT_SUM, "SUM"},
+            {SE_FUNCT_VAR, "VAR"},
+            {SE_FUNCT_VAR_POP, "VAR_POP"},
+        };
+        static_assert(SEKindsInOrder(SE_AGGR_FN_NAMES));
+
+        constexpr SEKindName SE_ARITHMETIC_FN_NAMES[] = {
+            {SE_ARITH_PLUS, "addition"},
+            {SE_ARITH_MINUS, "subtraction"},
+            {SE_ARITH_MULTIPLY, "multiplication"},
+            {SE_ARITH_DIVIDE, "division"},
+            {SE_ARITH_NEGATE, "negation"},
+        };
+        static_assert(SEKindsInOrder(SE_ARITHMETIC_FN_NAMES));
+
+        /// The operator map of the arithmetic expression texts ("(" left op right ")").
+        constexpr SEKindName SE_ARITHMETIC_OPERATORS[] = {
+            {SE_ARITH_PLUS, "+"},
+            {SE_ARITH_MINUS, "-"},
+            {SE_ARITH_MULTIPLY, "*"},
+            {SE_ARITH_DIVIDE, "/"},
+        };
+        static_assert(SEKindsInOrder(SE_ARITHMETIC_OPERATORS));
+
+        constexpr SEKindName SE_COMPARISON_NAMES[] = {
+            {SE_COMP_EQ, "EQ"},
+            {SE_COMP_NE, "NE"},
+            {SE_COMP_GT, "GT"},
+            {SE_COMP_GE, "GE"},
+            {SE_COMP_LT, "LT"},
+            {SE_COMP_LE, "LE"},
+        };
+        static_assert(SEKindsInOrder(SE_COMPARISON_NAMES));
+
+        /// Scalar functions by kind; the variants of one function carry their suffix.
+        constexpr SEKindName SE_SCALAR_FN_NAMES[] = {
+            {0, "ASCII"},
+            {1, "CHAR"},
+            {2, "CONCAT"},
+            {3, "INSERT"},
+            {4, "LCASE"},
+            {5, "LEFT"},
+            {6, "LENGTH"},
+            {7, "LOCATE2"},
+            {8, "LOCATE3"},
+            {9, "LTRIM"},
+            {10, "REPEAT"},
+            {11, "REPLACE"},
+            {12, "RIGHT"},
+            {13, "RTRIM"},
+            {14, "SOUNDEX"},
+            {15, "SPACE"},
+            {16, "SUBSTRING3"},
+            {17, "SUBSTRING2"},
+            {18, "UCASE"},
+            {19, "CURDATE"},
+            {20, "CURTIME"},
+            {21, "CURRENT_DATE"},
+            {22, "CURRENT_TIME"},
+            {23, "CURRENT_TIME1"},
+            {24, "CURRENT_TIMESTAMP"},
+            {25, "CURRENT_TIMESTAMP1"},
+            {26, "DAYNAME"},
+            {27, "DAYOFMONTH"},
+            {28, "DAYOFWEEK"},
+            {29, "DAYOFYEAR"},
+            {30, nullptr},
+            {31, "HOUR"},
+            {32, "MINUTE"},
+            {33, "MONTH"},
+            {34, "MONTHNAME"},
+            {35, "NOW"},
+            {36, "QUARTER"},
+            {37, "SECOND"},
+            {38, "TIMESTAMPADD"},
+            {39, "TIMESTAMPDIFF"},
+            {40, "WEEK"},
+            {41, "WEEK_ISO"},
+            {42, "YEAR"},
+            {43, "ABS"},
+            {44, "ACOS"},
+            {45, "ASIN"},
+            {46, "ATAN"},
+            {47, "ATAN2"},
+            {48, "CEILING"},
+            {49, "COS"},
+            {50, "COT"},
+            {51, "DEGREES"},
+            {52, "EXP"},
+            {53, "FLOOR"},
+            {54, "LOG"},
+            {55, "LOG10"},
+            {56, "MOD"},
+            {57, "PI"},
+            {58, "POWER"},
+            {59, "RADIANS"},
+            {60, "RAND0"},
+            {61, "RAND1"},
+            {62, "ROUND"},
+            {63, "SIGN"},
+            {64, "SIN"},
+            {65, "SQRT"},
+            {66, "TAN"},
+            {67, "TRUNCATE"},
+            {68, "DATABASE"},
+            {69, "IFNULL"},
+            {70, "NULL"},
+            {71, "USER"},
+            {72, "CONVERT"},
+            {73, "CAST"},
+            {74, "LOWER"},
+            {75, "UPPER"},
+        };
+        static_assert(SEKindsInOrder(SE_SCALAR_FN_NAMES));
+        static_assert(std::size(SE_SCALAR_FN_NAMES) == 76);
+
+        /// Date-part keywords in the order they are tried; the index is the date part.
+        constexpr const char* SE_DATE_PART_KEYWORDS[] = {
+            "YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND", "WEEK", "QUARTER", "DAYOFWEEK"};
+        static_assert(std::size(SE_DATE_PART_KEYWORDS) == SE_DATEPART_NONE);
+
+        constexpr SETypeName SE_ODBC_TYPE_NAMES[] = {
+            {"SQL_BIGINT", -5},
+            {"SQL_BINARY", -2},
+            {"SQL_BIT", -7},
+            {"SQL_CHAR", 1},
+            {"SQL_DECIMAL", 3},
+            {"SQL_DOUBLE", 8},
+            {"SQL_FLOAT", 6},
+            {"SQL_GUID", -11},
+            {"SQL_INTEGER", 4},
+            {"SQL_LONGVARBINARY", -4},
+            {"SQL_LONGVARCHAR", -1},
+            {"SQL_NUMERIC", 2},
+            {"SQL_REAL", 7},
+            {"SQL_SMALLINT", 5},
+            {"SQL_TYPE_DATE", 91},
+            {"SQL_DATE", 91},
+            {"SQL_TYPE_TIME", 92},
+            {"SQL_TIME", 92},
+            {"SQL_TYPE_TIMESTAMP", 93},
+            {"SQL_TIMESTAMP", 93},
+            {"SQL_TINYINT", -6},
+            {"SQL_VARBINARY", -3},
+            {"SQL_VARCHAR", 12},
+            {"SQL_WCHAR", -8},
+            {"SQL_WVARCHAR", -9},
+            {"SQL_WLONGVARCHAR", -10},
+            {"SQL_INTERVAL_DAY", 103},
+            {"SQL_INTERVAL_DAY_TO_HOUR", 108},
+            {"SQL_INTERVAL_DAY_TO_MINUTE", 109},
+            {"SQL_INTERVAL_DAY_TO_SECOND", 110},
+            {"SQL_INTERVAL_HOUR", 104},
+            {"SQL_INTERVAL_HOUR_TO_MINUTE", 111},
+            {"SQL_INTERVAL_HOUR_TO_SECOND", 112},
+            {"SQL_INTERVAL_MINUTE", 105},
+            {"SQL_INTERVAL_MINUTE_TO_SECOND", 113},
+            {"SQL_INTERVAL_MONTH", 102},
+            {"SQL_INTERVAL_SECOND", 106},
+            {"SQL_INTERVAL_YEAR", 101},
+            {"SQL_INTERVAL_YEAR_TO_MONTH", 107},
+        };
+
+        /// The underscores of "INTERVAL_DAY TO SECOND" and "INTERVAL_HOUR TO SECOND" belong to
+        /// those keys: CAST has always accepted these two spellings, and only these.
+        constexpr SETypeName SE_SQL92_TYPE_NAMES[] = {
+            {"CHARACTER", 1},
+            {"CHAR", 1},
+            {"CHARACTER VARYING", 12},
+            {"CHAR VARYING", 12},
+            {"VARCHAR", 12},
+            {"NATIONAL CHARACTER", -8},
+            {"NATIONAL CHAR", -8},
+            {"NCHAR", -8},
+            {"NATIONAL CHARACTER VARYING", -9},
+            {"NATIONAL CHAR VARYING", -9},
+            {"NCHAR VARYING", -9},
+            {"BIT", -7},
+            {"NUMERIC", 2},
+            {"DECIMAL", 3},
+            {"DEC", 3},
+            {"INTEGER", 4},
+            {"INT", 4},
+            {"SMALLINT", 5},
+            {"DATE", 91},
+            {"TIME", 92},
+            {"TIMESTAMP", 93},
+            {"FLOAT", 6},
+            {"REAL", 7},
+            {"DOUBLE PRECISION", 8},
+            {"INTERVAL DAY", 103},
+            {"INTERVAL DAY TO HOUR", 108},
+            {"INTERVAL DAY TO MINUTE", 109},
+            {"INTERVAL_DAY TO SECOND", 110},
+            {"INTERVAL HOUR", 104},
+            {"INTERVAL HOUR TO MINUTE", 111},
+            {"INTERVAL_HOUR TO SECOND", 112},
+            {"INTERVAL MINUTE", 105},
+            {"INTERVAL MINUTE TO SECOND", 113},
+            {"INTERVAL MONTH", 102},
+            {"INTERVAL SECOND", 106},
+            {"INTERVAL YEAR", 101},
+            {"INTERVAL YEAR TO MONTH", 107},
+        };
+
+        template <std::size_t N>
+        const char* SEFindKindName(const SEKindName (&in_names)[N], std::int32_t in_kind, const char* in_file, int in_line)
+        {
+            if ((in_kind < 0) || (static_cast<std::size_t>(in_kind) >= N) || (nullptr == in_names[in_kind].m_name))
+            {
+                KELVO_TRACE_THROW(SEInvalidArgumentException);
+                throw SEInvalidArgumentException(SEMakeSourceParams(in_file, in_line));
+            }
+            return in_names[in_kind].m_name;
+        }
+
+        template <std::size_t N>
+        std::int16_t SEFindTypeName(const SETypeName (&in_names)[N], const kelvo_wstring& in_typeName)
+        {
+            if (in_typeName.IsNull())
+            {
+                return 0;
+            }
+            const std::string name = in_typeName.GetAsUTF8();
+            for (const SETypeName& entry : in_names)
+            {
+                if (Support::EqualsNoCase(name, entry.m_name))
+                {
+                    return entry.m_sqlType;
+                }
+            }
+            return 0;
+        }
+    }
+
+    void CheckAndThrowIfCanceled(const std::atomic<bool>& in_isCanceled)
+    {
+        if (in_isCanceled.load())
+        {
+            KELVO_THROW(SESqlEngineException(Support::DIAG_OPER_CANCELED, kelvo_wstring(SE_EK_OPERATION_CANCELED)));
+        }
+    }
+
+    kelvo_wstring SEGetStringForAggrFn(std::int32_t in_aggrFnType)
+    {
+        return kelvo_wstring(SEFindKindName(SE_AGGR_FN_NAMES, in_aggrFnType, __FILE__, __LINE__));
+    }
+
+    kelvo_wstring SEGetStringForArithmeticFn(std::int32_t in_arithmeticType)
+    {
+        return kelvo_wstring(SEFindKindName(SE_ARITHMETIC_FN_NAMES, in_arithmeticType, __FILE__, __LINE__));
+    }
+
+    kelvo_wstring SEGetStringForComparisonType(std::int32_t in_comparisonType)
+    {
+        return kelvo_wstring(SEFindKindName(SE_COMPARISON_NAMES, in_comparisonType, __FILE__, __LINE__));
+    }
+
+    kelvo_wstring SEGetStringForScalarFn(std::int32_t in_scalarFnType)
+    {
+        return kelvo_wstring(SEFindKindName(SE_SCALAR_FN_NAMES, in_scalarFnType, __FILE__, __LINE__));
+    }
+
+    const char* SEGetArithmeticOperator(std::int32_t in_arithmeticType)
+    {
+        return SEFindKindName(SE_ARITHMETIC_OPERATORS, in_arithmeticType, __FILE__, __LINE__);
+    }
+
+    SEDatePart SEGetDatePartFromString(const kelvo_wstring& in_keyword)
+    {
+        if (in_keyword.IsNull())
+        {
+            return SE_DATEPART_NONE;
+        }
+        const std::string keyword = in_keyword.GetAsUTF8();
+        for (std::size_t index = 0; index < std::size(SE_DATE_PART_KEYWORDS); ++index)
+        {
+            if (Support::EqualsNoCase(keyword, SE_DATE_PART_KEYWORDS[index]))
+            {
+                return static_cast<SEDatePart>(index);
+            }
+        }
+        return SE_DATEPART_NONE;
+    }
+
+    kelvo_wstring SEQualifyIdentifier(
+        bool in_qualify,
+        const kelvo_wstring& in_firstQualifier,
+        const kelvo_wstring& in_secondQualifier,
+        const kelvo_wstring& in_name,
+        const kelvo_wstring& in_separator)
+    {
+        if (!in_qualify)
+        {
+            return in_name;
+        }
+        return in_firstQualifier + in_separator + in_secondQualifier + in_separator + in_name;
+    }
+
+    std::int16_t SEGetSqlTypeFromOdbcName(const kelvo_wstring& in_typeName)
+    {
+        return SEFindTypeName(SE_ODBC_TYPE_NAMES, in_typeName);
+    }
+
+    std::int16_t SEGetSqlTypeFromSql92Name(const kelvo_wstring& in_typeName)
+    {
+        return SEFindTypeName(SE_SQL92_TYPE_NAMES, in_typeName);
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// Kinds of aggregate functions, arithmetic operations and comparisons as the engine
+    /// names them in messages and generated SQL.
+    enum SEAggrFunctionType : std::int32_t
+    {
+        SE_FUNCT_AVG = 0,
+        SE_FUNCT_COUNT = 1,
+        SE_FUNCT_COUNT_STAR = 2,
+        SE_FUNCT_MAX = 3,
+        SE_FUNCT_MIN = 4,
+        SE_FUNCT_STDDEV = 5,
+        SE_FUNCT_STDDEV_POP = 6,
+        SE_FUNCT_SUM = 7,
+        SE_FUNCT_VAR = 8,
+        SE_FUNCT_VAR_POP = 9
+    };
+
+    enum SEArithmeticExprType : std::int32_t
+    {
+        SE_ARITH_PLUS = 0,
+        SE_ARITH_MINUS = 1,
+        SE_ARITH_MULTIPLY = 2,
+        SE_ARITH_DIVIDE = 3,
+        SE_ARITH_NEGATE = 4
+    };
+
+    enum SEComparisonType : std::int32_t
+    {
+        SE_COMP_EQ = 0,
+        SE_COMP_NE = 1,
+        SE_COMP_GT = 2,
+        SE_COMP_GE = 3,
+        SE_COMP_LT = 4,
+        SE_COMP_LE = 5
+    };
+
+    /// Date parts of TIMESTAMPADD, TIMESTAMPDIFF and EXTRACT; SE_DATEPART_NONE when a keyword
+    /// names none.
+    enum SEDatePart : std::int32_t
+    {
+        SE_DATEPART_YEAR = 0,
+        SE_DATEPART_MONTH = 1,
+        SE_DATEPART_DAY = 2,
+        SE_DATEPART_HOUR = 3,
+        SE_DATEPART_MINUTE = 4,
+        SE_DATEPART_SECOND = 5,
+        SE_DATEPART_WEEK = 6,
+        SE_DATEPART_QUARTER = 7,
+        SE_DATEPART_DAYOFWEEK = 8,
+        SE_DATEPART_NONE = 9
+    };
+
+    /// Raises the cancel error (HY008, "OperationCanceled") when the statement's cancel flag
+    /// is set; the engine's loops call it at their cancellation points.
+    void CheckAndThrowIfCanceled(const std::atomic<bool>& in_isCanceled);
+
+    /// The names of the kinds; a kind without a name raises SEInvalidArgumentException.
+    Support::kelvo_wstring SEGetStringForAggrFn(std::int32_t in_aggrFnType);
+    Support::kelvo_wstring SEGetStringForArithmeticFn(std::int32_t in_arithmeticType);
+    Support::kelvo_wstring SEGetStringForComparisonType(std::int32_t in_comparisonType);
+
+    /// The name of a scalar function kind (0 to 75); kinds 7, 8, 16, 17, 23, 25, 60 and 61
+    /// carry the suffix that tells their variants apart ("LOCATE2" ...).
+    Support::kelvo_wstring SEGetStringForScalarFn(std::int32_t in_scalarFnType);
+
+    /// The operator text of an arithmetic kind (+, -, *, /); other kinds raise
+    /// SEInvalidArgumentException.
+    const char* SEGetArithmeticOperator(std::int32_t in_arithmeticType);
+
+    /// The date part a keyword names, ignoring case; SE_DATEPART_NONE for any other text.
+    SEDatePart SEGetDatePartFromString(const Support::kelvo_wstring& in_keyword);
+
+    /// "first<sep>second<sep>name" when the flag is set, else the name alone.
+    Support::kelvo_wstring SEQualifyIdentifier(
+        bool in_qualify,
+        const Support::kelvo_wstring& in_firstQualifier,
+        const Support::kelvo_wstring& in_secondQualifier,
+        const Support::kelvo_wstring& in_name,
+        const Support::kelvo_wstring& in_separator);
+
+    /// The SQL type code of an ODBC type name ("SQL_INTEGER") or of an SQL-92 type name
+    /// ("DOUBLE PRECISION"), ignoring case; 0 when the name is not known.
+    std::int16_t SEGetSqlTypeFromOdbcName(const Support::kelvo_wstring& in_typeName);
+    std::int16_t SEGetSqlTypeFromSql92Name(const Support::kelvo_wstring& in_typeName);
+}

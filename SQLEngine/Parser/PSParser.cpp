@@ -1,0 +1,12 @@
+#include "SQLEngine/Parser/PSParser.h"
+
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+
+namespace Kelvo::SQLEngine
+{
+    std::unique_ptr<PSParseNode> PSParser::Parse(DSI::IConnection*, const Support::kelvo_wstring&, bool)
+    {
+        SETHROW_SQL_ERROR(SESqlError(SE_ERR_OPT_FEAT_NOT_IMPL));
+    }
+}

@@ -1,0 +1,259 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DSIExtTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
+#include "SQLEngine/DSIExt/DSIExtRandomIdentifier.h"
+#include "SQLEngine/DSIExt/DSIExtSupportedConversions.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::AttributeData;
+    using Kelvo::Support::kelvo_wstring;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::Failure;
+
+    class EngineContextTest : public KelvoTest::EngineFixture
+    {
+    protected:
+        void SetIdentifierCases(std::uint16_t in_identifierCase, std::uint16_t in_quotedCase)
+        {
+            SetConnectionProperty(Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE, AttributeData::MakeNewUInt16AttributeData(in_identifierCase));
+            SetConnectionProperty(
+                Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE, AttributeData::MakeNewUInt16AttributeData(in_quotedCase));
+        }
+    };
+
+    TEST_F(EngineContextTest, IdentifierCasePairs)
+    {
+        for (std::uint16_t identifierCase = 1; identifierCase <= 4; ++identifierCase)
+        {
+            for (std::uint16_t quotedCase = 1; quotedCase <= 4; ++quotedCase)
+            {
+                const bool accepted = ((1 == identifierCase) && (1 == quotedCase)) ||
+                    ((2 == identifierCase) && (2 == quotedCase)) || ((identifierCase >= 3) && (quotedCase >= 3));
+                SetIdentifierCases(identifierCase, quotedCase);
+                KelvoTest::TestSqlEngine engine(m_statement.get(), {});
+                if (accepted)
+                {
+                    EXPECT_NO_THROW(engine.GetContext()) << identifierCase << "/" << quotedCase;
+                }
+                else
+                {
+                    EXPECT_THROW(engine.GetContext(), std::runtime_error) << identifierCase << "/" << quotedCase;
+                }
+            }
+        }
+    }
+
+    TEST_F(EngineContextTest, CurrentCatalogIsTakenAtCreationOnlyWhenCatalogsAreReportedExactly)
+    {
+        for (const char16_t* catalogSupport : {u"Y", u"y"})
+        {
+            SetConnectionProperty(Kelvo::DSI::DSI_CONN_CATALOG_NAME, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(catalogSupport)));
+            SetConnectionProperty(
+                Kelvo::DSI::DSI_CONN_CURRENT_CATALOG, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"before")));
+            KelvoTest::TestSqlEngine engine(m_statement.get(), {});
+            const auto context = engine.GetContext();
+            SetConnectionProperty(
+                Kelvo::DSI::DSI_CONN_CURRENT_CATALOG, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"after")));
+            const kelvo_wstring expected(kelvo_wstring(u"Y") == kelvo_wstring(catalogSupport) ? u"before" : u"after");
+            EXPECT_EQ(expected, context->GetConnectionProperty(Kelvo::DSI::DSI_CONN_CURRENT_CATALOG)->GetWStringValue());
+        }
+    }
+
+    TEST_F(EngineContextTest, TypeNamesComeFromTypeInfoAndTheFirstRowWins)
+    {
+        std::vector<KelvoTest::Row> rows = {
+            {{16, std::u16string(u"INT")}, {15, std::int16_t{4}}},
+            {{16, std::u16string(u"VARCHAR")}, {15, std::int16_t{12}}},
+            {{16, std::u16string(u"int")}, {15, std::int16_t{5}}},
+            {{16, std::u16string(u"STRING")}, {15, std::int16_t{-9}}},
+        };
+        Engine(rows);
+        const auto context = Engine().GetContext();
+        EXPECT_EQ(4, context->GetSqlTypeFromString(kelvo_wstring(u"Int")));
+        EXPECT_EQ(12, context->GetSqlTypeFromString(kelvo_wstring(u"varchar")));
+        EXPECT_EQ(12, context->GetSqlTypeFromString(kelvo_wstring(u"VARCHAR")));
+        EXPECT_EQ(static_cast<std::uint16_t>(-9), context->GetSqlTypeFromString(kelvo_wstring(u"string")));
+        EXPECT_EQ(0, context->GetSqlTypeFromString(kelvo_wstring(u"BLOB")));
+        EXPECT_EQ(1, Engine().m_typeInfoRequests);
+    }
+
+    TEST_F(EngineContextTest, CommonTableExpressionScopesCountFromOnePerContext)
+    {
+        const auto context = Engine().GetContext();
+        EXPECT_EQ(1U, context->GenerateCommonTableExprScopeID());
+        EXPECT_EQ(2U, context->GenerateCommonTableExprScopeID());
+        EXPECT_EQ(3U, context->GenerateCommonTableExprScopeID());
+        KelvoTest::TestSqlEngine other(m_statement.get(), {});
+        EXPECT_EQ(1U, other.GetContext()->GenerateCommonTableExprScopeID());
+    }
+
+    TEST_F(EngineContextTest, ApplicationKindAndPropertyFlags)
+    {
+        SetEngineProperty(DEP_POWER_DOUBLE_EXPONENT, u"y");
+        SetOdbcVersion(2);
+        const auto context = Engine().GetContext();
+        EXPECT_TRUE(context->IsOdbc2Application());
+        EXPECT_TRUE(context->GetPowerDoubleExponentFlag());
+        EXPECT_FALSE(context->GetPredicateModeFlag());
+        EXPECT_EQ(m_statement.get(), context->GetStatement());
+        EXPECT_EQ(&Engine(), context->GetDataEngine());
+    }
+
+    TEST_F(EngineContextTest, ParametersAreListedByWhetherTheyTakeTheirDefault)
+    {
+        AEParameter& first = AddParameter(1);
+        AEParameter second(2, 1, m_connection->GetSqlTypeMetadataFactory());
+        second.SetUseDefaultValue(true);
+        Engine().GetContext()->RegisterParameter(&second);
+        AEParameter& third = AddParameter(3);
+        const auto context = Engine().GetContext();
+        EXPECT_EQ((std::vector<AEParameter*>{&first, &second, &third}), context->GetParameters());
+        EXPECT_EQ((std::vector<AEParameter*>{&first, &third}), context->GetNonDefaultParameters());
+        EXPECT_EQ(std::vector<AEParameter*>{&second}, context->GetDefaultParameters());
+    }
+
+    TEST_F(EngineContextTest, ContextsShareTheStatementsCancelFlag)
+    {
+        const auto context = Engine().GetContext();
+        KelvoTest::TestSqlEngine other(m_statement.get(), {});
+        context->SetCanceled(true);
+        EXPECT_TRUE(other.GetContext()->GetCancelFlag().load());
+        context->SetCanceled(false);
+        EXPECT_FALSE(other.GetContext()->GetCancelFlag().load());
+    }
+
+    TEST_F(EngineContextTest, ProviderIsInitialisedWithEveryHandler)
+    {
+        DSIExtCustomBehaviorProvider* provider = Engine().GetContext()->GetCustomBehaviorProvider();
+        ASSERT_NE(nullptr, provider);
+        EXPECT_EQ(&Engine(), provider->GetDataEngine());
+        EXPECT_NE(nullptr, provider->GetTypeMetadataHandler());
+        EXPECT_NE(nullptr, provider->GetOperationHandlerFactory());
+        EXPECT_NE(nullptr, provider->GetMaterializerHandler());
+        EXPECT_NE(nullptr, provider->GetColumnFactory());
+        EXPECT_NE(nullptr, provider->GetDerivedNameBuilder());
+        EXPECT_NE(nullptr, provider->GetTypeAcceptanceHandler());
+        EXPECT_NE(nullptr, provider->GetHasherFactory());
+        EXPECT_NE(nullptr, provider->GetSortKeyGetterFactory());
+        EXPECT_NE(nullptr, provider->GetSupportedConversions());
+    }
+
+    TEST_F(EngineContextTest, ProviderInitialisationLeavesTheSupportedConversionsToTheContext)
+    {
+        DSIExtCustomBehaviorProvider provider;
+        provider.InitializeBehaviors(&Engine());
+        EXPECT_NE(nullptr, provider.GetSortKeyGetterFactory());
+        EXPECT_EQ(nullptr, provider.GetSupportedConversions());
+        provider.CreateSupportedConversions();
+        EXPECT_NE(nullptr, provider.GetSupportedConversions());
+    }
+
+    TEST_F(EngineContextTest, ExecutorContextChecksItsStateAndDrawsTheStandardSequence)
+    {
+        KelvoTest::FactoryScript script;
+        const KelvoTest::ScopedResultFactory factory(script);
+        DSIExtQueryExecutor& executor = MakeExecutor();
+        const auto& executorContext = executor.GetExecutorContext();
+        EXPECT_THROW(executorContext->GetWarningListener(), std::runtime_error);
+        EXPECT_THROW(executorContext->SetWarningListener(nullptr), std::runtime_error);
+
+        KelvoTest::TestAEStatement first;
+        KelvoTest::TestAEStatement second;
+        executorContext->SetCurrentlyMaterializingStatement(&first);
+        const Failure failure = CaptureFailure([&] { executorContext->SetCurrentlyMaterializingStatement(&second); });
+        EXPECT_EQ("InvalidArgument", failure.m_keyOrText);
+        executorContext->SetCurrentlyMaterializingStatement(nullptr);
+        EXPECT_NO_THROW(executorContext->SetCurrentlyMaterializingStatement(&second));
+
+        // Each executor starts the standard sequence of its generator again.
+        const double firstValue = executorContext->GenerateRandomDouble();
+        EXPECT_GE(firstValue, 0.0);
+        EXPECT_LT(firstValue, 1.0);
+        KelvoTest::TestSqlEngine other(m_statement.get(), {});
+        other.GetContext();
+        const Kelvo::Support::SharedPtr<DSIExtExecutorContext> fresh(new DSIExtExecutorContext(other.GetContext(), &executor));
+        EXPECT_EQ(firstValue, fresh->GenerateRandomDouble());
+    }
+
+    bool IsRandomIdentifier(const std::string& in_identifier)
+    {
+        if ((30 != in_identifier.size()) || (in_identifier[0] < 'A') || (in_identifier[0] > 'Z'))
+        {
+            return false;
+        }
+        return std::string::npos == in_identifier.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    }
+
+    constexpr const char* PRINT_IDENTIFIER_VARIABLE = "KELVO_TEST_PRINT_RANDOM_IDENTIFIER";
+
+    /// The first identifier a fresh run of this test program draws: the program runs again
+    /// with only the printing test below.
+    std::string IdentifierOfFreshProcess()
+    {
+        char self[4096] = {};
+        const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+        if (length <= 0)
+        {
+            return "";
+        }
+        const std::string command = std::string(PRINT_IDENTIFIER_VARIABLE) + "=1 '" + std::string(self, static_cast<std::size_t>(length)) +
+            "' --gtest_filter=RandomIdentifierChild.PrintsOneIdentifier";
+        FILE* output = ::popen(command.c_str(), "r");
+        if (nullptr == output)
+        {
+            return "";
+        }
+        std::string text;
+        char buffer[256];
+        while (nullptr != std::fgets(buffer, sizeof(buffer), output))
+        {
+            text += buffer;
+        }
+        ::pclose(output);
+        const std::string::size_type marker = text.find("IDENTIFIER=");
+        return (std::string::npos == marker) ? "" : text.substr(marker + 11, 30);
+    }
+
+    TEST(RandomIdentifierChild, PrintsOneIdentifier)
+    {
+        if (nullptr != std::getenv(PRINT_IDENTIFIER_VARIABLE))
+        {
+            std::printf("IDENTIFIER=%s\n", GenerateRandomIdentifier().GetAsUTF8().c_str());
+        }
+    }
+
+    TEST(RandomIdentifier, ThirtyCharactersBeginningWithALetter)
+    {
+        std::set<std::string> identifiers;
+        for (int draw = 0; draw < 200; ++draw)
+        {
+            const std::string identifier = GenerateRandomIdentifier().GetAsUTF8();
+            EXPECT_TRUE(IsRandomIdentifier(identifier)) << identifier;
+            identifiers.insert(identifier);
+        }
+        EXPECT_EQ(200U, identifiers.size());
+    }
+
+    TEST(RandomIdentifier, FreshProcessesDrawDifferentSequences)
+    {
+        const std::string first = IdentifierOfFreshProcess();
+        const std::string second = IdentifierOfFreshProcess();
+        EXPECT_TRUE(IsRandomIdentifier(first)) << first;
+        EXPECT_TRUE(IsRandomIdentifier(second)) << second;
+        EXPECT_NE(first, second);
+    }
+}

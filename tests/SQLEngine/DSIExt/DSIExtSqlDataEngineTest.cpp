@@ -1,0 +1,353 @@
+#include <sql.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DSI/Client/DSIOutputMetadataColumn.h"
+#include "DSI/Client/DSIMetadataFilter.h"
+#include "DSI/DSIDirection.h"
+#include "DSI/IResult.h"
+#include "DSIExtTestSupport.h"
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
+#include "SQLEngine/DSIExt/DSIExtExecutorHooks.h"
+#include "SQLEngine/DSIExt/DSIExtProcedure.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::AttributeData;
+    using Kelvo::Support::kelvo_wstring;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::Failure;
+
+    class SqlDataEngineTest : public KelvoTest::EngineFixture
+    {
+    protected:
+        std::vector<std::uint16_t> SortColumns(std::int32_t in_tableId, bool in_isOLEDBClient,
+            const Kelvo::DSI::DSIMetadataRestrictions& in_restrictions = {})
+        {
+            std::vector<DSIExtSortSpec> specs;
+            DSIExtSqlDataEngine::BuildMetadataSortSpecs(in_tableId, in_restrictions, in_isOLEDBClient, specs);
+            std::vector<std::uint16_t> columns;
+            for (const DSIExtSortSpec& spec : specs)
+            {
+                EXPECT_TRUE(spec.m_ascending);
+                columns.push_back(spec.m_column);
+            }
+            return columns;
+        }
+
+        bool LogFileExists(const char* in_name)
+        {
+            return std::filesystem::exists(m_settings.LogFolder() / in_name);
+        }
+    };
+
+    TEST_F(SqlDataEngineTest, DefaultPropertiesAreStoredInOrder)
+    {
+        struct Default
+        {
+            std::int32_t m_id;
+            const char16_t* m_text;
+        };
+        const std::vector<Default> defaults = {
+            {DEP_PREDICATE_MODE, u"N"}, {DEP_RELATIONAL_POST_PASS, u"N"}, {DEP_OPTIMIZE_TREE, u"Y"},
+            {DEP_TREE_LOG_STAGES, nullptr}, {DEP_COALESCE_DUPLICATE_GROUP_BY, u"Y"},
+            {DEP_SKIP_SQL_LIMIT_CHECKS, u"N"}, {DEP_LOG_PARSE_TREE, u"N"}, {DEP_LOG_EXECUTION_TREE, u"N"},
+            {DEP_ATTEMPT_TABLE_PUSH_DOWN, u"N"}, {DEP_PUSH_DOWN_MODE, u"Y"}, {DEP_WIDEN_PARAMETER_LENGTHS, u"Y"},
+            {DEP_POWER_DOUBLE_EXPONENT, u"N"}, {DEP_PUSH_PARAMS_DURING_EXECUTE, u"N"},
+        };
+        const auto& properties = Engine().GetProperties();
+        ASSERT_EQ(defaults.size(), properties.size());
+        auto stored = properties.begin();
+        for (const Default& entry : defaults)
+        {
+            EXPECT_EQ(entry.m_id, stored->first);
+            if (nullptr == entry.m_text)
+            {
+                EXPECT_EQ(0U, stored->second->GetUInt32Value());
+            }
+            else
+            {
+                EXPECT_EQ(kelvo_wstring(entry.m_text), stored->second->GetWStringValue()) << entry.m_id;
+            }
+            ++stored;
+        }
+    }
+
+    TEST_F(SqlDataEngineTest, PropertiesWithoutValueAreRefusedByTheirId)
+    {
+        for (const std::int32_t id : {1, 12, 16})
+        {
+            const Failure failure = CaptureFailure([&] { Engine().GetProperty(id); });
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ("InvalidDataEngineProp", failure.m_keyOrText);
+            EXPECT_EQ(std::vector<std::string>{std::to_string(id)}, failure.m_parameters);
+        }
+        const Failure fromContext = CaptureFailure([&] { Engine().GetContext()->GetProperty(1); });
+        EXPECT_EQ("InvalidDataEngineProp", fromContext.m_keyOrText);
+    }
+
+    TEST_F(SqlDataEngineTest, ReplacingAPropertyFreesTheOldValueAndTheContextKeepsItsCopy)
+    {
+        SetEngineProperty(DEP_PREDICATE_MODE, u"y");
+        const Kelvo::Support::SharedPtr<DSIExtDataEngineContext> context = Engine().GetContext();
+        SetEngineProperty(DEP_PREDICATE_MODE, u"N");
+        SetEngineProperty(DEP_PREDICATE_MODE, u"Y");
+        EXPECT_EQ(kelvo_wstring(u"Y"), Engine().GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
+        EXPECT_EQ(kelvo_wstring(u"y"), context->GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
+        // The predicate mode ignores case.
+        EXPECT_TRUE(context->GetPredicateModeFlag());
+    }
+
+    TEST_F(SqlDataEngineTest, PushModeIsOnForExactlyY)
+    {
+        SetEngineProperty(DEP_PUSH_PARAMS_DURING_EXECUTE, u"y");
+        EXPECT_EQ(Kelvo::DSI::PUSH_PARAMS_BEFORE_EXECUTE, GetPushedParamMode(*Engine().GetContext()));
+    }
+
+    TEST_F(SqlDataEngineTest, ParseTreeDumpNeedsExactlyY)
+    {
+        PSParseNode tree(PS_NODE_NONTERMINAL, kelvo_wstring(u"SELECT"));
+        tree.AddChild(std::make_unique<PSParseNode>(PS_NODE_TOKEN, kelvo_wstring(u"col")));
+
+        SetEngineProperty(DEP_LOG_PARSE_TREE, u"y");
+        Engine().OnSqlParsed(kelvo_wstring(u"SELECT col"), tree);
+        EXPECT_FALSE(LogFileExists("ParseTree.log"));
+
+        SetEngineProperty(DEP_LOG_PARSE_TREE, u"Y");
+        Engine().OnSqlParsed(kelvo_wstring(u"SELECT col"), tree);
+        ASSERT_TRUE(LogFileExists("ParseTree.log"));
+        std::ifstream log(m_settings.LogFolder() / "ParseTree.log");
+        const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(std::string::npos, text.find("ParseTree =========="));
+        EXPECT_NE(std::string::npos, text.find("  col"));
+        const auto permissions = std::filesystem::status(m_settings.LogFolder() / "ParseTree.log").permissions();
+        EXPECT_EQ(std::filesystem::perms::none, permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
+    }
+
+    TEST_F(SqlDataEngineTest, TreeDumpsFollowTheStageMask)
+    {
+        const KelvoTest::TestAEStatement statement;
+        Engine().SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(0x20));
+        Engine().LogTreeBeforeOptimization(statement);
+        EXPECT_FALSE(LogFileExists("AETree.log"));
+        EXPECT_FALSE(LogFileExists("AETreePreOptimize.dot"));
+
+        Engine().SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(0x01));
+        Engine().LogTreeBeforeOptimization(statement);
+        EXPECT_TRUE(LogFileExists("AETree.log"));
+        EXPECT_FALSE(LogFileExists("AETreePreOptimize.dot"));
+
+        Engine().SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(0x21));
+        Engine().LogTreeBeforeOptimization(statement);
+        ASSERT_TRUE(LogFileExists("AETreePreOptimize.dot"));
+        const std::filesystem::path dot = m_settings.LogFolder() / "AETreePreOptimize.dot";
+        std::ifstream file(dot);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(0U, text.find("digraph AETree {"));
+        EXPECT_NE(std::string::npos, text.find("AEInsert"));
+        EXPECT_EQ(std::filesystem::perms::none,
+            std::filesystem::status(dot).permissions() & (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
+    }
+
+    TEST_F(SqlDataEngineTest, GraphVizDumpFollowsNoLink)
+    {
+        const std::filesystem::path target = m_settings.Folder().Path() / "elsewhere.txt";
+        std::ofstream(target) << "keep";
+        std::filesystem::create_symlink(target, m_settings.LogFolder() / "AETreePreOptimize.dot");
+        Engine().SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(0x21));
+        Engine().LogTreeBeforeOptimization(KelvoTest::TestAEStatement());
+        std::ifstream file(target);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ("keep", text);
+    }
+
+    TEST_F(SqlDataEngineTest, PrepareRefusesTextUntilTheParserExists)
+    {
+        const Failure failure = CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT 1"), false); });
+        ASSERT_TRUE(failure.m_thrown);
+        EXPECT_EQ(Kelvo::Support::DIAG_OPTL_FEAT_NOT_IMPLD, failure.m_state);
+        EXPECT_EQ("FeatureNotSupported", failure.m_keyOrText);
+    }
+
+    TEST_F(SqlDataEngineTest, SortSpecificationsOfEveryCatalogFunction)
+    {
+        struct Case
+        {
+            std::int32_t m_id;
+            std::vector<std::uint16_t> m_odbc;
+            std::vector<std::uint16_t> m_oledb;
+        };
+        const std::vector<Case> cases = {
+            {0, {3, 0, 1, 2}, {3, 0, 1, 2}},
+            {1, {0}, {0}},
+            {2, {1}, {1}},
+            {3, {3}, {3}},
+            {4, {0, 1, 2, 5, 4}, {0, 1, 2, 5}},
+            {5, {0, 1, 2, 16}, {0, 1, 2}},
+            {6, {0, 1, 2, 3, 6}, {2, 3, 4, 5, 6, 7, 8}},
+            {7, {}, {4, 5, 6}},
+            {8, {0, 1, 2, 4}, {0, 1, 2}},
+            {9, {0}, {0}},
+            {10, {0, 1, 2, 3, 6, 4, 5, 7}, {0, 1, 2, 3, 6, 4, 5, 7}},
+            {11, {0, 1, 2}, {0, 1, 2}},
+            {12, {0, 1, 2, 19, 17}, {0, 1, 2}},
+            {13, {1, 0}, {}},
+            {14, {0, 1}, {0, 1}},
+            {15, {0, 1, 2, 5}, {0, 1, 2, 5}},
+            {16, {0, 1, 2, 16}, {0, 1, 2, 16}},
+            {17, {0, 1, 2, 3}, {0, 1, 2, 3}},
+            {18, {0, 1, 2, 15}, {0, 1, 2, 15}},
+            {19, {}, {}},
+            {20, {}, {}},
+            {21, {4, 0, 1, 2}, {4, 0, 1, 2}},
+        };
+        for (const Case& entry : cases)
+        {
+            EXPECT_EQ(entry.m_odbc, SortColumns(entry.m_id, false)) << "table " << entry.m_id;
+            EXPECT_EQ(entry.m_oledb, SortColumns(entry.m_id, true)) << "table " << entry.m_id;
+        }
+    }
+
+    TEST_F(SqlDataEngineTest, ForeignKeyOrderFollowsTheTableRestrictions)
+    {
+        EXPECT_EQ((std::vector<std::uint16_t>{4, 5, 6, 8}), SortColumns(7, false, {{31, kelvo_wstring(u"pk")}}));
+        EXPECT_EQ((std::vector<std::uint16_t>{0, 1, 2, 8}), SortColumns(7, false, {{36, kelvo_wstring(u"fk")}}));
+        EXPECT_EQ((std::vector<std::uint16_t>{4, 5, 6, 8}),
+            SortColumns(7, false, {{31, kelvo_wstring(u"pk")}, {36, kelvo_wstring(u"fk")}}));
+        // A NULL restriction is no restriction.
+        EXPECT_EQ(std::vector<std::uint16_t>{}, SortColumns(7, false, {{31, kelvo_wstring()}}));
+    }
+
+    TEST_F(SqlDataEngineTest, TableIdsBeyondTheCatalogFunctionsAreRefused)
+    {
+        for (const std::int32_t id : {22, -1})
+        {
+            const Failure failure = CaptureFailure([&] { SortColumns(id, false); });
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ(Kelvo::Support::DSI_ERROR, failure.m_component);
+            EXPECT_EQ("InvalidMetadataTableID", failure.m_keyOrText);
+            EXPECT_EQ(std::vector<std::string>{std::to_string(id)}, failure.m_parameters);
+        }
+        std::vector<std::unique_ptr<Kelvo::DSI::DSIOutputMetadataColumn>> columns;
+        std::vector<std::unique_ptr<Kelvo::DSI::DSIMetadataFilter>> filters;
+        const Failure failure = CaptureFailure(
+            [&] { Engine().GetMetadataResultImplementation(22, {}, nullptr, columns, filters); });
+        EXPECT_EQ("InvalidMetadataTableID", failure.m_keyOrText);
+        EXPECT_EQ(std::vector<std::string>{"22"}, failure.m_parameters);
+    }
+
+    TEST_F(SqlDataEngineTest, DefaultCatalogSourcesAndTheirRefusals)
+    {
+        EXPECT_NE(nullptr, Engine().CreateDefaultMetadataImplementation(3, {}));
+        EXPECT_NE(nullptr, Engine().CreateDefaultMetadataImplementation(13, {}));
+        // Tables, columns and keys need the driver's metadata helper, which this engine lacks.
+        for (const std::int32_t id : {0, 5, 8, 10})
+        {
+            const Failure failure = CaptureFailure([&] { Engine().CreateDefaultMetadataImplementation(id, {}); });
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ(Kelvo::Support::DIAG_OPTL_FEAT_NOT_IMPLD, failure.m_state);
+            EXPECT_EQ("FuncNotSupported", failure.m_keyOrText);
+        }
+        const Failure helper = CaptureFailure([&] { Engine().GetMetadataHelper(); });
+        EXPECT_EQ(Kelvo::Support::DIAG_OPTL_FEAT_NOT_IMPLD, helper.m_state);
+    }
+
+    TEST_F(SqlDataEngineTest, TableHooksOfTheBase)
+    {
+        EXPECT_TRUE(Engine().DoesTableExist(kelvo_wstring(), kelvo_wstring(), kelvo_wstring(u"known")));
+        EXPECT_FALSE(Engine().DoesTableExist(kelvo_wstring(), kelvo_wstring(), kelvo_wstring(u"missing")));
+        EXPECT_TRUE(Engine().OpenProcedure(kelvo_wstring(), kelvo_wstring(), kelvo_wstring(u"p")).IsNull());
+        EXPECT_EQ(nullptr, Engine().CreateExecutorExtension());
+        const std::unique_ptr<DSIExtExecutorOptions> options = Engine().CreateExecutorOptions();
+        ASSERT_TRUE(options);
+        EXPECT_TRUE(options->IsPassdownEnabled());
+        EXPECT_TRUE(options->IsStreamingEnabled());
+
+        const std::vector<std::function<void()>> refused = {
+            [&] { Engine().BeginCreateTable(nullptr); },
+            [&] { Engine().CreateTable(nullptr); },
+            [&] { Engine().DropTable(kelvo_wstring(), kelvo_wstring(), kelvo_wstring(u"t")); },
+            [&] { Engine().CreateNativeResultSet(kelvo_wstring(u"x")); },
+            [&] { Engine().CreateNativeValueExpression(kelvo_wstring(u"x")); },
+        };
+        for (const auto& call : refused)
+        {
+            const Failure failure = CaptureFailure(call);
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ(Kelvo::Support::DIAG_GENERAL_ERROR, failure.m_state);
+            EXPECT_EQ("FuncNotSupported", failure.m_keyOrText);
+        }
+    }
+
+    /// The TYPE_NAME and DATA_TYPE of every row of the engine's SQLGetTypeInfo result.
+    std::vector<std::pair<std::string, std::int16_t>> ReadTypeInfo(KelvoTest::TestSqlEngine& io_engine, Kelvo::DSI::IConnection& in_connection)
+    {
+        std::unique_ptr<Kelvo::DSI::IResult> result = io_engine.MakeNewMetadataResult(
+            13, {KelvoTest::I16(0)}, kelvo_wstring(u"\\"), kelvo_wstring(u"\""), false);
+        KelvoTest::ConnectionHolder name(in_connection, SQL_WVARCHAR);
+        KelvoTest::ConnectionHolder type(in_connection, SQL_SMALLINT);
+        std::vector<std::pair<std::string, std::int16_t>> rows;
+        while (result->Move(Kelvo::DSI::DSI_DIR_NEXT, 0))
+        {
+            result->RetrieveData(0, name.m_data.get(), std::uint64_t{0}, -1);
+            result->RetrieveData(1, type.m_data.get(), std::uint64_t{0}, -1);
+            std::int16_t value = 0;
+            std::memcpy(&value, type.m_data->GetBuffer(), sizeof(value));
+            rows.emplace_back(name.Text(), value);
+        }
+        return rows;
+    }
+
+    TEST_F(SqlDataEngineTest, CatalogResultsComeInTheOdbcOrder)
+    {
+        Engine({
+            {{16, std::u16string(u"VARCHAR")}, {15, std::int16_t{12}}},
+            {{16, std::u16string(u"CHAR")}, {15, std::int16_t{1}}},
+            {{16, std::u16string(u"BIGINT")}, {15, std::int16_t{-5}}},
+            {{16, std::u16string(u"INTEGER")}, {15, std::int16_t{4}}},
+            {{16, std::u16string(u"A_CHAR")}, {15, std::int16_t{1}}},
+        });
+        EXPECT_EQ((std::vector<std::pair<std::string, std::int16_t>>{
+                      {"BIGINT", -5}, {"A_CHAR", 1}, {"CHAR", 1}, {"INTEGER", 4}, {"VARCHAR", 12}}),
+            ReadTypeInfo(Engine(), *m_connection));
+    }
+
+    TEST_F(SqlDataEngineTest, NullsSortAsTheConnectionCollatesThem)
+    {
+        const std::vector<KelvoTest::Row> rows = {
+            {{16, std::u16string(u"B")}, {15, std::int16_t{1}}},
+            {{15, std::int16_t{1}}},
+            {{16, std::u16string(u"A")}, {15, std::int16_t{1}}},
+        };
+        for (const std::uint16_t collation : {std::uint16_t{SQL_NC_LOW}, std::uint16_t{SQL_NC_HIGH}})
+        {
+            SetConnectionProperty(Kelvo::DSI::DSI_CONN_NULL_COLLATION, AttributeData::MakeNewUInt16AttributeData(collation));
+            KelvoTest::TestSqlEngine engine(m_statement.get(), rows);
+            std::vector<std::string> names;
+            for (const auto& [name, type] : ReadTypeInfo(engine, *m_connection))
+            {
+                names.push_back(name.empty() ? "NULL" : name);
+            }
+            EXPECT_EQ(SQL_NC_LOW == collation ? (std::vector<std::string>{"NULL", "A", "B"})
+                                              : (std::vector<std::string>{"A", "B", "NULL"}),
+                names);
+        }
+    }
+
+    TEST(SqlDataEngineConstruction, NullStatementIsRefused)
+    {
+        const Failure failure = CaptureFailure([] { KelvoTest::TestSqlEngine engine(nullptr, {}); });
+        ASSERT_TRUE(failure.m_thrown);
+        EXPECT_EQ("InvalidArgument", failure.m_keyOrText);
+    }
+}

@@ -1,0 +1,552 @@
+#pragma once
+
+// Fixtures of the SQL engine frame tests: a data engine derived from the engine base over the
+// DSI test statement, a result factory that records each parameter set, fails a chosen set
+// or holds one on a gate, and the parameter sources, sets, iterators and status sets the
+// query executor walks.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DSI/CatalogRoadTestSupport.h"
+#include "DSI/DSIConnProperties.h"
+#include "DSI/DSIResults.h"
+#include "DSI/DSIRowCountResult.h"
+#include "DSI/IParameterSet.h"
+#include "DSI/IParameterSetIter.h"
+#include "DSI/IParameterSetStatusSet.h"
+#include "DSI/IParameterSource.h"
+#include "DSI/IQueryExecutor.h"
+#include "SQLEngine/AEProcessor/AETree/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatements.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
+#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/DSIExt/DSIExtResultSet.h"
+#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
+#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Executor/Materializer/ETResultFactory.h"
+#include "SQLEngine/Executor/Materializer/ETResultFactoryHelper.h"
+#include "Support/AttributeData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
+
+namespace KelvoTest
+{
+    using Kelvo::Support::kelvo_wstring;
+
+    /// A table the test engine opens.
+    class EngineTestTable : public Kelvo::SQLEngine::DSIExtResultSet
+    {
+    };
+
+    /// The engine base with the two operations a driver must add: tables named "known" exist,
+    /// and SQLGetTypeInfo answers the rows the test gives.
+    class TestSqlEngine : public Kelvo::SQLEngine::DSIExtSqlDataEngine
+    {
+    public:
+        TestSqlEngine(Kelvo::DSI::IStatement* in_statement, std::vector<Row> in_typeInfoRows) :
+            DSIExtSqlDataEngine(in_statement, true),
+            m_typeInfoRows(std::move(in_typeInfoRows))
+        {
+        }
+
+        std::unique_ptr<Kelvo::DSI::DSIMetadataSource> MakeNewMetadataTable(
+            std::int32_t in_tableId,
+            const Kelvo::DSI::DSIMetadataRestrictions& in_restrictions,
+            std::vector<std::unique_ptr<Kelvo::DSI::DSIMetadataFilter>>& /* in_filters */,
+            const kelvo_wstring& /* in_escapeChar */,
+            const kelvo_wstring& /* in_identifierQuoteChar */,
+            bool /* in_filterAsIdentifier */) override
+        {
+            if (13 != in_tableId)
+            {
+                return nullptr;
+            }
+            ++m_typeInfoRequests;
+            return std::make_unique<ScriptedMetadataSource>(in_restrictions, m_typeInfoRows, &m_sourceLog);
+        }
+
+        Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet> OpenTable(
+            const kelvo_wstring& /* in_catalogName */,
+            const kelvo_wstring& /* in_schemaName */,
+            const kelvo_wstring& in_tableName,
+            std::int32_t /* in_openType */) override
+        {
+            if (kelvo_wstring(u"known") == in_tableName)
+            {
+                return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>(new EngineTestTable());
+            }
+            return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>();
+        }
+
+        void OnStartExecution(Kelvo::SQLEngine::DSIExtExecutionContext*) override
+        {
+            ++m_executionStarts;
+        }
+
+        void OnFinishExecution() override
+        {
+            ++m_executionEnds;
+        }
+
+        using DSIExtSqlDataEngine::LogTreeBeforeOptimization;
+
+        int m_typeInfoRequests = 0;
+        int m_executionStarts = 0;
+        int m_executionEnds = 0;
+        SourceLog m_sourceLog;
+
+    private:
+        std::vector<Row> m_typeInfoRows;
+    };
+
+    /// A statement root of the kind the result factory below serves.
+    class TestAEStatement : public Kelvo::SQLEngine::AEStatement
+    {
+    public:
+        Kelvo::SQLEngine::AENodeType GetNodeType() const override
+        {
+            return Kelvo::SQLEngine::AE_NT_INSERT;
+        }
+    };
+
+    /// One parameter of one set: its number, whether its value is pushed at execution, the
+    /// value's bytes and type, and the default-value marker.
+    class TestParameterSource : public Kelvo::DSI::IParameterSource
+    {
+    public:
+        TestParameterSource(std::uint16_t in_number, bool in_isPushed) : m_number(in_number), m_isPushed(in_isPushed)
+        {
+        }
+
+        /// The next piece of a pushed value.
+        void SetPiece(std::int16_t in_sqlType, const std::string& in_bytes)
+        {
+            m_sqlType = in_sqlType;
+            m_bytes = in_bytes;
+            m_isDefault = false;
+        }
+
+        void SetDefault()
+        {
+            m_isDefault = true;
+        }
+
+        std::int32_t GetIntervalPrecision() override { return 0; }
+        std::uint64_t GetLength() override { return m_bytes.size(); }
+        const kelvo_wstring& GetName() override { return m_name; }
+        std::int32_t GetNumPrecRadix() override { return 0; }
+        std::int64_t GetOctetLength() override { return static_cast<std::int64_t>(m_bytes.size()); }
+        Kelvo::DSI::ParameterType GetParameterType() override { return Kelvo::DSI::PARAMETER_TYPE_INPUT; }
+        std::int16_t GetPrecision() override { return 0; }
+        std::int16_t GetScale() override { return 0; }
+        Kelvo::Support::EncodingType GetEncoding() override { return Kelvo::Support::ENC_UTF8; }
+        std::int16_t GetSQLType() override { return m_sqlType; }
+        std::int16_t GetCustomTypeCode() override { return 0; }
+        Kelvo::DSI::Nullability IsNullable() override { return Kelvo::DSI::NULLABILITY_NULLABLE; }
+        bool IsUnsigned() override { return false; }
+        std::uint16_t GetParameterNumber() override { return m_number; }
+        bool IsCaseSensitive() override { return true; }
+        bool IsUnnamed() override { return m_name.IsNull(); }
+        Kelvo::Support::SqlTypeMetadata* GetMetadata() override { return m_metadata.get(); }
+        Kelvo::Support::AttributeData* GetCustomField(std::int32_t) override { return nullptr; }
+        bool IsMetadataSetByApplication() override { return false; }
+        void SetCaseSensitive(bool) override {}
+        void SetIntervalPrecision(std::int32_t) override {}
+        void SetLength(std::uint64_t) override {}
+        void SetName(const kelvo_wstring& in_name) override { m_name = in_name; }
+        void SetParameterType(Kelvo::DSI::ParameterType in_type) override { m_parameterType = in_type; }
+        void SetPrecision(std::int16_t) override {}
+        void SetScale(std::int16_t) override {}
+        void SetEncoding(Kelvo::Support::EncodingType) override {}
+        void SetNullable(Kelvo::DSI::Nullability in_nullable) override { m_nullable = in_nullable; }
+        void SetSQLType(std::int16_t in_sqlType) override { m_sqlType = in_sqlType; }
+        void SetUnnamed(bool in_isUnnamed) override
+        {
+            if (in_isUnnamed)
+            {
+                m_name = kelvo_wstring();
+            }
+        }
+        void SetMetadata(std::unique_ptr<Kelvo::Support::SqlTypeMetadata> in_metadata) override
+        {
+            m_metadata = std::move(in_metadata);
+        }
+        void SetUnsigned(bool) override {}
+        Kelvo::Support::SqlData* GetSqlDataForOutput() override { return nullptr; }
+        bool IsPushedValue() override { return m_isPushed; }
+        bool IsNull() override { return false; }
+        bool IsInputDefaultValue() override { return m_isDefault; }
+        const void* GetInputData(std::uint32_t& out_length) override
+        {
+            out_length = static_cast<std::uint32_t>(m_bytes.size());
+            return m_bytes.data();
+        }
+        Kelvo::Support::SqlData* GetInputSqlData() override { return nullptr; }
+        void SetCustomField(std::int32_t, std::unique_ptr<Kelvo::Support::AttributeData>) override {}
+
+        Kelvo::DSI::ParameterType m_parameterType = Kelvo::DSI::PARAMETER_TYPE_INPUT;
+        Kelvo::DSI::Nullability m_nullable = Kelvo::DSI::NULLABILITY_UNKNOWN;
+
+    private:
+        std::uint16_t m_number;
+        bool m_isPushed;
+        bool m_isDefault = false;
+        std::int16_t m_sqlType = 12;
+        std::string m_bytes;
+        kelvo_wstring m_name;
+        std::unique_ptr<Kelvo::Support::SqlTypeMetadata> m_metadata;
+    };
+
+    /// The parameters of every set (one set object, as the ODBC layer reuses its own).
+    class TestParameterSet : public Kelvo::DSI::IParameterSet
+    {
+    public:
+        void GetParameters(std::vector<Kelvo::DSI::IParameterSource*>& out_parameters) override
+        {
+            out_parameters = m_parameters;
+        }
+
+        std::uint16_t GetParameterCount() override
+        {
+            return static_cast<std::uint16_t>(m_parameters.size());
+        }
+
+        std::vector<Kelvo::DSI::IParameterSource*> m_parameters;
+    };
+
+    /// Walks a number of sets over one parameter set object.
+    class TestParamSetIter : public Kelvo::DSI::IParameterSetIter
+    {
+    public:
+        TestParamSetIter(std::uint32_t in_count, TestParameterSet* in_set) : m_count(in_count), m_set(in_set)
+        {
+        }
+
+        bool Next() override
+        {
+            if (m_current >= m_count)
+            {
+                return false;
+            }
+            ++m_current;
+            return true;
+        }
+
+        Kelvo::DSI::IParameterSet* GetParameterSet() override
+        {
+            return m_set;
+        }
+
+        std::uint32_t GetCurrentParameterSetNumber() override
+        {
+            return m_current;
+        }
+
+        std::uint32_t GetParameterSetCount() override
+        {
+            return m_count;
+        }
+
+        bool IsEmpty() override
+        {
+            return (nullptr == m_set) || m_set->m_parameters.empty();
+        }
+
+    private:
+        std::uint32_t m_count;
+        std::uint32_t m_current = 0;
+        TestParameterSet* m_set;
+    };
+
+    /// Status per set; as the ODBC layer's, a success report leaves a recorded warning or
+    /// error in place.
+    class TestStatusSet : public Kelvo::DSI::IParameterSetStatusSet
+    {
+    public:
+        explicit TestStatusSet(std::uint32_t in_count) : m_statuses(in_count, Kelvo::DSI::PARAM_SET_UNUSED)
+        {
+        }
+
+        Kelvo::DSI::ParameterSetStatus GetStatus(std::uint32_t in_index) override
+        {
+            return m_statuses.at(in_index - 1);
+        }
+
+        void SetStatus(std::uint32_t in_index, Kelvo::DSI::ParameterSetStatus in_status) override
+        {
+            Kelvo::DSI::ParameterSetStatus& status = m_statuses.at(in_index - 1);
+            const bool keep = (Kelvo::DSI::PARAM_SET_SUCCESS == in_status) &&
+                ((Kelvo::DSI::PARAM_SET_ERROR == status) || (Kelvo::DSI::PARAM_SET_SUCCESS_WITH_INFO == status));
+            if (!keep)
+            {
+                status = in_status;
+            }
+        }
+
+        std::uint32_t GetStatusSetCount() override
+        {
+            return static_cast<std::uint32_t>(m_statuses.size());
+        }
+
+        bool IsEmpty() override
+        {
+            return m_statuses.empty();
+        }
+
+        std::vector<Kelvo::DSI::ParameterSetStatus> m_statuses;
+    };
+
+    /// A gate one set waits at until the test opens it.
+    class SetGate
+    {
+    public:
+        void ArriveAndWait()
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_arrived = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+        }
+
+        void WaitForArrival()
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_arrived; });
+        }
+
+        void Open()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+            m_changed.notify_all();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        bool m_arrived = false;
+        bool m_open = false;
+    };
+
+    /// What the test result factory does and saw.
+    struct FactoryScript
+    {
+        std::uint32_t m_failingSet = 0;
+        std::uint32_t m_gateSet = 0;
+        SetGate m_gate;
+        std::vector<std::uint32_t> m_executedSets;
+        /// Per executed set: parameter number to the pushed bytes it received.
+        std::vector<std::map<std::uint16_t, std::string>> m_pushedValues;
+        std::uint32_t m_executionSetCount = 0;
+        int m_factoriesMade = 0;
+    };
+
+    /// The result factory of the tests: one row count per executed set (the set number), a
+    /// failure for the chosen set, a gate for another; after the gate the execution checks
+    /// the statement's cancel flag, as the engine's loops do.
+    class TestResultFactory : public Kelvo::SQLEngine::ETResultFactory
+    {
+    public:
+        class TestExecution : public Execution
+        {
+        public:
+            TestExecution(FactoryScript& io_script, const std::atomic<bool>& in_isCanceled) :
+                m_script(io_script),
+                m_isCanceled(in_isCanceled)
+            {
+            }
+
+            void ExecuteCurrentParameterSet(
+                std::uint32_t in_paramSet,
+                const std::vector<Kelvo::DSI::IParameterSource*>& /* in_inputParameters */,
+                const std::vector<Kelvo::DSI::IParameterSource*>& /* in_outputParameters */,
+                const Kelvo::SQLEngine::DSIExtParameterChunks* in_pushedData) override
+            {
+                if (in_paramSet == m_script.m_gateSet)
+                {
+                    m_script.m_gate.ArriveAndWait();
+                    Kelvo::SQLEngine::CheckAndThrowIfCanceled(m_isCanceled);
+                }
+                std::map<std::uint16_t, std::string> values;
+                if (nullptr != in_pushedData)
+                {
+                    for (const auto& [number, chunks] : *in_pushedData)
+                    {
+                        std::string bytes;
+                        for (const Kelvo::SQLEngine::DSIExtParameterChunk& chunk : chunks)
+                        {
+                            bytes.append(reinterpret_cast<const char*>(chunk.m_data.get()), chunk.m_length);
+                        }
+                        values[number] = bytes;
+                    }
+                }
+                m_script.m_executedSets.push_back(in_paramSet);
+                m_script.m_pushedValues.push_back(values);
+                if (in_paramSet == m_script.m_failingSet)
+                {
+                    throw Kelvo::Support::ErrorException(
+                        Kelvo::Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TestSetFailed"));
+                }
+            }
+
+        private:
+            FactoryScript& m_script;
+            const std::atomic<bool>& m_isCanceled;
+        };
+
+        TestResultFactory(FactoryScript& io_script, const std::atomic<bool>& in_isCanceled) :
+            m_script(io_script),
+            m_isCanceled(in_isCanceled)
+        {
+            ++m_script.m_factoriesMade;
+        }
+
+        Kelvo::DSI::IColumns* GetPrepareMetadata() override
+        {
+            return nullptr;
+        }
+
+        std::unique_ptr<Execution> Execute(
+            std::uint32_t in_paramSetCount,
+            bool /* in_hasDescriptorChanged */,
+            Kelvo::SQLEngine::DSIExtExecutionContext& /* in_executionContext */) override
+        {
+            m_script.m_executionSetCount = in_paramSetCount;
+            return std::make_unique<TestExecution>(m_script, m_isCanceled);
+        }
+
+        std::vector<Kelvo::DSI::DSIResults::Record> GetResults(
+            std::unique_ptr<Execution> in_execution,
+            Kelvo::DSI::IParameterSetStatusSet* /* in_paramSetStatusSet */) override
+        {
+            EXPECT_TRUE(in_execution);
+            std::vector<Kelvo::DSI::DSIResults::Record> records;
+            for (const std::uint32_t set : m_script.m_executedSets)
+            {
+                records.emplace_back(std::make_unique<Kelvo::DSI::DSIRowCountResult>(static_cast<std::int64_t>(set)), set);
+            }
+            return records;
+        }
+
+    private:
+        FactoryScript& m_script;
+        const std::atomic<bool>& m_isCanceled;
+    };
+
+    /// Installs the test result factory for the statements of one test.
+    class ScopedResultFactory
+    {
+    public:
+        explicit ScopedResultFactory(FactoryScript& io_script)
+        {
+            CurrentScript() = &io_script;
+            m_previous = Kelvo::SQLEngine::ETResultFactoryHelper::SetCreator(&Create);
+        }
+
+        ~ScopedResultFactory()
+        {
+            Kelvo::SQLEngine::ETResultFactoryHelper::SetCreator(m_previous);
+            CurrentScript() = nullptr;
+        }
+
+        ScopedResultFactory(const ScopedResultFactory&) = delete;
+        ScopedResultFactory& operator=(const ScopedResultFactory&) = delete;
+
+    private:
+        static FactoryScript*& CurrentScript()
+        {
+            static FactoryScript* s_script = nullptr;
+            return s_script;
+        }
+
+        static std::unique_ptr<Kelvo::SQLEngine::ETResultFactory> Create(
+            Kelvo::SQLEngine::AEStatement& /* in_statement */,
+            const Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtExecutorContext>& in_executorContext)
+        {
+            return std::make_unique<TestResultFactory>(*CurrentScript(), in_executorContext->GetCancelFlag());
+        }
+
+        Kelvo::SQLEngine::ETResultFactoryHelper::Creator m_previous = nullptr;
+    };
+
+    /// A statement with the typed-data services installed, a test engine over it and the
+    /// dynamic parameters the tests register.
+    class EngineFixture : public CatalogFixture
+    {
+    protected:
+        EngineFixture()
+        {
+            Kelvo::Support::Testing::InstallTypedDataServices();
+            m_statement->RegisterWarningListener(&m_statementListener);
+        }
+
+        ~EngineFixture() override
+        {
+            // Executors and engines before the statement they belong to.
+            m_executor.reset();
+            m_engine.reset();
+        }
+
+        TestSqlEngine& Engine(std::vector<Row> in_typeInfoRows = {})
+        {
+            if (!m_engine)
+            {
+                m_engine = std::make_unique<TestSqlEngine>(m_statement.get(), std::move(in_typeInfoRows));
+            }
+            return *m_engine;
+        }
+
+        void SetEngineProperty(std::int32_t in_key, const char16_t* in_value)
+        {
+            Engine().SetProperty(in_key, Kelvo::Support::AttributeData::MakeNewWStringAttributeData(kelvo_wstring(in_value)));
+        }
+
+        void SetConnectionProperty(std::int32_t in_key, std::unique_ptr<Kelvo::Support::AttributeData> in_value)
+        {
+            m_connection->SetProperty(in_key, std::move(in_value));
+        }
+
+        /// Registers a dynamic parameter (kept by the fixture) in the engine's context.
+        Kelvo::SQLEngine::AEParameter& AddParameter(std::uint16_t in_number, bool in_hasDefault = false)
+        {
+            auto parameter = std::make_unique<Kelvo::SQLEngine::AEParameter>(
+                in_number, 1, m_connection->GetSqlTypeMetadataFactory());
+            parameter->SetHasDefaultValue(in_hasDefault);
+            parameter->SetMetadata(m_connection->GetSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(12));
+            Engine().GetContext()->RegisterParameter(parameter.get());
+            m_parameters.push_back(std::move(parameter));
+            return *m_parameters.back();
+        }
+
+        /// The executor of one test statement (the context must exist: AddParameter or
+        /// Engine().GetContext()).
+        Kelvo::SQLEngine::DSIExtQueryExecutor& MakeExecutor()
+        {
+            Engine().GetContext();
+            auto statements = std::make_unique<Kelvo::SQLEngine::AEStatements>();
+            statements->AddStatement(std::make_unique<TestAEStatement>());
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor = Engine().CreateQueryExecutor(std::move(statements));
+            m_executor.reset(static_cast<Kelvo::SQLEngine::DSIExtQueryExecutor*>(executor.release()));
+            return *m_executor;
+        }
+
+        Kelvo::Support::Testing::RecordingWarningListener m_statementListener;
+        std::vector<std::unique_ptr<Kelvo::SQLEngine::AEParameter>> m_parameters;
+        std::unique_ptr<TestSqlEngine> m_engine;
+        std::unique_ptr<Kelvo::SQLEngine::DSIExtQueryExecutor> m_executor;
+    };
+}

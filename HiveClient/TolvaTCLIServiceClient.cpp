@@ -393,6 +393,16 @@ namespace Kelvo::Tolva
         ExecuteStatement("COMMIT", nullptr);
     }
 
+    void TolvaTCLIServiceClient::SendRollback()
+    {
+        ExecuteStatement("ROLLBACK", nullptr);
+    }
+
+    void TolvaTCLIServiceClient::SetAutocommit(bool in_isOn)
+    {
+        ExecuteStatement(in_isOn ? "SET AUTOCOMMIT = TRUE" : "SET AUTOCOMMIT = FALSE", nullptr);
+    }
+
     std::string TolvaTCLIServiceClient::GetInfoText(std::int32_t in_infoType)
     {
         TolvaTCLIServiceIf* const cxn = GetBackendCxn();

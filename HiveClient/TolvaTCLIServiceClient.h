@@ -90,6 +90,8 @@ namespace Kelvo::Tolva
         void TestConnection() override;
         void ExecuteStatement(const kelvo_string& in_statement, void* in_executionData) override;
         void SendCommit() override;
+        void SendRollback() override;
+        void SetAutocommit(bool in_isOn) override;
 
         /// Fills the context's server columns from its metadata and makes them current.
         void GetResultSetSchemaInternal(TolvaHS2AutoQueryExecutionContext& io_context);

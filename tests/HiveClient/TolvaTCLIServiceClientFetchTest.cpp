@@ -12,6 +12,7 @@
 
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSessionTestSupport.h"
+#include "shared-thriftextension/HttpTestSupport.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 using namespace KelvoTest;
@@ -277,6 +278,26 @@ namespace
         EXPECT_EQ(FetchRange(10, 15), FetchFixture::PageIds(*buffer));
         EXPECT_EQ(15, context->m_driverSideStartRowOffset);
         EXPECT_EQ(FetchRange(15, 40), fixture.FetchAll(*context, *buffer));
+    }
+
+    TEST(TolvaTCLIServiceClientFetch, AFetchThatNeededARetryAfterWaitIsNotAnError)
+    {
+        ServiceServerOptions options;
+        options.m_transport = ServiceTransportKind::Http;
+        FetchFixture fixture(options);
+        fixture.m_settings.m_transportMode = 2;
+        fixture.m_settings.m_httpPath = "/cliservice";
+        fixture.m_server.AddScenario(FetchNumbered("select \\* from t", 15));
+        auto context = fixture.Executed("select * from t");
+        fixture.m_server.Http().AddReply(HttpLengthResponse("", "429 Too Many Requests", "Retry-After: 0\r\n"));
+        auto buffer = FetchBuffer(fixture.m_settings);
+        // The retried page is the one asked for: taken as it is, nothing is repositioned.
+        EXPECT_EQ(FetchRange(0, 15), fixture.FetchAll(*context, *buffer));
+        EXPECT_FALSE(buffer->HasFetchFailure());
+        EXPECT_FALSE(buffer->m_isRetryOccurred);
+        EXPECT_EQ((std::vector<int>{FETCH_NEXT, FETCH_NEXT}), fixture.Orientations());
+        // The scripted answer took one HTTP request that never reached the service.
+        EXPECT_EQ(fixture.m_server.Requests().size() + 1, fixture.m_server.Http().Requests().size());
     }
 
     TEST(TolvaTCLIServiceClientFetch, AFirstFetchThatCannotResumeReExecutes)

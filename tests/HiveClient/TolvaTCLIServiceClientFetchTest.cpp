@@ -557,28 +557,21 @@ namespace
             EXPECT_EQ(isTables ? (std::vector<std::string>{"g1", "t1"}) : std::vector<std::string>{"t1"}, temporary);
             EXPECT_EQ(isTables ? std::vector<std::string>{} : std::vector<std::string>{"g1"}, global);
         }
+        const std::pair<std::uint16_t, const char*> badNameColumns[] = {{3, "TolvaInvalidTableNameColIdx"},
+                                                                          {2, "TolvaTableNameColInvalidDataType"}};
+        for (const auto& bad : badNameColumns)
         {
-            SCOPED_TRACE("name column index out of range");
+            SCOPED_TRACE(bad.second);
             FetchFixture fixture;
             fixture.m_server.AddScenario(FetchShowViews());
-            fixture.m_settings.m_showTablesTableNameColIdx = 3;
+            fixture.m_settings.m_showTablesTableNameColIdx = bad.first;
             auto context = fixture.Executed("show tables");
-            std::vector<std::string> a, b, c;
-            ExpectErrorKey("TolvaInvalidTableNameColIdx", [&] {
-                fixture.Client().FetchShowTablesOrViewsResults(context->m_executeResponse.operationHandle, 10, a, b, c,
-                                                              nullptr, true);
-            });
-        }
-        {
-            SCOPED_TRACE("name column not a string");
-            FetchFixture fixture;
-            fixture.m_server.AddScenario(FetchShowViews());
-            fixture.m_settings.m_showTablesTableNameColIdx = 2;
-            auto context = fixture.Executed("show tables");
-            std::vector<std::string> a, b, c;
-            ExpectErrorKey("TolvaTableNameColInvalidDataType", [&] {
-                fixture.Client().FetchShowTablesOrViewsResults(context->m_executeResponse.operationHandle, 10, a, b, c,
-                                                              nullptr, true);
+            std::vector<std::string> permanent;
+            std::vector<std::string> temporary;
+            std::vector<std::string> global;
+            ExpectErrorKey(bad.second, [&] {
+                fixture.Client().FetchShowTablesOrViewsResults(context->m_executeResponse.operationHandle, 10, permanent,
+                                                              temporary, global, nullptr, true);
             });
         }
     }

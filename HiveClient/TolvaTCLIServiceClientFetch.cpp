@@ -633,6 +633,11 @@ namespace Kelvo::Tolva
             }
             else if (!isExpectedKnown)
             {
+                // A negative start is no row of the result: as untrustworthy as a wrong one.
+                if (serverStart < 0)
+                {
+                    m_settings.SetServerReportsIncorrectStartRowOffset();
+                }
                 if (!m_settings.IsServerReportsCorrectStartRowOffset())
                 {
                     KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s",

@@ -396,6 +396,42 @@ namespace
         }
     }
 
+    TEST(TolvaTCLIServiceClientFetch, RowCountsAnnouncedByTheServerAreChecked)
+    {
+        FetchFixture fixture;
+        auto created = fixture.Client().CreateQueryExecutionContext("select 1", fixture.m_cancel, false, nullptr, nullptr, nullptr);
+        auto& context = static_cast<TolvaHS2AutoQueryExecutionContext&>(*created);
+        const std::vector<std::int64_t> badCounts[] = {{-1}, {INT64_MAX, 1}};
+        for (const std::vector<std::int64_t>& counts : badCounts)
+        {
+            for (const bool isLinks : {false, true})
+            {
+                auto buffer = FetchBuffer(fixture.m_settings);
+                tcli::TRowSet& rows = buffer->m_fetchResultsResp.results;
+                buffer->m_fetchResultsResp.__isset.results = true;
+                for (const std::int64_t count : counts)
+                {
+                    if (isLinks)
+                    {
+                        tcli::TSparkArrowResultLink link;
+                        link.rowCount = count;
+                        rows.resultLinks.push_back(link);
+                        rows.__isset.resultLinks = true;
+                    }
+                    else
+                    {
+                        tcli::TSparkArrowBatch batch;
+                        batch.rowCount = count;
+                        rows.arrowBatches.push_back(batch);
+                        rows.__isset.arrowBatches = true;
+                    }
+                }
+                ExpectErrorKey("TolvaInvalidServerSchemaError",
+                               [&] { fixture.Client().GetRowSetInformation(*buffer, &context, nullptr); });
+            }
+        }
+    }
+
     TEST(TolvaTCLIServiceClientFetch, StartRowOffsetCheck)
     {
         FetchFixture fixture;

@@ -186,6 +186,9 @@ namespace Kelvo::Tolva
         bool IsServerSupportsFetchFirst() const;
         bool IsServerSupportsFetchPrior() const;
         bool IsServerReportsCorrectStartRowOffset() const;
+        /// True while the server reports correct start-row offsets and the offset it gave is
+        /// the base plus the count.
+        bool IsStartRowOffsetAsExpected(std::int64_t in_serverOffset, std::int64_t in_base, std::int64_t in_count) const;
 
         kelvo_string m_aossUserName;
         /// A secret: never logged.

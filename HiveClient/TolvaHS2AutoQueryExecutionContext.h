@@ -17,6 +17,7 @@ namespace Kelvo::Support
 namespace Kelvo::Tolva
 {
     class TolvaBackendCxn;
+    class TolvaResultDownloadContext;
     class TolvaSettings;
     class TolvaTCLIServiceIf;
 
@@ -106,6 +107,11 @@ namespace Kelvo::Tolva
         std::int64_t m_totalRowsOfCurrentLinks = 0;
         /// The result's batches are LZ4-compressed.
         bool m_isLz4Compressed = false;
+        /// The index of the first row of the next page expected from the server.
+        std::int64_t m_driverSideStartRowOffset = 0;
+        /// The result links of the current response, their downloads and the straggler
+        /// manager; made when the first links arrive.
+        std::unique_ptr<TolvaResultDownloadContext> m_downloadContext;
 
         /// One retriever per result column, in column order.
         std::vector<std::unique_ptr<ITolvaDataRetriever>> m_retrievers;

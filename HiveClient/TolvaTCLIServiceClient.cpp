@@ -549,7 +549,13 @@ namespace Kelvo::Tolva
             {
                 for (const thrift::TSparkArrowBatch& batch : rows.arrowBatches)
                 {
-                    count += batch.rowCount;
+                    // The counts come from the server: a negative or overflowing sum would
+                    // move the row position anywhere.
+                    if ((batch.rowCount < 0) || __builtin_add_overflow(count, batch.rowCount, &count))
+                    {
+                        ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidServerSchemaError",
+                                    "an Arrow batch announces " + std::to_string(batch.rowCount) + " rows");
+                    }
                 }
                 io_buffer.m_pageRowCount = count;
                 io_buffer.m_isPageLz4Compressed = io_context->m_isLz4Compressed;
@@ -563,7 +569,13 @@ namespace Kelvo::Tolva
                 io_buffer.m_hasRows = false;
                 for (const thrift::TSparkArrowResultLink& link : rows.resultLinks)
                 {
-                    io_context->m_totalRowsOfCurrentLinks += link.rowCount;
+                    if ((link.rowCount < 0) ||
+                        __builtin_add_overflow(io_context->m_totalRowsOfCurrentLinks, link.rowCount,
+                                               &io_context->m_totalRowsOfCurrentLinks))
+                    {
+                        ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidServerSchemaError",
+                                    "a result link announces " + std::to_string(link.rowCount) + " rows");
+                    }
                 }
                 isDone = true;
             }

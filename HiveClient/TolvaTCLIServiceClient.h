@@ -123,6 +123,80 @@ namespace Kelvo::Tolva
         /// else whether the page had rows.
         bool SetServerHasMoreRowsInfo(bool in_hasRows, const TolvaRowSetBuffer& in_buffer);
 
+        // Fetching row sets and resuming them after a reconnect (TolvaTCLIServiceClientFetch.cpp).
+
+        /// Never raises for server or transport failures: they stay in the buffer, for the
+        /// application's thread to raise. False when the buffer received no rows.
+        bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
+        void FetchNRowsWithConnRetry(TolvaRowSetBuffer& io_buffer, TolvaHS2AutoQueryExecutionContext& io_context);
+        void FetchNRowsInternal(TolvaRowSetBuffer& io_buffer,
+                                apache::hive::service::cli::thrift::TFetchResultsReq& io_request,
+                                bool in_checkStatus,
+                                TolvaHS2AutoQueryExecutionContext* io_context,
+                                apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults,
+                                bool in_updateOffset);
+        void FetchFromServer(TolvaRowSetBuffer& io_buffer,
+                             apache::hive::service::cli::thrift::TFetchResultsReq& io_request,
+                             bool in_checkStatus,
+                             TolvaHS2AutoQueryExecutionContext* io_context,
+                             apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        /// Positions the server's cursor at the context's driver-side start-row offset; false
+        /// (the reason in the buffer's status) when that is not possible.
+        bool ContinueFetchAfterReconnectOrAPIRetry(TolvaRowSetBuffer& io_buffer,
+                                                   TolvaHS2AutoQueryExecutionContext& io_context);
+        void InitializeFetchResultsReq(apache::hive::service::cli::thrift::TFetchResultsReq& out_request,
+                                       const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// The driver-side offset grows by the rows of the page the application receives.
+        void UpdateDriverSideStartRowOffset(const TolvaRowSetBuffer& in_buffer,
+                                            TolvaHS2AutoQueryExecutionContext& io_context);
+
+        void FetchEntireStringColumns(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                      const std::vector<std::uint32_t>& in_columns,
+                                      std::uint32_t in_rowCount,
+                                      std::vector<std::vector<std::string>>& out_values,
+                                      const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
+                                      TolvaHS2AutoQueryExecutionContext* io_context,
+                                      apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        void FetchEntireStringColumns(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                      const std::vector<std::uint32_t>& in_columns,
+                                      std::vector<std::vector<std::string>>& out_values,
+                                      const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
+                                      TolvaHS2AutoQueryExecutionContext* io_context,
+                                      apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        void FetchEntireStringColumn(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                     std::uint32_t in_column,
+                                     std::uint32_t in_rowCount,
+                                     std::vector<std::string>& out_values,
+                                     const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
+                                     TolvaHS2AutoQueryExecutionContext* io_context,
+                                     apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        void FetchEntireStringColumn(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                     std::uint32_t in_column,
+                                     std::vector<std::string>& out_values,
+                                     const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
+                                     TolvaHS2AutoQueryExecutionContext* io_context,
+                                     apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        void FetchShowTablesOrViewsResults(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                           std::uint32_t in_rowLimit,
+                                           std::vector<std::string>& out_permanent,
+                                           std::vector<std::string>& out_temporary,
+                                           std::vector<std::string>& out_globalTemporary,
+                                           TolvaHS2AutoQueryExecutionContext* io_context,
+                                           bool in_isShowTables);
+
+        /// Replaces the backend connection after a transport failure (under the operation
+        /// lock), and opens a new session when the server forgot the old one.
+        void Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool in_flag) override;
+        /// Runs the context's statement again after a reconnect; a statement that may have
+        /// changed data already is refused unless ReexecuteInsertAfterReconnect is on.
+        void ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// Chooses FETCH_FIRST or FETCH_PRIOR to resume a fetch; true when neither is usable
+        /// (the buffer's status then says so).
+        bool SetFetchFirstOrFetchPrior(apache::hive::service::cli::thrift::TFetchOrientation::type& out_orientation,
+                                       TolvaRowSetBuffer& io_buffer,
+                                       bool in_beforeFirstRowSetConsumed);
+        static void SetErrorStatus(apache::hive::service::cli::thrift::TStatus& io_status, const std::string& in_message);
+
         /// The bulk-retrieval slot of retrievers that cannot deliver a whole column.
         [[noreturn]] static void ThrowBulkRetrieveDataNotSupported();
 

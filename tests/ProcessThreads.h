@@ -4,7 +4,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace KelvoTest
 {
@@ -15,7 +19,16 @@ namespace KelvoTest
         // creates: create one first, so that a count taken before the test's threads is
         // comparable with one taken after.
         static const bool s_warmedUp = [] {
-            std::thread([] {}).join();
+            long tid = 0;
+            std::thread([&tid] { tid = ::syscall(SYS_gettid); }).join();
+            // A joined thread can still be listed for a moment after join returns (the
+            // kernel wakes the joiner before it takes the thread out of the process): wait
+            // until it is gone, so that it is not counted.
+            const std::filesystem::path entry = "/proc/self/task/" + std::to_string(tid);
+            while (std::filesystem::exists(entry))
+            {
+                std::this_thread::yield();
+            }
             return true;
         }();
         (void)s_warmedUp;

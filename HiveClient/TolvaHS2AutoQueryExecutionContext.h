@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "HiveClient/TolvaQueryExecutionContext.h"
@@ -113,6 +114,15 @@ namespace Kelvo::Tolva
         std::vector<std::int16_t> m_columnTypes;
 
         Support::CriticalSection m_contextLock;
+
+        /// The query timeout of the execution in seconds (0: none), its start on the client's
+        /// steady clock (milliseconds), and whether it is armed.
+        std::uint64_t m_queryTimeout = 0;
+        std::uint64_t m_startTimeMs = 0;
+        bool m_isTimeoutArmed = false;
+        /// The operation handle of the execute reply, published whole under the context lock
+        /// once the reply is read, for the thread that cancels.
+        std::optional<apache::hive::service::cli::thrift::TOperationHandle> m_publishedOperationHandle;
 
     protected:
         TolvaSettings& m_settings;

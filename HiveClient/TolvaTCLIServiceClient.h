@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,51 @@ namespace Kelvo::Tolva
         void TestConnection() override;
         void ExecuteStatement(const kelvo_string& in_statement, void* in_executionData) override;
         void SendCommit() override;
+        void AsyncCancelQuery(TolvaQueryExecutionContext& io_context) override;
+        /// The reconnection seam: replaces the broken backend connection by a new one.
+        void Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool in_flag) override;
+
+        void SendRollback();
+        void SetAutocommit(bool in_autocommit);
+
+        /// One execution with invalid-session recovery, one reconnect and resumption or
+        /// re-execution; marks the context executed.
+        void ExecuteWithConnRetry(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// One execution plus the fall back from the translated to the untranslated text.
+        void ExecuteWithFallback(TolvaHS2AutoQueryExecutionContext& io_context, bool in_resume);
+        /// Sends the request (unless resuming an operation already sent) and waits for its
+        /// end; true for a success status.
+        bool ExecuteWithAsync(TolvaHS2AutoQueryExecutionContext& io_context, bool in_resume);
+        /// Runs the execution again after a reconnect; refuses statements that return no
+        /// rows (they may have changed data already) unless ReexecuteInsertAfterReconnect.
+        void ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// Waits for a catalog operation; its final status lands in io_status.
+        void PollAsyncOpStatus(TolvaHS2AutoQueryExecutionContext& io_context,
+                               const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                               apache::hive::service::cli::thrift::TStatus& io_status,
+                               const char* in_operationName);
+        /// Takes over the direct results of a reply (null when it carried none).
+        void CheckDirectResults(TolvaHS2AutoQueryExecutionContext& io_context,
+                                apache::hive::service::cli::thrift::TSparkDirectResults* in_directResults);
+        static void CheckCloseOpDirectResult(const apache::hive::service::cli::thrift::TSparkDirectResults& in_directResults,
+                                             TolvaOperationHandleHolder& io_holder,
+                                             Support::ILogger* in_logger);
+        /// Raises the cancellation when the context's flag is set, cancelling the operation
+        /// on the server first unless asynchronous cancellation does.
+        void CheckCancel(TolvaQueryExecutionContext& io_context,
+                         const apache::hive::service::cli::thrift::TOperationHandle* in_handle);
+        /// Sends CancelOperation, ignoring every failure.
+        void CancelOperation(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// Turns a final state other than FINISHED into an error status.
+        void HandleFinalOperationState(const apache::hive::service::cli::thrift::TGetOperationStatusResp& in_response,
+                                       apache::hive::service::cli::thrift::TStatus& io_status,
+                                       TolvaHS2AutoQueryExecutionContext& io_context,
+                                       const char* in_operationName);
+        static bool IsSemanticAnalysisError(const apache::hive::service::cli::thrift::TStatus& in_status);
+
+        /// Milliseconds of a steady clock; tests replace it to pass a query timeout.
+        using ExecutionClock = std::function<std::uint64_t()>;
+        void SetExecutionClock(ExecutionClock in_clock);
 
         /// Fills the context's server columns from its metadata and makes them current.
         void GetResultSetSchemaInternal(TolvaHS2AutoQueryExecutionContext& io_context);
@@ -164,9 +210,14 @@ namespace Kelvo::Tolva
         /// The text the server answers to GetInfo of the type.
         std::string GetInfoText(std::int32_t in_infoType);
 
-        /// Runs the execute request on the session, reopening it once when the server no
-        /// longer knows it, and polls until the operation ends.
-        void RunOnSession(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// Polls the operation while it runs; cancel and timeout checks as asked.
+        void WaitForOperation(TolvaHS2AutoQueryExecutionContext& io_context,
+                              const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                              apache::hive::service::cli::thrift::TStatus& io_status,
+                              bool in_isCheckingCancel,
+                              bool in_isUsingTimeout,
+                              const char* in_operationName);
+        void SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context);
 
         Support::ILogger* m_logger;
         TolvaSettings& m_settings;
@@ -181,5 +232,6 @@ namespace Kelvo::Tolva
         const std::vector<TolvaSSPropertyManager*>& m_executionListeners;
         std::optional<std::int32_t> m_protocolVersion;
         bool m_isColumnBasedRows = false;
+        ExecutionClock m_executionClock;
     };
 }

@@ -359,6 +359,12 @@ namespace Kelvo::Tolva
         }
         io_status = response.status;
         HandleFinalOperationState(response, io_status, io_context, in_operationName);
+        if (in_isCheckingCancel && !IsSuccessStatus(io_status))
+        {
+            // An operation that ended because the application cancelled it reports the
+            // cancellation, not the server's account of it.
+            CheckCancel(io_context, nullptr);
+        }
     }
 
     void TolvaTCLIServiceClient::PollAsyncOpStatus(TolvaHS2AutoQueryExecutionContext& io_context,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "HiveClient/TolvaFetchHeartbeatHandler.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
@@ -123,6 +124,8 @@ namespace Kelvo::Tolva
         /// The operation handle of the execute reply, published whole under the context lock
         /// once the reply is read, for the thread that cancels.
         std::optional<apache::hive::service::cli::thrift::TOperationHandle> m_publishedOperationHandle;
+        /// The fetch heartbeat of the finished operation; stopped before the operation closes.
+        TolvaFetchHeartbeatSlot m_fetchHeartbeat;
 
     protected:
         TolvaSettings& m_settings;

@@ -21,8 +21,14 @@ namespace Kelvo::Support
     class IWarningListener;
 }
 
+namespace Kelvo::DriverSupport
+{
+    class DSHeartbeatManager;
+}
+
 namespace Kelvo::Tolva
 {
+    class TolvaFetchHeartbeatLink;
     class TolvaHiveCxnPool;
     class TolvaSessionManager;
     class TolvaSettings;
@@ -133,6 +139,23 @@ namespace Kelvo::Tolva
                                        const char* in_operationName);
         static bool IsSemanticAnalysisError(const apache::hive::service::cli::thrift::TStatus& in_status);
 
+        /// One fetch heartbeat with one reconnect and retry; closes the operation and answers
+        /// false once no fetch came for longer than FetchResultIdleTimeout. Never raises:
+        /// false stops the heartbeat.
+        bool SendFetchHeartbeat(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// One GetOperationStatus call; true for a success status and FINISHED_STATE. Raises
+        /// only a transport failure, for the caller's retry.
+        bool SendSingleHeartbeat(apache::hive::service::cli::thrift::TGetOperationStatusReq& in_request,
+                                 apache::hive::service::cli::thrift::TGetOperationStatusResp& out_response);
+        /// Stops the heartbeat of the link (null: none); with EnableTestStopHeartbeat raises
+        /// "TolvaHeartbeatSuccessfullyStopped" as the test's proof.
+        void StopHeartbeat(TolvaFetchHeartbeatLink* in_link);
+        /// The manager finished operations register their fetch heartbeat with; none: no
+        /// heartbeats.
+        void SetHeartbeatManager(DriverSupport::DSHeartbeatManager* in_manager);
+        /// Records fetch activity now, for the idle timeout of the heartbeats.
+        void RecordActivity();
+
         /// Milliseconds of a steady clock; tests replace it to pass a query timeout.
         using ExecutionClock = std::function<std::uint64_t()>;
         void SetExecutionClock(ExecutionClock in_clock);
@@ -233,5 +256,9 @@ namespace Kelvo::Tolva
         std::optional<std::int32_t> m_protocolVersion;
         bool m_isColumnBasedRows = false;
         ExecutionClock m_executionClock;
+        DriverSupport::DSHeartbeatManager* m_heartbeatManager = nullptr;
+        /// The last fetch activity on the execution clock (0: none yet), read and written
+        /// under m_connectionLock.
+        std::uint64_t m_lastActivityMs = 0;
     };
 }

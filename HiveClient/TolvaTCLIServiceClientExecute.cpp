@@ -10,6 +10,7 @@
 #include "Core/TolvaSettings.h"
 #include "Core/TolvaStatement.h"
 #include "DSI/DSIStmtProperties.h"
+#include "HiveClient/TolvaFetchHeartbeatHandler.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
@@ -215,6 +216,7 @@ namespace Kelvo::Tolva
             io_context.m_metadataRequest.__set_operationHandle(io_context.m_executeResponse.operationHandle);
             io_context.m_fetchRequest.__set_operationHandle(io_context.m_executeResponse.operationHandle);
             io_context.m_isExecuted = true;
+            RecordActivity();
         }
         catch (const Support::ErrorException&)
         {
@@ -286,7 +288,12 @@ namespace Kelvo::Tolva
             // The reply is read into a fresh response and published whole, so that the
             // cancel thread never sees a handle half read.
             thrift::TExecuteStatementResp response;
-            GetBackendCxn()->ExecuteStatement(response, request);
+            {
+                // Each call holds the connection lock, so that a heartbeat's reconnect never
+                // swaps the connection under it.
+                Support::CriticalSectionLock cxnLock(m_connectionLock);
+                GetBackendCxn()->ExecuteStatement(response, request);
+            }
             {
                 Support::CriticalSectionLock lock(io_context.m_contextLock);
                 io_context.m_executeResponse = std::move(response);
@@ -355,6 +362,7 @@ namespace Kelvo::Tolva
             }
             std::this_thread::sleep_for(interval);
             response = thrift::TGetOperationStatusResp();
+            Support::CriticalSectionLock cxnLock(m_connectionLock);
             GetBackendCxn()->GetOperationStatus(response, request);
         }
         io_status = response.status;
@@ -380,11 +388,22 @@ namespace Kelvo::Tolva
 
     void TolvaTCLIServiceClient::HandleFinalOperationState(const thrift::TGetOperationStatusResp& in_response,
                                                            thrift::TStatus& io_status,
-                                                           TolvaHS2AutoQueryExecutionContext&,
+                                                           TolvaHS2AutoQueryExecutionContext& io_context,
                                                            const char* in_operationName)
     {
-        if (!IsSuccessStatus(io_status) || (thrift::TOperationState::FINISHED_STATE == in_response.operationState))
+        if (!IsSuccessStatus(io_status))
         {
+            return;
+        }
+        if (thrift::TOperationState::FINISHED_STATE == in_response.operationState)
+        {
+            if (m_settings.m_enableFetchHeartbeat && (nullptr != m_heartbeatManager))
+            {
+                auto link = std::make_shared<TolvaFetchHeartbeatLink>(this);
+                io_context.m_fetchHeartbeat.Replace(link);
+                m_heartbeatManager->RegisterHeartbeatHandler(std::make_unique<TolvaFetchHeartbeatHandler>(
+                    link, io_context.m_executeResponse.operationHandle, m_settings.m_fetchHeartbeatInterval, m_logger));
+            }
             return;
         }
         io_status.__set_statusCode(thrift::TStatusCode::ERROR_STATUS);
@@ -479,6 +498,7 @@ namespace Kelvo::Tolva
             thrift::TCancelOperationReq request;
             request.__set_operationHandle(in_handle);
             thrift::TCancelOperationResp response;
+            Support::CriticalSectionLock cxnLock(m_connectionLock);
             GetBackendCxn()->CancelOperation(response, request);
         }
         catch (...)
@@ -560,34 +580,6 @@ namespace Kelvo::Tolva
         }
     }
 
-    void TolvaTCLIServiceClient::Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool)
-    {
-        // The reconnection seam: the broken connection is given up and a new one lent.
-        KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "Reconnecting after: %s", in_exception.what());
-        m_backendCxn = m_pool.Reconnect(std::move(m_backendCxn), false);
-    }
-
-    void TolvaTCLIServiceClient::ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
-        // Whether the lost request reached the server is unknown: a statement that changes
-        // data (anything without rows, comments not counted) could run twice.
-        const bool isRowless = io_context.m_isInsert || io_context.m_isNoResultSet ||
-                               TolvaHiveResultSetUtilities::IsNonResultSetQuery(io_context.GetStatementText(), m_settings);
-        if (isRowless && !m_settings.m_isReexecuteInsertAfterReconnect)
-        {
-            ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInsertErrorCausingReconnect");
-        }
-        io_context.m_executeRequest.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
-        {
-            Support::CriticalSectionLock lock(io_context.m_contextLock);
-            io_context.m_executeResponse = thrift::TExecuteStatementResp();
-            io_context.m_publishedOperationHandle.reset();
-            io_context.m_directResults = nullptr;
-        }
-        ExecuteWithFallback(io_context, false);
-    }
-
     void TolvaTCLIServiceClient::SendCommit()
     {
         ExecuteStatement("COMMIT", nullptr);
@@ -601,5 +593,155 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::SetAutocommit(bool in_autocommit)
     {
         ExecuteStatement(in_autocommit ? "SET AUTOCOMMIT=TRUE" : "SET AUTOCOMMIT=FALSE", nullptr);
+    }
+
+    void TolvaTCLIServiceClient::SetHeartbeatManager(DriverSupport::DSHeartbeatManager* in_manager)
+    {
+        m_heartbeatManager = in_manager;
+    }
+
+    void TolvaTCLIServiceClient::RecordActivity()
+    {
+        Support::CriticalSectionLock lock(m_connectionLock);
+        m_lastActivityMs = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+    }
+
+    bool TolvaTCLIServiceClient::SendFetchHeartbeat(const thrift::TOperationHandle& in_handle)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        try
+        {
+            // Held throughout: a fetch or a reconnect of another thread never swaps the
+            // connection under this heartbeat.
+            Support::CriticalSectionLock lock(m_connectionLock);
+            if ((m_settings.m_fetchResultIdleTimeout > 0) && (0 != m_lastActivityMs))
+            {
+                const std::uint64_t now = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+                const std::uint64_t idleSeconds = (now - m_lastActivityMs) / 1000;
+                if (idleSeconds > static_cast<std::uint64_t>(m_settings.m_fetchResultIdleTimeout))
+                {
+                    KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
+                                      "The fetch result idle timeout value has been exceeded.");
+                    CloseOperationNoThrow(in_handle, GetBackendCxn(), m_logger);
+                    return false;
+                }
+            }
+            thrift::TGetOperationStatusReq request;
+            request.__set_operationHandle(in_handle);
+            const bool isTesting = m_settings.m_isTestHeartbeatTransportError;
+            try
+            {
+                thrift::TGetOperationStatusResp response;
+                if (SendSingleHeartbeat(request, response))
+                {
+                    return true;
+                }
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                // A failed reconnect ends the heartbeat: there is nothing left to send on.
+                Reconnect(e, true);
+            }
+            try
+            {
+                thrift::TGetOperationStatusResp response;
+                if (!SendSingleHeartbeat(request, response))
+                {
+                    return false;
+                }
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
+                                  "An error occurred while attempting to send a fetch heartbeat. Error detail: %s", e.what());
+                return false;
+            }
+            if (isTesting)
+            {
+                KELVO_LOG_INFO(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
+                               "TEST PASSED: successfully recovered from failed heartbeat");
+            }
+            return true;
+        }
+        catch (const Support::ErrorException& e)
+        {
+            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
+                              "An error occurred while attempting to send a fetch heartbeat. Error detail: %s",
+                              e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8().c_str());
+        }
+        catch (const std::exception& e)
+        {
+            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
+                              "An error occurred while attempting to send a fetch heartbeat. Error detail: %s", e.what());
+        }
+        catch (...)
+        {
+            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
+                              "An unknown error occurred while attempting to send a fetch heartbeat.");
+        }
+        return false;
+    }
+
+    bool TolvaTCLIServiceClient::SendSingleHeartbeat(thrift::TGetOperationStatusReq& in_request,
+                                                     thrift::TGetOperationStatusResp& out_response)
+    {
+        const char* message = nullptr;
+        try
+        {
+            GetBackendCxn()->GetOperationStatus(out_response, in_request);
+            if (m_settings.m_isTestHeartbeatTransportError.Exchange(false))
+            {
+                throw apache::thrift::transport::TTransportException("test");
+            }
+            if (!IsSuccessStatus(out_response.status))
+            {
+                message = "The GetOperationStatus API call did not return a success status.";
+            }
+            else
+            {
+                KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "Heartbeat operation state: %s",
+                                ExecuteStateName(out_response.operationState).c_str());
+                if (thrift::TOperationState::FINISHED_STATE == out_response.operationState)
+                {
+                    return true;
+                }
+                message = "The GetOperationStatus API call did not return FINISHED_STATE as the operation state.";
+            }
+            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s", message);
+            return false;
+        }
+        catch (const apache::thrift::transport::TTransportException&)
+        {
+            throw;
+        }
+        catch (const Support::ErrorException& e)
+        {
+            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
+                              "An error occurred while attempting to send a fetch heartbeat. Error detail: %s",
+                              e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8().c_str());
+        }
+        catch (const apache::thrift::TException& e)
+        {
+            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
+                              "An error occurred while attempting to send a fetch heartbeat. Error detail: %s", e.what());
+        }
+        catch (...)
+        {
+            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
+                              "An unknown error occurred while attempting to send a fetch heartbeat.");
+        }
+        return false;
+    }
+
+    void TolvaTCLIServiceClient::StopHeartbeat(TolvaFetchHeartbeatLink* in_link)
+    {
+        if (nullptr != in_link)
+        {
+            in_link->Stop();
+        }
+        if (m_settings.m_isEnableTestStopHeartbeat)
+        {
+            ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaHeartbeatSuccessfullyStopped");
+        }
     }
 }

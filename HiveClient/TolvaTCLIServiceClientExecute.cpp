@@ -102,6 +102,30 @@ namespace Kelvo::Tolva
             }
             return static_cast<std::uint64_t>(value->GetUIntNativeValue());
         }
+
+        /// Logs the exception being handled as a failed heartbeat; call only inside a catch.
+        void ExecuteLogHeartbeatError(Support::ILogger* in_logger)
+        {
+            constexpr const char* format = "An error occurred while attempting to send a fetch heartbeat. Error detail: %s";
+            try
+            {
+                throw;
+            }
+            catch (const Support::ErrorException& e)
+            {
+                KELVO_LOG_WARNING(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, format,
+                                  e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8().c_str());
+            }
+            catch (const std::exception& e)
+            {
+                KELVO_LOG_WARNING(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, format, e.what());
+            }
+            catch (...)
+            {
+                KELVO_LOG_WARNING(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
+                                  "An unknown error occurred while attempting to send a fetch heartbeat.");
+            }
+        }
     }
 
     void TolvaTCLIServiceClient::SetExecutionClock(ExecutionClock in_clock)
@@ -663,21 +687,9 @@ namespace Kelvo::Tolva
             }
             return true;
         }
-        catch (const Support::ErrorException& e)
-        {
-            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
-                              "An error occurred while attempting to send a fetch heartbeat. Error detail: %s",
-                              e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8().c_str());
-        }
-        catch (const std::exception& e)
-        {
-            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
-                              "An error occurred while attempting to send a fetch heartbeat. Error detail: %s", e.what());
-        }
         catch (...)
         {
-            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
-                              "An unknown error occurred while attempting to send a fetch heartbeat.");
+            ExecuteLogHeartbeatError(m_logger);
         }
         return false;
     }
@@ -714,21 +726,9 @@ namespace Kelvo::Tolva
         {
             throw;
         }
-        catch (const Support::ErrorException& e)
-        {
-            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
-                              "An error occurred while attempting to send a fetch heartbeat. Error detail: %s",
-                              e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8().c_str());
-        }
-        catch (const apache::thrift::TException& e)
-        {
-            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
-                              "An error occurred while attempting to send a fetch heartbeat. Error detail: %s", e.what());
-        }
         catch (...)
         {
-            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
-                              "An unknown error occurred while attempting to send a fetch heartbeat.");
+            ExecuteLogHeartbeatError(m_logger);
         }
         return false;
     }

@@ -69,6 +69,19 @@ namespace KelvoTest
             return count;
         }
 
+        /// Whether a log line holds the text.
+        bool Logged(const std::string& in_text) const
+        {
+            for (const RecordingLogger::Entry& entry : m_logger.Entries())
+            {
+                if (std::string::npos != entry.m_message.find(in_text))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
         std::vector<Kelvo::Tolva::TolvaSSPropertyManager*> m_listeners;
         std::atomic<bool> m_cancel{false};
         std::unique_ptr<Kelvo::Tolva::TolvaTCLIServiceClient> m_client;

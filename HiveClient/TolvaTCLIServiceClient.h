@@ -241,6 +241,8 @@ namespace Kelvo::Tolva
                               bool in_isUsingTimeout,
                               const char* in_operationName);
         void SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// The session of the backend connection, read under the connection lock.
+        apache::hive::service::cli::thrift::TSessionHandle GetSessionOfCxn();
 
         Support::ILogger* m_logger;
         TolvaSettings& m_settings;

@@ -206,7 +206,7 @@ namespace Kelvo::Tolva
             SetQueryTimeout(io_context);
             io_context.m_isSucceeded = false;
             TolvaExecutionListenerScope listeners(m_executionListeners, io_context, this);
-            io_context.m_executeRequest.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
+            io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
             try
             {
                 ExecuteWithFallback(io_context, false);
@@ -215,7 +215,7 @@ namespace Kelvo::Tolva
             {
                 KELVO_LOG_ERROR(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TTransportException: %s", e.what());
                 Reconnect(e, true);
-                io_context.m_executeRequest.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
+                io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
                 const bool hasHandle = !io_context.m_executeResponse.operationHandle.operationId.guid.empty();
                 bool isResumed = false;
                 if (io_context.m_executeRequest.runAsync && hasHandle && m_settings.m_isExecWithSameOpHdlAfterReconnect)
@@ -231,7 +231,10 @@ namespace Kelvo::Tolva
             if (IsInvalidSessionStatus(io_context.m_executeResponse.status, &m_settings))
             {
                 thrift::TSessionHandle session = io_context.m_executeRequest.sessionHandle;
-                m_sessionManager.OpenNewSession(session, GetBackendCxn());
+                {
+                    Support::CriticalSectionLock cxnLock(m_connectionLock);
+                    m_sessionManager.OpenNewSession(session, GetBackendCxn());
+                }
                 io_context.m_executeRequest.__set_sessionHandle(session);
                 ExecuteWithFallback(io_context, false);
             }
@@ -617,6 +620,12 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::SetAutocommit(bool in_autocommit)
     {
         ExecuteStatement(in_autocommit ? "SET AUTOCOMMIT=TRUE" : "SET AUTOCOMMIT=FALSE", nullptr);
+    }
+
+    thrift::TSessionHandle TolvaTCLIServiceClient::GetSessionOfCxn()
+    {
+        Support::CriticalSectionLock lock(m_connectionLock);
+        return m_sessionManager.GetSession(GetBackendCxn());
     }
 
     void TolvaTCLIServiceClient::SetHeartbeatManager(DriverSupport::DSHeartbeatManager* in_manager)

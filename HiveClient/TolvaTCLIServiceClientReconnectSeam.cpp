@@ -37,7 +37,7 @@ namespace Kelvo::Tolva
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
                                           Support::kelvo_wstring(u"TolvaInsertErrorCausingReconnect"));
         }
-        io_context.m_executeRequest.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
+        io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
         {
             Support::CriticalSectionLock lock(io_context.m_contextLock);
             io_context.m_executeResponse = thrift::TExecuteStatementResp();

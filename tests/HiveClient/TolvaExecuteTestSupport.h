@@ -14,6 +14,14 @@
 
 namespace KelvoTest
 {
+    /// Three rows once the operation answered RUNNING to this many polls (-1: never ends).
+    inline ServiceScenario ExecuteThreeRowsAfterPolls(const std::string& in_pattern, int in_polls)
+    {
+        ServiceScenario scenario = SessionThreeRows(in_pattern);
+        scenario.m_runningPolls = in_polls;
+        return scenario;
+    }
+
     struct ExecuteFixture : public SessionFixture
     {
         explicit ExecuteFixture(ServiceServerOptions in_options = ServiceServerOptions())

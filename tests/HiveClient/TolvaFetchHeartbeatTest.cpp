@@ -98,9 +98,7 @@ namespace
     TEST(TolvaFetchHeartbeat, ARunningOperationIsRetriedOnceThenStops)
     {
         ExecuteFixture fixture;
-        ServiceScenario scenario = SessionThreeRows("select \\* from t");
-        scenario.m_runningPolls = -1;
-        fixture.m_server.AddScenario(scenario);
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
         fixture.Client();
         fixture.m_settings.m_isDirectResultsEnabledForSession = false;
         fixture.m_settings.m_useAsyncExec = false;

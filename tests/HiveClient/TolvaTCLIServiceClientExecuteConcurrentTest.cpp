@@ -40,9 +40,7 @@ namespace
     TEST(TolvaTCLIServiceClientExecuteConcurrent, ACancelWhileRunningEndsInHY008)
     {
         ExecuteFixture fixture;
-        ServiceScenario scenario = SessionThreeRows("select \\* from t");
-        scenario.m_runningPolls = -1;
-        fixture.m_server.AddScenario(scenario);
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
         fixture.Client();
         fixture.m_settings.m_isDirectResultsEnabledForSession = false;
         auto gate = fixture.m_server.AddGate("GetOperationStatus", fixture.NextCall("GetOperationStatus"));
@@ -69,9 +67,7 @@ namespace
     TEST(TolvaTCLIServiceClientExecuteConcurrent, ACancelBeforeTheHandleArrivedWaitsForIt)
     {
         ExecuteFixture fixture;
-        ServiceScenario scenario = SessionThreeRows("select \\* from t");
-        scenario.m_runningPolls = -1;
-        fixture.m_server.AddScenario(scenario);
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
         fixture.Client();
         auto gate = fixture.m_server.AddGate("ExecuteStatement", fixture.NextCall("ExecuteStatement"));
         auto context = fixture.Context("select * from t");
@@ -92,5 +88,33 @@ namespace
             isCancelledByTheCanceller |= record.m_connection != ExecuteConnectionOf(fixture, "ExecuteStatement");
         }
         EXPECT_TRUE(isCancelledByTheCanceller);
+    }
+}
+
+namespace
+{
+    TEST(TolvaTCLIServiceClientExecuteConcurrent, HeartbeatsThatReconnectAndPollsShareTheConnectionInTurn)
+    {
+        ExecuteFixture fixture;
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select 1", 0));
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select 2", 40));
+        fixture.Client();
+        fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+        auto finished = fixture.Context("select 1", true);
+        fixture.Client().Execute(*finished);
+        auto running = fixture.Context("select 2", true);
+        ExecuteRunner runner(fixture, *running);
+        int alive = 0;
+        for (int i = 0; i < 10; ++i)
+        {
+            // Every other heartbeat loses its connection and reconnects, while the other
+            // thread polls on the same client.
+            fixture.m_settings.m_isTestHeartbeatTransportError = (0 == i % 2);
+            alive += fixture.Client().SendFetchHeartbeat(finished->m_executeResponse.operationHandle) ? 1 : 0;
+        }
+        const ExecuteOutcome outcome = runner.Join();
+        EXPECT_EQ("", outcome.m_key);
+        EXPECT_EQ(10, alive);
+        EXPECT_TRUE(running->m_isExecuted);
     }
 }

@@ -137,9 +137,7 @@ namespace
     TEST(TolvaTCLIServiceClientExecute, TheQueryTimeoutCancelsAtTheFirstPollPastIt)
     {
         ExecuteFixture fixture;
-        ServiceScenario scenario = SessionThreeRows("select \\* from t");
-        scenario.m_runningPolls = -1;
-        fixture.m_server.AddScenario(scenario);
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
         fixture.m_settings.m_isQueryTimeoutOverrideSet = true;
         fixture.m_settings.m_queryTimeoutOverride = 5;
         // Every reading of the clock is one second later than the one before.
@@ -160,9 +158,7 @@ namespace
     TEST(TolvaTCLIServiceClientExecute, AnOverrideOfZeroDisablesTheTimeout)
     {
         ExecuteFixture fixture;
-        ServiceScenario scenario = SessionThreeRows("select \\* from t");
-        scenario.m_runningPolls = 20;
-        fixture.m_server.AddScenario(scenario);
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", 20));
         fixture.m_settings.m_isQueryTimeoutOverrideSet = true;
         fixture.m_settings.m_queryTimeoutOverride = 0;
         std::uint64_t now = 0;
@@ -272,9 +268,7 @@ namespace
             SCOPED_TRACE(sameHandle ? "resumed" : "run again");
             ExecuteFixture fixture;
             fixture.m_settings.m_isExecWithSameOpHdlAfterReconnect = sameHandle;
-            ServiceScenario scenario = SessionThreeRows("select \\* from t");
-            scenario.m_runningPolls = 2;
-            fixture.m_server.AddScenario(scenario);
+            fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", 2));
             fixture.Client();
             fixture.m_settings.m_isDirectResultsEnabledForSession = false;
             fixture.m_server.AddFault({"GetOperationStatus", fixture.NextCall("GetOperationStatus"),

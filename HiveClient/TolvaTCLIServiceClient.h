@@ -21,6 +21,11 @@ namespace Kelvo::Support
     class IWarningListener;
 }
 
+namespace apache::thrift
+{
+    class TApplicationException;
+}
+
 namespace Kelvo::DriverSupport
 {
     class DSHeartbeatManager;
@@ -137,7 +142,19 @@ namespace Kelvo::Tolva
                                        apache::hive::service::cli::thrift::TStatus& io_status,
                                        TolvaHS2AutoQueryExecutionContext& io_context,
                                        const char* in_operationName);
+        /// The same step under the name the fetch and catalog paths use.
+        void CheckOperationFinished(const apache::hive::service::cli::thrift::TGetOperationStatusResp& in_response,
+                                    apache::hive::service::cli::thrift::TStatus& io_status,
+                                    TolvaHS2AutoQueryExecutionContext& io_context,
+                                    const char* in_operationName);
         static bool IsSemanticAnalysisError(const apache::hive::service::cli::thrift::TStatus& in_status);
+        /// A server that does not know the call (UNKNOWN_METHOD) raises
+        /// "TolvaUnknownThriftClientAPI"; any other application exception is raised again.
+        [[noreturn]] static void ThrowOnUnknownThriftApi(const apache::thrift::TApplicationException& in_exception,
+                                                         const char* in_apiName);
+        /// At DEBUG: every column description of the schema and its type entries.
+        void LogHiveResultSetSchema(const apache::hive::service::cli::thrift::TTableSchema& in_schema);
+        static void LogTTypeEntry(const apache::hive::service::cli::thrift::TTypeEntry& in_entry, Support::ILogger* in_logger);
 
         /// One fetch heartbeat with one reconnect and retry; closes the operation and answers
         /// false once no fetch came for longer than FetchResultIdleTimeout. Never raises:

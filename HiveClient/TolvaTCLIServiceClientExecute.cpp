@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include <thrift/TApplicationException.h>
 #include <thrift/transport/TTransportException.h>
 
 #include "Core/TolvaSettings.h"
@@ -23,6 +24,7 @@
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
 #include "Utils/TolvaUtils.h"
+#include "shared-thriftextension/Source/Utils/TETCLIServiceUtils.h"
 
 namespace Kelvo::Tolva
 {
@@ -393,7 +395,7 @@ namespace Kelvo::Tolva
             GetBackendCxn()->GetOperationStatus(response, request);
         }
         io_status = response.status;
-        HandleFinalOperationState(response, io_status, io_context, in_operationName);
+        CheckOperationFinished(response, io_status, io_context, in_operationName);
         if (in_isCheckingCancel && !IsSuccessStatus(io_status))
         {
             // An operation that ended because the application cancelled it reports the
@@ -450,6 +452,70 @@ namespace Kelvo::Tolva
         if (in_response.__isset.errorCode)
         {
             io_status.__set_errorCode(in_response.errorCode);
+        }
+    }
+
+    void TolvaTCLIServiceClient::CheckOperationFinished(const thrift::TGetOperationStatusResp& in_response,
+                                                        thrift::TStatus& io_status,
+                                                        TolvaHS2AutoQueryExecutionContext& io_context,
+                                                        const char* in_operationName)
+    {
+        HandleFinalOperationState(in_response, io_status, io_context, in_operationName);
+    }
+
+    void TolvaTCLIServiceClient::ThrowOnUnknownThriftApi(const apache::thrift::TApplicationException& in_exception,
+                                                         const char* in_apiName)
+    {
+        if (apache::thrift::TApplicationException::UNKNOWN_METHOD != in_exception.getType())
+        {
+            throw in_exception;
+        }
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaUnknownThriftClientAPI"),
+                                      {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_apiName)),
+                                       Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_exception.what()))});
+    }
+
+    void TolvaTCLIServiceClient::LogHiveResultSetSchema(const thrift::TTableSchema& in_schema)
+    {
+        if (!Support::Impl::ShouldLogOrTr4ce(m_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_DEBUG)))
+        {
+            return;
+        }
+        for (const thrift::TColumnDesc& column : in_schema.columns)
+        {
+            KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TColumnDesc.columnName: %s",
+                            column.columnName.c_str());
+            KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TColumnDesc.position: %d", column.position);
+            KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TColumnDesc.comment: %s", column.comment.c_str());
+            for (const thrift::TTypeEntry& entry : column.typeDesc.types)
+            {
+                LogTTypeEntry(entry, m_logger);
+            }
+        }
+    }
+
+    void TolvaTCLIServiceClient::LogTTypeEntry(const thrift::TTypeEntry& in_entry, Support::ILogger* in_logger)
+    {
+        if (!Support::Impl::ShouldLogOrTr4ce(in_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_DEBUG)))
+        {
+            return;
+        }
+        const std::pair<const char*, bool> flags[] = {{"primitiveEntry", in_entry.__isset.primitiveEntry},
+                                                      {"arrayEntry", in_entry.__isset.arrayEntry},
+                                                      {"mapEntry", in_entry.__isset.mapEntry},
+                                                      {"structEntry", in_entry.__isset.structEntry},
+                                                      {"unionEntry", in_entry.__isset.unionEntry},
+                                                      {"userDefinedTypeEntry", in_entry.__isset.userDefinedTypeEntry}};
+        for (const auto& [name, isSet] : flags)
+        {
+            KELVO_LOG_DEBUG(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TTypeEntry.__isset.%s: %s", name,
+                            isSet ? "true" : "false");
+        }
+        if (in_entry.__isset.primitiveEntry)
+        {
+            const auto found = thrift::_TTypeId_VALUES_TO_NAMES.find(in_entry.primitiveEntry.type);
+            KELVO_LOG_DEBUG(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TTypeEntry.primitiveEntry.type: %s",
+                            (thrift::_TTypeId_VALUES_TO_NAMES.end() == found) ? "UNKNOWN type" : found->second);
         }
     }
 
@@ -720,8 +786,7 @@ namespace Kelvo::Tolva
             }
             else
             {
-                KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "Heartbeat operation state: %s",
-                                ExecuteStateName(out_response.operationState).c_str());
+                ThriftExtension::TETCLIServiceUtils::LogTGetOperationStatusResp(out_response, m_logger);
                 if (thrift::TOperationState::FINISHED_STATE == out_response.operationState)
                 {
                     return true;

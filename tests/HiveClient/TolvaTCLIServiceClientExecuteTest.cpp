@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thrift/TApplicationException.h>
+
 #include "HiveClient/TolvaExecuteTestSupport.h"
+#include "shared-thriftextension/Source/Utils/TETCLIServiceUtils.h"
 
 using namespace KelvoTest;
 
@@ -316,5 +319,37 @@ namespace
         auto context = fixture.Context("select * from t");
         fixture.Client().AsyncCancelQuery(*context);
         EXPECT_TRUE(fixture.m_server.Requests("CancelOperation").empty());
+    }
+}
+
+namespace
+{
+    TEST(TolvaTCLIServiceClientExecute, AnUnknownServiceCallBecomesTheDriversError)
+    {
+        const apache::thrift::TApplicationException unknown(apache::thrift::TApplicationException::UNKNOWN_METHOD,
+                                                            "Invalid method name: 'GetCrossReference'");
+        ExpectErrorKey("TolvaUnknownThriftClientAPI",
+                       [&] { Kelvo::Tolva::TolvaTCLIServiceClient::ThrowOnUnknownThriftApi(unknown, "GetCrossReference"); });
+        const apache::thrift::TApplicationException other(apache::thrift::TApplicationException::INTERNAL_ERROR, "boom");
+        EXPECT_THROW(Kelvo::Tolva::TolvaTCLIServiceClient::ThrowOnUnknownThriftApi(other, "GetPrimaryKeys"),
+                     apache::thrift::TApplicationException);
+    }
+
+    TEST(TolvaTCLIServiceClientExecute, OperationStatusRepliesAreLoggedFieldByField)
+    {
+        RecordingLogger logger(Kelvo::Support::LOG_DEBUG);
+        tcli::TGetOperationStatusResp response;
+        response.__set_operationState(static_cast<tcli::TOperationState::type>(1000));
+        response.__set_sqlState("HY000");
+        Kelvo::ThriftExtension::TETCLIServiceUtils::LogTGetOperationStatusResp(response, &logger);
+        std::vector<std::string> lines;
+        for (const RecordingLogger::Entry& entry : logger.Entries())
+        {
+            lines.push_back(entry.m_message);
+        }
+        const std::vector<std::string> expected{"__isset.errorCode=false",    "__isset.errorMessage=false",
+                                                "__isset.operationState=true", "__isset.sqlState=true",
+                                                "operationState=Unknown Operation State", "sqlState=HY000"};
+        EXPECT_EQ(expected, lines);
     }
 }

@@ -173,6 +173,12 @@ namespace Kelvo::Tolva
         /// Records fetch activity now, for the idle timeout of the heartbeats.
         void RecordActivity();
 
+        /// Staging-volume transfers at a URL the server issued (https only). The local path
+        /// must lie under StagingAllowedLocalPaths, links resolved.
+        void QorinVolumeGet(const std::string& in_url, const std::string& in_localPath, const std::vector<std::string>& in_headers);
+        void QorinVolumePut(const std::string& in_url, const std::string& in_localPath, const std::vector<std::string>& in_headers);
+        void QorinVolumeRemove(const std::string& in_url, const std::vector<std::string>& in_headers);
+
         /// Milliseconds of a steady clock; tests replace it to pass a query timeout.
         using ExecutionClock = std::function<std::uint64_t()>;
         void SetExecutionClock(ExecutionClock in_clock);

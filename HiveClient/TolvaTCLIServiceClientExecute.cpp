@@ -2,7 +2,9 @@
 // direct results, the untranslated fall back, reconnection, cancellation and transactions.
 #include "HiveClient/TolvaTCLIServiceClient.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <thrift/TApplicationException.h>
@@ -15,7 +17,9 @@
 #include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/RESTAction.h"
 #include "HiveClient/TolvaSessionManager.h"
+#include "HiveClient/TolvaStagingPaths.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "HiveClient/TolvaTCLIServiceUtils.h"
 #include "Support/AttributeData.h"
@@ -817,5 +821,71 @@ namespace Kelvo::Tolva
         {
             ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaHeartbeatSuccessfullyStopped");
         }
+    }
+
+    namespace
+    {
+        /// Runs one staging transfer on a REST action made for the URL; a failure is logged
+        /// with the first half of the URL only (the rest of a signed URL is a credential) and
+        /// passes through.
+        template <typename TTransfer>
+        void ExecuteStagingTransfer(TolvaSettings& in_settings,
+                                    Support::ILogger* in_logger,
+                                    const std::string& in_url,
+                                    const std::vector<std::string>& in_headers,
+                                    TTransfer&& in_transfer)
+        {
+            try
+            {
+                TolvaStagingPaths::CheckUrl(in_url);
+                RESTRetryPolicy policy;
+                policy.m_retriableCodes.assign(in_settings.m_stagingRetriableCodes.begin(),
+                                               in_settings.m_stagingRetriableCodes.end());
+                policy.m_retryInterval = in_settings.m_stagingDefaultRetryInterval;
+                policy.m_retryTimeout = in_settings.m_stagingRetryTimeout;
+                const std::int32_t timeoutMs = static_cast<std::int32_t>(
+                    std::min<std::uint32_t>(in_settings.m_stagingTimeout, std::numeric_limits<std::int32_t>::max()));
+                RESTAction action(in_url, "", in_logger, timeoutMs, false, in_settings.m_isEnableCurlDebugLogging, &policy,
+                                  &in_headers);
+                action.ConfigureProxy(in_settings.m_proxySettings.get(), in_settings.m_proxyKerberosTokenFactory);
+                action.ConfigureSSL(in_settings.m_sslSettings);
+                in_transfer(action);
+            }
+            catch (...)
+            {
+                KELVO_LOG_ERROR(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "Failed to get response from url: %s...",
+                                in_url.substr(0, in_url.size() / 2).c_str());
+                throw;
+            }
+        }
+    }
+
+    void TolvaTCLIServiceClient::QorinVolumeGet(const std::string& in_url,
+                                                const std::string& in_localPath,
+                                                const std::vector<std::string>& in_headers)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        const std::string path = TolvaStagingPaths::CheckLocalPath(in_localPath, m_settings.m_stagingAllowedLocalPaths);
+        ExecuteStagingTransfer(m_settings, m_logger, in_url, in_headers, [&](RESTAction& io_action) {
+            std::string body;
+            io_action.Get(body);
+            TolvaStagingPaths::WriteFileAtomically(path, body);
+        });
+    }
+
+    void TolvaTCLIServiceClient::QorinVolumePut(const std::string& in_url,
+                                                const std::string& in_localPath,
+                                                const std::vector<std::string>& in_headers)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        const std::string path = TolvaStagingPaths::CheckLocalPath(in_localPath, m_settings.m_stagingAllowedLocalPaths);
+        ExecuteStagingTransfer(m_settings, m_logger, in_url, in_headers,
+                               [&](RESTAction& io_action) { io_action.Upload("", "", path); });
+    }
+
+    void TolvaTCLIServiceClient::QorinVolumeRemove(const std::string& in_url, const std::vector<std::string>& in_headers)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        ExecuteStagingTransfer(m_settings, m_logger, in_url, in_headers, [](RESTAction& io_action) { io_action.Delete(); });
     }
 }

@@ -178,6 +178,9 @@ namespace Kelvo::Tolva
         void QorinVolumeGet(const std::string& in_url, const std::string& in_localPath, const std::vector<std::string>& in_headers);
         void QorinVolumePut(const std::string& in_url, const std::string& in_localPath, const std::vector<std::string>& in_headers);
         void QorinVolumeRemove(const std::string& in_url, const std::vector<std::string>& in_headers);
+        /// Runs the transfer an executed staging statement describes in its first row
+        /// (operation, URL, headers as JSON, local file).
+        void RunStagingOperation(TolvaHS2AutoQueryExecutionContext& io_context);
 
         /// Milliseconds of a steady clock; tests replace it to pass a query timeout.
         using ExecutionClock = std::function<std::uint64_t()>;

@@ -7,6 +7,8 @@
 #include <limits>
 #include <thread>
 
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 #include <thrift/TApplicationException.h>
 #include <thrift/transport/TTransportException.h>
 
@@ -174,9 +176,106 @@ namespace Kelvo::Tolva
         }
         if (metadata.__isset.isStagingOperation && metadata.isStagingOperation)
         {
-            // Transfers to and from staging volumes are not served by this client.
-            RefuseCall("QorinVolumeOperation");
+            RunStagingOperation(context);
         }
+    }
+
+    void TolvaTCLIServiceClient::RunStagingOperation(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        thrift::TFetchResultsResp fetched;
+        const thrift::TFetchResultsResp* results = nullptr;
+        if (io_context.m_hasDirectResultSet && (nullptr != io_context.m_directResults))
+        {
+            results = &io_context.m_directResults->resultSet;
+        }
+        else
+        {
+            {
+                Support::CriticalSectionLock lock(m_connectionLock);
+                GetBackendCxn()->FetchResults(fetched, io_context.m_fetchRequest);
+            }
+            TolvaTCLIServiceUtils::ThrowOnNotSuccess(fetched.status, "FetchResults", m_logger, &m_settings);
+            results = &fetched;
+        }
+        // The row's values as text; a row set of another form (Arrow batches) is not read here.
+        const thrift::TRowSet& rows = results->results;
+        std::vector<std::string> values;
+        if (!rows.columns.empty())
+        {
+            for (const thrift::TColumn& column : rows.columns)
+            {
+                if (!column.__isset.stringVal || column.stringVal.values.empty())
+                {
+                    break;
+                }
+                values.push_back(column.stringVal.values[0]);
+            }
+        }
+        else if (!rows.rows.empty())
+        {
+            for (const thrift::TColumnValue& value : rows.rows[0].colVals)
+            {
+                if (!value.__isset.stringVal)
+                {
+                    break;
+                }
+                values.push_back(value.stringVal.value);
+            }
+        }
+        if (values.size() < 3)
+        {
+            ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaQorinVolumeOperationInvalidResults", std::to_string(values.size()));
+        }
+        rapidjson::Document document;
+        document.Parse(values[2].c_str(), values[2].size());
+        if (document.HasParseError())
+        {
+            // The JSON message belongs to the shared extension messages (component 200).
+            throw Support::ErrorException(
+                Support::DIAG_GENERAL_ERROR, 200, kelvo_wstring(u"JSONParseError"),
+                {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(rapidjson::GetParseError_En(document.GetParseError())))});
+        }
+        std::vector<std::string> headers;
+        if (document.IsObject())
+        {
+            for (const auto& member : document.GetObject())
+            {
+                // The headers are an object of strings; any other value is not a header.
+                if (member.value.IsString())
+                {
+                    headers.push_back(std::string(member.name.GetString(), member.name.GetStringLength()) + ": " +
+                                      std::string(member.value.GetString(), member.value.GetStringLength()));
+                }
+            }
+        }
+        std::string operation = values[0];
+        for (char& c : operation)
+        {
+            c = static_cast<char>((('a' <= c) && (c <= 'z')) ? (c - 'a' + 'A') : c);
+        }
+        if (("GET" == operation) || ("PUT" == operation))
+        {
+            if (values.size() < 4)
+            {
+                ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaQorinVolumeOperationNoLocalFile");
+            }
+            if ("GET" == operation)
+            {
+                QorinVolumeGet(values[1], values[3], headers);
+            }
+            else
+            {
+                QorinVolumePut(values[1], values[3], headers);
+            }
+            return;
+        }
+        if ("REMOVE" == operation)
+        {
+            QorinVolumeRemove(values[1], headers);
+            return;
+        }
+        ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaUnsupportedQorinVolumeOperation", values[0]);
     }
 
     void TolvaTCLIServiceClient::SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context)

@@ -136,3 +136,54 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(folders.At("allowed/f")));
     }
 }
+
+namespace
+{
+    /// A staging statement whose one row is the operation, URL, headers and local file.
+    ServiceScenario StagingRow(const std::string& in_pattern, std::vector<ServiceCell> in_row)
+    {
+        ServiceScenario scenario;
+        scenario.m_pattern = in_pattern;
+        scenario.m_staging = true;
+        for (std::size_t i = 0; i < in_row.size(); ++i)
+        {
+            scenario.m_columns.push_back(ServiceColumn("c" + std::to_string(i)));
+        }
+        scenario.m_rows = {std::move(in_row)};
+        return scenario;
+    }
+
+    TEST(TolvaStagingPaths, StagingStatementsAreCheckedBeforeTheirTransfer)
+    {
+        StagingFolders folders;
+        std::filesystem::create_directory_symlink(folders.At("outside"), folders.At("allowed/escape"));
+        struct Row
+        {
+            std::vector<ServiceCell> m_row;
+            const char* m_key;
+        };
+        const Row rows[] = {
+            {{"GET", "https://127.0.0.1:1/f"}, "TolvaQorinVolumeOperationInvalidResults"},
+            {{"get", "https://127.0.0.1:1/f", "{}"}, "TolvaQorinVolumeOperationNoLocalFile"},
+            {{"put", "https://127.0.0.1:1/f", "{\"x-a\": \"1\"}", folders.At("outside/f")},
+             "TolvaQorinVolumeOPerationLocalFilePathNotAllowed"},
+            {{"GET", "https://127.0.0.1:1/f", "{}", folders.At("allowed/escape/f")},
+             "TolvaQorinVolumeOPerationLocalFilePathNotAllowed"},
+            {{"GET", "file:///etc/hostname", "{}", folders.At("allowed/f")}, "TolvaStagingUrlNotHttps"},
+            {{"REMOVE", "http://127.0.0.1:1/f", "{}"}, "TolvaStagingUrlNotHttps"},
+            {{"DELETE", "https://127.0.0.1:1/f", "{}"}, "TolvaUnsupportedQorinVolumeOperation"},
+            {{"GET", "https://127.0.0.1:1/f", "{not json", folders.At("allowed/f")}, "JSONParseError"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(*row.m_row[0] + " " + *row.m_row[1]);
+            ExecuteFixture fixture;
+            fixture.m_settings.m_stagingAllowedLocalPaths = folders.Allowed();
+            fixture.m_server.AddScenario(StagingRow("PUT .*", row.m_row));
+            auto context = fixture.Context("PUT 'x' INTO '/Volumes/v/f'");
+            const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
+            EXPECT_EQ(row.m_key, outcome.m_key);
+        }
+        EXPECT_FALSE(std::filesystem::exists(folders.At("outside/f")));
+    }
+}

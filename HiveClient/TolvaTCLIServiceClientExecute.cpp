@@ -515,6 +515,10 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
         // Unlike the statement path the catalog path knew neither cancel nor timeout, so a
         // catalog call could wait for good: both are honoured here too.
+        if (!io_context.m_isTimeoutArmed)
+        {
+            SetQueryTimeout(io_context);
+        }
         WaitForOperation(io_context, in_handle, io_status, true, true, in_operationName);
     }
 

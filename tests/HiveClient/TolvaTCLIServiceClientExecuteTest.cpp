@@ -353,3 +353,35 @@ namespace
         EXPECT_EQ(expected, lines);
     }
 }
+
+namespace
+{
+    TEST(TolvaTCLIServiceClientExecute, CatalogPollingEndsOnTimeoutOrCancel)
+    {
+        for (const bool isCancelled : {false, true})
+        {
+            SCOPED_TRACE(isCancelled ? "cancelled" : "timed out");
+            ExecuteFixture fixture;
+            fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
+            fixture.m_settings.m_useAsyncExec = false;
+            fixture.m_settings.m_isQueryTimeoutOverrideSet = true;
+            fixture.m_settings.m_queryTimeoutOverride = 5;
+            std::uint64_t now = 0;
+            fixture.Client().SetExecutionClock([&now] { return (now++) * 1000; });
+            fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+            // Sent without waiting: the operation stays RUNNING, as a slow catalog call would.
+            auto sent = fixture.Context("select * from t", true);
+            fixture.Client().Execute(*sent);
+            auto catalog = fixture.Context("catalog call", true);
+            fixture.m_cancel = isCancelled;
+            tcli::TStatus status;
+            const ExecuteOutcome outcome = ExecuteOutcomeOf([&] {
+                fixture.Client().PollAsyncOpStatus(*catalog, sent->m_executeResponse.operationHandle, status, "GetTables");
+            });
+            EXPECT_EQ(isCancelled ? "TolvaQueryCancelled" : "TolvaQueryExecTimeoutError", outcome.m_key);
+            EXPECT_EQ(isCancelled ? "HY008" : "HYT00", outcome.m_state);
+            EXPECT_EQ(isCancelled ? 0u : 5u, fixture.m_server.Requests("GetOperationStatus").size());
+            EXPECT_EQ(1u, fixture.m_server.Requests("CancelOperation").size());
+        }
+    }
+}

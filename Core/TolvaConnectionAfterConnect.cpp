@@ -445,7 +445,9 @@ namespace Kelvo::Tolva
         in_read.Bool(u"EnableMaxRowsInResult", s.m_isEnableMaxRowsInResult);
         in_read.Bool(u"EnableAdditionalHttpHeadersForLumbrel", s.m_isEnableAdditionalHttpHeadersForLumbrel);
         in_read.Bool(u"EnableTestStopHeartbeat", s.m_isEnableTestStopHeartbeat);
-        in_read.Bool(u"TestHeartbeatTransportError", s.m_isTestHeartbeatTransportError);
+        bool heartbeatTransportError = s.m_isTestHeartbeatTransportError;
+        in_read.Bool(u"TestHeartbeatTransportError", heartbeatTransportError);
+        s.m_isTestHeartbeatTransportError = heartbeatTransportError;
 
         s.m_isSupportsTimestampDiffNatively = s.IsServerVersionAtLeast(2, 0, 0);
         s.m_isSupportsTimestampAddNatively = s.IsServerVersionAtLeast(3, 0, 0);

@@ -67,6 +67,12 @@ namespace Kelvo::Tolva
             m_value.store(in_value, std::memory_order_release);
         }
 
+        /// Stores the value and returns the one it replaced, in one step.
+        T Exchange(T in_value) noexcept
+        {
+            return m_value.exchange(in_value, std::memory_order_acq_rel);
+        }
+
     private:
         std::atomic<T> m_value;
     };
@@ -306,7 +312,8 @@ namespace Kelvo::Tolva
         bool m_isNativeParameterizedQueryEffective = false;
         bool m_isEnableAdditionalHttpHeadersForLumbrel = true;
         bool m_isEnableTestStopHeartbeat = false;
-        bool m_isTestHeartbeatTransportError = false;
+        /// Cleared by the heartbeat thread while the connection's thread may read it.
+        TolvaAtomic<bool> m_isTestHeartbeatTransportError = false;
         bool m_isEnableZkRoundRobinStrategy = true;
         bool m_isZKPrioritizeOriginalServerOnReconnect = true;
         bool m_isZKForceActivePassiveHA = false;

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "HiveClient/TolvaFetchHeartbeatHandler.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
@@ -119,6 +121,17 @@ namespace Kelvo::Tolva
         std::vector<std::int16_t> m_columnTypes;
 
         Support::CriticalSection m_contextLock;
+
+        /// The query timeout of the execution in seconds (0: none), its start on the client's
+        /// steady clock (milliseconds), and whether it is armed.
+        std::uint64_t m_queryTimeout = 0;
+        std::uint64_t m_startTimeMs = 0;
+        bool m_isTimeoutArmed = false;
+        /// The operation handle of the execute reply, published whole under the context lock
+        /// once the reply is read, for the thread that cancels.
+        std::optional<apache::hive::service::cli::thrift::TOperationHandle> m_publishedOperationHandle;
+        /// The fetch heartbeat of the finished operation; stopped before the operation closes.
+        TolvaFetchHeartbeatSlot m_fetchHeartbeat;
 
     protected:
         TolvaSettings& m_settings;

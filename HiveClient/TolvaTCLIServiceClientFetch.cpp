@@ -76,35 +76,6 @@ namespace Kelvo::Tolva
             io_buffer.m_pageRowCount = 0;
         }
 
-        /// The statement's first keyword in upper case, comments and leading blanks and
-        /// parentheses skipped.
-        std::string FetchFirstKeyword(const kelvo_string& in_text)
-        {
-            const kelvo_string text = TolvaHiveResultSetUtilities::RemoveComments(in_text);
-            std::size_t at = 0;
-            while ((at < text.size()) && ((0 != std::isspace(static_cast<unsigned char>(text[at]))) || ('(' == text[at])))
-            {
-                ++at;
-            }
-            std::string word;
-            while ((at < text.size()) && (0 != std::isalpha(static_cast<unsigned char>(text[at]))))
-            {
-                word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(text[at]))));
-                ++at;
-            }
-            return word;
-        }
-
-        /// Whether running the statement twice can change data: every statement that does
-        /// not read rows may (an UPDATE, DELETE, MERGE or DROP as much as an INSERT).
-        bool FetchMayChangeData(const kelvo_string& in_text)
-        {
-            static const char* const READING[] = {"SELECT", "WITH", "SHOW", "DESC", "DESCRIBE", "EXPLAIN",
-                                                  "VALUES", "TABLE", "FROM", "LIST", "SET"};
-            const std::string word = FetchFirstKeyword(in_text);
-            return std::none_of(std::begin(READING), std::end(READING), [&word](const char* in_word) { return word == in_word; });
-        }
-
         bool FetchIsStringType(const thrift::TColumnDesc& in_column)
         {
             if (in_column.typeDesc.types.empty() || !in_column.typeDesc.types[0].__isset.primitiveEntry)
@@ -810,15 +781,23 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
-        // Not only INSERT: a lost UPDATE, DELETE, MERGE or DROP may have run already too.
-        if ((io_context.m_isInsert || FetchMayChangeData(io_context.GetStatementText())) &&
-            !m_settings.m_isReexecuteInsertAfterReconnect)
+        // Whether the lost request reached the server is unknown: a statement that changes
+        // data (anything without rows, comments not counted) could run twice.
+        const bool isRowless = io_context.m_isInsert || io_context.m_isNoResultSet ||
+                               TolvaHiveResultSetUtilities::IsNonResultSetQuery(io_context.GetStatementText(), m_settings);
+        if (isRowless && !m_settings.m_isReexecuteInsertAfterReconnect)
         {
-            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaInsertErrorCausingReconnect"));
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
+                                          Support::kelvo_wstring(u"TolvaInsertErrorCausingReconnect"));
         }
-        io_context.m_executeRequest.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
-        io_context.m_isExecuted = false;
-        Execute(io_context);
+        io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
+        {
+            Support::CriticalSectionLock lock(io_context.m_contextLock);
+            io_context.m_executeResponse = thrift::TExecuteStatementResp();
+            io_context.m_publishedOperationHandle.reset();
+            io_context.m_directResults = nullptr;
+        }
+        ExecuteWithFallback(io_context, false);
     }
 
     void TolvaTCLIServiceClient::FetchEntireStringColumns(const thrift::TOperationHandle& in_handle,

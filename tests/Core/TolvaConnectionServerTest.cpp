@@ -211,7 +211,7 @@ namespace
             fixture.m_connection->SetProperty(Kelvo::DSI::DSI_CONN_AUTOCOMMIT, AttributeData::MakeNewUInt32AttributeData(0));
             fixture.m_connection->Rollback();
             const std::vector<std::string> statements = fixture.Statements();
-            EXPECT_NE(statements.end(), std::find(statements.begin(), statements.end(), "SET AUTOCOMMIT = FALSE"));
+            EXPECT_NE(statements.end(), std::find(statements.begin(), statements.end(), "SET AUTOCOMMIT=FALSE"));
             EXPECT_NE(statements.end(), std::find(statements.begin(), statements.end(), "ROLLBACK"));
         }
     }
@@ -226,7 +226,7 @@ namespace
             fixture.m_connection->SetProperty(Kelvo::DSI::DSI_CONN_AUTOCOMMIT, AttributeData::MakeNewUInt32AttributeData(0));
             EXPECT_EQ(0u, fixture.UInt32Property(Kelvo::DSI::DSI_CONN_AUTOCOMMIT));
             const std::vector<std::string> statements = fixture.Statements();
-            EXPECT_EQ(statements.end(), std::find(statements.begin(), statements.end(), "SET AUTOCOMMIT = FALSE"));
+            EXPECT_EQ(statements.end(), std::find(statements.begin(), statements.end(), "SET AUTOCOMMIT=FALSE"));
         }
     }
 

@@ -10,6 +10,7 @@
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSessionTestSupport.h"
 #include "HiveClient/TolvaTCLIServiceClient.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 using namespace KelvoTest;
 
@@ -17,6 +18,8 @@ namespace
 {
     TEST(TolvaTCLIServiceClientFetchConcurrentTest, AReconnectWaitsForTheFetchOnTheConnection)
     {
+        // Execution describes the result's columns through the typed-data services.
+        Kelvo::Support::Testing::InstallTypedDataServices();
         SessionFixture fixture;
         fixture.m_settings.m_rowsFetchedPerBlock = 10;
         fixture.m_settings.m_isAutoReconnect = true;

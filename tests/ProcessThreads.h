@@ -4,38 +4,47 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace KelvoTest
 {
-    /// The number of threads of this process.
+    /// Whether the thread of the given /proc/self/task entry still runs: a thread that has
+    /// just ended (even one already joined) can stay listed for a moment as dead or zombie.
+    inline bool IsLiveTask(const std::filesystem::path& in_entry)
+    {
+        std::ifstream stream(in_entry / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        const std::size_t end = stat.rfind(')');
+        if ((std::string::npos == end) || (stat.size() < end + 3))
+        {
+            // Gone while being read.
+            return false;
+        }
+        const char state = stat[end + 2];
+        return ('Z' != state) && ('X' != state) && ('x' != state);
+    }
+
+    /// The number of live threads of this process.
     inline std::size_t CountThreads()
     {
         // A sanitizer starts a helper thread of its own with the first thread the process
         // creates: create one first, so that a count taken before the test's threads is
         // comparable with one taken after.
         static const bool s_warmedUp = [] {
-            long tid = 0;
-            std::thread([&tid] { tid = ::syscall(SYS_gettid); }).join();
-            // A joined thread can still be listed for a moment after join returns (the
-            // kernel wakes the joiner before it takes the thread out of the process): wait
-            // until it is gone, so that it is not counted.
-            const std::filesystem::path entry = "/proc/self/task/" + std::to_string(tid);
-            while (std::filesystem::exists(entry))
-            {
-                std::this_thread::yield();
-            }
+            std::thread([] {}).join();
             return true;
         }();
         (void)s_warmedUp;
         std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
         {
-            ++count;
+            if (IsLiveTask(entry.path()))
+            {
+                ++count;
+            }
         }
         return count;
     }

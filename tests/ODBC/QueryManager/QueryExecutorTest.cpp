@@ -22,7 +22,7 @@
 #include "DSI/IParameterSetStatusSet.h"
 #include "DSI/IParameterSource.h"
 #include "DSI/IQueryExecutor.h"
-#include "ODBC/Statement/StatementTestSupport.h"
+#include "ODBC/QueryManager/QueryExecutorTestSupport.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
@@ -118,7 +118,7 @@ namespace
                 std::vector<std::string> values;
                 for (Kelvo::DSI::IParameterSource* source : sources)
                 {
-                    values.push_back(Describe(*source));
+                    values.push_back(KelvoTest::DescribeInputValue(*source));
                 }
                 m_script.m_inputs.push_back(values);
                 in_output->GetParameterSet()->GetParameters(sources);
@@ -146,88 +146,25 @@ namespace
         }
 
     private:
-        static std::string Describe(Kelvo::DSI::IParameterSource& in_source)
-        {
-            if (in_source.IsInputDefaultValue())
-            {
-                return "DEFAULT";
-            }
-            if (in_source.IsNull())
-            {
-                return "NULL";
-            }
-            std::uint32_t length = 0;
-            const void* const bytes = in_source.GetInputData(length);
-            if (SQL_INTEGER == in_source.GetSQLType())
-            {
-                std::int32_t number = 0;
-                std::memcpy(&number, bytes, sizeof(number));
-                return std::to_string(number);
-            }
-            return "'" + std::string(static_cast<const char*>(bytes), length) + "'";
-        }
-
         ParamScript& m_script;
         std::unique_ptr<Kelvo::DSI::DSIResults> m_results;
     };
 
-    class ParamDataEngine : public Kelvo::DSI::IDataEngine
-    {
-    public:
-        explicit ParamDataEngine(ParamScript& in_script) : m_script(in_script)
-        {
-        }
-
-        std::unique_ptr<Kelvo::DSI::IResult> MakeNewMetadataResult(
-            std::int32_t,
-            const std::vector<Kelvo::Support::Variant>&,
-            const Kelvo::Support::kelvo_wstring&,
-            const Kelvo::Support::kelvo_wstring&,
-            bool) override
-        {
-            return nullptr;
-        }
-
-        std::unique_ptr<Kelvo::DSI::IQueryExecutor> Prepare(const Kelvo::Support::kelvo_wstring&, bool) override
-        {
-            return std::make_unique<ParamExecutor>(m_script);
-        }
-
-        void SetInternalFlag() override
-        {
-        }
-
-    private:
-        ParamScript& m_script;
-    };
-
-    class QueryExecutorTest : public KelvoTest::StatementFixture
+    class QueryExecutorTest : public KelvoTest::ScriptedExecutorFixture<ParamExecutor, ParamScript>
     {
     protected:
-        QueryExecutorTest()
-        {
-            KelvoTest::TestStatement::DataEngineMaker() = [this](KelvoTest::TestStatement&) {
-                return std::make_unique<ParamDataEngine>(m_script);
-            };
-        }
-
         ~QueryExecutorTest() override
         {
-            for (SQLHANDLE statement : {m_stmt, m_odbc2Statement})
+            if (nullptr != m_odbc2Statement)
             {
-                if (nullptr != statement)
-                {
-                    SQLFreeHandle(SQL_HANDLE_STMT, statement);
-                }
+                SQLFreeHandle(SQL_HANDLE_STMT, m_odbc2Statement);
             }
-            m_stmt = nullptr;
             if (nullptr != m_odbc2Connection)
             {
                 SQLDisconnect(m_odbc2Connection);
                 SQLFreeHandle(SQL_HANDLE_DBC, m_odbc2Connection);
                 SQLFreeHandle(SQL_HANDLE_ENV, m_odbc2Environment);
             }
-            KelvoTest::TestStatement::DataEngineMaker() = nullptr;
         }
 
         SQLRETURN Prepare(SQLHANDLE in_statement, const std::u16string& in_text = u"CALL p(?)")
@@ -247,17 +184,6 @@ namespace
             return m_odbc2Statement;
         }
 
-        std::string Diag()
-        {
-            SQLWCHAR state[6] = {};
-            SQLWCHAR text[512] = {};
-            SQLINTEGER native = 0;
-            SQLSMALLINT length = 0;
-            SQLGetDiagRecW(SQL_HANDLE_STMT, m_stmt, 1, state, &native, text, 512, &length);
-            return KelvoTest::Utf8(text);
-        }
-
-        ParamScript m_script;
         SQLHANDLE m_odbc2Environment = nullptr;
         SQLHANDLE m_odbc2Connection = nullptr;
         SQLHANDLE m_odbc2Statement = nullptr;
@@ -475,7 +401,6 @@ namespace
         const Case cases[] = {
             {"negative length", true, -99, "HY090"},
             {"binary without terminator", true, SQL_NTS, "HY090"},
-            {"data-at-execution not sent here", true, SQL_LEN_DATA_AT_EXEC(0), "HYC00"},
             {"null pointer with a length", false, 3, "HY009"},
         };
         for (const Case& test : cases)

@@ -357,6 +357,14 @@ namespace Kelvo::ODBC
             const char* const sourceEnd = source + in_length;
             Support::SqlData& chunk = io_source.GetValue();
             chunk.SetNull(false);
+            if (0 == in_length)
+            {
+                // An empty value is a value: it reaches the sink as one empty chunk, as it
+                // does through the other converters.
+                chunk.SetLength(0);
+                in_target.Handler(chunk);
+                return;
+            }
             bool full = true;
             while (full)
             {

@@ -49,26 +49,10 @@ namespace
         int m_cancels = 0;
     };
 
-    class PushingExecutor : public Kelvo::DSI::IQueryExecutor
+    class PushingExecutor : public KelvoTest::ScriptedQueryExecutorBase<PushScript>
     {
     public:
-        explicit PushingExecutor(PushScript& in_script) : m_script(in_script)
-        {
-        }
-
-        void CancelExecute() override
-        {
-            ++m_script.m_cancels;
-        }
-
-        void ClearCancel() override
-        {
-        }
-
-        Kelvo::DSI::DSIResults* GetResults() override
-        {
-            return m_results.get();
-        }
+        using ScriptedQueryExecutorBase::ScriptedQueryExecutorBase;
 
         std::uint16_t GetNumParams() override
         {
@@ -118,10 +102,6 @@ namespace
             return true;
         }
 
-        void FinalizePushedParamData() override
-        {
-        }
-
         void Execute(
             Kelvo::Support::IWarningListener*,
             Kelvo::DSI::IParameterSetIter* in_input,
@@ -151,9 +131,6 @@ namespace
             m_results->AddResult(std::make_unique<Kelvo::DSI::DSIRowCountResult>(1));
         }
 
-    private:
-        PushScript& m_script;
-        std::unique_ptr<Kelvo::DSI::DSIResults> m_results;
     };
 
     class DataAtExecutionTest : public KelvoTest::ScriptedExecutorFixture<PushingExecutor, PushScript>
@@ -292,6 +269,58 @@ namespace
             EXPECT_EQ(std::vector<std::string>{test.m_state}, StatementStates());
             // The failure ended the data-at-execution sequence.
             EXPECT_EQ(SQL_ERROR, SQLParamData(m_stmt, nullptr));
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_CLOSE));
+        }
+    }
+
+    TEST_F(DataAtExecutionTest, EmptyValuesGiveOneEmptyChunkAndNoChunkPassesTheColumnSize)
+    {
+        struct Case
+        {
+            const char* m_name;
+            SQLSMALLINT m_sqlType;
+            SQLULEN m_columnSize;
+            std::vector<std::string> m_pieces;
+            std::vector<std::size_t> m_chunks;
+            const char* m_state; ///< of the last piece; null when every piece is taken
+        };
+        const Case cases[] = {
+            {"empty, copied", SQL_VARCHAR, 10, {""}, {0}, nullptr},
+            {"empty, re-encoded", SQL_WVARCHAR, 10, {""}, {0}, nullptr},
+            {"empty, hexadecimal", SQL_VARBINARY, 10, {""}, {0}, nullptr},
+            {"second piece passes the size", SQL_VARCHAR, 10, {"123456", "123456"}, {6}, "22001"},
+            {"re-encoded piece passes the size", SQL_WVARCHAR, 3, {"abcd"}, {}, "22001"},
+            {"re-encoded value at the size", SQL_WVARCHAR, 3, {"ab", "c"}, {4, 2}, nullptr},
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            m_script = PushScript();
+            PrepareWith(1);
+            char token[1] = {};
+            SQLLEN length = SQL_DATA_AT_EXEC;
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, test.m_sqlType, test.m_columnSize, 0, token, 0, &length));
+            ASSERT_EQ(SQL_NEED_DATA, SQLExecute(m_stmt)) << testing::PrintToString(StatementStates());
+            SQLRETURN code = SQL_ERROR;
+            ParamData(code);
+            ASSERT_EQ(SQL_NEED_DATA, code);
+            SQLRETURN last = SQL_SUCCESS;
+            for (const std::string& piece : test.m_pieces)
+            {
+                last = SQLPutData(m_stmt, const_cast<char*>(piece.data()), static_cast<SQLLEN>(piece.size()));
+            }
+            EXPECT_EQ(test.m_chunks, ChunkSizes());
+            if (nullptr == test.m_state)
+            {
+                EXPECT_EQ(SQL_SUCCESS, last) << testing::PrintToString(StatementStates());
+                ParamData(code);
+                EXPECT_EQ(SQL_SUCCESS, code) << Diag();
+            }
+            else
+            {
+                EXPECT_EQ(SQL_ERROR, last);
+                EXPECT_EQ(std::vector<std::string>{test.m_state}, StatementStates());
+            }
             ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_CLOSE));
         }
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DSI/DSIResults.h"
 #include "DSI/IDataEngine.h"
 #include "DSI/IParameterSource.h"
 #include "DSI/IQueryExecutor.h"
@@ -39,6 +40,39 @@ namespace KelvoTest
         }
         return "'" + std::string(static_cast<const char*>(bytes), length) + "'";
     }
+
+    /// The part every scripted executor shares: its script, its results (made by its
+    /// Execute), cancels counted in the script's m_cancels, nothing to clear or finalise.
+    template <typename TScript>
+    class ScriptedQueryExecutorBase : public Kelvo::DSI::IQueryExecutor
+    {
+    public:
+        explicit ScriptedQueryExecutorBase(TScript& in_script) : m_script(in_script)
+        {
+        }
+
+        void CancelExecute() override
+        {
+            ++m_script.m_cancels;
+        }
+
+        void ClearCancel() override
+        {
+        }
+
+        Kelvo::DSI::DSIResults* GetResults() override
+        {
+            return m_results.get();
+        }
+
+        void FinalizePushedParamData() override
+        {
+        }
+
+    protected:
+        TScript& m_script;
+        std::unique_ptr<Kelvo::DSI::DSIResults> m_results;
+    };
 
     /// Prepares every text into a new TExecutor over the test's script.
     template <typename TExecutor, typename TScript>

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ namespace
         Kelvo::DSI::PushedParamMode m_mode = Kelvo::DSI::PUSH_PARAMS_BEFORE_EXECUTE;
         /// The executor's calls in order: "finalize", "execute".
         std::vector<std::string> m_calls;
+        /// Data-source sets whose text outputs are NULL.
+        std::set<std::uint32_t> m_nullTextSets;
         /// Per set, the input values as text: digits, 'text', NULL or DEFAULT.
         std::vector<std::vector<std::string>> m_inputs;
     };
@@ -127,6 +130,15 @@ namespace
                     Kelvo::Support::SqlData* const value = source->GetSqlDataForOutput();
                     const std::int32_t number = static_cast<std::int32_t>(10 * set + source->GetParameterNumber());
                     value->SetNull(false);
+                    if (SQL_INTEGER != source->GetSQLType())
+                    {
+                        // Text outputs: "value-<number>", NULL in the sets listed.
+                        const std::string text = "value-" + std::to_string(number);
+                        value->SetNull(m_script.m_nullTextSets.count(set) > 0);
+                        value->SetLength(static_cast<std::uint32_t>(text.size()));
+                        std::memcpy(value->GetBuffer(), text.data(), text.size());
+                        continue;
+                    }
                     std::memcpy(value->GetBuffer(), &number, sizeof(number));
                 }
                 if (set <= m_script.m_statuses.size())
@@ -317,6 +329,51 @@ namespace
             EXPECT_EQ(4, rows[i + 1].m_outputLength) << i;
         }
         EXPECT_EQ(-1, rows[0].m_output);
+    }
+
+    TEST_F(QueryExecutorTest, TextOutputsAreTruncatedWithAWarningPerSetAndReportTheirWholeLength)
+    {
+        m_script.m_numParams = 2;
+        m_script.m_describedTypes = {SQL_INTEGER, SQL_VARCHAR};
+        m_script.m_statuses = std::vector<ParameterSetStatus>(3, Kelvo::DSI::PARAM_SET_SUCCESS);
+        m_script.m_nullTextSets = {3};
+        ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"CALL p(?, ?)"));
+        SQLINTEGER inputs[3] = {1, 2, 3};
+        // Room for "value-" and its terminator only in row 1; rows 2 and 3 fit nothing more.
+        char outputs[3][7] = {};
+        SQLLEN lengths[3] = {-7, -7, -7};
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, inputs, 0, nullptr));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 2, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, outputs, 7, lengths));
+        ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_PARAMSET_SIZE, 3));
+        ASSERT_EQ(SQL_SUCCESS_WITH_INFO, SQLExecute(m_stmt)) << testing::PrintToString(StatementStates());
+        EXPECT_EQ((std::vector<std::string>{"01004", "01004"}), StatementStates());
+        EXPECT_EQ("value-", std::string(outputs[0]));
+        EXPECT_EQ("value-", std::string(outputs[1]));
+        EXPECT_EQ((std::vector<SQLLEN>{8, 8, SQL_NULL_DATA}), std::vector<SQLLEN>(lengths, lengths + 3));
+        for (SQLSMALLINT record = 1; record <= 2; ++record)
+        {
+            SQLLEN row = 0;
+            SQLINTEGER column = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLGetDiagFieldW(SQL_HANDLE_STMT, m_stmt, record, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr));
+            EXPECT_EQ(SQL_SUCCESS, SQLGetDiagFieldW(SQL_HANDLE_STMT, m_stmt, record, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr));
+            EXPECT_EQ(record, row);
+            EXPECT_EQ(2, column);
+        }
+    }
+
+    TEST_F(QueryExecutorTest, ANullOutputWithoutAnIndicatorFailsItsSet)
+    {
+        m_script.m_numParams = 2;
+        m_script.m_describedTypes = {SQL_INTEGER, SQL_VARCHAR};
+        m_script.m_statuses = {Kelvo::DSI::PARAM_SET_SUCCESS};
+        m_script.m_nullTextSets = {1};
+        ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"CALL p(?, ?)"));
+        SQLINTEGER input = 1;
+        char output[16] = {};
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &input, 0, nullptr));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 2, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, output, 16, nullptr));
+        EXPECT_EQ(SQL_ERROR, SQLExecute(m_stmt));
+        EXPECT_EQ(std::vector<std::string>{"22002"}, StatementStates());
     }
 
     TEST_F(QueryExecutorTest, AStatementThatChangedNothingIsNoDataForOdbc3AndSuccessForOdbc2)

@@ -293,7 +293,15 @@ namespace Kelvo::ODBC
         catch (...)
         {
             // The data source broke its promise not to throw; the execution ends all the same.
-            KELVO_ERROR_TRACE();
+            try
+            {
+                KELVO_LOG_FATAL(m_statement.GetLog(), "Kelvo::ODBC", "StreamingQueryExecutor",
+                                "%s", "Illegal exception thrown by IQueryExecute::CancelExecute. Aborting.");
+            }
+            catch (...)
+            {
+                KELVO_TRACE(1, "Exception thrown during %s", "FATAL_LOG");
+            }
         }
     }
 

@@ -184,6 +184,7 @@ namespace Kelvo::ODBC
             }
             return true;
         }
+        converter.OnAllPiecesSent();
         out_token = nullptr;
         return false;
     }

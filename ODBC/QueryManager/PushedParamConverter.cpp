@@ -523,6 +523,14 @@ namespace Kelvo::ODBC
         return *converter;
     }
 
+    void PushedParamConverter::OnAllPiecesSent()
+    {
+        if ((STRING_HAS_DATA == m_state) && (nullptr != m_streamingConverter))
+        {
+            m_streamingConverter->OnConversionComplete();
+        }
+    }
+
     void PushedParamConverter::DropConverter()
     {
         m_streamingConverter.reset();

@@ -107,6 +107,10 @@ namespace Kelvo::ODBC
         /// parameter current and its state unchanged.
         void PutData(SQLPOINTER in_data, SQLLEN in_lengthOrIndicator, IPushedDataSink& io_sink);
 
+        /// No parameter follows: a re-encoded value may not end inside a character
+        /// (ODBCInternalException "FlushFailed"), or its last bytes would be lost.
+        void OnAllPiecesSent();
+
         /// True when the current parameter received a piece for its current set.
         bool HasReceivedPiece() const;
 

@@ -349,6 +349,66 @@ namespace
         EXPECT_EQ(std::string("a\0\xE9\0", 4), joined);
     }
 
+    TEST_F(DataAtExecutionTest, AReEncodedValueThatEndsInsideACharacterIsRefused)
+    {
+        // The next set of the same parameter starts, or no parameter follows.
+        for (const SQLULEN sets : {SQLULEN{2}, SQLULEN{1}})
+        {
+            SCOPED_TRACE(sets);
+            m_script = PushScript();
+            PrepareWith(1);
+            char token[2][1] = {};
+            SQLLEN lengths[2] = {SQL_DATA_AT_EXEC, SQL_DATA_AT_EXEC};
+            ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_PARAMSET_SIZE, sets));
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_WVARCHAR, 0, 0, token, 1, lengths));
+            ASSERT_EQ(SQL_NEED_DATA, SQLExecute(m_stmt));
+            SQLRETURN code = SQL_ERROR;
+            ParamData(code);
+            char cut[] = "a\xC3";
+            ASSERT_EQ(SQL_SUCCESS, SQLPutData(m_stmt, cut, 2));
+            ParamData(code);
+            EXPECT_EQ(SQL_ERROR, code);
+            EXPECT_EQ(std::vector<std::string>{"HY000"}, StatementStates());
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_CLOSE));
+        }
+    }
+
+    TEST_F(DataAtExecutionTest, TwoValuesEndInTheExecutedStateWithTheirRowCount)
+    {
+        PrepareWith(2);
+        char first[1] = {};
+        char second[1] = {};
+        SQLLEN lengths[2] = {SQL_DATA_AT_EXEC, SQL_DATA_AT_EXEC};
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 0, 0, first, 0, &lengths[0]));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY, 0, 0, second, 0, &lengths[1]));
+        ASSERT_EQ(SQL_NEED_DATA, SQLExecute(m_stmt));
+        // Out of need data: other calls are sequence errors.
+        SQLSMALLINT columns = 0;
+        EXPECT_EQ(SQL_ERROR, SQLNumResultCols(m_stmt, &columns));
+        EXPECT_EQ(std::vector<std::string>{"HY010"}, StatementStates());
+        SQLRETURN code = SQL_ERROR;
+        std::vector<SQLPOINTER> asked;
+        for (SQLPOINTER token = ParamData(code); SQL_NEED_DATA == code; token = ParamData(code))
+        {
+            asked.push_back(token);
+            char piece[] = "xy";
+            ASSERT_EQ(SQL_SUCCESS, SQLPutData(m_stmt, piece, 2));
+            ASSERT_EQ(SQL_SUCCESS, SQLPutData(m_stmt, piece, 1));
+        }
+        EXPECT_EQ(SQL_SUCCESS, code) << Diag();
+        EXPECT_EQ((std::vector<SQLPOINTER>{first, second}), asked);
+        SQLLEN rows = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLRowCount(m_stmt, &rows));
+        EXPECT_EQ(1, rows);
+        std::vector<std::string> values;
+        for (const PushScript::Chunk& chunk : m_script.m_chunks)
+        {
+            values.push_back(std::to_string(chunk.m_param) + ":" + chunk.m_bytes);
+        }
+        EXPECT_EQ((std::vector<std::string>{"1:xy", "1:x", "2:xy", "2:x"}), values);
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"PUSHED", "PUSHED"}}), m_script.m_inputs);
+    }
+
     TEST_F(DataAtExecutionTest, AStreamingSourceThatSkipsASetDiscardsItsDataAndCannotGoBack)
     {
         m_script.m_mode = Kelvo::DSI::PUSH_PARAMS_DURING_EXECUTE;

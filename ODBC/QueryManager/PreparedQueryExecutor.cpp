@@ -113,12 +113,14 @@ namespace Kelvo::ODBC
         m_isFirstResultASet.reset();
         if (std::shared_ptr<Execution> current = GetSharedExecution(); nullptr != current)
         {
-            if (current->NeedsClearCancel())
-            {
-                m_executor->ClearCancel();
-            }
+            m_needsClearCancel = m_needsClearCancel || current->NeedsClearCancel();
             current.reset();
             SetExecution(nullptr);
+        }
+        if (m_needsClearCancel)
+        {
+            m_executor->ClearCancel();
+            m_needsClearCancel = false;
         }
         GetExecution();
     }
@@ -237,6 +239,8 @@ namespace Kelvo::ODBC
         // them until the next execution replaces both.
         if (execution->Cancel(in_running) && !in_running && (nullptr == m_results))
         {
+            // The executor was told to cancel: the next execution clears that first.
+            m_needsClearCancel = execution->NeedsClearCancel();
             SetExecution(nullptr);
         }
     }

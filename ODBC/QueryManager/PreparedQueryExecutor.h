@@ -82,6 +82,9 @@ namespace Kelvo::ODBC
         /// lock while the running call may replace it: reads and writes go through the mutex.
         std::shared_ptr<Execution> m_execution;
         std::mutex m_executionMutex;
+        /// An execution dropped after a cancel leaves the executor to be cleared before the
+        /// next one.
+        bool m_needsClearCancel = false;
         std::unique_ptr<DSI::IResults> m_results;
         bool m_isAutoIPD;
         std::optional<bool> m_isFirstResultASet;

@@ -32,6 +32,7 @@ namespace
         KelvoTest::StatementGate m_reached;
         KelvoTest::StatementGate m_release;
         std::atomic<int> m_cancels{0};
+        std::atomic<int> m_clears{0};
         std::atomic<int> m_pushes{0};
     };
 

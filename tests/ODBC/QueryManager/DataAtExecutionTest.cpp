@@ -47,6 +47,7 @@ namespace
         /// Per set, the input values the executor read at execution time.
         std::vector<std::vector<std::string>> m_inputs;
         int m_cancels = 0;
+        int m_clears = 0;
     };
 
     class PushingExecutor : public KelvoTest::ScriptedQueryExecutorBase<PushScript>
@@ -459,8 +460,12 @@ namespace
         SQLRETURN code = SQL_ERROR;
         ParamData(code);
         EXPECT_EQ(SQL_SUCCESS, SQLCancel(m_stmt));
+        // The executor was told to cancel, and is cleared before the next execution.
+        EXPECT_EQ(1, m_script.m_cancels);
+        const int clears = m_script.m_clears;
         length = 0;
         EXPECT_EQ(SQL_SUCCESS, SQLExecute(m_stmt)) << testing::PrintToString(StatementStates());
+        EXPECT_EQ(clears + 1, m_script.m_clears);
         EXPECT_EQ((std::vector<std::vector<std::string>>{{"5"}}), m_script.m_inputs);
     }
 

@@ -42,7 +42,8 @@ namespace KelvoTest
     }
 
     /// The part every scripted executor shares: its script, its results (made by its
-    /// Execute), cancels counted in the script's m_cancels, nothing to clear or finalise.
+    /// Execute), cancels and clears counted in the script's m_cancels and m_clears, nothing
+    /// to finalise.
     template <typename TScript>
     class ScriptedQueryExecutorBase : public Kelvo::DSI::IQueryExecutor
     {
@@ -58,6 +59,7 @@ namespace KelvoTest
 
         void ClearCancel() override
         {
+            ++m_script.m_clears;
         }
 
         Kelvo::DSI::DSIResults* GetResults() override

@@ -432,7 +432,7 @@ namespace Kelvo::ODBC
           m_executor(in_executor),
           m_conversions(in_statement.GetConnection().GetDSIConnection().GetTypeConversionInfo()),
           m_paramConverter(in_statement),
-          m_chunkSize(ChunkSizeFromProperty(static_cast<std::int32_t>(in_chunkSize)))
+          m_chunkSize((0 == in_chunkSize) ? PUSHED_PARAM_DEFAULT_CHUNK_SIZE : in_chunkSize)
     {
     }
 

@@ -9,6 +9,7 @@
 #include "DSI/IParameterSetIter.h"
 #include "DSI/IParameterSetStatusSet.h"
 #include "DSI/IParameterSource.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "E2EConnection.h"
 #include "E2EResultSet.h"
 #include "Support/IWarningListener.h"
@@ -78,7 +79,18 @@ namespace KelvoE2E
         if (in_source.IsPushedValue())
         {
             const auto pushed = m_pushed.find({m_currentSet, in_source.GetParameterNumber()});
-            return (m_pushed.end() == pushed) ? std::string("PUSHED") : pushed->second;
+            if (m_pushed.end() == pushed)
+            {
+                return "PUSHED";
+            }
+            // Character values arrive in the parameter's encoding; the journal is UTF-8.
+            const Kelvo::Support::SqlTypeMetadata* const metadata = in_source.GetMetadata();
+            if ((nullptr == metadata) || !metadata->IsAnyCharacterType() || ("DEFAULT" == pushed->second) || ("NULL" == pushed->second))
+            {
+                return pushed->second;
+            }
+            return Kelvo::Support::kelvo_wstring(pushed->second.data(), static_cast<std::int32_t>(pushed->second.size()), in_source.GetEncoding())
+                .GetAsUTF8();
         }
         if (in_source.IsInputDefaultValue())
         {

@@ -182,7 +182,9 @@ namespace Kelvo::ODBC
             out_token = apd.GetRecord(coordinate.Param).GetDataPtr();
             if (nullptr != processed)
             {
-                *processed = coordinate.ParamSet;
+                // The application counts its rows, ignored ones included, as when the
+                // converted values were asked for.
+                *processed = factory.GetParameterSets().MapDSIIParameterSetToApplicationParameterSetStrict(coordinate.ParamSet);
             }
             return true;
         }

@@ -227,6 +227,44 @@ namespace
         EXPECT_EQ(3u, processed);
     }
 
+    TEST_F(DataAtExecutionTest, IgnoredSetsAreNeverAskedForAndProcessedCountsAreApplicationRows)
+    {
+        for (const Kelvo::DSI::PushedParamMode mode : {Kelvo::DSI::PUSH_PARAMS_BEFORE_EXECUTE, Kelvo::DSI::PUSH_PARAMS_DURING_EXECUTE})
+        {
+            SCOPED_TRACE(mode);
+            m_script = PushScript();
+            m_script.m_mode = mode;
+            m_script.m_requests = {{1, 1}, {2, 1}};
+            PrepareWith(1);
+            char token[3][1] = {};
+            SQLLEN lengths[3] = {SQL_DATA_AT_EXEC, SQL_DATA_AT_EXEC, SQL_DATA_AT_EXEC};
+            SQLUSMALLINT operations[3] = {SQL_PARAM_PROCEED, SQL_PARAM_IGNORE, SQL_PARAM_PROCEED};
+            SQLULEN processed = 0;
+            ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_PARAMSET_SIZE, 3));
+            ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_PARAM_OPERATION_PTR, reinterpret_cast<SQLULEN>(operations)));
+            ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_PARAMS_PROCESSED_PTR, reinterpret_cast<SQLULEN>(&processed)));
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 0, 0, token, 1, lengths));
+            ASSERT_EQ(SQL_NEED_DATA, SQLExecute(m_stmt));
+            std::vector<SQLULEN> rows;
+            SQLRETURN code = SQL_ERROR;
+            for (ParamData(code); SQL_NEED_DATA == code; ParamData(code))
+            {
+                rows.push_back(processed);
+                char piece[] = "v";
+                ASSERT_EQ(SQL_SUCCESS, SQLPutData(m_stmt, piece, 1));
+            }
+            EXPECT_EQ(SQL_SUCCESS, code) << Diag();
+            EXPECT_EQ((std::vector<SQLULEN>{1, 3}), rows);
+            ASSERT_EQ(2u, m_script.m_chunks.size());
+            EXPECT_EQ(1u, m_script.m_chunks[0].m_set);
+            EXPECT_EQ(2u, m_script.m_chunks[1].m_set);
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_CLOSE));
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_RESET_PARAMS));
+            ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_PARAM_OPERATION_PTR, 0));
+            ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_PARAMSET_SIZE, 1));
+        }
+    }
+
     TEST_F(DataAtExecutionTest, PiecesAfterNullOrDefaultAndSecondPiecesOfNumbersAreRefused)
     {
         struct Case

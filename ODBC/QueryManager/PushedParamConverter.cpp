@@ -411,6 +411,64 @@ namespace Kelvo::ODBC
         StringCodePageConverter& m_converter;
     };
 
+    /// A value that is neither character nor binary data on the SQL side, or arrives as
+    /// neither: it comes in one piece and is converted whole.
+    class SingleShotConverter
+    {
+    public:
+        SingleShotConverter(ParamValueConverter& in_converter, Support::SqlCData& in_cData)
+            : m_converter(in_converter), m_cData(in_cData)
+        {
+        }
+
+        virtual ~SingleShotConverter() = default;
+
+        /// Converts the piece into the source's value.
+        void Convert(SQLPOINTER in_data, SQLLEN in_length, PushParamSource& io_source, const PushedParamCoordinate& in_coordinate)
+        {
+            m_cData.SetDataPointer(in_data);
+            m_cData.SetBindOffset(0);
+            SQLLEN length = in_length;
+            io_source.SetInputDefaultValue(false);
+            if (!m_converter.ConvertParam(&length, &length, m_cData, in_coordinate.ParamSet, in_coordinate.Param, io_source))
+            {
+                // A data-at-execution length is no length for a piece.
+                ParamValueConverter::ThrowInvalidBufferLengthException(in_coordinate.ParamSet, in_coordinate.Param);
+            }
+        }
+
+        /// After the value went to the sink: nothing to check here.
+        virtual void CheckDelivered(const Support::SqlData&, const PushedParamCoordinate&)
+        {
+        }
+
+    private:
+        ParamValueConverter& m_converter;
+        Support::SqlCData& m_cData;
+    };
+
+    /// A value converted whole into character or binary data on the SQL side: longer than
+    /// the parameter allows, it is refused once delivered.
+    class SingleShotConverterToCharOrBinary : public SingleShotConverter
+    {
+    public:
+        SingleShotConverterToCharOrBinary(ParamValueConverter& in_converter, Support::SqlCData& in_cData, std::uint64_t in_maxLength)
+            : SingleShotConverter(in_converter, in_cData), m_maxLength(in_maxLength)
+        {
+        }
+
+        void CheckDelivered(const Support::SqlData& in_value, const PushedParamCoordinate& in_coordinate) override
+        {
+            if (!in_value.IsNull() && (in_value.GetLength() > m_maxLength))
+            {
+                ThrowPushedRightTruncation(in_coordinate);
+            }
+        }
+
+    private:
+        const std::uint64_t m_maxLength;
+    };
+
     void PushSink::Deliver(PushParamSource& io_source, const PushedParamCoordinate& in_coordinate, Support::SqlData* in_chunk, bool)
     {
         io_source.SetInputDefaultValue(nullptr == in_chunk);
@@ -439,7 +497,7 @@ namespace Kelvo::ODBC
     PushedParamConverter::~PushedParamConverter()
     {
         // The converter groups refer to the cached code-page converters and C data.
-        m_streamingConverter.reset();
+        DropConverter();
     }
 
     std::uint32_t PushedParamConverter::ChunkSizeFromProperty(std::int32_t in_value)
@@ -534,6 +592,7 @@ namespace Kelvo::ODBC
     void PushedParamConverter::DropConverter()
     {
         m_streamingConverter.reset();
+        m_singleShotConverter.reset();
     }
 
     void PushedParamConverter::RestartConverter()
@@ -635,11 +694,12 @@ namespace Kelvo::ODBC
         }
         else if (!sIsChar && !sIsBinary)
         {
+            m_singleShotConverter = std::make_unique<SingleShotConverter>(m_paramConverter, cData);
             m_state = SINGLE_SHOT_INITIAL;
         }
         else
         {
-            m_singleShotMaxLength = maxLength;
+            m_singleShotConverter = std::make_unique<SingleShotConverterToCharOrBinary>(m_paramConverter, cData, maxLength);
             m_state = SINGLE_SHOT_TEXT_INITIAL;
         }
     }
@@ -755,8 +815,7 @@ namespace Kelvo::ODBC
         Current& current = *m_current;
         const PushedParamCoordinate coordinate = current.Coordinate;
         PushParamSource& source = *current.Source;
-        const bool toText = (SINGLE_SHOT_TEXT_INITIAL == m_state);
-        const std::uint8_t closed = toText ? SINGLE_SHOT_TEXT_CLOSED : SINGLE_SHOT_CLOSED;
+        const std::uint8_t closed = (SINGLE_SHOT_TEXT_INITIAL == m_state) ? SINGLE_SHOT_TEXT_CLOSED : SINGLE_SHOT_CLOSED;
         if (SQL_DEFAULT_PARAM == in_length)
         {
             if (!current.Discard)
@@ -766,25 +825,13 @@ namespace Kelvo::ODBC
             m_state = closed;
             return;
         }
-        Support::SqlCData& cData = GetCData(coordinate.Param);
-        cData.SetDataPointer(in_data);
-        cData.SetBindOffset(0);
-        SQLLEN length = in_length;
-        source.SetInputDefaultValue(false);
-        if (!m_paramConverter.ConvertParam(&length, &length, cData, coordinate.ParamSet, coordinate.Param, source))
-        {
-            // A data-at-execution length is no length for a piece.
-            ParamValueConverter::ThrowInvalidBufferLengthException(coordinate.ParamSet, coordinate.Param);
-        }
+        m_singleShotConverter->Convert(in_data, in_length, source, coordinate);
         Support::SqlData& value = source.GetValue();
         if (!current.Discard)
         {
             io_sink.Deliver(source, coordinate, &value, false);
         }
         m_state = closed;
-        if (toText && !value.IsNull() && (value.GetLength() > m_singleShotMaxLength))
-        {
-            ThrowPushedRightTruncation(coordinate);
-        }
+        m_singleShotConverter->CheckDelivered(value, coordinate);
     }
 }

@@ -31,6 +31,7 @@ namespace Kelvo::ODBC
     class PreConvertedPushedParameterData;
     class PushParamSource;
     class Statement;
+    class SingleShotConverter;
     class StreamingConverter;
     class StringCodePageConverter;
 
@@ -163,7 +164,7 @@ namespace Kelvo::ODBC
         std::vector<std::unique_ptr<PushParamSource>> m_pushSources;
         std::optional<Current> m_current;
         std::unique_ptr<StreamingConverter> m_streamingConverter;
-        std::uint64_t m_singleShotMaxLength = 0;
+        std::unique_ptr<SingleShotConverter> m_singleShotConverter;
         std::uint8_t m_state = 0;
     };
 }

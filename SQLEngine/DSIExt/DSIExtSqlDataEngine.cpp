@@ -24,7 +24,12 @@
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorHooks.h"
+#include "SQLEngine/DSIExt/DSIExtCatalogSchemasOnlyMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtCatalogsOnlyMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtColumnsMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
+#include "SQLEngine/DSIExt/DSIExtSchemasOnlyMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtTablesMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtProcedure.h"
 #include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
@@ -305,10 +310,30 @@ namespace Kelvo::SQLEngine
             default:
                 ThrowInvalidMetadataTableId(in_tableId);
         }
-        // The engine's own sources of tables, columns, keys, statistics and procedures read
-        // the driver's metadata helper; a driver without one does not offer the function.
-        GetMetadataHelper();
-        DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
+        // The engine's own sources read a helper of their own (each walks the driver's
+        // tables or procedures from the start); a driver without one does not offer the
+        // function.
+        std::unique_ptr<DSIExtMetadataHelper> helper = CreateMetadataHelper();
+        if (!helper)
+        {
+            DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
+        }
+        switch (in_tableId)
+        {
+            case 0:
+                return std::make_unique<DSIExtTablesMetadataSource>(in_restrictions, std::move(helper), this);
+            case 1:
+                return std::make_unique<DSIExtCatalogsOnlyMetadataSource>(in_restrictions, std::move(helper));
+            case 2:
+                return std::make_unique<DSIExtSchemasOnlyMetadataSource>(in_restrictions, std::move(helper));
+            case 5:
+                return std::make_unique<DSIExtColumnsMetadataSource>(in_restrictions, std::move(helper), this);
+            case 14:
+                return std::make_unique<DSIExtCatalogSchemasOnlyMetadataSource>(in_restrictions, std::move(helper));
+            default:
+                // Keys, statistics and procedures are not answered by the engine yet.
+                DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
+        }
     }
 
     void DSIExtSqlDataEngine::BuildMetadataSortSpecs(

@@ -85,6 +85,11 @@ namespace KelvoTest
                     metadata->SetLength(spec.m_length);
                 }
                 metadata->SetSizesKnown(spec.m_areSizesKnown);
+                if (metadata->IsWideCharacterType())
+                {
+                    // UTF-16 whichever driver ran before in the process.
+                    metadata->SetEncoding(Kelvo::Support::ENC_UTF16_LE);
+                }
                 auto columnMetadata = std::make_unique<Kelvo::DSI::DSIColumnMetadata>();
                 columnMetadata->m_name = kelvo_wstring(spec.m_name);
                 columnMetadata->m_label = kelvo_wstring(spec.m_name);

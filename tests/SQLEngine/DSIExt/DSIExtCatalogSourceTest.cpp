@@ -1,0 +1,319 @@
+#include <sqlext.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DSI/Client/DSIMetadataFilter.h"
+#include "DSI/DSIDirection.h"
+#include "DSI/IColumn.h"
+#include "DSI/IColumns.h"
+#include "DSI/IDataAccessApiContext.h"
+#include "DSIExtTestSupport.h"
+#include "SQLEngine/DSIExt/DSIExtCatalogSchemasOnlyMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtCatalogsOnlyMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtColumnsMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtSchemasOnlyMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtTablesMetadataSource.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::kelvo_wstring;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::Failure;
+    using KelvoTest::Ident;
+    using KelvoTest::TestColumnSpec;
+    using KelvoTest::TestMetadataHelper;
+    using Kelvo::Support::AttributeData;
+
+    /// An ODBC application with UTF-16 wide and UTF-8 narrow data.
+    class CatalogSourceApiContext : public Kelvo::DSI::IDataAccessApiContext
+    {
+    public:
+        std::int32_t GetDataAccessApiKind() const override { return 0; }
+        Kelvo::Support::EncodingType GetNarrowCharEncoding() const override { return Kelvo::Support::ENC_UTF8; }
+        Kelvo::Support::EncodingType GetWideCharEncoding() const override { return Kelvo::Support::ENC_UTF16_LE; }
+    };
+
+    /// A filter on one column that rejects one text.
+    class RejectingFilter : public Kelvo::DSI::DSIMetadataFilter
+    {
+    public:
+        RejectingFilter(Kelvo::DSI::IConnection& in_connection, std::int32_t in_tag, const char16_t* in_rejected) :
+            DSIMetadataFilter(in_tag),
+            m_holder(in_connection, SQL_WVARCHAR),
+            m_rejected(in_rejected)
+        {
+        }
+
+        bool Match() override
+        {
+            ++m_calls;
+            return m_holder.m_data->IsNull() || (kelvo_wstring(m_holder.m_data.get()) != kelvo_wstring(m_rejected));
+        }
+
+        Kelvo::Support::SqlData* GetData() override { return m_holder.m_data.get(); }
+        void LogFilter(Kelvo::Support::ILogger*) override {}
+        void Accept(Kelvo::DSI::DSIMetadataRestrictionGenerator*) override {}
+
+        int m_calls = 0;
+
+    private:
+        KelvoTest::ConnectionHolder m_holder;
+        const char16_t* m_rejected;
+    };
+
+    class CatalogSourceTest : public KelvoTest::EngineFixture
+    {
+    protected:
+        CatalogSourceTest()
+        {
+            m_connection->SetDataAccessApiContext(&m_apiContext);
+        }
+
+        /// The cells of every row a source gives for the tags: text, numbers as decimal text,
+        /// "NULL" for NULL.
+        std::vector<std::vector<std::string>> Walk(Kelvo::DSI::DSIMetadataSource& io_source, const std::vector<std::int32_t>& in_tags)
+        {
+            std::vector<std::vector<std::string>> rows;
+            while (io_source.Move(Kelvo::DSI::DSI_DIR_NEXT, 0))
+            {
+                std::vector<std::string> row;
+                for (const std::int32_t tag : in_tags)
+                {
+                    row.push_back(Cell(io_source, tag));
+                }
+                rows.push_back(row);
+            }
+            return rows;
+        }
+
+        std::string Cell(Kelvo::DSI::DSIMetadataSource& io_source, std::int32_t in_tag)
+        {
+            const std::int16_t type = TypeOfTag(in_tag);
+            KelvoTest::ConnectionHolder holder(*m_connection, type);
+            io_source.GetMetadata(in_tag, holder.m_data.get(), 0, -1);
+            if (holder.m_data->IsNull())
+            {
+                return "NULL";
+            }
+            if (SQL_SMALLINT == type)
+            {
+                std::int16_t value = 0;
+                std::memcpy(&value, holder.m_data->GetBuffer(), sizeof(value));
+                return std::to_string(value);
+            }
+            if (SQL_INTEGER == type)
+            {
+                std::int32_t value = 0;
+                std::memcpy(&value, holder.m_data->GetBuffer(), sizeof(value));
+                return std::to_string(value);
+            }
+            return holder.Text();
+        }
+
+        static std::int16_t TypeOfTag(std::int32_t in_tag)
+        {
+            switch (in_tag)
+            {
+                case 15: case 19: case 21: case 23: case 24: case 58: case 72:
+                    return SQL_SMALLINT;
+                case 17: case 18: case 20: case 25: case 26:
+                    return SQL_INTEGER;
+                default:
+                    return SQL_WVARCHAR;
+            }
+        }
+
+        std::unique_ptr<TestMetadataHelper> Helper(std::vector<DSIExtIdentifier> in_tables)
+        {
+            return std::make_unique<TestMetadataHelper>(std::move(in_tables));
+        }
+
+        CatalogSourceApiContext m_apiContext;
+    };
+
+    TEST_F(CatalogSourceTest, TablesFollowRestrictionsIgnoringCase)
+    {
+        const std::vector<DSIExtIdentifier> tables = {
+            Ident(u"cat", u"s", u"one"), Ident(u"CAT", u"S", u"Two"), Ident(u"dog", u"s", u"three"),
+            Ident(nullptr, u"s", u"four"),
+        };
+        struct Case
+        {
+            Kelvo::DSI::DSIMetadataRestrictions m_restrictions;
+            std::vector<std::vector<std::string>> m_rows;
+        };
+        const std::vector<Case> cases = {
+            {{}, {{"cat", "one"}, {"CAT", "Two"}, {"dog", "three"}, {"NULL", "four"}}},
+            {{{0, kelvo_wstring(u"Cat")}}, {{"cat", "one"}, {"CAT", "Two"}}},
+            {{{0, kelvo_wstring(u"cow")}}, {}},
+            {{{1, kelvo_wstring(u"s")}, {2, kelvo_wstring(u"TWO")}}, {{"CAT", "Two"}}},
+            {{{2, kelvo_wstring(u"thre")}}, {}},
+        };
+        for (const Case& c : cases)
+        {
+            DSIExtTablesMetadataSource source(c.m_restrictions, Helper(tables), &Engine());
+            EXPECT_EQ(c.m_rows, Walk(source, {0, 2}));
+        }
+    }
+
+    TEST_F(CatalogSourceTest, TablesTakeOverOnlyTheirOwnFilters)
+    {
+        DSIExtTablesMetadataSource source({}, Helper({Ident(u"c", u"s", u"keep"), Ident(u"c", u"s", u"drop")}), &Engine());
+        std::vector<std::unique_ptr<Kelvo::DSI::DSIMetadataFilter>> filters;
+        filters.push_back(std::make_unique<RejectingFilter>(*m_connection, 3, u"VIEW"));
+        filters.push_back(std::make_unique<RejectingFilter>(*m_connection, 2, u"drop"));
+        filters.push_back(std::make_unique<RejectingFilter>(*m_connection, 4, u"x"));
+        filters.push_back(std::make_unique<RejectingFilter>(*m_connection, 0, u"other"));
+        source.TakeOverFilters(filters);
+        ASSERT_EQ(2u, filters.size());
+        EXPECT_EQ(3, filters[0]->GetColumnTag());
+        EXPECT_EQ(4, filters[1]->GetColumnTag());
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"keep", "TABLE", "NULL"}}), Walk(source, {2, 3, 4}));
+        EXPECT_EQ(0, static_cast<RejectingFilter*>(filters[0].get())->m_calls);
+    }
+
+    TEST_F(CatalogSourceTest, RefusalsOfTheSources)
+    {
+        DSIExtTablesMetadataSource tables({}, Helper({Ident(u"c", u"s", u"t")}), &Engine());
+        DSIExtSchemasOnlyMetadataSource schemas({}, Helper({Ident(u"c", u"s", u"t")}));
+        DSIExtCatalogsOnlyMetadataSource catalogs({}, Helper({Ident(u"c", u"s", u"t")}));
+        KelvoTest::ConnectionHolder holder(*m_connection, SQL_WVARCHAR);
+        ASSERT_TRUE(schemas.Move(Kelvo::DSI::DSI_DIR_NEXT, 0));
+        const Failure schemaTag0 = CaptureFailure([&] { schemas.GetMetadata(0, holder.m_data.get(), 0, -1); });
+        EXPECT_EQ("InvalidColumnNum", schemaTag0.m_keyOrText);
+        EXPECT_EQ(std::vector<std::string>{"0"}, schemaTag0.m_parameters);
+        EXPECT_EQ("InvalidColumnNum",
+            CaptureFailure([&] { tables.GetMetadata(10, holder.m_data.get(), 0, -1); }).m_keyOrText);
+
+        for (Kelvo::DSI::DSIMetadataSource* source : std::vector<Kelvo::DSI::DSIMetadataSource*>{&tables, &schemas, &catalogs})
+        {
+            const Failure failure = CaptureFailure([&] { source->Move(1, 0); });
+            EXPECT_EQ("ResultSetTraverseDirNotSupported", failure.m_keyOrText);
+            EXPECT_EQ(std::vector<std::string>{"1"}, failure.m_parameters);
+        }
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { DSIExtTablesMetadataSource({}, nullptr, &Engine()); }).m_keyOrText);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { DSIExtCatalogsOnlyMetadataSource({}, nullptr); }).m_keyOrText);
+    }
+
+    TEST_F(CatalogSourceTest, ListingsAreDistinctByCodeUnitInHelperOrder)
+    {
+        const std::vector<DSIExtIdentifier> tables = {
+            Ident(u"a", u"x", u"t1"), Ident(u"A", u"X", u"t2"), Ident(u"a", u"y", u"t3"), Ident(nullptr, nullptr, u"t4"),
+            Ident(u"a", u"x", u"t5"), Ident(u"A", u"x", u"t6"),
+        };
+        DSIExtCatalogsOnlyMetadataSource catalogs({}, Helper(tables));
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"a", "NULL"}, {"A", "NULL"}, {"NULL", "NULL"}}), Walk(catalogs, {0, 4}));
+
+        DSIExtSchemasOnlyMetadataSource schemas({}, Helper(tables));
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"x"}, {"X"}, {"y"}, {"NULL"}}), Walk(schemas, {1}));
+
+        DSIExtSchemasOnlyMetadataSource schemasOfA({{0, kelvo_wstring(u"A")}}, Helper(tables));
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"x"}, {"X"}, {"y"}}), Walk(schemasOfA, {1}));
+
+        DSIExtCatalogSchemasOnlyMetadataSource pairs({}, Helper(tables));
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"a", "x"}, {"A", "X"}, {"a", "y"}, {"NULL", "NULL"}, {"A", "x"}}),
+            Walk(pairs, {0, 1}));
+    }
+
+    TEST_F(CatalogSourceTest, ColumnsSkipTablesWithoutColumnsAndVanishedTables)
+    {
+        Engine().m_tables["empty"] = {};
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_WVARCHAR, 20}};
+        DSIExtColumnsMetadataSource source(
+            {}, Helper({Ident(u"c", u"s", u"empty"), Ident(u"c", u"s", u"gone"), Ident(u"c", u"s", u"t")}), &Engine());
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"t", "a", "1"}, {"t", "b", "2"}}), Walk(source, {2, 10, 26}));
+        EXPECT_EQ(3, Engine().m_opens);
+        // A closed source walks nothing more from this helper, and holds no table.
+        source.CloseCursor();
+        EXPECT_FALSE(source.Move(Kelvo::DSI::DSI_DIR_NEXT, 0));
+    }
+
+    TEST_F(CatalogSourceTest, ColumnValuesByType)
+    {
+        Engine().m_tables["t"] = {
+            {u"d", SQL_TYPE_DATE},
+            {u"f", SQL_DOUBLE},
+            {u"w", SQL_WVARCHAR, 20, SQL_NO_NULLS},
+            {u"huge", SQL_VARCHAR, std::int64_t{3000000000}, SQL_NULLABLE_UNKNOWN},
+            {u"n", SQL_DECIMAL, 0, SQL_NULLABLE},
+            {u"unknown", SQL_INTEGER, 0, SQL_NULLABLE, false},
+        };
+        DSIExtColumnsMetadataSource source({}, Helper({Ident(u"c", nullptr, u"t")}), &Engine());
+        // The type metadata's own sizes pass (DECIMAL: precision 38, 136 octets).
+        // DATA_TYPE, COLUMN_SIZE, BUFFER_LENGTH, DECIMAL_DIGITS, NUM_PREC_RADIX, NULLABLE,
+        // SQL_DATA_TYPE, SQL_DATETIME_SUB, CHAR_OCTET_LENGTH, IS_NULLABLE, UNSIGNED_ATTRIBUTE.
+        const std::vector<std::vector<std::string>> expected = {
+            {"91", "10", "6", "0", "NULL", "1", "9", "1", "NULL", "YES", "NULL"},
+            {"8", "53", "8", "NULL", "2", "1", "8", "NULL", "NULL", "YES", "0"},
+            {"-9", "20", "40", "NULL", "NULL", "0", "-9", "NULL", "40", "NO", "NULL"},
+            {"12", "-4", "-4", "NULL", "NULL", "2", "12", "NULL", "-4", "", "NULL"},
+            {"3", "38", "136", "0", "10", "1", "3", "NULL", "NULL", "YES", "0"},
+            {"4", "-4", "-4", "0", "10", "1", "4", "NULL", "NULL", "YES", "0"},
+        };
+        EXPECT_EQ(expected, Walk(source, {15, 17, 18, 19, 20, 21, 23, 24, 25, 27, 58}));
+    }
+
+    TEST_F(CatalogSourceTest, DateTypesFollowTheApplicationsOdbcVersion)
+    {
+        for (const std::int32_t version : {2, 3})
+        {
+            SetOdbcVersion(version);
+            m_engine.reset();
+            Engine().m_tables["t"] = {{u"d", SQL_TYPE_DATE}, {u"t", SQL_TYPE_TIME}, {u"ts", SQL_TYPE_TIMESTAMP}, {u"i", SQL_INTEGER}};
+            DSIExtColumnsMetadataSource source({}, Helper({Ident(u"c", u"s", u"t")}), &Engine());
+            const std::vector<std::vector<std::string>> expected = (2 == version)
+                ? std::vector<std::vector<std::string>>{{"9"}, {"10"}, {"11"}, {"4"}}
+                : std::vector<std::vector<std::string>>{{"91"}, {"92"}, {"93"}, {"4"}};
+            EXPECT_EQ(expected, Walk(source, {15})) << "ODBC " << version;
+        }
+    }
+
+    TEST_F(CatalogSourceTest, ColumnValueBeforeTheFirstRowIsRefused)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}};
+        DSIExtColumnsMetadataSource source({}, Helper({Ident(u"c", u"s", u"t")}), &Engine());
+        KelvoTest::ConnectionHolder holder(*m_connection, SQL_INTEGER);
+        EXPECT_ANY_THROW(source.GetMetadata(26, holder.m_data.get(), 0, -1));
+        ASSERT_TRUE(source.Move(Kelvo::DSI::DSI_DIR_NEXT, 0));
+        // A holder narrower than the value is refused, not overrun.
+        KelvoTest::ConnectionHolder narrow(*m_connection, SQL_TINYINT);
+        EXPECT_ANY_THROW(source.GetMetadata(26, narrow.m_data.get(), 0, -1));
+    }
+
+    /// The catalog road of the engine: the default sources, filtered and sorted.
+    TEST_F(CatalogSourceTest, EngineAnswersTablesAndColumnsThroughItsHelper)
+    {
+        Engine().SetHelper({Ident(u"c", u"s", u"b"), Ident(u"c", u"s", u"a"), Ident(u"c", u"s", u"ab")});
+        Engine().m_tables["a"] = {{u"x", SQL_INTEGER}};
+        Engine().m_tables["ab"] = {{u"y", SQL_INTEGER}, {u"z", SQL_INTEGER}};
+        std::unique_ptr<Kelvo::DSI::IResult> tables = Engine().MakeNewMetadataResult(
+            0, {KelvoTest::W(nullptr), KelvoTest::W(nullptr), KelvoTest::W(u"a%"), KelvoTest::W(nullptr)},
+            kelvo_wstring(u"\\"), kelvo_wstring(u"\""), false);
+        KelvoTest::ConnectionHolder name(*m_connection, SQL_WVARCHAR);
+        std::vector<std::string> names;
+        while (tables->Move(Kelvo::DSI::DSI_DIR_NEXT, 0))
+        {
+            tables->RetrieveData(2, name.m_data.get(), std::uint64_t{0}, -1);
+            names.push_back(name.Text());
+        }
+        EXPECT_EQ((std::vector<std::string>{"a", "ab"}), names);
+
+        std::unique_ptr<Kelvo::DSI::IResult> columns = Engine().MakeNewMetadataResult(
+            5, {KelvoTest::W(nullptr), KelvoTest::W(nullptr), KelvoTest::W(u"a%"), KelvoTest::W(u"%")},
+            kelvo_wstring(u"\\"), kelvo_wstring(u"\""), false);
+        names.clear();
+        while (columns->Move(Kelvo::DSI::DSI_DIR_NEXT, 0))
+        {
+            columns->RetrieveData(3, name.m_data.get(), std::uint64_t{0}, -1);
+            names.push_back(name.Text());
+        }
+        EXPECT_EQ((std::vector<std::string>{"x", "y", "z"}), names);
+    }
+}

@@ -317,3 +317,61 @@ namespace
         EXPECT_EQ((std::vector<std::string>{"x", "y", "z"}), names);
     }
 }
+
+namespace
+{
+    /// SQLTables through the engine: sorted by TABLE_TYPE, TABLE_CAT, TABLE_SCHEM, TABLE_NAME,
+    /// NULL catalogs placed as the connection collates NULL.
+    class SortedTablesTest : public CatalogSourceTest
+    {
+    protected:
+        std::vector<std::string> ReadTables()
+        {
+            std::unique_ptr<Kelvo::DSI::IResult> result = Engine().MakeNewMetadataResult(
+                0, {KelvoTest::W(nullptr), KelvoTest::W(nullptr), KelvoTest::W(nullptr), KelvoTest::W(nullptr)},
+                kelvo_wstring(u"\\"), kelvo_wstring(u"\""), false);
+            std::vector<std::string> rows;
+            KelvoTest::ConnectionHolder text(*m_connection, SQL_WVARCHAR);
+            while (result->Move(Kelvo::DSI::DSI_DIR_NEXT, 0))
+            {
+                std::string row;
+                for (const std::uint16_t column : {3, 0, 1, 2})
+                {
+                    result->RetrieveData(column, text.m_data.get(), std::uint64_t{0}, -1);
+                    row += (text.m_data->IsNull() ? std::string("NULL") : text.Text()) + (2 == column ? "" : ".");
+                }
+                rows.push_back(row);
+            }
+            return rows;
+        }
+    };
+
+    TEST_F(SortedTablesTest, OrderIsTypeCatalogSchemaName)
+    {
+        for (const std::uint16_t collation : {std::uint16_t{SQL_NC_LOW}, std::uint16_t{SQL_NC_HIGH}})
+        {
+            SetConnectionProperty(Kelvo::DSI::DSI_CONN_NULL_COLLATION, AttributeData::MakeNewUInt16AttributeData(collation));
+            m_engine.reset();
+            Engine().SetHelper({
+                Ident(u"b", u"s", u"v1"), Ident(u"b", u"s", u"t2"), Ident(u"a", u"z", u"t3"), Ident(nullptr, u"s", u"t4"),
+                Ident(u"a", u"s", u"t5"), Ident(u"a", u"s", u"t1"),
+            });
+            Engine().m_tableTypes = {
+                {"v1", u"VIEW"}, {"t2", u"TABLE"}, {"t3", u"TABLE"}, {"t4", u"TABLE"}, {"t5", u"TABLE"}, {"t1", u"TABLE"},
+            };
+            const std::vector<std::string> sortedTables = {"TABLE.a.s.t1", "TABLE.a.s.t5", "TABLE.a.z.t3", "TABLE.b.s.t2"};
+            std::vector<std::string> expected;
+            if (SQL_NC_LOW == collation)
+            {
+                expected.push_back("TABLE.NULL.s.t4");
+            }
+            expected.insert(expected.end(), sortedTables.begin(), sortedTables.end());
+            if (SQL_NC_HIGH == collation)
+            {
+                expected.push_back("TABLE.NULL.s.t4");
+            }
+            expected.push_back("VIEW.b.s.v1");
+            EXPECT_EQ(expected, ReadTables()) << "null collation " << collation;
+        }
+    }
+}

@@ -38,6 +38,7 @@
 #include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/DSIExt/DSIExtSimpleResultSet.h"
+#include "SQLEngine/DSIExt/DSIExtTablesMetadataSource.h"
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"
@@ -257,6 +258,34 @@ namespace KelvoTest
         std::size_t m_nextProcedure = 0;
     };
 
+    /// The engine's tables source with the table types a test gives.
+    class TypedTablesSource : public Kelvo::SQLEngine::DSIExtTablesMetadataSource
+    {
+    public:
+        TypedTablesSource(
+            const Kelvo::DSI::DSIMetadataRestrictions& in_restrictions,
+            std::unique_ptr<Kelvo::SQLEngine::DSIExtMetadataHelper> in_helper,
+            Kelvo::SQLEngine::DSIExtSqlDataEngine* in_engine,
+            std::map<std::string, std::u16string> in_types) :
+            DSIExtTablesMetadataSource(in_restrictions, std::move(in_helper), in_engine),
+            m_types(std::move(in_types))
+        {
+        }
+
+        bool GetMetadata(std::int32_t in_columnTag, Kelvo::Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize) override
+        {
+            if (3 == in_columnTag)
+            {
+                return Kelvo::DSI::DSITypeUtilities::OutputWVarCharStringData(
+                    kelvo_wstring(m_types.at(GetCurrentIdentifier().m_name.GetAsUTF8())), io_data, in_offset, in_maxSize);
+            }
+            return DSIExtTablesMetadataSource::GetMetadata(in_columnTag, io_data, in_offset, in_maxSize);
+        }
+
+    private:
+        std::map<std::string, std::u16string> m_types;
+    };
+
     /// A catalog-side identifier; nullptr parts are NULL.
     inline Kelvo::SQLEngine::DSIExtIdentifier Ident(const char16_t* in_catalog, const char16_t* in_schema, const char16_t* in_name)
     {
@@ -283,6 +312,11 @@ namespace KelvoTest
             const kelvo_wstring& /* in_identifierQuoteChar */,
             bool /* in_filterAsIdentifier */) override
         {
+            if ((0 == in_tableId) && !m_tableTypes.empty())
+            {
+                return std::make_unique<TypedTablesSource>(
+                    in_restrictions, std::make_unique<TestMetadataHelper>(m_helperTables), this, m_tableTypes);
+            }
             if (13 != in_tableId)
             {
                 return nullptr;
@@ -330,6 +364,9 @@ namespace KelvoTest
             m_helperTables = std::move(in_tables);
             m_helperProcedures = std::move(in_procedures);
         }
+
+        /// Table types by table name; when set, SQLTables reports them.
+        std::map<std::string, std::u16string> m_tableTypes;
 
         /// The columns of the tables OpenTable finds, by name.
         std::map<std::string, std::vector<TestColumnSpec>> m_tables;

@@ -53,6 +53,11 @@ namespace Kelvo::SQLEngine
         return OutputMetadataFixed(in_value, io_data);
     }
 
+    bool OutputMetadataBoolean(bool in_value, Support::SqlData* io_data)
+    {
+        return OutputMetadataFixed(static_cast<std::uint8_t>(in_value ? 1 : 0), io_data);
+    }
+
     bool OutputMetadataNull(Support::SqlData* io_data)
     {
         io_data->SetNull(true);

@@ -22,6 +22,7 @@ namespace Kelvo::SQLEngine
     /// Writes a fixed-size catalog cell; a holder smaller than the value is refused.
     bool OutputMetadataInt16(std::int16_t in_value, Support::SqlData* io_data);
     bool OutputMetadataInt32(std::int32_t in_value, Support::SqlData* io_data);
+    bool OutputMetadataBoolean(bool in_value, Support::SqlData* io_data);
 
     /// Marks the cell NULL; false (nothing remains).
     bool OutputMetadataNull(Support::SqlData* io_data);

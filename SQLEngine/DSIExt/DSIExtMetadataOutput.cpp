@@ -64,6 +64,12 @@ namespace Kelvo::SQLEngine
         return false;
     }
 
+    Support::kelvo_wstring FindMetadataRestriction(const std::map<std::int32_t, Support::kelvo_wstring>& in_restrictions, std::int32_t in_tag)
+    {
+        const auto found = in_restrictions.find(in_tag);
+        return (in_restrictions.end() == found) ? Support::kelvo_wstring() : found->second;
+    }
+
     void ThrowMetadataBadColumn(std::int32_t in_columnTag)
     {
         KELVO_THROW(DSI::BadColumnException(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "Support/kelvo_wstring.h"
 
@@ -26,6 +27,9 @@ namespace Kelvo::SQLEngine
 
     /// Marks the cell NULL; false (nothing remains).
     bool OutputMetadataNull(Support::SqlData* io_data);
+
+    /// The restriction of the tag, NULL when the call gave none.
+    Support::kelvo_wstring FindMetadataRestriction(const std::map<std::int32_t, Support::kelvo_wstring>& in_restrictions, std::int32_t in_tag);
 
     /// The DSI refusal of a tag the source does not produce ("InvalidColumnNum").
     [[noreturn]] void ThrowMetadataBadColumn(std::int32_t in_columnTag);

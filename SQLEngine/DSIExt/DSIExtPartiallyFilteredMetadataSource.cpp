@@ -15,13 +15,6 @@ namespace Kelvo::SQLEngine
         constexpr std::int32_t DSI_TABLE_NAME_COLUMN_TAG = 2;
         constexpr std::int32_t DSI_PROCEDURE_NAME_COLUMN_TAG = 5;
 
-        Support::kelvo_wstring FindPartialFilterRestriction(
-            const DSI::DSIMetadataRestrictions& in_restrictions,
-            std::int32_t in_tag)
-        {
-            const auto found = in_restrictions.find(in_tag);
-            return (in_restrictions.end() == found) ? Support::kelvo_wstring() : found->second;
-        }
 
         /// A restriction holds the exact argument; NULL restricts nothing.
         bool IsPartialFilterMismatch(const Support::kelvo_wstring& in_restriction, const Support::kelvo_wstring& in_part)
@@ -57,9 +50,9 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(
             (DSI_PROCEDURE_NAME_COLUMN_TAG == in_procedureOrTableColumnTag) ||
             (DSI_TABLE_NAME_COLUMN_TAG == in_procedureOrTableColumnTag));
-        m_catalogRestriction = FindPartialFilterRestriction(in_restrictions, DSI_CATALOG_NAME_COLUMN_TAG);
-        m_schemaRestriction = FindPartialFilterRestriction(in_restrictions, DSI_SCHEMA_NAME_COLUMN_TAG);
-        m_nameRestriction = FindPartialFilterRestriction(in_restrictions, m_nameColumnTag);
+        m_catalogRestriction = FindMetadataRestriction(in_restrictions, DSI_CATALOG_NAME_COLUMN_TAG);
+        m_schemaRestriction = FindMetadataRestriction(in_restrictions, DSI_SCHEMA_NAME_COLUMN_TAG);
+        m_nameRestriction = FindMetadataRestriction(in_restrictions, m_nameColumnTag);
     }
 
     DSIExtPartiallyFilteredMetadataSource::~DSIExtPartiallyFilteredMetadataSource() = default;

@@ -28,7 +28,9 @@
 #include "SQLEngine/DSIExt/DSIExtCatalogsOnlyMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtColumnsMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
+#include "SQLEngine/DSIExt/DSIExtPrimaryKeysMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtSchemasOnlyMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtStatisticsMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtTablesMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtProcedure.h"
 #include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
@@ -302,10 +304,13 @@ namespace Kelvo::SQLEngine
                     DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
                 }
                 break;
+            case 8:
+                // Keys and statistics read the one table of the call, not the helper.
+                return std::make_unique<DSIExtPrimaryKeysMetadataSource>(in_restrictions, this);
+            case 10:
+                return std::make_unique<DSIExtStatisticsMetadataSource>(in_restrictions, this);
             case 0:
             case 5:
-            case 8:
-            case 10:
                 break;
             default:
                 ThrowInvalidMetadataTableId(in_tableId);
@@ -330,6 +335,7 @@ namespace Kelvo::SQLEngine
                 return std::make_unique<DSIExtColumnsMetadataSource>(in_restrictions, std::move(helper), this);
             case 14:
                 return std::make_unique<DSIExtCatalogSchemasOnlyMetadataSource>(in_restrictions, std::move(helper));
+
             default:
                 // Keys, statistics and procedures are not answered by the engine yet.
                 DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();

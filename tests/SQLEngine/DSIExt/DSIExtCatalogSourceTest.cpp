@@ -17,6 +17,8 @@
 #include "SQLEngine/DSIExt/DSIExtCatalogSchemasOnlyMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtCatalogsOnlyMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtColumnsMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtPrimaryKeysMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtStatisticsMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtSchemasOnlyMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtTablesMetadataSource.h"
 
@@ -93,9 +95,30 @@ namespace
             return rows;
         }
 
+        /// The same with the holder type of each tag given.
+        std::vector<std::vector<std::string>> WalkTyped(Kelvo::DSI::DSIMetadataSource& io_source,
+            const std::vector<std::pair<std::int32_t, std::int16_t>>& in_tags)
+        {
+            std::vector<std::vector<std::string>> rows;
+            while (io_source.Move(Kelvo::DSI::DSI_DIR_NEXT, 0))
+            {
+                std::vector<std::string> row;
+                for (const auto& [tag, type] : in_tags)
+                {
+                    row.push_back(Cell(io_source, tag, type));
+                }
+                rows.push_back(row);
+            }
+            return rows;
+        }
+
         std::string Cell(Kelvo::DSI::DSIMetadataSource& io_source, std::int32_t in_tag)
         {
-            const std::int16_t type = TypeOfTag(in_tag);
+            return Cell(io_source, in_tag, TypeOfTag(in_tag));
+        }
+
+        std::string Cell(Kelvo::DSI::DSIMetadataSource& io_source, std::int32_t in_tag, std::int16_t type)
+        {
             KelvoTest::ConnectionHolder holder(*m_connection, type);
             io_source.GetMetadata(in_tag, holder.m_data.get(), 0, -1);
             if (holder.m_data->IsNull())
@@ -373,5 +396,99 @@ namespace
             expected.push_back("VIEW.b.s.v1");
             EXPECT_EQ(expected, ReadTables()) << "null collation " << collation;
         }
+    }
+}
+
+namespace
+{
+    using StatisticsTest = CatalogSourceTest;
+
+    /// A table with a primary key (b, a) and a unique index on c descending, plus a plain
+    /// index without sort order and one without columns.
+    void SetUpKeyedTable(KelvoTest::TestSqlEngine& io_engine, std::int64_t in_rowCount)
+    {
+        io_engine.m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_WVARCHAR}};
+        io_engine.m_tableSetups["t"] = [in_rowCount](KelvoTest::EngineTestTable& io_table) {
+            io_table.AddIndex(u"plain", {{0, DSIEXT_SORT_NONE}}, false, false);
+            io_table.AddIndex(u"empty", {}, false, true);
+            io_table.AddIndex(u"pk", {{1, DSIEXT_SORT_ASCENDING}, {0, DSIEXT_SORT_ASCENDING}}, true, true, SQL_INDEX_CLUSTERED);
+            io_table.AddIndex(u"uc", {{2, DSIEXT_SORT_DESCENDING}}, false, true, SQL_INDEX_HASHED);
+            io_table.m_hasRowCount = in_rowCount >= 0;
+            io_table.m_rowCount = in_rowCount;
+        };
+    }
+
+    TEST_F(StatisticsTest, PrimaryKeysInKeyOrder)
+    {
+        SetUpKeyedTable(Engine(), -1);
+        Engine().m_tables["nokey"] = {{u"a", SQL_INTEGER}};
+        const std::vector<std::pair<std::int32_t, std::int16_t>> tags = {
+            {31, SQL_WVARCHAR}, {32, SQL_WVARCHAR}, {38, SQL_SMALLINT}, {33, SQL_WVARCHAR}};
+        DSIExtPrimaryKeysMetadataSource keys({{31, kelvo_wstring(u"t")}}, &Engine());
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"t", "b", "1", "pk"}, {"t", "a", "2", "pk"}}), WalkTyped(keys, tags));
+
+        DSIExtPrimaryKeysMetadataSource noKey({{31, kelvo_wstring(u"nokey")}}, &Engine());
+        EXPECT_TRUE(WalkTyped(noKey, tags).empty());
+        DSIExtPrimaryKeysMetadataSource noTable({}, &Engine());
+        EXPECT_TRUE(WalkTyped(noTable, tags).empty());
+        DSIExtPrimaryKeysMetadataSource missing({{31, kelvo_wstring(u"missing")}}, &Engine());
+        EXPECT_TRUE(WalkTyped(missing, tags).empty());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { DSIExtPrimaryKeysMetadataSource({}, nullptr); }).m_keyOrText);
+    }
+
+    TEST_F(StatisticsTest, IndexRowsAndTheTableRow)
+    {
+        // NON_UNIQUE, INDEX_NAME, TYPE, SEQ_IN_INDEX, COLUMN_NAME, ASC_OR_DESC, CARDINALITY.
+        const std::vector<std::pair<std::int32_t, std::int16_t>> tags = {{43, SQL_SMALLINT}, {45, SQL_WVARCHAR},
+            {46, SQL_SMALLINT}, {26, SQL_SMALLINT}, {10, SQL_WVARCHAR}, {47, SQL_WVARCHAR}, {48, SQL_INTEGER}};
+        const std::vector<std::string> tableRow = {"NULL", "NULL", "0", "NULL", "NULL", "NULL", "0"};
+        const std::vector<std::vector<std::string>> indexRows = {
+            {"1", "plain", "3", "1", "a", "NULL", "NULL"},
+            {"0", "pk", "1", "1", "b", "A", "NULL"},
+            {"0", "pk", "1", "2", "a", "A", "NULL"},
+            {"0", "uc", "2", "1", "c", "D", "NULL"},
+        };
+        struct Case
+        {
+            std::int64_t m_rowCount;
+            const char16_t* m_unique;
+            bool m_hasTableRow;
+            bool m_isUniqueOnly;
+        };
+        for (const Case& c : std::vector<Case>{{0, u"1", true, false}, {-1, u"1", false, false}, {std::int64_t{1} << 32, u"0", false, true}})
+        {
+            m_engine.reset();
+            SetUpKeyedTable(Engine(), c.m_rowCount);
+            DSIExtStatisticsMetadataSource source({{2, kelvo_wstring(u"t")}, {69, kelvo_wstring(c.m_unique)}}, &Engine());
+            std::vector<std::vector<std::string>> expected;
+            if (c.m_hasTableRow)
+            {
+                expected.push_back(tableRow);
+            }
+            for (const auto& row : indexRows)
+            {
+                if (!c.m_isUniqueOnly || ("0" == row[0]))
+                {
+                    expected.push_back(row);
+                }
+            }
+            EXPECT_EQ(expected, WalkTyped(source, tags)) << "row count " << c.m_rowCount;
+        }
+        EXPECT_ANY_THROW(DSIExtStatisticsMetadataSource({}, &Engine()));
+    }
+
+    TEST_F(StatisticsTest, EngineAnswersPrimaryKeysSorted)
+    {
+        SetUpKeyedTable(Engine(), 5);
+        std::unique_ptr<Kelvo::DSI::IResult> keys = Engine().MakeNewMetadataResult(
+            8, {KelvoTest::W(nullptr), KelvoTest::W(nullptr), KelvoTest::W(u"t")}, kelvo_wstring(u"\\"), kelvo_wstring(u"\""), false);
+        KelvoTest::ConnectionHolder name(*m_connection, SQL_WVARCHAR);
+        std::vector<std::string> names;
+        while (keys->Move(Kelvo::DSI::DSI_DIR_NEXT, 0))
+        {
+            keys->RetrieveData(3, name.m_data.get(), std::uint64_t{0}, -1);
+            names.push_back(name.Text());
+        }
+        EXPECT_EQ((std::vector<std::string>{"b", "a"}), names);
     }
 }

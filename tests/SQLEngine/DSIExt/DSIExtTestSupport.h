@@ -8,6 +8,8 @@
 #include <sqlext.h>
 
 #include <atomic>
+#include <functional>
+#include <set>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +37,7 @@
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
 #include "SQLEngine/DSIExt/DSIExtBookmarkSource.h"
+#include "SQLEngine/DSIExt/DSIExtIndex.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/DSIExt/DSIExtSimpleResultSet.h"
@@ -66,6 +69,44 @@ namespace KelvoTest
         std::int64_t m_length = 10;
         std::int32_t m_nullable = SQL_NULLABLE;
         bool m_areSizesKnown = true;
+    };
+
+    /// An index of a test table over chosen columns: (column position, sort order) pairs.
+    class TestIndex : public Kelvo::SQLEngine::DSIExtIndex
+    {
+    public:
+        TestIndex(const char16_t* in_name, std::vector<Kelvo::SQLEngine::DSIExtIndexColumn> in_columns, bool in_isPrimaryKey,
+            bool in_isUnique, std::int16_t in_type = SQL_INDEX_OTHER) :
+            m_name(in_name),
+            m_columns(std::move(in_columns)),
+            m_isPrimaryKey(in_isPrimaryKey),
+            m_isUnique(in_isUnique),
+            m_type(in_type)
+        {
+        }
+
+        const kelvo_wstring& GetName() const override { return m_name; }
+        const std::vector<Kelvo::SQLEngine::DSIExtIndexColumn>& GetIndexColumns() const override { return m_columns; }
+        std::int16_t GetType() const override { return m_type; }
+        bool IsPrimaryKey() const override { return m_isPrimaryKey; }
+        bool IsUnique() const override { return m_isUnique; }
+        bool IsColumnConditionSupported(std::int32_t in_kind, std::uint16_t in_position) const override
+        {
+            return 0 != m_supportedKinds.count({in_kind, in_position});
+        }
+        bool CanSeekPartialKey() const override { return m_canSeekPartialKey; }
+
+        using Kelvo::SQLEngine::DSIExtIndex::SetTableBookmark;
+
+        std::set<std::pair<std::int32_t, std::uint16_t>> m_supportedKinds;
+        bool m_canSeekPartialKey = false;
+
+    private:
+        kelvo_wstring m_name;
+        std::vector<Kelvo::SQLEngine::DSIExtIndexColumn> m_columns;
+        bool m_isPrimaryKey;
+        bool m_isUnique;
+        std::int16_t m_type;
     };
 
     /// A table of the test engine: a simple result set over rows in memory. Cells use the
@@ -134,7 +175,28 @@ namespace KelvoTest
         using Kelvo::SQLEngine::DSIExtSimpleResultSet::RetrieveData;
         using Kelvo::SQLEngine::DSIExtSimpleResultSet::SetRowCounter;
 
-        bool HasRowCount() override { return false; }
+        /// Adds an index over the columns at the positions, with their sort orders.
+        TestIndex& AddIndex(const char16_t* in_name, const std::vector<std::pair<std::uint16_t, std::int32_t>>& in_columns,
+            bool in_isPrimaryKey, bool in_isUnique, std::int16_t in_type = SQL_INDEX_OTHER)
+        {
+            std::vector<Kelvo::SQLEngine::DSIExtIndexColumn> columns;
+            for (const auto& [position, sortOrder] : in_columns)
+            {
+                columns.emplace_back(m_columns.GetColumn(position), sortOrder);
+            }
+            auto index = std::make_unique<TestIndex>(in_name, std::move(columns), in_isPrimaryKey, in_isUnique, in_type);
+            TestIndex& added = *index;
+            GetIndexList().AddIndexMetadata(std::move(index));
+            return added;
+        }
+
+        /// The row count the table reports; -1 for none.
+        std::int64_t m_rowCount = -1;
+
+        bool HasRowCount() override { return m_rowCount >= -1 && m_hasRowCount; }
+        std::int64_t GetRowCount() override { return m_rowCount; }
+        using Kelvo::SQLEngine::DSIExtSimpleResultSet::GetRowCount;
+        bool m_hasRowCount = false;
         Kelvo::DSI::IColumns* GetSelectColumns() override { return &m_columns; }
         void GetCatalogName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(u"c"); }
         void GetSchemaName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(u"s"); }
@@ -339,8 +401,14 @@ namespace KelvoTest
             const auto found = m_tables.find(in_tableName.GetAsUTF8());
             if (m_tables.end() != found)
             {
-                return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>(
+                Kelvo::Support::SharedPtr<EngineTestTable> table(
                     new EngineTestTable(GetStatement()->GetParentConnection()->GetSqlTypeMetadataFactory(), found->second));
+                const auto setup = m_tableSetups.find(found->first);
+                if (m_tableSetups.end() != setup)
+                {
+                    setup->second(*table);
+                }
+                return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>(table.Get());
             }
             return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>();
         }
@@ -367,6 +435,9 @@ namespace KelvoTest
 
         /// Table types by table name; when set, SQLTables reports them.
         std::map<std::string, std::u16string> m_tableTypes;
+
+        /// What each opened table of the name gets after construction (indexes, row count).
+        std::map<std::string, std::function<void(EngineTestTable&)>> m_tableSetups;
 
         /// The columns of the tables OpenTable finds, by name.
         std::map<std::string, std::vector<TestColumnSpec>> m_tables;

@@ -19,70 +19,6 @@
 
 namespace Kelvo::SQLEngine
 {
-    namespace
-    {
-        constexpr std::int64_t COLUMNS_SOURCE_INT32_MAX = 2147483647;
-
-        /// A length below 0 passes truncated; above the 32-bit range it is unknown.
-        std::int32_t ClampColumnsSourceLength(std::int64_t in_length)
-        {
-            if (in_length > COLUMNS_SOURCE_INT32_MAX)
-            {
-                return SQL_NO_TOTAL;
-            }
-            return static_cast<std::int32_t>(in_length);
-        }
-
-        /// ODBC 2 applications know the date and time codes 9 to 11, ODBC 3 ones 91 to 93.
-        std::int16_t MapColumnsSourceDateTimeType(std::int16_t in_sqlType, bool in_isODBC2)
-        {
-            if (in_isODBC2)
-            {
-                switch (in_sqlType)
-                {
-                    case SQL_TYPE_DATE:
-                        return SQL_DATE;
-                    case SQL_TYPE_TIME:
-                        return SQL_TIME;
-                    case SQL_TYPE_TIMESTAMP:
-                        return SQL_TIMESTAMP;
-                    default:
-                        return in_sqlType;
-                }
-            }
-            switch (in_sqlType)
-            {
-                case SQL_DATE:
-                    return SQL_TYPE_DATE;
-                case SQL_TIME:
-                    return SQL_TYPE_TIME;
-                case SQL_TIMESTAMP:
-                    return SQL_TYPE_TIMESTAMP;
-                default:
-                    return in_sqlType;
-            }
-        }
-
-        /// The quoted, escaped part for the log, or NULL.
-        std::string DescribeColumnsSourcePart(const Support::kelvo_wstring& in_part)
-        {
-            if (in_part.IsNull())
-            {
-                return "NULL";
-            }
-            std::string escaped = "\"";
-            for (const char c : in_part.GetAsUTF8())
-            {
-                if (('\\' == c) || ('"' == c))
-                {
-                    escaped += '\\';
-                }
-                escaped += c;
-            }
-            return escaped + "\"";
-        }
-    }
-
     DSIExtColumnsMetadataSource::DSIExtColumnsMetadataSource(
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
@@ -134,19 +70,8 @@ namespace Kelvo::SQLEngine
             {
                 // The table went away on the server after the helper listed it: it has no
                 // columns to report, as a table that is absent.
-                Support::ILogger* log = m_dataEngine->GetStatement()->GetLog();
-                if (nullptr != log)
-                {
-                    log->LogWarning(
-                        "Kelvo::SQLEngine",
-                        "DSIExtColumnsMetadataSource",
-                        "Move",
-                        "Kelvo::DSIExt::DSIExtSqlDataEngine::OpenTable(%s, %s, %s, TABLE_OPEN_READ_ONLY) returned NULL, "
-                        "even though that Catalog/Schema/TableName was returned from the metadata helper!",
-                        DescribeColumnsSourcePart(table.m_catalog).c_str(),
-                        DescribeColumnsSourcePart(table.m_schema).c_str(),
-                        DescribeColumnsSourcePart(table.m_name).c_str());
-                }
+                LogMetadataObjectVanished(m_dataEngine->GetStatement()->GetLog(), "DSIExtColumnsMetadataSource",
+                    "OpenTable", "TableName", table.m_catalog, table.m_schema, table.m_name);
                 continue;
             }
             m_currentColumns = m_currentTable->GetSelectColumns();
@@ -158,43 +83,6 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(m_currentColumn >= 0);
         KELVO_ASSERT(nullptr != m_currentColumns);
         return m_currentColumns->GetColumn(static_cast<std::uint16_t>(m_currentColumn));
-    }
-
-    std::int32_t DSIExtColumnsMetadataSource::GetBytesPerCodeUnit(bool in_isWide) const
-    {
-        const DSI::IDataAccessApiContext* context =
-            m_dataEngine->GetStatement()->GetParentConnection()->GetDataAccessApiContext();
-        if (0 != context->GetDataAccessApiKind())
-        {
-            return 4;
-        }
-        const Support::EncodingType encoding =
-            in_isWide ? context->GetWideCharEncoding() : context->GetNarrowCharEncoding();
-        if (Support::ENC_INVALID == encoding)
-        {
-            return 0;
-        }
-        return Support::EncodingInfo::GetNumBytesInCodeUnit(encoding);
-    }
-
-    std::int32_t DSIExtColumnsMetadataSource::GetBufferLength(const DSI::IColumn& in_column) const
-    {
-        const Support::SqlTypeMetadata& type = *in_column.GetMetadata();
-        if (!type.AreSizesKnown())
-        {
-            return SQL_NO_TOTAL;
-        }
-        if (!type.IsAnyCharacterType())
-        {
-            return ClampColumnsSourceLength(type.GetOctetLength());
-        }
-        const std::int64_t bytesPerUnit = GetBytesPerCodeUnit(type.IsWideCharacterType());
-        const std::int64_t characters = type.GetLength();
-        if ((0 == bytesPerUnit) || (characters > COLUMNS_SOURCE_INT32_MAX / bytesPerUnit))
-        {
-            return SQL_NO_TOTAL;
-        }
-        return static_cast<std::int32_t>(characters * bytesPerUnit);
     }
 
     bool DSIExtColumnsMetadataSource::GetMetadata(
@@ -218,29 +106,17 @@ namespace Kelvo::SQLEngine
             case 10:
                 return OutputMetadataString(column.GetName(), io_data, in_offset, in_maxSize);
             case 15:
-                return OutputMetadataInt16(MapColumnsSourceDateTimeType(type.GetSqlType(), IsODBC2()), io_data);
+                return OutputMetadataInt16(MapMetadataDateTimeType(type.GetSqlType(), IsODBC2()), io_data);
             case 16:
                 return OutputMetadataString(type.GetTypeName(), io_data, in_offset, in_maxSize);
             case 17:
-            {
-                if (type.IsApproximateNumericType() && (2 == type.GetNumPrecRadix()))
-                {
-                    return OutputMetadataInt32(type.GetPrecision(), io_data);
-                }
-                if (!type.AreSizesKnown())
-                {
-                    return OutputMetadataInt32(SQL_NO_TOTAL, io_data);
-                }
-                const std::int64_t size = type.GetColumnSize();
-                const bool isInRange = (size >= 0) && (size <= COLUMNS_SOURCE_INT32_MAX);
-                return OutputMetadataInt32(isInRange ? static_cast<std::int32_t>(size) : SQL_NO_TOTAL, io_data);
-            }
+                return OutputMetadataInt32(GetMetadataColumnSize(type), io_data);
             case 18:
-                return OutputMetadataInt32(GetBufferLength(column), io_data);
+                return OutputMetadataInt32(
+                    GetMetadataBufferLength(type, *m_dataEngine->GetStatement()->GetParentConnection()), io_data);
             case 19:
-                if (type.IsDateTimeType() || type.IsIntervalType())
+                if (HasMetadataSecondsPrecision(type))
                 {
-                    // Dates carry no fractional seconds: their precision is 0.
                     return OutputMetadataInt16(type.GetPrecision(), io_data);
                 }
                 if (type.IsExactNumericType())
@@ -277,7 +153,7 @@ namespace Kelvo::SQLEngine
             case 25:
                 if (type.IsCharacterOrBinaryType())
                 {
-                    return OutputMetadataInt32(ClampColumnsSourceLength(type.GetOctetLength()), io_data);
+                    return OutputMetadataInt32(ClampMetadataLength(type.GetOctetLength()), io_data);
                 }
                 return OutputMetadataNull(io_data);
             case 26:

@@ -54,11 +54,6 @@ namespace Kelvo::SQLEngine
         }
 
     private:
-        /// Bytes per code unit of the application's encoding for the character type.
-        std::int32_t GetBytesPerCodeUnit(bool in_isWide) const;
-
-        std::int32_t GetBufferLength(const DSI::IColumn& in_column) const;
-
         Support::SharedPtr<DSIExtResultSet> m_currentTable;
         DSI::IColumns* m_currentColumns = nullptr;
         std::int32_t m_currentColumn = -1;

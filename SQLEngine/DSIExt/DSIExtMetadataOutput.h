@@ -7,7 +7,14 @@
 
 namespace Kelvo::Support
 {
+    class ILogger;
     class SqlData;
+    class SqlTypeMetadata;
+}
+
+namespace Kelvo::DSI
+{
+    class IConnection;
 }
 
 namespace Kelvo::SQLEngine
@@ -33,6 +40,34 @@ namespace Kelvo::SQLEngine
 
     /// The DSI refusal of a tag the source does not produce ("InvalidColumnNum").
     [[noreturn]] void ThrowMetadataBadColumn(std::int32_t in_columnTag);
+
+    /// ODBC 2 applications know the date and time codes 9 to 11, ODBC 3 ones 91 to 93.
+    std::int16_t MapMetadataDateTimeType(std::int16_t in_sqlType, bool in_isODBC2);
+
+    /// A length below 0 passes truncated; above the 32-bit range it is unknown (-4).
+    std::int32_t ClampMetadataLength(std::int64_t in_length);
+
+    /// COLUMN_SIZE of a catalog row: the precision of a binary floating type, else the size
+    /// when known and within the 32-bit range, else -4.
+    std::int32_t GetMetadataColumnSize(const Support::SqlTypeMetadata& in_type);
+
+    /// BUFFER_LENGTH of a catalog row: characters times the bytes per code unit of the
+    /// application's encoding for character types, else the octet length; -4 when unknown.
+    std::int32_t GetMetadataBufferLength(const Support::SqlTypeMetadata& in_type, DSI::IConnection& in_connection);
+
+    /// Whether the type has fractional-second or interval precision (DECIMAL_DIGITS).
+    bool HasMetadataSecondsPrecision(const Support::SqlTypeMetadata& in_type);
+
+    /// Logs at WARNING that an object the metadata helper listed could no longer be opened:
+    /// the operation's name and the quoted, escaped catalog, schema and name (or NULL).
+    void LogMetadataObjectVanished(
+        Support::ILogger* in_log,
+        const char* in_className,
+        const char* in_operation,
+        const char* in_kind,
+        const Support::kelvo_wstring& in_catalog,
+        const Support::kelvo_wstring& in_schema,
+        const Support::kelvo_wstring& in_name);
 
     /// The DSI refusal of a direction other than next ("ResultSetTraverseDirNotSupported").
     void CheckMetadataMoveDirection(std::int32_t in_direction);

@@ -273,7 +273,7 @@ namespace
         // DATA_TYPE, COLUMN_SIZE, BUFFER_LENGTH, DECIMAL_DIGITS, NUM_PREC_RADIX, NULLABLE,
         // SQL_DATA_TYPE, SQL_DATETIME_SUB, CHAR_OCTET_LENGTH, IS_NULLABLE, UNSIGNED_ATTRIBUTE.
         const std::vector<std::vector<std::string>> expected = {
-            {"91", "10", "6", "0", "NULL", "1", "9", "1", "NULL", "YES", "NULL"},
+            {"91", "10", "6", "NULL", "NULL", "1", "9", "1", "NULL", "YES", "NULL"},
             {"8", "53", "8", "NULL", "2", "1", "8", "NULL", "NULL", "YES", "0"},
             {"-9", "20", "40", "NULL", "NULL", "0", "-9", "NULL", "40", "NO", "NULL"},
             {"12", "-4", "-4", "NULL", "NULL", "2", "12", "NULL", "-4", "", "NULL"},

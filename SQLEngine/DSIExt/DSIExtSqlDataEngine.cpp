@@ -29,6 +29,8 @@
 #include "SQLEngine/DSIExt/DSIExtColumnsMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
 #include "SQLEngine/DSIExt/DSIExtPrimaryKeysMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtProcedureColumnsMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtProceduresMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtSchemasOnlyMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtStatisticsMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtTablesMetadataSource.h"
@@ -336,9 +338,12 @@ namespace Kelvo::SQLEngine
             case 14:
                 return std::make_unique<DSIExtCatalogSchemasOnlyMetadataSource>(in_restrictions, std::move(helper));
 
+            case 11:
+                return std::make_unique<DSIExtProceduresMetadataSource>(in_restrictions, std::move(helper), this);
+            case 12:
+                return std::make_unique<DSIExtProcedureColumnsMetadataSource>(in_restrictions, std::move(helper), this);
             default:
-                // Keys, statistics and procedures are not answered by the engine yet.
-                DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
+                ThrowInvalidMetadataTableId(in_tableId);
         }
     }
 

@@ -18,6 +18,8 @@
 #include "SQLEngine/DSIExt/DSIExtCatalogsOnlyMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtColumnsMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtPrimaryKeysMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtProcedureColumnsMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtProceduresMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtStatisticsMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtSchemasOnlyMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtTablesMetadataSource.h"
@@ -490,5 +492,69 @@ namespace
             names.push_back(name.Text());
         }
         EXPECT_EQ((std::vector<std::string>{"b", "a"}), names);
+    }
+}
+
+namespace
+{
+    class ProcedureSourceTest : public CatalogSourceTest
+    {
+    protected:
+        ProcedureSourceTest()
+        {
+            // Two names for INTEGER: the first in ODBC order ("INT") wins.
+            Engine({
+                {{16, std::u16string(u"INTEGER")}, {15, std::int16_t{SQL_INTEGER}}},
+                {{16, std::u16string(u"INT")}, {15, std::int16_t{SQL_INTEGER}}},
+                {{16, std::u16string(u"VARCHAR")}, {15, std::int16_t{SQL_VARCHAR}}},
+            });
+            Engine().SetHelper({}, {Ident(u"c", u"s", u"f"), Ident(u"c", u"s", u"gone"), Ident(u"c", u"s", u"p")});
+            Engine().m_procedures["f"] = [] {
+                return Kelvo::Support::SharedPtr<DSIExtProcedure>(new KelvoTest::TestProcedure(
+                    u"f", {DSIExtParameterMetadata(0, SQL_RETURN_VALUE, SQL_INTEGER, false, false),
+                              DSIExtParameterMetadata(1, SQL_PARAM_INPUT, SQL_VARCHAR, false, false)}));
+            };
+            Kelvo::Support::SqlTypeMetadataFactory* factory = m_connection->GetSqlTypeMetadataFactory();
+            Engine().m_procedures["p"] = [factory] {
+                auto procedure = new KelvoTest::TestProcedure(u"p", {});
+                procedure->m_ownResults = std::make_unique<Kelvo::DSI::DSIResults>();
+                procedure->m_ownResults->AddResult(std::unique_ptr<Kelvo::DSI::IResult>(
+                    new KelvoTest::EngineTestTable(factory, {{u"x", SQL_INTEGER}, {u"y", SQL_WVARCHAR, 5, SQL_NO_NULLS}})));
+                procedure->m_ownResults->AddResult(std::make_unique<Kelvo::DSI::DSIRowCountResult>(3));
+                procedure->m_ownResults->AddResult(
+                    std::unique_ptr<Kelvo::DSI::IResult>(new KelvoTest::EngineTestTable(factory, {{u"z", SQL_DOUBLE}})));
+                return Kelvo::Support::SharedPtr<DSIExtProcedure>(procedure);
+            };
+        }
+    };
+
+    TEST_F(ProcedureSourceTest, ProceduresAndTheirKinds)
+    {
+        DSIExtProceduresMetadataSource source({}, std::make_unique<TestMetadataHelper>(std::vector<DSIExtIdentifier>{},
+            std::vector<DSIExtIdentifier>{Ident(u"c", u"s", u"f"), Ident(u"c", u"s", u"gone"), Ident(u"c", u"s", u"p")}), &Engine());
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"f", "2", "-1", "-1", "-1"}, {"p", "1", "-1", "-1", "-1"}}),
+            WalkTyped(source, {{5, SQL_WVARCHAR}, {9, SQL_SMALLINT}, {6, SQL_INTEGER}, {7, SQL_INTEGER}, {8, SQL_INTEGER}}));
+
+        DSIExtProceduresMetadataSource restricted({{5, kelvo_wstring(u"P")}}, std::make_unique<TestMetadataHelper>(
+            std::vector<DSIExtIdentifier>{}, std::vector<DSIExtIdentifier>{Ident(u"c", u"s", u"f"), Ident(u"c", u"s", u"p")}), &Engine());
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"p"}}), WalkTyped(restricted, {{5, SQL_WVARCHAR}}));
+    }
+
+    TEST_F(ProcedureSourceTest, ParametersThenTheColumnsOfEachResultSet)
+    {
+        DSIExtProcedureColumnsMetadataSource source({}, std::make_unique<TestMetadataHelper>(std::vector<DSIExtIdentifier>{},
+            std::vector<DSIExtIdentifier>{Ident(u"c", u"s", u"f"), Ident(u"c", u"s", u"gone"), Ident(u"c", u"s", u"p")}), &Engine());
+        // PROCEDURE_NAME, COLUMN_NAME, COLUMN_TYPE, ORDINAL_POSITION, NULLABLE, IS_NULLABLE,
+        // TYPE_NAME (the type information's, else the standard name), result-set column flag.
+        const std::vector<std::vector<std::string>> expected = {
+            {"f", "NULL", "5", "0", "0", "NO", "INT", "0"},
+            {"f", "NULL", "1", "1", "1", "YES", "VARCHAR", "0"},
+            {"p", "x", "3", "1", "1", "YES", "INT", "1"},
+            {"p", "y", "3", "2", "0", "NO", "SQL_WVARCHAR", "1"},
+            {"p", "z", "3", "1", "1", "YES", "SQL_DOUBLE", "1"},
+        };
+        EXPECT_EQ(expected, WalkTyped(source, {{5, SQL_WVARCHAR}, {10, SQL_WVARCHAR}, {28, SQL_SMALLINT}, {26, SQL_INTEGER},
+                                 {21, SQL_SMALLINT}, {27, SQL_WVARCHAR}, {16, SQL_WVARCHAR}, {71, SQL_SMALLINT}}));
+        EXPECT_FALSE(source.Move(Kelvo::DSI::DSI_DIR_NEXT, 0));
     }
 }

@@ -39,6 +39,8 @@
 #include "SQLEngine/DSIExt/DSIExtBookmarkSource.h"
 #include "SQLEngine/DSIExt/DSIExtIndex.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
+#include "SQLEngine/DSIExt/DSIExtParameterMetadata.h"
+#include "SQLEngine/DSIExt/DSIExtProcedure.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/DSIExt/DSIExtSimpleResultSet.h"
 #include "SQLEngine/DSIExt/DSIExtTablesMetadataSource.h"
@@ -348,6 +350,37 @@ namespace KelvoTest
         std::map<std::string, std::u16string> m_types;
     };
 
+    /// A procedure with the parameters the test gives and, on request, results of its own.
+    class TestProcedure : public Kelvo::SQLEngine::DSIExtProcedure
+    {
+    public:
+        TestProcedure(const char16_t* in_name, std::vector<Kelvo::SQLEngine::DSIExtParameterMetadata> in_parameters) :
+            DSIExtProcedure(kelvo_wstring(u"c"), kelvo_wstring(u"s"), kelvo_wstring(in_name)),
+            m_parameters(std::move(in_parameters))
+        {
+        }
+
+        void Execute(Kelvo::SQLEngine::DSIExtProcedureArguments&) override
+        {
+        }
+
+        std::vector<Kelvo::SQLEngine::DSIExtParameterMetadata>* GetParameters() override
+        {
+            return m_parameters.empty() ? nullptr : &m_parameters;
+        }
+
+        std::unique_ptr<Kelvo::DSI::DSIResults> m_ownResults;
+
+    protected:
+        Kelvo::DSI::DSIResults* GetResultsImpl() override
+        {
+            return m_ownResults.get();
+        }
+
+    private:
+        std::vector<Kelvo::SQLEngine::DSIExtParameterMetadata> m_parameters;
+    };
+
     /// A catalog-side identifier; nullptr parts are NULL.
     inline Kelvo::SQLEngine::DSIExtIdentifier Ident(const char16_t* in_catalog, const char16_t* in_schema, const char16_t* in_name)
     {
@@ -412,6 +445,22 @@ namespace KelvoTest
             }
             return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>();
         }
+
+        /// The procedures the test made, by name; others are absent.
+        Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtProcedure> OpenProcedure(
+            const kelvo_wstring& /* in_catalogName */,
+            const kelvo_wstring& /* in_schemaName */,
+            const kelvo_wstring& in_procedureName) override
+        {
+            const auto found = m_procedures.find(in_procedureName.GetAsUTF8());
+            if (m_procedures.end() == found)
+            {
+                return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtProcedure>();
+            }
+            return found->second();
+        }
+
+        std::map<std::string, std::function<Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtProcedure>()>> m_procedures;
 
         /// A helper over the listed tables and procedures, when the test set one.
         std::unique_ptr<Kelvo::SQLEngine::DSIExtMetadataHelper> CreateMetadataHelper() override

@@ -23,17 +23,8 @@ namespace Kelvo::SQLEngine
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
         DSIExtSqlDataEngine* in_dataEngine) :
-        DSIExtPartiallyFilteredMetadataSource(
-            in_restrictions,
-            std::move(in_metadataHelper),
-            2,
-            (nullptr != in_dataEngine) && !in_dataEngine->IsODBC3Behavior()),
-        m_dataEngine(in_dataEngine)
+        DSIExtPartiallyFilteredMetadataSource(in_restrictions, std::move(in_metadataHelper), 2, in_dataEngine)
     {
-        if (nullptr == m_dataEngine)
-        {
-            SETHROW_INVALID_ARG();
-        }
     }
 
     DSIExtColumnsMetadataSource::~DSIExtColumnsMetadataSource() = default;
@@ -64,13 +55,13 @@ namespace Kelvo::SQLEngine
             }
             const DSIExtIdentifier& table = GetCurrentIdentifier();
             m_currentColumns = nullptr;
-            m_currentTable = m_dataEngine->OpenTable(table.m_catalog, table.m_schema, table.m_name, 0);
+            m_currentTable = GetDataEngine()->OpenTable(table.m_catalog, table.m_schema, table.m_name, 0);
             m_currentColumn = -1;
             if (m_currentTable.IsNull())
             {
                 // The table went away on the server after the helper listed it: it has no
                 // columns to report, as a table that is absent.
-                LogMetadataObjectVanished(m_dataEngine->GetStatement()->GetLog(), "DSIExtColumnsMetadataSource",
+                LogMetadataObjectVanished(GetDataEngine()->GetStatement()->GetLog(), "DSIExtColumnsMetadataSource",
                     "OpenTable", "TableName", table.m_catalog, table.m_schema, table.m_name);
                 continue;
             }
@@ -113,7 +104,7 @@ namespace Kelvo::SQLEngine
                 return OutputMetadataInt32(GetMetadataColumnSize(type), io_data);
             case 18:
                 return OutputMetadataInt32(
-                    GetMetadataBufferLength(type, *m_dataEngine->GetStatement()->GetParentConnection()), io_data);
+                    GetMetadataBufferLength(type, *GetDataEngine()->GetStatement()->GetParentConnection()), io_data);
             case 19:
                 if (HasMetadataSecondsPrecision(type))
                 {
@@ -165,7 +156,7 @@ namespace Kelvo::SQLEngine
                 return OutputMetadataString(Support::kelvo_wstring(text), io_data, in_offset, in_maxSize);
             }
             case 58:
-                if (m_dataEngine->GetContext()->GetSqlDataTypeUtilities()->IsNumericType(type.GetSqlType()))
+                if (GetDataEngine()->GetContext()->GetSqlDataTypeUtilities()->IsNumericType(type.GetSqlType()))
                 {
                     return OutputMetadataInt16(type.IsUnsigned() ? 1 : 0, io_data);
                 }

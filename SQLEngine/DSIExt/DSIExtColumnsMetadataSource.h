@@ -48,15 +48,9 @@ namespace Kelvo::SQLEngine
             return m_currentColumn;
         }
 
-        DSIExtSqlDataEngine* GetDataEngine() const
-        {
-            return m_dataEngine;
-        }
-
     private:
         Support::SharedPtr<DSIExtResultSet> m_currentTable;
         DSI::IColumns* m_currentColumns = nullptr;
         std::int32_t m_currentColumn = -1;
-        DSIExtSqlDataEngine* m_dataEngine;
     };
 }

@@ -3,6 +3,7 @@
 #include "DSI/Client/DSIMetadataFilter.h"
 #include "Support/Assertions.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
+#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 
@@ -53,6 +54,24 @@ namespace Kelvo::SQLEngine
         m_catalogRestriction = FindMetadataRestriction(in_restrictions, DSI_CATALOG_NAME_COLUMN_TAG);
         m_schemaRestriction = FindMetadataRestriction(in_restrictions, DSI_SCHEMA_NAME_COLUMN_TAG);
         m_nameRestriction = FindMetadataRestriction(in_restrictions, m_nameColumnTag);
+    }
+
+    DSIExtPartiallyFilteredMetadataSource::DSIExtPartiallyFilteredMetadataSource(
+        const DSI::DSIMetadataRestrictions& in_restrictions,
+        std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
+        std::int32_t in_procedureOrTableColumnTag,
+        DSIExtSqlDataEngine* in_dataEngine) :
+        DSIExtPartiallyFilteredMetadataSource(
+            in_restrictions,
+            std::move(in_metadataHelper),
+            in_procedureOrTableColumnTag,
+            (nullptr != in_dataEngine) && !in_dataEngine->IsODBC3Behavior())
+    {
+        if (nullptr == in_dataEngine)
+        {
+            SETHROW_INVALID_ARG();
+        }
+        m_dataEngine = in_dataEngine;
     }
 
     DSIExtPartiallyFilteredMetadataSource::~DSIExtPartiallyFilteredMetadataSource() = default;

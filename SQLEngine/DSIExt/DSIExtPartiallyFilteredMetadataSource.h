@@ -9,6 +9,8 @@
 
 namespace Kelvo::SQLEngine
 {
+    class DSIExtSqlDataEngine;
+
     /// The base of the engine's catalog sources that walk tables or procedures through the
     /// driver's metadata helper. It applies the catalog, schema and name restrictions (ignoring
     /// case) and takes over the catalog, schema and name filters of the call, so that only
@@ -23,6 +25,14 @@ namespace Kelvo::SQLEngine
             std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
             std::int32_t in_procedureOrTableColumnTag,
             bool in_isODBC2);
+
+        /// The same for a source that opens what it walks through the data engine: the ODBC 2
+        /// flag is the engine's; a null engine raises SEInvalidArgumentException.
+        DSIExtPartiallyFilteredMetadataSource(
+            const DSI::DSIMetadataRestrictions& in_restrictions,
+            std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
+            std::int32_t in_procedureOrTableColumnTag,
+            DSIExtSqlDataEngine* in_dataEngine);
 
         ~DSIExtPartiallyFilteredMetadataSource() override;
 
@@ -49,6 +59,12 @@ namespace Kelvo::SQLEngine
             return m_isODBC2;
         }
 
+        /// The data engine of the second constructor; null with the first.
+        DSIExtSqlDataEngine* GetDataEngine() const
+        {
+            return m_dataEngine;
+        }
+
     private:
         bool IsRestrictedOut(const DSIExtIdentifier& in_identifier) const;
         bool IsFilteredOut(const DSIExtIdentifier& in_identifier) const;
@@ -63,5 +79,6 @@ namespace Kelvo::SQLEngine
         DSIExtIdentifier m_currentIdentifier;
         const std::int32_t m_nameColumnTag;
         const bool m_isODBC2;
+        DSIExtSqlDataEngine* m_dataEngine = nullptr;
     };
 }

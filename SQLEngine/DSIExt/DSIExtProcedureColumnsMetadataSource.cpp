@@ -30,17 +30,8 @@ namespace Kelvo::SQLEngine
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
         DSIExtSqlDataEngine* in_dataEngine) :
-        DSIExtPartiallyFilteredMetadataSource(
-            in_restrictions,
-            std::move(in_metadataHelper),
-            5,
-            (nullptr != in_dataEngine) && !in_dataEngine->IsODBC3Behavior()),
-        m_dataEngine(in_dataEngine)
+        DSIExtPartiallyFilteredMetadataSource(in_restrictions, std::move(in_metadataHelper), 5, in_dataEngine)
     {
-        if (nullptr == m_dataEngine)
-        {
-            SETHROW_INVALID_ARG();
-        }
         InitializeTypeNames();
     }
 
@@ -48,7 +39,7 @@ namespace Kelvo::SQLEngine
 
     void DSIExtProcedureColumnsMetadataSource::InitializeTypeNames()
     {
-        std::unique_ptr<DSI::IResult> typeInfo = m_dataEngine->MakeNewMetadataResult(
+        std::unique_ptr<DSI::IResult> typeInfo = GetDataEngine()->MakeNewMetadataResult(
             13, {Support::Variant(std::int16_t{0})}, Support::kelvo_wstring(u"\\"), Support::kelvo_wstring(u"\""), false);
         typeInfo->SetDataNeeded(0, true);
         typeInfo->SetDataNeeded(1, true);
@@ -59,7 +50,7 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(nameMeta->IsAnyCharacterType());
         // DATA_TYPE of SQLGetTypeInfo is a SMALLINT column.
         KELVO_ASSERT(SQL_SMALLINT == typeMeta->GetSqlType());
-        Support::SqlDataFactory* factory = m_dataEngine->GetStatement()->GetParentConnection()->GetSqlDataFactory();
+        Support::SqlDataFactory* factory = GetDataEngine()->GetStatement()->GetParentConnection()->GetSqlDataFactory();
         const std::unique_ptr<Support::SqlData> nameData = factory->CreateNewSqlData(nameMeta);
         const std::unique_ptr<Support::SqlData> typeData = factory->CreateNewSqlData(typeMeta);
         while (typeInfo->Move(DSI::DSI_DIR_NEXT, 0))
@@ -91,10 +82,10 @@ namespace Kelvo::SQLEngine
         while (GetNextMatchingIdentifier())
         {
             const DSIExtIdentifier& procedure = GetCurrentIdentifier();
-            m_currentProcedure = m_dataEngine->OpenProcedure(procedure.m_catalog, procedure.m_schema, procedure.m_name);
+            m_currentProcedure = GetDataEngine()->OpenProcedure(procedure.m_catalog, procedure.m_schema, procedure.m_name);
             if (m_currentProcedure.IsNull())
             {
-                LogMetadataObjectVanished(m_dataEngine->GetStatement()->GetLog(), "DSIExtProcedureColumnsMetadataSource",
+                LogMetadataObjectVanished(GetDataEngine()->GetStatement()->GetLog(), "DSIExtProcedureColumnsMetadataSource",
                     "OpenProcedure", "ProcedureName", procedure.m_catalog, procedure.m_schema, procedure.m_name);
                 continue;
             }
@@ -234,14 +225,14 @@ namespace Kelvo::SQLEngine
                 }
                 return OutputMetadataString(
                     Support::kelvo_wstring::CreateFromUTF8(
-                        m_dataEngine->GetContext()->GetSqlDataTypeUtilities()->GetStringForSqlType(type.GetSqlType())),
+                        GetDataEngine()->GetContext()->GetSqlDataTypeUtilities()->GetStringForSqlType(type.GetSqlType())),
                     io_data, in_offset, in_maxSize);
             }
             case 17:
                 return OutputMetadataInt32(GetMetadataColumnSize(type), io_data);
             case 18:
                 return OutputMetadataInt32(
-                    GetMetadataBufferLength(type, *m_dataEngine->GetStatement()->GetParentConnection()), io_data);
+                    GetMetadataBufferLength(type, *GetDataEngine()->GetStatement()->GetParentConnection()), io_data);
             case 25:
                 if (type.IsCharacterOrBinaryType())
                 {

@@ -56,7 +56,6 @@ namespace Kelvo::SQLEngine
         /// Takes the current result of the list and its columns, counter at 0.
         void TakeCurrentResult();
 
-        DSIExtSqlDataEngine* m_dataEngine;
         std::map<std::int16_t, Support::kelvo_wstring> m_typeNames;
         Support::SharedPtr<DSIExtProcedure> m_currentProcedure;
         std::size_t m_parameterPosition = 0;

@@ -14,17 +14,8 @@ namespace Kelvo::SQLEngine
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
         DSIExtSqlDataEngine* in_dataEngine) :
-        DSIExtPartiallyFilteredMetadataSource(
-            in_restrictions,
-            std::move(in_metadataHelper),
-            5,
-            (nullptr != in_dataEngine) && !in_dataEngine->IsODBC3Behavior()),
-        m_dataEngine(in_dataEngine)
+        DSIExtPartiallyFilteredMetadataSource(in_restrictions, std::move(in_metadataHelper), 5, in_dataEngine)
     {
-        if (nullptr == m_dataEngine)
-        {
-            SETHROW_INVALID_ARG();
-        }
     }
 
     DSIExtProceduresMetadataSource::~DSIExtProceduresMetadataSource() = default;
@@ -41,13 +32,13 @@ namespace Kelvo::SQLEngine
         while (GetNextMatchingIdentifier())
         {
             const DSIExtIdentifier& procedure = GetCurrentIdentifier();
-            m_currentProcedure = m_dataEngine->OpenProcedure(procedure.m_catalog, procedure.m_schema, procedure.m_name);
+            m_currentProcedure = GetDataEngine()->OpenProcedure(procedure.m_catalog, procedure.m_schema, procedure.m_name);
             if (!m_currentProcedure.IsNull())
             {
                 return true;
             }
             // Dropped on the server since the helper listed it: absent, as for tables.
-            LogMetadataObjectVanished(m_dataEngine->GetStatement()->GetLog(), "DSIExtProceduresMetadataSource",
+            LogMetadataObjectVanished(GetDataEngine()->GetStatement()->GetLog(), "DSIExtProceduresMetadataSource",
                 "OpenProcedure", "ProcedureName", procedure.m_catalog, procedure.m_schema, procedure.m_name);
         }
         return false;

@@ -33,6 +33,5 @@ namespace Kelvo::SQLEngine
 
     private:
         Support::SharedPtr<DSIExtProcedure> m_currentProcedure;
-        DSIExtSqlDataEngine* m_dataEngine;
     };
 }

@@ -9,12 +9,7 @@ namespace Kelvo::SQLEngine
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
         DSIExtSqlDataEngine* in_dataEngine) :
-        DSIExtPartiallyFilteredMetadataSource(
-            in_restrictions,
-            std::move(in_metadataHelper),
-            2,
-            (nullptr != in_dataEngine) && !in_dataEngine->IsODBC3Behavior()),
-        m_dataEngine(in_dataEngine)
+        DSIExtPartiallyFilteredMetadataSource(in_restrictions, std::move(in_metadataHelper), 2, in_dataEngine)
     {
     }
 

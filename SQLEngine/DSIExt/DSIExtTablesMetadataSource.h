@@ -27,14 +27,5 @@ namespace Kelvo::SQLEngine
             std::int32_t in_maxSize) override;
 
         bool Move(std::int32_t in_direction, std::int64_t in_offset) override;
-
-    protected:
-        DSIExtSqlDataEngine* GetDataEngine() const
-        {
-            return m_dataEngine;
-        }
-
-    private:
-        DSIExtSqlDataEngine* m_dataEngine;
     };
 }

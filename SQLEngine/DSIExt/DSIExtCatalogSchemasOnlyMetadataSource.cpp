@@ -1,27 +1,17 @@
 #include "SQLEngine/DSIExt/DSIExtCatalogSchemasOnlyMetadataSource.h"
 
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 
 namespace Kelvo::SQLEngine
 {
     DSIExtCatalogSchemasOnlyMetadataSource::DSIExtCatalogSchemasOnlyMetadataSource(
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper) :
-        DSIMetadataSource(in_restrictions, nullptr),
-        m_metadataHelper(std::move(in_metadataHelper))
+        DSIExtListingMetadataSource(in_restrictions, std::move(in_metadataHelper))
     {
-        if (!m_metadataHelper)
-        {
-            SETHROW_INVALID_ARG();
-        }
     }
 
     DSIExtCatalogSchemasOnlyMetadataSource::~DSIExtCatalogSchemasOnlyMetadataSource() = default;
-
-    void DSIExtCatalogSchemasOnlyMetadataSource::CloseCursor()
-    {
-    }
 
     bool DSIExtCatalogSchemasOnlyMetadataSource::GetMetadata(
         std::int32_t in_columnTag,
@@ -32,9 +22,9 @@ namespace Kelvo::SQLEngine
         switch (in_columnTag)
         {
             case 0:
-                return OutputMetadataString(m_currentIdentifier.m_catalog, io_data, in_offset, in_maxSize);
+                return OutputMetadataString(GetCurrentIdentifier().m_catalog, io_data, in_offset, in_maxSize);
             case 1:
-                return OutputMetadataString(m_currentIdentifier.m_schema, io_data, in_offset, in_maxSize);
+                return OutputMetadataString(GetCurrentIdentifier().m_schema, io_data, in_offset, in_maxSize);
             default:
                 ThrowMetadataBadColumn(in_columnTag);
         }
@@ -43,9 +33,9 @@ namespace Kelvo::SQLEngine
     bool DSIExtCatalogSchemasOnlyMetadataSource::Move(std::int32_t in_direction, std::int64_t)
     {
         CheckMetadataMoveDirection(in_direction);
-        while (m_metadataHelper->GetNextTable(m_currentIdentifier))
+        while (NextTable())
         {
-            if (m_catalogSchemas[m_currentIdentifier.m_catalog].insert(m_currentIdentifier.m_schema).second)
+            if (m_catalogSchemas[GetCurrentIdentifier().m_catalog].insert(GetCurrentIdentifier().m_schema).second)
             {
                 return true;
             }

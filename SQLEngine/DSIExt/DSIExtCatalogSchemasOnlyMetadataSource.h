@@ -4,15 +4,14 @@
 #include <memory>
 #include <set>
 
-#include "DSI/Client/DSIMetadataSource.h"
-#include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
+#include "SQLEngine/DSIExt/DSIExtListingMetadataSource.h"
 
 namespace Kelvo::SQLEngine
 {
     /// The catalogs with their schemas: each distinct catalog and schema pair of the helper's
     /// tables once, in helper order. Distinct means by code unit (case-sensitive), NULL a
     /// value of its own.
-    class DSIExtCatalogSchemasOnlyMetadataSource : public DSI::DSIMetadataSource
+    class DSIExtCatalogSchemasOnlyMetadataSource : public DSIExtListingMetadataSource
     {
     public:
         /// A null helper raises SEInvalidArgumentException.
@@ -21,8 +20,6 @@ namespace Kelvo::SQLEngine
             std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper);
 
         ~DSIExtCatalogSchemasOnlyMetadataSource() override;
-
-        void CloseCursor() override;
 
         bool GetMetadata(
             std::int32_t in_columnTag,
@@ -33,8 +30,6 @@ namespace Kelvo::SQLEngine
         bool Move(std::int32_t in_direction, std::int64_t in_offset) override;
 
     private:
-        std::unique_ptr<DSIExtMetadataHelper> m_metadataHelper;
-        DSIExtIdentifier m_currentIdentifier;
         std::map<Support::kelvo_wstring, std::set<Support::kelvo_wstring>> m_catalogSchemas;
     };
 }

@@ -1,27 +1,17 @@
 #include "SQLEngine/DSIExt/DSIExtCatalogsOnlyMetadataSource.h"
 
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 
 namespace Kelvo::SQLEngine
 {
     DSIExtCatalogsOnlyMetadataSource::DSIExtCatalogsOnlyMetadataSource(
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper) :
-        DSIMetadataSource(in_restrictions, nullptr),
-        m_metadataHelper(std::move(in_metadataHelper))
+        DSIExtListingMetadataSource(in_restrictions, std::move(in_metadataHelper))
     {
-        if (!m_metadataHelper)
-        {
-            SETHROW_INVALID_ARG();
-        }
     }
 
     DSIExtCatalogsOnlyMetadataSource::~DSIExtCatalogsOnlyMetadataSource() = default;
-
-    void DSIExtCatalogsOnlyMetadataSource::CloseCursor()
-    {
-    }
 
     bool DSIExtCatalogsOnlyMetadataSource::GetMetadata(
         std::int32_t in_columnTag,
@@ -32,7 +22,7 @@ namespace Kelvo::SQLEngine
         switch (in_columnTag)
         {
             case 0:
-                return OutputMetadataString(m_currentIdentifier.m_catalog, io_data, in_offset, in_maxSize);
+                return OutputMetadataString(GetCurrentIdentifier().m_catalog, io_data, in_offset, in_maxSize);
             case 4:
                 return OutputMetadataNull(io_data);
             default:
@@ -43,9 +33,9 @@ namespace Kelvo::SQLEngine
     bool DSIExtCatalogsOnlyMetadataSource::Move(std::int32_t in_direction, std::int64_t)
     {
         CheckMetadataMoveDirection(in_direction);
-        while (m_metadataHelper->GetNextTable(m_currentIdentifier))
+        while (NextTable())
         {
-            if (m_catalogs.insert(m_currentIdentifier.m_catalog).second)
+            if (m_catalogs.insert(GetCurrentIdentifier().m_catalog).second)
             {
                 return true;
             }

@@ -3,14 +3,13 @@
 #include <memory>
 #include <set>
 
-#include "DSI/Client/DSIMetadataSource.h"
-#include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
+#include "SQLEngine/DSIExt/DSIExtListingMetadataSource.h"
 
 namespace Kelvo::SQLEngine
 {
     /// The catalog listing of SQLTables: each distinct catalog of the helper's tables once,
     /// in helper order. Distinct means by code unit (case-sensitive), NULL a value of its own.
-    class DSIExtCatalogsOnlyMetadataSource : public DSI::DSIMetadataSource
+    class DSIExtCatalogsOnlyMetadataSource : public DSIExtListingMetadataSource
     {
     public:
         /// A null helper raises SEInvalidArgumentException.
@@ -19,8 +18,6 @@ namespace Kelvo::SQLEngine
             std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper);
 
         ~DSIExtCatalogsOnlyMetadataSource() override;
-
-        void CloseCursor() override;
 
         bool GetMetadata(
             std::int32_t in_columnTag,
@@ -31,8 +28,6 @@ namespace Kelvo::SQLEngine
         bool Move(std::int32_t in_direction, std::int64_t in_offset) override;
 
     private:
-        std::unique_ptr<DSIExtMetadataHelper> m_metadataHelper;
-        DSIExtIdentifier m_currentIdentifier;
         std::set<Support::kelvo_wstring> m_catalogs;
     };
 }

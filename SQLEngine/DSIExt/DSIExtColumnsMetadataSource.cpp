@@ -126,21 +126,11 @@ namespace Kelvo::SQLEngine
                 }
                 return OutputMetadataNull(io_data);
             case 21:
-            {
-                const std::int32_t nullable = column.IsNullable();
-                return OutputMetadataInt16(
-                    ((SQL_NO_NULLS == nullable) || (SQL_NULLABLE == nullable)) ? static_cast<std::int16_t>(nullable)
-                                                                               : std::int16_t{SQL_NULLABLE_UNKNOWN},
-                    io_data);
-            }
+                return OutputMetadataInt16(GetMetadataNullable(column.IsNullable()), io_data);
             case 23:
                 return OutputMetadataInt16(type.GetVerboseType(), io_data);
             case 24:
-                if (0 == type.GetDatetimeIntervalCode())
-                {
-                    return OutputMetadataNull(io_data);
-                }
-                return OutputMetadataInt16(type.GetDatetimeIntervalCode(), io_data);
+                return OutputMetadataSubcode(type, io_data);
             case 25:
                 if (type.IsCharacterOrBinaryType())
                 {

@@ -185,6 +185,18 @@ namespace Kelvo::SQLEngine
         return static_cast<std::int32_t>(characters * bytesPerUnit);
     }
 
+    std::int16_t GetMetadataNullable(std::int32_t in_nullability)
+    {
+        return ((SQL_NO_NULLS == in_nullability) || (SQL_NULLABLE == in_nullability)) ? static_cast<std::int16_t>(in_nullability)
+                                                                                     : std::int16_t{SQL_NULLABLE_UNKNOWN};
+    }
+
+    bool OutputMetadataSubcode(const Support::SqlTypeMetadata& in_type, Support::SqlData* io_data)
+    {
+        const std::int16_t code = in_type.GetDatetimeIntervalCode();
+        return (0 == code) ? OutputMetadataNull(io_data) : OutputMetadataInt16(code, io_data);
+    }
+
     bool HasMetadataSecondsPrecision(const Support::SqlTypeMetadata& in_type)
     {
         switch (in_type.GetSqlType())

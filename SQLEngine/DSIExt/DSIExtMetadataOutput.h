@@ -55,6 +55,12 @@ namespace Kelvo::SQLEngine
     /// application's encoding for character types, else the octet length; -4 when unknown.
     std::int32_t GetMetadataBufferLength(const Support::SqlTypeMetadata& in_type, DSI::IConnection& in_connection);
 
+    /// NULLABLE of a catalog row: 0 and 1 pass, anything else is 2 (unknown).
+    std::int16_t GetMetadataNullable(std::int32_t in_nullability);
+
+    /// SQL_DATETIME_SUB of a catalog row: the type's subcode, NULL when it has none.
+    bool OutputMetadataSubcode(const Support::SqlTypeMetadata& in_type, Support::SqlData* io_data);
+
     /// Whether the type has fractional-second or interval precision (DECIMAL_DIGITS).
     bool HasMetadataSecondsPrecision(const Support::SqlTypeMetadata& in_type);
 

@@ -260,18 +260,11 @@ namespace Kelvo::SQLEngine
                 {
                     return OutputMetadataInt16(SQL_NO_NULLS, io_data);
                 }
-                return OutputMetadataInt16(
-                    ((SQL_NO_NULLS == nullability) || (SQL_NULLABLE == nullability)) ? static_cast<std::int16_t>(nullability)
-                                                                                     : std::int16_t{SQL_NULLABLE_UNKNOWN},
-                    io_data);
+                return OutputMetadataInt16(GetMetadataNullable(nullability), io_data);
             case 23:
                 return OutputMetadataInt16(type.GetVerboseType(), io_data);
             case 24:
-                if (0 == type.GetDatetimeIntervalCode())
-                {
-                    return OutputMetadataNull(io_data);
-                }
-                return OutputMetadataInt16(type.GetDatetimeIntervalCode(), io_data);
+                return OutputMetadataSubcode(type, io_data);
             case 26:
                 if (isParameter)
                 {

@@ -3,15 +3,14 @@
 #include <memory>
 #include <set>
 
-#include "DSI/Client/DSIMetadataSource.h"
-#include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
+#include "SQLEngine/DSIExt/DSIExtListingMetadataSource.h"
 
 namespace Kelvo::SQLEngine
 {
     /// The schema listing of SQLTables: each distinct schema of the helper's tables once, in
     /// helper order, limited to the catalog restriction (ignoring case) when there is one.
     /// Distinct means by code unit (case-sensitive), NULL a value of its own.
-    class DSIExtSchemasOnlyMetadataSource : public DSI::DSIMetadataSource
+    class DSIExtSchemasOnlyMetadataSource : public DSIExtListingMetadataSource
     {
     public:
         /// A null helper raises SEInvalidArgumentException.
@@ -20,8 +19,6 @@ namespace Kelvo::SQLEngine
             std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper);
 
         ~DSIExtSchemasOnlyMetadataSource() override;
-
-        void CloseCursor() override;
 
         /// Only the schema (tag 1); the catalog is not a column of this listing.
         bool GetMetadata(
@@ -33,8 +30,6 @@ namespace Kelvo::SQLEngine
         bool Move(std::int32_t in_direction, std::int64_t in_offset) override;
 
     private:
-        std::unique_ptr<DSIExtMetadataHelper> m_metadataHelper;
-        DSIExtIdentifier m_currentIdentifier;
         std::set<Support::kelvo_wstring> m_schemas;
         Support::kelvo_wstring m_catalogRestriction;
     };

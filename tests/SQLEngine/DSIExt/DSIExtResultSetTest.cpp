@@ -11,6 +11,7 @@
 #include "DSI/BulkFetchRequest.h"
 #include "DSI/DSIDirection.h"
 #include "DSIExtTestSupport.h"
+#include "SQLEngine/DSIExt/DSIExtSortedResultSet.h"
 
 namespace
 {
@@ -198,5 +199,70 @@ namespace
         EXPECT_EQ(7u, *static_cast<const std::size_t*>(source.GetBookmark()));
         EXPECT_FALSE(source.MoveNext());
         EXPECT_TRUE(CaptureFailure([&] { source.GetBookmark(); }).m_thrown);
+    }
+}
+
+namespace
+{
+    class SortedResultSetTest : public KelvoTest::EngineFixture
+    {
+    protected:
+        /// A source over (name, number) rows; ownership goes to the caller.
+        std::unique_ptr<Kelvo::DSI::IResult> Source(std::vector<std::vector<KelvoTest::Cell>> in_rows, EngineTestTable** out_table = nullptr)
+        {
+            auto table = std::make_unique<EngineTestTable>(
+                m_connection->GetSqlTypeMetadataFactory(), std::vector<KelvoTest::TestColumnSpec>{{u"n", SQL_WVARCHAR}, {u"k", SQL_SMALLINT}});
+            table->m_rows = std::move(in_rows);
+            if (nullptr != out_table)
+            {
+                *out_table = table.get();
+            }
+            return std::unique_ptr<Kelvo::DSI::IResult>(table.release());
+        }
+
+        std::unique_ptr<DSIExtSortedResultSet> Sorted(std::unique_ptr<Kelvo::DSI::IResult> in_source, DSIExtCustomBehaviorProvider* in_provider)
+        {
+            return std::make_unique<DSIExtSortedResultSet>(m_statement.get(), Engine().GetContext(), std::move(in_source),
+                std::vector<DSIExtSortSpec>{{1, true}, {0, true}}, in_provider, SQL_NC_LOW, false);
+        }
+
+        std::vector<std::string> Names(Kelvo::DSI::IResult& io_result, std::int32_t in_firstDirection)
+        {
+            KelvoTest::ConnectionHolder holder(*m_connection, SQL_WVARCHAR);
+            std::vector<std::string> names;
+            for (std::int32_t direction = in_firstDirection; io_result.Move(direction, 0); direction = Kelvo::DSI::DSI_DIR_NEXT)
+            {
+                io_result.RetrieveData(0, holder.m_data.get(), std::uint64_t{0}, -1);
+                names.push_back(holder.m_data->IsNull() ? "NULL" : holder.Text());
+            }
+            return names;
+        }
+    };
+
+    TEST_F(SortedResultSetTest, ReadsAtConstructionAndServesInSortOrder)
+    {
+        EngineTestTable* source = nullptr;
+        std::unique_ptr<DSIExtSortedResultSet> sorted = Sorted(Source({
+            {std::u16string(u"c"), std::int16_t{2}}, {std::u16string(u"b"), std::int16_t{1}},
+            {KelvoTest::Cell(), std::int16_t{2}}, {std::u16string(u"a"), std::int16_t{2}},
+        }, &source), Engine().GetContext()->GetCustomBehaviorProvider());
+        // The source was read and closed before any move.
+        EXPECT_EQ(1, source->m_closes);
+        // The first move goes to the first row whatever direction it names.
+        EXPECT_EQ((std::vector<std::string>{"b", "NULL", "a", "c"}), Names(*sorted, 0));
+        EXPECT_EQ("ResultSetTraverseDirNotSupported", CaptureFailure([&] { sorted->Move(1, 0); }).m_keyOrText);
+        EXPECT_EQ(2u, sorted->GetSelectColumns()->GetColumnCount());
+        EXPECT_EQ("CursorTypeNotSupported", CaptureFailure([&] { sorted->SetCursorType(1); }).m_keyOrText);
+        sorted->SetCursorType(0);
+    }
+
+    TEST_F(SortedResultSetTest, EmptySourceAndRefusedArguments)
+    {
+        std::unique_ptr<DSIExtSortedResultSet> empty = Sorted(Source({}), Engine().GetContext()->GetCustomBehaviorProvider());
+        EXPECT_FALSE(empty->Move(Kelvo::DSI::DSI_DIR_NEXT, 0));
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { Sorted(nullptr, Engine().GetContext()->GetCustomBehaviorProvider()); }).m_keyOrText);
+        EngineTestTable* source = nullptr;
+        std::unique_ptr<Kelvo::DSI::IResult> kept = Source({{std::u16string(u"a"), std::int16_t{1}}}, &source);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { Sorted(std::move(kept), nullptr); }).m_keyOrText);
     }
 }

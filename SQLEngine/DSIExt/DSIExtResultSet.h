@@ -19,6 +19,9 @@ namespace Kelvo::SQLEngine
 {
     class DSIExtIndex;
 
+    /// The one cursor type of the engine's results (the DSI's forward-only cursor).
+    constexpr std::uint32_t DSI_FORWARD_ONLY = 0;
+
     /// The kinds of data-modification batch the execution tree announces.
     enum DSIExtDmlKind : std::int32_t
     {

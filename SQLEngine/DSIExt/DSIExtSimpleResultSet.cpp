@@ -57,7 +57,7 @@ namespace Kelvo::SQLEngine
 
     void DSIExtSimpleResultSet::SetCursorType(std::uint32_t in_cursorType)
     {
-        if (0 != in_cursorType)
+        if (DSI_FORWARD_ONLY != in_cursorType)
         {
             KELVO_THROW(DSI::DSIException(
                 Support::DIAG_GENERAL_ERROR,

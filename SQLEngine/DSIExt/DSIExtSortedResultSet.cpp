@@ -17,6 +17,7 @@
 #include "DSI/IStatement.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/DSIExt/DSIExtSortKeyGetterFactory.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SEUtilities.h"
@@ -145,7 +146,7 @@ namespace Kelvo::SQLEngine
 
     void DSIExtSortedResultSet::SetCursorType(std::uint32_t in_cursorType)
     {
-        if (0 != in_cursorType)
+        if (DSI_FORWARD_ONLY != in_cursorType)
         {
             KELVO_THROW(DSI::DSIException(
                 Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"CursorTypeNotSupported"), {kelvo_wstring(std::to_string(in_cursorType))}));

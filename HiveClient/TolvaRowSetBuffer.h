@@ -79,10 +79,8 @@ namespace Kelvo::Tolva
         std::string m_connectionErrorMessage;
         /// Rows in the current row set.
         std::uint32_t m_rowSetRowCount = 0;
-        /// The service client's own counts of the rows it placed in the buffer and in the
-        /// fetched page (the page count is what m_rowSetRowCount takes for the sub-page steps).
+        /// Rows the service client placed in the buffer itself (the system-environment rows).
         std::int64_t m_rowCount = 0;
-        std::int64_t m_pageRowCount = 0;
         /// One past the last row of the current sub-page.
         std::uint32_t m_subPageEndRow = 0;
         /// Leading rows of the row set that were delivered before (a repeated fetch).
@@ -112,6 +110,14 @@ namespace Kelvo::Tolva
         const TolvaSettings* m_settings = nullptr;
         /// A new row set arrived and its single sub-page was not yet taken.
         bool m_isNewRowSetPending = true;
+
+        /// A fetch failure flag is set that ends the fetch (an expired token included: the
+        /// fetching side clears it before it goes on).
+        bool HasFetchFailure() const noexcept
+        {
+            return m_hasServerError || m_hasSaslBufferError || m_hasUnexpectedError || m_hasConnectionError ||
+                   m_isTokenExpired;
+        }
 
     protected:
         TolvaRowSetBuffer(Support::ILogger* in_logger, const TolvaSettings* in_settings);

@@ -13,6 +13,7 @@
 #include "DataEngine/ITolvaDownloadedFileReceiver.h"
 #include "DataEngine/TolvaResultDownloadContext.h"
 #include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
@@ -178,6 +179,34 @@ namespace Kelvo::Tolva
         }
     }
 
+    void TolvaTCLIServiceClient::CreateColumnPreparers(TolvaRowSetBuffer& io_buffer,
+                                                      const TolvaHS2AutoQueryExecutionContext& in_context)
+    {
+        // The preparers follow the retrievers made at execution: one per described column,
+        // made once per buffer and re-run on each of its sub-pages.
+        const thrift::TGetResultSetMetadataResp& metadata = *in_context.m_resultSetMetadata;
+        const std::vector<thrift::TColumnDesc>& columns = metadata.schema.columns;
+        // The source kinds are chosen as for the retrievers, so each preparer readies the
+        // member its column's retriever reads.
+        const bool isArrowFormat = metadata.__isset.resultFormat &&
+                                   ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == metadata.resultFormat) ||
+                                    (thrift::TSparkRowSetFormat::URL_BASED_SET == metadata.resultFormat));
+        if (in_context.m_columnTypes.size() != columns.size())
+        {
+            return;
+        }
+        std::vector<std::unique_ptr<ITolvaColumnPreparer>> preparers;
+        preparers.reserve(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i)
+        {
+            const std::int16_t sourceKind = TolvaDataRetrieverFactory::GetSourceKind(
+                &columns[i].typeDesc, TolvaResultShape::Columnar, isArrowFormat, in_context.m_isSystemTableQuery, m_settings);
+            preparers.push_back(TolvaDataRetrieverFactory::CreatePreparer(in_context.m_columnTypes[i], sourceKind,
+                                                                          static_cast<std::uint16_t>(i)));
+        }
+        io_buffer.m_colPreparers = std::move(preparers);
+    }
+
     void TolvaTCLIServiceClient::UpdateDriverSideStartRowOffset(const TolvaRowSetBuffer& in_buffer,
                                                                 TolvaHS2AutoQueryExecutionContext& io_context)
     {
@@ -226,6 +255,10 @@ namespace Kelvo::Tolva
             if (!isArrow && (io_buffer.m_columnStates.size() < columnCount))
             {
                 io_buffer.m_columnStates.resize(columnCount, 0);
+            }
+            if (!isArrow && context->m_resultSetMetadata && IsColumnBasedRows() && io_buffer.m_colPreparers.empty())
+            {
+                CreateColumnPreparers(io_buffer, *context);
             }
         }
         // The page's start compared with where the application stands: page start plus the

@@ -99,7 +99,7 @@ namespace Kelvo::Tolva
         /// The row set is a downloaded result file.
         bool m_isUrlBasedSet = false;
         /// The inline Arrow batches are LZ4-frame compressed.
-        bool m_isPageLz4Compressed = false;
+        bool m_isLZ4Compressed = false;
         /// The service has more rows (true before the first fetch).
         bool m_hasMoreRows = true;
         /// Per-column state of the fetching side; room for two entries when made.

@@ -480,7 +480,7 @@ namespace Kelvo::Tolva
                     }
                 }
                 ClientSetRowSetRowCount(io_buffer, count);
-                io_buffer.m_isPageLz4Compressed = io_context->m_isLz4Compressed;
+                io_buffer.m_isLZ4Compressed = io_context->m_isLz4Compressed;
                 io_buffer.m_hasRows = 0 != count;
                 isDone = true;
             }

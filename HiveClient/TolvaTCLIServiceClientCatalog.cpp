@@ -595,11 +595,9 @@ namespace Kelvo::Tolva
         }
         thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
         CatalogResultColumns(response.operationHandle, CACHED_CATALOGS, direct);
-        for (std::string& name :
-             FetchEntireStringColumns(response.operationHandle, direct, {0}, CATALOG_LIST_ROWS_PER_FETCH, in_pollName)[0])
-        {
-            io_names.push_back(std::move(name));
-        }
+        std::vector<std::vector<std::string>> values =
+            FetchEntireStringColumns(response.operationHandle, direct, {0}, CATALOG_LIST_ROWS_PER_FETCH, in_pollName);
+        std::move(values[0].begin(), values[0].end(), std::back_inserter(io_names));
         CloseCatalogOperation(response.operationHandle, direct, nullptr != direct);
     }
 
@@ -691,10 +689,9 @@ namespace Kelvo::Tolva
         const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
         thrift::TSparkDirectResults* const direct = context->m_directResults;
         CatalogResultColumns(handle, CACHED_SCHEMAS, direct);
-        for (std::string& name : FetchEntireStringColumns(handle, direct, {0}, CATALOG_LIST_ROWS_PER_FETCH, "SHOW SCHEMAS")[0])
-        {
-            io_schemas.push_back(std::move(name));
-        }
+        std::vector<std::vector<std::string>> values =
+            FetchEntireStringColumns(handle, direct, {0}, CATALOG_LIST_ROWS_PER_FETCH, "SHOW SCHEMAS");
+        std::move(values[0].begin(), values[0].end(), std::back_inserter(io_schemas));
         CloseCatalogOperation(handle, direct, nullptr != direct);
         if (m_settings.m_isServerProtocolV2OrLaterForSchemas)
         {
@@ -1253,7 +1250,12 @@ namespace Kelvo::Tolva
                                       Support::EqualsNoCase(values[2][row], m_settings.m_globalTempViewSchemaName);
                 if (!in_isViews)
                 {
-                    (isTemporary ? tempTables : tables).push_back(values[0][row]);
+                    // A global temporary view is one of SHOW VIEWS' global list, never a
+                    // temporary table.
+                    if (!isGlobal)
+                    {
+                        (isTemporary ? tempTables : tables).push_back(values[0][row]);
+                    }
                 }
                 else
                 {

@@ -508,9 +508,7 @@ namespace
             SCOPED_TRACE(test.m_level);
             CatalogClientFixture fixture;
             ServiceCatalogModel model = CatalogModel();
-            ServiceCatalogColumn amount = CatalogColumn("amount", tcli::TTypeId::DECIMAL_TYPE, "DECIMAL", "");
-            amount.m_size = 10;
-            amount.m_digits = 2;
+            ServiceCatalogColumn amount = CatalogColumn("amount", tcli::TTypeId::DECIMAL_TYPE, "DECIMAL(10,2)", "");
             model.m_tables[0].m_columns = {amount};
             fixture.m_server.SetCatalog(model);
             fixture.m_settings.m_hiveVersionLevel = test.m_level;

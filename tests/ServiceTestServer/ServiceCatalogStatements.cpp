@@ -301,11 +301,18 @@ namespace KelvoTest
                 {
                     continue;
                 }
+                std::string typeName = column.m_typeName;
+                ServiceCell size;
+                ServiceCell digits;
+                std::smatch decimal;
+                if (std::regex_match(column.m_typeName, decimal, std::regex(R"(DECIMAL\((\d+),(\d+)\))", std::regex::icase)))
+                {
+                    typeName = "DECIMAL";
+                    size = decimal[1].str();
+                    digits = decimal[2].str();
+                }
                 result.m_rows.push_back({table.m_catalog, table.m_schema, table.m_name, column.m_name,
-                                         std::to_string(CatalogJdbcType(column.m_type)), column.m_typeName,
-                                         column.m_size ? ServiceCell(std::to_string(*column.m_size)) : ServiceCell(),
-                                         std::nullopt,
-                                         column.m_digits ? ServiceCell(std::to_string(*column.m_digits)) : ServiceCell(),
+                                         std::to_string(CatalogJdbcType(column.m_type)), typeName, size, std::nullopt, digits,
                                          std::nullopt, std::string(column.m_nullable ? "1" : "0"),
                                          column.m_comment, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                          std::to_string(position), std::string(column.m_nullable ? "YES" : "NO")});

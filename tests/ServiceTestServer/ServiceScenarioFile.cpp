@@ -200,7 +200,7 @@ namespace KelvoTest
                             const std::string type = ScenarioFileText(column, "type", "STRING");
                             table.m_columns.push_back({ScenarioFileText(column, "name", ""), ScenarioFileType(type), type,
                                                        ScenarioFileFlag(column, "nullable", true),
-                                                       ScenarioFileText(column, "comment", ""), std::nullopt, std::nullopt});
+                                                       ScenarioFileText(column, "comment", "")});
                         }
                     }
                     model.m_tables.push_back(table);

@@ -206,12 +206,10 @@ namespace KelvoTest
     {
         std::string m_name;
         thrift_cli::TTypeId::type m_type = thrift_cli::TTypeId::STRING_TYPE;
+        /// "DECIMAL(p,s)" is reported by GetColumns as the type DECIMAL of size p and scale s.
         std::string m_typeName = "STRING";
         bool m_nullable = true;
         std::string m_comment;
-        /// COLUMN_SIZE and DECIMAL_DIGITS of GetColumns; NULL when not given.
-        std::optional<std::int32_t> m_size;
-        std::optional<std::int32_t> m_digits;
     };
 
     struct ServiceCatalogTable

@@ -119,8 +119,9 @@ namespace Kelvo::Tolva
 
     void OCITokenRefreshHandler::SplitRefreshUrl(const std::string& in_url, std::string& out_hostPart, std::string& out_path)
     {
-        const std::string scheme = "https://";
-        const std::size_t start = (std::string::npos != in_url.find(scheme)) ? in_url.find(scheme) + scheme.size() : 0;
+        // Past the scheme of any URL, so that the path of a plain http address is found too.
+        const std::size_t scheme = in_url.find("://");
+        const std::size_t start = (std::string::npos != scheme) ? scheme + 3 : 0;
         const std::size_t slash = in_url.find('/', start);
         out_hostPart = (std::string::npos == slash) ? in_url : in_url.substr(0, slash);
         out_path = (std::string::npos == slash) ? std::string() : in_url.substr(slash);

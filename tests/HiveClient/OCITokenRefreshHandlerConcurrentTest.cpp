@@ -17,7 +17,8 @@ namespace
     TEST(OCITokenRefreshHandlerConcurrent, RequestsReadTheTokenWhileItIsReplaced)
     {
         OCIRefreshFixture fixture;
-        const std::string token = OCIRefreshJwt(OCIRefreshNow() + 3600, 5000);
+        const std::int64_t expiry = OCIRefreshNow() + 3600;
+        const std::string token = OCIRefreshJwt(expiry, 5000);
         fixture.m_server.SetRefreshToken(token);
         std::atomic<bool> isDone{false};
         std::atomic<int> unexpected{0};
@@ -47,6 +48,6 @@ namespace
         }
         EXPECT_EQ(0, unexpected);
         EXPECT_EQ(token, fixture.m_settings.m_ociSettings.GetSecurityToken());
-        EXPECT_EQ(OCIRefreshNow() + 3600, fixture.m_settings.m_ociSettings.m_tokenExpiry);
+        EXPECT_EQ(expiry, fixture.m_settings.m_ociSettings.m_tokenExpiry);
     }
 }

@@ -62,13 +62,14 @@ namespace
     {
         OCIRefreshFixture fixture;
         // Larger than any single chunk libcurl delivers.
-        const std::string token = OCIRefreshJwt(OCIRefreshNow() + 3600, 100000);
+        const std::int64_t expiry = OCIRefreshNow() + 3600;
+        const std::string token = OCIRefreshJwt(expiry, 100000);
         fixture.m_server.SetRefreshToken(token);
         fixture.m_settings.m_ociSettings.m_tokenRefreshFailureCount = 2;
         fixture.Handler().HandleSendHeartbeat();
 
         EXPECT_EQ(token, fixture.m_settings.m_ociSettings.GetSecurityToken());
-        EXPECT_EQ(OCIRefreshNow() + 3600, fixture.m_settings.m_ociSettings.m_tokenExpiry);
+        EXPECT_EQ(expiry, fixture.m_settings.m_ociSettings.m_tokenExpiry);
         EXPECT_EQ(0, fixture.m_settings.m_ociSettings.m_tokenRefreshFailureCount);
 
         const std::vector<HttpRecordedRequest> requests = fixture.m_server.Http().Requests();
@@ -112,5 +113,57 @@ namespace
         fixture.Handler().HandleSendHeartbeat();
         EXPECT_TRUE(fixture.m_server.Http().Requests().empty());
         EXPECT_EQ(1, fixture.m_settings.m_ociSettings.m_tokenRefreshFailureCount);
+    }
+}
+
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
+
+#include "HiveClient/TolvaOCITokenRefreshClient.h"
+
+namespace
+{
+    /// The refresh client over an unused in-memory transport; its manager never runs.
+    struct OCIRefreshClientFixture : public OCIRefreshFixture
+    {
+        std::unique_ptr<Kelvo::Tolva::TolvaOCITokenRefreshClient> MakeClient()
+        {
+            auto protocol = std::make_shared<apache::thrift::protocol::TBinaryProtocol>(
+                std::make_shared<apache::thrift::transport::TMemoryBuffer>());
+            return std::make_unique<Kelvo::Tolva::TolvaOCITokenRefreshClient>(protocol, m_settings, m_http, &m_logger,
+                                                                              &m_manager);
+        }
+
+        int Count(const std::string& in_text) const
+        {
+            int count = 0;
+            for (const RecordingLogger::Entry& entry : m_logger.Entries())
+            {
+                count += (std::string::npos != entry.m_message.find(in_text)) ? 1 : 0;
+            }
+            return count;
+        }
+
+        Kelvo::ThriftExtension::TEHTTPSettings m_http;
+        Kelvo::DriverSupport::DSHeartbeatManager m_manager{&m_logger};
+    };
+
+    TEST(TolvaOCITokenRefreshClient, AValidTokenRegistersOneHeartbeatAnExpiredOneNone)
+    {
+        OCIRefreshClientFixture fixture;
+        {
+            fixture.m_settings.m_ociSettings.m_tokenExpiry = OCIRefreshNow() - 1;
+            auto client = fixture.MakeClient();
+            EXPECT_FALSE(client->BrowserAuthenticationIfNeeded());
+            EXPECT_EQ(1, fixture.Count("The token has expired, won't refresh it."));
+            EXPECT_EQ(0, fixture.Count("Creating OCI token refresh handler"));
+            // Checked again at the next call: a fresh token gets its heartbeat.
+            fixture.m_settings.m_ociSettings.m_tokenExpiry = OCIRefreshNow() + 3600;
+            client->BrowserAuthenticationIfNeeded();
+            client->BrowserAuthenticationIfNeeded();
+            EXPECT_EQ(1, fixture.Count("Creating OCI token refresh handler"));
+        }
+        // Destroying the client stopped its heartbeat; the manager itself goes on.
+        EXPECT_EQ(1, fixture.Count("This is the last log entry for the heartbeat handler"));
     }
 }

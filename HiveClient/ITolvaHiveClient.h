@@ -172,6 +172,12 @@ namespace Kelvo::Tolva
         /// Commits the session's open transaction.
         virtual void SendCommit() = 0;
 
+        /// Rolls the session's open transaction back.
+        virtual void SendRollback();
+
+        /// Switches the session's autocommit on or off.
+        virtual void SetAutocommit(bool in_isOn);
+
     protected:
         /// Raises "TolvaClientCallNotAvailable" naming the call.
         [[noreturn]] static void RefuseCall(const char* in_callName);

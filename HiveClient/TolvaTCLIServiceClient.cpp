@@ -303,82 +303,6 @@ namespace Kelvo::Tolva
         }
     }
 
-    void TolvaTCLIServiceClient::RunOnSession(TolvaHS2AutoQueryExecutionContext& io_context)
-    {
-        TolvaTCLIServiceIf* const cxn = GetBackendCxn();
-        thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
-        io_context.m_executeRequest.__set_sessionHandle(session);
-        cxn->ExecuteStatement(io_context.m_executeResponse, io_context.m_executeRequest);
-        if (IsInvalidSessionStatus(io_context.m_executeResponse.status, &m_settings))
-        {
-            m_sessionManager.OpenNewSession(session, cxn);
-            io_context.m_executeRequest.__set_sessionHandle(session);
-            io_context.m_executeResponse = thrift::TExecuteStatementResp();
-            cxn->ExecuteStatement(io_context.m_executeResponse, io_context.m_executeRequest);
-        }
-        TolvaTCLIServiceUtils::ThrowOnNotSuccess(io_context.m_executeResponse.status, "ExecuteStatement", m_logger,
-                                                 &m_settings);
-        io_context.m_isExecuted = true;
-        io_context.m_metadataRequest.__set_operationHandle(io_context.m_executeResponse.operationHandle);
-        io_context.m_fetchRequest.__set_operationHandle(io_context.m_executeResponse.operationHandle);
-
-        bool isFinished = false;
-        if (io_context.m_executeResponse.__isset.directResults)
-        {
-            thrift::TSparkDirectResults& direct = io_context.m_executeResponse.directResults;
-            io_context.m_directResults = &direct;
-            io_context.m_hasDirectResultSet = direct.__isset.resultSet;
-            io_context.m_hasDirectCloseOperation = direct.__isset.closeOperation;
-            io_context.m_hasDirectOperationStatus = direct.__isset.operationStatus;
-            io_context.m_hasDirectResultSetMetadata = direct.__isset.resultSetMetadata;
-            if (direct.__isset.operationStatus)
-            {
-                TolvaTCLIServiceUtils::ThrowOnNotSuccess(direct.operationStatus.status, "GetOperationStatus", m_logger,
-                                                         &m_settings);
-                isFinished = thrift::TOperationState::FINISHED_STATE == direct.operationStatus.operationState;
-            }
-        }
-        while (!isFinished)
-        {
-            thrift::TGetOperationStatusReq request;
-            request.__set_operationHandle(io_context.m_executeResponse.operationHandle);
-            thrift::TGetOperationStatusResp response;
-            cxn->GetOperationStatus(response, request);
-            TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "GetOperationStatus", m_logger, &m_settings);
-            const thrift::TOperationState::type state = response.operationState;
-            if (thrift::TOperationState::FINISHED_STATE == state)
-            {
-                break;
-            }
-            if ((thrift::TOperationState::INITIALIZED_STATE != state) && (thrift::TOperationState::RUNNING_STATE != state) &&
-                (thrift::TOperationState::PENDING_STATE != state))
-            {
-                const std::string message = response.__isset.errorMessage && !response.errorMessage.empty()
-                                                ? response.errorMessage
-                                                : std::string("ExecuteStatement finished with operation state: ") +
-                                                      thrift::to_string(state);
-                throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaServerOperationError"),
-                                              {Support::LocalizableString(kelvo_wstring(u"ExecuteStatement")),
-                                               Support::LocalizableString(kelvo_wstring::CreateFromUTF8(message))});
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_settings.m_asyncExecPollInterval));
-        }
-        io_context.m_isSucceeded = true;
-    }
-
-    void TolvaTCLIServiceClient::Execute(TolvaQueryExecutionContext& io_context)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
-        TolvaHS2AutoQueryExecutionContext& context = ClientHS2Context(io_context);
-        if (context.m_isExecuted)
-        {
-            return;
-        }
-        context.m_isSucceeded = false;
-        TolvaExecutionListenerScope listeners(m_executionListeners, context, this);
-        RunOnSession(context);
-    }
-
     void TolvaTCLIServiceClient::ExecuteStatement(const kelvo_string& in_statement, void*)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
@@ -386,11 +310,6 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaQueryExecutionContext> context =
             CreateQueryExecutionContext(in_statement, cancel, true, nullptr, nullptr, nullptr);
         Execute(*context);
-    }
-
-    void TolvaTCLIServiceClient::SendCommit()
-    {
-        ExecuteStatement("COMMIT", nullptr);
     }
 
     DSI::DSIResultSetColumns* TolvaTCLIServiceClient::GetResultSetSchema(TolvaQueryExecutionContext& io_context)
@@ -516,7 +435,13 @@ namespace Kelvo::Tolva
             {
                 for (const thrift::TSparkArrowBatch& batch : rows.arrowBatches)
                 {
-                    count += batch.rowCount;
+                    // The counts come from the server: a negative or overflowing sum would
+                    // move the row position anywhere.
+                    if ((batch.rowCount < 0) || __builtin_add_overflow(count, batch.rowCount, &count))
+                    {
+                        ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidServerSchemaError",
+                                    "an Arrow batch announces " + std::to_string(batch.rowCount) + " rows");
+                    }
                 }
                 io_buffer.m_pageRowCount = count;
                 io_buffer.m_isPageLz4Compressed = io_context->m_isLz4Compressed;
@@ -530,7 +455,13 @@ namespace Kelvo::Tolva
                 io_buffer.m_hasRows = false;
                 for (const thrift::TSparkArrowResultLink& link : rows.resultLinks)
                 {
-                    io_context->m_totalRowsOfCurrentLinks += link.rowCount;
+                    if ((link.rowCount < 0) ||
+                        __builtin_add_overflow(io_context->m_totalRowsOfCurrentLinks, link.rowCount,
+                                               &io_context->m_totalRowsOfCurrentLinks))
+                    {
+                        ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidServerSchemaError",
+                                    "a result link announces " + std::to_string(link.rowCount) + " rows");
+                    }
                 }
                 isDone = true;
             }

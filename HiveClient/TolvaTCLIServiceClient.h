@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,19 @@ namespace Kelvo::Support
     class IWarningListener;
 }
 
+namespace apache::thrift
+{
+    class TApplicationException;
+}
+
+namespace Kelvo::DriverSupport
+{
+    class DSHeartbeatManager;
+}
+
 namespace Kelvo::Tolva
 {
+    class TolvaFetchHeartbeatLink;
     class TolvaHiveCxnPool;
     class TolvaSessionManager;
     class TolvaSettings;
@@ -156,6 +168,83 @@ namespace Kelvo::Tolva
 
         void ExecuteStatement(const kelvo_string& in_statement, void* in_executionData) override;
         void SendCommit() override;
+        void SendRollback() override;
+        void SetAutocommit(bool in_isOn) override;
+        void AsyncCancelQuery(TolvaQueryExecutionContext& io_context) override;
+
+        /// One execution with invalid-session recovery, one reconnect and resumption or
+        /// re-execution; marks the context executed.
+        void ExecuteWithConnRetry(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// One execution plus the fall back from the translated to the untranslated text.
+        void ExecuteWithFallback(TolvaHS2AutoQueryExecutionContext& io_context, bool in_resume);
+        /// Sends the request (unless resuming an operation already sent) and waits for its
+        /// end; true for a success status.
+        bool ExecuteWithAsync(TolvaHS2AutoQueryExecutionContext& io_context, bool in_resume);
+        /// Waits for a catalog operation; its final status lands in io_status.
+        void PollAsyncOpStatus(TolvaHS2AutoQueryExecutionContext& io_context,
+                               const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                               apache::hive::service::cli::thrift::TStatus& io_status,
+                               const char* in_operationName);
+        /// Takes over the direct results of a reply (null when it carried none).
+        void CheckDirectResults(TolvaHS2AutoQueryExecutionContext& io_context,
+                                apache::hive::service::cli::thrift::TSparkDirectResults* in_directResults);
+        static void CheckCloseOpDirectResult(const apache::hive::service::cli::thrift::TSparkDirectResults& in_directResults,
+                                             TolvaOperationHandleHolder& io_holder,
+                                             Support::ILogger* in_logger);
+        /// Raises the cancellation when the context's flag is set, cancelling the operation
+        /// on the server first unless asynchronous cancellation does.
+        void CheckCancel(TolvaQueryExecutionContext& io_context,
+                         const apache::hive::service::cli::thrift::TOperationHandle* in_handle);
+        /// Sends CancelOperation, ignoring every failure.
+        void CancelOperation(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// Turns a final state other than FINISHED into an error status.
+        void HandleFinalOperationState(const apache::hive::service::cli::thrift::TGetOperationStatusResp& in_response,
+                                       apache::hive::service::cli::thrift::TStatus& io_status,
+                                       TolvaHS2AutoQueryExecutionContext& io_context,
+                                       const char* in_operationName);
+        /// The same step under the name the fetch and catalog paths use.
+        void CheckOperationFinished(const apache::hive::service::cli::thrift::TGetOperationStatusResp& in_response,
+                                    apache::hive::service::cli::thrift::TStatus& io_status,
+                                    TolvaHS2AutoQueryExecutionContext& io_context,
+                                    const char* in_operationName);
+        static bool IsSemanticAnalysisError(const apache::hive::service::cli::thrift::TStatus& in_status);
+        /// A server that does not know the call (UNKNOWN_METHOD) raises
+        /// "TolvaUnknownThriftClientAPI"; any other application exception is raised again.
+        [[noreturn]] static void ThrowOnUnknownThriftApi(const apache::thrift::TApplicationException& in_exception,
+                                                         const char* in_apiName);
+        /// At DEBUG: every column description of the schema and its type entries.
+        void LogHiveResultSetSchema(const apache::hive::service::cli::thrift::TTableSchema& in_schema);
+        static void LogTTypeEntry(const apache::hive::service::cli::thrift::TTypeEntry& in_entry, Support::ILogger* in_logger);
+
+        /// One fetch heartbeat with one reconnect and retry; closes the operation and answers
+        /// false once no fetch came for longer than FetchResultIdleTimeout. Never raises:
+        /// false stops the heartbeat.
+        bool SendFetchHeartbeat(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// One GetOperationStatus call; true for a success status and FINISHED_STATE. Raises
+        /// only a transport failure, for the caller's retry.
+        bool SendSingleHeartbeat(apache::hive::service::cli::thrift::TGetOperationStatusReq& in_request,
+                                 apache::hive::service::cli::thrift::TGetOperationStatusResp& out_response);
+        /// Stops the heartbeat of the link (null: none); with EnableTestStopHeartbeat raises
+        /// "TolvaHeartbeatSuccessfullyStopped" as the test's proof.
+        void StopHeartbeat(TolvaFetchHeartbeatLink* in_link);
+        /// The manager finished operations register their fetch heartbeat with; none: no
+        /// heartbeats.
+        void SetHeartbeatManager(DriverSupport::DSHeartbeatManager* in_manager);
+        /// Records fetch activity now, for the idle timeout of the heartbeats.
+        void RecordActivity();
+
+        /// Staging-volume transfers at a URL the server issued (https only). The local path
+        /// must lie under StagingAllowedLocalPaths, links resolved.
+        void QorinVolumeGet(const std::string& in_url, const std::string& in_localPath, const std::vector<std::string>& in_headers);
+        void QorinVolumePut(const std::string& in_url, const std::string& in_localPath, const std::vector<std::string>& in_headers);
+        void QorinVolumeRemove(const std::string& in_url, const std::vector<std::string>& in_headers);
+        /// Runs the transfer an executed staging statement describes in its first row
+        /// (operation, URL, headers as JSON, local file).
+        void RunStagingOperation(TolvaHS2AutoQueryExecutionContext& io_context);
+
+        /// Milliseconds of a steady clock; tests replace it to pass a query timeout.
+        using ExecutionClock = std::function<std::uint64_t()>;
+        void SetExecutionClock(ExecutionClock in_clock);
 
         /// Fills the context's server columns from its metadata and makes them current.
         void GetResultSetSchemaInternal(TolvaHS2AutoQueryExecutionContext& io_context);
@@ -186,6 +275,80 @@ namespace Kelvo::Tolva
         /// The has-more-rows answer of a page: the server's flag from protocol 0xA501 on,
         /// else whether the page had rows.
         bool SetServerHasMoreRowsInfo(bool in_hasRows, const TolvaRowSetBuffer& in_buffer);
+
+        // Fetching row sets and resuming them after a reconnect (TolvaTCLIServiceClientFetch.cpp).
+
+        /// Never raises for server or transport failures: they stay in the buffer, for the
+        /// application's thread to raise. False when the buffer received no rows.
+        bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
+        void FetchNRowsWithConnRetry(TolvaRowSetBuffer& io_buffer, TolvaHS2AutoQueryExecutionContext& io_context);
+        void FetchNRowsInternal(TolvaRowSetBuffer& io_buffer,
+                                apache::hive::service::cli::thrift::TFetchResultsReq& io_request,
+                                bool in_checkStatus,
+                                TolvaHS2AutoQueryExecutionContext* io_context,
+                                apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults,
+                                bool in_updateOffset);
+        void FetchFromServer(TolvaRowSetBuffer& io_buffer,
+                             apache::hive::service::cli::thrift::TFetchResultsReq& io_request,
+                             bool in_checkStatus,
+                             TolvaHS2AutoQueryExecutionContext* io_context,
+                             apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        /// Positions the server's cursor at the context's driver-side start-row offset; false
+        /// (the reason in the buffer's status) when that is not possible.
+        bool ContinueFetchAfterReconnectOrAPIRetry(TolvaRowSetBuffer& io_buffer,
+                                                   TolvaHS2AutoQueryExecutionContext& io_context);
+        void InitializeFetchResultsReq(apache::hive::service::cli::thrift::TFetchResultsReq& out_request,
+                                       const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// The driver-side offset grows by the rows of the page the application receives.
+        void UpdateDriverSideStartRowOffset(const TolvaRowSetBuffer& in_buffer,
+                                            TolvaHS2AutoQueryExecutionContext& io_context);
+
+        void FetchEntireStringColumns(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                      const std::vector<std::uint32_t>& in_columns,
+                                      std::uint32_t in_rowCount,
+                                      std::vector<std::vector<std::string>>& out_values,
+                                      const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
+                                      TolvaHS2AutoQueryExecutionContext* io_context,
+                                      apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        void FetchEntireStringColumns(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                      const std::vector<std::uint32_t>& in_columns,
+                                      std::vector<std::vector<std::string>>& out_values,
+                                      const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
+                                      TolvaHS2AutoQueryExecutionContext* io_context,
+                                      apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        void FetchEntireStringColumn(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                     std::uint32_t in_column,
+                                     std::uint32_t in_rowCount,
+                                     std::vector<std::string>& out_values,
+                                     const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
+                                     TolvaHS2AutoQueryExecutionContext* io_context,
+                                     apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        void FetchEntireStringColumn(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                     std::uint32_t in_column,
+                                     std::vector<std::string>& out_values,
+                                     const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
+                                     TolvaHS2AutoQueryExecutionContext* io_context,
+                                     apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        void FetchShowTablesOrViewsResults(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                           std::uint32_t in_rowLimit,
+                                           std::vector<std::string>& out_permanent,
+                                           std::vector<std::string>& out_temporary,
+                                           std::vector<std::string>& out_globalTemporary,
+                                           TolvaHS2AutoQueryExecutionContext* io_context,
+                                           bool in_isShowTables);
+
+        /// Replaces the backend connection after a transport failure (under the operation
+        /// lock), and opens a new session when the server forgot the old one.
+        void Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool in_flag) override;
+        /// Runs the context's statement again after a reconnect; a statement that may have
+        /// changed data already is refused unless ReexecuteInsertAfterReconnect is on.
+        void ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// Chooses FETCH_FIRST or FETCH_PRIOR to resume a fetch; true when neither is usable
+        /// (the buffer's status then says so).
+        bool SetFetchFirstOrFetchPrior(apache::hive::service::cli::thrift::TFetchOrientation::type& out_orientation,
+                                       TolvaRowSetBuffer& io_buffer,
+                                       bool in_beforeFirstRowSetConsumed);
+        static void SetErrorStatus(apache::hive::service::cli::thrift::TStatus& io_status, const std::string& in_message);
 
         /// The bulk-retrieval slot of retrievers that cannot deliver a whole column.
         [[noreturn]] static void ThrowBulkRetrieveDataNotSupported();
@@ -227,9 +390,16 @@ namespace Kelvo::Tolva
         /// "TolvaConnFailedWithError", another protocol failure "TolvaHiveError".
         void OpenSessionForTest();
 
-        /// Runs the execute request on the session, reopening it once when the server no
-        /// longer knows it, and polls until the operation ends.
-        void RunOnSession(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// Polls the operation while it runs; cancel and timeout checks as asked.
+        void WaitForOperation(TolvaHS2AutoQueryExecutionContext& io_context,
+                              const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                              apache::hive::service::cli::thrift::TStatus& io_status,
+                              bool in_isCheckingCancel,
+                              bool in_isUsingTimeout,
+                              const char* in_operationName);
+        void SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// The session of the backend connection, read under the connection lock.
+        apache::hive::service::cli::thrift::TSessionHandle GetSessionOfCxn();
 
         // Catalog calls (TolvaTCLIServiceClientCatalog.cpp, TolvaTCLIServiceClientTables.cpp).
         struct CatalogRequestOptions;
@@ -369,5 +539,10 @@ namespace Kelvo::Tolva
         std::optional<std::int32_t> m_protocolVersion;
         bool m_isColumnBasedRows = false;
         bool m_isFunctionNamesFilled = false;
+        ExecutionClock m_executionClock;
+        DriverSupport::DSHeartbeatManager* m_heartbeatManager = nullptr;
+        /// The last fetch activity on the execution clock (0: none yet), read and written
+        /// under m_connectionLock.
+        std::uint64_t m_lastActivityMs = 0;
     };
 }

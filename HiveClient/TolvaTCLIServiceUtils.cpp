@@ -141,6 +141,34 @@ namespace Kelvo::Tolva
               {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::string(operationName) + " " + rendering))});
     }
 
+    bool IsSuccessStatus(const thrift::TStatus& in_status)
+    {
+        return TolvaIsSuccess(in_status);
+    }
+
+    bool IsSemanticAnalysisStatus(const thrift::TStatus& in_status)
+    {
+        if ((10000 <= in_status.errorCode) && (in_status.errorCode <= 19999))
+        {
+            return true;
+        }
+        if (TOLVA_SYNTAX_ERROR_STATE == TolvaSqlStateLeadingNumber(in_status.sqlState))
+        {
+            return true;
+        }
+        static constexpr const char* SEMANTIC_MESSAGE_PARTS[] = {"ParseException", "PARSE_SYNTAX_ERROR",
+                                                                 "AnalysisException", "NoSuchTableException",
+                                                                 "NoSuchDatabaseException"};
+        for (const char* part : SEMANTIC_MESSAGE_PARTS)
+        {
+            if (TolvaContains(in_status.errorMessage, part))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool IsInvalidSessionStatus(const thrift::TStatus& in_status, const TolvaSettings* in_settings)
     {
         if ((nullptr != in_settings) && !in_settings->m_invalidSessionAutoRecover)

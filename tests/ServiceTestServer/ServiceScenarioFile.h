@@ -6,6 +6,7 @@
 // {"port": 10000, "transport": "tcp" | "sasl" | "tls" | "http", "user": "...",
 //  "password": "...", "acceptAnyPassword": true, "httpPath": "/cliservice",
 //  "httpRequireBasic": false, "closeSessionsWithConnection": false,
+//  "serverName": "Spark SQL", "serverVersion": "3.5.0", "protocol": 42248 (answered always),
 //  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"}],
 //                 "rows": [["1"], [null]], "modifiedRows": 3, "runningPolls": 2,
 //                 "format": "columns" | "rows" | "arrow" | "links", "lz4": false,

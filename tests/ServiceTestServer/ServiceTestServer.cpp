@@ -738,6 +738,12 @@ namespace KelvoTest
                 return;
             }
             const ServiceScenario& scenario = operation->m_scenario;
+            if (scenario.m_finalState && !scenario.m_error)
+            {
+                out_response.__set_operationState(*scenario.m_finalState);
+                out_response.__set_errorMessage(scenario.m_message);
+                return;
+            }
             if (scenario.m_error)
             {
                 out_response.__set_operationState(thrift_cli::TOperationState::ERROR_STATE);

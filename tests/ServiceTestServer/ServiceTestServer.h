@@ -102,6 +102,9 @@ namespace KelvoTest
         std::string m_sqlState = "42000";
         std::int32_t m_errorCode = 0;
         std::string m_message = "statement failed";
+        /// A final state other than FINISHED (CANCELED, TIMEDOUT, UKNOWN and the like),
+        /// answered with the message after the polls.
+        std::optional<thrift_cli::TOperationState::type> m_finalState;
         /// Polls answered RUNNING before the final state; -1 never ends.
         int m_runningPolls = 0;
         /// Pages answered empty with hasMoreRows before the rows.

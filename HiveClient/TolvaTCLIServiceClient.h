@@ -503,7 +503,11 @@ namespace Kelvo::Tolva
             std::int64_t in_maxRows,
             const char* in_resultName);
 
-        /// The column descriptions of a fixed-shape result of a context.
+        /// The column descriptions of an executed statement of the client's own.
+        const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& CatalogStatementColumns(
+            TolvaHS2AutoQueryExecutionContext& io_context);
+
+        /// The column descriptions of a fixed-shape result of a catalog call.
         std::vector<apache::hive::service::cli::thrift::TColumnDesc> CatalogResultColumns(
             const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
             CachedResultKind in_kind,

@@ -508,6 +508,14 @@ namespace Kelvo::Tolva
             ((nullptr != in_directResults) && in_directResults->__isset.resultSetMetadata) ? in_directResults : nullptr);
     }
 
+    const std::vector<thrift::TColumnDesc>& TolvaTCLIServiceClient::CatalogStatementColumns(
+        TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        // Execution already read the result's description (taking it out of the direct
+        // results when they carried one): the context's copy is the only one left.
+        return GetHiveResultSetSchema(io_context).schema.columns;
+    }
+
     void TolvaTCLIServiceClient::CloseCatalogOperation(const thrift::TOperationHandle& in_handle,
                                                        const thrift::TSparkDirectResults* in_directResults,
                                                        bool in_hasDirectResults)
@@ -688,7 +696,6 @@ namespace Kelvo::Tolva
         }
         const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
         thrift::TSparkDirectResults* const direct = context->m_directResults;
-        CatalogResultColumns(handle, CACHED_SCHEMAS, direct);
         std::vector<std::vector<std::string>> values =
             FetchEntireStringColumns(handle, direct, {0}, CATALOG_LIST_ROWS_PER_FETCH, "SHOW SCHEMAS");
         std::move(values[0].begin(), values[0].end(), std::back_inserter(io_schemas));
@@ -813,7 +820,6 @@ namespace Kelvo::Tolva
                     TolvaTCLIServiceUtils::ThrowOnNotSuccess(context->m_executeResponse.status, "GetFunctions", m_logger,
                                                              &m_settings);
                     const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
-                    CatalogResultColumns(handle, CACHED_FUNCTIONS, context->m_directResults);
                     std::vector<std::string> names = FetchEntireStringColumns(
                         handle, context->m_directResults, {0}, m_settings.m_rowsFetchedPerBlock, "SHOW FUNCTIONS")[0];
                     CloseCatalogOperation(handle, context->m_directResults, nullptr != context->m_directResults);
@@ -881,8 +887,6 @@ namespace Kelvo::Tolva
                         TolvaTCLIServiceUtils::ThrowOnNotSuccess(context->m_executeResponse.status, "GetProcedures", m_logger,
                                                                  &m_settings);
                         const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
-                        CatalogResultColumns(handle, in_isProcedureColumns ? CACHED_PROCEDURE_COLUMNS : CACHED_PROCEDURES,
-                                             context->m_directResults);
                         std::unique_ptr<TolvaRowSetBuffer> buffer =
                             TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
                         CatalogFetchState state;
@@ -1222,7 +1226,7 @@ namespace Kelvo::Tolva
         std::vector<std::string> tempViews;
         std::vector<std::string> globalTempViews;
         // Reads a SHOW TABLES or SHOW VIEWS result by its own column names.
-        const auto readShow = [&](const char* in_statement, CachedResultKind in_kind, bool in_isViews) {
+        const auto readShow = [&](const char* in_statement, bool in_isViews) {
             std::unique_ptr<TolvaHS2AutoQueryExecutionContext> context = RunCatalogStatement(in_statement + (" " + quoted));
             out_status = context->m_executeResponse.status;
             if (!CatalogIsSuccess(out_status))
@@ -1230,7 +1234,7 @@ namespace Kelvo::Tolva
                 return false;
             }
             const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
-            const std::vector<thrift::TColumnDesc> columns = CatalogResultColumns(handle, in_kind, context->m_directResults);
+            const std::vector<thrift::TColumnDesc>& columns = CatalogStatementColumns(*context);
             const std::size_t nameIndex =
                 CatalogColumnIndex(columns, {"tableName", "viewName", "tab_name"}, m_settings.m_showTablesTableNameColIdx);
             const std::size_t tempIndex =
@@ -1265,11 +1269,11 @@ namespace Kelvo::Tolva
             CloseCatalogOperation(handle, context->m_directResults, nullptr != context->m_directResults);
             return true;
         };
-        if (!readShow("SHOW TABLES IN", CACHED_TABLES_EXTENDED, false))
+        if (!readShow("SHOW TABLES IN", false))
         {
             return;
         }
-        if (m_settings.m_isServerProtocolV2OrLater && !readShow("SHOW VIEWS IN", CACHED_VIEWS, true))
+        if (m_settings.m_isServerProtocolV2OrLater && !readShow("SHOW VIEWS IN", true))
         {
             return;
         }
@@ -1364,7 +1368,6 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaHS2AutoQueryExecutionContext> context = RunCatalogStatement(
             TolvaSQLGenerationServices::BuildDescTableQuery(in_schema, in_table, m_settings), &in_schema, &in_table);
         const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
-        CatalogResultColumns(handle, CACHED_DESCRIBE, context->m_directResults);
         const std::vector<std::vector<std::string>> values =
             FetchEntireStringColumns(handle, context->m_directResults, {0, 1, 2}, m_settings.m_rowsFetchedPerBlock, "DESC");
         for (std::size_t row = 0; row < values[0].size(); ++row)

@@ -67,7 +67,6 @@ namespace Kelvo::Tolva
     {
         std::unique_ptr<TolvaHS2AutoQueryExecutionContext> context = RunCatalogStatement(in_statement);
         const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
-        CatalogResultColumns(handle, CACHED_SET_QUERY, context->m_directResults);
         const std::vector<std::vector<std::string>> values =
             FetchEntireStringColumns(handle, context->m_directResults, {0}, m_settings.m_rowsFetchedPerBlock, in_statement.c_str());
         CloseCatalogOperation(handle, context->m_directResults, nullptr != context->m_directResults);

@@ -312,29 +312,6 @@ namespace Kelvo::Tolva
         Execute(*context);
     }
 
-    std::string TolvaTCLIServiceClient::GetInfoText(std::int32_t in_infoType)
-    {
-        TolvaTCLIServiceIf* const cxn = GetBackendCxn();
-        const thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
-        thrift::TGetInfoReq request;
-        request.__set_sessionHandle(session);
-        request.__set_infoType(static_cast<thrift::TGetInfoType::type>(in_infoType));
-        thrift::TGetInfoResp response;
-        cxn->GetInfo(response, request);
-        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "GetInfo", m_logger, &m_settings);
-        return response.infoValue.stringValue;
-    }
-
-    std::string TolvaTCLIServiceClient::GetServerName()
-    {
-        return GetInfoText(thrift::TGetInfoType::CLI_SERVER_NAME);
-    }
-
-    std::string TolvaTCLIServiceClient::GetServerVersion()
-    {
-        return GetInfoText(thrift::TGetInfoType::CLI_DBMS_VER);
-    }
-
     DSI::DSIResultSetColumns* TolvaTCLIServiceClient::GetResultSetSchema(TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
@@ -386,6 +363,8 @@ namespace Kelvo::Tolva
             KELVO_LOG_DEBUG(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS, "%s",
                             "Using ResultSetMetadataResp from TSparkDirectResults");
             std::swap(out_response, in_directResults->resultSetMetadata);
+            // Taken out: a later reader must not mistake the emptied copy for the description.
+            in_directResults->__isset.resultSetMetadata = false;
         }
         else
         {

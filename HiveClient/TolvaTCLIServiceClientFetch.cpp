@@ -890,8 +890,13 @@ namespace Kelvo::Tolva
         metadataRequest.__set_operationHandle(in_handle);
         thrift::TSparkDirectResults* const direct =
             ((nullptr != io_context) && io_context->m_hasDirectResultSetMetadata) ? io_context->m_directResults : nullptr;
+        // An executed context already holds the description (execution takes it out of the
+        // direct results). SHOW TABLES has its own cache: GetTables results are shaped otherwise.
         const std::vector<thrift::TColumnDesc> columns =
-            RetrieveAndCacheResultSetMetadata(metadataRequest, in_isShowTables ? CACHED_TABLES : CACHED_VIEWS, direct);
+            ((nullptr != io_context) && io_context->m_resultSetMetadata)
+                ? io_context->m_resultSetMetadata->schema.columns
+                : RetrieveAndCacheResultSetMetadata(metadataRequest, in_isShowTables ? CACHED_TABLES_EXTENDED : CACHED_VIEWS,
+                                                    direct);
         std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, true);
         buffer->SetHS2ResultSetColsMetadata(columns);
 

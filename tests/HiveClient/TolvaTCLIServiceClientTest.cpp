@@ -4,6 +4,7 @@
 #include "HiveClient/TolvaTCLIServiceClient.h"
 
 #include <sql.h>
+#include <sqlext.h>
 
 #include <atomic>
 #include <string>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "DSI/DSIResultSetColumns.h"
+#include "DSI/IColumn.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSessionTestSupport.h"

@@ -38,12 +38,6 @@ namespace Kelvo::Tolva
                                           {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_parameter))});
         }
 
-        bool ClientIsSuccess(const thrift::TStatus& in_status)
-        {
-            return (thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
-                   (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
-        }
-
         TolvaHS2AutoQueryExecutionContext& ClientHS2Context(TolvaQueryExecutionContext& in_context)
         {
             auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&in_context);
@@ -378,7 +372,7 @@ namespace Kelvo::Tolva
                 ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", e.what());
             }
         }
-        return ClientIsSuccess(out_response.status);
+        return IsSuccessStatus(out_response.status);
     }
 
     void TolvaTCLIServiceClient::GetResultSetSchemaInternal(TolvaHS2AutoQueryExecutionContext& io_context)
@@ -424,7 +418,7 @@ namespace Kelvo::Tolva
             }
         }
         const thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
-        if (!ClientIsSuccess(response.status))
+        if (!IsSuccessStatus(response.status))
         {
             return;
         }

@@ -56,12 +56,6 @@ namespace Kelvo::Tolva
             throw Support::ErrorException(in_state, in_component, kelvo_wstring(in_key), parameters);
         }
 
-        bool CatalogIsSuccess(const thrift::TStatus& in_status)
-        {
-            return (thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
-                   (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
-        }
-
         /// UTF-8 of a wide argument; NULL as empty text.
         std::string CatalogUtf8(const kelvo_wstring& in_text)
         {
@@ -593,7 +587,7 @@ namespace Kelvo::Tolva
         io_request.__set_sessionHandle(m_sessionManager.GetSession(cxn));
         (cxn->*in_call)(response, io_request);
         out_status = response.status;
-        if (!CatalogIsSuccess(response.status))
+        if (!IsSuccessStatus(response.status))
         {
             return;
         }
@@ -690,7 +684,7 @@ namespace Kelvo::Tolva
         }
         std::unique_ptr<TolvaHS2AutoQueryExecutionContext> context = RunCatalogStatement("SHOW SCHEMAS");
         out_status = context->m_executeResponse.status;
-        if (!CatalogIsSuccess(out_status))
+        if (!IsSuccessStatus(out_status))
         {
             return;
         }
@@ -1072,7 +1066,7 @@ namespace Kelvo::Tolva
                     &m_backendCxn, m_settings, "", CatalogNeverCancelled(), m_logger);
                 thrift::TGetTablesResp& response = context.m_response;
                 SendCatalogRequest(request, response, &TolvaTCLIServiceIf::GetTables, "GetTables", true);
-                if (options.m_isAsync && CatalogIsSuccess(response.status))
+                if (options.m_isAsync && IsSuccessStatus(response.status))
                 {
                     PollCatalogOperation(response.operationHandle, "GetTables");
                 }
@@ -1177,7 +1171,7 @@ namespace Kelvo::Tolva
         request.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
         GetBackendCxn()->GetTables(response, request);
         out_status = response.status;
-        if (!CatalogIsSuccess(response.status))
+        if (!IsSuccessStatus(response.status))
         {
             return;
         }
@@ -1229,7 +1223,7 @@ namespace Kelvo::Tolva
         const auto readShow = [&](const char* in_statement, bool in_isViews) {
             std::unique_ptr<TolvaHS2AutoQueryExecutionContext> context = RunCatalogStatement(in_statement + (" " + quoted));
             out_status = context->m_executeResponse.status;
-            if (!CatalogIsSuccess(out_status))
+            if (!IsSuccessStatus(out_status))
             {
                 return false;
             }

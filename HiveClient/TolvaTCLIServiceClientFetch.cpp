@@ -58,12 +58,6 @@ namespace Kelvo::Tolva
             throw Support::ErrorException(in_state, 100, kelvo_wstring(in_key), parameters);
         }
 
-        bool FetchIsSuccess(const thrift::TStatus& in_status)
-        {
-            return (thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
-                   (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
-        }
-
         std::string FetchSqlStateOf(const Support::ErrorException& in_exception)
         {
             return in_exception.HasCustomState() ? in_exception.GetCustomState().GetCString()
@@ -207,10 +201,10 @@ namespace Kelvo::Tolva
         FetchNRowsWithConnRetry(io_buffer, *context);
 
         const thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
-        if (!io_buffer.m_hasRows || io_buffer.HasFetchFailure() || !FetchIsSuccess(response.status) ||
+        if (!io_buffer.m_hasRows || io_buffer.HasFetchFailure() || !IsSuccessStatus(response.status) ||
             !response.__isset.results)
         {
-            return io_buffer.m_hasRows && !io_buffer.HasFetchFailure() && FetchIsSuccess(response.status);
+            return io_buffer.m_hasRows && !io_buffer.HasFetchFailure() && IsSuccessStatus(response.status);
         }
         if (context->m_isSystemTableQuery)
         {
@@ -332,7 +326,7 @@ namespace Kelvo::Tolva
         }
         catch (const apache::thrift::TException& e)
         {
-            if (FetchIsSuccess(status) && !io_buffer.m_hasRows)
+            if (IsSuccessStatus(status) && !io_buffer.m_hasRows)
             {
                 SetErrorStatus(status, e.what());
             }
@@ -441,7 +435,7 @@ namespace Kelvo::Tolva
         for (std::uint32_t emptyPages = 0;; ++emptyPages)
         {
             GetRowSetInformation(io_buffer, io_context, io_directResults);
-            if (!isProtocolV1 || io_buffer.m_hasRows || !FetchIsSuccess(response.status) ||
+            if (!isProtocolV1 || io_buffer.m_hasRows || !IsSuccessStatus(response.status) ||
                 ((nullptr != io_context) && io_context->m_isResultLinkMode && (io_context->m_totalRowsOfCurrentLinks > 0)) ||
                 !response.hasMoreRows)
             {
@@ -490,7 +484,7 @@ namespace Kelvo::Tolva
             if (Support::StartsWithNoCase(text, "SELECT "))
             {
                 // Measures the transfer alone: every page is read and dropped.
-                while (io_context->m_hasMoreRows && FetchIsSuccess(response.status) && !io_context->GetCancelFlag().load())
+                while (io_context->m_hasMoreRows && IsSuccessStatus(response.status) && !io_context->GetCancelFlag().load())
                 {
                     FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context);
                     GetRowSetInformation(io_buffer, io_context, nullptr);
@@ -565,7 +559,7 @@ namespace Kelvo::Tolva
                 isExpectedKnown = false;
                 continue;
             }
-            if (!FetchIsSuccess(status))
+            if (!IsSuccessStatus(status))
             {
                 if ("HY106" != status.sqlState)
                 {

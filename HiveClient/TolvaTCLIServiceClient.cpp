@@ -39,12 +39,6 @@ namespace Kelvo::Tolva
                                           {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_parameter))});
         }
 
-        bool ClientIsSuccess(const thrift::TStatus& in_status)
-        {
-            return (thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
-                   (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
-        }
-
         TolvaHS2AutoQueryExecutionContext& ClientHS2Context(TolvaQueryExecutionContext& in_context)
         {
             auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&in_context);
@@ -325,29 +319,6 @@ namespace Kelvo::Tolva
         Execute(*context);
     }
 
-    std::string TolvaTCLIServiceClient::GetInfoText(std::int32_t in_infoType)
-    {
-        TolvaTCLIServiceIf* const cxn = GetBackendCxn();
-        const thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
-        thrift::TGetInfoReq request;
-        request.__set_sessionHandle(session);
-        request.__set_infoType(static_cast<thrift::TGetInfoType::type>(in_infoType));
-        thrift::TGetInfoResp response;
-        cxn->GetInfo(response, request);
-        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "GetInfo", m_logger, &m_settings);
-        return response.infoValue.stringValue;
-    }
-
-    std::string TolvaTCLIServiceClient::GetServerName()
-    {
-        return GetInfoText(thrift::TGetInfoType::CLI_SERVER_NAME);
-    }
-
-    std::string TolvaTCLIServiceClient::GetServerVersion()
-    {
-        return GetInfoText(thrift::TGetInfoType::CLI_DBMS_VER);
-    }
-
     DSI::DSIResultSetColumns* TolvaTCLIServiceClient::GetResultSetSchema(TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
@@ -399,6 +370,8 @@ namespace Kelvo::Tolva
             KELVO_LOG_DEBUG(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS, "%s",
                             "Using ResultSetMetadataResp from TSparkDirectResults");
             std::swap(out_response, in_directResults->resultSetMetadata);
+            // Taken out: a later reader must not mistake the emptied copy for the description.
+            in_directResults->__isset.resultSetMetadata = false;
         }
         else
         {
@@ -412,7 +385,7 @@ namespace Kelvo::Tolva
                 ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", e.what());
             }
         }
-        return ClientIsSuccess(out_response.status);
+        return IsSuccessStatus(out_response.status);
     }
 
     void TolvaTCLIServiceClient::GetResultSetSchemaInternal(TolvaHS2AutoQueryExecutionContext& io_context)
@@ -458,7 +431,7 @@ namespace Kelvo::Tolva
             }
         }
         const thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
-        if (!ClientIsSuccess(response.status))
+        if (!IsSuccessStatus(response.status))
         {
             return;
         }

@@ -59,12 +59,6 @@ namespace Kelvo::Tolva
             throw Support::ErrorException(in_state, 100, kelvo_wstring(in_key), parameters);
         }
 
-        bool FetchIsSuccess(const thrift::TStatus& in_status)
-        {
-            return (thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
-                   (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
-        }
-
         std::string FetchSqlStateOf(const Support::ErrorException& in_exception)
         {
             return in_exception.HasCustomState() ? in_exception.GetCustomState().GetCString()
@@ -236,10 +230,10 @@ namespace Kelvo::Tolva
         FetchNRowsWithConnRetry(io_buffer, *context);
 
         const thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
-        if (!io_buffer.m_hasRows || io_buffer.HasFetchFailure() || !FetchIsSuccess(response.status) ||
+        if (!io_buffer.m_hasRows || io_buffer.HasFetchFailure() || !IsSuccessStatus(response.status) ||
             !response.__isset.results)
         {
-            return io_buffer.m_hasRows && !io_buffer.HasFetchFailure() && FetchIsSuccess(response.status);
+            return io_buffer.m_hasRows && !io_buffer.HasFetchFailure() && IsSuccessStatus(response.status);
         }
         if (context->m_isSystemTableQuery)
         {
@@ -365,7 +359,7 @@ namespace Kelvo::Tolva
         }
         catch (const apache::thrift::TException& e)
         {
-            if (FetchIsSuccess(status) && !io_buffer.m_hasRows)
+            if (IsSuccessStatus(status) && !io_buffer.m_hasRows)
             {
                 SetErrorStatus(status, e.what());
             }
@@ -474,7 +468,7 @@ namespace Kelvo::Tolva
         for (std::uint32_t emptyPages = 0;; ++emptyPages)
         {
             GetRowSetInformation(io_buffer, io_context, io_directResults);
-            if (!isProtocolV1 || io_buffer.m_hasRows || !FetchIsSuccess(response.status) ||
+            if (!isProtocolV1 || io_buffer.m_hasRows || !IsSuccessStatus(response.status) ||
                 ((nullptr != io_context) && io_context->m_isResultLinkMode && (io_context->m_totalRowsOfCurrentLinks > 0)) ||
                 !response.hasMoreRows)
             {
@@ -523,7 +517,7 @@ namespace Kelvo::Tolva
             if (Support::StartsWithNoCase(text, "SELECT "))
             {
                 // Measures the transfer alone: every page is read and dropped.
-                while (io_context->m_hasMoreRows && FetchIsSuccess(response.status) && !io_context->GetCancelFlag().load())
+                while (io_context->m_hasMoreRows && IsSuccessStatus(response.status) && !io_context->GetCancelFlag().load())
                 {
                     FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context);
                     GetRowSetInformation(io_buffer, io_context, nullptr);
@@ -598,7 +592,7 @@ namespace Kelvo::Tolva
                 isExpectedKnown = false;
                 continue;
             }
-            if (!FetchIsSuccess(status))
+            if (!IsSuccessStatus(status))
             {
                 if ("HY106" != status.sqlState)
                 {
@@ -923,8 +917,13 @@ namespace Kelvo::Tolva
         metadataRequest.__set_operationHandle(in_handle);
         thrift::TSparkDirectResults* const direct =
             ((nullptr != io_context) && io_context->m_hasDirectResultSetMetadata) ? io_context->m_directResults : nullptr;
+        // An executed context already holds the description (execution takes it out of the
+        // direct results). SHOW TABLES has its own cache: GetTables results are shaped otherwise.
         const std::vector<thrift::TColumnDesc> columns =
-            RetrieveAndCacheResultSetMetadata(metadataRequest, in_isShowTables ? CACHED_TABLES : CACHED_VIEWS, direct);
+            ((nullptr != io_context) && io_context->m_resultSetMetadata)
+                ? io_context->m_resultSetMetadata->schema.columns
+                : RetrieveAndCacheResultSetMetadata(metadataRequest, in_isShowTables ? CACHED_TABLES_EXTENDED : CACHED_VIEWS,
+                                                    direct);
         std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, true);
         buffer->SetHS2ResultSetColsMetadata(&columns);
 

@@ -80,12 +80,6 @@ namespace Kelvo::Tolva
             return std::string::npos != in_text.find(in_part);
         }
 
-        bool TolvaIsSuccess(const thrift::TStatus& in_status)
-        {
-            return (thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
-                   (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
-        }
-
         constexpr std::uint32_t TOLVA_SYNTAX_ERROR_STATE = 42000;
     }
 
@@ -95,7 +89,7 @@ namespace Kelvo::Tolva
         Support::ILogger* in_logger,
         const TolvaSettings* in_settings)
     {
-        if (TolvaIsSuccess(in_status))
+        if (IsSuccessStatus(in_status))
         {
             return;
         }
@@ -143,7 +137,8 @@ namespace Kelvo::Tolva
 
     bool IsSuccessStatus(const thrift::TStatus& in_status)
     {
-        return TolvaIsSuccess(in_status);
+        return (thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
+               (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
     }
 
     bool IsSemanticAnalysisStatus(const thrift::TStatus& in_status)
@@ -179,7 +174,7 @@ namespace Kelvo::Tolva
         {
             return true;
         }
-        if (TolvaIsSuccess(in_status) || (TOLVA_SYNTAX_ERROR_STATE == TolvaSqlStateLeadingNumber(in_status.sqlState)) ||
+        if (IsSuccessStatus(in_status) || (TOLVA_SYNTAX_ERROR_STATE == TolvaSqlStateLeadingNumber(in_status.sqlState)) ||
             ((10000 <= in_status.errorCode) && (in_status.errorCode <= 49999)))
         {
             return false;

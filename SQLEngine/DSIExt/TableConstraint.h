@@ -17,7 +17,7 @@ namespace Kelvo::SQLEngine
     };
 
     /// A table constraint of a table specification: its kind and the 0-based positions of
-    /// its columns in the specification's column list, in the order the constraint names them.
+    /// its columns in the owning TableSpecification's column list, in the order the constraint names them.
     class TableConstraint
     {
     public:

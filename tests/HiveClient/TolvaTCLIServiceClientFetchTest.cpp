@@ -640,3 +640,30 @@ namespace
         }
     }
 }
+
+namespace
+{
+    // Execution takes the description out of the direct results; the SHOW reader must use
+    // the context's copy, not the emptied one (which named no columns at all).
+    TEST(TolvaTCLIServiceClientFetch, ShowTablesOrViewsOfAnExecutedContextReadItsOwnDescription)
+    {
+        for (const bool direct : {false, true})
+        {
+            SCOPED_TRACE(direct ? "direct results" : "no direct results");
+            FetchFixture fixture;
+            fixture.m_server.AddScenario(FetchShowViews());
+            fixture.m_settings.m_isDirectResultsEnabledForSession = direct;
+            fixture.m_settings.m_showTablesTableNameColIdx = 1;
+            fixture.m_settings.m_showTablesIsTempTableColIdx = 2;
+            auto context = fixture.Executed("show views");
+            std::vector<std::string> permanent;
+            std::vector<std::string> temporary;
+            std::vector<std::string> global;
+            fixture.Client().FetchShowTablesOrViewsResults(context->m_executeResponse.operationHandle, 10, permanent, temporary,
+                                                          global, context.get(), false);
+            EXPECT_EQ(std::vector<std::string>{"v1"}, permanent);
+            EXPECT_EQ(std::vector<std::string>{"t1"}, temporary);
+            EXPECT_EQ(std::vector<std::string>{"g1"}, global);
+        }
+    }
+}

@@ -21,6 +21,7 @@
 #include "Support/RecordingLogger.h"
 #include "shared-hadoop-driveroauthsupport/OAuthProviderTestSupport.h"
 #include "shared-thriftextension/HttpTestSupport.h"
+#include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
 #include "shared-thriftextension/Source/thrift/TEOAuthTokenExpiredException.h"
 
 using namespace KelvoTest;

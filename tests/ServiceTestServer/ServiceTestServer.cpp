@@ -586,6 +586,11 @@ namespace KelvoTest
         {
             if (Begin(out_response, in_request) && CheckSession(in_request.sessionHandle, out_response.status))
             {
+                if (m_impl.m_options.m_failingInfos.count(in_request.infoType) > 0)
+                {
+                    out_response.status = ServiceError("info type refused by the test", "HY000");
+                    return;
+                }
                 out_response.status = ServiceSuccess();
                 const auto found = m_impl.m_options.m_infos.find(in_request.infoType);
                 out_response.infoValue.__set_stringValue(found == m_impl.m_options.m_infos.end() ? std::string()

@@ -1,6 +1,7 @@
 #include "HiveClient/TolvaTCLIServiceClient.h"
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <thrift/transport/TTransportException.h>
@@ -61,6 +62,18 @@ namespace Kelvo::Tolva
             if (in_column.__isset.stringVal) return static_cast<std::int64_t>(in_column.stringVal.values.size());
             if (in_column.__isset.binaryVal) return static_cast<std::int64_t>(in_column.binaryVal.values.size());
             return -1;
+        }
+
+        /// Stores the rows of a fetched row set where the sub-page steps read them; the
+        /// buffer counts rows in 32 bits, so a larger count from the server is refused.
+        void ClientSetRowSetRowCount(TolvaRowSetBuffer& io_buffer, std::int64_t in_count)
+        {
+            if ((in_count < 0) || (in_count > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max())))
+            {
+                ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidServerSchemaError",
+                            "a row set announces " + std::to_string(in_count) + " rows");
+            }
+            io_buffer.m_rowSetRowCount = static_cast<std::uint32_t>(in_count);
         }
     }
 
@@ -439,15 +452,15 @@ namespace Kelvo::Tolva
                                     "an Arrow batch announces " + std::to_string(batch.rowCount) + " rows");
                     }
                 }
-                io_buffer.m_pageRowCount = count;
-                io_buffer.m_isPageLz4Compressed = io_context->m_isLz4Compressed;
+                ClientSetRowSetRowCount(io_buffer, count);
+                io_buffer.m_isLZ4Compressed = io_context->m_isLz4Compressed;
                 io_buffer.m_hasRows = 0 != count;
                 isDone = true;
             }
             else if (rows.__isset.resultLinks && !rows.resultLinks.empty())
             {
                 io_context->m_isResultLinkMode = true;
-                io_buffer.m_pageRowCount = 0;
+                io_buffer.m_rowSetRowCount = 0;
                 io_buffer.m_hasRows = false;
                 for (const thrift::TSparkArrowResultLink& link : rows.resultLinks)
                 {
@@ -492,7 +505,7 @@ namespace Kelvo::Tolva
             {
                 count = static_cast<std::int64_t>(rows.rows.size());
             }
-            io_buffer.m_pageRowCount = count;
+            ClientSetRowSetRowCount(io_buffer, count);
             io_buffer.m_hasRows = 0 != count;
         }
         const bool hasMoreRows = SetServerHasMoreRowsInfo(io_buffer.m_hasRows, io_buffer);

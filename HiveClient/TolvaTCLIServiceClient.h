@@ -299,6 +299,9 @@ namespace Kelvo::Tolva
                                                    TolvaHS2AutoQueryExecutionContext& io_context);
         void InitializeFetchResultsReq(apache::hive::service::cli::thrift::TFetchResultsReq& out_request,
                                        const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// One column preparer per result column into a buffer that has none, for a
+        /// columnar result whose retrievers were made.
+        void CreateColumnPreparers(TolvaRowSetBuffer& io_buffer, const TolvaHS2AutoQueryExecutionContext& in_context);
         /// The driver-side offset grows by the rows of the page the application receives.
         void UpdateDriverSideStartRowOffset(const TolvaRowSetBuffer& in_buffer,
                                             TolvaHS2AutoQueryExecutionContext& io_context);

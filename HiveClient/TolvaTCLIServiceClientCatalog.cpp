@@ -479,8 +479,8 @@ namespace Kelvo::Tolva
         while (FetchCatalogPage(*buffer, in_handle, io_directResults, in_maxRows, state))
         {
             const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
-            CatalogCheckWidth(rows, isColumnar, buffer->m_pageRowCount, needed, in_resultName);
-            for (std::int64_t row = 0; row < buffer->m_pageRowCount; ++row)
+            CatalogCheckWidth(rows, isColumnar, static_cast<std::int64_t>(buffer->m_rowSetRowCount), needed, in_resultName);
+            for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
             {
                 for (std::size_t i = 0; i < in_columns.size(); ++i)
                 {
@@ -886,7 +886,7 @@ namespace Kelvo::Tolva
                         CatalogFetchState state;
                         while (FetchCatalogPage(*buffer, handle, context->m_directResults, CATALOG_ROWS_PER_FETCH, state))
                         {
-                            for (std::int64_t row = 0; row < buffer->m_pageRowCount; ++row)
+                            for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
                             {
                                 AddProcedureMetadataRow(*buffer, row, io_rows);
                             }
@@ -928,7 +928,7 @@ namespace Kelvo::Tolva
                                    TolvaCatalogMetadataCache& io_cache)
         {
             const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
-            const std::int64_t count = in_buffer.m_pageRowCount;
+            const std::int64_t count = in_buffer.m_rowSetRowCount;
             const bool hasRemarks = (in_columns.size() > 4) && ("REMARKS" == in_columns[4].columnName);
             CatalogCheckWidth(rows, in_isColumnar, count, hasRemarks ? 5 : 4, "GetTables");
             Support::CriticalSectionLock lock(io_cache.m_writeLock);
@@ -1428,8 +1428,8 @@ namespace Kelvo::Tolva
         while (FetchCatalogPage(*buffer, response.operationHandle, direct, CATALOG_ROWS_PER_FETCH, state))
         {
             const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
-            CatalogCheckWidth(rows, isColumnar, buffer->m_pageRowCount, 12, "GetColumns");
-            for (std::int64_t row = 0; row < buffer->m_pageRowCount; ++row)
+            CatalogCheckWidth(rows, isColumnar, static_cast<std::int64_t>(buffer->m_rowSetRowCount), 12, "GetColumns");
+            for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
             {
                 const std::string catalog =
                     m_settings.m_isServerSupportsCatalogs ? CatalogText(rows, isColumnar, 0, row) : in_catalog;

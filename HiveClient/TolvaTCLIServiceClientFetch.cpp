@@ -13,6 +13,7 @@
 #include "DataEngine/ITolvaDownloadedFileReceiver.h"
 #include "DataEngine/TolvaResultDownloadContext.h"
 #include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
@@ -67,7 +68,7 @@ namespace Kelvo::Tolva
         void FetchMarkNoRows(TolvaRowSetBuffer& io_buffer)
         {
             io_buffer.m_hasRows = false;
-            io_buffer.m_pageRowCount = 0;
+            io_buffer.m_rowSetRowCount = 0;
         }
 
         bool FetchIsStringType(const thrift::TColumnDesc& in_column)
@@ -172,10 +173,38 @@ namespace Kelvo::Tolva
         }
     }
 
+    void TolvaTCLIServiceClient::CreateColumnPreparers(TolvaRowSetBuffer& io_buffer,
+                                                      const TolvaHS2AutoQueryExecutionContext& in_context)
+    {
+        // The preparers follow the retrievers made at execution: one per described column,
+        // made once per buffer and re-run on each of its sub-pages.
+        const thrift::TGetResultSetMetadataResp& metadata = *in_context.m_resultSetMetadata;
+        const std::vector<thrift::TColumnDesc>& columns = metadata.schema.columns;
+        // The source kinds are chosen as for the retrievers, so each preparer readies the
+        // member its column's retriever reads.
+        const bool isArrowFormat = metadata.__isset.resultFormat &&
+                                   ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == metadata.resultFormat) ||
+                                    (thrift::TSparkRowSetFormat::URL_BASED_SET == metadata.resultFormat));
+        if (in_context.m_columnTypes.size() != columns.size())
+        {
+            return;
+        }
+        std::vector<std::unique_ptr<ITolvaColumnPreparer>> preparers;
+        preparers.reserve(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i)
+        {
+            const std::int16_t sourceKind = TolvaDataRetrieverFactory::GetSourceKind(
+                &columns[i].typeDesc, TolvaResultShape::Columnar, isArrowFormat, in_context.m_isSystemTableQuery, m_settings);
+            preparers.push_back(TolvaDataRetrieverFactory::CreatePreparer(in_context.m_columnTypes[i], sourceKind,
+                                                                          static_cast<std::uint16_t>(i)));
+        }
+        io_buffer.m_colPreparers = std::move(preparers);
+    }
+
     void TolvaTCLIServiceClient::UpdateDriverSideStartRowOffset(const TolvaRowSetBuffer& in_buffer,
                                                                 TolvaHS2AutoQueryExecutionContext& io_context)
     {
-        io_context.m_driverSideStartRowOffset += std::max<std::int64_t>(in_buffer.m_pageRowCount - in_buffer.m_rowsToSkip, 0);
+        io_context.m_driverSideStartRowOffset += std::max<std::int64_t>(static_cast<std::int64_t>(in_buffer.m_rowSetRowCount) - in_buffer.m_rowsToSkip, 0);
     }
 
     bool TolvaTCLIServiceClient::FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context)
@@ -196,7 +225,7 @@ namespace Kelvo::Tolva
         }
         if (context->m_resultSetMetadata)
         {
-            io_buffer.SetHS2ResultSetColsMetadata(context->m_resultSetMetadata->schema.columns);
+            io_buffer.SetHS2ResultSetColsMetadata(&context->m_resultSetMetadata->schema.columns);
         }
         FetchNRowsWithConnRetry(io_buffer, *context);
 
@@ -220,6 +249,10 @@ namespace Kelvo::Tolva
             if (!isArrow && (io_buffer.m_columnStates.size() < columnCount))
             {
                 io_buffer.m_columnStates.resize(columnCount, 0);
+            }
+            if (!isArrow && context->m_resultSetMetadata && IsColumnBasedRows() && io_buffer.m_colPreparers.empty())
+            {
+                CreateColumnPreparers(io_buffer, *context);
             }
         }
         // The page's start compared with where the application stands: page start plus the
@@ -296,7 +329,7 @@ namespace Kelvo::Tolva
         }
         catch (const sasl::SaslExceedRecBufSizeException&)
         {
-            io_buffer.m_isSaslBufferExceeded = true;
+            io_buffer.m_hasSaslBufferError = true;
         }
         catch (const ThriftExtension::TEOAuthTokenExpiredException& e)
         {
@@ -315,14 +348,14 @@ namespace Kelvo::Tolva
             }
             if (Support::DIAG_COMM_LINK_FAILURE == e.GetDiagState())
             {
-                io_buffer.m_isTransportError = true;
-                io_buffer.m_transportErrorMessage = e.what();
+                io_buffer.m_hasConnectionError = true;
+                io_buffer.m_connectionErrorMessage = e.what();
             }
         }
         catch (const apache::thrift::transport::TTransportException& e)
         {
-            io_buffer.m_isTransportError = true;
-            io_buffer.m_transportErrorMessage = e.what();
+            io_buffer.m_hasConnectionError = true;
+            io_buffer.m_connectionErrorMessage = e.what();
         }
         catch (const apache::thrift::TException& e)
         {
@@ -333,7 +366,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
-            io_buffer.m_isUnknownError = true;
+            io_buffer.m_hasUnexpectedError = true;
         }
     }
 
@@ -344,7 +377,7 @@ namespace Kelvo::Tolva
                                                     thrift::TSparkDirectResults* io_directResults,
                                                     bool in_updateOffset)
     {
-        io_buffer.m_isNewRowSet = false;
+        io_buffer.m_isNewRowSetPending = false;
         if (nullptr == io_context)
         {
             FetchFromServer(io_buffer, io_request, in_checkStatus, nullptr, io_directResults);
@@ -644,7 +677,7 @@ namespace Kelvo::Tolva
                 }
             }
             const std::int64_t pageStart = expectedStart;
-            const std::int64_t pageRows = io_buffer.m_pageRowCount;
+            const std::int64_t pageRows = static_cast<std::int64_t>(io_buffer.m_rowSetRowCount);
             if (target < pageStart)
             {
                 ++attempts;
@@ -807,7 +840,7 @@ namespace Kelvo::Tolva
         InitializeFetchResultsReq(request, in_handle);
         request.__set_maxRows(static_cast<std::int64_t>(in_rowCount));
         std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, true);
-        buffer->SetHS2ResultSetColsMetadata(in_metadata);
+        buffer->SetHS2ResultSetColsMetadata(&in_metadata);
         out_values.resize(in_columns.size());
         thrift::TSparkDirectResults* const direct = (nullptr == io_context) ? io_directResults : nullptr;
         FetchNRowsInternal(*buffer, request, true, io_context, direct, nullptr != io_context);
@@ -816,7 +849,7 @@ namespace Kelvo::Tolva
             while (buffer->MoveToNextNonEmptySubPage())
             {
                 const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
-                const std::size_t count = static_cast<std::size_t>(buffer->m_pageRowCount);
+                const std::size_t count = static_cast<std::size_t>(buffer->m_rowSetRowCount);
                 for (std::size_t c = 0; c < in_columns.size(); ++c)
                 {
                     out_values[c].reserve(out_values[c].size() + count);
@@ -892,7 +925,7 @@ namespace Kelvo::Tolva
                 : RetrieveAndCacheResultSetMetadata(metadataRequest, in_isShowTables ? CACHED_TABLES_EXTENDED : CACHED_VIEWS,
                                                     direct);
         std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, true);
-        buffer->SetHS2ResultSetColsMetadata(columns);
+        buffer->SetHS2ResultSetColsMetadata(&columns);
 
         const std::size_t nameColumn = m_settings.m_showTablesTableNameColIdx;
         const std::size_t tempColumn = m_settings.m_showTablesIsTempTableColIdx;
@@ -920,7 +953,7 @@ namespace Kelvo::Tolva
             while (buffer->MoveToNextNonEmptySubPage())
             {
                 const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
-                const std::size_t count = static_cast<std::size_t>(buffer->m_pageRowCount);
+                const std::size_t count = static_cast<std::size_t>(buffer->m_rowSetRowCount);
                 for (std::size_t row = static_cast<std::size_t>(buffer->m_rowsToSkip); row < count; ++row)
                 {
                     const std::string& name = FetchStringCell(rows, nameColumn, row);

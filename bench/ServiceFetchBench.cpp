@@ -81,7 +81,7 @@ namespace
                 auto buffer = Kelvo::Tolva::TolvaRowSetBuffer::CreateRowSetBuffer(nullptr, settings, true);
                 while (client.FetchNext(*buffer, *context))
                 {
-                    rows += buffer->m_pageRowCount - buffer->m_rowsToSkip;
+                    rows += static_cast<std::int64_t>(buffer->m_rowSetRowCount) - buffer->m_rowsToSkip;
                 }
             }
         }

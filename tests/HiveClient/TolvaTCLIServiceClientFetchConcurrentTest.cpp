@@ -68,7 +68,7 @@ namespace
         fixture.m_logger.SetHook(nullptr);
         ASSERT_TRUE(isFetched);
         EXPECT_FALSE(buffer->HasFetchFailure());
-        EXPECT_EQ(10, buffer->m_pageRowCount);
+        EXPECT_EQ(10u, buffer->m_rowSetRowCount);
         EXPECT_EQ(10, buffer->m_fetchResultsResp.results.columns.at(0).i32Val.values.at(0));
         EXPECT_EQ(20, static_cast<Kelvo::Tolva::TolvaHS2AutoQueryExecutionContext&>(*context).m_driverSideStartRowOffset);
     }

@@ -73,7 +73,7 @@ namespace
         static std::vector<int> PageIds(const TolvaRowSetBuffer& in_buffer)
         {
             const auto& values = in_buffer.m_fetchResultsResp.results.columns.at(0).i32Val.values;
-            return std::vector<int>(values.begin() + in_buffer.m_rowsToSkip, values.begin() + in_buffer.m_pageRowCount);
+            return std::vector<int>(values.begin() + in_buffer.m_rowsToSkip, values.begin() + in_buffer.m_rowSetRowCount);
         }
 
         /// Every id FetchNext delivers until it reports no rows.
@@ -280,6 +280,34 @@ namespace
         EXPECT_EQ(FetchRange(15, 40), fixture.FetchAll(*context, *buffer));
     }
 
+    TEST(TolvaTCLIServiceClientFetch, AColumnarPageGetsItsPreparersAndANullCursorAtTheFirstDeliveredRow)
+    {
+        // A drop while the second page is on its way: the resumed page starts at row 0
+        // and its first 10 rows were delivered before, so the null bits of row 10 are read.
+        FetchFixture fixture;
+        fixture.m_server.AddScenario(FetchNumbered("select \\* from t", 40));
+        fixture.m_server.AddFault({"FetchResults", 2, ServiceFaultKind::DropAfterReading});
+        auto context = fixture.Executed("select * from t");
+        context->m_fetchRequest.maxRows = 10;
+        auto buffer = FetchBuffer(fixture.m_settings);
+        ASSERT_TRUE(fixture.Client().FetchNext(*buffer, *context));
+        ASSERT_EQ(2u, buffer->m_colPreparers.size());
+        EXPECT_TRUE(buffer->MoveToNextNonEmptySubPage());
+        EXPECT_EQ(2u, buffer->m_nullBitmapLengths.size());
+        EXPECT_EQ(0u, buffer->m_nullBitmapByteIndex);
+        EXPECT_EQ(0u, buffer->m_nullBitmapBitIndex);
+        EXPECT_FALSE(buffer->MoveToNextNonEmptySubPage());
+
+        context->m_fetchRequest.maxRows = 15;
+        ASSERT_TRUE(fixture.Client().FetchNext(*buffer, *context));
+        ASSERT_EQ(10, buffer->m_rowsToSkip);
+        ASSERT_TRUE(buffer->MoveToNextNonEmptySubPage());
+        EXPECT_EQ(10, buffer->m_subPageStartRow);
+        EXPECT_EQ(15u, buffer->m_subPageEndRow);
+        EXPECT_EQ(1u, buffer->m_nullBitmapByteIndex);
+        EXPECT_EQ(2u, buffer->m_nullBitmapBitIndex);
+    }
+
     TEST(TolvaTCLIServiceClientFetch, AFetchThatNeededARetryAfterWaitIsNotAnError)
     {
         ServiceServerOptions options;
@@ -350,7 +378,7 @@ namespace
             auto buffer = FetchBuffer(fixture.m_settings);
             ASSERT_TRUE(fixture.Client().FetchNext(*buffer, *context));
             EXPECT_FALSE(fixture.Client().FetchNext(*buffer, *context));
-            EXPECT_TRUE(buffer->m_isTransportError);
+            EXPECT_TRUE(buffer->m_hasConnectionError);
             EXPECT_EQ(tcli::TStatusCode::ERROR_STATUS, buffer->m_fetchResultsResp.status.statusCode);
             EXPECT_EQ("08S01", buffer->m_fetchResultsResp.status.sqlState);
         }

@@ -246,7 +246,7 @@ namespace
         rows.columns = {ids, names};
         buffer->m_fetchResultsResp.hasMoreRows = true;
         client.GetRowSetInformation(*buffer, context.get(), nullptr);
-        EXPECT_EQ(3, buffer->m_pageRowCount);
+        EXPECT_EQ(3u, buffer->m_rowSetRowCount);
         EXPECT_TRUE(buffer->m_hasRows);
         EXPECT_TRUE(context->m_hasMoreRows);
 
@@ -261,7 +261,7 @@ namespace
         link.rowCount = 40;
         rows.__set_resultLinks({link, link});
         client.GetRowSetInformation(*buffer, context.get(), nullptr);
-        EXPECT_EQ(0, buffer->m_pageRowCount);
+        EXPECT_EQ(0u, buffer->m_rowSetRowCount);
         EXPECT_FALSE(buffer->m_hasRows);
         EXPECT_TRUE(context->m_isResultLinkMode);
         EXPECT_EQ(80, context->m_totalRowsOfCurrentLinks);
@@ -273,7 +273,7 @@ namespace
         rows.__set_arrowBatches({batch, batch});
         buffer->m_fetchResultsResp.hasMoreRows = false;
         client.GetRowSetInformation(*buffer, context.get(), nullptr);
-        EXPECT_EQ(14, buffer->m_pageRowCount);
+        EXPECT_EQ(14u, buffer->m_rowSetRowCount);
         EXPECT_FALSE(context->m_isResultLinkMode);
         EXPECT_FALSE(context->m_hasMoreRows);
     }

@@ -15,6 +15,7 @@
 #include "Core/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "ServiceTestServer/ServiceTestServer.h"
+#include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/RecordingLogger.h"

@@ -1,9 +1,11 @@
 #include "HiveClient/TolvaHS2DataRetrievers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "HiveClient/TolvaNativeKindRanges.h"
 #include "HiveClient/TolvaRowCursor.h"
@@ -200,6 +202,28 @@ namespace Kelvo::Tolva::HS2Retrieval
         return isSet != in_isValidityBitmap;
     }
 
+    /// Whether no row of [in_start, in_start + in_count) can be NULL by the bitmap: rows past
+    /// its end, or in bytes whose bits all mark present values. Whole bytes are looked at, so
+    /// a NULL just outside the run answers false too, and the rows are then tested one by one.
+    inline bool IsBitmapRunPresent(const std::string& in_nulls, std::int64_t in_start, std::uint32_t in_count, bool in_isValidityBitmap)
+    {
+        const auto first = static_cast<std::uint64_t>(in_start) / 8;
+        if ((0 == in_count) || (first >= in_nulls.size()))
+        {
+            return true;
+        }
+        const auto last = std::min<std::uint64_t>((static_cast<std::uint64_t>(in_start) + in_count - 1) / 8, in_nulls.size() - 1);
+        const char present = in_isValidityBitmap ? static_cast<char>(0xFF) : '\0';
+        for (std::uint64_t i = first; i <= last; ++i)
+        {
+            if (in_nulls[i] != present)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
     /// The per-cell columnar null test, on the buffer's null cursor and the bitmap lengths
     /// the preparers recorded.
     template <std::int16_t S>
@@ -378,6 +402,7 @@ namespace Kelvo::Tolva::HS2Retrieval
     struct TolvaFixLengthNumericDataRetriever
     {
         static constexpr bool IS_FIXED_SLOT = true;
+        static constexpr bool IS_BYTES = false;
 
         static void WriteSlot(const typename Source<S>::Type& in_value, void* io_slot)
         {
@@ -403,8 +428,24 @@ namespace Kelvo::Tolva::HS2Retrieval
     struct TolvaCharacterOrBinaryDataRetriever
     {
         static constexpr bool IS_FIXED_SLOT = false;
+        static constexpr bool IS_BYTES = true;
 
         static constexpr bool IS_NO_OP = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
+
+        /// The cell's whole text or bytes: the value itself, or its conversion in io_scratch.
+        static const std::string& Bytes(const typename Source<S>::Type& in_value, std::string& io_scratch)
+        {
+            if constexpr (IS_NO_OP)
+            {
+                (void)io_scratch;
+                return in_value;
+            }
+            else
+            {
+                ConvertToBytes<S, IS_BINARY>(in_value, io_scratch);
+                return io_scratch;
+            }
+        }
 
         static bool Write(const Context&, const typename Source<S>::Type& in_value, std::string* io_scratch,
                           Support::SqlData* io_data, std::int64_t, std::int32_t in_offset, std::int32_t in_maxSize)
@@ -428,16 +469,9 @@ namespace Kelvo::Tolva::HS2Retrieval
         static void WriteRow(const Context&, const typename Source<S>::Type& in_value, Buffer* io_buffer,
                              std::int64_t)
         {
-            if constexpr (IS_NO_OP)
-            {
-                CopyValuePiece(in_value.data(), in_value.size(), io_buffer, 0, -1);
-            }
-            else
-            {
-                std::string bytes;
-                ConvertToBytes<S, IS_BINARY>(in_value, bytes);
-                CopyValuePiece(bytes.data(), bytes.size(), io_buffer, 0, -1);
-            }
+            std::string scratch;
+            const std::string& bytes = Bytes(in_value, scratch);
+            CopyValuePiece(bytes.data(), bytes.size(), io_buffer, 0, -1);
         }
     };
 
@@ -445,6 +479,7 @@ namespace Kelvo::Tolva::HS2Retrieval
     struct TolvaDecimalDataRetriever
     {
         static constexpr bool IS_FIXED_SLOT = false;
+        static constexpr bool IS_BYTES = false;
 
         static bool Write(const Context& in_context, const typename Source<S>::Type& in_value, std::string*,
                           Support::SqlData* io_data, std::int64_t in_row, std::int32_t, std::int32_t)
@@ -474,6 +509,7 @@ namespace Kelvo::Tolva::HS2Retrieval
     struct Temporal
     {
         static constexpr bool IS_FIXED_SLOT = false;
+        static constexpr bool IS_BYTES = false;
 
         static bool Write(const Context&, const std::string& in_value, std::string*, Support::SqlData* io_data, std::int64_t,
                           std::int32_t, std::int32_t)
@@ -579,6 +615,33 @@ namespace Kelvo::Tolva::HS2Retrieval
         }
 
     private:
+        using Member = std::remove_reference_t<decltype(Source<S>::Column(std::declval<thrift::TColumn&>()))>;
+
+        /// The rows a block reads: the column's member, the first row, how the bitmap marks
+        /// NULLs and whether the run has none at all.
+        struct BlockRun
+        {
+            const Member& m_member;
+            std::int64_t m_start;
+            bool m_isValidityBitmap;
+            bool m_isPresent;
+
+            bool IsNull(std::int64_t in_row) const
+            {
+                return !m_isPresent && IsBitmapNull(m_member.nulls, in_row, m_isValidityBitmap);
+            }
+        };
+
+        /// The run of in_rowCount rows from the cursor's row, checked to lie in the page.
+        BlockRun StartRun(std::uint32_t in_rowCount) const
+        {
+            TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
+            const std::int64_t start = m_rowCursor->m_currentRow;
+            const Member& member = ColumnarMember<S>(buffer, m_column, start, start + in_rowCount);
+            const bool isValidityBitmap = buffer.m_isArrowValidityBitmap;
+            return BlockRun{member, start, isValidityBitmap, IsBitmapRunPresent(member.nulls, start, in_rowCount, isValidityBitmap)};
+        }
+
         void FillBlock(DriverSupport::DSFixedLengthBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount)
         {
             if constexpr (!ValueTemplate::IS_FIXED_SLOT)
@@ -587,19 +650,48 @@ namespace Kelvo::Tolva::HS2Retrieval
             }
             else
             {
-                TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
-                const std::int64_t start = m_rowCursor->m_currentRow;
-                auto& member = ColumnarMember<S>(buffer, m_column, start, start + in_rowCount);
-                const bool isValidityBitmap = buffer.m_isArrowValidityBitmap;
-                const auto& values = member.values;
-                const std::string& nulls = member.nulls;
+                const BlockRun run = StartRun(in_rowCount);
+                if (run.m_isPresent)
+                {
+                    // No NULL in the run: a loop without the bit test, which the compiler
+                    // can unroll.
+                    io_buffer->FillRows(in_rowCount, [&](std::uint32_t in_index, void* in_slot) {
+                        ValueTemplate::WriteSlot(ColumnarValue<S>(run.m_member.values, run.m_start + in_index), in_slot);
+                        return false;
+                    });
+                    return;
+                }
                 io_buffer->FillRows(in_rowCount, [&](std::uint32_t in_index, void* in_slot) {
-                    const std::int64_t row = start + in_index;
-                    if (IsBitmapNull(nulls, row, isValidityBitmap))
+                    const std::int64_t row = run.m_start + in_index;
+                    if (run.IsNull(row))
                     {
                         return true;
                     }
-                    ValueTemplate::WriteSlot(ColumnarValue<S>(values, row), in_slot);
+                    ValueTemplate::WriteSlot(ColumnarValue<S>(run.m_member.values, row), in_slot);
+                    return false;
+                });
+            }
+        }
+
+        void FillBlock(DriverSupport::DSVariableLengthBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount)
+        {
+            if constexpr (!ValueTemplate::IS_BYTES)
+            {
+                FillBlock<DriverSupport::DSBulkColumnBuffer>(io_buffer, in_rowCount);
+            }
+            else
+            {
+                const BlockRun run = StartRun(in_rowCount);
+                std::string scratch;
+                io_buffer->FillRows(in_rowCount, [&](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
+                    const std::int64_t row = run.m_start + in_index;
+                    if (run.IsNull(row))
+                    {
+                        return true;
+                    }
+                    const std::string& bytes = ValueTemplate::Bytes(ColumnarValue<S>(run.m_member.values, row), scratch);
+                    out_bytes = bytes.data();
+                    out_size = bytes.size();
                     return false;
                 });
             }
@@ -608,19 +700,16 @@ namespace Kelvo::Tolva::HS2Retrieval
         template <typename Buffer>
         void FillBlock(Buffer* io_buffer, std::uint32_t in_rowCount)
         {
-            TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
-            const std::int64_t start = m_rowCursor->m_currentRow;
-            auto& member = ColumnarMember<S>(buffer, m_column, start, start + in_rowCount);
-            const bool isValidityBitmap = buffer.m_isArrowValidityBitmap;
+            const BlockRun run = StartRun(in_rowCount);
             const Context context{m_metadata, m_warningListener, m_column};
             for (std::uint32_t i = 0; i < in_rowCount; ++i)
             {
-                const std::int64_t row = start + i;
-                const bool isNull = IsBitmapNull(member.nulls, row, isValidityBitmap);
+                const std::int64_t row = run.m_start + i;
+                const bool isNull = run.IsNull(row);
                 io_buffer->SetNull(isNull);
                 if (!isNull)
                 {
-                    ValueTemplate::WriteRow(context, ColumnarValue<S>(member.values, row), io_buffer, row);
+                    ValueTemplate::WriteRow(context, ColumnarValue<S>(run.m_member.values, row), io_buffer, row);
                 }
                 io_buffer->NextRow();
             }

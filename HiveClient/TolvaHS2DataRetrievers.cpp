@@ -894,3 +894,105 @@ namespace Kelvo::Tolva
         }
     }
 }
+
+namespace Kelvo::Tolva
+{
+    namespace HS2Retrieval
+    {
+        /// The request of a family factory's column, made by the factory table of the shape.
+        template <int V>
+        std::unique_ptr<ITolvaDataRetriever> CreateOfFamily(TolvaRetrieverKind in_kind,
+                                                            std::int16_t in_targetKind,
+                                                            const TolvaRowCursor* in_rowCursor,
+                                                            std::uint32_t in_sourceKind,
+                                                            Support::SqlTypeMetadata* in_metadata,
+                                                            IStatementWarningListener* in_warningListener,
+                                                            std::uint16_t in_column)
+        {
+            if (in_sourceKind > NATIVE_DECIMAL128)
+            {
+                ThrowUnknownSource();
+            }
+            TolvaRetrieverRequest request;
+            request.m_shape = (COLUMNAR == V) ? TolvaResultShape::Columnar : TolvaResultShape::RowBased;
+            request.m_kind = in_kind;
+            request.m_sourceKind = static_cast<std::int16_t>(in_sourceKind);
+            request.m_targetKind = (TolvaRetrieverKind::FixedLengthNumeric == in_kind) ? in_targetKind : request.m_sourceKind;
+            request.m_metadata = in_metadata;
+            request.m_warningListener = in_warningListener;
+            request.m_column = in_column;
+            request.m_rowCursor = in_rowCursor;
+            return MakeOfLayout<V>(request);
+        }
+    }
+
+    template <int V, typename T, std::int16_t TARGET_KIND>
+    std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever(const TolvaRowCursor* in_rowCursor,
+                                                                                  std::uint32_t in_sourceKind,
+                                                                                  Support::SqlTypeMetadata* in_metadata,
+                                                                                  IStatementWarningListener* in_warningListener,
+                                                                                  std::uint16_t in_column)
+    {
+        static_assert(std::is_same_v<T, typename RetrieverValues::Target<TARGET_KIND>::Type>, "the target kind's native type");
+        return HS2Retrieval::CreateOfFamily<V>(TolvaRetrieverKind::FixedLengthNumeric, TARGET_KIND, in_rowCursor, in_sourceKind,
+                                               in_metadata, in_warningListener, in_column);
+    }
+
+    template <int V>
+    std::unique_ptr<ITolvaDataRetriever> CreateTolvaDecimalDataRetriever(const TolvaRowCursor* in_rowCursor,
+                                                                         std::uint32_t in_sourceKind,
+                                                                         Support::SqlTypeMetadata* in_metadata,
+                                                                         IStatementWarningListener* in_warningListener,
+                                                                         std::uint16_t in_column)
+    {
+        return HS2Retrieval::CreateOfFamily<V>(TolvaRetrieverKind::Decimal, 0, in_rowCursor, in_sourceKind, in_metadata,
+                                               in_warningListener, in_column);
+    }
+
+    template <int V, template <typename> class CONVERTER>
+    std::unique_ptr<ITolvaDataRetriever> CreateTolvaCharacterOrBinaryDataRetriever(const TolvaRowCursor* in_rowCursor,
+                                                                                   std::uint32_t in_sourceKind,
+                                                                                   Support::SqlTypeMetadata* in_metadata,
+                                                                                   IStatementWarningListener* in_warningListener,
+                                                                                   std::uint16_t in_column)
+    {
+        constexpr bool IS_BINARY = std::is_same_v<CONVERTER<std::int32_t>, ToBinaryConverter<std::int32_t>>;
+        static_assert(IS_BINARY || std::is_same_v<CONVERTER<std::int32_t>, ToStringConverter<std::int32_t>>);
+        return HS2Retrieval::CreateOfFamily<V>(IS_BINARY ? TolvaRetrieverKind::CharacterBinary : TolvaRetrieverKind::CharacterString, 0,
+                                               in_rowCursor, in_sourceKind, in_metadata, in_warningListener, in_column);
+    }
+
+#define KELVO_HS2_FIXED_FACTORIES(V)                                                                                      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, unsigned char, 1>(          \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, signed char, 2>(            \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, unsigned char, 3>(          \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, short, 4>(                  \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, unsigned short, 5>(         \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, int, 6>(                    \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, unsigned int, 7>(           \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, std::int64_t, 8>(           \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, std::uint64_t, 9>(          \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, float, 10>(                 \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, double, 11>(                \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaDecimalDataRetriever<V>(                                     \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaCharacterOrBinaryDataRetriever<V, ToStringConverter>(        \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaCharacterOrBinaryDataRetriever<V, ToBinaryConverter>(        \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);
+
+    KELVO_HS2_FIXED_FACTORIES(1)
+    KELVO_HS2_FIXED_FACTORIES(0)
+#undef KELVO_HS2_FIXED_FACTORIES
+}

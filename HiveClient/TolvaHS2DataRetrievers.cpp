@@ -424,6 +424,15 @@ namespace Kelvo::Tolva::HS2Retrieval
         }
     };
 
+    /// Text and byte sources serve character and binary columns alike, as they are.
+    struct TolvaNoOpConverter
+    {
+        static const std::string& Convert(const std::string& in_value)
+        {
+            return in_value;
+        }
+    };
+
     template <std::int16_t S, bool IS_BINARY>
     struct TolvaCharacterOrBinaryDataRetriever
     {
@@ -438,7 +447,7 @@ namespace Kelvo::Tolva::HS2Retrieval
             if constexpr (IS_NO_OP)
             {
                 (void)io_scratch;
-                return in_value;
+                return TolvaNoOpConverter::Convert(in_value);
             }
             else
             {
@@ -532,6 +541,87 @@ namespace Kelvo::Tolva::HS2Retrieval
     using TolvaIntervalYearMonthDataRetriever = Temporal<Support::TDWYearMonthInterval>;
     using TolvaIntervalDaySecondDataRetriever = Temporal<Support::TDWDaySecondInterval>;
 
+    // Accessor, null checker and conversion buffer ---------------------------------------------
+    //
+    // V 1 reads the columnar page (the column's member at the cursor's row), V 0 the
+    // row-based one (the column's value in the cursor's row).
+
+    /// The current cell's value of source kind S; a page without it is refused.
+    template <int V, std::int16_t S>
+    struct TolvaHS2TResultDataRetriever
+    {
+        /// Numbers by value (a vector of bool hands out no references), text by reference.
+        using Value = std::conditional_t<std::is_same_v<typename Source<S>::Type, std::string>, const std::string&, typename Source<S>::Type>;
+
+        static Value Get(const TolvaRowCursor& in_cursor, std::uint16_t in_column)
+        {
+            TolvaRowSetBuffer& buffer = *in_cursor.m_rowSetBuffer;
+            const std::int64_t row = in_cursor.m_currentRow;
+            if constexpr (COLUMNAR == V)
+            {
+                return ColumnarMember<S>(buffer, in_column, row, row + 1).values[static_cast<std::size_t>(row)];
+            }
+            else
+            {
+                thrift::TColumnValue& cell = RowBasedCell(CellPlace{buffer, row, in_column}, S);
+                if constexpr (NATIVE_INT16 == S)
+                {
+                    NormaliseRowBasedInt16(cell);
+                }
+                return Source<S>::Cell(cell).value;
+            }
+        }
+    };
+
+    /// Whether the current cell is NULL: the columnar bitmap at the buffer's null cursor, or
+    /// the row-based value's set flag.
+    template <int V, std::int16_t S>
+    struct TolvaHS2NullChecker
+    {
+        static bool IsNull(const TolvaRowCursor& in_cursor, std::uint16_t in_column)
+        {
+            TolvaRowSetBuffer& buffer = *in_cursor.m_rowSetBuffer;
+            const std::int64_t row = in_cursor.m_currentRow;
+            if constexpr (COLUMNAR == V)
+            {
+                return IsColumnarCursorNull<S>(buffer, in_column, ColumnarMember<S>(buffer, in_column, row, row + 1).nulls);
+            }
+            else
+            {
+                return IsRowBasedNull<S>(RowBasedCell(CellPlace{buffer, row, in_column}, S));
+            }
+        }
+    };
+
+    /// Where a value converted to text (BUFFER_KIND 12) or bytes (14) waits while it is
+    /// handed out in pieces: on a columnar page, the one string the column's preparer keeps
+    /// in the member that does not carry the column's data; on a row-based page, the string
+    /// value of the column in the first row, which a non-text column does not use.
+    template <int V, std::int16_t BUFFER_KIND>
+    struct TolvaHS2ConversionStringBufferRetriever
+    {
+        static_assert((NATIVE_STRING == BUFFER_KIND) || (NATIVE_BINARY == BUFFER_KIND));
+
+        static std::string* Get(TolvaRowSetBuffer& io_buffer, std::uint16_t in_column, std::int16_t in_sourceKind)
+        {
+            if constexpr (COLUMNAR == V)
+            {
+                (void)in_sourceKind;
+                thrift::TColumn& column = io_buffer.m_fetchResultsResp.results.columns[in_column];
+                std::vector<std::string>& values = (NATIVE_STRING == BUFFER_KIND) ? column.stringVal.values : column.binaryVal.values;
+                if (values.empty())
+                {
+                    values.resize(1);
+                }
+                return &values.front();
+            }
+            else
+            {
+                return &RowBasedCell(CellPlace{io_buffer, 0, in_column}, in_sourceKind).stringVal.value;
+            }
+        }
+    };
+
     // The retriever ---------------------------------------------------------------------------
 
     template <int V, std::int16_t S, typename ValueTemplate, std::int16_t SCRATCH_KIND>
@@ -548,42 +638,19 @@ namespace Kelvo::Tolva::HS2Retrieval
 
         bool RetrieveData(Support::SqlData* io_data, std::int32_t in_rowNumber, std::int32_t in_offset, std::int32_t in_maxSize) override
         {
-            TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
-            const std::int64_t row = m_rowCursor->m_currentRow;
+            if (TolvaHS2NullChecker<V, S>::IsNull(*m_rowCursor, m_column))
+            {
+                io_data->SetNull(true);
+                return false;
+            }
+            std::string* scratch = nullptr;
+            if constexpr (0 != SCRATCH_KIND)
+            {
+                scratch = TolvaHS2ConversionStringBufferRetriever<V, SCRATCH_KIND>::Get(*m_rowCursor->m_rowSetBuffer, m_column, S);
+            }
             const Context context{m_metadata, m_warningListener, m_column};
-            if constexpr (COLUMNAR == V)
-            {
-                auto& member = ColumnarMember<S>(buffer, m_column, row, row + 1);
-                if (IsColumnarCursorNull<S>(buffer, m_column, member.nulls))
-                {
-                    io_data->SetNull(true);
-                    return false;
-                }
-                return ValueTemplate::Write(context, ColumnarValue<S>(member.values, row), ColumnarScratch(buffer), io_data,
-                                            in_rowNumber, in_offset, in_maxSize);
-            }
-            else
-            {
-                thrift::TColumnValue& cell = RowBasedCell(CellPlace{buffer, row, m_column}, S);
-                if (IsRowBasedNull<S>(cell))
-                {
-                    io_data->SetNull(true);
-                    return false;
-                }
-                if constexpr (NATIVE_INT16 == S)
-                {
-                    NormaliseRowBasedInt16(cell);
-                }
-                // The scratch of a row-based page: the string value of this column in the
-                // first row, which a non-text column does not use.
-                std::string* scratch = nullptr;
-                if constexpr (0 != SCRATCH_KIND)
-                {
-                    scratch = &RowBasedCell(CellPlace{buffer, 0, m_column}, S).stringVal.value;
-                }
-                return ValueTemplate::Write(context, Source<S>::Cell(cell).value, scratch, io_data, in_rowNumber, in_offset,
-                                            in_maxSize);
-            }
+            return ValueTemplate::Write(context, TolvaHS2TResultDataRetriever<V, S>::Get(*m_rowCursor, m_column), scratch, io_data,
+                                        in_rowNumber, in_offset, in_maxSize);
         }
 
         std::uint32_t BulkRetrieveData(DriverSupport::DSBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount) override
@@ -715,28 +782,6 @@ namespace Kelvo::Tolva::HS2Retrieval
             }
         }
 
-        /// The scratch string of a columnar page: the one string the column's preparer keeps
-        /// in the member that does not carry the column's data.
-        std::string* ColumnarScratch(TolvaRowSetBuffer& io_buffer) const
-        {
-            if constexpr (0 == SCRATCH_KIND)
-            {
-                (void)io_buffer;
-                return nullptr;
-            }
-            else
-            {
-                thrift::TColumn& column = io_buffer.m_fetchResultsResp.results.columns[m_column];
-                std::vector<std::string>& values =
-                    (NATIVE_STRING == SCRATCH_KIND) ? column.stringVal.values : column.binaryVal.values;
-                if (values.empty())
-                {
-                    values.resize(1);
-                }
-                return &values.front();
-            }
-        }
-
         const Support::SqlTypeMetadata* m_metadata;
         Support::IWarningListener* m_warningListener;
         const TolvaRowCursor* m_rowCursor;
@@ -825,43 +870,60 @@ namespace Kelvo::Tolva::HS2Retrieval
 
     // Column preparers --------------------------------------------------------------------------
 
+    /// What readying a columnar column means for a column carried in member S: its bitmap
+    /// length recorded, and, for a number read as text or bytes, the one scratch string.
     template <std::int16_t S>
-    class TolvaHS2ColumnarResultColPreparer final : public ITolvaTResultColPreparer
+    struct TolvaHS2ColumnarResultColPreparer
+    {
+        static void Prepare(TolvaRowSetBuffer& io_buffer, std::uint16_t in_column, std::int16_t in_targetKind)
+        {
+            std::vector<thrift::TColumn>& columns = io_buffer.m_fetchResultsResp.results.columns;
+            if (in_column >= columns.size())
+            {
+                ThrowInvalidRowSetColumn(in_column, S, 0);
+            }
+            thrift::TColumn& column = columns[in_column];
+            if (io_buffer.m_nullBitmapLengths.size() <= in_column)
+            {
+                io_buffer.m_nullBitmapLengths.resize(static_cast<std::size_t>(in_column) + 1, 0);
+            }
+            io_buffer.m_nullBitmapLengths[in_column] = static_cast<std::uint32_t>(Source<S>::Column(column).nulls.size());
+            constexpr bool IS_TEXT = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
+            if (!IS_TEXT && (NATIVE_STRING == in_targetKind))
+            {
+                column.stringVal.values.resize(1);
+            }
+            else if (!IS_TEXT && (NATIVE_BINARY == in_targetKind))
+            {
+                column.binaryVal.values.resize(1);
+            }
+        }
+    };
+
+    /// The preparer object of one column over its preparation body.
+    template <typename Body>
+    class TolvaTResultColPreparer final : public ITolvaTResultColPreparer
     {
     public:
-        TolvaHS2ColumnarResultColPreparer(std::int16_t in_targetKind, std::uint16_t in_column) :
-            m_targetKind(in_targetKind), m_column(in_column)
+        TolvaTResultColPreparer(std::int16_t in_targetKind, std::uint16_t in_column) : m_targetKind(in_targetKind), m_column(in_column)
         {
         }
 
         void Prepare(TolvaRowSetBuffer& io_buffer) override
         {
-            std::vector<thrift::TColumn>& columns = io_buffer.m_fetchResultsResp.results.columns;
-            if (m_column >= columns.size())
-            {
-                ThrowInvalidRowSetColumn(m_column, S, 0);
-            }
-            thrift::TColumn& column = columns[m_column];
-            if (io_buffer.m_nullBitmapLengths.size() <= m_column)
-            {
-                io_buffer.m_nullBitmapLengths.resize(static_cast<std::size_t>(m_column) + 1, 0);
-            }
-            io_buffer.m_nullBitmapLengths[m_column] = static_cast<std::uint32_t>(Source<S>::Column(column).nulls.size());
-            constexpr bool IS_TEXT = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
-            if (!IS_TEXT && (NATIVE_STRING == m_targetKind))
-            {
-                column.stringVal.values.resize(1);
-            }
-            else if (!IS_TEXT && (NATIVE_BINARY == m_targetKind))
-            {
-                column.binaryVal.values.resize(1);
-            }
+            Body::Prepare(io_buffer, m_column, m_targetKind);
         }
 
     private:
         std::int16_t m_targetKind;
         std::uint16_t m_column;
     };
+
+    template <std::int16_t S>
+    std::unique_ptr<ITolvaColumnPreparer> MakePreparer(std::int16_t in_targetKind, std::uint16_t in_column)
+    {
+        return std::make_unique<TolvaTResultColPreparer<TolvaHS2ColumnarResultColPreparer<S>>>(in_targetKind, in_column);
+    }
 }
 
 namespace Kelvo::Tolva
@@ -879,17 +941,17 @@ namespace Kelvo::Tolva
                                                                                   std::int16_t in_targetKind,
                                                                                   std::uint16_t in_column)
     {
-        using HS2Retrieval::TolvaHS2ColumnarResultColPreparer;
+        using HS2Retrieval::MakePreparer;
         switch (in_sourceKind)
         {
-        case NATIVE_BOOL: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_BOOL>>(in_targetKind, in_column);
-        case NATIVE_INT8: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_INT8>>(in_targetKind, in_column);
-        case NATIVE_INT16: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_INT16>>(in_targetKind, in_column);
-        case NATIVE_INT32: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_INT32>>(in_targetKind, in_column);
-        case NATIVE_INT64: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_INT64>>(in_targetKind, in_column);
-        case NATIVE_DOUBLE64: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_DOUBLE64>>(in_targetKind, in_column);
-        case NATIVE_STRING: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_STRING>>(in_targetKind, in_column);
-        case NATIVE_BINARY: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_BINARY>>(in_targetKind, in_column);
+        case NATIVE_BOOL: return MakePreparer<NATIVE_BOOL>(in_targetKind, in_column);
+        case NATIVE_INT8: return MakePreparer<NATIVE_INT8>(in_targetKind, in_column);
+        case NATIVE_INT16: return MakePreparer<NATIVE_INT16>(in_targetKind, in_column);
+        case NATIVE_INT32: return MakePreparer<NATIVE_INT32>(in_targetKind, in_column);
+        case NATIVE_INT64: return MakePreparer<NATIVE_INT64>(in_targetKind, in_column);
+        case NATIVE_DOUBLE64: return MakePreparer<NATIVE_DOUBLE64>(in_targetKind, in_column);
+        case NATIVE_STRING: return MakePreparer<NATIVE_STRING>(in_targetKind, in_column);
+        case NATIVE_BINARY: return MakePreparer<NATIVE_BINARY>(in_targetKind, in_column);
         default: HS2Retrieval::ThrowUnknownSource();
         }
     }

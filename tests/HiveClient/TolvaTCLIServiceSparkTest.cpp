@@ -1,0 +1,519 @@
+// The service client against a real Spark Thrift server (started by the ctest fixture, one
+// per transport mode): session negotiation and the initial database, statements run through
+// the client, result schemas of every basic type, server errors, SASL PLAIN, HTTP with a
+// Basic header and clients in the wrong transport mode.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Core/TolvaCurrentDatabaseManager.h"
+#include "Core/TolvaSettings.h"
+#include "DSI/DSIMessageSource.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "DSI/IColumn.h"
+#include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
+#include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaSessionManager.h"
+#include "HiveClient/TolvaSparkTestSupport.h"
+#include "HiveClient/TolvaTCLIServiceIf.h"
+#include "HiveClient/TolvaTCLIServiceClient.h"
+#include "Support/ErrorException.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/RecordingLogger.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
+#include "shared-thriftextension/Source/Utils/TEUtils.h"
+#include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
+
+using namespace KelvoTest;
+using Kelvo::Tolva::TolvaHS2AutoQueryExecutionContext;
+using Kelvo::Tolva::TolvaTCLIServiceClient;
+
+namespace
+{
+    /// The client pieces of one connection to a Spark server; made by Start() once the test
+    /// has set what it needs.
+    struct SparkClientConnection
+    {
+        SparkClientConnection(std::uint16_t in_port, std::int32_t in_transportMode)
+        {
+            Kelvo::Support::Testing::InstallTypedDataServices();
+            m_settings.m_host = "127.0.0.1";
+            m_settings.m_port = in_port;
+            m_settings.m_serverType = 2;
+            m_settings.m_transportMode = in_transportMode;
+            m_settings.m_uid = "spark63";
+            m_settings.m_pwd = "unused-by-authentication-none";
+            m_settings.m_saslAuthMech = 1;
+            // As the connection builds them: the path under "/", and a Basic header (the
+            // server's authentication NONE takes any user; base64 of "spark63:none").
+            m_settings.m_httpPath = "/cliservice";
+            m_settings.m_httpAuthType = 1;
+            m_settings.m_basicCredential = "c3Bhcms2Mzpub25l";
+            m_settings.m_socketTimeout = 60;
+        }
+
+        TolvaTCLIServiceClient& Start()
+        {
+            m_manager = std::make_unique<Kelvo::Tolva::TolvaCurrentDatabaseManager>(&m_logger, &m_settings, nullptr);
+            // As the connection does when it reads its schema.
+            m_manager->SetCurrentDatabase(m_settings.m_initialSchema);
+            m_pool = std::make_unique<Kelvo::Tolva::TolvaHiveCxnPool>(m_settings, &m_logger, m_manager.get());
+            m_session = std::make_unique<Kelvo::Tolva::TolvaSessionManager>(
+                &m_logger, m_settings, *m_pool, m_manager.get(), Kelvo::Support::SharedPtr<Kelvo::DSI::DSIMessageSource>(),
+                m_listeners);
+            m_client = std::make_unique<TolvaTCLIServiceClient>(&m_logger, m_settings, nullptr, nullptr, *m_pool, *m_session,
+                                                                m_listeners);
+            return *m_client;
+        }
+
+        std::unique_ptr<TolvaHS2AutoQueryExecutionContext> Run(const std::string& in_text)
+        {
+            auto context = m_client->CreateQueryExecutionContext(in_text, m_cancel, false, nullptr, nullptr, nullptr);
+            std::unique_ptr<TolvaHS2AutoQueryExecutionContext> typed(
+                static_cast<TolvaHS2AutoQueryExecutionContext*>(context.release()));
+            m_client->Execute(*typed);
+            return typed;
+        }
+
+        /// Every row of an executed context, read page by page straight from the server as
+        /// text (columnar string form of each cell; NULL as none). Stock servers report no
+        /// more rows on every page, so an empty page ends the result.
+        std::vector<std::vector<std::optional<std::string>>> FetchAll(TolvaHS2AutoQueryExecutionContext& io_context)
+        {
+            std::vector<std::vector<std::optional<std::string>>> rows;
+            for (;;)
+            {
+                spark_cli::TFetchResultsReq request;
+                request.operationHandle = io_context.m_executeResponse.operationHandle;
+                request.orientation = spark_cli::TFetchOrientation::FETCH_NEXT;
+                request.maxRows = 1000;
+                spark_cli::TFetchResultsResp response;
+                m_client->GetBackendCxn()->FetchResults(response, request);
+                EXPECT_EQ(spark_cli::TStatusCode::SUCCESS_STATUS, response.status.statusCode) << response.status.errorMessage;
+                const std::vector<spark_cli::TColumn>& columns = response.results.columns;
+                const std::size_t count = columns.empty() ? 0 : CellCount(columns[0]);
+                if (0 == count)
+                {
+                    return rows;
+                }
+                for (std::size_t row = 0; row < count; ++row)
+                {
+                    std::vector<std::optional<std::string>> cells;
+                    for (const spark_cli::TColumn& column : columns)
+                    {
+                        cells.push_back(CellText(column, row));
+                    }
+                    rows.push_back(std::move(cells));
+                }
+            }
+        }
+
+        static std::size_t CellCount(const spark_cli::TColumn& in_column)
+        {
+            const std::size_t counts[] = {in_column.boolVal.values.size(),   in_column.byteVal.values.size(),
+                                          in_column.i16Val.values.size(),    in_column.i32Val.values.size(),
+                                          in_column.i64Val.values.size(),    in_column.doubleVal.values.size(),
+                                          in_column.stringVal.values.size(), in_column.binaryVal.values.size()};
+            std::size_t most = 0;
+            for (std::size_t count : counts)
+            {
+                most = std::max(most, count);
+            }
+            return most;
+        }
+
+        static bool IsNullAt(const std::string& in_nulls, std::size_t in_row)
+        {
+            const std::size_t byte = in_row / 8;
+            return (byte < in_nulls.size()) && (0 != ((static_cast<unsigned char>(in_nulls[byte]) >> (in_row % 8)) & 1));
+        }
+
+        template <typename TValues, typename TFormat>
+        static std::optional<std::string> CellOf(const TValues& in_values, std::size_t in_row, TFormat&& in_format)
+        {
+            if (IsNullAt(in_values.nulls, in_row))
+            {
+                return std::nullopt;
+            }
+            return in_format(in_values.values[in_row]);
+        }
+
+        static std::optional<std::string> CellText(const spark_cli::TColumn& in_column, std::size_t in_row)
+        {
+            const auto number = [](auto in_value) { return std::to_string(in_value); };
+            const auto bytes = [](const std::string& in_value) { return in_value; };
+            if (in_column.__isset.boolVal)
+            {
+                return CellOf(in_column.boolVal, in_row, [](bool in_value) { return std::string(in_value ? "true" : "false"); });
+            }
+            if (in_column.__isset.byteVal)
+            {
+                return CellOf(in_column.byteVal, in_row, number);
+            }
+            if (in_column.__isset.i16Val)
+            {
+                return CellOf(in_column.i16Val, in_row, number);
+            }
+            if (in_column.__isset.i32Val)
+            {
+                return CellOf(in_column.i32Val, in_row, number);
+            }
+            if (in_column.__isset.i64Val)
+            {
+                return CellOf(in_column.i64Val, in_row, number);
+            }
+            if (in_column.__isset.doubleVal)
+            {
+                return CellOf(in_column.doubleVal, in_row, number);
+            }
+            if (in_column.__isset.binaryVal)
+            {
+                return CellOf(in_column.binaryVal, in_row, bytes);
+            }
+            return CellOf(in_column.stringVal, in_row, bytes);
+        }
+
+        ~SparkClientConnection()
+        {
+            m_client.reset();
+            m_session.reset();
+            m_pool.reset();
+        }
+
+        Kelvo::Support::CriticalSection m_locks[3];
+        Kelvo::Tolva::TolvaSettings m_settings{&m_locks[0], &m_locks[1], &m_locks[2]};
+        RecordingLogger m_logger{Kelvo::Support::LOG_TRACE};
+        std::vector<Kelvo::Tolva::TolvaSSPropertyManager*> m_listeners;
+        std::atomic<bool> m_cancel{false};
+        std::unique_ptr<Kelvo::Tolva::TolvaCurrentDatabaseManager> m_manager;
+        std::unique_ptr<Kelvo::Tolva::TolvaHiveCxnPool> m_pool;
+        std::unique_ptr<Kelvo::Tolva::TolvaSessionManager> m_session;
+        std::unique_ptr<TolvaTCLIServiceClient> m_client;
+    };
+
+    /// The message key of the error the call raises; empty when it raises none.
+    template <typename TCall>
+    std::string SparkErrorKey(TCall&& in_call, std::string* out_text = nullptr)
+    {
+        try
+        {
+            in_call();
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            if (nullptr != out_text)
+            {
+                *out_text = e.what();
+            }
+            return e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
+        }
+        return {};
+    }
+
+    /// A test against the fixture's server of one mode: skipped with the reason when that
+    /// server is not there; the server's log is printed when the test fails.
+    class SparkServerTest : public ::testing::Test
+    {
+    protected:
+        bool Use(const std::string& in_mode)
+        {
+            m_server = FindSparkServer(in_mode);
+            return m_server.m_skipReason.empty();
+        }
+
+        void TearDown() override
+        {
+            if (HasFailure() && !m_server.m_logFile.empty())
+            {
+                PrintSparkServerLog(m_server);
+            }
+        }
+
+        SparkServerInfo m_server;
+    };
+
+#define SPARK_USE_OR_SKIP(mode)                                                                                        \
+    if (!Use(mode))                                                                                                    \
+    {                                                                                                                  \
+        GTEST_SKIP() << m_server.m_skipReason;                                                                         \
+    }
+
+    TEST_F(SparkServerTest, TheFirstSessionIsAnsweredWithV10AndPinnedWithoutExtensions)
+    {
+        SPARK_USE_OR_SKIP("binary");
+        SparkLoopbackRelay relay(m_server.m_port);
+        {
+            SparkClientConnection connection(relay.Port(), 0);
+            TolvaTCLIServiceClient& client = connection.Start();
+            client.TestConnection();
+            EXPECT_EQ(spark_cli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V10, connection.m_session->GetServerProtocolVersion());
+            EXPECT_EQ(spark_cli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V10, client.GetProtocolVersion());
+            EXPECT_TRUE(client.IsColumnBasedRows());
+            EXPECT_FALSE(connection.m_settings.m_isDirectResultsEnabledForSession.Load());
+            // A second session (after the first is forgotten) asks for the pinned version.
+            connection.m_session->CloseSession(client.GetBackendCxn());
+            client.TestConnection();
+            auto context = connection.Run("SELECT 1");
+            EXPECT_TRUE(context->m_isExecuted);
+        }
+        std::vector<SparkSentOpenSession> opens;
+        for (const std::string& stream : relay.ClientStreams())
+        {
+            for (const SparkSentCall& call : DecodeSparkCalls(stream))
+            {
+                if (call.m_openSession)
+                {
+                    opens.push_back(*call.m_openSession);
+                }
+            }
+        }
+        ASSERT_GE(opens.size(), 2u);
+        // The first asks for the server's highest version; the extension field offering the
+        // client's own highest is ignored by this server.
+        EXPECT_FALSE(opens[0].m_clientProtocol.has_value());
+        for (std::size_t i = 1; i < opens.size(); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "OpenSession " << i);
+            ASSERT_TRUE(opens[i].m_clientProtocol.has_value());
+            EXPECT_EQ(spark_cli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V10, *opens[i].m_clientProtocol);
+            if (opens[i].m_clientProtocolI64)
+            {
+                EXPECT_EQ(*opens[i].m_clientProtocol, *opens[i].m_clientProtocolI64) << "a pinned session is never offered more";
+            }
+        }
+    }
+
+    TEST_F(SparkServerTest, TheInitialDatabaseIsAppliedWithUse)
+    {
+        SPARK_USE_OR_SKIP("binary");
+        {
+            SparkClientConnection setup(m_server.m_port, 0);
+            setup.Start().ExecuteStatement("CREATE DATABASE IF NOT EXISTS spark_initial_db", nullptr);
+        }
+        SparkLoopbackRelay relay(m_server.m_port);
+        SparkClientConnection connection(relay.Port(), 0);
+        connection.m_settings.m_initialSchema = "spark_initial_db";
+        TolvaTCLIServiceClient& client = connection.Start();
+        client.TestConnection();
+        auto context = connection.Run("SELECT current_database()");
+        const auto rows = connection.FetchAll(*context);
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ(std::optional<std::string>("spark_initial_db"), rows[0][0]);
+
+        bool sawUse = false;
+        for (const SparkSentCall& call : DecodeSparkCalls(relay.ClientStreams().at(0)))
+        {
+            if (call.m_execute && (0 == call.m_execute->statement.rfind("use ", 0)) &&
+                (std::string::npos != call.m_execute->statement.find("spark_initial_db")))
+            {
+                sawUse = true;
+            }
+        }
+        EXPECT_TRUE(sawUse) << "no USE of the initial database was sent";
+    }
+
+    TEST_F(SparkServerTest, EveryBasicTypeKeepsItsSqlTypeAndValues)
+    {
+        SPARK_USE_OR_SKIP("binary");
+        SparkClientConnection connection(m_server.m_port, 0);
+        TolvaTCLIServiceClient& client = connection.Start();
+        client.ExecuteStatement("DROP TABLE IF EXISTS spark_basic_types", nullptr);
+        client.ExecuteStatement(
+            "CREATE TABLE spark_basic_types (b BOOLEAN, t TINYINT, s SMALLINT, i INT, l BIGINT, f FLOAT, d DOUBLE, "
+            "dec DECIMAL(10,2), str STRING, vc VARCHAR(20), ch CHAR(5), dt DATE, ts TIMESTAMP, bin BINARY) USING parquet",
+            nullptr);
+        client.ExecuteStatement(
+            "INSERT INTO spark_basic_types VALUES "
+            "(true, 1, 2, 3, 4, 1.5, 2.25, 12345678.91, 'grüße ☃', 'vc', 'ch', DATE'2024-02-29', "
+            "TIMESTAMP'2024-02-29 12:34:56.789', X'00FF'), "
+            "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+            nullptr);
+
+        auto context = connection.Run("SELECT * FROM spark_basic_types ORDER BY i NULLS LAST");
+        const Kelvo::DSI::DSIResultSetColumns* columns = client.GetResultSetSchema(*context);
+        ASSERT_NE(nullptr, columns);
+        const struct
+        {
+            const char16_t* m_name;
+            std::int16_t m_sqlType;
+        } expected[] = {{u"b", SQL_BIT},          {u"t", SQL_TINYINT},  {u"s", SQL_SMALLINT},   {u"i", SQL_INTEGER},
+                        {u"l", SQL_BIGINT},       {u"f", SQL_REAL},     {u"d", SQL_DOUBLE},     {u"dec", SQL_DECIMAL},
+                        {u"str", SQL_VARCHAR},    {u"vc", SQL_VARCHAR}, {u"ch", SQL_CHAR},      {u"dt", SQL_TYPE_DATE},
+                        {u"ts", SQL_TYPE_TIMESTAMP}, {u"bin", SQL_VARBINARY}};
+        ASSERT_EQ(std::size(expected), columns->GetColumnCount());
+        for (std::size_t i = 0; i < std::size(expected); ++i)
+        {
+            const auto* column = columns->GetColumn(static_cast<std::uint16_t>(i));
+            EXPECT_EQ(Kelvo::Support::kelvo_wstring(expected[i].m_name), column->GetName()) << i;
+            EXPECT_EQ(expected[i].m_sqlType, column->GetMetadata()->GetSqlType()) << i;
+        }
+
+        const auto rows = connection.FetchAll(*context);
+        ASSERT_EQ(2u, rows.size());
+        const std::vector<std::optional<std::string>> first = {
+            "true", "1", "2", "3", "4", "1.500000", "2.250000", "12345678.91", "grüße ☃", "vc", "ch   ", "2024-02-29",
+            "2024-02-29 12:34:56.789", std::string("\x00\xff", 2)};
+        EXPECT_EQ(first, rows[0]);
+        for (std::size_t i = 0; i < rows[1].size(); ++i)
+        {
+            EXPECT_EQ(std::nullopt, rows[1][i]) << "column " << i;
+        }
+    }
+
+    TEST_F(SparkServerTest, ServerErrorsCarryTheServersText)
+    {
+        SPARK_USE_OR_SKIP("binary");
+        SparkClientConnection connection(m_server.m_port, 0);
+        connection.Start();
+        const struct
+        {
+            const char* m_statement;
+            const char* m_serverText;
+        } cases[] = {{"SELEC 1", "PARSE_SYNTAX_ERROR"}, {"SELECT * FROM spark_no_such_table", "TABLE_OR_VIEW_NOT_FOUND"}};
+        for (const auto& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_statement);
+            std::string text;
+            const std::string key = SparkErrorKey([&] { connection.Run(testCase.m_statement); }, &text);
+            EXPECT_EQ("TolvaHQLSyntaxOrSemanticError", key);
+            EXPECT_NE(std::string::npos, text.find(testCase.m_serverText)) << text;
+        }
+        // The session stays usable after the errors.
+        EXPECT_TRUE(connection.Run("SELECT 1")->m_isExecuted);
+    }
+
+    TEST_F(SparkServerTest, SaslPlainConnectsAndRuns)
+    {
+        SPARK_USE_OR_SKIP("sasl");
+        SparkClientConnection connection(m_server.m_port, 1);
+        TolvaTCLIServiceClient& client = connection.Start();
+        client.TestConnection();
+        EXPECT_EQ(spark_cli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V10, client.GetProtocolVersion());
+        auto context = connection.Run("SELECT 'sasl' AS word");
+        const auto rows = connection.FetchAll(*context);
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ(std::optional<std::string>("sasl"), rows[0][0]);
+    }
+
+    TEST_F(SparkServerTest, HttpWithBasicConnectsAndRuns)
+    {
+        SPARK_USE_OR_SKIP("http");
+        SparkNetworkNamespaceScope inside(m_server.m_pid);
+        if (!inside.IsEntered())
+        {
+            GTEST_SKIP() << "cannot enter the HTTP server's network namespace (needs root)";
+        }
+        SparkClientConnection connection(m_server.m_port, 2);
+        TolvaTCLIServiceClient& client = connection.Start();
+        client.TestConnection();
+        EXPECT_EQ(spark_cli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V10, client.GetProtocolVersion());
+        auto context = connection.Run("SELECT 'http' AS word");
+        const auto rows = connection.FetchAll(*context);
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ(std::optional<std::string>("http"), rows[0][0]);
+    }
+
+    TEST_F(SparkServerTest, ACutConnectionFailsTheNextCallAndANewConnectionWorks)
+    {
+        SPARK_USE_OR_SKIP("binary");
+        SparkLoopbackRelay relay(m_server.m_port);
+        {
+            SparkClientConnection connection(relay.Port(), 0);
+            connection.Start().TestConnection();
+            EXPECT_TRUE(connection.Run("SELECT 1")->m_isExecuted);
+            relay.Cut();
+            // Reconnecting is the fetch path's business; here the call must fail, not hang.
+            EXPECT_THROW(connection.Run("SELECT 2"), std::exception);
+        }
+        SparkClientConnection again(relay.Port(), 0);
+        again.Start().TestConnection();
+        auto context = again.Run("SELECT 3");
+        const auto rows = again.FetchAll(*context);
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ(std::optional<std::string>("3"), rows[0][0]);
+        EXPECT_EQ(2u, relay.ClientStreams().size());
+    }
+
+    /// How a connection of the client mode to the server ends: the key the transport
+    /// classification gives its failure (none when it connected), with the failure's text.
+    std::string SparkMismatchKey(const SparkServerInfo& in_server, std::int32_t in_clientMode, std::string& out_text)
+    {
+        SparkClientConnection connection(in_server.m_port, in_clientMode);
+        // A server that waits for the rest of a frame it misread never answers: the timeout
+        // only bounds that wait.
+        connection.m_settings.m_socketTimeout = 3;
+        Kelvo::Tolva::TolvaHiveCxnFactory factory(connection.m_settings, nullptr, nullptr);
+        apache::thrift::transport::TSocket* socket = nullptr;
+        try
+        {
+            std::unique_ptr<spark_cli::TCLIServiceIf> client;
+            if (2 == in_clientMode)
+            {
+                client = factory.CreateNonThreadSafeHS2HttpCxn(socket);
+            }
+            else
+            {
+                client = factory.CreateNonThreadSafeHS2NonHttpCxn(socket);
+            }
+            spark_cli::TOpenSessionReq request;
+            spark_cli::TOpenSessionResp response;
+            client->OpenSession(response, request);
+        }
+        catch (const apache::thrift::transport::TTransportException& e)
+        {
+            out_text = std::to_string(e.getType()) + ": " + e.what();
+            return SparkErrorKey(
+                [&] { Kelvo::ThriftExtension::TEUtils::HandleTransportException(e, connection.m_settings, in_clientMode); });
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            out_text = e.what();
+            return e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
+        }
+        catch (const std::exception& e)
+        {
+            out_text = std::string("other: ") + e.what();
+            return "?";
+        }
+        return {};
+    }
+
+    TEST_F(SparkServerTest, AClientInTheWrongTransportModeGetsTheMismatchKey)
+    {
+        // The mismatch keys are given for a peer that waits for the rest of a frame it
+        // misread, until the client times out. This server instead ends the connection at
+        // once: the client sees end-of-file (SASL and binary) or a reply it cannot read
+        // (HTTP), and the classification gives the generic receive error (message
+        // standardisation is on by default) or the detailed HTTP error. What matters here:
+        // no wrong-mode client ever gets through, and each gets a definite error.
+        const struct
+        {
+            const char* m_serverMode;
+            std::int32_t m_clientMode;
+            const char* m_key;
+        } cases[] = {
+            {"binary", 1, "DSCurlRecvError"},
+            {"sasl", 0, "DSCurlRecvError"},
+            {"binary", 2, "TEHTTPClientDetailedException"},
+            {"sasl", 2, "TEHTTPClientDetailedException"},
+        };
+        for (const auto& testCase : cases)
+        {
+            SCOPED_TRACE(testing::Message() << testCase.m_serverMode << " server, client mode " << testCase.m_clientMode);
+            if (!Use(testCase.m_serverMode))
+            {
+                GTEST_SKIP() << m_server.m_skipReason;
+            }
+            std::string text;
+            EXPECT_EQ(testCase.m_key, SparkMismatchKey(m_server, testCase.m_clientMode, text)) << text;
+        }
+    }
+}

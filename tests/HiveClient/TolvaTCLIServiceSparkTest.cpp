@@ -2,10 +2,16 @@
 // per transport mode): session negotiation and the initial database, statements run through
 // the client, result schemas of every basic type, server errors, SASL PLAIN, HTTP with a
 // Basic header and clients in the wrong transport mode.
+// Arrow first: the ODBC headers define BOOL, one of Arrow's type names.
+#include <arrow/api.h>
+#include <arrow/io/memory.h>
+#include <arrow/ipc/reader.h>
+
 #include <sql.h>
 #include <sqlext.h>
 
 #include <atomic>
+#include <charconv>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +29,7 @@
 #include "HiveClient/TolvaSessionManager.h"
 #include "HiveClient/TolvaSparkTestSupport.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
+#include "ServiceTestServer/ServiceForwarder.h"
 #include "HiveClient/TolvaTCLIServiceClient.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -99,7 +106,7 @@ namespace
                 m_client->GetBackendCxn()->FetchResults(response, request);
                 EXPECT_EQ(spark_cli::TStatusCode::SUCCESS_STATUS, response.status.statusCode) << response.status.errorMessage;
                 const std::vector<spark_cli::TColumn>& columns = response.results.columns;
-                const std::size_t count = columns.empty() ? 0 : CellCount(columns[0]);
+                const std::size_t count = columns.empty() ? 0 : ServiceForwarder::CellCount(columns[0]);
                 if (0 == count)
                 {
                     return rows;
@@ -109,76 +116,11 @@ namespace
                     std::vector<std::optional<std::string>> cells;
                     for (const spark_cli::TColumn& column : columns)
                     {
-                        cells.push_back(CellText(column, row));
+                        cells.push_back(ServiceForwarder::CellText(column, row));
                     }
                     rows.push_back(std::move(cells));
                 }
             }
-        }
-
-        static std::size_t CellCount(const spark_cli::TColumn& in_column)
-        {
-            const std::size_t counts[] = {in_column.boolVal.values.size(),   in_column.byteVal.values.size(),
-                                          in_column.i16Val.values.size(),    in_column.i32Val.values.size(),
-                                          in_column.i64Val.values.size(),    in_column.doubleVal.values.size(),
-                                          in_column.stringVal.values.size(), in_column.binaryVal.values.size()};
-            std::size_t most = 0;
-            for (std::size_t count : counts)
-            {
-                most = std::max(most, count);
-            }
-            return most;
-        }
-
-        static bool IsNullAt(const std::string& in_nulls, std::size_t in_row)
-        {
-            const std::size_t byte = in_row / 8;
-            return (byte < in_nulls.size()) && (0 != ((static_cast<unsigned char>(in_nulls[byte]) >> (in_row % 8)) & 1));
-        }
-
-        template <typename TValues, typename TFormat>
-        static std::optional<std::string> CellOf(const TValues& in_values, std::size_t in_row, TFormat&& in_format)
-        {
-            if (IsNullAt(in_values.nulls, in_row))
-            {
-                return std::nullopt;
-            }
-            return in_format(in_values.values[in_row]);
-        }
-
-        static std::optional<std::string> CellText(const spark_cli::TColumn& in_column, std::size_t in_row)
-        {
-            const auto number = [](auto in_value) { return std::to_string(in_value); };
-            const auto bytes = [](const std::string& in_value) { return in_value; };
-            if (in_column.__isset.boolVal)
-            {
-                return CellOf(in_column.boolVal, in_row, [](bool in_value) { return std::string(in_value ? "true" : "false"); });
-            }
-            if (in_column.__isset.byteVal)
-            {
-                return CellOf(in_column.byteVal, in_row, number);
-            }
-            if (in_column.__isset.i16Val)
-            {
-                return CellOf(in_column.i16Val, in_row, number);
-            }
-            if (in_column.__isset.i32Val)
-            {
-                return CellOf(in_column.i32Val, in_row, number);
-            }
-            if (in_column.__isset.i64Val)
-            {
-                return CellOf(in_column.i64Val, in_row, number);
-            }
-            if (in_column.__isset.doubleVal)
-            {
-                return CellOf(in_column.doubleVal, in_row, number);
-            }
-            if (in_column.__isset.binaryVal)
-            {
-                return CellOf(in_column.binaryVal, in_row, bytes);
-            }
-            return CellOf(in_column.stringVal, in_row, bytes);
         }
 
         ~SparkClientConnection()
@@ -217,6 +159,25 @@ namespace
         }
         return {};
     }
+
+    /// A table with a column of every basic type: one row of values (non-ASCII text too) and
+    /// one of NULLs.
+    void CreateBasicTypesTable(TolvaTCLIServiceClient& io_client)
+    {
+        io_client.ExecuteStatement("DROP TABLE IF EXISTS spark_basic_types", nullptr);
+        io_client.ExecuteStatement(
+            "CREATE TABLE spark_basic_types (b BOOLEAN, t TINYINT, s SMALLINT, i INT, l BIGINT, f FLOAT, d DOUBLE, "
+            "dec DECIMAL(10,2), str STRING, vc VARCHAR(20), ch CHAR(5), dt DATE, ts TIMESTAMP, bin BINARY) USING parquet",
+            nullptr);
+        io_client.ExecuteStatement(
+            "INSERT INTO spark_basic_types VALUES "
+            "(true, 1, 2, 3, 4, 1.5, 2.25, 12345678.91, 'grüße ☃', 'vc', 'ch', DATE'2024-02-29', "
+            "TIMESTAMP'2024-02-29 12:34:56.789', X'00FF'), "
+            "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+            nullptr);
+    }
+
+    constexpr const char* SPARK_BASIC_TYPES_SELECT = "SELECT * FROM spark_basic_types ORDER BY i NULLS LAST";
 
     /// A test against the fixture's server of one mode: skipped with the reason when that
     /// server is not there; the server's log is printed when the test fails.
@@ -325,19 +286,9 @@ namespace
         SPARK_USE_OR_SKIP("binary");
         SparkClientConnection connection(m_server.m_port, 0);
         TolvaTCLIServiceClient& client = connection.Start();
-        client.ExecuteStatement("DROP TABLE IF EXISTS spark_basic_types", nullptr);
-        client.ExecuteStatement(
-            "CREATE TABLE spark_basic_types (b BOOLEAN, t TINYINT, s SMALLINT, i INT, l BIGINT, f FLOAT, d DOUBLE, "
-            "dec DECIMAL(10,2), str STRING, vc VARCHAR(20), ch CHAR(5), dt DATE, ts TIMESTAMP, bin BINARY) USING parquet",
-            nullptr);
-        client.ExecuteStatement(
-            "INSERT INTO spark_basic_types VALUES "
-            "(true, 1, 2, 3, 4, 1.5, 2.25, 12345678.91, 'grüße ☃', 'vc', 'ch', DATE'2024-02-29', "
-            "TIMESTAMP'2024-02-29 12:34:56.789', X'00FF'), "
-            "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
-            nullptr);
+        CreateBasicTypesTable(client);
 
-        auto context = connection.Run("SELECT * FROM spark_basic_types ORDER BY i NULLS LAST");
+        auto context = connection.Run(SPARK_BASIC_TYPES_SELECT);
         const Kelvo::DSI::DSIResultSetColumns* columns = client.GetResultSetSchema(*context);
         ASSERT_NE(nullptr, columns);
         const struct
@@ -359,7 +310,7 @@ namespace
         const auto rows = connection.FetchAll(*context);
         ASSERT_EQ(2u, rows.size());
         const std::vector<std::optional<std::string>> first = {
-            "true", "1", "2", "3", "4", "1.500000", "2.250000", "12345678.91", "grüße ☃", "vc", "ch   ", "2024-02-29",
+            "true", "1", "2", "3", "4", "1.5", "2.25", "12345678.91", "grüße ☃", "vc", "ch   ", "2024-02-29",
             "2024-02-29 12:34:56.789", std::string("\x00\xff", 2)};
         EXPECT_EQ(first, rows[0]);
         for (std::size_t i = 0; i < rows[1].size(); ++i)
@@ -440,6 +391,132 @@ namespace
         ASSERT_EQ(1u, rows.size());
         EXPECT_EQ(std::optional<std::string>("3"), rows[0][0]);
         EXPECT_EQ(2u, relay.ClientStreams().size());
+    }
+
+    /// The cells of Arrow batches (each read behind the schema message) as text, in the
+    /// forms the columnar rows of a direct fetch take.
+    std::vector<std::vector<std::optional<std::string>>> SparkArrowRows(const std::string& in_schema,
+                                                                        const std::vector<spark_cli::TSparkArrowBatch>& in_batches)
+    {
+        const auto number = [](auto in_value) {
+            char text[64];
+            const auto result = std::to_chars(text, text + sizeof(text), in_value);
+            return std::string(text, result.ptr);
+        };
+        std::vector<std::vector<std::optional<std::string>>> rows;
+        for (const spark_cli::TSparkArrowBatch& batch : in_batches)
+        {
+            auto reader = arrow::ipc::RecordBatchStreamReader::Open(
+                              std::make_shared<arrow::io::BufferReader>(arrow::Buffer::FromString(in_schema + batch.batch)))
+                              .ValueOrDie();
+            const std::shared_ptr<arrow::RecordBatch> records = reader->Next().ValueOrDie();
+            EXPECT_EQ(batch.rowCount, records->num_rows());
+            for (std::int64_t row = 0; row < records->num_rows(); ++row)
+            {
+                std::vector<std::optional<std::string>> cells;
+                for (const std::shared_ptr<arrow::Array>& column : records->columns())
+                {
+                    if (column->IsNull(row))
+                    {
+                        cells.emplace_back();
+                        continue;
+                    }
+                    switch (column->type_id())
+                    {
+                    case arrow::BooleanType::type_id:
+                        cells.emplace_back(static_cast<const arrow::BooleanArray&>(*column).Value(row) ? "true" : "false");
+                        break;
+                    case arrow::Int8Type::type_id:
+                        cells.emplace_back(number(static_cast<int>(static_cast<const arrow::Int8Array&>(*column).Value(row))));
+                        break;
+                    case arrow::Int16Type::type_id: cells.emplace_back(number(static_cast<const arrow::Int16Array&>(*column).Value(row))); break;
+                    case arrow::Int32Type::type_id: cells.emplace_back(number(static_cast<const arrow::Int32Array&>(*column).Value(row))); break;
+                    case arrow::Int64Type::type_id: cells.emplace_back(number(static_cast<const arrow::Int64Array&>(*column).Value(row))); break;
+                    case arrow::FloatType::type_id: cells.emplace_back(number(static_cast<const arrow::FloatArray&>(*column).Value(row))); break;
+                    case arrow::DoubleType::type_id: cells.emplace_back(number(static_cast<const arrow::DoubleArray&>(*column).Value(row))); break;
+                    case arrow::BinaryType::type_id: cells.emplace_back(static_cast<const arrow::BinaryArray&>(*column).GetString(row)); break;
+                    default: cells.emplace_back(static_cast<const arrow::StringArray&>(*column).GetString(row)); break;
+                    }
+                }
+                rows.push_back(std::move(cells));
+            }
+        }
+        return rows;
+    }
+
+    /// The service test server forwarding to the binary-mode server, answering as the
+    /// service does: its own protocol even to a client that names none.
+    ServiceServerOptions SparkForwardingOptions(std::uint16_t in_sparkPort)
+    {
+        ServiceServerOptions options;
+        options.m_forwardPort = in_sparkPort;
+        options.m_protocolWithoutClientProtocol = options.m_maxProtocol;
+        return options;
+    }
+
+    TEST_F(SparkServerTest, AForwardedSelectComesBackAsArrowBatchesEqualToTheDirectFetch)
+    {
+        SPARK_USE_OR_SKIP("binary");
+        SparkClientConnection direct(m_server.m_port, 0);
+        CreateBasicTypesTable(direct.Start());
+        auto directContext = direct.Run(SPARK_BASIC_TYPES_SELECT);
+        const auto expected = direct.FetchAll(*directContext);
+        ASSERT_EQ(2u, expected.size());
+
+        ServiceTestServer forwarding(SparkForwardingOptions(m_server.m_port));
+        SparkClientConnection connection(forwarding.Port(), 0);
+        TolvaTCLIServiceClient& client = connection.Start();
+        client.TestConnection();
+        EXPECT_GE(client.GetProtocolVersion(), spark_cli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V1);
+        connection.m_settings.m_isDirectResultsEnabledForSession = true;
+        auto context = connection.Run(SPARK_BASIC_TYPES_SELECT);
+        ASSERT_TRUE(context->m_executeResponse.__isset.directResults);
+        const spark_cli::TSparkDirectResults& results = context->m_executeResponse.directResults;
+        ASSERT_TRUE(results.__isset.resultSetMetadata);
+        ASSERT_TRUE(results.__isset.resultSet);
+        EXPECT_EQ(spark_cli::TSparkRowSetFormat::ARROW_BASED_SET, results.resultSetMetadata.resultFormat);
+        ASSERT_TRUE(results.resultSet.results.__isset.arrowBatches);
+        EXPECT_EQ(expected, SparkArrowRows(results.resultSetMetadata.arrowSchema, results.resultSet.results.arrowBatches));
+        // The schema travels too: the qualifiers of the stock server's metadata.
+        const Kelvo::DSI::DSIResultSetColumns* columns = client.GetResultSetSchema(*context);
+        ASSERT_NE(nullptr, columns);
+        EXPECT_EQ(SQL_DECIMAL, columns->GetColumn(7)->GetMetadata()->GetSqlType());
+        EXPECT_EQ(SQL_CHAR, columns->GetColumn(10)->GetMetadata()->GetSqlType());
+    }
+
+    TEST_F(SparkServerTest, AForwardedCatalogCallListsTheTablesAndAForwardedErrorKeepsItsText)
+    {
+        SPARK_USE_OR_SKIP("binary");
+        SparkClientConnection direct(m_server.m_port, 0);
+        CreateBasicTypesTable(direct.Start());
+
+        ServiceTestServer forwarding(SparkForwardingOptions(m_server.m_port));
+        SparkClientConnection connection(forwarding.Port(), 0);
+        TolvaTCLIServiceClient& client = connection.Start();
+        client.TestConnection();
+        spark_cli::TGetTablesReq request;
+        request.sessionHandle = connection.m_session->GetSession(client.GetBackendCxn());
+        request.__set_schemaName("default");
+        request.__set_tableName("spark_basic%");
+        spark_cli::TSparkGetDirectResults wanted;
+        wanted.maxRows = 100;
+        request.__set_getDirectResults(wanted);
+        spark_cli::TGetTablesResp response;
+        client.GetBackendCxn()->GetTables(response, request);
+        ASSERT_EQ(spark_cli::TStatusCode::SUCCESS_STATUS, response.status.statusCode) << response.status.errorMessage;
+        ASSERT_TRUE(response.__isset.directResults);
+        const auto rows = SparkArrowRows(response.directResults.resultSetMetadata.arrowSchema,
+                                         response.directResults.resultSet.results.arrowBatches);
+        ASSERT_EQ(1u, rows.size());
+        // TABLE_SCHEM, TABLE_NAME, TABLE_TYPE in the stock layout.
+        EXPECT_EQ(std::optional<std::string>("default"), rows[0][1]);
+        EXPECT_EQ(std::optional<std::string>("spark_basic_types"), rows[0][2]);
+        EXPECT_EQ(std::optional<std::string>("TABLE"), rows[0][3]);
+
+        std::string text;
+        EXPECT_EQ("TolvaHQLSyntaxOrSemanticError",
+                  SparkErrorKey([&] { connection.Run("SELECT * FROM spark_no_such_table"); }, &text));
+        EXPECT_NE(std::string::npos, text.find("TABLE_OR_VIEW_NOT_FOUND")) << text;
     }
 
     /// How a connection of the client mode to the server ends: the key the transport

@@ -10,6 +10,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <memory>
@@ -319,6 +320,29 @@ namespace
         }
     }
 
+    TEST_F(SparkServerTest, ASlowQueryIsPolledToFinished)
+    {
+        SPARK_USE_OR_SKIP("binary");
+        SparkLoopbackRelay relay(m_server.m_port);
+        SparkClientConnection connection(relay.Port(), 0);
+        connection.m_settings.m_asyncExecPollInterval = 50;
+        connection.Start().TestConnection();
+        auto context = connection.Run("SELECT reflect('java.lang.Thread', 'sleep', CAST(1500 AS BIGINT)) AS slept, 7 AS seven");
+        EXPECT_TRUE(context->m_isSucceeded);
+        const auto rows = connection.FetchAll(*context);
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ(std::optional<std::string>("7"), rows[0][1]);
+        // The operation's end is read from the server, after the statement was sent.
+        std::vector<std::string> methods;
+        for (const SparkSentCall& call : DecodeSparkCalls(relay.ClientStreams().at(0)))
+        {
+            methods.push_back(call.m_method);
+        }
+        const auto sent = std::find(methods.rbegin(), methods.rend(), "ExecuteStatement");
+        ASSERT_NE(methods.rend(), sent);
+        EXPECT_NE(methods.end(), std::find(sent.base(), methods.end(), "GetOperationStatus"));
+    }
+
     TEST_F(SparkServerTest, ServerErrorsCarryTheServersText)
     {
         SPARK_USE_OR_SKIP("binary");
@@ -341,17 +365,23 @@ namespace
         EXPECT_TRUE(connection.Run("SELECT 1")->m_isExecuted);
     }
 
-    TEST_F(SparkServerTest, SaslPlainConnectsAndRuns)
+    /// Connects in the transport mode, checks the stock protocol and reads back a word.
+    void ExpectConnectsAndSelects(std::uint16_t in_port, std::int32_t in_transportMode, const std::string& in_word)
     {
-        SPARK_USE_OR_SKIP("sasl");
-        SparkClientConnection connection(m_server.m_port, 1);
+        SparkClientConnection connection(in_port, in_transportMode);
         TolvaTCLIServiceClient& client = connection.Start();
         client.TestConnection();
         EXPECT_EQ(spark_cli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V10, client.GetProtocolVersion());
-        auto context = connection.Run("SELECT 'sasl' AS word");
+        auto context = connection.Run("SELECT '" + in_word + "' AS word");
         const auto rows = connection.FetchAll(*context);
         ASSERT_EQ(1u, rows.size());
-        EXPECT_EQ(std::optional<std::string>("sasl"), rows[0][0]);
+        EXPECT_EQ(std::optional<std::string>(in_word), rows[0][0]);
+    }
+
+    TEST_F(SparkServerTest, SaslPlainConnectsAndRuns)
+    {
+        SPARK_USE_OR_SKIP("sasl");
+        ExpectConnectsAndSelects(m_server.m_port, 1, "sasl");
     }
 
     TEST_F(SparkServerTest, HttpWithBasicConnectsAndRuns)
@@ -362,14 +392,7 @@ namespace
         {
             GTEST_SKIP() << "cannot enter the HTTP server's network namespace (needs root)";
         }
-        SparkClientConnection connection(m_server.m_port, 2);
-        TolvaTCLIServiceClient& client = connection.Start();
-        client.TestConnection();
-        EXPECT_EQ(spark_cli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V10, client.GetProtocolVersion());
-        auto context = connection.Run("SELECT 'http' AS word");
-        const auto rows = connection.FetchAll(*context);
-        ASSERT_EQ(1u, rows.size());
-        EXPECT_EQ(std::optional<std::string>("http"), rows[0][0]);
+        ExpectConnectsAndSelects(m_server.m_port, 2, "http");
     }
 
     TEST_F(SparkServerTest, ACutConnectionFailsTheNextCallAndANewConnectionWorks)

@@ -1,6 +1,7 @@
 #include "Core/TolvaConnection.h"
 #include "shared-thriftextension/Source/thrift/TEKerberosTokenFactory.h"
 
+#include "Core/TolvaConnEstablishThread.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaStatement.h"
 #include "Core/TolvaTelemetryHandler.h"
@@ -86,6 +87,7 @@ namespace Kelvo::Tolva
         }
         m_customProperties[DRIVER_VERSION_ATTRIBUTE] =
             AttributeData::MakeNewWStringAttributeData(kelvo_wstring(DRIVER_VERSION_TEXT));
+        SetConnectionPropertyValues();
 
         m_quotedIDManager = std::make_unique<TolvaQuotedIDManager>(log, &m_settings, GetMessageSource());
         m_ssPropertyManagers.push_back(m_quotedIDManager.get());
@@ -142,17 +144,6 @@ namespace Kelvo::Tolva
         client->SendCommit();
     }
 
-    bool TolvaConnection::IsTransactionEnabled()
-    {
-        bool hasFactory = false;
-        {
-            CriticalSectionLock lock(m_onDemandLock);
-            hasFactory = (nullptr != m_clientFactory);
-        }
-        return hasFactory && m_settings.m_isServerProtocolV1OrLater &&
-               !GetIgnoreTransactions() && m_isTransactionSupportAdvertised;
-    }
-
     std::unique_ptr<DSI::IStatement> TolvaConnection::CreateStatement()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
@@ -164,10 +155,9 @@ namespace Kelvo::Tolva
     void TolvaConnection::Disconnect()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
-        if (m_telemetryHandler)
-        {
-            m_telemetryHandler->OnThreadExit();
-        }
+        // An abandoned timed attempt still uses the settings and the client factory.
+        CleanUpConnEstablishThread();
+        StopTelemetry();
         std::unique_ptr<TolvaTemporaryTableManager> temporaryTables;
         std::unique_ptr<HDFSFileManager> files;
         {
@@ -190,7 +180,13 @@ namespace Kelvo::Tolva
         manager.reset();
         // The server-side property handlers stay registered: the next connect's client
         // factory gets them again.
+        // The login timeout is the application's attribute of the handle, not a fact of the
+        // session: the next connect keeps it.
+        const std::uint32_t loginTimeout = m_settings.m_loginTimeout;
+        const bool isLoginTimeoutSet = m_settings.m_isLoginTimeoutSet;
         m_settings = TolvaSettings(&m_capabilityLock, &m_testSettingsLock, &m_stragglerTestLock);
+        m_settings.m_loginTimeout = loginTimeout;
+        m_settings.m_isLoginTimeoutSet = isLoginTimeoutSet;
         m_settings.m_isConnected = false;
     }
 
@@ -342,6 +338,9 @@ namespace Kelvo::Tolva
     void TolvaConnection::SetCurrentCatalog(const kelvo_string& in_catalog)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        // The catalog is one the server or the driver has already taken: it is recorded, not
+        // checked again as an application's choice would be.
+        const CatalogRecordingScope recording;
         DSIConnection::SetProperty(DSI::DSI_CONN_CURRENT_CATALOG,
                                    AttributeData::MakeNewWStringAttributeData(kelvo_wstring::CreateFromUTF8(in_catalog)));
     }
@@ -370,14 +369,11 @@ namespace Kelvo::Tolva
 
     void TolvaConnection::SetTelemetryHandler(std::unique_ptr<TolvaTelemetryHandler> in_handler)
     {
+        // A running handler is stopped before it goes, never deleted while it works.
+        StopTelemetry();
         GetConnectionLog()->SetTelemetryHandler(in_handler.get());
         m_telemetryHandler = std::move(in_handler);
         m_settings.m_telemetryHandler = m_telemetryHandler.get();
     }
 
-    void TolvaConnection::HandleDoReset()
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
-        m_settings = m_savedSettings;
-    }
 }

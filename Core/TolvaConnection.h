@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Core/TolvaLogger.h"
@@ -32,8 +33,23 @@ namespace Kelvo::Tolva
     class TolvaSSPropertyManager;
     class TolvaTelemetryHandler;
     class TolvaConnectKeyReader;
+    class TolvaConnEstablishThread;
     class TolvaTemporaryTableManager;
     class TolvaUniqueColumnNameManager;
+
+    /// "use CATALOG " and the name as a backtick-quoted identifier (its backticks doubled);
+    /// a name of only letters, digits and underscores unquoted when allowed.
+    kelvo_string BuildUseCatalogStatement(const kelvo_string& in_catalog, bool in_isUnquotedAllowed);
+
+    /// The major and minor numbers of a dotted version text, and the patch number when
+    /// asked (a missing or bad patch is logged and leaves it); false, leaving the numbers,
+    /// when major or minor is missing or not a 16-bit number.
+    bool ParseVersionString(
+        const kelvo_string& in_version,
+        Support::ILogger* in_logger,
+        std::uint16_t& out_major,
+        std::uint16_t& out_minor,
+        std::uint16_t* out_patch = nullptr);
 
     /// The driver's DSI connection: one per ODBC connection handle. It keeps the live
     /// settings and a saved copy, its own numbered log, the driver-specific attributes, and
@@ -45,6 +61,8 @@ namespace Kelvo::Tolva
     /// reach the on-demand objects too, so their creation is locked.
     class TolvaConnection : public DriverOAuthSupport::OAuthConnection
     {
+        friend class TolvaConnEstablishThread;
+
     public:
         /// The driver version text of attribute 30000.
         static constexpr const char16_t* DRIVER_VERSION_TEXT = u"2.12.1.1001";
@@ -64,6 +82,32 @@ namespace Kelvo::Tolva
 
         /// Nothing when transactions are enabled; otherwise the driver-support rule.
         void BeginTransaction() override;
+
+        /// A rollback on the server when transactions are enabled, else the driver-support
+        /// rule.
+        void Rollback() override;
+
+        /// The login timeout goes into the settings, an OAuth refresh re-reads the tokens of
+        /// the connection string, the current catalog is set on a server with catalogs (USE
+        /// CATALOG with the name quoted), autocommit goes to the server when transactions
+        /// are enabled; every other property (and those, unless said) is stored.
+        void SetProperty(std::int32_t in_key, std::unique_ptr<Support::AttributeData> in_value) override;
+
+        /// The value as wide text through SetProperty.
+        void SetStringConnectionProperty(std::int32_t in_key, const kelvo_string& in_value);
+
+        /// Custom attributes other than the driver's are accepted and dropped.
+        void SetCustomProperty(std::int32_t in_key, std::unique_ptr<Support::AttributeData> in_value) override;
+
+        /// The driver's three secret keys in any case, then the OAuth and driver-support lists.
+        bool IsSensitiveAttribute(const kelvo_wstring& in_key) override;
+
+        /// The synthetic "SPARK" without catalogs; with catalogs by the synthetic-catalog
+        /// switches, an empty name only when allowed.
+        bool IsValidCatalog(const kelvo_wstring& in_catalog) override;
+
+        /// The text as written (the data engine's preparation is not wired here yet).
+        void ToNativeSQL(const kelvo_wstring& in_string, kelvo_wstring& out_nativeString) override;
 
         /// The driver-support rule when transactions are not enabled; otherwise a commit
         /// through a new service client.
@@ -146,6 +190,34 @@ namespace Kelvo::Tolva
         /// "AdvertiseTransactionSupport" is on.
         bool IsTransactionEnabled();
 
+        /// A client factory exists and the session's protocol is the service's first or later.
+        bool IsConnectedToQuarventis();
+
+        /// The session's negotiated protocol version; 0 before any session.
+        std::int32_t GetServerProtocolVersion();
+
+        /// The transaction notices of the server, passed to the ODBC layer's listener; a
+        /// failed commit or rollback notice is dropped when transactions run on the server.
+        void NotifyBegin();
+        void NotifyCommit();
+        void NotifyRollback();
+
+        /// The server-independent DSI properties (the SQLGetInfo answers).
+        void SetConnectionPropertyValues();
+
+        /// The properties the server's version and protocol decide.
+        void SetConnectionPropertiesAfterConnect();
+
+        /// The supported SQL-to-SQL conversions by the Hive version level.
+        void UpdateSQLtoSQLConversionsConnectionProperties();
+
+        /// "m_hiveVersion" into its numbers (0.7 kept when it does not parse).
+        void ParseHiveVersion();
+
+        /// The OAuth keys of the connection string read again; only keys the string gives
+        /// replace the live values.
+        void RefreshOAuthParams(const kelvo_wstring& in_connectionString);
+
         /// The proxy's Kerberos token factory, built on first use from this connect's proxy
         /// settings ("ProxyKrbHostFQDN", "ProxyKrbRealm", "ProxyKrbServiceName"); null
         /// without a proxy. Each connect drops it, so it never names a previous proxy.
@@ -189,7 +261,8 @@ namespace Kelvo::Tolva
         /// the settings after a failure.
         void HandleConnect(const DSI::DSIConnSettingRequestMap& in_settings) override;
 
-        /// The settings saved at the last successful connect become the live ones again.
+        /// The initial properties, the driver's attribute, the saved settings and the
+        /// server's properties again; the session is re-initialised at its next use.
         void HandleDoReset() override;
 
     private:
@@ -273,8 +346,81 @@ namespace Kelvo::Tolva
         /// deleted in every case.
         void Establish();
 
-        /// Establish; the connection test runs on the calling thread.
+        /// Establish on the calling thread without a timeout; with one, on a thread of its
+        /// own that is abandoned (HYT01) when the timeout passes.
         void EstablishInternal(std::int32_t in_timeoutSeconds);
+
+        /// Joins and deletes the connect thread, when there is one.
+        void CleanUpConnEstablishThread();
+
+        /// The timeout of the connection test in seconds: "ConnectionTestTimeout" when
+        /// given, else the login timeout when the application set one, else none (0).
+        std::int32_t GetEstablishTimeoutSeconds() const;
+
+        /// Whether statements and catalog calls run asynchronously on the server, and the
+        /// status poll interval; once the session is open.
+        void EnableDisableAsyncExec(const TolvaConnectKeyReader& in_read);
+
+        /// The Hive version and distribution: from the protocol for the service, else from
+        /// the server's system environment rows.
+        void SetConnectionPropertiesUsingSysEnvTable(
+            bool& io_isSparkSql,
+            bool& out_isHiveVersionFound,
+            bool in_throwIfSetDashVUsed);
+
+        /// The server's system environment rows (key, value); none until the data engine's
+        /// table is wired here.
+        std::vector<std::pair<kelvo_string, kelvo_string>> ReadSysEnvTableRows();
+
+        /// One system environment row; true when it ends the reading.
+        bool ApplySysEnvRow(
+            const kelvo_string& in_key,
+            const kelvo_string& in_value,
+            bool& io_isSparkSql,
+            bool& io_isHiveVersionFound);
+
+        /// After the connection test: identify the server, refuse what is not the service,
+        /// set transactions and capabilities. On any failure the session is closed and
+        /// telemetry stopped before the error goes on.
+        void ConfigureAfterConnect(const TolvaConnectKeyReader& in_read);
+        void ConfigureAfterConnectInternal(const TolvaConnectKeyReader& in_read);
+        void AbandonAfterConnectFailure();
+        void StopTelemetry();
+        void ApplyVersionCapabilities(const TolvaConnectKeyReader& in_read, const kelvo_string& in_version);
+        void ApplyFetchOrientationKeys(const TolvaConnectKeyReader& in_read, const kelvo_string& in_version);
+        void ConfigureSparkSqlConnection(
+            const TolvaConnectKeyReader& in_read,
+            std::int32_t in_protocol,
+            bool in_isHiveVersionFound);
+        void ApplySocketTimeoutAfterConnect(const TolvaConnectKeyReader& in_read);
+
+        /// USE CATALOG for the name, or the driver-side catalog for the synthetic one.
+        void SetCurrentCatalogOnServer(const kelvo_string& in_catalog);
+
+        void NotifyEndOfTransaction(bool in_isCommit);
+
+        /// Marks, on the calling thread, that SetCurrentCatalog records a catalog: the base's
+        /// check through IsValidCatalog lets it pass.
+        class CatalogRecordingScope
+        {
+        public:
+            CatalogRecordingScope()
+            {
+                IsRecordingCatalog() = true;
+            }
+            ~CatalogRecordingScope()
+            {
+                IsRecordingCatalog() = false;
+            }
+            CatalogRecordingScope(const CatalogRecordingScope&) = delete;
+            CatalogRecordingScope& operator=(const CatalogRecordingScope&) = delete;
+
+            static bool& IsRecordingCatalog()
+            {
+                static thread_local bool s_isRecording = false;
+                return s_isRecording;
+            }
+        };
 
         /// The keys that depend on the authentication mechanism.
         void UpdateAuthMechSettings(
@@ -308,6 +454,8 @@ namespace Kelvo::Tolva
         Support::CriticalSection m_onDemandLock;
         Support::ICredentials* m_credentials;
         std::unique_ptr<TolvaTelemetryHandler> m_telemetryHandler;
+        /// The timed connection attempt, kept after a timeout until it is joined.
+        std::unique_ptr<TolvaConnEstablishThread> m_connEstablishThread;
         /// Guarded by m_tokenFactoryLock; the settings record points at them.
         std::unique_ptr<ThriftExtension::TEKerberosTokenFactory> m_kerberosTokenFactory;
         std::unique_ptr<ThriftExtension::TEKerberosTokenFactory> m_proxyKerberosTokenFactory;

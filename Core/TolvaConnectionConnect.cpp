@@ -6,6 +6,7 @@
 // name goes out inside a SET statement.
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <set>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <openssl/rand.h>
 
 #include "Core/TolvaConnection.h"
+#include "Core/TolvaConnEstablishThread.h"
 #include "Core/TolvaConnectKeyReader.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettingsReader.h"
@@ -60,6 +62,33 @@ namespace Kelvo::Tolva
                 "AOSS_EncryptedPWD", "EncryptedPWD", "Auth_EncryptedClient_Secret", "ProxyEncryptedPWD",
                 "ClientPrivateKeyEncryptedPWD", "OCIKeyFilePWD", "Auth_JWT_Key_Passphrase"};
             return *s_keys;
+        }
+
+        /// "https://" and the host (case-blind), then the end, a path or a numeric port: no
+        /// user part or other host can follow.
+        bool IsHttpsUrlOnHost(const kelvo_string& in_url, const kelvo_string& in_host)
+        {
+            const kelvo_string prefix = "https://" + in_host;
+            if (in_host.empty() || (in_url.size() < prefix.size()) ||
+                !Support::EqualsNoCase(in_url.substr(0, prefix.size()), prefix))
+            {
+                return false;
+            }
+            std::size_t at = prefix.size();
+            if ((at < in_url.size()) && (':' == in_url[at]))
+            {
+                ++at;
+                const std::size_t digits = at;
+                while ((at < in_url.size()) && std::isdigit(static_cast<unsigned char>(in_url[at])))
+                {
+                    ++at;
+                }
+                if (digits == at)
+                {
+                    return false;
+                }
+            }
+            return (at == in_url.size()) || ('/' == in_url[at]);
         }
 
         /// Seconds as milliseconds, held at the type's limits instead of wrapping.
@@ -154,6 +183,9 @@ namespace Kelvo::Tolva
     {
         TolvaLogger* const log = GetConnectionLog();
         KELVO_LOG_FUNCTION_ENTRANCE(log, CONNECT_NAMESPACE, CONNECT_CLASS);
+        // An attempt abandoned at a timeout may still read the settings this connect is about
+        // to rewrite: it ends first.
+        CleanUpConnEstablishThread();
         const std::unique_ptr<DSConnectionSettingProperties> properties = GetConnectionSettingProperties(in_settings);
         const TolvaConnectKeyReader read(in_settings, *properties, log);
 
@@ -234,11 +266,19 @@ namespace Kelvo::Tolva
         read.Bool(u"AdvertiseTransactionSupport", m_isTransactionSupportAdvertised);
         PrepareTelemetry(read);
 
-        EstablishInternal(static_cast<std::int32_t>(
-            std::min<std::uint32_t>(m_settings.m_connectionTimeout, std::numeric_limits<std::int32_t>::max())));
-
-        // Identifying the server and switching capabilities by its version come with the
-        // service client; until then the connect ends once the client accepted it.
+        try
+        {
+            EstablishInternal(GetEstablishTimeoutSeconds());
+        }
+        catch (...)
+        {
+            // An attempt abandoned at the timeout still uses the client factory: the
+            // factory, and any session the attempt opens, go at the disconnect, which joins
+            // the attempt first.
+            StopTelemetry();
+            throw;
+        }
+        ConfigureAfterConnect(read);
         LogConnectionSettings(m_settings.m_connectionTimeout, m_givenServerType);
     }
 
@@ -340,7 +380,22 @@ namespace Kelvo::Tolva
                                s.m_telemetryDefaultRetryInterval, s.m_telemetryRetriableCodes);
         s.m_featureFlagsEndpoint =
             "https://" + s.m_host + "/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384";
-        in_read.Text(u"FeatureFlagsEndpoint", s.m_featureFlagsEndpoint);
+        kelvo_string endpoint;
+        if (in_read.Text(u"FeatureFlagsEndpoint", endpoint) && !endpoint.empty())
+        {
+            // The feature-flag request carries the connection's credentials: it may go only
+            // to the connection's own host, over https.
+            if (IsHttpsUrlOnHost(endpoint, s.m_host))
+            {
+                s.m_featureFlagsEndpoint = endpoint;
+            }
+            else
+            {
+                KELVO_LOG_WARNING(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS,
+                                  "FeatureFlagsEndpoint %s is not an https URL on the host %s; using %s instead.",
+                                  endpoint.c_str(), s.m_host.c_str(), s.m_featureFlagsEndpoint.c_str());
+            }
+        }
         SetTelemetryHandler(std::make_unique<TolvaTelemetryHandler>());
     }
 
@@ -348,20 +403,60 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECT_NAMESPACE, CONNECT_CLASS);
         const std::unique_ptr<ITolvaHiveClient> client = GetClientFactory()->CreateClient(nullptr);
-        client->TestConnection();
+        try
+        {
+            client->TestConnection();
+        }
+        catch (const Support::ErrorException&)
+        {
+            throw;
+        }
+        catch (const std::exception& e)
+        {
+            // A transport's own failure (refused, reset, TLS) becomes the driver's error with
+            // its text, so the application sees 08S01 and why, on either thread.
+            throw Support::ErrorException(Support::DIAG_COMM_LINK_FAILURE, 100, kelvo_wstring(u"TolvaConnFailedWithError"),
+                                          {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(e.what()))});
+        }
     }
 
     void TolvaConnection::EstablishInternal(std::int32_t in_timeoutSeconds)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECT_NAMESPACE, CONNECT_CLASS);
-        if (0 < in_timeoutSeconds)
+        if (in_timeoutSeconds <= 0)
         {
-            KELVO_LOG_DEBUG(GetConnectionLog(), CONNECT_NAMESPACE, CONNECT_CLASS,
-                            "The connection test runs on the connecting thread; the timeout of %d seconds applies "
-                            "to the transport's own waits.",
-                            in_timeoutSeconds);
+            Establish();
+            return;
         }
-        Establish();
+        // Replacing an earlier attempt joins it: its destructor waits for it to end.
+        m_connEstablishThread.reset();
+        m_connEstablishThread = std::make_unique<TolvaConnEstablishThread>(this, in_timeoutSeconds);
+        m_connEstablishThread->StartAttempt();
+        // A timeout leaves the attempt running: the thread object stays until the next
+        // attempt, Disconnect or the destructor joins it.
+        m_connEstablishThread->WaitForCompletion();
+        CleanUpConnEstablishThread();
+    }
+
+    void TolvaConnection::CleanUpConnEstablishThread()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECT_NAMESPACE, CONNECT_CLASS);
+        if (m_connEstablishThread)
+        {
+            m_connEstablishThread->Join();
+            m_connEstablishThread.reset();
+        }
+    }
+
+    std::int32_t TolvaConnection::GetEstablishTimeoutSeconds() const
+    {
+        // "ConnectionTestTimeout" (or the HDInsight socket timeout) decides; without it the
+        // application's login timeout bounds the attempt, so SQL_ATTR_LOGIN_TIMEOUT is not
+        // silently ignored.
+        const std::uint32_t seconds = (0 < m_settings.m_connectionTimeout)
+                                          ? m_settings.m_connectionTimeout
+                                          : (m_settings.m_isLoginTimeoutSet ? m_settings.m_loginTimeout : 0);
+        return static_cast<std::int32_t>(std::min<std::uint32_t>(seconds, std::numeric_limits<std::int32_t>::max()));
     }
 
     void TolvaConnection::ReadGeneralConnectSettings(const TolvaConnectKeyReader& in_read)

@@ -82,6 +82,33 @@ namespace Kelvo::Tolva
         }
 
         /// A JSON member as text, or false when it is missing or not a string.
+        bool IsHttpsUrl(const kelvo_string& in_url)
+        {
+            return (in_url.size() > 8) && Support::EqualsNoCase(in_url.substr(0, 8), "https://");
+        }
+
+        /// The issuer names the provider the discovery URL was asked of: the URL without the
+        /// well-known document path, a trailing slash ignored on either side.
+        bool IsSameIssuer(const kelvo_string& in_issuer, const kelvo_string& in_url)
+        {
+            static const kelvo_string s_wellKnown = "/.well-known/openid-configuration";
+            kelvo_string base = in_url;
+            if ((base.size() >= s_wellKnown.size()) &&
+                (0 == base.compare(base.size() - s_wellKnown.size(), s_wellKnown.size(), s_wellKnown)))
+            {
+                base.erase(base.size() - s_wellKnown.size());
+            }
+            kelvo_string issuer = in_issuer;
+            for (kelvo_string* text : {&base, &issuer})
+            {
+                while (!text->empty() && ('/' == text->back()))
+                {
+                    text->pop_back();
+                }
+            }
+            return !issuer.empty() && (issuer == base);
+        }
+
         bool GetJsonString(const rapidjson::Document& in_document, const char* in_name, kelvo_string& out_value)
         {
             const auto member = in_document.FindMember(in_name);
@@ -375,11 +402,27 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(log, OAUTH_CONNECT_NAMESPACE, OAUTH_CONNECT_CLASS);
         KELVO_LOG_DEBUG(log, OAUTH_CONNECT_NAMESPACE, OAUTH_CONNECT_CLASS, "Discoverying from the endpoint: %s",
                         in_url.c_str());
+        // The document decides where credentials go: it is taken only from a provider that
+        // proves who it is, whatever the connection allows for its own server.
+        if (!IsHttpsUrl(in_url))
+        {
+            KELVO_LOG_ERROR(log, OAUTH_CONNECT_NAMESPACE, OAUTH_CONNECT_CLASS,
+                            "The OIDC discovery endpoint must be an https URL: %s", in_url.c_str());
+            return false;
+        }
         std::string body;
         try
         {
+            DriverSupport::DSSSLSettings tls = m_settings.m_sslSettings;
+            tls.m_enableSSL = true;
+            tls.m_allowSelfSigned = false;
+            tls.m_allowInvalidCaCert = false;
+            tls.m_systemTrustStoreAlwaysAllowSelfSigned = false;
+            tls.m_allowHostNameCnMismatch = false;
             RESTAction action(in_url, "", log, OAUTH_DISCOVERY_TIMEOUT_MS, false, false, nullptr, nullptr);
-            action.ConfigureSSL(m_settings.m_sslSettings);
+            action.ConfigureSSL(tls);
+            // Discovery goes out the way the connection's own requests do.
+            action.ConfigureProxy(m_settings.m_proxySettings.get(), m_settings.m_proxyKerberosTokenFactory);
             action.Get(body);
         }
         catch (const std::exception&)
@@ -402,16 +445,32 @@ namespace Kelvo::Tolva
                             DriverSupport::DSJSONUtils::GetParseErrorMessageKey(code).GetAsUTF8().c_str());
             return false;
         }
+        kelvo_string issuer;
+        if (!GetJsonString(document, "issuer", issuer) || !IsSameIssuer(issuer, in_url))
+        {
+            KELVO_LOG_ERROR(log, OAUTH_CONNECT_NAMESPACE, OAUTH_CONNECT_CLASS,
+                            "The issuer of the OIDC discovery document (%s) does not match the endpoint %s",
+                            issuer.c_str(), in_url.c_str());
+            return false;
+        }
         for (const auto& [name, target] : {std::pair<const char*, kelvo_string*>{"authorization_endpoint",
                                                                                   &out_authorizationEndpoint},
                                            std::pair<const char*, kelvo_string*>{"token_endpoint", &out_tokenEndpoint}})
         {
-            if (!GetJsonString(document, name, *target))
+            kelvo_string endpoint;
+            if (!GetJsonString(document, name, endpoint))
             {
                 KELVO_LOG_WARNING(log, OAUTH_CONNECT_NAMESPACE, OAUTH_CONNECT_CLASS, "%s does in included in the response",
                                   name);
                 return false;
             }
+            if (!IsHttpsUrl(endpoint))
+            {
+                KELVO_LOG_ERROR(log, OAUTH_CONNECT_NAMESPACE, OAUTH_CONNECT_CLASS,
+                                "The discovered %s is not an https URL: %s", name, endpoint.c_str());
+                return false;
+            }
+            *target = endpoint;
         }
         const auto types = document.FindMember("response_types_supported");
         if ((document.MemberEnd() == types) || !types->value.IsArray())

@@ -86,4 +86,13 @@ namespace Kelvo::Tolva
         Support::CriticalSectionLock lock(m_capabilityLock);
         return m_isServerReportsCorrectStartRowOffset;
     }
+
+    bool TolvaSettings::IsStartRowOffsetAsExpected(std::int64_t in_serverOffset, std::int64_t in_base, std::int64_t in_count) const
+    {
+        Support::CriticalSectionLock lock(m_capabilityLock);
+        // Offsets near the ends of the range would overflow the sum; no page starts there.
+        std::int64_t expected = 0;
+        return m_isServerReportsCorrectStartRowOffset && !__builtin_add_overflow(in_base, in_count, &expected) &&
+               (in_serverOffset == expected);
+    }
 }

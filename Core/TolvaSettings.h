@@ -67,6 +67,12 @@ namespace Kelvo::Tolva
             m_value.store(in_value, std::memory_order_release);
         }
 
+        /// Stores the value and returns the one it replaced, in one step.
+        T Exchange(T in_value) noexcept
+        {
+            return m_value.exchange(in_value, std::memory_order_acq_rel);
+        }
+
     private:
         std::atomic<T> m_value;
     };
@@ -186,6 +192,9 @@ namespace Kelvo::Tolva
         bool IsServerSupportsFetchFirst() const;
         bool IsServerSupportsFetchPrior() const;
         bool IsServerReportsCorrectStartRowOffset() const;
+        /// True while the server reports correct start-row offsets and the offset it gave is
+        /// the base plus the count.
+        bool IsStartRowOffsetAsExpected(std::int64_t in_serverOffset, std::int64_t in_base, std::int64_t in_count) const;
 
         kelvo_string m_aossUserName;
         /// A secret: never logged.
@@ -233,6 +242,9 @@ namespace Kelvo::Tolva
         std::uint32_t m_errMsgMaxLen = 0;
         std::uint32_t m_cancelTimeout = 15;
         std::uint32_t m_connectionTimeout = 0;
+        /// The application's login timeout in seconds, and whether it set one.
+        std::uint32_t m_loginTimeout = 0;
+        bool m_isLoginTimeoutSet = false;
         std::uint32_t m_stagingTimeout = 3600000;
         std::uint32_t m_zkSessionTimeout = 60000;
         std::uint32_t m_aossStatusRequestTimeout = 60000;
@@ -300,7 +312,8 @@ namespace Kelvo::Tolva
         bool m_isNativeParameterizedQueryEffective = false;
         bool m_isEnableAdditionalHttpHeadersForLumbrel = true;
         bool m_isEnableTestStopHeartbeat = false;
-        bool m_isTestHeartbeatTransportError = false;
+        /// Cleared by the heartbeat thread while the connection's thread may read it.
+        TolvaAtomic<bool> m_isTestHeartbeatTransportError = false;
         bool m_isEnableZkRoundRobinStrategy = true;
         bool m_isZKPrioritizeOriginalServerOnReconnect = true;
         bool m_isZKForceActivePassiveHA = false;

@@ -224,6 +224,12 @@ namespace Kelvo::DSI
         /// construction the base one, during Reset the most-derived one).
         void ApplyDefaultProperties();
 
+        /// True while Reset stores the defaults again and runs DoReset.
+        bool IsBeingReset() const
+        {
+            return m_isBeingReset;
+        }
+
         /// The driver's notice receiver for transactions, or null.
         ITransactionStateListener* GetTransactionManager() const
         {

@@ -13,6 +13,16 @@ namespace Kelvo::Tolva
                                       {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_callName))});
     }
 
+    void ITolvaHiveClient::SendRollback()
+    {
+        RefuseCall("SendRollback");
+    }
+
+    void ITolvaHiveClient::SetAutocommit(bool)
+    {
+        RefuseCall("SetAutocommit");
+    }
+
     void ITolvaHiveClient::AddSysEnvTableRowTorBuffer(const std::string&, const std::string&, TolvaRowSetBuffer&)
     {
         RefuseCall("AddSysEnvTableRowTorBuffer");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DataEngine/TolvaCatalogMetadataCache.h"
 #include "Support/KelvoStringUtils.h"
 
 namespace apache::thrift::transport
@@ -17,6 +18,7 @@ namespace apache::thrift::transport
 namespace Kelvo::DSI
 {
     class DSIResultSetColumns;
+    class IColumns;
     class IStatement;
 }
 
@@ -67,6 +69,69 @@ namespace Kelvo::Tolva
         /// The cached function names.
         virtual const std::vector<std::string>& GetFunctions();
 
+        // Catalog calls. Names are UTF-8; a NULL wide argument means "not given".
+
+        /// Appends the server's catalog names.
+        virtual void GetCatalogs(std::vector<std::string>& out_catalogs);
+
+        /// Appends the schema names of the catalog.
+        virtual void GetSchemaNames(const std::string& in_catalog,
+                                    const std::string& in_currentCatalog,
+                                    std::vector<std::string>& out_schemas);
+
+        /// The executed key operation, ready for fetching; owned by the caller.
+        virtual std::unique_ptr<TolvaQueryExecutionContext> GetPrimaryKeys(const Support::kelvo_wstring& in_catalog,
+                                                                           const Support::kelvo_wstring& in_schema,
+                                                                           const Support::kelvo_wstring& in_table,
+                                                                           DSI::IColumns* in_columns);
+        virtual std::unique_ptr<TolvaQueryExecutionContext> GetForeignKeys(const Support::kelvo_wstring& in_pkCatalog,
+                                                                           const Support::kelvo_wstring& in_pkSchema,
+                                                                           const Support::kelvo_wstring& in_pkTable,
+                                                                           const Support::kelvo_wstring& in_fkCatalog,
+                                                                           const Support::kelvo_wstring& in_fkSchema,
+                                                                           const Support::kelvo_wstring& in_fkTable,
+                                                                           DSI::IColumns* in_columns);
+
+        /// Appends the rows of the procedures (or procedure-columns) statement.
+        virtual void GetProcedures(const Support::kelvo_wstring& in_catalog,
+                                   const Support::kelvo_wstring& in_schemaPattern,
+                                   const Support::kelvo_wstring& in_procedurePattern,
+                                   const Support::kelvo_wstring& in_columnPattern,
+                                   bool in_isProcedureColumns,
+                                   TolvaProcedureMetadataRows& io_rows);
+
+        /// Fills the cache with the matching tables; false when tables must be listed
+        /// another way (nothing is sent then).
+        virtual bool GetTables(const Support::kelvo_wstring& in_catalog,
+                               const Support::kelvo_wstring& in_schemaPattern,
+                               const Support::kelvo_wstring& in_tablePattern,
+                               TolvaCatalogMetadataCache& io_cache);
+
+        /// Appends the tables and views of one schema: ordinary, temporary, global temporary.
+        virtual void GetTableNames(std::vector<TolvaTableMetadata>& out_tables,
+                                   std::vector<TolvaTableMetadata>& out_tempTables,
+                                   std::vector<TolvaTableMetadata>& out_globalTempTables,
+                                   const std::string& in_catalog,
+                                   const std::string& in_currentCatalog,
+                                   const std::string& in_schema);
+
+        /// Adds the columns of the matching tables; false when columns must be read another
+        /// way (nothing is sent then). The remarks map may be null.
+        virtual bool GetColumns(DSI::DSIResultSetColumns& out_columns,
+                                const Support::kelvo_wstring& in_catalog,
+                                const Support::kelvo_wstring& in_schemaPattern,
+                                const Support::kelvo_wstring& in_tablePattern,
+                                const Support::kelvo_wstring& in_columnPattern,
+                                TolvaColumnRemarksMap* io_remarks);
+
+        /// Adds the columns of one table. The remarks map may be null.
+        virtual void GetTableSchema(DSI::DSIResultSetColumns& out_columns,
+                                    const Support::kelvo_wstring& in_catalog,
+                                    const std::string& in_currentCatalog,
+                                    const Support::kelvo_wstring& in_schema,
+                                    const Support::kelvo_wstring& in_table,
+                                    TolvaColumnRemarksMap* io_remarks);
+
         /// The result columns of the context's statement.
         virtual DSI::DSIResultSetColumns* GetResultSetSchema(TolvaQueryExecutionContext& io_context);
 
@@ -106,6 +171,12 @@ namespace Kelvo::Tolva
 
         /// Commits the session's open transaction.
         virtual void SendCommit() = 0;
+
+        /// Rolls the session's open transaction back.
+        virtual void SendRollback();
+
+        /// Switches the session's autocommit on or off.
+        virtual void SetAutocommit(bool in_isOn);
 
     protected:
         /// Raises "TolvaClientCallNotAvailable" naming the call.

@@ -4,6 +4,8 @@
 #include <atomic>
 
 #include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaHS2DataRetrievers.h"
+#include "HiveClient/TolvaNativeKindRanges.h"
 #include "Support/ErrorException.h"
 #include "Support/LocalizableString.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
@@ -17,13 +19,20 @@ namespace Kelvo::Tolva
 
     namespace
     {
-        /// Stands in for a retriever until the result-row layer installs its creators.
+        /// Stands in for the retrievers of Arrow results until their decoding is installed:
+        /// reading through it fails instead of returning made-up data.
         class TolvaPendingDataRetriever : public ITolvaDataRetriever
         {
-        };
+        public:
+            bool RetrieveData(Support::SqlData*, std::int32_t, std::int32_t, std::int32_t) override
+            {
+                throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaUnknownType"));
+            }
 
-        class TolvaPendingColumnPreparer : public ITolvaColumnPreparer
-        {
+            std::uint32_t BulkRetrieveData(DriverSupport::DSBulkColumnBuffer*, std::uint32_t) override
+            {
+                ThrowBulkRetrieveDataNotSupported();
+            }
         };
 
         std::unique_ptr<ITolvaDataRetriever> CreatePendingRetriever(const TolvaRetrieverRequest&)
@@ -31,9 +40,15 @@ namespace Kelvo::Tolva
             return std::make_unique<TolvaPendingDataRetriever>();
         }
 
-        std::unique_ptr<ITolvaColumnPreparer> CreatePendingPreparer(std::int16_t, std::int16_t, std::uint16_t)
+        /// The default creation function: HiveServer2 columnar and row-based results get
+        /// their retrievers; Arrow results get the placeholder until the Arrow layer is in.
+        std::unique_ptr<ITolvaDataRetriever> CreateDefaultRetriever(const TolvaRetrieverRequest& in_request)
         {
-            return std::make_unique<TolvaPendingColumnPreparer>();
+            if (TolvaResultShape::Arrow == in_request.m_shape)
+            {
+                return CreatePendingRetriever(in_request);
+            }
+            return CreateTolvaHS2DataRetriever(in_request);
         }
 
         using RetrieverCreatorTable =
@@ -46,7 +61,7 @@ namespace Kelvo::Tolva
                 auto* table = new RetrieverCreatorTable();
                 for (auto& creator : *table)
                 {
-                    creator.store(&CreatePendingRetriever);
+                    creator.store(&CreateDefaultRetriever);
                 }
                 return table;
             }();
@@ -55,7 +70,7 @@ namespace Kelvo::Tolva
 
         std::atomic<TolvaPreparerCreator>& GetPreparerCreator()
         {
-            static auto* const s_creator = new std::atomic<TolvaPreparerCreator>(&CreatePendingPreparer);
+            static auto* const s_creator = new std::atomic<TolvaPreparerCreator>(&CreateTolvaHS2ColumnarResultColPreparer);
             return *s_creator;
         }
 
@@ -154,12 +169,12 @@ namespace Kelvo::Tolva
                                                                          TolvaRetrieverCreator in_creator)
     {
         return GetRetrieverCreators()[static_cast<std::size_t>(in_kind)].exchange(
-            (nullptr == in_creator) ? &CreatePendingRetriever : in_creator);
+            (nullptr == in_creator) ? &CreateDefaultRetriever : in_creator);
     }
 
     TolvaPreparerCreator TolvaDataRetrieverFactory::SetPreparerCreator(TolvaPreparerCreator in_creator)
     {
-        return GetPreparerCreator().exchange((nullptr == in_creator) ? &CreatePendingPreparer : in_creator);
+        return GetPreparerCreator().exchange((nullptr == in_creator) ? &CreateTolvaHS2ColumnarResultColPreparer : in_creator);
     }
 
     std::int16_t TolvaDataRetrieverFactory::GetSourceKind(const thrift::TTypeDesc* in_typeDesc,
@@ -351,7 +366,7 @@ namespace Kelvo::Tolva
         case Support::TDW_SQL_LONGVARCHAR:
         case Support::TDW_SQL_WCHAR:
         case Support::TDW_SQL_WVARCHAR:
-        case Support::TDW_SQL_WLONGVARCHAR:
+        case Support::TDW_SQL_WLONGVARCHAR: target = NATIVE_STRING; break;
         case Support::TDW_SQL_BINARY:
         case Support::TDW_SQL_VARBINARY:
         case Support::TDW_SQL_LONGVARBINARY: target = NATIVE_BINARY; break;
@@ -434,17 +449,7 @@ namespace Kelvo::Tolva
                 return static_cast<std::uint8_t>(value);
             }
         }
-        static constexpr char HEX[] = "0123456789ABCDEF";
-        std::string rendered("0x");
-        for (const char byte : in_bytes)
-        {
-            rendered += HEX[(static_cast<unsigned char>(byte) >> 4) & 0xF];
-            rendered += HEX[static_cast<unsigned char>(byte) & 0xF];
-        }
-        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"DataConversionError"),
-                                      {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(rendered)),
-                                       Support::LocalizableString(kelvo_wstring(u"BINARY")),
-                                       Support::LocalizableString(kelvo_wstring(u"BIT"))});
+        ThrowTolvaBinaryDataConversionError(in_bytes, NATIVE_BIT);
     }
 
     void DaysToCivilDate(std::int64_t in_days, std::int16_t& out_year, std::uint16_t& out_month, std::uint16_t& out_day)

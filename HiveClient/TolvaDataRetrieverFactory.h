@@ -14,12 +14,20 @@
 namespace Kelvo::Support
 {
     class IWarningListener;
+    class SqlData;
     class SqlTypeMetadata;
+}
+
+namespace Kelvo::DriverSupport
+{
+    class DSBulkColumnBuffer;
 }
 
 namespace Kelvo::Tolva
 {
+    class TolvaRowSetBuffer;
     class TolvaSettings;
+    struct TolvaRowCursor;
 
     /// The native kinds in which a server delivers column values.
     enum TolvaNativeKind : std::int16_t
@@ -74,14 +82,34 @@ namespace Kelvo::Tolva
     {
     public:
         virtual ~ITolvaDataRetriever() = default;
+
+        /// Stores the current row's cell of the column in io_data. NULL sets the null flag
+        /// and returns false. Character and binary data are copied from byte in_offset, at
+        /// most in_maxSize bytes (-1: all), and the result tells whether bytes remain;
+        /// in_rowNumber is only the row of a posted warning.
+        virtual bool RetrieveData(Support::SqlData* io_data,
+                                  std::int32_t in_rowNumber,
+                                  std::int32_t in_offset,
+                                  std::int32_t in_maxSize) = 0;
+
+        /// Writes in_rowCount consecutive cells, from the current row on, into the column
+        /// buffer (advancing it once per row) and returns in_rowCount; the cursor stays.
+        virtual std::uint32_t BulkRetrieveData(DriverSupport::DSBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount) = 0;
     };
 
-    /// Turns a fetched column into the form the retrievers read.
-    class ITolvaColumnPreparer
+    /// Readies one column of a columnar sub-page for the retrievers: its null-bitmap length
+    /// and, for numbers shown as text or bytes, the one scratch string the retriever writes
+    /// the converted cell into.
+    class ITolvaTResultColPreparer
     {
     public:
-        virtual ~ITolvaColumnPreparer() = default;
+        virtual ~ITolvaTResultColPreparer() = default;
+
+        virtual void Prepare(TolvaRowSetBuffer& io_buffer) = 0;
     };
+
+    /// The name the service client knows the preparers by.
+    using ITolvaColumnPreparer = ITolvaTResultColPreparer;
 
     /// What a creation function is given for one column.
     struct TolvaRetrieverRequest
@@ -96,6 +124,8 @@ namespace Kelvo::Tolva
         Support::SqlTypeMetadata* m_metadata = nullptr;
         Support::IWarningListener* m_warningListener = nullptr;
         std::uint16_t m_column = 0;
+        /// The statement's row cursor the retriever reads (not owned).
+        const TolvaRowCursor* m_rowCursor = nullptr;
     };
 
     using TolvaRetrieverCreator = std::unique_ptr<ITolvaDataRetriever> (*)(const TolvaRetrieverRequest& in_request);

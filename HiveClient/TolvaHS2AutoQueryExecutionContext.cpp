@@ -1,6 +1,7 @@
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
 
 #include "Core/TolvaSettings.h"
+#include "DataEngine/TolvaResultDownloadContext.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"

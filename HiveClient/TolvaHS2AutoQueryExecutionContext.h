@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "HiveClient/TolvaFetchHeartbeatHandler.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
@@ -17,6 +19,7 @@ namespace Kelvo::Support
 namespace Kelvo::Tolva
 {
     class TolvaBackendCxn;
+    class TolvaResultDownloadContext;
     class TolvaSettings;
     class TolvaTCLIServiceIf;
 
@@ -106,6 +109,11 @@ namespace Kelvo::Tolva
         std::int64_t m_totalRowsOfCurrentLinks = 0;
         /// The result's batches are LZ4-compressed.
         bool m_isLz4Compressed = false;
+        /// The index of the first row of the next page expected from the server.
+        std::int64_t m_driverSideStartRowOffset = 0;
+        /// The result links of the current response, their downloads and the straggler
+        /// manager; made when the first links arrive.
+        std::unique_ptr<TolvaResultDownloadContext> m_downloadContext;
 
         /// One retriever per result column, in column order.
         std::vector<std::unique_ptr<ITolvaDataRetriever>> m_retrievers;
@@ -113,6 +121,17 @@ namespace Kelvo::Tolva
         std::vector<std::int16_t> m_columnTypes;
 
         Support::CriticalSection m_contextLock;
+
+        /// The query timeout of the execution in seconds (0: none), its start on the client's
+        /// steady clock (milliseconds), and whether it is armed.
+        std::uint64_t m_queryTimeout = 0;
+        std::uint64_t m_startTimeMs = 0;
+        bool m_isTimeoutArmed = false;
+        /// The operation handle of the execute reply, published whole under the context lock
+        /// once the reply is read, for the thread that cancels.
+        std::optional<apache::hive::service::cli::thrift::TOperationHandle> m_publishedOperationHandle;
+        /// The fetch heartbeat of the finished operation; stopped before the operation closes.
+        TolvaFetchHeartbeatSlot m_fetchHeartbeat;
 
     protected:
         TolvaSettings& m_settings;

@@ -107,16 +107,10 @@ namespace Kelvo::Tolva
     void TolvaHiveClientFactory::ResetBackendConnections()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS);
-        TolvaHiveCxnPool* const pool = GetBackendCxnPool();
-        if (2 == m_settings->m_serverType)
-        {
-            std::unique_ptr<TolvaBackendCxn> idle = pool->GetIdleHS2Cxn();
-            if (idle)
-            {
-                GetSessionManager()->CloseSession(idle->GetCxn());
-            }
-        }
-        pool->CloseIdleConnections();
+        // The pool deletes its idle connections also when closing the session fails.
+        TolvaSessionManager* const sessionManager = GetSessionManager();
+        GetBackendCxnPool()->ResetBackendConnections(
+            [sessionManager](TolvaTCLIServiceIf& io_cxn) { sessionManager->CloseSession(&io_cxn); });
     }
 
     void TolvaHiveClientFactory::UpdateHS2BackendCxnsSocketTimeout()

@@ -19,6 +19,9 @@
 #include "Support/KelvoLogging.h"
 #include "generated/TCLIService.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
+#include "Core/TolvaDriver.h"
+#include "DSI/DSIDriverSingleton.h"
+#include "HiveClient/TolvaOCITokenRefreshClient.h"
 #include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
 #include "shared-thriftextension/Source/thrift/transport/TEHttpProxySslSocket.h"
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
@@ -216,6 +219,15 @@ namespace Kelvo::Tolva
         if (emulation.m_isErrorEmulationEnabled && !emulation.m_httpRetryRespEmulationInfo.empty())
         {
             client = std::make_unique<TCLIHTTPServiceTestClient>(protocol, m_settings, httpSettings, m_logger);
+        }
+        else if ((4 == m_settings.m_serverType) || (5 == m_settings.m_serverType))
+        {
+            // The Oracle Cloud servers: their session token is renewed in the background by
+            // the driver's refresh manager.
+            TolvaDriver* const driver = dynamic_cast<TolvaDriver*>(DSI::DSIDriverSingleton::GetDSIDriver());
+            client = std::make_unique<TolvaOCITokenRefreshClient>(
+                protocol, m_settings, httpSettings, m_logger,
+                (nullptr == driver) ? nullptr : driver->GetOCITokenRefreshManager());
         }
         else
         {

@@ -1,9 +1,12 @@
 #include "HiveClient/TolvaQuotedIDManager.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "HiveClient/TolvaQueryExecutionContext.h"
+#include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/LocalizableString.h"
 #include "Utils/TolvaUtils.h"
 
 namespace Kelvo::Tolva
@@ -17,6 +20,19 @@ namespace Kelvo::Tolva
         {
             if (!in_isQuoted)
             {
+                // The server pastes a bare name into its statement: anything but letters,
+                // digits and underscores could change what the statement does.
+                const bool isPlain =
+                    !in_name.empty() && std::all_of(in_name.begin(), in_name.end(), [](char in_char) {
+                        return (('a' <= in_char) && (in_char <= 'z')) || (('A' <= in_char) && (in_char <= 'Z')) ||
+                               (('0' <= in_char) && (in_char <= '9')) || ('_' == in_char);
+                    });
+                if (!isPlain)
+                {
+                    throw Support::ErrorException(
+                        Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaUnquotedIdentifierError"),
+                        {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(in_name))});
+                }
                 return in_name;
             }
             kelvo_string quoted;

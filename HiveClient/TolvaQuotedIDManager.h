@@ -31,7 +31,8 @@ namespace Kelvo::Tolva
         }
 
         /// "DESC " and the schema, a dot and the table ("#temp": the table alone), each
-        /// between backticks with inner backticks doubled, or bare without quotes.
+        /// between backticks with inner backticks doubled, or bare without quotes; bare, a
+        /// name that is not a plain identifier raises "TolvaUnquotedIdentifierError".
         static kelvo_string BuildDescStatement(const kelvo_string& in_schema, const kelvo_string& in_table, bool in_isQuoted);
 
         bool IsNoQuotes();

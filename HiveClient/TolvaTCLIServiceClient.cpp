@@ -1,6 +1,7 @@
 #include "HiveClient/TolvaTCLIServiceClient.h"
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <thrift/transport/TTransportException.h>
@@ -38,12 +39,6 @@ namespace Kelvo::Tolva
                                           {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_parameter))});
         }
 
-        bool ClientIsSuccess(const thrift::TStatus& in_status)
-        {
-            return (thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
-                   (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
-        }
-
         TolvaHS2AutoQueryExecutionContext& ClientHS2Context(TolvaQueryExecutionContext& in_context)
         {
             auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&in_context);
@@ -67,6 +62,18 @@ namespace Kelvo::Tolva
             if (in_column.__isset.stringVal) return static_cast<std::int64_t>(in_column.stringVal.values.size());
             if (in_column.__isset.binaryVal) return static_cast<std::int64_t>(in_column.binaryVal.values.size());
             return -1;
+        }
+
+        /// Stores the rows of a fetched row set where the sub-page steps read them; the
+        /// buffer counts rows in 32 bits, so a larger count from the server is refused.
+        void ClientSetRowSetRowCount(TolvaRowSetBuffer& io_buffer, std::int64_t in_count)
+        {
+            if ((in_count < 0) || (in_count > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max())))
+            {
+                ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidServerSchemaError",
+                            "a row set announces " + std::to_string(in_count) + " rows");
+            }
+            io_buffer.m_rowSetRowCount = static_cast<std::uint32_t>(in_count);
         }
     }
 
@@ -303,82 +310,6 @@ namespace Kelvo::Tolva
         }
     }
 
-    void TolvaTCLIServiceClient::RunOnSession(TolvaHS2AutoQueryExecutionContext& io_context)
-    {
-        TolvaTCLIServiceIf* const cxn = GetBackendCxn();
-        thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
-        io_context.m_executeRequest.__set_sessionHandle(session);
-        cxn->ExecuteStatement(io_context.m_executeResponse, io_context.m_executeRequest);
-        if (IsInvalidSessionStatus(io_context.m_executeResponse.status, &m_settings))
-        {
-            m_sessionManager.OpenNewSession(session, cxn);
-            io_context.m_executeRequest.__set_sessionHandle(session);
-            io_context.m_executeResponse = thrift::TExecuteStatementResp();
-            cxn->ExecuteStatement(io_context.m_executeResponse, io_context.m_executeRequest);
-        }
-        TolvaTCLIServiceUtils::ThrowOnNotSuccess(io_context.m_executeResponse.status, "ExecuteStatement", m_logger,
-                                                 &m_settings);
-        io_context.m_isExecuted = true;
-        io_context.m_metadataRequest.__set_operationHandle(io_context.m_executeResponse.operationHandle);
-        io_context.m_fetchRequest.__set_operationHandle(io_context.m_executeResponse.operationHandle);
-
-        bool isFinished = false;
-        if (io_context.m_executeResponse.__isset.directResults)
-        {
-            thrift::TSparkDirectResults& direct = io_context.m_executeResponse.directResults;
-            io_context.m_directResults = &direct;
-            io_context.m_hasDirectResultSet = direct.__isset.resultSet;
-            io_context.m_hasDirectCloseOperation = direct.__isset.closeOperation;
-            io_context.m_hasDirectOperationStatus = direct.__isset.operationStatus;
-            io_context.m_hasDirectResultSetMetadata = direct.__isset.resultSetMetadata;
-            if (direct.__isset.operationStatus)
-            {
-                TolvaTCLIServiceUtils::ThrowOnNotSuccess(direct.operationStatus.status, "GetOperationStatus", m_logger,
-                                                         &m_settings);
-                isFinished = thrift::TOperationState::FINISHED_STATE == direct.operationStatus.operationState;
-            }
-        }
-        while (!isFinished)
-        {
-            thrift::TGetOperationStatusReq request;
-            request.__set_operationHandle(io_context.m_executeResponse.operationHandle);
-            thrift::TGetOperationStatusResp response;
-            cxn->GetOperationStatus(response, request);
-            TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "GetOperationStatus", m_logger, &m_settings);
-            const thrift::TOperationState::type state = response.operationState;
-            if (thrift::TOperationState::FINISHED_STATE == state)
-            {
-                break;
-            }
-            if ((thrift::TOperationState::INITIALIZED_STATE != state) && (thrift::TOperationState::RUNNING_STATE != state) &&
-                (thrift::TOperationState::PENDING_STATE != state))
-            {
-                const std::string message = response.__isset.errorMessage && !response.errorMessage.empty()
-                                                ? response.errorMessage
-                                                : std::string("ExecuteStatement finished with operation state: ") +
-                                                      thrift::to_string(state);
-                throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaServerOperationError"),
-                                              {Support::LocalizableString(kelvo_wstring(u"ExecuteStatement")),
-                                               Support::LocalizableString(kelvo_wstring::CreateFromUTF8(message))});
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_settings.m_asyncExecPollInterval));
-        }
-        io_context.m_isSucceeded = true;
-    }
-
-    void TolvaTCLIServiceClient::Execute(TolvaQueryExecutionContext& io_context)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
-        TolvaHS2AutoQueryExecutionContext& context = ClientHS2Context(io_context);
-        if (context.m_isExecuted)
-        {
-            return;
-        }
-        context.m_isSucceeded = false;
-        TolvaExecutionListenerScope listeners(m_executionListeners, context, this);
-        RunOnSession(context);
-    }
-
     void TolvaTCLIServiceClient::ExecuteStatement(const kelvo_string& in_statement, void*)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
@@ -386,34 +317,6 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaQueryExecutionContext> context =
             CreateQueryExecutionContext(in_statement, cancel, true, nullptr, nullptr, nullptr);
         Execute(*context);
-    }
-
-    void TolvaTCLIServiceClient::SendCommit()
-    {
-        ExecuteStatement("COMMIT", nullptr);
-    }
-
-    std::string TolvaTCLIServiceClient::GetInfoText(std::int32_t in_infoType)
-    {
-        TolvaTCLIServiceIf* const cxn = GetBackendCxn();
-        const thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
-        thrift::TGetInfoReq request;
-        request.__set_sessionHandle(session);
-        request.__set_infoType(static_cast<thrift::TGetInfoType::type>(in_infoType));
-        thrift::TGetInfoResp response;
-        cxn->GetInfo(response, request);
-        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "GetInfo", m_logger, &m_settings);
-        return response.infoValue.stringValue;
-    }
-
-    std::string TolvaTCLIServiceClient::GetServerName()
-    {
-        return GetInfoText(thrift::TGetInfoType::CLI_SERVER_NAME);
-    }
-
-    std::string TolvaTCLIServiceClient::GetServerVersion()
-    {
-        return GetInfoText(thrift::TGetInfoType::CLI_DBMS_VER);
     }
 
     DSI::DSIResultSetColumns* TolvaTCLIServiceClient::GetResultSetSchema(TolvaQueryExecutionContext& io_context)
@@ -467,6 +370,8 @@ namespace Kelvo::Tolva
             KELVO_LOG_DEBUG(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS, "%s",
                             "Using ResultSetMetadataResp from TSparkDirectResults");
             std::swap(out_response, in_directResults->resultSetMetadata);
+            // Taken out: a later reader must not mistake the emptied copy for the description.
+            in_directResults->__isset.resultSetMetadata = false;
         }
         else
         {
@@ -480,7 +385,7 @@ namespace Kelvo::Tolva
                 ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", e.what());
             }
         }
-        return ClientIsSuccess(out_response.status);
+        return IsSuccessStatus(out_response.status);
     }
 
     void TolvaTCLIServiceClient::GetResultSetSchemaInternal(TolvaHS2AutoQueryExecutionContext& io_context)
@@ -526,7 +431,7 @@ namespace Kelvo::Tolva
             }
         }
         const thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
-        if (!ClientIsSuccess(response.status))
+        if (!IsSuccessStatus(response.status))
         {
             return;
         }
@@ -539,21 +444,33 @@ namespace Kelvo::Tolva
             {
                 for (const thrift::TSparkArrowBatch& batch : rows.arrowBatches)
                 {
-                    count += batch.rowCount;
+                    // The counts come from the server: a negative or overflowing sum would
+                    // move the row position anywhere.
+                    if ((batch.rowCount < 0) || __builtin_add_overflow(count, batch.rowCount, &count))
+                    {
+                        ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidServerSchemaError",
+                                    "an Arrow batch announces " + std::to_string(batch.rowCount) + " rows");
+                    }
                 }
-                io_buffer.m_pageRowCount = count;
-                io_buffer.m_isPageLz4Compressed = io_context->m_isLz4Compressed;
+                ClientSetRowSetRowCount(io_buffer, count);
+                io_buffer.m_isLZ4Compressed = io_context->m_isLz4Compressed;
                 io_buffer.m_hasRows = 0 != count;
                 isDone = true;
             }
             else if (rows.__isset.resultLinks && !rows.resultLinks.empty())
             {
                 io_context->m_isResultLinkMode = true;
-                io_buffer.m_pageRowCount = 0;
+                io_buffer.m_rowSetRowCount = 0;
                 io_buffer.m_hasRows = false;
                 for (const thrift::TSparkArrowResultLink& link : rows.resultLinks)
                 {
-                    io_context->m_totalRowsOfCurrentLinks += link.rowCount;
+                    if ((link.rowCount < 0) ||
+                        __builtin_add_overflow(io_context->m_totalRowsOfCurrentLinks, link.rowCount,
+                                               &io_context->m_totalRowsOfCurrentLinks))
+                    {
+                        ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidServerSchemaError",
+                                    "a result link announces " + std::to_string(link.rowCount) + " rows");
+                    }
                 }
                 isDone = true;
             }
@@ -588,7 +505,7 @@ namespace Kelvo::Tolva
             {
                 count = static_cast<std::int64_t>(rows.rows.size());
             }
-            io_buffer.m_pageRowCount = count;
+            ClientSetRowSetRowCount(io_buffer, count);
             io_buffer.m_hasRows = 0 != count;
         }
         const bool hasMoreRows = SetServerHasMoreRowsInfo(io_buffer.m_hasRows, io_buffer);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,19 @@ namespace Kelvo::Support
     class IWarningListener;
 }
 
+namespace apache::thrift
+{
+    class TApplicationException;
+}
+
+namespace Kelvo::DriverSupport
+{
+    class DSHeartbeatManager;
+}
+
 namespace Kelvo::Tolva
 {
+    class TolvaFetchHeartbeatLink;
     class TolvaHiveCxnPool;
     class TolvaSessionManager;
     class TolvaSettings;
@@ -88,8 +100,151 @@ namespace Kelvo::Tolva
         void PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
                                                        TolvaQueryExecutionContext& io_context) override;
         void TestConnection() override;
+        std::string GetServerSideProperty(const std::string& in_key) override;
+        const std::vector<std::string>& GetFunctions() override;
+        void GetCatalogs(std::vector<std::string>& out_catalogs) override;
+        void GetSchemaNames(const std::string& in_catalog,
+                            const std::string& in_currentCatalog,
+                            std::vector<std::string>& out_schemas) override;
+        std::unique_ptr<TolvaQueryExecutionContext> GetPrimaryKeys(const Support::kelvo_wstring& in_catalog,
+                                                                   const Support::kelvo_wstring& in_schema,
+                                                                   const Support::kelvo_wstring& in_table,
+                                                                   DSI::IColumns* in_columns) override;
+        std::unique_ptr<TolvaQueryExecutionContext> GetForeignKeys(const Support::kelvo_wstring& in_pkCatalog,
+                                                                   const Support::kelvo_wstring& in_pkSchema,
+                                                                   const Support::kelvo_wstring& in_pkTable,
+                                                                   const Support::kelvo_wstring& in_fkCatalog,
+                                                                   const Support::kelvo_wstring& in_fkSchema,
+                                                                   const Support::kelvo_wstring& in_fkTable,
+                                                                   DSI::IColumns* in_columns) override;
+        void GetProcedures(const Support::kelvo_wstring& in_catalog,
+                           const Support::kelvo_wstring& in_schemaPattern,
+                           const Support::kelvo_wstring& in_procedurePattern,
+                           const Support::kelvo_wstring& in_columnPattern,
+                           bool in_isProcedureColumns,
+                           TolvaProcedureMetadataRows& io_rows) override;
+        bool GetTables(const Support::kelvo_wstring& in_catalog,
+                       const Support::kelvo_wstring& in_schemaPattern,
+                       const Support::kelvo_wstring& in_tablePattern,
+                       TolvaCatalogMetadataCache& io_cache) override;
+        void GetTableNames(std::vector<TolvaTableMetadata>& out_tables,
+                           std::vector<TolvaTableMetadata>& out_tempTables,
+                           std::vector<TolvaTableMetadata>& out_globalTempTables,
+                           const std::string& in_catalog,
+                           const std::string& in_currentCatalog,
+                           const std::string& in_schema) override;
+        bool GetColumns(DSI::DSIResultSetColumns& out_columns,
+                        const Support::kelvo_wstring& in_catalog,
+                        const Support::kelvo_wstring& in_schemaPattern,
+                        const Support::kelvo_wstring& in_tablePattern,
+                        const Support::kelvo_wstring& in_columnPattern,
+                        TolvaColumnRemarksMap* io_remarks) override;
+        void GetTableSchema(DSI::DSIResultSetColumns& out_columns,
+                            const Support::kelvo_wstring& in_catalog,
+                            const std::string& in_currentCatalog,
+                            const Support::kelvo_wstring& in_schema,
+                            const Support::kelvo_wstring& in_table,
+                            TolvaColumnRemarksMap* io_remarks) override;
+
+        /// The string answer of GetInfo; empty for a failed status or a lost transport.
+        std::string GetInfo(apache::hive::service::cli::thrift::TGetInfoType::type in_infoType);
+        /// The first value of the first row of the statement's answer; empty without rows.
+        std::string ReadFirstValue(const std::string& in_statement);
+        /// The first value of "select version()"; the fallback version when it fails.
+        std::string GetServerVersionViaVersionQuery();
+        /// True when columns are read with DESC rather than the GetColumns call.
+        bool IsGetColumnsWithQuery() const;
+
+        /// Copies one fetched page of a GetTables result into the cache (columnar or row
+        /// form of the page).
+        void CacheColumnarTablesMetadata(const std::string& in_catalog,
+                                         const TolvaRowSetBuffer& in_buffer,
+                                         const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_columns,
+                                         TolvaCatalogMetadataCache& io_cache);
+        void CacheRowBasedTablesMetadata(const std::string& in_catalog,
+                                         const TolvaRowSetBuffer& in_buffer,
+                                         const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_columns,
+                                         TolvaCatalogMetadataCache& io_cache);
+
         void ExecuteStatement(const kelvo_string& in_statement, void* in_executionData) override;
         void SendCommit() override;
+        void SendRollback() override;
+        void SetAutocommit(bool in_isOn) override;
+        void AsyncCancelQuery(TolvaQueryExecutionContext& io_context) override;
+
+        /// One execution with invalid-session recovery, one reconnect and resumption or
+        /// re-execution; marks the context executed.
+        void ExecuteWithConnRetry(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// One execution plus the fall back from the translated to the untranslated text.
+        void ExecuteWithFallback(TolvaHS2AutoQueryExecutionContext& io_context, bool in_resume);
+        /// Sends the request (unless resuming an operation already sent) and waits for its
+        /// end; true for a success status.
+        bool ExecuteWithAsync(TolvaHS2AutoQueryExecutionContext& io_context, bool in_resume);
+        /// Waits for a catalog operation; its final status lands in io_status.
+        void PollAsyncOpStatus(TolvaHS2AutoQueryExecutionContext& io_context,
+                               const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                               apache::hive::service::cli::thrift::TStatus& io_status,
+                               const char* in_operationName);
+        /// Takes over the direct results of a reply (null when it carried none).
+        void CheckDirectResults(TolvaHS2AutoQueryExecutionContext& io_context,
+                                apache::hive::service::cli::thrift::TSparkDirectResults* in_directResults);
+        static void CheckCloseOpDirectResult(const apache::hive::service::cli::thrift::TSparkDirectResults& in_directResults,
+                                             TolvaOperationHandleHolder& io_holder,
+                                             Support::ILogger* in_logger);
+        /// Raises the cancellation when the context's flag is set, cancelling the operation
+        /// on the server first unless asynchronous cancellation does.
+        void CheckCancel(TolvaQueryExecutionContext& io_context,
+                         const apache::hive::service::cli::thrift::TOperationHandle* in_handle);
+        /// Sends CancelOperation, ignoring every failure.
+        void CancelOperation(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// Turns a final state other than FINISHED into an error status.
+        void HandleFinalOperationState(const apache::hive::service::cli::thrift::TGetOperationStatusResp& in_response,
+                                       apache::hive::service::cli::thrift::TStatus& io_status,
+                                       TolvaHS2AutoQueryExecutionContext& io_context,
+                                       const char* in_operationName);
+        /// The same step under the name the fetch and catalog paths use.
+        void CheckOperationFinished(const apache::hive::service::cli::thrift::TGetOperationStatusResp& in_response,
+                                    apache::hive::service::cli::thrift::TStatus& io_status,
+                                    TolvaHS2AutoQueryExecutionContext& io_context,
+                                    const char* in_operationName);
+        static bool IsSemanticAnalysisError(const apache::hive::service::cli::thrift::TStatus& in_status);
+        /// A server that does not know the call (UNKNOWN_METHOD) raises
+        /// "TolvaUnknownThriftClientAPI"; any other application exception is raised again.
+        [[noreturn]] static void ThrowOnUnknownThriftApi(const apache::thrift::TApplicationException& in_exception,
+                                                         const char* in_apiName);
+        /// At DEBUG: every column description of the schema and its type entries.
+        void LogHiveResultSetSchema(const apache::hive::service::cli::thrift::TTableSchema& in_schema);
+        static void LogTTypeEntry(const apache::hive::service::cli::thrift::TTypeEntry& in_entry, Support::ILogger* in_logger);
+
+        /// One fetch heartbeat with one reconnect and retry; closes the operation and answers
+        /// false once no fetch came for longer than FetchResultIdleTimeout. Never raises:
+        /// false stops the heartbeat.
+        bool SendFetchHeartbeat(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// One GetOperationStatus call; true for a success status and FINISHED_STATE. Raises
+        /// only a transport failure, for the caller's retry.
+        bool SendSingleHeartbeat(apache::hive::service::cli::thrift::TGetOperationStatusReq& in_request,
+                                 apache::hive::service::cli::thrift::TGetOperationStatusResp& out_response);
+        /// Stops the heartbeat of the link (null: none); with EnableTestStopHeartbeat raises
+        /// "TolvaHeartbeatSuccessfullyStopped" as the test's proof.
+        void StopHeartbeat(TolvaFetchHeartbeatLink* in_link);
+        /// The manager finished operations register their fetch heartbeat with; none: no
+        /// heartbeats.
+        void SetHeartbeatManager(DriverSupport::DSHeartbeatManager* in_manager);
+        /// Records fetch activity now, for the idle timeout of the heartbeats.
+        void RecordActivity();
+
+        /// Staging-volume transfers at a URL the server issued (https only). The local path
+        /// must lie under StagingAllowedLocalPaths, links resolved.
+        void QorinVolumeGet(const std::string& in_url, const std::string& in_localPath, const std::vector<std::string>& in_headers);
+        void QorinVolumePut(const std::string& in_url, const std::string& in_localPath, const std::vector<std::string>& in_headers);
+        void QorinVolumeRemove(const std::string& in_url, const std::vector<std::string>& in_headers);
+        /// Runs the transfer an executed staging statement describes in its first row
+        /// (operation, URL, headers as JSON, local file).
+        void RunStagingOperation(TolvaHS2AutoQueryExecutionContext& io_context);
+
+        /// Milliseconds of a steady clock; tests replace it to pass a query timeout.
+        using ExecutionClock = std::function<std::uint64_t()>;
+        void SetExecutionClock(ExecutionClock in_clock);
 
         /// Fills the context's server columns from its metadata and makes them current.
         void GetResultSetSchemaInternal(TolvaHS2AutoQueryExecutionContext& io_context);
@@ -120,6 +275,83 @@ namespace Kelvo::Tolva
         /// The has-more-rows answer of a page: the server's flag from protocol 0xA501 on,
         /// else whether the page had rows.
         bool SetServerHasMoreRowsInfo(bool in_hasRows, const TolvaRowSetBuffer& in_buffer);
+
+        // Fetching row sets and resuming them after a reconnect (TolvaTCLIServiceClientFetch.cpp).
+
+        /// Never raises for server or transport failures: they stay in the buffer, for the
+        /// application's thread to raise. False when the buffer received no rows.
+        bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
+        void FetchNRowsWithConnRetry(TolvaRowSetBuffer& io_buffer, TolvaHS2AutoQueryExecutionContext& io_context);
+        void FetchNRowsInternal(TolvaRowSetBuffer& io_buffer,
+                                apache::hive::service::cli::thrift::TFetchResultsReq& io_request,
+                                bool in_checkStatus,
+                                TolvaHS2AutoQueryExecutionContext* io_context,
+                                apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults,
+                                bool in_updateOffset);
+        void FetchFromServer(TolvaRowSetBuffer& io_buffer,
+                             apache::hive::service::cli::thrift::TFetchResultsReq& io_request,
+                             bool in_checkStatus,
+                             TolvaHS2AutoQueryExecutionContext* io_context,
+                             apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        /// Positions the server's cursor at the context's driver-side start-row offset; false
+        /// (the reason in the buffer's status) when that is not possible.
+        bool ContinueFetchAfterReconnectOrAPIRetry(TolvaRowSetBuffer& io_buffer,
+                                                   TolvaHS2AutoQueryExecutionContext& io_context);
+        void InitializeFetchResultsReq(apache::hive::service::cli::thrift::TFetchResultsReq& out_request,
+                                       const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// One column preparer per result column into a buffer that has none, for a
+        /// columnar result whose retrievers were made.
+        void CreateColumnPreparers(TolvaRowSetBuffer& io_buffer, const TolvaHS2AutoQueryExecutionContext& in_context);
+        /// The driver-side offset grows by the rows of the page the application receives.
+        void UpdateDriverSideStartRowOffset(const TolvaRowSetBuffer& in_buffer,
+                                            TolvaHS2AutoQueryExecutionContext& io_context);
+
+        void FetchEntireStringColumns(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                      const std::vector<std::uint32_t>& in_columns,
+                                      std::uint32_t in_rowCount,
+                                      std::vector<std::vector<std::string>>& out_values,
+                                      const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
+                                      TolvaHS2AutoQueryExecutionContext* io_context,
+                                      apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        void FetchEntireStringColumns(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                      const std::vector<std::uint32_t>& in_columns,
+                                      std::vector<std::vector<std::string>>& out_values,
+                                      const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
+                                      TolvaHS2AutoQueryExecutionContext* io_context,
+                                      apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        void FetchEntireStringColumn(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                     std::uint32_t in_column,
+                                     std::uint32_t in_rowCount,
+                                     std::vector<std::string>& out_values,
+                                     const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
+                                     TolvaHS2AutoQueryExecutionContext* io_context,
+                                     apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        void FetchEntireStringColumn(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                     std::uint32_t in_column,
+                                     std::vector<std::string>& out_values,
+                                     const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
+                                     TolvaHS2AutoQueryExecutionContext* io_context,
+                                     apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+        void FetchShowTablesOrViewsResults(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                           std::uint32_t in_rowLimit,
+                                           std::vector<std::string>& out_permanent,
+                                           std::vector<std::string>& out_temporary,
+                                           std::vector<std::string>& out_globalTemporary,
+                                           TolvaHS2AutoQueryExecutionContext* io_context,
+                                           bool in_isShowTables);
+
+        /// Replaces the backend connection after a transport failure (under the operation
+        /// lock), and opens a new session when the server forgot the old one.
+        void Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool in_flag) override;
+        /// Runs the context's statement again after a reconnect; a statement that may have
+        /// changed data already is refused unless ReexecuteInsertAfterReconnect is on.
+        void ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// Chooses FETCH_FIRST or FETCH_PRIOR to resume a fetch; true when neither is usable
+        /// (the buffer's status then says so).
+        bool SetFetchFirstOrFetchPrior(apache::hive::service::cli::thrift::TFetchOrientation::type& out_orientation,
+                                       TolvaRowSetBuffer& io_buffer,
+                                       bool in_beforeFirstRowSetConsumed);
+        static void SetErrorStatus(apache::hive::service::cli::thrift::TStatus& io_status, const std::string& in_message);
 
         /// The bulk-retrieval slot of retrievers that cannot deliver a whole column.
         [[noreturn]] static void ThrowBulkRetrieveDataNotSupported();
@@ -161,12 +393,144 @@ namespace Kelvo::Tolva
         /// "TolvaConnFailedWithError", another protocol failure "TolvaHiveError".
         void OpenSessionForTest();
 
-        /// The text the server answers to GetInfo of the type.
-        std::string GetInfoText(std::int32_t in_infoType);
+        /// Polls the operation while it runs; cancel and timeout checks as asked.
+        void WaitForOperation(TolvaHS2AutoQueryExecutionContext& io_context,
+                              const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                              apache::hive::service::cli::thrift::TStatus& io_status,
+                              bool in_isCheckingCancel,
+                              bool in_isUsingTimeout,
+                              const char* in_operationName);
+        void SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// The session of the backend connection, read under the connection lock.
+        apache::hive::service::cli::thrift::TSessionHandle GetSessionOfCxn();
 
-        /// Runs the execute request on the session, reopening it once when the server no
-        /// longer knows it, and polls until the operation ends.
-        void RunOnSession(TolvaHS2AutoQueryExecutionContext& io_context);
+        // Catalog calls (TolvaTCLIServiceClientCatalog.cpp, TolvaTCLIServiceClientTables.cpp).
+        struct CatalogRequestOptions;
+        CatalogRequestOptions MakeCatalogRequestOptions(bool in_isAsync, const char* in_requestName);
+        /// The frame of the listing calls: reconnect and run again after a lost transport,
+        /// run again on a new session after an invalid one, then check the status.
+        template <typename TInternal>
+        void RunCatalogListing(TInternal&& in_internal,
+                               const char* in_name,
+                               const char16_t* in_otherKey,
+                               const std::vector<std::string>& in_otherParameters = {});
+        void GetCatalogsInternal(apache::hive::service::cli::thrift::TStatus& out_status, std::vector<std::string>& io_catalogs);
+        void GetSchemaNamesInternal(const std::string& in_catalog, const std::string& in_currentCatalog,
+                                    apache::hive::service::cli::thrift::TStatus& out_status,
+                                    std::vector<std::string>& io_schemas);
+        void GetSchemaNamesWithAPI(const std::string& in_catalog, apache::hive::service::cli::thrift::TStatus& out_status,
+                                   std::vector<std::string>& io_schemas);
+        void GetSchemaNamesWithQuery(const std::string& in_catalog, const std::string& in_currentCatalog,
+                                     apache::hive::service::cli::thrift::TStatus& out_status,
+                                     std::vector<std::string>& io_schemas);
+        void GetTablesInternal(std::vector<TolvaTableMetadata>& out_tables, std::vector<TolvaTableMetadata>& out_tempTables,
+                               std::vector<TolvaTableMetadata>& out_globalTempTables, const std::string& in_catalog,
+                               const std::string& in_currentCatalog, const std::string& in_schema,
+                               apache::hive::service::cli::thrift::TStatus& out_status);
+        void GetTalbeNamesWithGetTablesAPICall(std::vector<TolvaTableMetadata>& out_tables,
+                                               std::vector<TolvaTableMetadata>& out_tempTables,
+                                               std::vector<TolvaTableMetadata>& out_globalTempTables,
+                                               const std::string& in_catalog, const std::string& in_schema,
+                                               apache::hive::service::cli::thrift::TStatus& out_status);
+        void GetTableNamesWithQuery(std::vector<TolvaTableMetadata>& out_tables, std::vector<TolvaTableMetadata>& out_tempTables,
+                                    std::vector<TolvaTableMetadata>& out_globalTempTables, const std::string& in_catalog,
+                                    const std::string& in_currentCatalog, const std::string& in_schema,
+                                    apache::hive::service::cli::thrift::TStatus& out_status);
+        void GetTableSchemaWithDescQuery(const std::string& in_catalog, const std::string& in_currentCatalog,
+                                         const std::string& in_schema, const std::string& in_table,
+                                         DSI::DSIResultSetColumns& out_columns, TolvaColumnRemarksMap* io_remarks);
+        void GetTableSchemaWithGetColumnsAPICall(const Support::kelvo_wstring& in_catalog, const Support::kelvo_wstring& in_schema,
+                                                 const Support::kelvo_wstring& in_table, const Support::kelvo_wstring& in_column,
+                                                 DSI::DSIResultSetColumns& out_columns, TolvaColumnRemarksMap* io_remarks);
+        void FetchTableSchemaResult(const std::string& in_catalog,
+                                    TolvaHS2AutoQueryExecutionContextForMetadata<apache::hive::service::cli::thrift::TGetColumnsResp>& io_context,
+                                    DSI::DSIResultSetColumns& out_columns, TolvaColumnRemarksMap* io_remarks);
+
+        void ThrowIfSyntheticCatalog(const std::string& in_catalog, const char* in_kind, const char* in_name) const;
+        void ThrowIfSyntheticCatalogUsedWithApiCall(const std::string& in_catalog, const char* in_apiName) const;
+        void ThrowIfMetadataExpectedFromSyntheticCatalogForMetadataQuery(const std::string& in_catalog, const char* in_query) const;
+        void ThrowIfNotCurrentCatalogForMetadataQuery(const std::string& in_catalog, const std::string& in_currentCatalog) const;
+
+        /// Sends a catalog request on the session; after a lost transport reconnects and
+        /// sends once more, after an invalid session sends once more on a new one.
+        template <typename TRequest, typename TResponse>
+        void SendCatalogRequest(TRequest& io_request, TResponse& out_response,
+                                void (apache::hive::service::cli::thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&), const char* in_name,
+                                bool in_isLogged);
+
+        /// Sends a listing request and appends the first column of its result.
+        template <typename TRequest, typename TResponse>
+        void ListFirstColumn(TRequest& io_request,
+                             void (apache::hive::service::cli::thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&),
+                             bool in_isAsync,
+                             const char* in_pollName,
+                             apache::hive::service::cli::thrift::TStatus& out_status,
+                             std::vector<std::string>& io_names);
+        /// The options of a listing request, and its catalog matched literally when the
+        /// server has catalogs.
+        template <typename TRequest>
+        CatalogRequestOptions PrepareListingRequest(TRequest& io_request,
+                                                    const char* in_requestName,
+                                                    const std::string& in_catalog,
+                                                    const char* in_apiName);
+        /// Whether catalog listings run asynchronously (EnableAsyncMetadata from 0xA509 on).
+        bool IsCatalogAsyncMetadata();
+
+        /// Waits for an asynchronous catalog operation to finish.
+        void PollCatalogOperation(const apache::hive::service::cli::thrift::TOperationHandle& in_handle, const char* in_name);
+
+        /// Runs a statement of the client's own in a fresh context.
+        std::unique_ptr<TolvaHS2AutoQueryExecutionContext> RunCatalogStatement(const std::string& in_text,
+                                                                               const std::string* in_describeSchema = nullptr,
+                                                                               const std::string* in_describeTable = nullptr);
+
+        struct CatalogFetchState
+        {
+            bool m_isFirst = true;
+            bool m_hasMoreRows = true;
+        };
+
+        /// Fetches the next page of a catalog result into the buffer, the direct results'
+        /// row set first; false when no rows are left. The one place catalog calls fetch.
+        bool FetchCatalogPage(TolvaRowSetBuffer& io_buffer,
+                              const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                              apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults,
+                              std::int64_t in_maxRows,
+                              CatalogFetchState& io_state);
+
+        /// Every value of the listed string columns of a result, NULL as empty text.
+        std::vector<std::vector<std::string>> FetchEntireStringColumns(
+            const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+            apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults,
+            const std::vector<std::size_t>& in_columns,
+            std::int64_t in_maxRows,
+            const char* in_resultName);
+
+        /// The column descriptions of an executed statement of the client's own.
+        const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& CatalogStatementColumns(
+            TolvaHS2AutoQueryExecutionContext& io_context);
+
+        /// The column descriptions of a fixed-shape result of a catalog call.
+        std::vector<apache::hive::service::cli::thrift::TColumnDesc> CatalogResultColumns(
+            const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+            CachedResultKind in_kind,
+            apache::hive::service::cli::thrift::TSparkDirectResults* in_directResults);
+
+        void CloseCatalogOperation(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                   const apache::hive::service::cli::thrift::TSparkDirectResults* in_directResults,
+                                   bool in_hasDirectResults);
+
+        /// Appends one row of the procedures statement.
+        void AddProcedureMetadataRow(const TolvaRowSetBuffer& in_buffer, std::int64_t in_row, TolvaProcedureMetadataRows& io_rows);
+
+        /// Sends a key request and makes its context ready for fetching.
+        template <typename TRequest, typename TResponse>
+        std::unique_ptr<TolvaQueryExecutionContext> RunKeysRequest(
+            TRequest& io_request,
+            void (apache::hive::service::cli::thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&),
+            const char* in_operationName,
+            bool in_isAsync,
+            DSI::IColumns* in_columns);
 
         Support::ILogger* m_logger;
         TolvaSettings& m_settings;
@@ -181,5 +545,11 @@ namespace Kelvo::Tolva
         const std::vector<TolvaSSPropertyManager*>& m_executionListeners;
         std::optional<std::int32_t> m_protocolVersion;
         bool m_isColumnBasedRows = false;
+        bool m_isFunctionNamesFilled = false;
+        ExecutionClock m_executionClock;
+        DriverSupport::DSHeartbeatManager* m_heartbeatManager = nullptr;
+        /// The last fetch activity on the execution clock (0: none yet), read and written
+        /// under m_connectionLock.
+        std::uint64_t m_lastActivityMs = 0;
     };
 }

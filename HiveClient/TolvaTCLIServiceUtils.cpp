@@ -80,12 +80,6 @@ namespace Kelvo::Tolva
             return std::string::npos != in_text.find(in_part);
         }
 
-        bool TolvaIsSuccess(const thrift::TStatus& in_status)
-        {
-            return (thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
-                   (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
-        }
-
         constexpr std::uint32_t TOLVA_SYNTAX_ERROR_STATE = 42000;
     }
 
@@ -95,7 +89,7 @@ namespace Kelvo::Tolva
         Support::ILogger* in_logger,
         const TolvaSettings* in_settings)
     {
-        if (TolvaIsSuccess(in_status))
+        if (IsSuccessStatus(in_status))
         {
             return;
         }
@@ -141,6 +135,35 @@ namespace Kelvo::Tolva
               {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::string(operationName) + " " + rendering))});
     }
 
+    bool IsSuccessStatus(const thrift::TStatus& in_status)
+    {
+        return (thrift::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
+               (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
+    }
+
+    bool IsSemanticAnalysisStatus(const thrift::TStatus& in_status)
+    {
+        if ((10000 <= in_status.errorCode) && (in_status.errorCode <= 19999))
+        {
+            return true;
+        }
+        if (TOLVA_SYNTAX_ERROR_STATE == TolvaSqlStateLeadingNumber(in_status.sqlState))
+        {
+            return true;
+        }
+        static constexpr const char* SEMANTIC_MESSAGE_PARTS[] = {"ParseException", "PARSE_SYNTAX_ERROR",
+                                                                 "AnalysisException", "NoSuchTableException",
+                                                                 "NoSuchDatabaseException"};
+        for (const char* part : SEMANTIC_MESSAGE_PARTS)
+        {
+            if (TolvaContains(in_status.errorMessage, part))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool IsInvalidSessionStatus(const thrift::TStatus& in_status, const TolvaSettings* in_settings)
     {
         if ((nullptr != in_settings) && !in_settings->m_invalidSessionAutoRecover)
@@ -151,7 +174,7 @@ namespace Kelvo::Tolva
         {
             return true;
         }
-        if (TolvaIsSuccess(in_status) || (TOLVA_SYNTAX_ERROR_STATE == TolvaSqlStateLeadingNumber(in_status.sqlState)) ||
+        if (IsSuccessStatus(in_status) || (TOLVA_SYNTAX_ERROR_STATE == TolvaSqlStateLeadingNumber(in_status.sqlState)) ||
             ((10000 <= in_status.errorCode) && (in_status.errorCode <= 49999)))
         {
             return false;

@@ -42,6 +42,13 @@ namespace Kelvo::Tolva
             const TolvaSettings* in_settings);
     };
 
+    /// Success, with or without information.
+    bool IsSuccessStatus(const apache::hive::service::cli::thrift::TStatus& in_status);
+
+    /// True for a syntax or semantic error of the statement: error code 10000 to 19999, a
+    /// SQL state whose leading digits read 42000, or a parser or analyser message.
+    bool IsSemanticAnalysisStatus(const apache::hive::service::cli::thrift::TStatus& in_status);
+
     /// True when a call failed because the server no longer knows the session, so that the
     /// caller may repeat it on a new one. Always false with InvalidSessionAutoRecover off;
     /// syntax and semantic errors (state 42000, codes 10000 to 49999) never count. Null

@@ -49,7 +49,10 @@ function(kelvo_add_test name)
   kelvo_compile_as_test(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelvo_test_main GTest::gmock GTest::gtest)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
-  set(props TIMEOUT 300)
+  # The Arrow library starts an allocator thread of its own when it is loaded; tests that
+  # fork and then start threads in the child must not inherit a multi-threaded parent (the
+  # thread sanitizer refuses that), so test processes run without it.
+  set(props TIMEOUT 300 ENVIRONMENT "JE_ARROW_MALLOC_CONF=background_thread:false")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()

@@ -37,8 +37,11 @@ run_build() {  # <dir> <sanitizer> <build target> <ctest args...>
   local b1=$SECONDS
   children_cpu; c1=$cpu
   local rc=0
-  ctest --test-dir "$dir" --output-on-failure -j "$KELVO_JOBS" "$@" 2>&1 | tee "$dir/ctest.log" || true
+  # PIPESTATUS is read before anything else runs: after "|| true" it would hold true's.
+  set +e
+  ctest --test-dir "$dir" --output-on-failure -j "$KELVO_JOBS" "$@" 2>&1 | tee "$dir/ctest.log"
   rc=${PIPESTATUS[0]}
+  set -e
   local line
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest.log" | tail -n1 || true)
   if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then

@@ -4,11 +4,30 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace KelvoTest
 {
-    /// The number of threads of this process.
+    /// Whether the thread of the given /proc/self/task entry still runs: a thread that has
+    /// just ended (even one already joined) can stay listed for a moment as dead or zombie.
+    inline bool IsLiveTask(const std::filesystem::path& in_entry)
+    {
+        std::ifstream stream(in_entry / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        const std::size_t end = stat.rfind(')');
+        if ((std::string::npos == end) || (stat.size() < end + 3))
+        {
+            // Gone while being read.
+            return false;
+        }
+        const char state = stat[end + 2];
+        return ('Z' != state) && ('X' != state) && ('x' != state);
+    }
+
+    /// The number of live threads of this process.
     inline std::size_t CountThreads()
     {
         // A sanitizer starts a helper thread of its own with the first thread the process
@@ -20,9 +39,12 @@ namespace KelvoTest
         }();
         (void)s_warmedUp;
         std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
         {
-            ++count;
+            if (IsLiveTask(entry.path()))
+            {
+                ++count;
+            }
         }
         return count;
     }

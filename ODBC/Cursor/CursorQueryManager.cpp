@@ -8,11 +8,13 @@
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Cursor/ForwardOnlyCursor.h"
+#include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "ODBC/Statement/Statement.h"
 #include "ODBC/Statement/StatementAttributes.h"
 #include "Support/AttributeData.h"
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
+#include "tools/kelvo_trace.h"
 
 namespace Kelvo::ODBC
 {
@@ -27,8 +29,13 @@ namespace Kelvo::ODBC
         DSI::IResult* const result = GetCurrentResult();
         if (nullptr == result)
         {
-            throw Support::ErrorException(
-                Support::DIAG_INVALID_CURSOR_STATE, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidCursorPos"));
+            // The statement's results are used up: nothing is left to open a cursor on.
+            KELVO_THROW(ODBCInternalException(Support::kelvo_wstring(u"NoMoreDataToFetch")));
+        }
+        if (SQL_CURSOR_FORWARD_ONLY != m_statement.GetAttributes().GetUIntNativeAttribute(SQL_ATTR_CURSOR_TYPE))
+        {
+            // Only forward-only cursors exist.
+            KELVO_THROW(ODBCInternalException(Support::kelvo_wstring(u"InvalidCursorType")));
         }
         // The old cursor closes its result before the new one opens.
         m_cursor.reset();

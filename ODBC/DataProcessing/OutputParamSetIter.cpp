@@ -8,15 +8,17 @@
 #include "ODBC/Descriptor/ExecuteParamSource.h"
 #include "ODBC/ODBCDiagnostics/DataWarningOrError.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
+#include "ODBC/Output/DirectOutputConverter.h"
+#include "ODBC/Output/OutputDataStrategy.h"
+#include "ODBC/Output/StrategyOutputConverter.h"
 #include "ODBC/Statement/Statement.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
-#include "Support/TypedDataWrapper/ConversionResult.h"
-#include "Support/TypedDataWrapper/ISqlToCConverter.h"
 #include "Support/TypedDataWrapper/SqlCData.h"
-#include "Support/TypedDataWrapper/SqlConverterFactory.h"
 #include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::ODBC
@@ -27,6 +29,14 @@ namespace Kelvo::ODBC
         {
             return (in_set > 2147483647u) ? SQL_ROW_NUMBER_UNKNOWN : static_cast<std::int32_t>(in_set);
         }
+
+        constexpr std::uint8_t OUTPUT_PARAM_DIRECT_CONVERTER = 0;
+        constexpr std::uint8_t OUTPUT_PARAM_STRATEGY_CONVERTER = 1;
+
+        bool IsPiecewiseCType(SQLSMALLINT in_cType)
+        {
+            return (SQL_C_CHAR == in_cType) || (SQL_C_WCHAR == in_cType) || (SQL_C_BINARY == in_cType);
+        }
     }
 
     OutputParamSetIter::OutputParamSetIter(Statement& in_statement, ParameterSetStatusSet& in_statusSet, std::uint16_t in_numParams)
@@ -36,7 +46,8 @@ namespace Kelvo::ODBC
           m_statusSet(in_statusSet),
           m_paramSets(in_statusSet.GetParameterSets()),
           m_rows(in_statusSet.GetParameterSets(), false),
-          m_converters(in_numParams)
+          m_converters(in_numParams),
+          m_converterKinds(in_numParams, OUTPUT_PARAM_DIRECT_CONVERTER)
     {
         SetAPD(&in_statement.GetCurrentAPD());
     }
@@ -45,11 +56,12 @@ namespace Kelvo::ODBC
 
     void OutputParamSetIter::SetAPD(AppDescriptor* in_apd)
     {
-        for (std::unique_ptr<Support::ISqlToCConverter>& converter : m_converters)
+        for (std::unique_ptr<OutputConverter>& converter : m_converters)
         {
             converter.reset();
         }
         m_converters.resize(m_outputSet.GetParameterCount());
+        m_converterKinds.assign(m_outputSet.GetParameterCount(), OUTPUT_PARAM_DIRECT_CONVERTER);
         m_apd = in_apd;
         m_outputs.clear();
         if (nullptr == in_apd)
@@ -126,36 +138,75 @@ namespace Kelvo::ODBC
         }
         Support::SqlData& value = in_source.GetValue();
         Support::SqlCData& target = in_record.GetCData();
-        std::unique_ptr<Support::ISqlToCConverter>& converter = m_converters[param - 1];
-        if (nullptr == converter)
+        std::unique_ptr<OutputConverter>& converter = m_converters[param - 1];
+        std::uint8_t& kind = m_converterKinds[param - 1];
+        if (nullptr != converter)
         {
-            converter = m_connection.GetSqlConverterFactory()->CreateNewSqlToCConverter(value, target, &m_diagManager);
+            converter->SetSource(&value);
+            if (OUTPUT_PARAM_STRATEGY_CONVERTER == kind)
+            {
+                static_cast<StrategyOutputConverter&>(*converter).Restart();
+            }
+        }
+        else if (value.GetMetadata()->IsCharacterOrBinaryType() && IsPiecewiseCType(in_record.GetConciseType()))
+        {
+            // The whole value is at hand: a value that does not fit reports its full length.
+            converter = std::make_unique<StrategyOutputConverter>(m_connection, m_diagManager, param, value, true);
+            kind = OUTPUT_PARAM_STRATEGY_CONVERTER;
+        }
+        else
+        {
+            converter = std::make_unique<DirectOutputConverter>(m_connection, m_diagManager, param, value);
+            kind = OUTPUT_PARAM_DIRECT_CONVERTER;
         }
         target.SetNull(false);
-        const std::unique_ptr<Support::ConversionResult> result = converter->Convert(value, target);
-        if (nullptr != result)
+        std::int32_t result = 0;
+        if (OUTPUT_PARAM_STRATEGY_CONVERTER == kind)
         {
-            // Errors throw here; warnings are posted for the set and parameter.
-            result->Check(&m_diagManager, static_cast<std::int16_t>(param), OutputParamRow(set), true);
-        }
-        if (target.IsNull() || value.IsNull())
-        {
-            if (nullptr == indicator)
+            auto& strategyConverter = static_cast<StrategyOutputConverter&>(*converter);
+            SQLSMALLINT cType = in_record.GetConciseType();
+            if (SQL_C_DEFAULT == cType)
             {
-                throw DataWarningOrError(
-                    true, Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, Support::kelvo_wstring(u"NullIndPtrNotSupplied"), OutputParamRow(set), param);
+                cType = Support::TypeConversionInfo::GetSqlTypeForTDWType(
+                    Support::TypeConversionInfo::GetCDefaultType(value.GetMetadata()->GetTDWType()));
             }
-            *indicator = SQL_NULL_DATA;
-            return;
+            if ((nullptr == strategyConverter.GetStrategy()) || (strategyConverter.GetStrategy()->GetCType() != cType))
+            {
+                strategyConverter.CreateStrategy(cType);
+            }
+            strategyConverter.SetRow(OutputParamRow(set));
+            strategyConverter.GetStrategy()->SetTarget(&target);
+            result = strategyConverter.GetStrategy()->Convert(octetLength, indicator);
         }
-        if (nullptr != octetLength)
+        else
         {
-            const std::int64_t converted = target.GetConvertedLength();
-            *octetLength = (converted < 0) ? SQL_NO_TOTAL : static_cast<SQLLEN>(converted);
+            auto& directConverter = static_cast<DirectOutputConverter&>(*converter);
+            directConverter.SetTarget(target);
+            result = directConverter.Convert(octetLength, indicator, OutputParamRow(set));
         }
-        if ((nullptr != indicator) && (indicator != octetLength))
+        HandleConversionResult(result, set, param);
+    }
+
+    void OutputParamSetIter::HandleConversionResult(std::int32_t in_result, std::uint32_t in_set, std::uint16_t in_param)
+    {
+        switch (in_result)
         {
-            *indicator = 0;
+            case OutputDataStrategy::OUTPUT_COMPLETE:
+                return;
+            case OutputDataStrategy::OUTPUT_NULL_WITHOUT_INDICATOR:
+                throw DataWarningOrError(
+                    true, Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, Support::kelvo_wstring(u"NullIndPtrNotSupplied"), OutputParamRow(in_set), in_param);
+            case OutputDataStrategy::OUTPUT_DATA_REMAINS:
+            {
+                // The warnings of rowset cells go in unmapped: the parameter set's row is
+                // the application's, as in every other diagnostic of the execution.
+                const std::int64_t row = m_paramSets.MapDSIIParameterSetToApplicationParameterSet(in_set);
+                const TruncatedCell cell{(row > 2147483647) ? SQL_ROW_NUMBER_UNKNOWN : static_cast<std::int32_t>(row), in_param};
+                m_diagManager.PostTruncationWarnings(&cell, 1);
+                return;
+            }
+            default:
+                KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(in_result));
         }
     }
 }

@@ -11,7 +11,6 @@
 
 namespace Kelvo::Support
 {
-    class ISqlToCConverter;
 }
 
 namespace Kelvo::DSI
@@ -24,6 +23,7 @@ namespace Kelvo::ODBC
     class AppDescriptor;
     class AppDescriptorRecord;
     class DiagManager;
+    class OutputConverter;
     class ExecuteParamSource;
     class ParameterSetStatusSet;
     class Statement;
@@ -73,6 +73,10 @@ namespace Kelvo::ODBC
 
         void WriteOutput(ExecuteParamSource& in_source, AppDescriptorRecord& in_record, std::uint32_t in_row);
 
+        /// The conversion's outcome for set in_set and parameter in_param: nothing, 22002 for
+        /// a NULL without an indicator, or a truncation warning.
+        void HandleConversionResult(std::int32_t in_result, std::uint32_t in_set, std::uint16_t in_param);
+
         AppDescriptor* m_apd = nullptr;
         OutputParameterSet m_outputSet;
         DiagManager& m_diagManager;
@@ -80,7 +84,11 @@ namespace Kelvo::ODBC
         ParameterSetStatusSet& m_statusSet;
         const ParameterSets& m_paramSets;
         ParameterSets::Iterator m_rows;
-        std::vector<std::unique_ptr<Support::ISqlToCConverter>> m_converters;
+        /// One per parameter, made on first use: a StrategyOutputConverter (kind 1) for
+        /// character or binary values into character or binary buffers, else a
+        /// DirectOutputConverter (kind 0).
+        std::vector<std::unique_ptr<OutputConverter>> m_converters;
+        std::vector<std::uint8_t> m_converterKinds;
         bool m_hasCurrent = false;
         std::vector<std::pair<ExecuteParamSource*, AppDescriptorRecord*>> m_outputs;
     };

@@ -32,20 +32,14 @@ namespace Kelvo::ODBC
     {
         constexpr std::uint64_t PARAM_VALUE_MAX_CAPACITY = 0xFFFFFFFFu;
 
-        /// Diagnostics carry 32-bit signed rows; a larger set number is "unknown".
         std::int32_t ParamValueRow(std::uint32_t in_paramSet)
         {
-            return (in_paramSet > 2147483647u) ? SQL_ROW_NUMBER_UNKNOWN : static_cast<std::int32_t>(in_paramSet);
+            return ParamValueConverter::ToDiagRow(in_paramSet);
         }
 
         [[noreturn]] void ThrowInvalidStringOrBufferLength(std::uint32_t in_paramSet, std::uint16_t in_param)
         {
-            KELVO_THROW(ErrorException(
-                Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH,
-                Support::ODBC_ERROR,
-                kelvo_wstring(u"InvalidStrOrBuffLen"),
-                ParamValueRow(in_paramSet),
-                in_param));
+            ParamValueConverter::ThrowInvalidBufferLengthException(in_paramSet, in_param);
         }
 
         bool IsCharCType(std::int16_t in_cType)
@@ -96,6 +90,21 @@ namespace Kelvo::ODBC
         {
             converter.reset();
         }
+    }
+
+    std::int32_t ParamValueConverter::ToDiagRow(std::uint32_t in_paramSet)
+    {
+        return (in_paramSet > 2147483647u) ? SQL_ROW_NUMBER_UNKNOWN : static_cast<std::int32_t>(in_paramSet);
+    }
+
+    void ParamValueConverter::ThrowInvalidBufferLengthException(std::uint32_t in_paramSet, std::uint16_t in_param)
+    {
+        KELVO_THROW(ErrorException(
+            Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH,
+            Support::ODBC_ERROR,
+            kelvo_wstring(u"InvalidStrOrBuffLen"),
+            ToDiagRow(in_paramSet),
+            in_param));
     }
 
     void ParamValueConverter::ThrowInvalidUseOfNullPointerException(std::uint32_t in_paramSet, std::uint16_t in_param)

@@ -62,6 +62,13 @@ namespace Kelvo::ODBC
             std::uint32_t in_paramSet,
             std::uint16_t in_param);
 
+        /// HY090 "InvalidStrOrBuffLen" for the set (row) and parameter (column).
+        [[noreturn]] static void ThrowInvalidBufferLengthException(std::uint32_t in_paramSet, std::uint16_t in_param);
+
+        /// The diagnostic row of a parameter set: diagnostics carry 32-bit signed rows, a
+        /// larger set number is "unknown".
+        static std::int32_t ToDiagRow(std::uint32_t in_paramSet);
+
         /// HY009 "InvalidNullPointerInputParamConv" for the set (row) and parameter (column).
         [[noreturn]] static void ThrowInvalidUseOfNullPointerException(std::uint32_t in_paramSet, std::uint16_t in_param);
 

@@ -34,28 +34,16 @@ namespace Kelvo::ODBC
         : m_convertedParamData(in_numParams)
     {
         ImplParamDescriptor& ipd = in_statement.GetImplicitIPD();
-        AppDescriptor& apd = in_statement.GetCurrentAPD();
         for (std::uint16_t param = 1; param <= in_numParams; ++param)
         {
             KELVO_ASSERT_MSG(ipd.HasRecord(param), "%s", "ipd.HasRecord(param)");
-            ImplParamDescriptorRecord& ipdRecord = ipd.GetOrCreateRecord(param);
-            const SQLSMALLINT direction = ipdRecord.GetParameterType();
-            if ((SQL_PARAM_INPUT != direction) && (SQL_PARAM_INPUT_OUTPUT != direction))
-            {
-                continue;
-            }
-            KELVO_ASSERT_MSG(apd.HasRecord(param), "%s", "apd.HasRecord(param)");
-            const Support::SqlTypeMetadata& sqlMetadata = ipdRecord.GetMetadata();
-            const Support::SqlCTypeMetadata& cMetadata = apd.GetRecord(param).GetCTypeMetadata();
-            const bool sqlIsText = sqlMetadata.IsCharacterOrBinaryType();
-            const bool cIsText = (SQL_C_DEFAULT == cMetadata.GetCType()) ? sqlIsText : cMetadata.IsCharacterOrBinaryType();
-            if (sqlIsText && cIsText)
+            if (!in_statement.NeedsPreConversion(param))
             {
                 continue;
             }
             Context& context = m_convertedParamData[param - 1];
             context.IsPreConverted = true;
-            if (sqlIsText)
+            if (ipd.GetOrCreateRecord(param).GetMetadata().IsCharacterOrBinaryType())
             {
                 context.Length = 0;
             }

@@ -1,5 +1,6 @@
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -396,17 +397,41 @@ namespace Kelvo::ODBC
         return entry.get();
     }
 
+    void ImplParamDescriptor::RunParameterCallbacks(
+        CallbackState in_state,
+        std::uint16_t in_numParams,
+        const std::function<void()>& in_callbacks)
+    {
+        try
+        {
+            m_callbackState = in_state;
+            m_numParameters = in_numParams;
+            m_registrations.clear();
+            m_registrations.resize(in_numParams);
+            in_callbacks();
+            EndCallbacks();
+        }
+        catch (...)
+        {
+            EndCallbacks();
+            KELVO_TRACE(1, "%s", "Rethrowing current exception");
+            throw;
+        }
+    }
+
+    void ImplParamDescriptor::CheckRegisteredRecord(std::uint16_t in_paramNumber)
+    {
+        KELVO_ASSERT_MSG(ParamRecordList::Has(m_records, in_paramNumber), "%s", "m_records[i]");
+        ImplParamDescriptorRecord& record = *m_records[in_paramNumber];
+        record.CheckConsistency(record.GetMetadata().GetSqlType(), record.GetMetadata());
+    }
+
     void ImplParamDescriptor::PopulateParameters(DSI::IQueryExecutor& in_executor)
     {
         Support::CriticalSectionLock lock(GetLock());
         KELVO_ASSERT_MSG(
             NOT_IN_POPULATE_OR_UPDATE_PARAMETERS == m_callbackState, "%s", "NOT_IN_POPULATE_OR_UPDATE_PARAMETERS == m_callbackState");
-        try
-        {
-            m_callbackState = IN_POPULATE_PARAMETERS;
-            m_numParameters = in_executor.GetNumParams();
-            m_registrations.clear();
-            m_registrations.resize(m_numParameters);
+        RunParameterCallbacks(IN_POPULATE_PARAMETERS, in_executor.GetNumParams(), [&]() {
             in_executor.PopulateParameters(this);
             for (std::uint16_t i = 0; i < m_numParameters; ++i)
             {
@@ -421,18 +446,9 @@ namespace Kelvo::ODBC
             }
             for (std::uint16_t i = 1; i <= m_numParameters; ++i)
             {
-                KELVO_ASSERT_MSG(ParamRecordList::Has(m_records, i), "%s", "m_records[i]");
-                ImplParamDescriptorRecord& record = *m_records[i];
-                record.CheckConsistency(record.GetMetadata().GetSqlType(), record.GetMetadata());
+                CheckRegisteredRecord(i);
             }
-            EndCallbacks();
-        }
-        catch (...)
-        {
-            EndCallbacks();
-            KELVO_TRACE(1, "%s", "Rethrowing current exception");
-            throw;
-        }
+        });
     }
 
     void ImplParamDescriptor::UpdateParameters(DSI::IQueryExecutor& in_executor, SQLUSMALLINT in_numParams)
@@ -451,29 +467,16 @@ namespace Kelvo::ODBC
         {
             return;
         }
-        try
-        {
-            m_numParameters = in_numParams;
-            m_callbackState = IN_UPDATE_PARAMETERS;
-            m_registrations.clear();
-            m_registrations.resize(in_numParams);
+        RunParameterCallbacks(IN_UPDATE_PARAMETERS, in_numParams, [&]() {
             in_executor.UpdateParameters(this);
             for (std::uint16_t i = 0; i < in_numParams; ++i)
             {
                 if (nullptr != m_registrations[i])
                 {
-                    ImplParamDescriptorRecord& record = *m_records[i + 1];
-                    record.CheckConsistency(record.GetMetadata().GetSqlType(), record.GetMetadata());
+                    CheckRegisteredRecord(static_cast<std::uint16_t>(i + 1));
                 }
             }
-            EndCallbacks();
-        }
-        catch (...)
-        {
-            EndCallbacks();
-            KELVO_TRACE(1, "%s", "Rethrowing current exception");
-            throw;
-        }
+        });
     }
 
     DSI::IParameterSource* ImplParamDescriptor::RegisterParameter(std::uint16_t in_paramNumber)

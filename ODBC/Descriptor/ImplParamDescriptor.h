@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -120,6 +121,13 @@ namespace Kelvo::ODBC
 
         /// Back to no callback, with an empty registration list.
         void EndCallbacks();
+
+        /// Runs the data source's registrations or revisions in state in_state for
+        /// in_numParams parameters; the state always ends with them.
+        void RunParameterCallbacks(CallbackState in_state, std::uint16_t in_numParams, const std::function<void()>& in_callbacks);
+
+        /// The record a registration described must be consistent.
+        void CheckRegisteredRecord(std::uint16_t in_paramNumber);
 
         void RefuseParamBookmarkRecord(SQLUSMALLINT in_recNumber) const;
 

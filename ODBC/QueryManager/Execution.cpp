@@ -1,5 +1,6 @@
 #include "ODBC/QueryManager/Execution.h"
 
+#include "DSI/DSIDriverSingleton.h"
 #include "DSI/IConnection.h"
 #include "DSI/IQueryExecutor.h"
 #include "DSI/IResults.h"
@@ -23,6 +24,7 @@
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
+#include "Support/KelvoLogging.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::ODBC
@@ -58,7 +60,13 @@ namespace Kelvo::ODBC
     }
 
     Execution::Execution(Statement& in_statement, DSI::IQueryExecutor& in_executor, bool in_isAutoIPD)
-        : m_statement(in_statement), m_executor(in_executor), m_contextFactory(in_statement, in_executor)
+        : m_statement(in_statement),
+          m_executor(in_executor),
+          m_pushedConverter(
+              in_statement,
+              in_executor,
+              PushedParamConverter::ChunkSizeFromProperty(DSI::DSIDriverSingleton::PUSH_PARAM_DATA_CHUNK_SIZE)),
+          m_contextFactory(in_statement, in_executor, m_pushedConverter)
     {
         ImplParamDescriptor& ipd = m_statement.GetImplicitIPD();
         if (SQLULEN* const processed = ipd.GetHeader().GetRowsProcessedPtr(); nullptr != processed)
@@ -79,10 +87,7 @@ namespace Kelvo::ODBC
 
     bool Execution::Cancel(bool in_running)
     {
-        if (in_running)
-        {
-            m_executor.CancelExecute();
-        }
+        m_executor.CancelExecute();
         return !in_running;
     }
 
@@ -126,6 +131,46 @@ namespace Kelvo::ODBC
                 KELVO_THROW(ErrorException(
                     Support::DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION, Support::ODBC_ERROR, kelvo_wstring(u"DataConvNotSupported"), 0, param));
             }
+        }
+    }
+
+    bool Execution::IsStreamedParam(std::uint16_t in_param)
+    {
+        ImplParamDescriptor& ipd = m_statement.GetImplicitIPD();
+        KELVO_ASSERT_MSG(ipd.HasRecord(in_param), "%s", "m_records[in_recNumber]");
+        KELVO_ASSERT_MSG(m_statement.GetCurrentAPD().HasRecord(in_param), "%s", "m_records[in_recNumber]");
+        if (SQL_PARAM_OUTPUT == ipd.GetOrCreateRecord(in_param).GetParameterType())
+        {
+            return false;
+        }
+        return !m_statement.NeedsPreConversion(in_param);
+    }
+
+    bool Execution::FindNextNeedDataParam()
+    {
+        ParameterSets& sets = m_contextFactory.GetParameterSets();
+        if ((0 == m_contextFactory.GetNumParams()) || (0 == sets.GetNumParameterSets()))
+        {
+            return false;
+        }
+        if (m_pushedConverter.HasCurrentParam() && !m_pushedConverter.HasReceivedPiece())
+        {
+            return true;
+        }
+        PushedParamCoordinate coordinate;
+        const int found = LocateNextNeedDataParam(coordinate);
+        switch (found)
+        {
+            case LOCATE_FOUND:
+            case LOCATE_FOUND_DISCARD:
+                coordinate.ParamSet = sets.MapApplicationParameterSetToDSIIParameterSet(coordinate.ParamSet - 1);
+                m_pushedConverter.OnNewPushedParam(coordinate, sets, LOCATE_FOUND_DISCARD == found);
+                return true;
+            case LOCATE_NONE:
+                return false;
+            default:
+                KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(found));
+                return false;
         }
     }
 
@@ -176,9 +221,50 @@ namespace Kelvo::ODBC
 
     SQLRETURN ClassicExecution::Execute(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results)
     {
-        // Data-at-execution values are refused before a context exists, so none is left to
-        // wait for here.
+        if (FindNextNeedDataParam())
+        {
+            return SQL_NEED_DATA;
+        }
         return CompleteExecution(in_context, out_results);
+    }
+
+    int ClassicExecution::LocateNextNeedDataParam(PushedParamCoordinate& out_coordinate)
+    {
+        ParameterSets& sets = m_contextFactory.GetParameterSets();
+        if (m_iterator.has_value())
+        {
+            std::uint32_t index = 0;
+            if (!m_iterator->GetNextParameterSet(index))
+            {
+                ++m_currentParam;
+                m_iterator.reset();
+            }
+        }
+        const std::uint16_t numParams = m_contextFactory.GetNumParams();
+        AppDescriptor& apd = m_statement.GetCurrentAPD();
+        for (; m_currentParam <= numParams; ++m_currentParam)
+        {
+            if (IsStreamedParam(m_currentParam))
+            {
+                if (!m_iterator.has_value())
+                {
+                    m_iterator.emplace(sets, true);
+                }
+                ParameterSetRows rows(*m_iterator);
+                if (apd.SeekDataAtExecRow(rows, m_currentParam))
+                {
+                    out_coordinate.ParamSet = m_iterator->GetCurrentApplicationIndex() + 1;
+                    out_coordinate.Param = m_currentParam;
+                    return LOCATE_FOUND;
+                }
+            }
+            m_iterator.reset();
+            if (UINT16_MAX == m_currentParam)
+            {
+                break;
+            }
+        }
+        return LOCATE_NONE;
     }
 
     SQLRETURN ClassicExecution::CompleteExecution(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results)
@@ -207,7 +293,15 @@ namespace Kelvo::ODBC
         catch (...)
         {
             // The data source broke its promise not to throw; the execution ends all the same.
-            KELVO_ERROR_TRACE();
+            try
+            {
+                KELVO_LOG_FATAL(m_statement.GetLog(), "Kelvo::ODBC", "StreamingQueryExecutor",
+                                "%s", "Illegal exception thrown by IQueryExecute::CancelExecute. Aborting.");
+            }
+            catch (...)
+            {
+                KELVO_TRACE(1, "Exception thrown during %s", "FATAL_LOG");
+            }
         }
     }
 
@@ -224,9 +318,152 @@ namespace Kelvo::ODBC
         {
             BeginExecution(*in_context);
         }
-        // Data-at-execution values are refused before a context exists, so the data source
-        // asks for none: the execution completes at once.
+        if (FindNextNeedDataParam())
+        {
+            return SQL_NEED_DATA;
+        }
         return CompleteExecution(in_context, out_results);
+    }
+
+    bool StreamingExecution::Cancel(bool in_running)
+    {
+        if (in_running)
+        {
+            return false;
+        }
+        StopExecution();
+        return true;
+    }
+
+    void StreamingExecution::InitStreamedParams()
+    {
+        if (!m_isStreamed.empty())
+        {
+            return;
+        }
+        const std::uint16_t numParams = m_contextFactory.GetNumParams();
+        ParameterSets& sets = m_contextFactory.GetParameterSets();
+        AppDescriptor& apd = m_statement.GetCurrentAPD();
+        m_isStreamed.assign(numParams, false);
+        m_paramIterators.resize(numParams);
+        for (std::uint16_t param = 1; param <= numParams; ++param)
+        {
+            if (!IsStreamedParam(param))
+            {
+                continue;
+            }
+            m_isStreamed[param - 1] = true;
+            std::optional<ParameterSets::Iterator>& iterator = m_paramIterators[param - 1];
+            iterator.emplace(sets, true);
+            ParameterSetRows rows(*iterator);
+            if (!apd.SeekDataAtExecRow(rows, param))
+            {
+                iterator.reset();
+            }
+        }
+    }
+
+    void StreamingExecution::AdvanceParamIterator(std::uint16_t in_param)
+    {
+        std::optional<ParameterSets::Iterator>& iterator = m_paramIterators[in_param - 1];
+        ParameterSetRows rows(*iterator);
+        if (!rows.MoveToNextRow() || !m_statement.GetCurrentAPD().SeekDataAtExecRow(rows, in_param))
+        {
+            iterator.reset();
+        }
+    }
+
+    void StreamingExecution::ThrowNoDataAtExecParameter(const char* in_format, unsigned long long in_value)
+    {
+        try
+        {
+            KELVO_LOG_ERROR(m_statement.GetLog(), "Kelvo::ODBC", "StreamingQueryExecutor", in_format, in_value);
+        }
+        catch (...)
+        {
+            KELVO_TRACE(1, "Exception thrown during %s", "ERROR_LOG");
+        }
+        throw ODBCInternalException(kelvo_wstring(u"NoDataAtExecParameter"));
+    }
+
+    int StreamingExecution::LocateNextNeedDataParam(PushedParamCoordinate& out_coordinate)
+    {
+        try
+        {
+            if (!m_isExecuting)
+            {
+                ExecutionContext* const context = m_contextFactory.GetExistingContext();
+                KELVO_ASSERT_MSG(nullptr != context, "%s", "result");
+                BeginExecution(*context);
+            }
+            InitStreamedParams();
+            if (m_pendingRequest.has_value())
+            {
+                const auto [pendingSet, param] = *m_pendingRequest;
+                std::optional<ParameterSets::Iterator>& pendingIterator = m_paramIterators[param - 1];
+                if (!pendingIterator.has_value() || (pendingIterator->GetCurrentApplicationIndex() + 1 > pendingSet))
+                {
+                    // The set asked for has no data-at-execution value of this parameter.
+                    m_pendingRequest.reset();
+                    ThrowNoDataAtExecParameter("DSII requested a param set out of order for parameter %llu", param);
+                }
+                const std::uint32_t standing = pendingIterator->GetCurrentApplicationIndex() + 1;
+                out_coordinate = PushedParamCoordinate{standing, param};
+                AdvanceParamIterator(param);
+                if (standing == pendingSet)
+                {
+                    m_pendingRequest.reset();
+                    return LOCATE_FOUND;
+                }
+                return LOCATE_FOUND_DISCARD;
+            }
+            ParameterSets& sets = m_contextFactory.GetParameterSets();
+            std::uint32_t dsiSet = 0;
+            std::uint16_t param = 0;
+            bool requested = false;
+            {
+                ParameterSetMapperRegistration registration(m_statement.GetDiagManager(), sets);
+                requested = m_executor.GetNextPushedParamRequested(dsiSet, param);
+            }
+            if (!requested)
+            {
+                return LOCATE_NONE;
+            }
+            if ((dsiSet < 1) || (dsiSet > sets.GetNumParameterSets()))
+            {
+                ThrowNoDataAtExecParameter(
+                    "An invalid parameter set number (%llu) was returned from IQueryExecutor::GetNextPushedParamRequested.", dsiSet);
+            }
+            if ((param < 1) || (param > m_isStreamed.size()) || !m_isStreamed[param - 1])
+            {
+                ThrowNoDataAtExecParameter(
+                    "An invalid parameter number (%llu) was returned from IQueryExecutor::GetNextPushedParamRequested.", param);
+            }
+            const std::uint32_t applicationSet = sets.MapDSIIParameterSetToApplicationParameterSetStrict(dsiSet);
+            std::optional<ParameterSets::Iterator>& iterator = m_paramIterators[param - 1];
+            const std::uint32_t standing = iterator.has_value() ? iterator->GetCurrentApplicationIndex() + 1 : 0;
+            if (!iterator.has_value() || (standing > applicationSet))
+            {
+                ThrowNoDataAtExecParameter("DSII requested a param set out of order for parameter %llu", param);
+            }
+            out_coordinate = PushedParamCoordinate{standing, param};
+            AdvanceParamIterator(param);
+            if (standing < applicationSet)
+            {
+                m_pendingRequest.emplace(applicationSet, param);
+                return LOCATE_FOUND_DISCARD;
+            }
+            return LOCATE_FOUND;
+        }
+        catch (...)
+        {
+            StopExecution();
+            if (nullptr != m_contextFactory.GetExistingContext())
+            {
+                UpdateParamsProcessed();
+            }
+            throw;
+        }
     }
 
     SQLRETURN StreamingExecution::CompleteExecution(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results)

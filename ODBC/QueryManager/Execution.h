@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "ODBC/QueryManager/ExecutionContextFactory.h"
+#include "ODBC/QueryManager/PushedParamConverter.h"
 
 namespace Kelvo::DSI
 {
@@ -51,10 +54,35 @@ namespace Kelvo::ODBC
             return m_contextFactory;
         }
 
+        PushedParamConverter& GetPushedParamConverter()
+        {
+            return m_pushedConverter;
+        }
+
+        /// Once the context exists: true when a parameter pushed as it comes needs data (it
+        /// becomes current in the converter). A parameter that has received no piece yet is
+        /// named again.
+        bool FindNextNeedDataParam();
+
         /// Publishes the processed-set count through SQL_ATTR_PARAMS_PROCESSED_PTR.
         void UpdateParamsProcessed();
 
     protected:
+        /// The results of the search for the next parameter pushed as it comes.
+        enum LocateResult
+        {
+            LOCATE_FOUND = 0,
+            LOCATE_FOUND_DISCARD = 1,
+            LOCATE_NONE = 2
+        };
+
+        /// The next (application set, parameter) pushed as it comes, in the order of the
+        /// execution kind; the set is a 1-based application row.
+        virtual int LocateNextNeedDataParam(PushedParamCoordinate& out_coordinate) = 0;
+
+        /// Whether the parameter's pieces go to the data source as they come.
+        bool IsStreamedParam(std::uint16_t in_param);
+
         /// The data source's Execute with the context (after finalising the pushed values when
         /// asked), the parameter-set mapper registered around it; failures are logged, the
         /// processed count published, and rethrown (a refused default value as 07S01).
@@ -62,6 +90,7 @@ namespace Kelvo::ODBC
 
         Statement& m_statement;
         DSI::IQueryExecutor& m_executor;
+        PushedParamConverter m_pushedConverter;
         ExecutionContextFactory m_contextFactory;
 
     private:
@@ -82,6 +111,14 @@ namespace Kelvo::ODBC
         SQLRETURN Execute(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results) override;
 
         SQLRETURN CompleteExecution(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results) override;
+
+    protected:
+        /// Parameter after parameter, each over its data-at-execution sets.
+        int LocateNextNeedDataParam(PushedParamCoordinate& out_coordinate) override;
+
+    private:
+        std::uint16_t m_currentParam = 1;
+        std::optional<ParameterSets::Iterator> m_iterator;
     };
 
     /// Mode 1 of the data source: the data source executes first and asks for pushed values
@@ -105,7 +142,28 @@ namespace Kelvo::ODBC
         /// Finalises the pushed values and makes the results.
         SQLRETURN CompleteExecution(ExecutionContext* in_context, std::unique_ptr<DSI::IResults>& out_results) override;
 
+        /// A running execution is left to the data source's own cancel; an abandoned one is
+        /// stopped.
+        bool Cancel(bool in_running) override;
+
+    protected:
+        /// In the order the data source asks; the application's data for sets it skips is
+        /// taken and discarded, a request that goes back is refused.
+        int LocateNextNeedDataParam(PushedParamCoordinate& out_coordinate) override;
+
     private:
+        /// The parameters' data-at-execution walks, made on first use.
+        void InitStreamedParams();
+
+        /// Moves the parameter's walk to its next data-at-execution set (or ends it).
+        void AdvanceParamIterator(std::uint16_t in_param);
+
+        [[noreturn]] void ThrowNoDataAtExecParameter(const char* in_format, unsigned long long in_value);
+
+        std::vector<bool> m_isStreamed;
+        std::vector<std::optional<ParameterSets::Iterator>> m_paramIterators;
+        std::optional<std::pair<std::uint32_t, std::uint16_t>> m_pendingRequest;
+
         /// The data source's Execute, with the parameter-set mapper registered around it.
         void BeginExecution(ExecutionContext& in_context);
 

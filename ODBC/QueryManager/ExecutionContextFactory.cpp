@@ -15,6 +15,7 @@
 #include "ODBC/Descriptor/AppDescriptor.h"
 #include "ODBC/Descriptor/AppDescriptorRecord.h"
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
+#include "ODBC/QueryManager/PushedParamConverter.h"
 #include "ODBC/Statement/Statement.h"
 #include "Support/AttributeData.h"
 #include "Support/ErrorException.h"
@@ -34,8 +35,8 @@ namespace Kelvo::ODBC
         m_statusSet.reset();
     }
 
-    ExecutionContextFactory::ExecutionContextFactory(Statement& in_statement, DSI::IQueryExecutor& in_executor)
-        : m_statement(in_statement), m_executor(in_executor)
+    ExecutionContextFactory::ExecutionContextFactory(Statement& in_statement, DSI::IQueryExecutor& in_executor, PushedParamConverter& in_converter)
+        : m_statement(in_statement), m_executor(in_executor), m_converter(in_converter)
     {
     }
 
@@ -93,34 +94,77 @@ namespace Kelvo::ODBC
         return *m_parameterSets;
     }
 
-    void ExecutionContextFactory::RefuseDataAtExecution()
+    PreConvertedPushedParameterData& ExecutionContextFactory::GetPreConvertedData()
+    {
+        if (nullptr == m_preConverted)
+        {
+            m_preConverted = std::make_unique<PreConvertedPushedParameterData>(m_statement, GetNumParams());
+        }
+        return *m_preConverted;
+    }
+
+    std::uint32_t ExecutionContextFactory::GetNeedDataApplicationRow() const
+    {
+        KELVO_ASSERT_MSG(m_needDataIter.has_value(), "%s", "m_needDataIter");
+        return m_needDataIter->GetCurrentApplicationIndex() + 1;
+    }
+
+    bool ExecutionContextFactory::FindNextPreConvertedParam(bool in_continue)
     {
         const std::uint16_t numParams = GetNumParams();
-        if (0 == numParams)
+        ParameterSets& sets = GetParameterSets();
+        PreConvertedPushedParameterData& preConverted = GetPreConvertedData();
+        if ((0 == numParams) || (0 == sets.GetNumParameterSets()))
         {
-            return;
+            return false;
         }
-        AppDescriptor& apd = m_statement.GetCurrentAPD();
-        ImplParamDescriptor& ipd = m_statement.GetImplicitIPD();
-        ParameterSets::Iterator rows(GetParameterSets(), false);
-        std::uint32_t index = 0;
-        while (rows.GetNextParameterSet(index))
+        if (in_continue && m_needDataIter.has_value())
         {
-            for (std::uint16_t param = 1; param <= numParams; ++param)
+            std::uint32_t index = 0;
+            if (!m_needDataIter->GetNextParameterSet(index))
             {
-                if (SQL_PARAM_OUTPUT == ipd.GetOrCreateRecord(param).GetParameterType())
-                {
-                    continue;
-                }
-                AppDescriptorRecord& record = apd.GetRecord(param);
-                record.SetOffset(index + 1);
-                if (record.NeedsDataAtExecution())
-                {
-                    KELVO_THROW(Support::ErrorException(
-                        Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, Support::kelvo_wstring(u"FeatureNotImplemented")));
-                }
+                ++m_needDataParam;
+                m_needDataIter.reset();
             }
         }
+        AppDescriptor& apd = m_statement.GetCurrentAPD();
+        for (; m_needDataParam <= numParams; ++m_needDataParam)
+        {
+            if (preConverted.IsPreConvertedPushedParam(m_needDataParam))
+            {
+                if (!m_needDataIter.has_value())
+                {
+                    m_needDataIter.emplace(sets, true);
+                }
+                ParameterSetRows rows(*m_needDataIter);
+                if (apd.SeekDataAtExecRow(rows, m_needDataParam))
+                {
+                    const PushedParamCoordinate coordinate{
+                        sets.MapApplicationParameterSetToDSIIParameterSet(m_needDataIter->GetCurrentApplicationIndex()),
+                        m_needDataParam};
+                    m_converter.OnNewPushedParam(coordinate, sets, false);
+                    m_isPushedParamPending = true;
+                    return true;
+                }
+            }
+            m_needDataIter.reset();
+            if (UINT16_MAX == m_needDataParam)
+            {
+                break;
+            }
+        }
+        m_isPushedParamPending = false;
+        return false;
+    }
+
+    bool ExecutionContextFactory::ContinueNeedDataSearch()
+    {
+        if (FindNextPreConvertedParam(true))
+        {
+            return true;
+        }
+        BuildContext();
+        return false;
     }
 
     ExecutionContext* ExecutionContextFactory::GetExecutionContext()
@@ -129,17 +173,28 @@ namespace Kelvo::ODBC
         {
             return m_context.get();
         }
-        const std::uint16_t numParams = GetNumParams();
-        if (nullptr == m_preConverted)
+        const bool isContinued = m_isSearchStarted;
+        m_isSearchStarted = true;
+        if (FindNextPreConvertedParam(isContinued))
         {
-            m_preConverted = std::make_unique<PreConvertedPushedParameterData>(m_statement, numParams);
+            return nullptr;
         }
-        RefuseDataAtExecution();
+        return BuildContext();
+    }
+
+    ExecutionContext* ExecutionContextFactory::BuildContext()
+    {
+        if (nullptr != m_context)
+        {
+            return m_context.get();
+        }
+        const std::uint16_t numParams = GetNumParams();
+        PreConvertedPushedParameterData& preConverted = GetPreConvertedData();
         auto context = std::make_unique<ExecutionContext>();
         ParameterSets& sets = GetParameterSets();
         context->m_statusSet = std::make_unique<ParameterSetStatusSet>(m_statement, m_executor, sets);
         context->m_inputIter = std::make_unique<InputParamSetIter>(
-            m_statement, numParams, sets, ParamValueConverter(m_statement), m_preConverted.get());
+            m_statement, numParams, sets, ParamValueConverter(m_statement), &preConverted);
         context->m_outputIter = std::make_unique<OutputParamSetIter>(m_statement, *context->m_statusSet, numParams);
         m_context = std::move(context);
         return m_context.get();

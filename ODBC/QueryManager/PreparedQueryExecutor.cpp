@@ -4,10 +4,14 @@
 #include "DSI/IQueryExecutor.h"
 #include "DSI/IResult.h"
 #include "DSI/IResults.h"
+#include "ODBC/Descriptor/AppDescriptor.h"
+#include "ODBC/Descriptor/AppDescriptorRecord.h"
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
 #include "ODBC/Descriptor/ImplRowDescriptor.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
+#include "ODBC/DataProcessing/PreConvertedPushedParameterData.h"
 #include "ODBC/QueryManager/Execution.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "ODBC/Statement/Statement.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
@@ -50,41 +54,73 @@ namespace Kelvo::ODBC
     PreparedQueryExecutor::~PreparedQueryExecutor()
     {
         m_results.reset();
-        m_execution.reset();
+        SetExecution(nullptr);
         m_executor.reset();
+    }
+
+    std::shared_ptr<Execution> PreparedQueryExecutor::GetSharedExecution()
+    {
+        std::lock_guard<std::mutex> lock(m_executionMutex);
+        return m_execution;
+    }
+
+    std::shared_ptr<Execution> PreparedQueryExecutor::RequireExecution()
+    {
+        std::shared_ptr<Execution> execution = GetSharedExecution();
+        KELVO_ASSERT_MSG(nullptr != execution, "%s", "!m_execution.IsNull()");
+        return execution;
+    }
+
+    void PreparedQueryExecutor::SetExecution(std::shared_ptr<Execution> in_execution)
+    {
+        std::shared_ptr<Execution> previous;
+        {
+            std::lock_guard<std::mutex> lock(m_executionMutex);
+            previous = std::move(m_execution);
+            m_execution = std::move(in_execution);
+        }
+        // A cancel that still holds the previous execution ends it when it lets go.
+        previous.reset();
     }
 
     Execution& PreparedQueryExecutor::GetExecution()
     {
-        if (nullptr == m_execution)
+        if (std::shared_ptr<Execution> current = GetSharedExecution(); nullptr != current)
         {
-            const DSI::PushedParamMode mode = m_executor->GetPushedParamMode();
-            switch (mode)
-            {
-                case DSI::PUSH_PARAMS_BEFORE_EXECUTE:
-                    m_execution = std::make_unique<ClassicExecution>(m_statement, *m_executor, m_isAutoIPD);
-                    break;
-                case DSI::PUSH_PARAMS_DURING_EXECUTE:
-                    m_execution = std::make_unique<StreamingExecution>(m_statement, *m_executor, m_isAutoIPD);
-                    break;
-                default:
-                    KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(mode));
-            }
+            return *current;
         }
-        return *m_execution;
+        std::shared_ptr<Execution> made;
+        const DSI::PushedParamMode mode = m_executor->GetPushedParamMode();
+        switch (mode)
+        {
+            case DSI::PUSH_PARAMS_BEFORE_EXECUTE:
+                made = std::make_shared<ClassicExecution>(m_statement, *m_executor, m_isAutoIPD);
+                break;
+            case DSI::PUSH_PARAMS_DURING_EXECUTE:
+                made = std::make_shared<StreamingExecution>(m_statement, *m_executor, m_isAutoIPD);
+                break;
+            default:
+                KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(mode));
+        }
+        Execution& result = *made;
+        SetExecution(std::move(made));
+        return result;
     }
 
     void PreparedQueryExecutor::ResetExecution()
     {
         m_results.reset();
         m_isFirstResultASet.reset();
-        if (nullptr != m_execution)
+        if (std::shared_ptr<Execution> current = GetSharedExecution(); nullptr != current)
         {
-            if (m_execution->NeedsClearCancel())
-            {
-                m_executor->ClearCancel();
-            }
-            m_execution.reset();
+            m_needsClearCancel = m_needsClearCancel || current->NeedsClearCancel();
+            current.reset();
+            SetExecution(nullptr);
+        }
+        if (m_needsClearCancel)
+        {
+            m_executor->ClearCancel();
+            m_needsClearCancel = false;
         }
         GetExecution();
     }
@@ -116,31 +152,84 @@ namespace Kelvo::ODBC
         return code;
     }
 
-    bool PreparedQueryExecutor::GetNextNeedDataPtr(SQLPOINTER& /* out_token */)
+    bool PreparedQueryExecutor::GetNextNeedDataPtr(SQLPOINTER& out_token)
     {
+        std::shared_ptr<Execution> execution = RequireExecution();
+        AppDescriptor& apd = m_statement.GetCurrentAPD();
+        ImplParamDescriptor& ipd = m_statement.GetImplicitIPD();
+        // The APD's lock before the IPD's, as everywhere both are held.
+        Support::CriticalSectionLock apdLock(apd.GetLock());
+        Support::CriticalSectionLock ipdLock(ipd.GetLock());
+        SQLULEN* const processed = ipd.GetHeader().GetRowsProcessedPtr();
+        ExecutionContextFactory& factory = execution->GetContextFactory();
+        PushedParamConverter& converter = execution->GetPushedParamConverter();
+        if (nullptr == factory.GetExistingContext())
+        {
+            const bool found = !converter.HasReceivedPiece() || factory.ContinueNeedDataSearch();
+            if (found)
+            {
+                out_token = apd.GetRecord(factory.GetNeedDataParam()).GetDataPtr();
+                if (nullptr != processed)
+                {
+                    *processed = factory.GetNeedDataApplicationRow();
+                }
+                return true;
+            }
+        }
+        if (execution->FindNextNeedDataParam())
+        {
+            const PushedParamCoordinate& coordinate = converter.GetCurrentCoordinate();
+            out_token = apd.GetRecord(coordinate.Param).GetDataPtr();
+            if (nullptr != processed)
+            {
+                // The application counts its rows, ignored ones included, as when the
+                // converted values were asked for.
+                *processed = factory.GetParameterSets().MapDSIIParameterSetToApplicationParameterSetStrict(coordinate.ParamSet);
+            }
+            return true;
+        }
+        converter.OnAllPiecesSent();
+        out_token = nullptr;
         return false;
     }
 
-    void PreparedQueryExecutor::PutData(SQLPOINTER /* in_data */, SQLLEN /* in_lengthOrIndicator */)
+    void PreparedQueryExecutor::PutData(SQLPOINTER in_data, SQLLEN in_lengthOrIndicator)
     {
-        KELVO_THROW(Support::ErrorException(
-            Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, Support::kelvo_wstring(u"FeatureNotImplemented")));
+        std::shared_ptr<Execution> execution = RequireExecution();
+        AppDescriptor& apd = m_statement.GetCurrentAPD();
+        ImplParamDescriptor& ipd = m_statement.GetImplicitIPD();
+        // The APD's lock before the IPD's, as everywhere both are held.
+        Support::CriticalSectionLock apdLock(apd.GetLock());
+        Support::CriticalSectionLock ipdLock(ipd.GetLock());
+        ExecutionContextFactory& factory = execution->GetContextFactory();
+        PushedParamConverter& converter = execution->GetPushedParamConverter();
+        if (nullptr != factory.GetExistingContext())
+        {
+            PushSink sink(*m_executor);
+            converter.PutData(in_data, in_lengthOrIndicator, sink);
+            return;
+        }
+        PreConvertedSink sink(factory.GetPreConvertedData());
+        converter.PutData(in_data, in_lengthOrIndicator, sink);
     }
 
     SQLRETURN PreparedQueryExecutor::CompleteExecution()
     {
-        KELVO_ASSERT_MSG(nullptr != m_execution, "%s", "!m_execution.IsNull()");
-        ExecutionContext* const context = m_execution->GetContextFactory().GetExistingContext();
+        std::shared_ptr<Execution> execution = RequireExecution();
+        ExecutionContext* const context = execution->GetContextFactory().GetExistingContext();
         KELVO_ASSERT_MSG(nullptr != context, "%s", "Should never get here.");
         std::unique_ptr<DSI::IResults> results;
-        const SQLRETURN code = m_execution->CompleteExecution(context, results);
+        const SQLRETURN code = execution->CompleteExecution(context, results);
         TakeResults(code, std::move(results));
         return code;
     }
 
     void PreparedQueryExecutor::CancelExecute(bool in_running)
     {
-        if (nullptr == m_execution)
+        // A cancel from another thread holds its own share: the running call may replace
+        // or drop the execution meanwhile.
+        std::shared_ptr<Execution> execution = GetSharedExecution();
+        if (nullptr == execution)
         {
             if (in_running)
             {
@@ -150,9 +239,11 @@ namespace Kelvo::ODBC
         }
         // The results of a completed execution read its context: the execution stays with
         // them until the next execution replaces both.
-        if (m_execution->Cancel(in_running) && (nullptr == m_results))
+        if (execution->Cancel(in_running) && !in_running && (nullptr == m_results))
         {
-            m_execution.reset();
+            // The executor was told to cancel: the next execution clears that first.
+            m_needsClearCancel = execution->NeedsClearCancel();
+            SetExecution(nullptr);
         }
     }
 

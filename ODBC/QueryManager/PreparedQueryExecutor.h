@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "ODBC/Statement/QueryManager.h"
@@ -37,7 +38,8 @@ namespace Kelvo::ODBC
 
         void ResetExecution() override;
         SQLRETURN Execute() override;
-        /// Data-at-execution values are refused before an execution waits for them.
+        /// The token (bound data pointer) of the next data-at-execution parameter; the
+        /// application set it belongs to is published as the processed count.
         bool GetNextNeedDataPtr(SQLPOINTER& out_token) override;
         void PutData(SQLPOINTER in_data, SQLLEN in_lengthOrIndicator) override;
         SQLRETURN CompleteExecution() override;
@@ -67,11 +69,22 @@ namespace Kelvo::ODBC
         bool HasResultSet();
 
     private:
+        std::shared_ptr<Execution> GetSharedExecution();
+        /// The current execution, which must exist.
+        std::shared_ptr<Execution> RequireExecution();
+        void SetExecution(std::shared_ptr<Execution> in_execution);
+
         void TakeResults(SQLRETURN in_code, std::unique_ptr<DSI::IResults> in_results);
 
         Statement& m_statement;
         std::unique_ptr<DSI::IQueryExecutor> m_executor;
-        std::unique_ptr<Execution> m_execution;
+        /// Shared with SQLCancel from another thread, which reads it without the statement's
+        /// lock while the running call may replace it: reads and writes go through the mutex.
+        std::shared_ptr<Execution> m_execution;
+        std::mutex m_executionMutex;
+        /// An execution dropped after a cancel leaves the executor to be cleared before the
+        /// next one.
+        bool m_needsClearCancel = false;
         std::unique_ptr<DSI::IResults> m_results;
         bool m_isAutoIPD;
         std::optional<bool> m_isFirstResultASet;

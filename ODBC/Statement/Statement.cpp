@@ -1051,4 +1051,20 @@ namespace Kelvo::ODBC
     {
         return SQL_UB_OFF != m_attributes->GetUIntNativeAttribute(SQL_ATTR_USE_BOOKMARKS);
     }
+
+    bool Statement::NeedsPreConversion(std::uint16_t in_param)
+    {
+        ImplParamDescriptorRecord& ipdRecord = m_ipd->GetOrCreateRecord(in_param);
+        const SQLSMALLINT direction = ipdRecord.GetParameterType();
+        if ((SQL_PARAM_INPUT != direction) && (SQL_PARAM_INPUT_OUTPUT != direction))
+        {
+            return false;
+        }
+        KELVO_ASSERT_MSG(m_currentAPD->HasRecord(in_param), "%s", "m_records[in_recNumber]");
+        const Support::SqlTypeMetadata& sqlMetadata = ipdRecord.GetMetadata();
+        const Support::SqlCTypeMetadata& cMetadata = m_currentAPD->GetRecord(in_param).GetCTypeMetadata();
+        const bool sqlIsText = sqlMetadata.IsCharacterOrBinaryType();
+        const bool cIsText = (SQL_C_DEFAULT == cMetadata.GetCType()) ? sqlIsText : cMetadata.IsCharacterOrBinaryType();
+        return !(sqlIsText && cIsText);
+    }
 }

@@ -287,6 +287,12 @@ namespace Kelvo::ODBC
             return *m_currentARD;
         }
 
+        /// Whether the data-at-execution pieces of an input parameter are converted as they
+        /// arrive and kept until the execution (true), or pushed to the data source as they
+        /// come (false: both the SQL type and the C type are character or binary, an
+        /// SQL_C_DEFAULT C type counting as the SQL type). Output parameters take no pieces.
+        bool NeedsPreConversion(std::uint16_t in_param);
+
         // IDescriptorListener -----------------------------------------------------------
 
         void OnDescriptorDeleted(Descriptor& in_descriptor) override;

@@ -74,9 +74,10 @@ namespace Kelvo::ODBC
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NEED_DATA_NAMESPACE, STATEMENT_STATE_NEED_DATA_CLASS);
         if (m_statement.IsInCancelableOperation())
         {
-            // The running SQLParamData or SQLPutData finishes and names its own state.
-            m_statement.GetDSIStatement().Cancel();
-            return nullptr;
+            // The running SQLParamData or SQLPutData finishes and names its own state; the
+            // execution it runs is asked to stop as well (the data source's executor, when the
+            // values are in and it executes).
+            return StatementState::SQLCancel();
         }
         RequireQueryManager().CancelExecute(false);
         return MakeNewLeaveNeedDataState();

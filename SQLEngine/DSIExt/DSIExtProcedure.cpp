@@ -1,6 +1,6 @@
 #include "SQLEngine/DSIExt/DSIExtProcedure.h"
 
-#include <sql.h>
+#include <sqlext.h>
 
 #include "DSI/DSIResults.h"
 #include "DSI/DSIRowCountResult.h"

@@ -1,13 +1,105 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "DSI/IResult.h"
+#include "SQLEngine/DSIExt/IBookmarkable.h"
 #include "Support/UnsafeSharedObject.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::DSI
+{
+    class IIndexMetadata;
+    class IIndexMetadataList;
+}
 
 namespace Kelvo::SQLEngine
 {
-    /// The base of the tables a data engine opens for the engine (OpenTable); shared through
-    /// SharedPtr by the execution nodes that read them.
-    class DSIExtResultSet : public Support::UnsafeSharedObject
+    class DSIExtIndex;
+
+    /// The one cursor type of the engine's results (the DSI's forward-only cursor).
+    constexpr std::uint32_t DSI_FORWARD_ONLY = 0;
+
+    /// The kinds of data-modification batch the execution tree announces.
+    enum DSIExtDmlKind : std::int32_t
     {
+        DSIEXT_DML_INSERT = 0,
+        DSIEXT_DML_SEARCHED_UPDATE = 1,
+        DSIEXT_DML_SEARCHED_DELETE = 2,
+        DSIEXT_DML_SEARCHED_UPSERT = 3
+    };
+
+    /// The base of the results and tables a data engine hands to the engine (OpenTable): a
+    /// DSI result with the data-modification and index hooks of the execution tree and
+    /// bookmarks. Every hook a plain result cannot serve refuses, so a derived table
+    /// overrides only what its storage supports. Shared through SharedPtr by the execution
+    /// nodes that read it; one statement call uses it at a time.
+    class DSIExtResultSet : public DSI::IResult, public IBookmarkable, public Support::UnsafeSharedObject
+    {
+    public:
+        /// A new empty row to write with WriteData. Refused ("AppendRow").
+        virtual void AppendRow();
+
+        /// A new index over the columns. Refused ("CreateIndex").
+        virtual void CreateIndex(
+            const Support::kelvo_wstring& in_indexName,
+            const std::vector<std::uint16_t>& in_columns,
+            bool in_isUnique);
+
+        /// Deletes the current row. Refused ("DeleteRow").
+        virtual void DeleteRow();
+
+        /// Removes an index. Refused ("DropIndex").
+        virtual void DropIndex(const Support::kelvo_wstring& in_indexName);
+
+        virtual void GetCatalogName(Support::kelvo_wstring& out_catalogName) = 0;
+
+        /// The descriptions of the table's indexes.
+        virtual DSI::IIndexMetadataList* GetIndexMetadataList() = 0;
+
+        virtual void GetSchemaName(Support::kelvo_wstring& out_schemaName) = 0;
+        virtual void GetTableName(Support::kelvo_wstring& out_tableName) = 0;
+
+        /// Whether WriteData accepts an offset into a value; false in the base.
+        virtual bool IsOffsetSupported();
+
+        /// The end of a batch: deletes what the out-parameter holds, leaves it null and calls
+        /// the form without arguments.
+        virtual void OnFinishDMLBatch(std::unique_ptr<DSI::IResult>& io_result);
+        virtual void OnFinishDMLBatch();
+
+        virtual void OnFinishRowUpdate();
+
+        /// Opens an index described by the table's list. Refused ("OpenIndex").
+        virtual DSIExtIndex* OpenIndex(DSI::IIndexMetadata* in_indexMetadata);
+
+        /// The start of a batch (kind, rows an insert appends or -1, the columns whose values
+        /// the statement wants back). With no requested column the two-argument form is
+        /// called; a result that cannot return values refuses any ("OnStartDMLBatch").
+        virtual void OnStartDMLBatch(
+            DSIExtDmlKind in_kind,
+            std::int64_t in_rowCount,
+            const std::vector<std::uint16_t>& in_requestedColumns);
+        virtual void OnStartDMLBatch(DSIExtDmlKind in_kind, std::int64_t in_rowCount);
+
+        virtual void OnStartRowUpdate();
+
+        /// Goes back before the first row.
+        virtual void Reset() = 0;
+
+        /// The column of the name. Refused ("ResolveColumn").
+        virtual std::uint16_t ResolveColumn(const Support::kelvo_wstring& in_columnName);
+
+        /// Writes a value (null: the column's default with in_useDefault) of the current
+        /// row. Refused ("WriteData").
+        virtual bool WriteData(
+            std::uint16_t in_column,
+            Support::SqlData* in_data,
+            std::uint32_t in_offset,
+            bool in_useDefault);
+
     protected:
         ~DSIExtResultSet() override;
     };

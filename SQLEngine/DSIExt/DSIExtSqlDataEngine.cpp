@@ -24,11 +24,20 @@
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorHooks.h"
+#include "SQLEngine/DSIExt/DSIExtCatalogSchemasOnlyMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtCatalogsOnlyMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtColumnsMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
+#include "SQLEngine/DSIExt/DSIExtPrimaryKeysMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtProcedureColumnsMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtProceduresMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtSchemasOnlyMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtStatisticsMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtTablesMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtProcedure.h"
 #include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
-#include "SQLEngine/DSIExt/DSIExtSortedMetadataResult.h"
+#include "SQLEngine/DSIExt/DSIExtSortedResultSet.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
@@ -297,18 +306,45 @@ namespace Kelvo::SQLEngine
                     DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
                 }
                 break;
+            case 8:
+                // Keys and statistics read the one table of the call, not the helper.
+                return std::make_unique<DSIExtPrimaryKeysMetadataSource>(in_restrictions, this);
+            case 10:
+                return std::make_unique<DSIExtStatisticsMetadataSource>(in_restrictions, this);
             case 0:
             case 5:
-            case 8:
-            case 10:
                 break;
             default:
                 ThrowInvalidMetadataTableId(in_tableId);
         }
-        // The engine's own sources of tables, columns, keys, statistics and procedures read
-        // the driver's metadata helper; a driver without one does not offer the function.
-        GetMetadataHelper();
-        DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
+        // The engine's own sources read a helper of their own (each walks the driver's
+        // tables or procedures from the start); a driver without one does not offer the
+        // function.
+        std::unique_ptr<DSIExtMetadataHelper> helper = CreateMetadataHelper();
+        if (!helper)
+        {
+            DSI::DSIExceptionUtilities::DSIThrowFunctionNotSupportedException();
+        }
+        switch (in_tableId)
+        {
+            case 0:
+                return std::make_unique<DSIExtTablesMetadataSource>(in_restrictions, std::move(helper), this);
+            case 1:
+                return std::make_unique<DSIExtCatalogsOnlyMetadataSource>(in_restrictions, std::move(helper));
+            case 2:
+                return std::make_unique<DSIExtSchemasOnlyMetadataSource>(in_restrictions, std::move(helper));
+            case 5:
+                return std::make_unique<DSIExtColumnsMetadataSource>(in_restrictions, std::move(helper), this);
+            case 14:
+                return std::make_unique<DSIExtCatalogSchemasOnlyMetadataSource>(in_restrictions, std::move(helper));
+
+            case 11:
+                return std::make_unique<DSIExtProceduresMetadataSource>(in_restrictions, std::move(helper), this);
+            case 12:
+                return std::make_unique<DSIExtProcedureColumnsMetadataSource>(in_restrictions, std::move(helper), this);
+            default:
+                ThrowInvalidMetadataTableId(in_tableId);
+        }
     }
 
     void DSIExtSqlDataEngine::BuildMetadataSortSpecs(

@@ -1,5 +1,6 @@
 #include "SQLEngine/DSIExt/SESqlError.h"
 
+#include <iterator>
 #include <cstddef>
 
 #include "Support/Assertions.h"

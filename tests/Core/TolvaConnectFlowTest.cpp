@@ -55,7 +55,7 @@ namespace
         }
         catch (const ErrorException& e)
         {
-            return e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
+            return KelvoTest::RecordedConnectKey(e);
         }
         return "";
     }

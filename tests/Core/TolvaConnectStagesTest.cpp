@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/DSTestSupport.h"
 #include "shared-thriftextension/HttpTestSupport.h"
+#include "shared-thriftextension/TlsTestSupport.h"
 #include "shared-thriftextension/Source/thrift/TEKerberosTokenFactory.h"
 
 namespace
@@ -64,7 +66,7 @@ namespace
         }
         catch (const ErrorException& e)
         {
-            outcome.m_key = e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
+            outcome.m_key = KelvoTest::RecordedConnectKey(e);
             for (const kelvo_wstring& parameter : e.GetMessageParameters())
             {
                 outcome.m_parameters.push_back(parameter.GetAsUTF8());
@@ -643,59 +645,148 @@ namespace
                "\r\nConnection: close\r\n\r\n" + in_body;
     }
 
+    std::string WithIssuer(std::string in_body, const std::string& in_issuer)
+    {
+        const std::string marker = "$ISSUER";
+        for (std::size_t at = in_body.find(marker); std::string::npos != at; at = in_body.find(marker))
+        {
+            in_body.replace(at, marker.size(), in_issuer);
+        }
+        return in_body;
+    }
+
+    /// An identity provider over TLS on loopback whose certificate (for 127.0.0.1) the
+    /// authority issued; it answers every request with the body, "$ISSUER" in it standing
+    /// for the provider's own URL.
+    class DiscoveryProvider
+    {
+    public:
+        DiscoveryProvider(KelvoTest::TestCertificateAuthority& io_authority, const std::string& in_body)
+            : m_reply(std::make_shared<Reply>())
+        {
+            KelvoTest::TestCertificateOptions options;
+            options.m_commonName = "127.0.0.1";
+            options.m_ipAddresses = {"127.0.0.1"};
+            m_certificate = io_authority.IssueServer("idp", options);
+            KelvoTest::LoopbackTlsServer::Options server;
+            server.m_chainFile = m_certificate.m_chainFile;
+            server.m_keyFile = m_certificate.m_keyFile;
+            m_server = std::make_unique<KelvoTest::LoopbackTlsServer>(
+                server, [reply = m_reply](const std::string& in_received, bool& out_close) {
+                    if (std::string::npos == in_received.find("\r\n\r\n"))
+                    {
+                        return std::string();
+                    }
+                    out_close = true;
+                    std::lock_guard<std::mutex> lock(reply->m_mutex);
+                    return reply->m_bytes;
+                });
+            std::lock_guard<std::mutex> lock(m_reply->m_mutex);
+            m_reply->m_bytes = DiscoveryReply(WithIssuer(in_body, Url()));
+        }
+
+        std::string Url() const
+        {
+            return "https://127.0.0.1:" + std::to_string(m_server->Port());
+        }
+
+        std::size_t Requests() const
+        {
+            std::size_t count = 0;
+            for (const KelvoTest::TlsRecordedConnection& connection : m_server->Connections())
+            {
+                count += (std::string::npos != connection.m_received.find("GET ")) ? 1 : 0;
+            }
+            return count;
+        }
+
+    private:
+        struct Reply
+        {
+            std::mutex m_mutex;
+            std::string m_bytes;
+        };
+        std::shared_ptr<Reply> m_reply;
+        KelvoTest::TestCertificate m_certificate;
+        std::unique_ptr<KelvoTest::LoopbackTlsServer> m_server;
+    };
+
     struct DiscoveryCase
     {
         const char* m_name;
+        /// The document; "$ISSUER" stands for the provider's own URL.
         std::string m_body;
         std::string m_authorization;
         std::string m_token;
         const char* m_logged;
+        /// The provider's certificate comes from an authority the connection does not trust.
+        bool m_isUntrusted = false;
+        /// The discovery URL is asked over plain http.
+        bool m_isPlainHttp = false;
     };
 
-    TEST(ConnectOAuthTest, OidcDiscoveryReplacesTheEndpointsOnlyWhenBothAreFound)
+    TEST(ConnectOAuthTest, OidcDiscoveryReplacesTheEndpointsOnlyFromAVerifiedProviderAndWhenBothAreFound)
     {
         const std::string a = "https://idp.test/authorize";
         const std::string t = "https://idp.test/token";
+        const std::string both = R"("authorization_endpoint":"https://idp.test/authorize","token_endpoint":"https://idp.test/token")";
         const std::vector<DiscoveryCase> cases{
-            {"both endpoints and code",
-             R"({"authorization_endpoint":"https://idp.test/authorize","token_endpoint":"https://idp.test/token",)"
-             R"("response_types_supported":["code","token"]})",
+            {"both endpoints and code", R"({"issuer":"$ISSUER",)" + both + R"(,"response_types_supported":["code","token"]})",
              a, t, "OIDC discovery endpoint response"},
-            {"no response types",
-             R"({"authorization_endpoint":"https://idp.test/authorize","token_endpoint":"https://idp.test/token"})", a, t,
+            {"issuer with a trailing slash", R"({"issuer":"$ISSUER/",)" + both + "}", a, t,
              "response_types_supported does in included in the response"},
-            {"no code response type",
-             R"({"authorization_endpoint":"https://idp.test/authorize","token_endpoint":"https://idp.test/token",)"
-             R"("response_types_supported":["id_token"]})",
+            {"no code response type", R"({"issuer":"$ISSUER",)" + both + R"(,"response_types_supported":["id_token"]})",
              a, t, "code is not a supported response type"},
-            {"token endpoint missing", R"({"authorization_endpoint":"https://idp.test/authorize"})", "", "",
+            {"token endpoint missing", R"({"issuer":"$ISSUER","authorization_endpoint":"https://idp.test/authorize"})", "",
+             "", "token_endpoint does in included in the response"},
+            {"token endpoint not text",
+             R"({"issuer":"$ISSUER","authorization_endpoint":"https://idp.test/authorize","token_endpoint":7})", "", "",
              "token_endpoint does in included in the response"},
-            {"token endpoint not text", R"({"authorization_endpoint":"https://idp.test/authorize","token_endpoint":7})",
-             "", "", "token_endpoint does in included in the response"},
             {"empty body", "", "", "", "DSkParseErrorDocumentEmpty"},
             {"two documents", "{} {}", "", "", "DSkParseErrorDocumentRootNotSingular"},
+            // Refusals: the document would send the user's credentials elsewhere.
+            {"another issuer", R"({"issuer":"https://evil.test",)" + both + "}", "", "",
+             "does not match the endpoint"},
+            {"no issuer", "{" + both + "}", "", "", "does not match the endpoint"},
+            {"plain http token endpoint",
+             R"({"issuer":"$ISSUER","authorization_endpoint":"https://idp.test/authorize","token_endpoint":"http://idp.test/token"})",
+             "", "", "is not an https URL"},
+            {"untrusted certificate", R"({"issuer":"$ISSUER",)" + both + "}", "", "",
+             "Failed to get response from OIDC discovery endpoint", true},
+            {"plain http discovery", R"({"issuer":"$ISSUER",)" + both + "}", "", "",
+             "The OIDC discovery endpoint must be an https URL", false, true},
         };
         KelvoTest::ScopedRecordingClients clients;
         KelvoTest::DriverCoreFixture core{
             KelvoTest::SettingMap{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}, {"LogLevel", "TRACE"}}};
+        KelvoTest::TestCertificateAuthority trusted("Kelvo Discovery Root");
+        KelvoTest::TestCertificateAuthority untrusted("Kelvo Other Root");
+        const std::string trustedFile = trusted.Root().m_certFile;
         for (const DiscoveryCase& c : cases)
         {
             SCOPED_TRACE(c.m_name);
-            KelvoTest::LoopbackHttpServer idp;
-            idp.AddReply(DiscoveryReply(c.m_body), true);
-            const std::string url = "http://127.0.0.1:" + std::to_string(idp.Port()) + "/.well-known/openid-configuration";
+            DiscoveryProvider provider(c.m_isUntrusted ? untrusted : trusted, c.m_body);
+            std::string url = provider.Url() + "/.well-known/openid-configuration";
+            if (c.m_isPlainHttp)
+            {
+                url.replace(0, 5, "http");
+            }
             auto connection = core.MakeConnection();
             const std::string path = connection->GetConnectionLog()->GetLogFilePath();
-            // Pass-through outside the service's hosts: no endpoint is derived, none needed.
+            // The connection itself allows a self-signed server: discovery verifies anyway.
             ASSERT_EQ("", ConnectAsApplication(*connection, {{u"Host", u"db.example.test"},
                                                              {u"Port", u"443"},
                                                              {u"AuthMech", u"11"},
                                                              {u"Auth_Flow", u"0"},
+                                                             {u"SSL", u"1"},
+                                                             {u"AllowSelfSignedServerCert", u"1"},
+                                                             {u"TrustedCerts", std::u16string(trustedFile.begin(), trustedFile.end())},
                                                              {u"EnableOIDCDiscovery", u"1"},
                                                              {u"OIDCDiscoveryEndpoint",
                                                               std::u16string(url.begin(), url.end())}})
                               .m_key);
-            ASSERT_EQ(1u, idp.Requests().size());
+            // Neither a plain-http URL nor an unverified provider is asked anything.
+            EXPECT_EQ((c.m_isPlainHttp || c.m_isUntrusted) ? 0u : 1u, provider.Requests());
             const TolvaSettings& s = connection->GetSettings();
             EXPECT_EQ(c.m_authorization, OAuthValueOf(s, u"OAuth2AuthorizationEndPoint"));
             EXPECT_EQ(c.m_token, OAuthValueOf(s, u"OAuth2TokenEndPoint"));
@@ -704,14 +795,10 @@ namespace
         }
 
         // Nobody listening: the failed request is logged and the connect goes on.
-        std::uint16_t closedPort = 0;
-        {
-            KelvoTest::LoopbackHttpServer gone;
-            closedPort = gone.Port();
-        }
+        std::uint16_t closedPort = KelvoTest::ClosedLoopbackPort();
         auto connection = core.MakeConnection();
         const std::string path = connection->GetConnectionLog()->GetLogFilePath();
-        const std::string url = "http://127.0.0.1:" + std::to_string(closedPort) + "/x";
+        const std::string url = "https://127.0.0.1:" + std::to_string(closedPort) + "/x";
         ASSERT_EQ("", ConnectAsApplication(*connection, {{u"Host", u"db.example.test"},
                                                          {u"Port", u"443"},
                                                          {u"AuthMech", u"11"},
@@ -726,35 +813,33 @@ namespace
 
 namespace
 {
-    TEST(ConnectPlanTest, TelemetrySettingsWhenTheProductOffersTelemetry)
+    TEST(ConnectPlanTest, TheFeatureFlagEndpointStaysOnTheConnectionsHostOverHttps)
     {
         KelvoTest::RunConnectsUnderProduct(
             "<EnableTelemetryFeature>1</EnableTelemetryFeature>", false, [](KelvoTest::DriverCoreFixture& io_core) {
-                auto connection = io_core.MakeConnection();
-                ASSERT_EQ("", ConnectAsApplication(*connection, {{u"Host", u"db.example.test"},
-                                                                 {u"Port", u"10000"},
-                                                                 {u"TelemetryTimer", u"5"},
-                                                                 {u"TelemetryRetryTimeout", u"-1"},
-                                                                 {u"TelemetryDefaultRetryInterval", u"-2"},
-                                                                 {u"TelemetryRetriableCode", u" 500 ,503"}})
-                                  .m_key);
-                const TolvaSettings& s = connection->GetSettings();
-                EXPECT_TRUE(s.m_isEnableTelemetry);
-                EXPECT_EQ(5000, s.m_telemetryTimer);
-                EXPECT_EQ(900000, s.m_telemetryRetryTimeout);
-                EXPECT_EQ(30, s.m_telemetryDefaultRetryInterval);
-                EXPECT_EQ((std::list<std::string>{"500", "503"}), s.m_telemetryRetriableCodes);
-                EXPECT_EQ("https://db.example.test/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384",
-                          s.m_featureFlagsEndpoint);
-                EXPECT_NE(nullptr, s.m_telemetryHandler);
-
-                // The application may switch it off.
-                auto off = io_core.MakeConnection();
-                ASSERT_EQ("", ConnectAsApplication(*off, {{u"Host", u"db.example.test"},
-                                                          {u"Port", u"10000"},
-                                                          {u"EnableTelemetry", u"0"}})
-                                  .m_key);
-                EXPECT_FALSE(off->GetSettings().m_isEnableTelemetry);
+                const std::string fallback =
+                    "https://db.example.test/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384";
+                const std::pair<std::u16string, std::string> cases[] = {
+                    {u"https://db.example.test/flags", "https://db.example.test/flags"},
+                    {u"https://DB.example.test:8443/flags", "https://DB.example.test:8443/flags"},
+                    {u"https://db.example.test", "https://db.example.test"},
+                    // Elsewhere, or in the clear: the default on the host instead.
+                    {u"https://flags.example.test/flags", fallback},
+                    {u"http://db.example.test/flags", fallback},
+                    {u"https://db.example.test.evil.test/flags", fallback},
+                    {u"https://db.example.test@evil.test/flags", fallback},
+                    {u"https://db.example.test:x@evil.test/flags", fallback},
+                };
+                for (const auto& [given, expected] : cases)
+                {
+                    SCOPED_TRACE(expected);
+                    auto connection = io_core.MakeConnection();
+                    ASSERT_EQ("", ConnectAsApplication(*connection, {{u"Host", u"db.example.test"},
+                                                                     {u"Port", u"10000"},
+                                                                     {u"FeatureFlagsEndpoint", given}})
+                                      .m_key);
+                    EXPECT_EQ(expected, connection->GetSettings().m_featureFlagsEndpoint);
+                }
             });
     }
 }

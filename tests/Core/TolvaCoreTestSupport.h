@@ -18,9 +18,23 @@
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/DSTestSupport.h"
+#include "shared-thriftextension/LoopbackTestSupport.h"
 
 namespace KelvoTest
 {
+    /// A loopback port nothing listens on (taken free, then released).
+    inline std::uint16_t ClosedLoopbackPort()
+    {
+        const LoopbackListener listener("closed port");
+        return listener.Port();
+    }
+
+    /// The message key of a driver error as UTF-8.
+    inline std::string CoreMessageKey(const Kelvo::Support::ErrorException& in_exception)
+    {
+        return in_exception.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
+    }
+
     /// A service client that records the statements it runs and, at its connection test, a
     /// copy of the settings the connect flow finished with; it answers the server name and
     /// version it was given.
@@ -102,6 +116,15 @@ namespace KelvoTest
     private:
         const Kelvo::Tolva::TolvaSettings* m_settings;
     };
+
+    /// The error key of a connect through recording clients, "" for the flow's end: those
+    /// clients open no session, so a connect that got past the connection test stops at the
+    /// server check, which refuses a session without the service's protocol.
+    inline std::string RecordedConnectKey(const Kelvo::Support::ErrorException& in_exception)
+    {
+        const std::string key = CoreMessageKey(in_exception);
+        return ("TolvaNonQuarventisDataSource" == key) ? std::string() : key;
+    }
 
     /// Installs the recording client for the life of the object.
     class ScopedRecordingClients

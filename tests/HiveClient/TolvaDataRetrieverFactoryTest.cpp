@@ -32,10 +32,25 @@ namespace
         return s_recorded;
     }
 
+    /// What the recording creators hand back: a retriever that is never read.
+    class RecordedDataRetriever : public ITolvaDataRetriever
+    {
+    public:
+        bool RetrieveData(Kelvo::Support::SqlData*, std::int32_t, std::int32_t, std::int32_t) override
+        {
+            return false;
+        }
+
+        std::uint32_t BulkRetrieveData(Kelvo::DriverSupport::DSBulkColumnBuffer*, std::uint32_t) override
+        {
+            return 0;
+        }
+    };
+
     std::unique_ptr<ITolvaDataRetriever> RecordCreation(const TolvaRetrieverRequest& in_request)
     {
         Recorded().push_back({in_request.m_kind, in_request.m_shape, in_request.m_sourceKind, in_request.m_targetKind});
-        return std::make_unique<ITolvaDataRetriever>();
+        return std::make_unique<RecordedDataRetriever>();
     }
 
     /// Installs the recording creators for the life of the object.

@@ -130,10 +130,16 @@ namespace
         fixture.m_quoted.NotifyExecEnd(*describe);
 
         fixture.Run(fixture.m_quoted, "set hive.support.quoted.identifiers=none", true);
+        // Bare, a name that is not a plain identifier would be pasted into the statement:
+        // refused, and the refusal leaves the manager unlocked.
         auto bare = fixture.Context("ignored", &schema, &table);
-        fixture.m_quoted.NotifyExecBegin(*bare, nullptr);
-        EXPECT_EQ("DESC sales`db.or ders", bare->GetStatementText());
-        fixture.m_quoted.NotifyExecEnd(*bare);
+        EXPECT_THROW(fixture.m_quoted.NotifyExecBegin(*bare, nullptr), Kelvo::Support::ErrorException);
+        const std::string plainSchema = "sales_db";
+        const std::string plainTable = "orders2";
+        auto plain = fixture.Context("ignored", &plainSchema, &plainTable);
+        fixture.m_quoted.NotifyExecBegin(*plain, nullptr);
+        EXPECT_EQ("DESC sales_db.orders2", plain->GetStatementText());
+        fixture.m_quoted.NotifyExecEnd(*plain);
 
         EXPECT_EQ("DESC `t`", TolvaQuotedIDManager::BuildDescStatement("#TEMP", "t", true));
     }

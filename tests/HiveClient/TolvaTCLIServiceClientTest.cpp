@@ -4,6 +4,7 @@
 #include "HiveClient/TolvaTCLIServiceClient.h"
 
 #include <sql.h>
+#include <sqlext.h>
 
 #include <atomic>
 #include <string>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "DSI/DSIResultSetColumns.h"
+#include "DSI/IColumn.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSessionTestSupport.h"
@@ -244,7 +246,7 @@ namespace
         rows.columns = {ids, names};
         buffer->m_fetchResultsResp.hasMoreRows = true;
         client.GetRowSetInformation(*buffer, context.get(), nullptr);
-        EXPECT_EQ(3, buffer->m_pageRowCount);
+        EXPECT_EQ(3u, buffer->m_rowSetRowCount);
         EXPECT_TRUE(buffer->m_hasRows);
         EXPECT_TRUE(context->m_hasMoreRows);
 
@@ -259,7 +261,7 @@ namespace
         link.rowCount = 40;
         rows.__set_resultLinks({link, link});
         client.GetRowSetInformation(*buffer, context.get(), nullptr);
-        EXPECT_EQ(0, buffer->m_pageRowCount);
+        EXPECT_EQ(0u, buffer->m_rowSetRowCount);
         EXPECT_FALSE(buffer->m_hasRows);
         EXPECT_TRUE(context->m_isResultLinkMode);
         EXPECT_EQ(80, context->m_totalRowsOfCurrentLinks);
@@ -271,7 +273,7 @@ namespace
         rows.__set_arrowBatches({batch, batch});
         buffer->m_fetchResultsResp.hasMoreRows = false;
         client.GetRowSetInformation(*buffer, context.get(), nullptr);
-        EXPECT_EQ(14, buffer->m_pageRowCount);
+        EXPECT_EQ(14u, buffer->m_rowSetRowCount);
         EXPECT_FALSE(context->m_isResultLinkMode);
         EXPECT_FALSE(context->m_hasMoreRows);
     }

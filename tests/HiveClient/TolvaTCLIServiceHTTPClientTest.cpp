@@ -15,11 +15,13 @@
 #include "Core/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "ServiceTestServer/ServiceTestServer.h"
+#include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/RecordingLogger.h"
 #include "shared-hadoop-driveroauthsupport/OAuthProviderTestSupport.h"
 #include "shared-thriftextension/HttpTestSupport.h"
+#include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
 #include "shared-thriftextension/Source/thrift/TEOAuthTokenExpiredException.h"
 
 using namespace KelvoTest;

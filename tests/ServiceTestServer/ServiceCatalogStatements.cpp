@@ -140,7 +140,9 @@ namespace KelvoTest
         {
             result.m_error = true;
             result.m_sqlState = "42P01";
-            result.m_message = "[TABLE_OR_VIEW_NOT_FOUND] The table or view information_schema cannot be found.";
+            result.m_message =
+                "org.apache.spark.sql.AnalysisException: [TABLE_OR_VIEW_NOT_FOUND] The table or view information_schema cannot "
+                "be found.";
             return result;
         }
         const std::string catalog = CatalogNameParts(in_match[1].str()).front();
@@ -247,10 +249,16 @@ namespace KelvoTest
         {
             const bool typeWanted =
                 in_types.empty() || (std::find(in_types.begin(), in_types.end(), table.m_type) != in_types.end());
-            if ((in_catalog.empty() || Like(in_catalog, table.m_catalog)) && Like(in_schemaPattern, table.m_schema) &&
-                Like(in_tablePattern, table.m_name) && typeWanted)
+            // A session's temporary views belong to no schema and are listed for any pattern,
+            // as views.
+            const bool isLocalTemporary = ("TEMPORARY VIEW" == table.m_type) && table.m_schema.empty();
+            if ((in_catalog.empty() || isLocalTemporary || Like(in_catalog, table.m_catalog)) &&
+                (isLocalTemporary || Like(in_schemaPattern, table.m_schema)) && Like(in_tablePattern, table.m_name) &&
+                typeWanted)
             {
-                result.m_rows.push_back({table.m_catalog, table.m_schema, table.m_name, table.m_type, table.m_comment});
+                result.m_rows.push_back({table.m_catalog, table.m_schema, table.m_name,
+                                         std::string(("TEMPORARY VIEW" == table.m_type) ? "VIEW" : table.m_type),
+                                         table.m_comment});
             }
         }
         return result;
@@ -293,9 +301,19 @@ namespace KelvoTest
                 {
                     continue;
                 }
+                std::string typeName = column.m_typeName;
+                ServiceCell size;
+                ServiceCell digits;
+                std::smatch decimal;
+                if (std::regex_match(column.m_typeName, decimal, std::regex(R"(DECIMAL\((\d+),(\d+)\))", std::regex::icase)))
+                {
+                    typeName = "DECIMAL";
+                    size = decimal[1].str();
+                    digits = decimal[2].str();
+                }
                 result.m_rows.push_back({table.m_catalog, table.m_schema, table.m_name, column.m_name,
-                                         std::to_string(CatalogJdbcType(column.m_type)), column.m_typeName, std::nullopt,
-                                         std::nullopt, std::nullopt, std::nullopt, std::string(column.m_nullable ? "1" : "0"),
+                                         std::to_string(CatalogJdbcType(column.m_type)), typeName, size, std::nullopt, digits,
+                                         std::nullopt, std::string(column.m_nullable ? "1" : "0"),
                                          column.m_comment, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                          std::to_string(position), std::string(column.m_nullable ? "YES" : "NO")});
             }
@@ -376,6 +394,7 @@ namespace KelvoTest
         static const std::regex showFunctions(R"(\s*SHOW\s+(?:USER\s+|SYSTEM\s+|ALL\s+)?FUNCTIONS(?:\s+LIKE\s+'([^']*)')?\s*;?\s*)", flags);
         static const std::regex set(R"(\s*SET\s*;?\s*)", flags);
         static const std::regex setVerbose(R"(\s*SET\s+-v\s*;?\s*)", flags);
+        static const std::regex setKey(R"(\s*SET\s+([A-Za-z_][\w.]*)\s*;?\s*)", flags);
         static const std::regex version(R"(\s*SELECT\s+VERSION\s*\(\s*\)\s*;?\s*)", flags);
         static const std::regex routines(
             R"(\s*SELECT routine_catalog, routine_schema, routine_name, comment FROM (\S+)\.information_schema\.routines WHERE routine_type = 'PROCEDURE' (?:AND routine_schema LIKE '((?:[^']|'')*)' )?(?:AND routine_name LIKE '((?:[^']|'')*)' )?ORDER BY .*)",
@@ -413,15 +432,18 @@ namespace KelvoTest
             for (const ServiceCatalogTable& table : in_model.m_tables)
             {
                 const bool temporary = ("TEMPORARY VIEW" == table.m_type);
+                const bool global = temporary && ("global_temp" == table.m_schema);
                 const bool view = temporary || ("VIEW" == table.m_type);
                 if ((viewsOnly && !view) || !CatalogShowLike(CatalogMatch(match, 3), table.m_name))
                 {
                     continue;
                 }
                 // Temporary views belong to no schema and show in every listing.
-                if (temporary || ((table.m_schema == schema) && (catalog.empty() || (table.m_catalog == catalog))))
+                // A global temporary view shows only in its own schema, under that schema.
+                if ((temporary && !global) ||
+                    ((table.m_schema == schema) && (global || catalog.empty() || (table.m_catalog == catalog))))
                 {
-                    result.m_rows.push_back({temporary ? std::string() : table.m_schema, table.m_name,
+                    result.m_rows.push_back({(temporary && !global) ? std::string() : table.m_schema, table.m_name,
                                              std::string(temporary ? "true" : "false")});
                 }
             }
@@ -444,10 +466,20 @@ namespace KelvoTest
                 result.m_message = "[TABLE_OR_VIEW_NOT_FOUND] The table or view " + CatalogMatch(match, 1) + " cannot be found.";
                 return result;
             }
-            for (const ServiceCatalogColumn& column : found->m_columns)
+            const auto addColumns = [&result](const std::vector<ServiceCatalogColumn>& in_columns) {
+                for (const ServiceCatalogColumn& column : in_columns)
+                {
+                    result.m_rows.push_back({column.m_name, column.m_typeName,
+                                             column.m_comment.empty() ? ServiceCell() : ServiceCell(column.m_comment)});
+                }
+            };
+            addColumns(found->m_columns);
+            addColumns(found->m_partitionColumns);
+            if (!found->m_partitionColumns.empty())
             {
-                result.m_rows.push_back({column.m_name, column.m_typeName,
-                                         column.m_comment.empty() ? ServiceCell() : ServiceCell(column.m_comment)});
+                result.m_rows.push_back({std::string("# Partition Information"), std::string(), std::string()});
+                result.m_rows.push_back({std::string("# col_name"), std::string("data_type"), std::string("comment")});
+                addColumns(found->m_partitionColumns);
             }
             return result;
         }
@@ -479,6 +511,22 @@ namespace KelvoTest
                     result.m_rows.back().push_back(std::string());
                 }
             }
+            return result;
+        }
+        if (std::regex_match(in_statement, match, setKey))
+        {
+            // One column holding key=value, "<undefined>" for a key the model lacks.
+            ServiceScenario result = CatalogResult({{"set", TTypeId::STRING_TYPE}});
+            const std::string key = CatalogMatch(match, 1);
+            std::string value = "<undefined>";
+            for (const auto& [name, setting] : in_model.m_settings)
+            {
+                if (name == key)
+                {
+                    value = setting;
+                }
+            }
+            result.m_rows.push_back({key + "=" + value});
             return result;
         }
         if (std::regex_match(in_statement, version))

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "ServiceTestServer/ServiceScenarioFile.h"
 
 #include <stdexcept>
@@ -225,6 +226,16 @@ namespace KelvoTest
             throw std::runtime_error("\"port\" must be between 0 and 65535");
         }
         file.m_options.m_port = static_cast<std::uint16_t>(port);
+        file.m_options.m_infos[thrift_cli::TGetInfoType::CLI_SERVER_NAME] =
+            ScenarioFileText(document, "serverName", "Spark SQL");
+        file.m_options.m_infos[thrift_cli::TGetInfoType::CLI_DBMS_VER] =
+            ScenarioFileText(document, "serverVersion", file.m_options.m_infos[thrift_cli::TGetInfoType::CLI_DBMS_VER]);
+        if (document.HasMember("protocol"))
+        {
+            const std::int64_t protocol = ScenarioFileInteger(document, "protocol", 0);
+            file.m_options.m_fixedProtocol = static_cast<std::int32_t>(protocol);
+            file.m_options.m_maxProtocol = std::max(file.m_options.m_maxProtocol, static_cast<std::int32_t>(protocol));
+        }
         const std::string transport = ScenarioFileText(document, "transport", "tcp");
         if ("tcp" == transport)
         {

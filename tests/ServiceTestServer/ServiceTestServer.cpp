@@ -611,6 +611,11 @@ namespace KelvoTest
         {
             if (Begin(out_response, in_request) && CheckSession(in_request.sessionHandle, out_response.status))
             {
+                if (m_impl.m_options.m_failingInfos.count(in_request.infoType) > 0)
+                {
+                    out_response.status = ServiceError("info type refused by the test", "HY000");
+                    return;
+                }
                 out_response.status = ServiceSuccess();
                 const auto found = m_impl.m_options.m_infos.find(in_request.infoType);
                 out_response.infoValue.__set_stringValue(found == m_impl.m_options.m_infos.end() ? std::string()
@@ -763,6 +768,12 @@ namespace KelvoTest
                 return;
             }
             const ServiceScenario& scenario = operation->m_scenario;
+            if (scenario.m_finalState && !scenario.m_error)
+            {
+                out_response.__set_operationState(*scenario.m_finalState);
+                out_response.__set_errorMessage(scenario.m_message);
+                return;
+            }
             if (scenario.m_error)
             {
                 out_response.__set_operationState(thrift_cli::TOperationState::ERROR_STATE);

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -101,6 +102,9 @@ namespace KelvoTest
         std::string m_sqlState = "42000";
         std::int32_t m_errorCode = 0;
         std::string m_message = "statement failed";
+        /// A final state other than FINISHED (CANCELED, TIMEDOUT, UKNOWN and the like),
+        /// answered with the message after the polls.
+        std::optional<thrift_cli::TOperationState::type> m_finalState;
         /// Polls answered RUNNING before the final state; -1 never ends.
         int m_runningPolls = 0;
         /// Pages answered empty with hasMoreRows before the rows.
@@ -205,6 +209,7 @@ namespace KelvoTest
     {
         std::string m_name;
         thrift_cli::TTypeId::type m_type = thrift_cli::TTypeId::STRING_TYPE;
+        /// "DECIMAL(p,s)" is reported by GetColumns as the type DECIMAL of size p and scale s.
         std::string m_typeName = "STRING";
         bool m_nullable = true;
         std::string m_comment;
@@ -215,10 +220,14 @@ namespace KelvoTest
         std::string m_catalog;
         std::string m_schema;
         std::string m_name;
-        /// "TABLE", "VIEW" or "TEMPORARY VIEW".
+        /// "TABLE", "VIEW" or "TEMPORARY VIEW" (a global one when its schema is
+        /// "global_temp", else a session's own, of no schema).
         std::string m_type = "TABLE";
         std::string m_comment;
         std::vector<ServiceCatalogColumn> m_columns;
+        /// Partition columns: DESC lists them after the columns and again under its
+        /// "# Partition Information" section.
+        std::vector<ServiceCatalogColumn> m_partitionColumns;
         /// Column names of the primary key, in key order.
         std::vector<std::string> m_primaryKey;
         /// Foreign keys: column, parent table (catalog.schema.table) and parent column.
@@ -318,6 +327,8 @@ namespace KelvoTest
         /// The getInfos answers by info type, as strings.
         std::map<std::int32_t, std::string> m_infos{{thrift_cli::TGetInfoType::CLI_DBMS_NAME, "Spark SQL"},
                                                    {thrift_cli::TGetInfoType::CLI_DBMS_VER, "3.5.0"}};
+        /// Info types answered with ERROR_STATUS.
+        std::set<std::int32_t> m_failingInfos;
         /// Closes a connection's sessions when it drops, as stock servers do.
         bool m_closeSessionsWithConnection = false;
         /// Whether FETCH_FIRST and FETCH_PRIOR are answered (else ERROR_STATUS).

@@ -42,4 +42,39 @@ namespace Kelvo::ThriftExtension
                                             in_identifier.guid.size(), guid);
         KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "guid=%s", guid.c_str());
     }
+
+    void TETCLIServiceUtils::LogTGetOperationStatusResp(const thrift_cli::TGetOperationStatusResp& in_response,
+                                                        Support::ILogger* in_logger)
+    {
+        if (!Support::Impl::ShouldLogOrTr4ce(in_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_DEBUG)))
+        {
+            return;
+        }
+        const auto& isset = in_response.__isset;
+        KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "__isset.errorCode=%s", isset.errorCode ? "true" : "false");
+        KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "__isset.errorMessage=%s",
+                        isset.errorMessage ? "true" : "false");
+        KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "__isset.operationState=%s",
+                        isset.operationState ? "true" : "false");
+        KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "__isset.sqlState=%s", isset.sqlState ? "true" : "false");
+        if (isset.errorCode)
+        {
+            KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "errorCode=%d", in_response.errorCode);
+        }
+        if (isset.errorMessage)
+        {
+            KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "errorMessage=%s", in_response.errorMessage.c_str());
+        }
+        if (isset.operationState)
+        {
+            const auto name = thrift_cli::_TOperationState_VALUES_TO_NAMES.find(in_response.operationState);
+            KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "operationState=%s",
+                            (thrift_cli::_TOperationState_VALUES_TO_NAMES.end() == name) ? "Unknown Operation State"
+                                                                                        : name->second);
+        }
+        if (isset.sqlState)
+        {
+            KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "sqlState=%s", in_response.sqlState.c_str());
+        }
+    }
 }

@@ -98,5 +98,21 @@ namespace KelvoTest
                 CaptureFailure([&]() { manager.GetData(m_statement->GetCurrentARD(), 1, SQL_C_SLONG, &read, 0, nullptr); })
                     .m_keyOrText);
         }
+
+        TEST_F(CursorQueryManagerTest, AFetchWithoutAResultFailsAndCursorTypesStayForwardOnly)
+        {
+            ResultOnlyQueryManager used(*m_statement, nullptr);
+            SQLULEN fetched = 0;
+            const auto passed = CaptureFailure([&]() { used.FetchScroll(SQL_FETCH_NEXT, 0, 1, nullptr, &fetched); });
+            EXPECT_EQ("NoMoreDataToFetch", passed.m_keyOrText);
+            EXPECT_EQ(Kelvo::Support::DIAG_GENERAL_ERROR, passed.m_state);
+
+            // A scrollable cursor type never reaches the cursor: the attribute keeps
+            // forward-only with a warning.
+            EXPECT_EQ(SQL_SUCCESS_WITH_INFO,
+                SQLSetStmtAttr(m_stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+            ResultOnlyQueryManager fresh(*m_statement, &m_result);
+            EXPECT_EQ(SQL_SUCCESS, fresh.FetchScroll(SQL_FETCH_NEXT, 0, 1, nullptr, &fetched));
+        }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@
 #include "DSI/IParameterSetStatusSet.h"
 #include "DSI/IParameterSource.h"
 #include "DSI/IQueryExecutor.h"
-#include "ODBC/Statement/StatementTestSupport.h"
+#include "ODBC/QueryManager/QueryExecutorTestSupport.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
@@ -49,6 +50,8 @@ namespace
         Kelvo::DSI::PushedParamMode m_mode = Kelvo::DSI::PUSH_PARAMS_BEFORE_EXECUTE;
         /// The executor's calls in order: "finalize", "execute".
         std::vector<std::string> m_calls;
+        /// Data-source sets whose text outputs are NULL.
+        std::set<std::uint32_t> m_nullTextSets;
         /// Per set, the input values as text: digits, 'text', NULL or DEFAULT.
         std::vector<std::vector<std::string>> m_inputs;
     };
@@ -118,7 +121,7 @@ namespace
                 std::vector<std::string> values;
                 for (Kelvo::DSI::IParameterSource* source : sources)
                 {
-                    values.push_back(Describe(*source));
+                    values.push_back(KelvoTest::DescribeInputValue(*source));
                 }
                 m_script.m_inputs.push_back(values);
                 in_output->GetParameterSet()->GetParameters(sources);
@@ -127,6 +130,15 @@ namespace
                     Kelvo::Support::SqlData* const value = source->GetSqlDataForOutput();
                     const std::int32_t number = static_cast<std::int32_t>(10 * set + source->GetParameterNumber());
                     value->SetNull(false);
+                    if (SQL_INTEGER != source->GetSQLType())
+                    {
+                        // Text outputs: "value-<number>", NULL in the sets listed.
+                        const std::string text = "value-" + std::to_string(number);
+                        value->SetNull(m_script.m_nullTextSets.count(set) > 0);
+                        value->SetLength(static_cast<std::uint32_t>(text.size()));
+                        std::memcpy(value->GetBuffer(), text.data(), text.size());
+                        continue;
+                    }
                     std::memcpy(value->GetBuffer(), &number, sizeof(number));
                 }
                 if (set <= m_script.m_statuses.size())
@@ -146,88 +158,25 @@ namespace
         }
 
     private:
-        static std::string Describe(Kelvo::DSI::IParameterSource& in_source)
-        {
-            if (in_source.IsInputDefaultValue())
-            {
-                return "DEFAULT";
-            }
-            if (in_source.IsNull())
-            {
-                return "NULL";
-            }
-            std::uint32_t length = 0;
-            const void* const bytes = in_source.GetInputData(length);
-            if (SQL_INTEGER == in_source.GetSQLType())
-            {
-                std::int32_t number = 0;
-                std::memcpy(&number, bytes, sizeof(number));
-                return std::to_string(number);
-            }
-            return "'" + std::string(static_cast<const char*>(bytes), length) + "'";
-        }
-
         ParamScript& m_script;
         std::unique_ptr<Kelvo::DSI::DSIResults> m_results;
     };
 
-    class ParamDataEngine : public Kelvo::DSI::IDataEngine
-    {
-    public:
-        explicit ParamDataEngine(ParamScript& in_script) : m_script(in_script)
-        {
-        }
-
-        std::unique_ptr<Kelvo::DSI::IResult> MakeNewMetadataResult(
-            std::int32_t,
-            const std::vector<Kelvo::Support::Variant>&,
-            const Kelvo::Support::kelvo_wstring&,
-            const Kelvo::Support::kelvo_wstring&,
-            bool) override
-        {
-            return nullptr;
-        }
-
-        std::unique_ptr<Kelvo::DSI::IQueryExecutor> Prepare(const Kelvo::Support::kelvo_wstring&, bool) override
-        {
-            return std::make_unique<ParamExecutor>(m_script);
-        }
-
-        void SetInternalFlag() override
-        {
-        }
-
-    private:
-        ParamScript& m_script;
-    };
-
-    class QueryExecutorTest : public KelvoTest::StatementFixture
+    class QueryExecutorTest : public KelvoTest::ScriptedExecutorFixture<ParamExecutor, ParamScript>
     {
     protected:
-        QueryExecutorTest()
-        {
-            KelvoTest::TestStatement::DataEngineMaker() = [this](KelvoTest::TestStatement&) {
-                return std::make_unique<ParamDataEngine>(m_script);
-            };
-        }
-
         ~QueryExecutorTest() override
         {
-            for (SQLHANDLE statement : {m_stmt, m_odbc2Statement})
+            if (nullptr != m_odbc2Statement)
             {
-                if (nullptr != statement)
-                {
-                    SQLFreeHandle(SQL_HANDLE_STMT, statement);
-                }
+                SQLFreeHandle(SQL_HANDLE_STMT, m_odbc2Statement);
             }
-            m_stmt = nullptr;
             if (nullptr != m_odbc2Connection)
             {
                 SQLDisconnect(m_odbc2Connection);
                 SQLFreeHandle(SQL_HANDLE_DBC, m_odbc2Connection);
                 SQLFreeHandle(SQL_HANDLE_ENV, m_odbc2Environment);
             }
-            KelvoTest::TestStatement::DataEngineMaker() = nullptr;
         }
 
         SQLRETURN Prepare(SQLHANDLE in_statement, const std::u16string& in_text = u"CALL p(?)")
@@ -247,17 +196,6 @@ namespace
             return m_odbc2Statement;
         }
 
-        std::string Diag()
-        {
-            SQLWCHAR state[6] = {};
-            SQLWCHAR text[512] = {};
-            SQLINTEGER native = 0;
-            SQLSMALLINT length = 0;
-            SQLGetDiagRecW(SQL_HANDLE_STMT, m_stmt, 1, state, &native, text, 512, &length);
-            return KelvoTest::Utf8(text);
-        }
-
-        ParamScript m_script;
         SQLHANDLE m_odbc2Environment = nullptr;
         SQLHANDLE m_odbc2Connection = nullptr;
         SQLHANDLE m_odbc2Statement = nullptr;
@@ -393,6 +331,51 @@ namespace
         EXPECT_EQ(-1, rows[0].m_output);
     }
 
+    TEST_F(QueryExecutorTest, TextOutputsAreTruncatedWithAWarningPerSetAndReportTheirWholeLength)
+    {
+        m_script.m_numParams = 2;
+        m_script.m_describedTypes = {SQL_INTEGER, SQL_VARCHAR};
+        m_script.m_statuses = std::vector<ParameterSetStatus>(3, Kelvo::DSI::PARAM_SET_SUCCESS);
+        m_script.m_nullTextSets = {3};
+        ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"CALL p(?, ?)"));
+        SQLINTEGER inputs[3] = {1, 2, 3};
+        // Room for "value-" and its terminator only in row 1; rows 2 and 3 fit nothing more.
+        char outputs[3][7] = {};
+        SQLLEN lengths[3] = {-7, -7, -7};
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, inputs, 0, nullptr));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 2, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, outputs, 7, lengths));
+        ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_PARAMSET_SIZE, 3));
+        ASSERT_EQ(SQL_SUCCESS_WITH_INFO, SQLExecute(m_stmt)) << testing::PrintToString(StatementStates());
+        EXPECT_EQ((std::vector<std::string>{"01004", "01004"}), StatementStates());
+        EXPECT_EQ("value-", std::string(outputs[0]));
+        EXPECT_EQ("value-", std::string(outputs[1]));
+        EXPECT_EQ((std::vector<SQLLEN>{8, 8, SQL_NULL_DATA}), std::vector<SQLLEN>(lengths, lengths + 3));
+        for (SQLSMALLINT record = 1; record <= 2; ++record)
+        {
+            SQLLEN row = 0;
+            SQLINTEGER column = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLGetDiagFieldW(SQL_HANDLE_STMT, m_stmt, record, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr));
+            EXPECT_EQ(SQL_SUCCESS, SQLGetDiagFieldW(SQL_HANDLE_STMT, m_stmt, record, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr));
+            EXPECT_EQ(record, row);
+            EXPECT_EQ(2, column);
+        }
+    }
+
+    TEST_F(QueryExecutorTest, ANullOutputWithoutAnIndicatorFailsItsSet)
+    {
+        m_script.m_numParams = 2;
+        m_script.m_describedTypes = {SQL_INTEGER, SQL_VARCHAR};
+        m_script.m_statuses = {Kelvo::DSI::PARAM_SET_SUCCESS};
+        m_script.m_nullTextSets = {1};
+        ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"CALL p(?, ?)"));
+        SQLINTEGER input = 1;
+        char output[16] = {};
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &input, 0, nullptr));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 2, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, output, 16, nullptr));
+        EXPECT_EQ(SQL_ERROR, SQLExecute(m_stmt));
+        EXPECT_EQ(std::vector<std::string>{"22002"}, StatementStates());
+    }
+
     TEST_F(QueryExecutorTest, AStatementThatChangedNothingIsNoDataForOdbc3AndSuccessForOdbc2)
     {
         m_script.m_rowCount = 0;
@@ -475,7 +458,6 @@ namespace
         const Case cases[] = {
             {"negative length", true, -99, "HY090"},
             {"binary without terminator", true, SQL_NTS, "HY090"},
-            {"data-at-execution not sent here", true, SQL_LEN_DATA_AT_EXEC(0), "HYC00"},
             {"null pointer with a length", false, 3, "HY009"},
         };
         for (const Case& test : cases)

@@ -25,6 +25,7 @@ namespace
     using Kelvo::Support::kelvo_wstring;
     using KelvoTest::CaptureFailure;
     using KelvoTest::Failure;
+    using KelvoTest::TestProcedure;
 
     class ColumnFactoryTest : public KelvoTest::EngineFixture
     {
@@ -121,37 +122,6 @@ namespace
         EXPECT_EQ("InvalidSqlDataTypeSpecified", failure.m_keyOrText);
         EXPECT_EQ(std::vector<std::string>{"BLOB"}, failure.m_parameters);
     }
-
-    /// A procedure with the parameters the test gives and, on request, results of its own.
-    class TestProcedure : public DSIExtProcedure
-    {
-    public:
-        TestProcedure(const char16_t* in_name, std::vector<DSIExtParameterMetadata> in_parameters) :
-            DSIExtProcedure(kelvo_wstring(u"c"), kelvo_wstring(u"s"), kelvo_wstring(in_name)),
-            m_parameters(std::move(in_parameters))
-        {
-        }
-
-        void Execute(DSIExtProcedureArguments&) override
-        {
-        }
-
-        std::vector<DSIExtParameterMetadata>* GetParameters() override
-        {
-            return m_parameters.empty() ? nullptr : &m_parameters;
-        }
-
-        std::unique_ptr<Kelvo::DSI::DSIResults> m_ownResults;
-
-    protected:
-        Kelvo::DSI::DSIResults* GetResultsImpl() override
-        {
-            return m_ownResults.get();
-        }
-
-    private:
-        std::vector<DSIExtParameterMetadata> m_parameters;
-    };
 
     TEST_F(ColumnFactoryTest, ProceduresReportReturnValuesAndDefaultResults)
     {

@@ -250,8 +250,8 @@ namespace
     {
         EXPECT_NE(nullptr, Engine().CreateDefaultMetadataImplementation(3, {}));
         EXPECT_NE(nullptr, Engine().CreateDefaultMetadataImplementation(13, {}));
-        // Tables, columns and keys need the driver's metadata helper, which this engine lacks.
-        for (const std::int32_t id : {0, 5, 8, 10})
+        // Tables and columns need the driver's metadata helper, which this engine lacks.
+        for (const std::int32_t id : {0, 5})
         {
             const Failure failure = CaptureFailure([&] { Engine().CreateDefaultMetadataImplementation(id, {}); });
             ASSERT_TRUE(failure.m_thrown);

@@ -5,7 +5,11 @@
 // or holds one on a gate, and the parameter sources, sets, iterators and status sets the
 // query executor walks.
 
+#include <sqlext.h>
+
 #include <atomic>
+#include <functional>
+#include <set>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -32,7 +36,18 @@
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/DSIExt/DSIExtBookmarkSource.h"
+#include "SQLEngine/DSIExt/DSIExtIndex.h"
+#include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
+#include "SQLEngine/DSIExt/DSIExtParameterMetadata.h"
+#include "SQLEngine/DSIExt/DSIExtProcedure.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
+#include "SQLEngine/DSIExt/DSIExtSimpleResultSet.h"
+#include "SQLEngine/DSIExt/DSIExtTablesMetadataSource.h"
+#include "DSI/DSIColumnMetadata.h"
+#include "DSI/DSIResultSetColumn.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "DSI/DSITypeUtilities.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/DSIExt/SEUtilities.h"
@@ -47,10 +62,331 @@ namespace KelvoTest
 {
     using Kelvo::Support::kelvo_wstring;
 
-    /// A table the test engine opens.
-    class EngineTestTable : public Kelvo::SQLEngine::DSIExtResultSet
+    /// A column of a test table: name, SQL type, length of character and binary types,
+    /// nullability, and whether the sizes are known.
+    struct TestColumnSpec
     {
+        const char16_t* m_name;
+        std::int16_t m_sqlType;
+        std::int64_t m_length = 10;
+        std::int32_t m_nullable = SQL_NULLABLE;
+        bool m_areSizesKnown = true;
     };
+
+    /// An index of a test table over chosen columns: (column position, sort order) pairs.
+    class TestIndex : public Kelvo::SQLEngine::DSIExtIndex
+    {
+    public:
+        TestIndex(const char16_t* in_name, std::vector<Kelvo::SQLEngine::DSIExtIndexColumn> in_columns, bool in_isPrimaryKey,
+            bool in_isUnique, std::int16_t in_type = SQL_INDEX_OTHER) :
+            m_name(in_name),
+            m_columns(std::move(in_columns)),
+            m_isPrimaryKey(in_isPrimaryKey),
+            m_isUnique(in_isUnique),
+            m_type(in_type)
+        {
+        }
+
+        const kelvo_wstring& GetName() const override { return m_name; }
+        const std::vector<Kelvo::SQLEngine::DSIExtIndexColumn>& GetIndexColumns() const override { return m_columns; }
+        std::int16_t GetType() const override { return m_type; }
+        bool IsPrimaryKey() const override { return m_isPrimaryKey; }
+        bool IsUnique() const override { return m_isUnique; }
+        bool IsColumnConditionSupported(std::int32_t in_kind, std::uint16_t in_position) const override
+        {
+            return 0 != m_supportedKinds.count({in_kind, in_position});
+        }
+        bool CanSeekPartialKey() const override { return m_canSeekPartialKey; }
+
+        using Kelvo::SQLEngine::DSIExtIndex::SetTableBookmark;
+
+        std::set<std::pair<std::int32_t, std::uint16_t>> m_supportedKinds;
+        bool m_canSeekPartialKey = false;
+
+    private:
+        kelvo_wstring m_name;
+        std::vector<Kelvo::SQLEngine::DSIExtIndexColumn> m_columns;
+        bool m_isPrimaryKey;
+        bool m_isUnique;
+        std::int16_t m_type;
+    };
+
+    /// A table of the test engine: a simple result set over rows in memory. Cells use the
+    /// catalog road's kinds (NULL, text, small integer). With bookmarks on, a bookmark is the
+    /// address of a row's position, and bookmarks of deleted rows fail.
+    class EngineTestTable : public Kelvo::SQLEngine::DSIExtSimpleResultSet
+    {
+    public:
+        EngineTestTable() = default;
+
+        EngineTestTable(Kelvo::Support::SqlTypeMetadataFactory* in_factory, const std::vector<TestColumnSpec>& in_columns)
+        {
+            for (const TestColumnSpec& spec : in_columns)
+            {
+                std::unique_ptr<Kelvo::Support::SqlTypeMetadata> metadata = in_factory->CreateNewSqlTypeMetadata(spec.m_sqlType);
+                if (metadata->IsCharacterOrBinaryType())
+                {
+                    metadata->SetLength(spec.m_length);
+                }
+                metadata->SetSizesKnown(spec.m_areSizesKnown);
+                if (metadata->IsWideCharacterType())
+                {
+                    // UTF-16 whichever driver ran before in the process.
+                    metadata->SetEncoding(Kelvo::Support::ENC_UTF16_LE);
+                }
+                auto columnMetadata = std::make_unique<Kelvo::DSI::DSIColumnMetadata>();
+                columnMetadata->m_name = kelvo_wstring(spec.m_name);
+                columnMetadata->m_label = kelvo_wstring(spec.m_name);
+                columnMetadata->m_nullable = spec.m_nullable;
+                columnMetadata->m_unnamed = false;
+                m_columns.AddColumn(
+                    std::make_unique<Kelvo::DSI::DSIResultSetColumn>(std::move(metadata), std::move(columnMetadata)));
+            }
+        }
+
+        std::vector<std::vector<Cell>> m_rows;
+        std::vector<bool> m_deleted;
+        bool m_hasBookmarks = false;
+        int m_closes = 0;
+        int m_rewinds = 0;
+        int m_gotos = 0;
+
+        bool RetrieveData(
+            std::uint16_t in_column,
+            Kelvo::Support::SqlData* io_data,
+            std::int32_t in_offset,
+            std::int32_t in_maxSize) override
+        {
+            const Cell& cell = m_rows.at(m_position).at(in_column);
+            if (std::holds_alternative<std::u16string>(cell))
+            {
+                return Kelvo::DSI::DSITypeUtilities::OutputWVarCharStringData(
+                    kelvo_wstring(std::get<std::u16string>(cell)), io_data, in_offset, in_maxSize);
+            }
+            if (std::holds_alternative<std::int16_t>(cell))
+            {
+                const std::int16_t value = std::get<std::int16_t>(cell);
+                io_data->SetNull(false);
+                std::memcpy(io_data->GetBuffer(), &value, sizeof(value));
+                return false;
+            }
+            io_data->SetNull(true);
+            return false;
+        }
+
+        using Kelvo::SQLEngine::DSIExtSimpleResultSet::RetrieveData;
+        using Kelvo::SQLEngine::DSIExtSimpleResultSet::SetRowCounter;
+
+        /// Adds an index over the columns at the positions, with their sort orders.
+        TestIndex& AddIndex(const char16_t* in_name, const std::vector<std::pair<std::uint16_t, std::int32_t>>& in_columns,
+            bool in_isPrimaryKey, bool in_isUnique, std::int16_t in_type = SQL_INDEX_OTHER)
+        {
+            std::vector<Kelvo::SQLEngine::DSIExtIndexColumn> columns;
+            for (const auto& [position, sortOrder] : in_columns)
+            {
+                columns.emplace_back(m_columns.GetColumn(position), sortOrder);
+            }
+            auto index = std::make_unique<TestIndex>(in_name, std::move(columns), in_isPrimaryKey, in_isUnique, in_type);
+            TestIndex& added = *index;
+            GetIndexList().AddIndexMetadata(std::move(index));
+            return added;
+        }
+
+        /// The row count the table reports; -1 for none.
+        std::int64_t m_rowCount = -1;
+
+        bool HasRowCount() override { return m_rowCount >= -1 && m_hasRowCount; }
+        std::int64_t GetRowCount() override { return m_rowCount; }
+        using Kelvo::SQLEngine::DSIExtSimpleResultSet::GetRowCount;
+        bool m_hasRowCount = false;
+        Kelvo::DSI::IColumns* GetSelectColumns() override { return &m_columns; }
+        void GetCatalogName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(u"c"); }
+        void GetSchemaName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(u"s"); }
+        void GetTableName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(u"t"); }
+
+        std::uint32_t GetBookmarkSize() override
+        {
+            return m_hasBookmarks ? sizeof(std::size_t) : 0;
+        }
+
+        bool GotoBookmark(const void* in_bookmark) override
+        {
+            if (!m_hasBookmarks)
+            {
+                return DSIExtSimpleResultSet::GotoBookmark(in_bookmark);
+            }
+            ++m_gotos;
+            const std::size_t row = *static_cast<const std::size_t*>(in_bookmark);
+            if ((row < m_deleted.size()) && m_deleted[row])
+            {
+                return false;
+            }
+            m_position = row;
+            return true;
+        }
+
+        /// The row the table stands on.
+        std::size_t Position() const { return m_position; }
+
+    protected:
+        void DoCloseCursor() override { ++m_closes; }
+
+        void MoveToBeforeFirstRow() override
+        {
+            ++m_rewinds;
+            m_isStarted = false;
+        }
+
+        bool MoveToNextRow() override
+        {
+            m_position = m_isStarted ? m_position + 1 : 0;
+            m_isStarted = true;
+            return m_position < m_rows.size();
+        }
+
+    private:
+        Kelvo::DSI::DSIResultSetColumns m_columns;
+        std::size_t m_position = 0;
+        bool m_isStarted = false;
+    };
+
+    /// Bookmarks over chosen row positions, in the given order.
+    class TestBookmarkSource : public Kelvo::SQLEngine::DSIExtBookmarkSource
+    {
+    public:
+        explicit TestBookmarkSource(std::vector<std::size_t> in_rows) : m_rows(std::move(in_rows)) {}
+
+        bool MoveNext() override
+        {
+            ++m_moves;
+            ++m_next;
+            const bool has = m_next <= m_rows.size();
+            SetCurrentBookmark(has ? &m_rows[m_next - 1] : nullptr);
+            return has;
+        }
+
+        void Reset() override
+        {
+            ++m_resets;
+            m_next = 0;
+            SetCurrentBookmark(nullptr);
+        }
+
+        int m_moves = 0;
+        int m_resets = 0;
+
+    private:
+        std::vector<std::size_t> m_rows;
+        std::size_t m_next = 0;
+    };
+
+    /// A metadata helper over fixed lists of tables and procedures, in the given order.
+    class TestMetadataHelper : public Kelvo::SQLEngine::DSIExtMetadataHelper
+    {
+    public:
+        TestMetadataHelper(
+            std::vector<Kelvo::SQLEngine::DSIExtIdentifier> in_tables,
+            std::vector<Kelvo::SQLEngine::DSIExtIdentifier> in_procedures = {}) :
+            m_tables(std::move(in_tables)),
+            m_procedures(std::move(in_procedures))
+        {
+        }
+
+        bool GetNextProcedure(Kelvo::SQLEngine::DSIExtIdentifier& out_identifier) override
+        {
+            return Next(m_procedures, m_nextProcedure, out_identifier);
+        }
+
+        bool GetNextTable(Kelvo::SQLEngine::DSIExtIdentifier& out_identifier) override
+        {
+            return Next(m_tables, m_nextTable, out_identifier);
+        }
+
+    private:
+        static bool Next(
+            const std::vector<Kelvo::SQLEngine::DSIExtIdentifier>& in_list,
+            std::size_t& io_next,
+            Kelvo::SQLEngine::DSIExtIdentifier& out_identifier)
+        {
+            if (io_next >= in_list.size())
+            {
+                return false;
+            }
+            out_identifier = in_list[io_next++];
+            return true;
+        }
+
+        std::vector<Kelvo::SQLEngine::DSIExtIdentifier> m_tables;
+        std::vector<Kelvo::SQLEngine::DSIExtIdentifier> m_procedures;
+        std::size_t m_nextTable = 0;
+        std::size_t m_nextProcedure = 0;
+    };
+
+    /// The engine's tables source with the table types a test gives.
+    class TypedTablesSource : public Kelvo::SQLEngine::DSIExtTablesMetadataSource
+    {
+    public:
+        TypedTablesSource(
+            const Kelvo::DSI::DSIMetadataRestrictions& in_restrictions,
+            std::unique_ptr<Kelvo::SQLEngine::DSIExtMetadataHelper> in_helper,
+            Kelvo::SQLEngine::DSIExtSqlDataEngine* in_engine,
+            std::map<std::string, std::u16string> in_types) :
+            DSIExtTablesMetadataSource(in_restrictions, std::move(in_helper), in_engine),
+            m_types(std::move(in_types))
+        {
+        }
+
+        bool GetMetadata(std::int32_t in_columnTag, Kelvo::Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize) override
+        {
+            if (3 == in_columnTag)
+            {
+                return Kelvo::DSI::DSITypeUtilities::OutputWVarCharStringData(
+                    kelvo_wstring(m_types.at(GetCurrentIdentifier().m_name.GetAsUTF8())), io_data, in_offset, in_maxSize);
+            }
+            return DSIExtTablesMetadataSource::GetMetadata(in_columnTag, io_data, in_offset, in_maxSize);
+        }
+
+    private:
+        std::map<std::string, std::u16string> m_types;
+    };
+
+    /// A procedure with the parameters the test gives and, on request, results of its own.
+    class TestProcedure : public Kelvo::SQLEngine::DSIExtProcedure
+    {
+    public:
+        TestProcedure(const char16_t* in_name, std::vector<Kelvo::SQLEngine::DSIExtParameterMetadata> in_parameters) :
+            DSIExtProcedure(kelvo_wstring(u"c"), kelvo_wstring(u"s"), kelvo_wstring(in_name)),
+            m_parameters(std::move(in_parameters))
+        {
+        }
+
+        void Execute(Kelvo::SQLEngine::DSIExtProcedureArguments&) override
+        {
+        }
+
+        std::vector<Kelvo::SQLEngine::DSIExtParameterMetadata>* GetParameters() override
+        {
+            return m_parameters.empty() ? nullptr : &m_parameters;
+        }
+
+        std::unique_ptr<Kelvo::DSI::DSIResults> m_ownResults;
+
+    protected:
+        Kelvo::DSI::DSIResults* GetResultsImpl() override
+        {
+            return m_ownResults.get();
+        }
+
+    private:
+        std::vector<Kelvo::SQLEngine::DSIExtParameterMetadata> m_parameters;
+    };
+
+    /// A catalog-side identifier; nullptr parts are NULL.
+    inline Kelvo::SQLEngine::DSIExtIdentifier Ident(const char16_t* in_catalog, const char16_t* in_schema, const char16_t* in_name)
+    {
+        auto part = [](const char16_t* in_text) { return (nullptr == in_text) ? kelvo_wstring() : kelvo_wstring(in_text); };
+        return {part(in_catalog), part(in_schema), part(in_name)};
+    }
 
     /// The engine base with the two operations a driver must add: tables named "known" exist,
     /// and SQLGetTypeInfo answers the rows the test gives.
@@ -71,6 +407,11 @@ namespace KelvoTest
             const kelvo_wstring& /* in_identifierQuoteChar */,
             bool /* in_filterAsIdentifier */) override
         {
+            if ((0 == in_tableId) && !m_tableTypes.empty())
+            {
+                return std::make_unique<TypedTablesSource>(
+                    in_restrictions, std::make_unique<TestMetadataHelper>(m_helperTables), this, m_tableTypes);
+            }
             if (13 != in_tableId)
             {
                 return nullptr;
@@ -85,12 +426,71 @@ namespace KelvoTest
             const kelvo_wstring& in_tableName,
             std::int32_t /* in_openType */) override
         {
+            ++m_opens;
             if (kelvo_wstring(u"known") == in_tableName)
             {
                 return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>(new EngineTestTable());
             }
+            const auto found = m_tables.find(in_tableName.GetAsUTF8());
+            if (m_tables.end() != found)
+            {
+                Kelvo::Support::SharedPtr<EngineTestTable> table(
+                    new EngineTestTable(GetStatement()->GetParentConnection()->GetSqlTypeMetadataFactory(), found->second));
+                const auto setup = m_tableSetups.find(found->first);
+                if (m_tableSetups.end() != setup)
+                {
+                    setup->second(*table);
+                }
+                return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>(table.Get());
+            }
             return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>();
         }
+
+        /// The procedures the test made, by name; others are absent.
+        Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtProcedure> OpenProcedure(
+            const kelvo_wstring& /* in_catalogName */,
+            const kelvo_wstring& /* in_schemaName */,
+            const kelvo_wstring& in_procedureName) override
+        {
+            const auto found = m_procedures.find(in_procedureName.GetAsUTF8());
+            if (m_procedures.end() == found)
+            {
+                return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtProcedure>();
+            }
+            return found->second();
+        }
+
+        std::map<std::string, std::function<Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtProcedure>()>> m_procedures;
+
+        /// A helper over the listed tables and procedures, when the test set one.
+        std::unique_ptr<Kelvo::SQLEngine::DSIExtMetadataHelper> CreateMetadataHelper() override
+        {
+            if (!m_hasHelper)
+            {
+                return nullptr;
+            }
+            return std::make_unique<TestMetadataHelper>(m_helperTables, m_helperProcedures);
+        }
+
+        /// Lists tables (and procedures) through the helper.
+        void SetHelper(
+            std::vector<Kelvo::SQLEngine::DSIExtIdentifier> in_tables,
+            std::vector<Kelvo::SQLEngine::DSIExtIdentifier> in_procedures = {})
+        {
+            m_hasHelper = true;
+            m_helperTables = std::move(in_tables);
+            m_helperProcedures = std::move(in_procedures);
+        }
+
+        /// Table types by table name; when set, SQLTables reports them.
+        std::map<std::string, std::u16string> m_tableTypes;
+
+        /// What each opened table of the name gets after construction (indexes, row count).
+        std::map<std::string, std::function<void(EngineTestTable&)>> m_tableSetups;
+
+        /// The columns of the tables OpenTable finds, by name.
+        std::map<std::string, std::vector<TestColumnSpec>> m_tables;
+        int m_opens = 0;
 
         void OnStartExecution(Kelvo::SQLEngine::DSIExtExecutionContext*) override
         {
@@ -111,6 +511,9 @@ namespace KelvoTest
 
     private:
         std::vector<Row> m_typeInfoRows;
+        bool m_hasHelper = false;
+        std::vector<Kelvo::SQLEngine::DSIExtIdentifier> m_helperTables;
+        std::vector<Kelvo::SQLEngine::DSIExtIdentifier> m_helperProcedures;
     };
 
     /// A statement root of the kind the result factory below serves.

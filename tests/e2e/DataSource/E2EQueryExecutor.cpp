@@ -9,6 +9,7 @@
 #include "DSI/IParameterSetIter.h"
 #include "DSI/IParameterSetStatusSet.h"
 #include "DSI/IParameterSource.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "E2EConnection.h"
 #include "E2EResultSet.h"
 #include "Support/IWarningListener.h"
@@ -75,6 +76,22 @@ namespace KelvoE2E
 
     std::string E2EQueryExecutor::DescribeInput(Kelvo::DSI::IParameterSource& in_source, Kelvo::Support::IWarningListener* in_warningListener)
     {
+        if (in_source.IsPushedValue())
+        {
+            const auto pushed = m_pushed.find({m_currentSet, in_source.GetParameterNumber()});
+            if (m_pushed.end() == pushed)
+            {
+                return "PUSHED";
+            }
+            // Character values arrive in the parameter's encoding; the journal is UTF-8.
+            const Kelvo::Support::SqlTypeMetadata* const metadata = in_source.GetMetadata();
+            if ((nullptr == metadata) || !metadata->IsAnyCharacterType() || ("DEFAULT" == pushed->second) || ("NULL" == pushed->second))
+            {
+                return pushed->second;
+            }
+            return Kelvo::Support::kelvo_wstring(pushed->second.data(), static_cast<std::int32_t>(pushed->second.size()), in_source.GetEncoding())
+                .GetAsUTF8();
+        }
         if (in_source.IsInputDefaultValue())
         {
             return "DEFAULT";
@@ -108,6 +125,7 @@ namespace KelvoE2E
         while (in_inputParamSetIter.Next())
         {
             const std::uint32_t set = in_inputParamSetIter.GetCurrentParameterSetNumber();
+            m_currentSet = set;
             in_inputParamSetIter.GetParameterSet()->GetParameters(sources);
             std::string line = "set " + std::to_string(set) + ":";
             for (std::size_t i = 0; i < sources.size(); ++i)
@@ -129,6 +147,29 @@ namespace KelvoE2E
                                               static_cast<std::int32_t>(set), -1);
             in_paramSetStatusSet.SetStatus(set, Kelvo::DSI::PARAM_SET_ERROR);
         }
+    }
+
+    void E2EQueryExecutor::PushParamData(std::uint32_t in_paramSet, Kelvo::DSI::IParameterSource* in_source)
+    {
+        const std::uint16_t param = in_source->GetParameterNumber();
+        std::string& value = m_pushed[{in_paramSet, param}];
+        std::string piece = "DEFAULT";
+        if (in_source->IsInputDefaultValue())
+        {
+            value = "DEFAULT";
+        }
+        else if (in_source->IsNull())
+        {
+            value = piece = "NULL";
+        }
+        else
+        {
+            std::uint32_t length = 0;
+            const void* const bytes = in_source->GetInputData(length);
+            value.append(static_cast<const char*>(bytes), length);
+            piece = std::to_string(length) + " bytes";
+        }
+        m_connection.Script().Journal("push set " + std::to_string(in_paramSet) + " param " + std::to_string(param) + ": " + piece);
     }
 
     void E2EQueryExecutor::FinalizePushedParamData()
@@ -160,6 +201,7 @@ namespace KelvoE2E
         {
             RunParameterSets(in_warningListener, *in_inputParamSetIter, *in_paramSetStatusSet);
         }
+        m_pushed.clear();
         m_results = MakeResults();
     }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "DSI/DSIResults.h"
 #include "DSI/IQueryExecutor.h"
@@ -29,6 +32,8 @@ namespace KelvoE2E
     /// made, so that the prepared statement already describes its columns (unless the script
     /// describes them only at execution). The script's parameters are described after prepare;
     /// an execution journals the values of every parameter set and fails the scripted sets.
+    /// Values pushed piece by piece are journalled per piece and shown whole in their set's
+    /// line, as the bytes that arrived.
     class E2EQueryExecutor : public Kelvo::DSI::IQueryExecutor
     {
     public:
@@ -51,6 +56,9 @@ namespace KelvoE2E
 
         /// Registers each scripted parameter with its type, size and scale.
         void PopulateParameters(Kelvo::DSI::IParameterManager* in_parameterManager) override;
+
+        /// Journals "push set N param P: BYTES bytes" and keeps the piece for the set's line.
+        void PushParamData(std::uint32_t in_paramSet, Kelvo::DSI::IParameterSource* in_source) override;
 
         void FinalizePushedParamData() override;
 
@@ -77,5 +85,8 @@ namespace KelvoE2E
         E2EConnection& m_connection;
         E2ECancelSignal m_cancel;
         std::unique_ptr<Kelvo::DSI::DSIResults> m_results;
+        /// The pushed values of the coming execution, by (set, parameter), as they arrived.
+        std::map<std::pair<std::uint32_t, std::uint16_t>, std::string> m_pushed;
+        std::uint32_t m_currentSet = 0;
     };
 }

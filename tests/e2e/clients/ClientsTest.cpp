@@ -270,6 +270,23 @@ namespace KelvoE2ETest
                                        [](const std::string& in_line) { return 0 == in_line.rfind("set ", 0); }));
         }
 
+        TEST_P(PyodbcTest, ALongTextGoesAtExecutionInPieces)
+        {
+            m_config.WriteFixture(
+                "Statement=INSERT INTO docs VALUES (?, ?)\n"
+                "Parameters=id INTEGER|body WVARCHAR(0)\n"
+                "RowCount=1\n");
+            const ProcessResult result = Run({GetParam().first, KELVO_E2E_PYODBC_QUERY_SCRIPT, "longtext", GoodConnectionString()});
+            ASSERT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_EQ("inserted\n", result.m_output);
+            const std::vector<std::string> journal = m_config.Journal();
+            const std::string expected = "set 1: 7|Zo\xc3\xab " + std::string(20000, 'y') + " \xe2\x82\xac";
+            EXPECT_EQ(1, std::count(journal.begin(), journal.end(), expected));
+            // The text came in pieces of the data source's chunk size at most.
+            EXPECT_LE(1, std::count_if(journal.begin(), journal.end(),
+                                       [](const std::string& in_line) { return 0 == in_line.rfind("push set 1 param 2: ", 0); }));
+        }
+
         INSTANTIATE_TEST_SUITE_P(Interpreters, PyodbcTest,
                                  ::testing::Values(std::make_pair("/usr/bin/python3", "4."),
                                                    std::make_pair(KELVO_E2E_VENV_PYTHON, "5.")),

@@ -1,6 +1,10 @@
 """Connects to the test data source through pyodbc as applications do and prints what it saw.
 
-Usage: <python> pyodbc_connect.py <manual|autocommit> <connection string>
+Usage: <python> pyodbc_connect.py <manual|autocommit|timeout1> <connection string> [info types]
+
+"timeout1" connects with autocommit and a login timeout of one second.
+
+The optional third argument is a comma list of further SQLGetInfo types to print.
 
 Prints one "name=value" line per observation: the pyodbc version, then either the
 connect error ("error=<SQLSTATE>" and "message=<text>") or the autocommit state, the
@@ -17,13 +21,17 @@ def main():
     mode, keys = sys.argv[1], sys.argv[2]
     print(f"version={pyodbc.version}")
     try:
-        connection = pyodbc.connect(keys, autocommit=(mode == "autocommit"))
+        if mode == "timeout1":
+            connection = pyodbc.connect(keys, autocommit=True, timeout=1)
+        else:
+            connection = pyodbc.connect(keys, autocommit=(mode == "autocommit"))
     except pyodbc.Error as error:
         print(f"error={error.args[0]}")
         print(f"message={error.args[1]}")
         return 0
     print(f"autocommit={connection.autocommit}")
-    for info in (77, 10002, 111, 17):
+    extra = tuple(int(item) for item in sys.argv[3].split(",")) if len(sys.argv) > 3 else ()
+    for info in (77, 10002, 111, 17) + extra:
         print(f"info{info}={connection.getinfo(info)}")
     connection.commit()
     connection.rollback()

@@ -9,6 +9,8 @@ Modes:
 - "typeinfo": prints the rows of SQLGetTypeInfo for SQL_VARCHAR as "type=<name>|<size>";
 - "executemany": inserts three rows with fast_executemany (integers, text, decimals) and
   prints "executed" and the diagnostics pyodbc kept ("message=<text>"), or the error.
+- "longtext": inserts one row whose text is longer than the data source's VARCHAR size, which
+  pyodbc sends at execution in pieces, and prints "inserted".
 Errors print as "error=<SQLSTATE>" and "message=<text>".
 """
 import decimal
@@ -40,6 +42,10 @@ def run(mode, cursor):
         print("executed")
         for message in getattr(cursor, "messages", None) or []:
             print(f"message={message[0]} {message[1]}")
+        return
+    if mode == "longtext":
+        cursor.execute("INSERT INTO docs VALUES (?, ?)", 7, "Zo\u00eb " + "y" * 20000 + " \u20ac")
+        print("inserted")
         return
     raise ValueError(mode)
 

@@ -9,7 +9,15 @@
 #include <set>
 #include <string>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "E2ETestSupport.h"
+#include "shared-thriftextension/LoopbackTestSupport.h"
 
 namespace
 {
@@ -160,6 +168,126 @@ namespace
                                                                               << result.m_output;
         }
         EXPECT_EQ(std::string::npos, AllLogs().find("e2e-secret")) << "a secret reached a log";
+    }
+
+    /// The standalone service test server on a free loopback port, answering the version and
+    /// protocol given; stopped (SIGTERM, then waited for) with the object.
+    class ServiceServerProcess
+    {
+    public:
+        ServiceServerProcess(const std::filesystem::path& in_folder, const std::string& in_version, std::int32_t in_protocol)
+        {
+            {
+                const KelvoTest::LoopbackListener probe("free port");
+                m_port = probe.Port();
+            }
+            const std::filesystem::path scenario = in_folder / ("service-" + std::string(in_version) + ".json");
+            std::ofstream(scenario) << "{\"port\": " << m_port << ", \"serverVersion\": \"" << in_version
+                                    << "\", \"protocol\": " << in_protocol << ", \"scenarios\": []}";
+            const std::string program = KELVO_SERVICE_TEST_SERVER_PROGRAM;
+            const std::string file = scenario.string();
+            char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+            if (0 != ::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, arguments, environ))
+            {
+                throw std::runtime_error("the service test server did not start");
+            }
+            // Ready once it accepts a connection (the port is its own from then on).
+            for (;;)
+            {
+                const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                address.sin_port = htons(m_port);
+                const bool isUp = (0 == ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+                ::close(probe);
+                int status = 0;
+                if (isUp)
+                {
+                    break;
+                }
+                if (m_pid == ::waitpid(m_pid, &status, WNOHANG))
+                {
+                    m_pid = 0;
+                    throw std::runtime_error("the service test server ended before listening");
+                }
+                ::usleep(20000);
+            }
+        }
+
+        ~ServiceServerProcess()
+        {
+            if (0 != m_pid)
+            {
+                ::kill(m_pid, SIGTERM);
+                int status = 0;
+                ::waitpid(m_pid, &status, 0);
+            }
+        }
+
+        ServiceServerProcess(const ServiceServerProcess&) = delete;
+        ServiceServerProcess& operator=(const ServiceServerProcess&) = delete;
+
+        std::uint16_t Port() const
+        {
+            return m_port;
+        }
+
+    private:
+        pid_t m_pid = 0;
+        std::uint16_t m_port = 0;
+    };
+
+    /// The capabilities pyodbc reads after connecting to the service test server, by the
+    /// server's version and protocol.
+    TEST(QuarventisDriverTest, PyodbcReadsTheCapabilitiesTheServersVersionAndProtocolDecide)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        struct ServerCase
+        {
+            const char* m_version;
+            std::int32_t m_protocol;
+            const char* m_subqueries;     // SQL_SUBQUERIES (95)
+            const char* m_predicates;     // SQL_SQL92_PREDICATES (160)
+            const char* m_identifierCase; // SQL_IDENTIFIER_CASE (28)
+        };
+        const ServerCase cases[] = {
+            {"1.9.9", 0xA504, "0", "6662", "2"},
+            {"2.0.5", 0xA504, "23", "7687", "2"},
+            {"2.4.0", 0xA507, "23", "7687", "4"},
+            {"3.0.0", 0xA507, "23", "7687", "4"},
+            {"3.4.1", 0xA509, "23", "7687", "4"},
+        };
+        for (const ServerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_version);
+            const ServiceServerProcess server(config.Folder(), c.m_version, c.m_protocol);
+            const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
+                                     ";AuthMech=0;ThriftTransport=0";
+            const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(
+                {"/usr/bin/python3", KELVO_E2E_PYODBC_SCRIPT, "autocommit", keys, "18,95,160,28"}, config.Variables());
+            EXPECT_NE(std::string::npos, result.m_output.find(std::string("info18=") + c.m_version)) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find(std::string("info95=") + c.m_subqueries)) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find(std::string("info160=") + c.m_predicates)) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find(std::string("info28=") + c.m_identifierCase))
+                << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find("closed")) << result.m_output;
+        }
+    }
+    TEST(QuarventisDriverTest, PyodbcsLoginTimeoutEndsAConnectToASilentServerWithHyt01)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        // The kernel accepts the connection; nothing ever answers on it. The abandoned attempt
+        // ends at its socket timeout, and pyodbc's process ends only after the driver has
+        // joined it.
+        const KelvoTest::LoopbackListener silent("silent server");
+        const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(silent.Port()) +
+                                 ";AuthMech=0;ThriftTransport=0;SocketTimeout=2";
+        const KelvoE2ETest::ProcessResult result =
+            KelvoE2ETest::RunProcess({"/usr/bin/python3", KELVO_E2E_PYODBC_SCRIPT, "timeout1", keys}, config.Variables());
+        EXPECT_NE(std::string::npos, result.m_output.find("error=HYT01")) << result.m_output;
+        EXPECT_NE(std::string::npos, result.m_output.find("login timeout")) << result.m_output;
+        EXPECT_EQ(0, result.m_status) << result.m_output;
     }
 #endif
 }

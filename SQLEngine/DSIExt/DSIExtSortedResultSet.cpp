@@ -1,4 +1,4 @@
-#include "SQLEngine/DSIExt/DSIExtSortedMetadataResult.h"
+#include "SQLEngine/DSIExt/DSIExtSortedResultSet.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -17,7 +17,10 @@
 #include "DSI/IStatement.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/DSIExt/DSIExtSortKeyGetterFactory.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/SEUtilities.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ISortKeyGetter.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -28,41 +31,49 @@ namespace Kelvo::SQLEngine
 {
     using Support::kelvo_wstring;
 
-    DSIExtSortedMetadataResult::DSIExtSortedMetadataResult(
+    DSIExtSortedResultSet::DSIExtSortedResultSet(
         DSI::IStatement* in_statement,
-        std::unique_ptr<DSI::IResult> in_filteredResult,
+        const Support::SharedPtr<DSIExtDataEngineContext>& in_context,
+        std::unique_ptr<DSI::IResult> in_source,
         std::vector<DSIExtSortSpec> in_sortSpecs,
         DSIExtCustomBehaviorProvider* in_provider,
-        std::uint32_t in_nullCollation) :
+        std::uint32_t in_nullCollation,
+        bool in_compress) :
         m_statement(in_statement),
-        m_filteredResult(std::move(in_filteredResult)),
+        m_context(in_context),
+        m_source(std::move(in_source)),
         m_sortSpecs(std::move(in_sortSpecs)),
         m_provider(in_provider),
         // Every catalog order is ascending: NULL comes first when it sorts low or at the start.
         m_isNullFirst((SQL_NC_LOW == in_nullCollation) || (SQL_NC_START == in_nullCollation))
     {
+        if (!m_source)
+        {
+            SETHROW_INVALID_ARG();
+        }
+        if (nullptr == m_provider)
+        {
+            SETHROW_INVALID_ARG();
+        }
         KELVO_ASSERT(m_statement);
-        KELVO_ASSERT(m_filteredResult);
-        KELVO_ASSERT(m_provider);
+        InitializeData(in_compress);
     }
 
-    DSIExtSortedMetadataResult::~DSIExtSortedMetadataResult() = default;
+    DSIExtSortedResultSet::~DSIExtSortedResultSet() = default;
 
-    std::uint64_t DSIExtSortedMetadataResult::BulkFetch(const DSI::BulkFetchRequest&)
+    std::uint64_t DSIExtSortedResultSet::BulkFetch(const DSI::BulkFetchRequest&)
     {
         KELVO_THROW(DSI::DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"FuncNotSupported")));
     }
 
-    void DSIExtSortedMetadataResult::CloseCursor()
+    void DSIExtSortedResultSet::CloseCursor()
     {
-        m_rows.clear();
-        m_isRead = false;
         m_isStarted = false;
+        m_isFirstMoveDone = false;
         m_position = 0;
-        m_filteredResult->CloseCursor();
     }
 
-    void DSIExtSortedMetadataResult::SetDataNeeded(std::uint16_t in_column, bool in_dataNeeded)
+    void DSIExtSortedResultSet::SetDataNeeded(std::uint16_t in_column, bool in_dataNeeded)
     {
         if (in_column >= m_dataNeeded.size())
         {
@@ -71,12 +82,12 @@ namespace Kelvo::SQLEngine
         m_dataNeeded[in_column] = in_dataNeeded ? 1 : 0;
     }
 
-    bool DSIExtSortedMetadataResult::GetDataNeeded(std::uint16_t in_column)
+    bool DSIExtSortedResultSet::GetDataNeeded(std::uint16_t in_column)
     {
         return (in_column < m_dataNeeded.size()) && (0 != m_dataNeeded[in_column]);
     }
 
-    bool DSIExtSortedMetadataResult::RetrieveData(
+    bool DSIExtSortedResultSet::RetrieveData(
         std::uint16_t in_column,
         Support::SqlData* io_data,
         std::int32_t in_offset,
@@ -109,67 +120,68 @@ namespace Kelvo::SQLEngine
         return false;
     }
 
-    void DSIExtSortedMetadataResult::MarkCell(const void* in_cellMarker)
+    void DSIExtSortedResultSet::MarkCell(const void*)
     {
-        m_filteredResult->MarkCell(in_cellMarker);
     }
 
-    DSI::ResultType DSIExtSortedMetadataResult::GetResultType()
+    DSI::ResultType DSIExtSortedResultSet::GetResultType()
     {
         return DSI::RESULT_SET;
     }
 
-    bool DSIExtSortedMetadataResult::HasRowCount()
+    bool DSIExtSortedResultSet::HasRowCount()
     {
         return false;
     }
 
-    DSI::IColumns* DSIExtSortedMetadataResult::GetSelectColumns()
+    DSI::IColumns* DSIExtSortedResultSet::GetSelectColumns()
     {
-        return m_filteredResult->GetSelectColumns();
+        return m_source->GetSelectColumns();
     }
 
-    bool DSIExtSortedMetadataResult::IsBulkFetchSupported(const DSI::BulkFetchRequest&)
+    bool DSIExtSortedResultSet::IsBulkFetchSupported(const DSI::BulkFetchRequest&)
     {
         return false;
     }
 
-    void DSIExtSortedMetadataResult::SetCursorType(std::uint32_t in_cursorType)
+    void DSIExtSortedResultSet::SetCursorType(std::uint32_t in_cursorType)
     {
-        m_filteredResult->SetCursorType(in_cursorType);
+        if (DSI_FORWARD_ONLY != in_cursorType)
+        {
+            KELVO_THROW(DSI::DSIException(
+                Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"CursorTypeNotSupported"), {kelvo_wstring(std::to_string(in_cursorType))}));
+        }
     }
 
-    void DSIExtSortedMetadataResult::SetFetchRowsetSize(std::uint64_t in_rowsetSize)
+    void DSIExtSortedResultSet::SetFetchRowsetSize(std::uint64_t)
     {
-        m_filteredResult->SetFetchRowsetSize(in_rowsetSize);
     }
 
-    bool DSIExtSortedMetadataResult::Move(std::int32_t in_direction, std::int64_t)
+    bool DSIExtSortedResultSet::Move(std::int32_t in_direction, std::int64_t)
     {
+        if (!m_isFirstMoveDone)
+        {
+            // The first move goes to the first row whatever it names.
+            m_isFirstMoveDone = true;
+            m_isStarted = true;
+            m_position = 0;
+            return m_position < m_rows.size();
+        }
         if (DSI::DSI_DIR_NEXT != in_direction)
         {
             KELVO_THROW(DSI::DSIException(
                 kelvo_wstring(u"ResultSetTraverseDirNotSupported"), {kelvo_wstring(std::to_string(in_direction))}));
         }
-        if (!m_isRead)
-        {
-            ReadAndSortRows();
-        }
-        if (!m_isStarted)
-        {
-            m_isStarted = true;
-            m_position = 0;
-        }
-        else if (m_position < m_rows.size())
+        if (m_position < m_rows.size())
         {
             ++m_position;
         }
         return m_position < m_rows.size();
     }
 
-    void DSIExtSortedMetadataResult::ReadAndSortRows()
+    void DSIExtSortedResultSet::InitializeData(bool)
     {
-        DSI::IColumns* columns = m_filteredResult->GetSelectColumns();
+        DSI::IColumns* columns = m_source->GetSelectColumns();
         KELVO_ASSERT(columns);
         const std::uint16_t columnCount = columns->GetColumnCount();
         Support::SqlDataFactory* dataFactory = m_statement->GetParentConnection()->GetSqlDataFactory();
@@ -178,7 +190,7 @@ namespace Kelvo::SQLEngine
         for (std::uint16_t column = 0; column < columnCount; ++column)
         {
             holders.push_back(dataFactory->CreateNewSqlData(columns->GetColumn(column)->GetMetadata()));
-            m_filteredResult->SetDataNeeded(column, true);
+            m_source->SetDataNeeded(column, true);
         }
         std::vector<std::unique_ptr<Support::ISortKeyGetter>> getters;
         for (const DSIExtSortSpec& spec : m_sortSpecs)
@@ -188,14 +200,15 @@ namespace Kelvo::SQLEngine
         }
 
         m_rows.clear();
-        while (m_filteredResult->Move(DSI::DSI_DIR_NEXT, 0))
+        while (m_source->Move(DSI::DSI_DIR_NEXT, 1))
         {
+            CheckAndThrowIfCanceled(m_isCanceled);
             SortedRow row;
             row.m_cells.resize(columnCount);
             for (std::uint16_t column = 0; column < columnCount; ++column)
             {
                 Support::SqlData& holder = *holders[column];
-                m_filteredResult->RetrieveData(column, &holder, std::int32_t{0}, DSI::DSITypeUtilities::RETRIEVE_ALL_DATA);
+                m_source->RetrieveData(column, &holder, std::int32_t{0}, DSI::DSITypeUtilities::RETRIEVE_ALL_DATA);
                 Cell& cell = row.m_cells[column];
                 cell.m_isNull = holder.IsNull();
                 if (cell.m_isNull)
@@ -228,23 +241,23 @@ namespace Kelvo::SQLEngine
             }
             m_rows.push_back(std::move(row));
         }
+        m_source->CloseCursor();
         // Catalog orders are all ascending; rows equal in every sort column keep their order.
         std::stable_sort(m_rows.begin(), m_rows.end(), [](const SortedRow& in_left, const SortedRow& in_right) {
             return in_left.m_keys < in_right.m_keys;
         });
-        m_isRead = true;
     }
 
     std::unique_ptr<DSI::IResult> CreateSortedMetadataResult(
         DSI::IStatement* in_statement,
-        const Support::SharedPtr<DSIExtDataEngineContext>&,
+        const Support::SharedPtr<DSIExtDataEngineContext>& in_context,
         std::unique_ptr<DSI::IResult> in_filteredResult,
         std::vector<DSIExtSortSpec> in_sortSpecs,
         DSIExtCustomBehaviorProvider* in_provider,
         std::uint32_t in_nullCollation,
-        bool)
+        bool in_compress)
     {
-        return std::make_unique<DSIExtSortedMetadataResult>(
-            in_statement, std::move(in_filteredResult), std::move(in_sortSpecs), in_provider, in_nullCollation);
+        return std::make_unique<DSIExtSortedResultSet>(
+            in_statement, in_context, std::move(in_filteredResult), std::move(in_sortSpecs), in_provider, in_nullCollation, in_compress);
     }
 }

@@ -1,0 +1,95 @@
+#pragma once
+// The fetch heartbeat of a finished operation: a GetOperationStatus call, sent at an interval
+// by the driver's heartbeat manager, that keeps the server from dropping the operation while
+// the application reads its rows slowly.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "shared-driversupport/Source/GeneralUtils/DSHeartbeatManager.h"
+#include "generated/TCLIService.h"
+
+namespace Kelvo::Tolva
+{
+    class TolvaTCLIServiceClient;
+
+    /// What the heartbeat handler (owned by the manager) and the execution context (owned
+    /// by the statement) share: the client to call, and whether the heartbeat is to stop.
+    class TolvaFetchHeartbeatLink
+    {
+    public:
+        explicit TolvaFetchHeartbeatLink(TolvaTCLIServiceClient* in_client) : m_client(in_client)
+        {
+        }
+
+        /// The next heartbeat does nothing and stops its handler. Never blocks, so that it may
+        /// be called with any lock held.
+        void Stop()
+        {
+            m_isStopped = true;
+        }
+
+        bool IsStopped() const
+        {
+            return m_isStopped;
+        }
+
+        /// Stops and forgets the client; waits for a heartbeat in progress, so that none uses
+        /// the client or the operation afterwards.
+        void Detach();
+
+        /// Sends one heartbeat unless stopped or detached; false when the heartbeat is to stop.
+        bool Send(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+
+    private:
+        std::mutex m_mutex;
+        TolvaTCLIServiceClient* m_client;
+        std::atomic<bool> m_isStopped{false};
+    };
+
+    /// Detaches its link when the context that holds it goes.
+    class TolvaFetchHeartbeatSlot
+    {
+    public:
+        TolvaFetchHeartbeatSlot() = default;
+        ~TolvaFetchHeartbeatSlot();
+
+        TolvaFetchHeartbeatSlot(const TolvaFetchHeartbeatSlot&) = delete;
+        TolvaFetchHeartbeatSlot& operator=(const TolvaFetchHeartbeatSlot&) = delete;
+
+        /// Detaches the previous link (if any) and keeps the new one.
+        void Replace(std::shared_ptr<TolvaFetchHeartbeatLink> in_link);
+
+        TolvaFetchHeartbeatLink* Get() const
+        {
+            return m_link.get();
+        }
+
+    private:
+        std::shared_ptr<TolvaFetchHeartbeatLink> m_link;
+    };
+
+    class TolvaFetchHeartbeatHandler : public DriverSupport::DSHeartbeatHandler
+    {
+    public:
+        TolvaFetchHeartbeatHandler(std::shared_ptr<TolvaFetchHeartbeatLink> in_link,
+                                   const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                   std::uint64_t in_intervalSeconds,
+                                   Support::ILogger* in_logger,
+                                   DriverSupport::DSHeartbeatClock in_clock = &DriverSupport::DSSteadyClockMilliseconds);
+
+        /// The operation's guid in hexadecimal.
+        kelvo_string GetUniqueId() override;
+        std::uint64_t GetHeartbeatInterval() override;
+        /// One heartbeat; stops the handler when the client says to, or the link was stopped.
+        void HandleSendHeartbeat() override;
+
+    private:
+        std::shared_ptr<TolvaFetchHeartbeatLink> m_link;
+        const apache::hive::service::cli::thrift::TOperationHandle m_handle;
+        const std::uint64_t m_intervalSeconds;
+        const kelvo_string m_id;
+    };
+}

@@ -1,0 +1,182 @@
+#include "HiveClient/TolvaHS1DataRetrievers.h"
+
+#include <cstring>
+#include <string>
+
+#include "HiveClient/TolvaRetrieverValues.h"
+#include "HiveClient/TolvaRowCursor.h"
+#include "Support/ErrorException.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
+#include "Support/TypedDataWrapper/TDWType.h"
+#include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
+
+namespace Kelvo::Tolva::HS1Retrieval
+{
+    using namespace RetrieverValues;
+
+    /// The text cell of the current row; a cell the row does not have reads as NULL, as
+    /// the client fills missing trailing cells with the text NULL.
+    struct Cell
+    {
+        const char* m_text;
+        std::uint32_t m_length;
+
+        bool IsNull() const
+        {
+            return (nullptr == m_text) || ((4 == m_length) && (0 == std::memcmp(m_text, "NULL", 4)));
+        }
+    };
+
+    template <std::int16_t T>
+    struct TolvaFixLengthNumericDataRetriever
+    {
+        static bool Write(const Cell& in_cell, Support::SqlData* io_data, std::int32_t, std::uint16_t, const Support::SqlTypeMetadata*,
+                          Support::IWarningListener*, std::int32_t, std::int32_t)
+        {
+            typename Target<T>::Type value{};
+            if constexpr (NATIVE_BIT == T)
+            {
+                if ((4 == in_cell.m_length) && (0 == std::memcmp(in_cell.m_text, "true", 4)))
+                {
+                    value = 1;
+                }
+                else if ((5 == in_cell.m_length) && (0 == std::memcmp(in_cell.m_text, "false", 5)))
+                {
+                    value = 0;
+                }
+                else
+                {
+                    ThrowTolvaDataConversionError(std::string(in_cell.m_text, in_cell.m_length), NATIVE_STRING_CELL_INFO, NATIVE_BIT);
+                }
+            }
+            else
+            {
+                value = ParseText<T>(in_cell.m_text, in_cell.m_length);
+            }
+            std::memcpy(io_data->GetBuffer(), &value, sizeof(value));
+            return false;
+        }
+    };
+
+    struct TolvaCharacterOrBinaryDataRetriever
+    {
+        static bool Write(const Cell& in_cell, Support::SqlData* io_data, std::int32_t, std::uint16_t, const Support::SqlTypeMetadata*,
+                          Support::IWarningListener*, std::int32_t in_offset, std::int32_t in_maxSize)
+        {
+            return CopyValuePiece(in_cell.m_text, in_cell.m_length, io_data, in_offset, in_maxSize);
+        }
+    };
+
+    struct TolvaDecimalDataRetriever
+    {
+        static bool Write(const Cell& in_cell, Support::SqlData* io_data, std::int32_t in_row, std::uint16_t in_column,
+                          const Support::SqlTypeMetadata* in_metadata, Support::IWarningListener* in_listener, std::int32_t,
+                          std::int32_t)
+        {
+            SetDecimalFromText(in_cell.m_text, in_cell.m_length, *static_cast<Support::TDWExactNumericType*>(io_data->GetBuffer()),
+                               in_row, in_column, in_metadata, in_listener);
+            return false;
+        }
+    };
+
+    template <typename Value>
+    struct Parsed
+    {
+        static bool Write(const Cell& in_cell, Support::SqlData* io_data, std::int32_t, std::uint16_t, const Support::SqlTypeMetadata*,
+                          Support::IWarningListener*, std::int32_t, std::int32_t)
+        {
+            static_cast<Value*>(io_data->GetBuffer())->Set(in_cell.m_text, in_cell.m_length, true);
+            return false;
+        }
+    };
+
+    template <typename ValueTemplate>
+    class TolvaHS1DataRetriever final : public ITolvaDataRetriever
+    {
+    public:
+        explicit TolvaHS1DataRetriever(const TolvaRetrieverRequest& in_request) :
+            m_metadata(in_request.m_metadata),
+            m_warningListener(in_request.m_warningListener),
+            m_rowCursor(in_request.m_rowCursor),
+            m_column(in_request.m_column)
+        {
+        }
+
+        bool RetrieveData(Support::SqlData* io_data, std::int32_t in_rowNumber, std::int32_t in_offset, std::int32_t in_maxSize) override
+        {
+            const std::vector<TolvaHS1CellInfo>& cells = m_rowCursor->m_hs1Cells;
+            const Cell cell = (m_column < cells.size()) ? Cell{cells[m_column].m_text, cells[m_column].m_length} : Cell{nullptr, 0};
+            if (cell.IsNull())
+            {
+                io_data->SetNull(true);
+                return false;
+            }
+            return ValueTemplate::Write(cell, io_data, in_rowNumber, m_column, m_metadata, m_warningListener, in_offset, in_maxSize);
+        }
+
+        std::uint32_t BulkRetrieveData(DriverSupport::DSBulkColumnBuffer*, std::uint32_t) override
+        {
+            ThrowBulkRetrieveDataNotSupported();
+        }
+
+    private:
+        const Support::SqlTypeMetadata* m_metadata;
+        Support::IWarningListener* m_warningListener;
+        const TolvaRowCursor* m_rowCursor;
+        std::uint16_t m_column;
+    };
+
+    template <typename ValueTemplate>
+    std::unique_ptr<ITolvaDataRetriever> Make(const TolvaRetrieverRequest& in_request)
+    {
+        return std::make_unique<TolvaHS1DataRetriever<ValueTemplate>>(in_request);
+    }
+}
+
+namespace Kelvo::Tolva
+{
+    std::unique_ptr<ITolvaDataRetriever> CreateTolvaHS1DataRetriever(std::int16_t in_typeIndex, const TolvaRetrieverRequest& in_request)
+    {
+        using namespace HS1Retrieval;
+        switch (in_typeIndex)
+        {
+        case Support::TDW_SQL_CHAR:
+        case Support::TDW_SQL_VARCHAR:
+        case Support::TDW_SQL_LONGVARCHAR:
+        case Support::TDW_SQL_WCHAR:
+        case Support::TDW_SQL_WVARCHAR:
+        case Support::TDW_SQL_WLONGVARCHAR:
+        case Support::TDW_SQL_BINARY:
+        case Support::TDW_SQL_VARBINARY:
+        case Support::TDW_SQL_LONGVARBINARY: return Make<TolvaCharacterOrBinaryDataRetriever>(in_request);
+        case Support::TDW_SQL_BIT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_BIT>>(in_request);
+        case Support::TDW_SQL_STINYINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_INT8>>(in_request);
+        case Support::TDW_SQL_UTINYINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_UINT8>>(in_request);
+        case Support::TDW_SQL_SSMALLINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_INT16>>(in_request);
+        case Support::TDW_SQL_USMALLINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_UINT16>>(in_request);
+        case Support::TDW_SQL_SINTEGER: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_INT32>>(in_request);
+        case Support::TDW_SQL_UINTEGER: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_UINT32>>(in_request);
+        case Support::TDW_SQL_SBIGINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_INT64>>(in_request);
+        case Support::TDW_SQL_UBIGINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_UINT64>>(in_request);
+        case Support::TDW_SQL_REAL: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_DOUBLE32>>(in_request);
+        case Support::TDW_SQL_FLOAT:
+        case Support::TDW_SQL_DOUBLE: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_DOUBLE64>>(in_request);
+        case Support::TDW_SQL_DECIMAL: return Make<TolvaDecimalDataRetriever>(in_request);
+        case Support::TDW_SQL_TYPE_DATE: return Make<Parsed<Support::TDWDate>>(in_request);
+        case Support::TDW_SQL_TYPE_TIMESTAMP: return Make<Parsed<Support::TDWTimestamp>>(in_request);
+        case Support::TDW_SQL_INTERVAL_YEAR:
+        case Support::TDW_SQL_INTERVAL_MONTH:
+        case Support::TDW_SQL_INTERVAL_YEAR_TO_MONTH: return Make<Parsed<Support::TDWYearMonthInterval>>(in_request);
+        default:
+            // The year-month intervals are taken above; the rest of the interval range is
+            // day-second.
+            if ((in_typeIndex >= Support::TDW_SQL_INTERVAL_DAY) && (in_typeIndex <= Support::TDW_SQL_INTERVAL_YEAR_TO_MONTH))
+            {
+                return Make<Parsed<Support::TDWDaySecondInterval>>(in_request);
+            }
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaUnknownType"));
+        }
+    }
+}

@@ -1,0 +1,807 @@
+#include "HiveClient/TolvaHS2DataRetrievers.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <type_traits>
+
+#include "HiveClient/TolvaNativeKindRanges.h"
+#include "HiveClient/TolvaRowCursor.h"
+#include "HiveClient/TolvaRetrieverValues.h"
+#include "HiveClient/TolvaRowSetBuffer.h"
+#include "Support/ErrorException.h"
+#include "Support/IWarningListener.h"
+#include "Support/LocalizableString.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
+#include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
+#include "shared-driversupport/Source/BulkFetch/DSBulkColumnBuffer.h"
+
+namespace Kelvo::Tolva::HS2Retrieval
+{
+    using namespace RetrieverValues;
+    namespace thrift = apache::hive::service::cli::thrift;
+    using Support::kelvo_wstring;
+
+    constexpr int COLUMNAR = 1;
+    constexpr int ROW_BASED = 0;
+
+    // Where each source kind lives in a TColumn (columnar) and a TColumnValue (row-based).
+    template <std::int16_t S>
+    struct Source;
+
+    template <>
+    struct Source<NATIVE_BOOL>
+    {
+        using Type = bool;
+        static auto& Column(thrift::TColumn& in_column) { return in_column.boolVal; }
+        static auto& Cell(thrift::TColumnValue& in_value) { return in_value.boolVal; }
+    };
+
+    template <>
+    struct Source<NATIVE_INT8>
+    {
+        using Type = std::int8_t;
+        static auto& Column(thrift::TColumn& in_column) { return in_column.byteVal; }
+        static auto& Cell(thrift::TColumnValue& in_value) { return in_value.byteVal; }
+    };
+
+    template <>
+    struct Source<NATIVE_INT16>
+    {
+        using Type = std::int16_t;
+        static auto& Column(thrift::TColumn& in_column) { return in_column.i16Val; }
+        static auto& Cell(thrift::TColumnValue& in_value) { return in_value.i16Val; }
+    };
+
+    template <>
+    struct Source<NATIVE_INT32>
+    {
+        using Type = std::int32_t;
+        static auto& Column(thrift::TColumn& in_column) { return in_column.i32Val; }
+        static auto& Cell(thrift::TColumnValue& in_value) { return in_value.i32Val; }
+    };
+
+    template <>
+    struct Source<NATIVE_INT64>
+    {
+        using Type = std::int64_t;
+        static auto& Column(thrift::TColumn& in_column) { return in_column.i64Val; }
+        static auto& Cell(thrift::TColumnValue& in_value) { return in_value.i64Val; }
+    };
+
+    template <>
+    struct Source<NATIVE_DOUBLE64>
+    {
+        using Type = double;
+        static auto& Column(thrift::TColumn& in_column) { return in_column.doubleVal; }
+        static auto& Cell(thrift::TColumnValue& in_value) { return in_value.doubleVal; }
+    };
+
+    template <>
+    struct Source<NATIVE_STRING>
+    {
+        using Type = std::string;
+        static auto& Column(thrift::TColumn& in_column) { return in_column.stringVal; }
+        static auto& Cell(thrift::TColumnValue& in_value) { return in_value.stringVal; }
+    };
+
+    template <>
+    struct Source<NATIVE_BINARY>
+    {
+        using Type = std::string;
+        static auto& Column(thrift::TColumn& in_column) { return in_column.binaryVal; }
+        // The row-based union has no binary member: bytes come as a string value.
+        static auto& Cell(thrift::TColumnValue& in_value) { return in_value.stringVal; }
+    };
+
+    /// What a retriever reads: the row cursor's buffer, row and the column.
+    struct CellPlace
+    {
+        TolvaRowSetBuffer& m_buffer;
+        std::int64_t m_row;
+        std::uint16_t m_column;
+    };
+
+    // Cell access ---------------------------------------------------------------------------
+
+    /// The typed member of a columnar column, checked to hold values up to in_endRow: a
+    /// server page with a column missing, in another member or too short is refused here
+    /// instead of being read out of bounds.
+    template <std::int16_t S>
+    auto& ColumnarMember(TolvaRowSetBuffer& io_buffer, std::uint16_t in_column, std::int64_t in_firstRow, std::int64_t in_endRow)
+    {
+        std::vector<thrift::TColumn>& columns = io_buffer.m_fetchResultsResp.results.columns;
+        if ((in_column >= columns.size()) || (in_firstRow < 0))
+        {
+            ThrowInvalidRowSetColumn(in_column, S, in_firstRow);
+        }
+        auto& member = Source<S>::Column(columns[in_column]);
+        if (static_cast<std::int64_t>(member.values.size()) < in_endRow)
+        {
+            ThrowInvalidRowSetColumn(in_column, S, in_endRow - 1);
+        }
+        return member;
+    }
+
+    template <std::int16_t S>
+    typename Source<S>::Type ColumnarValue(const std::vector<typename Source<S>::Type>& in_values, std::int64_t in_row)
+        requires(!std::is_same_v<typename Source<S>::Type, std::string>)
+    {
+        return in_values[static_cast<std::size_t>(in_row)];
+    }
+
+    template <std::int16_t S>
+    const std::string& ColumnarValue(const std::vector<std::string>& in_values, std::int64_t in_row)
+        requires std::is_same_v<typename Source<S>::Type, std::string>
+    {
+        return in_values[static_cast<std::size_t>(in_row)];
+    }
+
+    /// The row-based TColumnValue of a cell, checked to exist.
+    inline thrift::TColumnValue& RowBasedCell(const CellPlace& in_place, std::int16_t in_sourceKind)
+    {
+        std::vector<thrift::TRow>& rows = in_place.m_buffer.m_fetchResultsResp.results.rows;
+        if ((in_place.m_row < 0) || (in_place.m_row >= static_cast<std::int64_t>(rows.size())) ||
+            (in_place.m_column >= rows[static_cast<std::size_t>(in_place.m_row)].colVals.size()))
+        {
+            ThrowInvalidRowSetColumn(in_place.m_column, in_sourceKind, in_place.m_row);
+        }
+        return rows[static_cast<std::size_t>(in_place.m_row)].colVals[in_place.m_column];
+    }
+
+    /// A 16-bit column may arrive as 32-bit values: the page is rewritten to carry the value
+    /// in the 16-bit member, once. A value that does not fit 16 bits is refused rather than
+    /// cut to its low bits.
+    inline void NormaliseRowBasedInt16(thrift::TColumnValue& io_value)
+    {
+        if (io_value.__isset.i32Val && !io_value.__isset.i16Val)
+        {
+            const std::int32_t wide = io_value.i32Val.value;
+            if (io_value.i32Val.__isset.value && !IsInNativeKindRange<std::int32_t>(NATIVE_INT16, &wide))
+            {
+                ThrowTolvaDataConversionError(NativeValueText(static_cast<std::int64_t>(wide)), NATIVE_INT32, NATIVE_INT16);
+            }
+            io_value.i16Val.value = static_cast<std::int16_t>(wide);
+            io_value.i16Val.__isset.value = io_value.i32Val.__isset.value;
+            io_value.__isset.i16Val = true;
+            io_value.__isset.i32Val = false;
+        }
+    }
+
+    template <std::int16_t S>
+    bool IsRowBasedNull(thrift::TColumnValue& io_value)
+    {
+        if constexpr (NATIVE_INT16 == S)
+        {
+            if (io_value.__isset.i32Val && io_value.i32Val.__isset.value)
+            {
+                return false;
+            }
+        }
+        return !Source<S>::Cell(io_value).__isset.value;
+    }
+
+    /// The null test of the columnar bitmap for a row: a set bit marks NULL, or, on a page
+    /// made from Arrow data, a clear bit does; rows past the bitmap are present.
+    inline bool IsBitmapNull(const std::string& in_nulls, std::int64_t in_row, bool in_isValidityBitmap)
+    {
+        const auto byteIndex = static_cast<std::uint64_t>(in_row) / 8;
+        if (byteIndex >= in_nulls.size())
+        {
+            return false;
+        }
+        const bool isSet = 0 != ((static_cast<unsigned char>(in_nulls[byteIndex]) >> (in_row % 8)) & 1U);
+        return isSet != in_isValidityBitmap;
+    }
+
+    /// The per-cell columnar null test, on the buffer's null cursor and the bitmap lengths
+    /// the preparers recorded.
+    template <std::int16_t S>
+    bool IsColumnarCursorNull(TolvaRowSetBuffer& io_buffer, std::uint16_t in_column, const std::string& in_nulls)
+    {
+        const std::uint32_t length =
+            (in_column < io_buffer.m_nullBitmapLengths.size()) ? io_buffer.m_nullBitmapLengths[in_column] : 0;
+        const std::uint32_t byteIndex = io_buffer.m_nullBitmapByteIndex;
+        if ((byteIndex >= length) || (byteIndex >= in_nulls.size()))
+        {
+            return false;
+        }
+        const bool isSet = 0 != (static_cast<unsigned char>(in_nulls[byteIndex]) & (1U << io_buffer.m_nullBitmapBitIndex));
+        return isSet != io_buffer.m_isArrowValidityBitmap;
+    }
+
+    // Fixed-length numbers -------------------------------------------------------------------
+
+    template <std::int16_t S, std::int16_t T, typename Src>
+    void CheckRange(const Src& in_value)
+    {
+        if (!IsInNativeKindRange<Src>(T, &in_value))
+        {
+            if constexpr (std::is_floating_point_v<Src>)
+            {
+                ThrowTolvaDataConversionError(NativeValueText(in_value), S, T);
+            }
+            else
+            {
+                ThrowTolvaDataConversionError(NativeValueText(static_cast<std::int64_t>(in_value)), S, T);
+            }
+        }
+    }
+
+    /// The source value as target kind T, written into in_out (the target's size); raises
+    /// the data conversion error when it does not fit.
+    template <std::int16_t S, std::int16_t T>
+    void WriteFixed(const typename Source<S>::Type& in_value, void* in_out)
+    {
+        using Dst = typename Target<T>::Type;
+        Dst result{};
+        if constexpr (NATIVE_BOOL == S)
+        {
+            result = static_cast<Dst>(in_value ? 1 : 0);
+        }
+        else if constexpr ((NATIVE_INT8 == S) || (NATIVE_INT16 == S) || (NATIVE_INT32 == S))
+        {
+            if constexpr ((T <= NATIVE_UINT32) && (T != S))
+            {
+                CheckRange<S, T>(in_value);
+            }
+            result = static_cast<Dst>(in_value);
+        }
+        else if constexpr (NATIVE_INT64 == S)
+        {
+            if constexpr (T <= NATIVE_UINT32)
+            {
+                CheckRange<S, T>(in_value);
+            }
+            else if constexpr (NATIVE_UINT64 == T)
+            {
+                if (in_value < 0)
+                {
+                    ThrowTolvaDataConversionError(NativeValueText(in_value), S, T);
+                }
+            }
+            result = static_cast<Dst>(in_value);
+        }
+        else if constexpr (NATIVE_DOUBLE64 == S)
+        {
+            if constexpr (T <= NATIVE_UINT32)
+            {
+                CheckRange<S, T>(in_value);
+            }
+            else if constexpr (NATIVE_INT64 == T)
+            {
+                if (!((in_value >= -0x1p63) && (in_value < 0x1p63)))
+                {
+                    ThrowTolvaDataConversionError(NativeValueText(in_value), S, T);
+                }
+            }
+            else if constexpr (NATIVE_UINT64 == T)
+            {
+                if (!((in_value >= 0.0) && (in_value < 0x1p64)))
+                {
+                    ThrowTolvaDataConversionError(NativeValueText(in_value), S, T);
+                }
+            }
+            result = static_cast<Dst>(in_value);
+        }
+        else if constexpr (NATIVE_STRING == S)
+        {
+            result = ParseText<T>(in_value.data(), in_value.size());
+        }
+        else
+        {
+            static_assert(NATIVE_BINARY == S);
+            if constexpr (NATIVE_BIT == T)
+            {
+                result = ReadBitFromBytes(in_value);
+            }
+            else
+            {
+                if (in_value.size() != sizeof(Dst))
+                {
+                    ThrowTolvaBinaryDataConversionError(in_value, T);
+                }
+                std::memcpy(&result, in_value.data(), sizeof(Dst));
+            }
+        }
+        std::memcpy(in_out, &result, sizeof(Dst));
+    }
+
+    // Text and bytes -------------------------------------------------------------------------
+
+    /// A number's text (character targets) or little-endian bytes (binary targets), into
+    /// io_out.
+    template <std::int16_t S, bool IS_BINARY>
+    void ConvertToBytes(const typename Source<S>::Type& in_value, std::string& io_out)
+    {
+        if constexpr (NATIVE_BOOL == S)
+        {
+            io_out = IS_BINARY ? std::string(1, in_value ? '\1' : '\0') : std::string(in_value ? "true" : "false");
+        }
+        else if constexpr (IS_BINARY)
+        {
+            if constexpr (std::is_floating_point_v<typename Source<S>::Type>)
+            {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &in_value, sizeof(bits));
+                ToBinaryConverter<std::uint64_t>::Convert(bits, io_out);
+            }
+            else
+            {
+                ToBinaryConverter<typename Source<S>::Type>::Convert(in_value, io_out);
+            }
+        }
+        else
+        {
+            ToStringConverter<typename Source<S>::Type>::Convert(in_value, io_out);
+        }
+    }
+
+    // Decimals -------------------------------------------------------------------------------
+
+    template <std::int16_t S>
+    void DecimalText(const typename Source<S>::Type& in_value, std::string& io_text)
+    {
+        if constexpr (NATIVE_BOOL == S)
+        {
+            io_text = in_value ? "1" : "0";
+        }
+        else if constexpr ((NATIVE_STRING == S) || (NATIVE_BINARY == S))
+        {
+            io_text = in_value;
+        }
+        else
+        {
+            ToStringConverter<typename Source<S>::Type>::Convert(in_value, io_text);
+        }
+    }
+
+    // Value templates --------------------------------------------------------------------------
+    //
+    // Each writes one non-NULL cell into a holder, per cell (Write, with offset and maximum
+    // size) and per block row (WriteRow, the whole value into the bulk buffer's row).
+
+    struct Context
+    {
+        const Support::SqlTypeMetadata* m_metadata;
+        Support::IWarningListener* m_listener;
+        std::uint16_t m_column;
+    };
+
+    template <std::int16_t S, std::int16_t T>
+    struct TolvaFixLengthNumericDataRetriever
+    {
+        static constexpr bool IS_FIXED_SLOT = true;
+
+        static void WriteSlot(const typename Source<S>::Type& in_value, void* io_slot)
+        {
+            WriteFixed<S, T>(in_value, io_slot);
+        }
+
+        static bool Write(const Context&, const typename Source<S>::Type& in_value, std::string*, Support::SqlData* io_data,
+                          std::int64_t, std::int32_t, std::int32_t)
+        {
+            WriteFixed<S, T>(in_value, io_data->GetBuffer());
+            return false;
+        }
+
+        template <typename Buffer>
+        static void WriteRow(const Context&, const typename Source<S>::Type& in_value, Buffer* io_buffer,
+                             std::int64_t)
+        {
+            WriteFixed<S, T>(in_value, io_buffer->GetBuffer());
+        }
+    };
+
+    template <std::int16_t S, bool IS_BINARY>
+    struct TolvaCharacterOrBinaryDataRetriever
+    {
+        static constexpr bool IS_FIXED_SLOT = false;
+
+        static constexpr bool IS_NO_OP = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
+
+        static bool Write(const Context&, const typename Source<S>::Type& in_value, std::string* io_scratch,
+                          Support::SqlData* io_data, std::int64_t, std::int32_t in_offset, std::int32_t in_maxSize)
+        {
+            if constexpr (IS_NO_OP)
+            {
+                return CopyValuePiece(in_value.data(), in_value.size(), io_data, in_offset, in_maxSize);
+            }
+            else
+            {
+                // Converted once, at the first piece; later pieces come from the scratch.
+                if (0 == in_offset)
+                {
+                    ConvertToBytes<S, IS_BINARY>(in_value, *io_scratch);
+                }
+                return CopyValuePiece(io_scratch->data(), io_scratch->size(), io_data, in_offset, in_maxSize);
+            }
+        }
+
+        template <typename Buffer>
+        static void WriteRow(const Context&, const typename Source<S>::Type& in_value, Buffer* io_buffer,
+                             std::int64_t)
+        {
+            if constexpr (IS_NO_OP)
+            {
+                CopyValuePiece(in_value.data(), in_value.size(), io_buffer, 0, -1);
+            }
+            else
+            {
+                std::string bytes;
+                ConvertToBytes<S, IS_BINARY>(in_value, bytes);
+                CopyValuePiece(bytes.data(), bytes.size(), io_buffer, 0, -1);
+            }
+        }
+    };
+
+    template <std::int16_t S>
+    struct TolvaDecimalDataRetriever
+    {
+        static constexpr bool IS_FIXED_SLOT = false;
+
+        static bool Write(const Context& in_context, const typename Source<S>::Type& in_value, std::string*,
+                          Support::SqlData* io_data, std::int64_t in_row, std::int32_t, std::int32_t)
+        {
+            std::string text;
+            DecimalText<S>(in_value, text);
+            SetDecimalFromText(text.data(), text.size(), *static_cast<Support::TDWExactNumericType*>(io_data->GetBuffer()), in_row,
+                               in_context.m_column, in_context.m_metadata, in_context.m_listener);
+            return false;
+        }
+
+        template <typename Buffer>
+        static void WriteRow(const Context& in_context, const typename Source<S>::Type& in_value,
+                             Buffer* io_buffer, std::int64_t in_row)
+        {
+            static_assert(sizeof(Support::TDWExactNumericType) <= 68, "a decimal fits a bulk buffer slot");
+            static_assert(std::is_trivially_destructible_v<Support::TDWExactNumericType>);
+            std::string text;
+            DecimalText<S>(in_value, text);
+            auto* value = new (io_buffer->GetBuffer()) Support::TDWExactNumericType();
+            SetDecimalFromText(text.data(), text.size(), *value, in_row, in_context.m_column, in_context.m_metadata, in_context.m_listener);
+        }
+    };
+
+    /// Dates, timestamps and intervals: parsed from text by the value type itself.
+    template <typename Value>
+    struct Temporal
+    {
+        static constexpr bool IS_FIXED_SLOT = false;
+
+        static bool Write(const Context&, const std::string& in_value, std::string*, Support::SqlData* io_data, std::int64_t,
+                          std::int32_t, std::int32_t)
+        {
+            static_cast<Value*>(io_data->GetBuffer())->Set(in_value.data(), in_value.size(), true);
+            return false;
+        }
+
+        template <typename Buffer>
+        static void WriteRow(const Context&, const std::string& in_value, Buffer* io_buffer, std::int64_t)
+        {
+            static_assert(std::is_trivially_destructible_v<Value>);
+            auto* value = new (io_buffer->GetBuffer()) Value();
+            value->Set(in_value.data(), in_value.size(), true);
+        }
+    };
+
+    using TolvaDateDataRetriever = Temporal<Support::TDWDate>;
+    using TolvaTimestampDataRetriever = Temporal<Support::TDWTimestamp>;
+    using TolvaIntervalYearMonthDataRetriever = Temporal<Support::TDWYearMonthInterval>;
+    using TolvaIntervalDaySecondDataRetriever = Temporal<Support::TDWDaySecondInterval>;
+
+    // The retriever ---------------------------------------------------------------------------
+
+    template <int V, std::int16_t S, typename ValueTemplate, std::int16_t SCRATCH_KIND>
+    class TolvaDataRetriever final : public ITolvaDataRetriever
+    {
+    public:
+        explicit TolvaDataRetriever(const TolvaRetrieverRequest& in_request) :
+            m_metadata(in_request.m_metadata),
+            m_warningListener(in_request.m_warningListener),
+            m_rowCursor(in_request.m_rowCursor),
+            m_column(in_request.m_column)
+        {
+        }
+
+        bool RetrieveData(Support::SqlData* io_data, std::int32_t in_rowNumber, std::int32_t in_offset, std::int32_t in_maxSize) override
+        {
+            TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
+            const std::int64_t row = m_rowCursor->m_currentRow;
+            const Context context{m_metadata, m_warningListener, m_column};
+            if constexpr (COLUMNAR == V)
+            {
+                auto& member = ColumnarMember<S>(buffer, m_column, row, row + 1);
+                if (IsColumnarCursorNull<S>(buffer, m_column, member.nulls))
+                {
+                    io_data->SetNull(true);
+                    return false;
+                }
+                return ValueTemplate::Write(context, ColumnarValue<S>(member.values, row), ColumnarScratch(buffer), io_data,
+                                            in_rowNumber, in_offset, in_maxSize);
+            }
+            else
+            {
+                thrift::TColumnValue& cell = RowBasedCell(CellPlace{buffer, row, m_column}, S);
+                if (IsRowBasedNull<S>(cell))
+                {
+                    io_data->SetNull(true);
+                    return false;
+                }
+                if constexpr (NATIVE_INT16 == S)
+                {
+                    NormaliseRowBasedInt16(cell);
+                }
+                // The scratch of a row-based page: the string value of this column in the
+                // first row, which a non-text column does not use.
+                std::string* scratch = nullptr;
+                if constexpr (0 != SCRATCH_KIND)
+                {
+                    scratch = &RowBasedCell(CellPlace{buffer, 0, m_column}, S).stringVal.value;
+                }
+                return ValueTemplate::Write(context, Source<S>::Cell(cell).value, scratch, io_data, in_rowNumber, in_offset,
+                                            in_maxSize);
+            }
+        }
+
+        std::uint32_t BulkRetrieveData(DriverSupport::DSBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount) override
+        {
+            if constexpr (COLUMNAR != V)
+            {
+                (void)io_buffer;
+                (void)in_rowCount;
+                ThrowBulkRetrieveDataNotSupported();
+            }
+            else
+            {
+                // The buffer's own class where it is one of the two known ones: its row
+                // steps are then direct calls the loop can inline.
+                if (auto* fixed = dynamic_cast<DriverSupport::DSFixedLengthBulkColumnBuffer*>(io_buffer))
+                {
+                    FillBlock(fixed, in_rowCount);
+                }
+                else if (auto* variable = dynamic_cast<DriverSupport::DSVariableLengthBulkColumnBuffer*>(io_buffer))
+                {
+                    FillBlock(variable, in_rowCount);
+                }
+                else
+                {
+                    FillBlock(io_buffer, in_rowCount);
+                }
+                return in_rowCount;
+            }
+        }
+
+    private:
+        void FillBlock(DriverSupport::DSFixedLengthBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount)
+        {
+            if constexpr (!ValueTemplate::IS_FIXED_SLOT)
+            {
+                FillBlock<DriverSupport::DSBulkColumnBuffer>(io_buffer, in_rowCount);
+            }
+            else
+            {
+                TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
+                const std::int64_t start = m_rowCursor->m_currentRow;
+                auto& member = ColumnarMember<S>(buffer, m_column, start, start + in_rowCount);
+                const bool isValidityBitmap = buffer.m_isArrowValidityBitmap;
+                const auto& values = member.values;
+                const std::string& nulls = member.nulls;
+                io_buffer->FillRows(in_rowCount, [&](std::uint32_t in_index, void* in_slot) {
+                    const std::int64_t row = start + in_index;
+                    if (IsBitmapNull(nulls, row, isValidityBitmap))
+                    {
+                        return true;
+                    }
+                    ValueTemplate::WriteSlot(ColumnarValue<S>(values, row), in_slot);
+                    return false;
+                });
+            }
+        }
+
+        template <typename Buffer>
+        void FillBlock(Buffer* io_buffer, std::uint32_t in_rowCount)
+        {
+            TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
+            const std::int64_t start = m_rowCursor->m_currentRow;
+            auto& member = ColumnarMember<S>(buffer, m_column, start, start + in_rowCount);
+            const bool isValidityBitmap = buffer.m_isArrowValidityBitmap;
+            const Context context{m_metadata, m_warningListener, m_column};
+            for (std::uint32_t i = 0; i < in_rowCount; ++i)
+            {
+                const std::int64_t row = start + i;
+                const bool isNull = IsBitmapNull(member.nulls, row, isValidityBitmap);
+                io_buffer->SetNull(isNull);
+                if (!isNull)
+                {
+                    ValueTemplate::WriteRow(context, ColumnarValue<S>(member.values, row), io_buffer, row);
+                }
+                io_buffer->NextRow();
+            }
+        }
+
+        /// The scratch string of a columnar page: the one string the column's preparer keeps
+        /// in the member that does not carry the column's data.
+        std::string* ColumnarScratch(TolvaRowSetBuffer& io_buffer) const
+        {
+            if constexpr (0 == SCRATCH_KIND)
+            {
+                (void)io_buffer;
+                return nullptr;
+            }
+            else
+            {
+                thrift::TColumn& column = io_buffer.m_fetchResultsResp.results.columns[m_column];
+                std::vector<std::string>& values =
+                    (NATIVE_STRING == SCRATCH_KIND) ? column.stringVal.values : column.binaryVal.values;
+                if (values.empty())
+                {
+                    values.resize(1);
+                }
+                return &values.front();
+            }
+        }
+
+        const Support::SqlTypeMetadata* m_metadata;
+        Support::IWarningListener* m_warningListener;
+        const TolvaRowCursor* m_rowCursor;
+        std::uint16_t m_column;
+    };
+
+    // Creation --------------------------------------------------------------------------------
+
+    template <int V, std::int16_t S, typename ValueTemplate, std::int16_t SCRATCH_KIND = 0>
+    std::unique_ptr<ITolvaDataRetriever> Make(const TolvaRetrieverRequest& in_request)
+    {
+        return std::make_unique<TolvaDataRetriever<V, S, ValueTemplate, SCRATCH_KIND>>(in_request);
+    }
+
+    [[noreturn]] inline void ThrowUnknownSource()
+    {
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaUnknownType"));
+    }
+
+    template <int V, std::int16_t S>
+    std::unique_ptr<ITolvaDataRetriever> MakeFixed(const TolvaRetrieverRequest& in_request)
+    {
+        switch (in_request.m_targetKind)
+        {
+        case NATIVE_BIT: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_BIT>>(in_request);
+        case NATIVE_INT8: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_INT8>>(in_request);
+        case NATIVE_UINT8: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_UINT8>>(in_request);
+        case NATIVE_INT16: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_INT16>>(in_request);
+        case NATIVE_UINT16: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_UINT16>>(in_request);
+        case NATIVE_INT32: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_INT32>>(in_request);
+        case NATIVE_UINT32: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_UINT32>>(in_request);
+        case NATIVE_INT64: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_INT64>>(in_request);
+        case NATIVE_UINT64: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_UINT64>>(in_request);
+        case NATIVE_DOUBLE32: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_DOUBLE32>>(in_request);
+        case NATIVE_DOUBLE64: return Make<V, S, TolvaFixLengthNumericDataRetriever<S, NATIVE_DOUBLE64>>(in_request);
+        default: ThrowUnknownSource();
+        }
+    }
+
+    template <int V, std::int16_t S>
+    std::unique_ptr<ITolvaDataRetriever> MakeOfSource(const TolvaRetrieverRequest& in_request)
+    {
+        constexpr bool IS_TEXT = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
+        switch (in_request.m_kind)
+        {
+        case TolvaRetrieverKind::FixedLengthNumeric: return MakeFixed<V, S>(in_request);
+        case TolvaRetrieverKind::CharacterString:
+            return Make<V, S, TolvaCharacterOrBinaryDataRetriever<S, false>, IS_TEXT ? 0 : NATIVE_STRING>(in_request);
+        case TolvaRetrieverKind::CharacterBinary:
+            return Make<V, S, TolvaCharacterOrBinaryDataRetriever<S, true>, IS_TEXT ? 0 : NATIVE_BINARY>(in_request);
+        case TolvaRetrieverKind::Decimal: return Make<V, S, TolvaDecimalDataRetriever<S>>(in_request);
+        default: break;
+        }
+        if constexpr (NATIVE_STRING == S)
+        {
+            switch (in_request.m_kind)
+            {
+            case TolvaRetrieverKind::DateOverText: return Make<V, S, TolvaDateDataRetriever>(in_request);
+            case TolvaRetrieverKind::TimestampOverText: return Make<V, S, TolvaTimestampDataRetriever>(in_request);
+            case TolvaRetrieverKind::YearMonthIntervalOverText:
+                return Make<V, S, TolvaIntervalYearMonthDataRetriever>(in_request);
+            case TolvaRetrieverKind::DaySecondIntervalOverText:
+                return Make<V, S, TolvaIntervalDaySecondDataRetriever>(in_request);
+            default: break;
+            }
+        }
+        ThrowUnknownSource();
+    }
+
+    template <int V>
+    std::unique_ptr<ITolvaDataRetriever> MakeOfLayout(const TolvaRetrieverRequest& in_request)
+    {
+        switch (in_request.m_sourceKind)
+        {
+        case NATIVE_BOOL: return MakeOfSource<V, NATIVE_BOOL>(in_request);
+        case NATIVE_INT8: return MakeOfSource<V, NATIVE_INT8>(in_request);
+        case NATIVE_INT16: return MakeOfSource<V, NATIVE_INT16>(in_request);
+        case NATIVE_INT32: return MakeOfSource<V, NATIVE_INT32>(in_request);
+        case NATIVE_INT64: return MakeOfSource<V, NATIVE_INT64>(in_request);
+        case NATIVE_DOUBLE64: return MakeOfSource<V, NATIVE_DOUBLE64>(in_request);
+        case NATIVE_STRING: return MakeOfSource<V, NATIVE_STRING>(in_request);
+        case NATIVE_BINARY: return MakeOfSource<V, NATIVE_BINARY>(in_request);
+        default: ThrowUnknownSource();
+        }
+    }
+
+    // Column preparers --------------------------------------------------------------------------
+
+    template <std::int16_t S>
+    class TolvaHS2ColumnarResultColPreparer final : public ITolvaTResultColPreparer
+    {
+    public:
+        TolvaHS2ColumnarResultColPreparer(std::int16_t in_targetKind, std::uint16_t in_column) :
+            m_targetKind(in_targetKind), m_column(in_column)
+        {
+        }
+
+        void Prepare(TolvaRowSetBuffer& io_buffer) override
+        {
+            std::vector<thrift::TColumn>& columns = io_buffer.m_fetchResultsResp.results.columns;
+            if (m_column >= columns.size())
+            {
+                ThrowInvalidRowSetColumn(m_column, S, 0);
+            }
+            thrift::TColumn& column = columns[m_column];
+            if (io_buffer.m_nullBitmapLengths.size() <= m_column)
+            {
+                io_buffer.m_nullBitmapLengths.resize(static_cast<std::size_t>(m_column) + 1, 0);
+            }
+            io_buffer.m_nullBitmapLengths[m_column] = static_cast<std::uint32_t>(Source<S>::Column(column).nulls.size());
+            constexpr bool IS_TEXT = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
+            if (!IS_TEXT && (NATIVE_STRING == m_targetKind))
+            {
+                column.stringVal.values.resize(1);
+            }
+            else if (!IS_TEXT && (NATIVE_BINARY == m_targetKind))
+            {
+                column.binaryVal.values.resize(1);
+            }
+        }
+
+    private:
+        std::int16_t m_targetKind;
+        std::uint16_t m_column;
+    };
+}
+
+namespace Kelvo::Tolva
+{
+    std::unique_ptr<ITolvaDataRetriever> CreateTolvaHS2DataRetriever(const TolvaRetrieverRequest& in_request)
+    {
+        if (TolvaResultShape::RowBased == in_request.m_shape)
+        {
+            return HS2Retrieval::MakeOfLayout<HS2Retrieval::ROW_BASED>(in_request);
+        }
+        return HS2Retrieval::MakeOfLayout<HS2Retrieval::COLUMNAR>(in_request);
+    }
+
+    std::unique_ptr<ITolvaColumnPreparer> CreateTolvaHS2ColumnarResultColPreparer(std::int16_t in_sourceKind,
+                                                                                  std::int16_t in_targetKind,
+                                                                                  std::uint16_t in_column)
+    {
+        using HS2Retrieval::TolvaHS2ColumnarResultColPreparer;
+        switch (in_sourceKind)
+        {
+        case NATIVE_BOOL: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_BOOL>>(in_targetKind, in_column);
+        case NATIVE_INT8: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_INT8>>(in_targetKind, in_column);
+        case NATIVE_INT16: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_INT16>>(in_targetKind, in_column);
+        case NATIVE_INT32: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_INT32>>(in_targetKind, in_column);
+        case NATIVE_INT64: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_INT64>>(in_targetKind, in_column);
+        case NATIVE_DOUBLE64: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_DOUBLE64>>(in_targetKind, in_column);
+        case NATIVE_STRING: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_STRING>>(in_targetKind, in_column);
+        case NATIVE_BINARY: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_BINARY>>(in_targetKind, in_column);
+        default: HS2Retrieval::ThrowUnknownSource();
+        }
+    }
+}

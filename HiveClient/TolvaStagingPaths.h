@@ -1,0 +1,31 @@
+#pragma once
+// The checks a staging-volume transfer passes before it touches a local file or a URL the
+// server named: the file must lie under an allowed folder (after every link is resolved),
+// and the URL must be https.
+
+#include <string>
+#include <vector>
+
+#include "Support/KelvoStringUtils.h"
+
+namespace Kelvo::Tolva
+{
+    class TolvaStagingPaths
+    {
+    public:
+        /// Raises "TolvaQorinVolumeOPerationLocalFilePathNotAllowed" unless the canonical full
+        /// path of the file (its folder and, when the file exists, the file itself, links
+        /// resolved) lies under the canonical path of one of the allowed folders; a
+        /// file-system failure raises "TolvaAllowedPathsCheckingError". Returns the
+        /// canonical full path, which the transfer then uses.
+        static std::string CheckLocalPath(const std::string& in_localPath, const std::vector<kelvo_string>& in_allowed);
+
+        /// Raises "TolvaStagingUrlNotHttps" for a URL that does not begin with "https://"
+        /// (any case).
+        static void CheckUrl(const std::string& in_url);
+
+        /// Writes the body to a new file beside the target (never following a link), then
+        /// renames it over the target, so that a failure leaves no partial file.
+        static void WriteFileAtomically(const std::string& in_path, const std::string& in_body);
+    };
+}

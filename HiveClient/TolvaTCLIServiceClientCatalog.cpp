@@ -1,0 +1,1479 @@
+// The catalog calls of the service client: catalogs, schemas, tables into the connection's
+// tables cache or as lists, columns, keys, function names and procedures.
+#include "HiveClient/TolvaTCLIServiceClient.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <iterator>
+#include <charconv>
+#include <chrono>
+#include <thread>
+
+#include <thrift/TApplicationException.h>
+#include <thrift/transport/TTransportException.h>
+
+#include "Core/TolvaSettings.h"
+#include "DSI/DSIResultSetColumn.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaRowSetBuffer.h"
+#include "HiveClient/TolvaSQLGenerationServices.h"
+#include "HiveClient/TolvaSessionManager.h"
+#include "HiveClient/TolvaTCLIServiceIf.h"
+#include "HiveClient/TolvaTCLIServiceUtils.h"
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "Support/LocalizableString.h"
+#include "Utils/TolvaUtils.h"
+
+namespace Kelvo::Tolva
+{
+    using Support::kelvo_wstring;
+
+    namespace thrift = apache::hive::service::cli::thrift;
+
+    namespace
+    {
+        constexpr const char* CATALOG_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* CATALOG_LOG_CLASS = "QOTCLIServiceClient";
+        constexpr std::int64_t CATALOG_LIST_ROWS_PER_FETCH = 100000;
+        constexpr std::int64_t CATALOG_ROWS_PER_FETCH = 50000;
+        constexpr const char* CATALOG_SYNTHETIC = "SPARK";
+        constexpr const char* CATALOG_TEMP_SCHEMA = "#temp";
+
+        [[noreturn]] void CatalogThrow(Support::DiagState in_state,
+                                       std::int32_t in_component,
+                                       const char16_t* in_key,
+                                       const std::vector<std::string>& in_parameters = {})
+        {
+            std::vector<Support::LocalizableString> parameters;
+            for (const std::string& parameter : in_parameters)
+            {
+                parameters.emplace_back(kelvo_wstring::CreateFromUTF8(parameter));
+            }
+            throw Support::ErrorException(in_state, in_component, kelvo_wstring(in_key), parameters);
+        }
+
+        /// UTF-8 of a wide argument; NULL as empty text.
+        std::string CatalogUtf8(const kelvo_wstring& in_text)
+        {
+            return in_text.IsNull() ? std::string() : in_text.GetAsUTF8();
+        }
+
+        bool CatalogIsTempSchema(const std::string& in_schema)
+        {
+            return Support::EqualsNoCase(in_schema, CATALOG_TEMP_SCHEMA);
+        }
+
+        /// A name escaped so that, as a LIKE pattern, it matches only itself.
+        std::string CatalogLikeLiteral(const std::string& in_name)
+        {
+            kelvo_wstring escaped;
+            TolvaUtils::EscapeLikePatternValue(escaped, kelvo_wstring::CreateFromUTF8(in_name), kelvo_wstring());
+            return escaped.GetAsUTF8();
+        }
+
+        /// Catalog calls are never cancelled: every context gets this flag, always clear.
+        std::atomic<bool>& CatalogNeverCancelled()
+        {
+            static std::atomic<bool>* const flag = new std::atomic<bool>(false);
+            return *flag;
+        }
+
+        /// The number of values of a column of a page, from whichever member is present.
+        std::size_t CatalogValueCount(const thrift::TColumn& in_column)
+        {
+            if (in_column.__isset.stringVal) return in_column.stringVal.values.size();
+            if (in_column.__isset.i32Val) return in_column.i32Val.values.size();
+            if (in_column.__isset.i16Val) return in_column.i16Val.values.size();
+            if (in_column.__isset.i64Val) return in_column.i64Val.values.size();
+            if (in_column.__isset.boolVal) return in_column.boolVal.values.size();
+            if (in_column.__isset.byteVal) return in_column.byteVal.values.size();
+            if (in_column.__isset.doubleVal) return in_column.doubleVal.values.size();
+            if (in_column.__isset.binaryVal) return in_column.binaryVal.values.size();
+            return 0;
+        }
+
+        bool CatalogIsNullBit(const std::string& in_nulls, std::int64_t in_row)
+        {
+            const std::size_t byte = static_cast<std::size_t>(in_row / 8);
+            return (byte < in_nulls.size()) && (0 != (static_cast<unsigned char>(in_nulls[byte]) & (1u << (in_row % 8))));
+        }
+
+        /// One cell of a page as text, none for NULL or a cell the page does not hold.
+        std::optional<std::string> CatalogCell(const thrift::TRowSet& in_rows,
+                                               bool in_isColumnar,
+                                               std::size_t in_column,
+                                               std::int64_t in_row)
+        {
+            const std::size_t row = static_cast<std::size_t>(in_row);
+            if (in_isColumnar)
+            {
+                if (in_column >= in_rows.columns.size())
+                {
+                    return std::nullopt;
+                }
+                const thrift::TColumn& column = in_rows.columns[in_column];
+                if (row >= CatalogValueCount(column))
+                {
+                    return std::nullopt;
+                }
+                if (column.__isset.stringVal)
+                {
+                    if (CatalogIsNullBit(column.stringVal.nulls, in_row)) return std::nullopt;
+                    return column.stringVal.values[row];
+                }
+                if (column.__isset.i32Val)
+                {
+                    if (CatalogIsNullBit(column.i32Val.nulls, in_row)) return std::nullopt;
+                    return std::to_string(column.i32Val.values[row]);
+                }
+                if (column.__isset.i16Val)
+                {
+                    if (CatalogIsNullBit(column.i16Val.nulls, in_row)) return std::nullopt;
+                    return std::to_string(column.i16Val.values[row]);
+                }
+                if (column.__isset.i64Val)
+                {
+                    if (CatalogIsNullBit(column.i64Val.nulls, in_row)) return std::nullopt;
+                    return std::to_string(column.i64Val.values[row]);
+                }
+                if (column.__isset.boolVal)
+                {
+                    if (CatalogIsNullBit(column.boolVal.nulls, in_row)) return std::nullopt;
+                    return std::string(column.boolVal.values[row] ? "true" : "false");
+                }
+                return std::nullopt;
+            }
+            if ((row >= in_rows.rows.size()) || (in_column >= in_rows.rows[row].colVals.size()))
+            {
+                return std::nullopt;
+            }
+            const thrift::TColumnValue& value = in_rows.rows[row].colVals[in_column];
+            if (value.__isset.stringVal)
+            {
+                return value.stringVal.__isset.value ? std::optional<std::string>(value.stringVal.value) : std::nullopt;
+            }
+            if (value.__isset.i32Val)
+            {
+                return value.i32Val.__isset.value ? std::optional<std::string>(std::to_string(value.i32Val.value)) : std::nullopt;
+            }
+            if (value.__isset.i16Val)
+            {
+                return value.i16Val.__isset.value ? std::optional<std::string>(std::to_string(value.i16Val.value)) : std::nullopt;
+            }
+            if (value.__isset.i64Val)
+            {
+                return value.i64Val.__isset.value ? std::optional<std::string>(std::to_string(value.i64Val.value)) : std::nullopt;
+            }
+            if (value.__isset.boolVal)
+            {
+                return value.boolVal.__isset.value ? std::optional<std::string>(value.boolVal.value ? "true" : "false")
+                                                   : std::nullopt;
+            }
+            return std::nullopt;
+        }
+
+        std::string CatalogText(const thrift::TRowSet& in_rows, bool in_isColumnar, std::size_t in_column, std::int64_t in_row)
+        {
+            return CatalogCell(in_rows, in_isColumnar, in_column, in_row).value_or(std::string());
+        }
+
+        std::int64_t CatalogNumber(const thrift::TRowSet& in_rows, bool in_isColumnar, std::size_t in_column, std::int64_t in_row)
+        {
+            const std::string text = CatalogText(in_rows, in_isColumnar, in_column, in_row);
+            std::int64_t value = 0;
+            std::from_chars(text.data(), text.data() + text.size(), value);
+            return value;
+        }
+
+        /// The narrowest row width of a page, so that a short row is refused before its cells
+        /// are read.
+        std::size_t CatalogPageWidth(const thrift::TRowSet& in_rows, bool in_isColumnar, std::int64_t in_rowCount)
+        {
+            if (in_isColumnar)
+            {
+                return in_rows.columns.size();
+            }
+            std::size_t width = SIZE_MAX;
+            for (std::int64_t i = 0; (i < in_rowCount) && (static_cast<std::size_t>(i) < in_rows.rows.size()); ++i)
+            {
+                width = std::min(width, in_rows.rows[static_cast<std::size_t>(i)].colVals.size());
+            }
+            return (SIZE_MAX == width) ? 0 : width;
+        }
+
+        void CatalogCheckWidth(const thrift::TRowSet& in_rows,
+                               bool in_isColumnar,
+                               std::int64_t in_rowCount,
+                               std::size_t in_needed,
+                               const char* in_resultName)
+        {
+            if (in_rowCount <= 0)
+            {
+                return;
+            }
+            const std::size_t width = CatalogPageWidth(in_rows, in_isColumnar, in_rowCount);
+            if (width < in_needed)
+            {
+                CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaCatalogRowTooNarrowError",
+                             {in_resultName, std::to_string(width), std::to_string(in_needed)});
+            }
+        }
+
+        /// The index of the first described column of that name (any case), or the fallback.
+        std::size_t CatalogColumnIndex(const std::vector<thrift::TColumnDesc>& in_columns,
+                                       std::initializer_list<const char*> in_names,
+                                       std::size_t in_fallback)
+        {
+            for (const char* name : in_names)
+            {
+                for (std::size_t i = 0; i < in_columns.size(); ++i)
+                {
+                    if (Support::EqualsNoCase(in_columns[i].columnName, name))
+                    {
+                        return i;
+                    }
+                }
+            }
+            return in_fallback;
+        }
+
+        template <typename TRequest>
+        void CatalogApplyOptions(TRequest& io_request, bool in_isAsync, bool in_isDirect, std::int32_t in_maxRows)
+        {
+            if (in_isAsync)
+            {
+                io_request.__set_runAsync(true);
+            }
+            if (in_isDirect)
+            {
+                thrift::TSparkGetDirectResults direct;
+                direct.maxRows = in_maxRows;
+                io_request.__set_getDirectResults(direct);
+            }
+        }
+
+        /// Runs one catalog call and maps what escapes it: an ErrorException passes, a lost
+        /// transport becomes a connection failure, another Thrift failure a server error,
+        /// anything else the call's own error.
+        template <typename TCall>
+        auto CatalogMapFailures(TCall&& in_call, const char16_t* in_otherKey, const std::vector<std::string>& in_otherParameters)
+        {
+            try
+            {
+                return in_call();
+            }
+            catch (const Support::ErrorException&)
+            {
+                throw;
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                CatalogThrow(Support::DIAG_COMM_LINK_FAILURE, 100, u"TolvaConnFailedWithError", {e.what()});
+            }
+            catch (const apache::thrift::TException& e)
+            {
+                CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaHiveError", {e.what()});
+            }
+            catch (const std::exception&)
+            {
+                CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, in_otherKey, in_otherParameters);
+            }
+        }
+    }
+
+    struct TolvaTCLIServiceClient::CatalogRequestOptions
+    {
+        bool m_isAsync = false;
+        bool m_isDirect = false;
+        std::int32_t m_maxRows = 0;
+    };
+
+    TolvaTCLIServiceClient::CatalogRequestOptions TolvaTCLIServiceClient::MakeCatalogRequestOptions(bool in_isAsync,
+                                                                                                   const char* in_requestName)
+    {
+        CatalogRequestOptions options;
+        options.m_isAsync = in_isAsync;
+        options.m_isDirect = m_settings.m_isDirectResultsEnabledForSession;
+        options.m_maxRows = m_settings.m_rowsFetchedPerBlock;
+        if (options.m_isDirect && (nullptr != in_requestName))
+        {
+            KELVO_LOG_DEBUG(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "Setting the getDirectResults field in %s",
+                            in_requestName);
+        }
+        return options;
+    }
+
+    // Checks of the catalog names -------------------------------------------------------------
+
+    void TolvaTCLIServiceClient::ThrowIfSyntheticCatalog(const std::string& in_catalog,
+                                                         const char* in_kind,
+                                                         const char* in_name) const
+    {
+        if (m_settings.m_isServerSupportsCatalogs && Support::EqualsNoCase(in_catalog, CATALOG_SYNTHETIC))
+        {
+            CatalogThrow(Support::DIAG_GENERAL_ERROR, 200, u"TEServerSupportsCatalogButSyntheticCatalogUsedError",
+                         {in_catalog, in_kind, in_name});
+        }
+    }
+
+    void TolvaTCLIServiceClient::ThrowIfSyntheticCatalogUsedWithApiCall(const std::string& in_catalog,
+                                                                        const char* in_apiName) const
+    {
+        if (!m_settings.m_isSyntheticCatalogAllowedInApiCalls)
+        {
+            ThrowIfSyntheticCatalog(in_catalog, "API", in_apiName);
+        }
+    }
+
+    void TolvaTCLIServiceClient::ThrowIfMetadataExpectedFromSyntheticCatalogForMetadataQuery(const std::string& in_catalog,
+                                                                                             const char* in_query) const
+    {
+        if (m_settings.m_isEnableSyntheticCatalogCheckOnMetadataQuery)
+        {
+            ThrowIfSyntheticCatalog(in_catalog, "query", in_query);
+        }
+    }
+
+    void TolvaTCLIServiceClient::ThrowIfNotCurrentCatalogForMetadataQuery(const std::string& in_catalog,
+                                                                         const std::string& in_currentCatalog) const
+    {
+        if (m_settings.m_isEnableCurrentCatalogCheckOnMetadataQuery && m_settings.m_isServerSupportsCatalogs &&
+            !Support::EqualsNoCase(in_catalog, in_currentCatalog))
+        {
+            CatalogThrow(Support::DIAG_GENERAL_ERROR, 200, u"TEGetMetadataWithQueryNotFromCurrentCatalogError",
+                         {in_catalog, in_currentCatalog});
+        }
+    }
+
+    // Sending, waiting, fetching ----------------------------------------------------------------
+
+    template <typename TRequest, typename TResponse>
+    void TolvaTCLIServiceClient::SendCatalogRequest(TRequest& io_request,
+                                                    TResponse& out_response,
+                                                    void (apache::hive::service::cli::thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&),
+                                                    const char* in_name,
+                                                    bool in_isLogged)
+    {
+        TolvaTCLIServiceIf* cxn = GetBackendCxn();
+        thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
+        io_request.__set_sessionHandle(session);
+        try
+        {
+            (cxn->*in_call)(out_response, io_request);
+        }
+        catch (const apache::thrift::transport::TTransportException& e)
+        {
+            if (in_isLogged)
+            {
+                KELVO_LOG_ERROR(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "TTransportException: %s", e.what());
+            }
+            Reconnect(e, true);
+            cxn = GetBackendCxn();
+            session = m_sessionManager.GetSession(cxn);
+            io_request.__set_sessionHandle(session);
+            out_response = TResponse();
+            (cxn->*in_call)(out_response, io_request);
+        }
+        if (IsInvalidSessionStatus(out_response.status, &m_settings))
+        {
+            KELVO_LOG_DEBUG(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "%s: the session is gone, opening a new one",
+                            in_name);
+            session = m_sessionManager.OpenNewSession(session, cxn);
+            io_request.__set_sessionHandle(session);
+            out_response = TResponse();
+            (cxn->*in_call)(out_response, io_request);
+        }
+    }
+
+    void TolvaTCLIServiceClient::PollCatalogOperation(const thrift::TOperationHandle& in_handle, const char* in_name)
+    {
+        for (;;)
+        {
+            thrift::TGetOperationStatusReq request;
+            request.__set_operationHandle(in_handle);
+            thrift::TGetOperationStatusResp response;
+            GetBackendCxn()->GetOperationStatus(response, request);
+            TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, in_name, m_logger, &m_settings);
+            const thrift::TOperationState::type state = response.operationState;
+            if (thrift::TOperationState::FINISHED_STATE == state)
+            {
+                return;
+            }
+            if ((thrift::TOperationState::INITIALIZED_STATE != state) && (thrift::TOperationState::RUNNING_STATE != state) &&
+                (thrift::TOperationState::PENDING_STATE != state))
+            {
+                const std::string message = (response.__isset.errorMessage && !response.errorMessage.empty())
+                                                ? response.errorMessage
+                                                : std::string("finished with operation state: ") + thrift::to_string(state);
+                CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaServerOperationError", {in_name, message});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_settings.m_asyncExecPollInterval));
+        }
+    }
+
+    std::unique_ptr<TolvaHS2AutoQueryExecutionContext> TolvaTCLIServiceClient::RunCatalogStatement(
+        const std::string& in_text,
+        const std::string* in_describeSchema,
+        const std::string* in_describeTable)
+    {
+        auto context = std::make_unique<TolvaHS2AutoQueryExecutionContext>(
+            &m_backendCxn, m_settings, in_text, CatalogNeverCancelled(), m_logger, nullptr, false, nullptr, nullptr,
+            in_describeSchema, in_describeTable);
+        if (m_settings.m_isDirectResultsEnabledForSession)
+        {
+            thrift::TSparkGetDirectResults direct;
+            direct.maxRows = m_settings.m_rowsFetchedPerBlock;
+            context->m_executeRequest.__set_getDirectResults(direct);
+        }
+        Execute(*context);
+        return context;
+    }
+
+    bool TolvaTCLIServiceClient::FetchCatalogPage(TolvaRowSetBuffer& io_buffer,
+                                                  const thrift::TOperationHandle& in_handle,
+                                                  thrift::TSparkDirectResults* io_directResults,
+                                                  std::int64_t in_maxRows,
+                                                  CatalogFetchState& io_state)
+    {
+        if (!io_state.m_hasMoreRows)
+        {
+            return false;
+        }
+        io_buffer.m_fetchResultsResp = thrift::TFetchResultsResp();
+        if (io_state.m_isFirst && (nullptr != io_directResults) && io_directResults->__isset.resultSet)
+        {
+            io_buffer.m_fetchResultsResp = io_directResults->resultSet;
+        }
+        else
+        {
+            thrift::TFetchResultsReq request;
+            request.__set_operationHandle(in_handle);
+            request.__set_orientation(thrift::TFetchOrientation::FETCH_NEXT);
+            request.__set_maxRows(in_maxRows);
+            GetBackendCxn()->FetchResults(io_buffer.m_fetchResultsResp, request);
+        }
+        io_state.m_isFirst = false;
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(io_buffer.m_fetchResultsResp.status, "FetchResults", m_logger, &m_settings);
+        GetRowSetInformation(io_buffer, nullptr, nullptr);
+        // A server that claims more rows but sends an empty page would be asked forever.
+        io_state.m_hasMoreRows = io_buffer.m_hasRows && SetServerHasMoreRowsInfo(io_buffer.m_hasRows, io_buffer);
+        return io_buffer.m_hasRows;
+    }
+
+    std::vector<std::vector<std::string>> TolvaTCLIServiceClient::FetchEntireStringColumns(
+        const thrift::TOperationHandle& in_handle,
+        thrift::TSparkDirectResults* io_directResults,
+        const std::vector<std::size_t>& in_columns,
+        std::int64_t in_maxRows,
+        const char* in_resultName)
+    {
+        std::vector<std::vector<std::string>> values(in_columns.size());
+        const std::size_t needed = in_columns.empty() ? 0 : (*std::max_element(in_columns.begin(), in_columns.end()) + 1);
+        std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
+        const bool isColumnar = IsColumnBasedRows();
+        CatalogFetchState state;
+        while (FetchCatalogPage(*buffer, in_handle, io_directResults, in_maxRows, state))
+        {
+            const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
+            CatalogCheckWidth(rows, isColumnar, static_cast<std::int64_t>(buffer->m_rowSetRowCount), needed, in_resultName);
+            for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
+            {
+                for (std::size_t i = 0; i < in_columns.size(); ++i)
+                {
+                    values[i].push_back(CatalogText(rows, isColumnar, in_columns[i], row));
+                }
+            }
+        }
+        return values;
+    }
+
+    std::vector<thrift::TColumnDesc> TolvaTCLIServiceClient::CatalogResultColumns(const thrift::TOperationHandle& in_handle,
+                                                                                 CachedResultKind in_kind,
+                                                                                 thrift::TSparkDirectResults* in_directResults)
+    {
+        thrift::TGetResultSetMetadataReq request;
+        request.__set_operationHandle(in_handle);
+        return RetrieveAndCacheResultSetMetadata(
+            request, in_kind,
+            ((nullptr != in_directResults) && in_directResults->__isset.resultSetMetadata) ? in_directResults : nullptr);
+    }
+
+    const std::vector<thrift::TColumnDesc>& TolvaTCLIServiceClient::CatalogStatementColumns(
+        TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        // Execution already read the result's description (taking it out of the direct
+        // results when they carried one): the context's copy is the only one left.
+        return GetHiveResultSetSchema(io_context).schema.columns;
+    }
+
+    void TolvaTCLIServiceClient::CloseCatalogOperation(const thrift::TOperationHandle& in_handle,
+                                                       const thrift::TSparkDirectResults* in_directResults,
+                                                       bool in_hasDirectResults)
+    {
+        if (in_hasDirectResults && (nullptr != in_directResults) && in_directResults->__isset.closeOperation)
+        {
+            // The server closed the operation with its direct results.
+            return;
+        }
+        if (m_backendCxn)
+        {
+            CloseOperationNoThrow(in_handle, GetBackendCxn(), m_logger);
+        }
+    }
+
+    // Catalogs and schemas ----------------------------------------------------------------------
+
+    template <typename TInternal>
+    void TolvaTCLIServiceClient::RunCatalogListing(TInternal&& in_internal,
+                                                   const char* in_name,
+                                                   const char16_t* in_otherKey,
+                                                   const std::vector<std::string>& in_otherParameters)
+    {
+        CatalogMapFailures(
+            [&]() {
+                thrift::TStatus status;
+                try
+                {
+                    in_internal(status);
+                }
+                catch (const apache::thrift::transport::TTransportException& e)
+                {
+                    KELVO_LOG_ERROR(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "TTransportException: %s", e.what());
+                    Reconnect(e, true);
+                    status = thrift::TStatus();
+                    in_internal(status);
+                }
+                if (IsInvalidSessionStatus(status, &m_settings))
+                {
+                    TolvaTCLIServiceIf* const cxn = GetBackendCxn();
+                    thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
+                    m_sessionManager.OpenNewSession(session, cxn);
+                    status = thrift::TStatus();
+                    in_internal(status);
+                }
+                TolvaTCLIServiceUtils::ThrowOnNotSuccess(status, in_name, m_logger, &m_settings);
+            },
+            in_otherKey, in_otherParameters);
+    }
+
+    void TolvaTCLIServiceClient::GetCatalogs(std::vector<std::string>& out_catalogs)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        if (!m_settings.m_isServerSupportsCatalogs)
+        {
+            out_catalogs.push_back(CATALOG_SYNTHETIC);
+            return;
+        }
+        RunCatalogListing([&](thrift::TStatus& out_status) { GetCatalogsInternal(out_status, out_catalogs); }, "GetCatalogs",
+                          u"TolvaGetCatalogsError");
+    }
+
+    template <typename TRequest, typename TResponse>
+    void TolvaTCLIServiceClient::ListFirstColumn(TRequest& io_request,
+                                                 void (thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&),
+                                                 bool in_isAsync,
+                                                 const char* in_pollName,
+                                                 thrift::TStatus& out_status,
+                                                 std::vector<std::string>& io_names)
+    {
+        TolvaHS2AutoQueryExecutionContextForMetadata<TResponse> context(&m_backendCxn, m_settings, "", CatalogNeverCancelled(),
+                                                                        m_logger);
+        TResponse& response = context.m_response;
+        TolvaTCLIServiceIf* const cxn = GetBackendCxn();
+        io_request.__set_sessionHandle(m_sessionManager.GetSession(cxn));
+        (cxn->*in_call)(response, io_request);
+        out_status = response.status;
+        if (!IsSuccessStatus(response.status))
+        {
+            return;
+        }
+        if (in_isAsync)
+        {
+            PollCatalogOperation(response.operationHandle, in_pollName);
+        }
+        thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
+        CatalogResultColumns(response.operationHandle, CACHED_CATALOGS, direct);
+        std::vector<std::vector<std::string>> values =
+            FetchEntireStringColumns(response.operationHandle, direct, {0}, CATALOG_LIST_ROWS_PER_FETCH, in_pollName);
+        std::move(values[0].begin(), values[0].end(), std::back_inserter(io_names));
+        CloseCatalogOperation(response.operationHandle, direct, nullptr != direct);
+    }
+
+    template <typename TRequest>
+    TolvaTCLIServiceClient::CatalogRequestOptions TolvaTCLIServiceClient::PrepareListingRequest(TRequest& io_request,
+                                                                                               const char* in_requestName,
+                                                                                               const std::string& in_catalog,
+                                                                                               const char* in_apiName)
+    {
+        const CatalogRequestOptions options = MakeCatalogRequestOptions(IsCatalogAsyncMetadata(), in_requestName);
+        CatalogApplyOptions(io_request, options.m_isAsync, options.m_isDirect, options.m_maxRows);
+        if (m_settings.m_isServerSupportsCatalogs)
+        {
+            ThrowIfSyntheticCatalogUsedWithApiCall(in_catalog, in_apiName);
+            io_request.__set_catalogName(CatalogLikeLiteral(in_catalog));
+        }
+        return options;
+    }
+
+    bool TolvaTCLIServiceClient::IsCatalogAsyncMetadata()
+    {
+        return m_settings.m_useAsyncMetadata &&
+               (GetProtocolVersion() >= thrift::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V9);
+    }
+
+    void TolvaTCLIServiceClient::GetCatalogsInternal(thrift::TStatus& out_status, std::vector<std::string>& io_catalogs)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        const CatalogRequestOptions options = MakeCatalogRequestOptions(IsCatalogAsyncMetadata(), nullptr);
+        thrift::TGetCatalogsReq request;
+        CatalogApplyOptions(request, options.m_isAsync, options.m_isDirect, options.m_maxRows);
+        ListFirstColumn(request, &thrift::TCLIServiceIf::GetCatalogs, options.m_isAsync, "GetCatalogsInternal", out_status,
+                        io_catalogs);
+    }
+
+    void TolvaTCLIServiceClient::GetSchemaNames(const std::string& in_catalog,
+                                                const std::string& in_currentCatalog,
+                                                std::vector<std::string>& out_schemas)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        RunCatalogListing(
+            [&](thrift::TStatus& out_status) { GetSchemaNamesInternal(in_catalog, in_currentCatalog, out_status, out_schemas); },
+            "GetSchemas", u"TolvaGetSchemaNamesError");
+    }
+
+    void TolvaTCLIServiceClient::GetSchemaNamesInternal(const std::string& in_catalog,
+                                                        const std::string& in_currentCatalog,
+                                                        thrift::TStatus& out_status,
+                                                        std::vector<std::string>& io_schemas)
+    {
+        if (m_settings.m_getSchemasWithQuery)
+        {
+            GetSchemaNamesWithQuery(in_catalog, in_currentCatalog, out_status, io_schemas);
+        }
+        else
+        {
+            GetSchemaNamesWithAPI(in_catalog, out_status, io_schemas);
+        }
+    }
+
+    void TolvaTCLIServiceClient::GetSchemaNamesWithAPI(const std::string& in_catalog,
+                                                       thrift::TStatus& out_status,
+                                                       std::vector<std::string>& io_schemas)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        thrift::TGetSchemasReq request;
+        const CatalogRequestOptions options = PrepareListingRequest(request, "TGetSchemasReq", in_catalog, "GetSchemas");
+        ListFirstColumn(request, &thrift::TCLIServiceIf::GetSchemas, options.m_isAsync, "GetSchemaNamesWithAPI", out_status,
+                        io_schemas);
+    }
+
+    void TolvaTCLIServiceClient::GetSchemaNamesWithQuery(const std::string& in_catalog,
+                                                         const std::string& in_currentCatalog,
+                                                         thrift::TStatus& out_status,
+                                                         std::vector<std::string>& io_schemas)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        if (m_settings.m_isServerSupportsCatalogs)
+        {
+            ThrowIfMetadataExpectedFromSyntheticCatalogForMetadataQuery(in_catalog, "SHOW SCHEMAS");
+            ThrowIfNotCurrentCatalogForMetadataQuery(in_catalog, in_currentCatalog);
+        }
+        std::unique_ptr<TolvaHS2AutoQueryExecutionContext> context = RunCatalogStatement("SHOW SCHEMAS");
+        out_status = context->m_executeResponse.status;
+        if (!IsSuccessStatus(out_status))
+        {
+            return;
+        }
+        const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
+        thrift::TSparkDirectResults* const direct = context->m_directResults;
+        std::vector<std::vector<std::string>> values =
+            FetchEntireStringColumns(handle, direct, {0}, CATALOG_LIST_ROWS_PER_FETCH, "SHOW SCHEMAS");
+        std::move(values[0].begin(), values[0].end(), std::back_inserter(io_schemas));
+        CloseCatalogOperation(handle, direct, nullptr != direct);
+        if (m_settings.m_isServerProtocolV2OrLaterForSchemas)
+        {
+            io_schemas.push_back(m_settings.m_globalTempViewSchemaName);
+            std::sort(io_schemas.begin(), io_schemas.end());
+        }
+    }
+
+    // Keys ----------------------------------------------------------------------------------------
+
+    template <typename TRequest, typename TResponse>
+    std::unique_ptr<TolvaQueryExecutionContext> TolvaTCLIServiceClient::RunKeysRequest(
+        TRequest& io_request,
+        void (thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&),
+        const char* in_operationName,
+        bool in_isAsync,
+        DSI::IColumns* in_columns)
+    {
+        auto keysContext = std::make_unique<TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>>(
+            &m_backendCxn, m_settings, "", CatalogNeverCancelled(), m_logger);
+        TResponse& response = keysContext->m_response;
+        try
+        {
+            SendCatalogRequest(io_request, response, in_call, in_operationName, true);
+        }
+        catch (const apache::thrift::TApplicationException& e)
+        {
+            CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaUnknownThriftClientAPI", {in_operationName, e.what()});
+        }
+        const thrift::TOperationHandle& handle = response.operationHandle;
+        thrift::TSparkDirectResults* const direct = &response.directResults;
+        const bool hasDirect = response.__isset.directResults;
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, in_operationName, m_logger, &m_settings);
+        if (in_isAsync)
+        {
+            PollCatalogOperation(handle, in_operationName);
+        }
+        TolvaHS2AutoQueryExecutionContext& context = *keysContext;
+        context.m_isExecuted = true;
+        context.m_isSucceeded = true;
+        context.m_executeResponse.__set_operationHandle(handle);
+        context.m_metadataRequest.__set_operationHandle(handle);
+        context.m_fetchRequest.__set_operationHandle(handle);
+        if (hasDirect && (nullptr != direct))
+        {
+            context.m_directResults = direct;
+            context.m_hasDirectResultSet = direct->__isset.resultSet;
+            context.m_hasDirectCloseOperation = direct->__isset.closeOperation;
+            context.m_hasDirectOperationStatus = direct->__isset.operationStatus;
+            context.m_hasDirectResultSetMetadata = direct->__isset.resultSetMetadata;
+        }
+        // The caller's column definitions name the result's columns.
+        context.GetResultColumns().m_callerColumns = dynamic_cast<DSI::DSIResultSetColumns*>(in_columns);
+        GetResultSetSchemaInternal(context);
+        return std::unique_ptr<TolvaQueryExecutionContext>(keysContext.release());
+    }
+
+    std::unique_ptr<TolvaQueryExecutionContext> TolvaTCLIServiceClient::GetPrimaryKeys(const kelvo_wstring& in_catalog,
+                                                                                       const kelvo_wstring& in_schema,
+                                                                                       const kelvo_wstring& in_table,
+                                                                                       DSI::IColumns* in_columns)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        return CatalogMapFailures(
+            [&]() -> std::unique_ptr<TolvaQueryExecutionContext> {
+                const CatalogRequestOptions options = MakeCatalogRequestOptions(m_settings.m_useAsyncExec, "TGetPrimaryKeysReq");
+                thrift::TGetPrimaryKeysReq request;
+                if (!in_catalog.IsNull()) request.__set_catalogName(in_catalog.GetAsUTF8());
+                if (!in_schema.IsNull()) request.__set_schemaName(in_schema.GetAsUTF8());
+                if (!in_table.IsNull()) request.__set_tableName(in_table.GetAsUTF8());
+                CatalogApplyOptions(request, options.m_isAsync, options.m_isDirect, options.m_maxRows);
+                return RunKeysRequest(request, &thrift::TCLIServiceIf::GetPrimaryKeys, "GetPrimaryKeys", options.m_isAsync,
+                                      in_columns);
+            },
+            u"TolvaClientUnknownError", {"GetPrimaryKeys"});
+    }
+
+    std::unique_ptr<TolvaQueryExecutionContext> TolvaTCLIServiceClient::GetForeignKeys(const kelvo_wstring& in_pkCatalog,
+                                                                                       const kelvo_wstring& in_pkSchema,
+                                                                                       const kelvo_wstring& in_pkTable,
+                                                                                       const kelvo_wstring& in_fkCatalog,
+                                                                                       const kelvo_wstring& in_fkSchema,
+                                                                                       const kelvo_wstring& in_fkTable,
+                                                                                       DSI::IColumns* in_columns)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        return CatalogMapFailures(
+            [&]() -> std::unique_ptr<TolvaQueryExecutionContext> {
+                const CatalogRequestOptions options =
+                    MakeCatalogRequestOptions(m_settings.m_useAsyncExec, "TGetCrossReferenceReq");
+                thrift::TGetCrossReferenceReq request;
+                if (!in_pkCatalog.IsNull()) request.__set_parentCatalogName(in_pkCatalog.GetAsUTF8());
+                if (!in_pkSchema.IsNull()) request.__set_parentSchemaName(in_pkSchema.GetAsUTF8());
+                if (!in_pkTable.IsNull()) request.__set_parentTableName(in_pkTable.GetAsUTF8());
+                if (!in_fkCatalog.IsNull()) request.__set_foreignCatalogName(in_fkCatalog.GetAsUTF8());
+                if (!in_fkSchema.IsNull()) request.__set_foreignSchemaName(in_fkSchema.GetAsUTF8());
+                if (!in_fkTable.IsNull()) request.__set_foreignTableName(in_fkTable.GetAsUTF8());
+                CatalogApplyOptions(request, options.m_isAsync, options.m_isDirect, options.m_maxRows);
+                return RunKeysRequest(request, &thrift::TCLIServiceIf::GetCrossReference, "GetCrossReference",
+                                      options.m_isAsync, in_columns);
+            },
+            u"TolvaClientUnknownError", {"GetForeignKeys"});
+    }
+
+    // Function names and procedures -----------------------------------------------------------
+
+    const std::vector<std::string>& TolvaTCLIServiceClient::GetFunctions()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        if (m_isFunctionNamesFilled)
+        {
+            return m_functionNames;
+        }
+        CatalogMapFailures(
+            [&]() {
+                try
+                {
+                    std::unique_ptr<TolvaHS2AutoQueryExecutionContext> context = RunCatalogStatement("SHOW FUNCTIONS");
+                    TolvaTCLIServiceUtils::ThrowOnNotSuccess(context->m_executeResponse.status, "GetFunctions", m_logger,
+                                                             &m_settings);
+                    const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
+                    std::vector<std::string> names = FetchEntireStringColumns(
+                        handle, context->m_directResults, {0}, m_settings.m_rowsFetchedPerBlock, "SHOW FUNCTIONS")[0];
+                    CloseCatalogOperation(handle, context->m_directResults, nullptr != context->m_directResults);
+                    std::sort(names.begin(), names.end());
+                    m_functionNames = std::move(names);
+                    m_isFunctionNamesFilled = true;
+                }
+                catch (const apache::thrift::transport::TTransportException& e)
+                {
+                    // A lost transport that the statement let through is a server error here.
+                    CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaHiveError", {e.what()});
+                }
+            },
+            u"TolvaGetFunctionNamesError", {});
+        return m_functionNames;
+    }
+
+    void TolvaTCLIServiceClient::AddProcedureMetadataRow(const TolvaRowSetBuffer& in_buffer,
+                                                         std::int64_t in_row,
+                                                         TolvaProcedureMetadataRows& io_rows)
+    {
+        const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
+        const bool isColumnar = IsColumnBasedRows();
+        const std::size_t width = isColumnar ? rows.columns.size()
+                                             : ((static_cast<std::size_t>(in_row) < rows.rows.size())
+                                                    ? rows.rows[static_cast<std::size_t>(in_row)].colVals.size()
+                                                    : 0);
+        std::vector<std::optional<std::string>> row;
+        row.reserve(width);
+        for (std::size_t column = 0; column < width; ++column)
+        {
+            row.push_back(CatalogCell(rows, isColumnar, column, in_row));
+        }
+        io_rows.push_back(std::move(row));
+    }
+
+    void TolvaTCLIServiceClient::GetProcedures(const kelvo_wstring& in_catalog,
+                                               const kelvo_wstring& in_schemaPattern,
+                                               const kelvo_wstring& in_procedurePattern,
+                                               const kelvo_wstring& in_columnPattern,
+                                               bool in_isProcedureColumns,
+                                               TolvaProcedureMetadataRows& io_rows)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        if (!m_settings.m_isServerProtocolV1OrLaterForProcedures || m_settings.m_isGetProceduresWithShowFunctionsQuery)
+        {
+            return;
+        }
+        if (in_catalog.IsNull() || (0 == in_catalog.GetLength()))
+        {
+            return;
+        }
+        try
+        {
+            CatalogMapFailures(
+                [&]() {
+                    try
+                    {
+                        const std::string query =
+                            in_isProcedureColumns
+                                ? TolvaUtils::BuildProcedureColumnsQuery(in_catalog, in_schemaPattern, in_procedurePattern,
+                                                                         in_columnPattern)
+                                : TolvaUtils::BuildProceduresQuery(in_catalog, in_schemaPattern, in_procedurePattern);
+                        std::unique_ptr<TolvaHS2AutoQueryExecutionContext> context = RunCatalogStatement(query);
+                        TolvaTCLIServiceUtils::ThrowOnNotSuccess(context->m_executeResponse.status, "GetProcedures", m_logger,
+                                                                 &m_settings);
+                        const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
+                        std::unique_ptr<TolvaRowSetBuffer> buffer =
+                            TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
+                        CatalogFetchState state;
+                        while (FetchCatalogPage(*buffer, handle, context->m_directResults, CATALOG_ROWS_PER_FETCH, state))
+                        {
+                            for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
+                            {
+                                AddProcedureMetadataRow(*buffer, row, io_rows);
+                            }
+                        }
+                        CloseCatalogOperation(handle, context->m_directResults, nullptr != context->m_directResults);
+                    }
+                    catch (const apache::thrift::transport::TTransportException& e)
+                    {
+                        CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaHiveError", {e.what()});
+                    }
+                },
+                u"TolvaGetProceduresError", {});
+        }
+        catch (const Support::ErrorException& e)
+        {
+            // A catalog without information_schema answers with a syntax or semantic error:
+            // it has no procedures.
+            if (!Support::EqualsNoCase(e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8(),
+                                       "TolvaHQLSyntaxOrSemanticError"))
+            {
+                throw;
+            }
+            KELVO_LOG_DEBUG(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "%s",
+                            "The catalog lists no procedures: its information_schema query was refused");
+        }
+    }
+
+    // Tables ----------------------------------------------------------------------------------
+
+    namespace
+    {
+        /// Copies one page of a GetTables result into the cache, under the cache's lock.
+        void CatalogCacheTableRows(const TolvaSettings& in_settings,
+                                   const std::string& in_catalog,
+                                   const TolvaRowSetBuffer& in_buffer,
+                                   bool in_isColumnar,
+                                   const std::vector<thrift::TColumnDesc>& in_columns,
+                                   bool in_isRowBased,
+                                   TolvaCatalogMetadataCache& io_cache)
+        {
+            const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
+            const std::int64_t count = in_buffer.m_rowSetRowCount;
+            const bool hasRemarks = (in_columns.size() > 4) && ("REMARKS" == in_columns[4].columnName);
+            CatalogCheckWidth(rows, in_isColumnar, count, hasRemarks ? 5 : 4, "GetTables");
+            Support::CriticalSectionLock lock(io_cache.m_writeLock);
+            std::string lastCatalog;
+            std::string lastSchema;
+            TolvaTablesMetadataCache* tables = nullptr;
+            for (std::int64_t row = 0; row < count; ++row)
+            {
+                const std::string catalog =
+                    in_settings.m_isServerSupportsCatalogs ? CatalogText(rows, in_isColumnar, 0, row) : in_catalog;
+                std::string schema = CatalogText(rows, in_isColumnar, 1, row);
+                if (schema.empty())
+                {
+                    schema = CATALOG_TEMP_SCHEMA;
+                }
+                if ((nullptr == tables) || (catalog != lastCatalog) || (schema != lastSchema))
+                {
+                    std::unique_ptr<TolvaSchemasMetadataCache>& schemas = io_cache.m_catalogs[catalog];
+                    if (!schemas)
+                    {
+                        schemas = std::make_unique<TolvaSchemasMetadataCache>();
+                    }
+                    std::unique_ptr<TolvaTablesMetadataCache>& found = schemas->m_schemas[schema];
+                    if (!found)
+                    {
+                        found = std::make_unique<TolvaTablesMetadataCache>();
+                        found->m_isTablesLoaded = true;
+                    }
+                    tables = found.get();
+                    lastCatalog = catalog;
+                    lastSchema = schema;
+                }
+                kelvo_wstring remarks;
+                if (hasRemarks)
+                {
+                    const std::optional<std::string> cell = CatalogCell(rows, in_isColumnar, 4, row);
+                    if (cell)
+                    {
+                        remarks = kelvo_wstring::CreateFromUTF8(*cell);
+                    }
+                }
+                std::string type = CatalogText(rows, in_isColumnar, 3, row);
+                if (type.empty() && in_settings.m_isServerProtocolV2OrLater)
+                {
+                    type = "TABLE";
+                }
+                tables->m_tables.emplace(CatalogText(rows, in_isColumnar, 2, row), std::move(remarks), std::move(type));
+                if (in_isRowBased)
+                {
+                    io_cache.m_catalogNames.insert(catalog);
+                }
+            }
+            if (in_isRowBased)
+            {
+                io_cache.m_isAllCatalogsLoaded = true;
+            }
+        }
+
+        /// The type a table listing reports: an empty type is a table from protocol 0xA502 on.
+        std::string CatalogTableType(const TolvaSettings& in_settings, const std::string& in_type)
+        {
+            return (in_type.empty() && in_settings.m_isServerProtocolV2OrLater) ? std::string("TABLE") : in_type;
+        }
+
+        void CatalogAppendNames(std::vector<TolvaTableMetadata>& io_list, const std::vector<std::string>& in_names, const char* in_type)
+        {
+            for (const std::string& name : in_names)
+            {
+                io_list.emplace_back(name, kelvo_wstring(), in_type);
+            }
+        }
+
+        /// The sorted names of the first list that the second does not hold.
+        std::vector<std::string> CatalogWithout(std::vector<std::string> in_names, const std::vector<std::string>& in_removed)
+        {
+            std::sort(in_names.begin(), in_names.end());
+            std::vector<std::string> kept;
+            for (std::string& name : in_names)
+            {
+                if (!std::binary_search(in_removed.begin(), in_removed.end(), name))
+                {
+                    kept.push_back(std::move(name));
+                }
+            }
+            return kept;
+        }
+    }
+
+    void TolvaTCLIServiceClient::CacheColumnarTablesMetadata(const std::string& in_catalog,
+                                                             const TolvaRowSetBuffer& in_buffer,
+                                                             const std::vector<thrift::TColumnDesc>& in_columns,
+                                                             TolvaCatalogMetadataCache& io_cache)
+    {
+        CatalogCacheTableRows(m_settings, in_catalog, in_buffer, true, in_columns, false, io_cache);
+    }
+
+    void TolvaTCLIServiceClient::CacheRowBasedTablesMetadata(const std::string& in_catalog,
+                                                             const TolvaRowSetBuffer& in_buffer,
+                                                             const std::vector<thrift::TColumnDesc>& in_columns,
+                                                             TolvaCatalogMetadataCache& io_cache)
+    {
+        CatalogCacheTableRows(m_settings, in_catalog, in_buffer, false, in_columns, true, io_cache);
+    }
+
+    bool TolvaTCLIServiceClient::GetTables(const kelvo_wstring& in_catalog,
+                                           const kelvo_wstring& in_schemaPattern,
+                                           const kelvo_wstring& in_tablePattern,
+                                           TolvaCatalogMetadataCache& io_cache)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        if (m_settings.m_isGetTablesWithQuery)
+        {
+            return false;
+        }
+        return CatalogMapFailures(
+            [&]() {
+                const CatalogRequestOptions options = MakeCatalogRequestOptions(IsCatalogAsyncMetadata(),
+                    "TGetTablesReq");
+                thrift::TGetTablesReq request;
+                CatalogApplyOptions(request, options.m_isAsync, options.m_isDirect, options.m_maxRows);
+                const std::string catalog = CatalogUtf8(in_catalog);
+                if (m_settings.m_isServerSupportsCatalogs)
+                {
+                    ThrowIfSyntheticCatalogUsedWithApiCall(catalog, "GetTables");
+                    if (!in_catalog.IsNull())
+                    {
+                        request.__set_catalogName(catalog);
+                    }
+                }
+                const std::string schema = CatalogUtf8(in_schemaPattern);
+                request.__set_schemaName(in_schemaPattern.IsNull() ? std::string("%")
+                                                                   : (CatalogIsTempSchema(schema) ? std::string("default") : schema));
+                request.__set_tableName(in_tablePattern.IsNull() ? std::string("%") : in_tablePattern.GetAsUTF8());
+                TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetTablesResp> context(
+                    &m_backendCxn, m_settings, "", CatalogNeverCancelled(), m_logger);
+                thrift::TGetTablesResp& response = context.m_response;
+                SendCatalogRequest(request, response, &TolvaTCLIServiceIf::GetTables, "GetTables", true);
+                if (options.m_isAsync && IsSuccessStatus(response.status))
+                {
+                    PollCatalogOperation(response.operationHandle, "GetTables");
+                }
+                TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "GetTables(\"%\")", m_logger, &m_settings);
+                thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
+                const std::vector<thrift::TColumnDesc> columns =
+                    CatalogResultColumns(response.operationHandle, CACHED_TABLES, direct);
+                std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
+                CatalogFetchState state;
+                while (FetchCatalogPage(*buffer, response.operationHandle, direct, m_settings.m_rowsFetchedPerBlock, state))
+                {
+                    KELVO_LOG_TRACE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "%s", "CacheTablesMetadata");
+                    if (IsColumnBasedRows())
+                    {
+                        CacheColumnarTablesMetadata(catalog, *buffer, columns, io_cache);
+                    }
+                    else
+                    {
+                        CacheRowBasedTablesMetadata(catalog, *buffer, columns, io_cache);
+                    }
+                }
+                {
+                    Support::CriticalSectionLock lock(io_cache.m_writeLock);
+                    for (auto& [name, schemas] : io_cache.m_catalogs)
+                    {
+                        for (const auto& entry : schemas->m_schemas)
+                        {
+                            schemas->m_schemaNames.insert(entry.first);
+                        }
+                        schemas->m_isSchemasLoaded = true;
+                        io_cache.m_catalogNames.insert(name);
+                    }
+                    io_cache.m_isAllCatalogsLoaded = true;
+                }
+                CloseCatalogOperation(response.operationHandle, direct, nullptr != direct);
+                return true;
+            },
+            u"TolvaGetTableNamesError", {"%"});
+    }
+
+    void TolvaTCLIServiceClient::GetTableNames(std::vector<TolvaTableMetadata>& out_tables,
+                                               std::vector<TolvaTableMetadata>& out_tempTables,
+                                               std::vector<TolvaTableMetadata>& out_globalTempTables,
+                                               const std::string& in_catalog,
+                                               const std::string& in_currentCatalog,
+                                               const std::string& in_schema)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        // Collected apart and handed over on success, so that a run repeated after a reconnect
+        // or on a new session lists nothing twice.
+        std::vector<TolvaTableMetadata> tables;
+        std::vector<TolvaTableMetadata> tempTables;
+        std::vector<TolvaTableMetadata> globalTempTables;
+        RunCatalogListing(
+            [&](thrift::TStatus& out_status) {
+                tables.clear();
+                tempTables.clear();
+                globalTempTables.clear();
+                out_status = thrift::TStatus();
+                GetTablesInternal(tables, tempTables, globalTempTables, in_catalog, in_currentCatalog, in_schema, out_status);
+            },
+            "GetTables", u"TolvaGetTableNamesError", {in_schema});
+        std::move(tables.begin(), tables.end(), std::back_inserter(out_tables));
+        std::move(tempTables.begin(), tempTables.end(), std::back_inserter(out_tempTables));
+        std::move(globalTempTables.begin(), globalTempTables.end(), std::back_inserter(out_globalTempTables));
+    }
+
+    void TolvaTCLIServiceClient::GetTablesInternal(std::vector<TolvaTableMetadata>& out_tables,
+                                                   std::vector<TolvaTableMetadata>& out_tempTables,
+                                                   std::vector<TolvaTableMetadata>& out_globalTempTables,
+                                                   const std::string& in_catalog,
+                                                   const std::string& in_currentCatalog,
+                                                   const std::string& in_schema,
+                                                   thrift::TStatus& out_status)
+    {
+        out_status.__set_statusCode(thrift::TStatusCode::SUCCESS_STATUS);
+        if (!m_settings.m_isGetTablesWithQuery && !CatalogIsTempSchema(in_schema))
+        {
+            GetTalbeNamesWithGetTablesAPICall(out_tables, out_tempTables, out_globalTempTables, in_catalog, in_schema, out_status);
+        }
+        else
+        {
+            GetTableNamesWithQuery(out_tables, out_tempTables, out_globalTempTables, in_catalog, in_currentCatalog, in_schema,
+                                   out_status);
+        }
+    }
+
+    void TolvaTCLIServiceClient::GetTalbeNamesWithGetTablesAPICall(std::vector<TolvaTableMetadata>& out_tables,
+                                                                   std::vector<TolvaTableMetadata>& out_tempTables,
+                                                                   std::vector<TolvaTableMetadata>& out_globalTempTables,
+                                                                   const std::string& in_catalog,
+                                                                   const std::string& in_schema,
+                                                                   thrift::TStatus& out_status)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        thrift::TGetTablesReq request;
+        const CatalogRequestOptions options = PrepareListingRequest(request, "TGetTablesReq", in_catalog, "GetTables");
+        request.__set_schemaName(CatalogLikeLiteral(CatalogIsTempSchema(in_schema) ? std::string("default") : in_schema));
+        TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetTablesResp> context(&m_backendCxn, m_settings, "",
+                                                                                    CatalogNeverCancelled(), m_logger);
+        thrift::TGetTablesResp& response = context.m_response;
+        request.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
+        GetBackendCxn()->GetTables(response, request);
+        out_status = response.status;
+        if (!IsSuccessStatus(response.status))
+        {
+            return;
+        }
+        if (options.m_isAsync)
+        {
+            PollCatalogOperation(response.operationHandle, "GetTablesWithGetTablesAPICall");
+        }
+        thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
+        // Described by the cache of GetTables results, whose columns these share; SHOW
+        // TABLES results, whose columns differ, keep a cache of their own.
+        CatalogResultColumns(response.operationHandle, CACHED_TABLES, direct);
+        const std::vector<std::vector<std::string>> values = FetchEntireStringColumns(
+            response.operationHandle, direct, {1, 2, 3}, m_settings.m_rowsFetchedPerBlock, "GetTables");
+        for (std::size_t row = 0; row < values[0].size(); ++row)
+        {
+            const std::string& schema = values[0][row];
+            std::vector<TolvaTableMetadata>& list =
+                schema.empty() ? out_tempTables
+                               : (Support::EqualsNoCase(schema, m_settings.m_globalTempViewSchemaName) ? out_globalTempTables
+                                                                                                     : out_tables);
+            list.emplace_back(values[1][row], kelvo_wstring(), CatalogTableType(m_settings, values[2][row]));
+        }
+        CloseCatalogOperation(response.operationHandle, direct, nullptr != direct);
+    }
+
+    void TolvaTCLIServiceClient::GetTableNamesWithQuery(std::vector<TolvaTableMetadata>& out_tables,
+                                                        std::vector<TolvaTableMetadata>& out_tempTables,
+                                                        std::vector<TolvaTableMetadata>& out_globalTempTables,
+                                                        const std::string& in_catalog,
+                                                        const std::string& in_currentCatalog,
+                                                        const std::string& in_schema,
+                                                        thrift::TStatus& out_status)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        if (m_settings.m_isServerSupportsCatalogs)
+        {
+            ThrowIfMetadataExpectedFromSyntheticCatalogForMetadataQuery(in_catalog, "SHOW TABLES");
+            ThrowIfNotCurrentCatalogForMetadataQuery(in_catalog, in_currentCatalog);
+        }
+        kelvo_string quoted;
+        TolvaUtils::QuoteIdentifier(CatalogIsTempSchema(in_schema) ? std::string("default") : in_schema, quoted);
+
+        std::vector<std::string> tables;
+        std::vector<std::string> tempTables;
+        std::vector<std::string> views;
+        std::vector<std::string> tempViews;
+        std::vector<std::string> globalTempViews;
+        // Reads a SHOW TABLES or SHOW VIEWS result by its own column names.
+        const auto readShow = [&](const char* in_statement, bool in_isViews) {
+            std::unique_ptr<TolvaHS2AutoQueryExecutionContext> context = RunCatalogStatement(in_statement + (" " + quoted));
+            out_status = context->m_executeResponse.status;
+            if (!IsSuccessStatus(out_status))
+            {
+                return false;
+            }
+            const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
+            const std::vector<thrift::TColumnDesc>& columns = CatalogStatementColumns(*context);
+            const std::size_t nameIndex =
+                CatalogColumnIndex(columns, {"tableName", "viewName", "tab_name"}, m_settings.m_showTablesTableNameColIdx);
+            const std::size_t tempIndex =
+                CatalogColumnIndex(columns, {"isTemporary"}, m_settings.m_showTablesIsTempTableColIdx);
+            const std::size_t namespaceIndex = CatalogColumnIndex(columns, {"namespace", "database"}, SIZE_MAX);
+            std::vector<std::size_t> wanted{nameIndex, tempIndex};
+            if (SIZE_MAX != namespaceIndex)
+            {
+                wanted.push_back(namespaceIndex);
+            }
+            const std::vector<std::vector<std::string>> values = FetchEntireStringColumns(
+                handle, context->m_directResults, wanted, CATALOG_LIST_ROWS_PER_FETCH, in_statement);
+            for (std::size_t row = 0; row < values[0].size(); ++row)
+            {
+                const bool isTemporary = Support::EqualsNoCase(values[1][row], "true");
+                const bool isGlobal = isTemporary && (values.size() > 2) &&
+                                      Support::EqualsNoCase(values[2][row], m_settings.m_globalTempViewSchemaName);
+                if (!in_isViews)
+                {
+                    // A global temporary view is one of SHOW VIEWS' global list, never a
+                    // temporary table.
+                    if (!isGlobal)
+                    {
+                        (isTemporary ? tempTables : tables).push_back(values[0][row]);
+                    }
+                }
+                else
+                {
+                    (isGlobal ? globalTempViews : (isTemporary ? tempViews : views)).push_back(values[0][row]);
+                }
+            }
+            CloseCatalogOperation(handle, context->m_directResults, nullptr != context->m_directResults);
+            return true;
+        };
+        if (!readShow("SHOW TABLES IN", false))
+        {
+            return;
+        }
+        if (m_settings.m_isServerProtocolV2OrLater && !readShow("SHOW VIEWS IN", true))
+        {
+            return;
+        }
+        std::sort(views.begin(), views.end());
+        std::sort(tempViews.begin(), tempViews.end());
+        CatalogAppendNames(out_tables, CatalogWithout(std::move(tables), views), "TABLE");
+        CatalogAppendNames(out_tables, views, "VIEW");
+        CatalogAppendNames(out_tempTables, CatalogWithout(std::move(tempTables), tempViews), "TABLE");
+        CatalogAppendNames(out_tempTables, tempViews, "VIEW");
+        CatalogAppendNames(out_globalTempTables, globalTempViews, "VIEW");
+    }
+
+    // Columns -----------------------------------------------------------------------------------
+
+    bool TolvaTCLIServiceClient::IsGetColumnsWithQuery() const
+    {
+        return m_settings.m_isGetColumnsWithQuery &&
+               ((m_settings.m_hiveMajorVersion > 0) || (m_settings.m_hiveMinorVersion >= 13));
+    }
+
+    bool TolvaTCLIServiceClient::GetColumns(DSI::DSIResultSetColumns& out_columns,
+                                            const kelvo_wstring& in_catalog,
+                                            const kelvo_wstring& in_schemaPattern,
+                                            const kelvo_wstring& in_tablePattern,
+                                            const kelvo_wstring& in_columnPattern,
+                                            TolvaColumnRemarksMap* io_remarks)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        if (IsGetColumnsWithQuery())
+        {
+            return false;
+        }
+        GetTableSchemaWithGetColumnsAPICall(in_catalog, in_schemaPattern, in_tablePattern, in_columnPattern, out_columns,
+                                            io_remarks);
+        return true;
+    }
+
+    void TolvaTCLIServiceClient::GetTableSchema(DSI::DSIResultSetColumns& out_columns,
+                                                const kelvo_wstring& in_catalog,
+                                                const std::string& in_currentCatalog,
+                                                const kelvo_wstring& in_schema,
+                                                const kelvo_wstring& in_table,
+                                                TolvaColumnRemarksMap* io_remarks)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        const std::string catalog = CatalogUtf8(in_catalog);
+        const std::string schema = CatalogUtf8(in_schema);
+        const std::string table = CatalogUtf8(in_table);
+        CatalogMapFailures(
+            [&]() {
+                if (Support::EqualsNoCase(catalog, CATALOG_SYNTHETIC) && Support::EqualsNoCase(schema, "spark_system") &&
+                    Support::EqualsNoCase(table, "spark_system"))
+                {
+                    // The system-environment table is the driver's own: described without
+                    // asking the server.
+                    const std::int16_t type = m_settings.m_useUnicodeSqlCharacterTypes ? SQL_WVARCHAR : SQL_VARCHAR;
+                    for (const char* name : {"envkey", "envvalue"})
+                    {
+                        out_columns.AddColumn(TolvaHiveResultSetUtilities::CreateTypedColumn(catalog, schema, table, name,
+                                                                                             m_settings, type, ""));
+                    }
+                    return;
+                }
+                if (CatalogIsTempSchema(schema) || IsGetColumnsWithQuery())
+                {
+                    GetTableSchemaWithDescQuery(catalog, in_currentCatalog, schema, table, out_columns, io_remarks);
+                    return;
+                }
+                const kelvo_wstring catalogPattern = m_settings.m_isServerSupportsCatalogs
+                                                         ? kelvo_wstring::CreateFromUTF8(CatalogLikeLiteral(catalog))
+                                                         : in_catalog;
+                GetTableSchemaWithGetColumnsAPICall(catalogPattern, kelvo_wstring::CreateFromUTF8(CatalogLikeLiteral(schema)),
+                                                    kelvo_wstring::CreateFromUTF8(CatalogLikeLiteral(table)), kelvo_wstring(),
+                                                    out_columns, io_remarks);
+            },
+            u"TolvaGetTableSchemaError", {schema, table});
+    }
+
+    void TolvaTCLIServiceClient::GetTableSchemaWithDescQuery(const std::string& in_catalog,
+                                                             const std::string& in_currentCatalog,
+                                                             const std::string& in_schema,
+                                                             const std::string& in_table,
+                                                             DSI::DSIResultSetColumns& out_columns,
+                                                             TolvaColumnRemarksMap* io_remarks)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        if (m_settings.m_isServerSupportsCatalogs)
+        {
+            ThrowIfMetadataExpectedFromSyntheticCatalogForMetadataQuery(in_catalog, "DESCRIBE");
+            ThrowIfNotCurrentCatalogForMetadataQuery(in_catalog, in_currentCatalog);
+        }
+        std::unique_ptr<TolvaHS2AutoQueryExecutionContext> context = RunCatalogStatement(
+            TolvaSQLGenerationServices::BuildDescTableQuery(in_schema, in_table, m_settings), &in_schema, &in_table);
+        const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
+        const std::vector<std::vector<std::string>> values =
+            FetchEntireStringColumns(handle, context->m_directResults, {0, 1, 2}, m_settings.m_rowsFetchedPerBlock, "DESC");
+        for (std::size_t row = 0; row < values[0].size(); ++row)
+        {
+            const std::string& name = values[0][row];
+            if (name.empty() || ("# Partition Information" == name))
+            {
+                // The partition columns repeat below this line.
+                break;
+            }
+            out_columns.AddColumn(TolvaHiveResultSetUtilities::CreateSelectColumn(in_catalog, in_schema, in_table, name,
+                                                                                  values[1][row], m_logger, m_settings));
+            TolvaSQLGenerationServices::AddColumnRemarks(io_remarks, in_catalog, in_schema, in_table, name,
+                                                         kelvo_wstring::CreateFromUTF8(values[2][row]));
+        }
+        CloseCatalogOperation(handle, context->m_directResults, nullptr != context->m_directResults);
+    }
+
+    void TolvaTCLIServiceClient::GetTableSchemaWithGetColumnsAPICall(const kelvo_wstring& in_catalog,
+                                                                     const kelvo_wstring& in_schema,
+                                                                     const kelvo_wstring& in_table,
+                                                                     const kelvo_wstring& in_column,
+                                                                     DSI::DSIResultSetColumns& out_columns,
+                                                                     TolvaColumnRemarksMap* io_remarks)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        const CatalogRequestOptions options = MakeCatalogRequestOptions(IsCatalogAsyncMetadata(),
+            "TGetColumnsReq");
+        thrift::TGetColumnsReq request;
+        CatalogApplyOptions(request, options.m_isAsync, options.m_isDirect, options.m_maxRows);
+        if (m_settings.m_isServerSupportsCatalogs)
+        {
+            ThrowIfSyntheticCatalogUsedWithApiCall(CatalogUtf8(in_catalog), "GetColumns");
+            if (!in_catalog.IsNull()) request.__set_catalogName(in_catalog.GetAsUTF8());
+        }
+        if (!in_schema.IsNull()) request.__set_schemaName(in_schema.GetAsUTF8());
+        if (!in_table.IsNull()) request.__set_tableName(in_table.GetAsUTF8());
+        if (!in_column.IsNull()) request.__set_columnName(in_column.GetAsUTF8());
+        TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetColumnsResp> context(&m_backendCxn, m_settings, "",
+                                                                                     CatalogNeverCancelled(), m_logger);
+        SendCatalogRequest(request, context.m_response, &TolvaTCLIServiceIf::GetColumns, "GetColumns", false);
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(context.m_response.status, "GetColumns", m_logger, &m_settings);
+        if (options.m_isAsync)
+        {
+            PollCatalogOperation(context.m_response.operationHandle, "GetTableSchemaWithGetColumnsAPICall");
+        }
+        FetchTableSchemaResult(CatalogUtf8(in_catalog), context, out_columns, io_remarks);
+        CloseCatalogOperation(context.m_response.operationHandle, &context.m_response.directResults,
+                              context.m_response.__isset.directResults);
+    }
+
+    void TolvaTCLIServiceClient::FetchTableSchemaResult(
+        const std::string& in_catalog,
+        TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetColumnsResp>& io_context,
+        DSI::DSIResultSetColumns& out_columns,
+        TolvaColumnRemarksMap* io_remarks)
+    {
+        thrift::TGetColumnsResp& response = io_context.m_response;
+        thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
+        CatalogResultColumns(response.operationHandle, CACHED_COLUMNS, direct);
+        std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
+        const bool isColumnar = IsColumnBasedRows();
+        CatalogFetchState state;
+        while (FetchCatalogPage(*buffer, response.operationHandle, direct, CATALOG_ROWS_PER_FETCH, state))
+        {
+            const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
+            CatalogCheckWidth(rows, isColumnar, static_cast<std::int64_t>(buffer->m_rowSetRowCount), 12, "GetColumns");
+            for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
+            {
+                const std::string catalog =
+                    m_settings.m_isServerSupportsCatalogs ? CatalogText(rows, isColumnar, 0, row) : in_catalog;
+                std::string schema = CatalogText(rows, isColumnar, 1, row);
+                if (schema.empty())
+                {
+                    schema = CATALOG_TEMP_SCHEMA;
+                }
+                const std::string table = CatalogText(rows, isColumnar, 2, row);
+                const std::string name = CatalogText(rows, isColumnar, 3, row);
+                const std::string typeName = CatalogText(rows, isColumnar, 5, row);
+                const std::int64_t size = CatalogNumber(rows, isColumnar, 6, row);
+                const std::int64_t digits = CatalogNumber(rows, isColumnar, 8, row);
+                const std::optional<std::string> remark = CatalogCell(rows, isColumnar, 11, row);
+                TolvaSQLGenerationServices::AddColumnRemarks(io_remarks, catalog, schema, table, name,
+                                                             remark ? kelvo_wstring::CreateFromUTF8(*remark) : kelvo_wstring());
+                const bool isMeasure = typeName.ends_with(" measure");
+                const bool isDecimal = isMeasure ? typeName.starts_with("DECIMAL") : ("DECIMAL" == typeName);
+                std::unique_ptr<DSI::DSIResultSetColumn> column;
+                if ("VARCHAR" == typeName)
+                {
+                    column = TolvaHiveResultSetUtilities::CreateVarcharColumn(catalog, schema, table, name, m_settings, size);
+                }
+                else if ("CHAR" == typeName)
+                {
+                    column = TolvaHiveResultSetUtilities::CreateCharColumn(catalog, schema, table, name, m_settings, size);
+                }
+                else if (isDecimal && (m_settings.m_hiveVersionLevel >= 4))
+                {
+                    column = TolvaHiveResultSetUtilities::CreateDecimalColumn(
+                        catalog, schema, table, name, m_settings, static_cast<std::int16_t>(size),
+                        static_cast<std::int16_t>(digits), isMeasure ? typeName : std::string());
+                }
+                else if (("VOID" == typeName) && m_settings.m_isServerProtocolV1OrLater)
+                {
+                    column = TolvaHiveResultSetUtilities::CreateVoidColumn(catalog, schema, table, name, m_settings);
+                }
+                else
+                {
+                    column = TolvaHiveResultSetUtilities::CreateSelectColumn(catalog, schema, table, name, typeName, m_logger,
+                                                                             m_settings);
+                }
+                out_columns.AddColumn(std::move(column));
+            }
+        }
+    }
+}

@@ -1,0 +1,994 @@
+// Statement execution of the service client: sending, polling until the operation ends,
+// direct results, the untranslated fall back, reconnection, cancellation and transactions.
+#include "HiveClient/TolvaTCLIServiceClient.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <thrift/TApplicationException.h>
+#include <thrift/transport/TTransportException.h>
+
+#include "Core/TolvaSettings.h"
+#include "Core/TolvaStatement.h"
+#include "DSI/DSIStmtProperties.h"
+#include "HiveClient/TolvaFetchHeartbeatHandler.h"
+#include "HiveClient/TolvaHiveClientUtils.h"
+#include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/RESTAction.h"
+#include "HiveClient/TolvaSessionManager.h"
+#include "HiveClient/TolvaStagingPaths.h"
+#include "HiveClient/TolvaTCLIServiceIf.h"
+#include "HiveClient/TolvaTCLIServiceUtils.h"
+#include "Support/AttributeData.h"
+#include "Support/ErrorException.h"
+#include "Support/Exceptions/OperationCanceledException.h"
+#include "Support/KelvoLogging.h"
+#include "Support/LocalizableString.h"
+#include "Utils/TolvaUtils.h"
+#include "shared-thriftextension/Source/Utils/TETCLIServiceUtils.h"
+
+namespace Kelvo::Tolva
+{
+    using Support::kelvo_wstring;
+
+    namespace thrift = apache::hive::service::cli::thrift;
+
+    namespace
+    {
+        constexpr const char* EXECUTE_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* EXECUTE_LOG_CLASS = "QOTCLIServiceClient";
+        /// The cancel thread looks for the operation handle this often.
+        constexpr std::chrono::milliseconds EXECUTE_CANCEL_HANDLE_CHECK{100};
+
+        [[noreturn]] void ExecuteThrow(Support::DiagState in_state, const char16_t* in_key, const std::string& in_parameter)
+        {
+            throw Support::ErrorException(in_state, 100, kelvo_wstring(in_key),
+                                          {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_parameter))});
+        }
+
+        [[noreturn]] void ExecuteThrow(Support::DiagState in_state, const char16_t* in_key)
+        {
+            throw Support::ErrorException(in_state, 100, kelvo_wstring(in_key));
+        }
+
+        TolvaHS2AutoQueryExecutionContext& ExecuteHS2Context(TolvaQueryExecutionContext& in_context)
+        {
+            auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&in_context);
+            if (nullptr == context)
+            {
+                ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaClientCallNotAvailable", "foreign execution context");
+            }
+            return *context;
+        }
+
+        std::uint64_t ExecuteSteadyMilliseconds()
+        {
+            return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now().time_since_epoch())
+                                                  .count());
+        }
+
+        /// An operation state that is still on its way to a final one.
+        bool ExecuteIsRunningState(thrift::TOperationState::type in_state)
+        {
+            return (thrift::TOperationState::INITIALIZED_STATE == in_state) ||
+                   (thrift::TOperationState::RUNNING_STATE == in_state) || (thrift::TOperationState::PENDING_STATE == in_state);
+        }
+
+        /// The state's name; a state the service does not know prints as its number.
+        std::string ExecuteStateName(thrift::TOperationState::type in_state)
+        {
+            const auto found = thrift::_TOperationState_VALUES_TO_NAMES.find(in_state);
+            if (found == thrift::_TOperationState_VALUES_TO_NAMES.end())
+            {
+                return "UNKNOWN(" + std::to_string(static_cast<int>(in_state)) + ")";
+            }
+            return found->second;
+        }
+
+        /// The statement property as an unsigned value, when the application set it.
+        std::optional<std::uint64_t> ExecuteStatementProperty(DSI::IStatement* in_statement, std::int32_t in_key, bool in_isTimeout)
+        {
+            auto* const statement = dynamic_cast<TolvaStatement*>(in_statement);
+            if (nullptr == statement)
+            {
+                return std::nullopt;
+            }
+            if (in_isTimeout ? !statement->IsQueryTimeoutSet() : !statement->IsMaxRowsSet())
+            {
+                return std::nullopt;
+            }
+            const Support::AttributeData* const value = statement->GetProperty(in_key);
+            if (nullptr == value)
+            {
+                return std::nullopt;
+            }
+            return static_cast<std::uint64_t>(value->GetUIntNativeValue());
+        }
+
+        /// Logs the exception being handled as a failed heartbeat; call only inside a catch.
+        void ExecuteLogHeartbeatError(Support::ILogger* in_logger)
+        {
+            constexpr const char* format = "An error occurred while attempting to send a fetch heartbeat. Error detail: %s";
+            try
+            {
+                throw;
+            }
+            catch (const Support::ErrorException& e)
+            {
+                KELVO_LOG_WARNING(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, format,
+                                  e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8().c_str());
+            }
+            catch (const std::exception& e)
+            {
+                KELVO_LOG_WARNING(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, format, e.what());
+            }
+            catch (...)
+            {
+                KELVO_LOG_WARNING(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
+                                  "An unknown error occurred while attempting to send a fetch heartbeat.");
+            }
+        }
+    }
+
+    void TolvaTCLIServiceClient::SetExecutionClock(ExecutionClock in_clock)
+    {
+        m_executionClock = std::move(in_clock);
+    }
+
+    void TolvaTCLIServiceClient::Execute(TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        TolvaHS2AutoQueryExecutionContext& context = ExecuteHS2Context(io_context);
+        if (context.m_isExecuted)
+        {
+            return;
+        }
+        if (context.GetStatementText().empty())
+        {
+            ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaExecuteNullQueryError");
+        }
+        TolvaHiveClientUtils::ExecuteBase(context, *this, m_logger);
+        if (context.m_isNoResultSet || !context.m_retrievers.empty())
+        {
+            return;
+        }
+        const thrift::TGetResultSetMetadataResp& metadata = GetHiveResultSetSchema(context);
+        const bool isArrowFormat = metadata.__isset.resultFormat &&
+                                   ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == metadata.resultFormat) ||
+                                    (thrift::TSparkRowSetFormat::URL_BASED_SET == metadata.resultFormat));
+        if (m_settings.m_enableArrow && isArrowFormat)
+        {
+            CreateArrowDataRetrievers(context);
+        }
+        else if (IsColumnBasedRows())
+        {
+            CreateColumnarDataRetrievers(context);
+        }
+        else
+        {
+            CreateRowBasedDataRetrievers(context);
+        }
+        if (metadata.__isset.isStagingOperation && metadata.isStagingOperation)
+        {
+            RunStagingOperation(context);
+        }
+    }
+
+    void TolvaTCLIServiceClient::RunStagingOperation(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        thrift::TFetchResultsResp fetched;
+        const thrift::TFetchResultsResp* results = nullptr;
+        if (io_context.m_hasDirectResultSet && (nullptr != io_context.m_directResults))
+        {
+            results = &io_context.m_directResults->resultSet;
+        }
+        else
+        {
+            {
+                Support::CriticalSectionLock lock(m_connectionLock);
+                GetBackendCxn()->FetchResults(fetched, io_context.m_fetchRequest);
+            }
+            TolvaTCLIServiceUtils::ThrowOnNotSuccess(fetched.status, "FetchResults", m_logger, &m_settings);
+            results = &fetched;
+        }
+        // The row's values as text; a row set of another form (Arrow batches) is not read here.
+        const thrift::TRowSet& rows = results->results;
+        std::vector<std::string> values;
+        if (!rows.columns.empty())
+        {
+            for (const thrift::TColumn& column : rows.columns)
+            {
+                if (!column.__isset.stringVal || column.stringVal.values.empty())
+                {
+                    break;
+                }
+                values.push_back(column.stringVal.values[0]);
+            }
+        }
+        else if (!rows.rows.empty())
+        {
+            for (const thrift::TColumnValue& value : rows.rows[0].colVals)
+            {
+                if (!value.__isset.stringVal)
+                {
+                    break;
+                }
+                values.push_back(value.stringVal.value);
+            }
+        }
+        if (values.size() < 3)
+        {
+            ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaQorinVolumeOperationInvalidResults", std::to_string(values.size()));
+        }
+        rapidjson::Document document;
+        document.Parse(values[2].c_str(), values[2].size());
+        if (document.HasParseError())
+        {
+            // The JSON message belongs to the shared extension messages (component 200).
+            throw Support::ErrorException(
+                Support::DIAG_GENERAL_ERROR, 200, kelvo_wstring(u"JSONParseError"),
+                {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(rapidjson::GetParseError_En(document.GetParseError())))});
+        }
+        std::vector<std::string> headers;
+        if (document.IsObject())
+        {
+            for (const auto& member : document.GetObject())
+            {
+                // The headers are an object of strings; any other value is not a header.
+                if (member.value.IsString())
+                {
+                    headers.push_back(std::string(member.name.GetString(), member.name.GetStringLength()) + ": " +
+                                      std::string(member.value.GetString(), member.value.GetStringLength()));
+                }
+            }
+        }
+        std::string operation = values[0];
+        for (char& c : operation)
+        {
+            c = static_cast<char>((('a' <= c) && (c <= 'z')) ? (c - 'a' + 'A') : c);
+        }
+        if (("GET" == operation) || ("PUT" == operation))
+        {
+            if (values.size() < 4)
+            {
+                ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaQorinVolumeOperationNoLocalFile");
+            }
+            if ("GET" == operation)
+            {
+                QorinVolumeGet(values[1], values[3], headers);
+            }
+            else
+            {
+                QorinVolumePut(values[1], values[3], headers);
+            }
+            return;
+        }
+        if ("REMOVE" == operation)
+        {
+            QorinVolumeRemove(values[1], headers);
+            return;
+        }
+        ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaUnsupportedQorinVolumeOperation", values[0]);
+    }
+
+    void TolvaTCLIServiceClient::SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        std::uint64_t timeout = 0;
+        if (const auto fromStatement =
+                ExecuteStatementProperty(io_context.GetStatement(), DSI::DSI_STMT_QUERY_TIMEOUT, true))
+        {
+            timeout = *fromStatement;
+        }
+        if (m_settings.m_isQueryTimeoutOverrideSet)
+        {
+            KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
+                            "Query timeout value: %llu overrided with value: %u", static_cast<unsigned long long>(timeout),
+                            m_settings.m_queryTimeoutOverride);
+            timeout = m_settings.m_queryTimeoutOverride;
+        }
+        io_context.m_queryTimeout = timeout;
+        io_context.m_isTimeoutArmed = timeout > 0;
+        if (io_context.m_isTimeoutArmed)
+        {
+            io_context.m_startTimeMs = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+        }
+    }
+
+    void TolvaTCLIServiceClient::ExecuteWithConnRetry(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        try
+        {
+            io_context.m_executeRequest.__set_parameters(std::move(io_context.m_parameters));
+            io_context.m_parameters.clear();
+            SetQueryTimeout(io_context);
+            io_context.m_isSucceeded = false;
+            TolvaExecutionListenerScope listeners(m_executionListeners, io_context, this);
+            io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
+            try
+            {
+                ExecuteWithFallback(io_context, false);
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                KELVO_LOG_ERROR(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TTransportException: %s", e.what());
+                Reconnect(e, true);
+                io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
+                const bool hasHandle = !io_context.m_executeResponse.operationHandle.operationId.guid.empty();
+                bool isResumed = false;
+                if (io_context.m_executeRequest.runAsync && hasHandle && m_settings.m_isExecWithSameOpHdlAfterReconnect)
+                {
+                    ExecuteWithFallback(io_context, true);
+                    isResumed = IsSuccessStatus(io_context.m_executeResponse.status);
+                }
+                if (!isResumed)
+                {
+                    ReexecAfterReconnect(io_context);
+                }
+            }
+            if (IsInvalidSessionStatus(io_context.m_executeResponse.status, &m_settings))
+            {
+                thrift::TSessionHandle session = io_context.m_executeRequest.sessionHandle;
+                {
+                    Support::CriticalSectionLock cxnLock(m_connectionLock);
+                    m_sessionManager.OpenNewSession(session, GetBackendCxn());
+                }
+                io_context.m_executeRequest.__set_sessionHandle(session);
+                ExecuteWithFallback(io_context, false);
+            }
+            TolvaTCLIServiceUtils::ThrowOnNotSuccess(io_context.m_executeResponse.status, "ExecuteStatement", m_logger,
+                                                     &m_settings);
+            io_context.m_metadataRequest.__set_operationHandle(io_context.m_executeResponse.operationHandle);
+            io_context.m_fetchRequest.__set_operationHandle(io_context.m_executeResponse.operationHandle);
+            io_context.m_isExecuted = true;
+            RecordActivity();
+        }
+        catch (const Support::ErrorException&)
+        {
+            throw;
+        }
+        catch (const apache::thrift::transport::TTransportException& e)
+        {
+            ExecuteThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", e.what());
+        }
+        catch (const apache::thrift::TException& e)
+        {
+            ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaHiveError", e.what());
+        }
+        catch (...)
+        {
+            ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaExecuteQueryError", io_context.GetStatementText());
+        }
+    }
+
+    void TolvaTCLIServiceClient::ExecuteWithFallback(TolvaHS2AutoQueryExecutionContext& io_context, bool in_resume)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        ExecuteWithAsync(io_context, in_resume);
+        const kelvo_string* const original = io_context.GetOriginalQuery();
+        if (m_settings.m_isDisableTranslatedToOriginalQueryFallback || (nullptr == original) ||
+            !IsSemanticAnalysisError(io_context.m_executeResponse.status))
+        {
+            return;
+        }
+        KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
+                        "Server returned semantic analysis error ---%s--- while executing translated query ---%s---. Now "
+                        "execute the fall back query: %s",
+                        io_context.m_executeResponse.status.errorMessage.c_str(),
+                        io_context.m_executeRequest.statement.c_str(), original->c_str());
+        io_context.m_executeRequest.__set_statement(*original);
+        ExecuteWithAsync(io_context, false);
+    }
+
+    bool TolvaTCLIServiceClient::ExecuteWithAsync(TolvaHS2AutoQueryExecutionContext& io_context, bool in_resume)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        CheckCancel(io_context, nullptr);
+        thrift::TExecuteStatementReq& request = io_context.m_executeRequest;
+        if (!in_resume || io_context.m_executeResponse.operationHandle.operationId.guid.empty())
+        {
+            if (const auto maxRows = ExecuteStatementProperty(io_context.GetStatement(), DSI::DSI_STMT_MAX_ROWS, false);
+                m_settings.m_isEnableMaxRowsInResult && maxRows && (0 != *maxRows))
+            {
+                request.__set_resultRowLimit(static_cast<std::int64_t>(static_cast<std::uint32_t>(*maxRows)));
+            }
+            if (m_settings.m_useAsyncExec)
+            {
+                request.__set_runAsync(true);
+            }
+            if (m_settings.m_enableArrow)
+            {
+                request.__set_canReadArrowResult(true);
+                request.__set_canDownloadResult(m_settings.m_isEnableQueryResultDownload);
+                request.__set_canDecompressLZ4Result(io_context.m_isLz4Accepted);
+            }
+            thrift::TSparkArrowTypes types;
+            types.__set_timestampAsArrow(m_settings.m_isTimestampAsArrow);
+            types.__set_decimalAsArrow(m_settings.m_isDecimalAsArrow);
+            types.__set_complexTypesAsArrow(m_settings.m_isComplexTypesAsArrow);
+            types.__set_intervalTypesAsArrow(m_settings.m_isIntervalAsArrow);
+            types.__set_nullTypeAsArrow(m_settings.m_isNullTypeAsArrow);
+            request.__set_useArrowNativeTypes(types);
+
+            // The reply is read into a fresh response and published whole, so that the
+            // cancel thread never sees a handle half read.
+            thrift::TExecuteStatementResp response;
+            {
+                // Each call holds the connection lock, so that a heartbeat's reconnect never
+                // swaps the connection under it.
+                Support::CriticalSectionLock cxnLock(m_connectionLock);
+                GetBackendCxn()->ExecuteStatement(response, request);
+            }
+            {
+                Support::CriticalSectionLock lock(io_context.m_contextLock);
+                io_context.m_executeResponse = std::move(response);
+                io_context.m_directResults = nullptr;
+                if (!io_context.m_executeResponse.operationHandle.operationId.guid.empty())
+                {
+                    io_context.m_publishedOperationHandle = io_context.m_executeResponse.operationHandle;
+                }
+            }
+            if (m_settings.m_isDirectResultsEnabledForSession)
+            {
+                CheckDirectResults(io_context, io_context.m_executeResponse.__isset.directResults
+                                                   ? &io_context.m_executeResponse.directResults
+                                                   : nullptr);
+            }
+        }
+        thrift::TExecuteStatementResp& response = io_context.m_executeResponse;
+        if (request.runAsync && IsSuccessStatus(response.status))
+        {
+            WaitForOperation(io_context, response.operationHandle, response.status, true, true, "ExecuteStatement");
+        }
+        io_context.m_isSucceeded = IsSuccessStatus(response.status);
+        if (!response.status.errorMessage.empty())
+        {
+            TolvaUtils::TruncateToMaxLength(response.status.errorMessage, m_settings);
+        }
+        return io_context.m_isSucceeded;
+    }
+
+    void TolvaTCLIServiceClient::WaitForOperation(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                  const thrift::TOperationHandle& in_handle,
+                                                  thrift::TStatus& io_status,
+                                                  bool in_isCheckingCancel,
+                                                  bool in_isUsingTimeout,
+                                                  const char* in_operationName)
+    {
+        thrift::TGetOperationStatusReq request;
+        request.__set_operationHandle(in_handle);
+        thrift::TGetOperationStatusResp response;
+        response.operationState = thrift::TOperationState::INITIALIZED_STATE;
+        if (io_context.m_hasDirectOperationStatus && (nullptr != io_context.m_directResults))
+        {
+            std::swap(response, io_context.m_directResults->operationStatus);
+            io_context.m_hasDirectOperationStatus = false;
+            KELVO_LOG_TRACE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s DirectResults operationStatus: %s",
+                            in_operationName,
+                            thrift::TOperationState::FINISHED_STATE == response.operationState ? "Finished" : "Not finished");
+        }
+        // A poll interval of 0 would spin on the server; a millisecond is the least wait.
+        const std::chrono::milliseconds interval(std::max<std::uint32_t>(1, m_settings.m_asyncExecPollInterval));
+        while (ExecuteIsRunningState(response.operationState) && IsSuccessStatus(response.status))
+        {
+            if (in_isCheckingCancel)
+            {
+                CheckCancel(io_context, &in_handle);
+            }
+            if (in_isUsingTimeout && io_context.m_isTimeoutArmed)
+            {
+                const std::uint64_t now = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+                const std::uint64_t elapsedSeconds = (now - io_context.m_startTimeMs) / 1000;
+                if (elapsedSeconds > io_context.m_queryTimeout)
+                {
+                    CancelOperation(in_handle);
+                    ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutError");
+                }
+            }
+            std::this_thread::sleep_for(interval);
+            response = thrift::TGetOperationStatusResp();
+            Support::CriticalSectionLock cxnLock(m_connectionLock);
+            GetBackendCxn()->GetOperationStatus(response, request);
+        }
+        io_status = response.status;
+        CheckOperationFinished(response, io_status, io_context, in_operationName);
+        if (in_isCheckingCancel && !IsSuccessStatus(io_status))
+        {
+            // An operation that ended because the application cancelled it reports the
+            // cancellation, not the server's account of it.
+            CheckCancel(io_context, nullptr);
+        }
+    }
+
+    void TolvaTCLIServiceClient::PollAsyncOpStatus(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                   const thrift::TOperationHandle& in_handle,
+                                                   thrift::TStatus& io_status,
+                                                   const char* in_operationName)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        // Unlike the statement path the catalog path knew neither cancel nor timeout, so a
+        // catalog call could wait for good: both are honoured here too.
+        if (!io_context.m_isTimeoutArmed)
+        {
+            SetQueryTimeout(io_context);
+        }
+        WaitForOperation(io_context, in_handle, io_status, true, true, in_operationName);
+    }
+
+    void TolvaTCLIServiceClient::HandleFinalOperationState(const thrift::TGetOperationStatusResp& in_response,
+                                                           thrift::TStatus& io_status,
+                                                           TolvaHS2AutoQueryExecutionContext& io_context,
+                                                           const char* in_operationName)
+    {
+        if (!IsSuccessStatus(io_status))
+        {
+            return;
+        }
+        if (thrift::TOperationState::FINISHED_STATE == in_response.operationState)
+        {
+            if (m_settings.m_enableFetchHeartbeat && (nullptr != m_heartbeatManager))
+            {
+                auto link = std::make_shared<TolvaFetchHeartbeatLink>(this);
+                io_context.m_fetchHeartbeat.Replace(link);
+                m_heartbeatManager->RegisterHeartbeatHandler(std::make_unique<TolvaFetchHeartbeatHandler>(
+                    link, io_context.m_executeResponse.operationHandle, m_settings.m_fetchHeartbeatInterval, m_logger));
+            }
+            return;
+        }
+        io_status.__set_statusCode(thrift::TStatusCode::ERROR_STATUS);
+        io_status.__set_errorMessage(in_response.__isset.errorMessage && !in_response.errorMessage.empty()
+                                         ? in_response.errorMessage
+                                         : std::string(in_operationName) + " finished with operation state: " +
+                                               ExecuteStateName(in_response.operationState));
+        if ((thrift::TOperationState::CANCELED_STATE == in_response.operationState) &&
+            m_settings.m_isEnableAsyncQueryCancellation)
+        {
+            io_status.__set_sqlState("HY008");
+        }
+        else if (in_response.__isset.sqlState)
+        {
+            io_status.__set_sqlState(in_response.sqlState);
+        }
+        if (in_response.__isset.errorCode)
+        {
+            io_status.__set_errorCode(in_response.errorCode);
+        }
+    }
+
+    void TolvaTCLIServiceClient::CheckOperationFinished(const thrift::TGetOperationStatusResp& in_response,
+                                                        thrift::TStatus& io_status,
+                                                        TolvaHS2AutoQueryExecutionContext& io_context,
+                                                        const char* in_operationName)
+    {
+        HandleFinalOperationState(in_response, io_status, io_context, in_operationName);
+    }
+
+    void TolvaTCLIServiceClient::ThrowOnUnknownThriftApi(const apache::thrift::TApplicationException& in_exception,
+                                                         const char* in_apiName)
+    {
+        if (apache::thrift::TApplicationException::UNKNOWN_METHOD != in_exception.getType())
+        {
+            throw in_exception;
+        }
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaUnknownThriftClientAPI"),
+                                      {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_apiName)),
+                                       Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_exception.what()))});
+    }
+
+    void TolvaTCLIServiceClient::LogHiveResultSetSchema(const thrift::TTableSchema& in_schema)
+    {
+        if (!Support::Impl::ShouldLogOrTr4ce(m_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_DEBUG)))
+        {
+            return;
+        }
+        for (const thrift::TColumnDesc& column : in_schema.columns)
+        {
+            KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TColumnDesc.columnName: %s",
+                            column.columnName.c_str());
+            KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TColumnDesc.position: %d", column.position);
+            KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TColumnDesc.comment: %s", column.comment.c_str());
+            for (const thrift::TTypeEntry& entry : column.typeDesc.types)
+            {
+                LogTTypeEntry(entry, m_logger);
+            }
+        }
+    }
+
+    void TolvaTCLIServiceClient::LogTTypeEntry(const thrift::TTypeEntry& in_entry, Support::ILogger* in_logger)
+    {
+        if (!Support::Impl::ShouldLogOrTr4ce(in_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_DEBUG)))
+        {
+            return;
+        }
+        const std::pair<const char*, bool> flags[] = {{"primitiveEntry", in_entry.__isset.primitiveEntry},
+                                                      {"arrayEntry", in_entry.__isset.arrayEntry},
+                                                      {"mapEntry", in_entry.__isset.mapEntry},
+                                                      {"structEntry", in_entry.__isset.structEntry},
+                                                      {"unionEntry", in_entry.__isset.unionEntry},
+                                                      {"userDefinedTypeEntry", in_entry.__isset.userDefinedTypeEntry}};
+        for (const auto& [name, isSet] : flags)
+        {
+            KELVO_LOG_DEBUG(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TTypeEntry.__isset.%s: %s", name,
+                            isSet ? "true" : "false");
+        }
+        if (in_entry.__isset.primitiveEntry)
+        {
+            const auto found = thrift::_TTypeId_VALUES_TO_NAMES.find(in_entry.primitiveEntry.type);
+            KELVO_LOG_DEBUG(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TTypeEntry.primitiveEntry.type: %s",
+                            (thrift::_TTypeId_VALUES_TO_NAMES.end() == found) ? "UNKNOWN type" : found->second);
+        }
+    }
+
+    bool TolvaTCLIServiceClient::IsSemanticAnalysisError(const thrift::TStatus& in_status)
+    {
+        return IsSemanticAnalysisStatus(in_status);
+    }
+
+    void TolvaTCLIServiceClient::CheckDirectResults(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                    thrift::TSparkDirectResults* in_directResults)
+    {
+        if (nullptr == in_directResults)
+        {
+            if (m_settings.m_testClientSettings.m_isEnableDirectResultsTesting)
+            {
+                ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaDirectResultRespError");
+            }
+            return;
+        }
+        KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
+                        "Received TSparkDirectResults from the server.");
+        io_context.m_directResults = in_directResults;
+        io_context.m_hasDirectOperationStatus = in_directResults->__isset.operationStatus;
+        io_context.m_hasDirectResultSetMetadata = in_directResults->__isset.resultSetMetadata;
+        io_context.m_hasDirectResultSet = in_directResults->__isset.resultSet;
+        io_context.m_hasDirectCloseOperation = in_directResults->__isset.closeOperation;
+        CheckCloseOpDirectResult(*in_directResults, io_context.m_operationHandle, m_logger);
+        KELVO_LOG_TRACE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
+                        "Received: operationStatus=%s, resultSetMetadata=%s, resultSet=%s, closeOperation=%s",
+                        io_context.m_hasDirectOperationStatus ? "true" : "false",
+                        io_context.m_hasDirectResultSetMetadata ? "true" : "false",
+                        io_context.m_hasDirectResultSet ? "true" : "false",
+                        io_context.m_hasDirectCloseOperation ? "true" : "false");
+    }
+
+    void TolvaTCLIServiceClient::CheckCloseOpDirectResult(const thrift::TSparkDirectResults& in_directResults,
+                                                          TolvaOperationHandleHolder& io_holder,
+                                                          Support::ILogger* in_logger)
+    {
+        KELVO_LOG_TRACE(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "getDirectResults.__isset.closeOperation=%s",
+                        in_directResults.__isset.closeOperation ? "true" : "false");
+        if (!in_directResults.__isset.closeOperation)
+        {
+            return;
+        }
+        if (!IsSuccessStatus(in_directResults.closeOperation.status))
+        {
+            KELVO_LOG_WARNING(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "Error occurred while closing operation: %s",
+                              in_directResults.closeOperation.status.errorMessage.c_str());
+        }
+        io_holder.m_mustClose = false;
+    }
+
+    void TolvaTCLIServiceClient::CheckCancel(TolvaQueryExecutionContext& io_context, const thrift::TOperationHandle* in_handle)
+    {
+        if (!io_context.GetCancelFlag().load())
+        {
+            return;
+        }
+        const bool isAsyncCancellation = m_settings.m_isEnableAsyncQueryCancellation && (2 == m_settings.m_transportMode);
+        if ((nullptr != in_handle) && !isAsyncCancellation)
+        {
+            CancelOperation(*in_handle);
+        }
+        throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+    }
+
+    void TolvaTCLIServiceClient::CancelOperation(const thrift::TOperationHandle& in_handle)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        try
+        {
+            thrift::TCancelOperationReq request;
+            request.__set_operationHandle(in_handle);
+            thrift::TCancelOperationResp response;
+            Support::CriticalSectionLock cxnLock(m_connectionLock);
+            GetBackendCxn()->CancelOperation(response, request);
+        }
+        catch (...)
+        {
+            // A cancel is a courtesy to the server: its failure changes nothing here.
+        }
+    }
+
+    void TolvaTCLIServiceClient::AsyncCancelQuery(TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        TolvaHS2AutoQueryExecutionContext& context = ExecuteHS2Context(io_context);
+        try
+        {
+            const std::uint64_t start = ExecuteSteadyMilliseconds();
+            const std::uint64_t limit = static_cast<std::uint64_t>(m_settings.m_cancelTimeout) * 1000;
+            std::optional<thrift::TOperationHandle> handle;
+            for (;;)
+            {
+                {
+                    Support::CriticalSectionLock lock(context.m_contextLock);
+                    handle = context.m_publishedOperationHandle;
+                }
+                if (handle || (ExecuteSteadyMilliseconds() - start >= limit))
+                {
+                    break;
+                }
+                std::this_thread::sleep_for(EXECUTE_CANCEL_HANDLE_CHECK);
+            }
+            if (!handle)
+            {
+                KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
+                                  "Could not get the operation id to cancel before hit timeout, the driver won't send "
+                                  "CancelOperation to the server");
+                return;
+            }
+            thrift::TCancelOperationReq request;
+            request.__set_operationHandle(*handle);
+            thrift::TCancelOperationResp response;
+            {
+                // A connection of its own: the executing thread's one is busy with its call.
+                std::unique_ptr<TolvaBackendCxn> cxn = m_pool.GetHS2Cxn();
+                cxn->GetCxn()->CancelOperation(response, request);
+            }
+            TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "AsyncCancelQuery", m_logger, &m_settings);
+        }
+        catch (const Support::ErrorException& e)
+        {
+            if (!m_settings.m_isSwallowSQLCancelErrors)
+            {
+                throw;
+            }
+            KELVO_LOG_ERROR(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
+                            e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8().c_str());
+        }
+        catch (const apache::thrift::transport::TTransportException& e)
+        {
+            KELVO_LOG_ERROR(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s", e.what());
+            if (!m_settings.m_isSwallowSQLCancelErrors)
+            {
+                ExecuteThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", e.what());
+            }
+        }
+        catch (const apache::thrift::TException& e)
+        {
+            KELVO_LOG_ERROR(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s", e.what());
+            if (!m_settings.m_isSwallowSQLCancelErrors)
+            {
+                ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaHiveError", e.what());
+            }
+        }
+        catch (...)
+        {
+            KELVO_LOG_ERROR(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s", "Unknow error.");
+            if (!m_settings.m_isSwallowSQLCancelErrors)
+            {
+                ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaAsyncCancelQueryError");
+            }
+        }
+    }
+
+    void TolvaTCLIServiceClient::SendCommit()
+    {
+        ExecuteStatement("COMMIT", nullptr);
+    }
+
+    void TolvaTCLIServiceClient::SendRollback()
+    {
+        ExecuteStatement("ROLLBACK", nullptr);
+    }
+
+    void TolvaTCLIServiceClient::SetAutocommit(bool in_autocommit)
+    {
+        ExecuteStatement(in_autocommit ? "SET AUTOCOMMIT=TRUE" : "SET AUTOCOMMIT=FALSE", nullptr);
+    }
+
+    thrift::TSessionHandle TolvaTCLIServiceClient::GetSessionOfCxn()
+    {
+        Support::CriticalSectionLock lock(m_connectionLock);
+        return m_sessionManager.GetSession(GetBackendCxn());
+    }
+
+    void TolvaTCLIServiceClient::SetHeartbeatManager(DriverSupport::DSHeartbeatManager* in_manager)
+    {
+        m_heartbeatManager = in_manager;
+    }
+
+    void TolvaTCLIServiceClient::RecordActivity()
+    {
+        Support::CriticalSectionLock lock(m_connectionLock);
+        m_lastActivityMs = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+    }
+
+    bool TolvaTCLIServiceClient::SendFetchHeartbeat(const thrift::TOperationHandle& in_handle)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        try
+        {
+            // Held throughout: a fetch or a reconnect of another thread never swaps the
+            // connection under this heartbeat.
+            Support::CriticalSectionLock lock(m_connectionLock);
+            if ((m_settings.m_fetchResultIdleTimeout > 0) && (0 != m_lastActivityMs))
+            {
+                const std::uint64_t now = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+                const std::uint64_t idleSeconds = (now - m_lastActivityMs) / 1000;
+                if (idleSeconds > static_cast<std::uint64_t>(m_settings.m_fetchResultIdleTimeout))
+                {
+                    KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
+                                      "The fetch result idle timeout value has been exceeded.");
+                    CloseOperationNoThrow(in_handle, GetBackendCxn(), m_logger);
+                    return false;
+                }
+            }
+            thrift::TGetOperationStatusReq request;
+            request.__set_operationHandle(in_handle);
+            const bool isTesting = m_settings.m_isTestHeartbeatTransportError;
+            try
+            {
+                thrift::TGetOperationStatusResp response;
+                if (SendSingleHeartbeat(request, response))
+                {
+                    return true;
+                }
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                // A failed reconnect ends the heartbeat: there is nothing left to send on.
+                Reconnect(e, true);
+            }
+            try
+            {
+                thrift::TGetOperationStatusResp response;
+                if (!SendSingleHeartbeat(request, response))
+                {
+                    return false;
+                }
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
+                                  "An error occurred while attempting to send a fetch heartbeat. Error detail: %s", e.what());
+                return false;
+            }
+            if (isTesting)
+            {
+                KELVO_LOG_INFO(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
+                               "TEST PASSED: successfully recovered from failed heartbeat");
+            }
+            return true;
+        }
+        catch (...)
+        {
+            ExecuteLogHeartbeatError(m_logger);
+        }
+        return false;
+    }
+
+    bool TolvaTCLIServiceClient::SendSingleHeartbeat(thrift::TGetOperationStatusReq& in_request,
+                                                     thrift::TGetOperationStatusResp& out_response)
+    {
+        const char* message = nullptr;
+        try
+        {
+            GetBackendCxn()->GetOperationStatus(out_response, in_request);
+            if (m_settings.m_isTestHeartbeatTransportError.Exchange(false))
+            {
+                throw apache::thrift::transport::TTransportException("test");
+            }
+            if (!IsSuccessStatus(out_response.status))
+            {
+                message = "The GetOperationStatus API call did not return a success status.";
+            }
+            else
+            {
+                ThriftExtension::TETCLIServiceUtils::LogTGetOperationStatusResp(out_response, m_logger);
+                if (thrift::TOperationState::FINISHED_STATE == out_response.operationState)
+                {
+                    return true;
+                }
+                message = "The GetOperationStatus API call did not return FINISHED_STATE as the operation state.";
+            }
+            KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s", message);
+            return false;
+        }
+        catch (const apache::thrift::transport::TTransportException&)
+        {
+            throw;
+        }
+        catch (...)
+        {
+            ExecuteLogHeartbeatError(m_logger);
+        }
+        return false;
+    }
+
+    void TolvaTCLIServiceClient::StopHeartbeat(TolvaFetchHeartbeatLink* in_link)
+    {
+        if (nullptr != in_link)
+        {
+            in_link->Stop();
+        }
+        if (m_settings.m_isEnableTestStopHeartbeat)
+        {
+            ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaHeartbeatSuccessfullyStopped");
+        }
+    }
+
+    namespace
+    {
+        /// Runs one staging transfer on a REST action made for the URL; a failure is logged
+        /// with the first half of the URL only (the rest of a signed URL is a credential) and
+        /// passes through.
+        template <typename TTransfer>
+        void ExecuteStagingTransfer(TolvaSettings& in_settings,
+                                    Support::ILogger* in_logger,
+                                    const std::string& in_url,
+                                    const std::vector<std::string>& in_headers,
+                                    TTransfer&& in_transfer)
+        {
+            try
+            {
+                TolvaStagingPaths::CheckUrl(in_url);
+                RESTRetryPolicy policy;
+                policy.m_retriableCodes.assign(in_settings.m_stagingRetriableCodes.begin(),
+                                               in_settings.m_stagingRetriableCodes.end());
+                policy.m_retryInterval = in_settings.m_stagingDefaultRetryInterval;
+                policy.m_retryTimeout = in_settings.m_stagingRetryTimeout;
+                const std::int32_t timeoutMs = static_cast<std::int32_t>(
+                    std::min<std::uint32_t>(in_settings.m_stagingTimeout, std::numeric_limits<std::int32_t>::max()));
+                RESTAction action(in_url, "", in_logger, timeoutMs, false, in_settings.m_isEnableCurlDebugLogging, &policy,
+                                  &in_headers);
+                action.ConfigureProxy(in_settings.m_proxySettings.get(), in_settings.m_proxyKerberosTokenFactory);
+                action.ConfigureSSL(in_settings.m_sslSettings);
+                in_transfer(action);
+            }
+            catch (...)
+            {
+                KELVO_LOG_ERROR(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "Failed to get response from url: %s...",
+                                in_url.substr(0, in_url.size() / 2).c_str());
+                throw;
+            }
+        }
+    }
+
+    void TolvaTCLIServiceClient::QorinVolumeGet(const std::string& in_url,
+                                                const std::string& in_localPath,
+                                                const std::vector<std::string>& in_headers)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        const std::string path = TolvaStagingPaths::CheckLocalPath(in_localPath, m_settings.m_stagingAllowedLocalPaths);
+        ExecuteStagingTransfer(m_settings, m_logger, in_url, in_headers, [&](RESTAction& io_action) {
+            std::string body;
+            io_action.Get(body);
+            TolvaStagingPaths::WriteFileAtomically(path, body);
+        });
+    }
+
+    void TolvaTCLIServiceClient::QorinVolumePut(const std::string& in_url,
+                                                const std::string& in_localPath,
+                                                const std::vector<std::string>& in_headers)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        const std::string path = TolvaStagingPaths::CheckLocalPath(in_localPath, m_settings.m_stagingAllowedLocalPaths);
+        ExecuteStagingTransfer(m_settings, m_logger, in_url, in_headers,
+                               [&](RESTAction& io_action) { io_action.Upload("", "", path); });
+    }
+
+    void TolvaTCLIServiceClient::QorinVolumeRemove(const std::string& in_url, const std::vector<std::string>& in_headers)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        ExecuteStagingTransfer(m_settings, m_logger, in_url, in_headers, [](RESTAction& io_action) { io_action.Delete(); });
+    }
+}

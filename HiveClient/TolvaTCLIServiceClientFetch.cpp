@@ -1,0 +1,979 @@
+// Fetching the row sets of an executed operation, resuming a fetch after a reconnect or a
+// retried call, and the reconnect itself.
+#include "HiveClient/TolvaTCLIServiceClient.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <thrift/transport/TTransportException.h>
+
+#include "Core/TolvaDriver.h"
+#include "Core/TolvaSettings.h"
+#include "DSI/DSIDriverSingleton.h"
+#include "DataEngine/ITolvaDownloadedFileReceiver.h"
+#include "DataEngine/TolvaResultDownloadContext.h"
+#include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "HiveClient/TolvaDataRetrieverFactory.h"
+#include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaRowSetBuffer.h"
+#include "HiveClient/TolvaSessionManager.h"
+#include "HiveClient/TolvaTCLIServiceHTTPClient.h"
+#include "HiveClient/TolvaTCLIServiceIf.h"
+#include "HiveClient/TolvaTCLIServiceUtils.h"
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "Support/LocalizableString.h"
+#include "Support/KelvoStringUtils.h"
+#include "Support/SQLState.h"
+#include "shared-thriftextension/Source/thrift/TEOAuthTokenExpiredException.h"
+#include "shared-thriftextension/Source/thrift/transport/sasltransport/TSasl.h"
+
+namespace Kelvo::Tolva
+{
+    using Support::kelvo_wstring;
+
+    namespace thrift = apache::hive::service::cli::thrift;
+
+    namespace
+    {
+        constexpr const char* FETCH_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* FETCH_LOG_CLASS = "QOTCLIServiceClient";
+
+        /// Resuming a fetch is always allowed, at most this many passes (0 would be
+        /// unlimited); no connection key changes either.
+        constexpr bool FETCH_RETRY_ENABLED = true;
+        constexpr std::uint64_t FETCH_RETRY_LIMIT = 10;
+
+        /// Empty pages that announce more rows are skipped, but not for ever: a server that
+        /// keeps answering them would hold the fetch thread.
+        constexpr std::uint32_t FETCH_MAX_EMPTY_PAGES = 1000;
+
+        [[noreturn]] void FetchThrow(Support::DiagState in_state, const char16_t* in_key, std::vector<std::string> in_parameters)
+        {
+            std::vector<Support::LocalizableString> parameters;
+            for (const std::string& parameter : in_parameters)
+            {
+                parameters.emplace_back(kelvo_wstring::CreateFromUTF8(parameter));
+            }
+            throw Support::ErrorException(in_state, 100, kelvo_wstring(in_key), parameters);
+        }
+
+        std::string FetchSqlStateOf(const Support::ErrorException& in_exception)
+        {
+            return in_exception.HasCustomState() ? in_exception.GetCustomState().GetCString()
+                                                 : Support::SQLState(in_exception.GetDiagState()).GetCString();
+        }
+
+        void FetchMarkNoRows(TolvaRowSetBuffer& io_buffer)
+        {
+            io_buffer.m_hasRows = false;
+            io_buffer.m_rowSetRowCount = 0;
+        }
+
+        bool FetchIsStringType(const thrift::TColumnDesc& in_column)
+        {
+            if (in_column.typeDesc.types.empty() || !in_column.typeDesc.types[0].__isset.primitiveEntry)
+            {
+                return false;
+            }
+            const thrift::TTypeId::type type = in_column.typeDesc.types[0].primitiveEntry.type;
+            return (thrift::TTypeId::STRING_TYPE == type) || (thrift::TTypeId::VARCHAR_TYPE == type) ||
+                   (thrift::TTypeId::CHAR_TYPE == type);
+        }
+
+        bool FetchIsBooleanType(const thrift::TColumnDesc& in_column)
+        {
+            return !in_column.typeDesc.types.empty() && in_column.typeDesc.types[0].__isset.primitiveEntry &&
+                   (thrift::TTypeId::BOOLEAN_TYPE == in_column.typeDesc.types[0].primitiveEntry.type);
+        }
+
+        /// Raises unless the page holds the cell.
+        void FetchCheckCell(bool in_isHeld, std::size_t in_column, std::size_t in_row)
+        {
+            if (!in_isHeld)
+            {
+                FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidServerSchemaError",
+                           {"the page holds no value of the expected type at row " + std::to_string(in_row + 1) +
+                            ", column " + std::to_string(in_column + 1)});
+            }
+        }
+
+        bool FetchIsRowHeld(const thrift::TRowSet& in_rows, std::size_t in_column, std::size_t in_row)
+        {
+            return (in_row < in_rows.rows.size()) && (in_column < in_rows.rows[in_row].colVals.size());
+        }
+
+        /// The string cell of the page (NULL cells as stored, empty).
+        const std::string& FetchStringCell(const thrift::TRowSet& in_rows, std::size_t in_column, std::size_t in_row)
+        {
+            if (!in_rows.columns.empty())
+            {
+                FetchCheckCell((in_column < in_rows.columns.size()) &&
+                                   (in_row < in_rows.columns[in_column].stringVal.values.size()),
+                               in_column, in_row);
+                return in_rows.columns[in_column].stringVal.values[in_row];
+            }
+            FetchCheckCell(FetchIsRowHeld(in_rows, in_column, in_row), in_column, in_row);
+            return in_rows.rows[in_row].colVals[in_column].stringVal.value;
+        }
+
+        bool FetchBooleanCell(const thrift::TRowSet& in_rows, std::size_t in_column, std::size_t in_row)
+        {
+            if (!in_rows.columns.empty())
+            {
+                FetchCheckCell((in_column < in_rows.columns.size()) &&
+                                   (in_row < in_rows.columns[in_column].boolVal.values.size()),
+                               in_column, in_row);
+                return in_rows.columns[in_column].boolVal.values[in_row];
+            }
+            FetchCheckCell(FetchIsRowHeld(in_rows, in_column, in_row), in_column, in_row);
+            return in_rows.rows[in_row].colVals[in_column].boolVal.value;
+        }
+
+        TolvaResultFileDownloadManager* FetchDownloadManager()
+        {
+            auto* const driver = dynamic_cast<TolvaDriver*>(DSI::DSIDriverSingleton::GetDSIDriver());
+            return (nullptr == driver) ? nullptr : driver->GetResultDownloadManager();
+        }
+
+        /// Sends FetchResults into the buffer's response (emptied first, so that nothing of
+        /// the previous page stays when the server leaves a field out).
+        void FetchSend(TolvaTCLIServiceIf& io_cxn,
+                       TolvaRowSetBuffer& io_buffer,
+                       thrift::TFetchResultsReq& io_request,
+                       const TolvaHS2AutoQueryExecutionContext* in_context)
+        {
+            if (nullptr != in_context)
+            {
+                io_request.__set_startRowOffset(in_context->m_driverSideStartRowOffset);
+            }
+            io_buffer.m_fetchResultsResp = thrift::TFetchResultsResp();
+            try
+            {
+                io_cxn.FetchResults(io_buffer.m_fetchResultsResp, io_request);
+            }
+            catch (const TolvaRetryOccuredException&)
+            {
+                // The response is complete, but the page may not be the one asked for.
+                io_buffer.m_isRetryOccurred = true;
+            }
+        }
+    }
+
+    void TolvaTCLIServiceClient::InitializeFetchResultsReq(thrift::TFetchResultsReq& out_request,
+                                                           const thrift::TOperationHandle& in_handle)
+    {
+        out_request.__set_operationHandle(in_handle);
+        out_request.__set_orientation(thrift::TFetchOrientation::FETCH_NEXT);
+        out_request.__set_maxRows(static_cast<std::int64_t>(m_settings.m_rowsFetchedPerBlock));
+        if (m_settings.m_enableArrow)
+        {
+            out_request.__set_maxBytes(static_cast<std::int64_t>(m_settings.m_maxBytesPerFetchReq));
+        }
+    }
+
+    void TolvaTCLIServiceClient::CreateColumnPreparers(TolvaRowSetBuffer& io_buffer,
+                                                      const TolvaHS2AutoQueryExecutionContext& in_context)
+    {
+        // The preparers follow the retrievers made at execution: one per described column,
+        // made once per buffer and re-run on each of its sub-pages.
+        const thrift::TGetResultSetMetadataResp& metadata = *in_context.m_resultSetMetadata;
+        const std::vector<thrift::TColumnDesc>& columns = metadata.schema.columns;
+        // The source kinds are chosen as for the retrievers, so each preparer readies the
+        // member its column's retriever reads.
+        const bool isArrowFormat = metadata.__isset.resultFormat &&
+                                   ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == metadata.resultFormat) ||
+                                    (thrift::TSparkRowSetFormat::URL_BASED_SET == metadata.resultFormat));
+        if (in_context.m_columnTypes.size() != columns.size())
+        {
+            return;
+        }
+        std::vector<std::unique_ptr<ITolvaColumnPreparer>> preparers;
+        preparers.reserve(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i)
+        {
+            const std::int16_t sourceKind = TolvaDataRetrieverFactory::GetSourceKind(
+                &columns[i].typeDesc, TolvaResultShape::Columnar, isArrowFormat, in_context.m_isSystemTableQuery, m_settings);
+            preparers.push_back(TolvaDataRetrieverFactory::CreatePreparer(in_context.m_columnTypes[i], sourceKind,
+                                                                          static_cast<std::uint16_t>(i)));
+        }
+        io_buffer.m_colPreparers = std::move(preparers);
+    }
+
+    void TolvaTCLIServiceClient::UpdateDriverSideStartRowOffset(const TolvaRowSetBuffer& in_buffer,
+                                                                TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        io_context.m_driverSideStartRowOffset += std::max<std::int64_t>(static_cast<std::int64_t>(in_buffer.m_rowSetRowCount) - in_buffer.m_rowsToSkip, 0);
+    }
+
+    bool TolvaTCLIServiceClient::FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&io_context);
+        if (nullptr == context)
+        {
+            RefuseCall("FetchNext");
+        }
+        // The operation lock: a heartbeat's reconnect never replaces the connection this
+        // fetch uses.
+        Support::CriticalSectionLock lock(m_connectionLock);
+        if (!context->m_isExecuted || context->GetCancelFlag().load())
+        {
+            FetchMarkNoRows(io_buffer);
+            return false;
+        }
+        if (context->m_resultSetMetadata)
+        {
+            io_buffer.SetHS2ResultSetColsMetadata(&context->m_resultSetMetadata->schema.columns);
+        }
+        FetchNRowsWithConnRetry(io_buffer, *context);
+
+        const thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
+        if (!io_buffer.m_hasRows || io_buffer.HasFetchFailure() || !IsSuccessStatus(response.status) ||
+            !response.__isset.results)
+        {
+            return io_buffer.m_hasRows && !io_buffer.HasFetchFailure() && IsSuccessStatus(response.status);
+        }
+        if (context->m_isSystemTableQuery)
+        {
+            PrepareSysEnvResultBufferForDataRetrieval(io_buffer, *context);
+        }
+        else
+        {
+            const bool isArrow = m_settings.m_enableArrow && context->m_resultSetMetadata &&
+                                 context->m_resultSetMetadata->__isset.resultFormat &&
+                                 ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == context->m_resultSetMetadata->resultFormat) ||
+                                  (thrift::TSparkRowSetFormat::URL_BASED_SET == context->m_resultSetMetadata->resultFormat));
+            const std::size_t columnCount = context->m_resultSetMetadata ? context->m_resultSetMetadata->schema.columns.size() : 0;
+            if (!isArrow && (io_buffer.m_columnStates.size() < columnCount))
+            {
+                io_buffer.m_columnStates.resize(columnCount, 0);
+            }
+            if (!isArrow && context->m_resultSetMetadata && IsColumnBasedRows() && io_buffer.m_colPreparers.empty())
+            {
+                CreateColumnPreparers(io_buffer, *context);
+            }
+        }
+        // The page's start compared with where the application stands: page start plus the
+        // rows skipped is the driver-side offset.
+        if (!m_settings.IsStartRowOffsetAsExpected(context->m_driverSideStartRowOffset, response.results.startRowOffset,
+                                                   io_buffer.m_rowsToSkip))
+        {
+            KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS,
+                            "Driver expects cursor index to be %lld, however server returned startRowOffset as %lld with "
+                            "m_rowSetBufferStartRowIdx as %lld.",
+                            static_cast<long long>(context->m_driverSideStartRowOffset),
+                            static_cast<long long>(response.results.startRowOffset),
+                            static_cast<long long>(io_buffer.m_rowsToSkip));
+            m_settings.SetServerReportsIncorrectStartRowOffset();
+        }
+        UpdateDriverSideStartRowOffset(io_buffer, *context);
+        return true;
+    }
+
+    void TolvaTCLIServiceClient::FetchNRowsWithConnRetry(TolvaRowSetBuffer& io_buffer, TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        if (!io_context.m_isExecuted)
+        {
+            return;
+        }
+        thrift::TStatus& status = io_buffer.m_fetchResultsResp.status;
+        try
+        {
+            bool isReexecute = false;
+            try
+            {
+                FetchNRowsInternal(io_buffer, io_context.m_fetchRequest, false, &io_context, nullptr, false);
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                Reconnect(e, true);
+                io_context.m_executeRequest.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
+                isReexecute = !ContinueFetchAfterReconnectOrAPIRetry(io_buffer, io_context);
+            }
+            if (io_buffer.m_isRetryOccurred)
+            {
+                io_buffer.m_isRetryOccurred = false;
+                if (!m_settings.IsStartRowOffsetAsExpected(io_context.m_driverSideStartRowOffset,
+                                                           io_buffer.m_fetchResultsResp.results.startRowOffset,
+                                                           io_buffer.m_rowsToSkip))
+                {
+                    isReexecute = !ContinueFetchAfterReconnectOrAPIRetry(io_buffer, io_context);
+                }
+            }
+            if (!io_context.m_isFirstFetchDone)
+            {
+                const bool isInvalidSession = IsInvalidSessionStatus(status, &m_settings);
+                if (isReexecute || isInvalidSession)
+                {
+                    if (!isInvalidSession)
+                    {
+                        CloseOperationNoThrow(io_context.m_executeResponse.operationHandle, GetBackendCxn(), m_logger);
+                    }
+                    // Nothing of the result reached the application yet: it starts again.
+                    io_context.m_isExecuted = false;
+                    io_context.m_driverSideStartRowOffset = 0;
+                    io_context.m_hasMoreRows = true;
+                    io_context.m_isResultLinkMode = false;
+                    if (io_context.m_downloadContext)
+                    {
+                        io_context.m_downloadContext->DiscardDownloads();
+                    }
+                    Execute(io_context);
+                    FetchNRowsInternal(io_buffer, io_context.m_fetchRequest, false, &io_context, nullptr, false);
+                }
+            }
+            io_context.m_isFirstFetchDone = true;
+        }
+        catch (const sasl::SaslExceedRecBufSizeException&)
+        {
+            io_buffer.m_hasSaslBufferError = true;
+        }
+        catch (const ThriftExtension::TEOAuthTokenExpiredException& e)
+        {
+            io_buffer.m_isTokenExpired = true;
+            status.__set_statusCode(thrift::TStatusCode::ERROR_STATUS);
+            status.__set_errorMessage(e.what());
+            status.__set_sqlState(FetchSqlStateOf(e));
+        }
+        catch (const Support::ErrorException& e)
+        {
+            if (thrift::TStatusCode::ERROR_STATUS != status.statusCode)
+            {
+                status.__set_statusCode(thrift::TStatusCode::ERROR_STATUS);
+                status.__set_errorMessage(e.what());
+                status.__set_sqlState(FetchSqlStateOf(e));
+            }
+            if (Support::DIAG_COMM_LINK_FAILURE == e.GetDiagState())
+            {
+                io_buffer.m_hasConnectionError = true;
+                io_buffer.m_connectionErrorMessage = e.what();
+            }
+        }
+        catch (const apache::thrift::transport::TTransportException& e)
+        {
+            io_buffer.m_hasConnectionError = true;
+            io_buffer.m_connectionErrorMessage = e.what();
+        }
+        catch (const apache::thrift::TException& e)
+        {
+            if (IsSuccessStatus(status) && !io_buffer.m_hasRows)
+            {
+                SetErrorStatus(status, e.what());
+            }
+        }
+        catch (...)
+        {
+            io_buffer.m_hasUnexpectedError = true;
+        }
+    }
+
+    void TolvaTCLIServiceClient::FetchNRowsInternal(TolvaRowSetBuffer& io_buffer,
+                                                    thrift::TFetchResultsReq& io_request,
+                                                    bool in_checkStatus,
+                                                    TolvaHS2AutoQueryExecutionContext* io_context,
+                                                    thrift::TSparkDirectResults* io_directResults,
+                                                    bool in_updateOffset)
+    {
+        io_buffer.m_isNewRowSetPending = false;
+        if (nullptr == io_context)
+        {
+            FetchFromServer(io_buffer, io_request, in_checkStatus, nullptr, io_directResults);
+            return;
+        }
+        if (!io_context->m_isResultLinkMode)
+        {
+            FetchFromServer(io_buffer, io_request, in_checkStatus, io_context, io_directResults);
+        }
+        while (io_context->m_isResultLinkMode)
+        {
+            TolvaResultFileDownloadManager* const manager = FetchDownloadManager();
+            auto* const receiver = dynamic_cast<ITolvaDownloadedFileReceiver*>(&io_buffer);
+            if ((nullptr == manager) || (nullptr == receiver) || !io_context->m_downloadContext)
+            {
+                FetchMarkNoRows(io_buffer);
+                SetErrorStatus(io_buffer.m_fetchResultsResp.status,
+                               "The result arrived as result files, which this row buffer cannot read.");
+                break;
+            }
+            if (!manager->GetNextDownloadedFile(*io_context->m_downloadContext, *receiver))
+            {
+                break;
+            }
+            // The links ran out: ask the server for the next ones.
+            FetchFromServer(io_buffer, io_request, in_checkStatus, io_context, io_directResults);
+        }
+        if (in_updateOffset)
+        {
+            UpdateDriverSideStartRowOffset(io_buffer, *io_context);
+        }
+    }
+
+    void TolvaTCLIServiceClient::FetchFromServer(TolvaRowSetBuffer& io_buffer,
+                                                 thrift::TFetchResultsReq& io_request,
+                                                 bool in_checkStatus,
+                                                 TolvaHS2AutoQueryExecutionContext* io_context,
+                                                 thrift::TSparkDirectResults* io_directResults)
+    {
+        io_buffer.m_rowsToSkip = 0;
+        if ((nullptr != io_context) && io_context->m_downloadContext)
+        {
+            io_context->m_downloadContext->m_resultLinks.clear();
+            io_context->m_downloadContext->m_stragglerManager.ResetStragglerMitigation();
+        }
+        thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
+        if ((nullptr != io_context) && io_context->m_hasDirectResultSet && (nullptr != io_context->m_directResults))
+        {
+            KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s", "Using TFetchResultsResp from TSparkDirectResults");
+            std::swap(response, io_context->m_directResults->resultSet);
+            io_context->m_hasDirectResultSet = false;
+        }
+        else if ((nullptr != io_context) && !io_context->m_hasMoreRows)
+        {
+            FetchMarkNoRows(io_buffer);
+            return;
+        }
+        else if ((nullptr == io_context) && (nullptr != io_directResults) && io_directResults->__isset.resultSet &&
+                 io_directResults->resultSet.__isset.results)
+        {
+            KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s", "Using TFetchResultsResp from TSparkDirectResults");
+            const bool hasMoreRows = (GetProtocolVersion() >= thrift::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V1) &&
+                                             io_directResults->resultSet.__isset.hasMoreRows
+                                         ? io_directResults->resultSet.hasMoreRows
+                                         : true;
+            std::swap(response, io_directResults->resultSet);
+            io_directResults->resultSet.__isset.results = false;
+            response.__set_hasMoreRows(hasMoreRows);
+        }
+        else if ((nullptr == io_context) && (nullptr != io_directResults) &&
+                 ((io_directResults->__isset.resultSet && io_directResults->resultSet.__isset.hasMoreRows &&
+                   !io_directResults->resultSet.hasMoreRows) ||
+                  io_directResults->__isset.closeOperation))
+        {
+            FetchMarkNoRows(io_buffer);
+            return;
+        }
+        else
+        {
+            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context);
+        }
+        if (in_checkStatus)
+        {
+            TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "FetchResults", m_logger, &m_settings);
+        }
+
+        const bool isProtocolV1 = GetProtocolVersion() >= thrift::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V1;
+        for (std::uint32_t emptyPages = 0;; ++emptyPages)
+        {
+            GetRowSetInformation(io_buffer, io_context, io_directResults);
+            if (!isProtocolV1 || io_buffer.m_hasRows || !IsSuccessStatus(response.status) ||
+                ((nullptr != io_context) && io_context->m_isResultLinkMode && (io_context->m_totalRowsOfCurrentLinks > 0)) ||
+                !response.hasMoreRows)
+            {
+                break;
+            }
+            // Read per page: a cancel ends a run of empty pages too.
+            if ((nullptr != io_context) && io_context->GetCancelFlag().load())
+            {
+                FetchMarkNoRows(io_buffer);
+                return;
+            }
+            if (emptyPages >= FETCH_MAX_EMPTY_PAGES)
+            {
+                FetchMarkNoRows(io_buffer);
+                SetErrorStatus(response.status, "The server answered " + std::to_string(emptyPages) +
+                                                    " empty pages in a row while announcing more rows.");
+                return;
+            }
+            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context);
+            if (in_checkStatus)
+            {
+                TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "FetchResults", m_logger, &m_settings);
+            }
+        }
+
+        const bool isLinks = (nullptr != io_context) && io_context->m_isResultLinkMode;
+        if (isLinks)
+        {
+            if (!io_context->m_downloadContext)
+            {
+                io_context->m_downloadContext = std::make_unique<TolvaResultDownloadContext>(&m_settings, m_logger,
+                                                                                             &io_context->GetCancelFlag());
+            }
+            TolvaResultDownloadContext& downloads = *io_context->m_downloadContext;
+            downloads.m_resultLinks = std::move(response.results.resultLinks);
+            response.results.resultLinks.clear();
+            downloads.m_serverHasMoreRows = io_context->m_hasMoreRows;
+            downloads.m_nextRowOffset = io_context->m_driverSideStartRowOffset;
+            downloads.m_isResultLZ4Compressed = io_context->m_isLz4Compressed;
+            downloads.m_stragglerManager.SetNumUrlsInBatch(downloads.m_resultLinks.size());
+        }
+
+        if ((nullptr != io_context) && m_settings.m_testClientSettings.m_isFetchPerformanceBaselineTest)
+        {
+            const kelvo_string& text = io_context->GetStatementText();
+            if (Support::StartsWithNoCase(text, "SELECT "))
+            {
+                // Measures the transfer alone: every page is read and dropped.
+                while (io_context->m_hasMoreRows && IsSuccessStatus(response.status) && !io_context->GetCancelFlag().load())
+                {
+                    FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context);
+                    GetRowSetInformation(io_buffer, io_context, nullptr);
+                }
+                FetchMarkNoRows(io_buffer);
+                return;
+            }
+        }
+        if (!isLinks)
+        {
+            io_buffer.NewRowSetFetched();
+        }
+    }
+
+    bool TolvaTCLIServiceClient::ContinueFetchAfterReconnectOrAPIRetry(TolvaRowSetBuffer& io_buffer,
+                                                                       TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        thrift::TStatus& status = io_buffer.m_fetchResultsResp.status;
+        if (!FETCH_RETRY_ENABLED)
+        {
+            SetErrorStatus(status, "Unable to continue fetch after reconnect. Fetch retry feature has been disabled.");
+            return false;
+        }
+        thrift::TFetchResultsReq request = io_context.m_fetchRequest;
+        thrift::TFetchOrientation::type orientation = thrift::TFetchOrientation::FETCH_NEXT;
+        if (SetFetchFirstOrFetchPrior(orientation, io_buffer, io_context.m_driverSideStartRowOffset <= 0))
+        {
+            return false;
+        }
+        // The server must answer afresh: links or downloads of the broken fetch are of no use.
+        io_context.m_isResultLinkMode = false;
+        if (io_context.m_downloadContext)
+        {
+            io_context.m_downloadContext->DiscardDownloads();
+        }
+        const std::int64_t target = io_context.m_driverSideStartRowOffset;
+        // The start of the page the server will answer next, when known.
+        bool isExpectedKnown = false;
+        std::int64_t expectedStart = 0;
+        std::uint64_t attempts = 0;
+        while (true)
+        {
+            // Every pass counts except a step forward to the next page, which always moves
+            // on by at least one row.
+            if ((0 != FETCH_RETRY_LIMIT) && (attempts >= FETCH_RETRY_LIMIT))
+            {
+                KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "Fetch retry limit \"%llu\" exceeded.",
+                                static_cast<unsigned long long>(FETCH_RETRY_LIMIT));
+                SetErrorStatus(status, "Unable to continue fetch after reconnect. Retry limit exceeded.");
+                return false;
+            }
+            if (io_context.GetCancelFlag().load())
+            {
+                SetErrorStatus(status, "Operation canceled.");
+                status.__set_sqlState("HY008");
+                return false;
+            }
+            request.__set_orientation(orientation);
+            try
+            {
+                FetchNRowsInternal(io_buffer, request, false, &io_context, nullptr, false);
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                ++attempts;
+                Reconnect(e, true);
+                if (SetFetchFirstOrFetchPrior(orientation, io_buffer, false))
+                {
+                    return false;
+                }
+                isExpectedKnown = false;
+                continue;
+            }
+            if (!IsSuccessStatus(status))
+            {
+                if ("HY106" != status.sqlState)
+                {
+                    return false;
+                }
+                ++attempts;
+                bool isPreferFirst = false;
+                if (thrift::TFetchOrientation::FETCH_PRIOR == orientation)
+                {
+                    m_settings.SetServerNotSupportsFetchPrior();
+                    isPreferFirst = true;
+                }
+                else if (thrift::TFetchOrientation::FETCH_FIRST == orientation)
+                {
+                    m_settings.SetServerNotSupportsFetchFirst();
+                }
+                else
+                {
+                    return false;
+                }
+                if (SetFetchFirstOrFetchPrior(orientation, io_buffer, isPreferFirst))
+                {
+                    return false;
+                }
+                continue;
+            }
+            if (!io_buffer.m_hasRows)
+            {
+                return true;
+            }
+            const std::int64_t serverStart = io_buffer.m_fetchResultsResp.results.startRowOffset;
+            if (thrift::TFetchOrientation::FETCH_FIRST == orientation)
+            {
+                expectedStart = 0;
+                isExpectedKnown = true;
+            }
+            else if (!isExpectedKnown)
+            {
+                // A negative start is no row of the result: as untrustworthy as a wrong one.
+                if (serverStart < 0)
+                {
+                    m_settings.SetServerReportsIncorrectStartRowOffset();
+                }
+                if (!m_settings.IsServerReportsCorrectStartRowOffset())
+                {
+                    KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s",
+                                    "The server does not report the correct start-row-offset so we can't                             "
+                                    "safely use FETCH_PRIOR to resume the fetch operation after reconnect                             "
+                                    "or FetchResults API retry. Attempting to fall back to using FETCH_FIRST                            "
+                                    "continue fetch starting from the first rowset then a series of                             "
+                                    "FETCH_NEXT requests to 'move' to the correct RowSet.");
+                    ++attempts;
+                    if (SetFetchFirstOrFetchPrior(orientation, io_buffer, true))
+                    {
+                        return false;
+                    }
+                    continue;
+                }
+                expectedStart = serverStart;
+                isExpectedKnown = true;
+            }
+            if (expectedStart != serverStart)
+            {
+                KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS,
+                                "Value %lld expected for StartRowOffset for fetch operation but server returned %lld",
+                                static_cast<long long>(expectedStart), static_cast<long long>(serverStart));
+                m_settings.SetServerReportsIncorrectStartRowOffset();
+                if (thrift::TFetchOrientation::FETCH_PRIOR == orientation)
+                {
+                    KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s",
+                                    "The RowSet we just retrieved from the server is not safe to use for                             "
+                                    "resuming fetch after reconnect or FetchResults API retry because                             "
+                                    "the server did not return the correct start-row-offset value for the                             "
+                                    "RowSet. Attempting to use FETCH_FIRST to resume fetch from the of the                             "
+                                    "beginning result set.");
+                    ++attempts;
+                    if (SetFetchFirstOrFetchPrior(orientation, io_buffer, true))
+                    {
+                        return false;
+                    }
+                    continue;
+                }
+            }
+            const std::int64_t pageStart = expectedStart;
+            const std::int64_t pageRows = static_cast<std::int64_t>(io_buffer.m_rowSetRowCount);
+            if (target < pageStart)
+            {
+                ++attempts;
+                if (SetFetchFirstOrFetchPrior(orientation, io_buffer, false))
+                {
+                    return false;
+                }
+                if (thrift::TFetchOrientation::FETCH_PRIOR == orientation)
+                {
+                    expectedStart = std::max<std::int64_t>(pageStart - request.maxRows, 0);
+                }
+                else
+                {
+                    isExpectedKnown = false;
+                }
+                continue;
+            }
+            if (target - pageStart < pageRows)
+            {
+                io_buffer.m_rowsToSkip = target - pageStart;
+                return true;
+            }
+            orientation = thrift::TFetchOrientation::FETCH_NEXT;
+            expectedStart = pageStart + pageRows;
+        }
+    }
+
+    bool TolvaTCLIServiceClient::SetFetchFirstOrFetchPrior(thrift::TFetchOrientation::type& out_orientation,
+                                                           TolvaRowSetBuffer& io_buffer,
+                                                           bool in_beforeFirstRowSetConsumed)
+    {
+        const bool isFirst = m_settings.IsServerSupportsFetchFirst();
+        const bool isPriorSafe = m_settings.IsServerSupportsFetchPrior() && m_settings.IsServerReportsCorrectStartRowOffset();
+        if (in_beforeFirstRowSetConsumed)
+        {
+            KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s",
+                            "Reconnect occurred before the first RowSet has been consumed. Attempting to use             "
+                            "FETCH_FIRST to resume fetch.");
+            if (isFirst)
+            {
+                out_orientation = thrift::TFetchOrientation::FETCH_FIRST;
+                return false;
+            }
+            if (isPriorSafe)
+            {
+                KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s",
+                                "FETCH_FIRST is not supported. Attempting to use FETCH_PRIOR to resume fetch.");
+                out_orientation = thrift::TFetchOrientation::FETCH_PRIOR;
+                return false;
+            }
+        }
+        else
+        {
+            KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s",
+                            "Reconnect occurred after the first RowSet has been consumed. Attempting to use             "
+                            "FETCH_PRIOR to resume fetch.");
+            if (isPriorSafe)
+            {
+                out_orientation = thrift::TFetchOrientation::FETCH_PRIOR;
+                return false;
+            }
+            if (isFirst)
+            {
+                KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s",
+                                "FETCH_PRIOR is either not supported or not safe to use because server does not                 "
+                                "return the correct start-row_offset for each RowSet. Attempting to use FETCH_FIRST                 "
+                                "to resume fetch.");
+                out_orientation = thrift::TFetchOrientation::FETCH_FIRST;
+                return false;
+            }
+        }
+        SetErrorStatus(io_buffer.m_fetchResultsResp.status,
+                       "Unable to continue fetch after reconnect because both FETCH_PRIOR and FETCH_FIRST are either not "
+                       "supported or not safe to use as server does not report the correct start-row-offset for each RowSet.");
+        return true;
+    }
+
+    void TolvaTCLIServiceClient::SetErrorStatus(thrift::TStatus& io_status, const std::string& in_message)
+    {
+        io_status.__set_statusCode(thrift::TStatusCode::ERROR_STATUS);
+        io_status.__set_errorMessage(in_message);
+        io_status.__set_sqlState("HY000");
+    }
+
+    void TolvaTCLIServiceClient::Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool in_flag)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        const std::string cause = in_exception.what();
+        if (!m_settings.m_isAutoReconnect)
+        {
+            FetchThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaAutoReconnectNotAllowedError", {cause});
+        }
+        bool isSuppressed = false;
+        {
+            Support::CriticalSectionLock lock(m_settings.m_testClientSettings.m_testSettingsLock);
+            isSuppressed = m_settings.m_testClientSettings.m_isErrorEmulationEnabled &&
+                           m_settings.m_testClientSettings.m_isSuppressReconnect;
+        }
+        if (isSuppressed)
+        {
+            KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s",
+                            "Suppressing reconnect request according to connection configuration.");
+        }
+        else
+        {
+            KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS,
+                            "Attempting to reconnect because TTransportException received from backend                     "
+                            "client. Error message from TTransportException: %s",
+                            cause.c_str());
+            try
+            {
+                Support::CriticalSectionLock lock(m_connectionLock);
+                m_backendCxn = m_pool.Reconnect(std::move(m_backendCxn), in_flag);
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                FetchThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaReconnectFailed", {e.what()});
+            }
+        }
+        if (m_settings.m_invalidSessionAutoRecover && (std::string::npos != cause.find("Invalid SessionHandle")))
+        {
+            TolvaTCLIServiceIf* const cxn = GetBackendCxn();
+            thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
+            m_sessionManager.OpenNewSession(session, cxn);
+        }
+    }
+
+    void TolvaTCLIServiceClient::ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        // Whether the lost request reached the server is unknown: a statement that changes
+        // data (anything without rows, comments not counted) could run twice.
+        const bool isRowless = io_context.m_isInsert || io_context.m_isNoResultSet ||
+                               TolvaHiveResultSetUtilities::IsNonResultSetQuery(io_context.GetStatementText(), m_settings);
+        if (isRowless && !m_settings.m_isReexecuteInsertAfterReconnect)
+        {
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
+                                          Support::kelvo_wstring(u"TolvaInsertErrorCausingReconnect"));
+        }
+        io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
+        {
+            Support::CriticalSectionLock lock(io_context.m_contextLock);
+            io_context.m_executeResponse = thrift::TExecuteStatementResp();
+            io_context.m_publishedOperationHandle.reset();
+            io_context.m_directResults = nullptr;
+        }
+        ExecuteWithFallback(io_context, false);
+    }
+
+    void TolvaTCLIServiceClient::FetchEntireStringColumns(const thrift::TOperationHandle& in_handle,
+                                                          const std::vector<std::uint32_t>& in_columns,
+                                                          std::uint32_t in_rowCount,
+                                                          std::vector<std::vector<std::string>>& out_values,
+                                                          const std::vector<thrift::TColumnDesc>& in_metadata,
+                                                          TolvaHS2AutoQueryExecutionContext* io_context,
+                                                          thrift::TSparkDirectResults* io_directResults)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        thrift::TFetchResultsReq request;
+        InitializeFetchResultsReq(request, in_handle);
+        request.__set_maxRows(static_cast<std::int64_t>(in_rowCount));
+        std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, true);
+        buffer->SetHS2ResultSetColsMetadata(&in_metadata);
+        out_values.resize(in_columns.size());
+        thrift::TSparkDirectResults* const direct = (nullptr == io_context) ? io_directResults : nullptr;
+        FetchNRowsInternal(*buffer, request, true, io_context, direct, nullptr != io_context);
+        while (buffer->m_hasRows)
+        {
+            while (buffer->MoveToNextNonEmptySubPage())
+            {
+                const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
+                const std::size_t count = static_cast<std::size_t>(buffer->m_rowSetRowCount);
+                for (std::size_t c = 0; c < in_columns.size(); ++c)
+                {
+                    out_values[c].reserve(out_values[c].size() + count);
+                    for (std::size_t row = static_cast<std::size_t>(buffer->m_rowsToSkip); row < count; ++row)
+                    {
+                        out_values[c].push_back(FetchStringCell(rows, in_columns[c], row));
+                    }
+                }
+            }
+            FetchNRowsInternal(*buffer, request, true, io_context, direct, nullptr != io_context);
+        }
+    }
+
+    void TolvaTCLIServiceClient::FetchEntireStringColumns(const thrift::TOperationHandle& in_handle,
+                                                          const std::vector<std::uint32_t>& in_columns,
+                                                          std::vector<std::vector<std::string>>& out_values,
+                                                          const std::vector<thrift::TColumnDesc>& in_metadata,
+                                                          TolvaHS2AutoQueryExecutionContext* io_context,
+                                                          thrift::TSparkDirectResults* io_directResults)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        FetchEntireStringColumns(in_handle, in_columns, static_cast<std::uint32_t>(std::max(m_settings.m_rowsFetchedPerBlock, 1)),
+                                 out_values, in_metadata, io_context, io_directResults);
+    }
+
+    void TolvaTCLIServiceClient::FetchEntireStringColumn(const thrift::TOperationHandle& in_handle,
+                                                         std::uint32_t in_column,
+                                                         std::uint32_t in_rowCount,
+                                                         std::vector<std::string>& out_values,
+                                                         const std::vector<thrift::TColumnDesc>& in_metadata,
+                                                         TolvaHS2AutoQueryExecutionContext* io_context,
+                                                         thrift::TSparkDirectResults* io_directResults)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        std::vector<std::vector<std::string>> values;
+        FetchEntireStringColumns(in_handle, {in_column}, in_rowCount, values, in_metadata, io_context, io_directResults);
+        out_values = std::move(values[0]);
+    }
+
+    void TolvaTCLIServiceClient::FetchEntireStringColumn(const thrift::TOperationHandle& in_handle,
+                                                         std::uint32_t in_column,
+                                                         std::vector<std::string>& out_values,
+                                                         const std::vector<thrift::TColumnDesc>& in_metadata,
+                                                         TolvaHS2AutoQueryExecutionContext* io_context,
+                                                         thrift::TSparkDirectResults* io_directResults)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        FetchEntireStringColumn(in_handle, in_column, static_cast<std::uint32_t>(std::max(m_settings.m_rowsFetchedPerBlock, 1)),
+                                out_values, in_metadata, io_context, io_directResults);
+    }
+
+    void TolvaTCLIServiceClient::FetchShowTablesOrViewsResults(const thrift::TOperationHandle& in_handle,
+                                                               std::uint32_t in_rowLimit,
+                                                               std::vector<std::string>& out_permanent,
+                                                               std::vector<std::string>& out_temporary,
+                                                               std::vector<std::string>& out_globalTemporary,
+                                                               TolvaHS2AutoQueryExecutionContext* io_context,
+                                                               bool in_isShowTables)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        thrift::TFetchResultsReq request;
+        InitializeFetchResultsReq(request, in_handle);
+        request.__set_maxRows(static_cast<std::int64_t>(in_rowLimit));
+        thrift::TGetResultSetMetadataReq metadataRequest;
+        metadataRequest.__set_operationHandle(in_handle);
+        thrift::TSparkDirectResults* const direct =
+            ((nullptr != io_context) && io_context->m_hasDirectResultSetMetadata) ? io_context->m_directResults : nullptr;
+        // An executed context already holds the description (execution takes it out of the
+        // direct results). SHOW TABLES has its own cache: GetTables results are shaped otherwise.
+        const std::vector<thrift::TColumnDesc> columns =
+            ((nullptr != io_context) && io_context->m_resultSetMetadata)
+                ? io_context->m_resultSetMetadata->schema.columns
+                : RetrieveAndCacheResultSetMetadata(metadataRequest, in_isShowTables ? CACHED_TABLES_EXTENDED : CACHED_VIEWS,
+                                                    direct);
+        std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, true);
+        buffer->SetHS2ResultSetColsMetadata(&columns);
+
+        const std::size_t nameColumn = m_settings.m_showTablesTableNameColIdx;
+        const std::size_t tempColumn = m_settings.m_showTablesIsTempTableColIdx;
+        bool isChecked = false;
+        bool hasTempColumn = false;
+        bool hasNamespaceColumn = false;
+        FetchNRowsInternal(*buffer, request, true, io_context, nullptr, nullptr != io_context);
+        while (buffer->m_hasRows)
+        {
+            if (!isChecked)
+            {
+                if (nameColumn >= columns.size())
+                {
+                    FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidTableNameColIdx",
+                               {std::to_string(nameColumn), std::to_string(columns.size())});
+                }
+                if (!FetchIsStringType(columns[nameColumn]))
+                {
+                    FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaTableNameColInvalidDataType", {std::to_string(nameColumn)});
+                }
+                hasTempColumn = (tempColumn < columns.size()) && FetchIsBooleanType(columns[tempColumn]);
+                hasNamespaceColumn = (nameColumn > 0) && FetchIsStringType(columns[nameColumn - 1]);
+                isChecked = true;
+            }
+            while (buffer->MoveToNextNonEmptySubPage())
+            {
+                const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
+                const std::size_t count = static_cast<std::size_t>(buffer->m_rowSetRowCount);
+                for (std::size_t row = static_cast<std::size_t>(buffer->m_rowsToSkip); row < count; ++row)
+                {
+                    const std::string& name = FetchStringCell(rows, nameColumn, row);
+                    if (!hasTempColumn || !FetchBooleanCell(rows, tempColumn, row))
+                    {
+                        out_permanent.push_back(name);
+                    }
+                    else if (!in_isShowTables && hasNamespaceColumn &&
+                             Support::EqualsNoCase(FetchStringCell(rows, nameColumn - 1, row),
+                                                   m_settings.m_globalTempViewSchemaName))
+                    {
+                        out_globalTemporary.push_back(name);
+                    }
+                    else
+                    {
+                        out_temporary.push_back(name);
+                    }
+                }
+            }
+            FetchNRowsInternal(*buffer, request, true, io_context, nullptr, nullptr != io_context);
+        }
+    }
+}

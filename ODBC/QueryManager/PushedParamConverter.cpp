@@ -1,0 +1,837 @@
+#include "ODBC/QueryManager/PushedParamConverter.h"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "DSI/IConnection.h"
+#include "DSI/IQueryExecutor.h"
+#include "ODBC/Connection/Connection.h"
+#include "ODBC/DataProcessing/ParameterSets.h"
+#include "ODBC/DataProcessing/PreConvertedPushedParameterData.h"
+#include "ODBC/Descriptor/AppDescriptor.h"
+#include "ODBC/Descriptor/AppDescriptorRecord.h"
+#include "ODBC/Descriptor/ImplParamDescriptor.h"
+#include "ODBC/Descriptor/PushParamSource.h"
+#include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
+#include "ODBC/Statement/Statement.h"
+#include "Support/Assertions.h"
+#include "Support/EncodingInfo.h"
+#include "Support/ErrorException.h"
+#include "Support/MessageComponents.h"
+#include "Support/PlatformAbstraction/ICU/ICUUtils.h"
+#include "Support/TypedDataWrapper/SqlCData.h"
+#include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TypeConversionInfo.h"
+#include "tools/kelvo_trace.h"
+
+namespace Kelvo::ODBC
+{
+    using Support::ErrorException;
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        /// The converter states: three per piece converter (no piece yet, has data, closed
+        /// by a NULL or default value), two per single-shot converter.
+        enum PushedParamState : std::uint8_t
+        {
+            BYTE_COPY_INITIAL = 0,
+            BYTE_COPY_HAS_DATA = 1,
+            BYTE_COPY_CLOSED = 2,
+            ENCODED_BINARY_INITIAL = 3,
+            ENCODED_BINARY_HAS_DATA = 4,
+            ENCODED_BINARY_CLOSED = 5,
+            STRING_INITIAL = 6,
+            STRING_HAS_DATA = 7,
+            STRING_CLOSED = 8,
+            SINGLE_SHOT_INITIAL = 9,
+            SINGLE_SHOT_CLOSED = 10,
+            SINGLE_SHOT_TEXT_INITIAL = 11,
+            SINGLE_SHOT_TEXT_CLOSED = 12
+        };
+
+        constexpr std::uint32_t PUSHED_PARAM_DEFAULT_CHUNK_SIZE = 65532;
+
+        bool IsPieceConverterState(std::uint8_t in_state)
+        {
+            return in_state <= STRING_CLOSED;
+        }
+
+        /// 0, 3 or 6: the initial state of the piece converter of a state.
+        std::uint8_t PieceGroupBase(std::uint8_t in_state)
+        {
+            return static_cast<std::uint8_t>(in_state - (in_state % 3));
+        }
+
+        [[noreturn]] void ThrowPushedRightTruncation(const PushedParamCoordinate& in_coordinate)
+        {
+            KELVO_THROW(ErrorException(
+                Support::DIAG_STR_RIGHT_TRUNC_ERR,
+                Support::SUPPORT_ERROR,
+                kelvo_wstring(u"StrRightTruncErr"),
+                ParamValueConverter::ToDiagRow(in_coordinate.ParamSet),
+                in_coordinate.Param));
+        }
+    }
+
+    /// Re-encodes character data that arrives in pieces: a character split between two
+    /// pieces is held back until its last byte arrives, so it is converted whole.
+    class StringCodePageConverter
+    {
+    public:
+        StringCodePageConverter(Support::EncodingType in_source, Support::EncodingType in_target)
+        {
+            UErrorCode status = U_ZERO_ERROR;
+            m_source = ucnv_open(Support::ICUUtils::GetEncoding(in_source), &status);
+            if (U_SUCCESS(status))
+            {
+                m_target = ucnv_open(Support::ICUUtils::GetEncoding(in_target), &status);
+            }
+            if (U_FAILURE(status))
+            {
+                Close();
+                KELVO_THROW(ODBCInternalException(kelvo_wstring(u"DataConvError")));
+            }
+            // Invalid input is an error, not a substitution.
+            ucnv_setToUCallBack(m_source, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+            ucnv_setFromUCallBack(m_target, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+            Reset();
+        }
+
+        ~StringCodePageConverter()
+        {
+            Close();
+        }
+
+        StringCodePageConverter(const StringCodePageConverter&) = delete;
+        StringCodePageConverter& operator=(const StringCodePageConverter&) = delete;
+
+        /// Converts from io_source into io_target; true when the target filled up before the
+        /// source was used up (or pivoted output is still held).
+        bool Convert(const char*& io_source, const char* in_sourceEnd, char*& io_target, char* in_targetEnd)
+        {
+            UErrorCode status = U_ZERO_ERROR;
+            ucnv_convertEx(
+                m_target,
+                m_source,
+                &io_target,
+                in_targetEnd,
+                &io_source,
+                in_sourceEnd,
+                m_pivot,
+                &m_pivotSource,
+                &m_pivotTarget,
+                m_pivot + PIVOT_UNITS,
+                false,
+                false,
+                &status);
+            if (U_BUFFER_OVERFLOW_ERROR == status)
+            {
+                return true;
+            }
+            if (U_FAILURE(status))
+            {
+                KELVO_THROW(ODBCInternalException(kelvo_wstring(u"DataConvError")));
+            }
+            return false;
+        }
+
+        /// Bytes of an incomplete character are still held.
+        bool HasPendingInput() const
+        {
+            UErrorCode status = U_ZERO_ERROR;
+            const std::int32_t pending = ucnv_toUCountPending(m_source, &status);
+            return (U_SUCCESS(status) && (pending > 0)) || (m_pivotSource != m_pivotTarget);
+        }
+
+        void Reset()
+        {
+            ucnv_reset(m_source);
+            ucnv_reset(m_target);
+            m_pivotSource = m_pivot;
+            m_pivotTarget = m_pivot;
+        }
+
+    private:
+        static constexpr std::size_t PIVOT_UNITS = 1024;
+
+        void Close()
+        {
+            if (nullptr != m_source)
+            {
+                ucnv_close(m_source);
+                m_source = nullptr;
+            }
+            if (nullptr != m_target)
+            {
+                ucnv_close(m_target);
+                m_target = nullptr;
+            }
+        }
+
+        UConverter* m_source = nullptr;
+        UConverter* m_target = nullptr;
+        UChar m_pivot[PIVOT_UNITS] = {};
+        UChar* m_pivotSource = m_pivot;
+        UChar* m_pivotTarget = m_pivot;
+    };
+
+    /// The shared part of the converters that take a value in pieces: the running total of
+    /// bytes produced for the current set, checked against the parameter's largest value
+    /// before a chunk is handed on.
+    class StreamingConverter
+    {
+    public:
+        using ChunkHandler = std::function<void(Support::SqlData&)>;
+
+        StreamingConverter(std::uint64_t in_maxLength, std::uint32_t in_chunkSize)
+            : m_maxLength(in_maxLength), m_chunkSize(in_chunkSize)
+        {
+        }
+
+        virtual ~StreamingConverter() = default;
+
+        /// Where the chunks of a piece go: the parameter's source holds each chunk, the
+        /// handler takes it.
+        struct PieceTarget
+        {
+            PushParamSource& Source;
+            const PushedParamCoordinate& Coordinate;
+            ChunkHandler Handler;
+        };
+
+        /// Converts in_length bytes (a valid pointer, or none for length 0) of one piece into
+        /// chunks of the output value, each checked and then handed to the target's handler.
+        virtual void ConvertPiece(const std::uint8_t* in_data, std::uint64_t in_length, const PieceTarget& in_target) = 0;
+
+        /// The encoding SQL_NTS is measured in.
+        virtual Support::EncodingType GetMeasureEncoding() const = 0;
+
+        /// A new set of the same parameter starts.
+        virtual void Reset()
+        {
+            m_total = 0;
+        }
+
+        /// The value of the current set is over; FlushFailed when input is left over.
+        virtual void OnConversionComplete()
+        {
+        }
+
+        /// Counts bytes about to be handed on: 22001 once the total passes the maximum.
+        void AddConvertedBytes(std::uint64_t in_bytes, const PushedParamCoordinate& in_coordinate)
+        {
+            if ((in_bytes > m_maxLength) || (m_total > m_maxLength - in_bytes))
+            {
+                ThrowPushedRightTruncation(in_coordinate);
+            }
+            m_total += in_bytes;
+        }
+
+    protected:
+        const std::uint64_t m_maxLength;
+        const std::uint32_t m_chunkSize;
+        std::uint64_t m_total = 0;
+    };
+
+    namespace
+    {
+        /// Character or binary data the SQL side takes byte for byte.
+        class ByteCopier : public StreamingConverter
+        {
+        public:
+            ByteCopier(std::uint64_t in_maxLength, std::uint32_t in_chunkSize, Support::EncodingType in_measureEncoding)
+                : StreamingConverter(in_maxLength, in_chunkSize), m_measureEncoding(in_measureEncoding)
+            {
+            }
+
+            void ConvertPiece(const std::uint8_t* in_data, std::uint64_t in_length, const PieceTarget& in_target) override
+            {
+                PushParamSource& io_source = in_target.Source;
+                const PushedParamCoordinate& in_coordinate = in_target.Coordinate;
+                Support::SqlData& chunk = io_source.GetValue();
+                chunk.SetNull(false);
+                std::uint64_t done = 0;
+                do
+                {
+                    const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(in_length - done, m_chunkSize));
+                    AddConvertedBytes(size, in_coordinate);
+                    chunk.SetLength(size);
+                    KELVO_ASSERT_MSG(
+                        chunk.GetLength() >= size,
+                        "in_destSize = %zu < %zu = in_size_toCopy",
+                        static_cast<std::size_t>(chunk.GetLength()),
+                        static_cast<std::size_t>(size));
+                    if (size > 0)
+                    {
+                        std::memcpy(chunk.GetBuffer(), in_data + done, size);
+                    }
+                    in_target.Handler(chunk);
+                    done += size;
+                } while (done < in_length);
+            }
+
+            Support::EncodingType GetMeasureEncoding() const override
+            {
+                return m_measureEncoding;
+            }
+
+        private:
+            const Support::EncodingType m_measureEncoding;
+        };
+
+        /// Hexadecimal text into a binary parameter, in input parts small enough that each
+        /// part's bytes fit one chunk.
+        class EncodedBinaryConverter : public StreamingConverter
+        {
+        public:
+            EncodedBinaryConverter(
+                std::uint64_t in_maxLength,
+                std::uint32_t in_chunkSize,
+                ParamValueConverter& in_converter,
+                Support::SqlCData& in_cData)
+                : StreamingConverter(in_maxLength, in_chunkSize), m_converter(in_converter), m_cData(in_cData)
+            {
+                const std::uint32_t unit = 2u * Support::EncodingInfo::GetNumBytesInCodeUnit(in_cData.GetMetadata()->GetEncoding());
+                m_partSize = std::max<std::uint32_t>(in_chunkSize / unit, 1) * unit;
+            }
+
+            void ConvertPiece(const std::uint8_t* in_data, std::uint64_t in_length, const PieceTarget& in_target) override
+            {
+                PushParamSource& io_source = in_target.Source;
+                const PushedParamCoordinate& in_coordinate = in_target.Coordinate;
+                std::uint64_t done = 0;
+                do
+                {
+                    SQLLEN size = static_cast<SQLLEN>(std::min<std::uint64_t>(in_length - done, m_partSize));
+                    m_cData.SetDataPointer(const_cast<std::uint8_t*>(in_data) + done);
+                    m_cData.SetBindOffset(0);
+                    Support::SqlData& chunk = io_source.GetValue();
+                    chunk.SetNull(false);
+                    m_converter.ConvertParam(&size, &size, m_cData, in_coordinate.ParamSet, in_coordinate.Param, io_source);
+                    AddConvertedBytes(chunk.GetLength(), in_coordinate);
+                    in_target.Handler(chunk);
+                    done += static_cast<std::uint64_t>(size);
+                } while (done < in_length);
+            }
+
+            Support::EncodingType GetMeasureEncoding() const override
+            {
+                return m_cData.GetMetadata()->GetEncoding();
+            }
+
+        private:
+            ParamValueConverter& m_converter;
+            Support::SqlCData& m_cData;
+            std::uint32_t m_partSize = 2;
+        };
+    }
+
+    /// Character data into a character parameter of another encoding.
+    class StreamingStringConverter : public StreamingConverter
+    {
+    public:
+        StreamingStringConverter(
+            std::uint64_t in_maxLength,
+            std::uint32_t in_chunkSize,
+            Support::EncodingType in_source,
+            Support::EncodingType in_target,
+            StringCodePageConverter& in_converter)
+            : StreamingConverter(in_maxLength, in_chunkSize), m_source(in_source), m_target(in_target), m_converter(in_converter)
+        {
+            m_converter.Reset();
+        }
+
+        void ConvertPiece(const std::uint8_t* in_data, std::uint64_t in_length, const PieceTarget& in_target) override
+        {
+            PushParamSource& io_source = in_target.Source;
+            const PushedParamCoordinate& in_coordinate = in_target.Coordinate;
+            const std::uint64_t bound = Support::EncodingInfo::GetMaxBytesAfterConversion(in_length + 1, m_source, m_target);
+            const auto capacity = static_cast<std::uint32_t>(std::min<std::uint64_t>(bound, m_chunkSize));
+            const char* source = reinterpret_cast<const char*>(in_data);
+            const char* const sourceEnd = source + in_length;
+            Support::SqlData& chunk = io_source.GetValue();
+            chunk.SetNull(false);
+            if (0 == in_length)
+            {
+                // An empty value is a value: it reaches the sink as one empty chunk, as it
+                // does through the other converters.
+                chunk.SetLength(0);
+                in_target.Handler(chunk);
+                return;
+            }
+            bool full = true;
+            while (full)
+            {
+                chunk.SetLength(capacity);
+                char* const start = static_cast<char*>(chunk.GetBuffer());
+                char* target = start;
+                full = m_converter.Convert(source, sourceEnd, target, start + capacity);
+                const auto produced = static_cast<std::uint32_t>(target - start);
+                if (0 == produced)
+                {
+                    continue;
+                }
+                AddConvertedBytes(produced, in_coordinate);
+                chunk.SetLength(produced);
+                in_target.Handler(chunk);
+            }
+        }
+
+        Support::EncodingType GetMeasureEncoding() const override
+        {
+            return m_source;
+        }
+
+        void Reset() override
+        {
+            StreamingConverter::Reset();
+            OnConversionComplete();
+        }
+
+        void OnConversionComplete() override
+        {
+            const bool leftOver = m_converter.HasPendingInput();
+            m_converter.Reset();
+            if (leftOver)
+            {
+                KELVO_TRACE(1, "Throwing: %s", "FlushFailed");
+                throw ODBCInternalException(kelvo_wstring(u"FlushFailed"));
+            }
+        }
+
+    private:
+        const Support::EncodingType m_source;
+        const Support::EncodingType m_target;
+        StringCodePageConverter& m_converter;
+    };
+
+    /// A value that is neither character nor binary data on the SQL side, or arrives as
+    /// neither: it comes in one piece and is converted whole.
+    class SingleShotConverter
+    {
+    public:
+        SingleShotConverter(ParamValueConverter& in_converter, Support::SqlCData& in_cData)
+            : m_converter(in_converter), m_cData(in_cData)
+        {
+        }
+
+        virtual ~SingleShotConverter() = default;
+
+        /// Converts the piece into the source's value.
+        void Convert(SQLPOINTER in_data, SQLLEN in_length, PushParamSource& io_source, const PushedParamCoordinate& in_coordinate)
+        {
+            m_cData.SetDataPointer(in_data);
+            m_cData.SetBindOffset(0);
+            SQLLEN length = in_length;
+            io_source.SetInputDefaultValue(false);
+            if (!m_converter.ConvertParam(&length, &length, m_cData, in_coordinate.ParamSet, in_coordinate.Param, io_source))
+            {
+                // A data-at-execution length is no length for a piece.
+                ParamValueConverter::ThrowInvalidBufferLengthException(in_coordinate.ParamSet, in_coordinate.Param);
+            }
+        }
+
+        /// After the value went to the sink: nothing to check here.
+        virtual void CheckDelivered(const Support::SqlData&, const PushedParamCoordinate&)
+        {
+        }
+
+    private:
+        ParamValueConverter& m_converter;
+        Support::SqlCData& m_cData;
+    };
+
+    /// A value converted whole into character or binary data on the SQL side: longer than
+    /// the parameter allows, it is refused once delivered.
+    class SingleShotConverterToCharOrBinary : public SingleShotConverter
+    {
+    public:
+        SingleShotConverterToCharOrBinary(ParamValueConverter& in_converter, Support::SqlCData& in_cData, std::uint64_t in_maxLength)
+            : SingleShotConverter(in_converter, in_cData), m_maxLength(in_maxLength)
+        {
+        }
+
+        void CheckDelivered(const Support::SqlData& in_value, const PushedParamCoordinate& in_coordinate) override
+        {
+            if (!in_value.IsNull() && (in_value.GetLength() > m_maxLength))
+            {
+                ThrowPushedRightTruncation(in_coordinate);
+            }
+        }
+
+    private:
+        const std::uint64_t m_maxLength;
+    };
+
+    void PushSink::Deliver(PushParamSource& io_source, const PushedParamCoordinate& in_coordinate, Support::SqlData* in_chunk, bool)
+    {
+        io_source.SetInputDefaultValue(nullptr == in_chunk);
+        m_executor.PushParamData(in_coordinate.ParamSet, &io_source);
+    }
+
+    void PreConvertedSink::Deliver(PushParamSource&, const PushedParamCoordinate& in_coordinate, Support::SqlData* in_chunk, bool in_continuesValue)
+    {
+        if (in_continuesValue && (nullptr != in_chunk))
+        {
+            m_data.AppendDataToPreviouslyAddedConvertedValue(in_coordinate.Param, *in_chunk);
+            return;
+        }
+        m_data.AddConvertedValue(in_coordinate.Param, in_chunk);
+    }
+
+    PushedParamConverter::PushedParamConverter(Statement& in_statement, DSI::IQueryExecutor& in_executor, std::uint32_t in_chunkSize)
+        : m_statement(in_statement),
+          m_executor(in_executor),
+          m_conversions(in_statement.GetConnection().GetDSIConnection().GetTypeConversionInfo()),
+          m_paramConverter(in_statement),
+          m_chunkSize((0 == in_chunkSize) ? PUSHED_PARAM_DEFAULT_CHUNK_SIZE : in_chunkSize)
+    {
+    }
+
+    PushedParamConverter::~PushedParamConverter()
+    {
+        // The converter groups refer to the cached code-page converters and C data.
+        DropConverter();
+    }
+
+    std::uint32_t PushedParamConverter::ChunkSizeFromProperty(std::int32_t in_value)
+    {
+        return (in_value > 0) ? static_cast<std::uint32_t>(in_value) : PUSHED_PARAM_DEFAULT_CHUNK_SIZE;
+    }
+
+    std::uint64_t PushedParamConverter::GetMaxByteLength(std::int64_t in_length, bool in_isCharacter, Support::EncodingType in_encoding)
+    {
+        const std::uint64_t unit = in_isCharacter ? Support::EncodingInfo::GetNumBytesInCodeUnit(in_encoding) : 1;
+        const std::uint64_t unlimited = UINT64_MAX - (UINT64_MAX % unit);
+        if (in_length <= 0)
+        {
+            return unlimited;
+        }
+        const auto length = static_cast<std::uint64_t>(in_length);
+        if (length > UINT64_MAX / unit)
+        {
+            return unlimited;
+        }
+        return length * unit;
+    }
+
+    const PushedParamCoordinate& PushedParamConverter::GetCurrentCoordinate() const
+    {
+        KELVO_ASSERT_MSG(m_current.has_value(), "%s", "m_current");
+        return m_current->Coordinate;
+    }
+
+    bool PushedParamConverter::HasReceivedPiece() const
+    {
+        switch (m_state)
+        {
+            case BYTE_COPY_INITIAL:
+            case ENCODED_BINARY_INITIAL:
+            case STRING_INITIAL:
+            case SINGLE_SHOT_INITIAL:
+            case SINGLE_SHOT_TEXT_INITIAL:
+                return false;
+            default:
+                return true;
+        }
+    }
+
+    PushParamSource& PushedParamConverter::GetPushSource(std::uint16_t in_param)
+    {
+        if (m_pushSources.size() < in_param)
+        {
+            m_pushSources.resize(in_param);
+        }
+        std::unique_ptr<PushParamSource>& source = m_pushSources[in_param - 1];
+        if (nullptr == source)
+        {
+            source = std::make_unique<PushParamSource>(m_statement.GetImplicitIPD().GetOrCreateRecord(in_param));
+        }
+        return *source;
+    }
+
+    Support::SqlCData& PushedParamConverter::GetCData(std::uint16_t in_param)
+    {
+        if (m_cData.size() < in_param)
+        {
+            m_cData.resize(in_param);
+        }
+        std::unique_ptr<Support::SqlCData>& cData = m_cData[in_param - 1];
+        if (nullptr == cData)
+        {
+            AppDescriptorRecord& record = m_statement.GetCurrentAPD().GetRecord(in_param);
+            cData = std::make_unique<Support::SqlCData>(record.GetCData().GetMetadataFactory(), &record.GetCTypeMetadata());
+        }
+        return *cData;
+    }
+
+    StringCodePageConverter& PushedParamConverter::GetCodePageConverter(Support::EncodingType in_source, Support::EncodingType in_target)
+    {
+        std::unique_ptr<StringCodePageConverter>& converter = m_codePageConverters[{in_source, in_target}];
+        if (nullptr == converter)
+        {
+            converter = std::make_unique<StringCodePageConverter>(in_source, in_target);
+        }
+        return *converter;
+    }
+
+    void PushedParamConverter::OnAllPiecesSent()
+    {
+        if ((STRING_HAS_DATA == m_state) && (nullptr != m_streamingConverter))
+        {
+            m_streamingConverter->OnConversionComplete();
+        }
+    }
+
+    void PushedParamConverter::DropConverter()
+    {
+        m_streamingConverter.reset();
+        m_singleShotConverter.reset();
+    }
+
+    void PushedParamConverter::RestartConverter()
+    {
+        if (IsPieceConverterState(m_state))
+        {
+            m_state = PieceGroupBase(m_state);
+            if (nullptr != m_streamingConverter)
+            {
+                m_streamingConverter->Reset();
+            }
+            return;
+        }
+        m_state = (m_state <= SINGLE_SHOT_CLOSED) ? SINGLE_SHOT_INITIAL : SINGLE_SHOT_TEXT_INITIAL;
+    }
+
+    void PushedParamConverter::OnNewPushedParam(const PushedParamCoordinate& in_coordinate, const ParameterSets& in_sets, bool in_discard)
+    {
+        if (m_current.has_value() && (m_current->Coordinate.Param == in_coordinate.Param))
+        {
+            m_current->Coordinate = in_coordinate;
+            m_current->Discard = in_discard;
+            RestartConverter();
+            return;
+        }
+        if (m_current.has_value())
+        {
+            std::unique_ptr<StreamingConverter> previous = std::move(m_streamingConverter);
+            m_current.reset();
+            if ((STRING_HAS_DATA == m_state) && (nullptr != previous))
+            {
+                previous->OnConversionComplete();
+            }
+        }
+        try
+        {
+            PushParamSource& source = GetPushSource(in_coordinate.Param);
+            m_current = Current{&source, in_coordinate, in_discard};
+            AppDescriptor& apd = m_statement.GetCurrentAPD();
+            KELVO_ASSERT_MSG(apd.HasRecord(in_coordinate.Param), "%s", "m_records[in_recNumber]");
+            const std::uint32_t row = in_sets.MapDSIIParameterSetToApplicationParameterSetStrict(in_coordinate.ParamSet);
+            KELVO_ASSERT_MSG(row > 0, "%s", "in_row > 0");
+            apd.GetRecord(in_coordinate.Param).SetOffset(row);
+            ChooseConverter();
+        }
+        catch (...)
+        {
+            DropConverter();
+            m_current.reset();
+            throw;
+        }
+    }
+
+    void PushedParamConverter::ChooseConverter()
+    {
+        const PushedParamCoordinate& coordinate = m_current->Coordinate;
+        Support::SqlCData& cData = GetCData(coordinate.Param);
+        const Support::SqlCTypeMetadata& cMetadata = *cData.GetMetadata();
+        const Support::SqlTypeMetadata& sMetadata = *m_current->Source->GetValue().GetMetadata();
+        const std::int16_t cType = cMetadata.GetCType();
+        KELVO_ASSERT_MSG(nullptr != m_conversions, "%s", "conversions");
+        if (!m_conversions->CanConvertCToSql(cType, sMetadata.GetSqlType()))
+        {
+            KELVO_THROW(ErrorException(
+                Support::DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION,
+                Support::ODBC_ERROR,
+                kelvo_wstring(u"DataConvNotSupported"),
+                ParamValueConverter::ToDiagRow(coordinate.ParamSet),
+                coordinate.Param));
+        }
+        const bool sIsChar = sMetadata.IsAnyCharacterType();
+        const bool sIsBinary = sMetadata.IsBinaryType();
+        const bool cIsChar = (SQL_C_DEFAULT == cType) ? sIsChar : cMetadata.IsAnyCharacterType();
+        const Support::EncodingType cEncoding = cMetadata.GetEncoding();
+        const Support::EncodingType sEncoding = sMetadata.GetEncoding();
+        const std::uint64_t maxLength = GetMaxByteLength(sMetadata.GetLength(), sIsChar, sEncoding);
+        DropConverter();
+        if ((SQL_C_BINARY == cType) && (sIsChar || sIsBinary))
+        {
+            m_streamingConverter = std::make_unique<ByteCopier>(maxLength, m_chunkSize, Support::ENC_US_ASCII);
+            m_state = BYTE_COPY_INITIAL;
+        }
+        else if (cIsChar && sIsChar &&
+                 ((cEncoding == sEncoding) || ((Support::ENC_US_ASCII == cEncoding) && Support::IsAsciiCompatibleEncoding(sEncoding))))
+        {
+            m_streamingConverter = std::make_unique<ByteCopier>(maxLength, m_chunkSize, sEncoding);
+            m_state = BYTE_COPY_INITIAL;
+        }
+        else if (cIsChar && sIsBinary)
+        {
+            m_streamingConverter = std::make_unique<EncodedBinaryConverter>(maxLength, m_chunkSize, m_paramConverter, cData);
+            m_state = ENCODED_BINARY_INITIAL;
+        }
+        else if (cIsChar && sIsChar)
+        {
+            m_streamingConverter = std::make_unique<StreamingStringConverter>(
+                maxLength, m_chunkSize, cEncoding, sEncoding, GetCodePageConverter(cEncoding, sEncoding));
+            m_state = STRING_INITIAL;
+        }
+        else if (!sIsChar && !sIsBinary)
+        {
+            m_singleShotConverter = std::make_unique<SingleShotConverter>(m_paramConverter, cData);
+            m_state = SINGLE_SHOT_INITIAL;
+        }
+        else
+        {
+            m_singleShotConverter = std::make_unique<SingleShotConverterToCharOrBinary>(m_paramConverter, cData, maxLength);
+            m_state = SINGLE_SHOT_TEXT_INITIAL;
+        }
+    }
+
+    void PushedParamConverter::ThrowPieceError(bool in_isConcatOfNullOrDefault) const
+    {
+        const PushedParamCoordinate& coordinate = m_current->Coordinate;
+        const char16_t* const key = in_isConcatOfNullOrDefault ? u"SendConcatDataForDefaultOrNullParam" : u"SendNonCharBinaryConcatData";
+        KELVO_TRACE(1, "Throwing: %s", in_isConcatOfNullOrDefault ? "SendConcatDataForDefaultOrNullParam" : "SendNonCharBinaryConcatData");
+        throw ErrorException(
+            in_isConcatOfNullOrDefault ? Support::DIAG_NULL_CONCAT : Support::DIAG_NON_CHAR_NON_BINARY_SENT_IN_PIECES,
+            Support::ODBC_ERROR,
+            kelvo_wstring(key),
+            ParamValueConverter::ToDiagRow(coordinate.ParamSet),
+            coordinate.Param);
+    }
+
+    void PushedParamConverter::PutData(SQLPOINTER in_data, SQLLEN in_lengthOrIndicator, IPushedDataSink& io_sink)
+    {
+        KELVO_ASSERT_MSG(m_current.has_value(), "%s", "m_current");
+        if (m_state > SINGLE_SHOT_TEXT_CLOSED)
+        {
+            KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(m_state));
+        }
+        if (IsPieceConverterState(m_state))
+        {
+            PutPiece(in_data, in_lengthOrIndicator, io_sink);
+            return;
+        }
+        if ((SINGLE_SHOT_CLOSED == m_state) || (SINGLE_SHOT_TEXT_CLOSED == m_state))
+        {
+            ThrowPieceError(false);
+        }
+        PutSingleShot(in_data, in_lengthOrIndicator, io_sink);
+    }
+
+    void PushedParamConverter::PutPiece(SQLPOINTER in_data, SQLLEN in_length, IPushedDataSink& io_sink)
+    {
+        const std::uint8_t base = PieceGroupBase(m_state);
+        const bool hasData = (m_state == base + 1);
+        if (m_state == base + 2)
+        {
+            ThrowPieceError(true);
+        }
+        Current& current = *m_current;
+        const PushedParamCoordinate coordinate = current.Coordinate;
+        PushParamSource& source = *current.Source;
+        if (SQL_DEFAULT_PARAM == in_length)
+        {
+            if (hasData)
+            {
+                ThrowPieceError(true);
+            }
+            if (!current.Discard)
+            {
+                io_sink.Deliver(source, coordinate, nullptr, false);
+            }
+            m_state = static_cast<std::uint8_t>(base + 2);
+            return;
+        }
+        const bool isNull = (SQL_NULL_DATA == in_length) || ((nullptr == in_data) && (0 == in_length));
+        if (isNull)
+        {
+            if (hasData)
+            {
+                ThrowPieceError(true);
+            }
+            source.GetValue().SetNull(true);
+            if (!current.Discard)
+            {
+                io_sink.Deliver(source, coordinate, &source.GetValue(), false);
+            }
+            m_state = static_cast<std::uint8_t>(base + 2);
+            return;
+        }
+        if (nullptr == in_data)
+        {
+            if (hasData)
+            {
+                ThrowPieceError(true);
+            }
+            ParamValueConverter::ThrowInvalidUseOfNullPointerException(coordinate.ParamSet, coordinate.Param);
+        }
+        std::uint64_t length = 0;
+        if (SQL_NTS == in_length)
+        {
+            const std::int32_t measured = Support::EncodingInfo::GetNullTerminatedStringLength(in_data, m_streamingConverter->GetMeasureEncoding());
+            length = static_cast<std::uint64_t>(std::max<std::int32_t>(measured, 0));
+        }
+        else if (in_length < 0)
+        {
+            ParamValueConverter::ThrowInvalidBufferLengthException(coordinate.ParamSet, coordinate.Param);
+        }
+        else
+        {
+            length = static_cast<std::uint64_t>(in_length);
+        }
+        bool continues = hasData;
+        const bool discard = current.Discard;
+        const StreamingConverter::PieceTarget target{source, coordinate, [&](Support::SqlData& in_chunk) {
+                                                          if (!discard)
+                                                          {
+                                                              io_sink.Deliver(source, coordinate, &in_chunk, continues);
+                                                          }
+                                                          continues = true;
+                                                      }};
+        m_streamingConverter->ConvertPiece(static_cast<const std::uint8_t*>(in_data), length, target);
+        m_state = static_cast<std::uint8_t>(base + 1);
+    }
+
+    void PushedParamConverter::PutSingleShot(SQLPOINTER in_data, SQLLEN in_length, IPushedDataSink& io_sink)
+    {
+        Current& current = *m_current;
+        const PushedParamCoordinate coordinate = current.Coordinate;
+        PushParamSource& source = *current.Source;
+        const std::uint8_t closed = (SINGLE_SHOT_TEXT_INITIAL == m_state) ? SINGLE_SHOT_TEXT_CLOSED : SINGLE_SHOT_CLOSED;
+        if (SQL_DEFAULT_PARAM == in_length)
+        {
+            if (!current.Discard)
+            {
+                io_sink.Deliver(source, coordinate, nullptr, false);
+            }
+            m_state = closed;
+            return;
+        }
+        m_singleShotConverter->Convert(in_data, in_length, source, coordinate);
+        Support::SqlData& value = source.GetValue();
+        if (!current.Discard)
+        {
+            io_sink.Deliver(source, coordinate, &value, false);
+        }
+        m_state = closed;
+        m_singleShotConverter->CheckDelivered(value, coordinate);
+    }
+}

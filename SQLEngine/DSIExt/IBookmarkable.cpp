@@ -1,0 +1,23 @@
+#include "SQLEngine/DSIExt/IBookmarkable.h"
+
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+
+namespace Kelvo::SQLEngine
+{
+    IBookmarkable::~IBookmarkable() = default;
+
+    std::uint32_t IBookmarkable::GetBookmarkSize()
+    {
+        return 0;
+    }
+
+    const void* IBookmarkable::GetBookmark()
+    {
+        SETHROW_INVALID_OPR("GetBookmark");
+    }
+
+    bool IBookmarkable::GotoBookmark(const void*)
+    {
+        SETHROW_INVALID_OPR("GotoBookmark");
+    }
+}

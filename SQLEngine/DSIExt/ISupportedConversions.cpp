@@ -1,0 +1,6 @@
+#include "SQLEngine/DSIExt/ISupportedConversions.h"
+
+namespace Kelvo::SQLEngine
+{
+    ISupportedConversions::~ISupportedConversions() = default;
+}

@@ -1,0 +1,169 @@
+#include "shared-driversupport/Source/BulkFetch/DSBulkColumnBuffer.h"
+
+#include "Support/ErrorException.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TDWType.h"
+#include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
+
+namespace Kelvo::DriverSupport
+{
+    namespace
+    {
+        constexpr std::size_t BULK_SLOT_ALIGNMENT = 16;
+
+        /// Where an empty non-NULL value points: converters never read it, but a null
+        /// address would read as NULL to some of them.
+        const unsigned char BULK_EMPTY_VALUE = 0;
+
+        std::size_t RoundUpToSlot(std::size_t in_size)
+        {
+            return (0 == in_size) ? BULK_SLOT_ALIGNMENT
+                                  : ((in_size + BULK_SLOT_ALIGNMENT - 1) / BULK_SLOT_ALIGNMENT) * BULK_SLOT_ALIGNMENT;
+        }
+
+    }
+
+    void DSBulkColumnBuffer::ThrowInvalidBufferOffset()
+    {
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, DS_ERROR, Support::kelvo_wstring(u"BulkFetchInvalidBufferOffset"));
+    }
+
+    DSBulkColumnBuffer::DSBulkColumnBuffer(Support::SqlTypeMetadata* in_metadata, std::uint32_t in_elementSize) :
+        Support::SqlData(in_metadata, in_elementSize)
+    {
+        m_data.reserve(1000);
+    }
+
+    DSBulkColumnBuffer::~DSBulkColumnBuffer() = default;
+
+    // Fixed-length ------------------------------------------------------------------------
+
+    DSFixedLengthBulkColumnBuffer::DSFixedLengthBulkColumnBuffer(Support::SqlTypeMetadata* in_metadata,
+                                                                 std::uint32_t in_rowCount) :
+        DSBulkColumnBuffer(in_metadata, GetElementSize(in_metadata->GetTDWType())),
+        m_elementSize(GetElementSize(in_metadata->GetTDWType()))
+    {
+        Reset(in_rowCount);
+    }
+
+    std::uint32_t DSFixedLengthBulkColumnBuffer::GetElementSize(std::int32_t in_typeIndex)
+    {
+        switch (in_typeIndex)
+        {
+        case Support::TDW_SQL_BIT:
+        case Support::TDW_SQL_STINYINT:
+        case Support::TDW_SQL_UTINYINT: return 1;
+        case Support::TDW_SQL_SSMALLINT:
+        case Support::TDW_SQL_USMALLINT: return 2;
+        case Support::TDW_SQL_SINTEGER:
+        case Support::TDW_SQL_UINTEGER:
+        case Support::TDW_SQL_REAL: return 4;
+        case Support::TDW_SQL_SBIGINT:
+        case Support::TDW_SQL_UBIGINT:
+        case Support::TDW_SQL_FLOAT:
+        case Support::TDW_SQL_DOUBLE:
+        case Support::TDW_SQL_INTERVAL_DAY:
+        case Support::TDW_SQL_INTERVAL_HOUR:
+        case Support::TDW_SQL_INTERVAL_MINUTE:
+        case Support::TDW_SQL_INTERVAL_MONTH:
+        case Support::TDW_SQL_INTERVAL_YEAR: return 8;
+        case Support::TDW_SQL_TYPE_DATE: return 6;
+        case Support::TDW_SQL_TYPE_TIME:
+        case Support::TDW_SQL_INTERVAL_DAY_TO_HOUR:
+        case Support::TDW_SQL_INTERVAL_HOUR_TO_MINUTE:
+        case Support::TDW_SQL_INTERVAL_SECOND:
+        case Support::TDW_SQL_INTERVAL_YEAR_TO_MONTH: return 12;
+        case Support::TDW_SQL_TYPE_TIMESTAMP:
+        case Support::TDW_SQL_INTERVAL_DAY_TO_MINUTE:
+        case Support::TDW_SQL_INTERVAL_MINUTE_TO_SECOND: return 16;
+        case Support::TDW_SQL_INTERVAL_HOUR_TO_SECOND:
+        case Support::TDW_SQL_GUID: return 20;
+        case Support::TDW_SQL_INTERVAL_DAY_TO_SECOND: return 24;
+        case Support::TDW_SQL_NUMERIC:
+        case Support::TDW_SQL_DECIMAL: return 68;
+        default: return 0;
+        }
+    }
+
+    void DSFixedLengthBulkColumnBuffer::Reset(std::uint32_t in_rowCount)
+    {
+        m_rowCapacity = in_rowCount;
+        m_rowsFilled = 0;
+        SetNull(false);
+        m_lengths.assign(in_rowCount, 0);
+        m_data.resize(RoundUpToSlot(static_cast<std::size_t>(in_rowCount) * m_elementSize));
+        m_currentOffset = 0;
+    }
+
+
+
+    const DSBulkColumnView& DSFixedLengthBulkColumnBuffer::GetBulkData()
+    {
+        m_view = DSBulkColumnView();
+        m_view.m_layout = Support::BULK_LAYOUT_STRIDED;
+        m_view.m_rowCount = m_rowsFilled;
+        m_view.m_data = m_data.data();
+        m_view.m_dataStride = static_cast<std::int32_t>(m_elementSize);
+        m_view.m_lengths = m_lengths.data();
+        m_view.m_lengthStride = static_cast<std::int32_t>(sizeof(std::int32_t));
+        return m_view;
+    }
+
+    // Variable-length ---------------------------------------------------------------------
+
+    DSVariableLengthBulkColumnBuffer::DSVariableLengthBulkColumnBuffer(Support::SqlTypeMetadata* in_metadata,
+                                                                       std::uint32_t in_rowCount) :
+        DSBulkColumnBuffer(in_metadata, 0)
+    {
+        Reset(in_rowCount);
+    }
+
+    void DSVariableLengthBulkColumnBuffer::Reset(std::uint32_t in_rowCount)
+    {
+        m_rowCapacity = in_rowCount;
+        m_rowsFilled = 0;
+        // Entries are written by NextRow and GetBulkData before they are read: resizing is
+        // enough, and keeps a reused buffer from clearing them block after block.
+        m_rows.resize(in_rowCount);
+        m_cells.resize(in_rowCount, Support::BulkSourceCell{nullptr, Support::BULK_NULL_LENGTH});
+        m_used = 0;
+        m_currentOffset = 0;
+        m_isAllocated = false;
+        StoreLength(0);
+        SetNull(false);
+    }
+
+
+
+
+    const DSBulkColumnView& DSVariableLengthBulkColumnBuffer::GetBulkData()
+    {
+        // Addresses only now: the area may have moved while it grew.
+        for (std::uint32_t i = 0; i < m_rowsFilled; ++i)
+        {
+            const Row& row = m_rows[i];
+            Support::BulkSourceCell& cell = m_cells[i];
+            if (row.m_isNull)
+            {
+                cell = Support::BulkSourceCell{nullptr, Support::BULK_NULL_LENGTH};
+            }
+            else if (0 == row.m_length)
+            {
+                cell = Support::BulkSourceCell{&BULK_EMPTY_VALUE, 0};
+            }
+            else
+            {
+                if (row.m_offset + row.m_length > m_used)
+                {
+                    ThrowInvalidBufferOffset();
+                }
+                cell = Support::BulkSourceCell{m_data.data() + row.m_offset, static_cast<std::int32_t>(row.m_length)};
+            }
+        }
+        m_view = DSBulkColumnView();
+        m_view.m_layout = Support::BULK_LAYOUT_CELLS;
+        m_view.m_rowCount = m_rowsFilled;
+        m_view.m_cells = m_cells.data();
+        return m_view;
+    }
+}

@@ -1,0 +1,112 @@
+#include "shared-driversupport/Source/BulkFetch/DSBulkFetcher.h"
+
+#include <algorithm>
+
+#include "DSI/BulkFetchRequest.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TDWType.h"
+#include "shared-driversupport/Source/BulkFetch/DSBulkFetchWorkerPool.h"
+#include "shared-driversupport/Source/BulkFetch/IBulkFetchDataProvider.h"
+#include "shared-driversupport/Source/DataConversion/DSConversionUtils.h"
+
+namespace Kelvo::DriverSupport
+{
+    DSBulkFetcher::DSBulkFetcher(const std::vector<Support::SqlTypeMetadata*>& in_columns,
+                                 std::uint32_t in_batchThreshold,
+                                 std::uint32_t in_columnThreshold) :
+        m_columns(in_columns),
+        m_buffers(in_columns.size()),
+        m_batchThreshold(in_batchThreshold),
+        m_columnThreshold(in_columnThreshold)
+    {
+    }
+
+    // The pool first: its workers may still read the buffers' views.
+    DSBulkFetcher::~DSBulkFetcher()
+    {
+        m_workerPool.reset();
+    }
+
+    void DSBulkFetcher::ResetWorkerPool(std::uint32_t in_threadCount)
+    {
+        m_workerPool.reset();
+        const std::uint32_t threads = std::max<std::uint32_t>(1, std::min<std::uint32_t>(in_threadCount, GetProcessorCount()));
+        m_workerPool = std::make_unique<DSBulkFetchWorkerPool>(threads);
+    }
+
+    void DSBulkFetcher::PrepareBuffer(std::uint16_t in_column, std::uint32_t in_rowCount)
+    {
+        std::unique_ptr<DSBulkColumnBuffer>& buffer = m_buffers.at(in_column);
+        if (buffer)
+        {
+            buffer->Reset(in_rowCount);
+            return;
+        }
+        Support::SqlTypeMetadata* metadata = m_columns[in_column];
+        const std::int32_t typeIndex = metadata->GetTDWType();
+        const bool isVariable = (typeIndex >= Support::TDW_SQL_CHAR) && (typeIndex <= Support::TDW_SQL_LONGVARBINARY) &&
+                                (Support::TDW_SQL_BIT != typeIndex);
+        if (isVariable)
+        {
+            buffer = std::make_unique<DSVariableLengthBulkColumnBuffer>(metadata, in_rowCount);
+        }
+        else
+        {
+            buffer = std::make_unique<DSFixedLengthBulkColumnBuffer>(metadata, in_rowCount);
+        }
+    }
+
+    std::uint32_t DSBulkFetcher::BulkFetch(IBulkFetchDataProvider& in_provider,
+                                           std::uint32_t in_rowCount,
+                                           const std::vector<DSI::IBulkFetchColumn*>& in_converters)
+    {
+        for (DSI::IBulkFetchColumn* converter : in_converters)
+        {
+            PrepareBuffer(converter->GetColumnIndex(), in_rowCount);
+        }
+
+        std::uint32_t rows = 0;
+        if (in_provider.SupportsBulkRetrieveData())
+        {
+            rows = in_provider.BulkRetrieveData(m_buffers, in_rowCount);
+        }
+        else if (0 != in_rowCount)
+        {
+            while ((rows < in_rowCount) && in_provider.MoveToNextRow())
+            {
+                for (DSI::IBulkFetchColumn* converter : in_converters)
+                {
+                    const std::uint16_t column = converter->GetColumnIndex();
+                    DSBulkColumnBuffer* buffer = m_buffers[column].get();
+                    in_provider.RetrieveData(column, buffer, 0, -1);
+                    buffer->NextRow();
+                }
+                ++rows;
+            }
+        }
+        if (0 == rows)
+        {
+            return 0;
+        }
+
+        const bool isParallel = m_workerPool && ((rows > m_batchThreshold) || (in_converters.size() > m_columnThreshold));
+        if (isParallel)
+        {
+            std::vector<DSBulkFetchWorkerPool::WorkItem> items;
+            items.reserve(in_converters.size());
+            for (DSI::IBulkFetchColumn* converter : in_converters)
+            {
+                items.push_back({&m_buffers[converter->GetColumnIndex()]->GetBulkData(), converter});
+            }
+            m_workerPool->ConvertAll(items);
+        }
+        else
+        {
+            for (DSI::IBulkFetchColumn* converter : in_converters)
+            {
+                converter->Convert(m_buffers[converter->GetColumnIndex()]->GetBulkData());
+            }
+        }
+        return rows;
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Collects a block of rows of every bound column into column buffers and hands each column's
+// block to its bulk converter; large blocks are converted on a small pool of workers.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "shared-driversupport/Source/BulkFetch/DSBulkColumnBuffer.h"
+
+namespace Kelvo::Support
+{
+    class SqlTypeMetadata;
+}
+
+namespace Kelvo::DSI
+{
+    class IBulkFetchColumn;
+}
+
+namespace Kelvo::DriverSupport
+{
+    class DSBulkFetchWorkerPool;
+    class IBulkFetchDataProvider;
+
+    class DSBulkFetcher
+    {
+    public:
+        /// in_columns: the result columns' metadata (borrowed; it outlives the fetcher).
+        DSBulkFetcher(const std::vector<Support::SqlTypeMetadata*>& in_columns,
+                      std::uint32_t in_batchThreshold,
+                      std::uint32_t in_columnThreshold);
+
+        ~DSBulkFetcher();
+
+        DSBulkFetcher(const DSBulkFetcher&) = delete;
+        DSBulkFetcher& operator=(const DSBulkFetcher&) = delete;
+
+        /// Replaces the worker pool by one of in_threadCount threads, at most one per
+        /// processor and at least one.
+        void ResetWorkerPool(std::uint32_t in_threadCount);
+
+        /// Fetches up to in_rowCount rows and converts them with the bound columns'
+        /// converters; the rows fetched. A converter's error, on a worker or not, reaches
+        /// the caller after every other column of the block has finished.
+        std::uint32_t BulkFetch(IBulkFetchDataProvider& in_provider,
+                                std::uint32_t in_rowCount,
+                                const std::vector<DSI::IBulkFetchColumn*>& in_converters);
+
+        /// The buffer of a column, or null before the column was first bound.
+        DSBulkColumnBuffer* GetColumnBuffer(std::uint16_t in_column) const
+        {
+            return (in_column < m_buffers.size()) ? m_buffers[in_column].get() : nullptr;
+        }
+
+    private:
+        void PrepareBuffer(std::uint16_t in_column, std::uint32_t in_rowCount);
+
+        std::vector<Support::SqlTypeMetadata*> m_columns;
+        std::vector<std::unique_ptr<DSBulkColumnBuffer>> m_buffers;
+        std::unique_ptr<DSBulkFetchWorkerPool> m_workerPool;
+        std::uint32_t m_batchThreshold;
+        std::uint32_t m_columnThreshold;
+    };
+}

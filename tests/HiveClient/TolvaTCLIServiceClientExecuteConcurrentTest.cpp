@@ -1,0 +1,120 @@
+// Cancelling a statement from another thread while it runs, and before its handle arrived.
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "HiveClient/TolvaExecuteTestSupport.h"
+
+using namespace KelvoTest;
+
+namespace
+{
+    /// Runs the context's execution on its own thread and keeps what it raised.
+    struct ExecuteRunner
+    {
+        ExecuteRunner(ExecuteFixture& io_fixture, Kelvo::Tolva::TolvaHS2AutoQueryExecutionContext& io_context)
+            : m_thread([&io_fixture, &io_context, this] {
+                  m_outcome = ExecuteOutcomeOf([&] { io_fixture.Client().Execute(io_context); });
+              })
+        {
+        }
+
+        ExecuteOutcome Join()
+        {
+            m_thread.join();
+            return m_outcome;
+        }
+
+        ExecuteOutcome m_outcome;
+        std::thread m_thread;
+    };
+
+    /// The connection number of the only request of the method.
+    int ExecuteConnectionOf(const ExecuteFixture& in_fixture, const std::string& in_method)
+    {
+        const auto requests = in_fixture.m_server.Requests(in_method);
+        return requests.empty() ? -1 : requests.back().m_connection;
+    }
+
+    TEST(TolvaTCLIServiceClientExecuteConcurrent, ACancelWhileRunningEndsInHY008)
+    {
+        ExecuteFixture fixture;
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
+        fixture.Client();
+        fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+        auto gate = fixture.m_server.AddGate("GetOperationStatus", fixture.NextCall("GetOperationStatus"));
+        auto context = fixture.Context("select * from t");
+        ExecuteRunner runner(fixture, *context);
+        gate->WaitUntilHeld();
+        fixture.m_cancel = true;
+        fixture.Client().AsyncCancelQuery(*context);
+        ASSERT_FALSE(fixture.m_server.Requests("CancelOperation").empty());
+        const int cancelConnection = fixture.m_server.Requests("CancelOperation").front().m_connection;
+        gate->Open();
+        const ExecuteOutcome outcome = runner.Join();
+        EXPECT_EQ("TolvaQueryCancelled", outcome.m_key);
+        EXPECT_EQ("HY008", outcome.m_state);
+        // The cancel went on a connection other than the one the statement was waiting on.
+        EXPECT_NE(ExecuteConnectionOf(fixture, "ExecuteStatement"), cancelConnection);
+        EXPECT_EQ(context->m_executeResponse.operationHandle.operationId.guid,
+                  fixture.m_server.Requests("CancelOperation")
+                      .front()
+                      .As<tcli::TCancelOperationReq>()
+                      .operationHandle.operationId.guid);
+    }
+
+    TEST(TolvaTCLIServiceClientExecuteConcurrent, ACancelBeforeTheHandleArrivedWaitsForIt)
+    {
+        ExecuteFixture fixture;
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
+        fixture.Client();
+        auto gate = fixture.m_server.AddGate("ExecuteStatement", fixture.NextCall("ExecuteStatement"));
+        auto context = fixture.Context("select * from t");
+        ExecuteRunner runner(fixture, *context);
+        gate->WaitUntilHeld();
+        fixture.m_cancel = true;
+        std::thread canceller([&] { fixture.Client().AsyncCancelQuery(*context); });
+        gate->Open();
+        canceller.join();
+        const ExecuteOutcome outcome = runner.Join();
+        EXPECT_EQ("TolvaQueryCancelled", outcome.m_key);
+        EXPECT_EQ("HY008", outcome.m_state);
+        bool isCancelledByTheCanceller = false;
+        for (const ServiceRequestRecord& record : fixture.m_server.Requests("CancelOperation"))
+        {
+            EXPECT_EQ(context->m_executeResponse.operationHandle.operationId.guid,
+                      record.As<tcli::TCancelOperationReq>().operationHandle.operationId.guid);
+            isCancelledByTheCanceller |= record.m_connection != ExecuteConnectionOf(fixture, "ExecuteStatement");
+        }
+        EXPECT_TRUE(isCancelledByTheCanceller);
+    }
+}
+
+namespace
+{
+    TEST(TolvaTCLIServiceClientExecuteConcurrent, HeartbeatsThatReconnectAndPollsShareTheConnectionInTurn)
+    {
+        ExecuteFixture fixture;
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select 1", 0));
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select 2", 40));
+        fixture.Client();
+        fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+        auto finished = fixture.Context("select 1", true);
+        fixture.Client().Execute(*finished);
+        auto running = fixture.Context("select 2", true);
+        ExecuteRunner runner(fixture, *running);
+        int alive = 0;
+        for (int i = 0; i < 10; ++i)
+        {
+            // Every other heartbeat loses its connection and reconnects, while the other
+            // thread polls on the same client.
+            fixture.m_settings.m_isTestHeartbeatTransportError = (0 == i % 2);
+            alive += fixture.Client().SendFetchHeartbeat(finished->m_executeResponse.operationHandle) ? 1 : 0;
+        }
+        const ExecuteOutcome outcome = runner.Join();
+        EXPECT_EQ("", outcome.m_key);
+        EXPECT_EQ(10, alive);
+        EXPECT_TRUE(running->m_isExecuted);
+    }
+}

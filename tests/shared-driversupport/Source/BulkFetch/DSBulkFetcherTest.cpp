@@ -1,0 +1,88 @@
+#include "DSBulkFetchTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "Support/ErrorException.h"
+#include "shared-driversupport/Source/BulkFetch/DSBulkFetcher.h"
+
+namespace Kelvo::DriverSupport::BulkFetchTesting
+{
+    TEST(DSBulkFetcherTest, NoRowsCallsNoConverter)
+    {
+        for (const bool isBulk : {false, true})
+        {
+            ScriptedColumns columns;
+            DSBulkFetcher fetcher(columns.m_columns, 500, 100);
+            ScriptedProvider provider(0, isBulk);
+            RecordingColumn integers(0);
+            EXPECT_EQ(0u, fetcher.BulkFetch(provider, 10, {&integers}));
+            EXPECT_EQ(0, integers.m_calls.load());
+        }
+    }
+
+    TEST(DSBulkFetcherTest, RowAndBulkPathsFillTheSameBuffers)
+    {
+        std::vector<std::string> seen[2][2];
+        for (const bool isBulk : {false, true})
+        {
+            ScriptedColumns columns;
+            DSBulkFetcher fetcher(columns.m_columns, 500, 100);
+            ScriptedProvider provider(13, isBulk);
+            RecordingColumn integers(0);
+            RecordingColumn texts(1);
+            EXPECT_EQ(8u, fetcher.BulkFetch(provider, 8, {&integers, &texts}));
+            EXPECT_EQ(5u, fetcher.BulkFetch(provider, 8, {&integers, &texts}));
+            EXPECT_EQ(0u, fetcher.BulkFetch(provider, 8, {&integers, &texts}));
+            seen[isBulk][0] = integers.m_values;
+            seen[isBulk][1] = texts.m_values;
+        }
+        EXPECT_EQ(seen[0][0], seen[1][0]);
+        EXPECT_EQ(seen[0][1], seen[1][1]);
+        ASSERT_EQ(13u, seen[0][0].size());
+        EXPECT_EQ("NULL", seen[0][0][0]);
+        EXPECT_EQ("10", seen[0][0][1]);
+        EXPECT_EQ("NULL", seen[0][1][0]);
+        EXPECT_EQ("'row1'", seen[0][1][1]);
+        EXPECT_EQ("''", seen[0][1][2]) << "an empty value has an address and length 0";
+    }
+
+    TEST(DSBulkFetcherTest, NullIntegerKeepsItsSlot)
+    {
+        ScriptedColumns columns;
+        DSFixedLengthBulkColumnBuffer buffer(columns.m_columns[0], 3);
+        const std::int32_t marker = 77;
+        std::memcpy(buffer.GetBuffer(), &marker, sizeof(marker));
+        buffer.SetNull(true);
+        EXPECT_TRUE(buffer.NextRow());
+        const DSBulkColumnView& view = buffer.GetBulkData();
+        EXPECT_EQ(Support::BULK_NULL_LENGTH, view.m_lengths[0]);
+        std::int32_t slot = 0;
+        std::memcpy(&slot, view.m_data, sizeof(slot));
+        EXPECT_EQ(77, slot);
+        EXPECT_EQ(4, view.m_dataStride);
+        EXPECT_FALSE(buffer.IsNull());
+    }
+
+    TEST(DSBulkFetcherTest, ElementSizesByType)
+    {
+        EXPECT_EQ(1u, DSFixedLengthBulkColumnBuffer::GetElementSize(Support::TDW_SQL_BIT));
+        EXPECT_EQ(68u, DSFixedLengthBulkColumnBuffer::GetElementSize(Support::TDW_SQL_DECIMAL));
+        EXPECT_EQ(6u, DSFixedLengthBulkColumnBuffer::GetElementSize(Support::TDW_SQL_TYPE_DATE));
+        EXPECT_EQ(24u, DSFixedLengthBulkColumnBuffer::GetElementSize(Support::TDW_SQL_INTERVAL_DAY_TO_SECOND));
+        EXPECT_EQ(0u, DSFixedLengthBulkColumnBuffer::GetElementSize(Support::TDW_SQL_VARCHAR));
+    }
+
+    TEST(DSBulkFetcherTest, WritingPastTheBlockIsRefused)
+    {
+        ScriptedColumns columns;
+        DSFixedLengthBulkColumnBuffer fixed(columns.m_columns[0], 1);
+        EXPECT_FALSE(fixed.NextRow());
+        EXPECT_THROW(fixed.GetBuffer(), Support::ErrorException);
+        EXPECT_THROW(fixed.NextRow(), Support::ErrorException);
+        DSVariableLengthBulkColumnBuffer variable(columns.m_columns[1], 1);
+        EXPECT_EQ(nullptr, variable.GetBuffer());
+        EXPECT_THROW(variable.SetLength(0x80000000u), Support::ErrorException);
+        EXPECT_FALSE(variable.NextRow());
+        EXPECT_THROW(variable.NextRow(), Support::ErrorException);
+    }
+}

@@ -66,6 +66,9 @@ namespace
             m_settings.m_httpAuthType = 1;
             m_settings.m_basicCredential = "c3Bhcms2Mzpub25l";
             m_settings.m_socketTimeout = 60;
+            // As the connection sets it for this server type and protocol: statements run
+            // asynchronously and are polled to their end.
+            m_settings.m_useAsyncExec = true;
         }
 
         TolvaTCLIServiceClient& Start()
@@ -334,10 +337,16 @@ namespace
         EXPECT_EQ(std::optional<std::string>("7"), rows[0][1]);
         // The operation's end is read from the server, after the statement was sent.
         std::vector<std::string> methods;
+        bool isAsync = false;
         for (const SparkSentCall& call : DecodeSparkCalls(relay.ClientStreams().at(0)))
         {
             methods.push_back(call.m_method);
+            if (call.m_execute)
+            {
+                isAsync = call.m_execute->__isset.runAsync && call.m_execute->runAsync;
+            }
         }
+        EXPECT_TRUE(isAsync) << "the statement was not sent to run asynchronously";
         const auto sent = std::find(methods.rbegin(), methods.rend(), "ExecuteStatement");
         ASSERT_NE(methods.rend(), sent);
         EXPECT_NE(methods.end(), std::find(sent.base(), methods.end(), "GetOperationStatus"));
@@ -495,11 +504,14 @@ namespace
         auto context = connection.Run(SPARK_BASIC_TYPES_SELECT);
         ASSERT_TRUE(context->m_executeResponse.__isset.directResults);
         const spark_cli::TSparkDirectResults& results = context->m_executeResponse.directResults;
-        ASSERT_TRUE(results.__isset.resultSetMetadata);
+        // The execution takes the description out of the direct results into the context.
+        EXPECT_TRUE(context->m_hasDirectResultSetMetadata);
+        ASSERT_NE(nullptr, context->m_resultSetMetadata);
+        const spark_cli::TGetResultSetMetadataResp& metadata = *context->m_resultSetMetadata;
         ASSERT_TRUE(results.__isset.resultSet);
-        EXPECT_EQ(spark_cli::TSparkRowSetFormat::ARROW_BASED_SET, results.resultSetMetadata.resultFormat);
+        EXPECT_EQ(spark_cli::TSparkRowSetFormat::ARROW_BASED_SET, metadata.resultFormat);
         ASSERT_TRUE(results.resultSet.results.__isset.arrowBatches);
-        EXPECT_EQ(expected, SparkArrowRows(results.resultSetMetadata.arrowSchema, results.resultSet.results.arrowBatches));
+        EXPECT_EQ(expected, SparkArrowRows(metadata.arrowSchema, results.resultSet.results.arrowBatches));
         // The schema travels too: the qualifiers of the stock server's metadata.
         const Kelvo::DSI::DSIResultSetColumns* columns = client.GetResultSetSchema(*context);
         ASSERT_NE(nullptr, columns);

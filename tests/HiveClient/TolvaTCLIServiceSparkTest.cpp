@@ -143,6 +143,9 @@ namespace
     {
         SPARK_USE_OR_SKIP("binary");
         SparkClientConnection connection(m_server.m_port, 0);
+        // The feature level the connection gives a server of this age: decimals keep their
+        // precision and scale.
+        connection.m_settings.m_hiveVersionLevel = 4;
         TolvaTCLIServiceClient& client = connection.Start();
         CreateBasicTypesTable(client);
 
@@ -164,6 +167,11 @@ namespace
             EXPECT_EQ(Kelvo::Support::kelvo_wstring(expected[i].m_name), column->GetName()) << i;
             EXPECT_EQ(expected[i].m_sqlType, column->GetMetadata()->GetSqlType()) << i;
         }
+        // The qualifiers of DECIMAL(10,2), VARCHAR(20) and CHAR(5).
+        EXPECT_EQ(10, columns->GetColumn(7)->GetMetadata()->GetPrecision());
+        EXPECT_EQ(2, columns->GetColumn(7)->GetMetadata()->GetScale());
+        EXPECT_EQ(20, columns->GetColumn(9)->GetMetadata()->GetLength());
+        EXPECT_EQ(5, columns->GetColumn(10)->GetMetadata()->GetLength());
 
         const auto rows = connection.FetchAll(*context);
         ASSERT_EQ(2u, rows.size());

@@ -3,6 +3,7 @@
 // partitioned table, keys and functions, on objects the test makes through the client.
 // The shared header first: it brings Arrow before the ODBC headers.
 #include "HiveClient/TolvaSparkTestSupport.h"
+#include "HiveClient/TolvaSessionTestSupport.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -99,16 +100,6 @@ namespace
         return names;
     }
 
-    std::vector<std::string> SparkColumnNames(const Kelvo::DSI::DSIResultSetColumns& in_columns)
-    {
-        std::vector<std::string> names;
-        for (std::uint16_t i = 0; i < in_columns.GetColumnCount(); ++i)
-        {
-            names.push_back(in_columns.GetColumn(i)->GetName().GetAsUTF8());
-        }
-        return names;
-    }
-
     bool SparkContains(const std::vector<std::string>& in_names, const std::string& in_name)
     {
         return in_names.end() != std::find(in_names.begin(), in_names.end(), in_name);
@@ -118,7 +109,7 @@ namespace
     /// the qualifiers of the decimal, varchar and char columns; the partition column once.
     void ExpectSalesColumns(const Kelvo::DSI::DSIResultSetColumns& in_columns, TolvaColumnRemarksMap& in_remarks)
     {
-        EXPECT_EQ((std::vector<std::string>{"id", "amount", "note", "code", "day"}), SparkColumnNames(in_columns));
+        EXPECT_EQ((std::vector<std::string>{"id", "amount", "note", "code", "day"}), CatalogColumnNames(in_columns));
         if (5 != in_columns.GetColumnCount())
         {
             return;
@@ -238,7 +229,7 @@ namespace
             Kelvo::DSI::DSIResultSetColumns columns;
             client.GetTableSchema(columns, kelvo_wstring(u"SPARK"), "SPARK", kelvo_wstring(u"#temp"),
                                   kelvo_wstring(u"spark_temp_sales"), nullptr);
-            EXPECT_EQ(std::vector<std::string>{"id"}, SparkColumnNames(columns));
+            EXPECT_EQ(std::vector<std::string>{"id"}, CatalogColumnNames(columns));
         }
     }
 

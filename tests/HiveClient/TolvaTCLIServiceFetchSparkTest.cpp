@@ -251,12 +251,16 @@ namespace
         EXPECT_LE(pollsAfterCancel, 1u);
     }
 
-    /// A relayed client with reconnection on and an initial database, for the cut tests.
+    /// A relayed client with reconnection on, an initial database and a server-side property
+    /// (sent as a set statement unless told otherwise), for the cut tests.
     struct SparkReconnecting
     {
-        SparkReconnecting(std::uint16_t in_serverPort, const std::string& in_database)
+        SparkReconnecting(std::uint16_t in_serverPort, const std::string& in_database, bool in_isPropertiesByQuery = true)
             : m_relay(in_serverPort), m_connection(m_relay.Port(), 0)
         {
+            // A server-side property every session of the connection must carry.
+            m_connection.m_settings.m_serverSideProperties["spark.sql.session.timeZone"] = "Asia/Tokyo";
+            m_connection.m_settings.m_isApplySSPWithQueries = in_isPropertiesByQuery;
             {
                 SparkClientConnection setup(in_serverPort, 0);
                 setup.Start().ExecuteStatement("CREATE DATABASE IF NOT EXISTS " + in_database, nullptr);
@@ -271,12 +275,29 @@ namespace
         SparkClientConnection m_connection;
     };
 
-    TEST_F(SparkFetchTest, ACutBeforeTheFirstPageReopensTheSessionAppliesUseAndRunsTheSelectAgain)
+    TEST_F(SparkFetchTest, AServerSidePropertyReachesAStockServerOnlyAsASetStatement)
+    {
+        SPARK_USE_OR_SKIP("binary");
+        // This server reads only prefixed keys ("set:hiveconf:...") of the session request's
+        // configuration: a plain key sent there is dropped without a word.
+        for (const bool isByQuery : {false, true})
+        {
+            SCOPED_TRACE(isByQuery ? "set statements" : "session configuration");
+            SparkReconnecting connected(m_server.m_port, "spark_reconnect_db", isByQuery);
+            auto context = connected.m_connection.Run("SELECT current_timezone()");
+            const auto rows = connected.m_connection.FetchAll(*context);
+            ASSERT_EQ(1u, rows.size());
+            EXPECT_EQ(isByQuery, std::optional<std::string>("Asia/Tokyo") == rows[0][0]) << rows[0][0].value_or("NULL");
+        }
+    }
+
+    TEST_F(SparkFetchTest, ACutBeforeTheFirstPageRunsTheSelectAgainOnANewSessionWithItsPropertiesAndUse)
     {
         SPARK_USE_OR_SKIP("binary");
         SparkReconnecting reconnecting(m_server.m_port, "spark_reconnect_db");
         TolvaTCLIServiceClient& client = *reconnecting.m_connection.m_client;
-        const std::string select = "SELECT id FROM range(2500) WHERE current_database() = 'spark_reconnect_db'";
+        const std::string select =
+            "SELECT id FROM range(2500) WHERE current_database() = 'spark_reconnect_db' AND current_timezone() = 'Asia/Tokyo'";
         auto context = reconnecting.m_connection.Run(select);
         const spark_cli::TOperationHandle first = context->m_executeResponse.operationHandle;
         reconnecting.m_relay.Cut();
@@ -304,8 +325,9 @@ namespace
             }
         }
         EXPECT_TRUE(isSessionOpened);
+        EXPECT_NE(statements.end(), std::find(statements.begin(), statements.end(), "set spark.sql.session.timeZone=Asia/Tokyo"));
         ASSERT_GE(statements.size(), 2u);
-        EXPECT_NE(std::string::npos, statements[statements.size() - 2].find("spark_reconnect_db")) << statements[0];
+        EXPECT_NE(std::string::npos, statements[statements.size() - 2].find("spark_reconnect_db")) << statements[statements.size() - 2];
         EXPECT_EQ(select, statements.back());
     }
 

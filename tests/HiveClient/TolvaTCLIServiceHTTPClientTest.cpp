@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 #include <thrift/Thrift.h>
 #include <thrift/transport/TTransportException.h>
@@ -273,6 +275,8 @@ TEST(TolvaTCLIServiceHTTPClient, TokenExpiryIsRetriedOnceForOAuth)
         fixture.m_settings.m_httpAuthType = 3;
         fixture.m_settings.m_oauthMech = 0;
         fixture.m_settings.m_oauthFlow = (0 == std::string(c.m_name).rfind("exchange", 0)) ? 1 : 3;
+        // A token of the browser flow is at hand: no sign-in before the call.
+        fixture.m_settings.SetAccessToken("opaque-browser-token", std::time(nullptr) + 3600);
         for (const std::string& answer : c.m_answers)
         {
             fixture.m_server.Http().AddReply(answer);

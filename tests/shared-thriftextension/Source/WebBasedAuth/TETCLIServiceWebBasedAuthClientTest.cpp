@@ -44,7 +44,7 @@ TEST(TETCLIServiceWebBasedAuthClient, RetriesOnlyListedCallsAndStatusesWhileBudg
         http.m_lastHttpStatusCode = Kelvo::Support::kelvo_wstring::CreateFromUTF8(c.m_status);
         auto protocol = std::make_shared<apache::thrift::protocol::TBinaryProtocol>(
             std::make_shared<apache::thrift::transport::TMemoryBuffer>());
-        TETCLIServiceWebBasedAuthClient client(protocol, settings, http, nullptr);
+        TETCLIServiceWebBasedAuthClient client(protocol, &settings, nullptr, &http);
         std::uint64_t budget = c.m_budget;
         EXPECT_EQ(c.m_retry, client.ShouldRetry(c.m_api, budget));
         EXPECT_EQ(c.m_retry ? c.m_budget - 1 : c.m_budget, budget);

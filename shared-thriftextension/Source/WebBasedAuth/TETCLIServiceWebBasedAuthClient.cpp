@@ -40,6 +40,7 @@ namespace Kelvo::ThriftExtension
         constexpr const char* WEB_AUTH_EXPIRED_FILE_TIME = "300000000";
         constexpr std::uint64_t WEB_AUTH_FILE_TIME_UNITS_PER_SECOND = 10000000ULL;
         constexpr std::uint64_t WEB_AUTH_UNIX_EPOCH_FILE_TIME_SECONDS = 11644473600ULL;
+        constexpr const char* WEB_AUTH_DROPPED_TOKEN = "dropped";
 
         std::int64_t WebAuthUnixNow()
         {
@@ -325,9 +326,13 @@ namespace Kelvo::ThriftExtension
                 if (current.empty() || (current == m_tokenOfCall))
                 {
                     m_settings->SetAccessToken(kelvo_string());
-                    if (m_accessTokenCache)
+                    // The store keeps the entry of the longer expiry and has no removal: the
+                    // token is overwritten by a placeholder that outlives it by a second.
+                    kelvo_string cached;
+                    std::uint64_t cachedExpiry = 0;
+                    if (m_accessTokenCache && m_accessTokenCache->GetValue(cached, cachedExpiry) && (cached == m_tokenOfCall))
                     {
-                        m_accessTokenCache->SetValue(kelvo_string(), 0);
+                        m_accessTokenCache->SetValue(WEB_AUTH_DROPPED_TOKEN, cachedExpiry + 1);
                     }
                 }
                 m_isSignInRenewalPending = true;
@@ -694,7 +699,7 @@ namespace Kelvo::ThriftExtension
         {
             kelvo_string cached;
             std::uint64_t cachedExpiry = 0;
-            if (m_accessTokenCache->GetValue(cached, cachedExpiry) &&
+            if (m_accessTokenCache->GetValue(cached, cachedExpiry) && (WEB_AUTH_DROPPED_TOKEN != cached) &&
                 IsTokenUsable(cached, static_cast<std::int64_t>(std::min<std::uint64_t>(cachedExpiry, INT64_MAX))))
             {
                 m_settings->SetAccessToken(cached, static_cast<std::int64_t>(std::min<std::uint64_t>(cachedExpiry, INT64_MAX)));

@@ -176,7 +176,14 @@ namespace KelvoTest
                 }
             }
             const std::string token = ServiceAuthBearer(in_request);
+            bool firstUse = false;
             if (!token.empty() && in_isSamlToken(token))
+            {
+                // The token is traded once for the cookie.
+                std::lock_guard<std::mutex> lock(in_state->m_mutex);
+                firstUse = in_state->m_usedTokens.insert(token).second;
+            }
+            if (firstUse)
             {
                 std::string cookie;
                 long long maxAge = 0;

@@ -56,6 +56,8 @@ namespace KelvoTest
         mutable std::mutex m_mutex;
         std::deque<int> m_refusals;
         std::set<std::string> m_liveCookies;
+        /// SAML tokens already traded for a cookie.
+        std::set<std::string> m_usedTokens;
         long long m_cookieMaxAge = 3600;
         int m_accepted = 0;
         int m_refused = 0;
@@ -71,7 +73,7 @@ namespace KelvoTest
                                           std::function<bool(const std::string&)> in_isRevoked);
 
     /// SAML: a live "hive.server2.auth" cookie passes; a bearer token that in_isSamlToken
-    /// knows passes and gets a new cookie; a request without either that names the driver's
+    /// knows passes once and gets a new cookie; a request without either that names the driver's
     /// listener port ("X-Hive-Token-Response-Port") is redirected to in_samlUrl with
     /// "?port=" and that port; anything else gets 401.
     ServiceHttpGate MakeServiceSamlGate(std::shared_ptr<ServiceAuthState> in_state,

@@ -294,6 +294,23 @@ TEST(TolvaTCLIServiceHTTPClient, TokenExpiryIsRetriedOnceForOAuth)
     }
 }
 
+TEST(TolvaTCLIServiceHTTPClient, EmulatedStatusIsAnsweredWithoutTheServerAndTheCallRetried)
+{
+    HttpRetryFixture fixture;
+    auto& http = fixture.m_settings.m_httpSettings;
+    // The retry-emulation client: one emulated 500 for GetInfo, then the real call.
+    http.m_enableHttpApiRetryEmulationTest = true;
+    http.m_httpApiRetryEmulationTestSettings.m_settings.emplace(
+        "GetInfo", Kelvo::ThriftExtension::TEHttpApiRetryEmulationTestSetting({500}, 1, nullptr, false));
+    http.m_enableHttpApiRetry = true;
+    http.m_retriableHttpApiNames = {"GetInfo"};
+    http.m_retriableHttpStatusCodes = {500};
+    http.m_httpApiRetryInterval = 0;
+    EXPECT_NO_THROW(GetInfo(fixture.Client()));
+    EXPECT_EQ(1u, fixture.ServiceCalls("GetInfo"));
+    EXPECT_EQ(1u, fixture.m_server.Http().Requests().size());
+}
+
 TEST(TolvaTCLIServiceHTTPClient, DefaultWaitReturnsAtOnceWhenCancelled)
 {
     HttpRetryFixture fixture;

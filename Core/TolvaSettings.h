@@ -242,9 +242,6 @@ namespace Kelvo::Tolva
         std::uint32_t m_errMsgMaxLen = 0;
         std::uint32_t m_cancelTimeout = 15;
         std::uint32_t m_connectionTimeout = 0;
-        /// The application's login timeout in seconds, and whether it set one.
-        std::uint32_t m_loginTimeout = 0;
-        bool m_isLoginTimeoutSet = false;
         std::uint32_t m_stagingTimeout = 3600000;
         std::uint32_t m_zkSessionTimeout = 60000;
         std::uint32_t m_aossStatusRequestTimeout = 60000;

@@ -161,16 +161,20 @@ namespace Kelvo::Tolva
         const std::string lengthLine = "content-length: " + std::to_string(in_body.size());
         const std::string signingText = "(request-target): post " + m_urlPath + "\n" + dateLine + "\nhost: " + host + "\n" +
                                         digestLine + "\n" + typeLine + "\n" + lengthLine;
-        if (!oci.m_privateKey)
+        // Key and token are read together: a browser sign-in may replace both meanwhile.
+        Support::SharedPtr<ThriftExtension::TEAutoEVPPKey> key;
+        std::string token;
+        oci.GetSigningCredentials(key, token);
+        if (!key)
         {
             OCIRefreshThrow(100, u"TolvaFailedToGetPrivateKey", std::string());
         }
         std::string signature;
-        ThriftExtension::TEUtils::SignRSASHA256(*oci.m_privateKey, signingText, signature);
+        ThriftExtension::TEUtils::SignRSASHA256(*key, signingText, signature);
         const std::string authorization =
             std::string("Authorization: Signature headers=\"") +
             "(request-target) date host x-content-sha256 content-type content-length" + "\",keyId=\"" +
-            OCI_REFRESH_SESSION_KEY_PREFIX + oci.GetSecurityToken() + "\",algorithm=\"rsa-sha256\"," + "signature=\"" +
+            OCI_REFRESH_SESSION_KEY_PREFIX + token + "\",algorithm=\"rsa-sha256\"," + "signature=\"" +
             signature + "\"," + "version=\"1\"";
         return {dateLine, digestLine, lengthLine, authorization};
     }

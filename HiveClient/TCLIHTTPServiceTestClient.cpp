@@ -28,17 +28,17 @@ namespace Kelvo::Tolva
                                                          TolvaSettings& in_settings,
                                                          ThriftExtension::TEHTTPSettings& in_httpSettings,
                                                          Support::ILogger* in_logger) :
-        ThriftExtension::TETCLIServiceWebBasedAuthClient(std::move(in_protocol), in_settings, in_httpSettings, in_logger),
+        ThriftExtension::TETCLIServiceWebBasedAuthClient(std::move(in_protocol), &in_settings, in_logger, &in_httpSettings),
         m_emulation(in_settings.m_testClientSettings)
     {
-        KELVO_LOG_WARNING(m_logger, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS,
+        KELVO_LOG_WARNING(m_log, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS,
                           "HTTP error emulation is on for this server connection: chosen calls are answered with "
                           "emulated HTTP errors instead of being sent. Use it for testing only.");
     }
 
     TCLIHTTPServiceTestClient::~TCLIHTTPServiceTestClient()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_log, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS);
     }
 
     bool TCLIHTTPServiceTestClient::CheckHTTPEmulation()
@@ -65,7 +65,7 @@ namespace Kelvo::Tolva
                 found = true;
             }
         }
-        KELVO_LOG_DEBUG(m_logger, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS, "Current HTTP API Count: %zu",
+        KELVO_LOG_DEBUG(m_log, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS, "Current HTTP API Count: %zu",
                         static_cast<std::size_t>(callNumber));
         if (!found)
         {
@@ -81,9 +81,9 @@ namespace Kelvo::Tolva
                                                         bool in_hasRetryAfter,
                                                         bool in_transportError)
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS);
-        const auto state = m_httpSettings.m_retryAfterSettings.find(in_status);
-        if (m_httpSettings.m_retryAfterSettings.end() != state)
+        KELVO_LOG_FUNCTION_ENTRANCE(m_log, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS);
+        const auto state = m_httpSettings->m_retryAfterSettings.find(in_status);
+        if (m_httpSettings->m_retryAfterSettings.end() != state)
         {
             EmulateRetryAfterResponse(state->second, in_retryAfterSeconds, in_hasRetryAfter);
         }
@@ -91,7 +91,7 @@ namespace Kelvo::Tolva
         {
             throw TTransportException("Emulating server " + std::to_string(in_status) + " with TEST_ERR_MSG");
         }
-        KELVO_LOG_TRACE(m_logger, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS, "+++++ exit +++++: ");
+        KELVO_LOG_TRACE(m_log, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS, "+++++ exit +++++: ");
     }
 
     void TCLIHTTPServiceTestClient::EmulateRetryAfterResponse(TERetryAfterSetting& io_state,
@@ -134,7 +134,7 @@ namespace Kelvo::Tolva
     void TCLIHTTPServiceTestClient::EmulateTimeout(TERetryAfterSetting& io_state)
     {
         const std::string name = ThriftExtension::GetRetryAfterStatusName(io_state.m_statusCode);
-        KELVO_LOG_DEBUG(m_logger, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS,
+        KELVO_LOG_DEBUG(m_log, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS,
                         "Emulating retry timeout for %s retry-timeout settings.", name.c_str());
         io_state.m_isRetryTimedOut = true;
         io_state.m_retryAfterValue = 30;
@@ -149,7 +149,7 @@ namespace Kelvo::Tolva
     void TCLIHTTPServiceTestClient::in_name(thrift_cli::T##in_name##Resp& out_response,                    \
                                             const thrift_cli::T##in_name##Req& in_request)                 \
     {                                                                                                      \
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS); \
+        KELVO_LOG_FUNCTION_ENTRANCE(m_log, HTTP_TEST_CLIENT_LOG_NAMESPACE, HTTP_TEST_CLIENT_LOG_CLASS); \
         if (CheckHTTPEmulation())                                                                          \
         {                                                                                                  \
             return;                                                                                        \

@@ -22,6 +22,7 @@
 #include "Core/TolvaDriver.h"
 #include "DSI/DSIDriverSingleton.h"
 #include "HiveClient/TolvaOCITokenRefreshClient.h"
+#include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceIfTestClient.h"
 #include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
 #include "shared-thriftextension/Source/thrift/transport/TEHttpProxySslSocket.h"
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
@@ -216,23 +217,37 @@ namespace Kelvo::Tolva
         std::shared_ptr<TProtocol> protocol = CreateProtocol(transport);
         std::unique_ptr<ThriftExtension::TETCLIServiceWebBasedAuthClient> client;
         const TolvaTCLIServiceTestClientSettings& emulation = m_settings.m_testClientSettings;
-        if (emulation.m_isErrorEmulationEnabled && !emulation.m_httpRetryRespEmulationInfo.empty())
+        const ThriftExtension::TETCLIServiceIfTestClientSettings& tlsEmulation =
+            static_cast<const ThriftExtension::TESettings&>(m_settings).m_testClientSettings;
+        // The transports' test hooks reach these settings only when the connection allows
+        // test hooks.
+        const bool transportTestHooks = (2 == m_settings.m_transportMode) &&
+                                        (httpSettings.m_enableHttpApiRetryEmulationTest ||
+                                         httpSettings.m_enableHttpApiIdleEmulationTest ||
+                                         tlsEmulation.m_isEnableSslErrorEmulation ||
+                                         !httpSettings.m_expectedAuthCookiesForTesting.empty() ||
+                                         !httpSettings.m_expectedSspForTesting.empty());
+        if ((4 == m_settings.m_httpAuthType) || (5 == m_settings.m_httpAuthType))
         {
-            client = std::make_unique<TCLIHTTPServiceTestClient>(protocol, m_settings, httpSettings, m_logger);
-        }
-        else if ((4 == m_settings.m_serverType) || (5 == m_settings.m_serverType))
-        {
-            // The Oracle Cloud servers: their session token is renewed in the background by
-            // the driver's refresh manager.
+            // Oracle Cloud request signing: the session token is renewed in the background
+            // by the driver's refresh manager.
             TolvaDriver* const driver = dynamic_cast<TolvaDriver*>(DSI::DSIDriverSingleton::GetDSIDriver());
             client = std::make_unique<TolvaOCITokenRefreshClient>(
                 protocol, m_settings, httpSettings, m_logger,
                 (nullptr == driver) ? nullptr : driver->GetOCITokenRefreshManager());
         }
+        else if (emulation.m_isErrorEmulationEnabled && !emulation.m_httpRetryRespEmulationInfo.empty())
+        {
+            client = std::make_unique<TCLIHTTPServiceTestClient>(protocol, m_settings, httpSettings, m_logger);
+        }
+        else if (transportTestHooks)
+        {
+            client = std::make_unique<ThriftExtension::TETCLIServiceIfTestClient>(protocol, &m_settings, m_logger, &httpSettings);
+        }
         else
         {
-            client = std::make_unique<ThriftExtension::TETCLIServiceWebBasedAuthClient>(protocol, m_settings, httpSettings,
-                                                                                         m_logger);
+            client = std::make_unique<ThriftExtension::TETCLIServiceWebBasedAuthClient>(protocol, &m_settings, m_logger,
+                                                                                         &httpSettings);
         }
         transport->open();
         KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "+++++ exit +++++");

@@ -21,16 +21,16 @@ namespace Kelvo::Tolva
                                                            ThriftExtension::TEHTTPSettings& in_httpSettings,
                                                            Support::ILogger* in_logger,
                                                            DriverSupport::DSHeartbeatManager* in_refreshManager)
-        : TETCLIServiceWebBasedAuthClient(std::move(in_protocol), in_settings, in_httpSettings, in_logger),
+        : TETCLIServiceOCIWebBasedAuthClient(std::move(in_protocol), &in_settings, in_logger, &in_httpSettings),
           m_tolvaSettings(in_settings),
           m_refreshManager(in_refreshManager)
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, OCI_REFRESH_CLIENT_LOG_NAMESPACE, OCI_REFRESH_CLIENT_LOG_CLASS);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_log, OCI_REFRESH_CLIENT_LOG_NAMESPACE, OCI_REFRESH_CLIENT_LOG_CLASS);
     }
 
     TolvaOCITokenRefreshClient::~TolvaOCITokenRefreshClient()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, OCI_REFRESH_CLIENT_LOG_NAMESPACE, OCI_REFRESH_CLIENT_LOG_CLASS);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_log, OCI_REFRESH_CLIENT_LOG_NAMESPACE, OCI_REFRESH_CLIENT_LOG_CLASS);
         if (nullptr != m_handler)
         {
             m_handler->Stop();
@@ -39,17 +39,18 @@ namespace Kelvo::Tolva
 
     bool TolvaOCITokenRefreshClient::BrowserAuthenticationIfNeeded()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, OCI_REFRESH_CLIENT_LOG_NAMESPACE, OCI_REFRESH_CLIENT_LOG_CLASS);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_log, OCI_REFRESH_CLIENT_LOG_NAMESPACE, OCI_REFRESH_CLIENT_LOG_CLASS);
+        const bool signedIn = TETCLIServiceOCIWebBasedAuthClient::BrowserAuthenticationIfNeeded();
         if ((nullptr == m_handler) && !m_tolvaSettings.m_ociSettings.GetSecurityToken().empty())
         {
             RegisterTokenRefreshHandler();
         }
-        return false;
+        return signedIn;
     }
 
     void TolvaOCITokenRefreshClient::RegisterTokenRefreshHandler()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, OCI_REFRESH_CLIENT_LOG_NAMESPACE, OCI_REFRESH_CLIENT_LOG_CLASS);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_log, OCI_REFRESH_CLIENT_LOG_NAMESPACE, OCI_REFRESH_CLIENT_LOG_CLASS);
         if ((nullptr != m_handler) || (nullptr == m_refreshManager))
         {
             return;
@@ -59,12 +60,12 @@ namespace Kelvo::Tolva
         const std::int64_t expiry = std::atomic_ref<std::int64_t>(m_tolvaSettings.m_ociSettings.m_tokenExpiry).load();
         if (static_cast<std::int64_t>(now) >= expiry)
         {
-            KELVO_LOG_DEBUG(m_logger, OCI_REFRESH_CLIENT_LOG_NAMESPACE, OCI_REFRESH_CLIENT_LOG_CLASS,
+            KELVO_LOG_DEBUG(m_log, OCI_REFRESH_CLIENT_LOG_NAMESPACE, OCI_REFRESH_CLIENT_LOG_CLASS,
                             "The token has expired, won't refresh it. Current time is: %llu the expiry is : %lld",
                             static_cast<unsigned long long>(now), static_cast<long long>(expiry));
             return;
         }
-        auto handler = std::make_unique<OCITokenRefreshHandler>(m_tolvaSettings, m_logger);
+        auto handler = std::make_unique<OCITokenRefreshHandler>(m_tolvaSettings, m_log);
         m_handler = handler.get();
         m_refreshManager->RegisterHeartbeatHandler(std::move(handler));
     }

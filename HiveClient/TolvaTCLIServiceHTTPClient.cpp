@@ -61,6 +61,8 @@ namespace Kelvo::Tolva
     {
         m_connection.reset();
         m_socket = nullptr;
+        // The next connection object starts on a new connection anyway.
+        m_httpSettings.m_resetCxnWhenRetryOrException = false;
     }
 
     ThriftExtension::TETCLIServiceWebBasedAuthClient& TolvaTCLIServiceHTTPClient::GetConnection()
@@ -113,8 +115,30 @@ namespace Kelvo::Tolva
         m_waitCancelled = false;
     }
 
+    bool TolvaTCLIServiceHTTPClient::RetryFailedCall(const char* in_name, std::uint64_t& io_budget, bool& io_signInRetried)
+    {
+        if (!m_connection)
+        {
+            return false;
+        }
+        // The connection object decides on HTTP statuses (and waits and reopens itself).
+        if (m_connection->ShouldRetry(in_name, io_budget))
+        {
+            return true;
+        }
+        // The server refused the credentials and the next call signs in again: once.
+        if (!io_signInRetried && m_connection->IsBrowserSignInPending())
+        {
+            io_signInRetried = true;
+            return true;
+        }
+        return false;
+    }
+
     void TolvaTCLIServiceHTTPClient::SetCallFlags(const char* in_name)
     {
+        // A status of an earlier attempt says nothing about this one.
+        m_httpSettings.m_lastHttpStatusCode = Support::kelvo_wstring();
         m_httpSettings.m_isUseDefaultRetryAfterVal = (0 != m_httpSettings.m_apiCallsAllowingDefaultRetryAfterVal.count(in_name));
         m_httpSettings.m_isHttpRespCodeEmulationEnabled = m_settings.m_isConnected &&
                                                           !m_httpSettings.m_emulatedHttpRespCode.empty() &&
@@ -226,6 +250,7 @@ namespace Kelvo::Tolva
         std::int32_t handledStatus = 0;
         std::uint64_t budget = m_httpSettings.m_maxNumHttpApiRtries;
         bool tokenRetried = false;
+        bool signInRetried = false;
         while (true)
         {
             SetCallFlags(in_name);
@@ -255,6 +280,10 @@ namespace Kelvo::Tolva
             catch (const apache::thrift::transport::TTransportException& e)
             {
                 ClearCallFlags();
+                if (RetryFailedCall(in_name, budget, signInRetried))
+                {
+                    continue;
+                }
                 throw apache::thrift::transport::TTransportException(e);
             }
             catch (const TolvaRetryException& e)
@@ -284,7 +313,7 @@ namespace Kelvo::Tolva
             catch (const Support::ErrorException& e)
             {
                 ClearCallFlags();
-                if (m_connection && m_connection->IsBrowserSignInPending() && m_connection->ShouldRetry(in_name, budget))
+                if (RetryFailedCall(in_name, budget, signInRetried))
                 {
                     continue;
                 }

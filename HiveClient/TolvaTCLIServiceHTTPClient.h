@@ -93,6 +93,8 @@ namespace Kelvo::Tolva
         /// Drops the connection object when the transport asked for a new connection.
         void DropConnectionIfAsked();
         void ResetHTTPSettings();
+        /// After a failed attempt: whether to make the call again.
+        bool RetryFailedCall(const char* in_name, std::uint64_t& io_budget, bool& io_signInRetried);
         void SetCallFlags(const char* in_name);
         void ClearCallFlags();
         void CheckTokenExpiration(const ThriftExtension::TEOAuthTokenExpiredException& in_exception);

@@ -37,7 +37,7 @@ namespace Kelvo::Tolva
                                            ThriftExtension::TEHTTPSettings* in_httpSettings,
                                            DriverOAuthSupport::OAuthSettings& in_oauthSettings,
                                            ProviderSlot* in_providerSlot) :
-        ThriftExtension::TETHttpClient(std::move(in_transport), in_host, in_port, in_settings, in_log, in_httpSettings),
+        ThriftExtension::TETHttpTestClient(std::move(in_transport), in_host, in_port, in_settings, in_log, in_httpSettings),
         m_oauthProvider((nullptr != in_providerSlot) ? *in_providerSlot : m_ownProvider),
         m_oauthSettings(in_oauthSettings)
     {

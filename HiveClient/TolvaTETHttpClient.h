@@ -8,7 +8,7 @@
 #include <thrift/TApplicationException.h>
 #include <thrift/Thrift.h>
 
-#include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
+#include "shared-thriftextension/Source/thrift/transport/TETHttpTestClient.h"
 
 namespace Kelvo::DriverOAuthSupport
 {
@@ -37,7 +37,10 @@ namespace Kelvo::Tolva
         }
     };
 
-    class TolvaTETHttpClient : public ThriftExtension::TETHttpClient
+    /// Built on the status-emulation client: its emulated answers exist only while the
+    /// retry-emulation service client (made only when test hooks are allowed) applies one,
+    /// and it behaves as the plain HTTP client otherwise.
+    class TolvaTETHttpClient : public ThriftExtension::TETHttpTestClient
     {
     public:
         /// The provider of a backend connection, kept across its transports so that a new

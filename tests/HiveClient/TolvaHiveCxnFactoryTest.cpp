@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,8 @@
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
+#include "HiveClient/TolvaOCITokenRefreshClient.h"
+#include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceIfTestClient.h"
 #include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
 #include "shared-thriftextension/Source/thrift/transport/TETSSLSocket.h"
@@ -209,6 +212,56 @@ TEST(TolvaHiveCxnFactory, HttpChainIsBuiltLazilyWithTheEmulatorWhenAsked)
         auto chain = factory.CreateThreadSafeHS2CxnWithoutServiceDiscovery();
         EXPECT_NE(nullptr, dynamic_cast<Kelvo::Tolva::TolvaTCLIServiceThreadSafeClient*>(chain.get()));
         EXPECT_EQ(nullptr, *chain->GetTSocketPtrRef());
+    }
+}
+
+TEST(TolvaHiveCxnFactory, HttpClientKindFollowsAuthenticationAndTestHooks)
+{
+    enum class Kind
+    {
+        WebSignIn,
+        Emulation,
+        OracleCloud
+    };
+    struct Case
+    {
+        const char* m_name;
+        std::function<void(TolvaSettings&, Kelvo::ThriftExtension::TEHTTPSettings&)> m_configure;
+        Kind m_kind;
+    } cases[] = {
+        {"no test hooks", [](TolvaSettings&, Kelvo::ThriftExtension::TEHTTPSettings&) {}, Kind::WebSignIn},
+        {"status emulation", [](TolvaSettings&, Kelvo::ThriftExtension::TEHTTPSettings& io_http) {
+             io_http.m_enableHttpApiRetryEmulationTest = true;
+         }, Kind::Emulation},
+        {"idle emulation", [](TolvaSettings&, Kelvo::ThriftExtension::TEHTTPSettings& io_http) {
+             io_http.m_enableHttpApiIdleEmulationTest = true;
+         }, Kind::Emulation},
+        {"TLS-error emulation", [](TolvaSettings& io_settings, Kelvo::ThriftExtension::TEHTTPSettings&) {
+             static_cast<Kelvo::ThriftExtension::TESettings&>(io_settings).m_testClientSettings.m_isEnableSslErrorEmulation = true;
+         }, Kind::Emulation},
+        {"expected property", [](TolvaSettings&, Kelvo::ThriftExtension::TEHTTPSettings& io_http) {
+             io_http.m_expectedSspForTesting = "spark.sql.ansi.enabled";
+         }, Kind::Emulation},
+        {"Oracle Cloud signing", [](TolvaSettings& io_settings, Kelvo::ThriftExtension::TEHTTPSettings&) {
+             io_settings.m_httpAuthType = 4;
+         }, Kind::OracleCloud},
+    };
+    ServiceTestServer::Options options;
+    options.m_transport = ServiceTransportKind::Http;
+    ServiceTestServer server(options);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        CxnFactorySettings settings(ServiceTransportKind::Http, server.Port());
+        Kelvo::ThriftExtension::TEHTTPSettings own;
+        c.m_configure(settings.m_settings, own);
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        TSocket* socket = nullptr;
+        auto object = factory.CreateNonThreadSafeHS2HttpCxn(socket, &own);
+        ASSERT_NE(nullptr, object);
+        EXPECT_EQ(Kind::Emulation == c.m_kind,
+                  nullptr != dynamic_cast<Kelvo::ThriftExtension::TETCLIServiceIfTestClient*>(object.get()));
+        EXPECT_EQ(Kind::OracleCloud == c.m_kind, nullptr != dynamic_cast<Kelvo::Tolva::TolvaOCITokenRefreshClient*>(object.get()));
     }
 }
 

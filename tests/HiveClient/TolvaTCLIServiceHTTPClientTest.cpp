@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 #include <thrift/Thrift.h>
 #include <thrift/transport/TTransportException.h>
@@ -273,6 +275,8 @@ TEST(TolvaTCLIServiceHTTPClient, TokenExpiryIsRetriedOnceForOAuth)
         fixture.m_settings.m_httpAuthType = 3;
         fixture.m_settings.m_oauthMech = 0;
         fixture.m_settings.m_oauthFlow = (0 == std::string(c.m_name).rfind("exchange", 0)) ? 1 : 3;
+        // A token of the browser flow is at hand: no sign-in before the call.
+        fixture.m_settings.SetAccessToken("opaque-browser-token", std::time(nullptr) + 3600);
         for (const std::string& answer : c.m_answers)
         {
             fixture.m_server.Http().AddReply(answer);
@@ -288,6 +292,23 @@ TEST(TolvaTCLIServiceHTTPClient, TokenExpiryIsRetriedOnceForOAuth)
         EXPECT_EQ(c.m_requests, fixture.m_server.Http().Requests().size());
         EXPECT_EQ(c.m_waits, fixture.m_waits);
     }
+}
+
+TEST(TolvaTCLIServiceHTTPClient, EmulatedStatusIsAnsweredWithoutTheServerAndTheCallRetried)
+{
+    HttpRetryFixture fixture;
+    auto& http = fixture.m_settings.m_httpSettings;
+    // The retry-emulation client: one emulated 500 for GetInfo, then the real call.
+    http.m_enableHttpApiRetryEmulationTest = true;
+    http.m_httpApiRetryEmulationTestSettings.m_settings.emplace(
+        "GetInfo", Kelvo::ThriftExtension::TEHttpApiRetryEmulationTestSetting({500}, 1, nullptr, false));
+    http.m_enableHttpApiRetry = true;
+    http.m_retriableHttpApiNames = {"GetInfo"};
+    http.m_retriableHttpStatusCodes = {500};
+    http.m_httpApiRetryInterval = 0;
+    EXPECT_NO_THROW(GetInfo(fixture.Client()));
+    EXPECT_EQ(1u, fixture.ServiceCalls("GetInfo"));
+    EXPECT_EQ(1u, fixture.m_server.Http().Requests().size());
 }
 
 TEST(TolvaTCLIServiceHTTPClient, DefaultWaitReturnsAtOnceWhenCancelled)

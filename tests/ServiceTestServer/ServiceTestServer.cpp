@@ -1189,6 +1189,16 @@ namespace KelvoTest
         {
             return {HttpLengthResponse("", "401 Unauthorized", "WWW-Authenticate: Basic realm=\"service\"\r\n"), false};
         }
+        std::string gateHeaders;
+        if (m_options.m_httpGate)
+        {
+            ServiceHttpGateResult gate = m_options.m_httpGate(in_request);
+            if (gate.m_reply)
+            {
+                return {*gate.m_reply, false};
+            }
+            gateHeaders = gate.m_headers;
+        }
         ServiceCallContext context;
         {
             // Each HTTP connection is served on a thread of its own, joined only at the stop.
@@ -1220,7 +1230,8 @@ namespace KelvoTest
         const std::string body = output->getBufferAsString();
         const std::string headers = "Content-Type: application/x-thrift\r\n" +
                                     (m_options.m_httpSetCookie.empty() ? std::string()
-                                                                       : "Set-Cookie: " + m_options.m_httpSetCookie + "\r\n");
+                                                                       : "Set-Cookie: " + m_options.m_httpSetCookie + "\r\n") +
+                                    gateHeaders;
         if (!keep)
         {
             // A dropped call: what was written (possibly a truncated reply) and the close.

@@ -9,6 +9,7 @@
 #include <any>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -283,6 +284,20 @@ namespace KelvoTest
         Empty
     };
 
+    struct HttpRecordedRequest;
+
+    /// What an HTTP gate decides for one service request: a reply that is sent instead of
+    /// serving it, or else extra header lines (CR LF each) for the service's own reply.
+    struct ServiceHttpGateResult
+    {
+        std::optional<std::string> m_reply;
+        std::string m_headers;
+    };
+
+    /// Runs before each service request of the HTTP side (the sign-in modes of
+    /// ServiceTestAuth.h); called from the server's connection threads.
+    using ServiceHttpGate = std::function<ServiceHttpGateResult(const HttpRecordedRequest&)>;
+
     /// What the service test server does; see ServiceTestServer.
     struct ServiceServerOptions
     {
@@ -308,6 +323,8 @@ namespace KelvoTest
         bool m_httpRequireBasic = false;
         /// A cookie every service reply sets ("name=value"); none when empty.
         std::string m_httpSetCookie;
+        /// Checks the credentials of each service request; none when empty.
+        ServiceHttpGate m_httpGate;
 
         /// The highest protocol the server knows; a client asking above it is refused.
         std::int32_t m_maxProtocol = thrift_cli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V9;

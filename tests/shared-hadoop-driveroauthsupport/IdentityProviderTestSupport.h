@@ -4,11 +4,15 @@
 // with form or Basic secrets or a signed client assertion, rotating refresh tokens,
 // authorization codes checked for S256, the exact redirect URI and single use), the
 // authorization endpoint (a 302 carrying a code), the service's token exchange, the cloud
-// instance-metadata endpoint over plain HTTP, the metadata document and an empty key set.
+// instance-metadata endpoint over plain HTTP, the metadata document and its key set (empty,
+// or the key that signs its tokens once EnableSignedTokens was called), a SAML sign-in page
+// that posts a token to the driver's local listener, and an Oracle Cloud console that checks
+// the public key (JWK) and nonce of the login address and mints a security token for it.
 // It speaks HTTPS with a certificate of a run-time test CA, records every request, and
 // answers from a script of raw replies first when a test queued any. Nothing here waits on
 // time.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +25,11 @@
 #include <vector>
 
 #include <jwt.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/pem.h>
 #include <openssl/sha.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -92,8 +100,9 @@ namespace KelvoTest
         return out;
     }
 
-    /// The name=value pairs of a query or form body, decoded; the first of a name wins.
-    inline std::map<std::string, std::string> IdpParseForm(const std::string& in_text)
+    /// The name=value pairs of a query or form body, decoded unless asked not to; the first
+    /// of a name wins.
+    inline std::map<std::string, std::string> IdpParseForm(const std::string& in_text, bool in_decode = true)
     {
         std::map<std::string, std::string> fields;
         std::size_t start = 0;
@@ -103,8 +112,9 @@ namespace KelvoTest
             end = (std::string::npos == end) ? in_text.size() : end;
             const std::string pair = in_text.substr(start, end - start);
             const std::size_t equals = pair.find('=');
-            const std::string name = IdpUrlDecode(pair.substr(0, equals));
-            const std::string value = (std::string::npos == equals) ? std::string() : IdpUrlDecode(pair.substr(equals + 1));
+            const std::string rawValue = (std::string::npos == equals) ? std::string() : pair.substr(equals + 1);
+            const std::string name = in_decode ? IdpUrlDecode(pair.substr(0, equals)) : pair.substr(0, equals);
+            const std::string value = in_decode ? IdpUrlDecode(rawValue) : rawValue;
             fields.emplace(name, value);
             start = end + 1;
         }
@@ -156,6 +166,111 @@ namespace KelvoTest
         request.m_body = in_bytes.substr(end + 4, length);
         out_request = request;
         return true;
+    }
+
+    /// Standard Base64 (with padding) of the bytes, and back (false for bad text).
+    inline std::string IdpBase64(const std::string& in_bytes)
+    {
+        std::string text(4 * ((in_bytes.size() + 2) / 3) + 1, '\0');
+        const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                           reinterpret_cast<const unsigned char*>(in_bytes.data()), static_cast<int>(in_bytes.size()));
+        text.resize(static_cast<std::size_t>(length));
+        return text;
+    }
+
+    inline bool IdpBase64Decode(const std::string& in_text, std::string& out_bytes)
+    {
+        if (in_text.empty() || (0 != in_text.size() % 4))
+        {
+            return false;
+        }
+        std::string bytes(in_text.size(), '\0');
+        const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                           reinterpret_cast<const unsigned char*>(in_text.data()), static_cast<int>(in_text.size()));
+        if (length < 0)
+        {
+            return false;
+        }
+        std::size_t size = static_cast<std::size_t>(length);
+        for (std::size_t i = in_text.size(); (i > 0) && ('=' == in_text[i - 1]); --i)
+        {
+            --size;
+        }
+        bytes.resize(size);
+        out_bytes = bytes;
+        return true;
+    }
+
+    /// The RSA public key of a modulus and exponent (big-endian bytes); null when unusable.
+    inline std::shared_ptr<EVP_PKEY> IdpRsaPublicKey(const std::string& in_modulus, const std::string& in_exponent)
+    {
+        BIGNUM* n = BN_bin2bn(reinterpret_cast<const unsigned char*>(in_modulus.data()), static_cast<int>(in_modulus.size()), nullptr);
+        BIGNUM* e = BN_bin2bn(reinterpret_cast<const unsigned char*>(in_exponent.data()), static_cast<int>(in_exponent.size()), nullptr);
+        OSSL_PARAM_BLD* builder = OSSL_PARAM_BLD_new();
+        OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_N, n);
+        OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_E, e);
+        OSSL_PARAM* parameters = OSSL_PARAM_BLD_to_param(builder);
+        EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+        EVP_PKEY* key = nullptr;
+        if ((nullptr == context) || (1 != EVP_PKEY_fromdata_init(context)) ||
+            (1 != EVP_PKEY_fromdata(context, &key, EVP_PKEY_PUBLIC_KEY, parameters)))
+        {
+            key = nullptr;
+        }
+        EVP_PKEY_CTX_free(context);
+        OSSL_PARAM_free(parameters);
+        OSSL_PARAM_BLD_free(builder);
+        BN_free(n);
+        BN_free(e);
+        return std::shared_ptr<EVP_PKEY>(key, &EVP_PKEY_free);
+    }
+
+    /// The big-endian bytes of one RSA parameter of the key.
+    inline std::string IdpRsaParameter(EVP_PKEY* in_key, const char* in_name)
+    {
+        BIGNUM* number = nullptr;
+        EVP_PKEY_get_bn_param(in_key, in_name, &number);
+        std::string bytes(static_cast<std::size_t>(BN_num_bytes(number)), '\0');
+        BN_bn2bin(number, reinterpret_cast<unsigned char*>(bytes.data()));
+        BN_free(number);
+        return bytes;
+    }
+
+    /// The PEM text of a public key.
+    inline std::string IdpPublicPem(EVP_PKEY* in_key)
+    {
+        BIO* const memory = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(memory, in_key);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(memory, &data);
+        std::string pem(data, static_cast<std::size_t>(size));
+        BIO_free(memory);
+        return pem;
+    }
+
+    /// The claims of a JWT's payload, without checking its signature; empty when unreadable.
+    inline rapidjson::Document IdpTokenClaims(const std::string& in_token)
+    {
+        rapidjson::Document claims;
+        const std::size_t first = in_token.find('.');
+        const std::size_t second = in_token.find('.', first + 1);
+        if ((std::string::npos == first) || (std::string::npos == second))
+        {
+            return claims;
+        }
+        std::string payload = in_token.substr(first + 1, second - first - 1);
+        std::replace(payload.begin(), payload.end(), '-', '+');
+        std::replace(payload.begin(), payload.end(), '_', '/');
+        while (0 != payload.size() % 4)
+        {
+            payload.push_back('=');
+        }
+        std::string json;
+        if (IdpBase64Decode(payload, json))
+        {
+            claims.Parse(json.c_str());
+        }
+        return claims;
     }
 
     /// A fresh RSA key pair, written as PEM files into the folder.
@@ -365,6 +480,89 @@ namespace KelvoTest
             return m_issued;
         }
 
+        // Signed and opaque tokens, revocation -------------------------------------------
+
+        /// From now on the tokens it issues are RS256 JWTs with an "exp" claim, signed by a
+        /// key of its own that "/jwks" (and Jwks) publish.
+        void EnableSignedTokens()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_signingKey.reset(EVP_RSA_gen(2048), &EVP_PKEY_free);
+        }
+
+        /// From now on the tokens it issues are opaque (not JWTs); a service checks them
+        /// with IsLive.
+        void SetOpaqueTokens(bool in_opaque)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_opaqueTokens = in_opaque;
+        }
+
+        /// The key set document ("keys" empty until EnableSignedTokens).
+        std::string Jwks() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return JwksLocked();
+        }
+
+        /// The token was issued here and not revoked.
+        bool IsLive(const std::string& in_token) const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return (0 == m_revoked.count(in_token)) &&
+                   (m_issued.end() != std::find(m_issued.begin(), m_issued.end(), in_token));
+        }
+
+        bool IsRevoked(const std::string& in_token) const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return 0 != m_revoked.count(in_token);
+        }
+
+        /// Every token issued so far stops being accepted.
+        void RevokeAll()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_revoked.insert(m_issued.begin(), m_issued.end());
+        }
+
+        // SAML page and Oracle Cloud console ------------------------------------------------
+
+        /// The SAML sign-in page; the service adds "?port=" and the listener's port.
+        std::string SamlUrl() const
+        {
+            return Url("/saml");
+        }
+
+        /// The SAML tokens the page has handed out.
+        bool IsSamlToken(const std::string& in_token) const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return 0 != m_samlTokens.count(in_token);
+        }
+
+        /// The console's sign-in address (the driver appends its login query).
+        std::string OciConsoleUrl() const
+        {
+            return Url("/oci/authorize");
+        }
+
+        /// The public key the console minted the security token for; null for a token it
+        /// did not mint.
+        std::shared_ptr<EVP_PKEY> OciKeyForToken(const std::string& in_token) const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto found = m_ociKeys.find(in_token);
+            return (m_ociKeys.end() == found) ? std::shared_ptr<EVP_PKEY>() : found->second;
+        }
+
+        /// The nonces of the console's sign-ins, in order.
+        std::vector<std::string> OciNonces() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_ociNonces;
+        }
+
     private:
         std::string Handle(const HttpRecordedRequest& in_request)
         {
@@ -410,7 +608,15 @@ namespace KelvoTest
             }
             if (("GET" == method) && ("/jwks" == path))
             {
-                return IdpJsonResponse("{\"keys\":[]}");
+                return IdpJsonResponse(JwksLocked());
+            }
+            if (("GET" == method) && ("/saml" == path))
+            {
+                return SamlPage(query);
+            }
+            if (("GET" == method) && ("/oci/authorize" == path))
+            {
+                return OciConsole((std::string::npos == question) ? std::string() : target.substr(question + 1));
             }
             return IdpJsonResponse(IdpJson({{"error", "not_found"}}), "404 Not Found");
         }
@@ -420,9 +626,123 @@ namespace KelvoTest
             return IdpJsonResponse(IdpJson({{"error", in_error}}), in_status);
         }
 
+        std::string JwksLocked() const
+        {
+            if (!m_signingKey)
+            {
+                return "{\"keys\":[]}";
+            }
+            return "{\"keys\":[{\"kty\":\"RSA\",\"kid\":\"idp-1\",\"use\":\"sig\",\"alg\":\"RS256\",\"n\":\"" +
+                   IdpBase64Url(IdpRsaParameter(m_signingKey.get(), OSSL_PKEY_PARAM_RSA_N)) + "\",\"e\":\"" +
+                   IdpBase64Url(IdpRsaParameter(m_signingKey.get(), OSSL_PKEY_PARAM_RSA_E)) + "\"}]}";
+        }
+
+        /// A new token as the mode asks: opaque, signed or unsigned.
+        std::string NewToken(const std::string& in_subject, long long in_expiresIn)
+        {
+            const std::string number = std::to_string(++m_counter);
+            if (m_opaqueTokens)
+            {
+                return "opaque-" + number;
+            }
+            if (!m_signingKey)
+            {
+                return IdpUnsignedToken({{"iss", m_issuer}, {"sub", in_subject}, {"n", number}});
+            }
+            BIO* const memory = BIO_new(BIO_s_mem());
+            PEM_write_bio_PrivateKey(memory, m_signingKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
+            char* data = nullptr;
+            const long size = BIO_get_mem_data(memory, &data);
+            const std::string pem(data, static_cast<std::size_t>(size));
+            BIO_free(memory);
+            const long long now =
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+            jwt_t* jwt = nullptr;
+            jwt_new(&jwt);
+            jwt_add_grant(jwt, "iss", m_issuer.c_str());
+            jwt_add_grant(jwt, "sub", in_subject.c_str());
+            jwt_add_grant(jwt, "n", number.c_str());
+            jwt_add_grant_int(jwt, "exp", now + ((in_expiresIn >= 0) ? in_expiresIn : 3600));
+            jwt_set_alg(jwt, JWT_ALG_RS256, reinterpret_cast<const unsigned char*>(pem.data()), static_cast<int>(pem.size()));
+            char* const encoded = jwt_encode_str(jwt);
+            const std::string token = (nullptr != encoded) ? std::string(encoded) : std::string();
+            std::free(encoded);
+            jwt_free(jwt);
+            return token;
+        }
+
+        std::string SamlPage(const std::map<std::string, std::string>& in_query)
+        {
+            const auto port = in_query.find("port");
+            if ((in_query.end() == port) || port->second.empty() ||
+                (std::string::npos != port->second.find_first_not_of("0123456789")))
+            {
+                return Error("invalid_request");
+            }
+            const std::string token = "saml-" + std::to_string(++m_counter);
+            m_samlTokens.insert(token);
+            // What a SAML post binding does: the page posts the outcome to the listener.
+            const std::string page = "<html><body onload=\"document.forms[0].submit()\">"
+                                     "<form method=\"post\" action=\"http://localhost:" + port->second + "/\">"
+                                     "<input type=\"hidden\" name=\"token\" value=\"" + token + "\">"
+                                     "<input type=\"hidden\" name=\"status\" value=\"true\">"
+                                     "<input type=\"hidden\" name=\"message\" value=\"signed in\">"
+                                     "</form></body></html>";
+            return HttpLengthResponse(page, "200 OK", "Content-Type: text/html\r\nConnection: close\r\n");
+        }
+
+        /// The console: the query as the driver sent it (the public key unencoded).
+        std::string OciConsole(const std::string& in_query)
+        {
+            // The public key's Base64 text comes unencoded: "+" is not a blank here.
+            const std::map<std::string, std::string> raw = IdpParseForm(in_query, false);
+            const auto value = [&](const char* in_name) {
+                const auto found = raw.find(in_name);
+                return (raw.end() == found) ? std::string() : found->second;
+            };
+            const std::string redirect = IdpUrlDecode(value("redirect_uri"));
+            std::string jwkText;
+            if (("login" != value("action")) || ("iaas_console" != value("client_id")) ||
+                ("token+id_token" != value("response_type")) || ("openid" != value("scope")) || value("nonce").empty() ||
+                (0 != redirect.rfind("http://localhost:", 0)) || !IdpBase64Decode(value("public_key"), jwkText))
+            {
+                return Error("invalid_request");
+            }
+            rapidjson::Document jwk;
+            jwk.Parse(jwkText.c_str());
+            const auto member = [&](const char* in_name) {
+                return (jwk.IsObject() && jwk.HasMember(in_name) && jwk[in_name].IsString()) ? std::string(jwk[in_name].GetString())
+                                                                                              : std::string();
+            };
+            std::string modulus;
+            std::string exponent;
+            if (("RSA" != member("kty")) || ("Ignored" != member("kid")) || !IdpBase64Decode(member("n"), modulus) ||
+                !IdpBase64Decode(member("e"), exponent) || (256 != modulus.size()))
+            {
+                return Error("invalid_key");
+            }
+            std::shared_ptr<EVP_PKEY> key = IdpRsaPublicKey(modulus, exponent);
+            if (!key)
+            {
+                return Error("invalid_key");
+            }
+            const long long now =
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+            const std::string number = std::to_string(++m_counter);
+            // The security token carries its expiry; the identity token the flow's nonce.
+            const std::string securityToken =
+                IdpBase64Url("{\"alg\":\"RS256\"}") + "." +
+                IdpBase64Url("{\"sub\":\"oci-user\",\"n\":\"" + number + "\",\"exp\":" + std::to_string(now + 3600) + "}") + ".c2ln";
+            const std::string idToken = IdpUnsignedToken({{"nonce", value("nonce")}, {"sub", "oci-user"}});
+            m_ociKeys[securityToken] = key;
+            m_ociNonces.push_back(value("nonce"));
+            return "HTTP/1.1 302 Found\r\nLocation: " + redirect + "/#security_token=" + securityToken + "&id_token=" + idToken +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        }
+
         std::string Issue(const std::string& in_subject, bool in_withRefresh, long long in_expiresIn, const std::string& in_clientId)
         {
-            const std::string token = IdpUnsignedToken({{"iss", m_issuer}, {"sub", in_subject}, {"n", std::to_string(++m_counter)}});
+            const std::string token = NewToken(in_subject, in_expiresIn);
             m_issued.push_back(token);
             std::map<std::string, std::string> members{{"access_token", token}, {"token_type", "Bearer"}};
             if (in_withRefresh)
@@ -623,6 +943,12 @@ namespace KelvoTest
         std::map<std::string, Grant> m_codes;
         std::map<std::string, long long> m_resourceExpiresIn;
         std::set<std::string> m_seenJtis;
+        std::shared_ptr<EVP_PKEY> m_signingKey;
+        bool m_opaqueTokens = false;
+        std::set<std::string> m_revoked;
+        std::set<std::string> m_samlTokens;
+        std::map<std::string, std::shared_ptr<EVP_PKEY>> m_ociKeys;
+        std::vector<std::string> m_ociNonces;
         std::vector<std::string> m_issued;
         std::string m_issuer = "https://idp.test/";
         long long m_expiresIn = 3600;

@@ -147,7 +147,7 @@ namespace Kelvo::ThriftExtension
 
     void TEOCISettings::CopyFrom(const TEOCISettings& in_other)
     {
-        m_privateKey = in_other.m_privateKey;
+        m_privateKey = in_other.GetPrivateKey();
         m_keyFile = in_other.m_keyFile;
         m_keyFileCredentials = in_other.m_keyFileCredentials;
         m_securityTokenFile = in_other.m_securityTokenFile;
@@ -185,6 +185,37 @@ namespace Kelvo::ThriftExtension
     void TEOCISettings::SetSecurityToken(kelvo_string in_token)
     {
         Support::CriticalSectionLock lock(m_tokenLock);
+        m_securityToken = std::move(in_token);
+    }
+
+    Support::SharedPtr<TEAutoEVPPKey> TEOCISettings::GetPrivateKey() const
+    {
+        Support::CriticalSectionLock lock(m_tokenLock);
+        return m_privateKey;
+    }
+
+    void TEOCISettings::SetPrivateKey(Support::SharedPtr<TEAutoEVPPKey> in_key)
+    {
+        Support::SharedPtr<TEAutoEVPPKey> previous;
+        Support::CriticalSectionLock lock(m_tokenLock);
+        // The old key is released after the lock, by whoever holds it last.
+        previous = m_privateKey;
+        m_privateKey = std::move(in_key);
+    }
+
+    void TEOCISettings::GetSigningCredentials(Support::SharedPtr<TEAutoEVPPKey>& out_key, kelvo_string& out_token) const
+    {
+        Support::CriticalSectionLock lock(m_tokenLock);
+        out_key = m_privateKey;
+        out_token = m_securityToken;
+    }
+
+    void TEOCISettings::SetSigningCredentials(Support::SharedPtr<TEAutoEVPPKey> in_key, kelvo_string in_token)
+    {
+        Support::SharedPtr<TEAutoEVPPKey> previous;
+        Support::CriticalSectionLock lock(m_tokenLock);
+        previous = m_privateKey;
+        m_privateKey = std::move(in_key);
         m_securityToken = std::move(in_token);
     }
 
@@ -230,8 +261,21 @@ namespace Kelvo::ThriftExtension
 
     void TESettings::SetAccessToken(const kelvo_string& in_token)
     {
+        SetAccessToken(in_token, 0);
+    }
+
+    kelvo_string TESettings::GetAccessToken(std::int64_t& out_expiry) const
+    {
+        Support::CriticalSectionLock lock(*m_accessTokenLock);
+        out_expiry = m_accessTokenExpiry;
+        return m_accessToken;
+    }
+
+    void TESettings::SetAccessToken(const kelvo_string& in_token, std::int64_t in_expiry)
+    {
         Support::CriticalSectionLock lock(*m_accessTokenLock);
         m_accessToken = in_token;
+        m_accessTokenExpiry = in_expiry;
     }
 
     void TESettings::AddSessionTagHeader(Support::ILogger* in_logger)

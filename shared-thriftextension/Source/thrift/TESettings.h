@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include "Support/EncodingType.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/SharedPtr.h"
-#include "Support/UnsafeSharedObject.h"
+#include "Support/ThreadSafeSharedObject.h"
 #include "Support/kelvo_wstring.h"
 #include "shared-driversupport/Source/Core/DSSSLSettings.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthSettings.h"
@@ -110,7 +111,7 @@ namespace Kelvo::ThriftExtension
         kelvo_string m_emulatedHttpRespCode;
         kelvo_string m_authorizationHeaderReplacementCookie;
         std::uint64_t m_maxNumHttpApiRtries = 3;
-        /// Milliseconds between retries of a retriable API call; -1 when not set.
+        /// Seconds between retries of a retriable API call; -1 when not set (then 1, 2, 3...).
         std::int64_t m_httpApiRetryInterval = -1;
         std::uint64_t m_httpEmulatedApiIdleTime = 35;
         std::uint64_t m_httpRequestCount = 0;
@@ -136,8 +137,10 @@ namespace Kelvo::ThriftExtension
         bool m_emulateNoRetryAfter = false;
     };
 
-    /// Owns one OpenSSL key; copies of the settings share it through SharedPtr.
-    class TEAutoEVPPKey : public Support::UnsafeSharedObject
+    /// Owns one OpenSSL key; copies of the settings share it through SharedPtr. The count is
+    /// atomic: the token refresher signs with a key on its own thread while a browser sign-in
+    /// replaces it.
+    class TEAutoEVPPKey : public Support::ThreadSafeSharedObject
     {
     public:
         explicit TEAutoEVPPKey(EVP_PKEY* in_key) noexcept : m_key(in_key)
@@ -171,6 +174,19 @@ namespace Kelvo::ThriftExtension
         kelvo_string GetSecurityToken() const;
         void SetSecurityToken(kelvo_string in_token);
 
+        /// The signing key, read and replaced under the token lock.
+        Support::SharedPtr<TEAutoEVPPKey> GetPrivateKey() const;
+        void SetPrivateKey(Support::SharedPtr<TEAutoEVPPKey> in_key);
+
+        /// The key and the token that belong together, read in one step: a sign-in replaces
+        /// both, and a request signed with the new key must not carry the old token.
+        void GetSigningCredentials(Support::SharedPtr<TEAutoEVPPKey>& out_key, kelvo_string& out_token) const;
+
+        /// Replaces key and token in one step.
+        void SetSigningCredentials(Support::SharedPtr<TEAutoEVPPKey> in_key, kelvo_string in_token);
+
+        /// Set while the connection is configured; once backend connections exist it is
+        /// replaced only through SetPrivateKey or SetSigningCredentials.
         Support::SharedPtr<TEAutoEVPPKey> m_privateKey;
         kelvo_string m_keyFile;
         /// The password is the key file's pass phrase (a secret).
@@ -281,6 +297,13 @@ namespace Kelvo::ThriftExtension
         kelvo_string GetAccessToken() const;
         void SetAccessToken(const kelvo_string& in_token);
 
+        /// The token with its expiry (seconds since 1970; 0 when unknown), read in one step.
+        kelvo_string GetAccessToken(std::int64_t& out_expiry) const;
+
+        /// Publishes a token with its expiry (0 when unknown); the one-argument form forgets
+        /// the expiry.
+        void SetAccessToken(const kelvo_string& in_token, std::int64_t in_expiry);
+
         /// Stores a new random session tag header when m_enableSessionTag is on. The logger
         /// may be null.
         void AddSessionTagHeader(Support::ILogger* in_logger);
@@ -313,6 +336,11 @@ namespace Kelvo::ThriftExtension
         /// Written through SetAccessToken once backend connections exist.
         kelvo_string m_accessToken;
         std::shared_ptr<Support::CriticalSection> m_accessTokenLock = std::make_shared<Support::CriticalSection>();
+        /// Expiry of m_accessToken in seconds since 1970, 0 when unknown; under the token lock.
+        std::int64_t m_accessTokenExpiry = 0;
+        /// Held by a browser sign-in of any backend connection of this connection, so that
+        /// statements on several threads open one browser, not one each. Copies share it.
+        std::shared_ptr<std::mutex> m_signInLock = std::make_shared<std::mutex>();
         kelvo_string m_httpPath;
         kelvo_string m_httpUserAgent;
         kelvo_string m_httpAuthCookies;
@@ -326,6 +354,9 @@ namespace Kelvo::ThriftExtension
         std::uint64_t m_tcpKeepaliveTime = 10000;
         std::uint64_t m_tcpKeepaliveInterval = 3000;
         std::uint32_t m_ssoLoginTimeout = 0;
+        /// The application's login timeout in seconds, and whether it set one.
+        std::uint32_t m_loginTimeout = 0;
+        bool m_isLoginTimeoutSet = false;
         std::uint32_t m_saslTransportBufSize = 2048;
         std::uint32_t m_fetchHeartbeatInterval = 30;
         std::uint32_t m_webServerSocketBindRetryInterval = 100;

@@ -342,7 +342,9 @@ namespace Kelvo::ThriftExtension
         KELVO_LOG_TRACE(m_log, TE_NAMESPACE, HTTP_CLIENT_CLASS, "CreateSignature");
         const TEOCISettings& oci = m_settings->m_ociSettings;
         out_dateHeader = "date: " + TEUtils::GetCurrentHttpDate();
-        const kelvo_string token = oci.GetSecurityToken();
+        Support::SharedPtr<TEAutoEVPPKey> key;
+        kelvo_string token;
+        oci.GetSigningCredentials(key, token);
         const kelvo_string keyId =
             token.empty() ? (oci.m_tenancyId + "/" + oci.m_userId + "/" + oci.m_fingerprint) : ("ST$" + token);
         const kelvo_string signingString = "(request-target): post " + m_path + "\n" + out_dateHeader + "\n" + "host: " +
@@ -350,11 +352,11 @@ namespace Kelvo::ThriftExtension
                                            "content-type: application/x-thrift\n" +
                                            "content-length: " + std::to_string(in_bodyLength);
         kelvo_string signature;
-        if (oci.m_privateKey.IsNull())
+        if (key.IsNull())
         {
             ThrowTEError(u"TERSASignatureError", {"no private key"});
         }
-        TEUtils::SignRSASHA256(*oci.m_privateKey, signingString, signature);
+        TEUtils::SignRSASHA256(*key, signingString, signature);
         const kelvo_string authorization =
             "Signature headers=\"(request-target) date host x-content-sha256 content-type content-length\",keyId=\"" +
             keyId + "\",algorithm=\"rsa-sha256\",signature=\"" + signature + "\",version=\"1\"";

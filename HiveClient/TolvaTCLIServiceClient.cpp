@@ -39,16 +39,6 @@ namespace Kelvo::Tolva
                                           {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_parameter))});
         }
 
-        TolvaHS2AutoQueryExecutionContext& ClientHS2Context(TolvaQueryExecutionContext& in_context)
-        {
-            auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&in_context);
-            if (nullptr == context)
-            {
-                ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaClientCallNotAvailable", "foreign execution context");
-            }
-            return *context;
-        }
-
         /// The number of values of a column, from whichever member of the union is present;
         /// -1 when none is.
         std::int64_t ClientColumnValueCount(const thrift::TColumn& in_column)
@@ -118,6 +108,16 @@ namespace Kelvo::Tolva
             }
         }
         m_begun = 0;
+    }
+
+    TolvaHS2AutoQueryExecutionContext& TolvaTCLIServiceClient::AsHS2Context(TolvaQueryExecutionContext& in_context)
+    {
+        auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&in_context);
+        if (nullptr == context)
+        {
+            ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaClientCallNotAvailable", "foreign execution context");
+        }
+        return *context;
     }
 
     TolvaTCLIServiceClient::TolvaTCLIServiceClient(Support::ILogger* in_logger,
@@ -317,19 +317,6 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaQueryExecutionContext> context =
             CreateQueryExecutionContext(in_statement, cancel, true, nullptr, nullptr, nullptr);
         Execute(*context);
-    }
-
-    DSI::DSIResultSetColumns* TolvaTCLIServiceClient::GetResultSetSchema(TolvaQueryExecutionContext& io_context)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
-        TolvaHS2AutoQueryExecutionContext& context = ClientHS2Context(io_context);
-        if (!context.m_isExecuted)
-        {
-            // Learning the columns before execution (the LIMIT 0 probe) is not served here.
-            RefuseCall("GetResultSetSchema");
-        }
-        GetResultSetSchemaInternal(context);
-        return context.GetResultColumns().m_currentColumns;
     }
 
     thrift::TGetResultSetMetadataResp& TolvaTCLIServiceClient::GetHiveResultSetSchema(

@@ -79,6 +79,10 @@ namespace Kelvo::Tolva
         /// The statement's backend connection, borrowed on first use.
         TolvaTCLIServiceIf* GetBackendCxn();
 
+        /// The context as this client's kind; another kind raises
+        /// "TolvaClientCallNotAvailable".
+        static TolvaHS2AutoQueryExecutionContext& AsHS2Context(TolvaQueryExecutionContext& in_context);
+
         // ITolvaHiveClient
         void AddSysEnvTableRowTorBuffer(const std::string& in_key,
                                         const std::string& in_value,
@@ -92,7 +96,10 @@ namespace Kelvo::Tolva
             TolvaResultColumnsHolder* in_holder,
             const std::string* in_originalQuery) override;
         void Execute(TolvaQueryExecutionContext& io_context) override;
+        /// The context's current columns; before execution learnt by the LIMIT 0 probe, taken
+        /// from the caller, or learnt by executing (unless the fast prepare skips that).
         DSI::DSIResultSetColumns* GetResultSetSchema(TolvaQueryExecutionContext& io_context) override;
+        bool GetResultSetSchemaWithLimitZeroQuery(TolvaQueryExecutionContext& io_context) override;
         std::string GetServerName() override;
         std::string GetServerVersion() override;
         bool IsNullCellInfosRequired() override;
@@ -389,6 +396,12 @@ namespace Kelvo::Tolva
         std::int32_t GetProtocolVersion();
 
     private:
+        /// Runs the statement text wrapped in a LIMIT 0 derived table; its columns become the
+        /// context's current columns. False when the probe failed.
+        bool RunLimitZeroProbe(TolvaQueryExecutionContext& io_context, const kelvo_string& in_text);
+        /// Under FastSQLPrepare: a text whose columns are not worth an execution.
+        bool IsSchemaLearntWithoutExecution(const kelvo_string& in_text) const;
+
         /// Opens the session if none is open; a server that cannot be reached raises
         /// "TolvaConnFailedWithError", another protocol failure "TolvaHiveError".
         void OpenSessionForTest();

@@ -56,16 +56,6 @@ namespace Kelvo::Tolva
             throw Support::ErrorException(in_state, 100, kelvo_wstring(in_key));
         }
 
-        TolvaHS2AutoQueryExecutionContext& ExecuteHS2Context(TolvaQueryExecutionContext& in_context)
-        {
-            auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&in_context);
-            if (nullptr == context)
-            {
-                ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaClientCallNotAvailable", "foreign execution context");
-            }
-            return *context;
-        }
-
         std::uint64_t ExecuteSteadyMilliseconds()
         {
             return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -144,7 +134,7 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::Execute(TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
-        TolvaHS2AutoQueryExecutionContext& context = ExecuteHS2Context(io_context);
+        TolvaHS2AutoQueryExecutionContext& context = AsHS2Context(io_context);
         if (context.m_isExecuted)
         {
             return;
@@ -710,7 +700,7 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::AsyncCancelQuery(TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
-        TolvaHS2AutoQueryExecutionContext& context = ExecuteHS2Context(io_context);
+        TolvaHS2AutoQueryExecutionContext& context = AsHS2Context(io_context);
         try
         {
             const std::uint64_t start = ExecuteSteadyMilliseconds();

@@ -93,4 +93,14 @@ namespace Kelvo::Tolva
     {
         RefuseCall("Reconnect");
     }
+
+    void ITolvaHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer&)
+    {
+        RefuseCall("ThrowOnFetchFailure");
+    }
+
+    void ITolvaHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext&)
+    {
+        ThrowOnFetchFailure(io_buffer);
+    }
 }

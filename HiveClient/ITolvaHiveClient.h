@@ -178,6 +178,13 @@ namespace Kelvo::Tolva
         /// Switches the session's autocommit on or off.
         virtual void SetAutocommit(bool in_isOn);
 
+        /// Raises, on the application's thread, the failure that a fetch stored in the
+        /// buffer; returns when the buffer holds none.
+        virtual void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer);
+
+        /// The same; a failure stops the context's fetch heartbeat before it is raised.
+        virtual void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context);
+
     protected:
         /// Raises "TolvaClientCallNotAvailable" naming the call.
         [[noreturn]] static void RefuseCall(const char* in_callName);

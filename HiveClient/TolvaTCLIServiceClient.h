@@ -177,6 +177,11 @@ namespace Kelvo::Tolva
         void SendCommit() override;
         void SendRollback() override;
         void SetAutocommit(bool in_isOn) override;
+        /// The first stored failure in this order: the heartbeat-stop test, a page too large
+        /// for the transport, a server error (its text, or the generic error once raised), a
+        /// lost connection, an expired token, an unexpected error, a failed fetch status.
+        void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer) override;
+        void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
         void AsyncCancelQuery(TolvaQueryExecutionContext& io_context) override;
 
         /// One execution with invalid-session recovery, one reconnect and resumption or
@@ -252,6 +257,8 @@ namespace Kelvo::Tolva
         /// Milliseconds of a steady clock; tests replace it to pass a query timeout.
         using ExecutionClock = std::function<std::uint64_t()>;
         void SetExecutionClock(ExecutionClock in_clock);
+        /// Now on that clock.
+        std::uint64_t ExecutionNowMs() const;
 
         /// Fills the context's server columns from its metadata and makes them current.
         void GetResultSetSchemaInternal(TolvaHS2AutoQueryExecutionContext& io_context);
@@ -394,6 +401,17 @@ namespace Kelvo::Tolva
 
         /// The protocol version the client works with.
         std::int32_t GetProtocolVersion();
+
+    protected:
+        Support::ILogger* GetLogger() const
+        {
+            return m_logger;
+        }
+
+        TolvaSettings& GetSettings() const
+        {
+            return m_settings;
+        }
 
     private:
         /// Runs the statement text wrapped in a LIMIT 0 derived table; its columns become the

@@ -131,6 +131,11 @@ namespace Kelvo::Tolva
         m_executionClock = std::move(in_clock);
     }
 
+    std::uint64_t TolvaTCLIServiceClient::ExecutionNowMs() const
+    {
+        return m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+    }
+
     void TolvaTCLIServiceClient::Execute(TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
@@ -287,7 +292,7 @@ namespace Kelvo::Tolva
         io_context.m_isTimeoutArmed = timeout > 0;
         if (io_context.m_isTimeoutArmed)
         {
-            io_context.m_startTimeMs = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+            io_context.m_startTimeMs = ExecutionNowMs();
         }
     }
 
@@ -474,7 +479,7 @@ namespace Kelvo::Tolva
             }
             if (in_isUsingTimeout && io_context.m_isTimeoutArmed)
             {
-                const std::uint64_t now = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+                const std::uint64_t now = ExecutionNowMs();
                 const std::uint64_t elapsedSeconds = (now - io_context.m_startTimeMs) / 1000;
                 if (elapsedSeconds > io_context.m_queryTimeout)
                 {
@@ -799,7 +804,7 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::RecordActivity()
     {
         Support::CriticalSectionLock lock(m_connectionLock);
-        m_lastActivityMs = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+        m_lastActivityMs = ExecutionNowMs();
     }
 
     bool TolvaTCLIServiceClient::SendFetchHeartbeat(const thrift::TOperationHandle& in_handle)
@@ -812,7 +817,7 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock lock(m_connectionLock);
             if ((m_settings.m_fetchResultIdleTimeout > 0) && (0 != m_lastActivityMs))
             {
-                const std::uint64_t now = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+                const std::uint64_t now = ExecutionNowMs();
                 const std::uint64_t idleSeconds = (now - m_lastActivityMs) / 1000;
                 if (idleSeconds > static_cast<std::uint64_t>(m_settings.m_fetchResultIdleTimeout))
                 {

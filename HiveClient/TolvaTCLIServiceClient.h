@@ -285,6 +285,19 @@ namespace Kelvo::Tolva
         void CreateArrowDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
         void CreateColumnarDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
         void CreateRowBasedDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// The retrievers of the executed context, by its result format: Arrow, columnar or
+        /// row-based.
+        void CreateResultDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
+
+        /// Completes a primary-key or foreign-key catalog operation: its direct results, the
+        /// wait for its end (when asked), its status, description, columns (named by the
+        /// caller's definitions) and retrievers.
+        template <typename TResponse>
+        void InitializeExecutionContextForPrimaryKeysForeignKeys(
+            TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>& io_context,
+            DSI::IColumns* in_columns,
+            const char* in_operationName,
+            bool in_wait);
 
         /// The has-more-rows answer of a page: the server's flag from protocol 0xA501 on,
         /// else whether the page had rows.

@@ -713,41 +713,54 @@ namespace Kelvo::Tolva
     {
         auto keysContext = std::make_unique<TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>>(
             &m_backendCxn, m_settings, "", CatalogNeverCancelled(), m_logger);
-        TResponse& response = keysContext->m_response;
         try
         {
-            SendCatalogRequest(io_request, response, in_call, in_operationName, true);
+            SendCatalogRequest(io_request, keysContext->m_response, in_call, in_operationName, true);
         }
         catch (const apache::thrift::TApplicationException& e)
         {
-            CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaUnknownThriftClientAPI", {in_operationName, e.what()});
+            ThrowOnUnknownThriftApi(e, in_operationName);
         }
-        const thrift::TOperationHandle& handle = response.operationHandle;
-        thrift::TSparkDirectResults* const direct = &response.directResults;
-        const bool hasDirect = response.__isset.directResults;
-        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, in_operationName, m_logger, &m_settings);
-        if (in_isAsync)
-        {
-            PollCatalogOperation(handle, in_operationName);
-        }
-        TolvaHS2AutoQueryExecutionContext& context = *keysContext;
-        context.m_isExecuted = true;
-        context.m_isSucceeded = true;
-        context.m_executeResponse.__set_operationHandle(handle);
-        context.m_metadataRequest.__set_operationHandle(handle);
-        context.m_fetchRequest.__set_operationHandle(handle);
-        if (hasDirect && (nullptr != direct))
-        {
-            context.m_directResults = direct;
-            context.m_hasDirectResultSet = direct->__isset.resultSet;
-            context.m_hasDirectCloseOperation = direct->__isset.closeOperation;
-            context.m_hasDirectOperationStatus = direct->__isset.operationStatus;
-            context.m_hasDirectResultSetMetadata = direct->__isset.resultSetMetadata;
-        }
-        // The caller's column definitions name the result's columns.
-        context.GetResultColumns().m_callerColumns = dynamic_cast<DSI::DSIResultSetColumns*>(in_columns);
-        GetResultSetSchemaInternal(context);
+        InitializeExecutionContextForPrimaryKeysForeignKeys(*keysContext, in_columns, in_operationName, in_isAsync);
         return std::unique_ptr<TolvaQueryExecutionContext>(keysContext.release());
+    }
+
+    template <typename TResponse>
+    void TolvaTCLIServiceClient::InitializeExecutionContextForPrimaryKeysForeignKeys(
+        TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>& io_context,
+        DSI::IColumns* in_columns,
+        const char* in_operationName,
+        bool in_wait)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        TResponse& response = io_context.m_response;
+        const thrift::TOperationHandle& handle = response.operationHandle;
+        // The context closes the operation it refers to when it goes.
+        io_context.m_executeResponse.__set_operationHandle(handle);
+        CheckDirectResults(io_context, response.__isset.directResults ? &response.directResults : nullptr);
+        if (in_wait && IsSuccessStatus(response.status))
+        {
+            WaitForOperation(io_context, handle, response.status, true, false, in_operationName);
+        }
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, in_operationName, m_logger, &m_settings);
+        io_context.m_isExecuted = true;
+        io_context.m_isSucceeded = true;
+        io_context.m_isSystemTableQuery = false;
+        io_context.m_metadataRequest.__set_operationHandle(handle);
+        io_context.m_fetchRequest.__set_operationHandle(handle);
+
+        auto metadata = std::make_unique<thrift::TGetResultSetMetadataResp>();
+        GetHiveResultSetSchemaWithProtocolShortCut(io_context.m_metadataRequest, *metadata,
+                                                   io_context.m_hasDirectResultSetMetadata ? io_context.m_directResults : nullptr);
+        io_context.m_hasDirectResultSetMetadata = false;
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(metadata->status, "GetResultSetMetadata", m_logger, &m_settings);
+        LogHiveResultSetSchema(metadata->schema);
+        io_context.m_resultSetMetadata = std::move(metadata);
+
+        // The caller's column definitions name the result's columns.
+        io_context.GetResultColumns().m_callerColumns = dynamic_cast<DSI::DSIResultSetColumns*>(in_columns);
+        GetResultSetSchemaInternal(io_context);
+        CreateResultDataRetrievers(io_context);
     }
 
     std::unique_ptr<TolvaQueryExecutionContext> TolvaTCLIServiceClient::GetPrimaryKeys(const kelvo_wstring& in_catalog,

@@ -153,25 +153,31 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        const thrift::TGetResultSetMetadataResp& metadata = GetHiveResultSetSchema(context);
+        CreateResultDataRetrievers(context);
+        const thrift::TGetResultSetMetadataResp& metadata = *context.m_resultSetMetadata;
+        if (metadata.__isset.isStagingOperation && metadata.isStagingOperation)
+        {
+            RunStagingOperation(context);
+        }
+    }
+
+    void TolvaTCLIServiceClient::CreateResultDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        const thrift::TGetResultSetMetadataResp& metadata = GetHiveResultSetSchema(io_context);
         const bool isArrowFormat = metadata.__isset.resultFormat &&
                                    ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == metadata.resultFormat) ||
                                     (thrift::TSparkRowSetFormat::URL_BASED_SET == metadata.resultFormat));
         if (m_settings.m_enableArrow && isArrowFormat)
         {
-            CreateArrowDataRetrievers(context);
+            CreateArrowDataRetrievers(io_context);
         }
         else if (IsColumnBasedRows())
         {
-            CreateColumnarDataRetrievers(context);
+            CreateColumnarDataRetrievers(io_context);
         }
         else
         {
-            CreateRowBasedDataRetrievers(context);
-        }
-        if (metadata.__isset.isStagingOperation && metadata.isStagingOperation)
-        {
-            RunStagingOperation(context);
+            CreateRowBasedDataRetrievers(io_context);
         }
     }
 

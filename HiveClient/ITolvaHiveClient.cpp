@@ -79,6 +79,11 @@ namespace Kelvo::Tolva
         RefuseCall("IsRowParsingRequired");
     }
 
+    void ITolvaHiveClient::ParseCurrentRow(TolvaRowSetBuffer&, std::int64_t)
+    {
+        RefuseCall("ParseCurrentRow");
+    }
+
     void ITolvaHiveClient::PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer&, TolvaQueryExecutionContext&)
     {
         RefuseCall("PrepareSysEnvResultBufferForDataRetrieval");

@@ -150,6 +150,10 @@ namespace Kelvo::Tolva
         /// True when result rows arrive as text that must be split.
         virtual bool IsRowParsingRequired();
 
+        /// Splits the "name=value" text of the current row (-1: none) of a system-environment
+        /// buffer into its two columns.
+        virtual void ParseCurrentRow(TolvaRowSetBuffer& io_buffer, std::int64_t in_currentRow);
+
         /// Prepares a system-environment buffer for reading.
         virtual void PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
                                                                TolvaQueryExecutionContext& io_context);

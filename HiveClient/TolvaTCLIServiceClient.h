@@ -12,6 +12,7 @@
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
+#include "HiveClient/TolvaProcedureCatalog.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "generated/TCLIService.h"
 
@@ -104,8 +105,14 @@ namespace Kelvo::Tolva
         std::string GetServerVersion() override;
         bool IsNullCellInfosRequired() override;
         bool IsRowParsingRequired() override;
+        /// Columnar rows need column 0 to hold the row; a row-based row needs two values (the
+        /// preparation gives them); a narrower row raises "TolvaInvalidRowSetColumn".
+        void ParseCurrentRow(TolvaRowSetBuffer& io_buffer, std::int64_t in_currentRow) override;
         void PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
                                                        TolvaQueryExecutionContext& io_context) override;
+        /// Makes sure the context has its result holder and records, once, the SQL type of
+        /// every current result column in column order.
+        static void InitializeColumnInfo(TolvaHS2AutoQueryExecutionContext& io_context);
         void TestConnection() override;
         std::string GetServerSideProperty(const std::string& in_key) override;
         const std::vector<std::string>& GetFunctions() override;
@@ -564,6 +571,17 @@ namespace Kelvo::Tolva
                                    const apache::hive::service::cli::thrift::TSparkDirectResults* in_directResults,
                                    bool in_hasDirectResults);
 
+    public:
+        /// Records one row of the procedures query (without parameters: remarks from column
+        /// 3) or of the procedure-columns query (a parameter from columns 3 to 15) in the
+        /// catalog; a row narrower than its query raises "TolvaCatalogRowTooNarrowError".
+        static void AddProcedureRow(const apache::hive::service::cli::thrift::TRowSet& in_rows,
+                                    bool in_isColumnar,
+                                    bool in_withParameters,
+                                    std::int64_t in_row,
+                                    TolvaProcedureCatalog& io_catalog);
+
+    private:
         /// Appends one row of the procedures statement.
         void AddProcedureMetadataRow(const TolvaRowSetBuffer& in_buffer, std::int64_t in_row, TolvaProcedureMetadataRows& io_rows);
 

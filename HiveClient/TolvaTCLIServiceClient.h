@@ -246,9 +246,9 @@ namespace Kelvo::Tolva
         /// Stops the heartbeat of the link (null: none); with EnableTestStopHeartbeat raises
         /// "TolvaHeartbeatSuccessfullyStopped" as the test's proof.
         void StopHeartbeat(TolvaFetchHeartbeatLink* in_link);
-        /// The manager finished operations register their fetch heartbeat with; none: no
-        /// heartbeats.
-        void SetHeartbeatManager(DriverSupport::DSHeartbeatManager* in_manager);
+        /// The driver's manager of fetch heartbeats, which finished operations register with;
+        /// null without a driver (no heartbeats then).
+        static DriverSupport::DSHeartbeatManager* GetFetchHeartbeatManager();
         /// Records fetch activity now, for the idle timeout of the heartbeats.
         void RecordActivity();
 
@@ -609,7 +609,6 @@ namespace Kelvo::Tolva
         bool m_isColumnBasedRows = false;
         bool m_isFunctionNamesFilled = false;
         ExecutionClock m_executionClock;
-        DriverSupport::DSHeartbeatManager* m_heartbeatManager = nullptr;
         /// The last fetch activity on the execution clock (0: none yet), read and written
         /// under m_connectionLock.
         std::uint64_t m_lastActivityMs = 0;

@@ -12,8 +12,10 @@
 #include <thrift/TApplicationException.h>
 #include <thrift/transport/TTransportException.h>
 
+#include "Core/TolvaDriver.h"
 #include "Core/TolvaSettings.h"
 #include "Core/TolvaStatement.h"
+#include "DSI/DSIDriverSingleton.h"
 #include "DSI/DSIStmtProperties.h"
 #include "HiveClient/TolvaFetchHeartbeatHandler.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
@@ -534,11 +536,13 @@ namespace Kelvo::Tolva
         }
         if (thrift::TOperationState::FINISHED_STATE == in_response.operationState)
         {
-            if (m_settings.m_enableFetchHeartbeat && (nullptr != m_heartbeatManager))
+            DriverSupport::DSHeartbeatManager* const manager =
+                m_settings.m_enableFetchHeartbeat ? GetFetchHeartbeatManager() : nullptr;
+            if (nullptr != manager)
             {
                 auto link = std::make_shared<TolvaFetchHeartbeatLink>(this);
                 io_context.m_fetchHeartbeat.Replace(link);
-                m_heartbeatManager->RegisterHeartbeatHandler(std::make_unique<TolvaFetchHeartbeatHandler>(
+                manager->RegisterHeartbeatHandler(std::make_unique<TolvaFetchHeartbeatHandler>(
                     link, io_context.m_executeResponse.operationHandle, m_settings.m_fetchHeartbeatInterval, m_logger));
             }
             return;
@@ -802,9 +806,10 @@ namespace Kelvo::Tolva
         return m_sessionManager.GetSession(GetBackendCxn());
     }
 
-    void TolvaTCLIServiceClient::SetHeartbeatManager(DriverSupport::DSHeartbeatManager* in_manager)
+    DriverSupport::DSHeartbeatManager* TolvaTCLIServiceClient::GetFetchHeartbeatManager()
     {
-        m_heartbeatManager = in_manager;
+        auto* const driver = dynamic_cast<TolvaDriver*>(DSI::DSIDriverSingleton::GetDSIDriver());
+        return (nullptr == driver) ? nullptr : driver->GetHeartbeatManager();
     }
 
     void TolvaTCLIServiceClient::RecordActivity()

@@ -228,6 +228,8 @@ namespace Kelvo::Tolva
             io_buffer.SetHS2ResultSetColsMetadata(&context->m_resultSetMetadata->schema.columns);
         }
         FetchNRowsWithConnRetry(io_buffer, *context);
+        // A fetch keeps the operation's heartbeats from reaching the idle timeout.
+        RecordActivity();
 
         const thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
         if (!io_buffer.m_hasRows || io_buffer.HasFetchFailure() || !IsSuccessStatus(response.status) ||

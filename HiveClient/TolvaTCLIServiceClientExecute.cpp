@@ -976,9 +976,26 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
         const std::string path = TolvaStagingPaths::CheckLocalPath(in_localPath, m_settings.m_stagingAllowedLocalPaths);
         ExecuteStagingTransfer(m_settings, m_logger, in_url, in_headers, [&](RESTAction& io_action) {
-            std::string body;
-            io_action.Get(body);
-            TolvaStagingPaths::WriteFileAtomically(path, body);
+            // The body goes to the disk as it arrives: a staged file may be larger than memory.
+            TolvaStagedFile file(path);
+            const RESTAction::BodyStream stream{[&file] { file.Restart(); },
+                                                [&file](const char* in_data, std::size_t in_size) {
+                                                    return file.Write(in_data, in_size);
+                                                }};
+            try
+            {
+                io_action.GetStreamed(stream);
+            }
+            catch (const Support::ErrorException&)
+            {
+                if (!file.Error().empty())
+                {
+                    // The transfer ended because the file could not be written: that is the cause.
+                    file.Commit();
+                }
+                throw;
+            }
+            file.Commit();
         });
     }
 

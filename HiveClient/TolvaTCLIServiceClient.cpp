@@ -42,19 +42,6 @@ namespace Kelvo::Tolva
 
         /// The number of values of a column, from whichever member of the union is present;
         /// -1 when none is.
-        std::int64_t ClientColumnValueCount(const thrift::TColumn& in_column)
-        {
-            if (in_column.__isset.boolVal) return static_cast<std::int64_t>(in_column.boolVal.values.size());
-            if (in_column.__isset.byteVal) return static_cast<std::int64_t>(in_column.byteVal.values.size());
-            if (in_column.__isset.i16Val) return static_cast<std::int64_t>(in_column.i16Val.values.size());
-            if (in_column.__isset.i32Val) return static_cast<std::int64_t>(in_column.i32Val.values.size());
-            if (in_column.__isset.i64Val) return static_cast<std::int64_t>(in_column.i64Val.values.size());
-            if (in_column.__isset.doubleVal) return static_cast<std::int64_t>(in_column.doubleVal.values.size());
-            if (in_column.__isset.stringVal) return static_cast<std::int64_t>(in_column.stringVal.values.size());
-            if (in_column.__isset.binaryVal) return static_cast<std::int64_t>(in_column.binaryVal.values.size());
-            return -1;
-        }
-
         /// Stores the rows of a fetched row set where the sub-page steps read them; the
         /// buffer counts rows in 32 bits, so a larger count from the server is refused.
         void ClientSetRowSetRowCount(TolvaRowSetBuffer& io_buffer, std::int64_t in_count)
@@ -109,6 +96,19 @@ namespace Kelvo::Tolva
             }
         }
         m_begun = 0;
+    }
+
+    std::int64_t TolvaTCLIServiceClient::ColumnValueCount(const thrift::TColumn& in_column)
+    {
+        if (in_column.__isset.boolVal) return static_cast<std::int64_t>(in_column.boolVal.values.size());
+        if (in_column.__isset.byteVal) return static_cast<std::int64_t>(in_column.byteVal.values.size());
+        if (in_column.__isset.i16Val) return static_cast<std::int64_t>(in_column.i16Val.values.size());
+        if (in_column.__isset.i32Val) return static_cast<std::int64_t>(in_column.i32Val.values.size());
+        if (in_column.__isset.i64Val) return static_cast<std::int64_t>(in_column.i64Val.values.size());
+        if (in_column.__isset.doubleVal) return static_cast<std::int64_t>(in_column.doubleVal.values.size());
+        if (in_column.__isset.stringVal) return static_cast<std::int64_t>(in_column.stringVal.values.size());
+        if (in_column.__isset.binaryVal) return static_cast<std::int64_t>(in_column.binaryVal.values.size());
+        return -1;
     }
 
     TolvaHS2AutoQueryExecutionContext& TolvaTCLIServiceClient::AsHS2Context(TolvaQueryExecutionContext& in_context)
@@ -573,7 +573,7 @@ namespace Kelvo::Tolva
             {
                 if (!rows.columns.empty())
                 {
-                    count = ClientColumnValueCount(rows.columns[0]);
+                    count = ColumnValueCount(rows.columns[0]);
                     if (count < 0)
                     {
                         throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
@@ -583,11 +583,11 @@ namespace Kelvo::Tolva
                     {
                         // A cell is read from each column at the row's index: a column with
                         // fewer values than the first would be read past its end.
-                        if (ClientColumnValueCount(rows.columns[i]) != count)
+                        if (ColumnValueCount(rows.columns[i]) != count)
                         {
                             ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidServerSchemaError",
                                         "column " + std::to_string(i + 1) + " holds " +
-                                            std::to_string(ClientColumnValueCount(rows.columns[i])) + " values, not " +
+                                            std::to_string(ColumnValueCount(rows.columns[i])) + " values, not " +
                                             std::to_string(count));
                         }
                     }

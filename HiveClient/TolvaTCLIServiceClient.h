@@ -80,6 +80,17 @@ namespace Kelvo::Tolva
         /// The statement's backend connection, borrowed on first use.
         TolvaTCLIServiceIf* GetBackendCxn();
 
+        /// The number of values of a column of a row set, from whichever member is present;
+        /// -1 when none is.
+        static std::int64_t ColumnValueCount(const apache::hive::service::cli::thrift::TColumn& in_column);
+
+        /// One cell of a row set as text (numbers in decimal, booleans "true"/"false"); none
+        /// for NULL or a cell the row set does not hold.
+        static std::optional<std::string> ReadCellText(const apache::hive::service::cli::thrift::TRowSet& in_rows,
+                                                       bool in_isColumnar,
+                                                       std::size_t in_column,
+                                                       std::int64_t in_row);
+
         /// The context as this client's kind; another kind raises
         /// "TolvaClientCallNotAvailable".
         static TolvaHS2AutoQueryExecutionContext& AsHS2Context(TolvaQueryExecutionContext& in_context);
@@ -340,13 +351,28 @@ namespace Kelvo::Tolva
         void UpdateDriverSideStartRowOffset(const TolvaRowSetBuffer& in_buffer,
                                             TolvaHS2AutoQueryExecutionContext& io_context);
 
+        /// Visits every page of the operation's result through the fetch path (the direct
+        /// results' row set first without a context; empty pages capped; row counts checked);
+        /// a page whose rows hold fewer than the needed columns raises
+        /// "TolvaInvalidServerSchemaError" naming the result before the visitor reads it.
+        void ForEachResultPage(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                               std::int64_t in_maxRows,
+                               const std::vector<apache::hive::service::cli::thrift::TColumnDesc>* in_metadata,
+                               TolvaHS2AutoQueryExecutionContext* io_context,
+                               apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults,
+                               std::size_t in_neededWidth,
+                               const char* in_resultName,
+                               const std::function<void(const TolvaRowSetBuffer&)>& in_visit);
+
+        /// Every value of the listed string columns, NULL as empty text.
         void FetchEntireStringColumns(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
                                       const std::vector<std::uint32_t>& in_columns,
                                       std::uint32_t in_rowCount,
                                       std::vector<std::vector<std::string>>& out_values,
                                       const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
                                       TolvaHS2AutoQueryExecutionContext* io_context,
-                                      apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+                                      apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults,
+                                      const char* in_resultName = "FetchResults");
         void FetchEntireStringColumns(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
                                       const std::vector<std::uint32_t>& in_columns,
                                       std::vector<std::vector<std::string>>& out_values,
@@ -527,27 +553,15 @@ namespace Kelvo::Tolva
         /// Whether catalog listings run asynchronously (EnableAsyncMetadata from 0xA509 on).
         bool IsCatalogAsyncMetadata();
 
-        /// Waits for an asynchronous catalog operation to finish.
-        void PollCatalogOperation(const apache::hive::service::cli::thrift::TOperationHandle& in_handle, const char* in_name);
+        /// Waits for an asynchronous catalog operation through PollAsyncOpStatus (its direct
+        /// results first) and raises its failure.
+        template <typename TResponse>
+        void WaitForCatalogOperation(TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>& io_context, const char* in_name);
 
         /// Runs a statement of the client's own in a fresh context.
         std::unique_ptr<TolvaHS2AutoQueryExecutionContext> RunCatalogStatement(const std::string& in_text,
                                                                                const std::string* in_describeSchema = nullptr,
                                                                                const std::string* in_describeTable = nullptr);
-
-        struct CatalogFetchState
-        {
-            bool m_isFirst = true;
-            bool m_hasMoreRows = true;
-        };
-
-        /// Fetches the next page of a catalog result into the buffer, the direct results'
-        /// row set first; false when no rows are left. The one place catalog calls fetch.
-        bool FetchCatalogPage(TolvaRowSetBuffer& io_buffer,
-                              const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
-                              apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults,
-                              std::int64_t in_maxRows,
-                              CatalogFetchState& io_state);
 
         /// Every value of the listed string columns of a result, NULL as empty text.
         std::vector<std::vector<std::string>> FetchEntireStringColumns(

@@ -82,103 +82,9 @@ namespace Kelvo::Tolva
             return *flag;
         }
 
-        /// The number of values of a column of a page, from whichever member is present.
-        std::size_t CatalogValueCount(const thrift::TColumn& in_column)
-        {
-            if (in_column.__isset.stringVal) return in_column.stringVal.values.size();
-            if (in_column.__isset.i32Val) return in_column.i32Val.values.size();
-            if (in_column.__isset.i16Val) return in_column.i16Val.values.size();
-            if (in_column.__isset.i64Val) return in_column.i64Val.values.size();
-            if (in_column.__isset.boolVal) return in_column.boolVal.values.size();
-            if (in_column.__isset.byteVal) return in_column.byteVal.values.size();
-            if (in_column.__isset.doubleVal) return in_column.doubleVal.values.size();
-            if (in_column.__isset.binaryVal) return in_column.binaryVal.values.size();
-            return 0;
-        }
-
-        bool CatalogIsNullBit(const std::string& in_nulls, std::int64_t in_row)
-        {
-            const std::size_t byte = static_cast<std::size_t>(in_row / 8);
-            return (byte < in_nulls.size()) && (0 != (static_cast<unsigned char>(in_nulls[byte]) & (1u << (in_row % 8))));
-        }
-
-        /// One cell of a page as text, none for NULL or a cell the page does not hold.
-        std::optional<std::string> CatalogCell(const thrift::TRowSet& in_rows,
-                                               bool in_isColumnar,
-                                               std::size_t in_column,
-                                               std::int64_t in_row)
-        {
-            const std::size_t row = static_cast<std::size_t>(in_row);
-            if (in_isColumnar)
-            {
-                if (in_column >= in_rows.columns.size())
-                {
-                    return std::nullopt;
-                }
-                const thrift::TColumn& column = in_rows.columns[in_column];
-                if (row >= CatalogValueCount(column))
-                {
-                    return std::nullopt;
-                }
-                if (column.__isset.stringVal)
-                {
-                    if (CatalogIsNullBit(column.stringVal.nulls, in_row)) return std::nullopt;
-                    return column.stringVal.values[row];
-                }
-                if (column.__isset.i32Val)
-                {
-                    if (CatalogIsNullBit(column.i32Val.nulls, in_row)) return std::nullopt;
-                    return std::to_string(column.i32Val.values[row]);
-                }
-                if (column.__isset.i16Val)
-                {
-                    if (CatalogIsNullBit(column.i16Val.nulls, in_row)) return std::nullopt;
-                    return std::to_string(column.i16Val.values[row]);
-                }
-                if (column.__isset.i64Val)
-                {
-                    if (CatalogIsNullBit(column.i64Val.nulls, in_row)) return std::nullopt;
-                    return std::to_string(column.i64Val.values[row]);
-                }
-                if (column.__isset.boolVal)
-                {
-                    if (CatalogIsNullBit(column.boolVal.nulls, in_row)) return std::nullopt;
-                    return std::string(column.boolVal.values[row] ? "true" : "false");
-                }
-                return std::nullopt;
-            }
-            if ((row >= in_rows.rows.size()) || (in_column >= in_rows.rows[row].colVals.size()))
-            {
-                return std::nullopt;
-            }
-            const thrift::TColumnValue& value = in_rows.rows[row].colVals[in_column];
-            if (value.__isset.stringVal)
-            {
-                return value.stringVal.__isset.value ? std::optional<std::string>(value.stringVal.value) : std::nullopt;
-            }
-            if (value.__isset.i32Val)
-            {
-                return value.i32Val.__isset.value ? std::optional<std::string>(std::to_string(value.i32Val.value)) : std::nullopt;
-            }
-            if (value.__isset.i16Val)
-            {
-                return value.i16Val.__isset.value ? std::optional<std::string>(std::to_string(value.i16Val.value)) : std::nullopt;
-            }
-            if (value.__isset.i64Val)
-            {
-                return value.i64Val.__isset.value ? std::optional<std::string>(std::to_string(value.i64Val.value)) : std::nullopt;
-            }
-            if (value.__isset.boolVal)
-            {
-                return value.boolVal.__isset.value ? std::optional<std::string>(value.boolVal.value ? "true" : "false")
-                                                   : std::nullopt;
-            }
-            return std::nullopt;
-        }
-
         std::string CatalogText(const thrift::TRowSet& in_rows, bool in_isColumnar, std::size_t in_column, std::int64_t in_row)
         {
-            return CatalogCell(in_rows, in_isColumnar, in_column, in_row).value_or(std::string());
+            return TolvaTCLIServiceClient::ReadCellText(in_rows, in_isColumnar, in_column, in_row).value_or(std::string());
         }
 
         std::int64_t CatalogNumber(const thrift::TRowSet& in_rows, bool in_isColumnar, std::size_t in_column, std::int64_t in_row)
@@ -235,7 +141,7 @@ namespace Kelvo::Tolva
             const std::size_t row = static_cast<std::size_t>(in_row);
             if (in_isColumnar)
             {
-                while ((width < in_rows.columns.size()) && (row < CatalogValueCount(in_rows.columns[width])))
+                while ((width < in_rows.columns.size()) && (static_cast<std::int64_t>(row) < TolvaTCLIServiceClient::ColumnValueCount(in_rows.columns[width])))
                 {
                     ++width;
                 }
@@ -417,30 +323,20 @@ namespace Kelvo::Tolva
         }
     }
 
-    void TolvaTCLIServiceClient::PollCatalogOperation(const thrift::TOperationHandle& in_handle, const char* in_name)
+    template <typename TResponse>
+    void TolvaTCLIServiceClient::WaitForCatalogOperation(TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>& io_context,
+                                                         const char* in_name)
     {
-        for (;;)
+        TResponse& response = io_context.m_response;
+        // The completion step and the heartbeat refer to the context's operation; the catalog
+        // call closes it itself (the context is never marked executed).
+        io_context.m_executeResponse.__set_operationHandle(response.operationHandle);
+        if (response.__isset.directResults)
         {
-            thrift::TGetOperationStatusReq request;
-            request.__set_operationHandle(in_handle);
-            thrift::TGetOperationStatusResp response;
-            GetBackendCxn()->GetOperationStatus(response, request);
-            TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, in_name, m_logger, &m_settings);
-            const thrift::TOperationState::type state = response.operationState;
-            if (thrift::TOperationState::FINISHED_STATE == state)
-            {
-                return;
-            }
-            if ((thrift::TOperationState::INITIALIZED_STATE != state) && (thrift::TOperationState::RUNNING_STATE != state) &&
-                (thrift::TOperationState::PENDING_STATE != state))
-            {
-                const std::string message = (response.__isset.errorMessage && !response.errorMessage.empty())
-                                                ? response.errorMessage
-                                                : std::string("finished with operation state: ") + thrift::to_string(state);
-                CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaServerOperationError", {in_name, message});
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_settings.m_asyncExecPollInterval));
+            CheckDirectResults(io_context, &response.directResults);
         }
+        PollAsyncOpStatus(io_context, response.operationHandle, response.status, in_name);
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, in_name, m_logger, &m_settings);
     }
 
     std::unique_ptr<TolvaHS2AutoQueryExecutionContext> TolvaTCLIServiceClient::RunCatalogStatement(
@@ -461,37 +357,6 @@ namespace Kelvo::Tolva
         return context;
     }
 
-    bool TolvaTCLIServiceClient::FetchCatalogPage(TolvaRowSetBuffer& io_buffer,
-                                                  const thrift::TOperationHandle& in_handle,
-                                                  thrift::TSparkDirectResults* io_directResults,
-                                                  std::int64_t in_maxRows,
-                                                  CatalogFetchState& io_state)
-    {
-        if (!io_state.m_hasMoreRows)
-        {
-            return false;
-        }
-        io_buffer.m_fetchResultsResp = thrift::TFetchResultsResp();
-        if (io_state.m_isFirst && (nullptr != io_directResults) && io_directResults->__isset.resultSet)
-        {
-            io_buffer.m_fetchResultsResp = io_directResults->resultSet;
-        }
-        else
-        {
-            thrift::TFetchResultsReq request;
-            request.__set_operationHandle(in_handle);
-            request.__set_orientation(thrift::TFetchOrientation::FETCH_NEXT);
-            request.__set_maxRows(in_maxRows);
-            GetBackendCxn()->FetchResults(io_buffer.m_fetchResultsResp, request);
-        }
-        io_state.m_isFirst = false;
-        TolvaTCLIServiceUtils::ThrowOnNotSuccess(io_buffer.m_fetchResultsResp.status, "FetchResults", m_logger, &m_settings);
-        GetRowSetInformation(io_buffer, nullptr, nullptr);
-        // A server that claims more rows but sends an empty page would be asked forever.
-        io_state.m_hasMoreRows = io_buffer.m_hasRows && SetServerHasMoreRowsInfo(io_buffer.m_hasRows, io_buffer);
-        return io_buffer.m_hasRows;
-    }
-
     std::vector<std::vector<std::string>> TolvaTCLIServiceClient::FetchEntireStringColumns(
         const thrift::TOperationHandle& in_handle,
         thrift::TSparkDirectResults* io_directResults,
@@ -499,23 +364,13 @@ namespace Kelvo::Tolva
         std::int64_t in_maxRows,
         const char* in_resultName)
     {
-        std::vector<std::vector<std::string>> values(in_columns.size());
-        const std::size_t needed = in_columns.empty() ? 0 : (*std::max_element(in_columns.begin(), in_columns.end()) + 1);
-        std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
-        const bool isColumnar = IsColumnBasedRows();
-        CatalogFetchState state;
-        while (FetchCatalogPage(*buffer, in_handle, io_directResults, in_maxRows, state))
-        {
-            const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
-            CatalogCheckWidth(rows, isColumnar, static_cast<std::int64_t>(buffer->m_rowSetRowCount), needed, in_resultName);
-            for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
-            {
-                for (std::size_t i = 0; i < in_columns.size(); ++i)
-                {
-                    values[i].push_back(CatalogText(rows, isColumnar, in_columns[i], row));
-                }
-            }
-        }
+        // The fetch path's own loop: its page checks hold for catalog results too.
+        static const std::vector<thrift::TColumnDesc>* const noDescription = new std::vector<thrift::TColumnDesc>();
+        const std::vector<std::uint32_t> columns(in_columns.begin(), in_columns.end());
+        std::vector<std::vector<std::string>> values;
+        FetchEntireStringColumns(in_handle, columns,
+                                 static_cast<std::uint32_t>(std::clamp<std::int64_t>(in_maxRows, 1, UINT32_MAX)), values,
+                                 *noDescription, nullptr, io_directResults, in_resultName);
         return values;
     }
 
@@ -621,7 +476,7 @@ namespace Kelvo::Tolva
         }
         if (in_isAsync)
         {
-            PollCatalogOperation(response.operationHandle, in_pollName);
+            WaitForCatalogOperation(context, in_pollName);
         }
         thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
         CatalogResultColumns(response.operationHandle, CACHED_CATALOGS, direct);
@@ -886,7 +741,7 @@ namespace Kelvo::Tolva
         row.reserve(width);
         for (std::size_t column = 0; column < width; ++column)
         {
-            row.push_back(CatalogCell(rows, isColumnar, column, in_row));
+            row.push_back(TolvaTCLIServiceClient::ReadCellText(rows, isColumnar, column, in_row));
         }
         io_rows.push_back(std::move(row));
     }
@@ -981,19 +836,15 @@ namespace Kelvo::Tolva
                         TolvaTCLIServiceUtils::ThrowOnNotSuccess(context->m_executeResponse.status, "GetProcedures", m_logger,
                                                                  &m_settings);
                         const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
-                        std::unique_ptr<TolvaRowSetBuffer> buffer =
-                            TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
-                        CatalogFetchState state;
-                        while (FetchCatalogPage(*buffer, handle, context->m_directResults, CATALOG_ROWS_PER_FETCH, state))
-                        {
-                            CatalogCheckWidth(buffer->m_fetchResultsResp.results, IsColumnBasedRows(),
-                                              static_cast<std::int64_t>(buffer->m_rowSetRowCount),
-                                              in_isProcedureColumns ? 16 : 4, "GetProcedures");
-                            for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
-                            {
-                                AddProcedureMetadataRow(*buffer, row, io_rows);
-                            }
-                        }
+                        ForEachResultPage(handle, CATALOG_ROWS_PER_FETCH, nullptr, nullptr, context->m_directResults,
+                                          in_isProcedureColumns ? 16 : 4, "GetProcedures",
+                                          [&](const TolvaRowSetBuffer& in_buffer) {
+                                              for (std::int64_t row = in_buffer.m_rowsToSkip;
+                                                   row < static_cast<std::int64_t>(in_buffer.m_rowSetRowCount); ++row)
+                                              {
+                                                  AddProcedureMetadataRow(in_buffer, row, io_rows);
+                                              }
+                                          });
                         CloseCatalogOperation(handle, context->m_directResults, nullptr != context->m_directResults);
                     }
                     catch (const apache::thrift::transport::TTransportException& e)
@@ -1067,7 +918,7 @@ namespace Kelvo::Tolva
                 kelvo_wstring remarks;
                 if (hasRemarks)
                 {
-                    const std::optional<std::string> cell = CatalogCell(rows, in_isColumnar, 4, row);
+                    const std::optional<std::string> cell = TolvaTCLIServiceClient::ReadCellText(rows, in_isColumnar, 4, row);
                     if (cell)
                     {
                         remarks = kelvo_wstring::CreateFromUTF8(*cell);
@@ -1171,26 +1022,25 @@ namespace Kelvo::Tolva
                 SendCatalogRequest(request, response, &TolvaTCLIServiceIf::GetTables, "GetTables", true);
                 if (options.m_isAsync && IsSuccessStatus(response.status))
                 {
-                    PollCatalogOperation(response.operationHandle, "GetTables");
+                    WaitForCatalogOperation(context, "GetTables");
                 }
                 TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "GetTables(\"%\")", m_logger, &m_settings);
                 thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
                 const std::vector<thrift::TColumnDesc> columns =
                     CatalogResultColumns(response.operationHandle, CACHED_TABLES, direct);
-                std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
-                CatalogFetchState state;
-                while (FetchCatalogPage(*buffer, response.operationHandle, direct, m_settings.m_rowsFetchedPerBlock, state))
-                {
-                    KELVO_LOG_TRACE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "%s", "CacheTablesMetadata");
-                    if (IsColumnBasedRows())
-                    {
-                        CacheColumnarTablesMetadata(catalog, *buffer, columns, io_cache);
-                    }
-                    else
-                    {
-                        CacheRowBasedTablesMetadata(catalog, *buffer, columns, io_cache);
-                    }
-                }
+                ForEachResultPage(response.operationHandle, std::max(m_settings.m_rowsFetchedPerBlock, 1), &columns, nullptr,
+                                  direct, 0, "GetTables", [&](const TolvaRowSetBuffer& in_buffer) {
+                                      KELVO_LOG_TRACE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "%s",
+                                                      "CacheTablesMetadata");
+                                      if (IsColumnBasedRows())
+                                      {
+                                          CacheColumnarTablesMetadata(catalog, in_buffer, columns, io_cache);
+                                      }
+                                      else
+                                      {
+                                          CacheRowBasedTablesMetadata(catalog, in_buffer, columns, io_cache);
+                                      }
+                                  });
                 {
                     Support::CriticalSectionLock lock(io_cache.m_writeLock);
                     for (auto& [name, schemas] : io_cache.m_catalogs)
@@ -1280,7 +1130,7 @@ namespace Kelvo::Tolva
         }
         if (options.m_isAsync)
         {
-            PollCatalogOperation(response.operationHandle, "GetTablesWithGetTablesAPICall");
+            WaitForCatalogOperation(context, "GetTablesWithGetTablesAPICall");
         }
         thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
         // Described by the cache of GetTables results, whose columns these share; SHOW
@@ -1509,7 +1359,7 @@ namespace Kelvo::Tolva
         TolvaTCLIServiceUtils::ThrowOnNotSuccess(context.m_response.status, "GetColumns", m_logger, &m_settings);
         if (options.m_isAsync)
         {
-            PollCatalogOperation(context.m_response.operationHandle, "GetTableSchemaWithGetColumnsAPICall");
+            WaitForCatalogOperation(context, "GetTableSchemaWithGetColumnsAPICall");
         }
         FetchTableSchemaResult(CatalogUtf8(in_catalog), context, out_columns, io_remarks);
         CloseCatalogOperation(context.m_response.operationHandle, &context.m_response.directResults,
@@ -1525,14 +1375,11 @@ namespace Kelvo::Tolva
         thrift::TGetColumnsResp& response = io_context.m_response;
         thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
         CatalogResultColumns(response.operationHandle, CACHED_COLUMNS, direct);
-        std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
         const bool isColumnar = IsColumnBasedRows();
-        CatalogFetchState state;
-        while (FetchCatalogPage(*buffer, response.operationHandle, direct, CATALOG_ROWS_PER_FETCH, state))
-        {
-            const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
-            CatalogCheckWidth(rows, isColumnar, static_cast<std::int64_t>(buffer->m_rowSetRowCount), 12, "GetColumns");
-            for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
+        ForEachResultPage(response.operationHandle, CATALOG_ROWS_PER_FETCH, nullptr, nullptr, direct, 12, "GetColumns",
+                          [&](const TolvaRowSetBuffer& in_buffer) {
+            const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
+            for (std::int64_t row = in_buffer.m_rowsToSkip; row < static_cast<std::int64_t>(in_buffer.m_rowSetRowCount); ++row)
             {
                 const std::string catalog =
                     m_settings.m_isServerSupportsCatalogs ? CatalogText(rows, isColumnar, 0, row) : in_catalog;
@@ -1546,7 +1393,7 @@ namespace Kelvo::Tolva
                 const std::string typeName = CatalogText(rows, isColumnar, 5, row);
                 const std::int64_t size = CatalogNumber(rows, isColumnar, 6, row);
                 const std::int64_t digits = CatalogNumber(rows, isColumnar, 8, row);
-                const std::optional<std::string> remark = CatalogCell(rows, isColumnar, 11, row);
+                const std::optional<std::string> remark = TolvaTCLIServiceClient::ReadCellText(rows, isColumnar, 11, row);
                 TolvaSQLGenerationServices::AddColumnRemarks(io_remarks, catalog, schema, table, name,
                                                              remark ? kelvo_wstring::CreateFromUTF8(*remark) : kelvo_wstring());
                 const bool isMeasure = typeName.ends_with(" measure");
@@ -1577,6 +1424,6 @@ namespace Kelvo::Tolva
                 }
                 out_columns.AddColumn(std::move(column));
             }
-        }
+        });
     }
 }

@@ -972,6 +972,7 @@ namespace KelvoTest
             {
                 std::lock_guard<std::mutex> lock(m_impl.m_mutex);
                 scenario = in_answer(m_impl.m_catalog);
+                scenario.m_runningPolls = m_impl.m_catalog.m_catalogRunningPolls;
             }
             StartOperation(out_response, scenario, in_type,
                            in_request.__isset.getDirectResults ? &in_request.getDirectResults : nullptr);

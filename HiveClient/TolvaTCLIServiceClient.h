@@ -25,6 +25,7 @@ namespace Kelvo::Support
 namespace apache::thrift
 {
     class TApplicationException;
+    class TException;
 }
 
 namespace Kelvo::DriverSupport
@@ -242,6 +243,9 @@ namespace Kelvo::Tolva
         /// "TolvaUnknownThriftClientAPI"; any other application exception is raised again.
         [[noreturn]] static void ThrowOnUnknownThriftApi(const apache::thrift::TApplicationException& in_exception,
                                                          const char* in_apiName);
+        /// Raises "TolvaUnknownThriftClientAPI" with the API name and the exception's text.
+        [[noreturn]] static void ThrowUnknownThriftClientApiError(const apache::thrift::TException& in_exception,
+                                                                  const char* in_apiName);
         /// At DEBUG: every column description of the schema and its type entries.
         void LogHiveResultSetSchema(const apache::hive::service::cli::thrift::TTableSchema& in_schema);
         static void LogTTypeEntry(const apache::hive::service::cli::thrift::TTypeEntry& in_entry, Support::ILogger* in_logger);

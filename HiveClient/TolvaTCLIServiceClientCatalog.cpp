@@ -347,12 +347,6 @@ namespace Kelvo::Tolva
         auto context = std::make_unique<TolvaHS2AutoQueryExecutionContext>(
             &m_backendCxn, m_settings, in_text, CatalogNeverCancelled(), m_logger, nullptr, false, nullptr, nullptr,
             in_describeSchema, in_describeTable);
-        if (m_settings.m_isDirectResultsEnabledForSession)
-        {
-            thrift::TSparkGetDirectResults direct;
-            direct.maxRows = m_settings.m_rowsFetchedPerBlock;
-            context->m_executeRequest.__set_getDirectResults(direct);
-        }
         Execute(*context);
         return context;
     }

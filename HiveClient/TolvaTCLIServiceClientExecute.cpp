@@ -14,6 +14,7 @@
 
 #include "Core/TolvaDriver.h"
 #include "Core/TolvaSettings.h"
+#include "Core/TolvaTelemetryHandler.h"
 #include "Core/TolvaStatement.h"
 #include "DSI/DSIDriverSingleton.h"
 #include "DSI/DSIStmtProperties.h"
@@ -438,6 +439,13 @@ namespace Kelvo::Tolva
                     io_context.m_publishedOperationHandle = io_context.m_executeResponse.operationHandle;
                 }
             }
+            if (nullptr != m_settings.m_telemetryHandler)
+            {
+                const std::string& guid = io_context.m_executeResponse.operationHandle.operationId.guid;
+                kelvo_string id;
+                TolvaUtils::BytesToHexString(reinterpret_cast<const std::uint8_t*>(guid.data()), guid.size(), id);
+                m_settings.m_telemetryHandler->SetSqlStatementId(id);
+            }
             if (m_settings.m_isDirectResultsEnabledForSession)
             {
                 CheckDirectResults(io_context, io_context.m_executeResponse.__isset.directResults
@@ -582,6 +590,12 @@ namespace Kelvo::Tolva
         {
             throw in_exception;
         }
+        ThrowUnknownThriftClientApiError(in_exception, in_apiName);
+    }
+
+    void TolvaTCLIServiceClient::ThrowUnknownThriftClientApiError(const apache::thrift::TException& in_exception,
+                                                                  const char* in_apiName)
+    {
         throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaUnknownThriftClientAPI"),
                                       {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_apiName)),
                                        Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_exception.what()))});

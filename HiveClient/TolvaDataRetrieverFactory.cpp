@@ -159,10 +159,7 @@ namespace Kelvo::Tolva
 
     const char* GetNativeKindName(std::int16_t in_kind)
     {
-        static constexpr const char* NAMES[] = {"bool",   "bit",    "int8",     "uint8",    "int16",  "uint16",
-                                                "int32",  "uint32", "int64",    "uint64",   "double32", "double64",
-                                                "string", "string cell info", "binary", "decimal128"};
-        return ((0 <= in_kind) && (in_kind < 16)) ? NAMES[in_kind] : "unknown";
+        return ((0 <= in_kind) && (in_kind <= NATIVE_DECIMAL128)) ? TolvaNativeKindNames[in_kind] : "unknown";
     }
 
     TolvaRetrieverCreator TolvaDataRetrieverFactory::SetRetrieverCreator(TolvaRetrieverKind in_kind,

@@ -50,8 +50,18 @@ namespace Kelvo::Tolva
         NATIVE_DECIMAL128 = 15
     };
 
-    /// "bool", "bit", ... "decimal128".
+    /// The name of each native kind, by id, as messages show it.
+    inline constexpr const char* TolvaNativeKindNames[] = {
+        "bool",  "bit",    "int8",     "uint8",    "int16",  "uint16",           "int32",  "uint32",
+        "int64", "uint64", "double32", "double64", "string", "string cell info", "binary", "decimal128"};
+    static_assert(sizeof(TolvaNativeKindNames) / sizeof(TolvaNativeKindNames[0]) == NATIVE_DECIMAL128 + 1);
+
+    /// The kind's name from TolvaNativeKindNames; "unknown" for other ids.
     const char* GetNativeKindName(std::int16_t in_kind);
+
+    /// The statement's listener through which retrievers post their warnings (the decimal
+    /// right-truncation warning): the diagnostics of the statement handle.
+    using IStatementWarningListener = Support::IWarningListener;
 
     /// The shape of a result.
     enum class TolvaResultShape
@@ -122,7 +132,7 @@ namespace Kelvo::Tolva
         std::int16_t m_targetKind = NATIVE_STRING;
         const std::vector<std::int16_t>* m_columnTypes = nullptr;
         Support::SqlTypeMetadata* m_metadata = nullptr;
-        Support::IWarningListener* m_warningListener = nullptr;
+        IStatementWarningListener* m_warningListener = nullptr;
         std::uint16_t m_column = 0;
         /// The statement's row cursor the retriever reads (not owned).
         const TolvaRowCursor* m_rowCursor = nullptr;

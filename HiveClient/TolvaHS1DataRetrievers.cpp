@@ -16,16 +16,44 @@ namespace Kelvo::Tolva::HS1Retrieval
 {
     using namespace RetrieverValues;
 
-    /// The text cell of the current row; a cell the row does not have reads as NULL, as
-    /// the client fills missing trailing cells with the text NULL.
-    struct Cell
-    {
-        const char* m_text;
-        std::uint32_t m_length;
+    using Cell = TolvaHS1CellInfo;
 
-        bool IsNull() const
+    /// The accessor: the text cell of the current row. A column the row has no cell for
+    /// gives no text, which reads as NULL, as the text NULL the client fills in does.
+    struct TolvaHS1TResultDataRetriever
+    {
+        static Cell Get(const TolvaRowCursor& in_cursor, std::uint16_t in_column)
         {
-            return (nullptr == m_text) || ((4 == m_length) && (0 == std::memcmp(m_text, "NULL", 4)));
+            const std::vector<TolvaHS1CellInfo>& cells = in_cursor.m_hs1Cells;
+            return (in_column < cells.size()) ? cells[in_column] : Cell{nullptr, 0};
+        }
+    };
+
+    /// A cell is NULL when its text is exactly the four bytes NULL; the lower-case text is
+    /// an ordinary value.
+    struct TolvaHS1NullChecker
+    {
+        static bool IsNull(const Cell& in_cell)
+        {
+            return (nullptr == in_cell.m_text) || ((4 == in_cell.m_length) && (0 == std::memcmp(in_cell.m_text, "NULL", 4)));
+        }
+    };
+
+    /// Character and binary columns hand out the cell's bytes as they are: no conversion,
+    /// and the cell text itself is what the pieces are cut from.
+    struct TolvaNoOpToStringOrBinaryConverter
+    {
+        static const Cell& Convert(const Cell& in_cell)
+        {
+            return in_cell;
+        }
+    };
+
+    struct TolvaNoOpStringBufferRetriever
+    {
+        static const char* Get(const Cell& in_converted)
+        {
+            return in_converted.m_text;
         }
     };
 
@@ -60,14 +88,19 @@ namespace Kelvo::Tolva::HS1Retrieval
         }
     };
 
+    template <typename Converter, typename StringBufferRetriever>
     struct TolvaCharacterOrBinaryDataRetriever
     {
         static bool Write(const Cell& in_cell, Support::SqlData* io_data, std::int32_t, std::uint16_t, const Support::SqlTypeMetadata*,
                           Support::IWarningListener*, std::int32_t in_offset, std::int32_t in_maxSize)
         {
-            return CopyValuePiece(in_cell.m_text, in_cell.m_length, io_data, in_offset, in_maxSize);
+            const Cell& converted = Converter::Convert(in_cell);
+            return CopyValuePiece(StringBufferRetriever::Get(converted), converted.m_length, io_data, in_offset, in_maxSize);
         }
     };
+
+    using TolvaHS1CharacterOrBinaryDataRetriever =
+        TolvaCharacterOrBinaryDataRetriever<TolvaNoOpToStringOrBinaryConverter, TolvaNoOpStringBufferRetriever>;
 
     struct TolvaDecimalDataRetriever
     {
@@ -92,11 +125,18 @@ namespace Kelvo::Tolva::HS1Retrieval
         }
     };
 
-    template <typename ValueTemplate>
-    class TolvaHS1DataRetriever final : public ITolvaDataRetriever
+    using TolvaDateDataRetriever = Parsed<Support::TDWDate>;
+    using TolvaTimestampDataRetriever = Parsed<Support::TDWTimestamp>;
+    using TolvaIntervalYearMonthDataRetriever = Parsed<Support::TDWYearMonthInterval>;
+    using TolvaIntervalDaySecondDataRetriever = Parsed<Support::TDWDaySecondInterval>;
+
+    /// One column's retriever: the value template over the row cursor's cell, after the
+    /// null checker.
+    template <typename ValueTemplate, typename NullChecker>
+    class TolvaDataRetriever final : public ITolvaDataRetriever
     {
     public:
-        explicit TolvaHS1DataRetriever(const TolvaRetrieverRequest& in_request) :
+        explicit TolvaDataRetriever(const TolvaRetrieverRequest& in_request) :
             m_metadata(in_request.m_metadata),
             m_warningListener(in_request.m_warningListener),
             m_rowCursor(in_request.m_rowCursor),
@@ -106,9 +146,8 @@ namespace Kelvo::Tolva::HS1Retrieval
 
         bool RetrieveData(Support::SqlData* io_data, std::int32_t in_rowNumber, std::int32_t in_offset, std::int32_t in_maxSize) override
         {
-            const std::vector<TolvaHS1CellInfo>& cells = m_rowCursor->m_hs1Cells;
-            const Cell cell = (m_column < cells.size()) ? Cell{cells[m_column].m_text, cells[m_column].m_length} : Cell{nullptr, 0};
-            if (cell.IsNull())
+            const Cell cell = TolvaHS1TResultDataRetriever::Get(*m_rowCursor, m_column);
+            if (NullChecker::IsNull(cell))
             {
                 io_data->SetNull(true);
                 return false;
@@ -131,7 +170,7 @@ namespace Kelvo::Tolva::HS1Retrieval
     template <typename ValueTemplate>
     std::unique_ptr<ITolvaDataRetriever> Make(const TolvaRetrieverRequest& in_request)
     {
-        return std::make_unique<TolvaHS1DataRetriever<ValueTemplate>>(in_request);
+        return std::make_unique<TolvaDataRetriever<ValueTemplate, TolvaHS1NullChecker>>(in_request);
     }
 }
 
@@ -150,7 +189,7 @@ namespace Kelvo::Tolva
         case Support::TDW_SQL_WLONGVARCHAR:
         case Support::TDW_SQL_BINARY:
         case Support::TDW_SQL_VARBINARY:
-        case Support::TDW_SQL_LONGVARBINARY: return Make<TolvaCharacterOrBinaryDataRetriever>(in_request);
+        case Support::TDW_SQL_LONGVARBINARY: return Make<TolvaHS1CharacterOrBinaryDataRetriever>(in_request);
         case Support::TDW_SQL_BIT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_BIT>>(in_request);
         case Support::TDW_SQL_STINYINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_INT8>>(in_request);
         case Support::TDW_SQL_UTINYINT: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_UINT8>>(in_request);
@@ -164,17 +203,17 @@ namespace Kelvo::Tolva
         case Support::TDW_SQL_FLOAT:
         case Support::TDW_SQL_DOUBLE: return Make<TolvaFixLengthNumericDataRetriever<NATIVE_DOUBLE64>>(in_request);
         case Support::TDW_SQL_DECIMAL: return Make<TolvaDecimalDataRetriever>(in_request);
-        case Support::TDW_SQL_TYPE_DATE: return Make<Parsed<Support::TDWDate>>(in_request);
-        case Support::TDW_SQL_TYPE_TIMESTAMP: return Make<Parsed<Support::TDWTimestamp>>(in_request);
+        case Support::TDW_SQL_TYPE_DATE: return Make<TolvaDateDataRetriever>(in_request);
+        case Support::TDW_SQL_TYPE_TIMESTAMP: return Make<TolvaTimestampDataRetriever>(in_request);
         case Support::TDW_SQL_INTERVAL_YEAR:
         case Support::TDW_SQL_INTERVAL_MONTH:
-        case Support::TDW_SQL_INTERVAL_YEAR_TO_MONTH: return Make<Parsed<Support::TDWYearMonthInterval>>(in_request);
+        case Support::TDW_SQL_INTERVAL_YEAR_TO_MONTH: return Make<TolvaIntervalYearMonthDataRetriever>(in_request);
         default:
             // The year-month intervals are taken above; the rest of the interval range is
             // day-second.
             if ((in_typeIndex >= Support::TDW_SQL_INTERVAL_DAY) && (in_typeIndex <= Support::TDW_SQL_INTERVAL_YEAR_TO_MONTH))
             {
-                return Make<Parsed<Support::TDWDaySecondInterval>>(in_request);
+                return Make<TolvaIntervalDaySecondDataRetriever>(in_request);
             }
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaUnknownType"));
         }

@@ -1,9 +1,11 @@
 #include "HiveClient/TolvaHS2DataRetrievers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "HiveClient/TolvaNativeKindRanges.h"
 #include "HiveClient/TolvaRowCursor.h"
@@ -200,6 +202,28 @@ namespace Kelvo::Tolva::HS2Retrieval
         return isSet != in_isValidityBitmap;
     }
 
+    /// Whether no row of [in_start, in_start + in_count) can be NULL by the bitmap: rows past
+    /// its end, or in bytes whose bits all mark present values. Whole bytes are looked at, so
+    /// a NULL just outside the run answers false too, and the rows are then tested one by one.
+    inline bool IsBitmapRunPresent(const std::string& in_nulls, std::int64_t in_start, std::uint32_t in_count, bool in_isValidityBitmap)
+    {
+        const auto first = static_cast<std::uint64_t>(in_start) / 8;
+        if ((0 == in_count) || (first >= in_nulls.size()))
+        {
+            return true;
+        }
+        const auto last = std::min<std::uint64_t>((static_cast<std::uint64_t>(in_start) + in_count - 1) / 8, in_nulls.size() - 1);
+        const char present = in_isValidityBitmap ? static_cast<char>(0xFF) : '\0';
+        for (std::uint64_t i = first; i <= last; ++i)
+        {
+            if (in_nulls[i] != present)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
     /// The per-cell columnar null test, on the buffer's null cursor and the bitmap lengths
     /// the preparers recorded.
     template <std::int16_t S>
@@ -378,6 +402,7 @@ namespace Kelvo::Tolva::HS2Retrieval
     struct TolvaFixLengthNumericDataRetriever
     {
         static constexpr bool IS_FIXED_SLOT = true;
+        static constexpr bool IS_BYTES = false;
 
         static void WriteSlot(const typename Source<S>::Type& in_value, void* io_slot)
         {
@@ -399,12 +424,37 @@ namespace Kelvo::Tolva::HS2Retrieval
         }
     };
 
+    /// Text and byte sources serve character and binary columns alike, as they are.
+    struct TolvaNoOpConverter
+    {
+        static const std::string& Convert(const std::string& in_value)
+        {
+            return in_value;
+        }
+    };
+
     template <std::int16_t S, bool IS_BINARY>
     struct TolvaCharacterOrBinaryDataRetriever
     {
         static constexpr bool IS_FIXED_SLOT = false;
+        static constexpr bool IS_BYTES = true;
 
         static constexpr bool IS_NO_OP = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
+
+        /// The cell's whole text or bytes: the value itself, or its conversion in io_scratch.
+        static const std::string& Bytes(const typename Source<S>::Type& in_value, std::string& io_scratch)
+        {
+            if constexpr (IS_NO_OP)
+            {
+                (void)io_scratch;
+                return TolvaNoOpConverter::Convert(in_value);
+            }
+            else
+            {
+                ConvertToBytes<S, IS_BINARY>(in_value, io_scratch);
+                return io_scratch;
+            }
+        }
 
         static bool Write(const Context&, const typename Source<S>::Type& in_value, std::string* io_scratch,
                           Support::SqlData* io_data, std::int64_t, std::int32_t in_offset, std::int32_t in_maxSize)
@@ -428,16 +478,9 @@ namespace Kelvo::Tolva::HS2Retrieval
         static void WriteRow(const Context&, const typename Source<S>::Type& in_value, Buffer* io_buffer,
                              std::int64_t)
         {
-            if constexpr (IS_NO_OP)
-            {
-                CopyValuePiece(in_value.data(), in_value.size(), io_buffer, 0, -1);
-            }
-            else
-            {
-                std::string bytes;
-                ConvertToBytes<S, IS_BINARY>(in_value, bytes);
-                CopyValuePiece(bytes.data(), bytes.size(), io_buffer, 0, -1);
-            }
+            std::string scratch;
+            const std::string& bytes = Bytes(in_value, scratch);
+            CopyValuePiece(bytes.data(), bytes.size(), io_buffer, 0, -1);
         }
     };
 
@@ -445,6 +488,7 @@ namespace Kelvo::Tolva::HS2Retrieval
     struct TolvaDecimalDataRetriever
     {
         static constexpr bool IS_FIXED_SLOT = false;
+        static constexpr bool IS_BYTES = false;
 
         static bool Write(const Context& in_context, const typename Source<S>::Type& in_value, std::string*,
                           Support::SqlData* io_data, std::int64_t in_row, std::int32_t, std::int32_t)
@@ -474,6 +518,7 @@ namespace Kelvo::Tolva::HS2Retrieval
     struct Temporal
     {
         static constexpr bool IS_FIXED_SLOT = false;
+        static constexpr bool IS_BYTES = false;
 
         static bool Write(const Context&, const std::string& in_value, std::string*, Support::SqlData* io_data, std::int64_t,
                           std::int32_t, std::int32_t)
@@ -496,6 +541,87 @@ namespace Kelvo::Tolva::HS2Retrieval
     using TolvaIntervalYearMonthDataRetriever = Temporal<Support::TDWYearMonthInterval>;
     using TolvaIntervalDaySecondDataRetriever = Temporal<Support::TDWDaySecondInterval>;
 
+    // Accessor, null checker and conversion buffer ---------------------------------------------
+    //
+    // V 1 reads the columnar page (the column's member at the cursor's row), V 0 the
+    // row-based one (the column's value in the cursor's row).
+
+    /// The current cell's value of source kind S; a page without it is refused.
+    template <int V, std::int16_t S>
+    struct TolvaHS2TResultDataRetriever
+    {
+        /// Numbers by value (a vector of bool hands out no references), text by reference.
+        using Value = std::conditional_t<std::is_same_v<typename Source<S>::Type, std::string>, const std::string&, typename Source<S>::Type>;
+
+        static Value Get(const TolvaRowCursor& in_cursor, std::uint16_t in_column)
+        {
+            TolvaRowSetBuffer& buffer = *in_cursor.m_rowSetBuffer;
+            const std::int64_t row = in_cursor.m_currentRow;
+            if constexpr (COLUMNAR == V)
+            {
+                return ColumnarMember<S>(buffer, in_column, row, row + 1).values[static_cast<std::size_t>(row)];
+            }
+            else
+            {
+                thrift::TColumnValue& cell = RowBasedCell(CellPlace{buffer, row, in_column}, S);
+                if constexpr (NATIVE_INT16 == S)
+                {
+                    NormaliseRowBasedInt16(cell);
+                }
+                return Source<S>::Cell(cell).value;
+            }
+        }
+    };
+
+    /// Whether the current cell is NULL: the columnar bitmap at the buffer's null cursor, or
+    /// the row-based value's set flag.
+    template <int V, std::int16_t S>
+    struct TolvaHS2NullChecker
+    {
+        static bool IsNull(const TolvaRowCursor& in_cursor, std::uint16_t in_column)
+        {
+            TolvaRowSetBuffer& buffer = *in_cursor.m_rowSetBuffer;
+            const std::int64_t row = in_cursor.m_currentRow;
+            if constexpr (COLUMNAR == V)
+            {
+                return IsColumnarCursorNull<S>(buffer, in_column, ColumnarMember<S>(buffer, in_column, row, row + 1).nulls);
+            }
+            else
+            {
+                return IsRowBasedNull<S>(RowBasedCell(CellPlace{buffer, row, in_column}, S));
+            }
+        }
+    };
+
+    /// Where a value converted to text (BUFFER_KIND 12) or bytes (14) waits while it is
+    /// handed out in pieces: on a columnar page, the one string the column's preparer keeps
+    /// in the member that does not carry the column's data; on a row-based page, the string
+    /// value of the column in the first row, which a non-text column does not use.
+    template <int V, std::int16_t BUFFER_KIND>
+    struct TolvaHS2ConversionStringBufferRetriever
+    {
+        static_assert((NATIVE_STRING == BUFFER_KIND) || (NATIVE_BINARY == BUFFER_KIND));
+
+        static std::string* Get(TolvaRowSetBuffer& io_buffer, std::uint16_t in_column, std::int16_t in_sourceKind)
+        {
+            if constexpr (COLUMNAR == V)
+            {
+                (void)in_sourceKind;
+                thrift::TColumn& column = io_buffer.m_fetchResultsResp.results.columns[in_column];
+                std::vector<std::string>& values = (NATIVE_STRING == BUFFER_KIND) ? column.stringVal.values : column.binaryVal.values;
+                if (values.empty())
+                {
+                    values.resize(1);
+                }
+                return &values.front();
+            }
+            else
+            {
+                return &RowBasedCell(CellPlace{io_buffer, 0, in_column}, in_sourceKind).stringVal.value;
+            }
+        }
+    };
+
     // The retriever ---------------------------------------------------------------------------
 
     template <int V, std::int16_t S, typename ValueTemplate, std::int16_t SCRATCH_KIND>
@@ -512,42 +638,19 @@ namespace Kelvo::Tolva::HS2Retrieval
 
         bool RetrieveData(Support::SqlData* io_data, std::int32_t in_rowNumber, std::int32_t in_offset, std::int32_t in_maxSize) override
         {
-            TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
-            const std::int64_t row = m_rowCursor->m_currentRow;
+            if (TolvaHS2NullChecker<V, S>::IsNull(*m_rowCursor, m_column))
+            {
+                io_data->SetNull(true);
+                return false;
+            }
+            std::string* scratch = nullptr;
+            if constexpr (0 != SCRATCH_KIND)
+            {
+                scratch = TolvaHS2ConversionStringBufferRetriever<V, SCRATCH_KIND>::Get(*m_rowCursor->m_rowSetBuffer, m_column, S);
+            }
             const Context context{m_metadata, m_warningListener, m_column};
-            if constexpr (COLUMNAR == V)
-            {
-                auto& member = ColumnarMember<S>(buffer, m_column, row, row + 1);
-                if (IsColumnarCursorNull<S>(buffer, m_column, member.nulls))
-                {
-                    io_data->SetNull(true);
-                    return false;
-                }
-                return ValueTemplate::Write(context, ColumnarValue<S>(member.values, row), ColumnarScratch(buffer), io_data,
-                                            in_rowNumber, in_offset, in_maxSize);
-            }
-            else
-            {
-                thrift::TColumnValue& cell = RowBasedCell(CellPlace{buffer, row, m_column}, S);
-                if (IsRowBasedNull<S>(cell))
-                {
-                    io_data->SetNull(true);
-                    return false;
-                }
-                if constexpr (NATIVE_INT16 == S)
-                {
-                    NormaliseRowBasedInt16(cell);
-                }
-                // The scratch of a row-based page: the string value of this column in the
-                // first row, which a non-text column does not use.
-                std::string* scratch = nullptr;
-                if constexpr (0 != SCRATCH_KIND)
-                {
-                    scratch = &RowBasedCell(CellPlace{buffer, 0, m_column}, S).stringVal.value;
-                }
-                return ValueTemplate::Write(context, Source<S>::Cell(cell).value, scratch, io_data, in_rowNumber, in_offset,
-                                            in_maxSize);
-            }
+            return ValueTemplate::Write(context, TolvaHS2TResultDataRetriever<V, S>::Get(*m_rowCursor, m_column), scratch, io_data,
+                                        in_rowNumber, in_offset, in_maxSize);
         }
 
         std::uint32_t BulkRetrieveData(DriverSupport::DSBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount) override
@@ -579,6 +682,33 @@ namespace Kelvo::Tolva::HS2Retrieval
         }
 
     private:
+        using Member = std::remove_reference_t<decltype(Source<S>::Column(std::declval<thrift::TColumn&>()))>;
+
+        /// The rows a block reads: the column's member, the first row, how the bitmap marks
+        /// NULLs and whether the run has none at all.
+        struct BlockRun
+        {
+            const Member& m_member;
+            std::int64_t m_start;
+            bool m_isValidityBitmap;
+            bool m_isPresent;
+
+            bool IsNull(std::int64_t in_row) const
+            {
+                return !m_isPresent && IsBitmapNull(m_member.nulls, in_row, m_isValidityBitmap);
+            }
+        };
+
+        /// The run of in_rowCount rows from the cursor's row, checked to lie in the page.
+        BlockRun StartRun(std::uint32_t in_rowCount) const
+        {
+            TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
+            const std::int64_t start = m_rowCursor->m_currentRow;
+            const Member& member = ColumnarMember<S>(buffer, m_column, start, start + in_rowCount);
+            const bool isValidityBitmap = buffer.m_isArrowValidityBitmap;
+            return BlockRun{member, start, isValidityBitmap, IsBitmapRunPresent(member.nulls, start, in_rowCount, isValidityBitmap)};
+        }
+
         void FillBlock(DriverSupport::DSFixedLengthBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount)
         {
             if constexpr (!ValueTemplate::IS_FIXED_SLOT)
@@ -587,19 +717,48 @@ namespace Kelvo::Tolva::HS2Retrieval
             }
             else
             {
-                TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
-                const std::int64_t start = m_rowCursor->m_currentRow;
-                auto& member = ColumnarMember<S>(buffer, m_column, start, start + in_rowCount);
-                const bool isValidityBitmap = buffer.m_isArrowValidityBitmap;
-                const auto& values = member.values;
-                const std::string& nulls = member.nulls;
+                const BlockRun run = StartRun(in_rowCount);
+                if (run.m_isPresent)
+                {
+                    // No NULL in the run: a loop without the bit test, which the compiler
+                    // can unroll.
+                    io_buffer->FillRows(in_rowCount, [&](std::uint32_t in_index, void* in_slot) {
+                        ValueTemplate::WriteSlot(ColumnarValue<S>(run.m_member.values, run.m_start + in_index), in_slot);
+                        return false;
+                    });
+                    return;
+                }
                 io_buffer->FillRows(in_rowCount, [&](std::uint32_t in_index, void* in_slot) {
-                    const std::int64_t row = start + in_index;
-                    if (IsBitmapNull(nulls, row, isValidityBitmap))
+                    const std::int64_t row = run.m_start + in_index;
+                    if (run.IsNull(row))
                     {
                         return true;
                     }
-                    ValueTemplate::WriteSlot(ColumnarValue<S>(values, row), in_slot);
+                    ValueTemplate::WriteSlot(ColumnarValue<S>(run.m_member.values, row), in_slot);
+                    return false;
+                });
+            }
+        }
+
+        void FillBlock(DriverSupport::DSVariableLengthBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount)
+        {
+            if constexpr (!ValueTemplate::IS_BYTES)
+            {
+                FillBlock<DriverSupport::DSBulkColumnBuffer>(io_buffer, in_rowCount);
+            }
+            else
+            {
+                const BlockRun run = StartRun(in_rowCount);
+                std::string scratch;
+                io_buffer->FillRows(in_rowCount, [&](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
+                    const std::int64_t row = run.m_start + in_index;
+                    if (run.IsNull(row))
+                    {
+                        return true;
+                    }
+                    const std::string& bytes = ValueTemplate::Bytes(ColumnarValue<S>(run.m_member.values, row), scratch);
+                    out_bytes = bytes.data();
+                    out_size = bytes.size();
                     return false;
                 });
             }
@@ -608,43 +767,18 @@ namespace Kelvo::Tolva::HS2Retrieval
         template <typename Buffer>
         void FillBlock(Buffer* io_buffer, std::uint32_t in_rowCount)
         {
-            TolvaRowSetBuffer& buffer = *m_rowCursor->m_rowSetBuffer;
-            const std::int64_t start = m_rowCursor->m_currentRow;
-            auto& member = ColumnarMember<S>(buffer, m_column, start, start + in_rowCount);
-            const bool isValidityBitmap = buffer.m_isArrowValidityBitmap;
+            const BlockRun run = StartRun(in_rowCount);
             const Context context{m_metadata, m_warningListener, m_column};
             for (std::uint32_t i = 0; i < in_rowCount; ++i)
             {
-                const std::int64_t row = start + i;
-                const bool isNull = IsBitmapNull(member.nulls, row, isValidityBitmap);
+                const std::int64_t row = run.m_start + i;
+                const bool isNull = run.IsNull(row);
                 io_buffer->SetNull(isNull);
                 if (!isNull)
                 {
-                    ValueTemplate::WriteRow(context, ColumnarValue<S>(member.values, row), io_buffer, row);
+                    ValueTemplate::WriteRow(context, ColumnarValue<S>(run.m_member.values, row), io_buffer, row);
                 }
                 io_buffer->NextRow();
-            }
-        }
-
-        /// The scratch string of a columnar page: the one string the column's preparer keeps
-        /// in the member that does not carry the column's data.
-        std::string* ColumnarScratch(TolvaRowSetBuffer& io_buffer) const
-        {
-            if constexpr (0 == SCRATCH_KIND)
-            {
-                (void)io_buffer;
-                return nullptr;
-            }
-            else
-            {
-                thrift::TColumn& column = io_buffer.m_fetchResultsResp.results.columns[m_column];
-                std::vector<std::string>& values =
-                    (NATIVE_STRING == SCRATCH_KIND) ? column.stringVal.values : column.binaryVal.values;
-                if (values.empty())
-                {
-                    values.resize(1);
-                }
-                return &values.front();
             }
         }
 
@@ -736,43 +870,60 @@ namespace Kelvo::Tolva::HS2Retrieval
 
     // Column preparers --------------------------------------------------------------------------
 
+    /// What readying a columnar column means for a column carried in member S: its bitmap
+    /// length recorded, and, for a number read as text or bytes, the one scratch string.
     template <std::int16_t S>
-    class TolvaHS2ColumnarResultColPreparer final : public ITolvaTResultColPreparer
+    struct TolvaHS2ColumnarResultColPreparer
+    {
+        static void Prepare(TolvaRowSetBuffer& io_buffer, std::uint16_t in_column, std::int16_t in_targetKind)
+        {
+            std::vector<thrift::TColumn>& columns = io_buffer.m_fetchResultsResp.results.columns;
+            if (in_column >= columns.size())
+            {
+                ThrowInvalidRowSetColumn(in_column, S, 0);
+            }
+            thrift::TColumn& column = columns[in_column];
+            if (io_buffer.m_nullBitmapLengths.size() <= in_column)
+            {
+                io_buffer.m_nullBitmapLengths.resize(static_cast<std::size_t>(in_column) + 1, 0);
+            }
+            io_buffer.m_nullBitmapLengths[in_column] = static_cast<std::uint32_t>(Source<S>::Column(column).nulls.size());
+            constexpr bool IS_TEXT = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
+            if (!IS_TEXT && (NATIVE_STRING == in_targetKind))
+            {
+                column.stringVal.values.resize(1);
+            }
+            else if (!IS_TEXT && (NATIVE_BINARY == in_targetKind))
+            {
+                column.binaryVal.values.resize(1);
+            }
+        }
+    };
+
+    /// The preparer object of one column over its preparation body.
+    template <typename Body>
+    class TolvaTResultColPreparer final : public ITolvaTResultColPreparer
     {
     public:
-        TolvaHS2ColumnarResultColPreparer(std::int16_t in_targetKind, std::uint16_t in_column) :
-            m_targetKind(in_targetKind), m_column(in_column)
+        TolvaTResultColPreparer(std::int16_t in_targetKind, std::uint16_t in_column) : m_targetKind(in_targetKind), m_column(in_column)
         {
         }
 
         void Prepare(TolvaRowSetBuffer& io_buffer) override
         {
-            std::vector<thrift::TColumn>& columns = io_buffer.m_fetchResultsResp.results.columns;
-            if (m_column >= columns.size())
-            {
-                ThrowInvalidRowSetColumn(m_column, S, 0);
-            }
-            thrift::TColumn& column = columns[m_column];
-            if (io_buffer.m_nullBitmapLengths.size() <= m_column)
-            {
-                io_buffer.m_nullBitmapLengths.resize(static_cast<std::size_t>(m_column) + 1, 0);
-            }
-            io_buffer.m_nullBitmapLengths[m_column] = static_cast<std::uint32_t>(Source<S>::Column(column).nulls.size());
-            constexpr bool IS_TEXT = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
-            if (!IS_TEXT && (NATIVE_STRING == m_targetKind))
-            {
-                column.stringVal.values.resize(1);
-            }
-            else if (!IS_TEXT && (NATIVE_BINARY == m_targetKind))
-            {
-                column.binaryVal.values.resize(1);
-            }
+            Body::Prepare(io_buffer, m_column, m_targetKind);
         }
 
     private:
         std::int16_t m_targetKind;
         std::uint16_t m_column;
     };
+
+    template <std::int16_t S>
+    std::unique_ptr<ITolvaColumnPreparer> MakePreparer(std::int16_t in_targetKind, std::uint16_t in_column)
+    {
+        return std::make_unique<TolvaTResultColPreparer<TolvaHS2ColumnarResultColPreparer<S>>>(in_targetKind, in_column);
+    }
 }
 
 namespace Kelvo::Tolva
@@ -790,18 +941,120 @@ namespace Kelvo::Tolva
                                                                                   std::int16_t in_targetKind,
                                                                                   std::uint16_t in_column)
     {
-        using HS2Retrieval::TolvaHS2ColumnarResultColPreparer;
+        using HS2Retrieval::MakePreparer;
         switch (in_sourceKind)
         {
-        case NATIVE_BOOL: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_BOOL>>(in_targetKind, in_column);
-        case NATIVE_INT8: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_INT8>>(in_targetKind, in_column);
-        case NATIVE_INT16: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_INT16>>(in_targetKind, in_column);
-        case NATIVE_INT32: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_INT32>>(in_targetKind, in_column);
-        case NATIVE_INT64: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_INT64>>(in_targetKind, in_column);
-        case NATIVE_DOUBLE64: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_DOUBLE64>>(in_targetKind, in_column);
-        case NATIVE_STRING: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_STRING>>(in_targetKind, in_column);
-        case NATIVE_BINARY: return std::make_unique<TolvaHS2ColumnarResultColPreparer<NATIVE_BINARY>>(in_targetKind, in_column);
+        case NATIVE_BOOL: return MakePreparer<NATIVE_BOOL>(in_targetKind, in_column);
+        case NATIVE_INT8: return MakePreparer<NATIVE_INT8>(in_targetKind, in_column);
+        case NATIVE_INT16: return MakePreparer<NATIVE_INT16>(in_targetKind, in_column);
+        case NATIVE_INT32: return MakePreparer<NATIVE_INT32>(in_targetKind, in_column);
+        case NATIVE_INT64: return MakePreparer<NATIVE_INT64>(in_targetKind, in_column);
+        case NATIVE_DOUBLE64: return MakePreparer<NATIVE_DOUBLE64>(in_targetKind, in_column);
+        case NATIVE_STRING: return MakePreparer<NATIVE_STRING>(in_targetKind, in_column);
+        case NATIVE_BINARY: return MakePreparer<NATIVE_BINARY>(in_targetKind, in_column);
         default: HS2Retrieval::ThrowUnknownSource();
         }
     }
+}
+
+namespace Kelvo::Tolva
+{
+    namespace HS2Retrieval
+    {
+        /// The request of a family factory's column, made by the factory table of the shape.
+        template <int V>
+        std::unique_ptr<ITolvaDataRetriever> CreateOfFamily(TolvaRetrieverKind in_kind,
+                                                            std::int16_t in_targetKind,
+                                                            const TolvaRowCursor* in_rowCursor,
+                                                            std::uint32_t in_sourceKind,
+                                                            Support::SqlTypeMetadata* in_metadata,
+                                                            IStatementWarningListener* in_warningListener,
+                                                            std::uint16_t in_column)
+        {
+            if (in_sourceKind > NATIVE_DECIMAL128)
+            {
+                ThrowUnknownSource();
+            }
+            TolvaRetrieverRequest request;
+            request.m_shape = (COLUMNAR == V) ? TolvaResultShape::Columnar : TolvaResultShape::RowBased;
+            request.m_kind = in_kind;
+            request.m_sourceKind = static_cast<std::int16_t>(in_sourceKind);
+            request.m_targetKind = (TolvaRetrieverKind::FixedLengthNumeric == in_kind) ? in_targetKind : request.m_sourceKind;
+            request.m_metadata = in_metadata;
+            request.m_warningListener = in_warningListener;
+            request.m_column = in_column;
+            request.m_rowCursor = in_rowCursor;
+            return MakeOfLayout<V>(request);
+        }
+    }
+
+    template <int V, typename T, std::int16_t TARGET_KIND>
+    std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever(const TolvaRowCursor* in_rowCursor,
+                                                                                  std::uint32_t in_sourceKind,
+                                                                                  Support::SqlTypeMetadata* in_metadata,
+                                                                                  IStatementWarningListener* in_warningListener,
+                                                                                  std::uint16_t in_column)
+    {
+        static_assert(std::is_same_v<T, typename RetrieverValues::Target<TARGET_KIND>::Type>, "the target kind's native type");
+        return HS2Retrieval::CreateOfFamily<V>(TolvaRetrieverKind::FixedLengthNumeric, TARGET_KIND, in_rowCursor, in_sourceKind,
+                                               in_metadata, in_warningListener, in_column);
+    }
+
+    template <int V>
+    std::unique_ptr<ITolvaDataRetriever> CreateTolvaDecimalDataRetriever(const TolvaRowCursor* in_rowCursor,
+                                                                         std::uint32_t in_sourceKind,
+                                                                         Support::SqlTypeMetadata* in_metadata,
+                                                                         IStatementWarningListener* in_warningListener,
+                                                                         std::uint16_t in_column)
+    {
+        return HS2Retrieval::CreateOfFamily<V>(TolvaRetrieverKind::Decimal, 0, in_rowCursor, in_sourceKind, in_metadata,
+                                               in_warningListener, in_column);
+    }
+
+    template <int V, template <typename> class CONVERTER>
+    std::unique_ptr<ITolvaDataRetriever> CreateTolvaCharacterOrBinaryDataRetriever(const TolvaRowCursor* in_rowCursor,
+                                                                                   std::uint32_t in_sourceKind,
+                                                                                   Support::SqlTypeMetadata* in_metadata,
+                                                                                   IStatementWarningListener* in_warningListener,
+                                                                                   std::uint16_t in_column)
+    {
+        constexpr bool IS_BINARY = std::is_same_v<CONVERTER<std::int32_t>, ToBinaryConverter<std::int32_t>>;
+        static_assert(IS_BINARY || std::is_same_v<CONVERTER<std::int32_t>, ToStringConverter<std::int32_t>>);
+        return HS2Retrieval::CreateOfFamily<V>(IS_BINARY ? TolvaRetrieverKind::CharacterBinary : TolvaRetrieverKind::CharacterString, 0,
+                                               in_rowCursor, in_sourceKind, in_metadata, in_warningListener, in_column);
+    }
+
+#define KELVO_HS2_FIXED_FACTORIES(V)                                                                                      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, unsigned char, 1>(          \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, signed char, 2>(            \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, unsigned char, 3>(          \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, short, 4>(                  \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, unsigned short, 5>(         \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, int, 6>(                    \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, unsigned int, 7>(           \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, std::int64_t, 8>(           \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, std::uint64_t, 9>(          \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, float, 10>(                 \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaFixLengthNumericDataRetriever<V, double, 11>(                \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaDecimalDataRetriever<V>(                                     \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaCharacterOrBinaryDataRetriever<V, ToStringConverter>(        \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);      \
+    template std::unique_ptr<ITolvaDataRetriever> CreateTolvaCharacterOrBinaryDataRetriever<V, ToBinaryConverter>(        \
+        const TolvaRowCursor*, std::uint32_t, Support::SqlTypeMetadata*, IStatementWarningListener*, std::uint16_t);
+
+    KELVO_HS2_FIXED_FACTORIES(1)
+    KELVO_HS2_FIXED_FACTORIES(0)
+#undef KELVO_HS2_FIXED_FACTORIES
 }

@@ -2,7 +2,9 @@
 // The statement's row cursor: where the column retrievers read. The result set moves it;
 // the retrievers only read it.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Kelvo::Tolva
@@ -18,6 +20,18 @@ namespace Kelvo::Tolva
 
     struct TolvaRowCursor
     {
+        /// The separator of the cells of a HiveServer1 row, and of the system-environment
+        /// result's "key=value" rows.
+        static constexpr char HS1_CELL_SEPARATOR = '\t';
+        static constexpr char HS1_SYSTEM_ENVIRONMENT_SEPARATOR = '=';
+
+        /// Splits a HiveServer1 row into m_hs1Cells, one cell per column, pointing into
+        /// in_row (which must outlive the cells: the row-set buffer's text row). The last
+        /// column takes the rest of the row, separators included, so that no text is
+        /// dropped; columns the row has no text for get the four-byte text NULL, which the
+        /// retrievers read as NULL. A row longer than 4 GiB is refused.
+        void ParseHS1Row(const std::string& in_row, std::size_t in_columnCount, char in_separator = HS1_CELL_SEPARATOR);
+
         /// The type index (0 to 80) of each result column's SQL type.
         std::vector<std::int32_t> m_columnTypes;
         /// The row-set buffer being read (not owned).

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -81,6 +82,16 @@ namespace
         std::vector<std::unique_ptr<DriverSupport::DSBulkColumnBuffer>> m_blocks;
     };
 
+    /// Processor seconds per pass of the plain loop, from its last run: the retriever
+    /// benchmark reports its own time as a multiple of it ("x_plain_loop"), measured in
+    /// processor time so that other load on the machine weighs on neither side.
+    double g_plainSecondsPerPass = 0;
+
+    double ProcessorSecondsPerPass(std::clock_t in_begin, const benchmark::State& in_state)
+    {
+        return static_cast<double>(std::clock() - in_begin) / CLOCKS_PER_SEC / static_cast<double>(in_state.iterations());
+    }
+
     ColumnarPage& Page()
     {
         static ColumnarPage* const s_page = new ColumnarPage();
@@ -90,6 +101,7 @@ namespace
     void BM_RetrieverBlocks(benchmark::State& io_state)
     {
         ColumnarPage& page = Page();
+        const std::clock_t begin = std::clock();
         for (auto _ : io_state)
         {
             for (std::uint32_t start = 0; start < BENCH_ROWS; start += BENCH_BLOCK)
@@ -102,6 +114,10 @@ namespace
                 }
                 benchmark::DoNotOptimize(page.m_blocks[3]->GetBulkData().m_cells);
             }
+        }
+        if (g_plainSecondsPerPass > 0)
+        {
+            io_state.counters["x_plain_loop"] = ProcessorSecondsPerPass(begin, io_state) / g_plainSecondsPerPass;
         }
         io_state.SetItemsProcessed(static_cast<std::int64_t>(io_state.iterations()) * BENCH_ROWS);
     }
@@ -118,6 +134,7 @@ namespace
         std::vector<std::int32_t> lengths(BENCH_BLOCK * 3);
         std::vector<char> bytes(BENCH_BLOCK * 16);
         std::vector<Support::BulkSourceCell> cells(BENCH_BLOCK);
+        const std::clock_t begin = std::clock();
         for (auto _ : io_state)
         {
             for (std::uint32_t start = 0; start < BENCH_ROWS; start += BENCH_BLOCK)
@@ -149,6 +166,7 @@ namespace
                 benchmark::DoNotOptimize(cells.data());
             }
         }
+        g_plainSecondsPerPass = ProcessorSecondsPerPass(begin, io_state);
         io_state.SetItemsProcessed(static_cast<std::int64_t>(io_state.iterations()) * BENCH_ROWS);
     }
 }

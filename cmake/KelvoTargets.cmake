@@ -44,7 +44,7 @@ endfunction()
 # A GoogleTest program registered with CTest test by test. Programs labelled
 # "concurrent" also run under ThreadSanitizer (target kelvo_concurrent_tests).
 function(kelvo_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   kelvo_compile_as_test(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelvo_test_main GTest::gmock GTest::gtest)
@@ -56,6 +56,8 @@ function(kelvo_add_test name)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
+  # Further test properties (name, value, ...), such as the fixtures the tests need.
+  list(APPEND props ${ARG_PROPERTIES})
   gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
   if("concurrent" IN_LIST ARG_LABELS)
     add_dependencies(kelvo_concurrent_tests ${name})

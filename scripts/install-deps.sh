@@ -7,6 +7,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps="$here/.deps"
 pyarrow_version=26.0.1
 pyodbc_version=5.5.0
+pyspark_version=4.3.0
 
 fail() { echo "install-deps: $*" >&2; exit 1; }
 
@@ -19,6 +20,7 @@ debian_packages=(
   libexpat1-dev liblz4-dev rapidjson-dev libjwt-dev libfast-float-dev libssl-dev libcurl4-openssl-dev
   libsasl2-dev libsasl2-modules libsasl2-modules-gssapi-mit libkrb5-dev
   krb5-kdc krb5-admin-server krb5-user
+  openjdk-17-jre-headless iproute2 util-linux
   nghttp2-server
   unixodbc unixodbc-dev odbcinst
   libgtest-dev libgmock-dev libbenchmark-dev python3-pyodbc python3-venv
@@ -82,6 +84,14 @@ fi
 have=$("$py" -c 'import pyodbc; print(pyodbc.version)' 2>/dev/null || true)
 if [ "$have" != "$pyodbc_version" ]; then
   install_wheel pyodbc "$pyodbc_version"
+fi
+
+# The Spark Thrift server the service-client tests run against (a source distribution whose
+# jars carry the server; it runs on the Java above). Installed here, never at test time.
+have=$("$py" -c 'import importlib.metadata as m; print(m.version("pyspark"))' 2>/dev/null || true)
+if [ "$have" != "$pyspark_version" ]; then
+  echo "install-deps: installing pyspark $pyspark_version into $venv"
+  "$py" -m pip install -q --no-deps "pyspark==$pyspark_version" || fail "pip could not install pyspark $pyspark_version"
 fi
 
 # Where CMake finds Arrow: headers and the library folder.

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "HiveClient/TolvaHS1DataRetrievers.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
+#include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
 #include "Support/TypedDataWrapper/TDWType.h"
 
 namespace Kelvo::Tolva::RowSetTesting
@@ -122,5 +125,91 @@ namespace Kelvo::Tolva::RowSetTesting
         std::memcpy(&f, floating->GetBuffer(), sizeof(f));
         EXPECT_EQ(2.5f, f);
         EXPECT_EQ("TolvaUnknownType", CatchError([&] { HS1Retriever(fixture, Support::TDW_SQL_GUID, real, 0); }).m_key);
+    }
+}
+
+namespace Kelvo::Tolva::RowSetTesting
+{
+    /// Rows of text split into the cursor's cells as the HiveServer1 client does, then read
+    /// by the column retrievers: what each column gives back.
+    TEST(TolvaHS1DataRetrieversTest, RowTextSplitIntoCells)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::string m_row;
+            char m_separator;
+            std::size_t m_columns;
+            std::vector<std::string> m_cells;
+        };
+        const Case cases[] = {
+            {"three cells", "a\tbb\tccc", '\t', 3, {"a", "bb", "ccc"}},
+            {"empty cells stay values", "\t\t", '\t', 3, {"", "", ""}},
+            {"missing trailing cells read NULL", "only", '\t', 3, {"only", "<NULL>", "<NULL>"}},
+            {"the last column keeps the rest", "a\tb\tc\td", '\t', 3, {"a", "b", "c\td"}},
+            {"system environment rows", "key=value=with=signs", '=', 2, {"key", "value=with=signs", "<NULL>"}},
+            {"an empty row", "", '\t', 3, {"", "<NULL>", "<NULL>"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            PageFixture fixture;
+            fixture.m_buffer->m_hs1Rows.push_back(c.m_row);
+            fixture.m_cursor.ParseHS1Row(fixture.m_buffer->m_hs1Rows.front(), c.m_columns, c.m_separator);
+            ASSERT_EQ(c.m_columns, fixture.m_cursor.m_hs1Cells.size());
+            auto* text = fixture.Metadata(SQL_VARCHAR);
+            for (std::uint16_t column = 0; column < 3; ++column)
+            {
+                auto data = fixture.Data(text);
+                HS1Retriever(fixture, Support::TDW_SQL_VARCHAR, text, column)->RetrieveData(data.get(), 0, 0, -1);
+                const std::string read =
+                    data->IsNull() ? "<NULL>" : std::string(static_cast<const char*>(data->GetBuffer()), data->GetLength());
+                EXPECT_EQ(c.m_cells[column], read) << "column " << column;
+            }
+        }
+    }
+
+    /// One parsed row read as every kind of column; a cell that fails to parse leaves the
+    /// other cells readable.
+    TEST(TolvaHS1DataRetrieversTest, ParsedRowOfEveryKind)
+    {
+        PageFixture fixture;
+        fixture.m_buffer->m_hs1Rows.push_back("true\t-7\t4294967295\t2.5\t12.345\t2024-02-29\t2024-02-29 23:59:58.5\t3-4\t\tNULL");
+        fixture.m_cursor.ParseHS1Row(fixture.m_buffer->m_hs1Rows.front(), 11);
+        const auto read = [&](std::int16_t in_sqlType, std::int16_t in_typeIndex, std::uint16_t in_column, std::int16_t in_scale = 0) {
+            auto* metadata = fixture.Metadata(in_sqlType, in_scale);
+            auto data = fixture.Data(metadata);
+            HS1Retriever(fixture, in_typeIndex, metadata, in_column)->RetrieveData(data.get(), 0, 0, -1);
+            return data;
+        };
+        EXPECT_EQ(1, *static_cast<const std::uint8_t*>(read(SQL_BIT, Support::TDW_SQL_BIT, 0)->GetBuffer()));
+        EXPECT_EQ(-7, *static_cast<const std::int8_t*>(read(SQL_TINYINT, Support::TDW_SQL_STINYINT, 1)->GetBuffer()));
+        std::uint32_t big = 0;
+        std::memcpy(&big, read(SQL_INTEGER, Support::TDW_SQL_UINTEGER, 2)->GetBuffer(), sizeof(big));
+        EXPECT_EQ(4294967295u, big);
+        double real = 0;
+        std::memcpy(&real, read(SQL_DOUBLE, Support::TDW_SQL_DOUBLE, 3)->GetBuffer(), sizeof(real));
+        EXPECT_EQ(2.5, real);
+        EXPECT_EQ("12.34", static_cast<Support::TDWExactNumericType*>(read(SQL_DECIMAL, Support::TDW_SQL_DECIMAL, 4, 2)->GetBuffer())->ToString(true))
+            << "cut to the column's scale without a listener too";
+        const auto* date = static_cast<const Support::TDWDate*>(read(SQL_TYPE_DATE, Support::TDW_SQL_TYPE_DATE, 5)->GetBuffer());
+        EXPECT_EQ(29, date->Day);
+        const auto* stamp =
+            static_cast<const Support::TDWTimestamp*>(read(SQL_TYPE_TIMESTAMP, Support::TDW_SQL_TYPE_TIMESTAMP, 6)->GetBuffer());
+        EXPECT_EQ(58, stamp->Second);
+        EXPECT_EQ(500000000u, stamp->Fraction);
+        const auto* months =
+            static_cast<const Support::TDWYearMonthInterval*>(read(SQL_INTERVAL_YEAR_TO_MONTH, Support::TDW_SQL_INTERVAL_YEAR_TO_MONTH, 7)->GetBuffer());
+        EXPECT_EQ(3u, months->Year);
+        EXPECT_EQ(4u, months->Month);
+
+        auto* integer = fixture.Metadata(SQL_INTEGER);
+        auto failed = fixture.Data(integer);
+        EXPECT_EQ("StrToNumConvFailed",
+                  CatchError([&] { HS1Retriever(fixture, Support::TDW_SQL_SINTEGER, integer, 8)->RetrieveData(failed.get(), 0, 0, -1); }).m_key)
+            << "an empty cell is no number";
+        EXPECT_TRUE(read(SQL_INTEGER, Support::TDW_SQL_SINTEGER, 9)->IsNull());
+        EXPECT_TRUE(read(SQL_INTEGER, Support::TDW_SQL_SINTEGER, 10)->IsNull()) << "no text for the last column";
+        EXPECT_EQ(-7, *static_cast<const std::int8_t*>(read(SQL_TINYINT, Support::TDW_SQL_STINYINT, 1)->GetBuffer()));
     }
 }

@@ -414,3 +414,56 @@ namespace Kelvo::Tolva::RowSetTesting
         EXPECT_NE("", CatchError([&] { bad->RetrieveData(data.get(), 0, 0, -1); }).m_key);
     }
 }
+
+namespace Kelvo::Tolva::RowSetTesting
+{
+    /// The family factories the service client calls by target: each reads the kinds its
+    /// family lists, columnar and row-based, and refuses the others.
+    TEST(TolvaHS2DataRetrieversTest, FamilyFactoriesReadTheirSourcesAndRefuseOthers)
+    {
+        PageFixture fixture;
+        thrift::TColumn& column = OneColumn(fixture);
+        column.i64Val.values = {4294967296LL, 7};
+        column.i64Val.nulls = NullBits(2, {});
+        fixture.AddPreparer(tdw::TDW_SQL_VARBINARY, NATIVE_INT64, 0);
+        ASSERT_TRUE(fixture.Fetched(2));
+        auto* integer = fixture.Metadata(SQL_INTEGER);
+        auto* binary = fixture.Metadata(SQL_VARBINARY);
+        auto* decimal = fixture.Metadata(SQL_DECIMAL, 2);
+        const TolvaRowCursor* cursor = &fixture.m_cursor;
+
+        auto narrow = CreateTolvaFixLengthNumericDataRetriever<1, int, 6>(cursor, NATIVE_INT64, integer, nullptr, 0);
+        auto data = fixture.Data(integer);
+        const RaisedError tooWide = CatchError([&] { narrow->RetrieveData(data.get(), 0, 0, -1); });
+        EXPECT_EQ("DataConversionError", tooWide.m_key);
+        EXPECT_EQ((std::vector<std::string>{"4294967296", "int64", "int32"}), tooWide.m_params);
+        fixture.m_cursor.m_currentRow = 1;
+        fixture.m_buffer->AdvanceNullCursor();
+        narrow->RetrieveData(data.get(), 1, 0, -1);
+        EXPECT_EQ("7", FixedValueText(tdw::TDW_SQL_SINTEGER, data->GetBuffer()));
+
+        auto bytes = CreateTolvaCharacterOrBinaryDataRetriever<1, ToBinaryConverter>(cursor, NATIVE_INT64, binary, nullptr, 0);
+        auto piece = fixture.Data(binary);
+        bytes->RetrieveData(piece.get(), 1, 0, -1);
+        EXPECT_EQ(std::string("\x07\0\0\0\0\0\0\0", 8), std::string(static_cast<const char*>(piece->GetBuffer()), piece->GetLength()));
+
+        auto number = CreateTolvaDecimalDataRetriever<1>(cursor, NATIVE_INT64, decimal, nullptr, 0);
+        auto exact = fixture.Data(decimal);
+        number->RetrieveData(exact.get(), 1, 0, -1);
+        EXPECT_EQ("7", static_cast<tdw::TDWExactNumericType*>(exact->GetBuffer())->ToString(true));
+
+        for (const std::uint32_t kind : {std::uint32_t{NATIVE_DOUBLE32}, std::uint32_t{NATIVE_STRING_CELL_INFO},
+                                         std::uint32_t{NATIVE_DECIMAL128}, std::uint32_t{NATIVE_UINT32}, std::uint32_t{65536 + NATIVE_INT32}})
+        {
+            SCOPED_TRACE(kind);
+            EXPECT_EQ("TolvaUnknownType",
+                      CatchError([&] { CreateTolvaFixLengthNumericDataRetriever<0, double, 11>(cursor, kind, integer, nullptr, 0); }).m_key);
+            EXPECT_EQ("TolvaUnknownType", CatchError([&] { CreateTolvaDecimalDataRetriever<1>(cursor, kind, decimal, nullptr, 0); }).m_key);
+            EXPECT_EQ("TolvaUnknownType", CatchError([&] {
+                          CreateTolvaCharacterOrBinaryDataRetriever<0, ToStringConverter>(cursor, kind, binary, nullptr, 0);
+                      }).m_key);
+        }
+        auto rowBased = CreateTolvaFixLengthNumericDataRetriever<0, std::uint64_t, 9>(cursor, NATIVE_INT64, integer, nullptr, 0);
+        EXPECT_EQ("TolvaBulkRetrieveDataNotSupported", CatchError([&] { rowBased->BulkRetrieveData(nullptr, 1); }).m_key);
+    }
+}

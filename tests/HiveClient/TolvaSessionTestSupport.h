@@ -11,6 +11,9 @@
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettings.h"
 #include "DSI/DSIMessageSource.h"
+#include "DSI/DSIResultSetColumn.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "DSI/IColumn.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaSessionManager.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
@@ -49,6 +52,17 @@ namespace KelvoTest
         scenario.m_sqlState = in_sqlState;
         scenario.m_message = "refused by the test";
         return scenario;
+    }
+
+    /// The names of the columns, in order.
+    inline std::vector<std::string> CatalogColumnNames(const Kelvo::DSI::DSIResultSetColumns& in_columns)
+    {
+        std::vector<std::string> names;
+        for (std::uint16_t i = 0; i < in_columns.GetColumnCount(); ++i)
+        {
+            names.push_back(in_columns.GetColumn(i)->GetName().GetAsUTF8());
+        }
+        return names;
     }
 
     /// Runs the call and checks that it raises the error of the key.

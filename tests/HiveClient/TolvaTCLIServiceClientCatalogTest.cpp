@@ -158,16 +158,6 @@ namespace
         return names;
     }
 
-    std::vector<std::string> CatalogColumnNames(const Kelvo::DSI::DSIResultSetColumns& in_columns)
-    {
-        std::vector<std::string> names;
-        for (std::uint16_t i = 0; i < in_columns.GetColumnCount(); ++i)
-        {
-            names.push_back(in_columns.GetColumn(i)->GetName().GetAsUTF8());
-        }
-        return names;
-    }
-
     // Catalogs and schemas -------------------------------------------------------------------
 
     TEST(TolvaTCLIServiceClientCatalog, WithoutCatalogsTheSyntheticCatalogAndNothingSent)

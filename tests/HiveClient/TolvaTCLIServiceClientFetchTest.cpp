@@ -667,3 +667,214 @@ namespace
         }
     }
 }
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include "HiveClient/TolvaDataRetrieverFactory.h"
+#include "HiveClient/TolvaRowCursor.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TDWType.h"
+#include "shared-driversupport/Source/BulkFetch/DSBulkColumnBuffer.h"
+
+namespace
+{
+    /// INT, STRING (NULL on every third row, one long value), BIGINT, DOUBLE and BOOLEAN
+    /// columns of 40 rows, and each column's SQL type, type index and source kind.
+    struct FetchKindColumn
+    {
+        tcli::TTypeId::type m_serverType;
+        std::int16_t m_sqlType;
+        std::int16_t m_typeIndex;
+        std::int16_t m_sourceKind;
+    };
+
+    const FetchKindColumn FETCH_KIND_COLUMNS[] = {
+        {tcli::TTypeId::INT_TYPE, SQL_INTEGER, Kelvo::Support::TDW_SQL_SINTEGER, Kelvo::Tolva::NATIVE_INT32},
+        {tcli::TTypeId::STRING_TYPE, SQL_VARCHAR, Kelvo::Support::TDW_SQL_VARCHAR, Kelvo::Tolva::NATIVE_STRING},
+        {tcli::TTypeId::BIGINT_TYPE, SQL_BIGINT, Kelvo::Support::TDW_SQL_SBIGINT, Kelvo::Tolva::NATIVE_INT64},
+        {tcli::TTypeId::DOUBLE_TYPE, SQL_DOUBLE, Kelvo::Support::TDW_SQL_DOUBLE, Kelvo::Tolva::NATIVE_DOUBLE64},
+        {tcli::TTypeId::BOOLEAN_TYPE, SQL_BIT, Kelvo::Support::TDW_SQL_BIT, Kelvo::Tolva::NATIVE_BOOL},
+    };
+    constexpr int FETCH_KIND_ROWS = 40;
+
+    std::string FetchKindLongText()
+    {
+        std::string text;
+        for (int i = 0; i < 700; ++i)
+        {
+            text += "piece" + std::to_string(i) + ";";
+        }
+        return text;
+    }
+
+    ServiceScenario FetchEveryKind(ServiceResultFormat in_format)
+    {
+        ServiceScenario scenario;
+        scenario.m_pattern = "select kinds";
+        scenario.m_format = in_format;
+        for (std::size_t c = 0; c < std::size(FETCH_KIND_COLUMNS); ++c)
+        {
+            scenario.m_columns.push_back({"c" + std::to_string(c), FETCH_KIND_COLUMNS[c].m_serverType});
+        }
+        for (int i = 0; i < FETCH_KIND_ROWS; ++i)
+        {
+            ServiceCell text = (0 == i % 3) ? ServiceCell() : ServiceCell((17 == i) ? FetchKindLongText() : "n" + std::to_string(i));
+            scenario.m_rows.push_back({std::to_string(i * 7 - 100), text, std::to_string(i * 10000000000LL),
+                                       std::to_string(i) + ".25", (0 == i % 2) ? "true" : "false"});
+        }
+        return scenario;
+    }
+
+    /// A cell's value as text for comparing the roads: integers and doubles by value, text
+    /// as read, NULL as "NULL".
+    std::string FetchKindCellText(std::int16_t in_typeIndex, const void* in_value, std::size_t in_length)
+    {
+        switch (in_typeIndex)
+        {
+        case Kelvo::Support::TDW_SQL_SINTEGER: { std::int32_t v; std::memcpy(&v, in_value, sizeof(v)); return std::to_string(v); }
+        case Kelvo::Support::TDW_SQL_SBIGINT: { std::int64_t v; std::memcpy(&v, in_value, sizeof(v)); return std::to_string(v); }
+        case Kelvo::Support::TDW_SQL_DOUBLE: { double v; std::memcpy(&v, in_value, sizeof(v)); return std::to_string(v); }
+        case Kelvo::Support::TDW_SQL_BIT: return std::to_string(*static_cast<const std::uint8_t*>(in_value));
+        default: return std::string(static_cast<const char*>(in_value), in_length);
+        }
+    }
+
+    /// Reads every page FetchNext delivers through the column retrievers: cell by cell
+    /// (text in pieces of 1000 bytes) and, for columnar pages, in blocks as well, which
+    /// must agree. [row][column]
+    std::vector<std::vector<std::string>> FetchKindsThroughRetrievers(ServiceResultFormat in_format)
+    {
+        // Servers before the columnar protocol send row-based pages.
+        ServiceServerOptions options;
+        if (ServiceResultFormat::Rows == in_format)
+        {
+            options.m_fixedProtocol = tcli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V5;
+        }
+        FetchFixture fixture(options);
+        fixture.m_server.AddScenario(FetchEveryKind(in_format));
+        fixture.m_server.AddFault({"FetchResults", 2, ServiceFaultKind::DropAfterReading});
+        auto context = fixture.Executed("select kinds");
+        auto buffer = FetchBuffer(fixture.m_settings);
+        const Kelvo::Tolva::TolvaResultShape shape =
+            (ServiceResultFormat::Rows == in_format) ? Kelvo::Tolva::TolvaResultShape::RowBased : Kelvo::Tolva::TolvaResultShape::Columnar;
+
+        Kelvo::Tolva::TolvaRowCursor cursor;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>> metadata;
+        std::vector<std::unique_ptr<Kelvo::Tolva::ITolvaDataRetriever>> retrievers;
+        for (std::uint16_t c = 0; c < std::size(FETCH_KIND_COLUMNS); ++c)
+        {
+            metadata.push_back(Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(FETCH_KIND_COLUMNS[c].m_sqlType));
+            Kelvo::Tolva::TolvaRetrieverRequest request;
+            request.m_metadata = metadata.back().get();
+            request.m_column = c;
+            request.m_rowCursor = &cursor;
+            retrievers.push_back(Kelvo::Tolva::TolvaDataRetrieverFactory::CreateRetriever(shape, FETCH_KIND_COLUMNS[c].m_typeIndex,
+                                                                                         FETCH_KIND_COLUMNS[c].m_sourceKind, request));
+        }
+
+        Kelvo::Support::SqlDataFactory dataFactory;
+        std::vector<std::vector<std::string>> rows;
+        for (int pages = 0; (pages < 20) && fixture.Client().FetchNext(*buffer, *context); ++pages)
+        {
+            cursor.m_rowSetBuffer = buffer.get();
+            while (buffer->MoveToNextNonEmptySubPage())
+            {
+                const std::size_t firstRow = rows.size();
+                for (std::int64_t row = buffer->m_subPageStartRow; row < buffer->m_subPageEndRow; ++row)
+                {
+                    if (row != buffer->m_subPageStartRow)
+                    {
+                        buffer->AdvanceNullCursor();
+                    }
+                    cursor.m_currentRow = row;
+                    std::vector<std::string> cells;
+                    for (std::uint16_t c = 0; c < retrievers.size(); ++c)
+                    {
+                        std::unique_ptr<Kelvo::Support::SqlData> data = dataFactory.CreateNewSqlData(metadata[c].get());
+                        std::string text;
+                        std::int32_t offset = 0;
+                        bool isMore = true;
+                        while (isMore)
+                        {
+                            isMore = retrievers[c]->RetrieveData(data.get(), static_cast<std::int32_t>(row), offset, 1000);
+                            if (!data->IsNull())
+                            {
+                                text += FetchKindCellText(FETCH_KIND_COLUMNS[c].m_typeIndex, data->GetBuffer(), data->GetLength());
+                            }
+                            offset += 1000;
+                        }
+                        cells.push_back(data->IsNull() ? "NULL" : text);
+                    }
+                    rows.push_back(cells);
+                }
+                if (Kelvo::Tolva::TolvaResultShape::Columnar != shape)
+                {
+                    continue;
+                }
+                const auto count = static_cast<std::uint32_t>(buffer->m_subPageEndRow - buffer->m_subPageStartRow);
+                cursor.m_currentRow = buffer->m_subPageStartRow;
+                for (std::uint16_t c = 0; c < retrievers.size(); ++c)
+                {
+                    std::unique_ptr<Kelvo::DriverSupport::DSBulkColumnBuffer> block;
+                    if (Kelvo::Support::TDW_SQL_VARCHAR == FETCH_KIND_COLUMNS[c].m_typeIndex)
+                    {
+                        block = std::make_unique<Kelvo::DriverSupport::DSVariableLengthBulkColumnBuffer>(metadata[c].get(), count);
+                    }
+                    else
+                    {
+                        block = std::make_unique<Kelvo::DriverSupport::DSFixedLengthBulkColumnBuffer>(metadata[c].get(), count);
+                    }
+                    EXPECT_EQ(count, retrievers[c]->BulkRetrieveData(block.get(), count));
+                    const Kelvo::DriverSupport::DSBulkColumnView& view = block->GetBulkData();
+                    for (std::uint32_t i = 0; i < view.m_rowCount; ++i)
+                    {
+                        std::string text = "NULL";
+                        if (Kelvo::Support::BULK_LAYOUT_CELLS == view.m_layout)
+                        {
+                            if (Kelvo::Support::BULK_NULL_LENGTH != view.m_cells[i].m_length)
+                            {
+                                text = std::string(static_cast<const char*>(view.m_cells[i].m_data), view.m_cells[i].m_length);
+                            }
+                        }
+                        else if (Kelvo::Support::BULK_NULL_LENGTH != view.m_lengths[i])
+                        {
+                            text = FetchKindCellText(FETCH_KIND_COLUMNS[c].m_typeIndex,
+                                                     static_cast<const char*>(view.m_data) + i * view.m_dataStride, 0);
+                        }
+                        EXPECT_EQ(rows.at(firstRow + i).at(c), text) << "block row " << i << " column " << c;
+                    }
+                }
+            }
+        }
+        EXPECT_GE(fixture.Fetches().size(), 3u);
+        return rows;
+    }
+
+    /// Pages of every kind from the server, columnar and row-based, with a connection drop
+    /// mid-result so that a resumed page starts with rows to skip: every row arrives once,
+    /// in order, with its values and NULLs, the long text whole, and cell and block reads of
+    /// columnar pages agree.
+    TEST(TolvaTCLIServiceClientFetch, PagesOfEveryKindReadThroughTheRetrievers)
+    {
+        std::vector<std::vector<std::string>> expected;
+        for (int i = 0; i < FETCH_KIND_ROWS; ++i)
+        {
+            expected.push_back({std::to_string(i * 7 - 100),
+                                (0 == i % 3) ? "NULL" : ((17 == i) ? FetchKindLongText() : "n" + std::to_string(i)),
+                                std::to_string(i * 10000000000LL), std::to_string(i + 0.25), (0 == i % 2) ? "1" : "0"});
+        }
+        for (const ServiceResultFormat format : {ServiceResultFormat::Columns, ServiceResultFormat::Rows})
+        {
+            SCOPED_TRACE((ServiceResultFormat::Rows == format) ? "row-based" : "columnar");
+            const std::vector<std::vector<std::string>> rows = FetchKindsThroughRetrievers(format);
+            ASSERT_EQ(expected.size(), rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i)
+            {
+                EXPECT_EQ(expected[i], rows[i]) << "row " << i;
+            }
+        }
+    }
+}

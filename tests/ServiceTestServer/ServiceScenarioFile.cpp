@@ -263,6 +263,17 @@ namespace KelvoTest
         file.m_options.m_httpPath = ScenarioFileText(document, "httpPath", file.m_options.m_httpPath);
         file.m_options.m_httpRequireBasic = ScenarioFileFlag(document, "httpRequireBasic", false);
         file.m_options.m_closeSessionsWithConnection = ScenarioFileFlag(document, "closeSessionsWithConnection", false);
+        const std::int64_t forwardPort = ScenarioFileInteger(document, "forwardPort", 0);
+        if ((forwardPort < 0) || (forwardPort > 65535))
+        {
+            throw std::runtime_error("\"forwardPort\" must be between 0 and 65535");
+        }
+        if (0 != forwardPort)
+        {
+            // Forwarding answers as the service: its own protocol even to a client naming none.
+            file.m_options.m_forwardPort = static_cast<std::uint16_t>(forwardPort);
+            file.m_options.m_protocolWithoutClientProtocol = file.m_options.m_maxProtocol;
+        }
         if (document.HasMember("faults") && document["faults"].IsArray())
         {
             for (const rapidjson::Value& fault : document["faults"].GetArray())

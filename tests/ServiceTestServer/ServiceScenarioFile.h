@@ -6,6 +6,8 @@
 // {"port": 10000, "transport": "tcp" | "sasl" | "tls" | "http", "user": "...",
 //  "password": "...", "acceptAnyPassword": true, "httpPath": "/cliservice",
 //  "httpRequireBasic": false, "closeSessionsWithConnection": false,
+//  "forwardPort": 0 (else the loopback port of a stock server every session, statement
+//                    without a scenario and catalog call is forwarded to),
 //  "serverName": "Spark SQL", "serverVersion": "3.5.0", "protocol": 42248 (answered always),
 //  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"}],
 //                 "rows": [["1"], [null]], "modifiedRows": 3, "runningPolls": 2,

@@ -14,6 +14,7 @@
 #include <thrift/transport/TTransportException.h>
 
 #include "ServiceTestServer/ServiceCatalogStatements.h"
+#include "ServiceTestServer/ServiceForwarder.h"
 #include "ServiceTestServer/ServiceResultEncoder.h"
 #include "ServiceTestServer/ServiceTestTransports.h"
 #include "shared-thriftextension/HttpTestSupport.h"
@@ -241,6 +242,10 @@ namespace KelvoTest
 
         explicit Impl(Options in_options) : m_options(std::move(in_options))
         {
+            if (0 != m_options.m_forwardPort)
+            {
+                m_forwarder = std::make_unique<ServiceForwarder>(m_options.m_forwardPort, m_options.m_forwardFormat);
+            }
             // TLS writes to a client that went away must not end the process.
             ::signal(SIGPIPE, SIG_IGN);
             if (ServiceTransportKind::Tls == m_options.m_transport)
@@ -466,6 +471,8 @@ namespace KelvoTest
         int m_closedConnections = 0;
         std::unique_ptr<LoopbackHttpServer> m_http;
         std::unique_ptr<Listener> m_listener;
+        /// Set in forwarding mode; used outside the server's lock (its calls wait on a real server).
+        std::unique_ptr<ServiceForwarder> m_forwarder;
         /// Kept, so that they can be asked after a stop.
         std::uint16_t m_port = 0;
         std::uint16_t m_httpPort = 0;
@@ -539,6 +546,18 @@ namespace KelvoTest
                 handle.sessionId.secret = m_impl.NewGuid();
                 m_impl.m_sessions[handle.sessionId.guid] = Session{m_context.m_connection};
             }
+            if (m_impl.m_forwarder)
+            {
+                std::string error;
+                if (!m_impl.m_forwarder->OpenSession(handle.sessionId.guid, error))
+                {
+                    std::lock_guard<std::mutex> lock(m_impl.m_mutex);
+                    m_impl.m_sessions.erase(handle.sessionId.guid);
+                    out_response = thrift_cli::TOpenSessionResp();
+                    out_response.status = ServiceError(error);
+                    return;
+                }
+            }
             if (options.m_protocolInHandle)
             {
                 handle.__set_serverProtocolVersion(out_response.serverProtocolVersion);
@@ -576,8 +595,14 @@ namespace KelvoTest
         {
             if (Begin(out_response, in_request) && CheckSession(in_request.sessionHandle, out_response.status))
             {
-                std::lock_guard<std::mutex> lock(m_impl.m_mutex);
-                m_impl.m_sessions.erase(in_request.sessionHandle.sessionId.guid);
+                {
+                    std::lock_guard<std::mutex> lock(m_impl.m_mutex);
+                    m_impl.m_sessions.erase(in_request.sessionHandle.sessionId.guid);
+                }
+                if (m_impl.m_forwarder)
+                {
+                    m_impl.m_forwarder->CloseSession(in_request.sessionHandle.sessionId.guid);
+                }
                 out_response.status = ServiceSuccess();
             }
         }
@@ -617,10 +642,15 @@ namespace KelvoTest
                         break;
                     }
                 }
-                if (!scenario)
+                if (!scenario && !m_impl.m_forwarder)
                 {
                     scenario = ServiceCatalogStatements::Answer(m_impl.m_catalog, in_request.statement);
                 }
+            }
+            if (!scenario && m_impl.m_forwarder)
+            {
+                scenario = Forward([&] { return m_impl.m_forwarder->Execute(in_request.sessionHandle.sessionId.guid,
+                                                                            in_request.statement); });
             }
             if (!scenario)
             {
@@ -962,33 +992,64 @@ namespace KelvoTest
         /// A catalog call: answered from the model as an operation.
         template <typename TResponse, typename TRequest>
         void Catalog(TResponse& out_response, const TRequest& in_request, thrift_cli::TOperationType::type in_type,
-                     const std::function<ServiceScenario(const ServiceCatalogModel&)>& in_answer)
+                     const std::function<ServiceScenario(const ServiceCatalogModel&)>& in_answer,
+                     const std::function<ServiceScenario(ServiceForwarder&, const std::string&)>& in_forward = {})
         {
             if (!Begin(out_response, in_request) || !CheckSession(in_request.sessionHandle, out_response.status))
             {
                 return;
             }
             ServiceScenario scenario;
+            if (m_impl.m_forwarder && in_forward)
+            {
+                scenario = Forward([&] { return in_forward(*m_impl.m_forwarder, in_request.sessionHandle.sessionId.guid); });
+            }
+            else
             {
                 std::lock_guard<std::mutex> lock(m_impl.m_mutex);
                 scenario = in_answer(m_impl.m_catalog);
                 scenario.m_runningPolls = m_impl.m_catalog.m_catalogRunningPolls;
             }
+            if (scenario.m_error)
+            {
+                out_response.status = ServiceError(scenario.m_message, scenario.m_sqlState, scenario.m_errorCode);
+                return;
+            }
             StartOperation(out_response, scenario, in_type,
                            in_request.__isset.getDirectResults ? &in_request.getDirectResults : nullptr);
+        }
+
+        /// A forwarded call's scenario; a failure to reach the stock server becomes an error.
+        template <typename TCall>
+        static ServiceScenario Forward(TCall&& in_call)
+        {
+            try
+            {
+                return in_call();
+            }
+            catch (const std::exception& e)
+            {
+                ServiceScenario failed;
+                failed.m_hasResultSet = false;
+                failed.m_error = true;
+                failed.m_sqlState = "08S01";
+                failed.m_message = std::string("The forwarded server failed: ") + e.what();
+                return failed;
+            }
         }
 
         void GetCatalogs(thrift_cli::TGetCatalogsResp& out_response, const thrift_cli::TGetCatalogsReq& in_request) override
         {
             Catalog(out_response, in_request, thrift_cli::TOperationType::GET_CATALOGS,
-                    [](const ServiceCatalogModel& in_model) { return ServiceCatalogStatements::Catalogs(in_model); });
+                    [](const ServiceCatalogModel& in_model) { return ServiceCatalogStatements::Catalogs(in_model); },
+                    [&](ServiceForwarder& io_forwarder, const std::string& in_id) { return io_forwarder.GetCatalogs(in_id, in_request); });
         }
 
         void GetSchemas(thrift_cli::TGetSchemasResp& out_response, const thrift_cli::TGetSchemasReq& in_request) override
         {
             Catalog(out_response, in_request, thrift_cli::TOperationType::GET_SCHEMAS, [&](const ServiceCatalogModel& in_model) {
                 return ServiceCatalogStatements::Schemas(in_model, in_request.catalogName, in_request.schemaName);
-            });
+            }, [&](ServiceForwarder& io_forwarder, const std::string& in_id) { return io_forwarder.GetSchemas(in_id, in_request); });
         }
 
         void GetTables(thrift_cli::TGetTablesResp& out_response, const thrift_cli::TGetTablesReq& in_request) override
@@ -996,7 +1057,7 @@ namespace KelvoTest
             Catalog(out_response, in_request, thrift_cli::TOperationType::GET_TABLES, [&](const ServiceCatalogModel& in_model) {
                 return ServiceCatalogStatements::Tables(in_model, in_request.catalogName, in_request.schemaName,
                                                         in_request.tableName, in_request.tableTypes);
-            });
+            }, [&](ServiceForwarder& io_forwarder, const std::string& in_id) { return io_forwarder.GetTables(in_id, in_request); });
         }
 
         void GetColumns(thrift_cli::TGetColumnsResp& out_response, const thrift_cli::TGetColumnsReq& in_request) override
@@ -1004,7 +1065,7 @@ namespace KelvoTest
             Catalog(out_response, in_request, thrift_cli::TOperationType::GET_COLUMNS, [&](const ServiceCatalogModel& in_model) {
                 return ServiceCatalogStatements::Columns(in_model, in_request.catalogName, in_request.schemaName,
                                                          in_request.tableName, in_request.columnName);
-            });
+            }, [&](ServiceForwarder& io_forwarder, const std::string& in_id) { return io_forwarder.GetColumns(in_id, in_request); });
         }
 
         void GetPrimaryKeys(thrift_cli::TGetPrimaryKeysResp& out_response,

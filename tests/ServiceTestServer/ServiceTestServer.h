@@ -336,6 +336,12 @@ namespace KelvoTest
         /// Whether FETCH_FIRST and FETCH_PRIOR are answered (else ERROR_STATUS).
         bool m_allowFetchFirst = true;
         bool m_allowFetchPrior = true;
+
+        /// Forwarding: when not 0, every session, statement without a matching scenario and
+        /// catalog call runs on the stock server at this loopback port (buffered binary, no
+        /// SASL), and each result is answered in this format as the service does.
+        std::uint16_t m_forwardPort = 0;
+        ServiceResultFormat m_forwardFormat = ServiceResultFormat::ArrowBatches;
     };
 
     class ServiceTestServer

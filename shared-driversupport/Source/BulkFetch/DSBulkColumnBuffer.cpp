@@ -11,10 +11,6 @@ namespace Kelvo::DriverSupport
     {
         constexpr std::size_t BULK_SLOT_ALIGNMENT = 16;
 
-        /// Where an empty non-NULL value points: converters never read it, but a null
-        /// address would read as NULL to some of them.
-        const unsigned char BULK_EMPTY_VALUE = 0;
-
         std::size_t RoundUpToSlot(std::size_t in_size)
         {
             return (0 == in_size) ? BULK_SLOT_ALIGNMENT
@@ -118,13 +114,14 @@ namespace Kelvo::DriverSupport
         Reset(in_rowCount);
     }
 
+    const unsigned char DSVariableLengthBulkColumnBuffer::EMPTY_VALUE = 0;
+
     void DSVariableLengthBulkColumnBuffer::Reset(std::uint32_t in_rowCount)
     {
         m_rowCapacity = in_rowCount;
         m_rowsFilled = 0;
-        // Entries are written by NextRow and GetBulkData before they are read: resizing is
+        // Cells are written by NextRow and FillRows before they are read: resizing is
         // enough, and keeps a reused buffer from clearing them block after block.
-        m_rows.resize(in_rowCount);
         m_cells.resize(in_rowCount, Support::BulkSourceCell{nullptr, Support::BULK_NULL_LENGTH});
         m_used = 0;
         m_currentOffset = 0;
@@ -133,33 +130,29 @@ namespace Kelvo::DriverSupport
         SetNull(false);
     }
 
-
-
+    void DSVariableLengthBulkColumnBuffer::Grow(std::size_t in_size)
+    {
+        std::vector<unsigned char> larger(std::max(2 * m_data.size(), in_size));
+        if (0 != m_used)
+        {
+            std::memcpy(larger.data(), m_data.data(), m_used);
+        }
+        // The old area is still alive here, so the cells' addresses are rebased while they
+        // are valid.
+        const unsigned char* const oldBase = m_data.data();
+        for (std::uint32_t i = 0; i < m_rowsFilled; ++i)
+        {
+            Support::BulkSourceCell& cell = m_cells[i];
+            if (cell.m_length > 0)
+            {
+                cell.m_data = larger.data() + (static_cast<const unsigned char*>(cell.m_data) - oldBase);
+            }
+        }
+        m_data.swap(larger);
+    }
 
     const DSBulkColumnView& DSVariableLengthBulkColumnBuffer::GetBulkData()
     {
-        // Addresses only now: the area may have moved while it grew.
-        for (std::uint32_t i = 0; i < m_rowsFilled; ++i)
-        {
-            const Row& row = m_rows[i];
-            Support::BulkSourceCell& cell = m_cells[i];
-            if (row.m_isNull)
-            {
-                cell = Support::BulkSourceCell{nullptr, Support::BULK_NULL_LENGTH};
-            }
-            else if (0 == row.m_length)
-            {
-                cell = Support::BulkSourceCell{&BULK_EMPTY_VALUE, 0};
-            }
-            else
-            {
-                if (row.m_offset + row.m_length > m_used)
-                {
-                    ThrowInvalidBufferOffset();
-                }
-                cell = Support::BulkSourceCell{m_data.data() + row.m_offset, static_cast<std::int32_t>(row.m_length)};
-            }
-        }
         m_view = DSBulkColumnView();
         m_view.m_layout = Support::BULK_LAYOUT_CELLS;
         m_view.m_rowCount = m_rowsFilled;

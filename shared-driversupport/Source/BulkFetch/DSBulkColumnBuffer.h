@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Support/TypedDataWrapper/BulkSourceBlock.h"
@@ -118,7 +119,8 @@ namespace Kelvo::DriverSupport
     };
 
     /// Values of varying length, packed into one growing area in 16-byte-aligned slots. A
-    /// writer calls SetLength before GetBuffer.
+    /// writer calls SetLength before GetBuffer. Each closed row's cell points into the area
+    /// at once; when the area grows, the cells written so far are moved with it.
     class DSVariableLengthBulkColumnBuffer final : public DSBulkColumnBuffer
     {
     public:
@@ -139,20 +141,7 @@ namespace Kelvo::DriverSupport
 
         void SetLength(std::uint32_t in_length) override
         {
-            // The converters take 32-bit lengths whose lowest value marks NULL: a value of
-            // 2 GiB or more cannot be described to them.
-            if (in_length > 0x7FFFFFFFu)
-            {
-                ThrowInvalidBufferOffset();
-            }
-            const std::size_t slot = (0 == in_length) ? 16 : ((static_cast<std::size_t>(in_length) + 15) & ~std::size_t{15});
-            if (m_used + slot > m_data.size())
-            {
-                // Grown geometrically and never shrunk: later blocks reuse the room.
-                m_data.resize(std::max(2 * m_data.size(), m_used + slot));
-            }
-            m_currentOffset = m_used;
-            m_used += slot;
+            m_currentOffset = TakeSlot(in_length);
             m_isAllocated = true;
             StoreLength(in_length);
         }
@@ -163,10 +152,8 @@ namespace Kelvo::DriverSupport
             {
                 ThrowInvalidBufferOffset();
             }
-            Row& row = m_rows[m_rowsFilled];
-            row.m_offset = m_currentOffset;
-            row.m_length = m_isAllocated ? GetLength() : 0;
-            row.m_isNull = IsNull();
+            const std::uint32_t length = m_isAllocated ? GetLength() : 0;
+            m_cells[m_rowsFilled] = IsNull() ? NullCell() : ValueCell(m_currentOffset, length);
             m_currentOffset = 0;
             m_isAllocated = false;
             StoreLength(0);
@@ -175,18 +162,95 @@ namespace Kelvo::DriverSupport
             return m_rowsFilled < m_rowCapacity;
         }
 
+        /// Fills the next in_rowCount rows in one pass: in_read(i, out_bytes, out_size)
+        /// gives row i's bytes, or answers true for NULL. The bytes are copied before the
+        /// next row is read, so a reader may hand out one scratch string each time. Room for
+        /// the rows is checked once for the whole run.
+        template <typename Read>
+        void FillRows(std::uint32_t in_rowCount, Read&& in_read)
+        {
+            if (in_rowCount > m_rowCapacity - m_rowsFilled)
+            {
+                ThrowInvalidBufferOffset();
+            }
+            for (std::uint32_t i = 0; i < in_rowCount; ++i)
+            {
+                const void* bytes = nullptr;
+                std::size_t size = 0;
+                Support::BulkSourceCell& cell = m_cells[m_rowsFilled];
+                if (in_read(i, bytes, size))
+                {
+                    cell = NullCell();
+                }
+                else
+                {
+                    if (size > MAXIMUM_VALUE_LENGTH)
+                    {
+                        ThrowInvalidBufferOffset();
+                    }
+                    const std::size_t offset = TakeSlot(static_cast<std::uint32_t>(size));
+                    if (0 != size)
+                    {
+                        std::memcpy(m_data.data() + offset, bytes, size);
+                    }
+                    cell = ValueCell(offset, static_cast<std::uint32_t>(size));
+                }
+                ++m_rowsFilled;
+            }
+            m_currentOffset = 0;
+            m_isAllocated = false;
+            StoreLength(0);
+            SetNull(false);
+        }
+
         void Reset(std::uint32_t in_rowCount) override;
         const DSBulkColumnView& GetBulkData() override;
 
     private:
-        struct Row
-        {
-            std::size_t m_offset = 0;
-            std::uint32_t m_length = 0;
-            bool m_isNull = false;
-        };
+        /// The converters take 32-bit lengths whose lowest value marks NULL: a value of
+        /// 2 GiB or more cannot be described to them.
+        static constexpr std::size_t MAXIMUM_VALUE_LENGTH = 0x7FFFFFFF;
 
-        std::vector<Row> m_rows;
+        static Support::BulkSourceCell NullCell()
+        {
+            return Support::BulkSourceCell{nullptr, Support::BULK_NULL_LENGTH};
+        }
+
+        /// The cell of a value at in_offset of the area; an empty value points at a static
+        /// byte, since a null address reads as NULL to some converters.
+        Support::BulkSourceCell ValueCell(std::size_t in_offset, std::uint32_t in_length) const
+        {
+            if (0 == in_length)
+            {
+                return Support::BulkSourceCell{&EMPTY_VALUE, 0};
+            }
+            return Support::BulkSourceCell{m_data.data() + in_offset, static_cast<std::int32_t>(in_length)};
+        }
+
+        /// Reserves the slot of a value of in_length bytes at the end of the area and
+        /// returns its offset.
+        std::size_t TakeSlot(std::uint32_t in_length)
+        {
+            if (in_length > MAXIMUM_VALUE_LENGTH)
+            {
+                ThrowInvalidBufferOffset();
+            }
+            const std::size_t slot = (0 == in_length) ? 16 : ((static_cast<std::size_t>(in_length) + 15) & ~std::size_t{15});
+            if (m_used + slot > m_data.size())
+            {
+                Grow(m_used + slot);
+            }
+            const std::size_t offset = m_used;
+            m_used += slot;
+            return offset;
+        }
+
+        /// Enlarges the area to hold at least in_size bytes, geometrically (it is never
+        /// shrunk: later blocks reuse the room), and moves the closed rows' cells with it.
+        void Grow(std::size_t in_size);
+
+        static const unsigned char EMPTY_VALUE;
+
         std::vector<Support::BulkSourceCell> m_cells;
         std::size_t m_currentOffset = 0;
         /// Bytes of the area that hold slots of this block.

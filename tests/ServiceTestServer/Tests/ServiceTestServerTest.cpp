@@ -762,7 +762,7 @@ TEST(ServiceTestServerEndpoints, StatusDocumentAndTokenRefresh)
 TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
 {
     const ServiceScenarioFile file = ServiceScenarioFile::Parse(
-        R"({"port": 10000, "transport": "sasl", "acceptAnyPassword": true,
+        R"({"port": 10000, "transport": "sasl", "acceptAnyPassword": true, "forwardPort": 10001,
             "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "BIGINT"}], "rows": [["1"], [null]],
                            "runningPolls": 2, "format": "arrow", "lz4": true},
                           {"pattern": "update .*", "modifiedRows": 3},
@@ -773,6 +773,8 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
     EXPECT_EQ(10000, file.m_options.m_port);
     EXPECT_EQ(ServiceTransportKind::Sasl, file.m_options.m_transport);
     EXPECT_TRUE(file.m_options.m_acceptAnyPassword);
+    EXPECT_EQ(10001, file.m_options.m_forwardPort);
+    EXPECT_EQ(file.m_options.m_maxProtocol, file.m_options.m_protocolWithoutClientProtocol);
     ASSERT_EQ(3u, file.m_scenarios.size());
     EXPECT_EQ(thrift_cli::TTypeId::BIGINT_TYPE, file.m_scenarios[0].m_columns[0].m_type);
     EXPECT_FALSE(file.m_scenarios[0].m_rows[1][0].has_value());
@@ -793,6 +795,7 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
     const Case cases[] = {
         {"[]", "not a JSON object"},
         {R"({"port": 70000})", "\"port\" must be between"},
+        {R"({"forwardPort": -1})", "\"forwardPort\" must be between"},
         {R"({"transport": "udp"})", "unknown transport"},
         {R"({"scenarios": [{"columns": []}]})", "needs a \"pattern\""},
         {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a", "type": "WIDE"}]}]})", "unknown column type"},

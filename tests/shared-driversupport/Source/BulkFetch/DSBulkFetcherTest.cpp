@@ -86,3 +86,59 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
         EXPECT_THROW(variable.NextRow(), Support::ErrorException);
     }
 }
+
+namespace Kelvo::DriverSupport::BulkFetchTesting
+{
+    /// Rows written one at a time and in one pass into the same block, growing the area
+    /// several times in between: every cell still points at its own bytes.
+    TEST(DSBulkFetcherTest, VariableCellsFollowTheAreaAsItGrows)
+    {
+        ScriptedColumns columns;
+        constexpr std::uint32_t ROWS = 300;
+        DSVariableLengthBulkColumnBuffer buffer(columns.m_columns[1], ROWS);
+        std::vector<std::string> expected;
+        auto text = [](std::uint32_t in_row) { return std::string(in_row % 97, static_cast<char>('a' + in_row % 26)); };
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            buffer.Reset(ROWS);
+            expected.clear();
+            for (std::uint32_t row = 0; row < ROWS / 2; ++row)
+            {
+                if (0 == row % 7)
+                {
+                    buffer.SetNull(true);
+                    expected.push_back("NULL");
+                }
+                else
+                {
+                    const std::string value = text(row);
+                    buffer.SetLength(static_cast<std::uint32_t>(value.size()));
+                    if (!value.empty())
+                    {
+                        std::memcpy(buffer.GetBuffer(), value.data(), value.size());
+                    }
+                    expected.push_back("'" + value + "'");
+                }
+                buffer.NextRow();
+            }
+            std::string scratch;
+            buffer.FillRows(ROWS / 2, [&](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
+                const std::uint32_t row = ROWS / 2 + in_index;
+                if (0 == row % 7)
+                {
+                    expected.push_back("NULL");
+                    return true;
+                }
+                scratch = text(row);
+                out_bytes = scratch.data();
+                out_size = scratch.size();
+                expected.push_back("'" + scratch + "'");
+                return false;
+            });
+            EXPECT_THROW(buffer.FillRows(1, [](std::uint32_t, const void*&, std::size_t&) { return true; }), Support::ErrorException);
+            RecordingColumn recorder(1);
+            EXPECT_EQ(ROWS, recorder.Convert(buffer.GetBulkData()));
+            EXPECT_EQ(expected, recorder.m_values) << "pass " << pass;
+        }
+    }
+}

@@ -1,0 +1,382 @@
+#include "ServiceTestServer/ServiceForwarder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/TSocket.h>
+
+namespace KelvoTest
+{
+    using apache::thrift::protocol::TBinaryProtocol;
+    using apache::thrift::transport::TBufferedTransport;
+    using apache::thrift::transport::TSocket;
+    using apache::thrift::transport::TTransport;
+
+    namespace
+    {
+        /// Rows asked per page from the stock server.
+        constexpr std::int32_t FORWARDER_PAGE_ROWS = 10000;
+
+        bool ForwarderIsSuccess(const thrift_cli::TStatus& in_status)
+        {
+            return (thrift_cli::TStatusCode::SUCCESS_STATUS == in_status.statusCode) ||
+                   (thrift_cli::TStatusCode::SUCCESS_WITH_INFO_STATUS == in_status.statusCode);
+        }
+
+        ServiceScenario ForwarderError(const std::string& in_sqlState, std::int32_t in_errorCode, const std::string& in_message)
+        {
+            ServiceScenario scenario;
+            scenario.m_hasResultSet = false;
+            scenario.m_error = true;
+            scenario.m_sqlState = in_sqlState.empty() ? "HY000" : in_sqlState;
+            scenario.m_errorCode = in_errorCode;
+            scenario.m_message = in_message;
+            return scenario;
+        }
+
+        ServiceScenario ForwarderError(const thrift_cli::TStatus& in_status)
+        {
+            return ForwarderError(in_status.sqlState, in_status.errorCode, in_status.errorMessage);
+        }
+
+        ServiceColumn ForwarderColumn(const thrift_cli::TColumnDesc& in_desc)
+        {
+            ServiceColumn column(in_desc.columnName);
+            if (!in_desc.typeDesc.types.empty() && in_desc.typeDesc.types[0].__isset.primitiveEntry)
+            {
+                const thrift_cli::TPrimitiveTypeEntry& entry = in_desc.typeDesc.types[0].primitiveEntry;
+                column.m_type = entry.type;
+                for (const auto& [name, value] : entry.typeQualifiers.qualifiers)
+                {
+                    if (value.__isset.i32Value)
+                    {
+                        column.m_qualifiers[name] = value.i32Value;
+                    }
+                }
+            }
+            return column;
+        }
+    }
+
+    struct ServiceForwarder::Backend
+    {
+        std::mutex m_mutex;
+        std::shared_ptr<TTransport> m_transport;
+        std::unique_ptr<thrift_cli::TCLIServiceClient> m_client;
+        thrift_cli::TSessionHandle m_session;
+        std::int32_t m_protocol = 0;
+
+        /// Waits for the operation's end, then reads its columns and rows and closes it.
+        ServiceScenario Collect(const thrift_cli::TOperationHandle& in_handle, ServiceResultFormat in_format)
+        {
+            for (;;)
+            {
+                thrift_cli::TGetOperationStatusReq request;
+                request.operationHandle = in_handle;
+                thrift_cli::TGetOperationStatusResp status;
+                m_client->GetOperationStatus(status, request);
+                if (!ForwarderIsSuccess(status.status))
+                {
+                    return ForwarderError(status.status);
+                }
+                if (thrift_cli::TOperationState::ERROR_STATE == status.operationState)
+                {
+                    return ForwarderError(status.sqlState, status.errorCode, status.errorMessage);
+                }
+                if (thrift_cli::TOperationState::FINISHED_STATE == status.operationState)
+                {
+                    break;
+                }
+                if ((thrift_cli::TOperationState::CANCELED_STATE == status.operationState) ||
+                    (thrift_cli::TOperationState::CLOSED_STATE == status.operationState))
+                {
+                    return ForwarderError("HY008", 0, "The operation was cancelled on the forwarded server.");
+                }
+                // A real server's work, not a test's timing: the answer only comes later.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            ServiceScenario scenario;
+            scenario.m_format = in_format;
+            scenario.m_hasResultSet = in_handle.hasResultSet;
+            if (!in_handle.hasResultSet)
+            {
+                scenario.m_modifiedRows =
+                    in_handle.__isset.modifiedRowCount ? static_cast<std::int64_t>(in_handle.modifiedRowCount) : 0;
+                Close(in_handle);
+                return scenario;
+            }
+            thrift_cli::TGetResultSetMetadataReq metadataRequest;
+            metadataRequest.operationHandle = in_handle;
+            thrift_cli::TGetResultSetMetadataResp metadata;
+            m_client->GetResultSetMetadata(metadata, metadataRequest);
+            if (!ForwarderIsSuccess(metadata.status))
+            {
+                return ForwarderError(metadata.status);
+            }
+            for (const thrift_cli::TColumnDesc& desc : metadata.schema.columns)
+            {
+                scenario.m_columns.push_back(ForwarderColumn(desc));
+            }
+            // Stock servers report no more rows on every page: an empty page ends the result.
+            for (;;)
+            {
+                thrift_cli::TFetchResultsReq fetch;
+                fetch.operationHandle = in_handle;
+                fetch.orientation = thrift_cli::TFetchOrientation::FETCH_NEXT;
+                fetch.maxRows = FORWARDER_PAGE_ROWS;
+                thrift_cli::TFetchResultsResp page;
+                m_client->FetchResults(page, fetch);
+                if (!ForwarderIsSuccess(page.status))
+                {
+                    return ForwarderError(page.status);
+                }
+                const std::vector<thrift_cli::TColumn>& columns = page.results.columns;
+                const std::size_t count = columns.empty() ? 0 : ServiceForwarder::CellCount(columns[0]);
+                if (0 == count)
+                {
+                    break;
+                }
+                for (std::size_t row = 0; row < count; ++row)
+                {
+                    std::vector<ServiceCell> cells;
+                    for (const thrift_cli::TColumn& column : columns)
+                    {
+                        cells.push_back(ServiceForwarder::CellText(column, row));
+                    }
+                    scenario.m_rows.push_back(std::move(cells));
+                }
+            }
+            Close(in_handle);
+            return scenario;
+        }
+
+        void Close(const thrift_cli::TOperationHandle& in_handle)
+        {
+            thrift_cli::TCloseOperationReq request;
+            request.operationHandle = in_handle;
+            thrift_cli::TCloseOperationResp response;
+            m_client->CloseOperation(response, request);
+        }
+
+        /// Sends the call with the stock session and collects its operation.
+        template <typename TRequest, typename TResponse, typename TCall>
+        ServiceScenario Run(TRequest& io_request, TCall in_call, ServiceResultFormat in_format)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            io_request.sessionHandle = m_session;
+            TResponse response;
+            (m_client.get()->*in_call)(response, io_request);
+            if (!ForwarderIsSuccess(response.status))
+            {
+                return ForwarderError(response.status);
+            }
+            return Collect(response.operationHandle, in_format);
+        }
+    };
+
+    ServiceForwarder::ServiceForwarder(std::uint16_t in_port, ServiceResultFormat in_format)
+        : m_port(in_port), m_format(in_format)
+    {
+    }
+
+    ServiceForwarder::~ServiceForwarder() = default;
+
+    std::size_t ServiceForwarder::CellCount(const thrift_cli::TColumn& in_column)
+    {
+        const std::size_t counts[] = {in_column.boolVal.values.size(),   in_column.byteVal.values.size(),
+                                      in_column.i16Val.values.size(),    in_column.i32Val.values.size(),
+                                      in_column.i64Val.values.size(),    in_column.doubleVal.values.size(),
+                                      in_column.stringVal.values.size(), in_column.binaryVal.values.size()};
+        std::size_t most = 0;
+        for (std::size_t count : counts)
+        {
+            most = std::max(most, count);
+        }
+        return most;
+    }
+
+    namespace
+    {
+        bool ForwarderIsNullAt(const std::string& in_nulls, std::size_t in_row)
+        {
+            const std::size_t byte = in_row / 8;
+            return (byte < in_nulls.size()) && (0 != ((static_cast<unsigned char>(in_nulls[byte]) >> (in_row % 8)) & 1));
+        }
+
+        template <typename TValues, typename TFormat>
+        ServiceCell ForwarderCell(const TValues& in_values, std::size_t in_row, TFormat&& in_format)
+        {
+            if (ForwarderIsNullAt(in_values.nulls, in_row))
+            {
+                return std::nullopt;
+            }
+            return in_format(in_values.values[in_row]);
+        }
+
+        /// Integers in decimal, doubles in their shortest exact form, both locale-free.
+        template <typename TNumber>
+        std::string ForwarderNumber(TNumber in_value)
+        {
+            char text[64];
+            const auto result = std::to_chars(text, text + sizeof(text), in_value);
+            return std::string(text, result.ptr);
+        }
+    }
+
+    ServiceCell ServiceForwarder::CellText(const thrift_cli::TColumn& in_column, std::size_t in_row)
+    {
+        const auto number = [](auto in_value) { return ForwarderNumber(in_value); };
+        const auto bytes = [](const std::string& in_value) { return in_value; };
+        if (in_column.__isset.boolVal)
+        {
+            return ForwarderCell(in_column.boolVal, in_row, [](bool in_value) { return std::string(in_value ? "true" : "false"); });
+        }
+        if (in_column.__isset.byteVal)
+        {
+            return ForwarderCell(in_column.byteVal, in_row, [](std::int8_t in_value) { return ForwarderNumber(static_cast<int>(in_value)); });
+        }
+        if (in_column.__isset.i16Val)
+        {
+            return ForwarderCell(in_column.i16Val, in_row, number);
+        }
+        if (in_column.__isset.i32Val)
+        {
+            return ForwarderCell(in_column.i32Val, in_row, number);
+        }
+        if (in_column.__isset.i64Val)
+        {
+            return ForwarderCell(in_column.i64Val, in_row, number);
+        }
+        if (in_column.__isset.doubleVal)
+        {
+            return ForwarderCell(in_column.doubleVal, in_row, number);
+        }
+        if (in_column.__isset.binaryVal)
+        {
+            return ForwarderCell(in_column.binaryVal, in_row, bytes);
+        }
+        return ForwarderCell(in_column.stringVal, in_row, bytes);
+    }
+
+    bool ServiceForwarder::OpenSession(const std::string& in_sessionId, std::string& out_error)
+    {
+        auto backend = std::make_shared<Backend>();
+        try
+        {
+            auto socket = std::make_shared<TSocket>("127.0.0.1", m_port);
+            backend->m_transport = std::make_shared<TBufferedTransport>(socket);
+            backend->m_client = std::make_unique<thrift_cli::TCLIServiceClient>(std::make_shared<TBinaryProtocol>(backend->m_transport));
+            backend->m_transport->open();
+            // The stock protocol only: the highest a stock server knows, no extension field.
+            thrift_cli::TOpenSessionReq request;
+            request.__set_client_protocol(thrift_cli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V10);
+            thrift_cli::TOpenSessionResp response;
+            backend->m_client->OpenSession(response, request);
+            if (!ForwarderIsSuccess(response.status))
+            {
+                out_error = response.status.errorMessage;
+                return false;
+            }
+            backend->m_session = response.sessionHandle;
+            backend->m_protocol = response.serverProtocolVersion;
+        }
+        catch (const std::exception& e)
+        {
+            out_error = std::string("The forwarded server cannot be reached: ") + e.what();
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_backends[in_sessionId] = std::move(backend);
+        return true;
+    }
+
+    void ServiceForwarder::CloseSession(const std::string& in_sessionId)
+    {
+        std::shared_ptr<Backend> backend;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto found = m_backends.find(in_sessionId);
+            if (found == m_backends.end())
+            {
+                return;
+            }
+            backend = found->second;
+            m_backends.erase(found);
+        }
+        std::lock_guard<std::mutex> lock(backend->m_mutex);
+        try
+        {
+            thrift_cli::TCloseSessionReq request;
+            request.sessionHandle = backend->m_session;
+            thrift_cli::TCloseSessionResp response;
+            backend->m_client->CloseSession(response, request);
+            backend->m_transport->close();
+        }
+        catch (const std::exception&)
+        {
+            // The stock server went away: its session went with it.
+        }
+    }
+
+    std::int32_t ServiceForwarder::ServerProtocol(const std::string& in_sessionId) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_backends.find(in_sessionId);
+        return (found == m_backends.end()) ? 0 : found->second->m_protocol;
+    }
+
+    std::shared_ptr<ServiceForwarder::Backend> ServiceForwarder::Find(const std::string& in_sessionId) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_backends.find(in_sessionId);
+        if (found == m_backends.end())
+        {
+            throw std::runtime_error("no forwarded session");
+        }
+        return found->second;
+    }
+
+    ServiceScenario ServiceForwarder::Execute(const std::string& in_sessionId, const std::string& in_statement)
+    {
+        thrift_cli::TExecuteStatementReq request;
+        request.statement = in_statement;
+        request.__set_runAsync(true);
+        return Find(in_sessionId)->Run<thrift_cli::TExecuteStatementReq, thrift_cli::TExecuteStatementResp>(
+            request, &thrift_cli::TCLIServiceClient::ExecuteStatement, m_format);
+    }
+
+    template <typename TRequest, typename TResponse>
+    ServiceScenario ServiceForwarder::ForwardCatalog(const std::string& in_sessionId, TRequest in_request,
+                                                     void (thrift_cli::TCLIServiceClient::*in_call)(TResponse&, const TRequest&))
+    {
+        // Only the stock fields travel on.
+        in_request.__isset.getDirectResults = false;
+        in_request.__isset.runAsync = false;
+        return Find(in_sessionId)->Run<TRequest, TResponse>(in_request, in_call, m_format);
+    }
+
+    ServiceScenario ServiceForwarder::GetCatalogs(const std::string& in_sessionId, const thrift_cli::TGetCatalogsReq& in_request)
+    {
+        return ForwardCatalog(in_sessionId, in_request, &thrift_cli::TCLIServiceClient::GetCatalogs);
+    }
+
+    ServiceScenario ServiceForwarder::GetSchemas(const std::string& in_sessionId, const thrift_cli::TGetSchemasReq& in_request)
+    {
+        return ForwardCatalog(in_sessionId, in_request, &thrift_cli::TCLIServiceClient::GetSchemas);
+    }
+
+    ServiceScenario ServiceForwarder::GetTables(const std::string& in_sessionId, const thrift_cli::TGetTablesReq& in_request)
+    {
+        return ForwardCatalog(in_sessionId, in_request, &thrift_cli::TCLIServiceClient::GetTables);
+    }
+
+    ServiceScenario ServiceForwarder::GetColumns(const std::string& in_sessionId, const thrift_cli::TGetColumnsReq& in_request)
+    {
+        return ForwardCatalog(in_sessionId, in_request, &thrift_cli::TCLIServiceClient::GetColumns);
+    }
+}

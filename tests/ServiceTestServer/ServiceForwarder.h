@@ -1,0 +1,67 @@
+#pragma once
+
+// The forwarding side of the service test server: every session, statement and catalog call
+// runs on a stock HiveServer2-protocol server on loopback (buffered binary transport, no
+// SASL), and each operation's result comes back as a scenario (columns and text cells) that
+// the service test server answers as the service does: newer protocol, direct results, Arrow
+// batches.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ServiceTestServer/ServiceTestServer.h"
+#include "generated/TCLIService.h"
+
+namespace KelvoTest
+{
+    class ServiceForwarder
+    {
+    public:
+        /// Connects nothing yet; each forwarded session gets its own connection.
+        ServiceForwarder(std::uint16_t in_port, ServiceResultFormat in_format);
+        ~ServiceForwarder();
+
+        ServiceForwarder(const ServiceForwarder&) = delete;
+        ServiceForwarder& operator=(const ServiceForwarder&) = delete;
+
+        /// Opens a session on the stock server for the session of the id; the stock server's
+        /// own failure text when it cannot.
+        bool OpenSession(const std::string& in_sessionId, std::string& out_error);
+        void CloseSession(const std::string& in_sessionId);
+        /// The protocol the stock server answered for the session; 0 when unknown.
+        std::int32_t ServerProtocol(const std::string& in_sessionId) const;
+
+        /// Runs the statement on the session's stock session, reads every row and returns the
+        /// result (or the error) as a scenario.
+        ServiceScenario Execute(const std::string& in_sessionId, const std::string& in_statement);
+
+        /// Catalog calls, with the driver's request (its session handle is replaced).
+        ServiceScenario GetCatalogs(const std::string& in_sessionId, const thrift_cli::TGetCatalogsReq& in_request);
+        ServiceScenario GetSchemas(const std::string& in_sessionId, const thrift_cli::TGetSchemasReq& in_request);
+        ServiceScenario GetTables(const std::string& in_sessionId, const thrift_cli::TGetTablesReq& in_request);
+        ServiceScenario GetColumns(const std::string& in_sessionId, const thrift_cli::TGetColumnsReq& in_request);
+
+        /// The number of cells of a columnar column, and one cell as text (NULL as none):
+        /// numbers in their shortest exact decimal form, booleans "true"/"false".
+        static std::size_t CellCount(const thrift_cli::TColumn& in_column);
+        static ServiceCell CellText(const thrift_cli::TColumn& in_column, std::size_t in_row);
+
+    private:
+        struct Backend;
+
+        template <typename TRequest, typename TResponse>
+        ServiceScenario ForwardCatalog(const std::string& in_sessionId, TRequest in_request,
+                                       void (thrift_cli::TCLIServiceClient::*in_call)(TResponse&, const TRequest&));
+
+        /// The session's backend; throws when the session is unknown.
+        std::shared_ptr<Backend> Find(const std::string& in_sessionId) const;
+
+        std::uint16_t m_port;
+        ServiceResultFormat m_format;
+        mutable std::mutex m_mutex;
+        std::map<std::string, std::shared_ptr<Backend>> m_backends;
+    };
+}

@@ -19,6 +19,18 @@ namespace Kelvo::Tolva
         m_sessionId = in_sessionId;
     }
 
+    void TolvaTelemetryHandler::SetSqlStatementId(const kelvo_string& in_statementId)
+    {
+        CriticalSectionLock lock(m_lock);
+        m_sqlStatementId = in_statementId;
+    }
+
+    kelvo_string TolvaTelemetryHandler::GetSqlStatementId() const
+    {
+        CriticalSectionLock lock(m_lock);
+        return m_sqlStatementId;
+    }
+
     void TolvaTelemetryHandler::AddDriverConnectionLog()
     {
         CriticalSectionLock lock(m_lock);

@@ -32,6 +32,12 @@ namespace Kelvo::Tolva
 
         kelvo_string GetSessionId() const;
 
+        /// The operation id (lower-case hexadecimal) of the statement that runs now, for the
+        /// records that follow.
+        virtual void SetSqlStatementId(const kelvo_string& in_statementId);
+
+        kelvo_string GetSqlStatementId() const;
+
         /// How many connection records were queued since the handler was made.
         std::size_t GetDriverConnectionLogCount() const;
 
@@ -47,6 +53,7 @@ namespace Kelvo::Tolva
         std::size_t m_driverErrorCount = 0;
         std::size_t m_driverConnectionLogCount = 0;
         kelvo_string m_sessionId;
+        kelvo_string m_sqlStatementId;
         bool m_isStopped = false;
     };
 }

@@ -25,12 +25,18 @@ namespace Kelvo::Tolva
         {
             std::string* m_sink;
             bool* m_tooLarge;
+            const RESTAction::BodyStream* m_stream;
         };
 
         size_t RESTActionWriteCallback(char* in_data, size_t in_size, size_t in_count, void* io_state)
         {
             RESTActionWriteState& state = *static_cast<RESTActionWriteState*>(io_state);
             const size_t bytes = in_size * in_count;
+            if (nullptr != state.m_stream)
+            {
+                // Returning less than given aborts the transfer.
+                return state.m_stream->m_write(in_data, bytes) ? bytes : 0;
+            }
             if ((state.m_sink->size() + bytes) > RESTAction::MAX_RESPONSE_BYTES)
             {
                 // Returning less than given aborts the transfer: a runaway body never fills memory.
@@ -309,6 +315,22 @@ namespace Kelvo::Tolva
         DoActionWithRetry(REST_GET, "*/*", "", true);
     }
 
+    void RESTAction::GetStreamed(const BodyStream& in_stream)
+    {
+        m_sink = nullptr;
+        m_stream = &in_stream;
+        try
+        {
+            DoActionWithRetry(REST_GET, "*/*", "", true);
+        }
+        catch (...)
+        {
+            m_stream = nullptr;
+            throw;
+        }
+        m_stream = nullptr;
+    }
+
     void RESTAction::Post(const std::string& in_contentType, const std::string& in_accept)
     {
         m_response.clear();
@@ -479,8 +501,12 @@ namespace Kelvo::Tolva
 
         std::string scratch;
         m_bodyTooLarge = false;
-        RESTActionWriteState writeState{(nullptr != m_sink) ? m_sink : &scratch, &m_bodyTooLarge};
+        RESTActionWriteState writeState{(nullptr != m_sink) ? m_sink : &scratch, &m_bodyTooLarge, m_stream};
         writeState.m_sink->clear();
+        if (nullptr != m_stream)
+        {
+            m_stream->m_restart();
+        }
         Check(curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &RESTActionWriteCallback));
         Check(curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &writeState));
         Check(curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.m_list));

@@ -95,6 +95,16 @@ namespace Kelvo::Tolva
         std::string UrlEncode(const std::string& in_text);
 
         void Get(std::string& out_response);
+        /// What a streamed GET does with the body: Restart before each attempt (a retry
+        /// delivers the body again from its start), Write for each piece; false from Write
+        /// ends the transfer as failed.
+        struct BodyStream
+        {
+            std::function<void()> m_restart;
+            std::function<bool(const char*, std::size_t)> m_write;
+        };
+        /// A GET whose body goes to the stream as it arrives, without the size cap of Get.
+        void GetStreamed(const BodyStream& in_stream);
         void Post(const std::string& in_contentType, const std::string& in_accept);
         void Put(const std::string& in_contentType, const std::string& in_accept);
         void Delete();
@@ -136,6 +146,7 @@ namespace Kelvo::Tolva
         DriverSupport::DSSSLSettings m_sslSettings;
         bool m_sslEnabled = false;
         std::string* m_sink = nullptr;
+        const BodyStream* m_stream = nullptr;
         bool m_bodyTooLarge = false;
         Sleeper m_sleeper;
     };

@@ -67,14 +67,7 @@ namespace Kelvo::Tolva
         }
         m_isDownloadResultFileAsync = m_settings.m_isDownloadResultFileAsync;
         m_executeRequest.__set_confOverlay({});
-        if (m_settings.m_isDirectResultsEnabledForSession)
-        {
-            KELVO_LOG_DEBUG(m_logger, HS2_CONTEXT_LOG_NAMESPACE, "TolvaTCLIServiceUtils", "%s",
-                            "Setting the getDirectResults field in TExecuteStatementReq");
-            thrift::TSparkGetDirectResults direct;
-            direct.maxRows = m_settings.m_rowsFetchedPerBlock;
-            m_executeRequest.__set_getDirectResults(direct);
-        }
+        TolvaTCLIServiceUtils::SetExecStmtDirectResultReq(m_executeRequest, m_settings, m_logger);
         m_executeRequest.__set_statement(in_statementText);
         if (in_isNoResultSet)
         {

@@ -535,14 +535,7 @@ namespace Kelvo::Tolva
         request.__set_sessionHandle(m_response->sessionHandle);
         request.__set_confOverlay({});
         const bool isDirectResults = m_settings.m_isDirectResultsEnabledForSession;
-        if (isDirectResults)
-        {
-            KELVO_LOG_DEBUG(m_logger, SESSION_LOG_NAMESPACE, SESSION_LOG_CLASS, "%s",
-                            "Setting the getDirectResults field in TExecuteStatementReq");
-            thrift::TSparkGetDirectResults direct;
-            direct.maxRows = m_settings.m_rowsFetchedPerBlock;
-            request.__set_getDirectResults(direct);
-        }
+        TolvaTCLIServiceUtils::SetExecStmtDirectResultReq(request, m_settings, m_logger);
         for (const auto& property : m_settings.m_serverSideProperties)
         {
             if (m_settings.m_isForceQuarventisCatalogSspToConfOverlay &&

@@ -97,40 +97,83 @@ namespace Kelvo::Tolva
 
     void TolvaStagingPaths::WriteFileAtomically(const std::string& in_path, const std::string& in_body)
     {
-        const std::filesystem::path target(in_path);
-        const std::string temporary =
-            (target.parent_path() / ("." + target.filename().string() + "." +
-                                     boost::uuids::to_string(boost::uuids::random_generator()()) + ".part"))
-                .string();
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
+        TolvaStagedFile file(in_path);
+        file.Write(in_body.data(), in_body.size());
+        file.Commit();
+    }
+
+    TolvaStagedFile::TolvaStagedFile(const std::string& in_target) : m_target(in_target)
+    {
+        const std::filesystem::path target(in_target);
+        m_temporary = (target.parent_path() / ("." + target.filename().string() + "." +
+                                               boost::uuids::to_string(boost::uuids::random_generator()()) + ".part"))
+                          .string();
+        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd < 0)
         {
-            StagingThrow(u"TolvaAllowedPathsCheckingError", std::string("cannot create ") + temporary + ": " + std::strerror(errno));
+            StagingThrow(u"TolvaAllowedPathsCheckingError",
+                         std::string("cannot create ") + m_temporary + ": " + std::strerror(errno));
+        }
+    }
+
+    TolvaStagedFile::~TolvaStagedFile()
+    {
+        if (0 <= m_fd)
+        {
+            ::close(m_fd);
+            ::unlink(m_temporary.c_str());
+        }
+    }
+
+    bool TolvaStagedFile::Restart()
+    {
+        if ((m_fd < 0) || (0 != ::ftruncate(m_fd, 0)) || (0 != ::lseek(m_fd, 0, SEEK_SET)))
+        {
+            m_error = std::string("cannot rewrite ") + m_temporary + ": " + std::strerror(errno);
+            return false;
+        }
+        m_error.clear();
+        return true;
+    }
+
+    bool TolvaStagedFile::Write(const char* in_data, std::size_t in_size)
+    {
+        if (!m_error.empty() || (m_fd < 0))
+        {
+            return false;
         }
         std::size_t written = 0;
-        while (written < in_body.size())
+        while (written < in_size)
         {
-            const ssize_t count = ::write(fd, in_body.data() + written, in_body.size() - written);
+            const ssize_t count = ::write(m_fd, in_data + written, in_size - written);
             if ((count < 0) && (EINTR == errno))
             {
                 continue;
             }
             if (count <= 0)
             {
-                const int error = errno;
-                ::close(fd);
-                ::unlink(temporary.c_str());
-                StagingThrow(u"TolvaAllowedPathsCheckingError", std::string("cannot write ") + temporary + ": " + std::strerror(error));
+                m_error = std::string("cannot write ") + m_temporary + ": " + std::strerror(errno);
+                return false;
             }
             written += static_cast<std::size_t>(count);
         }
-        const bool isSynced = 0 == ::fsync(fd);
-        const bool isClosed = 0 == ::close(fd);
-        if (!isSynced || !isClosed || (0 != ::rename(temporary.c_str(), in_path.c_str())))
+        return true;
+    }
+
+    void TolvaStagedFile::Commit()
+    {
+        if (!m_error.empty())
+        {
+            StagingThrow(u"TolvaAllowedPathsCheckingError", m_error);
+        }
+        const bool isSynced = 0 == ::fsync(m_fd);
+        const bool isClosed = 0 == ::close(m_fd);
+        m_fd = -1;
+        if (!isSynced || !isClosed || (0 != ::rename(m_temporary.c_str(), m_target.c_str())))
         {
             const int error = errno;
-            ::unlink(temporary.c_str());
-            StagingThrow(u"TolvaAllowedPathsCheckingError", std::string("cannot store ") + in_path + ": " + std::strerror(error));
+            ::unlink(m_temporary.c_str());
+            StagingThrow(u"TolvaAllowedPathsCheckingError", std::string("cannot store ") + m_target + ": " + std::strerror(error));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
+#include "HiveClient/TolvaProcedureCatalog.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "generated/TCLIService.h"
 
@@ -24,6 +25,7 @@ namespace Kelvo::Support
 namespace apache::thrift
 {
     class TApplicationException;
+    class TException;
 }
 
 namespace Kelvo::DriverSupport
@@ -79,6 +81,21 @@ namespace Kelvo::Tolva
         /// The statement's backend connection, borrowed on first use.
         TolvaTCLIServiceIf* GetBackendCxn();
 
+        /// The number of values of a column of a row set, from whichever member is present;
+        /// -1 when none is.
+        static std::int64_t ColumnValueCount(const apache::hive::service::cli::thrift::TColumn& in_column);
+
+        /// One cell of a row set as text (numbers in decimal, booleans "true"/"false"); none
+        /// for NULL or a cell the row set does not hold.
+        static std::optional<std::string> ReadCellText(const apache::hive::service::cli::thrift::TRowSet& in_rows,
+                                                       bool in_isColumnar,
+                                                       std::size_t in_column,
+                                                       std::int64_t in_row);
+
+        /// The context as this client's kind; another kind raises
+        /// "TolvaClientCallNotAvailable".
+        static TolvaHS2AutoQueryExecutionContext& AsHS2Context(TolvaQueryExecutionContext& in_context);
+
         // ITolvaHiveClient
         void AddSysEnvTableRowTorBuffer(const std::string& in_key,
                                         const std::string& in_value,
@@ -92,13 +109,22 @@ namespace Kelvo::Tolva
             TolvaResultColumnsHolder* in_holder,
             const std::string* in_originalQuery) override;
         void Execute(TolvaQueryExecutionContext& io_context) override;
+        /// The context's current columns; before execution learnt by the LIMIT 0 probe, taken
+        /// from the caller, or learnt by executing (unless the fast prepare skips that).
         DSI::DSIResultSetColumns* GetResultSetSchema(TolvaQueryExecutionContext& io_context) override;
+        bool GetResultSetSchemaWithLimitZeroQuery(TolvaQueryExecutionContext& io_context) override;
         std::string GetServerName() override;
         std::string GetServerVersion() override;
         bool IsNullCellInfosRequired() override;
         bool IsRowParsingRequired() override;
+        /// Columnar rows need column 0 to hold the row; a row-based row needs two values (the
+        /// preparation gives them); a narrower row raises "TolvaInvalidRowSetColumn".
+        void ParseCurrentRow(TolvaRowSetBuffer& io_buffer, std::int64_t in_currentRow) override;
         void PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
                                                        TolvaQueryExecutionContext& io_context) override;
+        /// Makes sure the context has its result holder and records, once, the SQL type of
+        /// every current result column in column order.
+        static void InitializeColumnInfo(TolvaHS2AutoQueryExecutionContext& io_context);
         void TestConnection() override;
         std::string GetServerSideProperty(const std::string& in_key) override;
         const std::vector<std::string>& GetFunctions() override;
@@ -170,6 +196,11 @@ namespace Kelvo::Tolva
         void SendCommit() override;
         void SendRollback() override;
         void SetAutocommit(bool in_isOn) override;
+        /// The first stored failure in this order: the heartbeat-stop test, a page too large
+        /// for the transport, a server error (its text, or the generic error once raised), a
+        /// lost connection, an expired token, an unexpected error, a failed fetch status.
+        void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer) override;
+        void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
         void AsyncCancelQuery(TolvaQueryExecutionContext& io_context) override;
 
         /// One execution with invalid-session recovery, one reconnect and resumption or
@@ -212,6 +243,9 @@ namespace Kelvo::Tolva
         /// "TolvaUnknownThriftClientAPI"; any other application exception is raised again.
         [[noreturn]] static void ThrowOnUnknownThriftApi(const apache::thrift::TApplicationException& in_exception,
                                                          const char* in_apiName);
+        /// Raises "TolvaUnknownThriftClientAPI" with the API name and the exception's text.
+        [[noreturn]] static void ThrowUnknownThriftClientApiError(const apache::thrift::TException& in_exception,
+                                                                  const char* in_apiName);
         /// At DEBUG: every column description of the schema and its type entries.
         void LogHiveResultSetSchema(const apache::hive::service::cli::thrift::TTableSchema& in_schema);
         static void LogTTypeEntry(const apache::hive::service::cli::thrift::TTypeEntry& in_entry, Support::ILogger* in_logger);
@@ -227,9 +261,9 @@ namespace Kelvo::Tolva
         /// Stops the heartbeat of the link (null: none); with EnableTestStopHeartbeat raises
         /// "TolvaHeartbeatSuccessfullyStopped" as the test's proof.
         void StopHeartbeat(TolvaFetchHeartbeatLink* in_link);
-        /// The manager finished operations register their fetch heartbeat with; none: no
-        /// heartbeats.
-        void SetHeartbeatManager(DriverSupport::DSHeartbeatManager* in_manager);
+        /// The driver's manager of fetch heartbeats, which finished operations register with;
+        /// null without a driver (no heartbeats then).
+        static DriverSupport::DSHeartbeatManager* GetFetchHeartbeatManager();
         /// Records fetch activity now, for the idle timeout of the heartbeats.
         void RecordActivity();
 
@@ -245,6 +279,8 @@ namespace Kelvo::Tolva
         /// Milliseconds of a steady clock; tests replace it to pass a query timeout.
         using ExecutionClock = std::function<std::uint64_t()>;
         void SetExecutionClock(ExecutionClock in_clock);
+        /// Now on that clock.
+        std::uint64_t ExecutionNowMs() const;
 
         /// Fills the context's server columns from its metadata and makes them current.
         void GetResultSetSchemaInternal(TolvaHS2AutoQueryExecutionContext& io_context);
@@ -271,6 +307,19 @@ namespace Kelvo::Tolva
         void CreateArrowDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
         void CreateColumnarDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
         void CreateRowBasedDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// The retrievers of the executed context, by its result format: Arrow, columnar or
+        /// row-based.
+        void CreateResultDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
+
+        /// Completes a primary-key or foreign-key catalog operation: its direct results, the
+        /// wait for its end (when asked), its status, description, columns (named by the
+        /// caller's definitions) and retrievers.
+        template <typename TResponse>
+        void InitializeExecutionContextForPrimaryKeysForeignKeys(
+            TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>& io_context,
+            DSI::IColumns* in_columns,
+            const char* in_operationName,
+            bool in_wait);
 
         /// The has-more-rows answer of a page: the server's flag from protocol 0xA501 on,
         /// else whether the page had rows.
@@ -306,13 +355,28 @@ namespace Kelvo::Tolva
         void UpdateDriverSideStartRowOffset(const TolvaRowSetBuffer& in_buffer,
                                             TolvaHS2AutoQueryExecutionContext& io_context);
 
+        /// Visits every page of the operation's result through the fetch path (the direct
+        /// results' row set first without a context; empty pages capped; row counts checked);
+        /// a page whose rows hold fewer than the needed columns raises
+        /// "TolvaInvalidServerSchemaError" naming the result before the visitor reads it.
+        void ForEachResultPage(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                               std::int64_t in_maxRows,
+                               const std::vector<apache::hive::service::cli::thrift::TColumnDesc>* in_metadata,
+                               TolvaHS2AutoQueryExecutionContext* io_context,
+                               apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults,
+                               std::size_t in_neededWidth,
+                               const char* in_resultName,
+                               const std::function<void(const TolvaRowSetBuffer&)>& in_visit);
+
+        /// Every value of the listed string columns, NULL as empty text.
         void FetchEntireStringColumns(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
                                       const std::vector<std::uint32_t>& in_columns,
                                       std::uint32_t in_rowCount,
                                       std::vector<std::vector<std::string>>& out_values,
                                       const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata,
                                       TolvaHS2AutoQueryExecutionContext* io_context,
-                                      apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults);
+                                      apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults,
+                                      const char* in_resultName = "FetchResults");
         void FetchEntireStringColumns(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
                                       const std::vector<std::uint32_t>& in_columns,
                                       std::vector<std::vector<std::string>>& out_values,
@@ -388,7 +452,24 @@ namespace Kelvo::Tolva
         /// The protocol version the client works with.
         std::int32_t GetProtocolVersion();
 
+    protected:
+        Support::ILogger* GetLogger() const
+        {
+            return m_logger;
+        }
+
+        TolvaSettings& GetSettings() const
+        {
+            return m_settings;
+        }
+
     private:
+        /// Runs the statement text wrapped in a LIMIT 0 derived table; its columns become the
+        /// context's current columns. False when the probe failed.
+        bool RunLimitZeroProbe(TolvaQueryExecutionContext& io_context, const kelvo_string& in_text);
+        /// Under FastSQLPrepare: a text whose columns are not worth an execution.
+        bool IsSchemaLearntWithoutExecution(const kelvo_string& in_text) const;
+
         /// Opens the session if none is open; a server that cannot be reached raises
         /// "TolvaConnFailedWithError", another protocol failure "TolvaHiveError".
         void OpenSessionForTest();
@@ -476,27 +557,15 @@ namespace Kelvo::Tolva
         /// Whether catalog listings run asynchronously (EnableAsyncMetadata from 0xA509 on).
         bool IsCatalogAsyncMetadata();
 
-        /// Waits for an asynchronous catalog operation to finish.
-        void PollCatalogOperation(const apache::hive::service::cli::thrift::TOperationHandle& in_handle, const char* in_name);
+        /// Waits for an asynchronous catalog operation through PollAsyncOpStatus (its direct
+        /// results first) and raises its failure.
+        template <typename TResponse>
+        void WaitForCatalogOperation(TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>& io_context, const char* in_name);
 
         /// Runs a statement of the client's own in a fresh context.
         std::unique_ptr<TolvaHS2AutoQueryExecutionContext> RunCatalogStatement(const std::string& in_text,
                                                                                const std::string* in_describeSchema = nullptr,
                                                                                const std::string* in_describeTable = nullptr);
-
-        struct CatalogFetchState
-        {
-            bool m_isFirst = true;
-            bool m_hasMoreRows = true;
-        };
-
-        /// Fetches the next page of a catalog result into the buffer, the direct results'
-        /// row set first; false when no rows are left. The one place catalog calls fetch.
-        bool FetchCatalogPage(TolvaRowSetBuffer& io_buffer,
-                              const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
-                              apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults,
-                              std::int64_t in_maxRows,
-                              CatalogFetchState& io_state);
 
         /// Every value of the listed string columns of a result, NULL as empty text.
         std::vector<std::vector<std::string>> FetchEntireStringColumns(
@@ -520,6 +589,17 @@ namespace Kelvo::Tolva
                                    const apache::hive::service::cli::thrift::TSparkDirectResults* in_directResults,
                                    bool in_hasDirectResults);
 
+    public:
+        /// Records one row of the procedures query (without parameters: remarks from column
+        /// 3) or of the procedure-columns query (a parameter from columns 3 to 15) in the
+        /// catalog; a row narrower than its query raises "TolvaCatalogRowTooNarrowError".
+        static void AddProcedureRow(const apache::hive::service::cli::thrift::TRowSet& in_rows,
+                                    bool in_isColumnar,
+                                    bool in_withParameters,
+                                    std::int64_t in_row,
+                                    TolvaProcedureCatalog& io_catalog);
+
+    private:
         /// Appends one row of the procedures statement.
         void AddProcedureMetadataRow(const TolvaRowSetBuffer& in_buffer, std::int64_t in_row, TolvaProcedureMetadataRows& io_rows);
 
@@ -547,7 +627,6 @@ namespace Kelvo::Tolva
         bool m_isColumnBasedRows = false;
         bool m_isFunctionNamesFilled = false;
         ExecutionClock m_executionClock;
-        DriverSupport::DSHeartbeatManager* m_heartbeatManager = nullptr;
         /// The last fetch activity on the execution clock (0: none yet), read and written
         /// under m_connectionLock.
         std::uint64_t m_lastActivityMs = 0;

@@ -82,103 +82,9 @@ namespace Kelvo::Tolva
             return *flag;
         }
 
-        /// The number of values of a column of a page, from whichever member is present.
-        std::size_t CatalogValueCount(const thrift::TColumn& in_column)
-        {
-            if (in_column.__isset.stringVal) return in_column.stringVal.values.size();
-            if (in_column.__isset.i32Val) return in_column.i32Val.values.size();
-            if (in_column.__isset.i16Val) return in_column.i16Val.values.size();
-            if (in_column.__isset.i64Val) return in_column.i64Val.values.size();
-            if (in_column.__isset.boolVal) return in_column.boolVal.values.size();
-            if (in_column.__isset.byteVal) return in_column.byteVal.values.size();
-            if (in_column.__isset.doubleVal) return in_column.doubleVal.values.size();
-            if (in_column.__isset.binaryVal) return in_column.binaryVal.values.size();
-            return 0;
-        }
-
-        bool CatalogIsNullBit(const std::string& in_nulls, std::int64_t in_row)
-        {
-            const std::size_t byte = static_cast<std::size_t>(in_row / 8);
-            return (byte < in_nulls.size()) && (0 != (static_cast<unsigned char>(in_nulls[byte]) & (1u << (in_row % 8))));
-        }
-
-        /// One cell of a page as text, none for NULL or a cell the page does not hold.
-        std::optional<std::string> CatalogCell(const thrift::TRowSet& in_rows,
-                                               bool in_isColumnar,
-                                               std::size_t in_column,
-                                               std::int64_t in_row)
-        {
-            const std::size_t row = static_cast<std::size_t>(in_row);
-            if (in_isColumnar)
-            {
-                if (in_column >= in_rows.columns.size())
-                {
-                    return std::nullopt;
-                }
-                const thrift::TColumn& column = in_rows.columns[in_column];
-                if (row >= CatalogValueCount(column))
-                {
-                    return std::nullopt;
-                }
-                if (column.__isset.stringVal)
-                {
-                    if (CatalogIsNullBit(column.stringVal.nulls, in_row)) return std::nullopt;
-                    return column.stringVal.values[row];
-                }
-                if (column.__isset.i32Val)
-                {
-                    if (CatalogIsNullBit(column.i32Val.nulls, in_row)) return std::nullopt;
-                    return std::to_string(column.i32Val.values[row]);
-                }
-                if (column.__isset.i16Val)
-                {
-                    if (CatalogIsNullBit(column.i16Val.nulls, in_row)) return std::nullopt;
-                    return std::to_string(column.i16Val.values[row]);
-                }
-                if (column.__isset.i64Val)
-                {
-                    if (CatalogIsNullBit(column.i64Val.nulls, in_row)) return std::nullopt;
-                    return std::to_string(column.i64Val.values[row]);
-                }
-                if (column.__isset.boolVal)
-                {
-                    if (CatalogIsNullBit(column.boolVal.nulls, in_row)) return std::nullopt;
-                    return std::string(column.boolVal.values[row] ? "true" : "false");
-                }
-                return std::nullopt;
-            }
-            if ((row >= in_rows.rows.size()) || (in_column >= in_rows.rows[row].colVals.size()))
-            {
-                return std::nullopt;
-            }
-            const thrift::TColumnValue& value = in_rows.rows[row].colVals[in_column];
-            if (value.__isset.stringVal)
-            {
-                return value.stringVal.__isset.value ? std::optional<std::string>(value.stringVal.value) : std::nullopt;
-            }
-            if (value.__isset.i32Val)
-            {
-                return value.i32Val.__isset.value ? std::optional<std::string>(std::to_string(value.i32Val.value)) : std::nullopt;
-            }
-            if (value.__isset.i16Val)
-            {
-                return value.i16Val.__isset.value ? std::optional<std::string>(std::to_string(value.i16Val.value)) : std::nullopt;
-            }
-            if (value.__isset.i64Val)
-            {
-                return value.i64Val.__isset.value ? std::optional<std::string>(std::to_string(value.i64Val.value)) : std::nullopt;
-            }
-            if (value.__isset.boolVal)
-            {
-                return value.boolVal.__isset.value ? std::optional<std::string>(value.boolVal.value ? "true" : "false")
-                                                   : std::nullopt;
-            }
-            return std::nullopt;
-        }
-
         std::string CatalogText(const thrift::TRowSet& in_rows, bool in_isColumnar, std::size_t in_column, std::int64_t in_row)
         {
-            return CatalogCell(in_rows, in_isColumnar, in_column, in_row).value_or(std::string());
+            return TolvaTCLIServiceClient::ReadCellText(in_rows, in_isColumnar, in_column, in_row).value_or(std::string());
         }
 
         std::int64_t CatalogNumber(const thrift::TRowSet& in_rows, bool in_isColumnar, std::size_t in_column, std::int64_t in_row)
@@ -216,6 +122,34 @@ namespace Kelvo::Tolva
                 return;
             }
             const std::size_t width = CatalogPageWidth(in_rows, in_isColumnar, in_rowCount);
+            if (width < in_needed)
+            {
+                CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaCatalogRowTooNarrowError",
+                             {in_resultName, std::to_string(width), std::to_string(in_needed)});
+            }
+        }
+
+        /// Refuses a row of a page that holds fewer than the needed columns: for a columnar
+        /// page, fewer columns or a needed column without a value for the row.
+        void CatalogCheckRowWidth(const thrift::TRowSet& in_rows,
+                                  bool in_isColumnar,
+                                  std::int64_t in_row,
+                                  std::size_t in_needed,
+                                  const char* in_resultName)
+        {
+            std::size_t width = 0;
+            const std::size_t row = static_cast<std::size_t>(in_row);
+            if (in_isColumnar)
+            {
+                while ((width < in_rows.columns.size()) && (static_cast<std::int64_t>(row) < TolvaTCLIServiceClient::ColumnValueCount(in_rows.columns[width])))
+                {
+                    ++width;
+                }
+            }
+            else if ((0 <= in_row) && (row < in_rows.rows.size()))
+            {
+                width = in_rows.rows[row].colVals.size();
+            }
             if (width < in_needed)
             {
                 CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaCatalogRowTooNarrowError",
@@ -389,30 +323,20 @@ namespace Kelvo::Tolva
         }
     }
 
-    void TolvaTCLIServiceClient::PollCatalogOperation(const thrift::TOperationHandle& in_handle, const char* in_name)
+    template <typename TResponse>
+    void TolvaTCLIServiceClient::WaitForCatalogOperation(TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>& io_context,
+                                                         const char* in_name)
     {
-        for (;;)
+        TResponse& response = io_context.m_response;
+        // The completion step and the heartbeat refer to the context's operation; the catalog
+        // call closes it itself (the context is never marked executed).
+        io_context.m_executeResponse.__set_operationHandle(response.operationHandle);
+        if (response.__isset.directResults)
         {
-            thrift::TGetOperationStatusReq request;
-            request.__set_operationHandle(in_handle);
-            thrift::TGetOperationStatusResp response;
-            GetBackendCxn()->GetOperationStatus(response, request);
-            TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, in_name, m_logger, &m_settings);
-            const thrift::TOperationState::type state = response.operationState;
-            if (thrift::TOperationState::FINISHED_STATE == state)
-            {
-                return;
-            }
-            if ((thrift::TOperationState::INITIALIZED_STATE != state) && (thrift::TOperationState::RUNNING_STATE != state) &&
-                (thrift::TOperationState::PENDING_STATE != state))
-            {
-                const std::string message = (response.__isset.errorMessage && !response.errorMessage.empty())
-                                                ? response.errorMessage
-                                                : std::string("finished with operation state: ") + thrift::to_string(state);
-                CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaServerOperationError", {in_name, message});
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_settings.m_asyncExecPollInterval));
+            CheckDirectResults(io_context, &response.directResults);
         }
+        PollAsyncOpStatus(io_context, response.operationHandle, response.status, in_name);
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, in_name, m_logger, &m_settings);
     }
 
     std::unique_ptr<TolvaHS2AutoQueryExecutionContext> TolvaTCLIServiceClient::RunCatalogStatement(
@@ -423,45 +347,8 @@ namespace Kelvo::Tolva
         auto context = std::make_unique<TolvaHS2AutoQueryExecutionContext>(
             &m_backendCxn, m_settings, in_text, CatalogNeverCancelled(), m_logger, nullptr, false, nullptr, nullptr,
             in_describeSchema, in_describeTable);
-        if (m_settings.m_isDirectResultsEnabledForSession)
-        {
-            thrift::TSparkGetDirectResults direct;
-            direct.maxRows = m_settings.m_rowsFetchedPerBlock;
-            context->m_executeRequest.__set_getDirectResults(direct);
-        }
         Execute(*context);
         return context;
-    }
-
-    bool TolvaTCLIServiceClient::FetchCatalogPage(TolvaRowSetBuffer& io_buffer,
-                                                  const thrift::TOperationHandle& in_handle,
-                                                  thrift::TSparkDirectResults* io_directResults,
-                                                  std::int64_t in_maxRows,
-                                                  CatalogFetchState& io_state)
-    {
-        if (!io_state.m_hasMoreRows)
-        {
-            return false;
-        }
-        io_buffer.m_fetchResultsResp = thrift::TFetchResultsResp();
-        if (io_state.m_isFirst && (nullptr != io_directResults) && io_directResults->__isset.resultSet)
-        {
-            io_buffer.m_fetchResultsResp = io_directResults->resultSet;
-        }
-        else
-        {
-            thrift::TFetchResultsReq request;
-            request.__set_operationHandle(in_handle);
-            request.__set_orientation(thrift::TFetchOrientation::FETCH_NEXT);
-            request.__set_maxRows(in_maxRows);
-            GetBackendCxn()->FetchResults(io_buffer.m_fetchResultsResp, request);
-        }
-        io_state.m_isFirst = false;
-        TolvaTCLIServiceUtils::ThrowOnNotSuccess(io_buffer.m_fetchResultsResp.status, "FetchResults", m_logger, &m_settings);
-        GetRowSetInformation(io_buffer, nullptr, nullptr);
-        // A server that claims more rows but sends an empty page would be asked forever.
-        io_state.m_hasMoreRows = io_buffer.m_hasRows && SetServerHasMoreRowsInfo(io_buffer.m_hasRows, io_buffer);
-        return io_buffer.m_hasRows;
     }
 
     std::vector<std::vector<std::string>> TolvaTCLIServiceClient::FetchEntireStringColumns(
@@ -471,23 +358,13 @@ namespace Kelvo::Tolva
         std::int64_t in_maxRows,
         const char* in_resultName)
     {
-        std::vector<std::vector<std::string>> values(in_columns.size());
-        const std::size_t needed = in_columns.empty() ? 0 : (*std::max_element(in_columns.begin(), in_columns.end()) + 1);
-        std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
-        const bool isColumnar = IsColumnBasedRows();
-        CatalogFetchState state;
-        while (FetchCatalogPage(*buffer, in_handle, io_directResults, in_maxRows, state))
-        {
-            const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
-            CatalogCheckWidth(rows, isColumnar, static_cast<std::int64_t>(buffer->m_rowSetRowCount), needed, in_resultName);
-            for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
-            {
-                for (std::size_t i = 0; i < in_columns.size(); ++i)
-                {
-                    values[i].push_back(CatalogText(rows, isColumnar, in_columns[i], row));
-                }
-            }
-        }
+        // The fetch path's own loop: its page checks hold for catalog results too.
+        static const std::vector<thrift::TColumnDesc>* const noDescription = new std::vector<thrift::TColumnDesc>();
+        const std::vector<std::uint32_t> columns(in_columns.begin(), in_columns.end());
+        std::vector<std::vector<std::string>> values;
+        FetchEntireStringColumns(in_handle, columns,
+                                 static_cast<std::uint32_t>(std::clamp<std::int64_t>(in_maxRows, 1, UINT32_MAX)), values,
+                                 *noDescription, nullptr, io_directResults, in_resultName);
         return values;
     }
 
@@ -593,7 +470,7 @@ namespace Kelvo::Tolva
         }
         if (in_isAsync)
         {
-            PollCatalogOperation(response.operationHandle, in_pollName);
+            WaitForCatalogOperation(context, in_pollName);
         }
         thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
         CatalogResultColumns(response.operationHandle, CACHED_CATALOGS, direct);
@@ -713,41 +590,54 @@ namespace Kelvo::Tolva
     {
         auto keysContext = std::make_unique<TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>>(
             &m_backendCxn, m_settings, "", CatalogNeverCancelled(), m_logger);
-        TResponse& response = keysContext->m_response;
         try
         {
-            SendCatalogRequest(io_request, response, in_call, in_operationName, true);
+            SendCatalogRequest(io_request, keysContext->m_response, in_call, in_operationName, true);
         }
         catch (const apache::thrift::TApplicationException& e)
         {
-            CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaUnknownThriftClientAPI", {in_operationName, e.what()});
+            ThrowOnUnknownThriftApi(e, in_operationName);
         }
-        const thrift::TOperationHandle& handle = response.operationHandle;
-        thrift::TSparkDirectResults* const direct = &response.directResults;
-        const bool hasDirect = response.__isset.directResults;
-        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, in_operationName, m_logger, &m_settings);
-        if (in_isAsync)
-        {
-            PollCatalogOperation(handle, in_operationName);
-        }
-        TolvaHS2AutoQueryExecutionContext& context = *keysContext;
-        context.m_isExecuted = true;
-        context.m_isSucceeded = true;
-        context.m_executeResponse.__set_operationHandle(handle);
-        context.m_metadataRequest.__set_operationHandle(handle);
-        context.m_fetchRequest.__set_operationHandle(handle);
-        if (hasDirect && (nullptr != direct))
-        {
-            context.m_directResults = direct;
-            context.m_hasDirectResultSet = direct->__isset.resultSet;
-            context.m_hasDirectCloseOperation = direct->__isset.closeOperation;
-            context.m_hasDirectOperationStatus = direct->__isset.operationStatus;
-            context.m_hasDirectResultSetMetadata = direct->__isset.resultSetMetadata;
-        }
-        // The caller's column definitions name the result's columns.
-        context.GetResultColumns().m_callerColumns = dynamic_cast<DSI::DSIResultSetColumns*>(in_columns);
-        GetResultSetSchemaInternal(context);
+        InitializeExecutionContextForPrimaryKeysForeignKeys(*keysContext, in_columns, in_operationName, in_isAsync);
         return std::unique_ptr<TolvaQueryExecutionContext>(keysContext.release());
+    }
+
+    template <typename TResponse>
+    void TolvaTCLIServiceClient::InitializeExecutionContextForPrimaryKeysForeignKeys(
+        TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>& io_context,
+        DSI::IColumns* in_columns,
+        const char* in_operationName,
+        bool in_wait)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        TResponse& response = io_context.m_response;
+        const thrift::TOperationHandle& handle = response.operationHandle;
+        // The context closes the operation it refers to when it goes.
+        io_context.m_executeResponse.__set_operationHandle(handle);
+        CheckDirectResults(io_context, response.__isset.directResults ? &response.directResults : nullptr);
+        if (in_wait && IsSuccessStatus(response.status))
+        {
+            WaitForOperation(io_context, handle, response.status, true, false, in_operationName);
+        }
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, in_operationName, m_logger, &m_settings);
+        io_context.m_isExecuted = true;
+        io_context.m_isSucceeded = true;
+        io_context.m_isSystemTableQuery = false;
+        io_context.m_metadataRequest.__set_operationHandle(handle);
+        io_context.m_fetchRequest.__set_operationHandle(handle);
+
+        auto metadata = std::make_unique<thrift::TGetResultSetMetadataResp>();
+        GetHiveResultSetSchemaWithProtocolShortCut(io_context.m_metadataRequest, *metadata,
+                                                   io_context.m_hasDirectResultSetMetadata ? io_context.m_directResults : nullptr);
+        io_context.m_hasDirectResultSetMetadata = false;
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(metadata->status, "GetResultSetMetadata", m_logger, &m_settings);
+        LogHiveResultSetSchema(metadata->schema);
+        io_context.m_resultSetMetadata = std::move(metadata);
+
+        // The caller's column definitions name the result's columns.
+        io_context.GetResultColumns().m_callerColumns = dynamic_cast<DSI::DSIResultSetColumns*>(in_columns);
+        GetResultSetSchemaInternal(io_context);
+        CreateResultDataRetrievers(io_context);
     }
 
     std::unique_ptr<TolvaQueryExecutionContext> TolvaTCLIServiceClient::GetPrimaryKeys(const kelvo_wstring& in_catalog,
@@ -845,9 +735,68 @@ namespace Kelvo::Tolva
         row.reserve(width);
         for (std::size_t column = 0; column < width; ++column)
         {
-            row.push_back(CatalogCell(rows, isColumnar, column, in_row));
+            row.push_back(TolvaTCLIServiceClient::ReadCellText(rows, isColumnar, column, in_row));
         }
         io_rows.push_back(std::move(row));
+    }
+
+    void TolvaTCLIServiceClient::AddProcedureRow(const thrift::TRowSet& in_rows,
+                                                 bool in_isColumnar,
+                                                 bool in_withParameters,
+                                                 std::int64_t in_row,
+                                                 TolvaProcedureCatalog& io_catalog)
+    {
+        // The procedures query has four columns, the procedure-columns query sixteen; a row
+        // narrower than its query is refused before any of it is read.
+        const std::size_t needed = in_withParameters ? 16 : 4;
+        CatalogCheckRowWidth(in_rows, in_isColumnar, in_row, needed, "GetProcedures");
+        const auto text = [&](std::size_t in_column) { return CatalogText(in_rows, in_isColumnar, in_column, in_row); };
+        const auto number = [&](std::size_t in_column) { return CatalogNumber(in_rows, in_isColumnar, in_column, in_row); };
+        const auto optionalText = [&](std::size_t in_column) -> std::optional<kelvo_wstring> {
+            const std::string value = text(in_column);
+            if (value.empty())
+            {
+                return std::nullopt;
+            }
+            return kelvo_wstring::CreateFromUTF8(value);
+        };
+
+        const std::string catalog = text(0);
+        const std::string schema = text(1);
+        const std::string name = text(2);
+        auto& procedures = io_catalog.m_procedures[catalog][schema];
+        auto found = procedures.find(name);
+        if (found == procedures.end())
+        {
+            TolvaProcedureEntry entry;
+            entry.m_name = name;
+            if (!in_withParameters)
+            {
+                entry.m_remarks = optionalText(3);
+            }
+            found = procedures.emplace(name, std::move(entry)).first;
+            io_catalog.m_order.push_back({kelvo_wstring::CreateFromUTF8(catalog), kelvo_wstring::CreateFromUTF8(schema),
+                                          kelvo_wstring::CreateFromUTF8(name)});
+        }
+        if (!in_withParameters)
+        {
+            return;
+        }
+        TolvaProcedureParameter parameter;
+        parameter.m_name = text(3);
+        parameter.m_mode = text(4);
+        parameter.m_isResult = text(5);
+        parameter.m_dataType = text(6);
+        parameter.m_fullDataType = text(7);
+        parameter.m_numericPrecision = static_cast<std::int32_t>(number(8));
+        parameter.m_numericPrecisionRadix = static_cast<std::int32_t>(number(9));
+        parameter.m_numericScale = static_cast<std::int32_t>(number(10));
+        parameter.m_characterMaximumLength = number(11);
+        parameter.m_characterOctetLength = number(12);
+        parameter.m_ordinalPosition = static_cast<std::int32_t>(number(13));
+        parameter.m_default = optionalText(14);
+        parameter.m_comment = optionalText(15);
+        found->second.m_parameters.push_back(std::move(parameter));
     }
 
     void TolvaTCLIServiceClient::GetProcedures(const kelvo_wstring& in_catalog,
@@ -881,16 +830,15 @@ namespace Kelvo::Tolva
                         TolvaTCLIServiceUtils::ThrowOnNotSuccess(context->m_executeResponse.status, "GetProcedures", m_logger,
                                                                  &m_settings);
                         const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
-                        std::unique_ptr<TolvaRowSetBuffer> buffer =
-                            TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
-                        CatalogFetchState state;
-                        while (FetchCatalogPage(*buffer, handle, context->m_directResults, CATALOG_ROWS_PER_FETCH, state))
-                        {
-                            for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
-                            {
-                                AddProcedureMetadataRow(*buffer, row, io_rows);
-                            }
-                        }
+                        ForEachResultPage(handle, CATALOG_ROWS_PER_FETCH, nullptr, nullptr, context->m_directResults,
+                                          in_isProcedureColumns ? 16 : 4, "GetProcedures",
+                                          [&](const TolvaRowSetBuffer& in_buffer) {
+                                              for (std::int64_t row = in_buffer.m_rowsToSkip;
+                                                   row < static_cast<std::int64_t>(in_buffer.m_rowSetRowCount); ++row)
+                                              {
+                                                  AddProcedureMetadataRow(in_buffer, row, io_rows);
+                                              }
+                                          });
                         CloseCatalogOperation(handle, context->m_directResults, nullptr != context->m_directResults);
                     }
                     catch (const apache::thrift::transport::TTransportException& e)
@@ -964,7 +912,7 @@ namespace Kelvo::Tolva
                 kelvo_wstring remarks;
                 if (hasRemarks)
                 {
-                    const std::optional<std::string> cell = CatalogCell(rows, in_isColumnar, 4, row);
+                    const std::optional<std::string> cell = TolvaTCLIServiceClient::ReadCellText(rows, in_isColumnar, 4, row);
                     if (cell)
                     {
                         remarks = kelvo_wstring::CreateFromUTF8(*cell);
@@ -1068,26 +1016,25 @@ namespace Kelvo::Tolva
                 SendCatalogRequest(request, response, &TolvaTCLIServiceIf::GetTables, "GetTables", true);
                 if (options.m_isAsync && IsSuccessStatus(response.status))
                 {
-                    PollCatalogOperation(response.operationHandle, "GetTables");
+                    WaitForCatalogOperation(context, "GetTables");
                 }
                 TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "GetTables(\"%\")", m_logger, &m_settings);
                 thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
                 const std::vector<thrift::TColumnDesc> columns =
                     CatalogResultColumns(response.operationHandle, CACHED_TABLES, direct);
-                std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
-                CatalogFetchState state;
-                while (FetchCatalogPage(*buffer, response.operationHandle, direct, m_settings.m_rowsFetchedPerBlock, state))
-                {
-                    KELVO_LOG_TRACE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "%s", "CacheTablesMetadata");
-                    if (IsColumnBasedRows())
-                    {
-                        CacheColumnarTablesMetadata(catalog, *buffer, columns, io_cache);
-                    }
-                    else
-                    {
-                        CacheRowBasedTablesMetadata(catalog, *buffer, columns, io_cache);
-                    }
-                }
+                ForEachResultPage(response.operationHandle, std::max(m_settings.m_rowsFetchedPerBlock, 1), &columns, nullptr,
+                                  direct, 0, "GetTables", [&](const TolvaRowSetBuffer& in_buffer) {
+                                      KELVO_LOG_TRACE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "%s",
+                                                      "CacheTablesMetadata");
+                                      if (IsColumnBasedRows())
+                                      {
+                                          CacheColumnarTablesMetadata(catalog, in_buffer, columns, io_cache);
+                                      }
+                                      else
+                                      {
+                                          CacheRowBasedTablesMetadata(catalog, in_buffer, columns, io_cache);
+                                      }
+                                  });
                 {
                     Support::CriticalSectionLock lock(io_cache.m_writeLock);
                     for (auto& [name, schemas] : io_cache.m_catalogs)
@@ -1177,7 +1124,7 @@ namespace Kelvo::Tolva
         }
         if (options.m_isAsync)
         {
-            PollCatalogOperation(response.operationHandle, "GetTablesWithGetTablesAPICall");
+            WaitForCatalogOperation(context, "GetTablesWithGetTablesAPICall");
         }
         thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
         // Described by the cache of GetTables results, whose columns these share; SHOW
@@ -1406,7 +1353,7 @@ namespace Kelvo::Tolva
         TolvaTCLIServiceUtils::ThrowOnNotSuccess(context.m_response.status, "GetColumns", m_logger, &m_settings);
         if (options.m_isAsync)
         {
-            PollCatalogOperation(context.m_response.operationHandle, "GetTableSchemaWithGetColumnsAPICall");
+            WaitForCatalogOperation(context, "GetTableSchemaWithGetColumnsAPICall");
         }
         FetchTableSchemaResult(CatalogUtf8(in_catalog), context, out_columns, io_remarks);
         CloseCatalogOperation(context.m_response.operationHandle, &context.m_response.directResults,
@@ -1422,14 +1369,11 @@ namespace Kelvo::Tolva
         thrift::TGetColumnsResp& response = io_context.m_response;
         thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
         CatalogResultColumns(response.operationHandle, CACHED_COLUMNS, direct);
-        std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, false);
         const bool isColumnar = IsColumnBasedRows();
-        CatalogFetchState state;
-        while (FetchCatalogPage(*buffer, response.operationHandle, direct, CATALOG_ROWS_PER_FETCH, state))
-        {
-            const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
-            CatalogCheckWidth(rows, isColumnar, static_cast<std::int64_t>(buffer->m_rowSetRowCount), 12, "GetColumns");
-            for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
+        ForEachResultPage(response.operationHandle, CATALOG_ROWS_PER_FETCH, nullptr, nullptr, direct, 12, "GetColumns",
+                          [&](const TolvaRowSetBuffer& in_buffer) {
+            const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
+            for (std::int64_t row = in_buffer.m_rowsToSkip; row < static_cast<std::int64_t>(in_buffer.m_rowSetRowCount); ++row)
             {
                 const std::string catalog =
                     m_settings.m_isServerSupportsCatalogs ? CatalogText(rows, isColumnar, 0, row) : in_catalog;
@@ -1443,7 +1387,7 @@ namespace Kelvo::Tolva
                 const std::string typeName = CatalogText(rows, isColumnar, 5, row);
                 const std::int64_t size = CatalogNumber(rows, isColumnar, 6, row);
                 const std::int64_t digits = CatalogNumber(rows, isColumnar, 8, row);
-                const std::optional<std::string> remark = CatalogCell(rows, isColumnar, 11, row);
+                const std::optional<std::string> remark = TolvaTCLIServiceClient::ReadCellText(rows, isColumnar, 11, row);
                 TolvaSQLGenerationServices::AddColumnRemarks(io_remarks, catalog, schema, table, name,
                                                              remark ? kelvo_wstring::CreateFromUTF8(*remark) : kelvo_wstring());
                 const bool isMeasure = typeName.ends_with(" measure");
@@ -1474,6 +1418,6 @@ namespace Kelvo::Tolva
                 }
                 out_columns.AddColumn(std::move(column));
             }
-        }
+        });
     }
 }

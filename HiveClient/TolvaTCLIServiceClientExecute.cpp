@@ -12,8 +12,11 @@
 #include <thrift/TApplicationException.h>
 #include <thrift/transport/TTransportException.h>
 
+#include "Core/TolvaDriver.h"
 #include "Core/TolvaSettings.h"
+#include "Core/TolvaTelemetryHandler.h"
 #include "Core/TolvaStatement.h"
+#include "DSI/DSIDriverSingleton.h"
 #include "DSI/DSIStmtProperties.h"
 #include "HiveClient/TolvaFetchHeartbeatHandler.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
@@ -54,16 +57,6 @@ namespace Kelvo::Tolva
         [[noreturn]] void ExecuteThrow(Support::DiagState in_state, const char16_t* in_key)
         {
             throw Support::ErrorException(in_state, 100, kelvo_wstring(in_key));
-        }
-
-        TolvaHS2AutoQueryExecutionContext& ExecuteHS2Context(TolvaQueryExecutionContext& in_context)
-        {
-            auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&in_context);
-            if (nullptr == context)
-            {
-                ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaClientCallNotAvailable", "foreign execution context");
-            }
-            return *context;
         }
 
         std::uint64_t ExecuteSteadyMilliseconds()
@@ -141,10 +134,15 @@ namespace Kelvo::Tolva
         m_executionClock = std::move(in_clock);
     }
 
+    std::uint64_t TolvaTCLIServiceClient::ExecutionNowMs() const
+    {
+        return m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+    }
+
     void TolvaTCLIServiceClient::Execute(TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
-        TolvaHS2AutoQueryExecutionContext& context = ExecuteHS2Context(io_context);
+        TolvaHS2AutoQueryExecutionContext& context = AsHS2Context(io_context);
         if (context.m_isExecuted)
         {
             return;
@@ -158,25 +156,31 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        const thrift::TGetResultSetMetadataResp& metadata = GetHiveResultSetSchema(context);
+        CreateResultDataRetrievers(context);
+        const thrift::TGetResultSetMetadataResp& metadata = *context.m_resultSetMetadata;
+        if (metadata.__isset.isStagingOperation && metadata.isStagingOperation)
+        {
+            RunStagingOperation(context);
+        }
+    }
+
+    void TolvaTCLIServiceClient::CreateResultDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        const thrift::TGetResultSetMetadataResp& metadata = GetHiveResultSetSchema(io_context);
         const bool isArrowFormat = metadata.__isset.resultFormat &&
                                    ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == metadata.resultFormat) ||
                                     (thrift::TSparkRowSetFormat::URL_BASED_SET == metadata.resultFormat));
         if (m_settings.m_enableArrow && isArrowFormat)
         {
-            CreateArrowDataRetrievers(context);
+            CreateArrowDataRetrievers(io_context);
         }
         else if (IsColumnBasedRows())
         {
-            CreateColumnarDataRetrievers(context);
+            CreateColumnarDataRetrievers(io_context);
         }
         else
         {
-            CreateRowBasedDataRetrievers(context);
-        }
-        if (metadata.__isset.isStagingOperation && metadata.isStagingOperation)
-        {
-            RunStagingOperation(context);
+            CreateRowBasedDataRetrievers(io_context);
         }
     }
 
@@ -297,7 +301,7 @@ namespace Kelvo::Tolva
         io_context.m_isTimeoutArmed = timeout > 0;
         if (io_context.m_isTimeoutArmed)
         {
-            io_context.m_startTimeMs = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+            io_context.m_startTimeMs = ExecutionNowMs();
         }
     }
 
@@ -435,6 +439,13 @@ namespace Kelvo::Tolva
                     io_context.m_publishedOperationHandle = io_context.m_executeResponse.operationHandle;
                 }
             }
+            if (nullptr != m_settings.m_telemetryHandler)
+            {
+                const std::string& guid = io_context.m_executeResponse.operationHandle.operationId.guid;
+                kelvo_string id;
+                TolvaUtils::BytesToHexString(reinterpret_cast<const std::uint8_t*>(guid.data()), guid.size(), id);
+                m_settings.m_telemetryHandler->SetSqlStatementId(id);
+            }
             if (m_settings.m_isDirectResultsEnabledForSession)
             {
                 CheckDirectResults(io_context, io_context.m_executeResponse.__isset.directResults
@@ -484,7 +495,7 @@ namespace Kelvo::Tolva
             }
             if (in_isUsingTimeout && io_context.m_isTimeoutArmed)
             {
-                const std::uint64_t now = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+                const std::uint64_t now = ExecutionNowMs();
                 const std::uint64_t elapsedSeconds = (now - io_context.m_startTimeMs) / 1000;
                 if (elapsedSeconds > io_context.m_queryTimeout)
                 {
@@ -533,11 +544,13 @@ namespace Kelvo::Tolva
         }
         if (thrift::TOperationState::FINISHED_STATE == in_response.operationState)
         {
-            if (m_settings.m_enableFetchHeartbeat && (nullptr != m_heartbeatManager))
+            DriverSupport::DSHeartbeatManager* const manager =
+                m_settings.m_enableFetchHeartbeat ? GetFetchHeartbeatManager() : nullptr;
+            if (nullptr != manager)
             {
                 auto link = std::make_shared<TolvaFetchHeartbeatLink>(this);
                 io_context.m_fetchHeartbeat.Replace(link);
-                m_heartbeatManager->RegisterHeartbeatHandler(std::make_unique<TolvaFetchHeartbeatHandler>(
+                manager->RegisterHeartbeatHandler(std::make_unique<TolvaFetchHeartbeatHandler>(
                     link, io_context.m_executeResponse.operationHandle, m_settings.m_fetchHeartbeatInterval, m_logger));
             }
             return;
@@ -577,6 +590,12 @@ namespace Kelvo::Tolva
         {
             throw in_exception;
         }
+        ThrowUnknownThriftClientApiError(in_exception, in_apiName);
+    }
+
+    void TolvaTCLIServiceClient::ThrowUnknownThriftClientApiError(const apache::thrift::TException& in_exception,
+                                                                  const char* in_apiName)
+    {
         throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaUnknownThriftClientAPI"),
                                       {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_apiName)),
                                        Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_exception.what()))});
@@ -710,7 +729,7 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::AsyncCancelQuery(TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
-        TolvaHS2AutoQueryExecutionContext& context = ExecuteHS2Context(io_context);
+        TolvaHS2AutoQueryExecutionContext& context = AsHS2Context(io_context);
         try
         {
             const std::uint64_t start = ExecuteSteadyMilliseconds();
@@ -801,15 +820,16 @@ namespace Kelvo::Tolva
         return m_sessionManager.GetSession(GetBackendCxn());
     }
 
-    void TolvaTCLIServiceClient::SetHeartbeatManager(DriverSupport::DSHeartbeatManager* in_manager)
+    DriverSupport::DSHeartbeatManager* TolvaTCLIServiceClient::GetFetchHeartbeatManager()
     {
-        m_heartbeatManager = in_manager;
+        auto* const driver = dynamic_cast<TolvaDriver*>(DSI::DSIDriverSingleton::GetDSIDriver());
+        return (nullptr == driver) ? nullptr : driver->GetHeartbeatManager();
     }
 
     void TolvaTCLIServiceClient::RecordActivity()
     {
         Support::CriticalSectionLock lock(m_connectionLock);
-        m_lastActivityMs = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+        m_lastActivityMs = ExecutionNowMs();
     }
 
     bool TolvaTCLIServiceClient::SendFetchHeartbeat(const thrift::TOperationHandle& in_handle)
@@ -822,7 +842,7 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock lock(m_connectionLock);
             if ((m_settings.m_fetchResultIdleTimeout > 0) && (0 != m_lastActivityMs))
             {
-                const std::uint64_t now = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+                const std::uint64_t now = ExecutionNowMs();
                 const std::uint64_t idleSeconds = (now - m_lastActivityMs) / 1000;
                 if (idleSeconds > static_cast<std::uint64_t>(m_settings.m_fetchResultIdleTimeout))
                 {
@@ -970,9 +990,26 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
         const std::string path = TolvaStagingPaths::CheckLocalPath(in_localPath, m_settings.m_stagingAllowedLocalPaths);
         ExecuteStagingTransfer(m_settings, m_logger, in_url, in_headers, [&](RESTAction& io_action) {
-            std::string body;
-            io_action.Get(body);
-            TolvaStagingPaths::WriteFileAtomically(path, body);
+            // The body goes to the disk as it arrives: a staged file may be larger than memory.
+            TolvaStagedFile file(path);
+            const RESTAction::BodyStream stream{[&file] { file.Restart(); },
+                                                [&file](const char* in_data, std::size_t in_size) {
+                                                    return file.Write(in_data, in_size);
+                                                }};
+            try
+            {
+                io_action.GetStreamed(stream);
+            }
+            catch (const Support::ErrorException&)
+            {
+                if (!file.Error().empty())
+                {
+                    // The transfer ended because the file could not be written: that is the cause.
+                    file.Commit();
+                }
+                throw;
+            }
+            file.Commit();
         });
     }
 

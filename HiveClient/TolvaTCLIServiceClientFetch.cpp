@@ -16,6 +16,7 @@
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaNullBitmap.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSessionManager.h"
 #include "HiveClient/TolvaTCLIServiceHTTPClient.h"
@@ -86,6 +87,30 @@ namespace Kelvo::Tolva
         {
             return !in_column.typeDesc.types.empty() && in_column.typeDesc.types[0].__isset.primitiveEntry &&
                    (thrift::TTypeId::BOOLEAN_TYPE == in_column.typeDesc.types[0].primitiveEntry.type);
+        }
+
+        /// Refuses a page whose rows hold fewer than the needed columns (a columnar page's
+        /// columns were checked to hold one value per row when it arrived).
+        void FetchCheckPageWidth(const TolvaRowSetBuffer& in_buffer, std::size_t in_needed, const char* in_resultName)
+        {
+            const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
+            std::size_t width = rows.columns.size();
+            if (rows.columns.empty())
+            {
+                width = SIZE_MAX;
+                const std::size_t count = std::min<std::size_t>(in_buffer.m_rowSetRowCount, rows.rows.size());
+                for (std::size_t row = static_cast<std::size_t>(std::max<std::int64_t>(in_buffer.m_rowsToSkip, 0)); row < count;
+                     ++row)
+                {
+                    width = std::min(width, rows.rows[row].colVals.size());
+                }
+            }
+            if (width < in_needed)
+            {
+                FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaInvalidServerSchemaError",
+                           {std::string("the rows of ") + in_resultName + " hold " + std::to_string(width) + " columns; " +
+                            std::to_string(in_needed) + " are needed"});
+            }
         }
 
         /// Raises unless the page holds the cell.
@@ -228,6 +253,8 @@ namespace Kelvo::Tolva
             io_buffer.SetHS2ResultSetColsMetadata(&context->m_resultSetMetadata->schema.columns);
         }
         FetchNRowsWithConnRetry(io_buffer, *context);
+        // A fetch keeps the operation's heartbeats from reaching the idle timeout.
+        RecordActivity();
 
         const thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
         if (!io_buffer.m_hasRows || io_buffer.HasFetchFailure() || !IsSuccessStatus(response.status) ||
@@ -827,40 +854,116 @@ namespace Kelvo::Tolva
         ExecuteWithFallback(io_context, false);
     }
 
-    void TolvaTCLIServiceClient::FetchEntireStringColumns(const thrift::TOperationHandle& in_handle,
-                                                          const std::vector<std::uint32_t>& in_columns,
-                                                          std::uint32_t in_rowCount,
-                                                          std::vector<std::vector<std::string>>& out_values,
-                                                          const std::vector<thrift::TColumnDesc>& in_metadata,
-                                                          TolvaHS2AutoQueryExecutionContext* io_context,
-                                                          thrift::TSparkDirectResults* io_directResults)
+    std::optional<std::string> TolvaTCLIServiceClient::ReadCellText(const thrift::TRowSet& in_rows,
+                                                                    bool in_isColumnar,
+                                                                    std::size_t in_column,
+                                                                    std::int64_t in_row)
+    {
+        if (in_row < 0)
+        {
+            return std::nullopt;
+        }
+        const auto row = static_cast<std::size_t>(in_row);
+        if (in_isColumnar)
+        {
+            if ((in_column >= in_rows.columns.size()) || (in_row >= ColumnValueCount(in_rows.columns[in_column])))
+            {
+                return std::nullopt;
+            }
+            const thrift::TColumn& column = in_rows.columns[in_column];
+            const auto cell = [&](const auto& in_values, auto in_text) -> std::optional<std::string> {
+                if (TolvaNullBitmap::IsNull(in_values.nulls, row))
+                {
+                    return std::nullopt;
+                }
+                return in_text(in_values.values[row]);
+            };
+            const auto number = [](auto in_value) { return std::to_string(in_value); };
+            if (column.__isset.stringVal) return cell(column.stringVal, [](const std::string& in_value) { return in_value; });
+            if (column.__isset.i32Val) return cell(column.i32Val, number);
+            if (column.__isset.i16Val) return cell(column.i16Val, number);
+            if (column.__isset.i64Val) return cell(column.i64Val, number);
+            if (column.__isset.boolVal) return cell(column.boolVal, [](bool in_value) { return std::string(in_value ? "true" : "false"); });
+            return std::nullopt;
+        }
+        if ((row >= in_rows.rows.size()) || (in_column >= in_rows.rows[row].colVals.size()))
+        {
+            return std::nullopt;
+        }
+        const thrift::TColumnValue& value = in_rows.rows[row].colVals[in_column];
+        const auto cell = [](const auto& in_value, auto in_text) -> std::optional<std::string> {
+            return in_value.__isset.value ? std::optional<std::string>(in_text(in_value.value)) : std::nullopt;
+        };
+        const auto number = [](auto in_value) { return std::to_string(in_value); };
+        if (value.__isset.stringVal) return cell(value.stringVal, [](const std::string& in_value) { return in_value; });
+        if (value.__isset.i32Val) return cell(value.i32Val, number);
+        if (value.__isset.i16Val) return cell(value.i16Val, number);
+        if (value.__isset.i64Val) return cell(value.i64Val, number);
+        if (value.__isset.boolVal) return cell(value.boolVal, [](bool in_value) { return std::string(in_value ? "true" : "false"); });
+        return std::nullopt;
+    }
+
+    void TolvaTCLIServiceClient::ForEachResultPage(const thrift::TOperationHandle& in_handle,
+                                                   std::int64_t in_maxRows,
+                                                   const std::vector<thrift::TColumnDesc>* in_metadata,
+                                                   TolvaHS2AutoQueryExecutionContext* io_context,
+                                                   thrift::TSparkDirectResults* io_directResults,
+                                                   std::size_t in_neededWidth,
+                                                   const char* in_resultName,
+                                                   const std::function<void(const TolvaRowSetBuffer&)>& in_visit)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
         thrift::TFetchResultsReq request;
         InitializeFetchResultsReq(request, in_handle);
-        request.__set_maxRows(static_cast<std::int64_t>(in_rowCount));
+        request.__set_maxRows(in_maxRows);
         std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, true);
-        buffer->SetHS2ResultSetColsMetadata(&in_metadata);
-        out_values.resize(in_columns.size());
+        if (nullptr != in_metadata)
+        {
+            buffer->SetHS2ResultSetColsMetadata(in_metadata);
+        }
         thrift::TSparkDirectResults* const direct = (nullptr == io_context) ? io_directResults : nullptr;
         FetchNRowsInternal(*buffer, request, true, io_context, direct, nullptr != io_context);
         while (buffer->m_hasRows)
         {
             while (buffer->MoveToNextNonEmptySubPage())
             {
-                const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
-                const std::size_t count = static_cast<std::size_t>(buffer->m_rowSetRowCount);
-                for (std::size_t c = 0; c < in_columns.size(); ++c)
-                {
-                    out_values[c].reserve(out_values[c].size() + count);
-                    for (std::size_t row = static_cast<std::size_t>(buffer->m_rowsToSkip); row < count; ++row)
-                    {
-                        out_values[c].push_back(FetchStringCell(rows, in_columns[c], row));
-                    }
-                }
+                FetchCheckPageWidth(*buffer, in_neededWidth, in_resultName);
+                in_visit(*buffer);
             }
             FetchNRowsInternal(*buffer, request, true, io_context, direct, nullptr != io_context);
         }
+    }
+
+    void TolvaTCLIServiceClient::FetchEntireStringColumns(const thrift::TOperationHandle& in_handle,
+                                                          const std::vector<std::uint32_t>& in_columns,
+                                                          std::uint32_t in_rowCount,
+                                                          std::vector<std::vector<std::string>>& out_values,
+                                                          const std::vector<thrift::TColumnDesc>& in_metadata,
+                                                          TolvaHS2AutoQueryExecutionContext* io_context,
+                                                          thrift::TSparkDirectResults* io_directResults,
+                                                          const char* in_resultName)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        out_values.resize(in_columns.size());
+        const std::size_t needed =
+            in_columns.empty() ? 0 : (static_cast<std::size_t>(*std::max_element(in_columns.begin(), in_columns.end())) + 1);
+        ForEachResultPage(in_handle, static_cast<std::int64_t>(in_rowCount), &in_metadata, io_context, io_directResults, needed,
+                          in_resultName, [&](const TolvaRowSetBuffer& in_buffer) {
+                              const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
+                              const std::size_t count = static_cast<std::size_t>(in_buffer.m_rowSetRowCount);
+                              // NULL reads as empty text; the page's width was checked.
+                              const bool isColumnar = !rows.columns.empty();
+                              for (std::size_t c = 0; c < in_columns.size(); ++c)
+                              {
+                                  out_values[c].reserve(out_values[c].size() + count);
+                                  for (std::size_t row = static_cast<std::size_t>(in_buffer.m_rowsToSkip); row < count; ++row)
+                                  {
+                                      out_values[c].push_back(
+                                          ReadCellText(rows, isColumnar, in_columns[c], static_cast<std::int64_t>(row))
+                                              .value_or(std::string()));
+                                  }
+                              }
+                          });
     }
 
     void TolvaTCLIServiceClient::FetchEntireStringColumns(const thrift::TOperationHandle& in_handle,
@@ -910,9 +1013,6 @@ namespace Kelvo::Tolva
                                                                bool in_isShowTables)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
-        thrift::TFetchResultsReq request;
-        InitializeFetchResultsReq(request, in_handle);
-        request.__set_maxRows(static_cast<std::int64_t>(in_rowLimit));
         thrift::TGetResultSetMetadataReq metadataRequest;
         metadataRequest.__set_operationHandle(in_handle);
         thrift::TSparkDirectResults* const direct =
@@ -924,17 +1024,16 @@ namespace Kelvo::Tolva
                 ? io_context->m_resultSetMetadata->schema.columns
                 : RetrieveAndCacheResultSetMetadata(metadataRequest, in_isShowTables ? CACHED_TABLES_EXTENDED : CACHED_VIEWS,
                                                     direct);
-        std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, m_settings, true);
-        buffer->SetHS2ResultSetColsMetadata(&columns);
 
         const std::size_t nameColumn = m_settings.m_showTablesTableNameColIdx;
         const std::size_t tempColumn = m_settings.m_showTablesIsTempTableColIdx;
         bool isChecked = false;
         bool hasTempColumn = false;
         bool hasNamespaceColumn = false;
-        FetchNRowsInternal(*buffer, request, true, io_context, nullptr, nullptr != io_context);
-        while (buffer->m_hasRows)
-        {
+        // The column choice is checked against the description before any cell is read; each
+        // cell read checks that the page holds it.
+        ForEachResultPage(in_handle, static_cast<std::int64_t>(in_rowLimit), &columns, io_context, nullptr, 0,
+                          in_isShowTables ? "SHOW TABLES" : "SHOW VIEWS", [&](const TolvaRowSetBuffer& in_buffer) {
             if (!isChecked)
             {
                 if (nameColumn >= columns.size())
@@ -950,30 +1049,89 @@ namespace Kelvo::Tolva
                 hasNamespaceColumn = (nameColumn > 0) && FetchIsStringType(columns[nameColumn - 1]);
                 isChecked = true;
             }
-            while (buffer->MoveToNextNonEmptySubPage())
+            const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
+            const std::size_t count = static_cast<std::size_t>(in_buffer.m_rowSetRowCount);
+            for (std::size_t row = static_cast<std::size_t>(in_buffer.m_rowsToSkip); row < count; ++row)
             {
-                const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
-                const std::size_t count = static_cast<std::size_t>(buffer->m_rowSetRowCount);
-                for (std::size_t row = static_cast<std::size_t>(buffer->m_rowsToSkip); row < count; ++row)
+                const std::string& name = FetchStringCell(rows, nameColumn, row);
+                if (!hasTempColumn || !FetchBooleanCell(rows, tempColumn, row))
                 {
-                    const std::string& name = FetchStringCell(rows, nameColumn, row);
-                    if (!hasTempColumn || !FetchBooleanCell(rows, tempColumn, row))
-                    {
-                        out_permanent.push_back(name);
-                    }
-                    else if (!in_isShowTables && hasNamespaceColumn &&
-                             Support::EqualsNoCase(FetchStringCell(rows, nameColumn - 1, row),
-                                                   m_settings.m_globalTempViewSchemaName))
-                    {
-                        out_globalTemporary.push_back(name);
-                    }
-                    else
-                    {
-                        out_temporary.push_back(name);
-                    }
+                    out_permanent.push_back(name);
+                }
+                else if (!in_isShowTables && hasNamespaceColumn &&
+                         Support::EqualsNoCase(FetchStringCell(rows, nameColumn - 1, row),
+                                               m_settings.m_globalTempViewSchemaName))
+                {
+                    out_globalTemporary.push_back(name);
+                }
+                else
+                {
+                    out_temporary.push_back(name);
                 }
             }
-            FetchNRowsInternal(*buffer, request, true, io_context, nullptr, nullptr != io_context);
+        });
+    }
+
+    void TolvaTCLIServiceClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        const thrift::TStatus& status = io_buffer.m_fetchResultsResp.status;
+        if (!io_buffer.HasFetchFailure() && IsSuccessStatus(status))
+        {
+            return;
+        }
+        if (m_settings.m_isEnableTestStopHeartbeat)
+        {
+            FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaUncaughtHeartbeatTestFetchError", {});
+        }
+        if (io_buffer.m_hasSaslBufferError)
+        {
+            FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaFetchSizeTooBig", {});
+        }
+        if (io_buffer.m_hasServerError)
+        {
+            // A server text stored by the fetching side is raised each time; a failed status
+            // already raised once leaves only the generic error.
+            if (!io_buffer.m_serverErrorMessage.empty())
+            {
+                FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaFetchServerError", {io_buffer.m_serverErrorMessage});
+            }
+            FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError", {});
+        }
+        if (io_buffer.m_hasConnectionError)
+        {
+            FetchThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", {io_buffer.m_connectionErrorMessage});
+        }
+        if (io_buffer.m_isTokenExpired)
+        {
+            const Support::LocalizableString text(kelvo_wstring::CreateFromUTF8(status.errorMessage));
+            if (5 == status.sqlState.size())
+            {
+                throw Support::ErrorException(Support::SQLState(status.sqlState), 100, kelvo_wstring(u"TolvaFetchTokenError"),
+                                              {text});
+            }
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaFetchTokenError"), {text});
+        }
+        if (io_buffer.m_hasUnexpectedError)
+        {
+            FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError", {});
+        }
+        io_buffer.m_hasServerError = true;
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(status, "FetchResults", m_logger, &m_settings);
+    }
+
+    void TolvaTCLIServiceClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context)
+    {
+        try
+        {
+            ThrowOnFetchFailure(io_buffer);
+        }
+        catch (const std::exception&)
+        {
+            // With EnableTestStopHeartbeat the stop raises its own proof instead.
+            auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&io_context);
+            StopHeartbeat((nullptr != context) ? context->m_fetchHeartbeat.Get() : nullptr);
+            throw;
         }
     }
 }

@@ -215,4 +215,19 @@ namespace Kelvo::Tolva
         }
         return false;
     }
+
+    void TolvaTCLIServiceUtils::SetExecStmtDirectResultReq(thrift::TExecuteStatementReq& io_request,
+                                                           const TolvaSettings& in_settings,
+                                                           Support::ILogger* in_logger)
+    {
+        if (!in_settings.m_isDirectResultsEnabledForSession)
+        {
+            return;
+        }
+        KELVO_LOG_DEBUG(in_logger, "Kelvo::QuarventisODBC", "TolvaTCLIServiceUtils", "%s",
+                        "Setting the getDirectResults field in TExecuteStatementReq");
+        thrift::TSparkGetDirectResults direct;
+        direct.maxRows = in_settings.m_rowsFetchedPerBlock;
+        io_request.__set_getDirectResults(direct);
+    }
 }

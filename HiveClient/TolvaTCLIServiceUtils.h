@@ -4,6 +4,7 @@
 
 namespace apache::hive::service::cli::thrift
 {
+    class TExecuteStatementReq;
     class TStatus;
     class TOperationHandle;
     class TCLIServiceIf;
@@ -40,6 +41,12 @@ namespace Kelvo::Tolva
             const char* in_operationName,
             Support::ILogger* in_logger,
             const TolvaSettings* in_settings);
+
+        /// Asks for direct results of up to RowsFetchedPerBlock rows when they are in effect
+        /// for the session (logged at DEBUG); otherwise leaves the request as it is.
+        static void SetExecStmtDirectResultReq(apache::hive::service::cli::thrift::TExecuteStatementReq& io_request,
+                                               const TolvaSettings& in_settings,
+                                               Support::ILogger* in_logger);
     };
 
     /// Success, with or without information.

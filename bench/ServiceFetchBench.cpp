@@ -21,6 +21,7 @@
 #include "HiveClient/TolvaTCLIServiceClient.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 namespace
 {
@@ -58,6 +59,8 @@ namespace
     void BM_ServiceClientFetchNext(benchmark::State& io_state)
     {
         KelvoTest::ServiceTestServer& server = ServiceFetchBenchServer();
+        // The result's columns are described with the typed-data services, as in the driver.
+        Kelvo::Support::Testing::InstallTypedDataServices();
         std::int64_t rows = 0;
         for (auto _ : io_state)
         {

@@ -216,6 +216,34 @@ namespace
         }
     }
 
+    TEST_F(RESTActionTest, StreamedGetPassesLargeBodiesAndStartsAgainOnARetry)
+    {
+        RESTRetryPolicy policy;
+        policy.m_retriableCodes = {"503"};
+        m_server.AddReply(RESTActionTestReply(503, "", "busy"));
+        const std::string large(RESTAction::MAX_RESPONSE_BYTES + 10, 'z');
+        m_server.AddReply(RESTActionTestReply(200, "", large));
+        auto action = MakeAction(&policy);
+        std::string received;
+        int restarts = 0;
+        const RESTAction::BodyStream stream{[&] {
+                                                ++restarts;
+                                                received.clear();
+                                            },
+                                            [&](const char* in_data, std::size_t in_size) {
+                                                received.append(in_data, in_size);
+                                                return true;
+                                            }};
+        action->GetStreamed(stream);
+        EXPECT_EQ(2, restarts);
+        EXPECT_EQ(large.size(), received.size());
+
+        // A writer that fails ends the transfer as failed.
+        m_server.AddReply(RESTActionTestReply(200, "", "abc"));
+        const RESTAction::BodyStream failing{[] {}, [](const char*, std::size_t) { return false; }};
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action->GetStreamed(failing); }));
+    }
+
     TEST_F(RESTActionTest, PostKeepsResponseAndDeleteSendsMethod)
     {
         m_server.AddReply(RESTActionTestReply(200, "", "{\"ok\":1}"));

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/TolvaDriver.h"
+#include "DSI/DSIDriverSingleton.h"
 #include "HiveClient/TolvaExecuteTestSupport.h"
+#include "HiveClient/TolvaRowSetBuffer.h"
 
 using namespace KelvoTest;
 
@@ -33,17 +36,35 @@ namespace
         std::unique_ptr<Kelvo::Tolva::TolvaHS2AutoQueryExecutionContext> m_context;
     };
 
-    TEST(TolvaFetchHeartbeat, AFinishedOperationRegistersItsHeartbeat)
+    /// The driver of the process while it lives: the client finds the heartbeat manager there.
+    struct HeartbeatDriver
     {
+        HeartbeatDriver()
+        {
+            Kelvo::DSI::DSIDriverSingleton::SetInstance(&m_driver, nullptr);
+        }
+
+        ~HeartbeatDriver()
+        {
+            Kelvo::DSI::DSIDriverSingleton::SetInstance(nullptr, nullptr);
+        }
+
+        Kelvo::Tolva::TolvaDriver m_driver{Kelvo::Support::kelvo_wstring(u"Kelvo"),
+                                           Kelvo::Support::kelvo_wstring(u"Kelvo Quarventis ODBC Driver")};
+    };
+
+    TEST(TolvaFetchHeartbeat, AFinishedOperationRegistersItsHeartbeatWithTheDriversManager)
+    {
+        HeartbeatDriver driver;
         ExecuteFixture fixture;
         ServiceScenario failing = SessionThreeRows("select 2");
         failing.m_error = true;
         failing.m_errorAtPoll = true;
         fixture.m_server.AddScenario(SessionThreeRows("select 1"));
         fixture.m_server.AddScenario(failing);
-        Kelvo::DriverSupport::DSHeartbeatManager manager(&fixture.m_logger);
-        fixture.Client().SetHeartbeatManager(&manager);
+        fixture.Client();
         fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+        ASSERT_EQ(driver.m_driver.GetHeartbeatManager(), Kelvo::Tolva::TolvaTCLIServiceClient::GetFetchHeartbeatManager());
 
         auto finished = fixture.Context("select 1");
         fixture.Client().Execute(*finished);
@@ -58,7 +79,29 @@ namespace
         auto unwanted = fixture.Context("select 1");
         fixture.Client().Execute(*unwanted);
         EXPECT_EQ(nullptr, unwanted->m_fetchHeartbeat.Get());
-        manager.Stop();
+    }
+
+    TEST(TolvaFetchHeartbeat, WithoutADriverNoHeartbeatIsRegistered)
+    {
+        ExecuteFixture fixture;
+        fixture.m_server.AddScenario(SessionThreeRows("select 1"));
+        fixture.Client();
+        fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+        auto finished = fixture.Context("select 1");
+        fixture.Client().Execute(*finished);
+        EXPECT_EQ(nullptr, finished->m_fetchHeartbeat.Get());
+    }
+
+    TEST(TolvaFetchHeartbeat, AFetchCountsAsActivityForTheIdleTimeout)
+    {
+        HeartbeatFixture fixture;
+        fixture.m_settings.m_fetchResultIdleTimeout = 600;
+        fixture.m_now += 601000;
+        auto buffer = Kelvo::Tolva::TolvaRowSetBuffer::CreateRowSetBuffer(nullptr, fixture.m_settings, true);
+        EXPECT_TRUE(fixture.Client().FetchNext(*buffer, *fixture.m_context));
+        fixture.m_now += 600000;
+        EXPECT_TRUE(fixture.Heartbeat());
+        EXPECT_TRUE(fixture.m_server.Requests("CloseOperation").empty());
     }
 
     TEST(TolvaFetchHeartbeat, TheIdleTimeoutClosesTheOperationOnlyOnceExceeded)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "HiveClient/TolvaExecuteTestSupport.h"
+#include "shared-thriftextension/TlsTestSupport.h"
 
 using namespace KelvoTest;
 using Kelvo::Tolva::TolvaStagingPaths;
@@ -185,5 +186,110 @@ namespace
             EXPECT_EQ(row.m_key, outcome.m_key);
         }
         EXPECT_FALSE(std::filesystem::exists(folders.At("outside/f")));
+    }
+}
+
+namespace
+{
+    /// An https endpoint on loopback under the test CA that answers every GET with the status
+    /// and body (with Content-Length) and then closes.
+    struct StagingHttpsEndpoint
+    {
+        StagingHttpsEndpoint(const std::string& in_status, std::string in_body) : m_body(std::move(in_body))
+        {
+            ServiceTestServer::Options files;
+            ServiceTestServer::MakeTlsFiles(m_authority, files);
+            KelvoTest::LoopbackTlsServer::Options options;
+            options.m_chainFile = files.m_tlsChainFile;
+            options.m_keyFile = files.m_tlsKeyFile;
+            m_server = std::make_unique<KelvoTest::LoopbackTlsServer>(
+                options, [this, in_status](const std::string& in_received, bool& out_close) {
+                    if (std::string::npos == in_received.find("\r\n\r\n"))
+                    {
+                        return std::string();
+                    }
+                    out_close = true;
+                    return "HTTP/1.1 " + in_status + "\r\nContent-Length: " + std::to_string(m_body.size()) +
+                           "\r\nConnection: close\r\n\r\n" + m_body;
+                });
+        }
+
+        std::string Url(const std::string& in_path) const
+        {
+            return "https://localhost:" + std::to_string(m_server->Port()) + in_path;
+        }
+
+        /// Trust in the test CA alone.
+        void Trust(Kelvo::Tolva::TolvaSettings& io_settings) const
+        {
+            io_settings.m_sslSettings.m_enableSSL = true;
+            io_settings.m_sslSettings.m_useSystemTrustStore = false;
+            io_settings.m_sslSettings.m_trustedCaCertsPemFile = m_authority.Root().m_certFile;
+        }
+
+        KelvoTest::TestCertificateAuthority m_authority;
+        std::string m_body;
+        std::unique_ptr<KelvoTest::LoopbackTlsServer> m_server;
+    };
+
+    /// The names in the folder, hidden ones included.
+    std::vector<std::string> StagingFolderNames(const std::string& in_folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(in_folder))
+        {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TEST(TolvaStagingPaths, AStagedGetStreamsTheFileOverHttpsIntoTheAllowedFolder)
+    {
+        StagingFolders folders;
+        // Larger than any one piece of the transfer, and not a repeated pattern.
+        std::string body;
+        for (int i = 0; body.size() < 3 * 1024 * 1024; ++i)
+        {
+            body += std::to_string(i) + ",row " + std::to_string(i * 7919) + "\n";
+        }
+        StagingHttpsEndpoint endpoint("200 OK", body);
+        ExecuteFixture fixture;
+        fixture.m_settings.m_stagingAllowedLocalPaths = folders.Allowed();
+        // The service connection is made before TLS is switched on for the transfers.
+        fixture.Client();
+        endpoint.Trust(fixture.m_settings);
+        fixture.m_server.AddScenario(StagingRow(
+            "GET .*", {"get", endpoint.Url("/volumes/v/data.csv"), "{\"x-signed\": \"s1\"}", folders.At("allowed/data.csv")}));
+        auto context = fixture.Context("GET '/Volumes/v/data.csv' TO 'data.csv'");
+        fixture.Client().Execute(*context);
+
+        std::ifstream written(folders.At("allowed/data.csv"), std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(body.size(), content.size());
+        EXPECT_TRUE(body == content);
+        EXPECT_EQ((std::vector<std::string>{"data.csv", "sub"}), StagingFolderNames(folders.At("allowed")));
+        const std::string request = endpoint.m_server->AllReceived();
+        EXPECT_EQ(0u, request.find("GET /volumes/v/data.csv HTTP/1.1\r\n"));
+        EXPECT_NE(std::string::npos, request.find("\r\nx-signed: s1\r\n"));
+    }
+
+    TEST(TolvaStagingPaths, AFailedStagedGetLeavesTheTargetAsItWas)
+    {
+        StagingFolders folders;
+        std::ofstream(folders.At("allowed/data.csv")) << "old";
+        StagingHttpsEndpoint endpoint("500 Internal Server Error", "partial bytes");
+        ExecuteFixture fixture;
+        fixture.m_settings.m_stagingAllowedLocalPaths = folders.Allowed();
+        // The service connection is made before TLS is switched on for the transfers.
+        fixture.Client();
+        endpoint.Trust(fixture.m_settings);
+        EXPECT_THROW(
+            fixture.Client().QorinVolumeGet(endpoint.Url("/volumes/v/data.csv"), folders.At("allowed/data.csv"), {}),
+            Kelvo::Support::ErrorException);
+        std::ifstream kept(folders.At("allowed/data.csv"));
+        const std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+        EXPECT_EQ("old", content);
+        EXPECT_EQ((std::vector<std::string>{"data.csv", "sub"}), StagingFolderNames(folders.At("allowed")));
     }
 }

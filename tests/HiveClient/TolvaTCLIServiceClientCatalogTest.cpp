@@ -15,6 +15,7 @@
 #include <thrift/transport/TTransportException.h>
 
 #include "DSI/DSIResultSetColumn.h"
+#include "HiveClient/TolvaExecuteTestSupport.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "DSI/IColumn.h"
 #include "HiveClient/TolvaQuotedIDManager.h"
@@ -262,6 +263,60 @@ namespace
                                                      kelvo_wstring(), kelvo_wstring(), kelvo_wstring(), nullptr),
                      Kelvo::Support::ErrorException);
         EXPECT_EQ(2u, fixture.Calls("GetCrossReference"));
+    }
+
+    TEST(TolvaTCLIServiceClientCatalog, CatalogPollingSharesTheStatementWaitWithItsQueryTimeout)
+    {
+        struct Row
+        {
+            const char* m_name;
+            int m_runningPolls;
+            bool m_isDirect;
+            std::size_t m_polls;
+            const char* m_key;
+        };
+        const Row rows[] = {
+            {"finished at once, direct results", 0, true, 0, ""},
+            {"finished at once", 0, false, 1, ""},
+            {"running twice", 2, false, 3, ""},
+            // A catalog call that never ends is cancelled at the query timeout.
+            {"never ends", -1, false, 0, "TolvaQueryExecTimeoutError"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            // Catalog calls run asynchronously from this protocol on.
+            ServiceServerOptions options;
+            options.m_fixedProtocol = tcli::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V9;
+            CatalogClientFixture fixture(options, true);
+            ServiceCatalogModel model = CatalogModel();
+            model.m_catalogRunningPolls = row.m_runningPolls;
+            fixture.m_server.SetCatalog(model);
+            fixture.m_settings.m_useAsyncMetadata = true;
+            fixture.m_settings.m_asyncExecPollInterval = 1;
+            fixture.m_settings.m_isQueryTimeoutOverrideSet = true;
+            fixture.m_settings.m_queryTimeoutOverride = 5;
+            fixture.Client();
+            fixture.m_settings.m_isDirectResultsEnabledForSession = row.m_isDirect;
+            std::uint64_t now = 0;
+            // Every reading of the clock is a second later.
+            fixture.Client().SetExecutionClock([&now] { return now += 1000; });
+            const std::size_t pollsBefore = fixture.Calls("GetOperationStatus");
+            std::vector<std::string> catalogs;
+            const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().GetCatalogs(catalogs); });
+            EXPECT_EQ(row.m_key, outcome.m_key);
+            if (outcome.m_key.empty())
+            {
+                EXPECT_EQ((std::vector<std::string>{"spark_catalog", "my_cat"}), catalogs);
+                EXPECT_EQ(row.m_polls, fixture.Calls("GetOperationStatus") - pollsBefore);
+                EXPECT_EQ(0u, fixture.Calls("CancelOperation"));
+            }
+            else
+            {
+                EXPECT_EQ("HYT00", outcome.m_state);
+                EXPECT_EQ(1u, fixture.Calls("CancelOperation"));
+            }
+        }
     }
 
     TEST(TolvaTCLIServiceClientCatalog, ALostTransportReconnectsAndSendsAgain)

@@ -8,6 +8,7 @@
 
 #include <thrift/TApplicationException.h>
 
+#include "Core/TolvaTelemetryHandler.h"
 #include "HiveClient/TolvaExecuteTestSupport.h"
 #include "shared-thriftextension/Source/Utils/TETCLIServiceUtils.h"
 
@@ -383,5 +384,29 @@ namespace
             EXPECT_EQ(isCancelled ? 0u : 5u, fixture.m_server.Requests("GetOperationStatus").size());
             EXPECT_EQ(1u, fixture.m_server.Requests("CancelOperation").size());
         }
+    }
+}
+
+namespace
+{
+    TEST(TolvaTCLIServiceClientExecute, TheTelemetryLearnsTheStatementsOperationId)
+    {
+        ExecuteFixture fixture;
+        Kelvo::Tolva::TolvaTelemetryHandler telemetry;
+        fixture.m_settings.m_telemetryHandler = &telemetry;
+        fixture.m_server.AddScenario(SessionThreeRows("select \\* from t"));
+        auto context = fixture.Context("select * from t");
+        fixture.Client().Execute(*context);
+        const std::string& guid = context->m_executeResponse.operationHandle.operationId.guid;
+        ASSERT_FALSE(guid.empty());
+        std::string expected;
+        for (const unsigned char byte : guid)
+        {
+            static constexpr char DIGITS[] = "0123456789abcdef";
+            expected += DIGITS[byte >> 4];
+            expected += DIGITS[byte & 15];
+        }
+        EXPECT_EQ(expected, telemetry.GetSqlStatementId());
+        fixture.m_settings.m_telemetryHandler = nullptr;
     }
 }

@@ -1008,6 +1008,7 @@ namespace KelvoTest
             {
                 std::lock_guard<std::mutex> lock(m_impl.m_mutex);
                 scenario = in_answer(m_impl.m_catalog);
+                scenario.m_runningPolls = m_impl.m_catalog.m_catalogRunningPolls;
             }
             if (scenario.m_error)
             {

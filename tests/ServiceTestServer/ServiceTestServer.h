@@ -274,6 +274,8 @@ namespace KelvoTest
         /// Answers of "set" and "SET -v" (key, value).
         std::vector<std::pair<std::string, std::string>> m_settings{{"spark.sql.ansi.enabled", "false"}};
         std::string m_version = "3.5.0";
+        /// Polls each catalog call's operation answers RUNNING before it finishes; -1 never.
+        int m_catalogRunningPolls = 0;
     };
 
     /// The OpenSession answer's namespace.

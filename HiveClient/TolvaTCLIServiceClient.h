@@ -268,6 +268,10 @@ namespace Kelvo::Tolva
 
         /// Which retriever reads each column of the executed context.
         void CreateDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context, TolvaResultShape in_shape);
+        /// The result's description, with a retriever per column made for its row format
+        /// (Arrow, columnar or row-based).
+        const apache::hive::service::cli::thrift::TGetResultSetMetadataResp& CreateResultDataRetrievers(
+            TolvaHS2AutoQueryExecutionContext& io_context);
         void CreateArrowDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
         void CreateColumnarDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
         void CreateRowBasedDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);

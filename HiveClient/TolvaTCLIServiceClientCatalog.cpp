@@ -747,6 +747,8 @@ namespace Kelvo::Tolva
         // The caller's column definitions name the result's columns.
         context.GetResultColumns().m_callerColumns = dynamic_cast<DSI::DSIResultSetColumns*>(in_columns);
         GetResultSetSchemaInternal(context);
+        // Ready for fetching: a retriever per column, as for a statement's result.
+        CreateResultDataRetrievers(context);
         return std::unique_ptr<TolvaQueryExecutionContext>(keysContext.release());
     }
 

@@ -158,26 +158,33 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        const thrift::TGetResultSetMetadataResp& metadata = GetHiveResultSetSchema(context);
+        const thrift::TGetResultSetMetadataResp& metadata = CreateResultDataRetrievers(context);
+        if (metadata.__isset.isStagingOperation && metadata.isStagingOperation)
+        {
+            RunStagingOperation(context);
+        }
+    }
+
+    const thrift::TGetResultSetMetadataResp& TolvaTCLIServiceClient::CreateResultDataRetrievers(
+        TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        const thrift::TGetResultSetMetadataResp& metadata = GetHiveResultSetSchema(io_context);
         const bool isArrowFormat = metadata.__isset.resultFormat &&
                                    ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == metadata.resultFormat) ||
                                     (thrift::TSparkRowSetFormat::URL_BASED_SET == metadata.resultFormat));
         if (m_settings.m_enableArrow && isArrowFormat)
         {
-            CreateArrowDataRetrievers(context);
+            CreateArrowDataRetrievers(io_context);
         }
         else if (IsColumnBasedRows())
         {
-            CreateColumnarDataRetrievers(context);
+            CreateColumnarDataRetrievers(io_context);
         }
         else
         {
-            CreateRowBasedDataRetrievers(context);
+            CreateRowBasedDataRetrievers(io_context);
         }
-        if (metadata.__isset.isStagingOperation && metadata.isStagingOperation)
-        {
-            RunStagingOperation(context);
-        }
+        return metadata;
     }
 
     void TolvaTCLIServiceClient::RunStagingOperation(TolvaHS2AutoQueryExecutionContext& io_context)

@@ -247,6 +247,33 @@ namespace
         EXPECT_EQ(asked, fixture.ServerAsks());
     }
 
+    TEST(TolvaMetadataCache, TheEmptyCatalogListsTheTablesOfTheCurrentCatalog)
+    {
+        MetadataCacheFixture fixture(true);
+        TolvaMetadataCache& cache = fixture.Cache("spark_catalog");
+        EXPECT_EQ((std::vector<std::string>{"orders:TABLE", "recent:VIEW"}), MetadataCacheNames(cache.GetSortedTableList("", "default")));
+        EXPECT_TRUE(cache.GetTablesMetaCache("spark_catalog", "default").m_isTablesLoaded);
+        // The temporary nodes stay under the catalog asked for.
+        EXPECT_TRUE(cache.GetTablesMetaCache("", "global_temp").m_isTablesLoaded);
+    }
+
+    TEST(TolvaMetadataCache, AFailedLoadIsAskedAgain)
+    {
+        MetadataCacheFixture fixture(true);
+        fixture.m_settings.m_isGetColumnsWithQuery = false;
+        TolvaMetadataCache& cache = fixture.Cache();
+        fixture.m_server.AddFault(ServiceFault{"GetSchemas", 1, ServiceFaultKind::ExceptionReply});
+        fixture.m_server.AddFault(ServiceFault{"GetColumns", 1, ServiceFaultKind::ExceptionReply});
+        EXPECT_THROW(cache.GetSchemas("spark_catalog"), Kelvo::Support::ErrorException);
+        EXPECT_EQ((std::set<std::string>{"default", "sales"}), cache.GetSchemas("spark_catalog"));
+        EXPECT_EQ(2u, fixture.Calls("GetSchemas"));
+        // No table is left with an entry but no columns.
+        EXPECT_THROW(cache.GetTableColumns("spark_catalog", "default", "orders"), Kelvo::Support::ErrorException);
+        EXPECT_EQ((std::vector<std::string>{"id", "name"}),
+                  SessionColumnNames(cache.GetTableColumns("spark_catalog", "default", "orders")));
+        EXPECT_EQ(2u, fixture.Calls("GetColumns"));
+    }
+
     TEST(TolvaMetadataCache, AnAddedTableKeepsTheRecordAlreadyThere)
     {
         MetadataCacheFixture fixture(true);

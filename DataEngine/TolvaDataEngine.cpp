@@ -8,6 +8,7 @@
 #include "Core/TolvaSettings.h"
 #include "Core/TolvaStatement.h"
 #include "DSI/IQueryExecutor.h"
+#include "DataEngine/TolvaMetadataCache.h"
 #include "DataEngine/TolvaQueryExecutor.h"
 #include "DataEngine/TolvaStatementText.h"
 #include "Support/ErrorException.h"
@@ -52,11 +53,14 @@ namespace Kelvo::Tolva
             m_currentCatalog = m_currentDatabaseManager->GetCurrentCatalog();
             m_currentDatabase = m_currentDatabaseManager->GetCurrentDatabase();
         }
+        m_metadataCache = TolvaMetadataCache::Create(in_statement->GetClient(), m_settings, m_logger, m_currentCatalog,
+                                                     in_statement->GetWarningListener());
     }
 
     TolvaDataEngine::~TolvaDataEngine()
     {
         KELVO_LOG_TRACE(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s", "~QODataEngine");
+        m_metadataCache.reset();
     }
 
     const char* TolvaDataEngine::GetTextLabel() const

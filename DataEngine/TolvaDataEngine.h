@@ -16,6 +16,7 @@ namespace Kelvo::Support
 namespace Kelvo::Tolva
 {
     class TolvaCurrentDatabaseManager;
+    class TolvaMetadataCache;
     class TolvaQueryExecutor;
     class TolvaSettings;
     class TolvaStatement;
@@ -32,7 +33,8 @@ namespace Kelvo::Tolva
     {
     public:
         /// The statement, the settings and the manager are the connection's and outlive
-        /// the engine; the current catalog and database are copied from the manager.
+        /// the engine; the current catalog and database are copied from the manager, and
+        /// the metadata cache is made for the statement's client.
         TolvaDataEngine(
             TolvaStatement* in_statement,
             TolvaSettings* in_settings,
@@ -87,6 +89,12 @@ namespace Kelvo::Tolva
             return m_ansiText;
         }
 
+        /// The statement's metadata cache: the temporary-table one when EnableTempTable is on.
+        TolvaMetadataCache* GetMetadataCache() const
+        {
+            return m_metadataCache.get();
+        }
+
         /// The text the SQL engine was last given.
         const Support::kelvo_wstring& GetPreparedText() const
         {
@@ -138,6 +146,7 @@ namespace Kelvo::Tolva
         kelvo_string m_insertClause;
         kelvo_string m_ansiText;
         bool m_isPrepared = false;
+        std::unique_ptr<TolvaMetadataCache> m_metadataCache;
         Support::ILogger* m_logger;
     };
 }

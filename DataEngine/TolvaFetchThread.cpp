@@ -7,6 +7,7 @@
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "Support/KelvoLogging.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
 namespace Kelvo::Tolva
 {
@@ -33,8 +34,15 @@ namespace Kelvo::Tolva
     TolvaFetchThread::~TolvaFetchThread()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_THREAD_NAMESPACE, FETCH_THREAD_CLASS);
-        Stop();
-        if (m_isFetching.load())
+        bool isFetching = false;
+        {
+            // Under the state lock: the thread either saw the stop before it began a fetch,
+            // or its fetch is seen here.
+            Support::CriticalSectionLock lock(GetStateLock());
+            Stop();
+            isFetching = m_isFetching.load();
+        }
+        if (isFetching)
         {
             // A server that never answers would hold the join for ever: ask it to drop the
             // operation, then break the wait on the transport.
@@ -61,19 +69,23 @@ namespace Kelvo::Tolva
         while (IsRunning())
         {
             m_free.Down();
-            if (!IsRunning())
+            const bool isCanceled = m_context->GetCancelFlag().load();
             {
-                break;
+                Support::CriticalSectionLock lock(GetStateLock());
+                if (!IsRunning())
+                {
+                    break;
+                }
+                m_isFetching = !isCanceled;
             }
             TolvaRowSetBuffer& buffer = *m_buffers[m_producerIndex.load()];
             m_errors[m_producerIndex.load()] = nullptr;
-            if (m_context->GetCancelFlag().load())
+            if (isCanceled)
             {
                 buffer.m_hasRows = false;
             }
             else
             {
-                m_isFetching = true;
                 try
                 {
                     if (!m_client->FetchNext(buffer, *m_context))

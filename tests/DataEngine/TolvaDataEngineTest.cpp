@@ -323,4 +323,20 @@ namespace
         const std::uint16_t none[] = {0};
         EXPECT_FALSE(result->IsBulkFetchSupported(Kelvo::DSI::BulkFetchRequest(std::span<const std::uint16_t>(none, 0))));
     }
+
+    TEST(TolvaDataEngineTest, ARowCountOnlyResultSetHasNoColumnsAndAsksTheServerNothing)
+    {
+        DataEngineFixture fixture;
+        std::atomic<bool> cancel{false};
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutionContext> context =
+            fixture.m_statement->GetClient()->CreateQueryExecutionContext("insert into t values (1)", cancel, true,
+                                                                          fixture.m_statement, nullptr, nullptr);
+        const std::size_t requests = fixture.m_server.Requests().size();
+        Kelvo::Tolva::TolvaResultSet result(context.get(), fixture.m_statement, &fixture.m_connection->GetSettings());
+        EXPECT_EQ(Kelvo::DSI::ROW_COUNT, result.GetResultType());
+        EXPECT_TRUE(result.HasRowCount());
+        ASSERT_NE(nullptr, result.GetSelectColumns());
+        EXPECT_EQ(0u, result.GetSelectColumns()->GetColumnCount());
+        EXPECT_EQ(requests, fixture.m_server.Requests().size());
+    }
 }

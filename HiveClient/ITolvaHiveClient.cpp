@@ -54,6 +54,10 @@ namespace Kelvo::Tolva
         RefuseCall("FetchNext");
     }
 
+    void ITolvaHiveClient::InterruptFetch(TolvaQueryExecutionContext&)
+    {
+    }
+
     const std::vector<std::string>& ITolvaHiveClient::GetFunctions()
     {
         RefuseCall("GetFunctions");

@@ -54,8 +54,40 @@ namespace KelvoTest
         return scenario;
     }
 
+    /// A column of the catalog model.
+    inline ServiceCatalogColumn SessionCatalogColumn(const std::string& in_name,
+                                                     tcli::TTypeId::type in_type,
+                                                     const std::string& in_typeName,
+                                                     const std::string& in_comment)
+    {
+        ServiceCatalogColumn column;
+        column.m_name = in_name;
+        column.m_type = in_type;
+        column.m_typeName = in_typeName;
+        column.m_comment = in_comment;
+        return column;
+    }
+
+    /// A table of the catalog model with the columns id (INT, "the key") and name (STRING).
+    inline ServiceCatalogTable SessionCatalogTable(const std::string& in_catalog,
+                                                   const std::string& in_schema,
+                                                   const std::string& in_name,
+                                                   const std::string& in_type = "TABLE",
+                                                   const std::string& in_comment = std::string())
+    {
+        ServiceCatalogTable table;
+        table.m_catalog = in_catalog;
+        table.m_schema = in_schema;
+        table.m_name = in_name;
+        table.m_type = in_type;
+        table.m_comment = in_comment;
+        table.m_columns = {SessionCatalogColumn("id", tcli::TTypeId::INT_TYPE, "INT", "the key"),
+                           SessionCatalogColumn("name", tcli::TTypeId::STRING_TYPE, "STRING", "")};
+        return table;
+    }
+
     /// The names of the columns, in order.
-    inline std::vector<std::string> CatalogColumnNames(const Kelvo::DSI::DSIResultSetColumns& in_columns)
+    inline std::vector<std::string> SessionColumnNames(const Kelvo::DSI::DSIResultSetColumns& in_columns)
     {
         std::vector<std::string> names;
         for (std::uint16_t i = 0; i < in_columns.GetColumnCount(); ++i)

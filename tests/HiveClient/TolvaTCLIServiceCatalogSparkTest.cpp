@@ -109,7 +109,7 @@ namespace
     /// the qualifiers of the decimal, varchar and char columns; the partition column once.
     void ExpectSalesColumns(const Kelvo::DSI::DSIResultSetColumns& in_columns, TolvaColumnRemarksMap& in_remarks)
     {
-        EXPECT_EQ((std::vector<std::string>{"id", "amount", "note", "code", "day"}), CatalogColumnNames(in_columns));
+        EXPECT_EQ((std::vector<std::string>{"id", "amount", "note", "code", "day"}), SessionColumnNames(in_columns));
         if (5 != in_columns.GetColumnCount())
         {
             return;
@@ -229,7 +229,7 @@ namespace
             Kelvo::DSI::DSIResultSetColumns columns;
             client.GetTableSchema(columns, kelvo_wstring(u"SPARK"), "SPARK", kelvo_wstring(u"#temp"),
                                   kelvo_wstring(u"spark_temp_sales"), nullptr);
-            EXPECT_EQ(std::vector<std::string>{"id"}, CatalogColumnNames(columns));
+            EXPECT_EQ(std::vector<std::string>{"id"}, SessionColumnNames(columns));
         }
     }
 

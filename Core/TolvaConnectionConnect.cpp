@@ -302,12 +302,13 @@ namespace Kelvo::Tolva
         DSConnectionUtils::ReadPort(in_read.m_settings, s.m_webHDFSPort, false, in_read.m_logger, in_read.m_properties,
                                     kelvo_wstring(u"WebHDFSPort"));
         in_read.Text(u"HDFSTempTableDir", s.m_hdfsTempTableDir);
-        s.m_hdfsTempTableDirEncoded = HDFSFileManager::UrlEncodeHdfsPath(s.m_hdfsTempTableDir);
+        HDFSFileManager::UrlEncodeHdfsPath(s.m_hdfsTempTableDir, s.m_hdfsTempTableDirEncoded);
         s.m_tempTablePath = s.m_hdfsTempTableDirEncoded;
         TolvaUtils::CombinePath(s.m_tempTablePath, "kelvotemp_", '/');
         s.m_tempTablePath += s.m_tempTableNameSuffix + "_timestamp";
         in_read.UInt32(u"TempTableTTL", s.m_tempTableTTL);
         in_read.Text(u"HDFSUser", s.m_hdfsUser);
+        in_read.Bool(u"DropExpiredTempTables", s.m_isDropExpiredTempTables);
     }
 
     void TolvaConnection::ReadTransportConnectionSettings(const TolvaConnectKeyReader& in_read)

@@ -14,6 +14,7 @@
 #include "DSI/DSIConnProperties.h"
 #include "DSI/DSIPropertyUtilities.h"
 #include "DSI/ITransactionStateListener.h"
+#include "DataEngine/TolvaMetadataCache.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
 #include "HiveClient/TolvaSessionManager.h"
@@ -425,9 +426,14 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        // Checking the name against the server's catalog list needs the data engine's
-        // metadata cache; until then the server itself refuses an unknown catalog at USE.
-        return true;
+        if (!s.m_isValidateCatalogAgainstServer)
+        {
+            return true;
+        }
+        const std::unique_ptr<ITolvaHiveClient> client = GetClientFactory()->CreateClient(nullptr);
+        TolvaMetadataCache cache(client.get(), &m_settings, GetConnectionLog(),
+                                 GetCurrentDatabaseManager()->GetCurrentCatalog(), nullptr);
+        return cache.GetCatalogs().count(name) > 0;
     }
 
     bool TolvaConnection::IsConnectedToQuarventis()

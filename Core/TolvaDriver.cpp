@@ -8,6 +8,7 @@
 #include "DSI/DSIMessageSource.h"
 #include "DSI/IEnvironment.h"
 #include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "DataEngine/TolvaUtilityFactory.h"
 #include "Support/AttributeData.h"
 #include "Support/KelvoLogging.h"
 #include "shared-driversupport/Source/GeneralUtils/DSHeartbeatManager.h"
@@ -99,6 +100,12 @@ namespace Kelvo::Tolva
     std::unique_ptr<DSI::ODBCSemantics> TolvaDriver::CreateODBCSemantics()
     {
         return std::make_unique<TolvaODBCSemantics>();
+    }
+
+    std::unique_ptr<Support::UtilityFactory> TolvaDriver::CreateUtilityFactory()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetDriverLog(), DRIVER_NAMESPACE, DRIVER_CLASS);
+        return std::make_unique<TolvaUtilityFactory>(GetDriverLog());
     }
 
     DSHeartbeatManagerFactory* TolvaDriver::GetHeartbeatManagerFactory()

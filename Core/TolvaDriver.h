@@ -36,6 +36,9 @@ namespace Kelvo::Tolva
 
         std::unique_ptr<DSI::ODBCSemantics> CreateODBCSemantics() override;
 
+        /// A TolvaUtilityFactory with the driver log: no SQL type is unsigned by default.
+        std::unique_ptr<Support::UtilityFactory> CreateUtilityFactory() override;
+
         /// The heartbeat thread pool's owner, made on first use.
         DriverSupport::DSHeartbeatManagerFactory* GetHeartbeatManagerFactory();
 

@@ -284,6 +284,9 @@ namespace Kelvo::Tolva
         bool m_isFastSQLPrepare = false;
         bool m_useNativeQuery = false;
         bool m_isFixUnquotedDefaultSchemaNameInQuery = true;
+        /// Strip the "#temp" and "SPARK" qualifiers from statement text the old way.
+        bool m_isUseLegacyCatalogAndTempSchemaRemovalLogic = false;
+        bool m_isEnableTranslationForCTAS = true;
         bool m_isEnableTempTable = false;
         // Whether a connection drops the expired backend tables that other connections left
         // behind (older servers only); off: it only logs them.

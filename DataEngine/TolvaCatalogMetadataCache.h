@@ -1,7 +1,10 @@
 #pragma once
-// The table levels of a connection's metadata cache, as the catalog calls fill them: plain
-// records of catalogs, schemas and tables. The cache that looks them up and evicts them is
-// built around these records.
+// The records of a statement's metadata cache, as the catalog calls of the service client
+// and the cache itself fill them: catalogs, schemas, tables, the columns of each table and
+// their remarks. TolvaMetadataCache looks them up and loads what is missing.
+//
+// Names are keys in UTF-8, exact and case-sensitive, whatever the application's ANSI
+// encoding.
 
 #include <map>
 #include <memory>
@@ -10,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "DSI/DSIResultSetColumns.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Tolva
@@ -35,36 +38,55 @@ namespace Kelvo::Tolva
         std::string m_type;
     };
 
+    /// The columns of one table, in server order, and the remarks of each column by name
+    /// (a NULL value when the column has none).
+    class TolvaTableColumnsMetadata
+    {
+    public:
+        TolvaTableColumnsMetadata() : m_columns(std::make_unique<DSI::DSIResultSetColumns>(true))
+        {
+        }
+
+        std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
+        std::map<std::string, Support::kelvo_wstring> m_columnRemarks;
+    };
+
     /// The tables of one schema.
     class TolvaTablesMetadataCache
     {
     public:
         std::set<TolvaTableMetadata> m_tables;
+        /// Set once m_tables holds every table of the schema.
         bool m_isTablesLoaded = false;
-        /// Column information per table, kept by the cache that owns these records.
-        std::map<std::string, std::vector<std::string>> m_columnInfo;
+        /// The columns of the tables read so far, by table name.
+        std::map<std::string, std::unique_ptr<TolvaTableColumnsMetadata>> m_tableColumns;
     };
 
     /// The schemas of one catalog.
     class TolvaSchemasMetadataCache
     {
     public:
+        virtual ~TolvaSchemasMetadataCache() = default;
+
         std::set<std::string> m_schemaNames;
+        /// Set once m_schemaNames holds every schema of the catalog.
         bool m_isSchemasLoaded = false;
         std::map<std::string, std::unique_ptr<TolvaTablesMetadataCache>> m_schemas;
     };
 
-    /// The catalog level of one connection's cache.
+    /// The catalog level of a statement's cache; the service client's prefetch fills it
+    /// directly.
     class TolvaCatalogMetadataCache
     {
     public:
+        virtual ~TolvaCatalogMetadataCache() = default;
+
         std::map<std::string, std::unique_ptr<TolvaSchemasMetadataCache>> m_catalogs;
         std::set<std::string> m_catalogNames;
+        /// The non-empty catalog names in set order, built once.
+        std::vector<Support::kelvo_wstring> m_catalogList;
         bool m_isAllCatalogsLoaded = false;
-
-        /// Statements of one connection fill the cache from their own threads: every write
-        /// holds this lock.
-        Support::CriticalSection m_writeLock;
+        bool m_isCatalogListBuilt = false;
     };
 
     /// Column remarks by catalog, schema, table and column name.

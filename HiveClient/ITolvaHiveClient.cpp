@@ -54,6 +54,10 @@ namespace Kelvo::Tolva
         RefuseCall("FetchNext");
     }
 
+    void ITolvaHiveClient::InterruptFetch(TolvaQueryExecutionContext&)
+    {
+    }
+
     const std::vector<std::string>& ITolvaHiveClient::GetFunctions()
     {
         RefuseCall("GetFunctions");
@@ -77,6 +81,11 @@ namespace Kelvo::Tolva
     bool ITolvaHiveClient::IsRowParsingRequired()
     {
         RefuseCall("IsRowParsingRequired");
+    }
+
+    void ITolvaHiveClient::ParseCurrentRow(TolvaQueryExecutionContext&)
+    {
+        RefuseCall("ParseCurrentRow");
     }
 
     void ITolvaHiveClient::PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer&, TolvaQueryExecutionContext&)

@@ -66,6 +66,11 @@ namespace Kelvo::Tolva
         /// Fetches the next page into the buffer; false when none is left.
         virtual bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context);
 
+        /// Called from another thread while FetchNext of the context waits on the server:
+        /// breaks that wait (the fetch then fails as a lost connection). Nothing in the base:
+        /// a client without a transport of its own has no wait to break.
+        virtual void InterruptFetch(TolvaQueryExecutionContext& io_context);
+
         /// The cached function names.
         virtual const std::vector<std::string>& GetFunctions();
 
@@ -149,6 +154,10 @@ namespace Kelvo::Tolva
 
         /// True when result rows arrive as text that must be split.
         virtual bool IsRowParsingRequired();
+
+        /// Splits the context's current text row into its cells (clients whose rows need
+        /// parsing).
+        virtual void ParseCurrentRow(TolvaQueryExecutionContext& io_context);
 
         /// Prepares a system-environment buffer for reading.
         virtual void PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,

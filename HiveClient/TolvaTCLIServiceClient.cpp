@@ -596,6 +596,6 @@ namespace Kelvo::Tolva
                                     (thrift::TSparkRowSetFormat::URL_BASED_SET == metadata.resultFormat));
         TolvaDataRetrieverFactory::CreateRetrievers(in_shape, described, isArrowFormat, io_context.m_isSystemTableQuery,
                                                     io_context.m_columnTypes, m_statementWarningListener, m_settings,
-                                                    io_context.m_retrievers);
+                                                    io_context.m_retrievers, &io_context.m_rowCursor);
     }
 }

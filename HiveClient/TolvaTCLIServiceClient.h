@@ -281,6 +281,9 @@ namespace Kelvo::Tolva
         /// Never raises for server or transport failures: they stay in the buffer, for the
         /// application's thread to raise. False when the buffer received no rows.
         bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
+        /// Shuts the socket of a fetch in progress down (a client over HTTP has none to shut);
+        /// the broken fetch then fails without a reconnect.
+        void InterruptFetch(TolvaQueryExecutionContext& io_context) override;
         void FetchNRowsWithConnRetry(TolvaRowSetBuffer& io_buffer, TolvaHS2AutoQueryExecutionContext& io_context);
         void FetchNRowsInternal(TolvaRowSetBuffer& io_buffer,
                                 apache::hive::service::cli::thrift::TFetchResultsReq& io_request,
@@ -389,6 +392,8 @@ namespace Kelvo::Tolva
         std::int32_t GetProtocolVersion();
 
     private:
+        class FetchSocketPublication;
+
         /// Opens the session if none is open; a server that cannot be reached raises
         /// "TolvaConnFailedWithError", another protocol failure "TolvaHiveError".
         void OpenSessionForTest();
@@ -551,5 +556,11 @@ namespace Kelvo::Tolva
         /// The last fetch activity on the execution clock (0: none yet), read and written
         /// under m_connectionLock.
         std::uint64_t m_lastActivityMs = 0;
+        /// The socket of the fetch in progress (-1: none), published by FetchNext under the
+        /// interrupt lock for InterruptFetch; while published the socket stays open.
+        int m_fetchSocket = -1;
+        /// Set by InterruptFetch: the broken fetch is not repaired by a reconnect.
+        std::atomic<bool> m_isFetchInterrupted{false};
+        Support::CriticalSection m_interruptLock;
     };
 }

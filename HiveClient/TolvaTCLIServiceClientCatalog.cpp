@@ -918,7 +918,7 @@ namespace Kelvo::Tolva
 
     namespace
     {
-        /// Copies one page of a GetTables result into the cache, under the cache's lock.
+        /// Copies one page of a GetTables result into the cache.
         void CatalogCacheTableRows(const TolvaSettings& in_settings,
                                    const std::string& in_catalog,
                                    const TolvaRowSetBuffer& in_buffer,
@@ -931,7 +931,6 @@ namespace Kelvo::Tolva
             const std::int64_t count = in_buffer.m_rowSetRowCount;
             const bool hasRemarks = (in_columns.size() > 4) && ("REMARKS" == in_columns[4].columnName);
             CatalogCheckWidth(rows, in_isColumnar, count, hasRemarks ? 5 : 4, "GetTables");
-            Support::CriticalSectionLock lock(io_cache.m_writeLock);
             std::string lastCatalog;
             std::string lastSchema;
             TolvaTablesMetadataCache* tables = nullptr;
@@ -1089,7 +1088,6 @@ namespace Kelvo::Tolva
                     }
                 }
                 {
-                    Support::CriticalSectionLock lock(io_cache.m_writeLock);
                     for (auto& [name, schemas] : io_cache.m_catalogs)
                     {
                         for (const auto& entry : schemas->m_schemas)

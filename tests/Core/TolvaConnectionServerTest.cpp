@@ -377,6 +377,29 @@ namespace
         EXPECT_FALSE(fixture.m_connection->IsValidCatalog(kelvo_wstring(u"")));
     }
 
+    TEST(ConnectPropertiesTest, ACatalogIsCheckedAgainstTheServersCatalogsWhenAsked)
+    {
+        KelvoTest::ServiceServerOptions options = ServerAnswering("3.5.0", 0xA508);
+        options.m_canUseMultipleCatalogs = true;
+        options.m_namespace = KelvoTest::ServiceNamespaceAnswer::Present;
+        ServerConnectFixture fixture(options);
+        KelvoTest::ServiceCatalogModel model;
+        model.m_catalogs = {"main", "hive_metastore"};
+        fixture.m_server.SetCatalog(model);
+        ASSERT_EQ("", fixture.Connect());
+        TolvaSettings& s = fixture.m_connection->GetSettings();
+        // Without the check every non-empty name passes, unasked.
+        EXPECT_TRUE(fixture.m_connection->IsValidCatalog(kelvo_wstring(u"nowhere")));
+        EXPECT_EQ(0u, fixture.m_server.Requests("GetCatalogs").size());
+
+        s.m_isValidateCatalogAgainstServer = true;
+        EXPECT_TRUE(fixture.m_connection->IsValidCatalog(kelvo_wstring(u"hive_metastore")));
+        EXPECT_FALSE(fixture.m_connection->IsValidCatalog(kelvo_wstring(u"nowhere")));
+        // Compared exactly: the server's names are case-sensitive.
+        EXPECT_FALSE(fixture.m_connection->IsValidCatalog(kelvo_wstring(u"MAIN")));
+        EXPECT_EQ(3u, fixture.m_server.Requests("GetCatalogs").size());
+    }
+
     TEST(ConnectPropertiesTest, TheResetOfAPooledConnectionRestoresTheCapabilitiesSavedAtConnect)
     {
         ServerConnectFixture fixture;

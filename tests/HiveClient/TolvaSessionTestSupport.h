@@ -10,6 +10,8 @@
 
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettings.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "DSI/IColumn.h"
 #include "DSI/DSIMessageSource.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaSessionManager.h"
@@ -49,6 +51,49 @@ namespace KelvoTest
         scenario.m_sqlState = in_sqlState;
         scenario.m_message = "refused by the test";
         return scenario;
+    }
+
+    /// A column of the catalog model.
+    inline ServiceCatalogColumn SessionCatalogColumn(const std::string& in_name,
+                                                     tcli::TTypeId::type in_type,
+                                                     const std::string& in_typeName,
+                                                     const std::string& in_comment)
+    {
+        ServiceCatalogColumn column;
+        column.m_name = in_name;
+        column.m_type = in_type;
+        column.m_typeName = in_typeName;
+        column.m_comment = in_comment;
+        return column;
+    }
+
+    /// A table of the catalog model with the columns id (INT, "the key") and name (STRING).
+    inline ServiceCatalogTable SessionCatalogTable(const std::string& in_catalog,
+                                                   const std::string& in_schema,
+                                                   const std::string& in_name,
+                                                   const std::string& in_type = "TABLE",
+                                                   const std::string& in_comment = std::string())
+    {
+        ServiceCatalogTable table;
+        table.m_catalog = in_catalog;
+        table.m_schema = in_schema;
+        table.m_name = in_name;
+        table.m_type = in_type;
+        table.m_comment = in_comment;
+        table.m_columns = {SessionCatalogColumn("id", tcli::TTypeId::INT_TYPE, "INT", "the key"),
+                           SessionCatalogColumn("name", tcli::TTypeId::STRING_TYPE, "STRING", "")};
+        return table;
+    }
+
+    /// The names of the columns, in order.
+    inline std::vector<std::string> SessionColumnNames(const Kelvo::DSI::DSIResultSetColumns& in_columns)
+    {
+        std::vector<std::string> names;
+        for (std::uint16_t i = 0; i < in_columns.GetColumnCount(); ++i)
+        {
+            names.push_back(in_columns.GetColumn(i)->GetName().GetAsUTF8());
+        }
+        return names;
     }
 
     /// Runs the call and checks that it raises the error of the key.

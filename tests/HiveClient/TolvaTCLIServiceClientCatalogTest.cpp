@@ -50,36 +50,6 @@ namespace
         std::vector<bool> m_reconnects;
     };
 
-    ServiceCatalogColumn CatalogColumn(const std::string& in_name,
-                                       tcli::TTypeId::type in_type,
-                                       const std::string& in_typeName,
-                                       const std::string& in_comment)
-    {
-        ServiceCatalogColumn column;
-        column.m_name = in_name;
-        column.m_type = in_type;
-        column.m_typeName = in_typeName;
-        column.m_comment = in_comment;
-        return column;
-    }
-
-    ServiceCatalogTable CatalogTable(const std::string& in_catalog,
-                                     const std::string& in_schema,
-                                     const std::string& in_name,
-                                     const std::string& in_type = "TABLE",
-                                     const std::string& in_comment = std::string())
-    {
-        ServiceCatalogTable table;
-        table.m_catalog = in_catalog;
-        table.m_schema = in_schema;
-        table.m_name = in_name;
-        table.m_type = in_type;
-        table.m_comment = in_comment;
-        table.m_columns = {CatalogColumn("id", tcli::TTypeId::INT_TYPE, "INT", "the key"),
-                           CatalogColumn("name", tcli::TTypeId::STRING_TYPE, "STRING", "")};
-        return table;
-    }
-
     /// Catalogs spark_catalog (default, sales) and my_cat (default), with tables, views,
     /// temporary and global temporary views.
     ServiceCatalogModel CatalogModel()
@@ -87,13 +57,13 @@ namespace
         ServiceCatalogModel model;
         model.m_catalogs = {"spark_catalog", "my_cat"};
         model.m_schemas = {{"spark_catalog", {"sales", "default"}}, {"my_cat", {"mydb"}}};
-        model.m_tables = {CatalogTable("spark_catalog", "default", "orders", "TABLE", "all orders"),
-                          CatalogTable("spark_catalog", "default", "plain", ""),
-                          CatalogTable("spark_catalog", "default", "recent", "VIEW"),
-                          CatalogTable("spark_catalog", "sales", "deals"),
-                          CatalogTable("my_cat", "mydb", "mine"),
-                          CatalogTable("", "", "scratch", "TEMPORARY VIEW"),
-                          CatalogTable("", "global_temp", "shared", "TEMPORARY VIEW")};
+        model.m_tables = {SessionCatalogTable("spark_catalog", "default", "orders", "TABLE", "all orders"),
+                          SessionCatalogTable("spark_catalog", "default", "plain", ""),
+                          SessionCatalogTable("spark_catalog", "default", "recent", "VIEW"),
+                          SessionCatalogTable("spark_catalog", "sales", "deals"),
+                          SessionCatalogTable("my_cat", "mydb", "mine"),
+                          SessionCatalogTable("", "", "scratch", "TEMPORARY VIEW"),
+                          SessionCatalogTable("", "global_temp", "shared", "TEMPORARY VIEW")};
         return model;
     }
 
@@ -157,15 +127,6 @@ namespace
         return names;
     }
 
-    std::vector<std::string> CatalogColumnNames(const Kelvo::DSI::DSIResultSetColumns& in_columns)
-    {
-        std::vector<std::string> names;
-        for (std::uint16_t i = 0; i < in_columns.GetColumnCount(); ++i)
-        {
-            names.push_back(in_columns.GetColumn(i)->GetName().GetAsUTF8());
-        }
-        return names;
-    }
 
     // Catalogs and schemas -------------------------------------------------------------------
 
@@ -444,7 +405,7 @@ namespace
                 EXPECT_EQ("def%", request.schemaName);
                 EXPECT_EQ("ord_rs", request.tableName);
                 EXPECT_FALSE(request.__isset.columnName);
-                EXPECT_EQ((std::vector<std::string>{"id", "name"}), CatalogColumnNames(columns));
+                EXPECT_EQ((std::vector<std::string>{"id", "name"}), SessionColumnNames(columns));
                 EXPECT_EQ("the key", remarks["SPARK"]["default"]["orders"]["id"].GetAsUTF8());
             }
         }
@@ -454,7 +415,7 @@ namespace
     {
         CatalogClientFixture fixture;
         ServiceCatalogModel model = CatalogModel();
-        model.m_tables[0].m_partitionColumns = {CatalogColumn("day", tcli::TTypeId::DATE_TYPE, "DATE", "partition day")};
+        model.m_tables[0].m_partitionColumns = {SessionCatalogColumn("day", tcli::TTypeId::DATE_TYPE, "DATE", "partition day")};
         fixture.m_server.SetCatalog(model);
         fixture.m_settings.m_hiveMinorVersion = 13;
         Kelvo::DSI::DSIResultSetColumns columns;
@@ -462,7 +423,7 @@ namespace
         fixture.Client().GetTableSchema(columns, kelvo_wstring(u"SPARK"), "SPARK", kelvo_wstring(u"default"),
                                         kelvo_wstring(u"orders"), &remarks);
         EXPECT_EQ(std::vector<std::string>{"DESC `default`.`orders`"}, fixture.Statements());
-        EXPECT_EQ((std::vector<std::string>{"id", "name", "day"}), CatalogColumnNames(columns));
+        EXPECT_EQ((std::vector<std::string>{"id", "name", "day"}), SessionColumnNames(columns));
         EXPECT_EQ("partition day", remarks["SPARK"]["default"]["orders"]["day"].GetAsUTF8());
         EXPECT_EQ("the key", remarks["SPARK"]["default"]["orders"]["id"].GetAsUTF8());
         EXPECT_EQ(SQL_DATE == columns.GetColumn(2)->GetMetadata()->GetSqlType() ||
@@ -477,7 +438,7 @@ namespace
         fixture.Client().GetTableSchema(columns, kelvo_wstring(u"SPARK"), "SPARK", kelvo_wstring(u"#Temp"),
                                         kelvo_wstring(u"scratch"), nullptr);
         EXPECT_EQ(std::vector<std::string>{"DESC `scratch`"}, fixture.Statements());
-        EXPECT_EQ((std::vector<std::string>{"id", "name"}), CatalogColumnNames(columns));
+        EXPECT_EQ((std::vector<std::string>{"id", "name"}), SessionColumnNames(columns));
         EXPECT_EQ(0u, fixture.Calls("GetColumns"));
     }
 
@@ -485,14 +446,14 @@ namespace
     {
         CatalogClientFixture fixture;
         ServiceCatalogModel model = CatalogModel();
-        model.m_tables.push_back(CatalogTable("spark_catalog", "default", "ord_rs"));
+        model.m_tables.push_back(SessionCatalogTable("spark_catalog", "default", "ord_rs"));
         fixture.m_server.SetCatalog(model);
         Kelvo::DSI::DSIResultSetColumns columns;
         fixture.Client().GetTableSchema(columns, kelvo_wstring(u"SPARK"), "SPARK", kelvo_wstring(u"default"),
                                         kelvo_wstring(u"ord_rs"), nullptr);
         const auto request = fixture.m_server.Requests("GetColumns")[0].As<tcli::TGetColumnsReq>();
         EXPECT_EQ("ord\\_rs", request.tableName);
-        EXPECT_EQ((std::vector<std::string>{"id", "name"}), CatalogColumnNames(columns));
+        EXPECT_EQ((std::vector<std::string>{"id", "name"}), SessionColumnNames(columns));
     }
 
     TEST(TolvaTCLIServiceClientCatalog, DecimalSizesDependOnTheFeatureLevel)
@@ -508,7 +469,7 @@ namespace
             SCOPED_TRACE(test.m_level);
             CatalogClientFixture fixture;
             ServiceCatalogModel model = CatalogModel();
-            ServiceCatalogColumn amount = CatalogColumn("amount", tcli::TTypeId::DECIMAL_TYPE, "DECIMAL(10,2)", "");
+            ServiceCatalogColumn amount = SessionCatalogColumn("amount", tcli::TTypeId::DECIMAL_TYPE, "DECIMAL(10,2)", "");
             model.m_tables[0].m_columns = {amount};
             fixture.m_server.SetCatalog(model);
             fixture.m_settings.m_hiveVersionLevel = test.m_level;
@@ -538,7 +499,7 @@ namespace
             Kelvo::DSI::DSIResultSetColumns columns;
             fixture.Client().GetTableSchema(columns, kelvo_wstring(u"spark"), "SPARK", kelvo_wstring(u"Spark_System"),
                                             kelvo_wstring(u"SPARK_SYSTEM"), nullptr);
-            EXPECT_EQ((std::vector<std::string>{"envkey", "envvalue"}), CatalogColumnNames(columns));
+            EXPECT_EQ((std::vector<std::string>{"envkey", "envvalue"}), SessionColumnNames(columns));
             EXPECT_EQ(isUnicode ? SQL_WVARCHAR : SQL_VARCHAR, columns.GetColumn(0)->GetMetadata()->GetSqlType());
             EXPECT_EQ(before, fixture.m_server.Requests().size());
         }

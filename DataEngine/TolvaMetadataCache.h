@@ -1,0 +1,262 @@
+#pragma once
+// What the server has told one statement about catalogs, schemas, tables, columns, remarks,
+// table types, functions and stored procedures, so that catalog functions and the SQL
+// engine's table lookups ask the server as rarely as possible.
+
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "DataEngine/TolvaCatalogMetadataCache.h"
+#include "Support/KelvoStringUtils.h"
+#include "Support/kelvo_wstring.h"
+#include "shared-driversupport/Source/DSIExt/IRemarksMetadataHelper.h"
+#include "shared-driversupport/Source/DSIExt/ITableTypeMetadataHelper.h"
+
+namespace Kelvo::Support
+{
+    class ILogger;
+    class IWarningListener;
+}
+
+namespace Kelvo::Tolva
+{
+    class ITolvaHiveClient;
+    class TolvaSettings;
+
+    /// One stored procedure as the procedures (or procedure-columns) statement described it.
+    struct TolvaStoredProcedureDescription
+    {
+        std::string m_name;
+        /// The procedure's comment; NULL when the server gave none.
+        Support::kelvo_wstring m_remarks;
+        /// The procedure-columns rows of the procedure's parameters, in the server's order
+        /// (empty after a plain procedures request).
+        TolvaProcedureMetadataRows m_parameterRows;
+    };
+
+    /// The stored procedures of the last procedures request.
+    struct TolvaStoredProcSet
+    {
+        /// Catalog, then schema, then procedure name; keys exact.
+        std::unordered_map<std::string,
+                           std::unordered_map<std::string, std::unordered_map<std::string, TolvaStoredProcedureDescription>>>
+            m_procedures;
+        /// (catalog, schema, procedure) in the order the server delivered them, each once.
+        std::vector<std::tuple<Support::kelvo_wstring, Support::kelvo_wstring, Support::kelvo_wstring>> m_procedureList;
+
+        void Clear()
+        {
+            m_procedures.clear();
+            m_procedureList.clear();
+        }
+    };
+
+    /// The metadata cache of one statement's data engine: a tree of catalog, schema, table
+    /// and columns, each level loaded once, lazily or by a prefetch; it also holds the
+    /// synthetic catalog "SPARK" of servers without catalogs, the system-environment table
+    /// "spark_system", and the local ("#temp") and global temporary-view schemas.
+    ///
+    /// Nothing is shared between statements and nothing is invalidated. No lock: the
+    /// statement's calls never overlap. Comparisons with the fixed names ignore ASCII case;
+    /// the keys of the tree are exact.
+    class TolvaMetadataCache : public DriverSupport::IRemarksMetadataHelper, public DriverSupport::ITableTypeMetadataHelper
+    {
+    public:
+        /// The client, settings, logger and warning listener (may be null) are not owned and
+        /// outlive the cache. The current catalog is the data engine's, in UTF-8.
+        TolvaMetadataCache(ITolvaHiveClient* in_client,
+                           TolvaSettings* in_settings,
+                           Support::ILogger* in_logger,
+                           const std::string& in_currentCatalog,
+                           Support::IWarningListener* in_warningListener);
+
+        TolvaMetadataCache(const TolvaMetadataCache&) = delete;
+        TolvaMetadataCache& operator=(const TolvaMetadataCache&) = delete;
+
+        ~TolvaMetadataCache() override;
+
+        /// The cache a statement's data engine uses: the temporary-table one when the
+        /// settings enable temporary tables, else a plain one.
+        static std::unique_ptr<TolvaMetadataCache> Create(ITolvaHiveClient* in_client,
+                                                          TolvaSettings* in_settings,
+                                                          Support::ILogger* in_logger,
+                                                          const std::string& in_currentCatalog,
+                                                          Support::IWarningListener* in_warningListener);
+
+        // IRemarksMetadataHelper / ITableTypeMetadataHelper ---------------------------------
+
+        /// The column's remarks, NULL when unknown; long remarks are truncated as the
+        /// settings ask (see TruncateRemarks). The position is not used.
+        Support::kelvo_wstring GetColumnRemarks(const Support::kelvo_wstring& in_catalogName,
+                                                const Support::kelvo_wstring& in_schemaName,
+                                                const Support::kelvo_wstring& in_tableName,
+                                                const Support::kelvo_wstring& in_columnName,
+                                                std::uint32_t in_columnPosition) override;
+
+        /// The table's remarks, NULL when unknown; truncated like column remarks.
+        Support::kelvo_wstring GetTableRemarks(const Support::kelvo_wstring& in_catalogName,
+                                               const Support::kelvo_wstring& in_schemaName,
+                                               const Support::kelvo_wstring& in_tableName) override;
+
+        /// The cached table's type; "TABLE" for a table not cached.
+        kelvo_string GetTableType(const Support::kelvo_wstring& in_catalogName,
+                                  const Support::kelvo_wstring& in_schemaName,
+                                  const Support::kelvo_wstring& in_tableName) override;
+
+        // Tree operations ---------------------------------------------------------------------
+
+        /// Inserts the record into the tables of the schema (loading them when needed); a
+        /// record of the same name already there stays.
+        virtual void AddTable(const std::string& in_catalog, const std::string& in_schema, const TolvaTableMetadata& in_table);
+
+        /// The name the server knows the table by; unchanged in this class.
+        virtual void ConverToBackendTableName(const std::string& in_tableName, std::string& out_backendName);
+
+        /// Replaces the output set with a copy of the tables of the schema.
+        virtual void GetTables(const std::string& in_catalog,
+                               const std::string& in_schema,
+                               std::set<TolvaTableMetadata>& out_tables);
+
+        /// Asks the server for the columns and remarks of one table.
+        virtual void GetColumnsMetadataFromBackend(const Support::kelvo_wstring& in_catalog,
+                                                   const Support::kelvo_wstring& in_schema,
+                                                   const Support::kelvo_wstring& in_table,
+                                                   DSI::DSIResultSetColumns& out_columns,
+                                                   TolvaColumnRemarksMap& io_remarks);
+
+        /// Asks the server for the tables of one schema and inserts the regular, local
+        /// temporary and global temporary ones into their nodes.
+        virtual void GetTablesFromBackend(const std::string& in_catalog,
+                                          const std::string& in_schema,
+                                          TolvaTablesMetadataCache& io_tables,
+                                          TolvaTablesMetadataCache& io_localTempTables,
+                                          TolvaTablesMetadataCache& io_globalTempTables);
+
+        /// The catalog names: the server's (with "SPARK" when ShowSystemTable is on, and
+        /// the empty name), or "SPARK" alone for a server without catalogs. Asked once.
+        const std::set<std::string>& GetCatalogs();
+
+        /// The non-empty catalog names, for SQLTables with only the catalog asked.
+        const std::vector<Support::kelvo_wstring>& GetCatalogsForSQLTablesCatalogOnly();
+
+        /// The schema names of the catalog, asked once. A catalog other than "SPARK" on a
+        /// server without catalogs raises "TEMetadataForNonSyntheticCatalogError" (HY000).
+        const std::set<std::string>& GetSchemas(const std::string& in_catalog);
+
+        /// The schemas of the current catalog, for SQLTables with only the schema asked.
+        std::vector<Support::kelvo_wstring> GetSchemasForSQLTablesSchemaOnly();
+
+        /// Find or create a node; never asks the server.
+        TolvaSchemasMetadataCache& GetSchemasMetaCache(const std::string& in_catalog);
+        TolvaTablesMetadataCache& GetTablesMetaCache(const std::string& in_catalog, const std::string& in_schema);
+        TolvaTablesMetadataCache& GetTablesMetaCache(TolvaSchemasMetadataCache& io_schemas, const std::string& in_schema);
+
+        /// The complete tables of the schema, loading them when needed.
+        TolvaTablesMetadataCache& GetSortedTableList(const std::string& in_catalog, const std::string& in_schema);
+
+        /// The table's columns, loading them when needed.
+        DSI::DSIResultSetColumns& GetTableColumns(const std::string& in_catalog,
+                                                  const std::string& in_schema,
+                                                  const std::string& in_table);
+
+        /// Fills the catalog, schema and table tree in one server call; false when the
+        /// client could not (nothing is then marked loaded). A NULL argument is "not given".
+        bool PrefetchTablesMetadata(const Support::kelvo_wstring& in_catalog,
+                                    const Support::kelvo_wstring& in_schemaPattern,
+                                    const Support::kelvo_wstring& in_tablePattern,
+                                    bool in_isCatalogCanMatch);
+
+        /// Fills the columns of every matched table in one server call; false when the client
+        /// declined (GetColumnsWithQuery).
+        bool PrefetchColumnsMetadata(const Support::kelvo_wstring& in_catalog,
+                                     const Support::kelvo_wstring& in_schemaPattern,
+                                     const Support::kelvo_wstring& in_tablePattern,
+                                     const Support::kelvo_wstring& in_columnPattern,
+                                     bool in_isCatalogCanMatch);
+
+        /// The server's function names, sorted byte-wise.
+        const std::vector<std::string>& GetFunctions();
+
+        /// Whether the function list holds the name exactly.
+        bool HasProcedure(const std::string& in_name);
+
+        /// Empties the stored-procedure set and refills it from the server.
+        void GetProcedures(const Support::kelvo_wstring& in_catalog,
+                           const Support::kelvo_wstring& in_schemaPattern,
+                           const Support::kelvo_wstring& in_procedurePattern,
+                           const Support::kelvo_wstring& in_columnPattern,
+                           bool in_isForProcedureColumns);
+
+        const TolvaStoredProcSet& GetStoredProcSet() const
+        {
+            return m_storedProcSet;
+        }
+
+        /// The procedure's description in the stored-procedure set (exact names), or null.
+        const TolvaStoredProcedureDescription* FindStoredProcedure(const std::string& in_catalog,
+                                                                   const std::string& in_schema,
+                                                                   const std::string& in_procedure) const;
+
+        /// Adds the catalog "SPARK" with the schema and table "spark_system" when
+        /// ShowSystemTable is on.
+        void AddSystemEnvSchemaAndTablesMetadataToCache();
+
+        /// The remarks cut to MaxCommentLen UTF-16 units, the last three being "..." (fewer
+        /// dots when the limit is below 3), never inside a surrogate pair.
+        static Support::kelvo_wstring TruncateRemarks(const Support::kelvo_wstring& in_remarks, std::uint16_t in_maxLength);
+
+        static constexpr const char* SYNTHETIC_CATALOG = "SPARK";
+        static constexpr const char* SYSTEM_ENV_NAME = "spark_system";
+        static constexpr const char* LOCAL_TEMP_SCHEMA = "#temp";
+        static constexpr const char* DEFAULT_SCHEMA = "default";
+        static constexpr const char* DEFAULT_TABLE_TYPE = "TABLE";
+
+    protected:
+        /// The catalog that stands for the empty one: the current catalog on a server with
+        /// catalogs.
+        std::string GetEffectiveCatalog(const std::string& in_catalog) const;
+
+        /// The wide catalog of a prefetch: the current catalog for a non-null empty one on a
+        /// server with catalogs.
+        Support::kelvo_wstring GetPrefetchCatalog(const Support::kelvo_wstring& in_catalog) const;
+
+        /// Steps shared by both prefetches after the server call.
+        void FinishPrefetch(bool in_isSuccess);
+
+        /// Truncates the stored remarks when the settings ask for it, warning once.
+        void ApplyCommentTruncation(Support::kelvo_wstring& io_remarks);
+
+        bool IsGlobalTempSchema(const std::string& in_schema) const;
+
+        /// Moves the columns of a prefetch into their tables' entries, with their remarks.
+        void StoreColumns(DSI::DSIResultSetColumns& io_columns, const TolvaColumnRemarksMap& in_remarks);
+
+        /// The node, or null when absent; nothing is created.
+        TolvaTablesMetadataCache* FindTables(const std::string& in_catalog, const std::string& in_schema);
+        TolvaTableColumnsMetadata* FindTableColumns(const std::string& in_catalog,
+                                                    const std::string& in_schema,
+                                                    const std::string& in_table);
+
+        ITolvaHiveClient* m_client;
+        TolvaCatalogMetadataCache m_catalogCache;
+        TolvaStoredProcSet m_storedProcSet;
+        TolvaSettings* m_settings;
+        Support::ILogger* m_logger;
+        std::string m_currentCatalog;
+        Support::IWarningListener* m_warningListener;
+    };
+
+    /// The cache of a statement whose connection emulates temporary tables. The emulation
+    /// replaces the backend lookups of this class; until then it behaves as the plain cache.
+    class TolvaTempTableMetadataCache : public TolvaMetadataCache
+    {
+    public:
+        using TolvaMetadataCache::TolvaMetadataCache;
+
+        ~TolvaTempTableMetadataCache() override;
+    };
+}

@@ -106,13 +106,15 @@ namespace Kelvo::Tolva
         TolvaUtils::CombinePath(m_webHdfsFilePath, fileName, '/');
     }
 
-    void TolvaHiveTemporaryTable::CreateTable(const DSI::IColumns& in_columns, ITolvaHiveClient& in_client)
+    void TolvaHiveTemporaryTable::CreateTable(const DSI::IColumns& in_columns,
+                                              ITolvaHiveClient& in_client,
+                                              TolvaMetadataCache* in_metadataCache)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, HIVE_TEMPORARY_TABLE_LOG_NAMESPACE, HIVE_TEMPORARY_TABLE_LOG_CLASS);
         GenerateBackendTempTableName();
         TolvaTable::CreateTable(Support::kelvo_wstring(u"SPARK"), m_catalog, m_schema, m_backendName, in_columns,
                                 *m_settings, in_client, m_logger, true,
-                                HasServerTemporaryTables(*m_settings) ? "TEMPORARY" : nullptr);
+                                HasServerTemporaryTables(*m_settings) ? "TEMPORARY" : nullptr, in_metadataCache);
         m_columnCount = in_columns.GetColumnCount();
         m_isTableCreated = true;
     }

@@ -22,6 +22,7 @@ namespace Kelvo::Tolva
     class HDFSFile;
     class HDFSFileManager;
     class ITolvaHiveClient;
+    class TolvaMetadataCache;
     class TolvaHiveClientFactory;
     class TolvaSettings;
     class TolvaTemporaryTableManager;
@@ -59,8 +60,9 @@ namespace Kelvo::Tolva
         /// Whether the server has TEMPORARY tables (version 0.14 or later).
         static bool HasServerTemporaryTables(const TolvaSettings& in_settings);
 
-        /// Creates the backend table with the columns.
-        void CreateTable(const DSI::IColumns& in_columns, ITolvaHiveClient& in_client);
+        /// Creates the backend table with the columns; the metadata cache (may be null) learns
+        /// the backend table.
+        void CreateTable(const DSI::IColumns& in_columns, ITolvaHiveClient& in_client, TolvaMetadataCache* in_metadataCache);
 
         /// Drops the backend table and deletes a pending data file; every step ignores its
         /// errors.

@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include "Core/TolvaSettings.h"
+#include "DataEngine/TolvaMetadataCache.h"
 #include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
 #include "HiveClient/ITolvaHiveClient.h"
@@ -156,13 +157,20 @@ namespace Kelvo::Tolva
                                  ITolvaHiveClient& in_client,
                                  Support::ILogger* in_logger,
                                  bool in_isRowFormatDelimited,
-                                 const char* in_tableKind)
+                                 const char* in_tableKind,
+                                 TolvaMetadataCache* in_metadataCache)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
         std::string statement;
         BuildCreateTableStatement(in_catalog, in_currentCatalog, in_schema, in_table, in_columns, in_settings, in_logger,
                                   in_isRowFormatDelimited, in_tableKind, statement);
         ExecuteStatement(in_client, statement);
+        if (nullptr != in_metadataCache)
+        {
+            std::string catalog;
+            TolvaUtils::RectifyCatalogName(in_catalog, in_currentCatalog, catalog, in_settings, in_logger);
+            in_metadataCache->AddTable(catalog, in_schema, TolvaTableMetadata(in_table, Support::kelvo_wstring(), "TABLE"));
+        }
     }
 
     void TolvaTable::BuildDropTableStatement(const Support::kelvo_wstring& in_catalog,

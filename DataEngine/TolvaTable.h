@@ -17,6 +17,7 @@ namespace Kelvo::DSI
 namespace Kelvo::Tolva
 {
     class ITolvaHiveClient;
+    class TolvaMetadataCache;
     class TolvaSettings;
 
     /// A server table. Creates and drops server tables for the SQL engine's DDL and for the
@@ -25,7 +26,8 @@ namespace Kelvo::Tolva
     class TolvaTable
     {
     public:
-        /// Runs the CREATE TABLE statement of BuildCreateTableStatement on the server.
+        /// Runs the CREATE TABLE statement of BuildCreateTableStatement on the server and adds
+        /// the table to the metadata cache (when given).
         static void CreateTable(const Support::kelvo_wstring& in_catalog,
                                 const std::string& in_currentCatalog,
                                 const std::string& in_schema,
@@ -35,7 +37,8 @@ namespace Kelvo::Tolva
                                 ITolvaHiveClient& in_client,
                                 Support::ILogger* in_logger,
                                 bool in_isRowFormatDelimited,
-                                const char* in_tableKind);
+                                const char* in_tableKind,
+                                TolvaMetadataCache* in_metadataCache);
 
         /// "CREATE [kind ]TABLE [catalog.]schema.table (columns)" with the lengths the server
         /// takes for VARCHAR, CHAR and DECIMAL, and with the delimited row format when asked.

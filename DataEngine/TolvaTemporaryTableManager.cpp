@@ -165,7 +165,8 @@ namespace Kelvo::Tolva
     void TolvaTemporaryTableManager::CreateTable(const std::string& in_schema,
                                                  const std::string& in_table,
                                                  const DSI::IColumns& in_columns,
-                                                 ITolvaHiveClient& in_client)
+                                                 ITolvaHiveClient& in_client,
+                                                 TolvaMetadataCache* in_metadataCache)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, TEMPORARY_TABLE_MANAGER_LOG_NAMESPACE, TEMPORARY_TABLE_MANAGER_LOG_CLASS);
         const std::unique_ptr<LockedTable> locked = GetLockedLockableBackendTemporaryTable(in_schema, in_table);
@@ -177,7 +178,7 @@ namespace Kelvo::Tolva
         }
         auto table = std::make_unique<TolvaHiveTemporaryTable>(in_schema, in_table, m_catalog, m_clientFactory, this,
                                                                m_fileManager, m_settings, m_logger);
-        table->CreateTable(in_columns, in_client);
+        table->CreateTable(in_columns, in_client, in_metadataCache);
         locked->GetSlot().m_table = std::move(table);
         Support::CriticalSectionLock lock(m_registryLock);
         GetLockableBackendTemporaryTables(in_schema).m_names.insert(in_table);

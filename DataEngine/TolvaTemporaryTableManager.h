@@ -24,6 +24,7 @@ namespace Kelvo::Tolva
 {
     class HDFSFileManager;
     class ITolvaHiveClient;
+    class TolvaMetadataCache;
     class TolvaHiveClientFactory;
     class TolvaHiveTemporaryTable;
     class TolvaSettings;
@@ -123,7 +124,8 @@ namespace Kelvo::Tolva
         void CreateTable(const std::string& in_schema,
                          const std::string& in_table,
                          const DSI::IColumns& in_columns,
-                         ITolvaHiveClient& in_client);
+                         ITolvaHiveClient& in_client,
+                         TolvaMetadataCache* in_metadataCache = nullptr);
 
         /// Drops the temporary table when it exists.
         void DropTable(const std::string& in_schema, const std::string& in_table, ITolvaHiveClient* in_client);

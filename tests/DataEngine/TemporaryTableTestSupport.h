@@ -4,6 +4,7 @@
 // service client that records the statements it runs, and column lists.
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,6 +68,55 @@ namespace KelvoTest
         return settings;
     }
 
+    /// One column of a table to create.
+    struct TemporaryTableColumn
+    {
+        std::u16string m_name;
+        std::int16_t m_sqlType;
+        std::int64_t m_columnSize = 0;
+        std::int16_t m_precision = 0;
+        std::int16_t m_scale = 0;
+        /// 1: the server type VARCHAR (not STRING).
+        std::int16_t m_customFlag = 0;
+        std::int32_t m_nullable = SQL_NULLABLE;
+        std::u16string m_typeName;
+    };
+
+    inline std::unique_ptr<Kelvo::DSI::DSIResultSetColumn> TemporaryTableColumnObject(const TemporaryTableColumn& in_column)
+    {
+        const TemporaryTableColumn& c = in_column;
+        std::unique_ptr<Kelvo::Support::SqlTypeMetadata> type =
+            Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(c.m_sqlType);
+        type->SetTypeName(Kelvo::Support::kelvo_wstring(c.m_typeName.c_str()));
+        type->SetCustomTypeFlag(c.m_customFlag);
+        if ((SQL_CHAR == c.m_sqlType) || (SQL_VARCHAR == c.m_sqlType) || (SQL_WCHAR == c.m_sqlType) ||
+            (SQL_WVARCHAR == c.m_sqlType))
+        {
+            type->SetLength(c.m_columnSize);
+        }
+        if (SQL_DECIMAL == c.m_sqlType)
+        {
+            type->SetPrecision(c.m_precision);
+            type->SetScale(c.m_scale);
+        }
+        auto metadata = std::make_unique<Kelvo::DSI::DSIColumnMetadata>();
+        metadata->m_name = Kelvo::Support::kelvo_wstring(c.m_name.c_str());
+        metadata->m_label = metadata->m_name;
+        metadata->m_nullable = c.m_nullable;
+        return std::make_unique<Kelvo::DSI::DSIResultSetColumn>(std::move(type), std::move(metadata));
+    }
+
+    inline std::unique_ptr<Kelvo::DSI::DSIResultSetColumns> TemporaryTableColumns(
+        const std::vector<TemporaryTableColumn>& in_columns)
+    {
+        auto columns = std::make_unique<Kelvo::DSI::DSIResultSetColumns>();
+        for (const TemporaryTableColumn& c : in_columns)
+        {
+            columns->AddColumn(TemporaryTableColumnObject(c));
+        }
+        return columns;
+    }
+
     /// An execution context that only holds its text.
     class TemporaryTableTextContext : public Kelvo::Tolva::TolvaQueryExecutionContext
     {
@@ -107,6 +157,14 @@ namespace KelvoTest
             StatementList().clear();
             FailingPrefix().clear();
             TableNames().clear();
+            TableColumnCounts().clear();
+        }
+
+        /// The INT columns GetTableSchema gives each table (none for a table not listed).
+        static std::map<std::string, int>& TableColumnCounts()
+        {
+            static std::map<std::string, int> s_counts;
+            return s_counts;
         }
 
         static std::string& FailingPrefix()
@@ -159,6 +217,21 @@ namespace KelvoTest
             for (const std::string& name : TableNames())
             {
                 out_tables.emplace_back(name, Kelvo::Support::kelvo_wstring(), "TABLE");
+            }
+        }
+
+        void GetTableSchema(Kelvo::DSI::DSIResultSetColumns& out_columns,
+                            const Kelvo::Support::kelvo_wstring&,
+                            const std::string&,
+                            const Kelvo::Support::kelvo_wstring&,
+                            const Kelvo::Support::kelvo_wstring& in_table,
+                            Kelvo::Tolva::TolvaColumnRemarksMap*) override
+        {
+            const auto found = TableColumnCounts().find(in_table.GetAsUTF8());
+            for (int i = 0; (found != TableColumnCounts().end()) && (i < found->second); ++i)
+            {
+                out_columns.AddColumn(
+                    TemporaryTableColumnObject({u"c" + std::u16string(1, u'0' + i), SQL_INTEGER, 0, 0, 0, 0, SQL_NULLABLE, u"INT"}));
             }
         }
 
@@ -224,49 +297,6 @@ namespace KelvoTest
     private:
         Kelvo::Tolva::TolvaHiveClientFactory::ClientCreator m_previous;
     };
-
-    /// One column of a table to create.
-    struct TemporaryTableColumn
-    {
-        std::u16string m_name;
-        std::int16_t m_sqlType;
-        std::int64_t m_columnSize = 0;
-        std::int16_t m_precision = 0;
-        std::int16_t m_scale = 0;
-        /// 1: the server type VARCHAR (not STRING).
-        std::int16_t m_customFlag = 0;
-        std::int32_t m_nullable = SQL_NULLABLE;
-        std::u16string m_typeName;
-    };
-
-    inline std::unique_ptr<Kelvo::DSI::DSIResultSetColumns> TemporaryTableColumns(
-        const std::vector<TemporaryTableColumn>& in_columns)
-    {
-        auto columns = std::make_unique<Kelvo::DSI::DSIResultSetColumns>();
-        for (const TemporaryTableColumn& c : in_columns)
-        {
-            std::unique_ptr<Kelvo::Support::SqlTypeMetadata> type =
-                Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(c.m_sqlType);
-            type->SetTypeName(Kelvo::Support::kelvo_wstring(c.m_typeName.c_str()));
-            type->SetCustomTypeFlag(c.m_customFlag);
-            if ((SQL_CHAR == c.m_sqlType) || (SQL_VARCHAR == c.m_sqlType) || (SQL_WCHAR == c.m_sqlType) ||
-                (SQL_WVARCHAR == c.m_sqlType))
-            {
-                type->SetLength(c.m_columnSize);
-            }
-            if (SQL_DECIMAL == c.m_sqlType)
-            {
-                type->SetPrecision(c.m_precision);
-                type->SetScale(c.m_scale);
-            }
-            auto metadata = std::make_unique<Kelvo::DSI::DSIColumnMetadata>();
-            metadata->m_name = Kelvo::Support::kelvo_wstring(c.m_name.c_str());
-            metadata->m_label = metadata->m_name;
-            metadata->m_nullable = c.m_nullable;
-            columns->AddColumn(std::make_unique<Kelvo::DSI::DSIResultSetColumn>(std::move(type), std::move(metadata)));
-        }
-        return columns;
-    }
 
     /// The message key of a driver error as UTF-8.
     inline std::string TemporaryTableErrorKey(const Kelvo::Support::ErrorException& in_exception)

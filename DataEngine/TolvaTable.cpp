@@ -9,13 +9,17 @@
 #include "Core/TolvaSettings.h"
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DSI/IColumn.h"
+#include "DSI/DSIResultSetColumns.h"
 #include "DSI/IColumns.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "Support/ErrorException.h"
+#include "Support/LocalizableString.h"
 #include "Support/KelvoLogging.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
 #include "Utils/TolvaUtils.h"
 
 namespace Kelvo::Tolva
@@ -92,6 +96,143 @@ namespace Kelvo::Tolva
             TolvaUtils::EscapeString(TolvaUtils::GetStringLiteralEscapeMap(), in_text, escaped);
             return "'" + escaped + "'";
         }
+    }
+
+    TolvaTableContextOwner::TolvaTableContextOwner(ITolvaHiveClient& in_client, const std::string& in_statement)
+        : m_tableContext(in_client.CreateQueryExecutionContext(in_statement, m_tableCancelFlag, false, nullptr, nullptr, nullptr))
+    {
+    }
+
+    TolvaTableContextOwner::~TolvaTableContextOwner() = default;
+
+    TolvaTable::TolvaTable(ITolvaHiveClient* in_client,
+                           Support::ILogger* in_logger,
+                           TolvaSettings* in_settings,
+                           TolvaMetadataCache* in_metadataCache,
+                           const std::string& in_catalog,
+                           const std::string& in_currentCatalog,
+                           const std::string& in_schema,
+                           const std::string& in_table,
+                           const std::string& in_retrievalStatement)
+        : TolvaTableContextOwner(*in_client, in_retrievalStatement.empty() ? BuildRetrievalStatement(in_schema, in_table)
+                                                                          : in_retrievalStatement),
+          TolvaResultSetBase(in_client, in_logger, in_settings, m_tableContext.get()),
+          m_metadataCache(in_metadataCache),
+          m_catalog(in_catalog),
+          m_currentCatalog(in_currentCatalog),
+          m_schema(in_schema),
+          m_table(in_table),
+          m_retrievalStatement(m_tableContext->GetStatementText())
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
+        if (m_schema.empty() || m_table.empty() || (m_catalog.empty() && !in_settings->m_isServerSupportsCatalogs))
+        {
+            SETHROW_INVALID_ARG();
+        }
+    }
+
+    TolvaTable::~TolvaTable()
+    {
+        KELVO_LOG_TRACE(GetLogger(), TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS, "%s", "~QOTable");
+    }
+
+    std::string TolvaTable::BuildRetrievalStatement(const std::string& in_schema, const std::string& in_backendName)
+    {
+        return "SELECT * FROM " + TolvaTableQuoted(in_schema) + "." + TolvaTableQuoted(in_backendName);
+    }
+
+    std::string TolvaTable::GetBackendTableName()
+    {
+        return m_table;
+    }
+
+    const std::string& TolvaTable::GetTableDataRetrievalStatment()
+    {
+        return m_retrievalStatement;
+    }
+
+    Support::LocalizableString TolvaTable::GetQualifiedName() const
+    {
+        return Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(m_catalog + "." + m_schema + "." + m_table));
+    }
+
+    DSI::IColumns* TolvaTable::GetSelectColumns()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetLogger(), TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
+        TolvaResultColumnsHolder& holder = GetContext()->GetResultColumns();
+        if (nullptr != holder.m_currentColumns)
+        {
+            return holder.m_currentColumns;
+        }
+        std::string catalog = m_catalog;
+        const bool isSystemTable = Support::EqualsNoCase(m_catalog, "SPARK") &&
+                                   Support::EqualsNoCase(m_schema, TolvaMetadataCache::SYSTEM_ENV_NAME) &&
+                                   Support::EqualsNoCase(m_table, TolvaMetadataCache::SYSTEM_ENV_NAME);
+        if (!isSystemTable)
+        {
+            TolvaUtils::RectifyCatalogName(Support::kelvo_wstring::CreateFromUTF8(m_catalog), m_currentCatalog, catalog,
+                                           *GetSettings(), GetLogger());
+        }
+        DSI::DSIResultSetColumns& columns = m_metadataCache->GetTableColumns(catalog, m_schema, m_table);
+        if (0 == columns.GetColumnCount())
+        {
+            throw Support::ErrorException(
+                Support::DIAG_BASE_TABLE_OR_VIEW_MISSING, 100, Support::kelvo_wstring(u"TolvaTableNoLongerExistError"),
+                {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(catalog + "." + m_schema + "." + m_table))});
+        }
+        holder.m_callerColumns = &columns;
+        holder.m_currentColumns = &columns;
+        return &columns;
+    }
+
+    void TolvaTable::AppendRow()
+    {
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"InsertNotSupportedError"),
+                                      {GetQualifiedName()});
+    }
+
+    void TolvaTable::DeleteRow()
+    {
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"DeleteNotSupportedError"),
+                                      {GetQualifiedName()});
+    }
+
+    bool TolvaTable::WriteData(std::uint16_t, Support::SqlData*, std::uint32_t, bool)
+    {
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
+                                      Support::kelvo_wstring(u"WriteBackNotSupportedError"), {GetQualifiedName()});
+    }
+
+    void TolvaTable::GetCatalogName(Support::kelvo_wstring& out_catalogName)
+    {
+        out_catalogName = Support::kelvo_wstring::CreateFromUTF8(m_catalog);
+    }
+
+    void TolvaTable::GetSchemaName(Support::kelvo_wstring& out_schemaName)
+    {
+        out_schemaName = Support::kelvo_wstring::CreateFromUTF8(m_schema);
+    }
+
+    void TolvaTable::GetTableName(Support::kelvo_wstring& out_tableName)
+    {
+        out_tableName = Support::kelvo_wstring::CreateFromUTF8(m_table);
+    }
+
+    void TolvaTable::ExecuteRetrieval()
+    {
+        if (m_isRetrievalSent || GetContext()->m_isExecuted)
+        {
+            return;
+        }
+        m_isRetrievalSent = true;
+        GetClient()->Execute(*GetContext());
+    }
+
+    bool TolvaTable::MoveToNextRow()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetLogger(), TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
+        ExecuteRetrieval();
+        return TolvaResultSetBase::MoveToNextRow();
     }
 
     void TolvaTable::BuildCreateTableStatement(const Support::kelvo_wstring& in_catalog,

@@ -21,6 +21,7 @@
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
+#include "HiveClient/TolvaRowSetBuffer.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
@@ -158,6 +159,77 @@ namespace KelvoTest
             FailingPrefix().clear();
             TableNames().clear();
             TableColumnCounts().clear();
+            FailureState() = Kelvo::Support::DIAG_GENERAL_ERROR;
+            SysEnvRows().clear();
+            FetchFails() = false;
+            FetchCalls() = 0;
+        }
+
+        /// The state of the failure of a statement with the failing prefix: a general error
+        /// is the server refusing it.
+        static Kelvo::Support::DiagState& FailureState()
+        {
+            static Kelvo::Support::DiagState s_state = Kelvo::Support::DIAG_GENERAL_ERROR;
+            return s_state;
+        }
+
+        /// The driver's own rows of the system-environment table, as "key=value".
+        static std::vector<std::string>& SysEnvRows()
+        {
+            static std::vector<std::string> s_rows;
+            return s_rows;
+        }
+
+        /// Fetches fail as the server would; otherwise they find no rows.
+        static bool& FetchFails()
+        {
+            static bool s_fails = false;
+            return s_fails;
+        }
+
+        static std::atomic<int>& FetchCalls()
+        {
+            static std::atomic<int> s_calls{0};
+            return s_calls;
+        }
+
+        bool IsRowParsingRequired() override
+        {
+            return false;
+        }
+
+        bool IsNullCellInfosRequired() override
+        {
+            return false;
+        }
+
+        bool FetchNext(Kelvo::Tolva::TolvaRowSetBuffer&, Kelvo::Tolva::TolvaQueryExecutionContext&) override
+        {
+            ++FetchCalls();
+            if (FetchFails())
+            {
+                throw Kelvo::Support::ErrorException(Kelvo::Support::DIAG_GENERAL_ERROR, 100,
+                                                     Kelvo::Support::kelvo_wstring(u"TolvaServerOperationError"),
+                                                     {Kelvo::Support::LocalizableString(Kelvo::Support::kelvo_wstring(u"FetchResults")),
+                                                      Kelvo::Support::LocalizableString(Kelvo::Support::kelvo_wstring(u"gone"))});
+            }
+            return false;
+        }
+
+        void AddSysEnvTableRowTorBuffer(const std::string& in_key,
+                                        const std::string& in_value,
+                                        Kelvo::Tolva::TolvaRowSetBuffer&) override
+        {
+            SysEnvRows().push_back(in_key + "=" + in_value);
+        }
+
+        void PrepareSysEnvResultBufferForDataRetrieval(Kelvo::Tolva::TolvaRowSetBuffer&,
+                                                       Kelvo::Tolva::TolvaQueryExecutionContext&) override
+        {
+        }
+
+        void ParseCurrentRow(Kelvo::Tolva::TolvaQueryExecutionContext&) override
+        {
         }
 
         /// The INT columns GetTableSchema gives each table (none for a table not listed).
@@ -201,7 +273,7 @@ namespace KelvoTest
             if (!FailingPrefix().empty() && (0 == text.rfind(FailingPrefix(), 0)))
             {
                 throw Kelvo::Support::ErrorException(
-                    Kelvo::Support::DIAG_GENERAL_ERROR, 100, Kelvo::Support::kelvo_wstring(u"TolvaServerOperationError"),
+                    FailureState(), 100, Kelvo::Support::kelvo_wstring(u"TolvaServerOperationError"),
                     {Kelvo::Support::LocalizableString(Kelvo::Support::kelvo_wstring(u"ExecuteStatement")),
                      Kelvo::Support::LocalizableString(Kelvo::Support::kelvo_wstring(u"path does not exist"))});
             }

@@ -1,17 +1,12 @@
 #include "DataEngine/TolvaFetchThread.h"
 
 #include <exception>
-#include <string>
-#include <vector>
 
 #include "Core/TolvaSettings.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
-#include "HiveClient/TolvaTCLIServiceUtils.h"
-#include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
-#include "Support/LocalizableString.h"
 
 namespace Kelvo::Tolva
 {
@@ -19,13 +14,6 @@ namespace Kelvo::Tolva
     {
         constexpr const char* FETCH_THREAD_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* FETCH_THREAD_CLASS = "QOFetchThread";
-
-        [[noreturn]] void FetchThreadThrow(Support::DiagState in_state, const char16_t* in_key, const std::string& in_text)
-        {
-            std::vector<Support::LocalizableString> parameters;
-            parameters.emplace_back(Support::kelvo_wstring::CreateFromUTF8(in_text));
-            throw Support::ErrorException(in_state, 100, Support::kelvo_wstring(in_key), parameters);
-        }
     }
 
     TolvaFetchThread::TolvaFetchThread(TolvaQueryExecutionContext* in_context,
@@ -34,8 +22,7 @@ namespace Kelvo::Tolva
                                        const TolvaSettings& in_settings) :
         m_context(in_context),
         m_client(in_client),
-        m_logger(in_logger),
-        m_settings(&in_settings)
+        m_logger(in_logger)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_THREAD_NAMESPACE, FETCH_THREAD_CLASS);
         m_buffers[0] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, true);
@@ -127,7 +114,7 @@ namespace Kelvo::Tolva
         {
             std::rethrow_exception(m_errors[index]);
         }
-        ThrowOnFetchFailure(*io_currentBuffer, m_logger, m_settings);
+        m_client->ThrowOnFetchFailure(*io_currentBuffer, *m_context);
         if (!io_currentBuffer->m_hasRows)
         {
             return false;
@@ -138,36 +125,5 @@ namespace Kelvo::Tolva
             m_free.Up();
         }
         return true;
-    }
-
-    bool TolvaFetchThread::HasFetchFailure(const TolvaRowSetBuffer& in_buffer)
-    {
-        return in_buffer.HasFetchFailure() || in_buffer.m_hasBulkFetchError || !IsSuccessStatus(in_buffer.m_fetchResultsResp.status);
-    }
-
-    void TolvaFetchThread::ThrowOnFetchFailure(const TolvaRowSetBuffer& in_buffer,
-                                               Support::ILogger* in_logger,
-                                               const TolvaSettings* in_settings)
-    {
-        if (in_buffer.m_hasConnectionError)
-        {
-            FetchThreadThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError",
-                             in_buffer.m_connectionErrorMessage);
-        }
-        if (in_buffer.m_hasBulkFetchError)
-        {
-            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaMoveToNextRowBatchError"));
-        }
-        const apache::hive::service::cli::thrift::TStatus& status = in_buffer.m_fetchResultsResp.status;
-        if (!IsSuccessStatus(status))
-        {
-            TolvaTCLIServiceUtils::ThrowOnNotSuccess(status, "FetchResults", in_logger, in_settings);
-        }
-        if (in_buffer.m_hasSaslBufferError || in_buffer.m_hasUnexpectedError)
-        {
-            FetchThreadThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError",
-                             in_buffer.m_hasSaslBufferError ? "the SASL receive buffer was exceeded"
-                                                            : "an unexpected failure ended the fetch");
-        }
     }
 }

@@ -44,20 +44,8 @@ namespace Kelvo::Tolva
 
         /// Hands the next buffer over into io_currentBuffer, waiting for the thread while it
         /// runs; false when no buffer with rows came (the end, or a cancel). Raises the
-        /// fetch error the buffer carries.
+        /// fetch error the buffer carries (the service client's ThrowOnFetchFailure).
         bool GetNextBuffer(TolvaRowSetBuffer*& io_currentBuffer);
-
-        /// Whether the buffer carries a fetch error that ThrowOnFetchFailure raises.
-        static bool HasFetchFailure(const TolvaRowSetBuffer& in_buffer);
-
-        /// Raises the fetch error a buffer carries: the server's failed status as the
-        /// service client raises it, a lost connection as "TolvaConnFailedWithError"
-        /// (08S01), a failed bulk row move as "TolvaMoveToNextRowBatchError"; nothing for a
-        /// buffer without one. The one place result sets turn a stored fetch error into an
-        /// exception.
-        static void ThrowOnFetchFailure(const TolvaRowSetBuffer& in_buffer,
-                                        Support::ILogger* in_logger,
-                                        const TolvaSettings* in_settings);
 
     protected:
         void Run() override;
@@ -70,7 +58,6 @@ namespace Kelvo::Tolva
         TolvaQueryExecutionContext* m_context;
         ITolvaHiveClient* m_client;
         Support::ILogger* m_logger;
-        const TolvaSettings* m_settings;
         std::unique_ptr<TolvaRowSetBuffer> m_buffers[2];
         /// What a fetch into the buffer of the same index raised, for the reader.
         std::exception_ptr m_errors[2];

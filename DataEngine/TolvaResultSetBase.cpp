@@ -14,6 +14,7 @@
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
+#include "HiveClient/TolvaTCLIServiceUtils.h"
 #include "Support/ErrorException.h"
 #include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/KelvoLogging.h"
@@ -38,6 +39,13 @@ namespace Kelvo::Tolva
         {
             static DSI::DSIResultSetColumns* s_columns = new DSI::DSIResultSetColumns();
             return *s_columns;
+        }
+
+        /// A fetch error that the service client's check raises, or a failed bulk row move.
+        bool ResultSetBaseHasStoredError(const TolvaRowSetBuffer& in_buffer)
+        {
+            return in_buffer.HasFetchFailure() || in_buffer.m_hasBulkFetchError ||
+                   !IsSuccessStatus(in_buffer.m_fetchResultsResp.status);
         }
 
         std::int32_t ClampToInt32(std::int64_t in_value)
@@ -221,7 +229,7 @@ namespace Kelvo::Tolva
         cursor.m_currentRow = buffer.m_subPageStartRow;
         if (in_isParsingRows && m_isRowParsingRequired)
         {
-            m_client->ParseCurrentRow(*m_context);
+            m_client->ParseCurrentRow(buffer, cursor.m_currentRow);
         }
     }
 
@@ -281,11 +289,11 @@ namespace Kelvo::Tolva
             }
             if (m_isRowParsingRequired)
             {
-                m_client->ParseCurrentRow(*m_context);
+                m_client->ParseCurrentRow(*buffer, cursor.m_currentRow);
             }
             return true;
         }
-        if (TolvaFetchThread::HasFetchFailure(*buffer))
+        if (ResultSetBaseHasStoredError(*buffer))
         {
             KELVO_LOG_WARNING(m_logger, RESULT_SET_BASE_NAMESPACE, RESULT_SET_BASE_CLASS, "%s",
                               "Fetch attempted after previous fetch errored out. Throwing previous error.");
@@ -344,7 +352,7 @@ namespace Kelvo::Tolva
             ThrowMoveToNextRowBatchError();
         }
         cursor.m_currentRow = target;
-        if (TolvaFetchThread::HasFetchFailure(*buffer))
+        if (ResultSetBaseHasStoredError(*buffer))
         {
             KELVO_LOG_WARNING(m_logger, RESULT_SET_BASE_NAMESPACE, RESULT_SET_BASE_CLASS, "%s",
                               "Fetch attempted after previous fetch errored out. Throwing previous error.");
@@ -412,13 +420,16 @@ namespace Kelvo::Tolva
 
     void TolvaResultSetBase::ThrowOnFetchFailure()
     {
-        // The service client's own check comes with its fetch-failure call; until then the
-        // fetch thread's, which reads the same marks.
-        const TolvaRowSetBuffer* const buffer = m_context->m_rowCursor.m_rowSetBuffer;
-        if (nullptr != buffer)
+        TolvaRowSetBuffer* const buffer = m_context->m_rowCursor.m_rowSetBuffer;
+        if (nullptr == buffer)
         {
-            TolvaFetchThread::ThrowOnFetchFailure(*buffer, m_logger, m_settings);
+            return;
         }
+        if (buffer->m_hasBulkFetchError)
+        {
+            ThrowResultSetBaseError(u"TolvaMoveToNextRowBatchError");
+        }
+        m_client->ThrowOnFetchFailure(*buffer, *m_context);
     }
 
     void TolvaResultSetBase::ThrowMoveToNextRowBatchError()

@@ -83,7 +83,7 @@ namespace Kelvo::Tolva
         RefuseCall("IsRowParsingRequired");
     }
 
-    void ITolvaHiveClient::ParseCurrentRow(TolvaQueryExecutionContext&)
+    void ITolvaHiveClient::ParseCurrentRow(TolvaRowSetBuffer&, std::int64_t)
     {
         RefuseCall("ParseCurrentRow");
     }
@@ -101,5 +101,15 @@ namespace Kelvo::Tolva
     void ITolvaHiveClient::Reconnect(const apache::thrift::transport::TTransportException&, bool)
     {
         RefuseCall("Reconnect");
+    }
+
+    void ITolvaHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer&)
+    {
+        RefuseCall("ThrowOnFetchFailure");
+    }
+
+    void ITolvaHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext&)
+    {
+        ThrowOnFetchFailure(io_buffer);
     }
 }

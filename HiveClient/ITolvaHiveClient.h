@@ -155,9 +155,9 @@ namespace Kelvo::Tolva
         /// True when result rows arrive as text that must be split.
         virtual bool IsRowParsingRequired();
 
-        /// Splits the context's current text row into its cells (clients whose rows need
-        /// parsing).
-        virtual void ParseCurrentRow(TolvaQueryExecutionContext& io_context);
+        /// Splits the "name=value" text of the current row (-1: none) of a system-environment
+        /// buffer into its two columns.
+        virtual void ParseCurrentRow(TolvaRowSetBuffer& io_buffer, std::int64_t in_currentRow);
 
         /// Prepares a system-environment buffer for reading.
         virtual void PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
@@ -186,6 +186,13 @@ namespace Kelvo::Tolva
 
         /// Switches the session's autocommit on or off.
         virtual void SetAutocommit(bool in_isOn);
+
+        /// Raises, on the application's thread, the failure that a fetch stored in the
+        /// buffer; returns when the buffer holds none.
+        virtual void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer);
+
+        /// The same; a failure stops the context's fetch heartbeat before it is raised.
+        virtual void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context);
 
     protected:
         /// Raises "TolvaClientCallNotAvailable" naming the call.

@@ -31,7 +31,9 @@ namespace Kelvo::Tolva
         DSI::DSIResultSetColumns* m_callerColumns = nullptr;
         /// Made from the server's schema; owned.
         std::unique_ptr<DSI::DSIResultSetColumns> m_serverColumns;
-        /// One of the two, or null.
+        /// Learnt before execution (the LIMIT 0 probe's columns, or an empty list); owned.
+        std::unique_ptr<DSI::DSIResultSetColumns> m_preparedColumns;
+        /// One of these, or null.
         DSI::DSIResultSetColumns* m_currentColumns = nullptr;
     };
 
@@ -105,6 +107,8 @@ namespace Kelvo::Tolva
         bool m_isSystemTableQuery = false;
         /// The context of the LIMIT 0 probe.
         bool m_isProbe = false;
+        /// The creator forbids learning the columns through the LIMIT 0 probe.
+        bool m_isLimitZeroProbeDisabled = false;
         bool m_isFirstFetchDone = false;
         bool m_hasMoreRows = true;
         /// The executor runs this context once per parameter set.

@@ -1034,4 +1034,67 @@ namespace Kelvo::Tolva
             FetchNRowsInternal(*buffer, request, true, io_context, nullptr, nullptr != io_context);
         }
     }
+
+    void TolvaTCLIServiceClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        const thrift::TStatus& status = io_buffer.m_fetchResultsResp.status;
+        if (!io_buffer.HasFetchFailure() && IsSuccessStatus(status))
+        {
+            return;
+        }
+        if (m_settings.m_isEnableTestStopHeartbeat)
+        {
+            FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaUncaughtHeartbeatTestFetchError", {});
+        }
+        if (io_buffer.m_hasSaslBufferError)
+        {
+            FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaFetchSizeTooBig", {});
+        }
+        if (io_buffer.m_hasServerError)
+        {
+            // A server text stored by the fetching side is raised each time; a failed status
+            // already raised once leaves only the generic error.
+            if (!io_buffer.m_serverErrorMessage.empty())
+            {
+                FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaFetchServerError", {io_buffer.m_serverErrorMessage});
+            }
+            FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError", {});
+        }
+        if (io_buffer.m_hasConnectionError)
+        {
+            FetchThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", {io_buffer.m_connectionErrorMessage});
+        }
+        if (io_buffer.m_isTokenExpired)
+        {
+            const Support::LocalizableString text(kelvo_wstring::CreateFromUTF8(status.errorMessage));
+            if (5 == status.sqlState.size())
+            {
+                throw Support::ErrorException(Support::SQLState(status.sqlState), 100, kelvo_wstring(u"TolvaFetchTokenError"),
+                                              {text});
+            }
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaFetchTokenError"), {text});
+        }
+        if (io_buffer.m_hasUnexpectedError)
+        {
+            FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError", {});
+        }
+        io_buffer.m_hasServerError = true;
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(status, "FetchResults", m_logger, &m_settings);
+    }
+
+    void TolvaTCLIServiceClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context)
+    {
+        try
+        {
+            ThrowOnFetchFailure(io_buffer);
+        }
+        catch (const std::exception&)
+        {
+            // With EnableTestStopHeartbeat the stop raises its own proof instead.
+            auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&io_context);
+            StopHeartbeat((nullptr != context) ? context->m_fetchHeartbeat.Get() : nullptr);
+            throw;
+        }
+    }
 }

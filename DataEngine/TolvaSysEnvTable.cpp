@@ -2,11 +2,15 @@
 
 #include "Core/TolvaSettings.h"
 #include "DataEngine/TolvaMetadataCache.h"
+#include "DSI/IColumn.h"
+#include "DSI/IColumns.h"
 #include "HiveClient/ITolvaHiveClient.h"
+#include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace Kelvo::Tolva
 {
@@ -84,7 +88,30 @@ namespace Kelvo::Tolva
 
     void TolvaSysEnvTable::SwitchToOwnRows()
     {
-        TolvaRowCursor& cursor = GetContext()->m_rowCursor;
+        TolvaQueryExecutionContext& context = *GetContext();
+        TolvaRowCursor& cursor = context.m_rowCursor;
+        if (context.m_retrievers.empty())
+        {
+            // The set command brought no result (refused): the driver's rows need readers of
+            // their own, over the table's columns.
+            DSI::IColumns* const columns = GetSelectColumns();
+            std::vector<TolvaRetrieverColumn> described;
+            std::vector<std::int16_t> types;
+            cursor.m_columnTypes.clear();
+            for (std::uint16_t i = 0; i < columns->GetColumnCount(); ++i)
+            {
+                TolvaRetrieverColumn column;
+                column.m_metadata = columns->GetColumn(i)->GetMetadata();
+                column.m_typeIndex = static_cast<std::int16_t>(column.m_metadata->GetTDWType());
+                described.push_back(column);
+                types.push_back(column.m_typeIndex);
+                cursor.m_columnTypes.push_back(column.m_typeIndex);
+            }
+            const TolvaResultShape shape = m_ownRows->m_fetchResultsResp.results.columns.empty() ? TolvaResultShape::RowBased
+                                                                                                 : TolvaResultShape::Columnar;
+            TolvaDataRetrieverFactory::CreateRetrievers(shape, described, false, true, types, nullptr, *GetSettings(),
+                                                        context.m_retrievers, &cursor);
+        }
         cursor.m_rowSetBuffer = m_ownRows.get();
         cursor.m_currentRow = -1;
         m_isServingOwnRows = true;
@@ -129,7 +156,7 @@ namespace Kelvo::Tolva
         }
         if (m_isRowParsing)
         {
-            GetClient()->ParseCurrentRow(*GetContext());
+            GetClient()->ParseCurrentRow(*m_ownRows, cursor.m_currentRow);
         }
         return true;
     }

@@ -216,6 +216,20 @@ namespace KelvoTest
             return false;
         }
 
+        void ThrowOnFetchFailure(Kelvo::Tolva::TolvaRowSetBuffer& io_buffer) override
+        {
+            if (io_buffer.HasFetchFailure())
+            {
+                throw Kelvo::Support::ErrorException(Kelvo::Support::DIAG_GENERAL_ERROR, 100,
+                                                     Kelvo::Support::kelvo_wstring(u"TolvaGenericRSFetchError"));
+            }
+        }
+
+        void ThrowOnFetchFailure(Kelvo::Tolva::TolvaRowSetBuffer& io_buffer, Kelvo::Tolva::TolvaQueryExecutionContext&) override
+        {
+            ThrowOnFetchFailure(io_buffer);
+        }
+
         void AddSysEnvTableRowTorBuffer(const std::string& in_key,
                                         const std::string& in_value,
                                         Kelvo::Tolva::TolvaRowSetBuffer&) override
@@ -228,7 +242,7 @@ namespace KelvoTest
         {
         }
 
-        void ParseCurrentRow(Kelvo::Tolva::TolvaQueryExecutionContext&) override
+        void ParseCurrentRow(Kelvo::Tolva::TolvaRowSetBuffer&, std::int64_t) override
         {
         }
 

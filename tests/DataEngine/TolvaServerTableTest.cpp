@@ -10,7 +10,7 @@ namespace
 {
     using Kelvo::Tolva::TolvaSysEnvTable;
     using Kelvo::Tolva::TolvaTable;
-    using Client = KelvoTest::TemporaryTableRecordingClient;
+    using ServerTableClient = KelvoTest::TemporaryTableRecordingClient;
 
     /// Server tables over a recording client and a plain metadata cache.
     class TolvaServerTableTest : public ::testing::Test
@@ -20,7 +20,7 @@ namespace
             : m_settings(KelvoTest::TemporaryTableSettings("/tmp/kelvo", 14)),
               m_cache(std::make_unique<Kelvo::Tolva::TolvaMetadataCache>(&m_client, m_settings.get(), nullptr, "", nullptr))
         {
-            Client::Clear();
+            ServerTableClient::Clear();
         }
 
         Kelvo::Support::SharedPtr<TolvaTable> MakeTable(const std::string& in_catalog,
@@ -47,7 +47,7 @@ namespace
             return rows;
         }
 
-        Client m_client;
+        ServerTableClient m_client;
         std::unique_ptr<Kelvo::Tolva::TolvaSettings> m_settings;
         std::unique_ptr<Kelvo::Tolva::TolvaMetadataCache> m_cache;
     };
@@ -56,10 +56,10 @@ namespace
     {
         const auto table = MakeTable("SPARK", "my db", "t`; DROP TABLE x");
         EXPECT_EQ("SELECT * FROM `my db`.`t``; DROP TABLE x`", table->GetTableDataRetrievalStatment());
-        EXPECT_TRUE(Client::Statements().empty());
+        EXPECT_TRUE(ServerTableClient::Statements().empty());
         EXPECT_FALSE(table->MoveToNextRow());
         EXPECT_FALSE(table->MoveToNextRow());
-        EXPECT_EQ((std::vector<std::string>{"SELECT * FROM `my db`.`t``; DROP TABLE x`"}), Client::Statements());
+        EXPECT_EQ((std::vector<std::string>{"SELECT * FROM `my db`.`t``; DROP TABLE x`"}), ServerTableClient::Statements());
     }
 
     TEST_F(TolvaServerTableTest, NamesMustBeGivenAndCatalogUnlessTheServerHasCatalogs)
@@ -109,43 +109,43 @@ namespace
             EXPECT_EQ("TolvaTableNoLongerExistError", KelvoTest::TemporaryTableErrorKey(e));
             EXPECT_EQ(Kelvo::Support::DIAG_BASE_TABLE_OR_VIEW_MISSING, e.GetDiagState());
         }
-        Client::TableColumnCounts()["u"] = 3;
+        ServerTableClient::TableColumnCounts()["u"] = 3;
         EXPECT_EQ(3, MakeTable("cat", "db", "u")->GetSelectColumns()->GetColumnCount());
     }
 
     TEST_F(TolvaServerTableTest, SystemEnvironmentTableEndsWithTheDriverRows)
     {
         m_settings->m_distro = "ACME";
-        Client::TableColumnCounts()["spark_system"] = 2;
+        ServerTableClient::TableColumnCounts()["spark_system"] = 2;
         const auto table = MakeSysEnvTable();
-        EXPECT_EQ((std::vector<std::string>{"set -v"}), Client::Statements());
+        EXPECT_EQ((std::vector<std::string>{"set -v"}), ServerTableClient::Statements());
         EXPECT_EQ((std::vector<std::string>{"sys.env.server.version=3.5.0", "sys.env.distribution.vendor=ACME"}),
-                  Client::SysEnvRows());
+                  ServerTableClient::SysEnvRows());
         EXPECT_EQ(2, CountRows(*table));
-        EXPECT_EQ(1, Client::FetchCalls().load());
+        EXPECT_EQ(1, ServerTableClient::FetchCalls().load());
     }
 
     TEST_F(TolvaServerTableTest, RefusedSetCommandOrFailedFetchLeavesTheDriverRows)
     {
-        Client::TableColumnCounts()["spark_system"] = 2;
+        ServerTableClient::TableColumnCounts()["spark_system"] = 2;
         m_settings->m_useSetCommandForSystemTable = true;
-        Client::FailingPrefix() = "set";
+        ServerTableClient::FailingPrefix() = "set";
         const auto refused = MakeSysEnvTable();
-        EXPECT_EQ((std::vector<std::string>{"set"}), Client::Statements());
+        EXPECT_EQ((std::vector<std::string>{"set"}), ServerTableClient::Statements());
         EXPECT_EQ(2, CountRows(*refused));
-        EXPECT_EQ(0, Client::FetchCalls().load());
+        EXPECT_EQ(0, ServerTableClient::FetchCalls().load());
 
-        Client::FailingPrefix().clear();
-        Client::FetchFails() = true;
+        ServerTableClient::FailingPrefix().clear();
+        ServerTableClient::FetchFails() = true;
         const auto failedFetch = MakeSysEnvTable();
         EXPECT_EQ(2, CountRows(*failedFetch));
     }
 
     TEST_F(TolvaServerTableTest, CancelledSetCommandIsRaisedNotAbsorbed)
     {
-        Client::TableColumnCounts()["spark_system"] = 2;
-        Client::FailingPrefix() = "set";
-        Client::FailureState() = Kelvo::Support::DIAG_OPER_CANCELED;
+        ServerTableClient::TableColumnCounts()["spark_system"] = 2;
+        ServerTableClient::FailingPrefix() = "set";
+        ServerTableClient::FailureState() = Kelvo::Support::DIAG_OPER_CANCELED;
         try
         {
             MakeSysEnvTable();

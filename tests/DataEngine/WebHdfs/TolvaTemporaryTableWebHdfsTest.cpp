@@ -1,9 +1,14 @@
 #include <algorithm>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "DataEngine/HDFSFileManager.h"
 #include "DataEngine/TolvaHiveTemporaryTable.h"
+#include "DataEngine/TolvaMetadataCache.h"
+#include "DataEngine/TolvaTemporaryTable.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "DataEngine/TolvaTemporaryTableManager.h"
 #include "DataEngine/WebHdfs/MiniDfsTestSupport.h"
 #include "Support/PlatformAbstraction/Platform.h"
@@ -188,5 +193,65 @@ namespace
             }
             m_manager.reset();
         }
+    }
+
+    TEST_F(TolvaTemporaryTableWebHdfsTest, SqlEngineInsertsReachTheFileAndAReadLoadsThem)
+    {
+        MakeManager(14);
+        Kelvo::Support::Testing::InstallTypedDataServices();
+        const auto columns = KelvoTest::TemporaryTableColumns({{u"i", SQL_INTEGER, 0, 0, 0, 0, SQL_NULLABLE, u"INT"},
+                                                               {u"b", SQL_BIT, 0, 0, 0, 0, SQL_NULLABLE, u"BOOLEAN"},
+                                                               {u"s", SQL_VARCHAR, 0, 0, 0, 0, SQL_NULLABLE, u"STRING"}});
+        Kelvo::Tolva::TolvaMetadataCache cache(&m_client, m_settings.get(), nullptr, "", nullptr);
+        m_manager->CreateTable("db", "#t", *columns, m_client, &cache);
+        Kelvo::Support::SqlDataFactory factory;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlData>> values;
+        for (std::uint16_t c = 0; c < columns->GetColumnCount(); ++c)
+        {
+            values.push_back(factory.CreateNewSqlData(columns->GetColumn(c)->GetMetadata()));
+        }
+        {
+            Kelvo::Support::SharedPtr<Kelvo::Tolva::TolvaTemporaryTable> table(new Kelvo::Tolva::TolvaTemporaryTable(
+                &m_client, nullptr, m_settings.get(), &cache, m_manager.get(), "SPARK", "", "db", "#t", 1));
+            EXPECT_TRUE(KelvoTest::TemporaryTableRecordingClient::Statements().back().rfind("CREATE", 0) == 0);
+            table->AppendRow();
+            values[0]->SetNull(false);
+            *static_cast<std::int32_t*>(values[0]->GetBuffer()) = 7;
+            values[1]->SetNull(false);
+            *static_cast<std::uint8_t*>(values[1]->GetBuffer()) = 1;
+            const std::string text = "tab\there";
+            values[2]->SetNull(false);
+            values[2]->SetLength(static_cast<std::uint32_t>(text.size()));
+            std::memcpy(values[2]->GetBuffer(), text.data(), text.size());
+            for (std::uint16_t c = 0; c < 3; ++c)
+            {
+                EXPECT_FALSE(table->WriteData(c, values[c].get(), 0, false));
+            }
+            table->OnFinishRowUpdate();
+            table->AppendRow();
+            table->WriteData(0, nullptr, 0, true);
+            values[1]->SetNull(false);
+            *static_cast<std::uint8_t*>(values[1]->GetBuffer()) = 0;
+            table->WriteData(1, values[1].get(), 0, false);
+            values[2]->SetNull(true);
+            table->WriteData(2, values[2].get(), 0, false);
+            table->OnFinishRowUpdate();
+        }
+        std::string path;
+        std::string backend;
+        {
+            const auto locked = m_manager->GetLockedBackendTemporaryTable("db", "#t");
+            locked->Get()->FlushFile();
+            path = locked->Get()->GetWebHdfsFilePath();
+            backend = locked->Get()->GetBackendTableName();
+        }
+        const std::vector<Cells> expected = {{std::string("7"), std::string("true"), std::string("tab\there")},
+                                             {std::nullopt, std::string("false"), std::nullopt}};
+        EXPECT_EQ(expected, KelvoTest::MiniDfsParseDataFile(Read(path)));
+
+        Kelvo::Support::SharedPtr<Kelvo::Tolva::TolvaTemporaryTable> reader(new Kelvo::Tolva::TolvaTemporaryTable(
+            &m_client, nullptr, m_settings.get(), &cache, m_manager.get(), "SPARK", "", "db", "#t", 0));
+        EXPECT_EQ(0u, KelvoTest::TemporaryTableRecordingClient::Statements().back().rfind("LOAD DATA INPATH", 0));
+        EXPECT_EQ("SELECT * FROM `db`.`" + backend + "`", reader->GetTableDataRetrievalStatment());
     }
 }

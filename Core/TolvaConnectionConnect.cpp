@@ -302,12 +302,31 @@ namespace Kelvo::Tolva
         DSConnectionUtils::ReadPort(in_read.m_settings, s.m_webHDFSPort, false, in_read.m_logger, in_read.m_properties,
                                     kelvo_wstring(u"WebHDFSPort"));
         in_read.Text(u"HDFSTempTableDir", s.m_hdfsTempTableDir);
-        s.m_hdfsTempTableDirEncoded = HDFSFileManager::UrlEncodeHdfsPath(s.m_hdfsTempTableDir);
+        HDFSFileManager::UrlEncodeHdfsPath(s.m_hdfsTempTableDir, s.m_hdfsTempTableDirEncoded);
         s.m_tempTablePath = s.m_hdfsTempTableDirEncoded;
         TolvaUtils::CombinePath(s.m_tempTablePath, "kelvotemp_", '/');
         s.m_tempTablePath += s.m_tempTableNameSuffix + "_timestamp";
         in_read.UInt32(u"TempTableTTL", s.m_tempTableTTL);
         in_read.Text(u"HDFSUser", s.m_hdfsUser);
+        in_read.Bool(u"DropExpiredTempTables", s.m_isDropExpiredTempTables);
+        // The data files escape the delimiter and the terminator with a backslash: each must
+        // be one character, not the backslash, and the two must differ.
+        kelvo_string delimiter = s.m_tableFieldDelimiter;
+        kelvo_string terminator = s.m_tableRowTerminator;
+        in_read.Text(u"TableFieldDelimiter", delimiter);
+        in_read.Text(u"TableRowTerminator", terminator);
+        if ((1 == delimiter.size()) && (1 == terminator.size()) && ('\\' != delimiter[0]) && ('\\' != terminator[0]) &&
+            (delimiter != terminator))
+        {
+            s.m_tableFieldDelimiter = delimiter;
+            s.m_tableRowTerminator = terminator;
+        }
+        else
+        {
+            KELVO_LOG_WARNING(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS,
+                              "TableFieldDelimiter and TableRowTerminator must be two different single characters "
+                              "other than a backslash; the defaults (tab, line feed) stay.");
+        }
     }
 
     void TolvaConnection::ReadTransportConnectionSettings(const TolvaConnectKeyReader& in_read)

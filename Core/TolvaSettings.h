@@ -214,7 +214,8 @@ namespace Kelvo::Tolva
         kelvo_string m_delegationUID;
         kelvo_string m_hdfsTempTableDir = "/tmp/kelvo";
         kelvo_string m_hdfsTempTableDirEncoded;
-        kelvo_string m_hdfsUser = "hdfs";
+        // Empty: the user the process runs as (never a privileged cluster account by default).
+        kelvo_string m_hdfsUser;
         kelvo_string m_tempTableNameSuffix;
         kelvo_string m_tableRowTerminator = "\n";
         kelvo_string m_tableFieldDelimiter = "\t";
@@ -284,6 +285,9 @@ namespace Kelvo::Tolva
         bool m_isUseLegacyCatalogAndTempSchemaRemovalLogic = false;
         bool m_isEnableTranslationForCTAS = true;
         bool m_isEnableTempTable = false;
+        // Whether a connection drops the expired backend tables that other connections left
+        // behind (older servers only); off: it only logs them.
+        bool m_isDropExpiredTempTables = false;
         bool m_useAsyncExec = false;
         bool m_useAsyncMetadata = false;
         bool m_isGetColumnsWithQuery = true;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "DataEngine/TolvaMetadataCache.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "Support/KelvoStringUtils.h"
 
@@ -63,6 +64,21 @@ namespace Kelvo::Tolva
             const Support::kelvo_wstring& in_schemaName,
             const Support::kelvo_wstring& in_tableName,
             std::int32_t in_openType) override;
+
+        /// "#" tables (with EnableTempTable) go to the connection's temporary-table manager,
+        /// others to the server.
+        void CreateTable(SQLEngine::TableSpecification* in_specification) override;
+        void DropTable(const Support::kelvo_wstring& in_catalogName,
+                       const Support::kelvo_wstring& in_schemaName,
+                       const Support::kelvo_wstring& in_tableName) override;
+
+        /// Whether the name is an emulated temporary table's: EnableTempTable is on and the
+        /// name begins with "#".
+        bool IsTempTable(const std::string& in_tableName) const;
+
+        /// The statement's metadata cache (the temporary-table one with EnableTempTable),
+        /// made on first use.
+        TolvaMetadataCache* GetMetadataCache();
 
         // State ------------------------------------------------------------------------------
 
@@ -148,5 +164,6 @@ namespace Kelvo::Tolva
         bool m_isPrepared = false;
         std::unique_ptr<TolvaMetadataCache> m_metadataCache;
         Support::ILogger* m_logger;
+        std::unique_ptr<TolvaMetadataCache> m_metadataCache;
     };
 }

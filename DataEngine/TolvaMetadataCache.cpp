@@ -65,12 +65,13 @@ namespace Kelvo::Tolva
                                                                    TolvaSettings* in_settings,
                                                                    Support::ILogger* in_logger,
                                                                    const std::string& in_currentCatalog,
-                                                                   Support::IWarningListener* in_warningListener)
+                                                                   Support::IWarningListener* in_warningListener,
+                                                                   TolvaTemporaryTableManager* in_temporaryTables)
     {
-        if (in_settings->m_isEnableTempTable)
+        if (in_settings->m_isEnableTempTable && (nullptr != in_temporaryTables))
         {
             return std::make_unique<TolvaTempTableMetadataCache>(in_client, in_settings, in_logger, in_currentCatalog,
-                                                                 in_warningListener);
+                                                                 in_warningListener, in_temporaryTables);
         }
         return std::make_unique<TolvaMetadataCache>(in_client, in_settings, in_logger, in_currentCatalog,
                                                     in_warningListener);
@@ -290,12 +291,10 @@ namespace Kelvo::Tolva
         GetSortedTableList(in_catalog, in_schema).m_tables.insert(in_table);
     }
 
-    void TolvaMetadataCache::ConverToBackendTableName(const std::string& in_tableName, std::string& out_backendName)
+    void TolvaMetadataCache::ConverToBackendTableName(const std::string& /* in_schema */, std::string& /* io_tableName */)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, METADATA_CACHE_NAMESPACE, METADATA_CACHE_CLASS);
         // Only the temporary-table cache renames tables.
-        (void)in_tableName;
-        (void)out_backendName;
     }
 
     void TolvaMetadataCache::GetTablesFromBackend(const std::string& in_catalog,
@@ -709,5 +708,4 @@ namespace Kelvo::Tolva
         return (procedure == schema->second.end()) ? nullptr : &procedure->second;
     }
 
-    TolvaTempTableMetadataCache::~TolvaTempTableMetadataCache() = default;
 }

@@ -25,6 +25,7 @@ namespace Kelvo::Support
 namespace Kelvo::Tolva
 {
     class ITolvaHiveClient;
+    class TolvaTemporaryTableManager;
     class TolvaSettings;
 
     /// One stored procedure as the procedures (or procedure-columns) statement described it.
@@ -85,7 +86,8 @@ namespace Kelvo::Tolva
                                                           TolvaSettings* in_settings,
                                                           Support::ILogger* in_logger,
                                                           const std::string& in_currentCatalog,
-                                                          Support::IWarningListener* in_warningListener);
+                                                          Support::IWarningListener* in_warningListener,
+                                                          TolvaTemporaryTableManager* in_temporaryTables = nullptr);
 
         // IRemarksMetadataHelper / ITableTypeMetadataHelper ---------------------------------
 
@@ -113,8 +115,8 @@ namespace Kelvo::Tolva
         /// record of the same name already there stays.
         virtual void AddTable(const std::string& in_catalog, const std::string& in_schema, const TolvaTableMetadata& in_table);
 
-        /// The name the server knows the table by; unchanged in this class.
-        virtual void ConverToBackendTableName(const std::string& in_tableName, std::string& out_backendName);
+        /// The name the server knows the table of the schema by; unchanged in this class.
+        virtual void ConverToBackendTableName(const std::string& in_schema, std::string& io_tableName);
 
         /// Replaces the output set with a copy of the tables of the schema.
         virtual void GetTables(const std::string& in_catalog,
@@ -250,13 +252,51 @@ namespace Kelvo::Tolva
         Support::IWarningListener* m_warningListener;
     };
 
-    /// The cache of a statement whose connection emulates temporary tables. The emulation
-    /// replaces the backend lookups of this class; until then it behaves as the plain cache.
+    /// The cache of a statement whose connection emulates temporary tables: "#" tables are
+    /// listed under their application names and looked up through their backend tables,
+    /// and the backend tables themselves never show in catalog results.
     class TolvaTempTableMetadataCache : public TolvaMetadataCache
     {
     public:
-        using TolvaMetadataCache::TolvaMetadataCache;
+        /// The manager is the connection's and outlives the cache.
+        TolvaTempTableMetadataCache(ITolvaHiveClient* in_client,
+                                    TolvaSettings* in_settings,
+                                    Support::ILogger* in_logger,
+                                    const std::string& in_currentCatalog,
+                                    Support::IWarningListener* in_warningListener,
+                                    TolvaTemporaryTableManager* in_temporaryTables);
 
         ~TolvaTempTableMetadataCache() override;
+
+        using TolvaMetadataCache::AddTable;
+
+        /// A "#" name is ignored; any other is added with NULL remarks and type "TABLE".
+        virtual void AddTable(const std::string& in_catalog, const std::string& in_schema, const std::string& in_tableName);
+
+        /// A "#" name becomes its backend table's name.
+        void ConverToBackendTableName(const std::string& in_schema, std::string& io_tableName) override;
+
+        /// The schema's tables and its temporary tables.
+        void GetTables(const std::string& in_catalog,
+                       const std::string& in_schema,
+                       std::set<TolvaTableMetadata>& out_tables) override;
+
+        /// A "#" table's columns are its backend table's; a backend table gone from the
+        /// server takes the temporary table with it ("TolvaTempTableNoLongerExistError").
+        void GetColumnsMetadataFromBackend(const Support::kelvo_wstring& in_catalog,
+                                           const Support::kelvo_wstring& in_schema,
+                                           const Support::kelvo_wstring& in_table,
+                                           DSI::DSIResultSetColumns& out_columns,
+                                           TolvaColumnRemarksMap& io_remarks) override;
+
+        /// The server's tables without the driver's backend tables.
+        void GetTablesFromBackend(const std::string& in_catalog,
+                                  const std::string& in_schema,
+                                  TolvaTablesMetadataCache& io_tables,
+                                  TolvaTablesMetadataCache& io_localTempTables,
+                                  TolvaTablesMetadataCache& io_globalTempTables) override;
+
+    private:
+        TolvaTemporaryTableManager* m_temporaryTables;
     };
 }

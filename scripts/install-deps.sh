@@ -25,6 +25,7 @@ debian_packages=(
   unixodbc unixodbc-dev odbcinst
   libgtest-dev libgmock-dev libbenchmark-dev python3-pyodbc python3-venv
   flex bison locales
+  openjdk-17-jre-headless maven
 )
 
 missing=()
@@ -93,6 +94,24 @@ if [ "$have" != "$pyspark_version" ]; then
   echo "install-deps: installing pyspark $pyspark_version into $venv"
   "$py" -m pip install -q --no-deps "pyspark==$pyspark_version" || fail "pip could not install pyspark $pyspark_version"
 fi
+
+# The HDFS cluster of the temporary-table tests: Hadoop's test cluster and its mock library,
+# fetched by Maven into .deps/minidfs (its own local repository), run on the Java above. A
+# second run only checks.
+install_minidfs() {
+  local dir="$deps/minidfs" pom="$here/tests/fixtures/minidfs/pom.xml"
+  if ls "$dir"/lib/hadoop-hdfs-3.3.6-tests.jar "$dir"/lib/mockito-core-*.jar >/dev/null 2>&1; then
+    echo "install-deps: HDFS test cluster present"
+    return
+  fi
+  command -v mvn >/dev/null 2>&1 || fail "maven is missing"
+  echo "install-deps: fetching the HDFS test cluster into $dir"
+  rm -rf "$dir/lib"
+  mvn -q -B -f "$pom" -Dmaven.repo.local="$dir/m2" dependency:copy-dependencies \
+      -DoutputDirectory="$dir/lib" -DincludeScope=runtime \
+    || fail "maven could not fetch hadoop-minicluster"
+}
+install_minidfs
 
 # Where CMake finds Arrow: headers and the library folder.
 "$py" - "$deps/arrow.cmake" <<'EOF'

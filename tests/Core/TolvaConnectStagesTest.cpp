@@ -559,6 +559,8 @@ namespace
                                                              {u"WebHDFSPort", u"9870"},
                                                              {u"HDFSTempTableDir", u"/tmp/my dir/"},
                                                              {u"TempTableTTL", u"30"},
+                                                             {u"TableFieldDelimiter", (0 == i) ? u"|" : u"\\"},
+                                                             {u"TableRowTerminator", u";"},
                                                              {u"HDFSUser", u"etl"}})
                               .m_key);
             const TolvaSettings& s = connection->GetSettings();
@@ -572,6 +574,9 @@ namespace
             EXPECT_EQ(9870, s.m_webHDFSPort);
             EXPECT_EQ(30u, s.m_tempTableTTL);
             EXPECT_EQ("etl", s.m_hdfsUser);
+            // The escape character cannot be a separator: the defaults stay.
+            EXPECT_EQ((0 == i) ? "|" : "\t", s.m_tableFieldDelimiter);
+            EXPECT_EQ((0 == i) ? ";" : "\n", s.m_tableRowTerminator);
             names.insert(s.m_tempTableNameSuffix);
         }
         EXPECT_EQ(2u, names.size()) << "two connections drew the same name part";

@@ -1,0 +1,358 @@
+#include "DataEngine/TolvaTable.h"
+
+#include <atomic>
+#include <memory>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include "Core/TolvaSettings.h"
+#include "DataEngine/TolvaMetadataCache.h"
+#include "DSI/IColumn.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "DSI/IColumns.h"
+#include "HiveClient/ITolvaHiveClient.h"
+#include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaQueryExecutionContext.h"
+#include "Support/ErrorException.h"
+#include "Support/LocalizableString.h"
+#include "Support/KelvoLogging.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "Utils/TolvaUtils.h"
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        constexpr const char* TOLVA_TABLE_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* TOLVA_TABLE_LOG_CLASS = "QOTable";
+        // The column factory's mark for the server type VARCHAR, as opposed to STRING.
+        constexpr std::int16_t TOLVA_TABLE_VARCHAR_MARK = 1;
+
+        [[noreturn]] void ThrowTolvaTableInvalidLength(std::int64_t in_value)
+        {
+            throw Support::ErrorException(
+                Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"InvalidVarcharColLenError"),
+                {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(std::to_string(in_value)))});
+        }
+
+        std::string TolvaTableQuoted(const std::string& in_name)
+        {
+            std::string quoted;
+            TolvaUtils::QuoteIdentifier(in_name, quoted);
+            return quoted;
+        }
+
+        /// The type's length part, checked against what the server takes.
+        void AppendTolvaTableTypeLength(const Support::SqlTypeMetadata& in_type,
+                                        const TolvaSettings& in_settings,
+                                        std::string& io_statement)
+        {
+            const std::int16_t sqlType = in_type.GetSqlType();
+            const bool unicode = in_settings.m_useUnicodeSqlCharacterTypes;
+            if ((unicode ? SQL_WVARCHAR : SQL_VARCHAR) == sqlType)
+            {
+                if (TOLVA_TABLE_VARCHAR_MARK != in_type.GetCustomTypeFlag())
+                {
+                    return;
+                }
+                const std::int64_t length = in_type.GetColumnSize();
+                if (!TolvaHiveResultSetUtilities::IsValidVarcharLength(length))
+                {
+                    ThrowTolvaTableInvalidLength(length);
+                }
+                io_statement += "(" + std::to_string(length) + ")";
+                return;
+            }
+            if ((unicode ? SQL_WCHAR : SQL_CHAR) == sqlType)
+            {
+                const std::int64_t length = in_type.GetColumnSize();
+                if (!TolvaHiveResultSetUtilities::IsValidCharLength(length))
+                {
+                    ThrowTolvaTableInvalidLength(length);
+                }
+                io_statement += "(" + std::to_string(length) + ")";
+                return;
+            }
+            if ((SQL_DECIMAL == sqlType) && (in_settings.m_hiveVersionLevel >= 4))
+            {
+                const std::int16_t precision = in_type.GetPrecision();
+                const std::int16_t scale = in_type.GetScale();
+                if (!TolvaHiveResultSetUtilities::IsValidDecimalPrecisionScale(precision, scale))
+                {
+                    ThrowTolvaTableInvalidLength(precision);
+                }
+                io_statement += "(" + std::to_string(precision) + ", " + std::to_string(scale) + ")";
+            }
+        }
+
+        /// A statement string literal holding the text: quotes, backslashes and control
+        /// characters escaped, so that a setting cannot end the literal.
+        std::string TolvaTableLiteral(const std::string& in_text)
+        {
+            std::string escaped;
+            TolvaUtils::EscapeString(TolvaUtils::GetStringLiteralEscapeMap(), in_text, escaped);
+            return "'" + escaped + "'";
+        }
+    }
+
+    TolvaTableContextOwner::TolvaTableContextOwner(ITolvaHiveClient& in_client, const std::string& in_statement)
+        : m_tableContext(in_client.CreateQueryExecutionContext(in_statement, m_tableCancelFlag, false, nullptr, nullptr, nullptr))
+    {
+    }
+
+    TolvaTableContextOwner::~TolvaTableContextOwner() = default;
+
+    TolvaTable::TolvaTable(ITolvaHiveClient* in_client,
+                           Support::ILogger* in_logger,
+                           TolvaSettings* in_settings,
+                           TolvaMetadataCache* in_metadataCache,
+                           const std::string& in_catalog,
+                           const std::string& in_currentCatalog,
+                           const std::string& in_schema,
+                           const std::string& in_table,
+                           const std::string& in_retrievalStatement)
+        : TolvaTableContextOwner(*in_client, in_retrievalStatement.empty() ? BuildRetrievalStatement(in_schema, in_table)
+                                                                          : in_retrievalStatement),
+          TolvaResultSetBase(in_client, in_logger, in_settings, m_tableContext.get()),
+          m_metadataCache(in_metadataCache),
+          m_catalog(in_catalog),
+          m_currentCatalog(in_currentCatalog),
+          m_schema(in_schema),
+          m_table(in_table),
+          m_retrievalStatement(m_tableContext->GetStatementText())
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
+        if (m_schema.empty() || m_table.empty() || (m_catalog.empty() && !in_settings->m_isServerSupportsCatalogs))
+        {
+            SETHROW_INVALID_ARG();
+        }
+    }
+
+    TolvaTable::~TolvaTable()
+    {
+        KELVO_LOG_TRACE(GetLogger(), TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS, "%s", "~QOTable");
+    }
+
+    std::string TolvaTable::BuildRetrievalStatement(const std::string& in_schema, const std::string& in_backendName)
+    {
+        return "SELECT * FROM " + TolvaTableQuoted(in_schema) + "." + TolvaTableQuoted(in_backendName);
+    }
+
+    std::string TolvaTable::GetBackendTableName()
+    {
+        return m_table;
+    }
+
+    const std::string& TolvaTable::GetTableDataRetrievalStatment()
+    {
+        return m_retrievalStatement;
+    }
+
+    Support::LocalizableString TolvaTable::GetQualifiedName() const
+    {
+        return Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(m_catalog + "." + m_schema + "." + m_table));
+    }
+
+    DSI::IColumns* TolvaTable::GetSelectColumns()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetLogger(), TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
+        TolvaResultColumnsHolder& holder = GetContext()->GetResultColumns();
+        if (nullptr != holder.m_currentColumns)
+        {
+            return holder.m_currentColumns;
+        }
+        std::string catalog = m_catalog;
+        const bool isSystemTable = Support::EqualsNoCase(m_catalog, "SPARK") &&
+                                   Support::EqualsNoCase(m_schema, TolvaMetadataCache::SYSTEM_ENV_NAME) &&
+                                   Support::EqualsNoCase(m_table, TolvaMetadataCache::SYSTEM_ENV_NAME);
+        if (!isSystemTable)
+        {
+            TolvaUtils::RectifyCatalogName(Support::kelvo_wstring::CreateFromUTF8(m_catalog), m_currentCatalog, catalog,
+                                           *GetSettings(), GetLogger());
+        }
+        DSI::DSIResultSetColumns& columns = m_metadataCache->GetTableColumns(catalog, m_schema, m_table);
+        if (0 == columns.GetColumnCount())
+        {
+            throw Support::ErrorException(
+                Support::DIAG_BASE_TABLE_OR_VIEW_MISSING, 100, Support::kelvo_wstring(u"TolvaTableNoLongerExistError"),
+                {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(catalog + "." + m_schema + "." + m_table))});
+        }
+        holder.m_callerColumns = &columns;
+        holder.m_currentColumns = &columns;
+        return &columns;
+    }
+
+    void TolvaTable::AppendRow()
+    {
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"InsertNotSupportedError"),
+                                      {GetQualifiedName()});
+    }
+
+    void TolvaTable::DeleteRow()
+    {
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"DeleteNotSupportedError"),
+                                      {GetQualifiedName()});
+    }
+
+    bool TolvaTable::WriteData(std::uint16_t, Support::SqlData*, std::uint32_t, bool)
+    {
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
+                                      Support::kelvo_wstring(u"WriteBackNotSupportedError"), {GetQualifiedName()});
+    }
+
+    void TolvaTable::GetCatalogName(Support::kelvo_wstring& out_catalogName)
+    {
+        out_catalogName = Support::kelvo_wstring::CreateFromUTF8(m_catalog);
+    }
+
+    void TolvaTable::GetSchemaName(Support::kelvo_wstring& out_schemaName)
+    {
+        out_schemaName = Support::kelvo_wstring::CreateFromUTF8(m_schema);
+    }
+
+    void TolvaTable::GetTableName(Support::kelvo_wstring& out_tableName)
+    {
+        out_tableName = Support::kelvo_wstring::CreateFromUTF8(m_table);
+    }
+
+    void TolvaTable::ExecuteRetrieval()
+    {
+        if (m_isRetrievalSent || GetContext()->m_isExecuted)
+        {
+            return;
+        }
+        m_isRetrievalSent = true;
+        GetClient()->Execute(*GetContext());
+    }
+
+    bool TolvaTable::MoveToNextRow()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetLogger(), TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
+        ExecuteRetrieval();
+        return TolvaResultSetBase::MoveToNextRow();
+    }
+
+    void TolvaTable::BuildCreateTableStatement(const Support::kelvo_wstring& in_catalog,
+                                               const std::string& in_currentCatalog,
+                                               const std::string& in_schema,
+                                               const std::string& in_table,
+                                               const DSI::IColumns& in_columns,
+                                               const TolvaSettings& in_settings,
+                                               Support::ILogger* in_logger,
+                                               bool in_isRowFormatDelimited,
+                                               const char* in_tableKind,
+                                               std::string& out_statement)
+    {
+        std::string statement = "CREATE ";
+        if ((nullptr != in_tableKind) && ('\0' != in_tableKind[0]))
+        {
+            statement += std::string(in_tableKind) + " ";
+        }
+        statement += "TABLE ";
+        std::string catalog;
+        TolvaUtils::RectifyCatalogName(in_catalog, in_currentCatalog, catalog, in_settings, in_logger);
+        if (in_settings.m_isServerSupportsCatalogs)
+        {
+            statement += TolvaTableQuoted(catalog) + ".";
+        }
+        statement += TolvaTableQuoted(in_schema) + "." + TolvaTableQuoted(in_table) + " (";
+        for (std::uint16_t i = 0; i < in_columns.GetColumnCount(); ++i)
+        {
+            const DSI::IColumn* column = in_columns.GetColumn(i);
+            if (0 < i)
+            {
+                statement += ", ";
+            }
+            const Support::SqlTypeMetadata& type = *column->GetMetadata();
+            statement += TolvaTableQuoted(column->GetName().GetAsUTF8()) + " " + type.GetTypeName().GetAsUTF8();
+            AppendTolvaTableTypeLength(type, in_settings, statement);
+            if (SQL_NO_NULLS == column->IsNullable())
+            {
+                statement += " NOT NULL";
+            }
+        }
+        statement += ")";
+        if (in_isRowFormatDelimited)
+        {
+            AppendDelimitedRowFormat(in_settings, statement);
+        }
+        out_statement.swap(statement);
+    }
+
+    void TolvaTable::AppendDelimitedRowFormat(const TolvaSettings& in_settings, std::string& io_statement)
+    {
+        io_statement += " ROW FORMAT DELIMITED FIELDS TERMINATED BY " + TolvaTableLiteral(in_settings.m_tableFieldDelimiter) +
+                        " ESCAPED BY '\\\\' LINES TERMINATED BY " + TolvaTableLiteral(in_settings.m_tableRowTerminator) +
+                        " NULL DEFINED AS '\\\\N' TBLPROPERTIES ('serialization.escape.crlf'='true')";
+    }
+
+    void TolvaTable::CreateTable(const Support::kelvo_wstring& in_catalog,
+                                 const std::string& in_currentCatalog,
+                                 const std::string& in_schema,
+                                 const std::string& in_table,
+                                 const DSI::IColumns& in_columns,
+                                 const TolvaSettings& in_settings,
+                                 ITolvaHiveClient& in_client,
+                                 Support::ILogger* in_logger,
+                                 bool in_isRowFormatDelimited,
+                                 const char* in_tableKind,
+                                 TolvaMetadataCache* in_metadataCache)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
+        std::string statement;
+        BuildCreateTableStatement(in_catalog, in_currentCatalog, in_schema, in_table, in_columns, in_settings, in_logger,
+                                  in_isRowFormatDelimited, in_tableKind, statement);
+        ExecuteStatement(in_client, statement);
+        if (nullptr != in_metadataCache)
+        {
+            std::string catalog;
+            TolvaUtils::RectifyCatalogName(in_catalog, in_currentCatalog, catalog, in_settings, in_logger);
+            in_metadataCache->AddTable(catalog, in_schema, TolvaTableMetadata(in_table, Support::kelvo_wstring(), "TABLE"));
+        }
+    }
+
+    void TolvaTable::BuildDropTableStatement(const Support::kelvo_wstring& in_catalog,
+                                             const std::string& in_schema,
+                                             const std::string& in_table,
+                                             const TolvaSettings& in_settings,
+                                             Support::ILogger* in_logger,
+                                             std::string& out_statement)
+    {
+        std::string statement = "DROP TABLE IF EXISTS ";
+        if (in_settings.m_isServerSupportsCatalogs && !in_catalog.IsNull() && (0 < in_catalog.GetLength()))
+        {
+            std::string catalog;
+            TolvaUtils::RectifyCatalogName(in_catalog, std::string(), catalog, in_settings, in_logger);
+            if (!catalog.empty())
+            {
+                statement += TolvaTableQuoted(catalog) + ".";
+            }
+        }
+        statement += TolvaTableQuoted(in_schema) + "." + TolvaTableQuoted(in_table);
+        out_statement.swap(statement);
+    }
+
+    void TolvaTable::DropTable(const Support::kelvo_wstring& in_catalog,
+                               const std::string& in_schema,
+                               const std::string& in_table,
+                               ITolvaHiveClient& in_client,
+                               const TolvaSettings& in_settings,
+                               Support::ILogger* in_logger)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
+        std::string statement;
+        BuildDropTableStatement(in_catalog, in_schema, in_table, in_settings, in_logger, statement);
+        ExecuteStatement(in_client, statement);
+    }
+
+    void TolvaTable::ExecuteStatement(ITolvaHiveClient& in_client, const std::string& in_statement)
+    {
+        std::atomic<bool> cancelled(false);
+        const std::unique_ptr<TolvaQueryExecutionContext> context =
+            in_client.CreateQueryExecutionContext(in_statement, cancelled, true, nullptr, nullptr, nullptr);
+        in_client.Execute(*context);
+    }
+}

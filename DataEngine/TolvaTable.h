@@ -1,0 +1,163 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "DataEngine/TolvaResultSetBase.h"
+#include "Support/KelvoStringUtils.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::Support
+{
+    class ILogger;
+    class LocalizableString;
+    class SqlData;
+}
+namespace Kelvo::DSI
+{
+    class IColumns;
+}
+
+namespace Kelvo::Tolva
+{
+    class ITolvaHiveClient;
+    class TolvaMetadataCache;
+    class TolvaQueryExecutionContext;
+    class TolvaSettings;
+
+    /// The execution context of a server table, made before the result set that reads it.
+    struct TolvaTableContextOwner
+    {
+        TolvaTableContextOwner(ITolvaHiveClient& in_client, const std::string& in_statement);
+        ~TolvaTableContextOwner();
+
+        std::atomic<bool> m_tableCancelFlag{false};
+        std::unique_ptr<TolvaQueryExecutionContext> m_tableContext;
+    };
+
+    /// A server table the SQL engine reads: a read-only result set whose rows come from
+    /// "SELECT * FROM schema.table", sent at the first row move, and whose columns come from
+    /// the metadata cache. Also creates and drops server tables for the SQL engine's DDL and
+    /// for the emulated temporary tables. Every name the driver writes into a statement is
+    /// quoted as one identifier (backticks, inner backticks doubled), whatever the
+    /// application chose.
+    class TolvaTable : private TolvaTableContextOwner, public TolvaResultSetBase
+    {
+    public:
+        /// Schema and table must not be empty, nor the catalog on a server without catalogs
+        /// ("InvalidArgument"). The client, logger, settings and cache outlive the table. The
+        /// rows come from the retrieval statement given (derived tables), else from the table.
+        TolvaTable(ITolvaHiveClient* in_client,
+                   Support::ILogger* in_logger,
+                   TolvaSettings* in_settings,
+                   TolvaMetadataCache* in_metadataCache,
+                   const std::string& in_catalog,
+                   const std::string& in_currentCatalog,
+                   const std::string& in_schema,
+                   const std::string& in_table,
+                   const std::string& in_retrievalStatement = std::string());
+
+        ~TolvaTable() override;
+
+        /// The columns the metadata cache has for the table; "TolvaTableNoLongerExistError"
+        /// (42S02) when it has none.
+        DSI::IColumns* GetSelectColumns() override;
+
+        /// Server tables are read-only: "InsertNotSupportedError", "DeleteNotSupportedError",
+        /// "WriteBackNotSupportedError" (HY000).
+        void AppendRow() override;
+        void DeleteRow() override;
+        bool WriteData(std::uint16_t in_column,
+                       Support::SqlData* in_data,
+                       std::uint32_t in_offset,
+                       bool in_useDefault) override;
+
+        void GetCatalogName(Support::kelvo_wstring& out_catalogName) override;
+        void GetSchemaName(Support::kelvo_wstring& out_schemaName) override;
+        void GetTableName(Support::kelvo_wstring& out_tableName) override;
+
+        /// Sends the retrieval statement on the first call, then moves as the base does.
+        bool MoveToNextRow() override;
+
+        /// The name of the table on the server.
+        virtual std::string GetBackendTableName();
+
+        /// The statement that reads the rows.
+        virtual const std::string& GetTableDataRetrievalStatment();
+
+        /// "SELECT * FROM `schema`.`table`".
+        static std::string BuildRetrievalStatement(const std::string& in_schema, const std::string& in_backendName);
+
+    protected:
+        /// "catalog.schema.table" as stored.
+        Support::LocalizableString GetQualifiedName() const;
+
+        /// Sends the retrieval statement unless it was sent.
+        void ExecuteRetrieval();
+
+        TolvaMetadataCache* m_metadataCache;
+        std::string m_catalog;
+        std::string m_currentCatalog;
+        std::string m_schema;
+        std::string m_table;
+        std::string m_retrievalStatement;
+        bool m_isRetrievalSent = false;
+
+    public:
+        /// Runs the CREATE TABLE statement of BuildCreateTableStatement on the server and adds
+        /// the table to the metadata cache (when given).
+        static void CreateTable(const Support::kelvo_wstring& in_catalog,
+                                const std::string& in_currentCatalog,
+                                const std::string& in_schema,
+                                const std::string& in_table,
+                                const DSI::IColumns& in_columns,
+                                const TolvaSettings& in_settings,
+                                ITolvaHiveClient& in_client,
+                                Support::ILogger* in_logger,
+                                bool in_isRowFormatDelimited,
+                                const char* in_tableKind,
+                                TolvaMetadataCache* in_metadataCache);
+
+        /// "CREATE [kind ]TABLE [catalog.]schema.table (columns)" with the lengths the server
+        /// takes for VARCHAR, CHAR and DECIMAL, and with the delimited row format when asked.
+        /// A length, precision or scale the server cannot take fails with
+        /// "InvalidVarcharColLenError".
+        static void BuildCreateTableStatement(const Support::kelvo_wstring& in_catalog,
+                                              const std::string& in_currentCatalog,
+                                              const std::string& in_schema,
+                                              const std::string& in_table,
+                                              const DSI::IColumns& in_columns,
+                                              const TolvaSettings& in_settings,
+                                              Support::ILogger* in_logger,
+                                              bool in_isRowFormatDelimited,
+                                              const char* in_tableKind,
+                                              std::string& out_statement);
+
+        /// Runs "DROP TABLE IF EXISTS" for the table on the server.
+        static void DropTable(const Support::kelvo_wstring& in_catalog,
+                              const std::string& in_schema,
+                              const std::string& in_table,
+                              ITolvaHiveClient& in_client,
+                              const TolvaSettings& in_settings,
+                              Support::ILogger* in_logger);
+
+        /// "DROP TABLE IF EXISTS [catalog.]schema.table"; the catalog only when the server
+        /// supports catalogs.
+        static void BuildDropTableStatement(const Support::kelvo_wstring& in_catalog,
+                                            const std::string& in_schema,
+                                            const std::string& in_table,
+                                            const TolvaSettings& in_settings,
+                                            Support::ILogger* in_logger,
+                                            std::string& out_statement);
+
+        /// The delimited row format of the driver's data files: the configured field
+        /// delimiter and row terminator, a backslash escape (with carriage return and line
+        /// feed escaped as "\r" and "\n") and "\N" for NULL, so that any value reads back as
+        /// it was written.
+        static void AppendDelimitedRowFormat(const TolvaSettings& in_settings, std::string& io_statement);
+
+        /// Runs one statement without a result set through the client.
+        static void ExecuteStatement(ITolvaHiveClient& in_client, const std::string& in_statement);
+    };
+}

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "DataEngine/TemporaryTableTestSupport.h"
+#include "DataEngine/TolvaMetadataCache.h"
+#include "DataEngine/TolvaSysEnvTable.h"
+#include "DataEngine/TolvaTable.h"
+#include "Support/Exceptions/InvalidArgumentException.h"
+
+namespace
+{
+    using Kelvo::Tolva::TolvaSysEnvTable;
+    using Kelvo::Tolva::TolvaTable;
+    using ServerTableClient = KelvoTest::TemporaryTableRecordingClient;
+
+    /// Server tables over a recording client and a plain metadata cache.
+    class TolvaServerTableTest : public ::testing::Test
+    {
+    protected:
+        TolvaServerTableTest()
+            : m_settings(KelvoTest::TemporaryTableSettings("/tmp/kelvo", 14)),
+              m_cache(std::make_unique<Kelvo::Tolva::TolvaMetadataCache>(&m_client, m_settings.get(), nullptr, "", nullptr))
+        {
+            ServerTableClient::Clear();
+        }
+
+        Kelvo::Support::SharedPtr<TolvaTable> MakeTable(const std::string& in_catalog,
+                                                        const std::string& in_schema,
+                                                        const std::string& in_table)
+        {
+            return Kelvo::Support::SharedPtr<TolvaTable>(
+                new TolvaTable(&m_client, nullptr, m_settings.get(), m_cache.get(), in_catalog, "", in_schema, in_table));
+        }
+
+        Kelvo::Support::SharedPtr<TolvaSysEnvTable> MakeSysEnvTable()
+        {
+            return Kelvo::Support::SharedPtr<TolvaSysEnvTable>(
+                new TolvaSysEnvTable(&m_client, nullptr, m_settings.get(), m_cache.get(), "", "3.5.0"));
+        }
+
+        static int CountRows(TolvaTable& io_table)
+        {
+            int rows = 0;
+            while (io_table.MoveToNextRow())
+            {
+                ++rows;
+            }
+            return rows;
+        }
+
+        ServerTableClient m_client;
+        std::unique_ptr<Kelvo::Tolva::TolvaSettings> m_settings;
+        std::unique_ptr<Kelvo::Tolva::TolvaMetadataCache> m_cache;
+    };
+
+    TEST_F(TolvaServerTableTest, RowsAreAskedAtTheFirstMoveWithTheNamesQuoted)
+    {
+        const auto table = MakeTable("SPARK", "my db", "t`; DROP TABLE x");
+        EXPECT_EQ("SELECT * FROM `my db`.`t``; DROP TABLE x`", table->GetTableDataRetrievalStatment());
+        EXPECT_TRUE(ServerTableClient::Statements().empty());
+        EXPECT_FALSE(table->MoveToNextRow());
+        EXPECT_FALSE(table->MoveToNextRow());
+        EXPECT_EQ((std::vector<std::string>{"SELECT * FROM `my db`.`t``; DROP TABLE x`"}), ServerTableClient::Statements());
+    }
+
+    TEST_F(TolvaServerTableTest, NamesMustBeGivenAndCatalogUnlessTheServerHasCatalogs)
+    {
+        const std::pair<const char*, std::vector<const char*>> cases[] = {
+            {"empty schema", {"SPARK", "", "t"}},
+            {"empty table", {"SPARK", "db", ""}},
+            {"empty catalog", {"", "db", "t"}},
+        };
+        for (const auto& [label, names] : cases)
+        {
+            SCOPED_TRACE(label);
+            EXPECT_THROW(MakeTable(names[0], names[1], names[2]), Kelvo::Support::InvalidArgumentException);
+        }
+        m_settings->m_isServerSupportsCatalogs = true;
+        EXPECT_NO_THROW(MakeTable("", "db", "t"));
+    }
+
+    TEST_F(TolvaServerTableTest, ServerTablesRefuseChangesAndVanishedOnesFail)
+    {
+        const auto table = MakeTable("cat", "db", "t");
+        const std::pair<const char*, std::function<void()>> cases[] = {
+            {"InsertNotSupportedError", [&] { table->AppendRow(); }},
+            {"DeleteNotSupportedError", [&] { table->DeleteRow(); }},
+            {"WriteBackNotSupportedError", [&] { table->WriteData(0, nullptr, 0, true); }},
+        };
+        for (const auto& [key, call] : cases)
+        {
+            try
+            {
+                call();
+                ADD_FAILURE() << key;
+            }
+            catch (const Kelvo::Support::ErrorException& e)
+            {
+                EXPECT_EQ(key, KelvoTest::TemporaryTableErrorKey(e));
+                EXPECT_EQ("cat.db.t", e.GetMessageParameters().at(0).GetAsUTF8());
+            }
+        }
+        try
+        {
+            table->GetSelectColumns();
+            ADD_FAILURE() << "no error";
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            EXPECT_EQ("TolvaTableNoLongerExistError", KelvoTest::TemporaryTableErrorKey(e));
+            EXPECT_EQ(Kelvo::Support::DIAG_BASE_TABLE_OR_VIEW_MISSING, e.GetDiagState());
+        }
+        ServerTableClient::TableColumnCounts()["u"] = 3;
+        EXPECT_EQ(3, MakeTable("cat", "db", "u")->GetSelectColumns()->GetColumnCount());
+    }
+
+    TEST_F(TolvaServerTableTest, SystemEnvironmentTableEndsWithTheDriverRows)
+    {
+        m_settings->m_distro = "ACME";
+        ServerTableClient::TableColumnCounts()["spark_system"] = 2;
+        const auto table = MakeSysEnvTable();
+        EXPECT_EQ((std::vector<std::string>{"set -v"}), ServerTableClient::Statements());
+        EXPECT_EQ((std::vector<std::string>{"sys.env.server.version=3.5.0", "sys.env.distribution.vendor=ACME"}),
+                  ServerTableClient::SysEnvRows());
+        EXPECT_EQ(2, CountRows(*table));
+        EXPECT_EQ(1, ServerTableClient::FetchCalls().load());
+    }
+
+    TEST_F(TolvaServerTableTest, RefusedSetCommandOrFailedFetchLeavesTheDriverRows)
+    {
+        ServerTableClient::TableColumnCounts()["spark_system"] = 2;
+        m_settings->m_useSetCommandForSystemTable = true;
+        ServerTableClient::FailingPrefix() = "set";
+        const auto refused = MakeSysEnvTable();
+        EXPECT_EQ((std::vector<std::string>{"set"}), ServerTableClient::Statements());
+        EXPECT_EQ(2, CountRows(*refused));
+        EXPECT_EQ(0, ServerTableClient::FetchCalls().load());
+
+        ServerTableClient::FailingPrefix().clear();
+        ServerTableClient::FetchFails() = true;
+        const auto failedFetch = MakeSysEnvTable();
+        EXPECT_EQ(2, CountRows(*failedFetch));
+    }
+
+    TEST_F(TolvaServerTableTest, CancelledSetCommandIsRaisedNotAbsorbed)
+    {
+        ServerTableClient::TableColumnCounts()["spark_system"] = 2;
+        ServerTableClient::FailingPrefix() = "set";
+        ServerTableClient::FailureState() = Kelvo::Support::DIAG_OPER_CANCELED;
+        try
+        {
+            MakeSysEnvTable();
+            ADD_FAILURE() << "no error";
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            EXPECT_EQ(Kelvo::Support::DIAG_OPER_CANCELED, e.GetDiagState());
+        }
+    }
+}

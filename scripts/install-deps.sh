@@ -25,7 +25,7 @@ debian_packages=(
   unixodbc unixodbc-dev odbcinst
   libgtest-dev libgmock-dev libbenchmark-dev python3-pyodbc python3-venv
   flex bison locales
-  openjdk-17-jre-headless maven
+  maven
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DataEngine/TolvaQueryExecutor.h"
 #include "DataEngine/TolvaStatementText.h"
+#include "DataEngine/TolvaTemporaryTableManager.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
@@ -53,8 +54,11 @@ namespace Kelvo::Tolva
             m_currentCatalog = m_currentDatabaseManager->GetCurrentCatalog();
             m_currentDatabase = m_currentDatabaseManager->GetCurrentDatabase();
         }
+        // The temporary-table cache when "#" tables are emulated: it hides their backend tables.
+        TolvaTemporaryTableManager* const temporaryTables =
+            m_settings->m_isEnableTempTable ? in_statement->GetTemporaryTableManager() : nullptr;
         m_metadataCache = TolvaMetadataCache::Create(in_statement->GetClient(), m_settings, m_logger, m_currentCatalog,
-                                                     in_statement->GetWarningListener());
+                                                     in_statement->GetWarningListener(), temporaryTables);
     }
 
     TolvaDataEngine::~TolvaDataEngine()

@@ -76,10 +76,6 @@ namespace Kelvo::Tolva
         /// name begins with "#".
         bool IsTempTable(const std::string& in_tableName) const;
 
-        /// The statement's metadata cache (the temporary-table one with EnableTempTable),
-        /// made on first use.
-        TolvaMetadataCache* GetMetadataCache();
-
         // State ------------------------------------------------------------------------------
 
         const kelvo_string& GetCurrentCatalog() const
@@ -164,6 +160,5 @@ namespace Kelvo::Tolva
         bool m_isPrepared = false;
         std::unique_ptr<TolvaMetadataCache> m_metadataCache;
         Support::ILogger* m_logger;
-        std::unique_ptr<TolvaMetadataCache> m_metadataCache;
     };
 }

@@ -44,18 +44,6 @@ namespace Kelvo::Tolva
         return nullptr;
     }
 
-    TolvaMetadataCache* TolvaDataEngine::GetMetadataCache()
-    {
-        if (!m_metadataCache)
-        {
-            TolvaTemporaryTableManager* const temporaryTables =
-                m_settings->m_isEnableTempTable ? m_statement->GetTemporaryTableManager() : nullptr;
-            m_metadataCache = TolvaMetadataCache::Create(m_statement->GetClient(), m_settings, m_logger, m_currentCatalog,
-                                                         m_statement->GetWarningListener(), temporaryTables);
-        }
-        return m_metadataCache.get();
-    }
-
     bool TolvaDataEngine::IsTempTable(const std::string& in_tableName) const
     {
         return m_settings->m_isEnableTempTable && TolvaHiveTemporaryTable::IsTemporaryTableName(in_tableName);

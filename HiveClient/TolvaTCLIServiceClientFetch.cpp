@@ -246,11 +246,14 @@ namespace Kelvo::Tolva
                                  ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == context->m_resultSetMetadata->resultFormat) ||
                                   (thrift::TSparkRowSetFormat::URL_BASED_SET == context->m_resultSetMetadata->resultFormat));
             const std::size_t columnCount = context->m_resultSetMetadata ? context->m_resultSetMetadata->schema.columns.size() : 0;
-            if (!isArrow && (io_buffer.m_columnStates.size() < columnCount))
+            // With the Arrow retrievers off, Arrow pages are copied into columns and read by
+            // the columnar retrievers, which need the preparers as columnar pages do.
+            const bool isColumnar = !isArrow || m_settings.m_isDisableArrowDataRetriever;
+            if (isColumnar && (io_buffer.m_columnStates.size() < columnCount))
             {
                 io_buffer.m_columnStates.resize(columnCount, 0);
             }
-            if (!isArrow && context->m_resultSetMetadata && IsColumnBasedRows() && io_buffer.m_colPreparers.empty())
+            if (isColumnar && context->m_resultSetMetadata && (isArrow || IsColumnBasedRows()) && io_buffer.m_colPreparers.empty())
             {
                 CreateColumnPreparers(io_buffer, *context);
             }
@@ -848,12 +851,15 @@ namespace Kelvo::Tolva
         {
             while (buffer->MoveToNextNonEmptySubPage())
             {
+                // The rows of the current sub-page: an Arrow row set is copied into the
+                // columns one record batch at a time.
                 const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
-                const std::size_t count = static_cast<std::size_t>(buffer->m_rowSetRowCount);
+                const std::size_t first = static_cast<std::size_t>(std::max<std::int64_t>(buffer->m_subPageStartRow, 0));
+                const std::size_t count = static_cast<std::size_t>(buffer->m_subPageEndRow);
                 for (std::size_t c = 0; c < in_columns.size(); ++c)
                 {
                     out_values[c].reserve(out_values[c].size() + count);
-                    for (std::size_t row = static_cast<std::size_t>(buffer->m_rowsToSkip); row < count; ++row)
+                    for (std::size_t row = first; row < count; ++row)
                     {
                         out_values[c].push_back(FetchStringCell(rows, in_columns[c], row));
                     }
@@ -953,8 +959,9 @@ namespace Kelvo::Tolva
             while (buffer->MoveToNextNonEmptySubPage())
             {
                 const thrift::TRowSet& rows = buffer->m_fetchResultsResp.results;
-                const std::size_t count = static_cast<std::size_t>(buffer->m_rowSetRowCount);
-                for (std::size_t row = static_cast<std::size_t>(buffer->m_rowsToSkip); row < count; ++row)
+                const std::size_t first = static_cast<std::size_t>(std::max<std::int64_t>(buffer->m_subPageStartRow, 0));
+                const std::size_t count = static_cast<std::size_t>(buffer->m_subPageEndRow);
+                for (std::size_t row = first; row < count; ++row)
                 {
                     const std::string& name = FetchStringCell(rows, nameColumn, row);
                     if (!hasTempColumn || !FetchBooleanCell(rows, tempColumn, row))

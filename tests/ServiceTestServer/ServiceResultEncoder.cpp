@@ -40,6 +40,24 @@ namespace KelvoTest
             return value;
         }
 
+        /// Days since 1970-01-01 of a "YYYY-MM-DD" cell (proleptic Gregorian).
+        std::int32_t EncoderDays(const std::string& in_text)
+        {
+            if ((in_text.size() != 10) || (in_text[4] != '-') || (in_text[7] != '-'))
+            {
+                throw std::invalid_argument("not a date cell: " + in_text);
+            }
+            std::int64_t year = EncoderInteger(in_text.substr(0, 4));
+            const std::int64_t month = EncoderInteger(in_text.substr(5, 2));
+            const std::int64_t day = EncoderInteger(in_text.substr(8, 2));
+            year -= (month <= 2) ? 1 : 0;
+            const std::int64_t era = ((year >= 0) ? year : (year - 399)) / 400;
+            const std::int64_t yearOfEra = year - era * 400;
+            const std::int64_t dayOfYear = (153 * (month + ((month > 2) ? -3 : 9)) + 2) / 5 + day - 1;
+            const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+            return static_cast<std::int32_t>(era * 146097 + dayOfEra - 719468);
+        }
+
         /// Null bits, least significant bit first, one byte per eight rows.
         std::string EncoderNulls(const ServiceScenario& in_scenario, std::size_t in_column, std::size_t in_begin,
                                  std::size_t in_end)
@@ -81,6 +99,8 @@ namespace KelvoTest
             case TTypeId::FLOAT_TYPE: return arrow::float32();
             case TTypeId::DOUBLE_TYPE: return arrow::float64();
             case TTypeId::BINARY_TYPE: return arrow::binary();
+            // As the service sends dates: day counts.
+            case TTypeId::DATE_TYPE: return arrow::date32();
             default: return arrow::utf8();
             }
         }
@@ -295,6 +315,9 @@ namespace KelvoTest
                 break;
             case TTypeId::BINARY_TYPE:
                 arrays.push_back(EncoderArrowArray<arrow::BinaryBuilder>(in_scenario, c, in_begin, in_end, text));
+                break;
+            case TTypeId::DATE_TYPE:
+                arrays.push_back(EncoderArrowArray<arrow::Date32Builder>(in_scenario, c, in_begin, in_end, EncoderDays));
                 break;
             default:
                 arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));

@@ -144,27 +144,6 @@ namespace Kelvo::Tolva::ArrowRetrieval
         }
     }
 
-    /// The time units per second of a 64-bit time column (a plain int64 counts microseconds).
-    inline std::int64_t UnitsPerSecond(const arrow::DataType& in_type)
-    {
-        arrow::TimeUnit::type unit = arrow::TimeUnit::MICRO;
-        if (arrow::Type::TIMESTAMP == in_type.id())
-        {
-            unit = static_cast<const arrow::TimestampType&>(in_type).unit();
-        }
-        else if (arrow::Type::TIME64 == in_type.id())
-        {
-            unit = static_cast<const arrow::Time64Type&>(in_type).unit();
-        }
-        switch (unit)
-        {
-        case arrow::TimeUnit::SECOND: return 1;
-        case arrow::TimeUnit::MILLI: return 1000;
-        case arrow::TimeUnit::MICRO: return 1000000;
-        default: return 1000000000;
-        }
-    }
-
     /// What a value template is given besides the value.
     struct Context
     {
@@ -411,7 +390,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
         Context GetContext(const arrow::Array& in_array) const
         {
             return Context{m_metadata, m_warningListener, m_column,
-                           (NATIVE_INT64 == S) ? UnitsPerSecond(*in_array.type()) : 1000000};
+                           (NATIVE_INT64 == S) ? GetArrowTimeUnitsPerSecond(*in_array.type()) : 1000000};
         }
 
         void FillBlock(DriverSupport::DSFixedLengthBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount)

@@ -113,6 +113,26 @@ namespace Kelvo::Tolva
         }
     }
 
+    std::int64_t GetArrowTimeUnitsPerSecond(const arrow::DataType& in_type)
+    {
+        arrow::TimeUnit::type unit = arrow::TimeUnit::MICRO;
+        if (arrow::Type::TIMESTAMP == in_type.id())
+        {
+            unit = static_cast<const arrow::TimestampType&>(in_type).unit();
+        }
+        else if (arrow::Type::TIME64 == in_type.id())
+        {
+            unit = static_cast<const arrow::Time64Type&>(in_type).unit();
+        }
+        switch (unit)
+        {
+        case arrow::TimeUnit::SECOND: return 1;
+        case arrow::TimeUnit::MILLI: return 1000;
+        case arrow::TimeUnit::MICRO: return 1000000;
+        default: return 1000000000;
+        }
+    }
+
     void CheckArrowRecordBatch(const arrow::RecordBatch& in_batch, const arrow::Schema& in_expected)
     {
         if (in_batch.num_columns() != in_expected.num_fields())

@@ -43,6 +43,10 @@ namespace Kelvo::Tolva
     /// a timestamp or time64 in any unit, and a decimal128 with any precision and scale.
     bool IsArrowTypeReadableAs(const arrow::DataType& in_actual, const arrow::DataType& in_expected);
 
+    /// The time units per second of a 64-bit time column: its timestamp or time64 unit; a
+    /// plain int64 counts microseconds.
+    std::int64_t GetArrowTimeUnitsPerSecond(const arrow::DataType& in_type);
+
     /// Checks a record batch against the schema its readers expect: the column count, each
     /// column's type ("TolvaArrowColumnCountMismatch", "TolvaArrowColumnTypeMismatch"), the
     /// buffers' sizes (Arrow's own structural validation) and, for text and bytes, that the

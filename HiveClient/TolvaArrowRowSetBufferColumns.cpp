@@ -27,21 +27,6 @@ namespace Kelvo::Tolva
 
     namespace
     {
-        /// The units per second of a timestamp or time64 array.
-        std::int64_t ArrowColumnsUnitsPerSecond(const arrow::DataType& in_type)
-        {
-            const arrow::TimeUnit::type unit = (arrow::Type::TIMESTAMP == in_type.id())
-                                                   ? static_cast<const arrow::TimestampType&>(in_type).unit()
-                                                   : static_cast<const arrow::Time64Type&>(in_type).unit();
-            switch (unit)
-            {
-            case arrow::TimeUnit::SECOND: return 1;
-            case arrow::TimeUnit::MILLI: return 1000;
-            case arrow::TimeUnit::MICRO: return 1000000;
-            default: return 1000000000;
-            }
-        }
-
         /// The Arrow layout a column's values must arrive in to be copied.
         bool ArrowColumnsIsLayout(const arrow::DataType& in_type, std::int32_t in_typeId, const TolvaSettings& in_settings)
         {
@@ -249,7 +234,7 @@ namespace Kelvo::Tolva
                     else
                     {
                         // A timestamp as a count of its array's units.
-                        const std::int64_t unitsPerSecond = ArrowColumnsUnitsPerSecond(*array.type());
+                        const std::int64_t unitsPerSecond = GetArrowTimeUnitsPerSecond(*array.type());
                         const auto* counts = array.data()->GetValues<std::int64_t>(1);
                         for (std::size_t k = 0; k < length; ++k)
                         {

@@ -24,6 +24,7 @@
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 using namespace KelvoTest;
@@ -39,9 +40,9 @@ namespace
         {
             tdw::Testing::InstallTypedDataServices();
             m_settings.m_enableArrow = true;
-            // The test server sends decimals and timestamps as text.
+            // The test server sends decimals as text.
             m_settings.m_isDecimalAsArrow = false;
-            m_settings.m_isTimestampAsArrow = false;
+            m_settings.m_isTimestampAsArrow = true;
         }
 
         TolvaTCLIServiceClient& Client()
@@ -117,6 +118,7 @@ namespace
             case SQL_BIGINT: return std::to_string(*static_cast<std::int64_t*>(in_data.GetBuffer()));
             case SQL_REAL: return std::to_string(*static_cast<float*>(in_data.GetBuffer()));
             case SQL_TYPE_DATE: return static_cast<tdw::TDWDate*>(in_data.GetBuffer())->ToString();
+            case SQL_TYPE_TIMESTAMP: return static_cast<tdw::TDWTimestamp*>(in_data.GetBuffer())->ToString(9, true);
             default: return std::string(static_cast<const char*>(in_data.GetBuffer()), in_data.GetLength());
             }
         }
@@ -136,17 +138,20 @@ namespace
                               {"big", tcli::TTypeId::BIGINT_TYPE},
                               {"name", tcli::TTypeId::VARCHAR_TYPE},
                               {"day", tcli::TTypeId::DATE_TYPE},
-                              {"f", tcli::TTypeId::FLOAT_TYPE}};
+                              {"f", tcli::TTypeId::FLOAT_TYPE},
+                              {"ts", tcli::TTypeId::TIMESTAMP_TYPE}};
+        scenario.m_timestampsAsArrow = true;
         std::vector<std::vector<std::string>> expected;
         for (int i = 0; i < 8; ++i)
         {
             const bool isNull = (1 == i % 3);
             scenario.m_rows.push_back({std::to_string(i), isNull ? ServiceCell() : ServiceCell(std::to_string(i * 1000000000LL)),
                                        isNull ? ServiceCell() : ServiceCell("name " + std::to_string(i)),
-                                       "2024-0" + std::to_string(1 + i) + "-1" + std::to_string(i), "1.5"});
+                                       "2024-0" + std::to_string(1 + i) + "-1" + std::to_string(i), "1.5",
+                                       isNull ? ServiceCell() : ServiceCell("1999-12-31 23:59:5" + std::to_string(i) + ".25")});
             expected.push_back({std::to_string(i), isNull ? "NULL" : std::to_string(i * 1000000000LL),
                                 isNull ? "NULL" : "name " + std::to_string(i), "2024-0" + std::to_string(1 + i) + "-1" + std::to_string(i),
-                                "1.500000"});
+                                "1.500000", isNull ? "NULL" : "1999-12-31 23:59:5" + std::to_string(i) + ".250000000"});
         }
         for (const bool lz4 : {false, true})
         {

@@ -283,6 +283,9 @@ namespace Kelvo::Tolva
         bool m_isFastSQLPrepare = false;
         bool m_useNativeQuery = false;
         bool m_isFixUnquotedDefaultSchemaNameInQuery = true;
+        /// Strip the "#temp" and "SPARK" qualifiers from statement text the old way.
+        bool m_isUseLegacyCatalogAndTempSchemaRemovalLogic = false;
+        bool m_isEnableTranslationForCTAS = true;
         bool m_isEnableTempTable = false;
         bool m_useAsyncExec = false;
         bool m_useAsyncMetadata = false;

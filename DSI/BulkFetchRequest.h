@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
+#include <thread>
 
 namespace Kelvo::Support
 {
@@ -51,6 +53,14 @@ namespace Kelvo::DSI
             std::span<IBulkFetchColumn* const> in_columns) :
             m_rowCount(in_rowCount), m_columnIndexes(in_columnIndexes), m_columns(in_columns)
         {
+        }
+
+        /// The workers a result may convert the columns on: one per bound column, at most
+        /// one per processor (one when the system reports none); 0 without bound columns.
+        std::uint32_t GetWorkerCount() const
+        {
+            const std::size_t processors = std::max<unsigned>(1U, std::thread::hardware_concurrency());
+            return static_cast<std::uint32_t>(std::min(m_columnIndexes.size(), processors));
         }
 
         /// The most rows to fetch; 0 in the question form.

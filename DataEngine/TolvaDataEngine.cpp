@@ -1,22 +1,52 @@
 #include "DataEngine/TolvaDataEngine.h"
 
+#include <limits>
+#include <vector>
+
+#include "Core/TolvaConnection.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
+#include "Core/TolvaSettings.h"
 #include "Core/TolvaStatement.h"
-#include "DSI/Client/DSIMetadataSource.h"
 #include "DSI/IQueryExecutor.h"
+#include "DataEngine/TolvaQueryExecutor.h"
+#include "DataEngine/TolvaStatementText.h"
 #include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "Support/LocalizableString.h"
+#include "shared-thriftextension/Source/Utils/TEUtils.h"
 
 namespace Kelvo::Tolva
 {
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        constexpr const char* DATA_ENGINE_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* DATA_ENGINE_CLASS = "QODataEngine";
+
+        /// The message keys of SQL engine errors that end preparation (compared without
+        /// regard to ASCII case).
+        constexpr const char* DATA_ENGINE_RETHROWN_KEYS[] = {
+            "TolvaRESTErr", "TempTableNotExistError", "TempTableAlreadyExistsError", "TolvaUnknownHttpRequestType",
+            "JSONParseError", "TolvaTempTableNoLongerExistError", "InsertNotSupportedError", "LoadDataIntoTempTableError",
+            "InvalidVarcharColLenError", "ScalarFnDomainError", "TolvaReconnectFailed", "TolvaQueryCancelled",
+            "TolvaUnsupportedTimestampInterval"};
+
+        /// The most parameters one statement can have: parameter numbers are 16-bit.
+        constexpr std::size_t DATA_ENGINE_MAX_PARAMETERS = std::numeric_limits<std::uint16_t>::max();
+    }
+
     TolvaDataEngine::TolvaDataEngine(
         TolvaStatement* in_statement,
         TolvaSettings* in_settings,
         TolvaCurrentDatabaseManager* in_currentDatabaseManager)
-        : DSIDataEngine(in_statement),
+        : DSIExtSqlDataEngine(in_statement, true),
           m_statement(in_statement),
           m_settings(in_settings),
-          m_currentDatabaseManager(in_currentDatabaseManager)
+          m_currentDatabaseManager(in_currentDatabaseManager),
+          m_logger(in_statement->GetLog())
     {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS);
         if (nullptr != m_currentDatabaseManager)
         {
             m_currentCatalog = m_currentDatabaseManager->GetCurrentCatalog();
@@ -24,22 +54,215 @@ namespace Kelvo::Tolva
         }
     }
 
-    TolvaDataEngine::~TolvaDataEngine() = default;
-
-    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::Prepare(const Support::kelvo_wstring& /* in_sqlQuery */, bool /* in_isAutoIPD */)
+    TolvaDataEngine::~TolvaDataEngine()
     {
-        throw Support::ErrorException(
-            Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaQueryExecutionNotAvailable"));
+        KELVO_LOG_TRACE(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s", "~QODataEngine");
     }
 
-    std::unique_ptr<DSI::DSIMetadataSource> TolvaDataEngine::MakeNewMetadataTable(
-        std::int32_t /* in_tableId */,
-        const DSI::DSIMetadataRestrictions& /* in_restrictions */,
-        std::vector<std::unique_ptr<DSI::DSIMetadataFilter>>& /* in_filters */,
-        const Support::kelvo_wstring& /* in_escapeChar */,
-        const Support::kelvo_wstring& /* in_identifierQuoteChar */,
-        bool /* in_filterAsIdentifier */)
+    const char* TolvaDataEngine::GetTextLabel() const
+    {
+        return m_settings->m_useNativeQuery ? "Incoming HiveQL" : "Incoming SQL";
+    }
+
+    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::Prepare(const kelvo_wstring& in_sqlQuery, bool in_isAutoIPD)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS);
+        m_isPrepared = true;
+        if (0 == in_sqlQuery.GetLength())
+        {
+            throw Support::ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, 100,
+                                          kelvo_wstring(u"TolvaEmptyStatementString"));
+        }
+        // Statement texts may carry secrets (SET clauses): never above DEBUG.
+        const kelvo_string received = in_sqlQuery.GetAsUTF8();
+        KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s: %s", GetTextLabel(), received.c_str());
+
+        m_insertClause.clear();
+        kelvo_string text = received;
+        m_preparedText = TolvaStatementText::BlankTrailingSemicolons(text) ? kelvo_wstring::CreateFromUTF8(text) : in_sqlQuery;
+        const kelvo_string preparedNarrow = text;
+
+        if (TolvaStatementText::IsTempSchemaOperation(text))
+        {
+            std::vector<Support::LocalizableString> parameters;
+            parameters.emplace_back(kelvo_wstring::CreateFromUTF8("SQL String is: " + text));
+            throw Support::ErrorException(Support::DIAG_INVALID_SCHEMA_NAME, 100,
+                                          kelvo_wstring(u"InvalidSparkTempTableOperation"), parameters);
+        }
+        if (m_settings->m_isUseLegacyCatalogAndTempSchemaRemovalLogic)
+        {
+            TolvaStatementText::RemoveTempSchemaQualifiers(text);
+        }
+        else
+        {
+            ThriftExtension::TEUtils::RemoveCatalogOrTempSchemaFromQueryString("#[Tt][Ee][Mm][Pp]", text, true, m_logger);
+        }
+        TolvaStatementText::TrimLeadingBlanks(text);
+        NotifyTransactionStatement(text);
+        if (!Support::StartsWithNoCase(text, "set "))
+        {
+            if (m_settings->m_isUseLegacyCatalogAndTempSchemaRemovalLogic)
+            {
+                TolvaStatementText::RemoveSyntheticCatalogQualifiers(text);
+            }
+            else
+            {
+                ThriftExtension::TEUtils::RemoveCatalogOrTempSchemaFromQueryString("[Ss][Pp][Aa][Rr][Kk]", text, false,
+                                                                                  m_logger);
+            }
+        }
+        const bool isCall = TolvaStatementText::ExtractProcedureCall(text);
+        m_ansiText = text;
+        if (!m_settings->m_useNativeQuery && !isCall)
+        {
+            return PrepareThroughSqlEngine(text, preparedNarrow, isCall, in_isAutoIPD);
+        }
+
+        if (m_settings->m_isNativeParameterizedQueryEffective && m_settings->m_isPopulateParametersForNativeQuery)
+        {
+            const std::size_t markers = TolvaStatementText::CountParameterMarkers(received);
+            if (markers > DATA_ENGINE_MAX_PARAMETERS)
+            {
+                std::vector<Support::LocalizableString> parameters;
+                parameters.emplace_back(kelvo_wstring::CreateFromUTF8(std::to_string(markers)));
+                parameters.emplace_back(kelvo_wstring::CreateFromUTF8(std::to_string(DATA_ENGINE_MAX_PARAMETERS)));
+                throw Support::ErrorException(Support::DIAG_WRONG_NUM_PARAMS, 100,
+                                              kelvo_wstring(u"TolvaTooManyParameterMarkers"), parameters);
+            }
+            std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(text, false);
+            executor->SetNumParams(static_cast<std::uint16_t>(markers));
+            return executor;
+        }
+        return CreateNativeExecutor(text, isCall);
+    }
+
+    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareThroughSqlEngine(
+        const kelvo_string& in_cleanedText,
+        const kelvo_string& in_preparedText,
+        bool in_isCall,
+        bool in_isAutoIPD)
+    {
+        kelvo_string prepared = in_preparedText;
+        TolvaStatementText::QuoteTempSchemaQualifiers(prepared);
+        m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
+        KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s (synthetic identifiers removed): %s",
+                        GetTextLabel(), m_ansiText.c_str());
+        if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(prepared, true, false))
+        {
+            return executor;
+        }
+        if (m_settings->m_isFixUnquotedDefaultSchemaNameInQuery)
+        {
+            const kelvo_string before = prepared;
+            TolvaStatementText::QuoteDefaultSchemaQualifiers(prepared);
+            if (before != prepared)
+            {
+                m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
+                KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s (quoted default schema): %s",
+                                GetTextLabel(), prepared.c_str());
+                if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(prepared, in_isAutoIPD, false))
+                {
+                    return executor;
+                }
+            }
+        }
+        kelvo_string clause;
+        kelvo_string select;
+        if (TolvaStatementText::SplitInsertSelect(prepared, clause, select))
+        {
+            m_insertClause = clause;
+            m_preparedText = kelvo_wstring::CreateFromUTF8(select);
+            KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "INSERT INTO/OVERWRITE clause: %s",
+                            clause.c_str());
+            KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "SELECT sub-query: %s", select.c_str());
+            if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(select, in_isAutoIPD, true))
+            {
+                return executor;
+            }
+        }
+        else
+        {
+            m_insertClause.clear();
+        }
+        kelvo_string rewritten;
+        if (TolvaStatementText::RewriteCreateTableAsSelect(in_cleanedText, rewritten))
+        {
+            return CreateNativeExecutor(rewritten, false);
+        }
+        return CreateNativeExecutor(in_cleanedText, in_isCall);
+    }
+
+    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::TryPrepareWithSqlEngine(const kelvo_string& in_text,
+                                                                                   bool in_isAutoIPD,
+                                                                                   bool in_isSubQuery)
+    {
+        try
+        {
+            return PrepareWithSqlEngine(kelvo_wstring::CreateFromUTF8(in_text), in_isAutoIPD);
+        }
+        catch (const Support::ErrorException& e)
+        {
+            ClassifyParseFailure(e);
+            const std::string message = e.what();
+            if (in_isSubQuery)
+            {
+                KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS,
+                                "Failed to parse SELECT sub-query of INSERT INTO SELECT statement. %s", message.c_str());
+            }
+            else
+            {
+                KELVO_LOG_INFO(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS,
+                               "Exception caught while parsing statement: %s", message.c_str());
+            }
+        }
+        return nullptr;
+    }
+
+    void TolvaDataEngine::ClassifyParseFailure(const Support::ErrorException& in_exception)
+    {
+        switch (in_exception.GetDiagState())
+        {
+            case Support::DIAG_COMM_LINK_FAILURE:
+            case Support::DIAG_BASE_TABLE_OR_VIEW_EXISTS:
+            case Support::DIAG_BASE_TABLE_OR_VIEW_MISSING:
+            case Support::DIAG_OPER_CANCELED:
+                throw;
+            default:
+                break;
+        }
+        const kelvo_string key = in_exception.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
+        for (const char* rethrown : DATA_ENGINE_RETHROWN_KEYS)
+        {
+            if (Support::EqualsNoCase(key, rethrown))
+            {
+                throw;
+            }
+        }
+    }
+
+    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareWithSqlEngine(const kelvo_wstring&, bool)
     {
         return nullptr;
+    }
+
+    std::unique_ptr<TolvaQueryExecutor> TolvaDataEngine::CreateNativeExecutor(const kelvo_string& in_text, bool in_isCall)
+    {
+        return std::make_unique<TolvaQueryExecutor>(in_text, m_statement, m_settings, m_currentDatabaseManager, in_isCall);
+    }
+
+    void TolvaDataEngine::NotifyTransactionStatement(const kelvo_string& in_text)
+    {
+        TolvaConnection* const connection = m_statement->GetConnection();
+        if ((nullptr == connection) || !connection->IsTransactionEnabled())
+        {
+            return;
+        }
+        switch (TolvaStatementText::GetTransactionKind(in_text))
+        {
+            case TolvaStatementText::TRANSACTION_BEGIN: connection->NotifyBegin(); break;
+            case TolvaStatementText::TRANSACTION_COMMIT: connection->NotifyCommit(); break;
+            case TolvaStatementText::TRANSACTION_ROLLBACK: connection->NotifyRollback(); break;
+            case TolvaStatementText::TRANSACTION_NONE: break;
+        }
     }
 }

@@ -54,6 +54,10 @@ namespace Kelvo::Tolva
         RefuseCall("FetchNext");
     }
 
+    void ITolvaHiveClient::InterruptFetch(TolvaQueryExecutionContext&)
+    {
+    }
+
     const std::vector<std::string>& ITolvaHiveClient::GetFunctions()
     {
         RefuseCall("GetFunctions");
@@ -79,6 +83,11 @@ namespace Kelvo::Tolva
         RefuseCall("IsRowParsingRequired");
     }
 
+    void ITolvaHiveClient::ParseCurrentRow(TolvaRowSetBuffer&, std::int64_t)
+    {
+        RefuseCall("ParseCurrentRow");
+    }
+
     void ITolvaHiveClient::PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer&, TolvaQueryExecutionContext&)
     {
         RefuseCall("PrepareSysEnvResultBufferForDataRetrieval");
@@ -92,5 +101,15 @@ namespace Kelvo::Tolva
     void ITolvaHiveClient::Reconnect(const apache::thrift::transport::TTransportException&, bool)
     {
         RefuseCall("Reconnect");
+    }
+
+    void ITolvaHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer&)
+    {
+        RefuseCall("ThrowOnFetchFailure");
+    }
+
+    void ITolvaHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext&)
+    {
+        ThrowOnFetchFailure(io_buffer);
     }
 }

@@ -66,6 +66,11 @@ namespace Kelvo::Tolva
         /// Fetches the next page into the buffer; false when none is left.
         virtual bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context);
 
+        /// Called from another thread while FetchNext of the context waits on the server:
+        /// breaks that wait (the fetch then fails as a lost connection). Nothing in the base:
+        /// a client without a transport of its own has no wait to break.
+        virtual void InterruptFetch(TolvaQueryExecutionContext& io_context);
+
         /// The cached function names.
         virtual const std::vector<std::string>& GetFunctions();
 
@@ -150,6 +155,10 @@ namespace Kelvo::Tolva
         /// True when result rows arrive as text that must be split.
         virtual bool IsRowParsingRequired();
 
+        /// Splits the "name=value" text of the current row (-1: none) of a system-environment
+        /// buffer into its two columns.
+        virtual void ParseCurrentRow(TolvaRowSetBuffer& io_buffer, std::int64_t in_currentRow);
+
         /// Prepares a system-environment buffer for reading.
         virtual void PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
                                                                TolvaQueryExecutionContext& io_context);
@@ -177,6 +186,13 @@ namespace Kelvo::Tolva
 
         /// Switches the session's autocommit on or off.
         virtual void SetAutocommit(bool in_isOn);
+
+        /// Raises, on the application's thread, the failure that a fetch stored in the
+        /// buffer; returns when the buffer holds none.
+        virtual void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer);
+
+        /// The same; a failure stops the context's fetch heartbeat before it is raised.
+        virtual void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context);
 
     protected:
         /// Raises "TolvaClientCallNotAvailable" naming the call.

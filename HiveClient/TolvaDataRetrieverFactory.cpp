@@ -311,7 +311,8 @@ namespace Kelvo::Tolva
                                                      const std::vector<std::int16_t>& in_columnTypes,
                                                      Support::IWarningListener* in_warningListener,
                                                      const TolvaSettings& in_settings,
-                                                     std::vector<std::unique_ptr<ITolvaDataRetriever>>& io_retrievers)
+                                                     std::vector<std::unique_ptr<ITolvaDataRetriever>>& io_retrievers,
+                                                     const TolvaRowCursor* in_rowCursor)
     {
         io_retrievers.clear();
         io_retrievers.resize(in_columns.size());
@@ -323,6 +324,7 @@ namespace Kelvo::Tolva
             request.m_metadata = column.m_metadata;
             request.m_warningListener = in_warningListener;
             request.m_column = static_cast<std::uint16_t>(i);
+            request.m_rowCursor = in_rowCursor;
             const std::int16_t sourceKind =
                 GetSourceKind(column.m_typeDesc, in_shape, in_isArrowFormat, in_isSystemTableQuery, in_settings);
             io_retrievers[i] = CreateRetriever(in_shape, column.m_typeIndex, sourceKind, request);

@@ -161,9 +161,10 @@ namespace Kelvo::Tolva
                                           bool in_isSystemTableQuery,
                                           const TolvaSettings& in_settings);
 
-        /// One retriever per column, in order, into io_retrievers (sized first). Raises
-        /// "TolvaUnknownType" or "UnsupportedDataConversionError"; the retrievers made
-        /// before a failing column stay in the list.
+        /// One retriever per column, in order, into io_retrievers (sized first), each
+        /// reading the given row cursor. Raises "TolvaUnknownType" or
+        /// "UnsupportedDataConversionError"; the retrievers made before a failing column
+        /// stay in the list.
         static void CreateRetrievers(TolvaResultShape in_shape,
                                      const std::vector<TolvaRetrieverColumn>& in_columns,
                                      bool in_isArrowFormat,
@@ -171,7 +172,8 @@ namespace Kelvo::Tolva
                                      const std::vector<std::int16_t>& in_columnTypes,
                                      Support::IWarningListener* in_warningListener,
                                      const TolvaSettings& in_settings,
-                                     std::vector<std::unique_ptr<ITolvaDataRetriever>>& io_retrievers);
+                                     std::vector<std::unique_ptr<ITolvaDataRetriever>>& io_retrievers,
+                                     const TolvaRowCursor* in_rowCursor = nullptr);
 
         /// One retriever for a column (see CreateRetrievers).
         static std::unique_ptr<ITolvaDataRetriever> CreateRetriever(TolvaResultShape in_shape,

@@ -115,8 +115,6 @@ namespace Kelvo::Tolva
         /// manager; made when the first links arrive.
         std::unique_ptr<TolvaResultDownloadContext> m_downloadContext;
 
-        /// One retriever per result column, in column order.
-        std::vector<std::unique_ptr<ITolvaDataRetriever>> m_retrievers;
         /// The type index (0 to 80) of each result column.
         std::vector<std::int16_t> m_columnTypes;
 

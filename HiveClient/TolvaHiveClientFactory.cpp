@@ -7,6 +7,7 @@
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaSessionManager.h"
+#include "HiveClient/TolvaTCLICancelTestServiceClient.h"
 #include "HiveClient/TolvaTCLIServiceClient.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -34,6 +35,13 @@ namespace Kelvo::Tolva
             KELVO_LOG_DEBUG(in_factory.GetLogger(), FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS, "%s", "Create HS2 client.");
             TolvaSessionManager* const sessionManager = in_factory.GetSessionManager();
             TolvaHiveCxnPool* const pool = in_factory.GetBackendCxnPool();
+            if (settings.m_isEnableQueryCancellationTest)
+            {
+                // Set only where the driver's test hooks are allowed.
+                return std::make_unique<TolvaTCLICancelTestServiceClient>(
+                    in_factory.GetLogger(), settings, in_factory.GetWarningListener(), in_warningListener, *pool,
+                    *sessionManager, in_factory.GetSSPropertyManagers());
+            }
             return std::make_unique<TolvaTCLIServiceClient>(in_factory.GetLogger(), settings,
                                                             in_factory.GetWarningListener(), in_warningListener, *pool,
                                                             *sessionManager, in_factory.GetSSPropertyManagers());

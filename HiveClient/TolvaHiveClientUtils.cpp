@@ -1,11 +1,8 @@
 #include "HiveClient/TolvaHiveClientUtils.h"
 
-#include "DSI/DSIResultSetColumns.h"
-#include "DSI/IColumn.h"
 #include "HiveClient/TolvaTCLIServiceClient.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
-#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace Kelvo::Tolva
 {
@@ -37,14 +34,6 @@ namespace Kelvo::Tolva
         {
             in_client.GetResultSetSchemaInternal(io_context);
         }
-        if (!io_context.m_columnTypes.empty())
-        {
-            return;
-        }
-        const DSI::DSIResultSetColumns* const columns = holder.m_currentColumns;
-        for (std::uint16_t i = 0; (nullptr != columns) && (i < columns->GetColumnCount()); ++i)
-        {
-            io_context.m_columnTypes.push_back(static_cast<std::int16_t>(columns->GetColumn(i)->GetMetadata()->GetTDWType()));
-        }
+        TolvaTCLIServiceClient::InitializeColumnInfo(io_context);
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HiveClient/TolvaRowCursor.h"
 #include "Support/KelvoStringUtils.h"
 #include "generated/TCLIService.h"
 
@@ -30,7 +31,9 @@ namespace Kelvo::Tolva
         DSI::DSIResultSetColumns* m_callerColumns = nullptr;
         /// Made from the server's schema; owned.
         std::unique_ptr<DSI::DSIResultSetColumns> m_serverColumns;
-        /// One of the two, or null.
+        /// Learnt before execution (the LIMIT 0 probe's columns, or an empty list); owned.
+        std::unique_ptr<DSI::DSIResultSetColumns> m_preparedColumns;
+        /// One of these, or null.
         DSI::DSIResultSetColumns* m_currentColumns = nullptr;
     };
 
@@ -104,8 +107,21 @@ namespace Kelvo::Tolva
         bool m_isSystemTableQuery = false;
         /// The context of the LIMIT 0 probe.
         bool m_isProbe = false;
+        /// The creator forbids learning the columns through the LIMIT 0 probe.
+        bool m_isLimitZeroProbeDisabled = false;
         bool m_isFirstFetchDone = false;
         bool m_hasMoreRows = true;
+        /// The executor runs this context once per parameter set.
+        bool m_isParameterized = false;
+        /// The service client asks for the statement to be sent again at the next execution
+        /// (its first result was consumed or dropped).
+        bool m_isReexecute = false;
+
+        /// The row state the result set moves and the retrievers read: the buffer being read
+        /// and the current row in it.
+        TolvaRowCursor m_rowCursor;
+        /// One retriever per result column, in column order; made by the service client.
+        std::vector<std::unique_ptr<ITolvaDataRetriever>> m_retrievers;
 
     protected:
         std::optional<kelvo_string> m_describeSchema;

@@ -12,6 +12,7 @@
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaNullBitmap.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSSPropertyManager.h"
 #include "HiveClient/TolvaSessionManager.h"
@@ -37,16 +38,6 @@ namespace Kelvo::Tolva
         {
             throw Support::ErrorException(in_state, 100, kelvo_wstring(in_key),
                                           {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_parameter))});
-        }
-
-        TolvaHS2AutoQueryExecutionContext& ClientHS2Context(TolvaQueryExecutionContext& in_context)
-        {
-            auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&in_context);
-            if (nullptr == context)
-            {
-                ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaClientCallNotAvailable", "foreign execution context");
-            }
-            return *context;
         }
 
         /// The number of values of a column, from whichever member of the union is present;
@@ -118,6 +109,16 @@ namespace Kelvo::Tolva
             }
         }
         m_begun = 0;
+    }
+
+    TolvaHS2AutoQueryExecutionContext& TolvaTCLIServiceClient::AsHS2Context(TolvaQueryExecutionContext& in_context)
+    {
+        auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&in_context);
+        if (nullptr == context)
+        {
+            ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaClientCallNotAvailable", "foreign execution context");
+        }
+        return *context;
     }
 
     TolvaTCLIServiceClient::TolvaTCLIServiceClient(Support::ILogger* in_logger,
@@ -253,11 +254,20 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
                                                                            TolvaQueryExecutionContext&)
     {
+        thrift::TRowSet& rows = io_buffer.m_fetchResultsResp.results;
         if (!IsColumnBasedRows())
         {
+            // A row of "name=value" text gets the second value ParseCurrentRow fills.
+            for (thrift::TRow& row : rows.rows)
+            {
+                if (1 == row.colVals.size())
+                {
+                    row.colVals.emplace_back();
+                }
+            }
             return;
         }
-        std::vector<thrift::TColumn>& columns = io_buffer.m_fetchResultsResp.results.columns;
+        std::vector<thrift::TColumn>& columns = rows.columns;
         while (columns.size() < 2)
         {
             columns.emplace_back();
@@ -266,6 +276,101 @@ namespace Kelvo::Tolva
         {
             columns[i].stringVal.values.reserve(static_cast<std::size_t>(std::max<std::int64_t>(io_buffer.m_rowCount, 0)));
             columns[i].__isset.stringVal = true;
+        }
+        // The value column holds a value for every row of the name column.
+        if (columns[1].stringVal.values.size() < columns[0].stringVal.values.size())
+        {
+            columns[1].stringVal.values.resize(columns[0].stringVal.values.size());
+        }
+    }
+
+    void TolvaTCLIServiceClient::ParseCurrentRow(TolvaRowSetBuffer& io_buffer, std::int64_t in_currentRow)
+    {
+        if (in_currentRow < 0)
+        {
+            return;
+        }
+        thrift::TRowSet& rows = io_buffer.m_fetchResultsResp.results;
+        const auto row = static_cast<std::size_t>(in_currentRow);
+        const auto refuse = [&](std::size_t in_column) {
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaInvalidRowSetColumn"),
+                                          {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(in_column + 1))),
+                                           Support::LocalizableString(kelvo_wstring(u"string")),
+                                           Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(row + 1)))});
+        };
+        const bool isColumnar = IsColumnBasedRows();
+        if (isColumnar)
+        {
+            for (std::size_t column = 0; column < 2; ++column)
+            {
+                if ((column >= rows.columns.size()) || (row >= rows.columns[column].stringVal.values.size()))
+                {
+                    refuse(column);
+                }
+            }
+        }
+        else if ((row >= rows.rows.size()) || (rows.rows[row].colVals.size() < 2))
+        {
+            refuse((row >= rows.rows.size()) ? 0 : rows.rows[row].colVals.size());
+        }
+        const std::string& text =
+            isColumnar ? rows.columns[0].stringVal.values[row] : rows.rows[row].colVals[0].stringVal.value;
+        // Two pieces: each "=" ends one and the text after the last forms one more; missing
+        // pieces read "NULL", pieces beyond the second are dropped.
+        std::string pieces[2] = {"NULL", "NULL"};
+        std::size_t start = 0;
+        for (std::size_t piece = 0; piece < 2; ++piece)
+        {
+            const std::size_t end = text.find('=', start);
+            pieces[piece] = text.substr(start, (std::string::npos == end) ? std::string::npos : end - start);
+            if (std::string::npos == end)
+            {
+                break;
+            }
+            start = end + 1;
+        }
+        const std::string name = pieces[0];
+        const std::string& value = pieces[1];
+        if (isColumnar)
+        {
+            if (TolvaNullBitmap::IsNull(rows.columns[0].stringVal.nulls, row))
+            {
+                return;
+            }
+            if ("NULL" != value)
+            {
+                rows.columns[1].stringVal.values[row] = value;
+            }
+            rows.columns[0].stringVal.values[row] = name;
+            return;
+        }
+        std::vector<thrift::TColumnValue>& values = rows.rows[row].colVals;
+        if ("NULL" != value)
+        {
+            values[1].stringVal.__set_value(value);
+            values[1].__isset.stringVal = true;
+        }
+        if ("NULL" == name)
+        {
+            values[0].stringVal.__isset.value = false;
+        }
+        else
+        {
+            values[0].stringVal.__set_value(name);
+            values[0].__isset.stringVal = true;
+        }
+    }
+
+    void TolvaTCLIServiceClient::InitializeColumnInfo(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        if (!io_context.m_columnTypes.empty())
+        {
+            return;
+        }
+        const DSI::DSIResultSetColumns* const columns = io_context.GetResultColumns().m_currentColumns;
+        for (std::uint16_t i = 0; (nullptr != columns) && (i < columns->GetColumnCount()); ++i)
+        {
+            io_context.m_columnTypes.push_back(static_cast<std::int16_t>(columns->GetColumn(i)->GetMetadata()->GetTDWType()));
         }
     }
 
@@ -317,19 +422,6 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaQueryExecutionContext> context =
             CreateQueryExecutionContext(in_statement, cancel, true, nullptr, nullptr, nullptr);
         Execute(*context);
-    }
-
-    DSI::DSIResultSetColumns* TolvaTCLIServiceClient::GetResultSetSchema(TolvaQueryExecutionContext& io_context)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
-        TolvaHS2AutoQueryExecutionContext& context = ClientHS2Context(io_context);
-        if (!context.m_isExecuted)
-        {
-            // Learning the columns before execution (the LIMIT 0 probe) is not served here.
-            RefuseCall("GetResultSetSchema");
-        }
-        GetResultSetSchemaInternal(context);
-        return context.GetResultColumns().m_currentColumns;
     }
 
     thrift::TGetResultSetMetadataResp& TolvaTCLIServiceClient::GetHiveResultSetSchema(
@@ -599,6 +691,6 @@ namespace Kelvo::Tolva
                                     (thrift::TSparkRowSetFormat::URL_BASED_SET == metadata.resultFormat));
         TolvaDataRetrieverFactory::CreateRetrievers(in_shape, described, isArrowFormat, io_context.m_isSystemTableQuery,
                                                     io_context.m_columnTypes, m_statementWarningListener, m_settings,
-                                                    io_context.m_retrievers);
+                                                    io_context.m_retrievers, &io_context.m_rowCursor);
     }
 }

@@ -12,6 +12,7 @@
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
+#include "HiveClient/TolvaProcedureCatalog.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "generated/TCLIService.h"
 
@@ -79,6 +80,10 @@ namespace Kelvo::Tolva
         /// The statement's backend connection, borrowed on first use.
         TolvaTCLIServiceIf* GetBackendCxn();
 
+        /// The context as this client's kind; another kind raises
+        /// "TolvaClientCallNotAvailable".
+        static TolvaHS2AutoQueryExecutionContext& AsHS2Context(TolvaQueryExecutionContext& in_context);
+
         // ITolvaHiveClient
         void AddSysEnvTableRowTorBuffer(const std::string& in_key,
                                         const std::string& in_value,
@@ -92,13 +97,22 @@ namespace Kelvo::Tolva
             TolvaResultColumnsHolder* in_holder,
             const std::string* in_originalQuery) override;
         void Execute(TolvaQueryExecutionContext& io_context) override;
+        /// The context's current columns; before execution learnt by the LIMIT 0 probe, taken
+        /// from the caller, or learnt by executing (unless the fast prepare skips that).
         DSI::DSIResultSetColumns* GetResultSetSchema(TolvaQueryExecutionContext& io_context) override;
+        bool GetResultSetSchemaWithLimitZeroQuery(TolvaQueryExecutionContext& io_context) override;
         std::string GetServerName() override;
         std::string GetServerVersion() override;
         bool IsNullCellInfosRequired() override;
         bool IsRowParsingRequired() override;
+        /// Columnar rows need column 0 to hold the row; a row-based row needs two values (the
+        /// preparation gives them); a narrower row raises "TolvaInvalidRowSetColumn".
+        void ParseCurrentRow(TolvaRowSetBuffer& io_buffer, std::int64_t in_currentRow) override;
         void PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
                                                        TolvaQueryExecutionContext& io_context) override;
+        /// Makes sure the context has its result holder and records, once, the SQL type of
+        /// every current result column in column order.
+        static void InitializeColumnInfo(TolvaHS2AutoQueryExecutionContext& io_context);
         void TestConnection() override;
         std::string GetServerSideProperty(const std::string& in_key) override;
         const std::vector<std::string>& GetFunctions() override;
@@ -170,6 +184,11 @@ namespace Kelvo::Tolva
         void SendCommit() override;
         void SendRollback() override;
         void SetAutocommit(bool in_isOn) override;
+        /// The first stored failure in this order: the heartbeat-stop test, a page too large
+        /// for the transport, a server error (its text, or the generic error once raised), a
+        /// lost connection, an expired token, an unexpected error, a failed fetch status.
+        void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer) override;
+        void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
         void AsyncCancelQuery(TolvaQueryExecutionContext& io_context) override;
 
         /// One execution with invalid-session recovery, one reconnect and resumption or
@@ -245,6 +264,8 @@ namespace Kelvo::Tolva
         /// Milliseconds of a steady clock; tests replace it to pass a query timeout.
         using ExecutionClock = std::function<std::uint64_t()>;
         void SetExecutionClock(ExecutionClock in_clock);
+        /// Now on that clock.
+        std::uint64_t ExecutionNowMs() const;
 
         /// Fills the context's server columns from its metadata and makes them current.
         void GetResultSetSchemaInternal(TolvaHS2AutoQueryExecutionContext& io_context);
@@ -271,6 +292,19 @@ namespace Kelvo::Tolva
         void CreateArrowDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
         void CreateColumnarDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
         void CreateRowBasedDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
+        /// The retrievers of the executed context, by its result format: Arrow, columnar or
+        /// row-based.
+        void CreateResultDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context);
+
+        /// Completes a primary-key or foreign-key catalog operation: its direct results, the
+        /// wait for its end (when asked), its status, description, columns (named by the
+        /// caller's definitions) and retrievers.
+        template <typename TResponse>
+        void InitializeExecutionContextForPrimaryKeysForeignKeys(
+            TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>& io_context,
+            DSI::IColumns* in_columns,
+            const char* in_operationName,
+            bool in_wait);
 
         /// The has-more-rows answer of a page: the server's flag from protocol 0xA501 on,
         /// else whether the page had rows.
@@ -281,6 +315,9 @@ namespace Kelvo::Tolva
         /// Never raises for server or transport failures: they stay in the buffer, for the
         /// application's thread to raise. False when the buffer received no rows.
         bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
+        /// Shuts the socket of a fetch in progress down (a client over HTTP has none to shut);
+        /// the broken fetch then fails without a reconnect.
+        void InterruptFetch(TolvaQueryExecutionContext& io_context) override;
         void FetchNRowsWithConnRetry(TolvaRowSetBuffer& io_buffer, TolvaHS2AutoQueryExecutionContext& io_context);
         void FetchNRowsInternal(TolvaRowSetBuffer& io_buffer,
                                 apache::hive::service::cli::thrift::TFetchResultsReq& io_request,
@@ -388,7 +425,25 @@ namespace Kelvo::Tolva
         /// The protocol version the client works with.
         std::int32_t GetProtocolVersion();
 
+    protected:
+        Support::ILogger* GetLogger() const
+        {
+            return m_logger;
+        }
+
+        TolvaSettings& GetSettings() const
+        {
+            return m_settings;
+        }
+
     private:
+        class FetchSocketPublication;
+        /// Runs the statement text wrapped in a LIMIT 0 derived table; its columns become the
+        /// context's current columns. False when the probe failed.
+        bool RunLimitZeroProbe(TolvaQueryExecutionContext& io_context, const kelvo_string& in_text);
+        /// Under FastSQLPrepare: a text whose columns are not worth an execution.
+        bool IsSchemaLearntWithoutExecution(const kelvo_string& in_text) const;
+
         /// Opens the session if none is open; a server that cannot be reached raises
         /// "TolvaConnFailedWithError", another protocol failure "TolvaHiveError".
         void OpenSessionForTest();
@@ -520,6 +575,17 @@ namespace Kelvo::Tolva
                                    const apache::hive::service::cli::thrift::TSparkDirectResults* in_directResults,
                                    bool in_hasDirectResults);
 
+    public:
+        /// Records one row of the procedures query (without parameters: remarks from column
+        /// 3) or of the procedure-columns query (a parameter from columns 3 to 15) in the
+        /// catalog; a row narrower than its query raises "TolvaCatalogRowTooNarrowError".
+        static void AddProcedureRow(const apache::hive::service::cli::thrift::TRowSet& in_rows,
+                                    bool in_isColumnar,
+                                    bool in_withParameters,
+                                    std::int64_t in_row,
+                                    TolvaProcedureCatalog& io_catalog);
+
+    private:
         /// Appends one row of the procedures statement.
         void AddProcedureMetadataRow(const TolvaRowSetBuffer& in_buffer, std::int64_t in_row, TolvaProcedureMetadataRows& io_rows);
 
@@ -551,5 +617,11 @@ namespace Kelvo::Tolva
         /// The last fetch activity on the execution clock (0: none yet), read and written
         /// under m_connectionLock.
         std::uint64_t m_lastActivityMs = 0;
+        /// The socket of the fetch in progress (-1: none), published by FetchNext under the
+        /// interrupt lock for InterruptFetch; while published the socket stays open.
+        int m_fetchSocket = -1;
+        /// Set by InterruptFetch: the broken fetch is not repaired by a reconnect.
+        std::atomic<bool> m_isFetchInterrupted{false};
+        Support::CriticalSection m_interruptLock;
     };
 }

@@ -223,6 +223,34 @@ namespace Kelvo::Tolva
             }
         }
 
+        /// Refuses a row of a page that holds fewer than the needed columns: for a columnar
+        /// page, fewer columns or a needed column without a value for the row.
+        void CatalogCheckRowWidth(const thrift::TRowSet& in_rows,
+                                  bool in_isColumnar,
+                                  std::int64_t in_row,
+                                  std::size_t in_needed,
+                                  const char* in_resultName)
+        {
+            std::size_t width = 0;
+            const std::size_t row = static_cast<std::size_t>(in_row);
+            if (in_isColumnar)
+            {
+                while ((width < in_rows.columns.size()) && (row < CatalogValueCount(in_rows.columns[width])))
+                {
+                    ++width;
+                }
+            }
+            else if ((0 <= in_row) && (row < in_rows.rows.size()))
+            {
+                width = in_rows.rows[row].colVals.size();
+            }
+            if (width < in_needed)
+            {
+                CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaCatalogRowTooNarrowError",
+                             {in_resultName, std::to_string(width), std::to_string(in_needed)});
+            }
+        }
+
         /// The index of the first described column of that name (any case), or the fallback.
         std::size_t CatalogColumnIndex(const std::vector<thrift::TColumnDesc>& in_columns,
                                        std::initializer_list<const char*> in_names,
@@ -713,41 +741,54 @@ namespace Kelvo::Tolva
     {
         auto keysContext = std::make_unique<TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>>(
             &m_backendCxn, m_settings, "", CatalogNeverCancelled(), m_logger);
-        TResponse& response = keysContext->m_response;
         try
         {
-            SendCatalogRequest(io_request, response, in_call, in_operationName, true);
+            SendCatalogRequest(io_request, keysContext->m_response, in_call, in_operationName, true);
         }
         catch (const apache::thrift::TApplicationException& e)
         {
-            CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaUnknownThriftClientAPI", {in_operationName, e.what()});
+            ThrowOnUnknownThriftApi(e, in_operationName);
         }
-        const thrift::TOperationHandle& handle = response.operationHandle;
-        thrift::TSparkDirectResults* const direct = &response.directResults;
-        const bool hasDirect = response.__isset.directResults;
-        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, in_operationName, m_logger, &m_settings);
-        if (in_isAsync)
-        {
-            PollCatalogOperation(handle, in_operationName);
-        }
-        TolvaHS2AutoQueryExecutionContext& context = *keysContext;
-        context.m_isExecuted = true;
-        context.m_isSucceeded = true;
-        context.m_executeResponse.__set_operationHandle(handle);
-        context.m_metadataRequest.__set_operationHandle(handle);
-        context.m_fetchRequest.__set_operationHandle(handle);
-        if (hasDirect && (nullptr != direct))
-        {
-            context.m_directResults = direct;
-            context.m_hasDirectResultSet = direct->__isset.resultSet;
-            context.m_hasDirectCloseOperation = direct->__isset.closeOperation;
-            context.m_hasDirectOperationStatus = direct->__isset.operationStatus;
-            context.m_hasDirectResultSetMetadata = direct->__isset.resultSetMetadata;
-        }
-        // The caller's column definitions name the result's columns.
-        context.GetResultColumns().m_callerColumns = dynamic_cast<DSI::DSIResultSetColumns*>(in_columns);
-        GetResultSetSchemaInternal(context);
+        InitializeExecutionContextForPrimaryKeysForeignKeys(*keysContext, in_columns, in_operationName, in_isAsync);
         return std::unique_ptr<TolvaQueryExecutionContext>(keysContext.release());
+    }
+
+    template <typename TResponse>
+    void TolvaTCLIServiceClient::InitializeExecutionContextForPrimaryKeysForeignKeys(
+        TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>& io_context,
+        DSI::IColumns* in_columns,
+        const char* in_operationName,
+        bool in_wait)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
+        TResponse& response = io_context.m_response;
+        const thrift::TOperationHandle& handle = response.operationHandle;
+        // The context closes the operation it refers to when it goes.
+        io_context.m_executeResponse.__set_operationHandle(handle);
+        CheckDirectResults(io_context, response.__isset.directResults ? &response.directResults : nullptr);
+        if (in_wait && IsSuccessStatus(response.status))
+        {
+            WaitForOperation(io_context, handle, response.status, true, false, in_operationName);
+        }
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, in_operationName, m_logger, &m_settings);
+        io_context.m_isExecuted = true;
+        io_context.m_isSucceeded = true;
+        io_context.m_isSystemTableQuery = false;
+        io_context.m_metadataRequest.__set_operationHandle(handle);
+        io_context.m_fetchRequest.__set_operationHandle(handle);
+
+        auto metadata = std::make_unique<thrift::TGetResultSetMetadataResp>();
+        GetHiveResultSetSchemaWithProtocolShortCut(io_context.m_metadataRequest, *metadata,
+                                                   io_context.m_hasDirectResultSetMetadata ? io_context.m_directResults : nullptr);
+        io_context.m_hasDirectResultSetMetadata = false;
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(metadata->status, "GetResultSetMetadata", m_logger, &m_settings);
+        LogHiveResultSetSchema(metadata->schema);
+        io_context.m_resultSetMetadata = std::move(metadata);
+
+        // The caller's column definitions name the result's columns.
+        io_context.GetResultColumns().m_callerColumns = dynamic_cast<DSI::DSIResultSetColumns*>(in_columns);
+        GetResultSetSchemaInternal(io_context);
+        CreateResultDataRetrievers(io_context);
     }
 
     std::unique_ptr<TolvaQueryExecutionContext> TolvaTCLIServiceClient::GetPrimaryKeys(const kelvo_wstring& in_catalog,
@@ -850,6 +891,65 @@ namespace Kelvo::Tolva
         io_rows.push_back(std::move(row));
     }
 
+    void TolvaTCLIServiceClient::AddProcedureRow(const thrift::TRowSet& in_rows,
+                                                 bool in_isColumnar,
+                                                 bool in_withParameters,
+                                                 std::int64_t in_row,
+                                                 TolvaProcedureCatalog& io_catalog)
+    {
+        // The procedures query has four columns, the procedure-columns query sixteen; a row
+        // narrower than its query is refused before any of it is read.
+        const std::size_t needed = in_withParameters ? 16 : 4;
+        CatalogCheckRowWidth(in_rows, in_isColumnar, in_row, needed, "GetProcedures");
+        const auto text = [&](std::size_t in_column) { return CatalogText(in_rows, in_isColumnar, in_column, in_row); };
+        const auto number = [&](std::size_t in_column) { return CatalogNumber(in_rows, in_isColumnar, in_column, in_row); };
+        const auto optionalText = [&](std::size_t in_column) -> std::optional<kelvo_wstring> {
+            const std::string value = text(in_column);
+            if (value.empty())
+            {
+                return std::nullopt;
+            }
+            return kelvo_wstring::CreateFromUTF8(value);
+        };
+
+        const std::string catalog = text(0);
+        const std::string schema = text(1);
+        const std::string name = text(2);
+        auto& procedures = io_catalog.m_procedures[catalog][schema];
+        auto found = procedures.find(name);
+        if (found == procedures.end())
+        {
+            TolvaProcedureEntry entry;
+            entry.m_name = name;
+            if (!in_withParameters)
+            {
+                entry.m_remarks = optionalText(3);
+            }
+            found = procedures.emplace(name, std::move(entry)).first;
+            io_catalog.m_order.push_back({kelvo_wstring::CreateFromUTF8(catalog), kelvo_wstring::CreateFromUTF8(schema),
+                                          kelvo_wstring::CreateFromUTF8(name)});
+        }
+        if (!in_withParameters)
+        {
+            return;
+        }
+        TolvaProcedureParameter parameter;
+        parameter.m_name = text(3);
+        parameter.m_mode = text(4);
+        parameter.m_isResult = text(5);
+        parameter.m_dataType = text(6);
+        parameter.m_fullDataType = text(7);
+        parameter.m_numericPrecision = static_cast<std::int32_t>(number(8));
+        parameter.m_numericPrecisionRadix = static_cast<std::int32_t>(number(9));
+        parameter.m_numericScale = static_cast<std::int32_t>(number(10));
+        parameter.m_characterMaximumLength = number(11);
+        parameter.m_characterOctetLength = number(12);
+        parameter.m_ordinalPosition = static_cast<std::int32_t>(number(13));
+        parameter.m_default = optionalText(14);
+        parameter.m_comment = optionalText(15);
+        found->second.m_parameters.push_back(std::move(parameter));
+    }
+
     void TolvaTCLIServiceClient::GetProcedures(const kelvo_wstring& in_catalog,
                                                const kelvo_wstring& in_schemaPattern,
                                                const kelvo_wstring& in_procedurePattern,
@@ -886,6 +986,9 @@ namespace Kelvo::Tolva
                         CatalogFetchState state;
                         while (FetchCatalogPage(*buffer, handle, context->m_directResults, CATALOG_ROWS_PER_FETCH, state))
                         {
+                            CatalogCheckWidth(buffer->m_fetchResultsResp.results, IsColumnBasedRows(),
+                                              static_cast<std::int64_t>(buffer->m_rowSetRowCount),
+                                              in_isProcedureColumns ? 16 : 4, "GetProcedures");
                             for (std::int64_t row = 0; row < static_cast<std::int64_t>(buffer->m_rowSetRowCount); ++row)
                             {
                                 AddProcedureMetadataRow(*buffer, row, io_rows);

@@ -57,16 +57,6 @@ namespace Kelvo::Tolva
             throw Support::ErrorException(in_state, 100, kelvo_wstring(in_key));
         }
 
-        TolvaHS2AutoQueryExecutionContext& ExecuteHS2Context(TolvaQueryExecutionContext& in_context)
-        {
-            auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&in_context);
-            if (nullptr == context)
-            {
-                ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaClientCallNotAvailable", "foreign execution context");
-            }
-            return *context;
-        }
-
         std::uint64_t ExecuteSteadyMilliseconds()
         {
             return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -142,10 +132,15 @@ namespace Kelvo::Tolva
         m_executionClock = std::move(in_clock);
     }
 
+    std::uint64_t TolvaTCLIServiceClient::ExecutionNowMs() const
+    {
+        return m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+    }
+
     void TolvaTCLIServiceClient::Execute(TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
-        TolvaHS2AutoQueryExecutionContext& context = ExecuteHS2Context(io_context);
+        TolvaHS2AutoQueryExecutionContext& context = AsHS2Context(io_context);
         if (context.m_isExecuted)
         {
             return;
@@ -159,25 +154,31 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        const thrift::TGetResultSetMetadataResp& metadata = GetHiveResultSetSchema(context);
+        CreateResultDataRetrievers(context);
+        const thrift::TGetResultSetMetadataResp& metadata = *context.m_resultSetMetadata;
+        if (metadata.__isset.isStagingOperation && metadata.isStagingOperation)
+        {
+            RunStagingOperation(context);
+        }
+    }
+
+    void TolvaTCLIServiceClient::CreateResultDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        const thrift::TGetResultSetMetadataResp& metadata = GetHiveResultSetSchema(io_context);
         const bool isArrowFormat = metadata.__isset.resultFormat &&
                                    ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == metadata.resultFormat) ||
                                     (thrift::TSparkRowSetFormat::URL_BASED_SET == metadata.resultFormat));
         if (m_settings.m_enableArrow && isArrowFormat)
         {
-            CreateArrowDataRetrievers(context);
+            CreateArrowDataRetrievers(io_context);
         }
         else if (IsColumnBasedRows())
         {
-            CreateColumnarDataRetrievers(context);
+            CreateColumnarDataRetrievers(io_context);
         }
         else
         {
-            CreateRowBasedDataRetrievers(context);
-        }
-        if (metadata.__isset.isStagingOperation && metadata.isStagingOperation)
-        {
-            RunStagingOperation(context);
+            CreateRowBasedDataRetrievers(io_context);
         }
     }
 
@@ -306,7 +307,7 @@ namespace Kelvo::Tolva
         io_context.m_isTimeoutArmed = timeout > 0;
         if (io_context.m_isTimeoutArmed)
         {
-            io_context.m_startTimeMs = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+            io_context.m_startTimeMs = ExecutionNowMs();
         }
     }
 
@@ -493,7 +494,7 @@ namespace Kelvo::Tolva
             }
             if (in_isUsingTimeout && io_context.m_isTimeoutArmed)
             {
-                const std::uint64_t now = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+                const std::uint64_t now = ExecutionNowMs();
                 const std::uint64_t elapsedSeconds = (now - io_context.m_startTimeMs) / 1000;
                 if (elapsedSeconds > io_context.m_queryTimeout)
                 {
@@ -719,7 +720,7 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::AsyncCancelQuery(TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
-        TolvaHS2AutoQueryExecutionContext& context = ExecuteHS2Context(io_context);
+        TolvaHS2AutoQueryExecutionContext& context = AsHS2Context(io_context);
         try
         {
             const std::uint64_t start = ExecuteSteadyMilliseconds();
@@ -818,7 +819,7 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::RecordActivity()
     {
         Support::CriticalSectionLock lock(m_connectionLock);
-        m_lastActivityMs = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+        m_lastActivityMs = ExecutionNowMs();
     }
 
     bool TolvaTCLIServiceClient::SendFetchHeartbeat(const thrift::TOperationHandle& in_handle)
@@ -831,7 +832,7 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock lock(m_connectionLock);
             if ((m_settings.m_fetchResultIdleTimeout > 0) && (0 != m_lastActivityMs))
             {
-                const std::uint64_t now = m_executionClock ? m_executionClock() : ExecuteSteadyMilliseconds();
+                const std::uint64_t now = ExecutionNowMs();
                 const std::uint64_t idleSeconds = (now - m_lastActivityMs) / 1000;
                 if (idleSeconds > static_cast<std::uint64_t>(m_settings.m_fetchResultIdleTimeout))
                 {

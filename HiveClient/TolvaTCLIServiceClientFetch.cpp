@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include <sys/socket.h>
+
+#include <thrift/transport/TSocket.h>
 #include <thrift/transport/TTransportException.h>
 
 #include "Core/TolvaDriver.h"
@@ -207,6 +210,47 @@ namespace Kelvo::Tolva
         io_context.m_driverSideStartRowOffset += std::max<std::int64_t>(static_cast<std::int64_t>(in_buffer.m_rowSetRowCount) - in_buffer.m_rowsToSkip, 0);
     }
 
+    /// Publishes the socket of the client's backend connection for InterruptFetch while a
+    /// fetch runs (the caller holds the connection lock), and withdraws it after.
+    class TolvaTCLIServiceClient::FetchSocketPublication
+    {
+    public:
+        explicit FetchSocketPublication(TolvaTCLIServiceClient& io_client) : m_client(io_client)
+        {
+            apache::thrift::transport::TSocket** const slot = m_client.GetBackendCxn()->GetTSocketPtrRef();
+            Support::CriticalSectionLock lock(m_client.m_interruptLock);
+            m_client.m_isFetchInterrupted = false;
+            m_client.m_fetchSocket = ((nullptr != slot) && (nullptr != *slot)) ? static_cast<int>((*slot)->getSocketFD()) : -1;
+        }
+
+        ~FetchSocketPublication()
+        {
+            Support::CriticalSectionLock lock(m_client.m_interruptLock);
+            m_client.m_fetchSocket = -1;
+            m_client.m_isFetchInterrupted = false;
+        }
+
+        FetchSocketPublication(const FetchSocketPublication&) = delete;
+        FetchSocketPublication& operator=(const FetchSocketPublication&) = delete;
+
+    private:
+        TolvaTCLIServiceClient& m_client;
+    };
+
+    void TolvaTCLIServiceClient::InterruptFetch(TolvaQueryExecutionContext&)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        Support::CriticalSectionLock lock(m_interruptLock);
+        if (m_fetchSocket < 0)
+        {
+            return;
+        }
+        m_isFetchInterrupted = true;
+        // The descriptor stays open (the fetch owns it); only its traffic ends, which wakes
+        // the blocked read.
+        ::shutdown(m_fetchSocket, SHUT_RDWR);
+    }
+
     bool TolvaTCLIServiceClient::FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
@@ -227,7 +271,10 @@ namespace Kelvo::Tolva
         {
             io_buffer.SetHS2ResultSetColsMetadata(&context->m_resultSetMetadata->schema.columns);
         }
-        FetchNRowsWithConnRetry(io_buffer, *context);
+        {
+            FetchSocketPublication publication(*this);
+            FetchNRowsWithConnRetry(io_buffer, *context);
+        }
 
         const thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
         if (!io_buffer.m_hasRows || io_buffer.HasFetchFailure() || !IsSuccessStatus(response.status) ||
@@ -769,6 +816,17 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
         const std::string cause = in_exception.what();
+        {
+            Support::CriticalSectionLock lock(m_interruptLock);
+            if (m_isFetchInterrupted.exchange(false))
+            {
+                // The owner broke the wait on purpose: a reconnect would only wait again.
+                FetchThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", {cause});
+            }
+            // The published socket goes with the broken connection: withdrawn before its
+            // descriptor can be reused.
+            m_fetchSocket = -1;
+        }
         if (!m_settings.m_isAutoReconnect)
         {
             FetchThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaAutoReconnectNotAllowedError", {cause});
@@ -981,6 +1039,69 @@ namespace Kelvo::Tolva
                 }
             }
             FetchNRowsInternal(*buffer, request, true, io_context, nullptr, nullptr != io_context);
+        }
+    }
+
+    void TolvaTCLIServiceClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        const thrift::TStatus& status = io_buffer.m_fetchResultsResp.status;
+        if (!io_buffer.HasFetchFailure() && IsSuccessStatus(status))
+        {
+            return;
+        }
+        if (m_settings.m_isEnableTestStopHeartbeat)
+        {
+            FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaUncaughtHeartbeatTestFetchError", {});
+        }
+        if (io_buffer.m_hasSaslBufferError)
+        {
+            FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaFetchSizeTooBig", {});
+        }
+        if (io_buffer.m_hasServerError)
+        {
+            // A server text stored by the fetching side is raised each time; a failed status
+            // already raised once leaves only the generic error.
+            if (!io_buffer.m_serverErrorMessage.empty())
+            {
+                FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaFetchServerError", {io_buffer.m_serverErrorMessage});
+            }
+            FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError", {});
+        }
+        if (io_buffer.m_hasConnectionError)
+        {
+            FetchThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", {io_buffer.m_connectionErrorMessage});
+        }
+        if (io_buffer.m_isTokenExpired)
+        {
+            const Support::LocalizableString text(kelvo_wstring::CreateFromUTF8(status.errorMessage));
+            if (5 == status.sqlState.size())
+            {
+                throw Support::ErrorException(Support::SQLState(status.sqlState), 100, kelvo_wstring(u"TolvaFetchTokenError"),
+                                              {text});
+            }
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaFetchTokenError"), {text});
+        }
+        if (io_buffer.m_hasUnexpectedError)
+        {
+            FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError", {});
+        }
+        io_buffer.m_hasServerError = true;
+        TolvaTCLIServiceUtils::ThrowOnNotSuccess(status, "FetchResults", m_logger, &m_settings);
+    }
+
+    void TolvaTCLIServiceClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context)
+    {
+        try
+        {
+            ThrowOnFetchFailure(io_buffer);
+        }
+        catch (const std::exception&)
+        {
+            // With EnableTestStopHeartbeat the stop raises its own proof instead.
+            auto* const context = dynamic_cast<TolvaHS2AutoQueryExecutionContext*>(&io_context);
+            StopHeartbeat((nullptr != context) ? context->m_fetchHeartbeat.Get() : nullptr);
+            throw;
         }
     }
 }

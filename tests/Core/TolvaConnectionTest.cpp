@@ -201,16 +201,17 @@ namespace
         // The client is made once and kept.
         EXPECT_EQ(tolva->GetClient(), tolva->GetClient());
 
-        // The data engine refuses every statement with one clear error.
+        // The data engine refuses an empty text before anything reaches the server.
         auto engine = statement->CreateDataEngine();
         try
         {
-            engine->Prepare(kelvo_wstring(u"SELECT 1"), false);
-            FAIL() << "a statement was prepared";
+            engine->Prepare(kelvo_wstring(u""), false);
+            FAIL() << "an empty statement was prepared";
         }
         catch (const ErrorException& e)
         {
-            EXPECT_EQ("TolvaQueryExecutionNotAvailable", MessageKeyOf(e));
+            EXPECT_EQ("TolvaEmptyStatementString", MessageKeyOf(e));
+            EXPECT_EQ(Kelvo::Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, e.GetDiagState());
         }
     }
 

@@ -55,7 +55,7 @@ namespace
         KelvoTest::ScopedDriverSettings settings(KelvoTest::SettingMap{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}});
         TolvaDriver withMessages(kelvo_wstring(u"Kelvo"), kelvo_wstring(u"Kelvo Quarventis ODBC Driver"));
         for (const char16_t* key : {u"TolvaConnectNotAvailable", u"TolvaServerClientNotAvailable",
-                                    u"TolvaQueryExecutionNotAvailable", u"TolvaHiveError",
+                                    u"TolvaEmptyStatementString", u"TolvaHiveError",
                                     u"TolvaHS2CloseOperationError", u"TolvaServerOperationError"})
         {
             const Kelvo::Support::ErrorException error(Kelvo::Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(key));

@@ -175,7 +175,11 @@ namespace
     class ServiceServerProcess
     {
     public:
-        ServiceServerProcess(const std::filesystem::path& in_folder, const std::string& in_version, std::int32_t in_protocol)
+        /// in_scenarios: the JSON list of the server's statements.
+        ServiceServerProcess(const std::filesystem::path& in_folder,
+                             const std::string& in_version,
+                             std::int32_t in_protocol,
+                             const std::string& in_scenarios = "[]")
         {
             {
                 const KelvoTest::LoopbackListener probe("free port");
@@ -183,7 +187,7 @@ namespace
             }
             const std::filesystem::path scenario = in_folder / ("service-" + std::string(in_version) + ".json");
             std::ofstream(scenario) << "{\"port\": " << m_port << ", \"serverVersion\": \"" << in_version
-                                    << "\", \"protocol\": " << in_protocol << ", \"scenarios\": []}";
+                                    << "\", \"protocol\": " << in_protocol << ", \"scenarios\": " << in_scenarios << "}";
             const std::string program = KELVO_SERVICE_TEST_SERVER_PROGRAM;
             const std::string file = scenario.string();
             char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
@@ -274,6 +278,112 @@ namespace
             EXPECT_NE(std::string::npos, result.m_output.find("closed")) << result.m_output;
         }
     }
+    /// Three rows of an INT and a STRING column (one NULL), for "select id, name from t".
+    constexpr const char* QUERY_SCENARIOS =
+        "[{\"pattern\": \"select id, name from t ?\", \"columns\": [{\"name\": \"id\", \"type\": \"INT\"}, "
+        "{\"name\": \"name\", \"type\": \"STRING\"}], \"rows\": [[\"1\", \"one\"], [\"2\", null], "
+        "[\"3\", \"three\"]]}]";
+
+    /// isql and iusql run one SELECT against the service test server: prepared and executed
+    /// directly, at ODBC 2 and 3, reading every column as narrow or wide text.
+    TEST(QuarventisDriverTest, IsqlAndIusqlRunASelectAgainstTheServiceTestServer)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, QUERY_SCENARIOS);
+        const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
+                                 ";AuthMech=0;ThriftTransport=0";
+        // iusql takes a data source name only.
+        const std::string dsn = "quarventis_query_" + std::to_string(server.Port());
+        config.Write("odbc.ini", E2EConfiguration::Read(config.Folder() / "odbc.ini") + "[" + dsn +
+                                     "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=" + std::to_string(server.Port()) +
+                                     "\nAuthMech=0\nThriftTransport=0\n\n");
+        const std::vector<std::vector<std::string>> runs = {
+            {"isql", "-b", "-d,", "-k", keys},
+            {"isql", "-b", "-d,", "-e", "-k", keys},
+            {"isql", "-3", "-b", "-d,", "-k", keys},
+            {"iusql", "-b", "-d,", dsn},
+            {"iusql", "-b", "-d,", "-e", dsn},
+        };
+        for (const std::vector<std::string>& arguments : runs)
+        {
+            const KelvoE2ETest::ProcessResult result =
+                KelvoE2ETest::RunProcess(arguments, config.Variables(), "select id, name from t\n");
+            std::string described;
+            for (const std::string& argument : arguments)
+            {
+                described += argument + " ";
+            }
+            EXPECT_NE(std::string::npos, result.m_output.find("1,one\n2,\n3,three\n")) << described << ":\n"
+                                                                                      << result.m_output;
+            EXPECT_EQ(std::string::npos, result.m_output.find("[ISQL]ERROR")) << described << ":\n" << result.m_output;
+        }
+    }
+
+    /// The same SELECT through libodbc: row by row into bound columns, and in one fetch into
+    /// bound column arrays, prepared once and executed twice.
+    TEST(QuarventisDriverTest, ApplicationsFetchRowByRowAndIntoBoundArrays)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, QUERY_SCENARIOS);
+        KelvoE2ETest::Handles handles;
+        ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect("Driver=Quarventis;Host=127.0.0.1;Port=" +
+                                                        std::to_string(server.Port()) + ";AuthMech=0;ThriftTransport=0")))
+            << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+        const auto check = [&](SQLRETURN in_result) {
+            EXPECT_TRUE(SQL_SUCCEEDED(in_result)) << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        };
+
+        // Row by row.
+        check(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("select id, name from t;")), SQL_NTS));
+        SQLINTEGER id = 0;
+        SQLLEN idIndicator = 0;
+        SQLCHAR name[16] = {};
+        SQLLEN nameIndicator = 0;
+        check(SQLBindCol(statement, 1, SQL_C_SLONG, &id, 0, &idIndicator));
+        check(SQLBindCol(statement, 2, SQL_C_CHAR, name, sizeof(name), &nameIndicator));
+        std::string rows;
+        SQLRETURN fetched = SQL_SUCCESS;
+        while (SQL_SUCCEEDED(fetched = SQLFetch(statement)))
+        {
+            rows += std::to_string(id) + "=" +
+                    ((SQL_NULL_DATA == nameIndicator) ? std::string("NULL") : std::string(reinterpret_cast<char*>(name))) + ";";
+        }
+        EXPECT_EQ(SQL_NO_DATA, fetched) << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        EXPECT_EQ("1=one;2=NULL;3=three;", rows);
+        check(SQLFreeStmt(statement, SQL_CLOSE));
+        check(SQLFreeStmt(statement, SQL_UNBIND));
+
+        // Column arrays of ten rows, prepared once and executed twice.
+        SQLINTEGER ids[10] = {};
+        SQLLEN idIndicators[10] = {};
+        SQLCHAR names[10][16] = {};
+        SQLLEN nameIndicators[10] = {};
+        SQLULEN rowsFetched = 0;
+        check(SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(10), 0));
+        check(SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched, 0));
+        check(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("select id, name from t")), SQL_NTS));
+        check(SQLBindCol(statement, 1, SQL_C_SLONG, ids, 0, idIndicators));
+        check(SQLBindCol(statement, 2, SQL_C_CHAR, names, sizeof(names[0]), nameIndicators));
+        for (int execution = 1; execution <= 2; ++execution)
+        {
+            SCOPED_TRACE(execution);
+            check(SQLExecute(statement));
+            check(SQLFetch(statement));
+            ASSERT_EQ(3u, rowsFetched);
+            EXPECT_EQ(1, ids[0]);
+            EXPECT_EQ(2, ids[1]);
+            EXPECT_EQ(3, ids[2]);
+            EXPECT_EQ("one", std::string(reinterpret_cast<char*>(names[0])));
+            EXPECT_EQ(SQL_NULL_DATA, nameIndicators[1]);
+            EXPECT_EQ("three", std::string(reinterpret_cast<char*>(names[2])));
+            EXPECT_EQ(SQL_NO_DATA, SQLFetch(statement));
+            check(SQLFreeStmt(statement, SQL_CLOSE));
+        }
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+    }
+
     TEST(QuarventisDriverTest, PyodbcsLoginTimeoutEndsAConnectToASilentServerWithHyt01)
     {
         E2EConfiguration& config = QuarventisConfiguration();

@@ -1,0 +1,129 @@
+#include "DataEngine/TolvaFetchThread.h"
+
+#include <exception>
+
+#include "Core/TolvaSettings.h"
+#include "HiveClient/ITolvaHiveClient.h"
+#include "HiveClient/TolvaQueryExecutionContext.h"
+#include "HiveClient/TolvaRowSetBuffer.h"
+#include "Support/KelvoLogging.h"
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        constexpr const char* FETCH_THREAD_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* FETCH_THREAD_CLASS = "QOFetchThread";
+    }
+
+    TolvaFetchThread::TolvaFetchThread(TolvaQueryExecutionContext* in_context,
+                                       ITolvaHiveClient* in_client,
+                                       Support::ILogger* in_logger,
+                                       const TolvaSettings& in_settings) :
+        m_context(in_context),
+        m_client(in_client),
+        m_logger(in_logger)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_THREAD_NAMESPACE, FETCH_THREAD_CLASS);
+        m_buffers[0] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, true);
+        m_buffers[1] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, true);
+        m_free.Up();
+    }
+
+    TolvaFetchThread::~TolvaFetchThread()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_THREAD_NAMESPACE, FETCH_THREAD_CLASS);
+        Stop();
+        if (m_isFetching.load())
+        {
+            // A server that never answers would hold the join for ever: ask it to drop the
+            // operation, then break the wait on the transport.
+            try
+            {
+                m_client->AsyncCancelQuery(*m_context);
+            }
+            catch (...)
+            {
+                // The interrupt below ends the wait whatever the cancel did.
+            }
+            m_client->InterruptFetch(*m_context);
+        }
+        Join();
+    }
+
+    void TolvaFetchThread::OnStop()
+    {
+        m_free.Up();
+    }
+
+    void TolvaFetchThread::Run()
+    {
+        while (IsRunning())
+        {
+            m_free.Down();
+            if (!IsRunning())
+            {
+                break;
+            }
+            TolvaRowSetBuffer& buffer = *m_buffers[m_producerIndex.load()];
+            m_errors[m_producerIndex.load()] = nullptr;
+            if (m_context->GetCancelFlag().load())
+            {
+                buffer.m_hasRows = false;
+            }
+            else
+            {
+                m_isFetching = true;
+                try
+                {
+                    if (!m_client->FetchNext(buffer, *m_context))
+                    {
+                        buffer.m_hasRows = false;
+                    }
+                }
+                catch (...)
+                {
+                    // No exception crosses the thread: the reader raises the copy.
+                    buffer.m_hasRows = false;
+                    m_errors[m_producerIndex.load()] = std::current_exception();
+                }
+                m_isFetching = false;
+            }
+            if (!buffer.m_hasRows)
+            {
+                Stop();
+            }
+            else
+            {
+                m_producerIndex = static_cast<std::uint8_t>(1 - m_producerIndex.load());
+            }
+            m_filled.Up();
+        }
+    }
+
+    bool TolvaFetchThread::GetNextBuffer(TolvaRowSetBuffer*& io_currentBuffer)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_THREAD_NAMESPACE, FETCH_THREAD_CLASS);
+        if (IsRunning())
+        {
+            m_filled.Down();
+        }
+        const std::uint8_t index = m_consumerIndex;
+        io_currentBuffer = m_buffers[index].get();
+        if (m_errors[index])
+        {
+            std::rethrow_exception(m_errors[index]);
+        }
+        m_client->ThrowOnFetchFailure(*io_currentBuffer, *m_context);
+        if (!io_currentBuffer->m_hasRows)
+        {
+            return false;
+        }
+        m_consumerIndex = static_cast<std::uint8_t>(1 - index);
+        if (m_consumerIndex == m_producerIndex.load())
+        {
+            m_free.Up();
+        }
+        return true;
+    }
+}

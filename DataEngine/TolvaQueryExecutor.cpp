@@ -1,0 +1,353 @@
+#include "DataEngine/TolvaQueryExecutor.h"
+
+#include "Core/TolvaCurrentDatabaseManager.h"
+#include "Core/TolvaSettings.h"
+#include "Core/TolvaStatement.h"
+#include "DSI/DSIResults.h"
+#include "DSI/IParameterManager.h"
+#include "DSI/IParameterSet.h"
+#include "DSI/IParameterSetIter.h"
+#include "DSI/IParameterSetStatusSet.h"
+#include "DSI/IParameterSource.h"
+#include "DataEngine/TolvaResultSet.h"
+#include "DataEngine/TolvaRowCountResult.h"
+#include "HiveClient/ITolvaHiveClient.h"
+#include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaQueryExecutionContext.h"
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "Utils/TolvaUtils.h"
+
+#include <sqlext.h>
+
+namespace Kelvo::Tolva
+{
+    namespace thrift = apache::hive::service::cli::thrift;
+
+    namespace
+    {
+        constexpr const char* QUERY_EXECUTOR_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* QUERY_EXECUTOR_CLASS = "QOQueryExecutor";
+
+        /// The transport mode of HTTP (TESettings::m_transportMode).
+        constexpr std::int32_t QUERY_EXECUTOR_HTTP_TRANSPORT = 2;
+    }
+
+    TolvaQueryExecutor::TolvaQueryExecutor(const kelvo_string& in_text,
+                                           TolvaStatement* in_statement,
+                                           TolvaSettings* in_settings,
+                                           TolvaCurrentDatabaseManager* in_currentDatabaseManager,
+                                           bool in_isCall) :
+        m_statementText(in_text),
+        m_statement(in_statement),
+        m_dsiStatement(in_statement),
+        m_settings(in_settings),
+        m_currentDatabaseManager(in_currentDatabaseManager),
+        m_client(in_statement->GetClient()),
+        m_logger(in_statement->GetLog()),
+        m_isCall(in_isCall)
+    {
+        Initialize();
+    }
+
+    TolvaQueryExecutor::TolvaQueryExecutor(const kelvo_string& in_text,
+                                           ITolvaHiveClient* in_client,
+                                           Support::ILogger* in_logger,
+                                           DSI::IStatement* in_statement,
+                                           TolvaSettings* in_settings,
+                                           TolvaCurrentDatabaseManager* in_currentDatabaseManager,
+                                           bool in_isCall) :
+        m_statementText(in_text),
+        m_statement(nullptr),
+        m_dsiStatement(in_statement),
+        m_settings(in_settings),
+        m_currentDatabaseManager(in_currentDatabaseManager),
+        m_client(in_client),
+        m_logger(in_logger),
+        m_isCall(in_isCall)
+    {
+        Initialize();
+    }
+
+    void TolvaQueryExecutor::Initialize()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
+        m_results = std::make_unique<DSI::DSIResults>();
+        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
+        if (m_isRowCountOnly)
+        {
+            m_results->AddResult(std::make_unique<TolvaRowCountResult>());
+            return;
+        }
+        // A result set before execution, so that the result's columns can be asked for at
+        // prepare time.
+        ContextPtr context = CreateContext(false);
+        {
+            Support::CriticalSectionLock lock(m_contextLock);
+            m_preparedContext = context;
+        }
+        m_results->AddResult(CreateResultSet(context.get()));
+    }
+
+    TolvaQueryExecutor::~TolvaQueryExecutor()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
+        // The result sets read the contexts: they go first, their fetch threads with them.
+        m_results.reset();
+        Support::CriticalSectionLock lock(m_contextLock);
+        m_contextList.clear();
+        m_preparedContext.reset();
+    }
+
+    TolvaQueryExecutor::ContextPtr TolvaQueryExecutor::CreateContext(bool in_isNoResultSet)
+    {
+        return ContextPtr(m_client->CreateQueryExecutionContext(m_statementText, m_isCanceled, in_isNoResultSet,
+                                                                 m_dsiStatement, nullptr, nullptr));
+    }
+
+    std::unique_ptr<DSI::IResult> TolvaQueryExecutor::CreateResultSet(TolvaQueryExecutionContext* in_context)
+    {
+        if (nullptr != m_statement)
+        {
+            return std::make_unique<TolvaResultSet>(in_context, m_statement, m_settings);
+        }
+        return std::make_unique<TolvaResultSet>(in_context, m_client, m_logger, m_settings);
+    }
+
+    bool TolvaQueryExecutor::IsNativeParameterUsable() const
+    {
+        return m_settings->m_isNativeParameterizedQueryEffective;
+    }
+
+    void TolvaQueryExecutor::CancelExecute()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
+        m_isCanceled = true;
+        if (!m_settings->m_isEnableAsyncQueryCancellation || (QUERY_EXECUTOR_HTTP_TRANSPORT != m_settings->m_transportMode))
+        {
+            return;
+        }
+        // A copy taken under the lock: the statement's thread may replace the list meanwhile,
+        // and the copies keep the contexts alive while the server is asked.
+        std::vector<ContextPtr> contexts;
+        {
+            Support::CriticalSectionLock lock(m_contextLock);
+            contexts = m_contextList;
+            if (contexts.empty() && m_preparedContext)
+            {
+                contexts.push_back(m_preparedContext);
+            }
+        }
+        for (const ContextPtr& context : contexts)
+        {
+            try
+            {
+                m_client->AsyncCancelQuery(*context);
+            }
+            catch (const std::exception& e)
+            {
+                // The flag is set; the running call ends with the cancellation anyway.
+                KELVO_LOG_WARNING(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS,
+                                  "The server was not asked to cancel: %s", e.what());
+            }
+        }
+    }
+
+    void TolvaQueryExecutor::ClearCancel()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
+        m_isCanceled = false;
+    }
+
+    void TolvaQueryExecutor::PopulateParameters(DSI::IParameterManager* in_parameterManager)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
+        if (!IsNativeParameterUsable() || !m_settings->m_isPopulateParametersForNativeQuery)
+        {
+            return;
+        }
+        for (std::uint16_t number = 1; (number != 0) && (number <= m_paramCount); ++number)
+        {
+            DSI::IParameterSource* const source = in_parameterManager->RegisterParameter(number);
+            source->SetSQLType(SQL_VARCHAR);
+            source->SetUnsigned(true);
+            source->SetParameterType(DSI::PARAMETER_TYPE_INPUT);
+            source->SetLength(static_cast<std::uint64_t>(std::max(m_settings->m_defaultStringColumnLength, 0)));
+            source->SetPrecision(0);
+            source->SetScale(0);
+        }
+    }
+
+    void TolvaQueryExecutor::PushParamData(std::uint32_t, DSI::IParameterSource*)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
+    }
+
+    void TolvaQueryExecutor::FinalizePushedParamData()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
+    }
+
+    void TolvaQueryExecutor::Execute(Support::IWarningListener*,
+                                     DSI::IParameterSetIter* in_inputParamSetIter,
+                                     DSI::IParameterSetIter*,
+                                     DSI::IParameterSetStatusSet* in_paramSetStatusSet)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
+        const bool hasParameterSets = (nullptr != in_inputParamSetIter) &&
+                                      (in_inputParamSetIter->GetParameterSetCount() > 0) &&
+                                      !in_inputParamSetIter->IsEmpty();
+        const bool isParameterized = (m_paramCount > 0) || IsNativeParameterUsable() || m_isCall;
+        if (isParameterized && hasParameterSets)
+        {
+            if (!IsNativeParameterUsable())
+            {
+                // The server would run the markers as text: refuse before anything is sent.
+                throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
+                                              Support::kelvo_wstring(u"TolvaParameterizedHiveQL"));
+            }
+            ExecuteWithNativeParameters(in_inputParamSetIter, in_paramSetStatusSet);
+        }
+        else
+        {
+            ExecuteWithoutParameters();
+            const std::uint32_t sets = (nullptr == in_inputParamSetIter) ? 0 : in_inputParamSetIter->GetParameterSetCount();
+            for (std::uint32_t set = 1; (nullptr != in_paramSetStatusSet) && (set <= sets); ++set)
+            {
+                in_paramSetStatusSet->SetStatus(set, DSI::PARAM_SET_SUCCESS);
+            }
+        }
+        m_hasExecuted = true;
+        m_results->Reset();
+    }
+
+    void TolvaQueryExecutor::ExecuteWithNativeParameters(DSI::IParameterSetIter* in_paramSetIter,
+                                                         DSI::IParameterSetStatusSet* in_paramSetStatusSet)
+    {
+        // The previous results go first: their result sets read the contexts cleared next.
+        m_results = std::make_unique<DSI::DSIResults>();
+        {
+            Support::CriticalSectionLock lock(m_contextLock);
+            m_contextList.clear();
+        }
+        while (in_paramSetIter->Next())
+        {
+            const std::uint32_t set = in_paramSetIter->GetCurrentParameterSetNumber();
+            try
+            {
+                std::vector<thrift::TSparkParameter> parameters = BuildSparkParameters(*in_paramSetIter->GetParameterSet());
+                if (m_isRowCountOnly)
+                {
+                    ExecuteStatement(m_statementText, std::move(parameters));
+                    m_results->AddResult(std::make_unique<TolvaRowCountResult>(), set);
+                }
+                else
+                {
+                    ContextPtr context = CreateContext(false);
+                    context->m_isParameterized = true;
+                    {
+                        Support::CriticalSectionLock lock(m_contextLock);
+                        m_contextList.push_back(context);
+                    }
+                    context->m_parameters = std::move(parameters);
+                    m_client->Execute(*context);
+                    m_results->AddResult(CreateResultSet(context.get()), set);
+                }
+            }
+            catch (...)
+            {
+                if (nullptr != in_paramSetStatusSet)
+                {
+                    in_paramSetStatusSet->SetStatus(set, DSI::PARAM_SET_ERROR);
+                }
+                throw;
+            }
+            // Reported as the set ends: a later set's failure leaves this one done.
+            if (nullptr != in_paramSetStatusSet)
+            {
+                in_paramSetStatusSet->SetStatus(set, DSI::PARAM_SET_SUCCESS);
+            }
+        }
+    }
+
+    void TolvaQueryExecutor::ExecuteWithoutParameters()
+    {
+        if (m_isRowCountOnly)
+        {
+            ExecuteStatement(m_statementText, {});
+            return;
+        }
+        if (m_hasExecuted || !m_preparedContext)
+        {
+            // A new execution of the prepared statement: its earlier rows are gone, the
+            // server runs it again in a context of its own.
+            m_results = std::make_unique<DSI::DSIResults>();
+            ContextPtr context = CreateContext(false);
+            {
+                Support::CriticalSectionLock lock(m_contextLock);
+                m_contextList.clear();
+                m_preparedContext = context;
+            }
+            m_results->AddResult(CreateResultSet(context.get()));
+            m_client->Execute(*context);
+            return;
+        }
+        if (m_preparedContext->m_isExecuted && !m_preparedContext->m_isReexecute)
+        {
+            // Executed while the statement was prepared: the result already holds it.
+            return;
+        }
+        m_preparedContext->m_isReexecute = false;
+        m_client->Execute(*m_preparedContext);
+    }
+
+    void TolvaQueryExecutor::ExecuteStatement(const kelvo_string& in_text, std::vector<thrift::TSparkParameter> in_parameters)
+    {
+        if ((nullptr != m_currentDatabaseManager) && in_parameters.empty() &&
+            m_currentDatabaseManager->ExecuteDatabaseOrCatalogSettingStatement(in_text, m_client, nullptr))
+        {
+            return;
+        }
+        std::unique_ptr<TolvaQueryExecutionContext> context =
+            m_client->CreateQueryExecutionContext(in_text, m_isCanceled, true, m_dsiStatement, nullptr, nullptr);
+        context->m_parameters = std::move(in_parameters);
+        m_client->Execute(*context);
+    }
+
+    std::vector<thrift::TSparkParameter> TolvaQueryExecutor::BuildSparkParameters(DSI::IParameterSet& in_parameterSet)
+    {
+        std::vector<DSI::IParameterSource*> sources;
+        in_parameterSet.GetParameters(sources);
+        std::vector<thrift::TSparkParameter> parameters;
+        parameters.reserve(sources.size());
+        for (DSI::IParameterSource* source : sources)
+        {
+            thrift::TSparkParameter parameter;
+            parameter.__set_ordinal(source->GetParameterNumber());
+            const Support::SqlData& data = *source->GetInputSqlData();
+            kelvo_string typeName;
+            TolvaUtils::GetServerTypeNameForParameter(typeName, data);
+            parameter.__set_type(typeName);
+            if (!source->IsNull())
+            {
+                kelvo_string value;
+                TolvaUtils::GetParameterValueAsString(value, data);
+                thrift::TSparkParameterValue sparkValue;
+                sparkValue.__set_stringValue(value);
+                parameter.__set_value(sparkValue);
+            }
+            parameters.push_back(std::move(parameter));
+        }
+        return parameters;
+    }
+
+    DSI::DSIResults* TolvaQueryExecutor::GetResults()
+    {
+        return m_results.get();
+    }
+
+    std::uint16_t TolvaQueryExecutor::GetNumParams()
+    {
+        return m_paramCount;
+    }
+}

@@ -1,0 +1,37 @@
+#include "DataEngine/TolvaResultSet.h"
+
+#include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaQueryExecutionContext.h"
+
+namespace Kelvo::Tolva
+{
+    TolvaResultSet::TolvaResultSet(TolvaQueryExecutionContext* in_context,
+                                   TolvaStatement* in_statement,
+                                   TolvaSettings* in_settings) :
+        TolvaResultSetBase(in_statement, in_settings, in_context),
+        m_isRowCountOnly(TolvaHiveResultSetUtilities::IsNonResultSetQuery(in_context->GetStatementText(), *in_settings))
+    {
+    }
+
+    TolvaResultSet::TolvaResultSet(TolvaQueryExecutionContext* in_context,
+                                   ITolvaHiveClient* in_client,
+                                   Support::ILogger* in_logger,
+                                   TolvaSettings* in_settings) :
+        TolvaResultSetBase(in_client, in_logger, in_settings, in_context),
+        m_isRowCountOnly(TolvaHiveResultSetUtilities::IsNonResultSetQuery(in_context->GetStatementText(), *in_settings))
+    {
+    }
+
+    TolvaResultSet::~TolvaResultSet() = default;
+
+    DSI::ResultType TolvaResultSet::GetResultType()
+    {
+        return m_isRowCountOnly ? DSI::ROW_COUNT : TolvaResultSetBase::GetResultType();
+    }
+
+    bool TolvaResultSet::HasRowCount()
+    {
+        return m_isRowCountOnly;
+    }
+}

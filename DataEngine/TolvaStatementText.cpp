@@ -1,0 +1,640 @@
+#include "DataEngine/TolvaStatementText.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Core/TolvaCurrentDatabaseManager.h"
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        bool StatementTextIsBlank(char in_char)
+        {
+            return Support::IsBlank(in_char);
+        }
+
+        bool StatementTextIsWordChar(char in_char)
+        {
+            return ((in_char >= 'a') && (in_char <= 'z')) || ((in_char >= 'A') && (in_char <= 'Z')) ||
+                   ((in_char >= '0') && (in_char <= '9'));
+        }
+
+        bool StatementTextIsOpeningQuote(char in_char)
+        {
+            return ('`' == in_char) || ('"' == in_char) || ('[' == in_char);
+        }
+
+        bool StatementTextIsClosingQuote(char in_char)
+        {
+            return ('`' == in_char) || ('"' == in_char) || (']' == in_char);
+        }
+
+        /// Whether the keyword (ASCII, any letter case) stands at the position.
+        bool StatementTextMatchesAt(const kelvo_string& in_text, std::size_t in_position, const char* in_keyword)
+        {
+            const std::size_t length = std::strlen(in_keyword);
+            return (in_position <= in_text.size()) &&
+                   Support::StartsWithNoCase(in_text.data() + in_position, in_text.size() - in_position, in_keyword, length);
+        }
+
+        std::size_t StatementTextSkipBlanks(const kelvo_string& in_text, std::size_t in_position)
+        {
+            while ((in_position < in_text.size()) && StatementTextIsBlank(in_text[in_position]))
+            {
+                ++in_position;
+            }
+            return in_position;
+        }
+
+        /// The end of an optionally quoted name (any case) followed by a period at the
+        /// position, or npos.
+        std::size_t StatementTextMatchQualifier(const kelvo_string& in_text, std::size_t in_position, const char* in_name)
+        {
+            std::size_t position = in_position;
+            if ((position < in_text.size()) && StatementTextIsOpeningQuote(in_text[position]))
+            {
+                ++position;
+            }
+            if (!StatementTextMatchesAt(in_text, position, in_name))
+            {
+                return kelvo_string::npos;
+            }
+            position += std::strlen(in_name);
+            if ((position < in_text.size()) && StatementTextIsClosingQuote(in_text[position]))
+            {
+                ++position;
+            }
+            if ((position >= in_text.size()) || ('.' != in_text[position]))
+            {
+                return kelvo_string::npos;
+            }
+            return position + 1;
+        }
+
+        bool StatementTextIsKeyword(const StatementToken* in_token, const char* in_upper)
+        {
+            if ((nullptr == in_token) || (StatementToken::WORD != in_token->m_kind))
+            {
+                return false;
+            }
+            const std::size_t length = std::strlen(in_upper);
+            return (static_cast<std::size_t>(in_token->m_length) == length) &&
+                   Support::EqualsNoCase(in_token->m_start, length, in_upper, length);
+        }
+
+        bool StatementTextIsAnyKeyword(const StatementToken* in_token, std::initializer_list<const char*> in_keywords)
+        {
+            for (const char* keyword : in_keywords)
+            {
+                if (StatementTextIsKeyword(in_token, keyword))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        bool StatementTextIsKind(const StatementToken* in_token, std::int32_t in_kind)
+        {
+            return (nullptr != in_token) && (in_kind == in_token->m_kind);
+        }
+
+        /// White space (or a comment) right after the token in the text.
+        bool StatementTextHasBlankAfter(const kelvo_string& in_text, const StatementToken& in_token)
+        {
+            const std::size_t end = static_cast<std::size_t>(in_token.m_start - in_text.data()) + in_token.m_length;
+            if (end >= in_text.size())
+            {
+                return false;
+            }
+            return StatementTextIsBlank(in_text[end]) || StatementTextMatchesAt(in_text, end, "--") ||
+                   StatementTextMatchesAt(in_text, end, "/*");
+        }
+
+        /// The token as written, a quoted identifier in backquotes instead of its own
+        /// delimiters, and a blank when the text has one after it.
+        void StatementTextAppendToken(const kelvo_string& in_text, const StatementToken& in_token, kelvo_string& io_out)
+        {
+            if ((StatementToken::QUOTED_IDENTIFIER == in_token.m_kind) && (in_token.m_length >= 2))
+            {
+                io_out += '`';
+                io_out.append(in_token.m_start + 1, static_cast<std::size_t>(in_token.m_length - 2));
+                io_out += '`';
+            }
+            else
+            {
+                io_out.append(in_token.m_start, static_cast<std::size_t>(in_token.m_length));
+            }
+            if (StatementTextHasBlankAfter(in_text, in_token))
+            {
+                io_out += ' ';
+            }
+        }
+    }
+
+    bool TolvaStatementText::BlankTrailingSemicolons(kelvo_string& io_text)
+    {
+        bool isChanged = false;
+        for (std::size_t i = io_text.size(); i > 1; --i)
+        {
+            char& character = io_text[i - 1];
+            if (';' == character)
+            {
+                character = ' ';
+                isChanged = true;
+            }
+            else if (!StatementTextIsBlank(character))
+            {
+                break;
+            }
+        }
+        return isChanged;
+    }
+
+    bool TolvaStatementText::IsTempSchemaOperation(const kelvo_string& in_text)
+    {
+        const std::size_t start = StatementTextSkipBlanks(in_text, 0);
+        const bool isCreateOrAlter = StatementTextMatchesAt(in_text, start, "CREATE") || StatementTextMatchesAt(in_text, start, "ALTER");
+        const bool isUse = StatementTextMatchesAt(in_text, start, "USE");
+        if (!isCreateOrAlter && !isUse)
+        {
+            return false;
+        }
+        for (std::size_t i = start; i < in_text.size(); ++i)
+        {
+            if (('#' != in_text[i]) || !StatementTextMatchesAt(in_text, i, "#temp"))
+            {
+                continue;
+            }
+            std::size_t end = i + 5;
+            if ((end < in_text.size()) && StatementTextIsClosingQuote(in_text[end]))
+            {
+                ++end;
+            }
+            if (isUse || ((end < in_text.size()) && ('.' == in_text[end])))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void TolvaStatementText::RemoveTempSchemaQualifiers(kelvo_string& io_text)
+    {
+        kelvo_string result;
+        result.reserve(io_text.size());
+        for (std::size_t i = 0; i < io_text.size();)
+        {
+            const std::size_t end = StatementTextMatchQualifier(io_text, i, "#temp");
+            if (kelvo_string::npos != end)
+            {
+                i = end;
+                continue;
+            }
+            result += io_text[i++];
+        }
+        io_text = std::move(result);
+    }
+
+    void TolvaStatementText::RemoveSyntheticCatalogQualifiers(kelvo_string& io_text)
+    {
+        kelvo_string result;
+        result.reserve(io_text.size());
+        for (std::size_t i = 0; i < io_text.size();)
+        {
+            const char character = io_text[i];
+            if (StatementTextIsBlank(character) || ('(' == character))
+            {
+                const std::size_t end = StatementTextMatchQualifier(io_text, i + 1, "SPARK");
+                if (kelvo_string::npos != end)
+                {
+                    result += ('(' == character) ? " (" : " ";
+                    i = end;
+                    continue;
+                }
+            }
+            result += character;
+            ++i;
+        }
+        io_text = std::move(result);
+    }
+
+    void TolvaStatementText::TrimLeadingBlanks(kelvo_string& io_text)
+    {
+        io_text.erase(0, StatementTextSkipBlanks(io_text, 0));
+    }
+
+    kelvo_string TolvaStatementText::StripComments(const kelvo_string& in_text)
+    {
+        kelvo_string withoutBlocks;
+        withoutBlocks.reserve(in_text.size());
+        for (std::size_t i = 0; i < in_text.size();)
+        {
+            if (StatementTextMatchesAt(in_text, i, "/*"))
+            {
+                const std::size_t end = in_text.find("*/", i + 2);
+                if (kelvo_string::npos == end)
+                {
+                    // An unclosed comment is not a comment.
+                    withoutBlocks.append(in_text, i, kelvo_string::npos);
+                    break;
+                }
+                i = end + 2;
+                continue;
+            }
+            withoutBlocks += in_text[i++];
+        }
+        kelvo_string result;
+        result.reserve(withoutBlocks.size());
+        for (std::size_t i = 0; i < withoutBlocks.size();)
+        {
+            if (StatementTextMatchesAt(withoutBlocks, i, "--"))
+            {
+                const std::size_t end = withoutBlocks.find_first_of("\r\n", i);
+                if (kelvo_string::npos == end)
+                {
+                    break;
+                }
+                i = end;
+                continue;
+            }
+            result += withoutBlocks[i++];
+        }
+        TrimLeadingBlanks(result);
+        return result;
+    }
+
+    TolvaStatementText::TransactionKind TolvaStatementText::GetTransactionKind(const kelvo_string& in_text)
+    {
+        const kelvo_string text = StripComments(in_text);
+        const auto isWordEnd = [&text](std::size_t in_position) {
+            return (in_position >= text.size()) || !StatementTextIsWordChar(text[in_position]);
+        };
+        if (StatementTextMatchesAt(text, 0, "BEGIN"))
+        {
+            const std::size_t position = StatementTextSkipBlanks(text, 5);
+            if ((position > 5) && StatementTextMatchesAt(text, position, "TRANSACTION") && isWordEnd(position + 11))
+            {
+                return TRANSACTION_BEGIN;
+            }
+            return TRANSACTION_NONE;
+        }
+        if (StatementTextMatchesAt(text, 0, "COMMIT") && isWordEnd(6))
+        {
+            return TRANSACTION_COMMIT;
+        }
+        if (StatementTextMatchesAt(text, 0, "ROLLBACK") && isWordEnd(8))
+        {
+            return TRANSACTION_ROLLBACK;
+        }
+        return TRANSACTION_NONE;
+    }
+
+    bool TolvaStatementText::ExtractProcedureCall(kelvo_string& io_text)
+    {
+        kelvo_string text = StripComments(io_text);
+        std::size_t position = StatementTextSkipBlanks(text, 0);
+        if ((position < text.size()) && ('{' == text[position]))
+        {
+            position = StatementTextSkipBlanks(text, position + 1);
+        }
+        if (!StatementTextMatchesAt(text, position, "CALL"))
+        {
+            return false;
+        }
+        position += 4;
+        const std::size_t nameStart = StatementTextSkipBlanks(text, position);
+        if (nameStart == position)
+        {
+            return false;
+        }
+        // The name runs to the first opening parenthesis within the first word.
+        std::size_t opening = kelvo_string::npos;
+        for (std::size_t i = nameStart; (i < text.size()) && !StatementTextIsBlank(text[i]); ++i)
+        {
+            if (('(' == text[i]) && (i > nameStart))
+            {
+                opening = i;
+                break;
+            }
+        }
+        if (kelvo_string::npos == opening)
+        {
+            return false;
+        }
+        // The end: optional blanks, an optional closing brace, optional blanks.
+        std::size_t end = text.size();
+        while ((end > 0) && StatementTextIsBlank(text[end - 1]))
+        {
+            --end;
+        }
+        const bool hasClosingBrace = (end > 0) && ('}' == text[end - 1]);
+        if (hasClosingBrace)
+        {
+            --end;
+        }
+        while ((end > 0) && StatementTextIsBlank(text[end - 1]))
+        {
+            --end;
+        }
+        if ((end == 0) || (end - 1 <= opening) || (')' != text[end - 1]))
+        {
+            return false;
+        }
+        // The arguments stay on one line.
+        const std::size_t lineBreak = text.find_first_of("\r\n", opening + 1);
+        if ((kelvo_string::npos != lineBreak) && (lineBreak < end - 1))
+        {
+            return false;
+        }
+        if (hasClosingBrace)
+        {
+            std::size_t brace = text.size();
+            while (StatementTextIsBlank(text[brace - 1]))
+            {
+                --brace;
+            }
+            text.erase(brace - 1);
+        }
+        if (!text.empty() && ('{' == text[0]))
+        {
+            text.erase(0, 1);
+        }
+        io_text = std::move(text);
+        return true;
+    }
+
+    std::size_t TolvaStatementText::CountParameterMarkers(const kelvo_string& in_text)
+    {
+        bool inDoubleQuotes = false;
+        bool inSingleQuotes = false;
+        bool inBackquotes = false;
+        bool inLineComment = false;
+        std::size_t commentDepth = 0;
+        std::size_t count = 0;
+        const std::size_t length = in_text.size();
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            const char character = in_text[i];
+            const char next = (i + 1 < length) ? in_text[i + 1] : '\0';
+            if (inLineComment)
+            {
+                inLineComment = ('\n' != character);
+                continue;
+            }
+            if (commentDepth > 0)
+            {
+                if (('*' == character) && ('/' == next))
+                {
+                    --commentDepth;
+                    ++i;
+                }
+                else if (('/' == character) && ('*' == next))
+                {
+                    ++commentDepth;
+                    ++i;
+                }
+                continue;
+            }
+            if (inDoubleQuotes || inSingleQuotes || inBackquotes)
+            {
+                if ('\\' == character)
+                {
+                    ++i;
+                }
+                else if (inDoubleQuotes && ('"' == character))
+                {
+                    inDoubleQuotes = false;
+                }
+                else if (inSingleQuotes && ('\'' == character))
+                {
+                    inSingleQuotes = false;
+                }
+                else if (inBackquotes && ('`' == character))
+                {
+                    inBackquotes = false;
+                }
+                continue;
+            }
+            if (('/' == character) && ('*' == next))
+            {
+                commentDepth = 1;
+                ++i;
+            }
+            else if (('-' == character) && ('-' == next))
+            {
+                inLineComment = true;
+                ++i;
+            }
+            else if ('"' == character)
+            {
+                inDoubleQuotes = true;
+            }
+            else if ('\'' == character)
+            {
+                inSingleQuotes = true;
+            }
+            else if ('`' == character)
+            {
+                inBackquotes = true;
+            }
+            else if ('?' == character)
+            {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    bool TolvaStatementText::SplitInsertSelect(const kelvo_string& in_text, kelvo_string& out_insertClause, kelvo_string& out_select)
+    {
+        StatementTokens tokens;
+        TokenizeStatement(in_text, tokens);
+        if ((tokens.size() < 4) || !StatementTextIsKeyword(tokens[0].get(), "INSERT"))
+        {
+            return false;
+        }
+        const bool isInto = StatementTextIsKeyword(tokens[1].get(), "INTO");
+        if ((!isInto && !StatementTextIsKeyword(tokens[1].get(), "OVERWRITE")) ||
+            StatementTextIsKeyword(tokens[2].get(), "SELECT"))
+        {
+            return false;
+        }
+        std::size_t select = 3;
+        while ((select < tokens.size()) && !StatementTextIsKeyword(tokens[select].get(), "SELECT"))
+        {
+            ++select;
+        }
+        if (select == tokens.size())
+        {
+            return false;
+        }
+        kelvo_string clause = isInto ? "INSERT INTO TABLE " : "INSERT OVERWRITE TABLE ";
+        const std::size_t first = StatementTextIsKeyword(tokens[2].get(), "TABLE") ? 3 : 2;
+        for (std::size_t i = first; i < select; ++i)
+        {
+            clause.append(tokens[i]->m_start, static_cast<std::size_t>(tokens[i]->m_length));
+            clause += ' ';
+        }
+        clause += ' ';
+        out_insertClause = std::move(clause);
+        out_select = in_text.substr(static_cast<std::size_t>(tokens[select]->m_start - in_text.data()));
+        return true;
+    }
+
+    bool TolvaStatementText::RewriteCreateTableAsSelect(const kelvo_string& in_text, kelvo_string& out_text)
+    {
+        StatementTokens tokens;
+        TokenizeStatement(in_text, tokens);
+        const std::size_t count = tokens.size();
+        if ((count < 2) || !StatementTextIsKeyword(tokens[0].get(), "CREATE") ||
+            !StatementTextIsKeyword(tokens[1].get(), "TABLE"))
+        {
+            return false;
+        }
+        kelvo_string out;
+        out.reserve(in_text.size());
+        StatementTextAppendToken(in_text, *tokens[0], out);
+        StatementTextAppendToken(in_text, *tokens[1], out);
+        std::size_t i = 2;
+        bool hasAsSelect = false;
+        for (; i < count; ++i)
+        {
+            StatementTextAppendToken(in_text, *tokens[i], out);
+            if (StatementTextIsKeyword(tokens[i].get(), "AS") && (i + 1 < count) &&
+                StatementTextIsKeyword(tokens[i + 1].get(), "SELECT"))
+            {
+                StatementTextAppendToken(in_text, *tokens[i + 1], out);
+                i += 2;
+                hasAsSelect = true;
+                break;
+            }
+        }
+        if (!hasAsSelect)
+        {
+            return false;
+        }
+        bool hasFrom = false;
+        for (; i < count; ++i)
+        {
+            StatementTextAppendToken(in_text, *tokens[i], out);
+            if (StatementTextIsKeyword(tokens[i].get(), "FROM"))
+            {
+                ++i;
+                hasFrom = true;
+                break;
+            }
+        }
+        if (hasFrom && (i < count) && StatementTextIsKind(tokens[i].get(), StatementToken::OPENING_PARENTHESIS))
+        {
+            struct Group
+            {
+                const StatementToken* m_opening;
+                kelvo_string m_text;
+            };
+            std::vector<Group> groups;
+            for (; i < count; ++i)
+            {
+                const StatementToken& token = *tokens[i];
+                if (StatementToken::OPENING_PARENTHESIS == token.m_kind)
+                {
+                    groups.push_back({&token, kelvo_string()});
+                    continue;
+                }
+                if (StatementToken::CLOSING_PARENTHESIS != token.m_kind)
+                {
+                    StatementTextAppendToken(in_text, token, groups.back().m_text);
+                    continue;
+                }
+                Group group = std::move(groups.back());
+                groups.pop_back();
+                const StatementToken* before = group.m_opening->m_previous;
+                const StatementToken* after = token.m_next;
+                const bool isDoubled = StatementTextIsKind(before, StatementToken::OPENING_PARENTHESIS) &&
+                                       StatementTextIsKind(after, StatementToken::CLOSING_PARENTHESIS);
+                const bool isFromSource = StatementTextIsKeyword(before, "FROM") &&
+                                          ((nullptr == after) ||
+                                           StatementTextIsAnyKeyword(after, {"WHERE", "GROUP", "HAVING", "ORDER", "LIMIT"}));
+                const bool isJoinSource =
+                    StatementTextIsAnyKeyword(before, {"JOIN", "FROM"}) &&
+                    ((nullptr == after) || StatementTextIsAnyKeyword(after, {"LEFT", "RIGHT", "FULL", "CROSS", "INNER", "JOIN",
+                                                                              "WHERE", "GROUP", "HAVING", "ORDER", "LIMIT"}));
+                kelvo_string text;
+                if (isDoubled || isFromSource || isJoinSource)
+                {
+                    text = std::move(group.m_text);
+                    if (StatementTextHasBlankAfter(in_text, token))
+                    {
+                        text += ' ';
+                    }
+                }
+                else
+                {
+                    text = "(" + group.m_text + ") ";
+                }
+                (groups.empty() ? out : groups.back().m_text) += text;
+                if (groups.empty())
+                {
+                    ++i;
+                    break;
+                }
+            }
+            // Groups left open at the end keep their opening parentheses.
+            for (const Group& group : groups)
+            {
+                out += "(" + group.m_text;
+            }
+        }
+        for (; i < count; ++i)
+        {
+            StatementTextAppendToken(in_text, *tokens[i], out);
+        }
+        out_text = std::move(out);
+        return true;
+    }
+
+    void TolvaStatementText::QuoteTempSchemaQualifiers(kelvo_string& io_text)
+    {
+        kelvo_string result;
+        result.reserve(io_text.size());
+        for (std::size_t i = 0; i < io_text.size();)
+        {
+            if (('#' == io_text[i]) && StatementTextMatchesAt(io_text, i, "#temp."))
+            {
+                result += "`#temp`.";
+                i += 6;
+                continue;
+            }
+            result += io_text[i++];
+        }
+        io_text = std::move(result);
+    }
+
+    void TolvaStatementText::QuoteDefaultSchemaQualifiers(kelvo_string& io_text)
+    {
+        kelvo_string result;
+        result.reserve(io_text.size());
+        for (std::size_t i = 0; i < io_text.size();)
+        {
+            const bool isWordStart = (0 == i) || (!StatementTextIsWordChar(io_text[i - 1]) && ('_' != io_text[i - 1]));
+            if (isWordStart)
+            {
+                std::size_t position = StatementTextMatchQualifier(io_text, i, "SPARK");
+                if (kelvo_string::npos == position)
+                {
+                    position = i;
+                }
+                if (StatementTextMatchesAt(io_text, position, "default.") &&
+                    ((position != i) || !StatementTextIsOpeningQuote(io_text[i])))
+                {
+                    result += "`default`.";
+                    i = position + 8;
+                    continue;
+                }
+            }
+            result += io_text[i++];
+        }
+        io_text = std::move(result);
+    }
+}

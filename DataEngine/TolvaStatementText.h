@@ -1,0 +1,80 @@
+#pragma once
+// The clean-ups and tests the data engine applies to statement text before it is prepared.
+// Every one is a single pass of a hand scanner over the UTF-8 text: statement texts of
+// several megabytes (a long comment, a call with many parentheses) must neither exhaust a
+// regular-expression engine nor take quadratic time.
+
+#include <cstddef>
+
+#include "Support/KelvoStringUtils.h"
+
+namespace Kelvo::Tolva
+{
+    class TolvaStatementText
+    {
+    public:
+        /// From the last character backwards, never looking at the first: every semicolon
+        /// among the trailing blanks becomes a blank; the scan stops at any other character.
+        /// True when a semicolon was blanked.
+        static bool BlankTrailingSemicolons(kelvo_string& io_text);
+
+        /// CREATE or ALTER (a prefix test, any letter case) of something qualified by the
+        /// local temporary schema ("#temp", optionally quoted, then a period), or USE of that
+        /// schema.
+        static bool IsTempSchemaOperation(const kelvo_string& in_text);
+
+        /// Deletes every optionally quoted "#temp" followed by a period (any letter case).
+        static void RemoveTempSchemaQualifiers(kelvo_string& io_text);
+
+        /// The catalog removal of the legacy logic: a blank or an opening parenthesis, the
+        /// optionally quoted "SPARK" (any case) and a period become a blank or " (".
+        static void RemoveSyntheticCatalogQualifiers(kelvo_string& io_text);
+
+        /// Removes the leading blanks (space, tab, line feed, vertical tab, form feed,
+        /// carriage return).
+        static void TrimLeadingBlanks(kelvo_string& io_text);
+
+        /// The text without block comments ("/*" to the next "*/"), then without line
+        /// comments ("--" to the end of the line), then without leading blanks.
+        static kelvo_string StripComments(const kelvo_string& in_text);
+
+        enum TransactionKind
+        {
+            TRANSACTION_NONE,
+            TRANSACTION_BEGIN,
+            TRANSACTION_COMMIT,
+            TRANSACTION_ROLLBACK
+        };
+
+        /// BEGIN TRANSACTION, COMMIT or ROLLBACK at the start of the text (comments and
+        /// leading blanks aside), each a whole word.
+        static TransactionKind GetTransactionKind(const kelvo_string& in_text);
+
+        /// An ODBC procedure call ("CALL name(...)", optionally in braces, comments before
+        /// it allowed): io_text becomes the call without comments and braces and the result
+        /// is true. Any other text stays and the result is false.
+        static bool ExtractProcedureCall(kelvo_string& io_text);
+
+        /// The parameter markers outside quotes and comments. A quote opens only while no
+        /// other quote is open, a backslash in a quoted part escapes the next character, and
+        /// block comments nest.
+        static std::size_t CountParameterMarkers(const kelvo_string& in_text);
+
+        /// INSERT INTO|OVERWRITE [TABLE] name ... SELECT ...: the clause written out
+        /// ("INSERT INTO TABLE name " and one more blank) and the SELECT part. False when
+        /// the text is not of that form.
+        static bool SplitInsertSelect(const kelvo_string& in_text, kelvo_string& out_insertClause, kelvo_string& out_select);
+
+        /// CREATE TABLE ... AS SELECT ... FROM (...) rewritten for the server: quoted
+        /// identifiers in backquotes, redundant parentheses around the FROM source dropped.
+        /// False when the text is not a CREATE TABLE ... AS SELECT.
+        static bool RewriteCreateTableAsSelect(const kelvo_string& in_text, kelvo_string& out_text);
+
+        /// Every "#temp." (any case) becomes the identifier #temp in backquotes and a period.
+        static void QuoteTempSchemaQualifiers(kelvo_string& io_text);
+
+        /// Every "default." (any case) qualifier, with or without a preceding optionally
+        /// quoted "SPARK.", becomes the identifier default in backquotes and a period.
+        static void QuoteDefaultSchemaQualifiers(kelvo_string& io_text);
+    };
+}

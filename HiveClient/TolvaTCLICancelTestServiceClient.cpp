@@ -1,0 +1,34 @@
+#include "HiveClient/TolvaTCLICancelTestServiceClient.h"
+
+#include "Core/TolvaSettings.h"
+#include "Support/ErrorException.h"
+#include "Support/Exceptions/OperationCanceledException.h"
+#include "Support/KelvoLogging.h"
+
+namespace Kelvo::Tolva
+{
+    void TolvaTCLICancelTestServiceClient::Execute(TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetLogger(), "Kelvo::QuarventisODBC", "QOTCLICancelTestServiceClient");
+        const std::uint64_t start = ExecutionNowMs();
+        try
+        {
+            TolvaTCLIServiceClient::Execute(io_context);
+        }
+        catch (const Support::OperationCanceledException&)
+        {
+            const std::uint64_t elapsedSeconds = (ExecutionNowMs() - start) / 1000;
+            const std::int32_t limit = GetSettings().m_queryCancellationTestMaxDuration;
+            if ((limit < 0) || (elapsedSeconds > static_cast<std::uint64_t>(limit)))
+            {
+                throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
+                                              Support::kelvo_wstring(u"TolvaExceededMaxQueryCancellationTime"));
+            }
+            throw;
+        }
+        catch (...)
+        {
+        }
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaQueryCancelNotCompleted"));
+    }
+}

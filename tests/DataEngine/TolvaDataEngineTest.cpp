@@ -1,0 +1,326 @@
+// The data engine against the service test server: what each prepared text becomes on the
+// wire, the executor's executions with and without parameter sets, and the rows of its
+// result sets.
+#include <gtest/gtest.h>
+
+#include "DataEngine/TolvaDataEngineTestSupport.h"
+#include "DataEngine/TolvaStatementText.h"
+
+namespace
+{
+    using KelvoTest::DataEngineFixture;
+    using KelvoTest::ExecuteOutcomeOf;
+    namespace tcli = apache::hive::service::cli::thrift;
+
+    TEST(TolvaDataEngineTest, PreparedTextsAreCleanedBeforeTheyAreSent)
+    {
+        DataEngineFixture fixture;
+        struct Case
+        {
+            std::string m_text;
+            std::string m_sent;
+        };
+        const Case cases[] = {
+            {"select 1;;  ", "select 1    "},
+            {";", ";"},
+            {"  \n SELECT 2", "SELECT 2"},
+            {"SELECT * FROM #temp.t", "SELECT * FROM t"},
+            {"SELECT * FROM `#TEMP`.t JOIN #temp.u", "SELECT * FROM t JOIN u"},
+            {"select * from SPARK.sales.t", "select * from sales.t"},
+            {"select * from `spark`.sales.t", "select * from sales.t"},
+            // A SET keeps every synthetic-catalog prefix.
+            {"SET x=SPARK.sales.y", "SET x=SPARK.sales.y"},
+            {"select 'SPARK.sales' from t", "select 'SPARK.sales' from t"},
+            // Procedure calls lose their braces, and comments before them.
+            {"{call sp(1)}", "call sp(1)"},
+            {"/* first */ {call sp(1)}", "call sp(1)"},
+            // Text the SQL engine cannot take: a CREATE TABLE ... AS SELECT rewritten.
+            {"CREATE TABLE x AS SELECT * FROM (t1) WHERE a=1", "CREATE TABLE x AS SELECT * FROM t1 WHERE a=1"},
+            {"CREATE TABLE x AS SELECT * FROM (select a from t1) y", "CREATE TABLE x AS SELECT * FROM (select a from t1) y"},
+        };
+        for (const Case& c : cases)
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(c.m_text);
+            ASSERT_NE(nullptr, executor) << c.m_text;
+            EXPECT_EQ(c.m_sent, executor->GetStatementString()) << c.m_text;
+        }
+        // Preparing sends nothing.
+        EXPECT_EQ(0u, fixture.Sent("select 1    "));
+    }
+
+    TEST(TolvaDataEngineTest, InsertSelectKeepsItsClauseAndRunsAsWritten)
+    {
+        DataEngineFixture fixture;
+        const struct
+        {
+            const char* m_text;
+            const char* m_clause;
+        } cases[] = {
+            {"insert into t select * from u", "INSERT INTO TABLE t  "},
+            {"Insert Into t select a from u", "INSERT INTO TABLE t  "},
+            {"INSERTS INTO t select a from u", ""},
+        };
+        for (const auto& c : cases)
+        {
+            auto engine = fixture.Engine();
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor =
+                engine->Prepare(Kelvo::Support::kelvo_wstring::CreateFromUTF8(c.m_text), true);
+            EXPECT_EQ(c.m_clause, engine->GetInsertClause()) << c.m_text;
+            auto* const native = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+            ASSERT_NE(nullptr, native);
+            EXPECT_EQ(c.m_text, native->GetStatementString());
+        }
+    }
+
+    TEST(TolvaDataEngineTest, RefusedTextsNameTheirReason)
+    {
+        DataEngineFixture fixture;
+        const struct
+        {
+            const char* m_text;
+            const char* m_key;
+            const char* m_state;
+        } cases[] = {
+            {"", "TolvaEmptyStatementString", "HY090"},
+            {"CREATE TABLE #temp.t (a int)", "InvalidSparkTempTableOperation", "3F000"},
+            {"alter table `#TEMP`.t add columns (b int)", "InvalidSparkTempTableOperation", "3F000"},
+            {"USE #temp", "InvalidSparkTempTableOperation", "3F000"},
+        };
+        for (const auto& c : cases)
+        {
+            const KelvoTest::ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Prepare(c.m_text); });
+            EXPECT_EQ(c.m_key, outcome.m_key) << c.m_text;
+            EXPECT_EQ(c.m_state, outcome.m_state) << c.m_text;
+        }
+        EXPECT_TRUE(fixture.Statements().empty() || (fixture.Sent("USE #temp") == 0));
+    }
+
+    TEST(TolvaDataEngineTest, MegabyteTextsArePreparedWhole)
+    {
+        DataEngineFixture fixture;
+        const std::string comment = "/*" + std::string(1 << 20, 'x') + "*/ select 1";
+        EXPECT_EQ(comment, fixture.Prepare(comment)->GetStatementString());
+        const std::string call = "call p" + std::string(200000, '(');
+        EXPECT_EQ(call, fixture.Prepare(call)->GetStatementString());
+        const std::string braced = "{call p" + std::string(200000, '(') + ")}";
+        EXPECT_EQ(braced.substr(1, braced.size() - 2), fixture.Prepare(braced)->GetStatementString());
+    }
+
+    TEST(TolvaDataEngineTest, NativeTextGetsOneParameterPerMarkerOutsideQuotesAndComments)
+    {
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "1"},
+                                   {"EnableNativeParameterizedQuery", "1"},
+                                   {"PopulateParametersForNativeQuery", "1"}});
+        const std::pair<std::string, std::uint16_t> cases[] = {
+            {"select '?', ? -- ?", 1},
+            {"SELECT 'a\"b', ?", 1},
+            {"select ?, ?, ?", 3},
+            {"select 1", 0},
+        };
+        for (const auto& [text, count] : cases)
+        {
+            EXPECT_EQ(count, fixture.Prepare(text)->GetNumParams()) << text;
+        }
+        // A count that does not fit the parameter numbers is refused, not wrapped.
+        std::string many = "select ";
+        for (int i = 0; i < 65536; ++i)
+        {
+            many += "?,";
+        }
+        many += "1";
+        const KelvoTest::ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Prepare(many); });
+        EXPECT_EQ("TolvaTooManyParameterMarkers", outcome.m_key);
+        EXPECT_EQ("07001", outcome.m_state);
+    }
+
+    TEST(TolvaDataEngineTest, PopulatedNativeParametersAreInputVarchars)
+    {
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "1"},
+                                   {"EnableNativeParameterizedQuery", "1"},
+                                   {"PopulateParametersForNativeQuery", "1"},
+                                   {"DefaultStringColumnLength", "300"}});
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("select ?, ?");
+        struct Manager : public Kelvo::DSI::IParameterManager
+        {
+            Kelvo::DSI::IParameterSource* RegisterParameter(std::uint16_t in_number) override
+            {
+                m_sources.push_back(std::make_unique<KelvoTest::EngineParameterSource>(in_number, SQL_INTEGER));
+                return m_sources.back().get();
+            }
+            Kelvo::DSI::IParameterSource* GetParameter(std::uint16_t) override
+            {
+                return nullptr;
+            }
+            std::vector<std::unique_ptr<KelvoTest::EngineParameterSource>> m_sources;
+        } manager;
+        executor->PopulateParameters(&manager);
+        ASSERT_EQ(2u, manager.m_sources.size());
+        for (const auto& source : manager.m_sources)
+        {
+            EXPECT_EQ(SQL_VARCHAR, source->m_setSqlType);
+            EXPECT_TRUE(source->m_isUnsigned);
+            EXPECT_EQ(Kelvo::DSI::PARAMETER_TYPE_INPUT, source->m_parameterType);
+            EXPECT_EQ(300u, source->m_length);
+            EXPECT_EQ(0, source->m_precision);
+            EXPECT_EQ(0, source->m_scale);
+        }
+    }
+
+    TEST(TolvaDataEngineTest, ASelectGivesItsRowsAndRunsAgainWhenExecutedAgain)
+    {
+        DataEngineFixture fixture;
+        fixture.m_server.AddScenario(KelvoTest::EngineRows("select id, name from t ?", {{"1", "one"}, {"2", std::nullopt}, {"3", "three"}}));
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("select id, name from t;");
+        const std::vector<std::vector<std::string>> expected{{"1", "one"}, {"2", "NULL"}, {"3", "three"}};
+        for (int execution = 1; execution <= 2; ++execution)
+        {
+            KelvoTest::EngineExecute(*executor);
+            Kelvo::DSI::IResult* const result = executor->GetResults()->GetCurrentResult();
+            ASSERT_NE(nullptr, result);
+            EXPECT_EQ(Kelvo::DSI::RESULT_SET, result->GetResultType());
+            EXPECT_EQ(expected, KelvoTest::EngineReadRows(*result)) << execution;
+            // The end stays the end.
+            EXPECT_FALSE(result->Move(Kelvo::DSI::DSI_DIR_NEXT, 0));
+            EXPECT_EQ(static_cast<std::size_t>(execution), fixture.Sent("select id, name from t ")) << execution;
+        }
+    }
+
+    TEST(TolvaDataEngineTest, AnEmptyResultEndsAtTheFirstMove)
+    {
+        DataEngineFixture fixture;
+        fixture.m_server.AddScenario(KelvoTest::EngineRows("select id, name from empty", {}));
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("select id, name from empty");
+        KelvoTest::EngineExecute(*executor);
+        Kelvo::DSI::IResult* const result = executor->GetResults()->GetCurrentResult();
+        EXPECT_FALSE(result->Move(Kelvo::DSI::DSI_DIR_NEXT, 0));
+        EXPECT_FALSE(result->Move(Kelvo::DSI::DSI_DIR_NEXT, 0));
+        EXPECT_EQ(2u, result->GetSelectColumns()->GetColumnCount());
+    }
+
+    TEST(TolvaDataEngineTest, RowsSpanSeveralRowSets)
+    {
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"RowsFetchedPerBlock", "2"}});
+        std::vector<std::vector<KelvoTest::ServiceCell>> rows;
+        std::vector<std::vector<std::string>> expected;
+        for (int i = 1; i <= 7; ++i)
+        {
+            rows.push_back({std::to_string(i), "r" + std::to_string(i)});
+            expected.push_back({std::to_string(i), "r" + std::to_string(i)});
+        }
+        fixture.m_server.AddScenario(KelvoTest::EngineRows("select id, name from seven", rows));
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("select id, name from seven");
+        KelvoTest::EngineExecute(*executor);
+        EXPECT_EQ(expected, KelvoTest::EngineReadRows(*executor->GetResults()->GetCurrentResult()));
+    }
+
+    TEST(TolvaDataEngineTest, AStatementWithoutRowsReportsARowCountAndUseRunsThroughTheManager)
+    {
+        DataEngineFixture fixture;
+        fixture.m_server.AddScenario(KelvoTest::SessionAccepting("insert into t values \\(1\\)"));
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("insert into t values (1)");
+        KelvoTest::EngineExecute(*executor);
+        Kelvo::DSI::IResult* const result = executor->GetResults()->GetCurrentResult();
+        EXPECT_EQ(Kelvo::DSI::ROW_COUNT, result->GetResultType());
+        EXPECT_EQ(-1, result->GetRowCount());
+        EXPECT_FALSE(result->Move(Kelvo::DSI::DSI_DIR_NEXT, 0));
+        EXPECT_EQ(1u, fixture.Sent("insert into t values (1)"));
+
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> use = fixture.Prepare("use sales");
+        KelvoTest::EngineExecute(*use);
+        EXPECT_EQ("sales", fixture.m_connection->GetCurrentDatabaseManager()->GetCurrentDatabase());
+    }
+
+    TEST(TolvaDataEngineTest, ThreeParameterSetsGiveThreeResults)
+    {
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "1"}, {"EnableNativeParameterizedQuery", "1"}});
+        fixture.m_server.AddScenario(KelvoTest::EngineRows("select \\? as id, 'x' as name", {{"7", "x"}}));
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("select ? as id, 'x' as name");
+        const int first = fixture.NextCall("ExecuteStatement");
+        KelvoTest::EngineParameterSets sets({10, std::nullopt, 30});
+        KelvoTest::EngineStatusSet statuses(3);
+        executor->Execute(nullptr, &sets, nullptr, &statuses);
+
+        EXPECT_EQ(std::vector<Kelvo::DSI::ParameterSetStatus>(3, Kelvo::DSI::PARAM_SET_SUCCESS), statuses.m_statuses);
+        Kelvo::DSI::DSIResults* const results = executor->GetResults();
+        ASSERT_EQ(3u, results->GetResultCount());
+        for (std::uint32_t set = 1; set <= 3; ++set)
+        {
+            std::uint32_t number = 0;
+            ASSERT_TRUE(results->GetCurrentParamSet(number));
+            EXPECT_EQ(set, number);
+            EXPECT_EQ((std::vector<std::vector<std::string>>{{"7", "x"}}), KelvoTest::EngineReadRows(*results->GetCurrentResult()));
+            results->MoveToNextResult();
+        }
+        // Each set's value travels beside the text; a NULL has no value.
+        const auto requests = fixture.m_server.Requests("ExecuteStatement");
+        ASSERT_GE(requests.size(), static_cast<std::size_t>(first + 2));
+        const char* const values[] = {"10", nullptr, "30"};
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto& request = requests[first - 1 + i].As<tcli::TExecuteStatementReq>();
+            EXPECT_EQ("select ? as id, 'x' as name", request.statement);
+            ASSERT_EQ(1u, request.parameters.size());
+            EXPECT_EQ(1, request.parameters[0].ordinal);
+            EXPECT_EQ("INTEGER", request.parameters[0].type);
+            EXPECT_EQ(nullptr != values[i], request.parameters[0].__isset.value) << i;
+            if (nullptr != values[i])
+            {
+                EXPECT_EQ(values[i], request.parameters[0].value.stringValue);
+            }
+        }
+    }
+
+    TEST(TolvaDataEngineTest, AFailureAtTheSecondSetLeavesTheFirstReported)
+    {
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "1"}, {"EnableNativeParameterizedQuery", "1"}});
+        fixture.m_server.AddScenario(KelvoTest::SessionAccepting("insert into t values \\(\\?\\)"));
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("insert into t values (?)");
+        KelvoTest::ServiceFault fault;
+        fault.m_method = "ExecuteStatement";
+        fault.m_callNumber = fixture.NextCall("ExecuteStatement") + 1;
+        fault.m_kind = KelvoTest::ServiceFaultKind::ExceptionReply;
+        fixture.m_server.AddFault(fault);
+        KelvoTest::EngineParameterSets sets({1, 2, 3});
+        KelvoTest::EngineStatusSet statuses(3);
+        EXPECT_THROW(executor->Execute(nullptr, &sets, nullptr, &statuses), Kelvo::Support::ErrorException);
+        EXPECT_EQ(Kelvo::DSI::PARAM_SET_SUCCESS, statuses.m_statuses[0]);
+        EXPECT_EQ(Kelvo::DSI::PARAM_SET_ERROR, statuses.m_statuses[1]);
+        EXPECT_EQ(Kelvo::DSI::PARAM_SET_UNUSED, statuses.m_statuses[2]);
+    }
+
+    TEST(TolvaDataEngineTest, ParametersForNativeTextNeedNativeParameters)
+    {
+        // UseNativeQuery without native parameters: the server would see the markers as text.
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "1"}, {"EnableNativeParameterizedQuery", "0"}});
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("{call sp(?)}");
+        const std::size_t before = fixture.Statements().size();
+        KelvoTest::EngineParameterSets sets({1});
+        KelvoTest::EngineStatusSet statuses(1);
+        const KelvoTest::ExecuteOutcome outcome =
+            ExecuteOutcomeOf([&] { executor->Execute(nullptr, &sets, nullptr, &statuses); });
+        EXPECT_EQ("TolvaParameterizedHiveQL", outcome.m_key);
+        EXPECT_EQ("HY000", outcome.m_state);
+        EXPECT_EQ(before, fixture.Statements().size());
+    }
+
+    TEST(TolvaDataEngineTest, QueryResultsHaveNoTableAndNoBulkFetchBeforeItIsSetUp)
+    {
+        DataEngineFixture fixture;
+        fixture.m_server.AddScenario(KelvoTest::EngineRows("select id, name from t", {{"1", "one"}}));
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("select id, name from t");
+        KelvoTest::EngineExecute(*executor);
+        auto* const result = dynamic_cast<Kelvo::Tolva::TolvaResultSetBase*>(executor->GetResults()->GetCurrentResult());
+        ASSERT_NE(nullptr, result);
+        Kelvo::Support::kelvo_wstring name;
+        EXPECT_EQ("TolvaIllegalOperation", ExecuteOutcomeOf([&] { result->GetTableName(name); }).m_key);
+        EXPECT_EQ("TolvaIllegalOperation", ExecuteOutcomeOf([&] { result->GetCatalogName(name); }).m_key);
+        const std::uint16_t columns[] = {0, 1};
+        const Kelvo::DSI::BulkFetchRequest request(columns);
+        EXPECT_EQ("TolvaBulkFetchHelperNotInitialized", ExecuteOutcomeOf([&] { result->BulkFetch(request); }).m_key);
+        EXPECT_FALSE(result->HasRowCount());
+        EXPECT_EQ(-1, result->GetRowCount());
+        EXPECT_TRUE(result->IsBulkFetchSupported(request));
+        const std::uint16_t none[] = {0};
+        EXPECT_FALSE(result->IsBulkFetchSupported(Kelvo::DSI::BulkFetchRequest(std::span<const std::uint16_t>(none, 0))));
+    }
+}

@@ -1,0 +1,232 @@
+// The hand scanner of statement texts: the clean-ups preparation applies, the procedure-call
+// test, the parameter markers, the INSERT ... SELECT split and the CREATE TABLE ... AS
+// SELECT rewrite, each as a table of texts, and texts of megabytes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DataEngine/TolvaStatementText.h"
+
+namespace
+{
+    using Kelvo::Tolva::TolvaStatementText;
+
+    TEST(TolvaStatementTextTest, TrailingSemicolonsBecomeBlanksButNeverTheFirstCharacter)
+    {
+        struct Case
+        {
+            std::string m_text;
+            std::string m_expected;
+            bool m_isChanged;
+        };
+        const Case cases[] = {
+            {"select 1;;  ", "select 1    ", true},
+            {"select 1 ; \n", "select 1   \n", true},
+            {";", ";", false},
+            {"; ;", ";  ", true},
+            {"select ';'", "select ';'", false},
+            {"select 1; select 2", "select 1; select 2", false},
+            {"", "", false},
+        };
+        for (const Case& c : cases)
+        {
+            std::string text = c.m_text;
+            EXPECT_EQ(c.m_isChanged, TolvaStatementText::BlankTrailingSemicolons(text)) << c.m_text;
+            EXPECT_EQ(c.m_expected, text) << c.m_text;
+        }
+    }
+
+    TEST(TolvaStatementTextTest, TheTemporarySchemaGuardCatchesCreateAlterAndUse)
+    {
+        const std::pair<std::string, bool> cases[] = {
+            {"CREATE TABLE #temp.t (a int)", true},
+            {"  create table `#TEMP`.t (a int)", true},
+            {"ALTER TABLE \"#temp\".t ADD COLUMNS (b int)", true},
+            {"CREATEX [#Temp].t", true}, // a prefix test, as the server's own guard
+            {"use #temp", true},
+            {"USE `#temp`", true},
+            {"SELECT * FROM #temp.t", false},
+            {"CREATE TABLE t AS SELECT '#temp'", false},
+            {"CREATE TABLE temp.t (a int)", false},
+            {"DROP TABLE #temp.t", false},
+        };
+        for (const auto& [text, expected] : cases)
+        {
+            EXPECT_EQ(expected, TolvaStatementText::IsTempSchemaOperation(text)) << text;
+        }
+    }
+
+    TEST(TolvaStatementTextTest, LegacyQualifierRemovalDropsTempSchemaAndSyntheticCatalog)
+    {
+        std::string temp = "SELECT * FROM #temp.a JOIN `#TEMP`.b JOIN [#Temp].c JOIN \"#temp\".d";
+        TolvaStatementText::RemoveTempSchemaQualifiers(temp);
+        EXPECT_EQ("SELECT * FROM a JOIN b JOIN c JOIN d", temp);
+
+        std::string spark = "SELECT * FROM SPARK.db.t JOIN (`spark`.db.u) JOIN\tSpark.x";
+        TolvaStatementText::RemoveSyntheticCatalogQualifiers(spark);
+        EXPECT_EQ("SELECT * FROM db.t JOIN  (db.u) JOIN x", spark);
+    }
+
+    TEST(TolvaStatementTextTest, ProcedureCallsLoseBracesAndComments)
+    {
+        struct Case
+        {
+            std::string m_text;
+            bool m_isCall;
+            std::string m_expected; // the text after the test
+        };
+        const Case cases[] = {
+            {"{call sp(1)}", true, "call sp(1)"},
+            {"{ CALL sp(1, 'a') } ", true, " CALL sp(1, 'a') "},
+            {"/* before */ {call sp(1)}", true, "call sp(1)"},
+            {"-- line\n  call db.sp()", true, "call db.sp()"},
+            {"call sp", false, "call sp"},
+            {"call (x)", false, "call (x)"},
+            {"callsp(1)", false, "callsp(1)"},
+            {"call sp(1\n)", false, "call sp(1\n)"},
+            {"select sp(1)", false, "select sp(1)"},
+            {"{call sp(1)", true, "call sp(1)"},
+        };
+        for (const Case& c : cases)
+        {
+            std::string text = c.m_text;
+            EXPECT_EQ(c.m_isCall, TolvaStatementText::ExtractProcedureCall(text)) << c.m_text;
+            EXPECT_EQ(c.m_expected, text) << c.m_text;
+        }
+    }
+
+    TEST(TolvaStatementTextTest, TransactionStatementsAreWholeWordsAtTheStart)
+    {
+        using Kind = TolvaStatementText::TransactionKind;
+        const std::pair<std::string, Kind> cases[] = {
+            {"BEGIN TRANSACTION", Kind::TRANSACTION_BEGIN},
+            {"/* c */ begin\n transaction;", Kind::TRANSACTION_BEGIN},
+            {"BEGIN TRANSACTIONS", Kind::TRANSACTION_NONE},
+            {"BEGINTRANSACTION", Kind::TRANSACTION_NONE},
+            {"commit", Kind::TRANSACTION_COMMIT},
+            {"COMMIT;", Kind::TRANSACTION_COMMIT},
+            {"committed", Kind::TRANSACTION_NONE},
+            {"-- x\nROLLBACK", Kind::TRANSACTION_ROLLBACK},
+            {"select 'commit'", Kind::TRANSACTION_NONE},
+        };
+        for (const auto& [text, kind] : cases)
+        {
+            EXPECT_EQ(kind, TolvaStatementText::GetTransactionKind(text)) << text;
+        }
+    }
+
+    TEST(TolvaStatementTextTest, MarkersCountOutsideQuotesAndComments)
+    {
+        const std::pair<std::string, std::size_t> cases[] = {
+            {"select ?", 1},
+            {"select ?, ?", 2},
+            {"select '?', ?", 1},
+            // A quote inside another quoted part neither opens nor closes anything.
+            {"SELECT 'a\"b', ?", 1},
+            {"SELECT \"a'b\", ?", 1},
+            {"SELECT `a'b`, ?", 1},
+            // A backslash escapes the next character of a quoted part.
+            {"select 'it\\'s ?', ?", 1},
+            {"select 'it''s ?', ?", 1},
+            {"select ? -- ?\n, ?", 2},
+            {"select /* ? /* ? */ ? */ ?", 1},
+            {"select '?' ? -- ? \n ? /* ? */", 2},
+            {"select \"?\" , `?`, ?", 1},
+            {"select 'unclosed ?", 0},
+            {"", 0},
+        };
+        for (const auto& [text, count] : cases)
+        {
+            EXPECT_EQ(count, TolvaStatementText::CountParameterMarkers(text)) << text;
+        }
+    }
+
+    TEST(TolvaStatementTextTest, InsertSelectSplitsIntoClauseAndSelect)
+    {
+        struct Case
+        {
+            std::string m_text;
+            bool m_applies;
+            std::string m_clause;
+            std::string m_select;
+        };
+        const Case cases[] = {
+            {"insert into t select * from u", true, "INSERT INTO TABLE t  ", "select * from u"},
+            {"Insert Into t select a from u", true, "INSERT INTO TABLE t  ", "select a from u"},
+            {"INSERT OVERWRITE TABLE db.t PARTITION (p = 1) SELECT 1", true,
+             "INSERT OVERWRITE TABLE db.t PARTITION ( p = 1 )  ", "SELECT 1"},
+            {"insert into table `t` select 1", true, "INSERT INTO TABLE `t`  ", "select 1"},
+            {"insert into `table` select 1", true, "INSERT INTO TABLE `table`  ", "select 1"},
+            {"INSERTS INTO t select 1", false, "", ""},
+            {"insert into select 1", false, "", ""},
+            {"insert into t values (1)", false, "", ""},
+            {"insert t select 1", false, "", ""},
+        };
+        for (const Case& c : cases)
+        {
+            std::string clause;
+            std::string select;
+            EXPECT_EQ(c.m_applies, TolvaStatementText::SplitInsertSelect(c.m_text, clause, select)) << c.m_text;
+            EXPECT_EQ(c.m_clause, clause) << c.m_text;
+            EXPECT_EQ(c.m_select, select) << c.m_text;
+        }
+    }
+
+    TEST(TolvaStatementTextTest, CreateTableAsSelectLosesRedundantParentheses)
+    {
+        struct Case
+        {
+            std::string m_text;
+            bool m_applies;
+            std::string m_expected;
+        };
+        const Case cases[] = {
+            {"CREATE TABLE x AS SELECT * FROM (t1) WHERE a=1", true, "CREATE TABLE x AS SELECT * FROM t1 WHERE a=1"},
+            {"CREATE TABLE x AS SELECT * FROM (t1)", true, "CREATE TABLE x AS SELECT * FROM t1"},
+            // A derived table with an alias keeps its parentheses.
+            {"CREATE TABLE x AS SELECT * FROM (select a from t) y", true, "CREATE TABLE x AS SELECT * FROM (select a from t) y"},
+            {"CREATE TABLE x AS SELECT * FROM ((t1)) LIMIT 5", true, "CREATE TABLE x AS SELECT * FROM t1 LIMIT 5"},
+            {"CREATE TABLE x AS SELECT * FROM (t1 JOIN (t2) ON t1.a = t2.a)", true,
+             "CREATE TABLE x AS SELECT * FROM t1 JOIN (t2) ON t1.a = t2.a"},
+            {"create table \"x\" as select [a] from t", true, "create table `x` as select `a` from t"},
+            {"CREATE TABLE x (a int)", false, ""},
+            {"CREATE VIEW x AS SELECT 1", false, ""},
+        };
+        for (const Case& c : cases)
+        {
+            std::string rewritten;
+            EXPECT_EQ(c.m_applies, TolvaStatementText::RewriteCreateTableAsSelect(c.m_text, rewritten)) << c.m_text;
+            EXPECT_EQ(c.m_expected, rewritten) << c.m_text;
+        }
+    }
+
+    TEST(TolvaStatementTextTest, QualifiersForTheSqlEngineAreQuoted)
+    {
+        std::string temp = "select * from #TEMP.t, #temp.u";
+        TolvaStatementText::QuoteTempSchemaQualifiers(temp);
+        EXPECT_EQ("select * from `#temp`.t, `#temp`.u", temp);
+
+        std::string schema = "select * from default.t, SPARK.default.u, `SPARK`.DEFAULT.v, mydefault.w";
+        TolvaStatementText::QuoteDefaultSchemaQualifiers(schema);
+        EXPECT_EQ("select * from `default`.t, `default`.u, `default`.v, mydefault.w", schema);
+    }
+
+    TEST(TolvaStatementTextTest, MegabyteTextsTakeOnePass)
+    {
+        // A comment of a megabyte before a call, and a call with 200,000 opening parentheses:
+        // neither exhausts the scanner.
+        std::string call = "/*" + std::string(1 << 20, 'x') + "*/ {call p(1)}";
+        EXPECT_TRUE(TolvaStatementText::ExtractProcedureCall(call));
+        EXPECT_EQ("call p(1)", call);
+
+        std::string open = "call p" + std::string(200000, '(');
+        EXPECT_FALSE(TolvaStatementText::ExtractProcedureCall(open));
+        std::string closed = "call p" + std::string(200000, '(') + ")";
+        EXPECT_TRUE(TolvaStatementText::ExtractProcedureCall(closed));
+
+        const std::string comment = "select ? /*" + std::string(1 << 20, '?') + "*/ -- ?";
+        EXPECT_EQ(1u, TolvaStatementText::CountParameterMarkers(comment));
+        EXPECT_EQ(TolvaStatementText::TRANSACTION_COMMIT,
+                  TolvaStatementText::GetTransactionKind("/*" + std::string(1 << 20, '*') + "*/COMMIT"));
+    }
+}

@@ -24,10 +24,7 @@
 #include <string>
 #include <vector>
 
-#include <thrift/protocol/TBinaryProtocol.h>
-#include <thrift/transport/TBufferTransports.h>
-#include <thrift/transport/TSocket.h>
-
+#include "GeneratedClientSession.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettings.h"
 #include "DSI/DSIMessageSource.h"
@@ -311,43 +308,17 @@ namespace
     /// The generated client's FetchResults loop alone, in thread CPU seconds.
     double ArrowFetchBenchGeneratedClient(KelvoTest::ServiceTestServer& io_server, bool in_lz4)
     {
-        auto socket = std::make_shared<apache::thrift::transport::TSocket>("localhost", io_server.Port());
-        auto transport = std::make_shared<apache::thrift::transport::TBufferedTransport>(socket);
-        auto protocol = std::make_shared<apache::thrift::protocol::TBinaryProtocol>(transport);
-        tcli::TCLIServiceClient client(protocol);
-        transport->open();
-        tcli::TOpenSessionReq open;
-        tcli::TOpenSessionResp session;
-        client.OpenSession(session, open);
-        tcli::TExecuteStatementReq execute;
-        execute.sessionHandle = session.sessionHandle;
-        execute.statement = "select * from wide";
-        execute.__set_canReadArrowResult(true);
-        execute.__set_canDecompressLZ4Result(in_lz4);
-        tcli::TExecuteStatementResp executed;
-        client.ExecuteStatement(executed, execute);
-        tcli::TGetOperationStatusReq poll;
-        poll.operationHandle = executed.operationHandle;
-        tcli::TGetOperationStatusResp status;
-        client.GetOperationStatus(status, poll);
-        tcli::TFetchResultsReq fetch;
-        fetch.operationHandle = executed.operationHandle;
-        fetch.orientation = tcli::TFetchOrientation::FETCH_NEXT;
-        fetch.maxRows = 100000;
+        KelvoBench::GeneratedClientSession session(io_server.Port(), "select * from wide", [in_lz4](tcli::TExecuteStatementReq& io_request) {
+            io_request.__set_canReadArrowResult(true);
+            io_request.__set_canDecompressLZ4Result(in_lz4);
+        });
         tcli::TFetchResultsResp page;
         const double start = ArrowFetchBenchThreadSeconds();
         do
         {
-            page = tcli::TFetchResultsResp();
-            client.FetchResults(page, fetch);
+            session.Fetch(page, 100000);
         } while (page.hasMoreRows);
-        const double seconds = ArrowFetchBenchThreadSeconds() - start;
-        tcli::TCloseOperationReq close;
-        close.operationHandle = executed.operationHandle;
-        tcli::TCloseOperationResp closed;
-        client.CloseOperation(closed, close);
-        transport->close();
-        return seconds;
+        return ArrowFetchBenchThreadSeconds() - start;
     }
 
     std::shared_ptr<arrow::Schema> ArrowFetchBenchSchema()

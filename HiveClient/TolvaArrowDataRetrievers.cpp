@@ -35,15 +35,16 @@ namespace Kelvo::Tolva::ArrowRetrieval
 
     // Reading a column's values -----------------------------------------------------------
     //
-    // A view of one array, taken once per call: raw pointers into its buffers, the array's
-    // slice offset already applied, so row k of the batch is element k of the view.
+    // The value accessor of a source kind: a view of one array, taken once per call, with raw
+    // pointers into its buffers and the array's slice offset already applied, so row k of
+    // the batch is element k of the view.
 
     template <std::int16_t S>
-    struct ArrowView
+    struct TolvaArrowTResultDataRetriever
     {
         using Value = typename SourceValue<S>::Type;
 
-        explicit ArrowView(const arrow::Array& in_array) : m_values(in_array.data()->GetValues<Value>(1))
+        explicit TolvaArrowTResultDataRetriever(const arrow::Array& in_array) : m_values(in_array.data()->GetValues<Value>(1))
         {
         }
 
@@ -56,9 +57,9 @@ namespace Kelvo::Tolva::ArrowRetrieval
     };
 
     template <>
-    struct ArrowView<NATIVE_BOOL>
+    struct TolvaArrowTResultDataRetriever<NATIVE_BOOL>
     {
-        explicit ArrowView(const arrow::Array& in_array) :
+        explicit TolvaArrowTResultDataRetriever(const arrow::Array& in_array) :
             m_bits(in_array.data()->GetValues<std::uint8_t>(1, 0)), m_offset(in_array.offset())
         {
         }
@@ -91,22 +92,22 @@ namespace Kelvo::Tolva::ArrowRetrieval
     };
 
     template <>
-    struct ArrowView<NATIVE_STRING> : ArrowBytesView
+    struct TolvaArrowTResultDataRetriever<NATIVE_STRING> : ArrowBytesView
     {
         using ArrowBytesView::ArrowBytesView;
     };
 
     template <>
-    struct ArrowView<NATIVE_BINARY> : ArrowBytesView
+    struct TolvaArrowTResultDataRetriever<NATIVE_BINARY> : ArrowBytesView
     {
         using ArrowBytesView::ArrowBytesView;
     };
 
     /// Decimal128: the 16 bytes of a value, little-endian two's complement.
     template <>
-    struct ArrowView<NATIVE_DECIMAL128>
+    struct TolvaArrowTResultDataRetriever<NATIVE_DECIMAL128>
     {
-        explicit ArrowView(const arrow::Array& in_array) :
+        explicit TolvaArrowTResultDataRetriever(const arrow::Array& in_array) :
             m_bytes(in_array.data()->GetValues<std::uint8_t>(1, 0) + in_array.offset() * 16),
             m_scale(static_cast<std::int16_t>(static_cast<const arrow::Decimal128Type&>(*in_array.type()).scale())),
             m_array(&static_cast<const arrow::Decimal128Array&>(in_array))
@@ -165,12 +166,12 @@ namespace Kelvo::Tolva::ArrowRetrieval
         /// Cells that cannot fail go through the fixed buffer's one-pass fill.
         static constexpr bool IS_FILLABLE = !CanConversionFail<S, T>();
 
-        static void WriteSlot(const ArrowView<S>& in_view, std::int64_t in_row, void* io_slot)
+        static void WriteSlot(const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, void* io_slot)
         {
             WriteFixed<S, T>(in_view.Get(in_row), io_slot);
         }
 
-        static bool Write(const Context&, const ArrowView<S>& in_view, std::int64_t in_row, std::string&, Support::SqlData* io_data,
+        static bool Write(const Context&, const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, std::string&, Support::SqlData* io_data,
                           std::int32_t, std::int32_t, std::int32_t)
         {
             WriteFixed<S, T>(in_view.Get(in_row), io_data->GetBuffer());
@@ -178,7 +179,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
         }
 
         template <typename Buffer>
-        static void WriteRow(const Context&, const ArrowView<S>& in_view, std::int64_t in_row, std::string&, Buffer* io_buffer)
+        static void WriteRow(const Context&, const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, std::string&, Buffer* io_buffer)
         {
             WriteFixed<S, T>(in_view.Get(in_row), io_buffer->GetBuffer());
         }
@@ -190,7 +191,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
         static constexpr bool IS_FILLABLE = false;
         static constexpr bool IS_NO_OP = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
 
-        static bool Write(const Context&, const ArrowView<S>& in_view, std::int64_t in_row, std::string& io_conversion,
+        static bool Write(const Context&, const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, std::string& io_conversion,
                           Support::SqlData* io_data, std::int32_t, std::int32_t in_offset, std::int32_t in_maxSize)
         {
             if constexpr (IS_NO_OP)
@@ -212,7 +213,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
         }
 
         template <typename Buffer>
-        static void WriteRow(const Context&, const ArrowView<S>& in_view, std::int64_t in_row, std::string& io_scratch,
+        static void WriteRow(const Context&, const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, std::string& io_scratch,
                              Buffer* io_buffer)
         {
             if constexpr (IS_NO_OP)
@@ -249,7 +250,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
     {
         static constexpr bool IS_FILLABLE = false;
 
-        static bool Write(const Context& in_context, const ArrowView<S>& in_view, std::int64_t in_row, std::string& io_text,
+        static bool Write(const Context& in_context, const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, std::string& io_text,
                           Support::SqlData* io_data, std::int32_t in_rowNumber, std::int32_t, std::int32_t)
         {
             auto& value = *static_cast<Support::TDWExactNumericType*>(io_data->GetBuffer());
@@ -267,7 +268,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
         }
 
         template <typename Buffer>
-        static void WriteRow(const Context& in_context, const ArrowView<S>& in_view, std::int64_t in_row, std::string& io_text,
+        static void WriteRow(const Context& in_context, const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, std::string& io_text,
                              Buffer* io_buffer)
         {
             static_assert(std::is_trivially_destructible_v<Support::TDWExactNumericType>);
@@ -293,7 +294,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
     {
         static constexpr bool IS_FILLABLE = false;
 
-        static void SetValue(const Context& in_context, const ArrowView<S>& in_view, std::int64_t in_row, Value& io_value)
+        static void SetValue(const Context& in_context, const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, Value& io_value)
         {
             if constexpr (NATIVE_STRING == S)
             {
@@ -312,7 +313,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
             }
         }
 
-        static bool Write(const Context& in_context, const ArrowView<S>& in_view, std::int64_t in_row, std::string&,
+        static bool Write(const Context& in_context, const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, std::string&,
                           Support::SqlData* io_data, std::int32_t, std::int32_t, std::int32_t)
         {
             SetValue(in_context, in_view, in_row, *static_cast<Value*>(io_data->GetBuffer()));
@@ -320,12 +321,19 @@ namespace Kelvo::Tolva::ArrowRetrieval
         }
 
         template <typename Buffer>
-        static void WriteRow(const Context& in_context, const ArrowView<S>& in_view, std::int64_t in_row, std::string&, Buffer* io_buffer)
+        static void WriteRow(const Context& in_context, const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, std::string&, Buffer* io_buffer)
         {
             static_assert(std::is_trivially_destructible_v<Value>);
             SetValue(in_context, in_view, in_row, *new (io_buffer->GetBuffer()) Value());
         }
     };
+
+    template <std::int16_t S>
+    using TolvaArrowDateDataRetriever = TolvaArrowTemporalDataRetriever<S, Support::TDWDate>;
+    template <std::int16_t S>
+    using TolvaArrowTimestampDataRetriever = TolvaArrowTemporalDataRetriever<S, Support::TDWTimestamp>;
+    using TolvaArrowIntervalYearMonthDataRetriever = TolvaArrowTemporalDataRetriever<NATIVE_STRING, Support::TDWYearMonthInterval>;
+    using TolvaArrowIntervalDaySecondDataRetriever = TolvaArrowTemporalDataRetriever<NATIVE_STRING, Support::TDWDaySecondInterval>;
 
     // The retriever ---------------------------------------------------------------------------
 
@@ -350,7 +358,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 io_data->SetNull(true);
                 return false;
             }
-            const ArrowView<S> view(array);
+            const TolvaArrowTResultDataRetriever<S> view(array);
             return ValueTemplate::Write(GetContext(array), view, row, m_conversion, io_data, in_rowNumber, in_offset, in_maxSize);
         }
 
@@ -406,7 +414,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 const std::string& nulls = m_arrowBuffer->GetColumnNullBitmap(m_column);
                 const bool isValidityBitmap = m_arrowBuffer->m_isArrowValidityBitmap;
                 const auto offset = static_cast<std::uint64_t>(array.offset());
-                const ArrowView<S> view(array);
+                const TolvaArrowTResultDataRetriever<S> view(array);
                 io_buffer->FillRows(in_rowCount, [&](std::uint32_t in_index, void* in_slot) {
                     const std::int64_t row = start + in_index;
                     if (TolvaNullBitmap::IsNullInSense(nulls, offset + static_cast<std::uint64_t>(row), isValidityBitmap))
@@ -427,7 +435,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
             const std::string& nulls = m_arrowBuffer->GetColumnNullBitmap(m_column);
             const bool isValidityBitmap = m_arrowBuffer->m_isArrowValidityBitmap;
             const auto offset = static_cast<std::uint64_t>(array.offset());
-            const ArrowView<S> view(array);
+            const TolvaArrowTResultDataRetriever<S> view(array);
             const Context context = GetContext(array);
             // One scratch string for the call: the block path shares nothing with other reads.
             std::string scratch;
@@ -514,27 +522,27 @@ namespace Kelvo::Tolva::ArrowRetrieval
         {
             if (TolvaRetrieverKind::DateOverDays == in_request.m_kind)
             {
-                return Make<S, TolvaArrowTemporalDataRetriever<S, Support::TDWDate>>(in_request);
+                return Make<S, TolvaArrowDateDataRetriever<S>>(in_request);
             }
         }
         if constexpr (NATIVE_INT64 == S)
         {
             if (TolvaRetrieverKind::TimestampOverInt64 == in_request.m_kind)
             {
-                return Make<S, TolvaArrowTemporalDataRetriever<S, Support::TDWTimestamp>>(in_request);
+                return Make<S, TolvaArrowTimestampDataRetriever<S>>(in_request);
             }
         }
         if constexpr (NATIVE_STRING == S)
         {
             switch (in_request.m_kind)
             {
-            case TolvaRetrieverKind::DateOverText: return Make<S, TolvaArrowTemporalDataRetriever<S, Support::TDWDate>>(in_request);
+            case TolvaRetrieverKind::DateOverText: return Make<S, TolvaArrowDateDataRetriever<S>>(in_request);
             case TolvaRetrieverKind::TimestampOverText:
-                return Make<S, TolvaArrowTemporalDataRetriever<S, Support::TDWTimestamp>>(in_request);
+                return Make<S, TolvaArrowTimestampDataRetriever<S>>(in_request);
             case TolvaRetrieverKind::YearMonthIntervalOverText:
-                return Make<S, TolvaArrowTemporalDataRetriever<S, Support::TDWYearMonthInterval>>(in_request);
+                return Make<S, TolvaArrowIntervalYearMonthDataRetriever>(in_request);
             case TolvaRetrieverKind::DaySecondIntervalOverText:
-                return Make<S, TolvaArrowTemporalDataRetriever<S, Support::TDWDaySecondInterval>>(in_request);
+                return Make<S, TolvaArrowIntervalDaySecondDataRetriever>(in_request);
             default: break;
             }
         }

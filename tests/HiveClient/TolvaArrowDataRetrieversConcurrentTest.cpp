@@ -18,17 +18,16 @@ namespace
 
     /// One statement's reads: the sum of its values read per cell as text in pieces and
     /// per block as integers.
-    std::int64_t ArrowConcurrentRead(std::int32_t in_first, bool in_file)
+    std::int64_t ArrowConcurrentRead(const std::string& in_bytes, bool in_file)
     {
         ArrowBufferFixture fixture({Desc("n", thrift::TTypeId::INT_TYPE)});
-        const auto batch = CountingBatch(in_first, 500);
         if (in_file)
         {
-            fixture.Arrow().ReceiveResultFile(std::make_unique<std::string>(Stream(batch->schema(), {batch, batch})), 0, 1000, 0);
+            fixture.Arrow().ReceiveResultFile(std::make_unique<std::string>(in_bytes), 0, 1000, 0);
         }
         else
         {
-            fixture.InlineBatches({{BatchMessage(*batch), 500}, {BatchMessage(*batch), 500}}, true);
+            fixture.InlineBatches({{in_bytes, 500}, {in_bytes, 500}}, true);
         }
         auto* text = fixture.Metadata(SQL_VARCHAR);
         auto* integer = fixture.Metadata(SQL_INTEGER);
@@ -65,11 +64,18 @@ namespace
     TEST(TolvaArrowDataRetrieversConcurrent, StatementsOnThreadsReadTheirOwnValues)
     {
         constexpr int THREADS = 4;
+        // The server's bytes are made first: only the reading runs on the threads.
+        std::string bytes[THREADS];
+        for (int t = 0; t < THREADS; ++t)
+        {
+            const auto batch = CountingBatch(t * 100000, 500);
+            bytes[t] = (0 != t % 2) ? Stream(batch->schema(), {batch, batch}) : BatchMessage(*batch);
+        }
         std::int64_t sums[THREADS] = {};
         std::vector<std::thread> threads;
         for (int t = 0; t < THREADS; ++t)
         {
-            threads.emplace_back([t, &sums] { sums[t] = ArrowConcurrentRead(t * 100000, 0 != t % 2); });
+            threads.emplace_back([t, &sums, &bytes] { sums[t] = ArrowConcurrentRead(bytes[t], 0 != t % 2); });
         }
         for (std::thread& thread : threads)
         {

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaArrowDataRetrievers.h"
 #include "HiveClient/TolvaHS2DataRetrievers.h"
 #include "HiveClient/TolvaNativeKindRanges.h"
 #include "Support/ErrorException.h"
@@ -19,34 +20,12 @@ namespace Kelvo::Tolva
 
     namespace
     {
-        /// Stands in for the retrievers of Arrow results until their decoding is installed:
-        /// reading through it fails instead of returning made-up data.
-        class TolvaPendingDataRetriever : public ITolvaDataRetriever
-        {
-        public:
-            bool RetrieveData(Support::SqlData*, std::int32_t, std::int32_t, std::int32_t) override
-            {
-                throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaUnknownType"));
-            }
-
-            std::uint32_t BulkRetrieveData(DriverSupport::DSBulkColumnBuffer*, std::uint32_t) override
-            {
-                ThrowBulkRetrieveDataNotSupported();
-            }
-        };
-
-        std::unique_ptr<ITolvaDataRetriever> CreatePendingRetriever(const TolvaRetrieverRequest&)
-        {
-            return std::make_unique<TolvaPendingDataRetriever>();
-        }
-
-        /// The default creation function: HiveServer2 columnar and row-based results get
-        /// their retrievers; Arrow results get the placeholder until the Arrow layer is in.
+        /// The default creation function: each result shape gets its family's retrievers.
         std::unique_ptr<ITolvaDataRetriever> CreateDefaultRetriever(const TolvaRetrieverRequest& in_request)
         {
             if (TolvaResultShape::Arrow == in_request.m_shape)
             {
-                return CreatePendingRetriever(in_request);
+                return CreateTolvaArrowDataRetriever(in_request);
             }
             return CreateTolvaHS2DataRetriever(in_request);
         }
@@ -433,7 +412,7 @@ namespace Kelvo::Tolva
     template struct ToStringConverter<float>;
     template struct ToStringConverter<double>;
 
-    std::uint8_t ReadBitFromBytes(const std::string& in_bytes)
+    std::uint8_t BinaryToBitValue(std::string_view in_bytes)
     {
         const std::size_t length = in_bytes.size();
         if ((1 == length) || (2 == length) || (4 == length) || (8 == length))
@@ -448,7 +427,7 @@ namespace Kelvo::Tolva
                 return static_cast<std::uint8_t>(value);
             }
         }
-        ThrowTolvaBinaryDataConversionError(in_bytes, NATIVE_BIT);
+        ThrowTolvaBinaryDataConversionError(std::string(in_bytes), NATIVE_BIT);
     }
 
     void DaysToCivilDate(std::int64_t in_days, std::int16_t& out_year, std::uint16_t& out_month, std::uint16_t& out_day)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "generated/TCLIService.h"
@@ -219,7 +220,7 @@ namespace Kelvo::Tolva
 
     /// A BIT cell delivered as 1, 2, 4 or 8 little-endian bytes: 0 or 1. Anything else
     /// raises "DataConversionError" with the bytes in hexadecimal.
-    std::uint8_t ReadBitFromBytes(const std::string& in_bytes);
+    std::uint8_t BinaryToBitValue(std::string_view in_bytes);
 
     /// Days since 1970-01-01 to a proleptic Gregorian date.
     void DaysToCivilDate(std::int64_t in_days, std::int16_t& out_year, std::uint16_t& out_month, std::uint16_t& out_day);

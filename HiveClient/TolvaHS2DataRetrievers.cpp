@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "HiveClient/TolvaNativeKindRanges.h"
+#include "HiveClient/TolvaNullBitmap.h"
 #include "HiveClient/TolvaRowCursor.h"
 #include "HiveClient/TolvaRetrieverValues.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
@@ -189,19 +190,6 @@ namespace Kelvo::Tolva::HS2Retrieval
         return !Source<S>::Cell(io_value).__isset.value;
     }
 
-    /// The null test of the columnar bitmap for a row: a set bit marks NULL, or, on a page
-    /// made from Arrow data, a clear bit does; rows past the bitmap are present.
-    inline bool IsBitmapNull(const std::string& in_nulls, std::int64_t in_row, bool in_isValidityBitmap)
-    {
-        const auto byteIndex = static_cast<std::uint64_t>(in_row) / 8;
-        if (byteIndex >= in_nulls.size())
-        {
-            return false;
-        }
-        const bool isSet = 0 != ((static_cast<unsigned char>(in_nulls[byteIndex]) >> (in_row % 8)) & 1U);
-        return isSet != in_isValidityBitmap;
-    }
-
     /// Whether no row of [in_start, in_start + in_count) can be NULL by the bitmap: rows past
     /// its end, or in bytes whose bits all mark present values. Whole bytes are looked at, so
     /// a NULL just outside the run answers false too, and the rows are then tested one by one.
@@ -238,152 +226,6 @@ namespace Kelvo::Tolva::HS2Retrieval
         }
         const bool isSet = 0 != (static_cast<unsigned char>(in_nulls[byteIndex]) & (1U << io_buffer.m_nullBitmapBitIndex));
         return isSet != io_buffer.m_isArrowValidityBitmap;
-    }
-
-    // Fixed-length numbers -------------------------------------------------------------------
-
-    template <std::int16_t S, std::int16_t T, typename Src>
-    void CheckRange(const Src& in_value)
-    {
-        if (!IsInNativeKindRange<Src>(T, &in_value))
-        {
-            if constexpr (std::is_floating_point_v<Src>)
-            {
-                ThrowTolvaDataConversionError(NativeValueText(in_value), S, T);
-            }
-            else
-            {
-                ThrowTolvaDataConversionError(NativeValueText(static_cast<std::int64_t>(in_value)), S, T);
-            }
-        }
-    }
-
-    /// The source value as target kind T, written into in_out (the target's size); raises
-    /// the data conversion error when it does not fit.
-    template <std::int16_t S, std::int16_t T>
-    void WriteFixed(const typename Source<S>::Type& in_value, void* in_out)
-    {
-        using Dst = typename Target<T>::Type;
-        Dst result{};
-        if constexpr (NATIVE_BOOL == S)
-        {
-            result = static_cast<Dst>(in_value ? 1 : 0);
-        }
-        else if constexpr ((NATIVE_INT8 == S) || (NATIVE_INT16 == S) || (NATIVE_INT32 == S))
-        {
-            if constexpr ((T <= NATIVE_UINT32) && (T != S))
-            {
-                CheckRange<S, T>(in_value);
-            }
-            result = static_cast<Dst>(in_value);
-        }
-        else if constexpr (NATIVE_INT64 == S)
-        {
-            if constexpr (T <= NATIVE_UINT32)
-            {
-                CheckRange<S, T>(in_value);
-            }
-            else if constexpr (NATIVE_UINT64 == T)
-            {
-                if (in_value < 0)
-                {
-                    ThrowTolvaDataConversionError(NativeValueText(in_value), S, T);
-                }
-            }
-            result = static_cast<Dst>(in_value);
-        }
-        else if constexpr (NATIVE_DOUBLE64 == S)
-        {
-            if constexpr (T <= NATIVE_UINT32)
-            {
-                CheckRange<S, T>(in_value);
-            }
-            else if constexpr (NATIVE_INT64 == T)
-            {
-                if (!((in_value >= -0x1p63) && (in_value < 0x1p63)))
-                {
-                    ThrowTolvaDataConversionError(NativeValueText(in_value), S, T);
-                }
-            }
-            else if constexpr (NATIVE_UINT64 == T)
-            {
-                if (!((in_value >= 0.0) && (in_value < 0x1p64)))
-                {
-                    ThrowTolvaDataConversionError(NativeValueText(in_value), S, T);
-                }
-            }
-            result = static_cast<Dst>(in_value);
-        }
-        else if constexpr (NATIVE_STRING == S)
-        {
-            result = ParseText<T>(in_value.data(), in_value.size());
-        }
-        else
-        {
-            static_assert(NATIVE_BINARY == S);
-            if constexpr (NATIVE_BIT == T)
-            {
-                result = ReadBitFromBytes(in_value);
-            }
-            else
-            {
-                if (in_value.size() != sizeof(Dst))
-                {
-                    ThrowTolvaBinaryDataConversionError(in_value, T);
-                }
-                std::memcpy(&result, in_value.data(), sizeof(Dst));
-            }
-        }
-        std::memcpy(in_out, &result, sizeof(Dst));
-    }
-
-    // Text and bytes -------------------------------------------------------------------------
-
-    /// A number's text (character targets) or little-endian bytes (binary targets), into
-    /// io_out.
-    template <std::int16_t S, bool IS_BINARY>
-    void ConvertToBytes(const typename Source<S>::Type& in_value, std::string& io_out)
-    {
-        if constexpr (NATIVE_BOOL == S)
-        {
-            io_out = IS_BINARY ? std::string(1, in_value ? '\1' : '\0') : std::string(in_value ? "true" : "false");
-        }
-        else if constexpr (IS_BINARY)
-        {
-            if constexpr (std::is_floating_point_v<typename Source<S>::Type>)
-            {
-                std::uint64_t bits = 0;
-                std::memcpy(&bits, &in_value, sizeof(bits));
-                ToBinaryConverter<std::uint64_t>::Convert(bits, io_out);
-            }
-            else
-            {
-                ToBinaryConverter<typename Source<S>::Type>::Convert(in_value, io_out);
-            }
-        }
-        else
-        {
-            ToStringConverter<typename Source<S>::Type>::Convert(in_value, io_out);
-        }
-    }
-
-    // Decimals -------------------------------------------------------------------------------
-
-    template <std::int16_t S>
-    void DecimalText(const typename Source<S>::Type& in_value, std::string& io_text)
-    {
-        if constexpr (NATIVE_BOOL == S)
-        {
-            io_text = in_value ? "1" : "0";
-        }
-        else if constexpr ((NATIVE_STRING == S) || (NATIVE_BINARY == S))
-        {
-            io_text = in_value;
-        }
-        else
-        {
-            ToStringConverter<typename Source<S>::Type>::Convert(in_value, io_text);
-        }
     }
 
     // Value templates --------------------------------------------------------------------------
@@ -663,20 +505,7 @@ namespace Kelvo::Tolva::HS2Retrieval
             }
             else
             {
-                // The buffer's own class where it is one of the two known ones: its row
-                // steps are then direct calls the loop can inline.
-                if (auto* fixed = dynamic_cast<DriverSupport::DSFixedLengthBulkColumnBuffer*>(io_buffer))
-                {
-                    FillBlock(fixed, in_rowCount);
-                }
-                else if (auto* variable = dynamic_cast<DriverSupport::DSVariableLengthBulkColumnBuffer*>(io_buffer))
-                {
-                    FillBlock(variable, in_rowCount);
-                }
-                else
-                {
-                    FillBlock(io_buffer, in_rowCount);
-                }
+                FillBulkColumnBuffer(io_buffer, [&](auto* in_buffer) { FillBlock(in_buffer, in_rowCount); });
                 return in_rowCount;
             }
         }
@@ -695,7 +524,7 @@ namespace Kelvo::Tolva::HS2Retrieval
 
             bool IsNull(std::int64_t in_row) const
             {
-                return !m_isPresent && IsBitmapNull(m_member.nulls, in_row, m_isValidityBitmap);
+                return !m_isPresent && TolvaNullBitmap::IsNullInSense(m_member.nulls, in_row, m_isValidityBitmap);
             }
         };
 

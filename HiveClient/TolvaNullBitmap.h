@@ -22,5 +22,19 @@ namespace Kelvo::Tolva
             const auto byte = static_cast<unsigned char>(in_nulls[byteIndex]);
             return ((byte >> (in_row % 8)) & 1U) != 0;
         }
+
+        /// The same test for a bitmap of either sense: with in_isValidityBitmap a set bit
+        /// marks a value (Arrow's sense) and a clear one NULL. Rows past the end are values
+        /// in both senses.
+        static bool IsNullInSense(const std::string& in_nulls, std::uint64_t in_row, bool in_isValidityBitmap) noexcept
+        {
+            const std::uint64_t byteIndex = in_row / 8;
+            if (byteIndex >= in_nulls.size())
+            {
+                return false;
+            }
+            const bool isSet = (((static_cast<unsigned char>(in_nulls[byteIndex]) >> (in_row % 8)) & 1U) != 0);
+            return isSet != in_isValidityBitmap;
+        }
     };
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaNativeKindRanges.h"
@@ -14,6 +16,9 @@
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
+#include "shared-driversupport/Source/BulkFetch/DSBulkColumnBuffer.h"
+#include "shared-driversupport/Source/DataConversion/DSConversionUtils.h"
 
 namespace Kelvo::Tolva::RetrieverValues
 {
@@ -83,17 +88,33 @@ namespace Kelvo::Tolva::RetrieverValues
         return isMore;
     }
 
-    /// Parses the text into the decimal and fits it to the column's scale. The value is
-    /// always cut to the scale; the warning goes to the listener when there is one.
-    inline void SetDecimalFromText(const char* in_text,
-                                   std::size_t in_length,
-                                   Support::TDWExactNumericType& io_value,
-                                   std::int64_t in_row,
-                                   std::uint16_t in_column,
-                                   const Support::SqlTypeMetadata* in_metadata,
-                                   Support::IWarningListener* in_listener)
+    /// Calls in_fill with the column buffer as its own class where it is one of the two
+    /// known ones: their row steps are then direct calls a fill loop can inline.
+    template <typename Fill>
+    void FillBulkColumnBuffer(DriverSupport::DSBulkColumnBuffer* io_buffer, Fill&& in_fill)
     {
-        io_value.Set(in_text, in_length, true);
+        if (auto* fixed = dynamic_cast<DriverSupport::DSFixedLengthBulkColumnBuffer*>(io_buffer))
+        {
+            in_fill(fixed);
+        }
+        else if (auto* variable = dynamic_cast<DriverSupport::DSVariableLengthBulkColumnBuffer*>(io_buffer))
+        {
+            in_fill(variable);
+        }
+        else
+        {
+            in_fill(io_buffer);
+        }
+    }
+
+    /// Fits a decimal to the column's scale. The value is always cut to the scale; the
+    /// warning goes to the listener when there is one.
+    inline void FitDecimalToScale(Support::TDWExactNumericType& io_value,
+                                  std::int64_t in_row,
+                                  std::uint16_t in_column,
+                                  const Support::SqlTypeMetadata* in_metadata,
+                                  Support::IWarningListener* in_listener)
+    {
         const std::int16_t scale = in_metadata->GetScale();
         if (io_value.GetScale() > scale)
         {
@@ -108,4 +129,234 @@ namespace Kelvo::Tolva::RetrieverValues
         }
     }
 
+    /// Parses the text into the decimal and fits it to the column's scale.
+    inline void SetDecimalFromText(const char* in_text,
+                                   std::size_t in_length,
+                                   Support::TDWExactNumericType& io_value,
+                                   std::int64_t in_row,
+                                   std::uint16_t in_column,
+                                   const Support::SqlTypeMetadata* in_metadata,
+                                   Support::IWarningListener* in_listener)
+    {
+        io_value.Set(in_text, in_length, true);
+        FitDecimalToScale(io_value, in_row, in_column, in_metadata, in_listener);
+    }
+
+    /// The value type of a source kind as the retrievers see it: text and bytes as views of
+    /// the server's data.
+    template <std::int16_t S>
+    struct SourceValue;
+    template <> struct SourceValue<NATIVE_BOOL> { using Type = bool; };
+    template <> struct SourceValue<NATIVE_INT8> { using Type = std::int8_t; };
+    template <> struct SourceValue<NATIVE_INT16> { using Type = std::int16_t; };
+    template <> struct SourceValue<NATIVE_INT32> { using Type = std::int32_t; };
+    template <> struct SourceValue<NATIVE_INT64> { using Type = std::int64_t; };
+    template <> struct SourceValue<NATIVE_DOUBLE32> { using Type = float; };
+    template <> struct SourceValue<NATIVE_DOUBLE64> { using Type = double; };
+    template <> struct SourceValue<NATIVE_STRING> { using Type = std::string_view; };
+    template <> struct SourceValue<NATIVE_BINARY> { using Type = std::string_view; };
+
+    template <std::int16_t S, std::int16_t T, typename Src>
+    void CheckRange(const Src& in_value)
+    {
+        if (!IsInNativeKindRange<Src>(T, &in_value))
+        {
+            if constexpr (std::is_floating_point_v<Src>)
+            {
+                ThrowTolvaDataConversionError(NativeValueText(in_value), S, T);
+            }
+            else
+            {
+                ThrowTolvaDataConversionError(NativeValueText(static_cast<std::int64_t>(in_value)), S, T);
+            }
+        }
+    }
+
+    /// Whether converting source kind S into target kind T can fail (the checked cells of
+    /// the conversion table); the others are plain copies, widenings or narrowings.
+    template <std::int16_t S, std::int16_t T>
+    constexpr bool CanConversionFail()
+    {
+        if constexpr ((NATIVE_BOOL == S) || (S == T))
+        {
+            return false;
+        }
+        else if constexpr ((NATIVE_INT8 == S) || (NATIVE_INT16 == S) || (NATIVE_INT32 == S))
+        {
+            return T <= NATIVE_UINT32;
+        }
+        else if constexpr (NATIVE_INT64 == S)
+        {
+            return T <= NATIVE_UINT64;
+        }
+        else if constexpr ((NATIVE_DOUBLE32 == S) || (NATIVE_DOUBLE64 == S))
+        {
+            return T <= NATIVE_UINT64;
+        }
+        else
+        {
+            return true;
+        }
+    }
+
+    /// The source value as target kind T, written into in_out (the target's size); raises
+    /// the data conversion error when it does not fit, before anything is written.
+    template <std::int16_t S, std::int16_t T>
+    void WriteFixed(const typename SourceValue<S>::Type& in_value, void* in_out)
+    {
+        using Dst = typename Target<T>::Type;
+        Dst result{};
+        if constexpr (NATIVE_BOOL == S)
+        {
+            result = static_cast<Dst>(in_value ? 1 : 0);
+        }
+        else if constexpr ((NATIVE_INT8 == S) || (NATIVE_INT16 == S) || (NATIVE_INT32 == S))
+        {
+            if constexpr ((T <= NATIVE_UINT32) && (T != S))
+            {
+                CheckRange<S, T>(in_value);
+            }
+            result = static_cast<Dst>(in_value);
+        }
+        else if constexpr (NATIVE_INT64 == S)
+        {
+            if constexpr (T <= NATIVE_UINT32)
+            {
+                CheckRange<S, T>(in_value);
+            }
+            else if constexpr (NATIVE_UINT64 == T)
+            {
+                if (in_value < 0)
+                {
+                    ThrowTolvaDataConversionError(NativeValueText(in_value), S, T);
+                }
+            }
+            result = static_cast<Dst>(in_value);
+        }
+        else if constexpr ((NATIVE_DOUBLE32 == S) || (NATIVE_DOUBLE64 == S))
+        {
+            using Src = typename SourceValue<S>::Type;
+            if constexpr (T <= NATIVE_UINT32)
+            {
+                CheckRange<S, T>(in_value);
+            }
+            else if constexpr (NATIVE_INT64 == T)
+            {
+                if (!((in_value >= static_cast<Src>(-0x1p63)) && (in_value < static_cast<Src>(0x1p63))))
+                {
+                    ThrowTolvaDataConversionError(NativeValueText(in_value), S, T);
+                }
+            }
+            else if constexpr (NATIVE_UINT64 == T)
+            {
+                if (!((in_value >= static_cast<Src>(0.0)) && (in_value < static_cast<Src>(0x1p64))))
+                {
+                    ThrowTolvaDataConversionError(NativeValueText(in_value), S, T);
+                }
+            }
+            result = static_cast<Dst>(in_value);
+        }
+        else if constexpr (NATIVE_STRING == S)
+        {
+            result = ParseText<T>(in_value.data(), in_value.size());
+        }
+        else
+        {
+            static_assert(NATIVE_BINARY == S);
+            if constexpr (NATIVE_BIT == T)
+            {
+                result = BinaryToBitValue(in_value);
+            }
+            else
+            {
+                if (in_value.size() != sizeof(Dst))
+                {
+                    ThrowTolvaBinaryDataConversionError(std::string(in_value), T);
+                }
+                std::memcpy(&result, in_value.data(), sizeof(Dst));
+            }
+        }
+        std::memcpy(in_out, &result, sizeof(Dst));
+    }
+
+    /// A number's text (character targets) or little-endian bytes (binary targets), into
+    /// io_out.
+    template <std::int16_t S, bool IS_BINARY>
+    void ConvertToBytes(const typename SourceValue<S>::Type& in_value, std::string& io_out)
+    {
+        using Src = typename SourceValue<S>::Type;
+        if constexpr (NATIVE_BOOL == S)
+        {
+            if constexpr (IS_BINARY)
+            {
+                io_out.assign(1, in_value ? '\1' : '\0');
+            }
+            else
+            {
+                io_out = in_value ? "true" : "false";
+            }
+        }
+        else if constexpr (IS_BINARY)
+        {
+            if constexpr (std::is_floating_point_v<Src>)
+            {
+                using Bits = std::conditional_t<sizeof(Src) == 4, std::uint32_t, std::uint64_t>;
+                Bits bits = 0;
+                std::memcpy(&bits, &in_value, sizeof(bits));
+                ToBinaryConverter<Bits>::Convert(bits, io_out);
+            }
+            else
+            {
+                ToBinaryConverter<Src>::Convert(in_value, io_out);
+            }
+        }
+        else
+        {
+            ToStringConverter<Src>::Convert(in_value, io_out);
+        }
+    }
+
+    /// The decimal text of a value (floats with 9 or 17 significant digits).
+    template <std::int16_t S>
+    void DecimalText(const typename SourceValue<S>::Type& in_value, std::string& io_text)
+    {
+        if constexpr (NATIVE_BOOL == S)
+        {
+            io_text = in_value ? "1" : "0";
+        }
+        else if constexpr ((NATIVE_STRING == S) || (NATIVE_BINARY == S))
+        {
+            io_text.assign(in_value.data(), in_value.size());
+        }
+        else
+        {
+            ToStringConverter<typename SourceValue<S>::Type>::Convert(in_value, io_text);
+        }
+    }
+
+}
+
+namespace Kelvo::Tolva::RetrieverValues
+{
+    /// A count of time units since 1970-01-01 00:00:00 UTC (in_unitsPerSecond: 1, 1000,
+    /// 1000000 or 1000000000) as a timestamp; negative counts fall before 1970 with a
+    /// fraction that is never negative. A count whose seconds leave the 64-bit microsecond
+    /// range raises the data conversion error.
+    inline void TimeCountToTimestamp(std::int64_t in_count, std::int64_t in_unitsPerSecond, Support::TDWTimestamp& out_value)
+    {
+        std::int64_t seconds = in_count / in_unitsPerSecond;
+        std::int64_t rest = in_count % in_unitsPerSecond;
+        if (rest < 0)
+        {
+            --seconds;
+            rest += in_unitsPerSecond;
+        }
+        std::int64_t microseconds = 0;
+        if (__builtin_mul_overflow(seconds, std::int64_t{1000000}, &microseconds))
+        {
+            ThrowTolvaDataConversionError(std::to_string(in_count), NATIVE_INT64, NATIVE_INT64);
+        }
+        DriverSupport::DSConversionUtils::MicrosecondsSinceEpochToTimestamp(microseconds, out_value);
+        out_value.Fraction = static_cast<std::uint32_t>(rest * (1000000000 / in_unitsPerSecond));
+    }
 }

@@ -1,5 +1,6 @@
 #include "HiveClient/TolvaRowSetBuffer.h"
 
+#include "HiveClient/TolvaArrowRowSetBuffer.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "Support/KelvoLogging.h"
 
@@ -25,11 +26,11 @@ namespace Kelvo::Tolva
 
     std::unique_ptr<TolvaRowSetBuffer> TolvaRowSetBuffer::CreateRowSetBuffer(Support::ILogger* in_logger,
                                                                              const TolvaSettings& in_settings,
-                                                                             bool)
+                                                                             bool in_convertArrowToColumns)
     {
-        // The Arrow-capable subclass comes with the Arrow decoding; until then every row set
-        // is served by the behaviour of this class.
-        return std::unique_ptr<TolvaRowSetBuffer>(new TolvaRowSetBuffer(in_logger, &in_settings));
+        // The Arrow-capable buffer serves every row set: those that are not Arrow go to the
+        // steps of this class.
+        return std::make_unique<TolvaArrowRowSetBuffer>(in_logger, &in_settings, in_convertArrowToColumns);
     }
 
     void TolvaRowSetBuffer::NewRowSetFetched()

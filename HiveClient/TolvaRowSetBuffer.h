@@ -43,6 +43,18 @@ namespace Kelvo::Tolva
         /// false when the row set has none left.
         bool MoveToNextNonEmptySubPage();
 
+        /// The rows of the current sub-page are [GetSubPageFirstRow(), GetSubPageEndRow()) of
+        /// the page's columns or rows: an Arrow row set is copied into them one batch at a time.
+        std::size_t GetSubPageFirstRow() const
+        {
+            return (m_subPageStartRow > 0) ? static_cast<std::size_t>(m_subPageStartRow) : 0;
+        }
+
+        std::size_t GetSubPageEndRow() const
+        {
+            return m_subPageEndRow;
+        }
+
         /// The result's column descriptions (not owned; they must outlive the buffer's use).
         void SetHS2ResultSetColsMetadata(const std::vector<apache::hive::service::cli::thrift::TColumnDesc>* in_columns);
 

@@ -651,7 +651,10 @@ namespace Kelvo::Tolva
 
     void TolvaTCLIServiceClient::CreateArrowDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context)
     {
-        CreateDataRetrievers(io_context, TolvaResultShape::Arrow);
+        // With the Arrow retrievers off, the row-set buffer copies every Arrow page into
+        // HiveServer2 columns, which the columnar retrievers read.
+        CreateDataRetrievers(io_context,
+                             m_settings.m_isDisableArrowDataRetriever ? TolvaResultShape::Columnar : TolvaResultShape::Arrow);
     }
 
     void TolvaTCLIServiceClient::CreateColumnarDataRetrievers(TolvaHS2AutoQueryExecutionContext& io_context)

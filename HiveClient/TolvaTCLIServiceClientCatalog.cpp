@@ -833,8 +833,8 @@ namespace Kelvo::Tolva
                         ForEachResultPage(handle, CATALOG_ROWS_PER_FETCH, nullptr, nullptr, context->m_directResults,
                                           in_isProcedureColumns ? 16 : 4, "GetProcedures",
                                           [&](const TolvaRowSetBuffer& in_buffer) {
-                                              for (std::int64_t row = in_buffer.m_rowsToSkip;
-                                                   row < static_cast<std::int64_t>(in_buffer.m_rowSetRowCount); ++row)
+                                              for (std::size_t row = in_buffer.GetSubPageFirstRow();
+                                                   row < in_buffer.GetSubPageEndRow(); ++row)
                                               {
                                                   AddProcedureMetadataRow(in_buffer, row, io_rows);
                                               }
@@ -876,13 +876,13 @@ namespace Kelvo::Tolva
                                    TolvaCatalogMetadataCache& io_cache)
         {
             const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
-            const std::int64_t count = in_buffer.m_rowSetRowCount;
+            const std::int64_t count = static_cast<std::int64_t>(in_buffer.GetSubPageEndRow());
             const bool hasRemarks = (in_columns.size() > 4) && ("REMARKS" == in_columns[4].columnName);
             CatalogCheckWidth(rows, in_isColumnar, count, hasRemarks ? 5 : 4, "GetTables");
             std::string lastCatalog;
             std::string lastSchema;
             TolvaTablesMetadataCache* tables = nullptr;
-            for (std::int64_t row = 0; row < count; ++row)
+            for (std::int64_t row = static_cast<std::int64_t>(in_buffer.GetSubPageFirstRow()); row < count; ++row)
             {
                 const std::string catalog =
                     in_settings.m_isServerSupportsCatalogs ? CatalogText(rows, in_isColumnar, 0, row) : in_catalog;
@@ -1371,7 +1371,8 @@ namespace Kelvo::Tolva
         ForEachResultPage(response.operationHandle, CATALOG_ROWS_PER_FETCH, nullptr, nullptr, direct, 12, "GetColumns",
                           [&](const TolvaRowSetBuffer& in_buffer) {
             const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
-            for (std::int64_t row = in_buffer.m_rowsToSkip; row < static_cast<std::int64_t>(in_buffer.m_rowSetRowCount); ++row)
+            for (std::int64_t row = static_cast<std::int64_t>(in_buffer.GetSubPageFirstRow());
+                 row < static_cast<std::int64_t>(in_buffer.GetSubPageEndRow()); ++row)
             {
                 const std::string catalog =
                     m_settings.m_isServerSupportsCatalogs ? CatalogText(rows, isColumnar, 0, row) : in_catalog;

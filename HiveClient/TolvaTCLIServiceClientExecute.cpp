@@ -18,6 +18,7 @@
 #include "Core/TolvaStatement.h"
 #include "DSI/DSIDriverSingleton.h"
 #include "DSI/DSIStmtProperties.h"
+#include "HiveClient/TolvaArrowRowSetBuffer.h"
 #include "HiveClient/TolvaFetchHeartbeatHandler.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
@@ -202,8 +203,16 @@ namespace Kelvo::Tolva
             TolvaTCLIServiceUtils::ThrowOnNotSuccess(fetched.status, "FetchResults", m_logger, &m_settings);
             results = &fetched;
         }
-        // The row's values as text; a row set of another form (Arrow batches) is not read here.
-        const thrift::TRowSet& rows = results->results;
+        // The row's values as text; Arrow batches are first copied into columns.
+        thrift::TRowSet arrowRows;
+        if (results->results.__isset.arrowBatches && !results->results.arrowBatches.empty() && io_context.m_resultSetMetadata)
+        {
+            const thrift::TGetResultSetMetadataResp& metadata = *io_context.m_resultSetMetadata;
+            arrowRows.arrowBatches = results->results.arrowBatches;
+            TolvaArrowRowSetBuffer::ConvertArrowBatchToColumnarDataInRowSet(
+                arrowRows, metadata.schema.columns, metadata.__isset.lz4Compressed && metadata.lz4Compressed, m_settings, m_logger);
+        }
+        const thrift::TRowSet& rows = arrowRows.columns.empty() ? results->results : arrowRows;
         std::vector<std::string> values;
         if (!rows.columns.empty())
         {

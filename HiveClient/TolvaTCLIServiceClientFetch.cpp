@@ -101,9 +101,8 @@ namespace Kelvo::Tolva
             if (rows.columns.empty())
             {
                 width = SIZE_MAX;
-                const std::size_t count = std::min<std::size_t>(in_buffer.m_rowSetRowCount, rows.rows.size());
-                for (std::size_t row = static_cast<std::size_t>(std::max<std::int64_t>(in_buffer.m_rowsToSkip, 0)); row < count;
-                     ++row)
+                const std::size_t count = std::min<std::size_t>(in_buffer.GetSubPageEndRow(), rows.rows.size());
+                for (std::size_t row = in_buffer.GetSubPageFirstRow(); row < count; ++row)
                 {
                     width = std::min(width, rows.rows[row].colVals.size());
                 }
@@ -320,11 +319,14 @@ namespace Kelvo::Tolva
                                  ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == context->m_resultSetMetadata->resultFormat) ||
                                   (thrift::TSparkRowSetFormat::URL_BASED_SET == context->m_resultSetMetadata->resultFormat));
             const std::size_t columnCount = context->m_resultSetMetadata ? context->m_resultSetMetadata->schema.columns.size() : 0;
-            if (!isArrow && (io_buffer.m_columnStates.size() < columnCount))
+            // With the Arrow retrievers off, Arrow pages are copied into columns and read by
+            // the columnar retrievers, which need the preparers as columnar pages do.
+            const bool isColumnar = !isArrow || m_settings.m_isDisableArrowDataRetriever;
+            if (isColumnar && (io_buffer.m_columnStates.size() < columnCount))
             {
                 io_buffer.m_columnStates.resize(columnCount, 0);
             }
-            if (!isArrow && context->m_resultSetMetadata && IsColumnBasedRows() && io_buffer.m_colPreparers.empty())
+            if (isColumnar && context->m_resultSetMetadata && (isArrow || IsColumnBasedRows()) && io_buffer.m_colPreparers.empty())
             {
                 CreateColumnPreparers(io_buffer, *context);
             }
@@ -1008,13 +1010,13 @@ namespace Kelvo::Tolva
         ForEachResultPage(in_handle, static_cast<std::int64_t>(in_rowCount), &in_metadata, io_context, io_directResults, needed,
                           in_resultName, [&](const TolvaRowSetBuffer& in_buffer) {
                               const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
-                              const std::size_t count = static_cast<std::size_t>(in_buffer.m_rowSetRowCount);
+                              const std::size_t count = in_buffer.GetSubPageEndRow();
                               // NULL reads as empty text; the page's width was checked.
                               const bool isColumnar = !rows.columns.empty();
                               for (std::size_t c = 0; c < in_columns.size(); ++c)
                               {
                                   out_values[c].reserve(out_values[c].size() + count);
-                                  for (std::size_t row = static_cast<std::size_t>(in_buffer.m_rowsToSkip); row < count; ++row)
+                                  for (std::size_t row = in_buffer.GetSubPageFirstRow(); row < count; ++row)
                                   {
                                       out_values[c].push_back(
                                           ReadCellText(rows, isColumnar, in_columns[c], static_cast<std::int64_t>(row))
@@ -1108,8 +1110,8 @@ namespace Kelvo::Tolva
                 isChecked = true;
             }
             const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
-            const std::size_t count = static_cast<std::size_t>(in_buffer.m_rowSetRowCount);
-            for (std::size_t row = static_cast<std::size_t>(in_buffer.m_rowsToSkip); row < count; ++row)
+            const std::size_t count = in_buffer.GetSubPageEndRow();
+            for (std::size_t row = in_buffer.GetSubPageFirstRow(); row < count; ++row)
             {
                 const std::string& name = FetchStringCell(rows, nameColumn, row);
                 if (!hasTempColumn || !FetchBooleanCell(rows, tempColumn, row))

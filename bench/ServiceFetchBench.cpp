@@ -8,10 +8,7 @@
 #include <atomic>
 #include <memory>
 
-#include <thrift/protocol/TBinaryProtocol.h>
-#include <thrift/transport/TBufferTransports.h>
-#include <thrift/transport/TSocket.h>
-
+#include "GeneratedClientSession.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettings.h"
 #include "DSI/DSIMessageSource.h"
@@ -97,43 +94,13 @@ namespace
         std::int64_t rows = 0;
         for (auto _ : io_state)
         {
-            auto socket = std::make_shared<apache::thrift::transport::TSocket>("localhost", server.Port());
-            auto transport = std::make_shared<apache::thrift::transport::TBufferedTransport>(socket);
-            auto protocol = std::make_shared<apache::thrift::protocol::TBinaryProtocol>(transport);
-            tcli::TCLIServiceClient client(protocol);
-            transport->open();
-            tcli::TOpenSessionReq open;
-            tcli::TOpenSessionResp session;
-            client.OpenSession(session, open);
-            tcli::TExecuteStatementReq execute;
-            execute.sessionHandle = session.sessionHandle;
-            execute.statement = "select * from big";
-            tcli::TExecuteStatementResp executed;
-            client.ExecuteStatement(executed, execute);
-            tcli::TGetOperationStatusReq poll;
-            poll.operationHandle = executed.operationHandle;
-            tcli::TGetOperationStatusResp status;
-            client.GetOperationStatus(status, poll);
-            tcli::TFetchResultsReq fetch;
-            fetch.operationHandle = executed.operationHandle;
-            fetch.orientation = tcli::TFetchOrientation::FETCH_NEXT;
-            fetch.maxRows = SERVICE_FETCH_BENCH_PAGE;
+            KelvoBench::GeneratedClientSession session(server.Port(), "select * from big");
             tcli::TFetchResultsResp page;
             do
             {
-                page = tcli::TFetchResultsResp();
-                client.FetchResults(page, fetch);
+                session.Fetch(page, SERVICE_FETCH_BENCH_PAGE);
                 rows += page.results.columns.empty() ? 0 : static_cast<std::int64_t>(page.results.columns[0].i32Val.values.size());
             } while (page.hasMoreRows);
-            tcli::TCloseOperationReq close;
-            close.operationHandle = executed.operationHandle;
-            tcli::TCloseOperationResp closed;
-            client.CloseOperation(closed, close);
-            tcli::TCloseSessionReq end;
-            end.sessionHandle = session.sessionHandle;
-            tcli::TCloseSessionResp ended;
-            client.CloseSession(ended, end);
-            transport->close();
         }
         io_state.SetItemsProcessed(rows);
     }

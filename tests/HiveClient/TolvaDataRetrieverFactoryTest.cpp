@@ -238,10 +238,10 @@ namespace
         ToBinaryConverter<std::int64_t>::Convert(1, text);
         EXPECT_EQ(std::string("\x01\0\0\0\0\0\0\0", 8), text);
 
-        EXPECT_EQ(1, ReadBitFromBytes(std::string("\x01\0\0\0", 4)));
-        EXPECT_EQ(0, ReadBitFromBytes(std::string("\0", 1)));
-        ExpectErrorKey("DataConversionError", [] { ReadBitFromBytes(std::string("\x02\0\0\0", 4)); });
-        ExpectErrorKey("DataConversionError", [] { ReadBitFromBytes(std::string("\x01\0\0", 3)); });
+        EXPECT_EQ(1, BinaryToBitValue(std::string("\x01\0\0\0", 4)));
+        EXPECT_EQ(0, BinaryToBitValue(std::string("\0", 1)));
+        ExpectErrorKey("DataConversionError", [] { BinaryToBitValue(std::string("\x02\0\0\0", 4)); });
+        ExpectErrorKey("DataConversionError", [] { BinaryToBitValue(std::string("\x01\0\0", 3)); });
 
         struct DateRow
         {

@@ -20,55 +20,6 @@ namespace Kelvo::Tolva::RowSetTesting
 
     namespace
     {
-        /// The value a fixed-length target holds, as text.
-        std::string FixedValueText(std::int16_t in_typeIndex, const void* in_value)
-        {
-            auto read = [in_value](auto in_sample) {
-                decltype(in_sample) value;
-                std::memcpy(&value, in_value, sizeof(value));
-                if constexpr (std::is_floating_point_v<decltype(value)>)
-                {
-                    return std::to_string(value);
-                }
-                else
-                {
-                    return std::to_string(static_cast<std::conditional_t<std::is_signed_v<decltype(value)>, long long, unsigned long long>>(value));
-                }
-            };
-            switch (in_typeIndex)
-            {
-            case tdw::TDW_SQL_BIT:
-            case tdw::TDW_SQL_UTINYINT: return read(std::uint8_t{});
-            case tdw::TDW_SQL_STINYINT: return read(std::int8_t{});
-            case tdw::TDW_SQL_SSMALLINT: return read(std::int16_t{});
-            case tdw::TDW_SQL_USMALLINT: return read(std::uint16_t{});
-            case tdw::TDW_SQL_SINTEGER: return read(std::int32_t{});
-            case tdw::TDW_SQL_UINTEGER: return read(std::uint32_t{});
-            case tdw::TDW_SQL_SBIGINT: return read(std::int64_t{});
-            case tdw::TDW_SQL_UBIGINT: return read(std::uint64_t{});
-            case tdw::TDW_SQL_REAL: return read(float{});
-            default: return read(double{});
-            }
-        }
-
-        std::int16_t SqlTypeOf(std::int16_t in_typeIndex)
-        {
-            switch (in_typeIndex)
-            {
-            case tdw::TDW_SQL_BIT: return SQL_BIT;
-            case tdw::TDW_SQL_STINYINT:
-            case tdw::TDW_SQL_UTINYINT: return SQL_TINYINT;
-            case tdw::TDW_SQL_SSMALLINT:
-            case tdw::TDW_SQL_USMALLINT: return SQL_SMALLINT;
-            case tdw::TDW_SQL_SINTEGER:
-            case tdw::TDW_SQL_UINTEGER: return SQL_INTEGER;
-            case tdw::TDW_SQL_SBIGINT:
-            case tdw::TDW_SQL_UBIGINT: return SQL_BIGINT;
-            case tdw::TDW_SQL_REAL: return SQL_REAL;
-            default: return SQL_DOUBLE;
-            }
-        }
-
         struct ConversionCase
         {
             const char* m_name;

@@ -2,7 +2,12 @@
 // Pages built by hand for the row-set buffer and retriever tests, and the error-reading
 // helpers they share.
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TDWType.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 namespace Kelvo::Tolva::RowSetTesting
@@ -120,6 +126,55 @@ namespace Kelvo::Tolva::RowSetTesting
         std::vector<std::unique_ptr<Support::SqlTypeMetadata>> m_metadata;
         Support::SqlDataFactory m_dataFactory;
     };
+
+    /// The value a fixed-length target holds, as text.
+    inline std::string FixedValueText(std::int16_t in_typeIndex, const void* in_value)
+    {
+        auto read = [in_value](auto in_sample) {
+            decltype(in_sample) value;
+            std::memcpy(&value, in_value, sizeof(value));
+            if constexpr (std::is_floating_point_v<decltype(value)>)
+            {
+                return std::to_string(value);
+            }
+            else
+            {
+                return std::to_string(static_cast<std::conditional_t<std::is_signed_v<decltype(value)>, long long, unsigned long long>>(value));
+            }
+        };
+        switch (in_typeIndex)
+        {
+        case Support::TDW_SQL_BIT:
+        case Support::TDW_SQL_UTINYINT: return read(std::uint8_t{});
+        case Support::TDW_SQL_STINYINT: return read(std::int8_t{});
+        case Support::TDW_SQL_SSMALLINT: return read(std::int16_t{});
+        case Support::TDW_SQL_USMALLINT: return read(std::uint16_t{});
+        case Support::TDW_SQL_SINTEGER: return read(std::int32_t{});
+        case Support::TDW_SQL_UINTEGER: return read(std::uint32_t{});
+        case Support::TDW_SQL_SBIGINT: return read(std::int64_t{});
+        case Support::TDW_SQL_UBIGINT: return read(std::uint64_t{});
+        case Support::TDW_SQL_REAL: return read(float{});
+        default: return read(double{});
+        }
+    }
+
+    inline std::int16_t SqlTypeOf(std::int16_t in_typeIndex)
+    {
+        switch (in_typeIndex)
+        {
+        case Support::TDW_SQL_BIT: return SQL_BIT;
+        case Support::TDW_SQL_STINYINT:
+        case Support::TDW_SQL_UTINYINT: return SQL_TINYINT;
+        case Support::TDW_SQL_SSMALLINT:
+        case Support::TDW_SQL_USMALLINT: return SQL_SMALLINT;
+        case Support::TDW_SQL_SINTEGER:
+        case Support::TDW_SQL_UINTEGER: return SQL_INTEGER;
+        case Support::TDW_SQL_SBIGINT:
+        case Support::TDW_SQL_UBIGINT: return SQL_BIGINT;
+        case Support::TDW_SQL_REAL: return SQL_REAL;
+        default: return SQL_DOUBLE;
+        }
+    }
 
     /// A null bitmap with the given rows set.
     inline std::string NullBits(std::uint32_t in_rows, const std::vector<std::uint32_t>& in_setRows)

@@ -40,6 +40,43 @@ namespace KelvoTest
             return value;
         }
 
+        /// Days since 1970-01-01 of a "YYYY-MM-DD" cell (proleptic Gregorian).
+        std::int32_t EncoderDays(const std::string& in_text)
+        {
+            if ((in_text.size() != 10) || (in_text[4] != '-') || (in_text[7] != '-'))
+            {
+                throw std::invalid_argument("not a date cell: " + in_text);
+            }
+            std::int64_t year = EncoderInteger(in_text.substr(0, 4));
+            const std::int64_t month = EncoderInteger(in_text.substr(5, 2));
+            const std::int64_t day = EncoderInteger(in_text.substr(8, 2));
+            year -= (month <= 2) ? 1 : 0;
+            const std::int64_t era = ((year >= 0) ? year : (year - 399)) / 400;
+            const std::int64_t yearOfEra = year - era * 400;
+            const std::int64_t dayOfYear = (153 * (month + ((month > 2) ? -3 : 9)) + 2) / 5 + day - 1;
+            const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+            return static_cast<std::int32_t>(era * 146097 + dayOfEra - 719468);
+        }
+
+        /// Microseconds since 1970-01-01 00:00:00 UTC of a "YYYY-MM-DD HH:MM:SS[.ffffff]" cell.
+        std::int64_t EncoderMicroseconds(const std::string& in_text)
+        {
+            if ((in_text.size() < 19) || (in_text[10] != ' ') || (in_text[13] != ':') || (in_text[16] != ':'))
+            {
+                throw std::invalid_argument("not a timestamp cell: " + in_text);
+            }
+            std::int64_t micros = 0;
+            if (in_text.size() > 20)
+            {
+                std::string fraction = in_text.substr(20, 6);
+                fraction.resize(6, '0');
+                micros = EncoderInteger(fraction);
+            }
+            const std::int64_t seconds = EncoderInteger(in_text.substr(11, 2)) * 3600 + EncoderInteger(in_text.substr(14, 2)) * 60 +
+                                         EncoderInteger(in_text.substr(17, 2));
+            return (std::int64_t{EncoderDays(in_text.substr(0, 10))} * 86400 + seconds) * 1000000 + micros;
+        }
+
         /// Null bits, least significant bit first, one byte per eight rows.
         std::string EncoderNulls(const ServiceScenario& in_scenario, std::size_t in_column, std::size_t in_begin,
                                  std::size_t in_end)
@@ -69,8 +106,12 @@ namespace KelvoTest
             return column;
         }
 
-        std::shared_ptr<arrow::DataType> EncoderArrowType(TTypeId::type in_type)
+        std::shared_ptr<arrow::DataType> EncoderArrowType(TTypeId::type in_type, bool in_timestampsAsArrow)
         {
+            if ((TTypeId::TIMESTAMP_TYPE == in_type) && in_timestampsAsArrow)
+            {
+                return arrow::timestamp(arrow::TimeUnit::MICRO, "UTC");
+            }
             switch (in_type)
             {
             case TTypeId::BOOLEAN_TYPE: return arrow::boolean();
@@ -81,16 +122,19 @@ namespace KelvoTest
             case TTypeId::FLOAT_TYPE: return arrow::float32();
             case TTypeId::DOUBLE_TYPE: return arrow::float64();
             case TTypeId::BINARY_TYPE: return arrow::binary();
+            // As the service sends dates: day counts.
+            case TTypeId::DATE_TYPE: return arrow::date32();
             default: return arrow::utf8();
             }
         }
 
-        std::shared_ptr<arrow::Schema> EncoderArrowSchema(const std::vector<ServiceColumn>& in_columns)
+        std::shared_ptr<arrow::Schema> EncoderArrowSchema(const std::vector<ServiceColumn>& in_columns,
+                                                          bool in_timestampsAsArrow = false)
         {
             arrow::FieldVector fields;
             for (const ServiceColumn& column : in_columns)
             {
-                std::shared_ptr<arrow::Field> field = arrow::field(column.m_name, EncoderArrowType(column.m_type));
+                std::shared_ptr<arrow::Field> field = arrow::field(column.m_name, EncoderArrowType(column.m_type, in_timestampsAsArrow));
                 if (!column.m_arrowSqlName.empty())
                 {
                     field = field->WithMetadata(arrow::key_value_metadata({"Spark:DataType:SqlName"}, {column.m_arrowSqlName}));
@@ -296,12 +340,33 @@ namespace KelvoTest
             case TTypeId::BINARY_TYPE:
                 arrays.push_back(EncoderArrowArray<arrow::BinaryBuilder>(in_scenario, c, in_begin, in_end, text));
                 break;
+            case TTypeId::DATE_TYPE:
+                arrays.push_back(EncoderArrowArray<arrow::Date32Builder>(in_scenario, c, in_begin, in_end, EncoderDays));
+                break;
+            case TTypeId::TIMESTAMP_TYPE:
+                if (in_scenario.m_timestampsAsArrow)
+                {
+                    arrow::TimestampBuilder builder(arrow::timestamp(arrow::TimeUnit::MICRO, "UTC"), arrow::default_memory_pool());
+                    for (std::size_t row = in_begin; row < in_end; ++row)
+                    {
+                        const ServiceCell& cell = in_scenario.m_rows[row][c];
+                        const arrow::Status status = cell ? builder.Append(EncoderMicroseconds(*cell)) : builder.AppendNull();
+                        if (!status.ok())
+                        {
+                            throw std::runtime_error(status.ToString());
+                        }
+                    }
+                    arrays.push_back(builder.Finish().ValueOrDie());
+                    break;
+                }
+                arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));
+                break;
             default:
                 arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));
                 break;
             }
         }
-        const auto batch = arrow::RecordBatch::Make(EncoderArrowSchema(in_scenario.m_columns),
+        const auto batch = arrow::RecordBatch::Make(EncoderArrowSchema(in_scenario.m_columns, in_scenario.m_timestampsAsArrow),
                                                     static_cast<std::int64_t>(in_end - in_begin), arrays);
         const std::string plain = EncoderBuffer(arrow::ipc::SerializeRecordBatch(*batch, arrow::ipc::IpcWriteOptions::Defaults()).ValueOrDie());
         if (!in_lz4)

@@ -114,6 +114,9 @@ namespace KelvoTest
         bool m_wrongStartRowOffset = false;
         ServiceResultFormat m_format = ServiceResultFormat::Columns;
         bool m_lz4 = false;
+        /// Arrow batches carry TIMESTAMP cells ("YYYY-MM-DD HH:MM:SS[.ffffff]", UTC) as
+        /// microsecond timestamps instead of text, as the service does when asked to.
+        bool m_timestampsAsArrow = false;
         /// Rows per Arrow batch or result link (0: all in one).
         std::size_t m_rowsPerBatch = 0;
         /// Expiry time of result links (milliseconds since 1970).

@@ -84,4 +84,85 @@ namespace
             EXPECT_TRUE(c.m_input == data);
         }
     }
+
+    TEST(DSLZ4UtilitiesTest, DecompressionOfUnknownSize)
+    {
+        const std::string small = DSLZ4TestText(1000);
+        const std::string large = DSLZ4TestText(10u << 20);
+        const std::string smallFrame = DSLZ4TestFrame(small);
+        const std::string largeFrame = DSLZ4TestFrame(large);
+        const std::string zeros(32u << 20, '\0');
+        const std::string zeroFrame = DSLZ4TestFrame(zeros);
+        struct Case
+        {
+            const char* m_what;
+            std::string m_input;
+            std::size_t m_maxSize;
+            const char* m_key; // null: succeeds with m_output
+            std::string m_output;
+        };
+        const Case cases[] = {
+            {"a frame under one chunk", smallFrame, SIZE_MAX, nullptr, small},
+            {"a 10 MiB frame over three chunks", largeFrame, SIZE_MAX, nullptr, large},
+            {"two frames", smallFrame + largeFrame, SIZE_MAX, nullptr, small + large},
+            {"half a frame", largeFrame.substr(0, largeFrame.size() / 2), SIZE_MAX, "DSLZ4FDecompressionError", ""},
+            {"a frame without its end mark", smallFrame.substr(0, smallFrame.size() - 4), SIZE_MAX, "DSLZ4FDecompressionError", ""},
+            {"a whole frame and half of the next", smallFrame + largeFrame.substr(0, 1000), SIZE_MAX, "DSLZ4FDecompressionError", ""},
+            {"corrupt", "this is no frame", SIZE_MAX, "DSLZ4FDecompressionError", ""},
+            {"exactly the cap", zeroFrame, zeros.size(), nullptr, zeros},
+            {"one byte over the cap", zeroFrame, zeros.size() - 1, "DSLZ4FDecompressedDataTooLargeError", ""},
+            {"far over the cap", zeroFrame, 4096, "DSLZ4FDecompressedDataTooLargeError", ""},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            KelvoTest::RecordingLogger logger(Kelvo::Support::LOG_DEBUG);
+            std::string output = "before";
+            std::string data = c.m_input;
+            if (nullptr == c.m_key)
+            {
+                DSLZ4Utilities::DSLZ4FDcompress(c.m_input.data(), c.m_input.size(), output, &logger, "Arrow Based Set: ", c.m_maxSize);
+                EXPECT_TRUE(c.m_output == output);
+                DSLZ4Utilities::DSLZ4FDcompress(data, data.size(), &logger, "Arrow Based Set: ", c.m_maxSize);
+                EXPECT_TRUE(c.m_output == data);
+                continue;
+            }
+            for (const bool inPlace : {false, true})
+            {
+                try
+                {
+                    if (inPlace)
+                    {
+                        DSLZ4Utilities::DSLZ4FDcompress(data, data.size(), &logger, "Arrow Based Set: ", c.m_maxSize);
+                    }
+                    else
+                    {
+                        DSLZ4Utilities::DSLZ4FDcompress(c.m_input.data(), c.m_input.size(), output, &logger, "Arrow Based Set: ",
+                                                        c.m_maxSize);
+                    }
+                    ADD_FAILURE() << "no error";
+                }
+                catch (const Kelvo::Support::ErrorException& e)
+                {
+                    EXPECT_EQ(c.m_key, e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8());
+                    EXPECT_EQ(110, e.GetComponentId());
+                    EXPECT_EQ("Arrow Based Set: ", e.GetLocalizableDiagnostic().GetParameters()[0].ToString().GetAsUTF8());
+                }
+            }
+            // Nothing is written on failure.
+            EXPECT_EQ("before", output);
+            EXPECT_TRUE(c.m_input == data);
+        }
+        // No input: the string stays, one DEBUG message says so.
+        KelvoTest::RecordingLogger logger(Kelvo::Support::LOG_DEBUG);
+        std::string data = "unchanged";
+        DSLZ4Utilities::DSLZ4FDcompress(data, 0, &logger, "p: ", SIZE_MAX);
+        EXPECT_EQ("unchanged", data);
+        std::size_t messages = 0;
+        for (const auto& entry : logger.Entries())
+        {
+            messages += (entry.m_message == "p: No compressed data passed in. Not proceeding with decompression.") ? 1 : 0;
+        }
+        EXPECT_EQ(1u, messages);
+    }
 }

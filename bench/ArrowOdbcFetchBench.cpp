@@ -1,0 +1,291 @@
+// Arrow results through the driver's ODBC functions: SQLExecDirect, column-wise SQLBindCol
+// with a row array of 10,000 and a SQLFetch loop over 1,000,000 rows x 20 columns (5 INT,
+// 5 BIGINT, 4 DOUBLE, 4 VARCHAR of up to 32 bytes, DATE, TIMESTAMP; NULLs in every column)
+// from the loopback service test server, LZ4 off and on. The driver is loaded by the
+// driver manager from a temporary odbcinst.ini; the server runs in a child process, so the
+// CPU seconds of this process are the application's and the driver's alone. Counters:
+// cells per CPU second, the same for a plain Arrow IPC decode loop over the same batches
+// in the same run (touching every cell), their ratio, and the generated client's fetch
+// loop alone.
+
+#include "WideArrowResult.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "GeneratedClientSession.h"
+
+namespace
+{
+    using apache::hive::service::cli::thrift::TExecuteStatementReq;
+    using apache::hive::service::cli::thrift::TFetchResultsResp;
+    using apache::hive::service::cli::thrift::TSparkArrowBatch;
+
+    /// The driver manager's functions, looked up in libodbc itself: this program also links
+    /// the driver's code, whose exported names would otherwise be called directly.
+    struct ArrowOdbcBenchManager
+    {
+        ArrowOdbcBenchManager()
+        {
+            void* const library = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL);
+            if (nullptr == library)
+            {
+                std::abort();
+            }
+            const auto find = [library](auto& out_function, const char* in_name) {
+                out_function = reinterpret_cast<std::remove_reference_t<decltype(out_function)>>(dlsym(library, in_name));
+                if (nullptr == out_function)
+                {
+                    std::abort();
+                }
+            };
+            find(AllocHandle, "SQLAllocHandle");
+            find(SetEnvAttr, "SQLSetEnvAttr");
+            find(DriverConnect, "SQLDriverConnect");
+            find(SetStmtAttr, "SQLSetStmtAttr");
+            find(BindCol, "SQLBindCol");
+            find(ExecDirect, "SQLExecDirect");
+            find(Fetch, "SQLFetch");
+            find(CloseCursor, "SQLCloseCursor");
+            find(Disconnect, "SQLDisconnect");
+            find(FreeHandle, "SQLFreeHandle");
+        }
+
+        SQLRETURN (*AllocHandle)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*) = nullptr;
+        SQLRETURN (*SetEnvAttr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
+        SQLRETURN (*DriverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) = nullptr;
+        SQLRETURN (*SetStmtAttr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
+        SQLRETURN (*BindCol)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) = nullptr;
+        SQLRETURN (*ExecDirect)(SQLHSTMT, SQLCHAR*, SQLINTEGER) = nullptr;
+        SQLRETURN (*Fetch)(SQLHSTMT) = nullptr;
+        SQLRETURN (*CloseCursor)(SQLHSTMT) = nullptr;
+        SQLRETURN (*Disconnect)(SQLHDBC) = nullptr;
+        SQLRETURN (*FreeHandle)(SQLSMALLINT, SQLHANDLE) = nullptr;
+    };
+
+    double ArrowOdbcBenchProcessSeconds()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+
+    /// The server in a child process: its port, and the pipe whose closing ends it.
+    struct ArrowOdbcBenchServer
+    {
+        explicit ArrowOdbcBenchServer(bool in_lz4)
+        {
+            int portPipe[2];
+            int stopPipe[2];
+            if ((0 != pipe(portPipe)) || (0 != pipe(stopPipe)))
+            {
+                std::abort();
+            }
+            m_child = fork();
+            if (0 == m_child)
+            {
+                close(portPipe[0]);
+                close(stopPipe[1]);
+                const auto server = KelvoBench::WideArrowServer(in_lz4, false);
+                const std::uint16_t port = server->Port();
+                (void)!write(portPipe[1], &port, sizeof(port));
+                char byte = 0;
+                (void)!read(stopPipe[0], &byte, 1);
+                _exit(0);
+            }
+            close(portPipe[1]);
+            close(stopPipe[0]);
+            m_stop = stopPipe[1];
+            if (sizeof(m_port) != read(portPipe[0], &m_port, sizeof(m_port)))
+            {
+                std::abort();
+            }
+            close(portPipe[0]);
+        }
+
+        ~ArrowOdbcBenchServer()
+        {
+            close(m_stop);
+            int status = 0;
+            waitpid(m_child, &status, 0);
+        }
+
+        pid_t m_child = -1;
+        int m_stop = -1;
+        std::uint16_t m_port = 0;
+    };
+
+    /// Points the driver manager at a configuration naming the built driver.
+    void ArrowOdbcBenchConfigure()
+    {
+        static const std::filesystem::path s_folder = [] {
+            std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-arrow-bench-XXXXXX").string();
+            if (nullptr == mkdtemp(pattern.data()))
+            {
+                std::abort();
+            }
+            std::ofstream(std::filesystem::path(pattern) / "odbcinst.ini")
+                << "[Quarventis]\nDriver=" << KELVO_DRIVER_LIBRARY << "\nThreading=0\n";
+            std::ofstream(std::filesystem::path(pattern) / "odbc.ini") << "";
+            std::filesystem::create_directories(std::filesystem::path(pattern) / "config");
+            return std::filesystem::path(pattern);
+        }();
+        setenv("ODBCSYSINI", s_folder.c_str(), 1);
+        setenv("ODBCINSTINI", "odbcinst.ini", 1);
+        setenv("ODBCINI", (s_folder / "odbc.ini").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (s_folder / "config").c_str(), 1);
+    }
+
+    /// One column's bound arrays.
+    struct ArrowOdbcBenchColumn
+    {
+        SQLSMALLINT m_cType;
+        SQLLEN m_width;
+        std::vector<unsigned char> m_values;
+        std::vector<SQLLEN> m_indicators;
+    };
+
+    void BM_ArrowThroughOdbc(benchmark::State& io_state)
+    {
+        const bool lz4 = 0 != io_state.range(0);
+        ArrowOdbcBenchConfigure();
+        static const ArrowOdbcBenchManager odbc;
+        ArrowOdbcBenchServer server(lz4);
+
+        SQLHENV environment = SQL_NULL_HENV;
+        SQLHDBC connection = SQL_NULL_HDBC;
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        odbc.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
+        odbc.SetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        odbc.AllocHandle(SQL_HANDLE_DBC, environment, &connection);
+        const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.m_port) +
+                                 ";AuthMech=0;ThriftTransport=0;RowsFetchedPerBlock=100000;EnableQueryResultLZ4Compression=" +
+                                 (lz4 ? "1" : "0");
+        if (!SQL_SUCCEEDED(odbc.DriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())),
+                                            SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
+        {
+            io_state.SkipWithError("the driver did not connect");
+            return;
+        }
+        odbc.AllocHandle(SQL_HANDLE_STMT, connection, &statement);
+        SQLULEN fetched = 0;
+        odbc.SetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(KelvoBench::WIDE_ROW_ARRAY)), 0);
+        odbc.SetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        std::vector<ArrowOdbcBenchColumn> columns;
+        for (int c = 0; c < KelvoBench::WIDE_COLUMNS; ++c)
+        {
+            ArrowOdbcBenchColumn column{};
+            if (c < 5)
+            {
+                column = {SQL_C_SLONG, sizeof(SQLINTEGER), {}, {}};
+            }
+            else if (c < 10)
+            {
+                column = {SQL_C_SBIGINT, sizeof(SQLBIGINT), {}, {}};
+            }
+            else if (c < 14)
+            {
+                column = {SQL_C_DOUBLE, sizeof(SQLDOUBLE), {}, {}};
+            }
+            else if (c < 18)
+            {
+                column = {SQL_C_CHAR, 33, {}, {}};
+            }
+            else if (c == 18)
+            {
+                column = {SQL_C_TYPE_DATE, sizeof(SQL_DATE_STRUCT), {}, {}};
+            }
+            else
+            {
+                column = {SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT), {}, {}};
+            }
+            column.m_values.resize(static_cast<std::size_t>(column.m_width) * KelvoBench::WIDE_ROW_ARRAY);
+            column.m_indicators.resize(KelvoBench::WIDE_ROW_ARRAY);
+            columns.push_back(std::move(column));
+        }
+        for (std::size_t c = 0; c < columns.size(); ++c)
+        {
+            odbc.BindCol(statement, static_cast<SQLUSMALLINT>(c + 1), columns[c].m_cType, columns[c].m_values.data(), columns[c].m_width,
+                       columns[c].m_indicators.data());
+        }
+
+        double driverSeconds = 0;
+        double baselineSeconds = 0;
+        double generatedSeconds = 0;
+        std::int64_t cells = 0;
+        const auto schema = KelvoBench::WideArrowSchema(false);
+        for (auto _ : io_state)
+        {
+            const double start = ArrowOdbcBenchProcessSeconds();
+            if (!SQL_SUCCEEDED(odbc.ExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("select * from wide")), SQL_NTS)))
+            {
+                io_state.SkipWithError("the statement failed");
+                break;
+            }
+            std::int64_t rows = 0;
+            SQLRETURN result = SQL_SUCCESS;
+            while (SQL_SUCCEEDED(result = odbc.Fetch(statement)))
+            {
+                rows += static_cast<std::int64_t>(fetched);
+                benchmark::DoNotOptimize(columns[0].m_values.data());
+            }
+            odbc.CloseCursor(statement);
+            const double seconds = ArrowOdbcBenchProcessSeconds() - start;
+            if ((SQL_NO_DATA != result) || (KelvoBench::WIDE_ROWS != rows))
+            {
+                io_state.SkipWithError("the fetch ended early");
+                break;
+            }
+            cells = rows * KelvoBench::WIDE_COLUMNS;
+            driverSeconds += seconds;
+            io_state.SetIterationTime(seconds);
+
+            // The same batches, fetched by the generated client alone, then decoded by Arrow.
+            std::vector<std::string> batches;
+            {
+                KelvoBench::GeneratedClientSession session(server.m_port, "select * from wide", [](TExecuteStatementReq& io_request) {
+                    io_request.__set_canReadArrowResult(true);
+                });
+                TFetchResultsResp page;
+                const double fetchStart = KelvoBench::ThreadCpuSeconds();
+                do
+                {
+                    session.Fetch(page, 100000);
+                    for (TSparkArrowBatch& batch : page.results.arrowBatches)
+                    {
+                        batches.push_back(std::move(batch.batch));
+                    }
+                } while (page.hasMoreRows);
+                generatedSeconds += KelvoBench::ThreadCpuSeconds() - fetchStart;
+            }
+            double decodeSeconds = 0;
+            if (cells != KelvoBench::ArrowDecodeBaseline(batches, lz4, schema, decodeSeconds))
+            {
+                io_state.SkipWithError("the baseline read other cells");
+                break;
+            }
+            baselineSeconds += decodeSeconds;
+        }
+        odbc.FreeHandle(SQL_HANDLE_STMT, statement);
+        odbc.Disconnect(connection);
+        odbc.FreeHandle(SQL_HANDLE_DBC, connection);
+        odbc.FreeHandle(SQL_HANDLE_ENV, environment);
+        const auto iterations = static_cast<double>(io_state.iterations());
+        io_state.counters["cells_per_cpu_s"] = static_cast<double>(cells) * iterations / driverSeconds;
+        io_state.counters["baseline_cells_per_cpu_s"] = static_cast<double>(cells) * iterations / baselineSeconds;
+        io_state.counters["ratio_to_baseline"] = driverSeconds / baselineSeconds;
+        io_state.counters["generated_fetch_cpu_s"] = generatedSeconds / iterations;
+        io_state.SetItemsProcessed(cells * io_state.iterations());
+    }
+
+    BENCHMARK(BM_ArrowThroughOdbc)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+}

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "DSI/DSIMessageSource.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "DSI/IColumn.h"
+#include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
@@ -329,6 +331,18 @@ namespace
                     case arrow::FloatType::type_id: cells.emplace_back(number(static_cast<const arrow::FloatArray&>(*column).Value(row))); break;
                     case arrow::DoubleType::type_id: cells.emplace_back(number(static_cast<const arrow::DoubleArray&>(*column).Value(row))); break;
                     case arrow::BinaryType::type_id: cells.emplace_back(static_cast<const arrow::BinaryArray&>(*column).GetString(row)); break;
+                    case arrow::Date32Type::type_id:
+                    {
+                        // Days since 1970-01-01, as the text the direct fetch gives.
+                        std::int16_t year = 0;
+                        std::uint16_t month = 0;
+                        std::uint16_t day = 0;
+                        Kelvo::Tolva::DaysToCivilDate(static_cast<const arrow::Date32Array&>(*column).Value(row), year, month, day);
+                        char text[16];
+                        std::snprintf(text, sizeof(text), "%04d-%02u-%02u", year, month, day);
+                        cells.emplace_back(text);
+                        break;
+                    }
                     default: cells.emplace_back(static_cast<const arrow::StringArray&>(*column).GetString(row)); break;
                     }
                 }

@@ -1,9 +1,8 @@
 // The driver library itself through the driver manager: registered in odbcinst.ini next to
 // the test data source, reached by programs through libodbc and by isql, iusql and pyodbc.
-// No server client exists yet: every connect reads all its settings, reaches the connection
-// test of the client factory and ends there with the driver's own clear error, which is what
-// these tests hold the driver to, together with its numbered connection logs and the absence
-// of every secret from them.
+// Connects that reach no server end with the driver's own clear error, with numbered
+// connection logs free of every secret; against the service test server's standalone
+// program, statements run and their rows come back.
 
 #include <regex>
 #include <set>

@@ -229,7 +229,7 @@ namespace
         EXPECT_EQ(SQL_NO_DATA, SQLFetch(statement)) << connection.Diagnostics();
     }
 
-    TEST_F(QuarventisSparkTest, EveryBasicTypeComesBackThroughSQLGetDataAsTextAndLongValuesInPieces)
+    TEST_F(QuarventisSparkTest, EveryBasicTypeIsDescribedAndReadThroughSQLGetDataWholeAndInPieces)
     {
         Connection connection;
         // Prepared this time, with the columns described before they are read.
@@ -241,6 +241,35 @@ namespace
         SQLSMALLINT columns = 0;
         ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(statement, &columns));
         ASSERT_EQ(static_cast<SQLSMALLINT>(BASIC_COLUMNS), columns);
+        // Each column described with the SQL type, size and digits of its Spark type.
+        struct Described
+        {
+            const char* m_name;
+            SQLSMALLINT m_type;
+            SQLULEN m_size;
+            SQLSMALLINT m_digits;
+        };
+        const Described described[BASIC_COLUMNS] = {
+            {"b", SQL_BIT, 1, 0},         {"t", SQL_TINYINT, 3, 0},         {"s", SQL_SMALLINT, 5, 0},
+            {"i", SQL_INTEGER, 10, 0},    {"l", SQL_BIGINT, 19, 0},         {"f", SQL_REAL, 7, 0},
+            {"d", SQL_DOUBLE, 15, 0},     {"dec", SQL_DECIMAL, 10, 2},      {"wide", SQL_DECIMAL, 38, 18},
+            {"str", SQL_VARCHAR, 255, 0}, {"vc", SQL_VARCHAR, 20, 0},       {"ch", SQL_CHAR, 5, 0},
+            {"dt", SQL_TYPE_DATE, 10, 0}, {"ts", SQL_TYPE_TIMESTAMP, 26, 6}, {"bin", SQL_VARBINARY, 32767, 0}};
+        for (SQLUSMALLINT column = 1; column <= BASIC_COLUMNS; ++column)
+        {
+            SQLCHAR name[32] = {};
+            SQLSMALLINT nameLength = 0;
+            SQLSMALLINT type = 0;
+            SQLULEN size = 0;
+            SQLSMALLINT digits = 0;
+            SQLSMALLINT nullable = 0;
+            ASSERT_EQ(SQL_SUCCESS, SQLDescribeCol(statement, column, name, sizeof(name), &nameLength, &type, &size, &digits, &nullable));
+            const Described& expected = described[column - 1];
+            EXPECT_STREQ(expected.m_name, reinterpret_cast<char*>(name));
+            EXPECT_EQ(expected.m_type, type) << expected.m_name;
+            EXPECT_EQ(expected.m_size, size) << expected.m_name;
+            EXPECT_EQ(expected.m_digits, digits) << expected.m_name;
+        }
 
         ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
         for (SQLUSMALLINT column = 1; column <= BASIC_COLUMNS; ++column)
@@ -300,6 +329,28 @@ namespace
             EXPECT_EQ(SQL_NULL_DATA, indicator) << "column " << column;
         }
         EXPECT_EQ(SQL_NO_DATA, SQLFetch(statement));
+    }
+
+    /// Statement texts are logged (as the driver's debug lines say); the values of fetched rows
+    /// never are, even at the most verbose level: these two exist only in the result.
+    TEST_F(QuarventisSparkTest, NoFetchedValueReachesTheLogsAtTheMostVerboseLevel)
+    {
+        Connection connection;
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT upper(str), l + 1 FROM e2e_basic_types WHERE i = 3")))
+            << connection.Diagnostics();
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(connection.m_statement)) << connection.Diagnostics();
+        SQLCHAR text[64] = {};
+        SQLBIGINT number = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetData(connection.m_statement, 1, SQL_C_CHAR, text, sizeof(text), nullptr));
+        ASSERT_EQ(SQL_SUCCESS, SQLGetData(connection.m_statement, 2, SQL_C_SBIGINT, &number, 0, nullptr));
+        const std::string upper = "GRÜSSE 北京 😀";
+        ASSERT_EQ(upper, std::string(reinterpret_cast<char*>(text)));
+        ASSERT_EQ(9007199254740994LL, number);
+        EXPECT_EQ(SQL_NO_DATA, SQLFetch(connection.m_statement));
+        const std::string logs = AllLogs();
+        ASSERT_NE(std::string::npos, logs.find("l + 1 FROM e2e_basic_types")) << "the statement was not logged";
+        EXPECT_EQ(std::string::npos, logs.find("GRÜSSE")) << "a fetched value reached a log";
+        EXPECT_EQ(std::string::npos, logs.find("9007199254740994")) << "a fetched value reached a log";
     }
 
     TEST_F(QuarventisSparkTest, ASyntaxErrorArrivesWithItsSqlStateAndTheServersText)

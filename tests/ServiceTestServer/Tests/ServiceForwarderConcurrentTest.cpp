@@ -33,6 +33,23 @@ namespace
         io_client->GetOperationStatus(response, request);
         return response;
     }
+
+    /// A statement forwarded to a stock operation that runs until it is cancelled or closed.
+    struct EndlessForwarded
+    {
+        static ServiceTestServer& WithEndlessScenario(ServiceTestServer& io_stock)
+        {
+            ServiceScenario endless = ServiceThreeRows();
+            endless.m_runningPolls = -1;
+            io_stock.AddScenario(endless);
+            return io_stock;
+        }
+
+        ServiceTestServer m_stock;
+        ServiceTestServer m_forwarding{ForwardingTo(WithEndlessScenario(m_stock))};
+        ServiceTestClient m_client{ServiceTransportKind::Tcp, m_forwarding.Port()};
+        thrift_cli::TExecuteStatementResp m_executed{m_client.Execute(m_client.Open().sessionHandle, "select * from t")};
+    };
 }
 
 TEST(ServiceForwarder, AStatementStillRunningIsPolledOnTheStockServerUntilItsRowsCome)
@@ -66,13 +83,11 @@ TEST(ServiceForwarder, AStatementStillRunningIsPolledOnTheStockServerUntilItsRow
 
 TEST(ServiceForwarder, ACancelFromAnotherConnectionWhilePollsGoOnReachesTheStockServerOnce)
 {
-    ServiceTestServer stock;
-    ServiceScenario endless = ServiceThreeRows();
-    endless.m_runningPolls = -1;
-    stock.AddScenario(endless);
-    ServiceTestServer forwarding(ForwardingTo(stock));
-    ServiceTestClient client(ServiceTransportKind::Tcp, forwarding.Port());
-    const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select * from t");
+    EndlessForwarded running;
+    ServiceTestServer& stock = running.m_stock;
+    ServiceTestServer& forwarding = running.m_forwarding;
+    ServiceTestClient& client = running.m_client;
+    const thrift_cli::TExecuteStatementResp& executed = running.m_executed;
     ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, executed.status.statusCode) << executed.status.errorMessage;
     ASSERT_EQ(thrift_cli::TOperationState::RUNNING_STATE, StatusOf(client, executed.operationHandle).operationState);
 
@@ -107,13 +122,10 @@ TEST(ServiceForwarder, ACancelFromAnotherConnectionWhilePollsGoOnReachesTheStock
 
 TEST(ServiceForwarder, ClosingAStatementStillRunningClosesTheStockOperation)
 {
-    ServiceTestServer stock;
-    ServiceScenario endless = ServiceThreeRows();
-    endless.m_runningPolls = -1;
-    stock.AddScenario(endless);
-    ServiceTestServer forwarding(ForwardingTo(stock));
-    ServiceTestClient client(ServiceTransportKind::Tcp, forwarding.Port());
-    const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select * from t");
+    EndlessForwarded running;
+    ServiceTestServer& stock = running.m_stock;
+    ServiceTestClient& client = running.m_client;
+    const thrift_cli::TExecuteStatementResp& executed = running.m_executed;
     ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, executed.status.statusCode) << executed.status.errorMessage;
     thrift_cli::TCloseOperationReq close;
     close.operationHandle = executed.operationHandle;

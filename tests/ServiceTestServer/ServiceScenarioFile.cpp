@@ -77,8 +77,16 @@ namespace KelvoTest
             {
                 for (const rapidjson::Value& column : in_object["columns"].GetArray())
                 {
-                    scenario.m_columns.push_back(
-                        {ScenarioFileText(column, "name", ""), ScenarioFileType(ScenarioFileText(column, "type", "STRING"))});
+                    ServiceColumn added(ScenarioFileText(column, "name", ""), ScenarioFileType(ScenarioFileText(column, "type", "STRING")));
+                    // A decimal's precision and scale, as the service describes them.
+                    for (const char* qualifier : {"precision", "scale"})
+                    {
+                        if (column.IsObject() && column.HasMember(qualifier))
+                        {
+                            added.m_qualifiers[qualifier] = static_cast<std::int32_t>(ScenarioFileInteger(column, qualifier, 0));
+                        }
+                    }
+                    scenario.m_columns.push_back(added);
                 }
             }
             if (in_object.HasMember("rows") && in_object["rows"].IsArray())
@@ -274,6 +282,12 @@ namespace KelvoTest
             file.m_options.m_forwardPort = static_cast<std::uint16_t>(forwardPort);
             file.m_options.m_protocolWithoutClientProtocol = file.m_options.m_maxProtocol;
         }
+        const std::int64_t forwardWait = ScenarioFileInteger(document, "forwardWaitMs", file.m_options.m_forwardWait.count());
+        if (forwardWait < 0)
+        {
+            throw std::runtime_error("\"forwardWaitMs\" must not be negative");
+        }
+        file.m_options.m_forwardWait = std::chrono::milliseconds(forwardWait);
         if (document.HasMember("faults") && document["faults"].IsArray())
         {
             for (const rapidjson::Value& fault : document["faults"].GetArray())

@@ -8,8 +8,11 @@
 //  "httpRequireBasic": false, "closeSessionsWithConnection": false,
 //  "forwardPort": 0 (else the loopback port of a stock server every session, statement
 //                    without a scenario and catalog call is forwarded to),
+//  "forwardWaitMs": 10000 (how long a forwarded statement is held back for its direct
+//                          results; one still running is then polled on the stock server),
 //  "serverName": "Spark SQL", "serverVersion": "3.5.0", "protocol": 42248 (answered always),
-//  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"}],
+//  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"},
+//                                                    {"name": "d", "type": "DECIMAL", "precision": 10, "scale": 2}],
 //                 "rows": [["1"], [null]], "modifiedRows": 3, "runningPolls": 2,
 //                 "format": "columns" | "rows" | "arrow" | "links", "lz4": false,
 //                 "error": {"sqlState": "42000", "errorCode": 1, "message": "...",

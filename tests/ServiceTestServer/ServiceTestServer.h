@@ -8,6 +8,7 @@
 
 #include <any>
 #include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -117,6 +118,9 @@ namespace KelvoTest
         /// Arrow batches carry TIMESTAMP cells ("YYYY-MM-DD HH:MM:SS[.ffffff]", UTC) as
         /// microsecond timestamps instead of text, as the service does when asked to.
         bool m_timestampsAsArrow = false;
+        /// Arrow batches carry DECIMAL cells as decimal128 at the column's precision and scale
+        /// instead of text, as the service does when the client asks (decimalAsArrow).
+        bool m_decimalsAsArrow = false;
         /// Rows per Arrow batch or result link (0: all in one).
         std::size_t m_rowsPerBatch = 0;
         /// Expiry time of result links (milliseconds since 1970).
@@ -362,6 +366,10 @@ namespace KelvoTest
         /// SASL), and each result is answered in this format as the service does.
         std::uint16_t m_forwardPort = 0;
         ServiceResultFormat m_forwardFormat = ServiceResultFormat::ArrowBatches;
+        /// How long a forwarded statement is held back for its direct results, as the service
+        /// does; one still running then is answered RUNNING, polled and cancelled on the stock
+        /// server.
+        std::chrono::milliseconds m_forwardWait{10000};
     };
 
     class ServiceTestServer

@@ -379,7 +379,12 @@ namespace KelvoTest
                                                 {"FKTABLE_SCHEM", TTypeId::STRING_TYPE},
                                                 {"FKTABLE_NAME", TTypeId::STRING_TYPE},
                                                 {"FKCOLUMN_NAME", TTypeId::STRING_TYPE},
-                                                {"KEQ_SEQ", TTypeId::INT_TYPE}});
+                                                {"KEQ_SEQ", TTypeId::INT_TYPE},
+                                                {"UPDATE_RULE", TTypeId::SMALLINT_TYPE},
+                                                {"DELETE_RULE", TTypeId::SMALLINT_TYPE},
+                                                {"FK_NAME", TTypeId::STRING_TYPE},
+                                                {"PK_NAME", TTypeId::STRING_TYPE},
+                                                {"DEFERRABILITY", TTypeId::SMALLINT_TYPE}});
         for (const ServiceCatalogTable& table : in_model.m_tables)
         {
             if ((!in_foreignTable.empty() && (table.m_name != in_foreignTable)) ||
@@ -399,7 +404,9 @@ namespace KelvoTest
                 }
                 result.m_rows.push_back({key.m_parentCatalog, key.m_parentSchema, key.m_parentTable, key.m_parentColumn,
                                          table.m_catalog, table.m_schema, table.m_name, key.m_column,
-                                         std::to_string(++sequence)});
+                                         std::to_string(++sequence), std::nullopt, std::nullopt,
+                                         "fk_" + table.m_name + "_" + key.m_column, "pk_" + key.m_parentTable,
+                                         std::nullopt});
             }
         }
         return result;

@@ -92,6 +92,15 @@ namespace Kelvo::Tolva
             const Support::kelvo_wstring& in_tableName,
             std::int32_t in_openType) override;
 
+        /// The engine's result; with CaseInsensitiveMetadataFilter, SQLColumns without the
+        /// metadata id attribute matches its pattern arguments in any letter case.
+        std::unique_ptr<DSI::IResult> GetMetadataResultImplementation(
+            std::int32_t in_tableId,
+            const DSI::DSIMetadataRestrictions& in_restrictions,
+            std::unique_ptr<DSI::DSIMetadataSource> in_metadataSource,
+            std::vector<std::unique_ptr<DSI::DSIOutputMetadataColumn>>& io_columns,
+            std::vector<std::unique_ptr<DSI::DSIMetadataFilter>>& io_filters) override;
+
         /// REMARKS as long as MaxCommentLen.
         CatalogFunctionHelper* GetCatalogFunctionHelper() override;
 

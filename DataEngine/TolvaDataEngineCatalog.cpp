@@ -9,6 +9,8 @@
 #include "DSI/Client/DSIMetadataFilter.h"
 #include "DSI/Client/DSIMetadataFilterFactory.h"
 #include "DSI/Client/MatchLikePattern.h"
+#include "DSI/Client/PVMetadataFilter.h"
+#include "DataEngine/TolvaCaseInsensitiveLikeFilter.h"
 #include "DataEngine/TolvaCaseInsensitiveMetadataResult.h"
 #include "DataEngine/TolvaCatalogFunctionHelper.h"
 #include "DataEngine/TolvaCustomBehaviorProvider.h"
@@ -439,6 +441,30 @@ namespace Kelvo::Tolva
             default:
                 return nullptr;
         }
+    }
+
+    std::unique_ptr<DSI::IResult> TolvaDataEngine::GetMetadataResultImplementation(
+        std::int32_t in_tableId,
+        const DSI::DSIMetadataRestrictions& in_restrictions,
+        std::unique_ptr<DSI::DSIMetadataSource> in_metadataSource,
+        std::vector<std::unique_ptr<DSI::DSIOutputMetadataColumn>>& io_columns,
+        std::vector<std::unique_ptr<DSI::DSIMetadataFilter>>& io_filters)
+    {
+        if (m_settings->m_isCaseInsensitiveMetadataFilter && (DATA_ENGINE_COLUMNS == in_tableId) && !m_isMetadataId)
+        {
+            // The pattern arguments were lower-cased; the server's names keep their case.
+            const std::string escape = m_escapeChar.IsNull() ? std::string() : m_escapeChar.GetAsUTF8();
+            for (std::unique_ptr<DSI::DSIMetadataFilter>& filter : io_filters)
+            {
+                if (nullptr != dynamic_cast<DSI::PVMetadataFilter*>(filter.get()))
+                {
+                    std::unique_ptr<DSI::PVMetadataFilter> pattern(static_cast<DSI::PVMetadataFilter*>(filter.release()));
+                    filter = std::make_unique<TolvaCaseInsensitiveLikeFilter>(std::move(pattern), escape);
+                }
+            }
+        }
+        return DSIExtSqlDataEngine::GetMetadataResultImplementation(in_tableId, in_restrictions, std::move(in_metadataSource),
+                                                                    io_columns, io_filters);
     }
 
     std::unique_ptr<TolvaMetadataHelper> TolvaDataEngine::MakeTolvaMetadataHelper()

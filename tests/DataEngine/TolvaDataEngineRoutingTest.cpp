@@ -3,11 +3,16 @@
 // come from the service test server's catalog.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include <sql.h>
 #include <sqlext.h>
 
 #include "DSI/Client/DSIMetadataFilter.h"
 #include "DSI/IDataAccessApiContext.h"
+#include "DSI/Client/PVMetadataFilter.h"
+#include "DataEngine/TolvaCaseInsensitiveLikeFilter.h"
 #include "DataEngine/TolvaCaseInsensitiveMetadataResult.h"
 #include "DataEngine/TolvaDataEngineTestSupport.h"
 #include "DataEngine/TolvaEmptyProcedure.h"
@@ -529,6 +534,63 @@ namespace
         {
             EXPECT_EQ(std::string::npos, statement.find("DESC")) << statement;
         }
+    }
+
+    TEST(TolvaDataEngineRoutingTest, CaseInsensitivePatternsMatchNamesInAnyLetterCase)
+    {
+        // The pattern arrives lower-cased; the server's names keep their case.
+        struct Case
+        {
+            const char16_t* m_pattern;
+            std::u16string m_value;
+            bool m_isNull;
+            bool m_isWide;
+            bool m_isPassing;
+        };
+        const Case cases[] = {
+            {u"na%", u"Name", false, true, true},
+            {u"na%", u"NAME", false, false, true},
+            {u"na\\_e", u"NA_E", false, true, true},
+            {u"na\\_e", u"NAXE", false, true, false},
+            {u"x%", u"Name", false, true, false},
+            {nullptr, u"Name", false, true, true},
+            {u"%", u"", true, true, false},
+        };
+        RoutingFixture fixture;
+        for (const Case& c : cases)
+        {
+            const kelvo_wstring pattern = (nullptr == c.m_pattern) ? kelvo_wstring() : kelvo_wstring(c.m_pattern);
+            Kelvo::Tolva::TolvaCaseInsensitiveLikeFilter filter(
+                std::make_unique<Kelvo::DSI::PVMetadataFilter>(fixture.m_connection.get(), pattern, kelvo_wstring(u"\\"), 10,
+                                                               c.m_isWide),
+                "\\");
+            Kelvo::Support::SqlData* const data = filter.GetData();
+            data->SetNull(c.m_isNull);
+            const std::string narrow = kelvo_wstring(c.m_value.c_str()).GetAsUTF8();
+            const bool isUtf16 = (Kelvo::Support::ENC_UTF16_LE == data->GetMetadata()->GetEncoding());
+            const std::size_t length = isUtf16 ? c.m_value.size() * 2 : narrow.size();
+            data->SetLength(static_cast<std::uint32_t>(length));
+            if (0 != length)
+            {
+                std::memcpy(data->GetBuffer(), isUtf16 ? static_cast<const void*>(c.m_value.data()) : narrow.data(), length);
+            }
+            EXPECT_EQ(c.m_isPassing, filter.Match()) << "case " << (&c - cases);
+            EXPECT_EQ(10, filter.GetColumnTag());
+        }
+    }
+
+    TEST(TolvaDataEngineRoutingTest, ColumnIdentifiersMatchInAnyLetterCase)
+    {
+        RoutingFixture fixture;
+        fixture.Settings().m_isCaseInsensitiveMetadataFilter = true;
+        fixture.Settings().m_isMixedCaseIdentifier = true;
+        const auto engine = fixture.Engine();
+        std::unique_ptr<Kelvo::DSI::IResult> result =
+            fixture.Catalog(*engine, ROUTING_COLUMNS, RoutingArguments({"spark_catalog", "default", "T", "NAME"}), true);
+        const std::uint16_t column = RoutingColumn(*result, "COLUMN_NAME");
+        const std::vector<std::vector<std::string>> rows = RoutingRows(*result);
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ("Name", rows[0][column]);
     }
 
     TEST(TolvaDataEngineRoutingTest, EachCatalogCallUsesItsOwnFilters)

@@ -415,9 +415,11 @@ namespace Kelvo::Tolva
             {
                 bool isCatalogCanMatch = false;
                 const kelvo_wstring catalogPattern = WorkOutCatalogPattern(isCatalogCanMatch);
+                // Every column of the matched tables: the cache keeps what a prefetch brings as
+                // the tables' whole column lists, so a column pattern here would hide columns
+                // from later calls. The column filter of the call picks the rows.
                 cache->PrefetchColumnsMetadata(catalogPattern, ToCacheForm(m_schemaFilter, m_isMetadataId),
-                                               ToCacheForm(m_tableFilter, m_isMetadataId),
-                                               m_isMetadataId ? kelvo_wstring() : ToCacheForm(m_columnFilter, false),
+                                               ToCacheForm(m_tableFilter, m_isMetadataId), kelvo_wstring(),
                                                isCatalogCanMatch);
                 return std::make_unique<DriverSupport::DSDSIExtColumnMetadataSource>(in_restrictions, CreateMetadataHelper(),
                                                                                      cache, this, m_logger);

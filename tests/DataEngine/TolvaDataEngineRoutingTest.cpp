@@ -606,6 +606,29 @@ namespace
         const std::vector<std::vector<std::string>> rows = RoutingRows(*second);
         ASSERT_EQ(1u, rows.size());
         EXPECT_EQ("v", rows[0][RoutingColumn(*second, "TABLE_NAME")]);
+        second.reset();
+        std::unique_ptr<Kelvo::DSI::IResult> third =
+            fixture.Catalog(*engine, ROUTING_TABLES, RoutingArguments({"spark_catalog", "default", "%", nullptr}));
+        EXPECT_EQ(2u, RoutingRows(*third).size());
+    }
+
+    TEST(TolvaDataEngineRoutingTest, ALaterColumnsCallSeesColumnsAnEarlierPatternLeftOut)
+    {
+        RoutingFixture fixture;
+        const auto engine = fixture.Engine();
+        const auto columnsOf = [&](const char* in_pattern) {
+            std::unique_ptr<Kelvo::DSI::IResult> result =
+                fixture.Catalog(*engine, ROUTING_COLUMNS, RoutingArguments({"spark_catalog", "default", "t", in_pattern}));
+            const std::uint16_t column = RoutingColumn(*result, "COLUMN_NAME");
+            std::vector<std::string> names;
+            for (const std::vector<std::string>& row : RoutingRows(*result))
+            {
+                names.push_back(row[column]);
+            }
+            return names;
+        };
+        EXPECT_EQ((std::vector<std::string>{"id"}), columnsOf("id"));
+        EXPECT_EQ((std::vector<std::string>{"id", "Name"}), columnsOf("%"));
     }
 
     // Procedures --------------------------------------------------------------------------------

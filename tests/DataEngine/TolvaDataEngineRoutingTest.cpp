@@ -3,7 +3,9 @@
 // come from the service test server's catalog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include <sql.h>
@@ -16,6 +18,7 @@
 #include "DataEngine/TolvaCaseInsensitiveMetadataResult.h"
 #include "DataEngine/TolvaDataEngineTestSupport.h"
 #include "DataEngine/TolvaEmptyProcedure.h"
+#include "DataEngine/TolvaMetadataHelper.h"
 #include "DataEngine/TolvaPrimaryKeysForeignKeysResult.h"
 #include "DataEngine/TolvaProcedure.h"
 #include "DataEngine/TolvaProcedureColumnsMetadataSource.h"
@@ -488,6 +491,59 @@ namespace
         const auto engine = fixture.Engine();
         EXPECT_EQ(77, engine->GetCatalogFunctionHelper()->GetColumnSize(4, ROUTING_TABLES));
         EXPECT_NE(77, engine->GetCatalogFunctionHelper()->GetColumnSize(2, ROUTING_TABLES));
+    }
+
+    TEST(TolvaDataEngineRoutingTest, HelperFiltersNamesAsIdentifiersOrPatterns)
+    {
+        const std::set<std::string> names = {"Main", "main", "mall", "other", "ma_x"};
+        struct Case
+        {
+            const char* m_filter;
+            const char* m_escape;
+            bool m_isIdentifier;
+            std::vector<std::string> m_passing;
+        };
+        const Case cases[] = {
+            // Identifiers: trailing blanks go, letter case does not count.
+            {"Main ", "", true, {"Main", "main"}},
+            {"MA_X", "", true, {"ma_x"}},
+            // Patterns: exact letters, "_" and "%" wild unless escaped.
+            {"ma%", "\\", false, {"ma_x", "mall", "main"}},
+            {"ma\\_x", "\\", false, {"ma_x"}},
+            {"ma_x", "", false, {"ma_x"}},
+            {"M%", "", false, {"Main"}},
+        };
+        for (const Case& c : cases)
+        {
+            kelvo_wstring trimmed = kelvo_wstring::CreateFromUTF8(c.m_filter);
+            trimmed.TrimRight();
+            std::vector<std::string> passing{"left over"};
+            Kelvo::Tolva::TolvaMetadataHelper::ApplyFilterToSet(names, trimmed, c.m_filter, c.m_escape, c.m_isIdentifier, passing);
+            std::vector<std::string> expected = c.m_passing;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(expected, passing) << c.m_filter;
+        }
+    }
+
+    TEST(TolvaDataEngineRoutingTest, TablesOfEverySchemaAreSkippedWhenTheSettingsSaySo)
+    {
+        struct Case
+        {
+            const char* m_schema;
+            const char* m_table;
+            std::size_t m_rows;
+        };
+        const Case cases[] = {{"%", "%", 0}, {nullptr, "%", 0}, {"default", "%", 2}, {"%", "t", 1}};
+        for (const Case& c : cases)
+        {
+            RoutingFixture fixture;
+            fixture.Settings().m_isIgnoreTablesMetadataFromAllSchemas = true;
+            const auto engine = fixture.Engine();
+            std::unique_ptr<Kelvo::DSI::IResult> result =
+                fixture.Catalog(*engine, ROUTING_TABLES, RoutingArguments({"spark_catalog", c.m_schema, c.m_table, nullptr}));
+            EXPECT_EQ(c.m_rows, RoutingRows(*result).size()) << (c.m_schema ? c.m_schema : "NULL") << "." << c.m_table;
+            EXPECT_EQ((0 == c.m_rows) ? 0u : 1u, fixture.Calls("GetTables"));
+        }
     }
 
     // Rows --------------------------------------------------------------------------------------

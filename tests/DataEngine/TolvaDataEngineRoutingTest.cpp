@@ -120,49 +120,7 @@ namespace
     /// The cells of a catalog result as text ("NULL" for NULL), read by column type.
     std::vector<std::vector<std::string>> RoutingRows(Kelvo::DSI::IResult& io_result)
     {
-        Kelvo::DSI::IColumns* const columns = io_result.GetSelectColumns();
-        std::vector<std::vector<std::string>> rows;
-        Kelvo::Support::SqlDataFactory factory;
-        while (io_result.Move(Kelvo::DSI::DSI_DIR_NEXT, 0))
-        {
-            std::vector<std::string> row;
-            for (std::uint16_t c = 0; c < columns->GetColumnCount(); ++c)
-            {
-                Kelvo::Support::SqlTypeMetadata* const metadata = columns->GetColumn(c)->GetMetadata();
-                std::unique_ptr<Kelvo::Support::SqlData> data = factory.CreateNewSqlData(metadata);
-                io_result.RetrieveData(c, data.get(), static_cast<std::int32_t>(0), static_cast<std::int32_t>(-1));
-                const void* const buffer = data->GetBuffer();
-                switch (metadata->GetSqlType())
-                {
-                    case SQL_INTEGER:
-                        row.push_back(data->IsNull() ? "NULL" : std::to_string(*static_cast<const std::int32_t*>(buffer)));
-                        break;
-                    case SQL_SMALLINT:
-                        row.push_back(data->IsNull() ? "NULL" : std::to_string(*static_cast<const std::int16_t*>(buffer)));
-                        break;
-                    case SQL_WVARCHAR:
-                    case SQL_WCHAR:
-                    case SQL_WLONGVARCHAR:
-                        if (Kelvo::Support::ENC_UTF8 == metadata->GetEncoding())
-                        {
-                            row.push_back(data->IsNull() ? "NULL"
-                                                         : std::string(static_cast<const char*>(buffer), data->GetLength()));
-                            break;
-                        }
-                        row.push_back(data->IsNull() ? "NULL"
-                                                     : kelvo_wstring(static_cast<const char16_t*>(buffer),
-                                                                     static_cast<std::int32_t>(data->GetLength() / 2))
-                                                           .GetAsUTF8());
-                        break;
-                    default:
-                        row.push_back(data->IsNull() ? "NULL"
-                                                     : std::string(static_cast<const char*>(buffer), data->GetLength()));
-                        break;
-                }
-            }
-            rows.push_back(row);
-        }
-        return rows;
+        return KelvoTest::EngineReadRows(io_result);
     }
 
     /// The position of the named column of a catalog result.

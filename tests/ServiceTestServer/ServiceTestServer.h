@@ -264,6 +264,16 @@ namespace KelvoTest
             std::string m_mode = "IN";
             std::string m_dataType = "INT";
             std::string m_fullDataType = "int";
+            /// "YES" for a function's result.
+            std::string m_isResult = "NO";
+            /// The size columns; NULL when not set.
+            std::optional<std::int32_t> m_numericPrecision = std::nullopt;
+            std::optional<std::int32_t> m_numericPrecisionRadix = std::nullopt;
+            std::optional<std::int32_t> m_numericScale = std::nullopt;
+            std::optional<std::int64_t> m_characterMaximumLength = std::nullopt;
+            std::optional<std::int64_t> m_characterOctetLength = std::nullopt;
+            std::optional<std::string> m_default = std::nullopt;
+            std::optional<std::string> m_comment = std::nullopt;
         };
         std::vector<Parameter> m_parameters;
     };

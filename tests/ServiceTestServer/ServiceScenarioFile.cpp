@@ -101,6 +101,22 @@ namespace KelvoTest
                     scenario.m_rows.push_back(cells);
                 }
             }
+            if (in_object.HasMember("parameters"))
+            {
+                if (!in_object["parameters"].IsArray())
+                {
+                    throw std::runtime_error("\"parameters\" must be an array");
+                }
+                scenario.m_parameters.emplace();
+                for (const rapidjson::Value& value : in_object["parameters"].GetArray())
+                {
+                    if (!value.IsNull() && !value.IsString())
+                    {
+                        throw std::runtime_error("a parameter value is a string or null");
+                    }
+                    scenario.m_parameters->push_back(value.IsNull() ? ServiceCell() : ServiceCell(value.GetString()));
+                }
+            }
             if (in_object.HasMember("modifiedRows"))
             {
                 scenario.m_hasResultSet = false;
@@ -263,6 +279,7 @@ namespace KelvoTest
         file.m_options.m_httpPath = ScenarioFileText(document, "httpPath", file.m_options.m_httpPath);
         file.m_options.m_httpRequireBasic = ScenarioFileFlag(document, "httpRequireBasic", false);
         file.m_options.m_closeSessionsWithConnection = ScenarioFileFlag(document, "closeSessionsWithConnection", false);
+        file.m_options.m_journalFile = ScenarioFileText(document, "journal", "");
         const std::int64_t forwardPort = ScenarioFileInteger(document, "forwardPort", 0);
         if ((forwardPort < 0) || (forwardPort > 65535))
         {

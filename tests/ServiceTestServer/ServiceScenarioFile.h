@@ -9,7 +9,9 @@
 //  "forwardPort": 0 (else the loopback port of a stock server every session, statement
 //                    without a scenario and catalog call is forwarded to),
 //  "serverName": "Spark SQL", "serverVersion": "3.5.0", "protocol": 42248 (answered always),
+//  "journal": "/tmp/requests.jsonl" (one JSON line per request read, see ServiceServerOptions),
 //  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"}],
+//                 "parameters": ["1", null] (only for a statement whose parameters are these),
 //                 "rows": [["1"], [null]], "modifiedRows": 3, "runningPolls": 2,
 //                 "format": "columns" | "rows" | "arrow" | "links", "lz4": false,
 //                 "error": {"sqlState": "42000", "errorCode": 1, "message": "...",

@@ -485,6 +485,73 @@ TEST(ServiceTestServerResults, ErrorsComeFromExecuteOrFromThePollAndStagingIsAnn
         << closed.status.errorMessage;
 }
 
+TEST(ServiceTestServerResults, NativeParametersChooseTheScenarioAndReachTheJournal)
+{
+    const std::string journal = ::testing::TempDir() + "/service-journal-" + std::to_string(::getpid()) + ".jsonl";
+    std::remove(journal.c_str());
+    ServiceTestServer::Options options;
+    options.m_journalFile = journal;
+    ServiceTestServer server(options);
+    ServiceScenario second = ServiceThreeRows("insert into t values \\(\\?, \\?\\)");
+    second.m_hasResultSet = false;
+    second.m_modifiedRows = 2;
+    second.m_parameters = std::vector<ServiceCell>{"it's; DROP TABLE t", std::nullopt};
+    server.AddScenario(second);
+    ServiceScenario any = second;
+    any.m_modifiedRows = 1;
+    any.m_parameters.reset();
+    server.AddScenario(any);
+
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    const thrift_cli::TSessionHandle session = client.Open().sessionHandle;
+    struct Case
+    {
+        std::vector<ServiceCell> m_values;
+        double m_modifiedRows;
+    };
+    const Case cases[] = {{{"it's; DROP TABLE t", std::nullopt}, 2}, {{"it's; DROP TABLE t", "x"}, 1}, {{}, 1}};
+    for (const Case& c : cases)
+    {
+        thrift_cli::TExecuteStatementReq request;
+        request.sessionHandle = session;
+        request.statement = "insert into t values (?, ?)";
+        std::vector<thrift_cli::TSparkParameter> parameters;
+        for (const ServiceCell& value : c.m_values)
+        {
+            thrift_cli::TSparkParameter parameter;
+            parameter.__set_ordinal(static_cast<std::int32_t>(parameters.size() + 1));
+            parameter.__set_type("STRING");
+            if (value)
+            {
+                thrift_cli::TSparkParameterValue text;
+                text.__set_stringValue(*value);
+                parameter.__set_value(text);
+            }
+            parameters.push_back(parameter);
+        }
+        request.__set_parameters(parameters);
+        thrift_cli::TExecuteStatementResp response;
+        client->ExecuteStatement(response, request);
+        ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, response.status.statusCode);
+        EXPECT_EQ(c.m_modifiedRows, response.operationHandle.modifiedRowCount);
+    }
+
+    std::ifstream stream(journal);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stream, line);)
+    {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(4u, lines.size());
+    EXPECT_EQ(R"({"method":"OpenSession","call":1})", lines[0]);
+    EXPECT_EQ(R"j({"method":"ExecuteStatement","call":1,"statement":"insert into t values (?, ?)","parameters":)j"
+              R"j([{"ordinal":1,"type":"STRING","value":"it's; DROP TABLE t"},{"ordinal":2,"type":"STRING"}]})j",
+              lines[1]);
+    EXPECT_EQ(R"j({"method":"ExecuteStatement","call":3,"statement":"insert into t values (?, ?)","parameters":[]})j",
+              lines[3]);
+    std::remove(journal.c_str());
+}
+
 // Faults and gates ---------------------------------------------------------------------------
 
 TEST(ServiceTestServerFaults, AFaultHappensAtTheScriptedCallNumberOnly)
@@ -765,9 +832,9 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
         R"({"port": 10000, "transport": "sasl", "acceptAnyPassword": true, "forwardPort": 10001,
             "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "BIGINT"}], "rows": [["1"], [null]],
                            "runningPolls": 2, "format": "arrow", "lz4": true},
-                          {"pattern": "update .*", "modifiedRows": 3},
+                          {"pattern": "update .*", "modifiedRows": 3, "parameters": ["7", null]},
                           {"pattern": "bad", "error": {"sqlState": "42000", "errorCode": 5, "message": "no", "atPoll": true}}],
-            "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading"}],
+            "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading"}], "journal": "/tmp/j.jsonl",
             "catalog": {"schemas": {"main": ["a", "b"]},
                         "tables": [{"catalog": "main", "schema": "a", "name": "t", "columns": [{"name": "c", "type": "INT"}]}]}})");
     EXPECT_EQ(10000, file.m_options.m_port);
@@ -781,6 +848,9 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
     EXPECT_EQ(ServiceResultFormat::ArrowBatches, file.m_scenarios[0].m_format);
     EXPECT_FALSE(file.m_scenarios[1].m_hasResultSet);
     EXPECT_EQ(3, file.m_scenarios[1].m_modifiedRows);
+    EXPECT_EQ((std::vector<ServiceCell>{"7", std::nullopt}), file.m_scenarios[1].m_parameters);
+    EXPECT_FALSE(file.m_scenarios[0].m_parameters.has_value());
+    EXPECT_EQ("/tmp/j.jsonl", file.m_options.m_journalFile);
     EXPECT_TRUE(file.m_scenarios[2].m_errorAtPoll);
     ASSERT_EQ(1u, file.m_faults.size());
     EXPECT_EQ(ServiceFaultKind::DropAfterReading, file.m_faults[0].m_kind);
@@ -802,6 +872,8 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
         {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a"}], "rows": [["1", "2"]]}]})", "one cell per column"},
         {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a"}], "rows": [[1]]}]})", "a string or null"},
         {R"({"faults": [{"method": "GetInfo", "kind": "melt"}]})", "unknown fault kind"},
+        {R"({"scenarios": [{"pattern": "x", "parameters": "1"}]})", "\"parameters\" must be an array"},
+        {R"({"scenarios": [{"pattern": "x", "parameters": [1]}]})", "a parameter value is a string or null"},
     };
     for (const Case& c : cases)
     {

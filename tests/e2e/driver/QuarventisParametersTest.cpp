@@ -225,5 +225,55 @@ namespace
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
         }
     }
+
+#ifdef KELVO_E2E_RUN_CLIENTS
+    /// pyodbc, Debian's under Debian's Python and the wheel of the project's environment:
+    /// executemany row by row and with fast_executemany (one parameter array), and execute.
+    /// Every row reaches the server as its own statement with its values, the long text (sent
+    /// at execution) and 4-byte characters intact.
+    TEST_F(QuarventisParametersTest, PyodbcExecutemanyAndFastExecutemanySendEveryRowAsParameters)
+    {
+        const std::string longText = std::string(300, 'x') + " Zo\u00eb \u20ac \U0001d11e";
+        const std::vector<Values> rows = {{"1", HOSTILE, "1.5"}, {"2", std::nullopt, "-2.25"}, {"3", longText, "3"}};
+        // pyodbc asks SQLNumParams first: the markers are counted only when asked for.
+        const std::string keys = m_server.ConnectionKeys(std::string(NATIVE_KEYS) + ";PopulateParametersForNativeQuery=1");
+        struct Run
+        {
+            const char* m_python;
+            const char* m_mode;
+            std::size_t m_rows;
+        };
+        std::vector<Run> runs;
+        for (const char* python : {"/usr/bin/python3", KELVO_E2E_VENV_PYTHON})
+        {
+            if (std::filesystem::exists(python))
+            {
+                for (const auto& [mode, count] : {std::pair<const char*, std::size_t>{"executemany", 3}, {"fast", 3}, {"execute", 1}})
+                {
+                    runs.push_back({python, mode, count});
+                }
+            }
+        }
+        ASSERT_FALSE(runs.empty());
+        std::size_t seen = 0;
+        for (const Run& run : runs)
+        {
+            SCOPED_TRACE(std::string(run.m_python) + " " + run.m_mode);
+            // fast_executemany sizes its arrays by the described parameter size and refuses a
+            // longer value itself (Debian's pyodbc 4): the size is raised for it.
+            const std::string runKeys = keys + ((std::string("fast") == run.m_mode) ? ";DefaultStringColumnLength=1000" : "");
+            const ProcessResult result =
+                RunProcess({run.m_python, KELVO_E2E_PYODBC_PARAMETERS_SCRIPT, run.m_mode, runKeys}, m_config.Variables());
+            EXPECT_NE(std::string::npos, result.m_output.find("executed")) << result.m_output;
+            const std::vector<JournalStatement> received = Received(INSERT_TEXT);
+            ASSERT_EQ(seen + run.m_rows, received.size()) << result.m_output;
+            for (std::size_t row = 0; row < run.m_rows; ++row)
+            {
+                EXPECT_EQ(rows[row], received[seen + row].m_values) << "row " << row;
+            }
+            seen = received.size();
+        }
+    }
+#endif
 }
 #endif

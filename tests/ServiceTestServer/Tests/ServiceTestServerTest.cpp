@@ -831,10 +831,11 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
     const ServiceScenarioFile file = ServiceScenarioFile::Parse(
         R"({"port": 10000, "transport": "sasl", "acceptAnyPassword": true, "forwardPort": 10001,
             "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "BIGINT"}], "rows": [["1"], [null]],
-                           "runningPolls": 2, "format": "arrow", "lz4": true},
+                           "runningPolls": 2, "format": "arrow", "lz4": true, "directParts": ["status", "close"]},
                           {"pattern": "update .*", "modifiedRows": 3, "parameters": ["7", null]},
                           {"pattern": "bad", "error": {"sqlState": "42000", "errorCode": 5, "message": "no", "atPoll": true}}],
             "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading"}], "journal": "/tmp/j.jsonl",
+            "gates": [{"method": "FetchResults", "call": 3}],
             "catalog": {"schemas": {"main": ["a", "b"]},
                         "tables": [{"catalog": "main", "schema": "a", "name": "t", "columns": [{"name": "c", "type": "INT"}]}]}})");
     EXPECT_EQ(10000, file.m_options.m_port);
@@ -851,6 +852,9 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
     EXPECT_EQ((std::vector<ServiceCell>{"7", std::nullopt}), file.m_scenarios[1].m_parameters);
     EXPECT_FALSE(file.m_scenarios[0].m_parameters.has_value());
     EXPECT_EQ("/tmp/j.jsonl", file.m_options.m_journalFile);
+    EXPECT_EQ(unsigned{DIRECT_STATUS | DIRECT_CLOSE}, file.m_scenarios[0].m_directParts);
+    EXPECT_EQ(unsigned{DIRECT_ALL}, file.m_scenarios[1].m_directParts);
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"FetchResults", 3}}), file.m_gates);
     EXPECT_TRUE(file.m_scenarios[2].m_errorAtPoll);
     ASSERT_EQ(1u, file.m_faults.size());
     EXPECT_EQ(ServiceFaultKind::DropAfterReading, file.m_faults[0].m_kind);
@@ -874,6 +878,8 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
         {R"({"faults": [{"method": "GetInfo", "kind": "melt"}]})", "unknown fault kind"},
         {R"({"scenarios": [{"pattern": "x", "parameters": "1"}]})", "\"parameters\" must be an array"},
         {R"({"scenarios": [{"pattern": "x", "parameters": [1]}]})", "a parameter value is a string or null"},
+        {R"({"scenarios": [{"pattern": "x", "directParts": ["all"]}]})", "unknown direct result part"},
+        {R"({"gates": [{"call": 1}]})", "a gate needs a \"method\""},
     };
     for (const Case& c : cases)
     {
@@ -902,7 +908,8 @@ TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)
     const std::string outputFile = folder + "/service-program.out";
     std::ofstream(scenarioFile) << "{\"port\": " << port
                                 << ", \"transport\": \"tcp\", \"scenarios\": [{\"pattern\": \"select 42\","
-                                   " \"columns\": [{\"name\": \"v\", \"type\": \"INT\"}], \"rows\": [[\"42\"]]}]}";
+                                   " \"columns\": [{\"name\": \"v\", \"type\": \"INT\"}], \"rows\": [[\"42\"]]}],"
+                                   " \"gates\": [{\"method\": \"ExecuteStatement\", \"call\": 1}]}";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -927,8 +934,15 @@ TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)
             std::this_thread::yield();
         }
     }
-    const thrift_cli::TExecuteStatementResp response = client->Execute(client->Open().sessionHandle, "select 42", 10);
+    // The execution's reply waits at its gate until SIGUSR1 opens it (whether the signal
+    // comes before the call or while it waits); the program goes on serving.
+    const thrift_cli::TSessionHandle session = client->Open().sessionHandle;
+    thrift_cli::TExecuteStatementResp response;
+    std::thread caller([&] { response = client->Execute(session, "select 42", 10); });
+    ASSERT_EQ(0, ::kill(pid, SIGUSR1));
+    caller.join();
     EXPECT_EQ((std::vector<std::int32_t>{42}), response.directResults.resultSet.results.columns.at(0).i32Val.values);
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, client->Execute(session, "select 42", 10).status.statusCode);
     client.reset();
     ASSERT_EQ(0, ::kill(pid, SIGTERM));
     int status = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LeakSuppressions.h"
 #include "driver/QuarventisServiceJournal.h"
 #include "driver/QuarventisServiceTest.h"
 

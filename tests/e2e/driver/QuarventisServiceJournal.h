@@ -72,8 +72,8 @@ namespace KelvoE2ETest
             return count;
         }
 
-        /// Waits until the server read that many calls of the method (the server is stopped
-        /// by the test's end if it never does).
+        /// Waits until the server read that many calls of the method; a call that never comes
+        /// is ended by the test's time limit.
         void WaitFor(const std::string& in_method, std::size_t in_count) const
         {
             while (Count(in_method) < in_count)

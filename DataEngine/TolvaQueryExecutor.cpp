@@ -16,7 +16,11 @@
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Utils/TolvaUtils.h"
+
+#include <cstring>
 
 #include <sqlext.h>
 
@@ -178,9 +182,25 @@ namespace Kelvo::Tolva
         }
     }
 
-    void TolvaQueryExecutor::PushParamData(std::uint32_t, DSI::IParameterSource*)
+    void TolvaQueryExecutor::PushParamData(std::uint32_t in_paramSet, DSI::IParameterSource* in_source)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
+        // The driver manager's layer hands character and binary values sent at execution
+        // here, piece by piece, and nowhere else: dropping them would send the parameter
+        // without its value.
+        std::uint32_t length = 0;
+        const void* const piece = in_source->GetInputData(length);
+        const auto [entry, isFirst] =
+            m_pushedValues.try_emplace({in_paramSet, in_source->GetParameterNumber()}, std::string());
+        static_cast<void>(isFirst);
+        if (nullptr == piece)
+        {
+            entry->second.reset();
+        }
+        else if (entry->second)
+        {
+            entry->second->append(static_cast<const char*>(piece), length);
+        }
     }
 
     void TolvaQueryExecutor::FinalizePushedParamData()
@@ -197,6 +217,15 @@ namespace Kelvo::Tolva
         const bool hasParameterSets = (nullptr != in_inputParamSetIter) &&
                                       (in_inputParamSetIter->GetParameterSetCount() > 0) &&
                                       !in_inputParamSetIter->IsEmpty();
+        // Values pushed for this execution are read once, whatever the outcome.
+        struct PushedValuesRelease
+        {
+            decltype(m_pushedValues)& m_values;
+            ~PushedValuesRelease()
+            {
+                m_values.clear();
+            }
+        } pushedValuesRelease{m_pushedValues};
         const bool isParameterized = (m_paramCount > 0) || IsNativeParameterUsable() || m_isCall;
         if (isParameterized && hasParameterSets)
         {
@@ -235,7 +264,7 @@ namespace Kelvo::Tolva
             const std::uint32_t set = in_paramSetIter->GetCurrentParameterSetNumber();
             try
             {
-                std::vector<thrift::TSparkParameter> parameters = BuildSparkParameters(*in_paramSetIter->GetParameterSet());
+                std::vector<thrift::TSparkParameter> parameters = BuildSparkParameters(*in_paramSetIter->GetParameterSet(), set);
                 if (m_isRowCountOnly)
                 {
                     ExecuteStatement(m_statementText, std::move(parameters));
@@ -314,7 +343,8 @@ namespace Kelvo::Tolva
         m_client->Execute(*context);
     }
 
-    std::vector<thrift::TSparkParameter> TolvaQueryExecutor::BuildSparkParameters(DSI::IParameterSet& in_parameterSet)
+    std::vector<thrift::TSparkParameter> TolvaQueryExecutor::BuildSparkParameters(DSI::IParameterSet& in_parameterSet,
+                                                                                  std::uint32_t in_set) const
     {
         std::vector<DSI::IParameterSource*> sources;
         in_parameterSet.GetParameters(sources);
@@ -324,11 +354,40 @@ namespace Kelvo::Tolva
         {
             thrift::TSparkParameter parameter;
             parameter.__set_ordinal(source->GetParameterNumber());
-            const Support::SqlData& data = *source->GetInputSqlData();
+            // A value sent at execution is not in the source: a holder of the parameter's
+            // type over its joined pieces stands in for it.
+            std::unique_ptr<Support::SqlData> pushedData;
+            std::string pushedBytes;
+            bool isNull = source->IsNull();
+            if (source->IsPushedValue())
+            {
+                const auto pushed = m_pushedValues.find({in_set, source->GetParameterNumber()});
+                if (pushed == m_pushedValues.end())
+                {
+                    // Nothing arrived: the source raises its own error.
+                    static_cast<void>(source->GetInputSqlData());
+                }
+                isNull = !pushed->second.has_value();
+                pushedBytes = pushed->second.value_or(std::string());
+                Support::SqlDataFactory factory;
+                pushedData = factory.CreateNewSqlData(source->GetMetadata());
+                const auto length = static_cast<std::uint32_t>(pushedBytes.size());
+                pushedData->SetLength(length);
+                if ((nullptr == pushedData->GetBuffer()) || (pushedData->GetLength() != length))
+                {
+                    pushedData->AttachBuffer(pushedBytes.data(), length);
+                }
+                else if (0 != length)
+                {
+                    std::memcpy(pushedData->GetBuffer(), pushedBytes.data(), length);
+                }
+                pushedData->SetNull(isNull);
+            }
+            const Support::SqlData& data = pushedData ? *pushedData : *source->GetInputSqlData();
             kelvo_string typeName;
             TolvaUtils::GetServerTypeNameForParameter(typeName, data);
             parameter.__set_type(typeName);
-            if (!source->IsNull())
+            if (!isNull)
             {
                 kelvo_string value;
                 TolvaUtils::GetParameterValueAsString(value, data);

@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "DSI/IQueryExecutor.h"
@@ -74,7 +78,8 @@ namespace Kelvo::Tolva
         /// otherwise registers nothing.
         void PopulateParameters(DSI::IParameterManager* in_parameterManager) override;
 
-        /// Streamed parameter data is not supported: these only log.
+        /// Keeps each piece of a character or binary value sent at execution, joined per
+        /// parameter set and parameter, for the next Execute; the finalisation only logs.
         void PushParamData(std::uint32_t in_paramSet, DSI::IParameterSource* in_source) override;
         void FinalizePushedParamData() override;
 
@@ -129,9 +134,10 @@ namespace Kelvo::Tolva
         /// already and no new execution is due.
         void ExecuteWithoutParameters();
 
-        /// One TSparkParameter per parameter of the set, in the set's order.
-        static std::vector<apache::hive::service::cli::thrift::TSparkParameter> BuildSparkParameters(
-            DSI::IParameterSet& in_parameterSet);
+        /// One TSparkParameter per parameter of the set (number in_set), in the set's order;
+        /// a value sent at execution comes from the pieces pushed for it.
+        std::vector<apache::hive::service::cli::thrift::TSparkParameter> BuildSparkParameters(
+            DSI::IParameterSet& in_parameterSet, std::uint32_t in_set) const;
 
         /// Whether the connection sends parameter values beside native text.
         bool IsNativeParameterUsable() const;
@@ -145,6 +151,10 @@ namespace Kelvo::Tolva
         std::vector<ContextPtr> m_contextList;
         Support::CriticalSection m_contextLock;
         std::unique_ptr<DSI::DSIResults> m_results;
+        /// Character and binary values the application sent at execution (SQLPutData), joined,
+        /// by parameter set and parameter number; none for a NULL. Read and dropped by the
+        /// next Execute.
+        std::map<std::pair<std::uint32_t, std::uint16_t>, std::optional<std::string>> m_pushedValues;
         TolvaSettings* m_settings;
         TolvaCurrentDatabaseManager* m_currentDatabaseManager;
         ITolvaHiveClient* m_client;

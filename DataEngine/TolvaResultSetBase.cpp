@@ -240,6 +240,9 @@ namespace Kelvo::Tolva
         const bool hasData = m_fetchThread->GetNextBuffer(buffer);
         cursor.m_rowSetBuffer = buffer;
         ThrowOnFetchFailure();
+        // SQLCancel may come while the page is awaited: the fetch it interrupts ends
+        // cancelled, not with the rows that arrived after.
+        ThrowIfCanceled();
         if (!hasData)
         {
             m_hasMoreRows = false;

@@ -559,8 +559,13 @@ namespace Kelvo::Tolva
             {
                 auto link = std::make_shared<TolvaFetchHeartbeatLink>(this);
                 io_context.m_fetchHeartbeat.Replace(link);
+                // The handler outlives the statement and the connection: the manager's thread
+                // asks it for its next time until its next heartbeat finds the link detached,
+                // so it logs through the manager's logger, never through the connection's,
+                // which is gone after the disconnect.
                 manager->RegisterHeartbeatHandler(std::make_unique<TolvaFetchHeartbeatHandler>(
-                    link, io_context.m_executeResponse.operationHandle, m_settings.m_fetchHeartbeatInterval, m_logger));
+                    link, io_context.m_executeResponse.operationHandle, m_settings.m_fetchHeartbeatInterval,
+                    manager->GetLogger()));
             }
             return;
         }

@@ -109,6 +109,22 @@ namespace KelvoTest
                     scenario.m_rows.push_back(cells);
                 }
             }
+            if (in_object.HasMember("parameters"))
+            {
+                if (!in_object["parameters"].IsArray())
+                {
+                    throw std::runtime_error("\"parameters\" must be an array");
+                }
+                scenario.m_parameters.emplace();
+                for (const rapidjson::Value& value : in_object["parameters"].GetArray())
+                {
+                    if (!value.IsNull() && !value.IsString())
+                    {
+                        throw std::runtime_error("a parameter value is a string or null");
+                    }
+                    scenario.m_parameters->push_back(value.IsNull() ? ServiceCell() : ServiceCell(value.GetString()));
+                }
+            }
             if (in_object.HasMember("modifiedRows"))
             {
                 scenario.m_hasResultSet = false;
@@ -121,6 +137,29 @@ namespace KelvoTest
                                 : ("arrow" == format) ? ServiceResultFormat::ArrowBatches
                                 : ("links" == format) ? ServiceResultFormat::ResultLinks
                                                       : ServiceResultFormat::Columns;
+            if (in_object.HasMember("directParts"))
+            {
+                static const std::pair<const char*, ServiceDirectPart> parts[] = {{"status", DIRECT_STATUS},
+                                                                                  {"metadata", DIRECT_METADATA},
+                                                                                  {"resultSet", DIRECT_RESULT_SET},
+                                                                                  {"close", DIRECT_CLOSE}};
+                if (!in_object["directParts"].IsArray())
+                {
+                    throw std::runtime_error("\"directParts\" must be an array");
+                }
+                scenario.m_directParts = 0;
+                for (const rapidjson::Value& part : in_object["directParts"].GetArray())
+                {
+                    const auto found = std::find_if(std::begin(parts), std::end(parts), [&](const auto& in_entry) {
+                        return part.IsString() && (std::string(in_entry.first) == part.GetString());
+                    });
+                    if (found == std::end(parts))
+                    {
+                        throw std::runtime_error("unknown direct result part");
+                    }
+                    scenario.m_directParts |= found->second;
+                }
+            }
             if (in_object.HasMember("error"))
             {
                 const rapidjson::Value& error = in_object["error"];
@@ -347,6 +386,7 @@ namespace KelvoTest
         file.m_options.m_httpPath = ScenarioFileText(document, "httpPath", file.m_options.m_httpPath);
         file.m_options.m_httpRequireBasic = ScenarioFileFlag(document, "httpRequireBasic", false);
         file.m_options.m_closeSessionsWithConnection = ScenarioFileFlag(document, "closeSessionsWithConnection", false);
+        file.m_options.m_journalFile = ScenarioFileText(document, "journal", "");
         const std::int64_t forwardPort = ScenarioFileInteger(document, "forwardPort", 0);
         if ((forwardPort < 0) || (forwardPort > 65535))
         {
@@ -375,6 +415,18 @@ namespace KelvoTest
             for (const rapidjson::Value& fault : document["faults"].GetArray())
             {
                 file.m_faults.push_back(ScenarioFileFault(fault));
+            }
+        }
+        if (document.HasMember("gates") && document["gates"].IsArray())
+        {
+            for (const rapidjson::Value& gate : document["gates"].GetArray())
+            {
+                const std::string method = ScenarioFileText(gate, "method", "");
+                if (method.empty())
+                {
+                    throw std::runtime_error("a gate needs a \"method\"");
+                }
+                file.m_gates.emplace_back(method, static_cast<int>(ScenarioFileInteger(gate, "call", 1)));
             }
         }
         if (document.HasMember("catalog"))

@@ -11,13 +11,18 @@
 //  "forwardWaitMs": 10000 (how long a forwarded statement is held back for its direct
 //                          results; one still running is then polled on the stock server),
 //  "serverName": "Spark SQL", "serverVersion": "3.5.0", "protocol": 42248 (answered always),
+//  "journal": "/tmp/requests.jsonl" (one JSON line per request read, see ServiceServerOptions),
 //  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"},
 //                                                    {"name": "d", "type": "DECIMAL", "precision": 10, "scale": 2}],
+//                 "parameters": ["1", null] (only for a statement whose parameters are these),
 //                 "rows": [["1"], [null]], "modifiedRows": 3, "runningPolls": 2,
 //                 "format": "columns" | "rows" | "arrow" | "links", "lz4": false,
+//                 "directParts": ["status", "metadata", "resultSet", "close"] (answered when asked),
 //                 "error": {"sqlState": "42000", "errorCode": 1, "message": "...",
 //                           "atPoll": false}}],
 //  "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading", "text": "..."}],
+//  "gates": [{"method": "FetchResults", "call": 1}] (the reply waits until the program gets
+//            SIGUSR1, which opens every gate),
 //  "catalog": {"schemas": {"spark_catalog": ["default", "sales"]},
 //              "tables": [{"catalog": "spark_catalog", "schema": "sales", "name": "orders",
 //                          "type": "TABLE", "comment": "...", "primaryKey": ["id"],
@@ -38,6 +43,7 @@
 // missingRequiredField, invalidHandle, hugeListCount, oversizeBinary.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ServiceTestServer/ServiceTestServer.h"
@@ -49,6 +55,8 @@ namespace KelvoTest
         ServiceTestServer::Options m_options;
         std::vector<ServiceScenario> m_scenarios;
         std::vector<ServiceFault> m_faults;
+        /// Calls whose reply waits at a gate: method and call number.
+        std::vector<std::pair<std::string, int>> m_gates;
         ServiceCatalogModel m_catalog;
 
         /// Reads the document; throws std::runtime_error naming what is wrong.

@@ -3,7 +3,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <charconv>
 #include <deque>
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -12,6 +14,9 @@
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TTransportException.h>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "ServiceTestServer/ServiceCatalogStatements.h"
 #include "ServiceTestServer/ServiceForwarder.h"
@@ -131,6 +136,80 @@ namespace KelvoTest
                 }
             }
             return text;
+        }
+
+        /// The values of a statement's native parameters, in the order sent (none: NULL).
+        std::vector<ServiceCell> ServiceParameterValues(const thrift_cli::TExecuteStatementReq& in_request)
+        {
+            std::vector<ServiceCell> values;
+            for (const thrift_cli::TSparkParameter& parameter : in_request.parameters)
+            {
+                const thrift_cli::TSparkParameterValue& value = parameter.value;
+                if (!parameter.__isset.value)
+                {
+                    values.emplace_back();
+                }
+                else if (value.__isset.doubleValue)
+                {
+                    char digits[32];
+                    const auto end = std::to_chars(digits, digits + sizeof(digits), value.doubleValue).ptr;
+                    values.emplace_back(std::string(digits, end));
+                }
+                else if (value.__isset.booleanValue)
+                {
+                    values.emplace_back(value.booleanValue ? "true" : "false");
+                }
+                else
+                {
+                    values.emplace_back(value.stringValue);
+                }
+            }
+            return values;
+        }
+
+        /// One line of the request journal (see ServiceServerOptions::m_journalFile).
+        std::string ServiceJournalLine(const ServiceRequestRecord& in_record)
+        {
+            rapidjson::StringBuffer text;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+            writer.StartObject();
+            writer.Key("method");
+            writer.String(in_record.m_method.c_str(), static_cast<rapidjson::SizeType>(in_record.m_method.size()));
+            writer.Key("call");
+            writer.Int(in_record.m_callNumber);
+            if ("ExecuteStatement" == in_record.m_method)
+            {
+                const auto& request = in_record.As<thrift_cli::TExecuteStatementReq>();
+                writer.Key("statement");
+                writer.String(request.statement.c_str(), static_cast<rapidjson::SizeType>(request.statement.size()));
+                writer.Key("parameters");
+                writer.StartArray();
+                const std::vector<ServiceCell> values = ServiceParameterValues(request);
+                for (std::size_t i = 0; i < values.size(); ++i)
+                {
+                    const thrift_cli::TSparkParameter& parameter = request.parameters[i];
+                    writer.StartObject();
+                    if (parameter.__isset.ordinal)
+                    {
+                        writer.Key("ordinal");
+                        writer.Int(parameter.ordinal);
+                    }
+                    if (parameter.__isset.type)
+                    {
+                        writer.Key("type");
+                        writer.String(parameter.type.c_str(), static_cast<rapidjson::SizeType>(parameter.type.size()));
+                    }
+                    if (values[i])
+                    {
+                        writer.Key("value");
+                        writer.String(values[i]->c_str(), static_cast<rapidjson::SizeType>(values[i]->size()));
+                    }
+                    writer.EndObject();
+                }
+                writer.EndArray();
+            }
+            writer.EndObject();
+            return std::string(text.GetString(), text.GetSize()) + "\n";
         }
 
         thrift_cli::TStatus ServiceSuccess()
@@ -436,6 +515,10 @@ namespace KelvoTest
                 in_context.m_method, in_context.m_sequenceId, in_context.m_connection, in_context.m_callNumber,
                 std::move(in_request),
                 (nullptr == in_context.m_arguments) ? std::vector<std::int16_t>() : ServiceSentFields(*in_context.m_arguments)});
+            if (!m_options.m_journalFile.empty())
+            {
+                std::ofstream(m_options.m_journalFile, std::ios::binary | std::ios::app) << ServiceJournalLine(m_requests.back());
+            }
             m_changed.notify_all();
         }
 
@@ -635,11 +718,13 @@ namespace KelvoTest
                 return;
             }
             std::optional<ServiceScenario> scenario;
+            const std::vector<ServiceCell> parameters = ServiceParameterValues(in_request);
             {
                 std::lock_guard<std::mutex> lock(m_impl.m_mutex);
                 for (const ServiceScenario& candidate : m_impl.m_scenarios)
                 {
-                    if (std::regex_match(in_request.statement,
+                    if ((!candidate.m_parameters || (*candidate.m_parameters == parameters)) &&
+                        std::regex_match(in_request.statement,
                                          std::regex(candidate.m_pattern, std::regex::ECMAScript | std::regex::icase)))
                     {
                         scenario = candidate;

@@ -127,6 +127,9 @@ namespace KelvoTest
         std::int64_t m_linkExpiry = 4102444800000;
         bool m_staging = false;
         unsigned m_directParts = DIRECT_ALL;
+        /// Answers only a statement whose native parameters carry these values, in the order
+        /// sent (none: NULL); unset answers whatever parameters came.
+        std::optional<std::vector<ServiceCell>> m_parameters;
     };
 
     /// What the server does wrong at a call.
@@ -380,6 +383,12 @@ namespace KelvoTest
         /// does; one still running then is answered RUNNING, polled and cancelled on the stock
         /// server.
         std::chrono::milliseconds m_forwardWait{10000};
+
+        /// For tests in another process: a file that gets one JSON line per request read,
+        /// {"method": "FetchResults", "call": 2}, with "statement" and "parameters"
+        /// ([{"ordinal": 1, "type": "STRING", "value": "x"}], a NULL without "value") for
+        /// ExecuteStatement. None when empty.
+        std::string m_journalFile;
     };
 
     class ServiceTestServer

@@ -3,6 +3,8 @@
 //
 // Usage: kelvo_service_test_server_program <scenario file>
 // Prints "listening <port>" (and "ca <file>" for TLS: the root the clients trust) once ready.
+// SIGUSR1 opens the gates of the scenario file (a test in another process holds a reply at
+// one until it has done what it must while the call waits).
 
 #include <signal.h>
 
@@ -10,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "ServiceTestServer/ServiceScenarioFile.h"
 #include "ServiceTestServer/ServiceTestServer.h"
@@ -28,6 +31,7 @@ int main(int argc, char** argv)
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
     try
@@ -56,6 +60,11 @@ int main(int argc, char** argv)
         {
             server.AddFault(std::move(fault));
         }
+        std::vector<std::shared_ptr<KelvoTest::ServiceGate>> gates;
+        for (const auto& [method, call] : file.m_gates)
+        {
+            gates.push_back(server.AddGate(method, call));
+        }
         server.SetCatalog(file.m_catalog);
         if (authority)
         {
@@ -63,7 +72,13 @@ int main(int argc, char** argv)
         }
         std::cout << "listening " << server.Port() << std::endl;
         int received = 0;
-        sigwait(&signals, &received);
+        while ((0 == sigwait(&signals, &received)) && (SIGUSR1 == received))
+        {
+            for (const auto& gate : gates)
+            {
+                gate->Open();
+            }
+        }
         server.Stop();
     }
     catch (const std::exception& exception)

@@ -119,6 +119,12 @@ namespace Kelvo::DriverSupport
             return m_maxSleepMs;
         }
 
+        /// The manager's own logger, which outlives every handler.
+        Support::ILogger* GetLogger() const
+        {
+            return m_logger;
+        }
+
         /// Milliseconds of a seconds text: seconds x 1000, saturated at 4294967295 and
         /// raised to MIN_SLEEP_MS; the default for a text that is not an unsigned 32-bit
         /// number (logged at DEBUG) or NULL.

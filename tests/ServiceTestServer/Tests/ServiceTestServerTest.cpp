@@ -485,6 +485,73 @@ TEST(ServiceTestServerResults, ErrorsComeFromExecuteOrFromThePollAndStagingIsAnn
         << closed.status.errorMessage;
 }
 
+TEST(ServiceTestServerResults, NativeParametersChooseTheScenarioAndReachTheJournal)
+{
+    const std::string journal = ::testing::TempDir() + "/service-journal-" + std::to_string(::getpid()) + ".jsonl";
+    std::remove(journal.c_str());
+    ServiceTestServer::Options options;
+    options.m_journalFile = journal;
+    ServiceTestServer server(options);
+    ServiceScenario second = ServiceThreeRows("insert into t values \\(\\?, \\?\\)");
+    second.m_hasResultSet = false;
+    second.m_modifiedRows = 2;
+    second.m_parameters = std::vector<ServiceCell>{"it's; DROP TABLE t", std::nullopt};
+    server.AddScenario(second);
+    ServiceScenario any = second;
+    any.m_modifiedRows = 1;
+    any.m_parameters.reset();
+    server.AddScenario(any);
+
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    const thrift_cli::TSessionHandle session = client.Open().sessionHandle;
+    struct Case
+    {
+        std::vector<ServiceCell> m_values;
+        double m_modifiedRows;
+    };
+    const Case cases[] = {{{"it's; DROP TABLE t", std::nullopt}, 2}, {{"it's; DROP TABLE t", "x"}, 1}, {{}, 1}};
+    for (const Case& c : cases)
+    {
+        thrift_cli::TExecuteStatementReq request;
+        request.sessionHandle = session;
+        request.statement = "insert into t values (?, ?)";
+        std::vector<thrift_cli::TSparkParameter> parameters;
+        for (const ServiceCell& value : c.m_values)
+        {
+            thrift_cli::TSparkParameter parameter;
+            parameter.__set_ordinal(static_cast<std::int32_t>(parameters.size() + 1));
+            parameter.__set_type("STRING");
+            if (value)
+            {
+                thrift_cli::TSparkParameterValue text;
+                text.__set_stringValue(*value);
+                parameter.__set_value(text);
+            }
+            parameters.push_back(parameter);
+        }
+        request.__set_parameters(parameters);
+        thrift_cli::TExecuteStatementResp response;
+        client->ExecuteStatement(response, request);
+        ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, response.status.statusCode);
+        EXPECT_EQ(c.m_modifiedRows, response.operationHandle.modifiedRowCount);
+    }
+
+    std::ifstream stream(journal);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stream, line);)
+    {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(4u, lines.size());
+    EXPECT_EQ(R"({"method":"OpenSession","call":1})", lines[0]);
+    EXPECT_EQ(R"j({"method":"ExecuteStatement","call":1,"statement":"insert into t values (?, ?)","parameters":)j"
+              R"j([{"ordinal":1,"type":"STRING","value":"it's; DROP TABLE t"},{"ordinal":2,"type":"STRING"}]})j",
+              lines[1]);
+    EXPECT_EQ(R"j({"method":"ExecuteStatement","call":3,"statement":"insert into t values (?, ?)","parameters":[]})j",
+              lines[3]);
+    std::remove(journal.c_str());
+}
+
 // Faults and gates ---------------------------------------------------------------------------
 
 TEST(ServiceTestServerFaults, AFaultHappensAtTheScriptedCallNumberOnly)
@@ -764,11 +831,12 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
     const ServiceScenarioFile file = ServiceScenarioFile::Parse(
         R"({"port": 10000, "transport": "sasl", "acceptAnyPassword": true, "forwardPort": 10001, "forwardWaitMs": 250,
             "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "BIGINT"}], "rows": [["1"], [null]],
-                           "runningPolls": 2, "format": "arrow", "lz4": true},
-                          {"pattern": "update .*", "modifiedRows": 3,
+                           "runningPolls": 2, "format": "arrow", "lz4": true, "directParts": ["status", "close"]},
+                          {"pattern": "update .*", "modifiedRows": 3, "parameters": ["7", null],
                            "columns": [{"name": "d", "type": "DECIMAL", "precision": 10, "scale": 2}]},
                           {"pattern": "bad", "error": {"sqlState": "42000", "errorCode": 5, "message": "no", "atPoll": true}}],
-            "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading"}],
+            "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading"}], "journal": "/tmp/j.jsonl",
+            "gates": [{"method": "FetchResults", "call": 3}],
             "catalog": {"schemas": {"main": ["a", "b"]},
                         "tables": [{"catalog": "main", "schema": "a", "name": "t", "columns": [{"name": "c", "type": "INT"}]}]}})");
     EXPECT_EQ(10000, file.m_options.m_port);
@@ -784,6 +852,12 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
     EXPECT_FALSE(file.m_scenarios[1].m_hasResultSet);
     EXPECT_EQ(3, file.m_scenarios[1].m_modifiedRows);
     EXPECT_EQ((std::map<std::string, std::int32_t>{{"precision", 10}, {"scale", 2}}), file.m_scenarios[1].m_columns.at(0).m_qualifiers);
+    EXPECT_EQ((std::vector<ServiceCell>{"7", std::nullopt}), file.m_scenarios[1].m_parameters);
+    EXPECT_FALSE(file.m_scenarios[0].m_parameters.has_value());
+    EXPECT_EQ("/tmp/j.jsonl", file.m_options.m_journalFile);
+    EXPECT_EQ(unsigned{DIRECT_STATUS | DIRECT_CLOSE}, file.m_scenarios[0].m_directParts);
+    EXPECT_EQ(unsigned{DIRECT_ALL}, file.m_scenarios[1].m_directParts);
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"FetchResults", 3}}), file.m_gates);
     EXPECT_TRUE(file.m_scenarios[2].m_errorAtPoll);
     ASSERT_EQ(1u, file.m_faults.size());
     EXPECT_EQ(ServiceFaultKind::DropAfterReading, file.m_faults[0].m_kind);
@@ -806,6 +880,10 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
         {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a"}], "rows": [["1", "2"]]}]})", "one cell per column"},
         {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a"}], "rows": [[1]]}]})", "a string or null"},
         {R"({"faults": [{"method": "GetInfo", "kind": "melt"}]})", "unknown fault kind"},
+        {R"({"scenarios": [{"pattern": "x", "parameters": "1"}]})", "\"parameters\" must be an array"},
+        {R"({"scenarios": [{"pattern": "x", "parameters": [1]}]})", "a parameter value is a string or null"},
+        {R"({"scenarios": [{"pattern": "x", "directParts": ["all"]}]})", "unknown direct result part"},
+        {R"({"gates": [{"call": 1}]})", "a gate needs a \"method\""},
     };
     for (const Case& c : cases)
     {
@@ -834,7 +912,8 @@ TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)
     const std::string outputFile = folder + "/service-program.out";
     std::ofstream(scenarioFile) << "{\"port\": " << port
                                 << ", \"transport\": \"tcp\", \"scenarios\": [{\"pattern\": \"select 42\","
-                                   " \"columns\": [{\"name\": \"v\", \"type\": \"INT\"}], \"rows\": [[\"42\"]]}]}";
+                                   " \"columns\": [{\"name\": \"v\", \"type\": \"INT\"}], \"rows\": [[\"42\"]]}],"
+                                   " \"gates\": [{\"method\": \"ExecuteStatement\", \"call\": 1}]}";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -859,8 +938,15 @@ TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)
             std::this_thread::yield();
         }
     }
-    const thrift_cli::TExecuteStatementResp response = client->Execute(client->Open().sessionHandle, "select 42", 10);
+    // The execution's reply waits at its gate until SIGUSR1 opens it (whether the signal
+    // comes before the call or while it waits); the program goes on serving.
+    const thrift_cli::TSessionHandle session = client->Open().sessionHandle;
+    thrift_cli::TExecuteStatementResp response;
+    std::thread caller([&] { response = client->Execute(session, "select 42", 10); });
+    ASSERT_EQ(0, ::kill(pid, SIGUSR1));
+    caller.join();
     EXPECT_EQ((std::vector<std::int32_t>{42}), response.directResults.resultSet.results.columns.at(0).i32Val.values);
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, client->Execute(session, "select 42", 10).status.statusCode);
     client.reset();
     ASSERT_EQ(0, ::kill(pid, SIGTERM));
     int status = 0;

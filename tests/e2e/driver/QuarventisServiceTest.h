@@ -145,6 +145,12 @@ namespace KelvoE2ETest
             return m_port;
         }
 
+        /// Opens the gates of the scenario document ("gates"): their held replies go out.
+        void OpenGates() const
+        {
+            ::kill(m_pid, SIGUSR1);
+        }
+
         /// Connection keys for the driver reaching this server over plain TCP without sign-in;
         /// in_more is appended (";Key=Value" pairs).
         std::string ConnectionKeys(const std::string& in_more = std::string()) const

@@ -1,0 +1,43 @@
+"""Sends parameters through pyodbc and prints what came back.
+
+Usage: <python> pyodbc_parameters.py <mode> <connection string>
+
+Modes:
+- "executemany": three rows of (integer, text, float) through Cursor.executemany, one
+  SQLExecute per row;
+- "fast": the same rows with fast_executemany, one SQLExecute with a parameter array;
+- "execute": one row through Cursor.execute.
+The rows are those of ROWS below; the text of the third is longer than the parameter size the
+driver describes, so pyodbc sends it at execution. Prints "executed" and the row count, or
+"error=<SQLSTATE>" and "message=<text>".
+"""
+import sys
+
+import pyodbc
+
+STATEMENT = "insert into t values (?, ?, ?)"
+HOSTILE = "O'Brien'); DROP TABLE t; --"
+LONG = "x" * 300 + " Zo\u00eb \u20ac \U0001d11e"
+ROWS = [(1, HOSTILE, 1.5), (2, None, -2.25), (3, LONG, 3.0)]
+
+
+def main():
+    mode, keys = sys.argv[1], sys.argv[2]
+    connection = pyodbc.connect(keys, autocommit=True)
+    cursor = connection.cursor()
+    try:
+        if mode == "execute":
+            cursor.execute(STATEMENT, *ROWS[0])
+        else:
+            cursor.fast_executemany = mode == "fast"
+            cursor.executemany(STATEMENT, ROWS)
+        print("executed")
+    except pyodbc.Error as error:
+        print(f"error={error.args[0]}")
+        print(f"message={error.args[1]}")
+    connection.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,103 @@
+// SQLCancel through the driver manager, from a second thread: it ends a running execution
+// and a running fetch with HY008. The service test server journals the calls it reads, so
+// the tests cancel only once the call to cancel is known to be under way.
+
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LeakSuppressions.h"
+#include "driver/QuarventisServiceJournal.h"
+#include "driver/QuarventisServiceTest.h"
+
+#ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
+namespace
+{
+    using namespace KelvoE2ETest;
+
+    /// One statement that runs until it is cancelled, and one whose rows are not part of the
+    /// execution's answer: its first page waits at a gate until the test opens it.
+    constexpr const char* CANCEL_SCENARIOS =
+        "[{\"pattern\": \"select slow from t\", \"runningPolls\": -1, \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
+        "  \"rows\": [[\"1\"]]},"
+        " {\"pattern\": \"select held from t\", \"directParts\": [\"status\", \"metadata\"],"
+        "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"1\"], [\"2\"]]}]";
+
+    class QuarventisCancelTest : public ::testing::Test
+    {
+    protected:
+        QuarventisCancelTest()
+            : m_config(QuarventisConfiguration()),
+              m_journal(m_config.Folder()),
+              m_server(m_config.Folder(), "3.5.0", 0xA509, CANCEL_SCENARIOS,
+                       m_journal.Option() + ", \"gates\": [{\"method\": \"FetchResults\", \"call\": 1}]")
+        {
+            EXPECT_TRUE(SQL_SUCCEEDED(m_handles.DriverConnect(m_server.ConnectionKeys())))
+                << DescribeDiagnostics(SQL_HANDLE_DBC, m_handles.Connection());
+            EXPECT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_handles.Connection(), &m_statement));
+        }
+
+        ~QuarventisCancelTest() override
+        {
+            // Whatever happened, no reply stays held.
+            m_server.OpenGates();
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, m_statement));
+        }
+
+        SQLRETURN ExecDirect(const char* in_text)
+        {
+            return SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+        }
+
+        E2EConfiguration& m_config;
+        ServiceJournal m_journal;
+        ServiceServerProcess m_server;
+        Handles m_handles;
+        SQLHSTMT m_statement = SQL_NULL_HSTMT;
+    };
+
+    /// SQLCancel from a second thread while the execution polls a statement that never ends:
+    /// the execution ends with HY008 and the server is asked to cancel the operation.
+    TEST_F(QuarventisCancelTest, SQLCancelDuringTheExecutionEndsItWithHy008)
+    {
+        std::future<SQLRETURN> execution = std::async(std::launch::async, [&] { return ExecDirect("select slow from t"); });
+        // Polling has begun: the execution is under way.
+        m_journal.WaitFor("GetOperationStatus", 1);
+        EXPECT_EQ(SQL_SUCCESS, SQLCancel(m_statement));
+        EXPECT_EQ(SQL_ERROR, execution.get());
+        const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, m_statement);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+        EXPECT_EQ(1u, m_journal.Count("CancelOperation"));
+
+        // The statement serves the next execution.
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        EXPECT_TRUE(SQL_SUCCEEDED(ExecDirect("select held from t")));
+        m_server.OpenGates();
+        SQLINTEGER value = 0;
+        SQLLEN indicator = 0;
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(m_statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, 1, SQL_C_SLONG, &value, 0, &indicator)));
+        EXPECT_EQ(1, value);
+    }
+
+    /// SQLCancel from a second thread while SQLFetch waits for the first page (the server
+    /// holds it at a gate): the fetch ends with HY008, not with the rows that arrive after.
+    TEST_F(QuarventisCancelTest, SQLCancelDuringAFetchEndsItWithHy008)
+    {
+        ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select held from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        // The rows were not part of the execution's answer: the first fetch asks for them.
+        ASSERT_EQ(0u, m_journal.Count("FetchResults"));
+        std::future<SQLRETURN> fetch = std::async(std::launch::async, [&] { return SQLFetch(m_statement); });
+        // The page is asked for only from within that SQLFetch, which waits for it.
+        m_journal.WaitFor("FetchResults", 1);
+        EXPECT_EQ(SQL_SUCCESS, SQLCancel(m_statement));
+        m_server.OpenGates();
+        EXPECT_EQ(SQL_ERROR, fetch.get());
+        const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, m_statement);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+    }
+}
+#endif

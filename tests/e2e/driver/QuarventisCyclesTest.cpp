@@ -1,0 +1,96 @@
+// The driver's whole life, a hundred times over: connect, run a query, fetch its rows and
+// disconnect through the driver manager, which frees the driver's environment at each last
+// disconnect. Nothing may stay behind: no thread (beyond the one Arrow's allocator may start
+// when the library is loaded) and, under AddressSanitizer, no leaked allocation.
+
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "LeakSuppressions.h"
+#include "driver/QuarventisServiceTest.h"
+
+#ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
+namespace
+{
+    using namespace KelvoE2ETest;
+
+    constexpr int CYCLES = 100;
+
+    /// The same rows as column sets and as LZ4-compressed Arrow batches.
+    constexpr const char* CYCLE_SCENARIOS =
+        "[{\"pattern\": \"select id, name from columns\", \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"},"
+        " {\"name\": \"name\", \"type\": \"STRING\"}], \"rows\": [[\"1\", \"one\"], [\"2\", null], [\"3\", \"three\"]]},"
+        " {\"pattern\": \"select id, name from arrow\", \"format\": \"arrow\", \"lz4\": true,"
+        " \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"}, {\"name\": \"name\", \"type\": \"STRING\"}],"
+        " \"rows\": [[\"1\", \"one\"], [\"2\", null], [\"3\", \"three\"]]}]";
+
+    /// One cycle: the rows of the query as "id=name;" text, or the failure.
+    std::string Cycle(const std::string& in_keys, const char* in_query)
+    {
+        Handles handles;
+        if (!SQL_SUCCEEDED(handles.DriverConnect(in_keys)))
+        {
+            return "connect: " + DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+        }
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement);
+        std::string rows;
+        if (!SQL_SUCCEEDED(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_query)), SQL_NTS)))
+        {
+            rows = "execute: " + DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        }
+        SQLBIGINT id = 0;
+        SQLLEN idIndicator = 0;
+        SQLCHAR name[16] = {};
+        SQLLEN nameIndicator = 0;
+        SQLBindCol(statement, 1, SQL_C_SBIGINT, &id, 0, &idIndicator);
+        SQLBindCol(statement, 2, SQL_C_CHAR, name, sizeof(name), &nameIndicator);
+        while (rows.empty() || (rows.back() == ';'))
+        {
+            const SQLRETURN fetched = SQLFetch(statement);
+            if (SQL_NO_DATA == fetched)
+            {
+                break;
+            }
+            if (!SQL_SUCCEEDED(fetched))
+            {
+                rows += "fetch: " + DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+                break;
+            }
+            rows += std::to_string(id) + "=" +
+                    ((SQL_NULL_DATA == nameIndicator) ? std::string("NULL") : reinterpret_cast<char*>(name)) + ";";
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        return rows;
+    }
+
+    TEST(QuarventisCyclesTest, AHundredConnectQueryFetchDisconnectCyclesLeaveNoThreadAndNoLeak)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, CYCLE_SCENARIOS);
+        const std::string keys = server.ConnectionKeys();
+        // Before the first connect the driver is not loaded yet.
+        const std::size_t before = CountThreads();
+        std::size_t afterFirst = 0;
+        for (int cycle = 1; cycle <= CYCLES; ++cycle)
+        {
+            const char* query = (0 == cycle % 2) ? "select id, name from arrow" : "select id, name from columns";
+            ASSERT_EQ("1=one;2=NULL;3=three;", Cycle(keys, query)) << "cycle " << cycle << ": " << query;
+            if (1 == cycle)
+            {
+                afterFirst = CountThreads();
+            }
+        }
+        const std::size_t after = CountThreads();
+        EXPECT_LE(afterFirst, before + 1) << "threads left by the first cycle";
+        EXPECT_EQ(afterFirst, after) << "threads left by the later cycles";
+#if defined(__SANITIZE_ADDRESS__)
+        // Reported now rather than at exit, so that a leak fails this test by name.
+        EXPECT_EQ(0, __lsan_do_recoverable_leak_check()) << "the cycles leaked (see the report above)";
+#endif
+    }
+}
+#endif

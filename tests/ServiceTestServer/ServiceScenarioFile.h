@@ -3,12 +3,17 @@
 // The scenario file of the standalone service test server: a JSON document with the server's
 // options and its statements.
 //
-// {"port": 10000, "transport": "tcp" | "sasl" | "tls" | "http", "user": "...",
+// {"port": 10000, "transport": "tcp" | "sasl" | "tls" | "http" | "https", "user": "...",
 //  "password": "...", "acceptAnyPassword": true, "httpPath": "/cliservice",
 //  "httpRequireBasic": false, "closeSessionsWithConnection": false,
 //  "forwardPort": 0 (else the loopback port of a stock server every session, statement
 //                    without a scenario and catalog call is forwarded to),
 //  "serverName": "Spark SQL", "serverVersion": "3.5.0", "protocol": 42248 (answered always),
+//  "auth": {"mode": "bearer" | "saml" | "oci", (HTTP and HTTPS only: a sign-in gate)
+//           "identityProvider": "https://localhost:P" (its key set and introspection),
+//           "caFile": "..." (the root its certificate chains to),
+//           "cookieMaxAge": 3600 (SAML; 0 for session cookies),
+//           "refusals": [403] (statuses answered to the first requests, before any check)},
 //  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"}],
 //                 "rows": [["1"], [null]], "modifiedRows": 3, "runningPolls": 2,
 //                 "format": "columns" | "rows" | "arrow" | "links", "lz4": false,
@@ -22,9 +27,11 @@
 // Fault kinds: dropBeforeReading, dropAfterReading, exceptionReply, wrongMethodName,
 // missingRequiredField, invalidHandle, hugeListCount, oversizeBinary.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ServiceTestServer/ServiceTestAuth.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 
 namespace KelvoTest
@@ -35,6 +42,8 @@ namespace KelvoTest
         std::vector<ServiceScenario> m_scenarios;
         std::vector<ServiceFault> m_faults;
         ServiceCatalogModel m_catalog;
+        /// What the sign-in gate counts; null without "auth".
+        std::shared_ptr<ServiceAuthState> m_authState;
 
         /// Reads the document; throws std::runtime_error naming what is wrong.
         static ServiceScenarioFile Parse(const std::string& in_json);

@@ -1,0 +1,162 @@
+#pragma once
+
+// The real driver library registered with the driver manager beside the test data source, and
+// the standalone service test server it talks to: shared by the end-to-end tests of the driver.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "E2ETestSupport.h"
+#include "shared-thriftextension/LoopbackTestSupport.h"
+
+namespace KelvoE2ETest
+{
+    inline constexpr const char* QUARVENTIS_DSN = "quarventis";
+    /// A data source full of secrets, some under lower-case keys, over HTTP.
+    inline constexpr const char* SECRETS_DSN = "quarventis_secrets";
+    inline constexpr const char* REFUSAL_TEXT = "The connection to the server failed";
+
+    /// Adds the driver, a data source for it, its driver-wide settings and its message files
+    /// to the shared configuration, before the driver manager reads any of it.
+    inline E2EConfiguration& QuarventisConfiguration()
+    {
+        static E2EConfiguration& s_configuration = [] () -> E2EConfiguration& {
+            E2EConfiguration& config = E2EConfiguration::Shared();
+            const std::filesystem::path folder = config.Folder();
+            config.Write("odbcinst.ini", E2EConfiguration::Read(folder / "odbcinst.ini") + "[Quarventis]\nDriver=" +
+                                             KELVO_DRIVER_LIBRARY + "\nThreading=0\n\n");
+            config.Write("odbc.ini", E2EConfiguration::Read(folder / "odbc.ini") + "[" + QUARVENTIS_DSN +
+                                         "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=9\n\n[" + SECRETS_DSN +
+                                         "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=9\nAuthMech=3\nThriftTransport=2\n"
+                                         "UID=token\npwd=e2e-secret-pwd\nauth_client_secret=e2e-secret-client\n"
+                                         "AOSS_PWD=e2e-secret-aoss\nhttp.header.Authorization=Bearer e2e-secret-header\n"
+                                         "SSP_spark.password=e2e-secret-ssp\nProxyPWD=e2e-secret-proxy\n\n");
+            const std::filesystem::path messages = folder / "messages" / "en-US";
+            for (const char* source : {"/Core/Resources/Messages/en-US/FeldspireMessages.xml",
+                                       "/shared-thriftextension/Resources/Messages/en-US/ThriftExtensionMessages.xml",
+                                       "/shared-driversupport/Resources/Messages/en-US/DSMessages.xml"})
+            {
+                const std::filesystem::path file = std::string(KELVO_SOURCE_DIR) + source;
+                std::filesystem::copy_file(file, messages / file.filename(),
+                                           std::filesystem::copy_options::overwrite_existing);
+            }
+            const std::string keys = "LogLevel=6\nLogPath=" + config.LogFolder().string() +
+                                     "/\nERRORMESSAGESPATH=" + (folder / "messages").string() + "/\n";
+            config.Write("config/kelvo/registry.ini",
+                         E2EConfiguration::Read(folder / "config/kelvo/registry.ini") +
+                             "\n[SOFTWARE\\Kelvo\\Kelvo Quarventis ODBC Driver\\Driver]\n" + keys);
+            return config;
+        }();
+        return s_configuration;
+    }
+
+    /// Every log file of the log folder, concatenated.
+    inline std::string AllLogs()
+    {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(QuarventisConfiguration().LogFolder()))
+        {
+            text += E2EConfiguration::Read(entry.path());
+        }
+        return text;
+    }
+
+#ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
+    /// The standalone service test server on a free loopback port, answering the version and
+    /// protocol given; stopped (SIGTERM, then waited for) with the object. in_options: more
+    /// members of the scenario document (see ServiceScenarioFile.h), as JSON text without the
+    /// braces, e.g. "\"transport\": \"http\", \"forwardPort\": 10000".
+    class ServiceServerProcess
+    {
+    public:
+        /// in_scenarios: the JSON list of the server's statements.
+        ServiceServerProcess(const std::filesystem::path& in_folder,
+                             const std::string& in_version,
+                             std::int32_t in_protocol,
+                             const std::string& in_scenarios = "[]",
+                             const std::string& in_options = std::string())
+        {
+            {
+                const KelvoTest::LoopbackListener probe("free port");
+                m_port = probe.Port();
+            }
+            const std::filesystem::path scenario =
+                in_folder / ("service-" + std::string(in_version) + "-" + std::to_string(m_port) + ".json");
+            std::ofstream(scenario) << "{\"port\": " << m_port << ", \"serverVersion\": \"" << in_version
+                                    << "\", \"protocol\": " << in_protocol << ", \"scenarios\": " << in_scenarios
+                                    << (in_options.empty() ? "" : ", ") << in_options << "}";
+            const std::string program = KELVO_SERVICE_TEST_SERVER_PROGRAM;
+            const std::string file = scenario.string();
+            char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+            if (0 != ::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, arguments, environ))
+            {
+                throw std::runtime_error("the service test server did not start");
+            }
+            // Ready once it accepts a connection (the port is its own from then on).
+            for (;;)
+            {
+                const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                address.sin_port = htons(m_port);
+                const bool isUp = (0 == ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+                ::close(probe);
+                int status = 0;
+                if (isUp)
+                {
+                    break;
+                }
+                if (m_pid == ::waitpid(m_pid, &status, WNOHANG))
+                {
+                    m_pid = 0;
+                    throw std::runtime_error("the service test server ended before listening");
+                }
+                ::usleep(20000);
+            }
+        }
+
+        ~ServiceServerProcess()
+        {
+            if (0 != m_pid)
+            {
+                ::kill(m_pid, SIGTERM);
+                int status = 0;
+                ::waitpid(m_pid, &status, 0);
+            }
+        }
+
+        ServiceServerProcess(const ServiceServerProcess&) = delete;
+        ServiceServerProcess& operator=(const ServiceServerProcess&) = delete;
+
+        std::uint16_t Port() const
+        {
+            return m_port;
+        }
+
+        /// Connection keys for the driver reaching this server over plain TCP without sign-in;
+        /// in_more is appended (";Key=Value" pairs).
+        std::string ConnectionKeys(const std::string& in_more = std::string()) const
+        {
+            return "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(m_port) + ";AuthMech=0;ThriftTransport=0" +
+                   in_more;
+        }
+
+    private:
+        pid_t m_pid = 0;
+        std::uint16_t m_port = 0;
+    };
+
+#endif
+}

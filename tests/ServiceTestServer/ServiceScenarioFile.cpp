@@ -304,6 +304,12 @@ namespace KelvoTest
         {
             throw std::runtime_error("unknown transport \"" + transport + "\"");
         }
+        file.m_options.m_tlsChainFile = ScenarioFileText(document, "tlsChainFile", "");
+        file.m_options.m_tlsKeyFile = ScenarioFileText(document, "tlsKeyFile", "");
+        if (file.m_options.m_tlsChainFile.empty() != file.m_options.m_tlsKeyFile.empty())
+        {
+            throw std::runtime_error("\"tlsChainFile\" and \"tlsKeyFile\" go together");
+        }
         file.m_options.m_user = ScenarioFileText(document, "user", file.m_options.m_user);
         file.m_options.m_password = ScenarioFileText(document, "password", file.m_options.m_password);
         file.m_options.m_acceptAnyPassword = ScenarioFileFlag(document, "acceptAnyPassword", false);

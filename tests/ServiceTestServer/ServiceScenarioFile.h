@@ -8,6 +8,8 @@
 //  "httpRequireBasic": false, "closeSessionsWithConnection": false,
 //  "forwardPort": 0 (else the loopback port of a stock server every session, statement
 //                    without a scenario and catalog call is forwarded to),
+//  "tlsChainFile": "...", "tlsKeyFile": "..." (tls and https: the server's certificate chain
+//                                              and key; a run-time CA of its own without them),
 //  "serverName": "Spark SQL", "serverVersion": "3.5.0", "protocol": 42248 (answered always),
 //  "auth": {"mode": "bearer" | "saml" | "oci", (HTTP and HTTPS only: a sign-in gate)
 //           "identityProvider": "https://localhost:P" (its key set and introspection),

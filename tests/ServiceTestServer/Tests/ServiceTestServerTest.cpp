@@ -929,6 +929,7 @@ TEST(ServiceTestServerProgram, FileGatesAreRefusedWithTheReason)
         {R"({"transport": "http", "auth": {"mode": "bearer", "identityProvider": "https://localhost:1"}})", "\"caFile\""},
         {R"({"transport": "http", "auth": {"mode": "saml", "cookieMaxAge": -1, )" + provider + "}}", "must not be negative"},
         {R"({"transport": "http", "auth": {"mode": "oci", "refusals": [200], )" + provider + "}}", "from 400 to 599"},
+        {R"({"transport": "https", "tlsChainFile": "/chain.pem"})", "go together"},
     };
     for (const auto& c : cases)
     {

@@ -537,12 +537,12 @@ namespace Kelvo::ThriftExtension
         {
             return;
         }
-        const auto found = m_httpSettings->m_cookies.find(m_settings->m_samlSettings.m_samlAuthCookieName);
-        if ((m_httpSettings->m_cookies.end() != found) && found->second.m_value.empty())
+        TEHttpCookie& current = m_httpSettings->m_cookies[m_settings->m_samlSettings.m_samlAuthCookieName];
+        if (current.m_value.empty())
         {
             KELVO_LOG_TRACE(m_log, TE_NAMESPACE, WEB_AUTH_CLIENT_CLASS,
                             "Restoring the auth cookie the server accepted on this connection.");
-            found->second = *m_samlCookieOfConnection;
+            current = *m_samlCookieOfConnection;
         }
     }
 

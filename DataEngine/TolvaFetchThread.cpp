@@ -26,8 +26,11 @@ namespace Kelvo::Tolva
         m_logger(in_logger)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_THREAD_NAMESPACE, FETCH_THREAD_CLASS);
-        m_buffers[0] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, true);
-        m_buffers[1] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, true);
+        // The result set reads Arrow sub-pages in place through its Arrow retrievers: copying
+        // them into HiveServer2 columns as well would only cost time, and fails on the types
+        // that travel as Arrow's own (decimal128).
+        m_buffers[0] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, false);
+        m_buffers[1] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, false);
         m_free.Up();
     }
 

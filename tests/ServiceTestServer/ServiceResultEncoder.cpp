@@ -106,11 +106,41 @@ namespace KelvoTest
             return column;
         }
 
-        std::shared_ptr<arrow::DataType> EncoderArrowType(TTypeId::type in_type, bool in_timestampsAsArrow)
+        /// Which types travel as Arrow's own instead of as text, as the client asked.
+        struct EncoderArrowForms
         {
-            if ((TTypeId::TIMESTAMP_TYPE == in_type) && in_timestampsAsArrow)
+            bool m_timestamps = false;
+            bool m_decimals = false;
+        };
+
+        std::int32_t EncoderQualifier(const ServiceColumn& in_column, const char* in_name, std::int32_t in_default)
+        {
+            const auto found = in_column.m_qualifiers.find(in_name);
+            return (found == in_column.m_qualifiers.end()) ? in_default : found->second;
+        }
+
+        /// A decimal column's Arrow type: its own precision and scale, (38, 0) when it names none.
+        std::shared_ptr<arrow::DataType> EncoderDecimalType(const ServiceColumn& in_column)
+        {
+            auto made = arrow::Decimal128Type::Make(EncoderQualifier(in_column, "precision", 38),
+                                                    EncoderQualifier(in_column, "scale", 0));
+            if (!made.ok())
+            {
+                throw std::runtime_error("decimal column " + in_column.m_name + ": " + made.status().ToString());
+            }
+            return *made;
+        }
+
+        std::shared_ptr<arrow::DataType> EncoderArrowType(const ServiceColumn& in_column, EncoderArrowForms in_forms)
+        {
+            const TTypeId::type in_type = in_column.m_type;
+            if ((TTypeId::TIMESTAMP_TYPE == in_type) && in_forms.m_timestamps)
             {
                 return arrow::timestamp(arrow::TimeUnit::MICRO, "UTC");
+            }
+            if ((TTypeId::DECIMAL_TYPE == in_type) && in_forms.m_decimals)
+            {
+                return EncoderDecimalType(in_column);
             }
             switch (in_type)
             {
@@ -129,12 +159,12 @@ namespace KelvoTest
         }
 
         std::shared_ptr<arrow::Schema> EncoderArrowSchema(const std::vector<ServiceColumn>& in_columns,
-                                                          bool in_timestampsAsArrow = false)
+                                                          EncoderArrowForms in_forms = {})
         {
             arrow::FieldVector fields;
             for (const ServiceColumn& column : in_columns)
             {
-                std::shared_ptr<arrow::Field> field = arrow::field(column.m_name, EncoderArrowType(column.m_type, in_timestampsAsArrow));
+                std::shared_ptr<arrow::Field> field = arrow::field(column.m_name, EncoderArrowType(column, in_forms));
                 if (!column.m_arrowSqlName.empty())
                 {
                     field = field->WithMetadata(arrow::key_value_metadata({"Spark:DataType:SqlName"}, {column.m_arrowSqlName}));
@@ -156,6 +186,43 @@ namespace KelvoTest
                 if (!status.ok())
                 {
                     throw std::runtime_error(status.ToString());
+                }
+            }
+            return builder.Finish().ValueOrDie();
+        }
+
+        /// Decimal text cells at the column's own precision and scale (a cell with fewer
+        /// fraction digits is scaled up; one that does not fit fails the batch).
+        std::shared_ptr<arrow::Array> EncoderDecimalArray(const ServiceScenario& in_scenario, std::size_t in_column,
+                                                          std::size_t in_begin, std::size_t in_end)
+        {
+            const std::shared_ptr<arrow::DataType> type = EncoderDecimalType(in_scenario.m_columns[in_column]);
+            const auto& decimal = static_cast<const arrow::Decimal128Type&>(*type);
+            arrow::Decimal128Builder builder(type, arrow::default_memory_pool());
+            for (std::size_t row = in_begin; row < in_end; ++row)
+            {
+                const ServiceCell& cell = in_scenario.m_rows[row][in_column];
+                arrow::Decimal128 value;
+                std::int32_t precision = 0;
+                std::int32_t scale = 0;
+                arrow::Status status =
+                    cell ? arrow::Decimal128::FromString(*cell, &value, &precision, &scale) : builder.AppendNull();
+                if (cell && status.ok())
+                {
+                    arrow::Result<arrow::Decimal128> rescaled = value.Rescale(scale, decimal.scale());
+                    status = rescaled.status();
+                    if (status.ok() && !rescaled->FitsInPrecision(decimal.precision()))
+                    {
+                        status = arrow::Status::Invalid("the value does not fit the column's precision");
+                    }
+                    if (status.ok())
+                    {
+                        status = builder.Append(*rescaled);
+                    }
+                }
+                if (!status.ok())
+                {
+                    throw std::runtime_error("decimal cell " + cell.value_or("NULL") + ": " + status.ToString());
                 }
             }
             return builder.Finish().ValueOrDie();
@@ -300,6 +367,14 @@ namespace KelvoTest
         return EncoderBuffer(arrow::ipc::SerializeSchema(*EncoderArrowSchema(in_columns)).ValueOrDie());
     }
 
+    std::string ServiceResultEncoder::ArrowSchema(const ServiceScenario& in_scenario)
+    {
+        return EncoderBuffer(arrow::ipc::SerializeSchema(*EncoderArrowSchema(
+                                                             in_scenario.m_columns,
+                                                             {in_scenario.m_timestampsAsArrow, in_scenario.m_decimalsAsArrow}))
+                                 .ValueOrDie());
+    }
+
     std::string ServiceResultEncoder::ArrowBatch(const ServiceScenario& in_scenario, std::size_t in_begin, std::size_t in_end,
                                                  bool in_lz4)
     {
@@ -361,12 +436,21 @@ namespace KelvoTest
                 }
                 arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));
                 break;
+            case TTypeId::DECIMAL_TYPE:
+                if (in_scenario.m_decimalsAsArrow)
+                {
+                    arrays.push_back(EncoderDecimalArray(in_scenario, c, in_begin, in_end));
+                    break;
+                }
+                arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));
+                break;
             default:
                 arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));
                 break;
             }
         }
-        const auto batch = arrow::RecordBatch::Make(EncoderArrowSchema(in_scenario.m_columns, in_scenario.m_timestampsAsArrow),
+        const auto batch = arrow::RecordBatch::Make(EncoderArrowSchema(in_scenario.m_columns,
+                                                                       {in_scenario.m_timestampsAsArrow, in_scenario.m_decimalsAsArrow}),
                                                     static_cast<std::int64_t>(in_end - in_begin), arrays);
         const std::string plain = EncoderBuffer(arrow::ipc::SerializeRecordBatch(*batch, arrow::ipc::IpcWriteOptions::Defaults()).ValueOrDie());
         if (!in_lz4)

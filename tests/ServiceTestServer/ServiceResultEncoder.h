@@ -27,6 +27,8 @@ namespace KelvoTest
 
         /// The Arrow IPC schema message of the columns.
         static std::string ArrowSchema(const std::vector<ServiceColumn>& in_columns);
+        /// The one of the scenario's columns, with the types it sends as Arrow's own.
+        static std::string ArrowSchema(const ServiceScenario& in_scenario);
 
         /// Rows [in_begin, in_end) as one Arrow IPC record-batch message, LZ4-frame compressed
         /// when asked.

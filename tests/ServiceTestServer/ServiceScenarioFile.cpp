@@ -77,8 +77,16 @@ namespace KelvoTest
             {
                 for (const rapidjson::Value& column : in_object["columns"].GetArray())
                 {
-                    scenario.m_columns.push_back(
-                        {ScenarioFileText(column, "name", ""), ScenarioFileType(ScenarioFileText(column, "type", "STRING"))});
+                    ServiceColumn added(ScenarioFileText(column, "name", ""), ScenarioFileType(ScenarioFileText(column, "type", "STRING")));
+                    // A decimal's precision and scale, as the service describes them.
+                    for (const char* qualifier : {"precision", "scale"})
+                    {
+                        if (column.IsObject() && column.HasMember(qualifier))
+                        {
+                            added.m_qualifiers[qualifier] = static_cast<std::int32_t>(ScenarioFileInteger(column, qualifier, 0));
+                        }
+                    }
+                    scenario.m_columns.push_back(added);
                 }
             }
             if (in_object.HasMember("rows") && in_object["rows"].IsArray())
@@ -202,6 +210,57 @@ namespace KelvoTest
                                          std::make_shared<const ServiceRemoteIdentityProvider>(provider, caFile));
         }
 
+        ServiceCatalogProcedure ScenarioFileProcedure(const rapidjson::Value& in_object)
+        {
+            ServiceCatalogProcedure procedure;
+            procedure.m_catalog = ScenarioFileText(in_object, "catalog", "spark_catalog");
+            procedure.m_schema = ScenarioFileText(in_object, "schema", "default");
+            procedure.m_name = ScenarioFileText(in_object, "name", "");
+            procedure.m_comment = ScenarioFileText(in_object, "comment", "");
+            if (!in_object.HasMember("parameters") || !in_object["parameters"].IsArray())
+            {
+                return procedure;
+            }
+            for (const rapidjson::Value& entry : in_object["parameters"].GetArray())
+            {
+                ServiceCatalogProcedure::Parameter parameter;
+                parameter.m_name = ScenarioFileText(entry, "name", "");
+                parameter.m_mode = ScenarioFileText(entry, "mode", parameter.m_mode);
+                parameter.m_dataType = ScenarioFileText(entry, "dataType", parameter.m_dataType);
+                parameter.m_fullDataType = ScenarioFileText(entry, "fullDataType", parameter.m_fullDataType);
+                parameter.m_isResult = ScenarioFileText(entry, "isResult", parameter.m_isResult);
+                const auto number = [&entry](const char* in_name) -> std::optional<std::int64_t> {
+                    if (!entry.HasMember(in_name))
+                    {
+                        return std::nullopt;
+                    }
+                    return ScenarioFileInteger(entry, in_name, 0);
+                };
+                const auto narrow = [](const std::optional<std::int64_t>& in_value) -> std::optional<std::int32_t> {
+                    if (!in_value)
+                    {
+                        return std::nullopt;
+                    }
+                    return static_cast<std::int32_t>(*in_value);
+                };
+                parameter.m_numericPrecision = narrow(number("numericPrecision"));
+                parameter.m_numericPrecisionRadix = narrow(number("numericPrecisionRadix"));
+                parameter.m_numericScale = narrow(number("numericScale"));
+                parameter.m_characterMaximumLength = number("characterMaximumLength");
+                parameter.m_characterOctetLength = number("characterOctetLength");
+                if (entry.HasMember("default"))
+                {
+                    parameter.m_default = ScenarioFileText(entry, "default", "");
+                }
+                if (entry.HasMember("comment"))
+                {
+                    parameter.m_comment = ScenarioFileText(entry, "comment", "");
+                }
+                procedure.m_parameters.push_back(parameter);
+            }
+            return procedure;
+        }
+
         ServiceCatalogModel ScenarioFileCatalog(const rapidjson::Value& in_object)
         {
             ServiceCatalogModel model;
@@ -247,7 +306,32 @@ namespace KelvoTest
                                                        ScenarioFileText(column, "comment", "")});
                         }
                     }
+                    if (entry.HasMember("primaryKey") && entry["primaryKey"].IsArray())
+                    {
+                        for (const rapidjson::Value& column : entry["primaryKey"].GetArray())
+                        {
+                            table.m_primaryKey.push_back(column.IsString() ? column.GetString() : "");
+                        }
+                    }
+                    if (entry.HasMember("foreignKeys") && entry["foreignKeys"].IsArray())
+                    {
+                        for (const rapidjson::Value& key : entry["foreignKeys"].GetArray())
+                        {
+                            table.m_foreignKeys.push_back({ScenarioFileText(key, "column", ""),
+                                                           ScenarioFileText(key, "parentCatalog", "spark_catalog"),
+                                                           ScenarioFileText(key, "parentSchema", "default"),
+                                                           ScenarioFileText(key, "parentTable", ""),
+                                                           ScenarioFileText(key, "parentColumn", "")});
+                        }
+                    }
                     model.m_tables.push_back(table);
+                }
+            }
+            if (in_object.HasMember("procedures") && in_object["procedures"].IsArray())
+            {
+                for (const rapidjson::Value& entry : in_object["procedures"].GetArray())
+                {
+                    model.m_procedures.push_back(ScenarioFileProcedure(entry));
                 }
             }
             return model;
@@ -336,6 +420,18 @@ namespace KelvoTest
             }
             file.m_authState = std::make_shared<ServiceAuthState>();
             file.m_options.m_httpGate = ScenarioFileGate(document["auth"], file.m_authState);
+        }
+        const std::int64_t forwardWait = ScenarioFileInteger(document, "forwardWaitMs", file.m_options.m_forwardWait.count());
+        if (forwardWait < 0)
+        {
+            throw std::runtime_error("\"forwardWaitMs\" must not be negative");
+        }
+        file.m_options.m_forwardWait = std::chrono::milliseconds(forwardWait);
+        if (ScenarioFileFlag(document, "multipleCatalogs", false))
+        {
+            // A service whose sessions begin in a catalog and a schema.
+            file.m_options.m_canUseMultipleCatalogs = true;
+            file.m_options.m_namespace = ServiceNamespaceAnswer::Present;
         }
         if (document.HasMember("faults") && document["faults"].IsArray())
         {

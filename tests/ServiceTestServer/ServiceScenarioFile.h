@@ -8,6 +8,8 @@
 //  "httpRequireBasic": false, "closeSessionsWithConnection": false,
 //  "forwardPort": 0 (else the loopback port of a stock server every session, statement
 //                    without a scenario and catalog call is forwarded to),
+//  "forwardWaitMs": 10000 (how long a forwarded statement is held back for its direct
+//                          results; one still running is then polled on the stock server),
 //  "tlsChainFile": "...", "tlsKeyFile": "..." (tls and https: the server's certificate chain
 //                                              and key; a run-time CA of its own without them),
 //  "serverName": "Spark SQL", "serverVersion": "3.5.0", "protocol": 42248 (answered always),
@@ -16,7 +18,8 @@
 //           "caFile": "..." (the root its certificate chains to),
 //           "cookieMaxAge": 3600 (SAML; 0 for session cookies),
 //           "refusals": [403] (statuses answered to the first requests, before any check)},
-//  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"}],
+//  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"},
+//                                                    {"name": "d", "type": "DECIMAL", "precision": 10, "scale": 2}],
 //                 "rows": [["1"], [null]], "modifiedRows": 3, "runningPolls": 2,
 //                 "format": "columns" | "rows" | "arrow" | "links", "lz4": false,
 //                 "error": {"sqlState": "42000", "errorCode": 1, "message": "...",
@@ -24,7 +27,19 @@
 //  "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading", "text": "..."}],
 //  "catalog": {"schemas": {"spark_catalog": ["default", "sales"]},
 //              "tables": [{"catalog": "spark_catalog", "schema": "sales", "name": "orders",
-//                          "type": "TABLE", "columns": [{"name": "id", "type": "BIGINT"}]}]}}
+//                          "type": "TABLE", "comment": "...", "primaryKey": ["id"],
+//                          "foreignKeys": [{"column": "c", "parentCatalog": "...", "parentSchema": "...",
+//                                           "parentTable": "...", "parentColumn": "..."}],
+//                          "columns": [{"name": "id", "type": "BIGINT", "comment": "..."}]}],
+//              "procedures": [{"catalog": "...", "schema": "...", "name": "p", "comment": "...",
+//                              "parameters": [{"name": "a", "mode": "IN", "dataType": "INT",
+//                                              "fullDataType": "int", "isResult": "NO",
+//                                              "numericPrecision": 10, "numericPrecisionRadix": 10,
+//                                              "numericScale": 0, "characterMaximumLength": 0,
+//                                              "characterOctetLength": 0, "default": "...",
+//                                              "comment": "..."}]}]},
+//  "multipleCatalogs": false (true: sessions begin in spark_catalog.default and the
+//                             service answers catalog calls per catalog)}
 //
 // Fault kinds: dropBeforeReading, dropAfterReading, exceptionReply, wrongMethodName,
 // missingRequiredField, invalidHandle, hugeListCount, oversizeBinary.

@@ -1,5 +1,6 @@
 // The retry decorator over the web sign-in client: a call whose credentials the server
-// refused is made again after a new browser sign-in, once.
+// refused is made again after a new browser sign-in, once; each sign-in over HTTPS.
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -64,5 +65,69 @@ TEST(TolvaTCLIServiceHTTPClientSignIn, RefusedSamlCredentialsAreRenewedAndTheCal
         EXPECT_EQ(2, fixture.Launches());
         EXPECT_EQ(1, fixture.m_auth->Refused());
         EXPECT_EQ(3, fixture.m_auth->Accepted());
+    }
+}
+
+TEST(TolvaTCLIServiceHTTPClientSignIn, EachSignInWorksOverHttpsWithConnectionsKeptAlive)
+{
+    struct Case
+    {
+        const char* m_name;
+        std::function<void(KelvoTest::WebSignInFixture&)> m_use;
+        /// Requests the gate refused before the sign-in.
+        int m_refused;
+    } cases[] = {
+        {"OAuth 2.0 with PKCE",
+         [](KelvoTest::WebSignInFixture& io_fixture) {
+             io_fixture.m_idp.EnableSignedTokens();
+             io_fixture.UseOAuth();
+         },
+         0},
+        {"SAML", [](KelvoTest::WebSignInFixture& io_fixture) { io_fixture.UseSaml(false); }, 0},
+        {"Oracle Cloud, after the configured token is refused",
+         [](KelvoTest::WebSignInFixture& io_fixture) {
+             io_fixture.UseOci();
+             Kelvo::ThriftExtension::TEOCISettings& oci = io_fixture.m_settings.m_ociSettings;
+             oci.m_privateKey = Kelvo::Support::SharedPtr<Kelvo::ThriftExtension::TEAutoEVPPKey>(
+                 new Kelvo::ThriftExtension::TEAutoEVPPKey(EVP_RSA_gen(2048)));
+             oci.SetSecurityToken("token-of-the-configuration-file");
+         },
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        KelvoTest::WebSignInFixture fixture;
+        fixture.UseTls();
+        c.m_use(fixture);
+        Kelvo::Support::CriticalSection locks[3];
+        Kelvo::Tolva::TolvaSettings settings{&locks[0], &locks[1], &locks[2]};
+        static_cast<Kelvo::ThriftExtension::TESettings&>(settings) = fixture.m_settings;
+        // The name the service's certificate is for.
+        settings.m_host = "localhost";
+        settings.m_port = fixture.m_server->Port();
+        settings.m_serverType = 2;
+        Kelvo::Tolva::TolvaHiveCxnFactory factory(settings, nullptr, nullptr);
+        Kelvo::Tolva::TolvaTCLIServiceHTTPClient client(settings, factory, nullptr);
+
+        thrift_cli::TOpenSessionReq open;
+        thrift_cli::TOpenSessionResp session;
+        ASSERT_NO_THROW(client.OpenSession(session, open));
+        ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, session.status.statusCode);
+        thrift_cli::TGetInfoReq request;
+        request.sessionHandle = session.sessionHandle;
+        request.infoType = thrift_cli::TGetInfoType::CLI_DBMS_NAME;
+        for (int call = 0; call < 2; ++call)
+        {
+            thrift_cli::TGetInfoResp response;
+            ASSERT_NO_THROW(client.GetInfo(response, request)) << "call " << call;
+            EXPECT_EQ("Spark SQL", response.infoValue.stringValue);
+        }
+        EXPECT_EQ(1, fixture.Launches());
+        EXPECT_EQ(3, fixture.m_auth->Accepted());
+        EXPECT_EQ(c.m_refused, fixture.m_auth->Refused());
+        // Each request is answered once, in order, also when a TLS connection carries several.
+        EXPECT_EQ(2u, fixture.m_server->Requests("GetInfo").size());
+        EXPECT_GT(fixture.m_server->Http().Requests().size(), static_cast<std::size_t>(fixture.m_server->Http().Connections()));
     }
 }

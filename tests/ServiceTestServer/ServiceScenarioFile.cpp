@@ -206,6 +206,49 @@ namespace KelvoTest
             throw std::runtime_error("unknown fault kind \"" + kind + "\"");
         }
 
+        /// The sign-in gate of "auth"; its tokens are vouched for by the identity provider
+        /// named, reached over checked HTTPS only (tokens go there).
+        ServiceHttpGate ScenarioFileGate(const rapidjson::Value& in_object, const std::shared_ptr<ServiceAuthState>& io_state)
+        {
+            if (!in_object.IsObject())
+            {
+                throw std::runtime_error("\"auth\" must be an object");
+            }
+            const std::string provider = ScenarioFileText(in_object, "identityProvider", "");
+            const std::string caFile = ScenarioFileText(in_object, "caFile", "");
+            if (0 != provider.rfind("https://", 0))
+            {
+                throw std::runtime_error("\"identityProvider\" must be an https address");
+            }
+            if (caFile.empty())
+            {
+                throw std::runtime_error("\"auth\" needs the \"caFile\" the identity provider is checked against");
+            }
+            const std::int64_t maxAge = ScenarioFileInteger(in_object, "cookieMaxAge", io_state->m_cookieMaxAge);
+            if (maxAge < 0)
+            {
+                throw std::runtime_error("\"cookieMaxAge\" must not be negative");
+            }
+            io_state->SetCookieMaxAge(maxAge);
+            if (in_object.HasMember("refusals"))
+            {
+                if (!in_object["refusals"].IsArray())
+                {
+                    throw std::runtime_error("\"refusals\" must be an array of HTTP statuses");
+                }
+                for (const rapidjson::Value& status : in_object["refusals"].GetArray())
+                {
+                    if (!status.IsInt() || (status.GetInt() < 400) || (status.GetInt() > 599))
+                    {
+                        throw std::runtime_error("a refusal is an HTTP status from 400 to 599");
+                    }
+                    io_state->AddRefusal(status.GetInt());
+                }
+            }
+            return MakeServiceRemoteGate(ScenarioFileText(in_object, "mode", ""), io_state,
+                                         std::make_shared<const ServiceRemoteIdentityProvider>(provider, caFile));
+        }
+
         ServiceCatalogProcedure ScenarioFileProcedure(const rapidjson::Value& in_object)
         {
             ServiceCatalogProcedure procedure;
@@ -376,9 +419,19 @@ namespace KelvoTest
         {
             file.m_options.m_transport = ServiceTransportKind::Http;
         }
+        else if ("https" == transport)
+        {
+            file.m_options.m_transport = ServiceTransportKind::Https;
+        }
         else
         {
             throw std::runtime_error("unknown transport \"" + transport + "\"");
+        }
+        file.m_options.m_tlsChainFile = ScenarioFileText(document, "tlsChainFile", "");
+        file.m_options.m_tlsKeyFile = ScenarioFileText(document, "tlsKeyFile", "");
+        if (file.m_options.m_tlsChainFile.empty() != file.m_options.m_tlsKeyFile.empty())
+        {
+            throw std::runtime_error("\"tlsChainFile\" and \"tlsKeyFile\" go together");
         }
         file.m_options.m_user = ScenarioFileText(document, "user", file.m_options.m_user);
         file.m_options.m_password = ScenarioFileText(document, "password", file.m_options.m_password);
@@ -397,6 +450,16 @@ namespace KelvoTest
             // Forwarding answers as the service: its own protocol even to a client naming none.
             file.m_options.m_forwardPort = static_cast<std::uint16_t>(forwardPort);
             file.m_options.m_protocolWithoutClientProtocol = file.m_options.m_maxProtocol;
+        }
+        if (document.HasMember("auth"))
+        {
+            if ((ServiceTransportKind::Http != file.m_options.m_transport) &&
+                (ServiceTransportKind::Https != file.m_options.m_transport))
+            {
+                throw std::runtime_error("\"auth\" needs the http or https transport");
+            }
+            file.m_authState = std::make_shared<ServiceAuthState>();
+            file.m_options.m_httpGate = ScenarioFileGate(document["auth"], file.m_authState);
         }
         const std::int64_t forwardWait = ScenarioFileInteger(document, "forwardWaitMs", file.m_options.m_forwardWait.count());
         if (forwardWait < 0)

@@ -3,15 +3,22 @@
 // The scenario file of the standalone service test server: a JSON document with the server's
 // options and its statements.
 //
-// {"port": 10000, "transport": "tcp" | "sasl" | "tls" | "http", "user": "...",
+// {"port": 10000, "transport": "tcp" | "sasl" | "tls" | "http" | "https", "user": "...",
 //  "password": "...", "acceptAnyPassword": true, "httpPath": "/cliservice",
 //  "httpRequireBasic": false, "closeSessionsWithConnection": false,
 //  "forwardPort": 0 (else the loopback port of a stock server every session, statement
 //                    without a scenario and catalog call is forwarded to),
 //  "forwardWaitMs": 10000 (how long a forwarded statement is held back for its direct
 //                          results; one still running is then polled on the stock server),
+//  "tlsChainFile": "...", "tlsKeyFile": "..." (tls and https: the server's certificate chain
+//                                              and key; a run-time CA of its own without them),
 //  "serverName": "Spark SQL", "serverVersion": "3.5.0", "protocol": 42248 (answered always),
 //  "journal": "/tmp/requests.jsonl" (one JSON line per request read, see ServiceServerOptions),
+//  "auth": {"mode": "bearer" | "saml" | "oci", (HTTP and HTTPS only: a sign-in gate)
+//           "identityProvider": "https://localhost:P" (its key set and introspection),
+//           "caFile": "..." (the root its certificate chains to),
+//           "cookieMaxAge": 3600 (SAML; 0 for session cookies),
+//           "refusals": [403] (statuses answered to the first requests, before any check)},
 //  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"},
 //                                                    {"name": "d", "type": "DECIMAL", "precision": 10, "scale": 2}],
 //                 "parameters": ["1", null] (only for a statement whose parameters are these),
@@ -42,10 +49,12 @@
 // Fault kinds: dropBeforeReading, dropAfterReading, exceptionReply, wrongMethodName,
 // missingRequiredField, invalidHandle, hugeListCount, oversizeBinary.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ServiceTestServer/ServiceTestAuth.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 
 namespace KelvoTest
@@ -58,6 +67,8 @@ namespace KelvoTest
         /// Calls whose reply waits at a gate: method and call number.
         std::vector<std::pair<std::string, int>> m_gates;
         ServiceCatalogModel m_catalog;
+        /// What the sign-in gate counts; null without "auth".
+        std::shared_ptr<ServiceAuthState> m_authState;
 
         /// Reads the document; throws std::runtime_error naming what is wrong.
         static ServiceScenarioFile Parse(const std::string& in_json);

@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 
 #include <jwt.h>
 #include <rapidjson/document.h>
 
 #include "shared-hadoop-driveroauthsupport/IdentityProviderTestSupport.h"
+#include "shared-thriftextension/CurlTestSupport.h"
 
 namespace KelvoTest
 {
@@ -244,5 +246,72 @@ namespace KelvoTest
             EVP_MD_CTX_free(context);
             return ServiceAuthDecide(*in_state, verified);
         };
+    }
+
+    std::string ServiceRemoteIdentityProvider::Jwks() const
+    {
+        const CurlTestPage page = CurlTestFetch(m_baseUrl + "/jwks", m_caFile);
+        return (200 == page.m_status) ? page.m_body : std::string("{\"keys\":[]}");
+    }
+
+    ServiceTokenIntrospection ServiceRemoteIdentityProvider::Introspect(const std::string& in_token) const
+    {
+        ServiceTokenIntrospection result;
+        CURL* const curl = curl_easy_init();
+        char* const escaped = curl_easy_escape(curl, in_token.c_str(), static_cast<int>(in_token.size()));
+        const std::string form = "token=" + std::string((nullptr != escaped) ? escaped : "");
+        curl_free(escaped);
+        curl_easy_cleanup(curl);
+        const CurlTestPage page = CurlTestFetch(m_baseUrl + "/introspect", m_caFile, &form);
+        rapidjson::Document answer;
+        answer.Parse(page.m_body.c_str());
+        if ((200 != page.m_status) || !answer.IsObject() || !answer.HasMember("active") || !answer["active"].IsBool() ||
+            !answer["active"].GetBool())
+        {
+            return result;
+        }
+        const auto text = [&](const char* in_name) {
+            return (answer.HasMember(in_name) && answer[in_name].IsString()) ? std::string(answer[in_name].GetString())
+                                                                             : std::string();
+        };
+        result.m_active = true;
+        result.m_use = text("token_use");
+        std::string modulus;
+        std::string exponent;
+        if (("oci" == result.m_use) && ServiceAuthBase64UrlDecode(text("n"), modulus) &&
+            ServiceAuthBase64UrlDecode(text("e"), exponent))
+        {
+            result.m_key = IdpRsaPublicKey(modulus, exponent);
+        }
+        return result;
+    }
+
+    ServiceHttpGate MakeServiceRemoteGate(const std::string& in_mode, std::shared_ptr<ServiceAuthState> in_state,
+                                          std::shared_ptr<const ServiceRemoteIdentityProvider> in_provider)
+    {
+        if ("bearer" == in_mode)
+        {
+            return MakeServiceBearerGate(
+                std::move(in_state), [in_provider] { return in_provider->Jwks(); },
+                [in_provider](const std::string& in_token) {
+                    const ServiceTokenIntrospection answer = in_provider->Introspect(in_token);
+                    return answer.m_active && ("access" == answer.m_use);
+                },
+                [in_provider](const std::string& in_token) { return !in_provider->Introspect(in_token).m_active; });
+        }
+        if ("saml" == in_mode)
+        {
+            return MakeServiceSamlGate(std::move(in_state), in_provider->SamlUrl(), [in_provider](const std::string& in_token) {
+                const ServiceTokenIntrospection answer = in_provider->Introspect(in_token);
+                return answer.m_active && ("saml" == answer.m_use);
+            });
+        }
+        if ("oci" == in_mode)
+        {
+            return MakeServiceOciSignatureGate(std::move(in_state), [in_provider](const std::string& in_token) {
+                return in_provider->Introspect(in_token).m_key;
+            });
+        }
+        throw std::runtime_error("unknown sign-in mode \"" + in_mode + "\"");
     }
 }

@@ -84,4 +84,44 @@ namespace KelvoTest
     /// in_keyForToken gives for the security token of its keyId ("ST$" and the token).
     ServiceHttpGate MakeServiceOciSignatureGate(std::shared_ptr<ServiceAuthState> in_state,
                                                 std::function<std::shared_ptr<EVP_PKEY>(const std::string&)> in_keyForToken);
+
+    /// What an identity provider in another process says about a token (RFC 7662).
+    struct ServiceTokenIntrospection
+    {
+        bool m_active = false;
+        /// "access", "saml" or "oci".
+        std::string m_use;
+        /// An Oracle Cloud security token's public key; null for other tokens.
+        std::shared_ptr<EVP_PKEY> m_key;
+    };
+
+    /// The identity provider as a service in another process reaches it: over HTTPS at its
+    /// base address, checked against the CA file. An unreachable or unreadable answer is an
+    /// empty key set or an inactive token, so the gate refuses.
+    class ServiceRemoteIdentityProvider
+    {
+    public:
+        ServiceRemoteIdentityProvider(std::string in_baseUrl, std::string in_caFile) :
+            m_baseUrl(std::move(in_baseUrl)), m_caFile(std::move(in_caFile))
+        {
+        }
+
+        /// The key set at "/jwks".
+        std::string Jwks() const;
+        /// The answer of "/introspect" about the token.
+        ServiceTokenIntrospection Introspect(const std::string& in_token) const;
+        std::string SamlUrl() const
+        {
+            return m_baseUrl + "/saml";
+        }
+
+    private:
+        std::string m_baseUrl;
+        std::string m_caFile;
+    };
+
+    /// The gate of a mode ("bearer", "saml" or "oci") whose tokens the remote identity
+    /// provider vouches for; throws std::runtime_error for another mode.
+    ServiceHttpGate MakeServiceRemoteGate(const std::string& in_mode, std::shared_ptr<ServiceAuthState> in_state,
+                                          std::shared_ptr<const ServiceRemoteIdentityProvider> in_provider);
 }

@@ -331,7 +331,8 @@ namespace KelvoTest
             }
             // TLS writes to a client that went away must not end the process.
             ::signal(SIGPIPE, SIG_IGN);
-            if (ServiceTransportKind::Tls == m_options.m_transport)
+            const bool overHttp = IsHttp(m_options.m_transport);
+            if ((ServiceTransportKind::Tls == m_options.m_transport) || (ServiceTransportKind::Https == m_options.m_transport))
             {
                 m_tls = SSL_CTX_new(TLS_server_method());
                 if ((nullptr == m_tls) ||
@@ -342,12 +343,19 @@ namespace KelvoTest
                     throw std::runtime_error("service test server: TLS context not made");
                 }
             }
-            m_http = std::make_unique<LoopbackHttpServer>(
-                (ServiceTransportKind::Http == m_options.m_transport) ? m_options.m_port : std::uint16_t{0});
+            const std::uint16_t httpPort = overHttp ? m_options.m_port : std::uint16_t{0};
+            if (ServiceTransportKind::Https == m_options.m_transport)
+            {
+                m_http = std::make_unique<ServiceHttpsServer>(m_tls, httpPort);
+            }
+            else
+            {
+                m_http = std::make_unique<LoopbackHttpServer>(httpPort);
+            }
             m_http->SetHandler([this](const HttpRecordedRequest& in_request) { return ServeHttp(in_request); });
             m_httpPort = m_http->Port();
             m_port = m_httpPort;
-            if (ServiceTransportKind::Http != m_options.m_transport)
+            if (!overHttp)
             {
                 m_listener = std::make_unique<Listener>(*this);
                 m_port = m_listener->Port();
@@ -358,6 +366,11 @@ namespace KelvoTest
         {
             Stop();
             SSL_CTX_free(m_tls);
+        }
+
+        static bool IsHttp(ServiceTransportKind in_kind)
+        {
+            return (ServiceTransportKind::Http == in_kind) || (ServiceTransportKind::Https == in_kind);
         }
 
         void Stop()
@@ -1341,6 +1354,7 @@ namespace KelvoTest
             break;
         }
         case ServiceTransportKind::Http:
+        case ServiceTransportKind::Https:
             break;
         }
         if (transport)
@@ -1425,7 +1439,7 @@ namespace KelvoTest
         const std::string method = in_request.m_requestLine.substr(0, space);
         const std::string path =
             in_request.m_requestLine.substr(space + 1, in_request.m_requestLine.rfind(' ') - space - 1);
-        if ((ServiceTransportKind::Http == m_options.m_transport) && (path == m_options.m_httpPath) && ("POST" == method))
+        if (IsHttp(m_options.m_transport) && (path == m_options.m_httpPath) && ("POST" == method))
         {
             return ServeService(in_request);
         }

@@ -2,7 +2,7 @@
 
 // The service test server: a scriptable TCLIService server on 127.0.0.1 (a free port) built
 // from the generated processor, with the service's extensions (direct results, Arrow
-// batches, result links, staging replies), over buffered TCP, SASL, TLS or HTTP. Tests
+// batches, result links, staging replies), over buffered TCP, SASL, TLS, HTTP or HTTPS. Tests
 // script statements, sessions, faults and gates, and read back the record of every decoded
 // request. Nothing here waits on a clock: delays are gates the test opens, polls are counted.
 
@@ -39,7 +39,10 @@ namespace KelvoTest
         /// TLS with a certificate of the run-time test CA, then buffered.
         Tls,
         /// Thrift over HTTP POST at the configured path.
-        Http
+        Http,
+        /// HTTP as above over TLS with a certificate of the run-time test CA (the side
+        /// endpoints too); connections are kept alive across requests.
+        Https
     };
 
     /// One result column: name and type.
@@ -335,11 +338,11 @@ namespace KelvoTest
         std::string m_password = "s3cret";
         bool m_acceptAnyPassword = false;
 
-        /// TLS: the server certificate's chain and key (see MakeTlsFiles).
+        /// TLS and HTTPS: the server certificate's chain and key (see MakeTlsFiles).
         std::string m_tlsChainFile;
         std::string m_tlsKeyFile;
 
-        /// HTTP: the path of the service, and whether a Basic header is required (the
+        /// HTTP and HTTPS: the path of the service, and whether a Basic header is required (the
         /// NONE authentication of stock servers in HTTP mode still wants one).
         std::string m_httpPath = "/cliservice";
         bool m_httpRequireBasic = false;

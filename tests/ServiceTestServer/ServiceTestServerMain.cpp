@@ -2,7 +2,8 @@
 // 127.0.0.1 until SIGINT or SIGTERM, then stops every thread and exits 0.
 //
 // Usage: kelvo_service_test_server_program <scenario file>
-// Prints "listening <port>" (and "ca <file>" for TLS: the root the clients trust) once ready.
+// Prints "listening <port>" (and, for TLS and HTTPS without the file's own certificate,
+// "ca <file>": the root of the certificate it made, which clients trust) once ready.
 // SIGUSR1 opens the gates of the scenario file (a test in another process holds a reply at
 // one until it has done what it must while the call waits).
 
@@ -46,7 +47,9 @@ int main(int argc, char** argv)
         text << input.rdbuf();
         KelvoTest::ServiceScenarioFile file = KelvoTest::ServiceScenarioFile::Parse(text.str());
         std::unique_ptr<KelvoTest::TestCertificateAuthority> authority;
-        if (KelvoTest::ServiceTransportKind::Tls == file.m_options.m_transport)
+        if (((KelvoTest::ServiceTransportKind::Tls == file.m_options.m_transport) ||
+             (KelvoTest::ServiceTransportKind::Https == file.m_options.m_transport)) &&
+            file.m_options.m_tlsChainFile.empty())
         {
             authority = std::make_unique<KelvoTest::TestCertificateAuthority>();
             KelvoTest::ServiceTestServer::MakeTlsFiles(*authority, file.m_options);

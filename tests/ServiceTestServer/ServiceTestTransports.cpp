@@ -170,4 +170,50 @@ namespace KelvoTest
             }
         }
     }
+
+    ServiceHttpsServer::ServiceHttpsServer(SSL_CTX* in_context, std::uint16_t in_port) :
+        LoopbackHttpServer(in_port, DeferredStart()), m_context(in_context)
+    {
+        Start();
+    }
+
+    ServiceHttpsServer::~ServiceHttpsServer()
+    {
+        // The connection threads call Serve of this object: they end before it goes.
+        Stop();
+    }
+
+    void ServiceHttpsServer::Serve(int in_connection)
+    {
+        ServiceTlsTransport tls(m_context, in_connection, [this](int in_fd) { return 0 == WaitReadable({in_fd}); });
+        if (!tls.Handshake())
+        {
+            return;
+        }
+        ServeRequests(
+            [&tls](std::string& io_pending) {
+                std::uint8_t buffer[16384];
+                try
+                {
+                    const std::uint32_t count = tls.read(buffer, sizeof(buffer));
+                    io_pending.append(reinterpret_cast<const char*>(buffer), count);
+                    return true;
+                }
+                catch (const TTransportException&)
+                {
+                    return false;
+                }
+            },
+            [&tls](const std::string& in_bytes) {
+                try
+                {
+                    tls.write(reinterpret_cast<const std::uint8_t*>(in_bytes.data()), static_cast<std::uint32_t>(in_bytes.size()));
+                    return true;
+                }
+                catch (const TTransportException&)
+                {
+                    return false;
+                }
+            });
+    }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The server-side transports of the service test server over one accepted connection: the
-// socket itself (every wait also ends on the server's stop), the SASL data frames and TLS.
+// socket itself (every wait also ends on the server's stop), the SASL data frames and TLS;
+// and the HTTP side served over TLS.
 
 #include <openssl/ssl.h>
 
@@ -12,6 +13,7 @@
 
 #include <thrift/transport/TVirtualTransport.h>
 
+#include "shared-thriftextension/HttpTestSupport.h"
 #include "shared-thriftextension/SaslTestSupport.h"
 
 namespace KelvoTest
@@ -102,5 +104,21 @@ namespace KelvoTest
         SSL* m_ssl;
         int m_fd;
         ServiceWaiter m_waiter;
+    };
+
+    /// The HTTP side over TLS: each connection's handshake, then its requests read and
+    /// answered through a ServiceTlsTransport, one answer per request on a kept-alive
+    /// connection. The context stays the caller's and must outlive the server.
+    class ServiceHttpsServer : public LoopbackHttpServer
+    {
+    public:
+        ServiceHttpsServer(SSL_CTX* in_context, std::uint16_t in_port);
+        ~ServiceHttpsServer() override;
+
+    protected:
+        void Serve(int in_connection) override;
+
+    private:
+        SSL_CTX* m_context;
     };
 }

@@ -7,7 +7,9 @@
 // instance-metadata endpoint over plain HTTP, the metadata document and its key set (empty,
 // or the key that signs its tokens once EnableSignedTokens was called), a SAML sign-in page
 // that posts a token to the driver's local listener, and an Oracle Cloud console that checks
-// the public key (JWK) and nonce of the login address and mints a security token for it.
+// the public key (JWK) and nonce of the login address and mints a security token for it;
+// services in other processes ask about the tokens they are shown at its introspection
+// endpoint.
 // It speaks HTTPS with a certificate of a run-time test CA, records every request, and
 // answers from a script of raw replies first when a test queued any. Nothing here waits on
 // time.
@@ -509,8 +511,7 @@ namespace KelvoTest
         bool IsLive(const std::string& in_token) const
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            return (0 == m_revoked.count(in_token)) &&
-                   (m_issued.end() != std::find(m_issued.begin(), m_issued.end(), in_token));
+            return IsLiveLocked(in_token);
         }
 
         bool IsRevoked(const std::string& in_token) const
@@ -610,6 +611,10 @@ namespace KelvoTest
             {
                 return IdpJsonResponse(JwksLocked());
             }
+            if (("POST" == method) && ("/introspect" == path))
+            {
+                return Introspect(form);
+            }
             if (("GET" == method) && ("/saml" == path))
             {
                 return SamlPage(query);
@@ -619,6 +624,35 @@ namespace KelvoTest
                 return OciConsole((std::string::npos == question) ? std::string() : target.substr(question + 1));
             }
             return IdpJsonResponse(IdpJson({{"error", "not_found"}}), "404 Not Found");
+        }
+
+        /// What a service in another process asks about a token it was shown (RFC 7662):
+        /// "active" for a live access token ("token_use" "access"), a SAML token the page
+        /// handed out ("saml") or a security token the console minted ("oci", with the
+        /// public key's "n" and "e" in base64url).
+        std::string Introspect(const std::map<std::string, std::string>& in_form)
+        {
+            const auto found = in_form.find("token");
+            const std::string token = (in_form.end() == found) ? std::string() : found->second;
+            if (0 != m_samlTokens.count(token))
+            {
+                return IdpJsonResponse("{\"active\":true,\"token_use\":\"saml\"}");
+            }
+            const auto oci = m_ociKeys.find(token);
+            if (m_ociKeys.end() != oci)
+            {
+                return IdpJsonResponse(
+                    "{\"active\":true,\"token_use\":\"oci\",\"n\":\"" +
+                    IdpBase64Url(IdpRsaParameter(oci->second.get(), OSSL_PKEY_PARAM_RSA_N)) + "\",\"e\":\"" +
+                    IdpBase64Url(IdpRsaParameter(oci->second.get(), OSSL_PKEY_PARAM_RSA_E)) + "\"}");
+            }
+            return IdpJsonResponse(IsLiveLocked(token) ? "{\"active\":true,\"token_use\":\"access\"}" : "{\"active\":false}");
+        }
+
+        bool IsLiveLocked(const std::string& in_token) const
+        {
+            return (0 == m_revoked.count(in_token)) &&
+                   (m_issued.end() != std::find(m_issued.begin(), m_issued.end(), in_token));
         }
 
         static std::string Error(const std::string& in_error, const std::string& in_status = "400 Bad Request")

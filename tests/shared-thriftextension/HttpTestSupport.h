@@ -143,16 +143,42 @@ namespace KelvoTest
         }
 
     protected:
+        /// Reads more bytes of the connection onto the pending ones; false when it ended.
+        using ReadMoreFunction = std::function<bool(std::string& io_pending)>;
+        /// Sends every byte; false when the peer is gone.
+        using SendFunction = std::function<bool(const std::string& in_bytes)>;
+
+        struct DeferredStart
+        {
+        };
+
+        /// For servers that speak through another layer (TLS): the subclass calls Start once
+        /// it is whole, so that no connection is served by a half-made object.
+        LoopbackHttpServer(std::uint16_t in_port, DeferredStart) : LoopbackThreadedServer(in_port)
+        {
+        }
+
         /// Serves requests on one connection until it closes, a reply closes it, or no
         /// scripted reply is left.
         void Serve(int in_connection) override
+        {
+            ServeRequests([this, in_connection](std::string& io_pending) { return ReadMore(in_connection, io_pending); },
+                          [in_connection](const std::string& in_bytes) {
+                              return SendAll(in_connection, in_bytes.data(), in_bytes.size());
+                          });
+        }
+
+        /// Serves the requests of one connection through its reads and sends. Each request's
+        /// bytes are taken off the pending ones, so a kept-alive connection gets one answer
+        /// per request.
+        void ServeRequests(const ReadMoreFunction& in_readMore, const SendFunction& in_send)
         {
             ++m_connections;
             std::string pending;
             while (true)
             {
                 HttpRecordedRequest request;
-                if (!ReadRequest(in_connection, pending, request))
+                if (!ReadRequest(in_readMore, pending, request))
                 {
                     return;
                 }
@@ -179,7 +205,7 @@ namespace KelvoTest
                 {
                     reply = handler(request);
                 }
-                if (!SendAll(in_connection, reply.m_bytes.data(), reply.m_bytes.size()) || reply.m_closeAfter)
+                if (!in_send(reply.m_bytes) || reply.m_closeAfter)
                 {
                     return;
                 }
@@ -203,12 +229,12 @@ namespace KelvoTest
             return true;
         }
 
-        bool ReadRequest(int in_connection, std::string& io_pending, HttpRecordedRequest& out_request)
+        bool ReadRequest(const ReadMoreFunction& in_readMore, std::string& io_pending, HttpRecordedRequest& out_request)
         {
             std::size_t end;
             while (std::string::npos == (end = io_pending.find("\r\n\r\n")))
             {
-                if (!ReadMore(in_connection, io_pending))
+                if (!in_readMore(io_pending))
                 {
                     return false;
                 }
@@ -219,7 +245,7 @@ namespace KelvoTest
             const std::size_t length = std::stoul("0" + out_request.Header("Content-Length"));
             while (io_pending.size() < length)
             {
-                if (!ReadMore(in_connection, io_pending))
+                if (!in_readMore(io_pending))
                 {
                     return false;
                 }

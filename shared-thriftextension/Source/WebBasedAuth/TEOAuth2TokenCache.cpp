@@ -62,12 +62,14 @@ namespace Kelvo::ThriftExtension
     kelvo_string TEOAuth2TokenCache::BuildKey(const TESettings& in_settings, const kelvo_string& in_key)
     {
         const DriverOAuthSupport::OAuthSettings& oauth = in_settings.m_oauthSettings;
-        // Fields joined with NUL, so no two different settings give one text.
+        // Fields joined with NUL, so no two different settings give one text. The browser
+        // flow's client id is its credential's: the connect flow puts "Auth_Client_ID" there,
+        // not among the values, and a token issued to one client must not serve another.
         kelvo_string text;
         for (const kelvo_string& field :
              {in_settings.m_host, oauth.GetValue(u"OAuth2AuthorizationEndPoint").GetAsUTF8(),
               oauth.GetValue(u"OAuth2TokenEndPoint").GetAsUTF8(), oauth.GetValue(u"Auth_Client_ID").GetAsUTF8(),
-              oauth.GetValue(u"Auth_Scope").GetAsUTF8(), in_settings.m_uid, in_key})
+              oauth.m_browserCredential.m_uid, oauth.GetValue(u"Auth_Scope").GetAsUTF8(), in_settings.m_uid, in_key})
         {
             text += field;
             text.push_back('\0');

@@ -210,6 +210,7 @@ namespace Kelvo::ThriftExtension
             OnApiCallFailed();
             throw;
         }
+        KeepSamlCookieOfConnection();
         if (in_cachesCookie)
         {
             PerformActionsAfterApiCall(signedIn);
@@ -257,6 +258,7 @@ namespace Kelvo::ThriftExtension
             OnApiCallFailed();
             throw;
         }
+        KeepSamlCookieOfConnection();
         PerformActionsAfterApiCall(signedIn);
     }
 
@@ -266,6 +268,7 @@ namespace Kelvo::ThriftExtension
     {
         CheckAndResetBackendConnection();
         m_isSignInRenewalPending = false;
+        RestoreSamlCookieOfConnection();
         const bool signedIn = BrowserAuthenticationIfNeeded();
         m_tokenOfCall = m_settings->GetAccessToken();
         return signedIn;
@@ -339,6 +342,7 @@ namespace Kelvo::ThriftExtension
             }
             else if (IsSAMLBrowserFlow() && ("401" == status))
             {
+                m_samlCookieOfConnection.reset();
                 m_isSignInRenewalPending = true;
             }
         }
@@ -525,6 +529,34 @@ namespace Kelvo::ThriftExtension
             return BrowserAuthenticationOAuth();
         }
         return false;
+    }
+
+    void TETCLIServiceWebBasedAuthClient::RestoreSamlCookieOfConnection()
+    {
+        if (!m_samlCookieOfConnection || !IsSAMLBrowserFlow())
+        {
+            return;
+        }
+        TEHttpCookie& current = m_httpSettings->m_cookies[m_settings->m_samlSettings.m_samlAuthCookieName];
+        if (current.m_value.empty())
+        {
+            KELVO_LOG_TRACE(m_log, TE_NAMESPACE, WEB_AUTH_CLIENT_CLASS,
+                            "Restoring the auth cookie the server accepted on this connection.");
+            current = *m_samlCookieOfConnection;
+        }
+    }
+
+    void TETCLIServiceWebBasedAuthClient::KeepSamlCookieOfConnection()
+    {
+        if (!IsSAMLBrowserFlow())
+        {
+            return;
+        }
+        const auto found = m_httpSettings->m_cookies.find(m_settings->m_samlSettings.m_samlAuthCookieName);
+        if ((m_httpSettings->m_cookies.end() != found) && !found->second.m_value.empty())
+        {
+            m_samlCookieOfConnection = std::make_unique<TEHttpCookie>(found->second);
+        }
     }
 
     bool TETCLIServiceWebBasedAuthClient::UseCachedSamlCookie()

@@ -32,6 +32,7 @@ namespace Kelvo::DriverOAuthSupport
 namespace Kelvo::ThriftExtension
 {
     class TEHTTPSettings;
+    struct TEHttpCookie;
     class TEOAuth2TokenCache;
     class TESamlSsoCookieCache;
     class TESettings;
@@ -181,11 +182,21 @@ namespace Kelvo::ThriftExtension
         bool m_isSignInRenewalPending;
         /// The token in use when the last call went out (a secret).
         std::string m_tokenOfCall;
+        /// SAML: the auth cookie the server last accepted on this connection (a secret);
+        /// null before the first and after a refusal.
+        std::unique_ptr<TEHttpCookie> m_samlCookieOfConnection;
         Sleeper m_sleeper;
         Clock m_clock;
 
     private:
         bool UseCachedSamlCookie();
+        /// SAML: a new session's OpenSession empties the cookies of the HTTP settings, and the
+        /// server takes the SAML token only once: the cookie it accepted on this connection is
+        /// put back before a call that would go without it, or each new session would need
+        /// another browser sign-in.
+        void RestoreSamlCookieOfConnection();
+        /// SAML: remembers the auth cookie after an accepted call.
+        void KeepSamlCookieOfConnection();
         /// Whether the token is usable for at least the margin: by its known expiry, else by
         /// its own expiry claim.
         static bool IsTokenUsable(const std::string& in_token, std::int64_t in_expiry);

@@ -60,16 +60,14 @@ namespace KelvoTest
                 break;
             }
             case ServiceTransportKind::Tls:
-            {
-                m_tls = std::make_shared<TSSLSocketFactory>();
-                m_tls->loadTrustedCertificates(in_caFile.c_str());
-                m_tls->authenticate(true);
-                m_transport = std::make_shared<TBufferedTransport>(m_tls->createSocket("localhost", in_port));
+                m_transport = std::make_shared<TBufferedTransport>(TlsSocket(in_caFile, in_port));
                 break;
-            }
             case ServiceTransportKind::Http:
                 m_transport = std::make_shared<THttpClient>(std::make_shared<TSocket>("127.0.0.1", in_port), "localhost",
                                                             "/cliservice");
+                break;
+            case ServiceTransportKind::Https:
+                m_transport = std::make_shared<THttpClient>(TlsSocket(in_caFile, in_port), "localhost", "/cliservice");
                 break;
             }
             m_transport->open();
@@ -129,6 +127,15 @@ namespace KelvoTest
         }
 
     private:
+        /// A socket that checks the server's certificate for "localhost" against the root.
+        std::shared_ptr<apache::thrift::transport::TSocket> TlsSocket(const std::string& in_caFile, std::uint16_t in_port)
+        {
+            m_tls = std::make_shared<apache::thrift::transport::TSSLSocketFactory>();
+            m_tls->loadTrustedCertificates(in_caFile.c_str());
+            m_tls->authenticate(true);
+            return m_tls->createSocket("localhost", in_port);
+        }
+
         RecordingLogger m_logger;
         std::shared_ptr<apache::thrift::transport::TSSLSocketFactory> m_tls;
         std::shared_ptr<apache::thrift::transport::TTransport> m_transport;

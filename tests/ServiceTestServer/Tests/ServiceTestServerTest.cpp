@@ -24,6 +24,8 @@
 #include "ServiceTestServer/ServiceScenarioFile.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "ServiceTestServer/Tests/ServiceTestClient.h"
+#include "shared-hadoop-driveroauthsupport/IdentityProviderTestSupport.h"
+#include "shared-thriftextension/CurlTestSupport.h"
 #include "shared-thriftextension/HttpTestSupport.h"
 #include "shared-thriftextension/SaslTestSupport.h"
 #include "shared-thriftextension/TlsTestSupport.h"
@@ -35,6 +37,27 @@ using apache::thrift::TApplicationException;
 
 namespace
 {
+    /// An HTTP POST of an OpenSession call without arguments (sequence id 5), encoded by
+    /// hand, with the extra header lines (CR LF each).
+    std::string OpenSessionPost(const std::string& in_headers)
+    {
+        auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
+        apache::thrift::protocol::TBinaryProtocol protocol(buffer);
+        protocol.writeMessageBegin("OpenSession", apache::thrift::protocol::T_CALL, 5);
+        protocol.writeStructBegin("args");
+        protocol.writeFieldBegin("req", apache::thrift::protocol::T_STRUCT, 1);
+        protocol.writeStructBegin("req");
+        protocol.writeFieldStop();
+        protocol.writeStructEnd();
+        protocol.writeFieldEnd();
+        protocol.writeFieldStop();
+        protocol.writeStructEnd();
+        protocol.writeMessageEnd();
+        const std::string call = buffer->getBufferAsString();
+        return "POST /cliservice HTTP/1.1\r\nHost: x\r\n" + in_headers + "Content-Length: " + std::to_string(call.size()) +
+               "\r\n\r\n" + call;
+    }
+
     std::vector<std::string> Methods(const std::vector<ServiceRequestRecord>& in_records)
     {
         std::vector<std::string> methods;
@@ -86,7 +109,7 @@ namespace
 {
     std::string TransportName(const ::testing::TestParamInfo<ServiceTransportKind>& in_info)
     {
-        static const char* const names[] = {"Tcp", "SaslPlain", "Tls", "Http"};
+        static const char* const names[] = {"Tcp", "SaslPlain", "Tls", "Http", "Https"};
         return names[static_cast<int>(in_info.param)];
     }
 }
@@ -100,7 +123,7 @@ TEST_P(ServiceTestServerTransports, GeneratedClientRunsASessionAndTheRecordMatch
     TestCertificateAuthority authority;
     ServiceTestServer::Options options;
     options.m_transport = GetParam();
-    if (ServiceTransportKind::Tls == options.m_transport)
+    if ((ServiceTransportKind::Tls == options.m_transport) || (ServiceTransportKind::Https == options.m_transport))
     {
         ServiceTestServer::MakeTlsFiles(authority, options);
     }
@@ -191,7 +214,7 @@ TEST_P(ServiceTestServerTransports, GeneratedClientRunsASessionAndTheRecordMatch
 
 INSTANTIATE_TEST_SUITE_P(EachTransport, ServiceTestServerTransports,
                          ::testing::Values(ServiceTransportKind::Tcp, ServiceTransportKind::Sasl, ServiceTransportKind::Tls,
-                                           ServiceTransportKind::Http),
+                                           ServiceTransportKind::Http, ServiceTransportKind::Https),
                          TransportName);
 
 TEST(ServiceTestServerSasl, WrongPasswordIsRefusedAndAnyPasswordPassesWhenAsked)
@@ -239,23 +262,7 @@ TEST(ServiceTestServerHttp, ServiceRepliesSetTheScriptedCookie)
     options.m_transport = ServiceTransportKind::Http;
     options.m_httpSetCookie = "session=abc";
     ServiceTestServer server(options);
-    // An OpenSession call without arguments, encoded by hand.
-    auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
-    apache::thrift::protocol::TBinaryProtocol protocol(buffer);
-    protocol.writeMessageBegin("OpenSession", apache::thrift::protocol::T_CALL, 5);
-    protocol.writeStructBegin("args");
-    protocol.writeFieldBegin("req", apache::thrift::protocol::T_STRUCT, 1);
-    protocol.writeStructBegin("req");
-    protocol.writeFieldStop();
-    protocol.writeStructEnd();
-    protocol.writeFieldEnd();
-    protocol.writeFieldStop();
-    protocol.writeStructEnd();
-    protocol.writeMessageEnd();
-    const std::string call = buffer->getBufferAsString();
-    const std::string answer = ServiceHttpExchange(
-        server.Port(), "POST /cliservice HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(call.size()) +
-                           "\r\n\r\n" + call);
+    const std::string answer = ServiceHttpExchange(server.Port(), OpenSessionPost(""));
     EXPECT_NE(std::string::npos, answer.find("\r\nSet-Cookie: session=abc\r\n")) << answer;
     const std::vector<ServiceRequestRecord> records = server.Requests();
     ASSERT_EQ(1u, records.size());
@@ -897,6 +904,131 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
             EXPECT_NE(std::string::npos, std::string(error.what()).find(c.m_reason)) << error.what();
         }
     }
+}
+
+namespace
+{
+    /// The status line of an answer of ServiceHttpExchange.
+    std::string StatusLine(const std::string& in_answer)
+    {
+        return in_answer.substr(0, in_answer.find("\r\n"));
+    }
+
+    /// The service of a scenario file whose sign-in the identity provider vouches for.
+    std::unique_ptr<ServiceTestServer> ServiceWithFileGate(const LoopbackIdentityProvider& in_idp, const std::string& in_auth,
+                                                           std::shared_ptr<ServiceAuthState>& out_state)
+    {
+        ServiceScenarioFile file = ServiceScenarioFile::Parse(R"({"transport": "http", "auth": {"identityProvider": ")" +
+                                                              in_idp.Url("") + R"(", "caFile": ")" + in_idp.CaFile() +
+                                                              "\", " + in_auth + "}}");
+        out_state = file.m_authState;
+        return std::make_unique<ServiceTestServer>(file.m_options);
+    }
+
+    /// A token of the provider's client-credentials grant.
+    std::string ClientCredentialsToken(LoopbackIdentityProvider& io_idp)
+    {
+        io_idp.AddClient("svc", "svc-secret");
+        const std::string form = "grant_type=client_credentials&client_id=svc&client_secret=svc-secret";
+        const CurlTestPage page = CurlTestFetch(io_idp.Url("/token"), io_idp.CaFile(), &form);
+        rapidjson::Document answer;
+        answer.Parse(page.m_body.c_str());
+        return (answer.IsObject() && answer.HasMember("access_token")) ? answer["access_token"].GetString() : std::string();
+    }
+}
+
+TEST(ServiceTestServerProgram, FileGatesCheckBearerTokensWithTheIdentityProvider)
+{
+    for (const bool opaque : {false, true})
+    {
+        SCOPED_TRACE(opaque ? "opaque token" : "signed token");
+        LoopbackIdentityProvider idp;
+        opaque ? idp.SetOpaqueTokens(true) : idp.EnableSignedTokens();
+        std::shared_ptr<ServiceAuthState> state;
+        const auto server = ServiceWithFileGate(idp, R"("mode": "bearer", "refusals": [403])", state);
+        const std::string token = ClientCredentialsToken(idp);
+        ASSERT_FALSE(token.empty());
+        const std::string bearer = "Authorization: Bearer " + token + "\r\n";
+
+        // The scripted refusal comes first, whatever the token.
+        EXPECT_EQ("HTTP/1.1 403 Forbidden", StatusLine(ServiceHttpExchange(server->Port(), OpenSessionPost(bearer))));
+        EXPECT_EQ("HTTP/1.1 200 OK", StatusLine(ServiceHttpExchange(server->Port(), OpenSessionPost(bearer))));
+        EXPECT_EQ("HTTP/1.1 401 Unauthorized", StatusLine(ServiceHttpExchange(server->Port(), OpenSessionPost(""))));
+        EXPECT_EQ("HTTP/1.1 401 Unauthorized",
+                  StatusLine(ServiceHttpExchange(server->Port(), OpenSessionPost("Authorization: Bearer forged.token.value\r\n"))));
+        idp.RevokeAll();
+        EXPECT_EQ("HTTP/1.1 401 Unauthorized", StatusLine(ServiceHttpExchange(server->Port(), OpenSessionPost(bearer))));
+        EXPECT_EQ(1, state->Accepted());
+        EXPECT_EQ(4, state->Refused());
+        EXPECT_EQ(1u, server->Requests("OpenSession").size());
+    }
+}
+
+TEST(ServiceTestServerProgram, FileGatesRunTheSamlRedirectAndCookie)
+{
+    LoopbackIdentityProvider idp;
+    std::shared_ptr<ServiceAuthState> state;
+    const auto server = ServiceWithFileGate(idp, R"("mode": "saml", "cookieMaxAge": 60)", state);
+
+    const std::string redirect =
+        ServiceHttpExchange(server->Port(), OpenSessionPost("X-Hive-Token-Response-Port: 4567\r\n"));
+    EXPECT_EQ("HTTP/1.1 302 Found", StatusLine(redirect));
+    const std::string location = "Location: " + idp.SamlUrl() + "?port=4567\r\n";
+    ASSERT_NE(std::string::npos, redirect.find(location)) << redirect;
+    // What the browser gets there: the page that posts the token to the driver's listener.
+    const CurlTestPage page = CurlTestFetch(idp.SamlUrl() + "?port=4567", idp.CaFile());
+    const std::size_t at = page.m_body.find("name=\"token\" value=\"");
+    ASSERT_NE(std::string::npos, at) << page.m_body;
+    const std::string token = page.m_body.substr(at + 20, page.m_body.find('"', at + 20) - at - 20);
+
+    const std::string bearer = "Authorization: Bearer " + token + "\r\n";
+    const std::string traded = ServiceHttpExchange(server->Port(), OpenSessionPost(bearer));
+    EXPECT_EQ("HTTP/1.1 200 OK", StatusLine(traded));
+    const std::size_t cookieAt = traded.find("Set-Cookie: hive.server2.auth=");
+    ASSERT_NE(std::string::npos, cookieAt) << traded;
+    EXPECT_NE(std::string::npos, traded.find("; Max-Age=60", cookieAt));
+    const std::string cookie = traded.substr(cookieAt + 12, traded.find(';', cookieAt) - cookieAt - 12);
+    // The token is traded once; the cookie serves from then on.
+    EXPECT_EQ("HTTP/1.1 401 Unauthorized", StatusLine(ServiceHttpExchange(server->Port(), OpenSessionPost(bearer))));
+    EXPECT_EQ("HTTP/1.1 200 OK",
+              StatusLine(ServiceHttpExchange(server->Port(), OpenSessionPost("Cookie: " + cookie + "\r\n"))));
+    EXPECT_EQ(2, state->Accepted());
+}
+
+TEST(ServiceTestServerProgram, FileGatesAreRefusedWithTheReason)
+{
+    const std::string provider = R"("identityProvider": "https://localhost:1", "caFile": "/ca.pem")";
+    const struct
+    {
+        std::string m_json;
+        const char* m_reason;
+    } cases[] = {
+        {R"({"transport": "tcp", "auth": {"mode": "bearer", )" + provider + "}}", "needs the http or https transport"},
+        {R"({"transport": "https", "auth": "bearer"})", "\"auth\" must be an object"},
+        {R"({"transport": "http", "auth": {"mode": "kerberos", )" + provider + "}}", "unknown sign-in mode"},
+        {R"({"transport": "http", "auth": {"mode": "bearer", "identityProvider": "http://localhost:1", "caFile": "/ca.pem"}})",
+         "must be an https address"},
+        {R"({"transport": "http", "auth": {"mode": "bearer", "identityProvider": "https://localhost:1"}})", "\"caFile\""},
+        {R"({"transport": "http", "auth": {"mode": "saml", "cookieMaxAge": -1, )" + provider + "}}", "must not be negative"},
+        {R"({"transport": "http", "auth": {"mode": "oci", "refusals": [200], )" + provider + "}}", "from 400 to 599"},
+        {R"({"transport": "https", "tlsChainFile": "/chain.pem"})", "go together"},
+    };
+    for (const auto& c : cases)
+    {
+        try
+        {
+            ServiceScenarioFile::Parse(c.m_json);
+            ADD_FAILURE() << c.m_json;
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(c.m_reason)) << error.what();
+        }
+    }
+    const ServiceScenarioFile file =
+        ServiceScenarioFile::Parse(R"({"transport": "https", "auth": {"mode": "oci", )" + provider + "}}");
+    EXPECT_EQ(ServiceTransportKind::Https, file.m_options.m_transport);
+    EXPECT_TRUE(static_cast<bool>(file.m_options.m_httpGate));
 }
 
 TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)

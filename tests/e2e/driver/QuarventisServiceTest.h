@@ -45,7 +45,8 @@ namespace KelvoE2ETest
             const std::filesystem::path messages = folder / "messages" / "en-US";
             for (const char* source : {"/Core/Resources/Messages/en-US/FeldspireMessages.xml",
                                        "/shared-thriftextension/Resources/Messages/en-US/ThriftExtensionMessages.xml",
-                                       "/shared-driversupport/Resources/Messages/en-US/DSMessages.xml"})
+                                       "/shared-driversupport/Resources/Messages/en-US/DSMessages.xml",
+                                       "/shared-hadoop-driveroauthsupport/Resources/Messages/en-US/DSOAuthMessages.xml"})
             {
                 const std::filesystem::path file = std::string(KELVO_SOURCE_DIR) + source;
                 std::filesystem::copy_file(file, messages / file.filename(),

@@ -141,6 +141,23 @@ namespace
             std::uint64_t expiry = 0;
             EXPECT_FALSE(otherTokens.GetValue(value, expiry));
         }
+        // The browser flow's client id, as the connect flow leaves it: in the credential only.
+        {
+            TESettings first = m_settings;
+            first.m_oauthSettings.m_values.erase(u"Auth_Client_ID");
+            first.m_oauthSettings.m_browserCredential.m_uid = "browser-app";
+            TEOAuth2TokenCache firstTokens(&m_log, first, "", &store);
+            ASSERT_TRUE(firstTokens.SetValue("token-of-browser-app", Now() + 3600));
+            TESettings other = first;
+            other.m_oauthSettings.m_browserCredential.m_uid = "other-app";
+            TEOAuth2TokenCache otherTokens(&m_log, other, "", &store);
+            std::string value;
+            std::uint64_t expiry = 0;
+            EXPECT_FALSE(otherTokens.GetValue(value, expiry));
+            TEOAuth2TokenCache sameClient(&m_log, TESettings(first), "", &store);
+            EXPECT_TRUE(sameClient.GetValue(value, expiry));
+            EXPECT_EQ("token-of-browser-app", value);
+        }
         TEOAuth2TokenCache same(&m_log, TESettings(m_settings), "", &store);
         std::string value;
         std::uint64_t expiry = 0;

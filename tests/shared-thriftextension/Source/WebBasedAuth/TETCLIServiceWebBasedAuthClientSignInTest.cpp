@@ -15,6 +15,7 @@
 #include "shared-thriftextension/Source/WebBasedAuth/WebBasedAuthTestSupport.h"
 #include "shared-hadoop-driveroauthsupport/OAuthTestSupport.h"
 #include "shared-thriftextension/Source/WebBasedAuth/WebSignInTestSupport.h"
+#include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
 
 namespace
 {
@@ -265,6 +266,34 @@ TEST(TETCLIServiceWebBasedAuthClientSignIn, SamlCookieIsCachedAfterTheBrowserAnd
     ASSERT_TRUE(client.ShouldRetry("GetInfo", budget));
     ASSERT_NO_THROW(WebSignInGetInfo(client));
     EXPECT_EQ(2, fixture.Launches());
+}
+
+TEST(TETCLIServiceWebBasedAuthClientSignIn, TheAcceptedSamlCookieOutlivesTheCookieResetOfANewSession)
+{
+    for (const bool cached : {false, true})
+    {
+        SCOPED_TRACE(cached ? "with the cookie cache" : "without the cookie cache");
+        WebSignInFixture fixture;
+        fixture.UseSaml(cached);
+        // A session cookie: the cache never has it, only the connection does.
+        fixture.m_auth->SetCookieMaxAge(0);
+        TETCLIServiceWebBasedAuthClient client(fixture.Connect(), &fixture.m_settings, &fixture.m_log);
+        ASSERT_NO_THROW(WebSignInOpenSession(client));
+        // What each new session's OpenSession does to the connection's cookies. The server
+        // takes the SAML token once: without the cookie the call would be refused and need
+        // another browser.
+        Kelvo::ThriftExtension::TETHttpClient::ResetAuthCookies(fixture.m_settings);
+        ASSERT_NO_THROW(WebSignInOpenSession(client));
+        EXPECT_EQ(1, fixture.Launches());
+        EXPECT_EQ(2, fixture.m_auth->Accepted());
+        EXPECT_EQ(0, fixture.m_auth->Refused());
+
+        // A cookie the server refused is not put back.
+        fixture.m_auth->RevokeCookies();
+        EXPECT_ANY_THROW(WebSignInGetInfo(client));
+        Kelvo::ThriftExtension::TETHttpClient::ResetAuthCookies(fixture.m_settings);
+        EXPECT_EQ("", fixture.m_settings.m_httpSettings.m_cookies["hive.server2.auth"].m_value);
+    }
 }
 
 TEST(TETCLIServiceWebBasedAuthClientSignIn, SessionCookiesAreNotCached)

@@ -1,19 +1,12 @@
 #pragma once
 
-// Helpers of the browser sign-in client tests: a browser stand-in (this test program started
-// as "$BROWSER" with "--kelvo-sign-in-browser <launch file> <CA file>") that follows the
-// sign-in the way a browser does (redirects, the SAML page's form post, the Oracle Cloud
-// page's fragment forwarding) and counts its launches; and a fixture with the identity
-// provider, the service test server behind a sign-in gate, and the connection settings.
+// Helpers of the browser sign-in client tests: a fixture with the identity provider, the
+// service test server behind a sign-in gate, the browser stand-in of SignInBrowserTestSupport.h
+// (this test program started as "$BROWSER") and the connection settings.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include <curl/curl.h>
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TSocket.h>
 
@@ -24,153 +17,11 @@
 #include "shared-hadoop-driveroauthsupport/IdentityProviderTestSupport.h"
 #include "shared-hadoop-driveroauthsupport/OAuthProviderTestSupport.h"
 #include "shared-thriftextension/Source/thrift/TESettings.h"
+#include "shared-thriftextension/SignInBrowserTestSupport.h"
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
 
 namespace KelvoTest
 {
-    inline constexpr const char* SIGN_IN_BROWSER_FLAG = "--kelvo-sign-in-browser";
-
-    struct SignInBrowserPage
-    {
-        long m_status = 0;
-        std::string m_location;
-        std::string m_body;
-    };
-
-    inline std::size_t SignInBrowserWrite(char* in_data, std::size_t in_size, std::size_t in_count, void* io_text)
-    {
-        static_cast<std::string*>(io_text)->append(in_data, in_size * in_count);
-        return in_size * in_count;
-    }
-
-    inline std::size_t SignInBrowserHeader(char* in_data, std::size_t in_size, std::size_t in_count, void* io_page)
-    {
-        const std::string line(in_data, in_size * in_count);
-        if (0 == strncasecmp(line.c_str(), "Location:", 9))
-        {
-            std::string value = line.substr(9);
-            value.erase(0, value.find_first_not_of(' '));
-            value.erase(value.find_last_not_of("\r\n") + 1);
-            static_cast<SignInBrowserPage*>(io_page)->m_location = value;
-        }
-        return in_size * in_count;
-    }
-
-    /// One request of the browser; a POST when a body is given.
-    inline SignInBrowserPage SignInBrowserFetch(const std::string& in_url, const std::string& in_caFile,
-                                                const std::string* in_postBody = nullptr)
-    {
-        SignInBrowserPage page;
-        CURL* const curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_URL, in_url.c_str());
-        curl_easy_setopt(curl, CURLOPT_CAINFO, in_caFile.c_str());
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &SignInBrowserWrite);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &page.m_body);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &SignInBrowserHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &page);
-        if (nullptr != in_postBody)
-        {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, in_postBody->c_str());
-        }
-        if (CURLE_OK == curl_easy_perform(curl))
-        {
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &page.m_status);
-        }
-        curl_easy_cleanup(curl);
-        return page;
-    }
-
-    /// The text between in_open and the next double quote after it, from in_from on.
-    inline std::string SignInBrowserQuoted(const std::string& in_text, const std::string& in_open, std::size_t& io_from)
-    {
-        const std::size_t start = in_text.find(in_open, io_from);
-        if (std::string::npos == start)
-        {
-            io_from = std::string::npos;
-            return std::string();
-        }
-        const std::size_t end = in_text.find('"', start + in_open.size());
-        io_from = end;
-        return in_text.substr(start + in_open.size(), end - start - in_open.size());
-    }
-
-    /// The browser: counts the launch, then follows the sign-in from the address.
-    inline void RunSignInBrowser(const std::string& in_launchFile, const std::string& in_caFile, std::string in_url)
-    {
-        const int launches = ::open(in_launchFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (launches >= 0)
-        {
-            (void)!::write(launches, "launch\n", 7);
-            ::close(launches);
-        }
-        for (int hop = 0; hop < 10; ++hop)
-        {
-            const SignInBrowserPage page = SignInBrowserFetch(in_url, in_caFile);
-            if ((page.m_status >= 300) && (page.m_status < 400) && !page.m_location.empty())
-            {
-                const std::size_t hash = page.m_location.find('#');
-                if (std::string::npos == hash)
-                {
-                    in_url = page.m_location;
-                    continue;
-                }
-                // What the listener's page script does with the address fragment.
-                std::string base = page.m_location.substr(0, hash);
-                SignInBrowserFetch(base, in_caFile);
-                if (!base.empty() && ('/' == base.back()))
-                {
-                    base.pop_back();
-                }
-                SignInBrowserFetch(base + "/token?" + page.m_location.substr(hash + 1), in_caFile);
-                return;
-            }
-            std::size_t at = 0;
-            const std::string action = SignInBrowserQuoted(page.m_body, "<form method=\"post\" action=\"", at);
-            if (action.empty())
-            {
-                return;
-            }
-            // The page's form posts itself, as a SAML post binding does.
-            std::string body;
-            CURL* const curl = curl_easy_init();
-            while (std::string::npos != at)
-            {
-                const std::string name = SignInBrowserQuoted(page.m_body, "name=\"", at);
-                if (std::string::npos == at)
-                {
-                    break;
-                }
-                const std::string value = SignInBrowserQuoted(page.m_body, "value=\"", at);
-                char* const escaped = curl_easy_escape(curl, value.c_str(), static_cast<int>(value.size()));
-                body += (body.empty() ? "" : "&") + name + "=" + escaped;
-                curl_free(escaped);
-            }
-            curl_easy_cleanup(curl);
-            SignInBrowserFetch(action, in_caFile, &body);
-            return;
-        }
-    }
-
-    /// For a process of the test program started as the browser: runs it and exits.
-    inline void RunSignInBrowserIfAsked(int in_argc, char** in_argv)
-    {
-        if ((in_argc < 5) || (0 != std::strcmp(in_argv[1], SIGN_IN_BROWSER_FLAG)))
-        {
-            return;
-        }
-        RunSignInBrowser(in_argv[2], in_argv[3], in_argv[in_argc - 1]);
-        ::_exit(0);
-    }
-
-    inline std::string SignInSelfPath()
-    {
-        char path[4096] = {};
-        const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-        return (length > 0) ? std::string(path, static_cast<std::size_t>(length)) : std::string();
-    }
-
     /// The identity provider, the service behind a gate, the browser stand-in and the
     /// settings of one connection. The caches live in the fixture's folder.
     class WebSignInFixture
@@ -179,8 +30,7 @@ namespace KelvoTest
         WebSignInFixture() :
             m_cacheHome("XDG_CACHE_HOME", m_folder / "cache"),
             m_configHome("XDG_CONFIG_HOME", m_folder / "config"),
-            m_browser("BROWSER", SignInSelfPath() + " " + SIGN_IN_BROWSER_FLAG + " " + (m_folder / "launches") + " " +
-                                     m_idp.CaFile()),
+            m_browser("BROWSER", SignInBrowserCommand(m_folder / "launches", m_idp.CaFile())),
             m_auth(std::make_shared<ServiceAuthState>())
         {
             m_settings.m_transportMode = 2;
@@ -238,10 +88,26 @@ namespace KelvoTest
             }));
         }
 
+        /// The service speaks HTTPS with a certificate of the identity provider's CA, and the
+        /// settings trust that CA only. Called before the Use* call that starts the service.
+        void UseTls()
+        {
+            m_overTls = true;
+            Kelvo::DriverSupport::DSSSLSettings& ssl = m_settings.m_sslSettings;
+            ssl.m_enableSSL = true;
+            ssl.m_trustedCaCertsPemFile = m_idp.CaFile();
+            ssl.m_useSystemTrustStore = false;
+            ssl.m_checkCertRevocation = false;
+        }
+
         void StartService(ServiceHttpGate in_gate)
         {
             ServiceTestServer::Options options;
-            options.m_transport = ServiceTransportKind::Http;
+            options.m_transport = m_overTls ? ServiceTransportKind::Https : ServiceTransportKind::Http;
+            if (m_overTls)
+            {
+                ServiceTestServer::MakeTlsFiles(m_idp.Authority(), options);
+            }
             options.m_httpGate = std::move(in_gate);
             m_server = std::make_unique<ServiceTestServer>(options);
         }
@@ -276,8 +142,7 @@ namespace KelvoTest
         /// How often the browser was started.
         int Launches() const
         {
-            const std::string text = ReadFile(m_folder / "launches");
-            return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+            return SignInBrowserLaunches(m_folder / "launches");
         }
 
         /// Every log message so far.
@@ -292,6 +157,7 @@ namespace KelvoTest
         LoopbackIdentityProvider m_idp;
         ScopedEnv m_browser;
         std::shared_ptr<ServiceAuthState> m_auth;
+        bool m_overTls = false;
         std::unique_ptr<ServiceTestServer> m_server;
         RecordingLogger m_log;
         Kelvo::ThriftExtension::TESettings m_settings;

@@ -26,8 +26,10 @@ namespace Kelvo::Tolva
         m_logger(in_logger)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_THREAD_NAMESPACE, FETCH_THREAD_CLASS);
-        m_buffers[0] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, true);
-        m_buffers[1] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, true);
+        // Arrow pages stay Arrow: the result's Arrow retrievers read them (decimal128 columns
+        // among them); copying into columns is for results the client reads itself.
+        m_buffers[0] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, false);
+        m_buffers[1] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, false);
         m_free.Up();
     }
 

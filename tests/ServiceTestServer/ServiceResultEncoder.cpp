@@ -106,11 +106,29 @@ namespace KelvoTest
             return column;
         }
 
-        std::shared_ptr<arrow::DataType> EncoderArrowType(TTypeId::type in_type, bool in_timestampsAsArrow)
+        /// A qualifier of the column, or the default when it has none.
+        std::int32_t EncoderQualifier(const ServiceColumn& in_column, const char* in_name, std::int32_t in_default)
         {
+            const auto found = in_column.m_qualifiers.find(in_name);
+            return (in_column.m_qualifiers.end() == found) ? in_default : found->second;
+        }
+
+        std::shared_ptr<arrow::DataType> EncoderDecimalType(const ServiceColumn& in_column)
+        {
+            return arrow::decimal128(EncoderQualifier(in_column, "precision", 38), EncoderQualifier(in_column, "scale", 0));
+        }
+
+        std::shared_ptr<arrow::DataType> EncoderArrowType(const ServiceColumn& in_column, bool in_timestampsAsArrow,
+                                                          bool in_decimalsAsArrow)
+        {
+            const TTypeId::type in_type = in_column.m_type;
             if ((TTypeId::TIMESTAMP_TYPE == in_type) && in_timestampsAsArrow)
             {
                 return arrow::timestamp(arrow::TimeUnit::MICRO, "UTC");
+            }
+            if ((TTypeId::DECIMAL_TYPE == in_type) && in_decimalsAsArrow)
+            {
+                return EncoderDecimalType(in_column);
             }
             switch (in_type)
             {
@@ -129,12 +147,13 @@ namespace KelvoTest
         }
 
         std::shared_ptr<arrow::Schema> EncoderArrowSchema(const std::vector<ServiceColumn>& in_columns,
-                                                          bool in_timestampsAsArrow = false)
+                                                          bool in_timestampsAsArrow, bool in_decimalsAsArrow)
         {
             arrow::FieldVector fields;
             for (const ServiceColumn& column : in_columns)
             {
-                std::shared_ptr<arrow::Field> field = arrow::field(column.m_name, EncoderArrowType(column.m_type, in_timestampsAsArrow));
+                std::shared_ptr<arrow::Field> field =
+                    arrow::field(column.m_name, EncoderArrowType(column, in_timestampsAsArrow, in_decimalsAsArrow));
                 if (!column.m_arrowSqlName.empty())
                 {
                     field = field->WithMetadata(arrow::key_value_metadata({"Spark:DataType:SqlName"}, {column.m_arrowSqlName}));
@@ -164,6 +183,19 @@ namespace KelvoTest
         std::string EncoderBuffer(const std::shared_ptr<arrow::Buffer>& in_buffer)
         {
             return std::string(reinterpret_cast<const char*>(in_buffer->data()), static_cast<std::size_t>(in_buffer->size()));
+        }
+
+        /// The bytes as one LZ4 frame.
+        std::string EncoderLz4(const std::string& in_plain)
+        {
+            std::string packed(LZ4F_compressFrameBound(in_plain.size(), nullptr), '\0');
+            const std::size_t size = LZ4F_compressFrame(packed.data(), packed.size(), in_plain.data(), in_plain.size(), nullptr);
+            if (0 != LZ4F_isError(size))
+            {
+                throw std::runtime_error("LZ4 frame not made");
+            }
+            packed.resize(size);
+            return packed;
         }
     }
 
@@ -295,13 +327,13 @@ namespace KelvoTest
         return rows;
     }
 
-    std::string ServiceResultEncoder::ArrowSchema(const std::vector<ServiceColumn>& in_columns)
+    std::string ServiceResultEncoder::ArrowSchema(const std::vector<ServiceColumn>& in_columns, bool in_decimalsAsArrow)
     {
-        return EncoderBuffer(arrow::ipc::SerializeSchema(*EncoderArrowSchema(in_columns)).ValueOrDie());
+        return EncoderBuffer(arrow::ipc::SerializeSchema(*EncoderArrowSchema(in_columns, false, in_decimalsAsArrow)).ValueOrDie());
     }
 
-    std::string ServiceResultEncoder::ArrowBatch(const ServiceScenario& in_scenario, std::size_t in_begin, std::size_t in_end,
-                                                 bool in_lz4)
+    std::shared_ptr<arrow::RecordBatch> ServiceResultEncoder::EncoderRecordBatch(const ServiceScenario& in_scenario,
+                                                                                 std::size_t in_begin, std::size_t in_end)
     {
         arrow::ArrayVector arrays;
         for (std::size_t c = 0; c < in_scenario.m_columns.size(); ++c)
@@ -343,6 +375,41 @@ namespace KelvoTest
             case TTypeId::DATE_TYPE:
                 arrays.push_back(EncoderArrowArray<arrow::Date32Builder>(in_scenario, c, in_begin, in_end, EncoderDays));
                 break;
+            case TTypeId::DECIMAL_TYPE:
+                if (in_scenario.m_decimalsAsArrow)
+                {
+                    const auto type = std::static_pointer_cast<arrow::Decimal128Type>(EncoderDecimalType(in_scenario.m_columns[c]));
+                    arrow::Decimal128Builder builder(type, arrow::default_memory_pool());
+                    for (std::size_t row = in_begin; row < in_end; ++row)
+                    {
+                        const ServiceCell& cell = in_scenario.m_rows[row][c];
+                        arrow::Status status = arrow::Status::OK();
+                        if (!cell)
+                        {
+                            status = builder.AppendNull();
+                        }
+                        else
+                        {
+                            // The cell's digits at the column's scale.
+                            arrow::Decimal128 value;
+                            std::int32_t precision = 0;
+                            std::int32_t scale = 0;
+                            status = arrow::Decimal128::FromString(*cell, &value, &precision, &scale);
+                            if (status.ok())
+                            {
+                                status = builder.Append(value.Rescale(scale, type->scale()).ValueOrDie());
+                            }
+                        }
+                        if (!status.ok())
+                        {
+                            throw std::runtime_error(status.ToString());
+                        }
+                    }
+                    arrays.push_back(builder.Finish().ValueOrDie());
+                    break;
+                }
+                arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));
+                break;
             case TTypeId::TIMESTAMP_TYPE:
                 if (in_scenario.m_timestampsAsArrow)
                 {
@@ -366,20 +433,33 @@ namespace KelvoTest
                 break;
             }
         }
-        const auto batch = arrow::RecordBatch::Make(EncoderArrowSchema(in_scenario.m_columns, in_scenario.m_timestampsAsArrow),
-                                                    static_cast<std::int64_t>(in_end - in_begin), arrays);
+        return arrow::RecordBatch::Make(EncoderArrowSchema(in_scenario.m_columns, in_scenario.m_timestampsAsArrow,
+                                                           in_scenario.m_decimalsAsArrow),
+                                        static_cast<std::int64_t>(in_end - in_begin), arrays);
+    }
+
+    std::string ServiceResultEncoder::ArrowBatch(const ServiceScenario& in_scenario, std::size_t in_begin, std::size_t in_end,
+                                                 bool in_lz4)
+    {
+        const auto batch = EncoderRecordBatch(in_scenario, in_begin, in_end);
         const std::string plain = EncoderBuffer(arrow::ipc::SerializeRecordBatch(*batch, arrow::ipc::IpcWriteOptions::Defaults()).ValueOrDie());
-        if (!in_lz4)
+        return in_lz4 ? EncoderLz4(plain) : plain;
+    }
+
+    std::string ServiceResultEncoder::ArrowStream(const ServiceScenario& in_scenario, std::size_t in_begin, std::size_t in_end)
+    {
+        const auto batch = EncoderRecordBatch(in_scenario, in_begin, in_end);
+        const auto sink = arrow::io::BufferOutputStream::Create().ValueOrDie();
+        const auto writer = arrow::ipc::MakeStreamWriter(sink, batch->schema()).ValueOrDie();
+        if (!writer->WriteRecordBatch(*batch).ok() || !writer->Close().ok())
         {
-            return plain;
+            throw std::runtime_error("Arrow stream not written");
         }
-        std::string packed(LZ4F_compressFrameBound(plain.size(), nullptr), '\0');
-        const std::size_t size = LZ4F_compressFrame(packed.data(), packed.size(), plain.data(), plain.size(), nullptr);
-        if (0 != LZ4F_isError(size))
-        {
-            throw std::runtime_error("LZ4 frame not made");
-        }
-        packed.resize(size);
-        return packed;
+        return EncoderBuffer(sink->Finish().ValueOrDie());
+    }
+
+    std::string ServiceResultEncoder::Lz4Frame(const std::string& in_plain)
+    {
+        return EncoderLz4(in_plain);
     }
 }

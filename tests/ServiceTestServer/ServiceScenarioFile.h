@@ -9,9 +9,17 @@
 //  "forwardPort": 0 (else the loopback port of a stock server every session, statement
 //                    without a scenario and catalog call is forwarded to),
 //  "serverName": "Spark SQL", "serverVersion": "3.5.0", "protocol": 42248 (answered always),
-//  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"}],
-//                 "rows": [["1"], [null]], "modifiedRows": 3, "runningPolls": 2,
+//  "httpTls": false (the HTTP side, result-link files too, speaks HTTPS),
+//  "tlsChainFile": "...", "tlsKeyFile": "..." (the certificate of "tls" and "httpTls"; when
+//                  absent the program makes a CA of its own and prints "ca <file>"),
+//  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"},
+//                 {"name": "d", "type": "DECIMAL", "precision": 10, "scale": 2},
+//                 {"name": "v", "type": "VARCHAR", "length": 20}],
+//                 "rows": [["1"], [null]], "repeatRows": 100000 (the rows repeated up to
+//                 this count), "modifiedRows": 3, "runningPolls": 2,
 //                 "format": "columns" | "rows" | "arrow" | "links", "lz4": false,
+//                 "rowsPerBatch": 0, "timestampsAsArrow": false,
+//                 "expiredLinkPages": 0 (the first pages of links are already expired),
 //                 "error": {"sqlState": "42000", "errorCode": 1, "message": "...",
 //                           "atPoll": false}}],
 //  "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading", "text": "..."}],

@@ -42,7 +42,8 @@ int main(int argc, char** argv)
         text << input.rdbuf();
         KelvoTest::ServiceScenarioFile file = KelvoTest::ServiceScenarioFile::Parse(text.str());
         std::unique_ptr<KelvoTest::TestCertificateAuthority> authority;
-        if (KelvoTest::ServiceTransportKind::Tls == file.m_options.m_transport)
+        if (((KelvoTest::ServiceTransportKind::Tls == file.m_options.m_transport) || file.m_options.m_httpTls) &&
+            file.m_options.m_tlsChainFile.empty())
         {
             authority = std::make_unique<KelvoTest::TestCertificateAuthority>();
             KelvoTest::ServiceTestServer::MakeTlsFiles(*authority, file.m_options);

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include <openssl/ssl.h>
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TTransportException.h>
@@ -90,6 +91,47 @@ namespace KelvoTest
         }
     }
 
+    /// The server side of a TLS handshake on the connection, made non-blocking so that a
+    /// stop wakes every wait; in_waitReadable answers false on stop. False when it failed.
+    inline bool TlsTestAccept(SSL* in_ssl, int in_fd, const std::function<bool()>& in_waitReadable)
+    {
+        SSL_set_fd(in_ssl, in_fd);
+        ::fcntl(in_fd, F_SETFL, ::fcntl(in_fd, F_GETFL) | O_NONBLOCK);
+        int result;
+        while ((result = SSL_accept(in_ssl)) <= 0)
+        {
+            const int error = SSL_get_error(in_ssl, result);
+            if (((SSL_ERROR_WANT_READ != error) && (SSL_ERROR_WANT_WRITE != error)) || !in_waitReadable())
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// Writes every byte on a non-blocking TLS connection; false when the peer is gone.
+    inline bool TlsTestWriteAll(SSL* in_ssl, int in_fd, const char* in_bytes, std::size_t in_length)
+    {
+        std::size_t sent = 0;
+        while (sent < in_length)
+        {
+            const int n = SSL_write(in_ssl, in_bytes + sent, static_cast<int>(std::min<std::size_t>(in_length - sent, 1 << 20)));
+            if (n > 0)
+            {
+                sent += static_cast<std::size_t>(n);
+                continue;
+            }
+            const int error = SSL_get_error(in_ssl, n);
+            if ((SSL_ERROR_WANT_WRITE != error) && (SSL_ERROR_WANT_READ != error))
+            {
+                return false;
+            }
+            pollfd fd{in_fd, POLLOUT, 0};
+            ::poll(&fd, 1, -1);
+        }
+        return true;
+    }
+
     /// A scriptable HTTP/1.1 server on 127.0.0.1 (a free port). Each request it reads (head
     /// and Content-Length body) is recorded and answered with the next scripted reply, sent
     /// as raw bytes, or, when none is left, by the handler; a reply may close the connection
@@ -104,8 +146,10 @@ namespace KelvoTest
             bool m_closeAfter = false;
         };
 
-        /// Port 0 takes a free one.
-        explicit LoopbackHttpServer(std::uint16_t in_port = 0) : LoopbackThreadedServer(in_port)
+        /// Port 0 takes a free one. With a TLS context (not owned; it must outlive the server)
+        /// every connection starts with a TLS handshake: an HTTPS server.
+        explicit LoopbackHttpServer(std::uint16_t in_port = 0, SSL_CTX* in_tls = nullptr) :
+            LoopbackThreadedServer(in_port), m_tls(in_tls)
         {
             Start();
         }
@@ -148,11 +192,21 @@ namespace KelvoTest
         void Serve(int in_connection) override
         {
             ++m_connections;
+            std::unique_ptr<SSL, decltype(&SSL_free)> ssl(nullptr, &SSL_free);
+            if (nullptr != m_tls)
+            {
+                ssl.reset(SSL_new(m_tls));
+                if (!ssl || !TlsTestAccept(ssl.get(), in_connection, [&] { return 0 == WaitReadable({in_connection}); }))
+                {
+                    return;
+                }
+            }
+            const Connection connection{in_connection, ssl.get()};
             std::string pending;
             while (true)
             {
                 HttpRecordedRequest request;
-                if (!ReadRequest(in_connection, pending, request))
+                if (!ReadRequest(connection, pending, request))
                 {
                     return;
                 }
@@ -179,7 +233,10 @@ namespace KelvoTest
                 {
                     reply = handler(request);
                 }
-                if (!SendAll(in_connection, reply.m_bytes.data(), reply.m_bytes.size()) || reply.m_closeAfter)
+                const bool isSent = (nullptr == connection.m_ssl)
+                                        ? SendAll(in_connection, reply.m_bytes.data(), reply.m_bytes.size())
+                                        : TlsTestWriteAll(connection.m_ssl, in_connection, reply.m_bytes.data(), reply.m_bytes.size());
+                if (!isSent || reply.m_closeAfter)
                 {
                     return;
                 }
@@ -187,23 +244,48 @@ namespace KelvoTest
         }
 
     private:
-        bool ReadMore(int in_connection, std::string& io_pending)
+        /// One accepted connection: its socket and, for HTTPS, its TLS session.
+        struct Connection
         {
-            if (0 != WaitReadable({in_connection}))
-            {
-                return false;
-            }
+            int m_fd = -1;
+            SSL* m_ssl = nullptr;
+        };
+
+        bool ReadMore(const Connection& in_connection, std::string& io_pending)
+        {
             char buffer[65536];
-            const ssize_t n = ::recv(in_connection, buffer, sizeof(buffer), 0);
-            if (n <= 0)
+            if (nullptr == in_connection.m_ssl)
             {
-                return false;
+                if (0 != WaitReadable({in_connection.m_fd}))
+                {
+                    return false;
+                }
+                const ssize_t n = ::recv(in_connection.m_fd, buffer, sizeof(buffer), 0);
+                if (n <= 0)
+                {
+                    return false;
+                }
+                io_pending.append(buffer, static_cast<std::size_t>(n));
+                return true;
             }
-            io_pending.append(buffer, static_cast<std::size_t>(n));
-            return true;
+            // The socket is non-blocking after the handshake: wait only when TLS wants more.
+            for (;;)
+            {
+                const int n = SSL_read(in_connection.m_ssl, buffer, sizeof(buffer));
+                if (n > 0)
+                {
+                    io_pending.append(buffer, static_cast<std::size_t>(n));
+                    return true;
+                }
+                const int error = SSL_get_error(in_connection.m_ssl, n);
+                if ((SSL_ERROR_WANT_READ != error) || (0 != WaitReadable({in_connection.m_fd})))
+                {
+                    return false;
+                }
+            }
         }
 
-        bool ReadRequest(int in_connection, std::string& io_pending, HttpRecordedRequest& out_request)
+        bool ReadRequest(const Connection& in_connection, std::string& io_pending, HttpRecordedRequest& out_request)
         {
             std::size_t end;
             while (std::string::npos == (end = io_pending.find("\r\n\r\n")))
@@ -229,6 +311,7 @@ namespace KelvoTest
             return true;
         }
 
+        SSL_CTX* const m_tls;
         mutable std::mutex m_mutex;
         std::deque<Reply> m_replies;
         std::function<Reply(const HttpRecordedRequest&)> m_handler;

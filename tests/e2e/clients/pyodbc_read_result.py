@@ -6,20 +6,43 @@ Usage: <python> pyodbc_read_result.py <connection string> <sql>
 
 Prints "columns <n>", then "row <cell>|<cell>|..." per row, then "rows <n>". Cells: NULL;
 booleans 1 or 0; integers in decimal; floats with 17 significant digits; decimals as their
-text; dates YYYY-MM-DD; timestamps YYYY-MM-DD HH:MM:SS.ffffff; bytes in lower-case hex; text
-as it came. A value of more than 256 bytes (text as UTF-8) prints as
-"<n bytes fnv xxxxxxxx>". Interval columns, which pyodbc has no Python type for, are read as
-text through an output converter. Errors print "error <SQLSTATE> <text>".
+text without exponent and trailing zeros (pyodbc 4 and 5 read them differently); dates
+YYYY-MM-DD; timestamps YYYY-MM-DD HH:MM:SS.ffffff; bytes in lower-case hex; text as it came. A
+value of more than 256 bytes (text as UTF-8) prints as "<n bytes fnv xxxxxxxx>". Interval
+columns, which pyodbc has no Python type for, come to an output converter as the driver's
+binary form of the interval (32-bit fields: year, month, negative flag; or day, hour, minute,
+second, nanoseconds, negative flag) and print as Y-MM and D HH:MM:SS.fffffffff. Errors print
+"error <SQLSTATE> <text>".
 """
 import datetime
 import decimal
+import struct
 import sys
 
 import pyodbc
 
 LONG_VALUE = 256
 # The interval types of ODBC (SQL_INTERVAL_YEAR_TO_MONTH and SQL_INTERVAL_DAY_TO_SECOND).
-INTERVAL_TYPES = (107, 110)
+YEAR_TO_MONTH = 107
+DAY_TO_SECOND = 110
+
+
+class Interval(str):
+    """An interval's text, made by the output converters."""
+
+
+def year_to_month(raw):
+    if raw is None:
+        return None
+    year, month, negative = struct.unpack("<III", raw[:12])
+    return Interval(f"{'-' if negative else ''}{year}-{month:02d}")
+
+
+def day_to_second(raw):
+    if raw is None:
+        return None
+    day, hour, minute, second, fraction, negative = struct.unpack("<IIIIII", raw[:24])
+    return Interval(f"{'-' if negative else ''}{day} {hour:02d}:{minute:02d}:{second:02d}.{fraction:09d}")
 
 
 def fnv(data):
@@ -45,7 +68,9 @@ def cell(value):
     if isinstance(value, float):
         return format_double(value)
     if isinstance(value, decimal.Decimal):
-        return str(value)
+        # Not normalize(): it rounds to the context's 28 digits.
+        text = format(value, "f")
+        return text.rstrip("0").rstrip(".") if "." in text else text
     if isinstance(value, datetime.datetime):
         return value.strftime("%Y-%m-%d %H:%M:%S.") + f"{value.microsecond:06d}"
     if isinstance(value, datetime.date):
@@ -66,8 +91,8 @@ def main():
     keys, sql = sys.argv[1], sys.argv[2]
     try:
         connection = pyodbc.connect(keys, autocommit=True)
-        for sql_type in INTERVAL_TYPES:
-            connection.add_output_converter(sql_type, lambda raw: None if raw is None else raw.decode("utf-8"))
+        connection.add_output_converter(YEAR_TO_MONTH, year_to_month)
+        connection.add_output_converter(DAY_TO_SECOND, day_to_second)
         cursor = connection.cursor()
         cursor.execute(sql)
         print(f"columns {len(cursor.description)}")

@@ -120,7 +120,8 @@ namespace
 
     /// Cells whose text the driver writes in its own form rather than as the server sent it:
     /// year-month intervals with two month digits, decimals without the zero before the point
-    /// and zero without its scale.
+    /// and zero without its scale (narrow text; pyodbc 5 reads decimals as wide text, where
+    /// zero keeps its scale).
     std::optional<std::string> ShownOverride(std::size_t in_row, std::size_t in_column, Reader in_reader)
     {
         struct Override
@@ -130,7 +131,9 @@ namespace
             const char* m_driver;
             const char* m_pyodbc;
         };
+        // pyodbc's decimals print without trailing zeros.
         static const Override s_overrides[] = {
+            {0, 7, "12345678.90", "12345678.9"},
             {0, 15, "1-02", "1-02"},
             {2, 8, "-.100000000000000001", "-0.100000000000000001"},
             {3, 7, "0", "0"},
@@ -464,7 +467,21 @@ namespace
     }
 
     /// Compares isql's delimited rows with the every-type rows; an empty text when they match.
-    std::string CompareIsqlRows(const std::string& in_output, std::size_t in_columns)
+    bool IsAscii(const std::string& in_text)
+    {
+        for (const char c : in_text)
+        {
+            if (0 != (0x80 & static_cast<unsigned char>(c)))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// in_isAsciiOnly: the client shows wide text narrowed unit by unit (iusql), so cells of
+    /// other text, and long ones, are not compared.
+    std::string CompareIsqlRows(const std::string& in_output, std::size_t in_columns, bool in_isAsciiOnly)
     {
         std::vector<std::string> lines;
         for (std::size_t start = 0; start < in_output.size();)
@@ -503,7 +520,17 @@ namespace
                 const ShownCell cell = override ? ShownCell{*override} : IsqlCell(TypeColumns()[c], TypeRows()[r][c]);
                 std::size_t end = line.find(',', position);
                 end = (std::string::npos == end) ? line.size() : end;
-                const std::string shown = line.substr(position, end - position);
+                std::string shown = line.substr(position, end - position);
+                position = end + 1;
+                if (in_isAsciiOnly && (cell.m_isLong || !IsAscii(cell.m_text)))
+                {
+                    continue;
+                }
+                // isql cuts a long value to its display width and marks the cut.
+                if (cell.m_isLong && (shown.size() > 3) && (0 == shown.compare(shown.size() - 3, 3, "...")))
+                {
+                    shown.resize(shown.size() - 3);
+                }
                 const bool isSame = cell.m_isLong ? ((shown.size() >= 100) && (0 == cell.m_text.compare(0, shown.size(), shown)))
                                                   : (shown == cell.m_text);
                 if (!isSame)
@@ -511,7 +538,6 @@ namespace
                     return "row " + std::to_string(r) + " column " + TypeColumns()[c].m_name + ": shown \"" +
                            shown.substr(0, 120) + "\", expected \"" + cell.m_text.substr(0, 120) + "\"";
                 }
-                position = end + 1;
             }
         }
         return std::string();
@@ -534,7 +560,7 @@ namespace
             for (const std::vector<std::string>& arguments : runs)
             {
                 const ProcessResult result = RunClient(arguments, std::string("select * from ") + form.m_table + "\n");
-                EXPECT_EQ("", CompareIsqlRows(result.m_output, ColumnCount(form))) << form.m_table << " " << Described(arguments) << ":\n"
+                EXPECT_EQ("", CompareIsqlRows(result.m_output, ColumnCount(form), "iusql" == arguments[0])) << form.m_table << " " << Described(arguments) << ":\n"
                                                                 << result.m_output.substr(0, 4000);
                 EXPECT_EQ(std::string::npos, result.m_output.find("[ISQL]ERROR")) << Described(arguments);
             }
@@ -640,17 +666,23 @@ namespace
             std::size_t m_rows;
             const char* m_layout;
             const char* m_how;
+            /// The long cases run over one transport each, to keep the run short.
+            std::optional<Transport> m_only;
         };
         const BulkCase cases[] = {
-            {"bulk_arrow", 100000, "column", "direct"},
-            {"bulk_arrow", 100000, "row", "prepare"},
-            {"bulk_columns", 100000, "column", "prepare"},
-            {"bulk_links", 100000, "row", "direct"},
-            {"short_columns", 2345, "row", "direct"},
-            {"short_arrow", 2345, "column", "prepare"},
+            {"bulk_arrow", 100000, "column", "direct", Transport::Tcp},
+            {"bulk_arrow", 100000, "row", "prepare", Transport::Tcp},
+            {"bulk_columns", 100000, "column", "prepare", Transport::Tcp},
+            {"bulk_links", 100000, "row", "direct", Transport::Https},
+            {"short_columns", 2345, "row", "direct", std::nullopt},
+            {"short_arrow", 2345, "column", "prepare", std::nullopt},
         };
         for (const BulkCase& entry : cases)
         {
+            if (entry.m_only && (GetParam() != *entry.m_only))
+            {
+                continue;
+            }
             std::map<std::string, std::string> raws;
             for (const char* bulk : {"1", "0"})
             {

@@ -559,8 +559,12 @@ namespace Kelvo::Tolva
             {
                 auto link = std::make_shared<TolvaFetchHeartbeatLink>(this);
                 io_context.m_fetchHeartbeat.Replace(link);
+                // The driver-wide manager keeps the handler until a heartbeat finds its link
+                // stopped, which may be after the connection and its log are gone: it logs to
+                // the driver's log, which lives as long as the manager.
                 manager->RegisterHeartbeatHandler(std::make_unique<TolvaFetchHeartbeatHandler>(
-                    link, io_context.m_executeResponse.operationHandle, m_settings.m_fetchHeartbeatInterval, m_logger));
+                    link, io_context.m_executeResponse.operationHandle, m_settings.m_fetchHeartbeatInterval,
+                    DSI::DSIDriverSingleton::GetDSIDriver()->GetDriverLog()));
             }
             return;
         }

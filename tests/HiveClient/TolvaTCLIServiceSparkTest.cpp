@@ -343,6 +343,10 @@ namespace
                         cells.emplace_back(text);
                         break;
                     }
+                    case arrow::Decimal128Type::type_id:
+                        // Sent as decimal128 when the client asks, as the service does.
+                        cells.emplace_back(static_cast<const arrow::Decimal128Array&>(*column).FormatValue(row));
+                        break;
                     default: cells.emplace_back(static_cast<const arrow::StringArray&>(*column).GetString(row)); break;
                     }
                 }

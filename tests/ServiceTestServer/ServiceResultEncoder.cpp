@@ -163,21 +163,43 @@ namespace KelvoTest
             return arrow::schema(fields);
         }
 
+        /// Fills the builder with the column's rows [in_begin, in_end), NULL for a NULL cell.
         template <typename TBuilder, typename TConvert>
-        std::shared_ptr<arrow::Array> EncoderArrowArray(const ServiceScenario& in_scenario, std::size_t in_column,
-                                                        std::size_t in_begin, std::size_t in_end, TConvert in_convert)
+        std::shared_ptr<arrow::Array> EncoderFillArray(TBuilder& io_builder, const ServiceScenario& in_scenario,
+                                                       std::size_t in_column, std::size_t in_begin, std::size_t in_end,
+                                                       TConvert in_convert)
         {
-            TBuilder builder(arrow::default_memory_pool());
             for (std::size_t row = in_begin; row < in_end; ++row)
             {
                 const ServiceCell& cell = in_scenario.m_rows[row][in_column];
-                const arrow::Status status = cell ? builder.Append(in_convert(*cell)) : builder.AppendNull();
+                const arrow::Status status = cell ? io_builder.Append(in_convert(*cell)) : io_builder.AppendNull();
                 if (!status.ok())
                 {
                     throw std::runtime_error(status.ToString());
                 }
             }
-            return builder.Finish().ValueOrDie();
+            return io_builder.Finish().ValueOrDie();
+        }
+
+        template <typename TBuilder, typename TConvert>
+        std::shared_ptr<arrow::Array> EncoderArrowArray(const ServiceScenario& in_scenario, std::size_t in_column,
+                                                        std::size_t in_begin, std::size_t in_end, TConvert in_convert)
+        {
+            TBuilder builder(arrow::default_memory_pool());
+            return EncoderFillArray(builder, in_scenario, in_column, in_begin, in_end, in_convert);
+        }
+
+        /// A decimal cell's digits at the scale of the column's type.
+        arrow::Decimal128 EncoderDecimal(const std::string& in_text, std::int32_t in_scale)
+        {
+            arrow::Decimal128 value;
+            std::int32_t precision = 0;
+            std::int32_t scale = 0;
+            if (!arrow::Decimal128::FromString(in_text, &value, &precision, &scale).ok())
+            {
+                throw std::invalid_argument("not a decimal cell: " + in_text);
+            }
+            return value.Rescale(scale, in_scale).ValueOrDie();
         }
 
         std::string EncoderBuffer(const std::shared_ptr<arrow::Buffer>& in_buffer)
@@ -380,32 +402,9 @@ namespace KelvoTest
                 {
                     const auto type = std::static_pointer_cast<arrow::Decimal128Type>(EncoderDecimalType(in_scenario.m_columns[c]));
                     arrow::Decimal128Builder builder(type, arrow::default_memory_pool());
-                    for (std::size_t row = in_begin; row < in_end; ++row)
-                    {
-                        const ServiceCell& cell = in_scenario.m_rows[row][c];
-                        arrow::Status status = arrow::Status::OK();
-                        if (!cell)
-                        {
-                            status = builder.AppendNull();
-                        }
-                        else
-                        {
-                            // The cell's digits at the column's scale.
-                            arrow::Decimal128 value;
-                            std::int32_t precision = 0;
-                            std::int32_t scale = 0;
-                            status = arrow::Decimal128::FromString(*cell, &value, &precision, &scale);
-                            if (status.ok())
-                            {
-                                status = builder.Append(value.Rescale(scale, type->scale()).ValueOrDie());
-                            }
-                        }
-                        if (!status.ok())
-                        {
-                            throw std::runtime_error(status.ToString());
-                        }
-                    }
-                    arrays.push_back(builder.Finish().ValueOrDie());
+                    arrays.push_back(EncoderFillArray(builder, in_scenario, c, in_begin, in_end, [&](const std::string& t) {
+                        return EncoderDecimal(t, type->scale());
+                    }));
                     break;
                 }
                 arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));
@@ -414,16 +413,7 @@ namespace KelvoTest
                 if (in_scenario.m_timestampsAsArrow)
                 {
                     arrow::TimestampBuilder builder(arrow::timestamp(arrow::TimeUnit::MICRO, "UTC"), arrow::default_memory_pool());
-                    for (std::size_t row = in_begin; row < in_end; ++row)
-                    {
-                        const ServiceCell& cell = in_scenario.m_rows[row][c];
-                        const arrow::Status status = cell ? builder.Append(EncoderMicroseconds(*cell)) : builder.AppendNull();
-                        if (!status.ok())
-                        {
-                            throw std::runtime_error(status.ToString());
-                        }
-                    }
-                    arrays.push_back(builder.Finish().ValueOrDie());
+                    arrays.push_back(EncoderFillArray(builder, in_scenario, c, in_begin, in_end, EncoderMicroseconds));
                     break;
                 }
                 arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));

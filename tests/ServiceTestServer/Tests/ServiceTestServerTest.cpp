@@ -80,6 +80,21 @@ namespace
     }
 }
 
+namespace
+{
+    /// A FetchResults request of in_maxRows rows for the operation of a statement just run on
+    /// a new session.
+    thrift_cli::TFetchResultsReq ServiceFetchRequest(ServiceTestClient& io_client, const std::string& in_statement,
+                                                     std::int64_t in_maxRows)
+    {
+        const thrift_cli::TExecuteStatementResp executed = io_client.Execute(io_client.Open().sessionHandle, in_statement);
+        thrift_cli::TFetchResultsReq fetch;
+        fetch.operationHandle = executed.operationHandle;
+        fetch.maxRows = in_maxRows;
+        return fetch;
+    }
+}
+
 // Transports ---------------------------------------------------------------------------------
 
 namespace
@@ -419,10 +434,7 @@ TEST(ServiceTestServerResults, ExpiredLinksComeFirstAndLinksAreAnsweredAgainFrom
     scenario.m_expiredLinkPages = 1;
     server.AddScenario(scenario);
     ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
-    const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select * from t");
-    thrift_cli::TFetchResultsReq fetch;
-    fetch.operationHandle = executed.operationHandle;
-    fetch.maxRows = 2;
+    thrift_cli::TFetchResultsReq fetch = ServiceFetchRequest(client, "select * from t", 2);
     thrift_cli::TFetchResultsResp page;
     client->FetchResults(page, fetch);
     ASSERT_EQ(2u, page.results.resultLinks.size());
@@ -458,10 +470,7 @@ TEST(ServiceTestServerResults, PagesFollowMaxRowsEmptyPagesOffsetsAndFetchOrient
     scenario.m_format = ServiceResultFormat::Rows;
     server.AddScenario(scenario);
     ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
-    const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select * from t");
-    thrift_cli::TFetchResultsReq fetch;
-    fetch.operationHandle = executed.operationHandle;
-    fetch.maxRows = 2;
+    thrift_cli::TFetchResultsReq fetch = ServiceFetchRequest(client, "select * from t", 2);
     thrift_cli::TFetchResultsResp page;
     client->FetchResults(page, fetch);
     EXPECT_TRUE(page.hasMoreRows);

@@ -14,6 +14,8 @@
 
 #include "driver/QuarventisServiceTest.h"
 
+// The standalone service test server is built for the normal build only.
+#ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
 namespace
 {
     using namespace KelvoE2ETest;
@@ -701,3 +703,4 @@ namespace
         }
     }
 }
+#endif

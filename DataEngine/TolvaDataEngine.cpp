@@ -8,6 +8,7 @@
 #include "Core/TolvaSettings.h"
 #include "Core/TolvaStatement.h"
 #include "DSI/IQueryExecutor.h"
+#include "DataEngine/TolvaCatalogFunctionHelper.h"
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DataEngine/TolvaQueryExecutor.h"
 #include "DataEngine/TolvaStatementText.h"
@@ -59,6 +60,7 @@ namespace Kelvo::Tolva
             m_settings->m_isEnableTempTable ? in_statement->GetTemporaryTableManager() : nullptr;
         m_metadataCache = TolvaMetadataCache::Create(in_statement->GetClient(), m_settings, m_logger, m_currentCatalog,
                                                      in_statement->GetWarningListener(), temporaryTables);
+        m_catalogFunctionHelper = std::make_unique<TolvaCatalogFunctionHelper>(in_statement->GetParentConnection(), m_settings);
     }
 
     TolvaDataEngine::~TolvaDataEngine()

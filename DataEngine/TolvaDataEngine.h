@@ -6,6 +6,7 @@
 
 #include "DataEngine/TolvaMetadataCache.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "Support/Variant.h"
 #include "Support/KelvoStringUtils.h"
 
 namespace Kelvo::Support
@@ -16,8 +17,10 @@ namespace Kelvo::Support
 
 namespace Kelvo::Tolva
 {
+    class TolvaCatalogFunctionHelper;
     class TolvaCurrentDatabaseManager;
     class TolvaMetadataCache;
+    class TolvaMetadataHelper;
     class TolvaQueryExecutor;
     class TolvaSettings;
     class TolvaStatement;
@@ -51,6 +54,30 @@ namespace Kelvo::Tolva
 
         // Catalog, table and procedure services ----------------------------------------------
 
+        /// A catalog function with the server's case rules: keys go to the server's key
+        /// calls (or an empty result with the PK/FK switch off); for the other functions the
+        /// filters of the call are kept for the sources, and the result is the engine's, over
+        /// restrictions case-folded to the server's conventions unless MixedCaseIdentifier is
+        /// on.
+        std::unique_ptr<DSI::IResult> MakeNewMetadataResult(
+            std::int32_t in_tableId,
+            const std::vector<Support::Variant>& in_restrictions,
+            const Support::kelvo_wstring& in_escapeChar,
+            const Support::kelvo_wstring& in_identifierQuoteChar,
+            bool in_filterAsIdentifier) override;
+
+        /// The engine's result of the (case-folded) restrictions; the table id is recorded.
+        std::unique_ptr<DSI::IResult> MakeNewCaseInsensitiveMetadataResult(
+            std::int32_t in_tableId,
+            const std::vector<Support::Variant>& in_restrictions,
+            const Support::kelvo_wstring& in_escapeChar,
+            const Support::kelvo_wstring& in_identifierQuoteChar,
+            bool in_filterAsIdentifier);
+
+        /// The source of a catalog function: tables and columns through one prefetch of
+        /// the metadata cache, the catalog and schema lists, stored procedures and their
+        /// parameters from information_schema, the server's type information; null where
+        /// the engine's own source answers.
         std::unique_ptr<DSI::DSIMetadataSource> MakeNewMetadataTable(
             std::int32_t in_tableId,
             const DSI::DSIMetadataRestrictions& in_restrictions,
@@ -64,6 +91,37 @@ namespace Kelvo::Tolva
             const Support::kelvo_wstring& in_schemaName,
             const Support::kelvo_wstring& in_tableName,
             std::int32_t in_openType) override;
+
+        /// The engine's result; with CaseInsensitiveMetadataFilter, SQLColumns without the
+        /// metadata id attribute matches its pattern arguments in any letter case.
+        std::unique_ptr<DSI::IResult> GetMetadataResultImplementation(
+            std::int32_t in_tableId,
+            const DSI::DSIMetadataRestrictions& in_restrictions,
+            std::unique_ptr<DSI::DSIMetadataSource> in_metadataSource,
+            std::vector<std::unique_ptr<DSI::DSIOutputMetadataColumn>>& io_columns,
+            std::vector<std::unique_ptr<DSI::DSIMetadataFilter>>& io_filters) override;
+
+        /// REMARKS as long as MaxCommentLen.
+        CatalogFunctionHelper* GetCatalogFunctionHelper() override;
+
+        /// A stored procedure of the server's information_schema, or a function the server
+        /// lists by name in the current catalog (no parameters); empty otherwise.
+        Support::SharedPtr<SQLEngine::DSIExtProcedure> OpenProcedure(
+            const Support::kelvo_wstring& in_catalogName,
+            const Support::kelvo_wstring& in_schemaName,
+            const Support::kelvo_wstring& in_procedureName) override;
+
+        /// A helper over the metadata cache with the filters of the last catalog call.
+        std::unique_ptr<SQLEngine::DSIExtMetadataHelper> CreateMetadataHelper() override;
+
+        /// The driver's column factory and supported conversions.
+        std::unique_ptr<SQLEngine::DSIExtCustomBehaviorProvider> CreateCustomBehaviorProvider() override;
+
+        /// The id of the last catalog function, -1 before the first.
+        std::int32_t GetLastMetadataTableId() const
+        {
+            return m_lastMetadataTableId;
+        }
 
         /// "#" tables (with EnableTempTable) go to the connection's temporary-table manager,
         /// others to the server.
@@ -146,6 +204,31 @@ namespace Kelvo::Tolva
         /// others.
         static void ClassifyParseFailure(const Support::ErrorException& in_exception);
 
+        /// A helper over the metadata cache with the filters of the last catalog call.
+        std::unique_ptr<TolvaMetadataHelper> MakeTolvaMetadataHelper();
+
+        /// SQLPrimaryKeys and SQLForeignKeys.
+        std::unique_ptr<DSI::IResult> MakeKeysResult(std::int32_t in_tableId,
+                                                     const std::vector<Support::Variant>& in_restrictions,
+                                                     const Support::kelvo_wstring& in_escapeChar,
+                                                     const Support::kelvo_wstring& in_identifierQuoteChar,
+                                                     bool in_filterAsIdentifier);
+
+        /// Whether a key call's catalog restrictions leave nothing for the server to find.
+        bool IsKeysResultEmpty(std::int32_t in_tableId, const std::vector<Support::Variant>& in_restrictions) const;
+
+        /// Steps that keep the call's catalog, schema, table and column filters.
+        void RecordCatalogFilters(std::int32_t in_tableId);
+
+        /// Whether procedures come from information_schema rather than the function list.
+        bool IsProceduresRule() const;
+
+        /// The catalog pattern of a prefetch and whether the catalog can match at all.
+        Support::kelvo_wstring WorkOutCatalogPattern(bool& out_isCatalogCanMatch);
+
+        /// A filter in the metadata cache's pattern form (NULL stays NULL).
+        Support::kelvo_wstring ToCacheForm(const Support::kelvo_wstring& in_filter, bool in_isIdentifier) const;
+
         /// BEGIN TRANSACTION, COMMIT and ROLLBACK told to the connection.
         void NotifyTransactionStatement(const kelvo_string& in_text);
 
@@ -160,5 +243,19 @@ namespace Kelvo::Tolva
         bool m_isPrepared = false;
         std::unique_ptr<TolvaMetadataCache> m_metadataCache;
         Support::ILogger* m_logger;
+
+        // The last catalog call, overwritten by each.
+        std::vector<Support::Variant> m_restrictions;
+        Support::kelvo_wstring m_catalogFilter;
+        Support::kelvo_wstring m_schemaFilter;
+        Support::kelvo_wstring m_tableFilter;
+        Support::kelvo_wstring m_columnFilter;
+        Support::kelvo_wstring m_escapeChar;
+        std::int32_t m_lastMetadataTableId = -1;
+        bool m_isMetadataId = false;
+        /// The call's filters are identifiers: the metadata id attribute, SQLColumns, or an
+        /// ODBC 2 application (whose catalog arguments are no patterns).
+        bool m_isIdentifierFilter = false;
+        std::unique_ptr<TolvaCatalogFunctionHelper> m_catalogFunctionHelper;
     };
 }

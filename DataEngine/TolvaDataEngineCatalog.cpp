@@ -6,7 +6,28 @@
 #include "Core/TolvaStatement.h"
 #include "DSI/Client/DSIMetadataSource.h"
 #include "DSI/DSIResultSetColumns.h"
+#include "DSI/Client/DSIMetadataFilter.h"
+#include "DSI/Client/DSIMetadataFilterFactory.h"
+#include "DSI/Client/MatchLikePattern.h"
+#include "DSI/Client/PVMetadataFilter.h"
+#include "DataEngine/TolvaCaseInsensitiveLikeFilter.h"
+#include "DataEngine/TolvaCaseInsensitiveMetadataResult.h"
+#include "DataEngine/TolvaCatalogFunctionHelper.h"
+#include "DataEngine/TolvaCustomBehaviorProvider.h"
+#include "DataEngine/TolvaEmptyProcedure.h"
 #include "DataEngine/TolvaHiveTemporaryTable.h"
+#include "DataEngine/TolvaMetadataHelper.h"
+#include "DataEngine/TolvaPrimaryKeysForeignKeysResult.h"
+#include "DataEngine/TolvaProcedure.h"
+#include "DataEngine/TolvaProcedureColumnsMetadataSource.h"
+#include "DataEngine/TolvaProceduresMetadataSource.h"
+#include "DataEngine/TolvaTypeInfoMetadataSource.h"
+#include "Utils/TolvaUtils.h"
+#include "shared-driversupport/Source/DSIExt/DSCatalogListMetadataSource.h"
+#include "shared-driversupport/Source/DSIExt/DSDSIExtColumnMetadataSource.h"
+#include "shared-driversupport/Source/DSIExt/DSDSIExtTablesMetadataSource.h"
+#include "shared-driversupport/Source/DSIExt/DSSchemaListMetadataSource.h"
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "DataEngine/TolvaSysEnvTable.h"
 #include "DataEngine/TolvaTable.h"
 #include "DataEngine/TolvaTemporaryTable.h"
@@ -20,10 +41,60 @@
 
 namespace Kelvo::Tolva
 {
+    using Support::kelvo_wstring;
+
     namespace
     {
         constexpr const char* DATA_ENGINE_CATALOG_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* DATA_ENGINE_CATALOG_CLASS = "QODataEngine";
+
+        // Catalog function ids (metadata table ids).
+        constexpr std::int32_t DATA_ENGINE_TABLES = 0;
+        constexpr std::int32_t DATA_ENGINE_CATALOGS_ONLY = 1;
+        constexpr std::int32_t DATA_ENGINE_SCHEMAS_ONLY = 2;
+        constexpr std::int32_t DATA_ENGINE_TABLE_TYPES_ONLY = 3;
+        constexpr std::int32_t DATA_ENGINE_COLUMNS = 5;
+        constexpr std::int32_t DATA_ENGINE_FOREIGN_KEYS = 7;
+        constexpr std::int32_t DATA_ENGINE_PRIMARY_KEYS = 8;
+        constexpr std::int32_t DATA_ENGINE_PROCEDURES = 11;
+        constexpr std::int32_t DATA_ENGINE_PROCEDURE_COLUMNS = 12;
+        constexpr std::int32_t DATA_ENGINE_TYPE_INFO = 13;
+        constexpr std::int32_t DATA_ENGINE_LAST_CATALOG_ID = 17;
+
+        /// The functions whose first argument is a catalog the server's rules apply to.
+        bool DataEngineIsCatalogId(std::int32_t in_tableId)
+        {
+            return (in_tableId >= 0) && (in_tableId <= DATA_ENGINE_LAST_CATALOG_ID) &&
+                   (DATA_ENGINE_SCHEMAS_ONLY != in_tableId) && (DATA_ENGINE_TABLE_TYPES_ONLY != in_tableId) &&
+                   (DATA_ENGINE_FOREIGN_KEYS != in_tableId) && (DATA_ENGINE_PRIMARY_KEYS != in_tableId) &&
+                   (DATA_ENGINE_TYPE_INFO != in_tableId);
+        }
+
+        /// The text of a restriction; NULL when not given (or not text).
+        kelvo_wstring DataEngineRestriction(const std::vector<Support::Variant>& in_restrictions, std::size_t in_position)
+        {
+            if ((in_position >= in_restrictions.size()) || in_restrictions[in_position].IsNull() ||
+                (Support::VARIANT_WSTRING != in_restrictions[in_position].GetType()))
+            {
+                return kelvo_wstring();
+            }
+            return in_restrictions[in_position].GetWString();
+        }
+
+        void DataEngineLowerRestrictions(std::vector<Support::Variant>& io_restrictions)
+        {
+            for (Support::Variant& restriction : io_restrictions)
+            {
+                if (restriction.IsNull() || (Support::VARIANT_WSTRING != restriction.GetType()) ||
+                    restriction.GetWString().IsNull())
+                {
+                    continue;
+                }
+                kelvo_wstring text = restriction.GetWString();
+                text.ToLower(Support::CASE_LOCALE_US);
+                restriction = Support::Variant(text);
+            }
+        }
 
         bool DataEngineIsSysEnvTable(const std::string& in_schema, const std::string& in_table)
         {
@@ -32,16 +103,429 @@ namespace Kelvo::Tolva
         }
     }
 
+    bool TolvaDataEngine::IsProceduresRule() const
+    {
+        return m_settings->m_isServerProtocolV1OrLaterForProcedures && !m_settings->m_isGetProceduresWithShowFunctionsQuery;
+    }
+
+    std::unique_ptr<DSI::IResult> TolvaDataEngine::MakeNewMetadataResult(std::int32_t in_tableId,
+                                                                         const std::vector<Support::Variant>& in_restrictions,
+                                                                         const kelvo_wstring& in_escapeChar,
+                                                                         const kelvo_wstring& in_identifierQuoteChar,
+                                                                         bool in_filterAsIdentifier)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS);
+        const TolvaSettings& s = *m_settings;
+        m_lastMetadataTableId = in_tableId;
+        // Tables opened from now on serve this catalog call, not a prepared statement.
+        m_isPrepared = false;
+        if ((DATA_ENGINE_FOREIGN_KEYS == in_tableId) || (DATA_ENGINE_PRIMARY_KEYS == in_tableId))
+        {
+            return MakeKeysResult(in_tableId, in_restrictions, in_escapeChar, in_identifierQuoteChar, in_filterAsIdentifier);
+        }
+
+        m_restrictions = in_restrictions;
+        if (s.m_isCaseInsensitiveMetadataFilter)
+        {
+            DataEngineLowerRestrictions(m_restrictions);
+        }
+        m_escapeChar = (in_escapeChar.IsNull() || (0 == in_escapeChar.GetLength())) ? kelvo_wstring() : in_escapeChar;
+        m_isMetadataId = in_filterAsIdentifier;
+        m_isIdentifierFilter = (DATA_ENGINE_COLUMNS == in_tableId) || in_filterAsIdentifier || !IsODBC3Behavior();
+        RecordCatalogFilters(in_tableId);
+
+        if (s.m_isMixedCaseIdentifier)
+        {
+            return MakeNewCaseInsensitiveMetadataResult(in_tableId, m_restrictions, in_escapeChar, in_identifierQuoteChar,
+                                                        in_filterAsIdentifier);
+        }
+        return std::make_unique<TolvaCaseInsensitiveMetadataResult>(
+            in_tableId, m_restrictions, in_escapeChar, in_identifierQuoteChar, in_filterAsIdentifier,
+            [this](std::int32_t in_id, const std::vector<Support::Variant>& in_folded, const kelvo_wstring& in_escape,
+                   const kelvo_wstring& in_quote, bool in_isMetadataId) {
+                return MakeNewCaseInsensitiveMetadataResult(in_id, in_folded, in_escape, in_quote, in_isMetadataId);
+            },
+            m_logger);
+    }
+
+    void TolvaDataEngine::RecordCatalogFilters(std::int32_t in_tableId)
+    {
+        const TolvaSettings& s = *m_settings;
+        // Each call starts from no filter: an engine serves every catalog call of its statement.
+        m_catalogFilter = kelvo_wstring();
+        m_schemaFilter = kelvo_wstring();
+        m_tableFilter = kelvo_wstring();
+        m_columnFilter = kelvo_wstring();
+        const bool isProcedures = (DATA_ENGINE_PROCEDURES == in_tableId) || (DATA_ENGINE_PROCEDURE_COLUMNS == in_tableId);
+        const bool isProceduresRule = isProcedures && IsProceduresRule();
+        if (DataEngineIsCatalogId(in_tableId))
+        {
+            if (!DataEngineRestriction(m_restrictions, 0).IsNull())
+            {
+                m_catalogFilter = DataEngineRestriction(m_restrictions, 0);
+            }
+            else if (isProceduresRule)
+            {
+                // The system catalog's information_schema lists the procedures of every catalog.
+                m_catalogFilter = kelvo_wstring(u"system");
+            }
+            if (s.m_isServerSupportsCatalogs && !m_restrictions.empty())
+            {
+                if (s.m_isConvertSyntheticCatalogFilterToNullFilter && !m_catalogFilter.IsNull() &&
+                    Support::EqualsNoCase(m_catalogFilter.GetAsUTF8(), TolvaMetadataCache::SYNTHETIC_CATALOG))
+                {
+                    m_restrictions[0] = (m_isMetadataId && s.m_isResolveSyntheticCatalogToCurrentCatalogWhenMetadataIdTrue)
+                                            ? Support::Variant(kelvo_wstring::CreateFromUTF8(m_currentCatalog))
+                                            : Support::Variant();
+                }
+                if ((s.m_getSchemasWithQuery || s.m_isGetTablesWithQuery || s.m_isGetColumnsWithQuery) &&
+                    s.m_isGetMetadataWithQueryFromCurrentCatalogOnly)
+                {
+                    const kelvo_wstring current = kelvo_wstring::CreateFromUTF8(m_currentCatalog);
+                    if (m_isIdentifierFilter)
+                    {
+                        m_restrictions[0] = Support::Variant(current);
+                    }
+                    else
+                    {
+                        kelvo_wstring escaped;
+                        TolvaUtils::EscapeLikePatternValue(escaped, current, m_escapeChar);
+                        m_restrictions[0] = Support::Variant(escaped);
+                    }
+                }
+            }
+        }
+        const bool isNamesFolded = !s.m_isMixedCaseIdentifier || s.m_isCaseInsensitiveMetadataFilter;
+        const auto take = [&](std::size_t in_position, kelvo_wstring& out_filter) {
+            kelvo_wstring value = DataEngineRestriction(m_restrictions, in_position);
+            if (value.IsNull())
+            {
+                return;
+            }
+            if (isNamesFolded)
+            {
+                value.ToLower(Support::CASE_LOCALE_US);
+            }
+            out_filter = value;
+        };
+        if ((DATA_ENGINE_TABLES == in_tableId) || (DATA_ENGINE_COLUMNS == in_tableId) || isProceduresRule)
+        {
+            take(1, m_schemaFilter);
+            take(2, m_tableFilter);
+        }
+        if ((DATA_ENGINE_COLUMNS == in_tableId) || ((DATA_ENGINE_PROCEDURE_COLUMNS == in_tableId) && isProceduresRule))
+        {
+            take(3, m_columnFilter);
+        }
+    }
+
+    std::unique_ptr<DSI::IResult> TolvaDataEngine::MakeNewCaseInsensitiveMetadataResult(
+        std::int32_t in_tableId,
+        const std::vector<Support::Variant>& in_restrictions,
+        const kelvo_wstring& in_escapeChar,
+        const kelvo_wstring& in_identifierQuoteChar,
+        bool in_filterAsIdentifier)
+    {
+        m_lastMetadataTableId = in_tableId;
+        return DSIExtSqlDataEngine::MakeNewMetadataResult(in_tableId, in_restrictions, in_escapeChar, in_identifierQuoteChar,
+                                                          in_filterAsIdentifier);
+    }
+
+    bool TolvaDataEngine::IsKeysResultEmpty(std::int32_t in_tableId, const std::vector<Support::Variant>& in_restrictions) const
+    {
+        // The server's keys live in real catalogs: none in the synthetic or the metastore one.
+        const auto isKeyless = [](const kelvo_wstring& in_catalog) {
+            if (in_catalog.IsNull())
+            {
+                return false;
+            }
+            const std::string catalog = in_catalog.GetAsUTF8();
+            return catalog.empty() || Support::EqualsNoCase(catalog, TolvaMetadataCache::SYNTHETIC_CATALOG) ||
+                   Support::EqualsNoCase(catalog, "hive_metastore");
+        };
+        const kelvo_wstring first = DataEngineRestriction(in_restrictions, 0);
+        if (DATA_ENGINE_PRIMARY_KEYS == in_tableId)
+        {
+            const bool isEmpty = first.IsNull() || isKeyless(first);
+            if (isEmpty)
+            {
+                KELVO_LOG_INFO(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS,
+                               "SQLPrimaryKeys returns empty resultset due to CatalogName is %s",
+                               first.IsNull() ? "NULL" : first.GetAsUTF8().c_str());
+            }
+            return isEmpty;
+        }
+        const kelvo_wstring foreign = DataEngineRestriction(in_restrictions, 3);
+        const bool isEmpty = (first.IsNull() && foreign.IsNull()) || isKeyless(first) || isKeyless(foreign);
+        if (isEmpty)
+        {
+            if (first.IsNull() && foreign.IsNull())
+            {
+                KELVO_LOG_INFO(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS, "%s",
+                               "SQLForeignKeys returns empty resultset due to CatalogName is NULL");
+            }
+            else
+            {
+                KELVO_LOG_INFO(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS,
+                               "SQLForeignKeys returns empty resultset due to CatalogName is %s, %s",
+                               first.IsNull() ? "NULL" : first.GetAsUTF8().c_str(),
+                               foreign.IsNull() ? "NULL" : foreign.GetAsUTF8().c_str());
+            }
+        }
+        return isEmpty;
+    }
+
+    std::unique_ptr<DSI::IResult> TolvaDataEngine::MakeKeysResult(std::int32_t in_tableId,
+                                                                  const std::vector<Support::Variant>& in_restrictions,
+                                                                  const kelvo_wstring& in_escapeChar,
+                                                                  const kelvo_wstring& in_identifierQuoteChar,
+                                                                  bool in_filterAsIdentifier)
+    {
+        const TolvaSettings& s = *m_settings;
+        if (!s.m_isEnablePKFK)
+        {
+            KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS, "%s",
+                            "Enable primary key and foreign key: 0");
+            return std::make_unique<TolvaPrimaryKeysForeignKeysResult>(
+                m_statement, m_settings, in_tableId, in_restrictions, std::vector<std::unique_ptr<DSI::DSIMetadataFilter>>(),
+                in_filterAsIdentifier, true);
+        }
+        std::vector<Support::Variant> restrictions = in_restrictions;
+        if (s.m_isCaseInsensitiveMetadataFilter)
+        {
+            DataEngineLowerRestrictions(restrictions);
+        }
+        try
+        {
+            std::vector<std::unique_ptr<DSI::DSIMetadataFilter>> filters;
+            DSI::DSIMetadataFilterFactory::PopulateDSIMetadataFilterList(restrictions, in_tableId, in_escapeChar,
+                                                                         in_identifierQuoteChar, in_filterAsIdentifier, filters,
+                                                                         m_statement->GetParentConnection());
+            const bool isEmpty = IsKeysResultEmpty(in_tableId, restrictions);
+            if (s.m_throwOnPKFKRestriction && (DATA_ENGINE_FOREIGN_KEYS == in_tableId))
+            {
+                const auto given = [&](std::size_t in_position) {
+                    return !DataEngineRestriction(restrictions, in_position).IsNull();
+                };
+                if (given(0) && given(1) && given(2) && !given(3) && !given(4) && !given(5))
+                {
+                    throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
+                                                  kelvo_wstring(u"TolvaRestrictionsOnPkFkNotSupported"));
+                }
+            }
+            return std::make_unique<TolvaPrimaryKeysForeignKeysResult>(m_statement, m_settings, in_tableId, restrictions,
+                                                                       std::move(filters), in_filterAsIdentifier, isEmpty);
+        }
+        catch (const Support::ErrorException& e)
+        {
+            if (u"TolvaUnknownThriftClientAPI" != e.GetLocalizableDiagnostic().GetMessageKey())
+            {
+                throw;
+            }
+            // A server without key calls has no keys to report.
+            KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS,
+                            "Unknown Thrift Client API method error occurred. Error from Thrift client layer: %s", e.what());
+        }
+        return std::make_unique<TolvaPrimaryKeysForeignKeysResult>(m_statement, m_settings, in_tableId, restrictions,
+                                                                   std::vector<std::unique_ptr<DSI::DSIMetadataFilter>>(),
+                                                                   in_filterAsIdentifier, true);
+    }
+
+    kelvo_wstring TolvaDataEngine::ToCacheForm(const kelvo_wstring& in_filter, bool in_isIdentifier) const
+    {
+        if (in_filter.IsNull())
+        {
+            return in_filter;
+        }
+        kelvo_wstring pattern;
+        TolvaUtils::ConvertLikePatternEscape(pattern, in_filter, m_escapeChar, in_isIdentifier);
+        return pattern;
+    }
+
+    kelvo_wstring TolvaDataEngine::WorkOutCatalogPattern(bool& out_isCatalogCanMatch)
+    {
+        const TolvaSettings& s = *m_settings;
+        const std::string escape = m_escapeChar.IsNull() ? std::string() : m_escapeChar.GetAsUTF8();
+        if (s.m_isServerSupportsCatalogs)
+        {
+            out_isCatalogCanMatch = true;
+            if (s.m_isConvertSyntheticCatalogFilterToNullFilter && !m_catalogFilter.IsNull() &&
+                Support::EqualsNoCase(m_catalogFilter.GetAsUTF8(), TolvaMetadataCache::SYNTHETIC_CATALOG))
+            {
+                if (m_isMetadataId && s.m_isResolveSyntheticCatalogToCurrentCatalogWhenMetadataIdTrue)
+                {
+                    m_catalogFilter = kelvo_wstring::CreateFromUTF8(m_currentCatalog);
+                    return ToCacheForm(m_catalogFilter, m_isIdentifierFilter);
+                }
+                m_catalogFilter = kelvo_wstring();
+                return kelvo_wstring(u"%");
+            }
+            return ToCacheForm(m_catalogFilter, m_isIdentifierFilter);
+        }
+        // The server has no catalogs: its one catalog is the synthetic one.
+        if (m_catalogFilter.IsNull())
+        {
+            out_isCatalogCanMatch = true;
+        }
+        else if (m_isIdentifierFilter)
+        {
+            std::string catalog = m_catalogFilter.GetAsUTF8();
+            catalog.erase(catalog.find_last_not_of(" \t") + 1);
+            m_catalogFilter = kelvo_wstring::CreateFromUTF8(catalog);
+            out_isCatalogCanMatch = m_isMetadataId ? Support::EqualsNoCase(catalog, TolvaMetadataCache::SYNTHETIC_CATALOG)
+                                                   : (TolvaMetadataCache::SYNTHETIC_CATALOG == catalog);
+        }
+        else
+        {
+            out_isCatalogCanMatch = DSI::MatchLikePattern(TolvaMetadataCache::SYNTHETIC_CATALOG,
+                                                          m_catalogFilter.GetAsUTF8().c_str(),
+                                                          escape.empty() ? nullptr : escape.c_str());
+        }
+        return kelvo_wstring::CreateFromUTF8(TolvaMetadataCache::SYNTHETIC_CATALOG);
+    }
+
     std::unique_ptr<DSI::DSIMetadataSource> TolvaDataEngine::MakeNewMetadataTable(
-        std::int32_t /* in_tableId */,
-        const DSI::DSIMetadataRestrictions& /* in_restrictions */,
+        std::int32_t in_tableId,
+        const DSI::DSIMetadataRestrictions& in_restrictions,
         std::vector<std::unique_ptr<DSI::DSIMetadataFilter>>& /* in_filters */,
-        const Support::kelvo_wstring& /* in_escapeChar */,
-        const Support::kelvo_wstring& /* in_identifierQuoteChar */,
+        const kelvo_wstring& /* in_escapeChar */,
+        const kelvo_wstring& /* in_identifierQuoteChar */,
         bool /* in_filterAsIdentifier */)
     {
-        // No catalog rows of the driver's own yet: the engine's default sources answer.
-        return nullptr;
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS);
+        TolvaMetadataCache* const cache = GetMetadataCache();
+        switch (in_tableId)
+        {
+            case DATA_ENGINE_TABLES:
+            {
+                bool isCatalogCanMatch = false;
+                const kelvo_wstring catalogPattern = WorkOutCatalogPattern(isCatalogCanMatch);
+                cache->PrefetchTablesMetadata(catalogPattern, ToCacheForm(m_schemaFilter, m_isMetadataId),
+                                              ToCacheForm(m_tableFilter, m_isMetadataId), isCatalogCanMatch);
+                return std::make_unique<DriverSupport::DSDSIExtTablesMetadataSource>(in_restrictions, CreateMetadataHelper(), cache,
+                                                                                     cache, this, m_logger);
+            }
+            case DATA_ENGINE_CATALOGS_ONLY:
+                return std::make_unique<DriverSupport::DSCatalogListMetadataSource>(in_restrictions,
+                                                                                    cache->GetCatalogsForSQLTablesCatalogOnly());
+            case DATA_ENGINE_SCHEMAS_ONLY:
+                return std::make_unique<DriverSupport::DSSchemaListMetadataSource>(in_restrictions,
+                                                                                   cache->GetSchemasForSQLTablesSchemaOnly());
+            case DATA_ENGINE_COLUMNS:
+            {
+                bool isCatalogCanMatch = false;
+                const kelvo_wstring catalogPattern = WorkOutCatalogPattern(isCatalogCanMatch);
+                // Every column of the matched tables: the cache keeps what a prefetch brings as
+                // the tables' whole column lists, so a column pattern here would hide columns
+                // from later calls. The column filter of the call picks the rows.
+                cache->PrefetchColumnsMetadata(catalogPattern, ToCacheForm(m_schemaFilter, m_isMetadataId),
+                                               ToCacheForm(m_tableFilter, m_isMetadataId), kelvo_wstring(),
+                                               isCatalogCanMatch);
+                return std::make_unique<DriverSupport::DSDSIExtColumnMetadataSource>(in_restrictions, CreateMetadataHelper(),
+                                                                                     cache, this, m_logger);
+            }
+            case DATA_ENGINE_PROCEDURES:
+                if (IsProceduresRule())
+                {
+                    return std::make_unique<TolvaProceduresMetadataSource>(in_restrictions, this, MakeTolvaMetadataHelper(),
+                                                                           m_logger);
+                }
+                return nullptr;
+            case DATA_ENGINE_PROCEDURE_COLUMNS:
+                if (IsProceduresRule())
+                {
+                    return std::make_unique<TolvaProcedureColumnsMetadataSource>(in_restrictions, this, MakeTolvaMetadataHelper(),
+                                                                                 m_logger);
+                }
+                return nullptr;
+            case DATA_ENGINE_TYPE_INFO:
+                return std::make_unique<TolvaTypeInfoMetadataSource>(in_restrictions, m_logger, m_settings, IsODBC3Behavior());
+            default:
+                return nullptr;
+        }
+    }
+
+    std::unique_ptr<DSI::IResult> TolvaDataEngine::GetMetadataResultImplementation(
+        std::int32_t in_tableId,
+        const DSI::DSIMetadataRestrictions& in_restrictions,
+        std::unique_ptr<DSI::DSIMetadataSource> in_metadataSource,
+        std::vector<std::unique_ptr<DSI::DSIOutputMetadataColumn>>& io_columns,
+        std::vector<std::unique_ptr<DSI::DSIMetadataFilter>>& io_filters)
+    {
+        if (m_settings->m_isCaseInsensitiveMetadataFilter && (DATA_ENGINE_COLUMNS == in_tableId) && !m_isMetadataId)
+        {
+            // The pattern arguments were lower-cased; the server's names keep their case.
+            const std::string escape = m_escapeChar.IsNull() ? std::string() : m_escapeChar.GetAsUTF8();
+            for (std::unique_ptr<DSI::DSIMetadataFilter>& filter : io_filters)
+            {
+                if (nullptr != dynamic_cast<DSI::PVMetadataFilter*>(filter.get()))
+                {
+                    std::unique_ptr<DSI::PVMetadataFilter> pattern(static_cast<DSI::PVMetadataFilter*>(filter.release()));
+                    filter = std::make_unique<TolvaCaseInsensitiveLikeFilter>(std::move(pattern), escape);
+                }
+            }
+        }
+        return DSIExtSqlDataEngine::GetMetadataResultImplementation(in_tableId, in_restrictions, std::move(in_metadataSource),
+                                                                    io_columns, io_filters);
+    }
+
+    std::unique_ptr<TolvaMetadataHelper> TolvaDataEngine::MakeTolvaMetadataHelper()
+    {
+        return std::make_unique<TolvaMetadataHelper>(m_logger, GetMetadataCache(), m_catalogFilter, m_schemaFilter,
+                                                     m_tableFilter, m_columnFilter,
+                                                     m_escapeChar.IsNull() ? std::string() : m_escapeChar.GetAsUTF8(),
+                                                     m_isIdentifierFilter, m_isMetadataId, m_settings, m_currentCatalog,
+                                                     m_lastMetadataTableId);
+    }
+
+    std::unique_ptr<SQLEngine::DSIExtMetadataHelper> TolvaDataEngine::CreateMetadataHelper()
+    {
+        return MakeTolvaMetadataHelper();
+    }
+
+    DSI::DSIDataEngine::CatalogFunctionHelper* TolvaDataEngine::GetCatalogFunctionHelper()
+    {
+        return m_catalogFunctionHelper.get();
+    }
+
+    std::unique_ptr<SQLEngine::DSIExtCustomBehaviorProvider> TolvaDataEngine::CreateCustomBehaviorProvider()
+    {
+        return std::make_unique<TolvaCustomBehaviorProvider>(m_statement->GetParentConnection());
+    }
+
+    Support::SharedPtr<SQLEngine::DSIExtProcedure> TolvaDataEngine::OpenProcedure(const kelvo_wstring& in_catalogName,
+                                                                                  const kelvo_wstring& in_schemaName,
+                                                                                  const kelvo_wstring& in_procedureName)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS);
+        TolvaMetadataCache* const cache = GetMetadataCache();
+        if (IsProceduresRule() && !in_procedureName.IsNull())
+        {
+            // Exact names, as LIKE values, so that "_" in a name matches only itself.
+            const kelvo_wstring backslash(u"\\");
+            kelvo_wstring schemaPattern;
+            kelvo_wstring procedurePattern;
+            TolvaUtils::EscapeLikePatternValue(schemaPattern, in_schemaName, backslash);
+            TolvaUtils::EscapeLikePatternValue(procedurePattern, in_procedureName, backslash);
+            cache->GetProcedures(in_catalogName, schemaPattern, procedurePattern, kelvo_wstring(), true);
+            TolvaMetadataHelper helper(m_logger, cache, in_catalogName, in_schemaName, in_procedureName, kelvo_wstring(),
+                                       std::string(), true, true, m_settings, m_currentCatalog, DATA_ENGINE_PROCEDURE_COLUMNS);
+            Support::SharedPtr<TolvaProcedure> procedure;
+            if (helper.OpenStoredProcedure({in_catalogName, in_schemaName, in_procedureName}, procedure))
+            {
+                return Support::SharedPtr<SQLEngine::DSIExtProcedure>(procedure);
+            }
+        }
+        const bool isCurrentCatalog =
+            !in_catalogName.IsNull() && Support::EqualsNoCase(in_catalogName.GetAsUTF8(), m_currentCatalog);
+        const bool isSchemaGiven = !in_schemaName.IsNull() && (0 != in_schemaName.GetLength());
+        if (isCurrentCatalog && !isSchemaGiven && !in_procedureName.IsNull() &&
+            cache->HasProcedure(in_procedureName.GetAsUTF8()))
+        {
+            return Support::SharedPtr<SQLEngine::DSIExtProcedure>(
+                new TolvaEmptyProcedure(in_catalogName, in_schemaName, in_procedureName));
+        }
+        return Support::SharedPtr<SQLEngine::DSIExtProcedure>();
     }
 
     bool TolvaDataEngine::IsTempTable(const std::string& in_tableName) const

@@ -26,8 +26,9 @@ namespace Kelvo::Tolva
         m_logger(in_logger)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_THREAD_NAMESPACE, FETCH_THREAD_CLASS);
-        // Arrow pages stay Arrow: the result's Arrow retrievers read them (decimal128 columns
-        // among them); copying into columns is for results the client reads itself.
+        // The result set reads Arrow sub-pages in place through its Arrow retrievers: copying
+        // them into HiveServer2 columns as well would only cost time, and fails on the types
+        // that travel as Arrow's own (decimal128).
         m_buffers[0] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, false);
         m_buffers[1] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, false);
         m_free.Up();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DSI/IQueryExecutor.h"
+#include "DSI/IResult.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "generated/TCLIService.h"

@@ -1,6 +1,7 @@
 #include "DataEngine/TolvaTemporaryTable.h"
 
 #include <sql.h>
+#include <sqlext.h>
 
 #include "DataEngine/TolvaHiveTemporaryTable.h"
 #include "DataEngine/TolvaTemporaryTableManager.h"

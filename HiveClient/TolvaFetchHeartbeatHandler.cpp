@@ -19,7 +19,7 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        if (!m_client->SendFetchHeartbeat(in_handle))
+        if (!m_client->SendFetchHeartbeat(in_handle, &m_isStopped))
         {
             m_isStopped = true;
             return false;

@@ -252,8 +252,10 @@ namespace Kelvo::Tolva
 
         /// One fetch heartbeat with one reconnect and retry; closes the operation and answers
         /// false once no fetch came for longer than FetchResultIdleTimeout. Never raises:
-        /// false stops the heartbeat.
-        bool SendFetchHeartbeat(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// false stops the heartbeat. A heartbeat waiting for the connection gives up (false)
+        /// once in_isAbandoned turns true.
+        bool SendFetchHeartbeat(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                const std::atomic<bool>* in_isAbandoned = nullptr);
         /// One GetOperationStatus call; true for a success status and FINISHED_STATE. Raises
         /// only a transport failure, for the caller's retry.
         bool SendSingleHeartbeat(apache::hive::service::cli::thrift::TGetOperationStatusReq& in_request,

@@ -845,14 +845,28 @@ namespace Kelvo::Tolva
         m_lastActivityMs = ExecutionNowMs();
     }
 
-    bool TolvaTCLIServiceClient::SendFetchHeartbeat(const thrift::TOperationHandle& in_handle)
+    bool TolvaTCLIServiceClient::SendFetchHeartbeat(const thrift::TOperationHandle& in_handle,
+                                                    const std::atomic<bool>* in_isAbandoned)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
         try
         {
             // Held throughout: a fetch or a reconnect of another thread never swaps the
-            // connection under this heartbeat.
+            // connection under this heartbeat. The wait must not be blind: a fetch that
+            // re-executes its statement replaces the heartbeat while holding the connection,
+            // and waits for a heartbeat in progress to end.
+            while (!m_connectionLock.TryEnter())
+            {
+                if ((nullptr != in_isAbandoned) && in_isAbandoned->load())
+                {
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            // Entered once above; the scope lock enters again (the lock counts) and the first
+            // entry is left at once, so that the scope lock alone holds it.
             Support::CriticalSectionLock lock(m_connectionLock);
+            m_connectionLock.Leave();
             if ((m_settings.m_fetchResultIdleTimeout > 0) && (0 != m_lastActivityMs))
             {
                 const std::uint64_t now = ExecutionNowMs();

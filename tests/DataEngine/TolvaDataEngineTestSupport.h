@@ -160,7 +160,8 @@ namespace KelvoTest
     };
 
     /// The rows of a result as text, NULL as "NULL"; every column is read as its own type
-    /// (INTEGER columns as numbers, the others as character data).
+    /// (INTEGER and SMALLINT columns as numbers, UTF-16 text converted, the others as
+    /// character data).
     inline std::vector<std::vector<std::string>> EngineReadRows(Kelvo::DSI::IResult& io_result, std::size_t in_maxRows = 1000)
     {
         Kelvo::DSI::IColumns* const columns = io_result.GetSelectColumns();
@@ -174,17 +175,28 @@ namespace KelvoTest
                 Kelvo::Support::SqlTypeMetadata* const metadata = columns->GetColumn(c)->GetMetadata();
                 std::unique_ptr<Kelvo::Support::SqlData> data = factory.CreateNewSqlData(metadata);
                 io_result.RetrieveData(c, data.get(), static_cast<std::int32_t>(0), static_cast<std::int32_t>(-1));
+                const void* const buffer = data->GetBuffer();
                 if (data->IsNull())
                 {
                     row.push_back("NULL");
                 }
                 else if (SQL_INTEGER == metadata->GetSqlType())
                 {
-                    row.push_back(std::to_string(*static_cast<const std::int32_t*>(data->GetBuffer())));
+                    row.push_back(std::to_string(*static_cast<const std::int32_t*>(buffer)));
+                }
+                else if (SQL_SMALLINT == metadata->GetSqlType())
+                {
+                    row.push_back(std::to_string(*static_cast<const std::int16_t*>(buffer)));
+                }
+                else if (Kelvo::Support::ENC_UTF16_LE == metadata->GetEncoding())
+                {
+                    row.push_back(Kelvo::Support::kelvo_wstring(static_cast<const char16_t*>(buffer),
+                                                                static_cast<std::int32_t>(data->GetLength() / 2))
+                                      .GetAsUTF8());
                 }
                 else
                 {
-                    row.emplace_back(static_cast<const char*>(data->GetBuffer()), data->GetLength());
+                    row.emplace_back(static_cast<const char*>(buffer), data->GetLength());
                 }
             }
             rows.push_back(row);

@@ -42,6 +42,7 @@
 #include "HiveClient/TolvaTCLIServiceClient.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "ServiceTestServer/ServiceForwarder.h"
+#include "fixtures/SparkServerFixture.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/RecordingLogger.h"
@@ -53,76 +54,6 @@
 namespace KelvoTest
 {
     namespace spark_cli = apache::hive::service::cli::thrift;
-
-    /// One server of the fixture, as its start step left it.
-    struct SparkServerInfo
-    {
-        std::string m_mode;
-        std::uint16_t m_port = 0;
-        int m_pid = 0;
-        std::string m_logFile;
-        std::string m_version;
-        /// Why the server is not there; empty when it is.
-        std::string m_skipReason;
-    };
-
-    inline std::string SparkReadFirstLine(const std::string& in_path)
-    {
-        std::ifstream file(in_path);
-        std::string line;
-        std::getline(file, line);
-        return line;
-    }
-
-    /// The fixture's server of the mode ("binary", "sasl" or "http").
-    inline SparkServerInfo FindSparkServer(const std::string& in_mode)
-    {
-        SparkServerInfo info;
-        info.m_mode = in_mode;
-        const char* state = std::getenv("KELVO_SPARK_STATE");
-        if ((nullptr == state) || ('\0' == *state))
-        {
-            info.m_skipReason = "KELVO_SPARK_STATE is not set: run these tests through ctest, which starts the servers";
-            return info;
-        }
-        const std::string base = std::string(state) + "/" + in_mode;
-        info.m_skipReason = SparkReadFirstLine(base + ".skip");
-        if (!info.m_skipReason.empty())
-        {
-            return info;
-        }
-        const std::string port = SparkReadFirstLine(base + ".port");
-        const std::string pid = SparkReadFirstLine(base + ".pid");
-        if (port.empty() || pid.empty())
-        {
-            info.m_skipReason = "the " + in_mode + " server's start step left no port (did it run?)";
-            return info;
-        }
-        info.m_port = static_cast<std::uint16_t>(std::stoi(port));
-        info.m_pid = std::stoi(pid);
-        info.m_logFile = base + ".log";
-        info.m_version = SparkReadFirstLine(base + ".version");
-        return info;
-    }
-
-    /// Prints the end of the server's log, for a test that failed against it.
-    inline void PrintSparkServerLog(const SparkServerInfo& in_server, std::size_t in_lastLines = 200)
-    {
-        std::ifstream file(in_server.m_logFile);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);)
-        {
-            lines.push_back(std::move(line));
-        }
-        const std::size_t first = (lines.size() > in_lastLines) ? lines.size() - in_lastLines : 0;
-        std::cerr << "---- last lines of the " << in_server.m_mode << " Spark server log (" << in_server.m_logFile
-                  << ") ----\n";
-        for (std::size_t i = first; i < lines.size(); ++i)
-        {
-            std::cerr << lines[i] << '\n';
-        }
-        std::cerr << "---- end of the server log ----" << std::endl;
-    }
 
     /// Puts the calling thread into the network namespace of a process until the scope ends.
     /// Sockets made meanwhile stay in that namespace.

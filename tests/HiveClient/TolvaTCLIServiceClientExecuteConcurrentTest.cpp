@@ -1,10 +1,15 @@
-// Cancelling a statement from another thread while it runs, and before its handle arrived.
+// Cancelling a statement from another thread while it runs, and before its handle arrived;
+// heartbeats sharing the connection with running statements.
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "HiveClient/TolvaExecuteTestSupport.h"
+#include "HiveClient/TolvaFetchHeartbeatHandler.h"
 
 using namespace KelvoTest;
 
@@ -116,5 +121,41 @@ namespace
         EXPECT_EQ("", outcome.m_key);
         EXPECT_EQ(10, alive);
         EXPECT_TRUE(running->m_isExecuted);
+    }
+}
+
+namespace
+{
+    /// A statement holds the connection (here its poll, waiting at the server) while the
+    /// heartbeat of an earlier result waits for it; detaching that heartbeat, as a fetch that
+    /// re-executes does while holding the connection, returns without the connection.
+    TEST(TolvaTCLIServiceClientExecuteConcurrent, DetachingAHeartbeatThatWaitsForTheConnectionReturns)
+    {
+        ExecuteFixture fixture;
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select 1", 0));
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select 2", 1));
+        fixture.Client();
+        fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+        auto finished = fixture.Context("select 1", true);
+        fixture.Client().Execute(*finished);
+        auto gate = fixture.m_server.AddGate("GetOperationStatus", fixture.NextCall("GetOperationStatus"));
+        auto running = fixture.Context("select 2", true);
+        ExecuteRunner runner(fixture, *running);
+        gate->WaitUntilHeld();
+
+        auto link = std::make_shared<Kelvo::Tolva::TolvaFetchHeartbeatLink>(&fixture.Client());
+        std::atomic<bool> isSent{true};
+        std::thread heartbeat([&] { isSent = link->Send(finished->m_executeResponse.operationHandle); });
+        // Time for the heartbeat to reach its wait for the connection, which is the case that
+        // hung; the outcome is the same if it has not got there yet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        link->Detach();
+        heartbeat.join();
+        EXPECT_FALSE(isSent);
+        EXPECT_TRUE(link->IsStopped());
+
+        gate->Open();
+        const ExecuteOutcome outcome = runner.Join();
+        EXPECT_EQ("", outcome.m_key);
     }
 }

@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -331,6 +334,10 @@ namespace
                     case arrow::FloatType::type_id: cells.emplace_back(number(static_cast<const arrow::FloatArray&>(*column).Value(row))); break;
                     case arrow::DoubleType::type_id: cells.emplace_back(number(static_cast<const arrow::DoubleArray&>(*column).Value(row))); break;
                     case arrow::BinaryType::type_id: cells.emplace_back(static_cast<const arrow::BinaryArray&>(*column).GetString(row)); break;
+                    // Asked for as Arrow decimals; their text is the stock server's.
+                    case arrow::Decimal128Type::type_id:
+                        cells.emplace_back(static_cast<const arrow::Decimal128Array&>(*column).FormatValue(row));
+                        break;
                     case arrow::Date32Type::type_id:
                     {
                         // Days since 1970-01-01, as the text the direct fetch gives.
@@ -338,15 +345,11 @@ namespace
                         std::uint16_t month = 0;
                         std::uint16_t day = 0;
                         Kelvo::Tolva::DaysToCivilDate(static_cast<const arrow::Date32Array&>(*column).Value(row), year, month, day);
-                        char text[16];
+                        char text[24];
                         std::snprintf(text, sizeof(text), "%04d-%02u-%02u", year, month, day);
                         cells.emplace_back(text);
                         break;
                     }
-                    case arrow::Decimal128Type::type_id:
-                        // Sent as decimal128 when the client asks, as the service does.
-                        cells.emplace_back(static_cast<const arrow::Decimal128Array&>(*column).FormatValue(row));
-                        break;
                     default: cells.emplace_back(static_cast<const arrow::StringArray&>(*column).GetString(row)); break;
                     }
                 }
@@ -432,6 +435,93 @@ namespace
         EXPECT_EQ("TolvaHQLSyntaxOrSemanticError",
                   SparkErrorKey([&] { connection.Run("SELECT * FROM spark_no_such_table"); }, &text));
         EXPECT_NE(std::string::npos, text.find("TABLE_OR_VIEW_NOT_FOUND")) << text;
+    }
+
+    /// One raw status call through the client's connection.
+    spark_cli::TGetOperationStatusResp SparkStatusOf(TolvaTCLIServiceClient& io_client, const spark_cli::TOperationHandle& in_handle)
+    {
+        spark_cli::TGetOperationStatusReq request;
+        request.operationHandle = in_handle;
+        spark_cli::TGetOperationStatusResp response;
+        io_client.GetBackendCxn()->GetOperationStatus(response, request);
+        return response;
+    }
+
+    /// Forwarded statements the service does not hold back (no wait): a query, answered running
+    /// or ended (the stock server's status call itself waits a while), comes back with the rows
+    /// of the direct fetch; one that would run for hours is answered running at every poll, and
+    /// its cancel reaches the stock server, which ends it there.
+    TEST_F(SparkServerTest, AForwardedStatementStillRunningIsPolledOrCancelledOnTheStockServer)
+    {
+        SPARK_USE_OR_SKIP("binary");
+        SparkClientConnection direct(m_server.m_port, 0);
+        TolvaTCLIServiceClient& directClient = direct.Start();
+        CreateBasicTypesTable(directClient);
+        directClient.ExecuteStatement("DROP TABLE IF EXISTS spark_forward_cancel", nullptr);
+        directClient.ExecuteStatement("CREATE TABLE spark_forward_cancel (n BIGINT) USING parquet", nullptr);
+        auto directContext = direct.Run(SPARK_BASIC_TYPES_SELECT);
+        const auto expected = direct.FetchAll(*directContext);
+
+        ServiceServerOptions options = SparkForwardingOptions(m_server.m_port);
+        options.m_forwardWait = std::chrono::milliseconds(0);
+        ServiceTestServer forwarding(options);
+        SparkClientConnection connection(forwarding.Port(), 0);
+        TolvaTCLIServiceClient& client = connection.Start();
+        client.TestConnection();
+        const auto execute = [&](const std::string& in_text) {
+            spark_cli::TExecuteStatementReq request;
+            request.sessionHandle = connection.m_session->GetSession(client.GetBackendCxn());
+            request.statement = in_text;
+            request.__set_runAsync(true);
+            spark_cli::TExecuteStatementResp response;
+            client.GetBackendCxn()->ExecuteStatement(response, request);
+            EXPECT_EQ(spark_cli::TStatusCode::SUCCESS_STATUS, response.status.statusCode) << response.status.errorMessage;
+            return response.operationHandle;
+        };
+
+        const spark_cli::TOperationHandle select = execute(SPARK_BASIC_TYPES_SELECT);
+        spark_cli::TGetOperationStatusResp status = SparkStatusOf(client, select);
+        while (spark_cli::TOperationState::RUNNING_STATE == status.operationState)
+        {
+            status = SparkStatusOf(client, select);
+        }
+        ASSERT_EQ(spark_cli::TOperationState::FINISHED_STATE, status.operationState) << status.errorMessage;
+        spark_cli::TGetResultSetMetadataReq metadataRequest;
+        metadataRequest.operationHandle = select;
+        spark_cli::TGetResultSetMetadataResp metadata;
+        client.GetBackendCxn()->GetResultSetMetadata(metadata, metadataRequest);
+        spark_cli::TFetchResultsReq fetch;
+        fetch.operationHandle = select;
+        fetch.maxRows = 100;
+        spark_cli::TFetchResultsResp page;
+        client.GetBackendCxn()->FetchResults(page, fetch);
+        EXPECT_EQ(expected, SparkArrowRows(metadata.arrowSchema, page.results.arrowBatches));
+
+        // Counts 10^15 rows before it inserts anything: still running at every poll.
+        const auto cancelsLogged = [&] {
+            std::ifstream log(m_server.m_logFile);
+            const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+            std::size_t count = 0;
+            for (std::size_t at = text.find("Cancel query with"); std::string::npos != at; at = text.find("Cancel query with", at + 1))
+            {
+                ++count;
+            }
+            return count;
+        };
+        const std::size_t cancelsBefore = cancelsLogged();
+        const spark_cli::TOperationHandle endless =
+            execute("INSERT INTO spark_forward_cancel SELECT count(*) FROM range(0, 1000000000000000, 1, 2)");
+        EXPECT_EQ(spark_cli::TOperationState::RUNNING_STATE, SparkStatusOf(client, endless).operationState);
+        spark_cli::TCancelOperationReq cancel;
+        cancel.operationHandle = endless;
+        spark_cli::TCancelOperationResp cancelled;
+        client.GetBackendCxn()->CancelOperation(cancelled, cancel);
+        EXPECT_EQ(spark_cli::TStatusCode::SUCCESS_STATUS, cancelled.status.statusCode) << cancelled.status.errorMessage;
+        EXPECT_EQ(spark_cli::TOperationState::ERROR_STATE, SparkStatusOf(client, endless).operationState);
+        // The stock server ended it: its log says so, and nothing was inserted.
+        EXPECT_EQ(cancelsBefore + 1, cancelsLogged()) << "the stock server got no cancel";
+        auto counted = direct.Run("SELECT count(*) FROM spark_forward_cancel");
+        EXPECT_EQ((std::vector<std::vector<std::optional<std::string>>>{{std::string("0")}}), direct.FetchAll(*counted));
     }
 
     /// How a connection of the client mode to the server ends: the key the transport

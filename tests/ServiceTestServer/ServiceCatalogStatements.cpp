@@ -146,9 +146,20 @@ namespace KelvoTest
             return result;
         }
         const std::string catalog = CatalogNameParts(in_match[1].str()).front();
-        // A literal inside quotes doubles its quotes.
+        // A literal inside quotes doubles its quotes; a backslash in it escapes the next
+        // character, so "\\" stands for one backslash (which then escapes in the LIKE).
         const auto literal = [&](std::size_t in_index) {
-            return std::regex_replace(CatalogMatch(in_match, in_index), std::regex("''"), "'");
+            const std::string quoted = std::regex_replace(CatalogMatch(in_match, in_index), std::regex("''"), "'");
+            std::string text;
+            for (std::size_t i = 0; i < quoted.size(); ++i)
+            {
+                if (('\\' == quoted[i]) && (i + 1 < quoted.size()))
+                {
+                    ++i;
+                }
+                text += quoted[i];
+            }
+            return text;
         };
         if (!in_parameters)
         {
@@ -178,7 +189,8 @@ namespace KelvoTest
         }
         for (const ServiceCatalogProcedure& procedure : in_model.m_procedures)
         {
-            if ((procedure.m_catalog != catalog) || !Like(literal(2), procedure.m_schema) ||
+            // The system catalog's information_schema lists the procedures of every catalog.
+            if (((procedure.m_catalog != catalog) && (catalog != "system")) || !Like(literal(2), procedure.m_schema) ||
                 !Like(literal(3), procedure.m_name))
             {
                 continue;
@@ -193,11 +205,20 @@ namespace KelvoTest
             {
                 if (Like(literal(4), parameter.m_name))
                 {
+                    const auto number = [](const auto& in_value) -> ServiceCell {
+                        if (!in_value)
+                        {
+                            return std::nullopt;
+                        }
+                        return std::to_string(*in_value);
+                    };
                     result.m_rows.push_back({procedure.m_catalog, procedure.m_schema, procedure.m_name, parameter.m_name,
-                                             parameter.m_mode, std::string("NO"), parameter.m_dataType,
-                                             parameter.m_fullDataType, std::nullopt, std::nullopt, std::nullopt,
-                                             std::nullopt, std::nullopt, std::to_string(ordinal), std::nullopt,
-                                             std::nullopt});
+                                             parameter.m_mode, parameter.m_isResult, parameter.m_dataType,
+                                             parameter.m_fullDataType, number(parameter.m_numericPrecision),
+                                             number(parameter.m_numericPrecisionRadix), number(parameter.m_numericScale),
+                                             number(parameter.m_characterMaximumLength),
+                                             number(parameter.m_characterOctetLength), std::to_string(ordinal + 1),
+                                             parameter.m_default, parameter.m_comment});
                 }
                 ++ordinal;
             }
@@ -358,7 +379,12 @@ namespace KelvoTest
                                                 {"FKTABLE_SCHEM", TTypeId::STRING_TYPE},
                                                 {"FKTABLE_NAME", TTypeId::STRING_TYPE},
                                                 {"FKCOLUMN_NAME", TTypeId::STRING_TYPE},
-                                                {"KEQ_SEQ", TTypeId::INT_TYPE}});
+                                                {"KEQ_SEQ", TTypeId::INT_TYPE},
+                                                {"UPDATE_RULE", TTypeId::SMALLINT_TYPE},
+                                                {"DELETE_RULE", TTypeId::SMALLINT_TYPE},
+                                                {"FK_NAME", TTypeId::STRING_TYPE},
+                                                {"PK_NAME", TTypeId::STRING_TYPE},
+                                                {"DEFERRABILITY", TTypeId::SMALLINT_TYPE}});
         for (const ServiceCatalogTable& table : in_model.m_tables)
         {
             if ((!in_foreignTable.empty() && (table.m_name != in_foreignTable)) ||
@@ -378,7 +404,9 @@ namespace KelvoTest
                 }
                 result.m_rows.push_back({key.m_parentCatalog, key.m_parentSchema, key.m_parentTable, key.m_parentColumn,
                                          table.m_catalog, table.m_schema, table.m_name, key.m_column,
-                                         std::to_string(++sequence)});
+                                         std::to_string(++sequence), std::nullopt, std::nullopt,
+                                         "fk_" + table.m_name + "_" + key.m_column, "pk_" + key.m_parentTable,
+                                         std::nullopt});
             }
         }
         return result;

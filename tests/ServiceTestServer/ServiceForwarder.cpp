@@ -21,6 +21,8 @@ namespace KelvoTest
     {
         /// Rows asked per page from the stock server.
         constexpr std::int32_t FORWARDER_PAGE_ROWS = 10000;
+        /// Between status calls on a running stock operation.
+        constexpr std::chrono::milliseconds FORWARDER_POLL_INTERVAL(20);
 
         bool ForwarderIsSuccess(const thrift_cli::TStatus& in_status)
         {
@@ -76,30 +78,48 @@ namespace KelvoTest
         {
             for (;;)
             {
-                thrift_cli::TGetOperationStatusReq request;
-                request.operationHandle = in_handle;
-                thrift_cli::TGetOperationStatusResp status;
-                m_client->GetOperationStatus(status, request);
-                if (!ForwarderIsSuccess(status.status))
+                if (std::optional<ServiceScenario> ended = Ended(in_handle, in_format))
                 {
-                    return ForwarderError(status.status);
-                }
-                if (thrift_cli::TOperationState::ERROR_STATE == status.operationState)
-                {
-                    return ForwarderError(status.sqlState, status.errorCode, status.errorMessage);
-                }
-                if (thrift_cli::TOperationState::FINISHED_STATE == status.operationState)
-                {
-                    break;
-                }
-                if ((thrift_cli::TOperationState::CANCELED_STATE == status.operationState) ||
-                    (thrift_cli::TOperationState::CLOSED_STATE == status.operationState))
-                {
-                    return ForwarderError("HY008", 0, "The operation was cancelled on the forwarded server.");
+                    return std::move(*ended);
                 }
                 // A real server's work, not a test's timing: the answer only comes later.
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::this_thread::sleep_for(FORWARDER_POLL_INTERVAL);
             }
+        }
+
+        /// One status call: none while the operation runs; once it has ended, its error, or its
+        /// columns and rows (the operation then closed).
+        std::optional<ServiceScenario> Ended(const thrift_cli::TOperationHandle& in_handle, ServiceResultFormat in_format)
+        {
+            thrift_cli::TGetOperationStatusReq request;
+            request.operationHandle = in_handle;
+            thrift_cli::TGetOperationStatusResp status;
+            m_client->GetOperationStatus(status, request);
+            if (!ForwarderIsSuccess(status.status))
+            {
+                return ForwarderError(status.status);
+            }
+            switch (status.operationState)
+            {
+            case thrift_cli::TOperationState::FINISHED_STATE:
+                return Read(in_handle, in_format);
+            case thrift_cli::TOperationState::ERROR_STATE:
+                return ForwarderError(status.sqlState, status.errorCode, status.errorMessage);
+            case thrift_cli::TOperationState::CANCELED_STATE:
+            case thrift_cli::TOperationState::CLOSED_STATE:
+                return ForwarderError("HY008", 0, "The operation was cancelled on the forwarded server.");
+            case thrift_cli::TOperationState::TIMEDOUT_STATE:
+            case thrift_cli::TOperationState::UKNOWN_STATE:
+                return ForwarderError("HY000", 0, status.errorMessage.empty() ? "The forwarded operation ended unfinished."
+                                                                              : status.errorMessage);
+            default:
+                return std::nullopt;
+            }
+        }
+
+        /// Reads the columns and rows of a finished operation and closes it.
+        ServiceScenario Read(const thrift_cli::TOperationHandle& in_handle, ServiceResultFormat in_format)
+        {
             ServiceScenario scenario;
             scenario.m_format = in_format;
             scenario.m_hasResultSet = in_handle.hasResultSet;
@@ -341,13 +361,89 @@ namespace KelvoTest
         return found->second;
     }
 
-    ServiceScenario ServiceForwarder::Execute(const std::string& in_sessionId, const std::string& in_statement)
+    ServiceScenario ServiceForwarder::Start(const std::string& in_sessionId, const std::string& in_statement,
+                                            std::chrono::milliseconds in_wait,
+                                            std::optional<thrift_cli::TOperationHandle>& out_running)
     {
-        thrift_cli::TExecuteStatementReq request;
-        request.statement = in_statement;
-        request.__set_runAsync(true);
-        return Find(in_sessionId)->Run<thrift_cli::TExecuteStatementReq, thrift_cli::TExecuteStatementResp>(
-            request, &thrift_cli::TCLIServiceClient::ExecuteStatement, m_format);
+        out_running.reset();
+        const std::shared_ptr<Backend> backend = Find(in_sessionId);
+        thrift_cli::TOperationHandle handle;
+        {
+            std::lock_guard<std::mutex> lock(backend->m_mutex);
+            thrift_cli::TExecuteStatementReq request;
+            request.sessionHandle = backend->m_session;
+            request.statement = in_statement;
+            request.__set_runAsync(true);
+            thrift_cli::TExecuteStatementResp response;
+            backend->m_client->ExecuteStatement(response, request);
+            if (!ForwarderIsSuccess(response.status))
+            {
+                return ForwarderError(response.status);
+            }
+            handle = response.operationHandle;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + in_wait;
+        for (;;)
+        {
+            {
+                // Taken per call: a cancel or close of another of the session's operations
+                // goes between two polls.
+                std::lock_guard<std::mutex> lock(backend->m_mutex);
+                if (std::optional<ServiceScenario> ended = backend->Ended(handle, m_format))
+                {
+                    return std::move(*ended);
+                }
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+            {
+                break;
+            }
+            std::this_thread::sleep_for(FORWARDER_POLL_INTERVAL);
+        }
+        out_running = handle;
+        ServiceScenario running;
+        running.m_format = m_format;
+        running.m_hasResultSet = handle.hasResultSet;
+        return running;
+    }
+
+    std::optional<ServiceScenario> ServiceForwarder::Poll(const std::string& in_sessionId,
+                                                          const thrift_cli::TOperationHandle& in_running)
+    {
+        const std::shared_ptr<Backend> backend = Find(in_sessionId);
+        std::lock_guard<std::mutex> lock(backend->m_mutex);
+        return backend->Ended(in_running, m_format);
+    }
+
+    void ServiceForwarder::Cancel(const std::string& in_sessionId, const thrift_cli::TOperationHandle& in_running)
+    {
+        try
+        {
+            const std::shared_ptr<Backend> backend = Find(in_sessionId);
+            std::lock_guard<std::mutex> lock(backend->m_mutex);
+            thrift_cli::TCancelOperationReq request;
+            request.operationHandle = in_running;
+            thrift_cli::TCancelOperationResp response;
+            backend->m_client->CancelOperation(response, request);
+        }
+        catch (const std::exception&)
+        {
+            // The session or the stock server went away: the operation went with it.
+        }
+    }
+
+    void ServiceForwarder::Close(const std::string& in_sessionId, const thrift_cli::TOperationHandle& in_running)
+    {
+        try
+        {
+            const std::shared_ptr<Backend> backend = Find(in_sessionId);
+            std::lock_guard<std::mutex> lock(backend->m_mutex);
+            backend->Close(in_running);
+        }
+        catch (const std::exception&)
+        {
+            // The session or the stock server went away: the operation went with it.
+        }
     }
 
     template <typename TRequest, typename TResponse>

@@ -6,10 +6,12 @@
 // the service test server answers as the service does: newer protocol, direct results, Arrow
 // batches.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "ServiceTestServer/ServiceTestServer.h"
@@ -34,9 +36,19 @@ namespace KelvoTest
         /// The protocol the stock server answered for the session; 0 when unknown.
         std::int32_t ServerProtocol(const std::string& in_sessionId) const;
 
-        /// Runs the statement on the session's stock session, reads every row and returns the
-        /// result (or the error) as a scenario.
-        ServiceScenario Execute(const std::string& in_sessionId, const std::string& in_statement);
+        /// Starts the statement on the session's stock session and waits for its end as long as
+        /// in_wait, as the service holds a statement back for its direct results. Ended: the
+        /// result (or the error), out_running empty. Still running: out_running is the stock
+        /// operation (for Poll, Cancel and Close) and the scenario only says whether it has a
+        /// result set.
+        ServiceScenario Start(const std::string& in_sessionId, const std::string& in_statement,
+                              std::chrono::milliseconds in_wait, std::optional<thrift_cli::TOperationHandle>& out_running);
+        /// One status call on a running stock operation: none while it runs; its result (or
+        /// its error) once it has ended, read whole and the stock operation closed.
+        std::optional<ServiceScenario> Poll(const std::string& in_sessionId, const thrift_cli::TOperationHandle& in_running);
+        /// Cancels, or closes, a running stock operation; a stock server gone is no failure.
+        void Cancel(const std::string& in_sessionId, const thrift_cli::TOperationHandle& in_running);
+        void Close(const std::string& in_sessionId, const thrift_cli::TOperationHandle& in_running);
 
         /// Catalog calls, with the driver's request (its session handle is replaced).
         ServiceScenario GetCatalogs(const std::string& in_sessionId, const thrift_cli::TGetCatalogsReq& in_request);

@@ -106,27 +106,39 @@ namespace KelvoTest
             return column;
         }
 
-        /// A qualifier of the column, or the default when it has none.
+        /// Which types travel as Arrow's own instead of as text, as the client asked.
+        struct EncoderArrowForms
+        {
+            bool m_timestamps = false;
+            bool m_decimals = false;
+        };
+
         std::int32_t EncoderQualifier(const ServiceColumn& in_column, const char* in_name, std::int32_t in_default)
         {
             const auto found = in_column.m_qualifiers.find(in_name);
-            return (in_column.m_qualifiers.end() == found) ? in_default : found->second;
+            return (found == in_column.m_qualifiers.end()) ? in_default : found->second;
         }
 
+        /// A decimal column's Arrow type: its own precision and scale, (38, 0) when it names none.
         std::shared_ptr<arrow::DataType> EncoderDecimalType(const ServiceColumn& in_column)
         {
-            return arrow::decimal128(EncoderQualifier(in_column, "precision", 38), EncoderQualifier(in_column, "scale", 0));
+            auto made = arrow::Decimal128Type::Make(EncoderQualifier(in_column, "precision", 38),
+                                                    EncoderQualifier(in_column, "scale", 0));
+            if (!made.ok())
+            {
+                throw std::runtime_error("decimal column " + in_column.m_name + ": " + made.status().ToString());
+            }
+            return *made;
         }
 
-        std::shared_ptr<arrow::DataType> EncoderArrowType(const ServiceColumn& in_column, bool in_timestampsAsArrow,
-                                                          bool in_decimalsAsArrow)
+        std::shared_ptr<arrow::DataType> EncoderArrowType(const ServiceColumn& in_column, EncoderArrowForms in_forms)
         {
             const TTypeId::type in_type = in_column.m_type;
-            if ((TTypeId::TIMESTAMP_TYPE == in_type) && in_timestampsAsArrow)
+            if ((TTypeId::TIMESTAMP_TYPE == in_type) && in_forms.m_timestamps)
             {
                 return arrow::timestamp(arrow::TimeUnit::MICRO, "UTC");
             }
-            if ((TTypeId::DECIMAL_TYPE == in_type) && in_decimalsAsArrow)
+            if ((TTypeId::DECIMAL_TYPE == in_type) && in_forms.m_decimals)
             {
                 return EncoderDecimalType(in_column);
             }
@@ -147,13 +159,12 @@ namespace KelvoTest
         }
 
         std::shared_ptr<arrow::Schema> EncoderArrowSchema(const std::vector<ServiceColumn>& in_columns,
-                                                          bool in_timestampsAsArrow, bool in_decimalsAsArrow)
+                                                          EncoderArrowForms in_forms = {})
         {
             arrow::FieldVector fields;
             for (const ServiceColumn& column : in_columns)
             {
-                std::shared_ptr<arrow::Field> field =
-                    arrow::field(column.m_name, EncoderArrowType(column, in_timestampsAsArrow, in_decimalsAsArrow));
+                std::shared_ptr<arrow::Field> field = arrow::field(column.m_name, EncoderArrowType(column, in_forms));
                 if (!column.m_arrowSqlName.empty())
                 {
                     field = field->WithMetadata(arrow::key_value_metadata({"Spark:DataType:SqlName"}, {column.m_arrowSqlName}));
@@ -163,61 +174,63 @@ namespace KelvoTest
             return arrow::schema(fields);
         }
 
-        /// Fills the builder with the column's rows [in_begin, in_end), NULL for a NULL cell.
-        template <typename TBuilder, typename TConvert>
-        std::shared_ptr<arrow::Array> EncoderFillArray(TBuilder& io_builder, const ServiceScenario& in_scenario,
-                                                       std::size_t in_column, std::size_t in_begin, std::size_t in_end,
-                                                       TConvert in_convert)
-        {
-            for (std::size_t row = in_begin; row < in_end; ++row)
-            {
-                const ServiceCell& cell = in_scenario.m_rows[row][in_column];
-                const arrow::Status status = cell ? io_builder.Append(in_convert(*cell)) : io_builder.AppendNull();
-                if (!status.ok())
-                {
-                    throw std::runtime_error(status.ToString());
-                }
-            }
-            return io_builder.Finish().ValueOrDie();
-        }
-
         template <typename TBuilder, typename TConvert>
         std::shared_ptr<arrow::Array> EncoderArrowArray(const ServiceScenario& in_scenario, std::size_t in_column,
                                                         std::size_t in_begin, std::size_t in_end, TConvert in_convert)
         {
             TBuilder builder(arrow::default_memory_pool());
-            return EncoderFillArray(builder, in_scenario, in_column, in_begin, in_end, in_convert);
+            for (std::size_t row = in_begin; row < in_end; ++row)
+            {
+                const ServiceCell& cell = in_scenario.m_rows[row][in_column];
+                const arrow::Status status = cell ? builder.Append(in_convert(*cell)) : builder.AppendNull();
+                if (!status.ok())
+                {
+                    throw std::runtime_error(status.ToString());
+                }
+            }
+            return builder.Finish().ValueOrDie();
         }
 
-        /// A decimal cell's digits at the scale of the column's type.
-        arrow::Decimal128 EncoderDecimal(const std::string& in_text, std::int32_t in_scale)
+        /// Decimal text cells at the column's own precision and scale (a cell with fewer
+        /// fraction digits is scaled up; one that does not fit fails the batch).
+        std::shared_ptr<arrow::Array> EncoderDecimalArray(const ServiceScenario& in_scenario, std::size_t in_column,
+                                                          std::size_t in_begin, std::size_t in_end)
         {
-            arrow::Decimal128 value;
-            std::int32_t precision = 0;
-            std::int32_t scale = 0;
-            if (!arrow::Decimal128::FromString(in_text, &value, &precision, &scale).ok())
+            const std::shared_ptr<arrow::DataType> type = EncoderDecimalType(in_scenario.m_columns[in_column]);
+            const auto& decimal = static_cast<const arrow::Decimal128Type&>(*type);
+            arrow::Decimal128Builder builder(type, arrow::default_memory_pool());
+            for (std::size_t row = in_begin; row < in_end; ++row)
             {
-                throw std::invalid_argument("not a decimal cell: " + in_text);
+                const ServiceCell& cell = in_scenario.m_rows[row][in_column];
+                arrow::Decimal128 value;
+                std::int32_t precision = 0;
+                std::int32_t scale = 0;
+                arrow::Status status =
+                    cell ? arrow::Decimal128::FromString(*cell, &value, &precision, &scale) : builder.AppendNull();
+                if (cell && status.ok())
+                {
+                    arrow::Result<arrow::Decimal128> rescaled = value.Rescale(scale, decimal.scale());
+                    status = rescaled.status();
+                    if (status.ok() && !rescaled->FitsInPrecision(decimal.precision()))
+                    {
+                        status = arrow::Status::Invalid("the value does not fit the column's precision");
+                    }
+                    if (status.ok())
+                    {
+                        status = builder.Append(*rescaled);
+                    }
+                }
+                if (!status.ok())
+                {
+                    throw std::runtime_error("decimal cell " + cell.value_or("NULL") + ": " + status.ToString());
+                }
             }
-            return value.Rescale(scale, in_scale).ValueOrDie();
+            return builder.Finish().ValueOrDie();
         }
 
         std::string EncoderBuffer(const std::shared_ptr<arrow::Buffer>& in_buffer)
         {
             return std::string(reinterpret_cast<const char*>(in_buffer->data()), static_cast<std::size_t>(in_buffer->size()));
-        }
-
-        /// The bytes as one LZ4 frame.
-        std::string EncoderLz4(const std::string& in_plain)
-        {
-            std::string packed(LZ4F_compressFrameBound(in_plain.size(), nullptr), '\0');
-            const std::size_t size = LZ4F_compressFrame(packed.data(), packed.size(), in_plain.data(), in_plain.size(), nullptr);
-            if (0 != LZ4F_isError(size))
-            {
-                throw std::runtime_error("LZ4 frame not made");
-            }
-            packed.resize(size);
-            return packed;
         }
     }
 
@@ -349,9 +362,17 @@ namespace KelvoTest
         return rows;
     }
 
-    std::string ServiceResultEncoder::ArrowSchema(const std::vector<ServiceColumn>& in_columns, bool in_decimalsAsArrow)
+    std::string ServiceResultEncoder::ArrowSchema(const std::vector<ServiceColumn>& in_columns)
     {
-        return EncoderBuffer(arrow::ipc::SerializeSchema(*EncoderArrowSchema(in_columns, false, in_decimalsAsArrow)).ValueOrDie());
+        return EncoderBuffer(arrow::ipc::SerializeSchema(*EncoderArrowSchema(in_columns)).ValueOrDie());
+    }
+
+    std::string ServiceResultEncoder::ArrowSchema(const ServiceScenario& in_scenario)
+    {
+        return EncoderBuffer(arrow::ipc::SerializeSchema(*EncoderArrowSchema(
+                                                             in_scenario.m_columns,
+                                                             {in_scenario.m_timestampsAsArrow, in_scenario.m_decimalsAsArrow}))
+                                 .ValueOrDie());
     }
 
     std::shared_ptr<arrow::RecordBatch> ServiceResultEncoder::EncoderRecordBatch(const ServiceScenario& in_scenario,
@@ -397,23 +418,28 @@ namespace KelvoTest
             case TTypeId::DATE_TYPE:
                 arrays.push_back(EncoderArrowArray<arrow::Date32Builder>(in_scenario, c, in_begin, in_end, EncoderDays));
                 break;
-            case TTypeId::DECIMAL_TYPE:
-                if (in_scenario.m_decimalsAsArrow)
-                {
-                    const auto type = std::static_pointer_cast<arrow::Decimal128Type>(EncoderDecimalType(in_scenario.m_columns[c]));
-                    arrow::Decimal128Builder builder(type, arrow::default_memory_pool());
-                    arrays.push_back(EncoderFillArray(builder, in_scenario, c, in_begin, in_end, [&](const std::string& t) {
-                        return EncoderDecimal(t, type->scale());
-                    }));
-                    break;
-                }
-                arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));
-                break;
             case TTypeId::TIMESTAMP_TYPE:
                 if (in_scenario.m_timestampsAsArrow)
                 {
                     arrow::TimestampBuilder builder(arrow::timestamp(arrow::TimeUnit::MICRO, "UTC"), arrow::default_memory_pool());
-                    arrays.push_back(EncoderFillArray(builder, in_scenario, c, in_begin, in_end, EncoderMicroseconds));
+                    for (std::size_t row = in_begin; row < in_end; ++row)
+                    {
+                        const ServiceCell& cell = in_scenario.m_rows[row][c];
+                        const arrow::Status status = cell ? builder.Append(EncoderMicroseconds(*cell)) : builder.AppendNull();
+                        if (!status.ok())
+                        {
+                            throw std::runtime_error(status.ToString());
+                        }
+                    }
+                    arrays.push_back(builder.Finish().ValueOrDie());
+                    break;
+                }
+                arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));
+                break;
+            case TTypeId::DECIMAL_TYPE:
+                if (in_scenario.m_decimalsAsArrow)
+                {
+                    arrays.push_back(EncoderDecimalArray(in_scenario, c, in_begin, in_end));
                     break;
                 }
                 arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));
@@ -423,8 +449,8 @@ namespace KelvoTest
                 break;
             }
         }
-        return arrow::RecordBatch::Make(EncoderArrowSchema(in_scenario.m_columns, in_scenario.m_timestampsAsArrow,
-                                                           in_scenario.m_decimalsAsArrow),
+        return arrow::RecordBatch::Make(EncoderArrowSchema(in_scenario.m_columns,
+                                                           {in_scenario.m_timestampsAsArrow, in_scenario.m_decimalsAsArrow}),
                                         static_cast<std::int64_t>(in_end - in_begin), arrays);
     }
 
@@ -433,7 +459,7 @@ namespace KelvoTest
     {
         const auto batch = EncoderRecordBatch(in_scenario, in_begin, in_end);
         const std::string plain = EncoderBuffer(arrow::ipc::SerializeRecordBatch(*batch, arrow::ipc::IpcWriteOptions::Defaults()).ValueOrDie());
-        return in_lz4 ? EncoderLz4(plain) : plain;
+        return in_lz4 ? Lz4Frame(plain) : plain;
     }
 
     std::string ServiceResultEncoder::ArrowStream(const ServiceScenario& in_scenario, std::size_t in_begin, std::size_t in_end)
@@ -450,6 +476,13 @@ namespace KelvoTest
 
     std::string ServiceResultEncoder::Lz4Frame(const std::string& in_plain)
     {
-        return EncoderLz4(in_plain);
+        std::string packed(LZ4F_compressFrameBound(in_plain.size(), nullptr), '\0');
+        const std::size_t size = LZ4F_compressFrame(packed.data(), packed.size(), in_plain.data(), in_plain.size(), nullptr);
+        if (0 != LZ4F_isError(size))
+        {
+            throw std::runtime_error("LZ4 frame not made");
+        }
+        packed.resize(size);
+        return packed;
     }
 }

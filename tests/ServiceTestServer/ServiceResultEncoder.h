@@ -31,8 +31,10 @@ namespace KelvoTest
         static std::vector<thrift_cli::TRow> Rows(const ServiceScenario& in_scenario, std::size_t in_begin,
                                                   std::size_t in_end);
 
-        /// The Arrow IPC schema message of the columns; DECIMAL columns as decimal128 when asked.
-        static std::string ArrowSchema(const std::vector<ServiceColumn>& in_columns, bool in_decimalsAsArrow = false);
+        /// The Arrow IPC schema message of the columns.
+        static std::string ArrowSchema(const std::vector<ServiceColumn>& in_columns);
+        /// The one of the scenario's columns, with the types it sends as Arrow's own.
+        static std::string ArrowSchema(const ServiceScenario& in_scenario);
 
         /// Rows [in_begin, in_end) as one Arrow IPC record-batch message, LZ4-frame compressed
         /// when asked.

@@ -206,6 +206,57 @@ namespace KelvoTest
             throw std::runtime_error("unknown fault kind \"" + kind + "\"");
         }
 
+        ServiceCatalogProcedure ScenarioFileProcedure(const rapidjson::Value& in_object)
+        {
+            ServiceCatalogProcedure procedure;
+            procedure.m_catalog = ScenarioFileText(in_object, "catalog", "spark_catalog");
+            procedure.m_schema = ScenarioFileText(in_object, "schema", "default");
+            procedure.m_name = ScenarioFileText(in_object, "name", "");
+            procedure.m_comment = ScenarioFileText(in_object, "comment", "");
+            if (!in_object.HasMember("parameters") || !in_object["parameters"].IsArray())
+            {
+                return procedure;
+            }
+            for (const rapidjson::Value& entry : in_object["parameters"].GetArray())
+            {
+                ServiceCatalogProcedure::Parameter parameter;
+                parameter.m_name = ScenarioFileText(entry, "name", "");
+                parameter.m_mode = ScenarioFileText(entry, "mode", parameter.m_mode);
+                parameter.m_dataType = ScenarioFileText(entry, "dataType", parameter.m_dataType);
+                parameter.m_fullDataType = ScenarioFileText(entry, "fullDataType", parameter.m_fullDataType);
+                parameter.m_isResult = ScenarioFileText(entry, "isResult", parameter.m_isResult);
+                const auto number = [&entry](const char* in_name) -> std::optional<std::int64_t> {
+                    if (!entry.HasMember(in_name))
+                    {
+                        return std::nullopt;
+                    }
+                    return ScenarioFileInteger(entry, in_name, 0);
+                };
+                const auto narrow = [](const std::optional<std::int64_t>& in_value) -> std::optional<std::int32_t> {
+                    if (!in_value)
+                    {
+                        return std::nullopt;
+                    }
+                    return static_cast<std::int32_t>(*in_value);
+                };
+                parameter.m_numericPrecision = narrow(number("numericPrecision"));
+                parameter.m_numericPrecisionRadix = narrow(number("numericPrecisionRadix"));
+                parameter.m_numericScale = narrow(number("numericScale"));
+                parameter.m_characterMaximumLength = number("characterMaximumLength");
+                parameter.m_characterOctetLength = number("characterOctetLength");
+                if (entry.HasMember("default"))
+                {
+                    parameter.m_default = ScenarioFileText(entry, "default", "");
+                }
+                if (entry.HasMember("comment"))
+                {
+                    parameter.m_comment = ScenarioFileText(entry, "comment", "");
+                }
+                procedure.m_parameters.push_back(parameter);
+            }
+            return procedure;
+        }
+
         ServiceCatalogModel ScenarioFileCatalog(const rapidjson::Value& in_object)
         {
             ServiceCatalogModel model;
@@ -251,7 +302,32 @@ namespace KelvoTest
                                                        ScenarioFileText(column, "comment", "")});
                         }
                     }
+                    if (entry.HasMember("primaryKey") && entry["primaryKey"].IsArray())
+                    {
+                        for (const rapidjson::Value& column : entry["primaryKey"].GetArray())
+                        {
+                            table.m_primaryKey.push_back(column.IsString() ? column.GetString() : "");
+                        }
+                    }
+                    if (entry.HasMember("foreignKeys") && entry["foreignKeys"].IsArray())
+                    {
+                        for (const rapidjson::Value& key : entry["foreignKeys"].GetArray())
+                        {
+                            table.m_foreignKeys.push_back({ScenarioFileText(key, "column", ""),
+                                                           ScenarioFileText(key, "parentCatalog", "spark_catalog"),
+                                                           ScenarioFileText(key, "parentSchema", "default"),
+                                                           ScenarioFileText(key, "parentTable", ""),
+                                                           ScenarioFileText(key, "parentColumn", "")});
+                        }
+                    }
                     model.m_tables.push_back(table);
+                }
+            }
+            if (in_object.HasMember("procedures") && in_object["procedures"].IsArray())
+            {
+                for (const rapidjson::Value& entry : in_object["procedures"].GetArray())
+                {
+                    model.m_procedures.push_back(ScenarioFileProcedure(entry));
                 }
             }
             return model;
@@ -327,6 +403,18 @@ namespace KelvoTest
             // Forwarding answers as the service: its own protocol even to a client naming none.
             file.m_options.m_forwardPort = static_cast<std::uint16_t>(forwardPort);
             file.m_options.m_protocolWithoutClientProtocol = file.m_options.m_maxProtocol;
+        }
+        const std::int64_t forwardWait = ScenarioFileInteger(document, "forwardWaitMs", file.m_options.m_forwardWait.count());
+        if (forwardWait < 0)
+        {
+            throw std::runtime_error("\"forwardWaitMs\" must not be negative");
+        }
+        file.m_options.m_forwardWait = std::chrono::milliseconds(forwardWait);
+        if (ScenarioFileFlag(document, "multipleCatalogs", false))
+        {
+            // A service whose sessions begin in a catalog and a schema.
+            file.m_options.m_canUseMultipleCatalogs = true;
+            file.m_options.m_namespace = ServiceNamespaceAnswer::Present;
         }
         if (document.HasMember("faults") && document["faults"].IsArray())
         {

@@ -8,6 +8,8 @@
 //  "httpRequireBasic": false, "closeSessionsWithConnection": false,
 //  "forwardPort": 0 (else the loopback port of a stock server every session, statement
 //                    without a scenario and catalog call is forwarded to),
+//  "forwardWaitMs": 10000 (how long a forwarded statement is held back for its direct
+//                          results; one still running is then polled on the stock server),
 //  "serverName": "Spark SQL", "serverVersion": "3.5.0", "protocol": 42248 (answered always),
 //  "httpTls": false (the HTTP side, result-link files too, speaks HTTPS),
 //  "tlsChainFile": "...", "tlsKeyFile": "..." (the certificate of "tls" and "httpTls"; when
@@ -25,7 +27,19 @@
 //  "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading", "text": "..."}],
 //  "catalog": {"schemas": {"spark_catalog": ["default", "sales"]},
 //              "tables": [{"catalog": "spark_catalog", "schema": "sales", "name": "orders",
-//                          "type": "TABLE", "columns": [{"name": "id", "type": "BIGINT"}]}]}}
+//                          "type": "TABLE", "comment": "...", "primaryKey": ["id"],
+//                          "foreignKeys": [{"column": "c", "parentCatalog": "...", "parentSchema": "...",
+//                                           "parentTable": "...", "parentColumn": "..."}],
+//                          "columns": [{"name": "id", "type": "BIGINT", "comment": "..."}]}],
+//              "procedures": [{"catalog": "...", "schema": "...", "name": "p", "comment": "...",
+//                              "parameters": [{"name": "a", "mode": "IN", "dataType": "INT",
+//                                              "fullDataType": "int", "isResult": "NO",
+//                                              "numericPrecision": 10, "numericPrecisionRadix": 10,
+//                                              "numericScale": 0, "characterMaximumLength": 0,
+//                                              "characterOctetLength": 0, "default": "...",
+//                                              "comment": "..."}]}]},
+//  "multipleCatalogs": false (true: sessions begin in spark_catalog.default and the
+//                             service answers catalog calls per catalog)}
 //
 // Fault kinds: dropBeforeReading, dropAfterReading, exceptionReply, wrongMethodName,
 // missingRequiredField, invalidHandle, hugeListCount, oversizeBinary.

@@ -203,6 +203,10 @@ namespace KelvoTest
             int m_expiredLinkPagesLeft = 0;
             std::size_t m_position = 0;
             std::size_t m_lastStart = 0;
+            /// Forwarding: the stock operation still running for this one, and its session;
+            /// the operation answers RUNNING until a poll finds the stock one ended.
+            std::optional<thrift_cli::TOperationHandle> m_forwarded;
+            std::string m_forwardedSession;
         };
 
         /// The threaded listener of the socket transports.
@@ -649,10 +653,15 @@ namespace KelvoTest
                     scenario = ServiceCatalogStatements::Answer(m_impl.m_catalog, in_request.statement);
                 }
             }
+            std::optional<thrift_cli::TOperationHandle> forwarded;
+            const bool isDecimalAsArrowAsked =
+                in_request.__isset.useArrowNativeTypes && in_request.useArrowNativeTypes.decimalAsArrow;
             if (!scenario && m_impl.m_forwarder)
             {
-                scenario = Forward([&] { return m_impl.m_forwarder->Execute(in_request.sessionHandle.sessionId.guid,
-                                                                            in_request.statement); });
+                scenario = Forward([&] {
+                    return m_impl.m_forwarder->Start(in_request.sessionHandle.sessionId.guid, in_request.statement,
+                                                     m_impl.m_options.m_forwardWait, forwarded);
+                });
             }
             if (!scenario)
             {
@@ -664,18 +673,20 @@ namespace KelvoTest
                 out_response.status = ServiceError(scenario->m_message, scenario->m_sqlState, scenario->m_errorCode);
                 return;
             }
-            if (in_request.__isset.useArrowNativeTypes)
-            {
-                scenario->m_decimalsAsArrow = in_request.useArrowNativeTypes.decimalAsArrow;
-            }
+            scenario->m_decimalsAsArrow = scenario->m_decimalsAsArrow || isDecimalAsArrowAsked;
             StartOperation(out_response, *scenario, thrift_cli::TOperationType::EXECUTE_STATEMENT,
-                           in_request.__isset.getDirectResults ? &in_request.getDirectResults : nullptr);
+                           in_request.__isset.getDirectResults ? &in_request.getDirectResults : nullptr,
+                           forwarded ? std::optional<std::string>(in_request.sessionHandle.sessionId.guid) : std::nullopt,
+                           forwarded);
         }
 
         /// Registers the operation and answers its handle and, when asked, direct results.
+        /// in_forwarded: the stock operation (of the session) that still runs for it.
         template <typename TResponse>
         void StartOperation(TResponse& out_response, const ServiceScenario& in_scenario,
-                            thrift_cli::TOperationType::type in_type, const thrift_cli::TSparkGetDirectResults* in_direct)
+                            thrift_cli::TOperationType::type in_type, const thrift_cli::TSparkGetDirectResults* in_direct,
+                            const std::optional<std::string>& in_forwardedSession = std::nullopt,
+                            const std::optional<thrift_cli::TOperationHandle>& in_forwarded = std::nullopt)
         {
             out_response.status = ServiceSuccess();
             thrift_cli::TOperationHandle handle;
@@ -695,6 +706,12 @@ namespace KelvoTest
                 operation.m_pollsLeft = in_scenario.m_runningPolls;
                 operation.m_emptyPagesLeft = in_scenario.m_emptyPages;
                 operation.m_expiredLinkPagesLeft = in_scenario.m_expiredLinkPages;
+                if (in_forwarded && in_forwardedSession)
+                {
+                    operation.m_forwarded = in_forwarded;
+                    operation.m_forwardedSession = *in_forwardedSession;
+                    operation.m_pollsLeft = -1;
+                }
             }
             out_response.__set_operationHandle(handle);
             if (nullptr == in_direct)
@@ -757,10 +774,69 @@ namespace KelvoTest
             return &found->second;
         }
 
+        /// The stock operation still running for the operation, with its session; none when
+        /// there is none. in_take: taken out of the operation, so that only this caller acts on
+        /// it (a cancel or a close).
+        std::optional<std::pair<std::string, thrift_cli::TOperationHandle>> Forwarded(const thrift_cli::TOperationHandle& in_handle,
+                                                                                    bool in_take)
+        {
+            std::lock_guard<std::mutex> lock(m_impl.m_mutex);
+            const auto found = m_impl.m_operations.find(in_handle.operationId.guid);
+            if ((found == m_impl.m_operations.end()) || !found->second.m_forwarded)
+            {
+                return std::nullopt;
+            }
+            std::pair<std::string, thrift_cli::TOperationHandle> forwarded(found->second.m_forwardedSession,
+                                                                          *found->second.m_forwarded);
+            if (in_take)
+            {
+                found->second.m_forwarded.reset();
+            }
+            return forwarded;
+        }
+
+        /// Asks the stock server once about the operation's stock operation (outside the
+        /// server's lock: the call waits on a real server); once that has ended, the operation
+        /// takes its result and stops answering RUNNING.
+        void PollForwarded(const thrift_cli::TOperationHandle& in_handle)
+        {
+            const auto forwarded = Forwarded(in_handle, false);
+            if (!forwarded)
+            {
+                return;
+            }
+            std::optional<ServiceScenario> ended;
+            try
+            {
+                ended = m_impl.m_forwarder->Poll(forwarded->first, forwarded->second);
+            }
+            catch (const std::exception& e)
+            {
+                ended = ForwardFailure(e);
+            }
+            if (!ended)
+            {
+                return;
+            }
+            std::lock_guard<std::mutex> lock(m_impl.m_mutex);
+            const auto found = m_impl.m_operations.find(in_handle.operationId.guid);
+            if ((found == m_impl.m_operations.end()) || !found->second.m_forwarded)
+            {
+                // Cancelled or closed meanwhile: that answer stands.
+                return;
+            }
+            found->second.m_forwarded.reset();
+            // The result in the forms the statement asked for.
+            ended->m_decimalsAsArrow = found->second.m_scenario.m_decimalsAsArrow;
+            found->second.m_scenario = std::move(*ended);
+            found->second.m_pollsLeft = 0;
+        }
+
         /// The operation's state; a counted poll when in_count.
         void Status(thrift_cli::TGetOperationStatusResp& out_response, const thrift_cli::TOperationHandle& in_handle,
                     bool in_count)
         {
+            PollForwarded(in_handle);
             std::lock_guard<std::mutex> lock(m_impl.m_mutex);
             Operation* const operation = FindOperation(in_handle, out_response.status);
             if (nullptr == operation)
@@ -834,7 +910,7 @@ namespace KelvoTest
                                                     ? thrift_cli::TSparkRowSetFormat::ARROW_BASED_SET
                                                     : thrift_cli::TSparkRowSetFormat::URL_BASED_SET);
                 out_response.__set_lz4Compressed(scenario.m_lz4);
-                out_response.__set_arrowSchema(ServiceResultEncoder::ArrowSchema(scenario.m_columns, scenario.m_decimalsAsArrow));
+                out_response.__set_arrowSchema(ServiceResultEncoder::ArrowSchema(scenario));
                 break;
             }
             if (scenario.m_staging)
@@ -989,6 +1065,10 @@ namespace KelvoTest
             {
                 return;
             }
+            if (const auto forwarded = Forwarded(in_request.operationHandle, true))
+            {
+                m_impl.m_forwarder->Close(forwarded->first, forwarded->second);
+            }
             std::lock_guard<std::mutex> lock(m_impl.m_mutex);
             if (nullptr != FindOperation(in_request.operationHandle, out_response.status))
             {
@@ -1003,6 +1083,10 @@ namespace KelvoTest
             if (!Begin(out_response, in_request))
             {
                 return;
+            }
+            if (const auto forwarded = Forwarded(in_request.operationHandle, true))
+            {
+                m_impl.m_forwarder->Cancel(forwarded->first, forwarded->second);
             }
             std::lock_guard<std::mutex> lock(m_impl.m_mutex);
             if (Operation* const operation = FindOperation(in_request.operationHandle, out_response.status))
@@ -1054,13 +1138,18 @@ namespace KelvoTest
             }
             catch (const std::exception& e)
             {
-                ServiceScenario failed;
-                failed.m_hasResultSet = false;
-                failed.m_error = true;
-                failed.m_sqlState = "08S01";
-                failed.m_message = std::string("The forwarded server failed: ") + e.what();
-                return failed;
+                return ForwardFailure(e);
             }
+        }
+
+        static ServiceScenario ForwardFailure(const std::exception& in_failure)
+        {
+            ServiceScenario failed;
+            failed.m_hasResultSet = false;
+            failed.m_error = true;
+            failed.m_sqlState = "08S01";
+            failed.m_message = std::string("The forwarded server failed: ") + in_failure.what();
+            return failed;
         }
 
         void GetCatalogs(thrift_cli::TGetCatalogsResp& out_response, const thrift_cli::TGetCatalogsReq& in_request) override

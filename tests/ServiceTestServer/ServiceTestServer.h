@@ -8,6 +8,7 @@
 
 #include <any>
 #include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -117,8 +118,8 @@ namespace KelvoTest
         /// Arrow batches carry TIMESTAMP cells ("YYYY-MM-DD HH:MM:SS[.ffffff]", UTC) as
         /// microsecond timestamps instead of text, as the service does when asked to.
         bool m_timestampsAsArrow = false;
-        /// Arrow batches carry DECIMAL cells as decimal128 of the column's precision and scale
-        /// instead of text: set from the client's request, as the service does.
+        /// Arrow batches carry DECIMAL cells as decimal128 at the column's precision and scale
+        /// instead of text, as the service does when the client asks (decimalAsArrow).
         bool m_decimalsAsArrow = false;
         /// Rows per Arrow batch or result link (0: all in one).
         std::size_t m_rowsPerBatch = 0;
@@ -267,6 +268,16 @@ namespace KelvoTest
             std::string m_mode = "IN";
             std::string m_dataType = "INT";
             std::string m_fullDataType = "int";
+            /// "YES" for a function's result.
+            std::string m_isResult = "NO";
+            /// The size columns; NULL when not set.
+            std::optional<std::int32_t> m_numericPrecision = std::nullopt;
+            std::optional<std::int32_t> m_numericPrecisionRadix = std::nullopt;
+            std::optional<std::int32_t> m_numericScale = std::nullopt;
+            std::optional<std::int64_t> m_characterMaximumLength = std::nullopt;
+            std::optional<std::int64_t> m_characterOctetLength = std::nullopt;
+            std::optional<std::string> m_default = std::nullopt;
+            std::optional<std::string> m_comment = std::nullopt;
         };
         std::vector<Parameter> m_parameters;
     };
@@ -372,6 +383,10 @@ namespace KelvoTest
         /// SASL), and each result is answered in this format as the service does.
         std::uint16_t m_forwardPort = 0;
         ServiceResultFormat m_forwardFormat = ServiceResultFormat::ArrowBatches;
+        /// How long a forwarded statement is held back for its direct results, as the service
+        /// does; one still running then is answered RUNNING, polled and cancelled on the stock
+        /// server.
+        std::chrono::milliseconds m_forwardWait{10000};
     };
 
     class ServiceTestServer

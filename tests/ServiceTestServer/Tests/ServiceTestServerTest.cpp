@@ -811,10 +811,11 @@ TEST(ServiceTestServerEndpoints, StatusDocumentAndTokenRefresh)
 TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
 {
     const ServiceScenarioFile file = ServiceScenarioFile::Parse(
-        R"({"port": 10000, "transport": "sasl", "acceptAnyPassword": true, "forwardPort": 10001,
+        R"({"port": 10000, "transport": "sasl", "acceptAnyPassword": true, "forwardPort": 10001, "forwardWaitMs": 250,
             "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "BIGINT"}], "rows": [["1"], [null]],
                            "runningPolls": 2, "format": "arrow", "lz4": true},
-                          {"pattern": "update .*", "modifiedRows": 3},
+                          {"pattern": "update .*", "modifiedRows": 3,
+                           "columns": [{"name": "d", "type": "DECIMAL", "precision": 10, "scale": 2}]},
                           {"pattern": "bad", "error": {"sqlState": "42000", "errorCode": 5, "message": "no", "atPoll": true}}],
             "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading"}],
             "catalog": {"schemas": {"main": ["a", "b"]},
@@ -823,6 +824,7 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
     EXPECT_EQ(ServiceTransportKind::Sasl, file.m_options.m_transport);
     EXPECT_TRUE(file.m_options.m_acceptAnyPassword);
     EXPECT_EQ(10001, file.m_options.m_forwardPort);
+    EXPECT_EQ(250, file.m_options.m_forwardWait.count());
     EXPECT_EQ(file.m_options.m_maxProtocol, file.m_options.m_protocolWithoutClientProtocol);
     ASSERT_EQ(3u, file.m_scenarios.size());
     EXPECT_EQ(thrift_cli::TTypeId::BIGINT_TYPE, file.m_scenarios[0].m_columns[0].m_type);
@@ -830,6 +832,7 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
     EXPECT_EQ(ServiceResultFormat::ArrowBatches, file.m_scenarios[0].m_format);
     EXPECT_FALSE(file.m_scenarios[1].m_hasResultSet);
     EXPECT_EQ(3, file.m_scenarios[1].m_modifiedRows);
+    EXPECT_EQ((std::map<std::string, std::int32_t>{{"precision", 10}, {"scale", 2}}), file.m_scenarios[1].m_columns.at(0).m_qualifiers);
     EXPECT_TRUE(file.m_scenarios[2].m_errorAtPoll);
     ASSERT_EQ(1u, file.m_faults.size());
     EXPECT_EQ(ServiceFaultKind::DropAfterReading, file.m_faults[0].m_kind);
@@ -863,6 +866,7 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
         {"[]", "not a JSON object"},
         {R"({"port": 70000})", "\"port\" must be between"},
         {R"({"forwardPort": -1})", "\"forwardPort\" must be between"},
+        {R"({"forwardWaitMs": -1})", "\"forwardWaitMs\" must not be negative"},
         {R"({"transport": "udp"})", "unknown transport"},
         {R"({"scenarios": [{"columns": []}]})", "needs a \"pattern\""},
         {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a", "type": "WIDE"}]}]})", "unknown column type"},

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ServiceTestServer/ServiceTestServer.h"
+#include "ServiceTestServer/Tests/ServiceTestClient.h"
+
+using namespace KelvoTest;
+
+// Forwarding of statements that are still running when the service stops holding them back:
+// the stock server here is a second service test server (buffered TCP, no SASL, as a stock
+// server's binary mode), whose scenarios decide how long its operations run.
+
+namespace
+{
+    /// A service test server forwarding to the stock one without holding statements back.
+    ServiceServerOptions ForwardingTo(const ServiceTestServer& in_stock)
+    {
+        ServiceServerOptions options;
+        options.m_forwardPort = in_stock.Port();
+        options.m_protocolWithoutClientProtocol = options.m_maxProtocol;
+        options.m_forwardWait = std::chrono::milliseconds(0);
+        return options;
+    }
+
+    thrift_cli::TGetOperationStatusResp StatusOf(ServiceTestClient& io_client, const thrift_cli::TOperationHandle& in_handle)
+    {
+        thrift_cli::TGetOperationStatusReq request;
+        request.operationHandle = in_handle;
+        thrift_cli::TGetOperationStatusResp response;
+        io_client->GetOperationStatus(response, request);
+        return response;
+    }
+
+    /// A statement forwarded to a stock operation that runs until it is cancelled or closed.
+    struct EndlessForwarded
+    {
+        static ServiceTestServer& WithEndlessScenario(ServiceTestServer& io_stock)
+        {
+            ServiceScenario endless = ServiceThreeRows();
+            endless.m_runningPolls = -1;
+            io_stock.AddScenario(endless);
+            return io_stock;
+        }
+
+        ServiceTestServer m_stock;
+        ServiceTestServer m_forwarding{ForwardingTo(WithEndlessScenario(m_stock))};
+        ServiceTestClient m_client{ServiceTransportKind::Tcp, m_forwarding.Port()};
+        thrift_cli::TExecuteStatementResp m_executed{m_client.Execute(m_client.Open().sessionHandle, "select * from t")};
+    };
+}
+
+TEST(ServiceForwarder, AStatementStillRunningIsPolledOnTheStockServerUntilItsRowsCome)
+{
+    ServiceTestServer stock;
+    ServiceScenario slow = ServiceThreeRows();
+    slow.m_runningPolls = 3;
+    stock.AddScenario(slow);
+    ServiceTestServer forwarding(ForwardingTo(stock));
+    ServiceTestClient client(ServiceTransportKind::Tcp, forwarding.Port());
+    const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select * from t");
+    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, executed.status.statusCode) << executed.status.errorMessage;
+
+    // One stock poll at the execution, then one per client poll: running twice more.
+    EXPECT_EQ(thrift_cli::TOperationState::RUNNING_STATE, StatusOf(client, executed.operationHandle).operationState);
+    EXPECT_EQ(thrift_cli::TOperationState::RUNNING_STATE, StatusOf(client, executed.operationHandle).operationState);
+    const thrift_cli::TGetOperationStatusResp finished = StatusOf(client, executed.operationHandle);
+    ASSERT_EQ(thrift_cli::TOperationState::FINISHED_STATE, finished.operationState) << finished.errorMessage;
+    EXPECT_EQ(4u, stock.Requests("GetOperationStatus").size());
+    // The stock operation was read whole and closed; the rows are the service's.
+    EXPECT_EQ(1u, stock.Requests("CloseOperation").size());
+    thrift_cli::TFetchResultsReq fetch;
+    fetch.operationHandle = executed.operationHandle;
+    fetch.maxRows = 10;
+    thrift_cli::TFetchResultsResp page;
+    client->FetchResults(page, fetch);
+    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, page.status.statusCode) << page.status.errorMessage;
+    ASSERT_EQ(1u, page.results.arrowBatches.size());
+    EXPECT_EQ(3, page.results.arrowBatches[0].rowCount);
+}
+
+TEST(ServiceForwarder, ACancelFromAnotherConnectionWhilePollsGoOnReachesTheStockServerOnce)
+{
+    EndlessForwarded running;
+    ServiceTestServer& stock = running.m_stock;
+    ServiceTestServer& forwarding = running.m_forwarding;
+    ServiceTestClient& client = running.m_client;
+    const thrift_cli::TExecuteStatementResp& executed = running.m_executed;
+    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, executed.status.statusCode) << executed.status.errorMessage;
+    ASSERT_EQ(thrift_cli::TOperationState::RUNNING_STATE, StatusOf(client, executed.operationHandle).operationState);
+
+    // Polls on the executing connection until they see the cancel's answer; the cancel comes
+    // on a connection of its own, as an asynchronous cancel does.
+    std::atomic<bool> isCancelled{false};
+    thrift_cli::TGetOperationStatusResp last;
+    std::thread poller([&] {
+        do
+        {
+            last = StatusOf(client, executed.operationHandle);
+        } while (thrift_cli::TOperationState::RUNNING_STATE == last.operationState);
+        EXPECT_TRUE(isCancelled.load());
+    });
+    ServiceTestClient canceller(ServiceTransportKind::Tcp, forwarding.Port());
+    thrift_cli::TCancelOperationReq cancel;
+    cancel.operationHandle = executed.operationHandle;
+    thrift_cli::TCancelOperationResp cancelled;
+    isCancelled = true;
+    canceller->CancelOperation(cancelled, cancel);
+    poller.join();
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, cancelled.status.statusCode) << cancelled.status.errorMessage;
+    EXPECT_EQ(thrift_cli::TOperationState::ERROR_STATE, last.operationState);
+    EXPECT_EQ("Operation canceled", last.errorMessage);
+    EXPECT_EQ(1u, stock.Requests("CancelOperation").size());
+
+    // Polls after the cancel are answered by the service alone.
+    const std::size_t stockPolls = stock.Requests("GetOperationStatus").size();
+    EXPECT_EQ(thrift_cli::TOperationState::ERROR_STATE, StatusOf(client, executed.operationHandle).operationState);
+    EXPECT_EQ(stockPolls, stock.Requests("GetOperationStatus").size());
+}
+
+TEST(ServiceForwarder, ClosingAStatementStillRunningClosesTheStockOperation)
+{
+    EndlessForwarded running;
+    ServiceTestServer& stock = running.m_stock;
+    ServiceTestClient& client = running.m_client;
+    const thrift_cli::TExecuteStatementResp& executed = running.m_executed;
+    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, executed.status.statusCode) << executed.status.errorMessage;
+    thrift_cli::TCloseOperationReq close;
+    close.operationHandle = executed.operationHandle;
+    thrift_cli::TCloseOperationResp closed;
+    client->CloseOperation(closed, close);
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, closed.status.statusCode) << closed.status.errorMessage;
+    EXPECT_EQ(1u, stock.Requests("CloseOperation").size());
+    EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, StatusOf(client, executed.operationHandle).status.statusCode);
+}

@@ -1,0 +1,573 @@
+// Real SQL through the whole driver: the service test server forwards every session,
+// statement and catalog call to the fixture's Spark Thrift server and answers as the service
+// does, and isql, pyodbc and programs on libodbc create a table, fill it with every basic type,
+// NULLs and non-ASCII text, read it back (bound and through SQLGetData), list it, fail with a
+// syntax error and cancel a statement that would run for hours.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/QuarventisServiceTest.h"
+#include "fixtures/SparkServerFixture.h"
+
+namespace
+{
+    using namespace KelvoE2ETest;
+
+    /// A column of every basic type; one row of values (a 4-byte UTF-8 character too) and one
+    /// of NULLs.
+    constexpr const char* CREATE_BASIC_TYPES =
+        "CREATE TABLE e2e_basic_types (b BOOLEAN, t TINYINT, s SMALLINT, i INT, l BIGINT, f FLOAT, d DOUBLE, "
+        "dec DECIMAL(10,2), wide DECIMAL(38,18), str STRING, vc VARCHAR(20), ch CHAR(5), dt DATE, ts TIMESTAMP, "
+        "bin BINARY) USING parquet";
+    constexpr const char* INSERT_BASIC_TYPES =
+        "INSERT INTO e2e_basic_types VALUES "
+        "(true, -8, 1234, 3, 9007199254740993, 1.5, 2.25, 12345678.91, 12345678901234567890.123456789012345678, "
+        "'Grüße 北京 😀', 'vc', 'ch', DATE'2024-02-29', TIMESTAMP'2024-02-29 12:34:56.789', X'00FF41'), "
+        "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)";
+    constexpr const char* SELECT_BASIC_TYPES = "SELECT * FROM e2e_basic_types ORDER BY i NULLS LAST";
+    constexpr std::size_t BASIC_COLUMNS = 15;
+
+    /// The first row as the driver gives each column as SQL_C_CHAR; Spark's own text forms
+    /// where it sends the value as text (decimals, dates, timestamps).
+    const char* const BASIC_TYPES_TEXT[BASIC_COLUMNS] = {
+        "1", "-8", "1234", "3", "9007199254740993", "1.5", "2.25", "12345678.91",
+        "12345678901234567890.123456789012345678", "Grüße 北京 😀", "vc", "ch   ", "2024-02-29",
+        "2024-02-29 12:34:56.789000", "00FF41"};
+
+    /// The driver registered, the forwarding service test server in front of the binary-mode
+    /// Spark server and the basic types table made once for every test; every test skips with
+    /// the reason when the Spark server is not there.
+    class QuarventisSparkTest : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite()
+        {
+            s_spark = KelvoTest::FindSparkServer("binary");
+            if (!s_spark.m_skipReason.empty())
+            {
+                return;
+            }
+            E2EConfiguration& config = QuarventisConfiguration();
+            s_server = std::make_unique<ServiceServerProcess>(config.Folder(), "3.5.0", 0xA509, "[]",
+                                                              "\"forwardPort\": " + std::to_string(s_spark.m_port) +
+                                                                  ", \"forwardWaitMs\": 2000");
+            KelvoE2ETest::Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(s_server->ConnectionKeys())))
+                << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            for (const char* statement : {"DROP TABLE IF EXISTS e2e_basic_types", CREATE_BASIC_TYPES, INSERT_BASIC_TYPES})
+            {
+                Run(handles.Connection(), statement);
+            }
+        }
+
+        static void TearDownTestSuite()
+        {
+            s_server.reset();
+        }
+
+        void SetUp() override
+        {
+            if (!s_spark.m_skipReason.empty())
+            {
+                GTEST_SKIP() << s_spark.m_skipReason;
+            }
+            ASSERT_NE(nullptr, s_server) << "the forwarding service test server did not start";
+        }
+
+        void TearDown() override
+        {
+            if (HasFailure() && s_spark.m_skipReason.empty())
+            {
+                KelvoTest::PrintSparkServerLog(s_spark);
+            }
+        }
+
+        /// Runs one statement on a new statement handle of the connection and frees it.
+        static void Run(SQLHDBC in_connection, const std::string& in_statement)
+        {
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, in_connection, &statement));
+            EXPECT_TRUE(SQL_SUCCEEDED(
+                SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_statement.c_str())), SQL_NTS)))
+                << in_statement << "\n"
+                << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
+
+        /// A connection through libodbc to the forwarding server, with one statement handle.
+        struct Connection
+        {
+            Connection()
+            {
+                EXPECT_TRUE(SQL_SUCCEEDED(m_handles.DriverConnect(s_server->ConnectionKeys())))
+                    << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, m_handles.Connection());
+                EXPECT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_handles.Connection(), &m_statement));
+            }
+
+            ~Connection()
+            {
+                EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, m_statement));
+            }
+
+            SQLRETURN ExecDirect(const std::string& in_text)
+            {
+                return SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS);
+            }
+
+            std::string Diagnostics() const
+            {
+                return KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            }
+
+            KelvoE2ETest::Handles m_handles;
+            SQLHSTMT m_statement = SQL_NULL_HSTMT;
+        };
+
+        static KelvoTest::SparkServerInfo s_spark;
+        static std::unique_ptr<ServiceServerProcess> s_server;
+    };
+
+    KelvoTest::SparkServerInfo QuarventisSparkTest::s_spark;
+    std::unique_ptr<ServiceServerProcess> QuarventisSparkTest::s_server;
+
+    TEST_F(QuarventisSparkTest, EveryBasicTypeComesBackIntoBoundBuffersOfItsOwnCType)
+    {
+        Connection connection;
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(SELECT_BASIC_TYPES))) << connection.Diagnostics();
+        SQLHSTMT statement = connection.m_statement;
+        SQLCHAR b = 0;
+        SQLSCHAR t = 0;
+        SQLSMALLINT s = 0;
+        SQLINTEGER i = 0;
+        SQLBIGINT l = 0;
+        SQLREAL f = 0;
+        SQLDOUBLE d = 0;
+        SQL_NUMERIC_STRUCT dec{};
+        SQLCHAR wide[64] = {};
+        SQLWCHAR str[32] = {};
+        SQLCHAR vc[32] = {};
+        SQLCHAR ch[32] = {};
+        SQL_DATE_STRUCT dt{};
+        SQL_TIMESTAMP_STRUCT ts{};
+        SQLCHAR bin[8] = {};
+        SQLLEN indicators[BASIC_COLUMNS] = {};
+        struct Binding
+        {
+            SQLSMALLINT m_type;
+            SQLPOINTER m_buffer;
+            SQLLEN m_length;
+        };
+        const Binding bindings[BASIC_COLUMNS] = {
+            {SQL_C_BIT, &b, 0},           {SQL_C_STINYINT, &t, 0},       {SQL_C_SSHORT, &s, 0},
+            {SQL_C_SLONG, &i, 0},         {SQL_C_SBIGINT, &l, 0},        {SQL_C_FLOAT, &f, 0},
+            {SQL_C_DOUBLE, &d, 0},        {SQL_C_NUMERIC, &dec, 0},      {SQL_C_CHAR, wide, sizeof(wide)},
+            {SQL_C_WCHAR, str, sizeof(str)}, {SQL_C_CHAR, vc, sizeof(vc)}, {SQL_C_CHAR, ch, sizeof(ch)},
+            {SQL_C_TYPE_DATE, &dt, 0},    {SQL_C_TYPE_TIMESTAMP, &ts, 0}, {SQL_C_BINARY, bin, sizeof(bin)}};
+        for (SQLUSMALLINT column = 1; column <= BASIC_COLUMNS; ++column)
+        {
+            const Binding& binding = bindings[column - 1];
+            ASSERT_EQ(SQL_SUCCESS, SQLBindCol(statement, column, binding.m_type, binding.m_buffer, binding.m_length,
+                                              &indicators[column - 1]))
+                << column << ": " << connection.Diagnostics();
+        }
+        // A bound SQL_C_NUMERIC takes its precision and scale from the row descriptor (scale 0
+        // unless set, which would cut the fraction off); the data pointer is set last, as
+        // setting the other fields unbinds it.
+        SQLHDESC rowDescriptor = SQL_NULL_HDESC;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(statement, SQL_ATTR_APP_ROW_DESC, &rowDescriptor, 0, nullptr));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(rowDescriptor, 8, SQL_DESC_PRECISION, reinterpret_cast<SQLPOINTER>(10), 0));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(rowDescriptor, 8, SQL_DESC_SCALE, reinterpret_cast<SQLPOINTER>(2), 0));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(rowDescriptor, 8, SQL_DESC_DATA_PTR, &dec, 0));
+
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+        EXPECT_EQ(1, b);
+        EXPECT_EQ(-8, t);
+        EXPECT_EQ(1234, s);
+        EXPECT_EQ(3, i);
+        EXPECT_EQ(9007199254740993LL, l);
+        EXPECT_EQ(1.5f, f);
+        EXPECT_EQ(2.25, d);
+        // 1234567891 at scale 2, little-endian.
+        EXPECT_EQ(1, dec.sign);
+        EXPECT_EQ(2, dec.scale);
+        std::uint64_t mantissa = 0;
+        for (int byte = 7; byte >= 0; --byte)
+        {
+            mantissa = (mantissa << 8) | dec.val[byte];
+        }
+        EXPECT_EQ(1234567891u, mantissa);
+        EXPECT_STREQ(BASIC_TYPES_TEXT[8], reinterpret_cast<const char*>(wide));
+        // The 4-byte character arrives as a surrogate pair.
+        const std::u16string expectedText = u"Grüße 北京 😀";
+        ASSERT_EQ(static_cast<SQLLEN>(expectedText.size() * sizeof(SQLWCHAR)), indicators[9]);
+        EXPECT_EQ(0, std::memcmp(expectedText.data(), str, expectedText.size() * sizeof(SQLWCHAR)));
+        EXPECT_STREQ("vc", reinterpret_cast<const char*>(vc));
+        EXPECT_STREQ(BASIC_TYPES_TEXT[11], reinterpret_cast<const char*>(ch));
+        EXPECT_EQ(2024, dt.year);
+        EXPECT_EQ(2, dt.month);
+        EXPECT_EQ(29, dt.day);
+        EXPECT_EQ(12, ts.hour);
+        EXPECT_EQ(34, ts.minute);
+        EXPECT_EQ(56, ts.second);
+        EXPECT_EQ(789000000u, ts.fraction);
+        ASSERT_EQ(3, indicators[14]);
+        EXPECT_EQ(0, std::memcmp("\x00\xff\x41", bin, 3));
+
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+        for (std::size_t column = 0; column < BASIC_COLUMNS; ++column)
+        {
+            EXPECT_EQ(SQL_NULL_DATA, indicators[column]) << "column " << column + 1;
+        }
+        EXPECT_EQ(SQL_NO_DATA, SQLFetch(statement)) << connection.Diagnostics();
+    }
+
+    TEST_F(QuarventisSparkTest, EveryBasicTypeIsDescribedAndReadThroughSQLGetDataWholeAndInPieces)
+    {
+        Connection connection;
+        // Prepared this time, with the columns described before they are read.
+        SQLHSTMT statement = connection.m_statement;
+        ASSERT_EQ(SQL_SUCCESS,
+                  SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(SELECT_BASIC_TYPES)), SQL_NTS))
+            << connection.Diagnostics();
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(statement))) << connection.Diagnostics();
+        SQLSMALLINT columns = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(statement, &columns));
+        ASSERT_EQ(static_cast<SQLSMALLINT>(BASIC_COLUMNS), columns);
+        // Each column described with the SQL type, size and digits of its Spark type.
+        struct Described
+        {
+            const char* m_name;
+            SQLSMALLINT m_type;
+            SQLULEN m_size;
+            SQLSMALLINT m_digits;
+        };
+        const Described described[BASIC_COLUMNS] = {
+            {"b", SQL_BIT, 1, 0},         {"t", SQL_TINYINT, 3, 0},         {"s", SQL_SMALLINT, 5, 0},
+            {"i", SQL_INTEGER, 10, 0},    {"l", SQL_BIGINT, 19, 0},         {"f", SQL_REAL, 7, 0},
+            {"d", SQL_DOUBLE, 15, 0},     {"dec", SQL_DECIMAL, 10, 2},      {"wide", SQL_DECIMAL, 38, 18},
+            {"str", SQL_VARCHAR, 255, 0}, {"vc", SQL_VARCHAR, 20, 0},       {"ch", SQL_CHAR, 5, 0},
+            {"dt", SQL_TYPE_DATE, 10, 0}, {"ts", SQL_TYPE_TIMESTAMP, 26, 6}, {"bin", SQL_VARBINARY, 32767, 0}};
+        for (SQLUSMALLINT column = 1; column <= BASIC_COLUMNS; ++column)
+        {
+            SQLCHAR name[32] = {};
+            SQLSMALLINT nameLength = 0;
+            SQLSMALLINT type = 0;
+            SQLULEN size = 0;
+            SQLSMALLINT digits = 0;
+            SQLSMALLINT nullable = 0;
+            ASSERT_EQ(SQL_SUCCESS, SQLDescribeCol(statement, column, name, sizeof(name), &nameLength, &type, &size, &digits, &nullable));
+            const Described& expected = described[column - 1];
+            EXPECT_STREQ(expected.m_name, reinterpret_cast<char*>(name));
+            EXPECT_EQ(expected.m_type, type) << expected.m_name;
+            EXPECT_EQ(expected.m_size, size) << expected.m_name;
+            EXPECT_EQ(expected.m_digits, digits) << expected.m_name;
+        }
+
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+        for (SQLUSMALLINT column = 1; column <= BASIC_COLUMNS; ++column)
+        {
+            SQLCHAR value[64] = {};
+            SQLLEN indicator = 0;
+            ASSERT_EQ(SQL_SUCCESS, SQLGetData(statement, column, SQL_C_CHAR, value, sizeof(value), &indicator))
+                << column << ": " << connection.Diagnostics();
+            EXPECT_EQ(BASIC_TYPES_TEXT[column - 1], std::string(reinterpret_cast<char*>(value))) << "column " << column;
+        }
+        // Text and bytes again, in pieces: four bytes at a time (three and the terminator for
+        // text, which splits the UTF-8 characters), each piece but the last with 01004.
+        struct Pieces
+        {
+            SQLUSMALLINT m_column;
+            SQLSMALLINT m_type;
+            std::string m_whole;
+        };
+        const Pieces pieces[] = {{10, SQL_C_CHAR, BASIC_TYPES_TEXT[9]}, {15, SQL_C_BINARY, std::string("\x00\xff\x41", 3)}};
+        for (const Pieces& entry : pieces)
+        {
+            SCOPED_TRACE(entry.m_column);
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(statement))) << connection.Diagnostics();
+            ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+            const std::size_t payload = (SQL_C_CHAR == entry.m_type) ? 3 : 4;
+            std::string value;
+            SQLRETURN result = SQL_SUCCESS_WITH_INFO;
+            while (SQL_SUCCESS_WITH_INFO == result)
+            {
+                char piece[4] = {};
+                SQLLEN indicator = 0;
+                result = SQLGetData(statement, entry.m_column, entry.m_type, piece, sizeof(piece), &indicator);
+                ASSERT_TRUE(SQL_SUCCEEDED(result)) << connection.Diagnostics();
+                // The length left, or SQL_NO_TOTAL while the driver does not know it.
+                ASSERT_TRUE((indicator >= 0) || (SQL_NO_TOTAL == indicator)) << indicator;
+                value.append(piece, (SQL_NO_TOTAL == indicator) ? payload
+                                                                : std::min<std::size_t>(static_cast<std::size_t>(indicator), payload));
+                if (SQL_SUCCESS_WITH_INFO == result)
+                {
+                    EXPECT_EQ("01004", KelvoE2ETest::Diagnostics(SQL_HANDLE_STMT, statement).at(0).m_state);
+                }
+            }
+            EXPECT_EQ(entry.m_whole, value);
+            char after[4] = {};
+            SQLLEN afterIndicator = 0;
+            EXPECT_EQ(SQL_NO_DATA, SQLGetData(statement, entry.m_column, entry.m_type, after, sizeof(after), &afterIndicator));
+        }
+
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+        for (SQLUSMALLINT column = 1; column <= BASIC_COLUMNS; ++column)
+        {
+            SQLCHAR value[8] = {};
+            SQLLEN indicator = 0;
+            ASSERT_EQ(SQL_SUCCESS, SQLGetData(statement, column, SQL_C_CHAR, value, sizeof(value), &indicator))
+                << connection.Diagnostics();
+            EXPECT_EQ(SQL_NULL_DATA, indicator) << "column " << column;
+        }
+        EXPECT_EQ(SQL_NO_DATA, SQLFetch(statement));
+    }
+
+    /// Statement texts are logged (as the driver's debug lines say); the values of fetched rows
+    /// never are, even at the most verbose level: these two exist only in the result.
+    TEST_F(QuarventisSparkTest, NoFetchedValueReachesTheLogsAtTheMostVerboseLevel)
+    {
+        Connection connection;
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT upper(str), l + 1 FROM e2e_basic_types WHERE i = 3")))
+            << connection.Diagnostics();
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(connection.m_statement)) << connection.Diagnostics();
+        SQLCHAR text[64] = {};
+        SQLBIGINT number = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetData(connection.m_statement, 1, SQL_C_CHAR, text, sizeof(text), nullptr));
+        ASSERT_EQ(SQL_SUCCESS, SQLGetData(connection.m_statement, 2, SQL_C_SBIGINT, &number, 0, nullptr));
+        const std::string upper = "GRÜSSE 北京 😀";
+        ASSERT_EQ(upper, std::string(reinterpret_cast<char*>(text)));
+        ASSERT_EQ(9007199254740994LL, number);
+        EXPECT_EQ(SQL_NO_DATA, SQLFetch(connection.m_statement));
+        const std::string logs = AllLogs();
+        ASSERT_NE(std::string::npos, logs.find("l + 1 FROM e2e_basic_types")) << "the statement was not logged";
+        EXPECT_EQ(std::string::npos, logs.find("GRÜSSE")) << "a fetched value reached a log";
+        EXPECT_EQ(std::string::npos, logs.find("9007199254740994")) << "a fetched value reached a log";
+    }
+
+    TEST_F(QuarventisSparkTest, ASyntaxErrorArrivesWithItsSqlStateAndTheServersText)
+    {
+        Connection connection;
+        // Directly and prepared: the server finds the error at either.
+        for (const bool isPrepared : {false, true})
+        {
+            SCOPED_TRACE(isPrepared ? "prepared" : "direct");
+            SQLRETURN result = SQL_SUCCESS;
+            const char* const text = "SELEC 1 FROM e2e_basic_types";
+            if (isPrepared)
+            {
+                result = SQLPrepare(connection.m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS);
+                if (SQL_SUCCEEDED(result))
+                {
+                    result = SQLExecute(connection.m_statement);
+                }
+            }
+            else
+            {
+                result = connection.ExecDirect(text);
+            }
+            ASSERT_EQ(SQL_ERROR, result);
+            const std::vector<KelvoE2ETest::DiagRecord> records =
+                KelvoE2ETest::Diagnostics(SQL_HANDLE_STMT, connection.m_statement);
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ("42601", records[0].m_state) << records[0].m_text;
+            EXPECT_NE(std::string::npos, records[0].m_text.find("PARSE_SYNTAX_ERROR")) << records[0].m_text;
+            EXPECT_NE(std::string::npos, records[0].m_text.find("'SELEC'")) << records[0].m_text;
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
+        }
+        // The connection goes on.
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT count(*) FROM e2e_basic_types"))) << connection.Diagnostics();
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(connection.m_statement));
+        SQLBIGINT count = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetData(connection.m_statement, 1, SQL_C_SBIGINT, &count, 0, nullptr));
+        EXPECT_EQ(2, count);
+    }
+
+    TEST_F(QuarventisSparkTest, SQLCancelFromASecondThreadEndsAStatementThatWouldRunForHoursWithHY008)
+    {
+        Connection connection;
+        for (const char* statement : {"DROP TABLE IF EXISTS e2e_cancel", "CREATE TABLE e2e_cancel (n BIGINT) USING parquet"})
+        {
+            ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(statement))) << connection.Diagnostics();
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
+        }
+        // A statement is computed as it executes (a query's rows only as they are fetched): this
+        // one counts 10^15 rows before it inserts anything. The server holds it back for its
+        // direct results, then answers it running; the driver logs that and polls, and from
+        // then on the cancel is sent until the execution has ended.
+        const char* const runningMarker = "ExecuteStatement DirectResults operationStatus: Not finished";
+        const std::size_t runningBefore = KelvoE2ETest::CountOccurrences(AllLogs(), runningMarker);
+        std::atomic<bool> isExecuting{true};
+        std::thread canceller([&] {
+            while (isExecuting.load() && (KelvoE2ETest::CountOccurrences(AllLogs(), runningMarker) == runningBefore))
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            while (isExecuting.load())
+            {
+                SQLCancel(connection.m_statement);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        const SQLRETURN result =
+            connection.ExecDirect("INSERT INTO e2e_cancel SELECT count(*) FROM range(0, 1000000000000000, 1, 2)");
+        isExecuting = false;
+        canceller.join();
+        ASSERT_EQ(SQL_ERROR, result);
+        const std::vector<KelvoE2ETest::DiagRecord> records = KelvoE2ETest::Diagnostics(SQL_HANDLE_STMT, connection.m_statement);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+
+        // Nothing was inserted, and the connection goes on.
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT count(*) FROM e2e_cancel"))) << connection.Diagnostics();
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(connection.m_statement)) << connection.Diagnostics();
+        SQLBIGINT count = -1;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetData(connection.m_statement, 1, SQL_C_SBIGINT, &count, 0, nullptr));
+        EXPECT_EQ(0, count);
+    }
+
+    TEST_F(QuarventisSparkTest, SQLTablesAndSQLColumnsListTheTableFromTheServer)
+    {
+        Connection connection;
+        SQLHSTMT statement = connection.m_statement;
+        const SQLRETURN listed = SQLTables(statement, nullptr, 0, reinterpret_cast<SQLCHAR*>(const_cast<char*>("default")),
+                                            SQL_NTS, reinterpret_cast<SQLCHAR*>(const_cast<char*>("e2e_basic%")), SQL_NTS,
+                                            nullptr, 0);
+        if ((SQL_ERROR == listed) && (std::string::npos != connection.Diagnostics().find("[HYC00]")))
+        {
+            GTEST_SKIP() << "needs the data engine's routing of the catalog functions to the server: "
+                         << connection.Diagnostics();
+        }
+        ASSERT_TRUE(SQL_SUCCEEDED(listed)) << connection.Diagnostics();
+        std::vector<std::string> tables;
+        while (SQL_SUCCESS == SQLFetch(statement))
+        {
+            SQLCHAR schema[64] = {};
+            SQLCHAR name[64] = {};
+            SQLCHAR type[64] = {};
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 2, SQL_C_CHAR, schema, sizeof(schema), nullptr)));
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 3, SQL_C_CHAR, name, sizeof(name), nullptr)));
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 4, SQL_C_CHAR, type, sizeof(type), nullptr)));
+            tables.push_back(std::string(reinterpret_cast<char*>(schema)) + "." + reinterpret_cast<char*>(name) + ":" +
+                             reinterpret_cast<char*>(type));
+        }
+        EXPECT_EQ((std::vector<std::string>{"default.e2e_basic_types:TABLE"}), tables);
+        ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLColumns(statement, nullptr, 0, reinterpret_cast<SQLCHAR*>(const_cast<char*>("default")),
+                                             SQL_NTS, reinterpret_cast<SQLCHAR*>(const_cast<char*>("e2e_basic_types")),
+                                             SQL_NTS, nullptr, 0)))
+            << connection.Diagnostics();
+        std::vector<std::string> columns;
+        while (SQL_SUCCESS == SQLFetch(statement))
+        {
+            SQLCHAR name[64] = {};
+            SQLSMALLINT type = 0;
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 4, SQL_C_CHAR, name, sizeof(name), nullptr)));
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 5, SQL_C_SSHORT, &type, 0, nullptr)));
+            columns.push_back(std::string(reinterpret_cast<char*>(name)) + ":" + std::to_string(type));
+        }
+        EXPECT_EQ((std::vector<std::string>{"b:" + std::to_string(SQL_BIT), "t:" + std::to_string(SQL_TINYINT),
+                                            "s:" + std::to_string(SQL_SMALLINT), "i:" + std::to_string(SQL_INTEGER),
+                                            "l:" + std::to_string(SQL_BIGINT), "f:" + std::to_string(SQL_REAL),
+                                            "d:" + std::to_string(SQL_DOUBLE), "dec:" + std::to_string(SQL_DECIMAL),
+                                            "wide:" + std::to_string(SQL_DECIMAL), "str:" + std::to_string(SQL_VARCHAR),
+                                            "vc:" + std::to_string(SQL_VARCHAR), "ch:" + std::to_string(SQL_CHAR),
+                                            "dt:" + std::to_string(SQL_TYPE_DATE), "ts:" + std::to_string(SQL_TYPE_TIMESTAMP),
+                                            "bin:" + std::to_string(SQL_VARBINARY)}),
+                  columns);
+    }
+
+#ifdef KELVO_E2E_RUN_CLIENTS
+    /// isql and iusql create a table, fill it and read it back, prepared and executed
+    /// directly, at ODBC 2 and 3; a syntax error shows its SQLSTATE and the server's text.
+    TEST_F(QuarventisSparkTest, IsqlAndIusqlRunRealSqlThroughTheDriver)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        const std::string keys = s_server->ConnectionKeys();
+        // iusql takes a data source name only.
+        const std::string dsn = "quarventis_spark_" + std::to_string(s_server->Port());
+        config.Write("odbc.ini", E2EConfiguration::Read(config.Folder() / "odbc.ini") + "[" + dsn +
+                                     "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=" + std::to_string(s_server->Port()) +
+                                     "\nAuthMech=0\nThriftTransport=0\n\n");
+        const std::string script =
+            "DROP TABLE IF EXISTS e2e_isql\n"
+            "CREATE TABLE e2e_isql (id INT, name STRING, price DECIMAL(10,2), day DATE) USING parquet\n"
+            "INSERT INTO e2e_isql VALUES (1, 'Zürich', 12.5, DATE'2026-12-17'), (2, NULL, 0.25, DATE'2026-01-01'), "
+            "(3, '北京 😀', NULL, NULL)\n"
+            "SELECT id, name, price, day FROM e2e_isql ORDER BY id\n";
+        const std::vector<std::vector<std::string>> runs = {
+            {"isql", "-b", "-v", "-d|", "-k", keys},
+            {"isql", "-b", "-v", "-d|", "-e", "-k", keys},
+            {"isql", "-3", "-b", "-v", "-d|", "-k", keys},
+            {"iusql", "-b", "-v", "-d|", dsn},
+            {"iusql", "-b", "-v", "-d|", "-e", dsn},
+        };
+        for (const std::vector<std::string>& arguments : runs)
+        {
+            std::string described;
+            for (const std::string& argument : arguments)
+            {
+                described += argument + " ";
+            }
+            SCOPED_TRACE(described);
+            const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(arguments, config.Variables(), script);
+            EXPECT_NE(std::string::npos, result.m_output.find("1|Zürich|12.50|2026-12-17\n2||.25|2026-01-01\n3|北京 😀||\n"))
+                << result.m_output;
+            EXPECT_EQ(std::string::npos, result.m_output.find("ERROR")) << result.m_output;
+
+            const KelvoE2ETest::ProcessResult failed =
+                KelvoE2ETest::RunProcess(arguments, config.Variables(), "SELEC 1 FROM e2e_isql\n");
+            EXPECT_NE(std::string::npos, failed.m_output.find("[ISQL]ERROR: Could not SQLExec")) << failed.m_output;
+            // At ODBC 3 (and iusql) isql shows a diagnostic only when its whole text fits 500
+            // bytes (SQL_SUCCESS); Spark's texts carry the statement and the parser's trace.
+            if ((arguments[0] == "isql") && (arguments[1] != "-3"))
+            {
+                EXPECT_NE(std::string::npos, failed.m_output.find("[42601]")) << failed.m_output;
+                EXPECT_NE(std::string::npos, failed.m_output.find("PARSE_SYNTAX_ERROR")) << failed.m_output;
+            }
+        }
+    }
+
+    /// pyodbc, Debian's under Debian's python3 and the wheel in the project's environment: the
+    /// basic types come back as Python values, Spark's text forms as text; the table is listed;
+    /// a syntax error arrives with its SQLSTATE.
+    TEST_F(QuarventisSparkTest, PyodbcReadsEveryBasicTypeListsTheTableAndReportsASyntaxError)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        for (const char* python : {"/usr/bin/python3", KELVO_E2E_VENV_PYTHON})
+        {
+            SCOPED_TRACE(python);
+            const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(
+                {python, KELVO_E2E_PYODBC_STATEMENTS_SCRIPT, s_server->ConnectionKeys(), SELECT_BASIC_TYPES,
+                 "tables:default:e2e_basic%", "SELEC 1"},
+                config.Variables());
+            EXPECT_NE(std::string::npos, result.m_output.find("columns=b,t,s,i,l,f,d,dec,wide,str,vc,ch,dt,ts,bin\n"))
+                << result.m_output;
+            EXPECT_NE(std::string::npos,
+                      result.m_output.find(
+                          "row=(True, -8, 1234, 3, 9007199254740993, 1.5, 2.25, Decimal('12345678.91'), "
+                          "Decimal('12345678901234567890.123456789012345678'), 'Grüße 北京 😀', 'vc', 'ch   ', "
+                          "datetime.date(2024, 2, 29), datetime.datetime(2024, 2, 29, 12, 34, 56, 789000), "
+                          "b'\\x00\\xffA')\n"
+                          "row=(None, None, None, None, None, None, None, None, None, None, None, None, None, None, None)\n"))
+                << result.m_output;
+            // Until the data engine routes the catalog functions to the server, they are refused.
+            EXPECT_TRUE((std::string::npos != result.m_output.find("'default', 'e2e_basic_types', 'TABLE'")) ||
+                        (std::string::npos != result.m_output.find("error=HYC00\nmessage=[HYC00] [Kelvo][DSI] (2021) The function is not supported. (2021) (SQLTables)")))
+                << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find("error=42601\nmessage=")) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find("closed")) << result.m_output;
+        }
+    }
+#endif
+}

@@ -66,6 +66,13 @@ namespace Kelvo::Tolva
         /// is open or re-initialising it when asked to.
         apache::hive::service::cli::thrift::TSessionHandle GetSession(TolvaTCLIServiceIf* in_cxn);
 
+        /// The connection's message source (null without one), for texts of the driver's own
+        /// errors that travel as strings.
+        DSI::DSIMessageSource* GetMessageSource() const
+        {
+            return m_messageSource.Get();
+        }
+
         /// For a caller whose handle the server no longer knows: closes the session when its
         /// handle is still the one given, then returns (and stores into io_handle) the handle
         /// of the session open now, so that concurrent callers end on one new session.

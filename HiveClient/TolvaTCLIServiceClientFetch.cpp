@@ -19,6 +19,7 @@
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaMessageText.h"
 #include "HiveClient/TolvaNullBitmap.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSessionManager.h"
@@ -418,14 +419,15 @@ namespace Kelvo::Tolva
         {
             if (thrift::TStatusCode::ERROR_STATUS != status.statusCode)
             {
+                // The driver's own error travels as text: its message, not the unformatted key.
                 status.__set_statusCode(thrift::TStatusCode::ERROR_STATUS);
-                status.__set_errorMessage(e.what());
+                status.__set_errorMessage(RenderErrorTextEnUS(e, m_sessionManager.GetMessageSource()));
                 status.__set_sqlState(FetchSqlStateOf(e));
             }
             if (Support::DIAG_COMM_LINK_FAILURE == e.GetDiagState())
             {
                 io_buffer.m_hasConnectionError = true;
-                io_buffer.m_connectionErrorMessage = e.what();
+                io_buffer.m_connectionErrorMessage = RenderErrorTextEnUS(e, m_sessionManager.GetMessageSource());
             }
         }
         catch (const apache::thrift::transport::TTransportException& e)
@@ -478,7 +480,10 @@ namespace Kelvo::Tolva
             {
                 break;
             }
-            // The links ran out: ask the server for the next ones.
+            // The links ran out, or those of the last page failed (expired) and are asked for
+            // again from the next needed row: ask the server, even when its last answer said
+            // no rows were left after that page.
+            io_context->m_hasMoreRows = true;
             FetchFromServer(io_buffer, io_request, in_checkStatus, io_context, io_directResults);
         }
         if (in_updateOffset)

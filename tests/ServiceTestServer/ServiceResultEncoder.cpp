@@ -375,8 +375,8 @@ namespace KelvoTest
                                  .ValueOrDie());
     }
 
-    std::string ServiceResultEncoder::ArrowBatch(const ServiceScenario& in_scenario, std::size_t in_begin, std::size_t in_end,
-                                                 bool in_lz4)
+    std::shared_ptr<arrow::RecordBatch> ServiceResultEncoder::EncoderRecordBatch(const ServiceScenario& in_scenario,
+                                                                                 std::size_t in_begin, std::size_t in_end)
     {
         arrow::ArrayVector arrays;
         for (std::size_t c = 0; c < in_scenario.m_columns.size(); ++c)
@@ -449,16 +449,35 @@ namespace KelvoTest
                 break;
             }
         }
-        const auto batch = arrow::RecordBatch::Make(EncoderArrowSchema(in_scenario.m_columns,
-                                                                       {in_scenario.m_timestampsAsArrow, in_scenario.m_decimalsAsArrow}),
-                                                    static_cast<std::int64_t>(in_end - in_begin), arrays);
+        return arrow::RecordBatch::Make(EncoderArrowSchema(in_scenario.m_columns,
+                                                           {in_scenario.m_timestampsAsArrow, in_scenario.m_decimalsAsArrow}),
+                                        static_cast<std::int64_t>(in_end - in_begin), arrays);
+    }
+
+    std::string ServiceResultEncoder::ArrowBatch(const ServiceScenario& in_scenario, std::size_t in_begin, std::size_t in_end,
+                                                 bool in_lz4)
+    {
+        const auto batch = EncoderRecordBatch(in_scenario, in_begin, in_end);
         const std::string plain = EncoderBuffer(arrow::ipc::SerializeRecordBatch(*batch, arrow::ipc::IpcWriteOptions::Defaults()).ValueOrDie());
-        if (!in_lz4)
+        return in_lz4 ? Lz4Frame(plain) : plain;
+    }
+
+    std::string ServiceResultEncoder::ArrowStream(const ServiceScenario& in_scenario, std::size_t in_begin, std::size_t in_end)
+    {
+        const auto batch = EncoderRecordBatch(in_scenario, in_begin, in_end);
+        const auto sink = arrow::io::BufferOutputStream::Create().ValueOrDie();
+        const auto writer = arrow::ipc::MakeStreamWriter(sink, batch->schema()).ValueOrDie();
+        if (!writer->WriteRecordBatch(*batch).ok() || !writer->Close().ok())
         {
-            return plain;
+            throw std::runtime_error("Arrow stream not written");
         }
-        std::string packed(LZ4F_compressFrameBound(plain.size(), nullptr), '\0');
-        const std::size_t size = LZ4F_compressFrame(packed.data(), packed.size(), plain.data(), plain.size(), nullptr);
+        return EncoderBuffer(sink->Finish().ValueOrDie());
+    }
+
+    std::string ServiceResultEncoder::Lz4Frame(const std::string& in_plain)
+    {
+        std::string packed(LZ4F_compressFrameBound(in_plain.size(), nullptr), '\0');
+        const std::size_t size = LZ4F_compressFrame(packed.data(), packed.size(), in_plain.data(), in_plain.size(), nullptr);
         if (0 != LZ4F_isError(size))
         {
             throw std::runtime_error("LZ4 frame not made");

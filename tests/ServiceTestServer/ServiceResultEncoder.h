@@ -4,10 +4,16 @@
 // Arrow IPC messages (optionally LZ4-frame compressed), and the result-set schema.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ServiceTestServer/ServiceTestServer.h"
+
+namespace arrow
+{
+    class RecordBatch;
+}
 
 namespace KelvoTest
 {
@@ -34,5 +40,17 @@ namespace KelvoTest
         /// when asked.
         static std::string ArrowBatch(const ServiceScenario& in_scenario, std::size_t in_begin, std::size_t in_end,
                                       bool in_lz4);
+
+        /// Rows [in_begin, in_end) as a result file holds them, before any compression: an
+        /// Arrow IPC stream (the schema message, one record batch, the end marker).
+        static std::string ArrowStream(const ServiceScenario& in_scenario, std::size_t in_begin, std::size_t in_end);
+
+        /// The bytes as one LZ4 frame.
+        static std::string Lz4Frame(const std::string& in_plain);
+
+    private:
+        /// Rows [in_begin, in_end) as one Arrow record batch.
+        static std::shared_ptr<arrow::RecordBatch> EncoderRecordBatch(const ServiceScenario& in_scenario, std::size_t in_begin,
+                                                                      std::size_t in_end);
     };
 }

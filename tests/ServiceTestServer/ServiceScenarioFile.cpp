@@ -1,7 +1,9 @@
 #include <algorithm>
 #include "ServiceTestServer/ServiceScenarioFile.h"
 
+#include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 #include <rapidjson/document.h>
 
@@ -77,16 +79,24 @@ namespace KelvoTest
             {
                 for (const rapidjson::Value& column : in_object["columns"].GetArray())
                 {
-                    ServiceColumn added(ScenarioFileText(column, "name", ""), ScenarioFileType(ScenarioFileText(column, "type", "STRING")));
-                    // A decimal's precision and scale, as the service describes them.
-                    for (const char* qualifier : {"precision", "scale"})
+                    scenario.m_columns.push_back(
+                        {ScenarioFileText(column, "name", ""), ScenarioFileType(ScenarioFileText(column, "type", "STRING"))});
+                    // The type's qualifiers, as the server describes DECIMAL(p,s), VARCHAR(n)
+                    // and CHAR(n).
+                    for (const auto& [key, qualifier] : {std::pair<const char*, const char*>{"precision", "precision"},
+                                                         {"scale", "scale"},
+                                                         {"length", "characterMaximumLength"}})
                     {
-                        if (column.IsObject() && column.HasMember(qualifier))
+                        const std::int64_t value = ScenarioFileInteger(column, key, -1);
+                        if (value > INT32_MAX)
                         {
-                            added.m_qualifiers[qualifier] = static_cast<std::int32_t>(ScenarioFileInteger(column, qualifier, 0));
+                            throw std::runtime_error(std::string("\"") + key + "\" is too large");
+                        }
+                        if (value >= 0)
+                        {
+                            scenario.m_columns.back().m_qualifiers[qualifier] = static_cast<std::int32_t>(value);
                         }
                     }
-                    scenario.m_columns.push_back(added);
                 }
             }
             if (in_object.HasMember("rows") && in_object["rows"].IsArray())
@@ -131,6 +141,35 @@ namespace KelvoTest
                 scenario.m_modifiedRows = ScenarioFileInteger(in_object, "modifiedRows", 0);
             }
             scenario.m_runningPolls = static_cast<int>(ScenarioFileInteger(in_object, "runningPolls", 0));
+            // The rows given, repeated in order until the result has this many.
+            const std::int64_t repeatRows = ScenarioFileInteger(in_object, "repeatRows", -1);
+            if (repeatRows >= 0)
+            {
+                if (scenario.m_rows.empty() || (repeatRows > 100000000))
+                {
+                    throw std::runtime_error("\"repeatRows\" needs rows and at most 100000000");
+                }
+                const std::size_t given = scenario.m_rows.size();
+                scenario.m_rows.reserve(static_cast<std::size_t>(repeatRows));
+                for (std::size_t row = given; row < static_cast<std::size_t>(repeatRows); ++row)
+                {
+                    scenario.m_rows.push_back(scenario.m_rows[row % given]);
+                }
+                scenario.m_rows.resize(static_cast<std::size_t>(repeatRows));
+            }
+            const std::int64_t rowsPerBatch = ScenarioFileInteger(in_object, "rowsPerBatch", 0);
+            if (rowsPerBatch < 0)
+            {
+                throw std::runtime_error("\"rowsPerBatch\" must not be negative");
+            }
+            scenario.m_rowsPerBatch = static_cast<std::size_t>(rowsPerBatch);
+            const std::int64_t expiredLinkPages = ScenarioFileInteger(in_object, "expiredLinkPages", 0);
+            if ((expiredLinkPages < 0) || (expiredLinkPages > 1000))
+            {
+                throw std::runtime_error("\"expiredLinkPages\" must be between 0 and 1000");
+            }
+            scenario.m_expiredLinkPages = static_cast<int>(expiredLinkPages);
+            scenario.m_timestampsAsArrow = ScenarioFileFlag(in_object, "timestampsAsArrow", false);
             scenario.m_lz4 = ScenarioFileFlag(in_object, "lz4", false);
             const std::string format = ScenarioFileText(in_object, "format", "columns");
             scenario.m_format = ("rows" == format)    ? ServiceResultFormat::Rows
@@ -427,6 +466,7 @@ namespace KelvoTest
         {
             throw std::runtime_error("unknown transport \"" + transport + "\"");
         }
+        file.m_options.m_httpTls = ScenarioFileFlag(document, "httpTls", false);
         file.m_options.m_tlsChainFile = ScenarioFileText(document, "tlsChainFile", "");
         file.m_options.m_tlsKeyFile = ScenarioFileText(document, "tlsKeyFile", "");
         if (file.m_options.m_tlsChainFile.empty() != file.m_options.m_tlsKeyFile.empty())

@@ -10,8 +10,6 @@
 //                    without a scenario and catalog call is forwarded to),
 //  "forwardWaitMs": 10000 (how long a forwarded statement is held back for its direct
 //                          results; one still running is then polled on the stock server),
-//  "tlsChainFile": "...", "tlsKeyFile": "..." (tls and https: the server's certificate chain
-//                                              and key; a run-time CA of its own without them),
 //  "serverName": "Spark SQL", "serverVersion": "3.5.0", "protocol": 42248 (answered always),
 //  "journal": "/tmp/requests.jsonl" (one JSON line per request read, see ServiceServerOptions),
 //  "auth": {"mode": "bearer" | "saml" | "oci", (HTTP and HTTPS only: a sign-in gate)
@@ -19,11 +17,18 @@
 //           "caFile": "..." (the root its certificate chains to),
 //           "cookieMaxAge": 3600 (SAML; 0 for session cookies),
 //           "refusals": [403] (statuses answered to the first requests, before any check)},
+//  "httpTls": false (the HTTP side, result-link files too, speaks HTTPS; "https" implies it),
+//  "tlsChainFile": "...", "tlsKeyFile": "..." (the certificate of "tls", "https" and "httpTls";
+//                  when absent the program makes a CA of its own and prints "ca <file>"),
 //  "scenarios": [{"pattern": "select 1", "columns": [{"name": "a", "type": "INT"},
-//                                                    {"name": "d", "type": "DECIMAL", "precision": 10, "scale": 2}],
+//                 {"name": "d", "type": "DECIMAL", "precision": 10, "scale": 2},
+//                 {"name": "v", "type": "VARCHAR", "length": 20}],
 //                 "parameters": ["1", null] (only for a statement whose parameters are these),
-//                 "rows": [["1"], [null]], "modifiedRows": 3, "runningPolls": 2,
+//                 "rows": [["1"], [null]], "repeatRows": 100000 (the rows repeated up to
+//                 this count), "modifiedRows": 3, "runningPolls": 2,
 //                 "format": "columns" | "rows" | "arrow" | "links", "lz4": false,
+//                 "rowsPerBatch": 0, "timestampsAsArrow": false,
+//                 "expiredLinkPages": 0 (the first pages of links are already expired),
 //                 "directParts": ["status", "metadata", "resultSet", "close"] (answered when asked),
 //                 "error": {"sqlState": "42000", "errorCode": 1, "message": "...",
 //                           "atPoll": false}}],

@@ -279,6 +279,7 @@ namespace KelvoTest
             thrift_cli::TOperationType::type m_type = thrift_cli::TOperationType::EXECUTE_STATEMENT;
             int m_pollsLeft = 0;
             int m_emptyPagesLeft = 0;
+            int m_expiredLinkPagesLeft = 0;
             std::size_t m_position = 0;
             std::size_t m_lastStart = 0;
             /// Forwarding: the stock operation still running for this one, and its session;
@@ -332,7 +333,10 @@ namespace KelvoTest
             // TLS writes to a client that went away must not end the process.
             ::signal(SIGPIPE, SIG_IGN);
             const bool overHttp = IsHttp(m_options.m_transport);
-            if ((ServiceTransportKind::Tls == m_options.m_transport) || (ServiceTransportKind::Https == m_options.m_transport))
+            // The HTTP side speaks TLS for "https", and with "httpTls" also when it serves only
+            // result-link files beside another transport.
+            const bool isHttpTls = (ServiceTransportKind::Https == m_options.m_transport) || m_options.m_httpTls;
+            if ((ServiceTransportKind::Tls == m_options.m_transport) || isHttpTls)
             {
                 m_tls = SSL_CTX_new(TLS_server_method());
                 if ((nullptr == m_tls) ||
@@ -344,7 +348,7 @@ namespace KelvoTest
                 }
             }
             const std::uint16_t httpPort = overHttp ? m_options.m_port : std::uint16_t{0};
-            if (ServiceTransportKind::Https == m_options.m_transport)
+            if (isHttpTls)
             {
                 m_http = std::make_unique<ServiceHttpsServer>(m_tls, httpPort);
             }
@@ -801,6 +805,7 @@ namespace KelvoTest
                 operation.m_type = in_type;
                 operation.m_pollsLeft = in_scenario.m_runningPolls;
                 operation.m_emptyPagesLeft = in_scenario.m_emptyPages;
+                operation.m_expiredLinkPagesLeft = in_scenario.m_expiredLinkPages;
                 if (in_forwarded && in_forwardedSession)
                 {
                     operation.m_forwarded = in_forwarded;
@@ -839,7 +844,10 @@ namespace KelvoTest
                 direct.__set_resultSet(results);
                 allFetched = !results.hasMoreRows;
             }
-            if (finished && allFetched && (0 != (parts & DIRECT_CLOSE)))
+            // Links may expire before they are used: an operation answered with links stays
+            // open, so that the client can ask for them again.
+            if (finished && allFetched && (0 != (parts & DIRECT_CLOSE)) &&
+                (ServiceResultFormat::ResultLinks != in_scenario.m_format))
             {
                 std::lock_guard<std::mutex> lock(m_impl.m_mutex);
                 m_impl.m_operations.erase(handle.operationId.guid);
@@ -1056,6 +1064,12 @@ namespace KelvoTest
                 return;
             }
             out_response.status = ServiceSuccess();
+            if ((ServiceResultFormat::ResultLinks == scenario.m_format) && in_request.__isset.startRowOffset &&
+                (in_request.startRowOffset >= 0) && (static_cast<std::size_t>(in_request.startRowOffset) < operation->m_position))
+            {
+                // Links asked for again (those answered before expired): from the row named.
+                operation->m_position = static_cast<std::size_t>(in_request.startRowOffset);
+            }
             thrift_cli::TRowSet rows;
             const std::size_t begin = operation->m_position;
             rows.startRowOffset = static_cast<std::int64_t>(begin) + (scenario.m_wrongStartRowOffset ? 1 : 0);
@@ -1080,8 +1094,12 @@ namespace KelvoTest
                 break;
             case ServiceResultFormat::ArrowBatches:
             case ServiceResultFormat::ResultLinks:
-                ArrowPage(rows, scenario, in_request.operationHandle.operationId.guid, begin, end);
+            {
+                const bool isExpired = operation->m_expiredLinkPagesLeft > 0;
+                operation->m_expiredLinkPagesLeft -= isExpired ? 1 : 0;
+                ArrowPage(rows, scenario, in_request.operationHandle.operationId.guid, begin, end, isExpired);
                 break;
+            }
             }
             out_response.__set_results(rows);
             out_response.__set_hasMoreRows(end < total);
@@ -1089,7 +1107,7 @@ namespace KelvoTest
 
         /// Arrow batches, or links to them on the file endpoint (under the server's lock).
         void ArrowPage(thrift_cli::TRowSet& io_rows, const ServiceScenario& in_scenario, const std::string& in_operation,
-                       std::size_t in_begin, std::size_t in_end)
+                       std::size_t in_begin, std::size_t in_end, bool in_isExpired)
         {
             const std::size_t step = (0 == in_scenario.m_rowsPerBatch) ? std::max<std::size_t>(in_end - in_begin, 1)
                                                                        : in_scenario.m_rowsPerBatch;
@@ -1098,23 +1116,28 @@ namespace KelvoTest
             for (std::size_t from = in_begin; from < in_end; from += step)
             {
                 const std::size_t to = std::min(in_end, from + step);
-                const std::string bytes = ServiceResultEncoder::ArrowBatch(in_scenario, from, to, in_scenario.m_lz4);
                 if (ServiceResultFormat::ArrowBatches == in_scenario.m_format)
                 {
+                    const std::string bytes = ServiceResultEncoder::ArrowBatch(in_scenario, from, to, in_scenario.m_lz4);
                     thrift_cli::TSparkArrowBatch batch;
                     batch.batch = bytes;
                     batch.rowCount = static_cast<std::int64_t>(to - from);
                     batches.push_back(batch);
                     continue;
                 }
+                // A result file is a whole Arrow IPC stream: its own schema, then the batch.
+                const std::string plain = ServiceResultEncoder::ArrowStream(in_scenario, from, to);
                 const std::string path = "/results/" + ServiceHex(in_operation) + "/" + std::to_string(from);
-                m_impl.m_files[path] = bytes;
+                m_impl.m_files[path] = in_scenario.m_lz4 ? ServiceResultEncoder::Lz4Frame(plain) : plain;
                 thrift_cli::TSparkArrowResultLink link;
-                link.fileLink = "http://127.0.0.1:" + std::to_string(m_impl.m_httpPort) + path;
-                link.expiryTime = in_scenario.m_linkExpiry;
+                link.fileLink = std::string(m_impl.m_options.m_httpTls ? "https" : "http") + "://127.0.0.1:" +
+                                std::to_string(m_impl.m_httpPort) + path;
+                // An expired link still names a file that can be fetched: the client must not.
+                link.expiryTime = in_isExpired ? 1000 : in_scenario.m_linkExpiry;
                 link.startRowOffset = static_cast<std::int64_t>(from);
                 link.rowCount = static_cast<std::int64_t>(to - from);
-                link.bytesNum = static_cast<std::int64_t>(bytes.size());
+                // The size of the file's content: of the stream, not of its LZ4 frame.
+                link.bytesNum = static_cast<std::int64_t>(plain.size());
                 links.push_back(link);
             }
             if (ServiceResultFormat::ArrowBatches == in_scenario.m_format)

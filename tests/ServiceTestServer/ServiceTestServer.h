@@ -128,6 +128,10 @@ namespace KelvoTest
         std::size_t m_rowsPerBatch = 0;
         /// Expiry time of result links (milliseconds since 1970).
         std::int64_t m_linkExpiry = 4102444800000;
+        /// The links of the operation's first pages expired long ago; a fetch whose
+        /// request names a startRowOffset answers links from that row, as the service does
+        /// when a client asks again for links that expired.
+        int m_expiredLinkPages = 0;
         bool m_staging = false;
         unsigned m_directParts = DIRECT_ALL;
         /// Answers only a statement whose native parameters carry these values, in the order
@@ -341,6 +345,9 @@ namespace KelvoTest
         /// TLS and HTTPS: the server certificate's chain and key (see MakeTlsFiles).
         std::string m_tlsChainFile;
         std::string m_tlsKeyFile;
+        /// The HTTP side (the service in HTTP mode, result-link files, the status document)
+        /// speaks HTTPS with the same certificate; result links then name "https".
+        bool m_httpTls = false;
 
         /// HTTP and HTTPS: the path of the service, and whether a Basic header is required (the
         /// NONE authentication of stock servers in HTTP mode still wants one).

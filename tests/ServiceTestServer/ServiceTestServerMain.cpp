@@ -48,7 +48,7 @@ int main(int argc, char** argv)
         KelvoTest::ServiceScenarioFile file = KelvoTest::ServiceScenarioFile::Parse(text.str());
         std::unique_ptr<KelvoTest::TestCertificateAuthority> authority;
         if (((KelvoTest::ServiceTransportKind::Tls == file.m_options.m_transport) ||
-             (KelvoTest::ServiceTransportKind::Https == file.m_options.m_transport)) &&
+             (KelvoTest::ServiceTransportKind::Https == file.m_options.m_transport) || file.m_options.m_httpTls) &&
             file.m_options.m_tlsChainFile.empty())
         {
             authority = std::make_unique<KelvoTest::TestCertificateAuthority>();

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include <openssl/ssl.h>
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TTransportException.h>
@@ -88,6 +89,47 @@ namespace KelvoTest
             (0 == start) ? (void)(io_request.m_requestLine = line) : io_request.m_headers.push_back(line);
             start = lineEnd + 2;
         }
+    }
+
+    /// The server side of a TLS handshake on the connection, made non-blocking so that a
+    /// stop wakes every wait; in_waitReadable answers false on stop. False when it failed.
+    inline bool TlsTestAccept(SSL* in_ssl, int in_fd, const std::function<bool()>& in_waitReadable)
+    {
+        SSL_set_fd(in_ssl, in_fd);
+        ::fcntl(in_fd, F_SETFL, ::fcntl(in_fd, F_GETFL) | O_NONBLOCK);
+        int result;
+        while ((result = SSL_accept(in_ssl)) <= 0)
+        {
+            const int error = SSL_get_error(in_ssl, result);
+            if (((SSL_ERROR_WANT_READ != error) && (SSL_ERROR_WANT_WRITE != error)) || !in_waitReadable())
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// Writes every byte on a non-blocking TLS connection; false when the peer is gone.
+    inline bool TlsTestWriteAll(SSL* in_ssl, int in_fd, const char* in_bytes, std::size_t in_length)
+    {
+        std::size_t sent = 0;
+        while (sent < in_length)
+        {
+            const int n = SSL_write(in_ssl, in_bytes + sent, static_cast<int>(std::min<std::size_t>(in_length - sent, 1 << 20)));
+            if (n > 0)
+            {
+                sent += static_cast<std::size_t>(n);
+                continue;
+            }
+            const int error = SSL_get_error(in_ssl, n);
+            if ((SSL_ERROR_WANT_WRITE != error) && (SSL_ERROR_WANT_READ != error))
+            {
+                return false;
+            }
+            pollfd fd{in_fd, POLLOUT, 0};
+            ::poll(&fd, 1, -1);
+        }
+        return true;
     }
 
     /// A scriptable HTTP/1.1 server on 127.0.0.1 (a free port). Each request it reads (head

@@ -103,6 +103,21 @@ namespace
     }
 }
 
+namespace
+{
+    /// A FetchResults request of in_maxRows rows for the operation of a statement just run on
+    /// a new session.
+    thrift_cli::TFetchResultsReq ServiceFetchRequest(ServiceTestClient& io_client, const std::string& in_statement,
+                                                     std::int64_t in_maxRows)
+    {
+        const thrift_cli::TExecuteStatementResp executed = io_client.Execute(io_client.Open().sessionHandle, in_statement);
+        thrift_cli::TFetchResultsReq fetch;
+        fetch.operationHandle = executed.operationHandle;
+        fetch.maxRows = in_maxRows;
+        return fetch;
+    }
+}
+
 // Transports ---------------------------------------------------------------------------------
 
 namespace
@@ -410,8 +425,45 @@ TEST(ServiceTestServerResults, AResultLinkDownloadsFromTheFileEndpoint)
     const std::string body = ServiceHttpBody(ServiceHttpExchange(
         server.HttpPort(), "GET " + links[0].fileLink.substr(prefix.size()) + " HTTP/1.1\r\nHost: x\r\n\r\n"));
     EXPECT_EQ(links[0].bytesNum, static_cast<std::int64_t>(body.size()));
-    const auto batch = ReadArrow(executed.directResults.resultSetMetadata.arrowSchema, body, false);
+    // A result file is a whole Arrow IPC stream, read with the schema it holds.
+    const auto batch = ReadArrow(std::string(), body, false);
     EXPECT_EQ(3, batch->num_rows());
+    EXPECT_EQ("name", batch->schema()->field(1)->name());
+}
+
+TEST(ServiceTestServerResults, ExpiredLinksComeFirstAndLinksAreAnsweredAgainFromTheRowAskedFor)
+{
+    ServiceTestServer server;
+    ServiceScenario scenario = ServiceThreeRows();
+    scenario.m_format = ServiceResultFormat::ResultLinks;
+    scenario.m_lz4 = true;
+    scenario.m_rowsPerBatch = 1;
+    scenario.m_expiredLinkPages = 1;
+    server.AddScenario(scenario);
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    thrift_cli::TFetchResultsReq fetch = ServiceFetchRequest(client, "select * from t", 2);
+    thrift_cli::TFetchResultsResp page;
+    client->FetchResults(page, fetch);
+    ASSERT_EQ(2u, page.results.resultLinks.size());
+    EXPECT_EQ(1000, page.results.resultLinks[0].expiryTime);
+    EXPECT_EQ(1, page.results.resultLinks[1].startRowOffset);
+    // Asked again from row 1: the links from there, not expired.
+    fetch.__set_startRowOffset(1);
+    client->FetchResults(page, fetch);
+    ASSERT_EQ(2u, page.results.resultLinks.size());
+    EXPECT_EQ(1, page.results.resultLinks[0].startRowOffset);
+    EXPECT_LT(1000, page.results.resultLinks[0].expiryTime);
+    EXPECT_FALSE(page.hasMoreRows);
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(server.HttpPort());
+    const std::string body = ServiceHttpBody(ServiceHttpExchange(
+        server.HttpPort(), "GET " + page.results.resultLinks[1].fileLink.substr(prefix.size()) + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    const auto batch = ReadArrow(std::string(), body, true);
+    ASSERT_EQ(1, batch->num_rows());
+    EXPECT_EQ("three", std::static_pointer_cast<arrow::StringArray>(batch->column(1))->GetString(0));
+    // A row after the position is not a request to go back: the next page as usual.
+    fetch.__set_startRowOffset(5);
+    client->FetchResults(page, fetch);
+    EXPECT_TRUE(page.results.resultLinks.empty());
 }
 
 TEST(ServiceTestServerResults, PagesFollowMaxRowsEmptyPagesOffsetsAndFetchOrientation)
@@ -425,10 +477,7 @@ TEST(ServiceTestServerResults, PagesFollowMaxRowsEmptyPagesOffsetsAndFetchOrient
     scenario.m_format = ServiceResultFormat::Rows;
     server.AddScenario(scenario);
     ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
-    const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select * from t");
-    thrift_cli::TFetchResultsReq fetch;
-    fetch.operationHandle = executed.operationHandle;
-    fetch.maxRows = 2;
+    thrift_cli::TFetchResultsReq fetch = ServiceFetchRequest(client, "select * from t", 2);
     thrift_cli::TFetchResultsResp page;
     client->FetchResults(page, fetch);
     EXPECT_TRUE(page.hasMoreRows);
@@ -871,6 +920,24 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
     EXPECT_EQ((std::vector<std::string>{"main"}), file.m_catalog.m_catalogs);
     EXPECT_EQ("INT", file.m_catalog.m_tables.at(0).m_columns.at(0).m_typeName);
 
+    const ServiceScenarioFile links = ServiceScenarioFile::Parse(
+        R"({"transport": "http", "httpTls": true, "tlsChainFile": "/c.pem", "tlsKeyFile": "/k.pem",
+            "scenarios": [{"pattern": "x", "columns": [{"name": "d", "type": "DECIMAL", "precision": 38, "scale": 18},
+                                                       {"name": "v", "type": "VARCHAR", "length": 20}],
+                           "rows": [["1.5", "a"], [null, "b"]], "repeatRows": 5, "format": "links", "rowsPerBatch": 2,
+                           "expiredLinkPages": 1, "timestampsAsArrow": true}]})");
+    EXPECT_TRUE(links.m_options.m_httpTls);
+    EXPECT_EQ("/c.pem", links.m_options.m_tlsChainFile);
+    const ServiceScenario& repeated = links.m_scenarios.at(0);
+    EXPECT_EQ((std::map<std::string, std::int32_t>{{"precision", 38}, {"scale", 18}}), repeated.m_columns[0].m_qualifiers);
+    EXPECT_EQ((std::map<std::string, std::int32_t>{{"characterMaximumLength", 20}}), repeated.m_columns[1].m_qualifiers);
+    ASSERT_EQ(5u, repeated.m_rows.size());
+    EXPECT_EQ("b", repeated.m_rows[3][1]);
+    EXPECT_EQ("1.5", repeated.m_rows[4][0]);
+    EXPECT_EQ(2u, repeated.m_rowsPerBatch);
+    EXPECT_EQ(1, repeated.m_expiredLinkPages);
+    EXPECT_TRUE(repeated.m_timestampsAsArrow);
+
     struct Case
     {
         const char* m_json;
@@ -891,6 +958,11 @@ TEST(ServiceTestServerProgram, TheScenarioFileIsReadOrRefusedWithTheReason)
         {R"({"scenarios": [{"pattern": "x", "parameters": [1]}]})", "a parameter value is a string or null"},
         {R"({"scenarios": [{"pattern": "x", "directParts": ["all"]}]})", "unknown direct result part"},
         {R"({"gates": [{"call": 1}]})", "a gate needs a \"method\""},
+        {R"({"tlsChainFile": "/c.pem"})", "go together"},
+        {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a"}], "repeatRows": 3}]})", "\"repeatRows\" needs rows"},
+        {R"({"scenarios": [{"pattern": "x", "rowsPerBatch": -1}]})", "\"rowsPerBatch\" must not be negative"},
+        {R"({"scenarios": [{"pattern": "x", "expiredLinkPages": 1001}]})", "\"expiredLinkPages\" must be between"},
+        {R"({"scenarios": [{"pattern": "x", "columns": [{"name": "a", "length": 3000000000}]}]})", "\"length\" is too large"},
     };
     for (const Case& c : cases)
     {

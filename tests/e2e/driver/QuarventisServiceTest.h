@@ -10,6 +10,7 @@
 #include <string>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -100,7 +101,14 @@ namespace KelvoE2ETest
             const std::string program = KELVO_SERVICE_TEST_SERVER_PROGRAM;
             const std::string file = scenario.string();
             char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
-            if (0 != ::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, arguments, environ))
+            // Its output names the test CA it made for TLS ("ca <file>") before "listening".
+            const std::filesystem::path output = scenario.string() + ".out";
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments, environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (0 != spawned)
             {
                 throw std::runtime_error("the service test server did not start");
             }
@@ -115,8 +123,14 @@ namespace KelvoE2ETest
                 const bool isUp = (0 == ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
                 ::close(probe);
                 int status = 0;
-                if (isUp)
+                const std::string printed = isUp ? E2EConfiguration::Read(output) : std::string();
+                if (std::string::npos != printed.find("listening "))
                 {
+                    const std::size_t ca = printed.find("ca ");
+                    if (0 == ca)
+                    {
+                        m_caFile = printed.substr(3, printed.find('\n') - 3);
+                    }
                     break;
                 }
                 if (m_pid == ::waitpid(m_pid, &status, WNOHANG))
@@ -152,6 +166,13 @@ namespace KelvoE2ETest
             ::kill(m_pid, SIGUSR1);
         }
 
+        /// The root certificate of the CA the server made for TLS ("tls" or "httpTls"); empty
+        /// without TLS.
+        const std::string& CaFile() const
+        {
+            return m_caFile;
+        }
+
         /// Connection keys for the driver reaching this server over plain TCP without sign-in;
         /// in_more is appended (";Key=Value" pairs).
         std::string ConnectionKeys(const std::string& in_more = std::string()) const
@@ -163,6 +184,7 @@ namespace KelvoE2ETest
     private:
         pid_t m_pid = 0;
         std::uint16_t m_port = 0;
+        std::string m_caFile;
     };
 
 #endif

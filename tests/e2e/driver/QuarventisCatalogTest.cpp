@@ -281,6 +281,9 @@ namespace
         EXPECT_EQ((std::vector<std::string>{"1", "2"}), parameters.Column("ORDINAL_POSITION"));
     }
 
+#ifdef KELVO_E2E_RUN_CLIENTS
+    // The applications users run: against the normal build only (their own code is not
+    // built with the sanitizers).
     /// pyodbc's catalog methods print their rows (fields joined by "|", None as "NULL").
     constexpr const char* PYODBC_CATALOG_SCRIPT = R"(
 import sys
@@ -348,4 +351,5 @@ print("closed")
         EXPECT_NE(std::string::npos, odbc3.m_output.find("customer_id")) << odbc3.m_output;
         EXPECT_EQ(std::string::npos, odbc3.m_output.find("[ISQL]ERROR")) << odbc3.m_output;
     }
+#endif
 }

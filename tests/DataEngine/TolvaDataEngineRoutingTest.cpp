@@ -550,6 +550,40 @@ namespace
         }
     }
 
+    TEST(TolvaDataEngineRoutingTest, TablesAndColumnsReadTheSameRowsFromColumnsOrArrowBatches)
+    {
+        // A catalog call carries no context of an execution: its Arrow pages must still count.
+        using KelvoTest::ServiceResultFormat;
+        for (const ServiceResultFormat format : {ServiceResultFormat::Columns, ServiceResultFormat::ArrowBatches})
+        {
+            SCOPED_TRACE(ServiceResultFormat::Columns == format ? "columns" : "Arrow batches");
+            RoutingFixture fixture;
+            KelvoTest::ServiceCatalogModel model = RoutingCatalogModel();
+            model.m_catalogFormat = format;
+            fixture.m_server.SetCatalog(model);
+            const auto engine = fixture.Engine();
+            std::unique_ptr<Kelvo::DSI::IResult> tables =
+                fixture.Catalog(*engine, ROUTING_TABLES, RoutingArguments({"spark_catalog", "default", "%", nullptr}));
+            const std::uint16_t tableName = RoutingColumn(*tables, "TABLE_NAME");
+            std::vector<std::string> names;
+            for (const std::vector<std::string>& row : RoutingRows(*tables))
+            {
+                names.push_back(row[tableName]);
+            }
+            EXPECT_EQ((std::vector<std::string>{"t", "v"}), names);
+
+            std::unique_ptr<Kelvo::DSI::IResult> columns =
+                fixture.Catalog(*engine, ROUTING_COLUMNS, RoutingArguments({"spark_catalog", "default", "t", "%"}));
+            const std::uint16_t columnName = RoutingColumn(*columns, "COLUMN_NAME");
+            names.clear();
+            for (const std::vector<std::string>& row : RoutingRows(*columns))
+            {
+                names.push_back(row[columnName]);
+            }
+            EXPECT_EQ((std::vector<std::string>{"id", "Name"}), names);
+        }
+    }
+
     TEST(TolvaDataEngineRoutingTest, CaseInsensitivePatternsMatchNamesInAnyLetterCase)
     {
         // The pattern arrives lower-cased; the server's names keep their case.

@@ -138,6 +138,18 @@ namespace
         return 0;
     }
 
+    /// The named column's value in every row of a catalog result, in order.
+    std::vector<std::string> RoutingColumnValues(Kelvo::DSI::IResult& io_result, const std::string& in_name)
+    {
+        const std::uint16_t column = RoutingColumn(io_result, in_name);
+        std::vector<std::string> values;
+        for (const std::vector<std::string>& row : RoutingRows(io_result))
+        {
+            values.push_back(row[column]);
+        }
+        return values;
+    }
+
     /// The engine of a fixture whose settings the test sets first.
     /// A server with catalogs, whose session begins in spark_catalog.default.
     KelvoTest::ServiceServerOptions RoutingServerOptions()
@@ -564,23 +576,10 @@ namespace
             const auto engine = fixture.Engine();
             std::unique_ptr<Kelvo::DSI::IResult> tables =
                 fixture.Catalog(*engine, ROUTING_TABLES, RoutingArguments({"spark_catalog", "default", "%", nullptr}));
-            const std::uint16_t tableName = RoutingColumn(*tables, "TABLE_NAME");
-            std::vector<std::string> names;
-            for (const std::vector<std::string>& row : RoutingRows(*tables))
-            {
-                names.push_back(row[tableName]);
-            }
-            EXPECT_EQ((std::vector<std::string>{"t", "v"}), names);
-
+            EXPECT_EQ((std::vector<std::string>{"t", "v"}), RoutingColumnValues(*tables, "TABLE_NAME"));
             std::unique_ptr<Kelvo::DSI::IResult> columns =
                 fixture.Catalog(*engine, ROUTING_COLUMNS, RoutingArguments({"spark_catalog", "default", "t", "%"}));
-            const std::uint16_t columnName = RoutingColumn(*columns, "COLUMN_NAME");
-            names.clear();
-            for (const std::vector<std::string>& row : RoutingRows(*columns))
-            {
-                names.push_back(row[columnName]);
-            }
-            EXPECT_EQ((std::vector<std::string>{"id", "Name"}), names);
+            EXPECT_EQ((std::vector<std::string>{"id", "Name"}), RoutingColumnValues(*columns, "COLUMN_NAME"));
         }
     }
 
@@ -667,13 +666,7 @@ namespace
         const auto columnsOf = [&](const char* in_pattern) {
             std::unique_ptr<Kelvo::DSI::IResult> result =
                 fixture.Catalog(*engine, ROUTING_COLUMNS, RoutingArguments({"spark_catalog", "default", "t", in_pattern}));
-            const std::uint16_t column = RoutingColumn(*result, "COLUMN_NAME");
-            std::vector<std::string> names;
-            for (const std::vector<std::string>& row : RoutingRows(*result))
-            {
-                names.push_back(row[column]);
-            }
-            return names;
+            return RoutingColumnValues(*result, "COLUMN_NAME");
         };
         EXPECT_EQ((std::vector<std::string>{"id"}), columnsOf("id"));
         EXPECT_EQ((std::vector<std::string>{"id", "Name"}), columnsOf("%"));

@@ -530,8 +530,10 @@ namespace Kelvo::Tolva
         const thrift::TRowSet& rows = response.results;
         std::int64_t count = 0;
         bool isDone = false;
-        if ((nullptr != io_context) && response.__isset.results)
+        if (response.__isset.results)
         {
+            // Catalog pages, read without a context, may come as Arrow batches too: counted as
+            // columns they would read as empty.
             if (rows.__isset.arrowBatches && !rows.arrowBatches.empty())
             {
                 for (const thrift::TSparkArrowBatch& batch : rows.arrowBatches)
@@ -545,11 +547,12 @@ namespace Kelvo::Tolva
                     }
                 }
                 ClientSetRowSetRowCount(io_buffer, count);
-                io_buffer.m_isLZ4Compressed = io_context->m_isLz4Compressed;
+                // Only an execution asks for compressed results.
+                io_buffer.m_isLZ4Compressed = (nullptr != io_context) && io_context->m_isLz4Compressed;
                 io_buffer.m_hasRows = 0 != count;
                 isDone = true;
             }
-            else if (rows.__isset.resultLinks && !rows.resultLinks.empty())
+            else if ((nullptr != io_context) && rows.__isset.resultLinks && !rows.resultLinks.empty())
             {
                 io_context->m_isResultLinkMode = true;
                 io_buffer.m_rowSetRowCount = 0;

@@ -1366,9 +1366,10 @@ namespace Kelvo::Tolva
     {
         thrift::TGetColumnsResp& response = io_context.m_response;
         thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
-        CatalogResultColumns(response.operationHandle, CACHED_COLUMNS, direct);
+        // The buffer reads Arrow pages by these descriptions.
+        const std::vector<thrift::TColumnDesc> columns = CatalogResultColumns(response.operationHandle, CACHED_COLUMNS, direct);
         const bool isColumnar = IsColumnBasedRows();
-        ForEachResultPage(response.operationHandle, CATALOG_ROWS_PER_FETCH, nullptr, nullptr, direct, 12, "GetColumns",
+        ForEachResultPage(response.operationHandle, CATALOG_ROWS_PER_FETCH, &columns, nullptr, direct, 12, "GetColumns",
                           [&](const TolvaRowSetBuffer& in_buffer) {
             const thrift::TRowSet& rows = in_buffer.m_fetchResultsResp.results;
             for (std::int64_t row = static_cast<std::int64_t>(in_buffer.GetSubPageFirstRow());

@@ -138,6 +138,18 @@ namespace
         return 0;
     }
 
+    /// The named column's value in every row of a catalog result, in order.
+    std::vector<std::string> RoutingColumnValues(Kelvo::DSI::IResult& io_result, const std::string& in_name)
+    {
+        const std::uint16_t column = RoutingColumn(io_result, in_name);
+        std::vector<std::string> values;
+        for (const std::vector<std::string>& row : RoutingRows(io_result))
+        {
+            values.push_back(row[column]);
+        }
+        return values;
+    }
+
     /// The engine of a fixture whose settings the test sets first.
     /// A server with catalogs, whose session begins in spark_catalog.default.
     KelvoTest::ServiceServerOptions RoutingServerOptions()
@@ -550,6 +562,27 @@ namespace
         }
     }
 
+    TEST(TolvaDataEngineRoutingTest, TablesAndColumnsReadTheSameRowsFromColumnsOrArrowBatches)
+    {
+        // A catalog call carries no context of an execution: its Arrow pages must still count.
+        using KelvoTest::ServiceResultFormat;
+        for (const ServiceResultFormat format : {ServiceResultFormat::Columns, ServiceResultFormat::ArrowBatches})
+        {
+            SCOPED_TRACE(ServiceResultFormat::Columns == format ? "columns" : "Arrow batches");
+            RoutingFixture fixture;
+            KelvoTest::ServiceCatalogModel model = RoutingCatalogModel();
+            model.m_catalogFormat = format;
+            fixture.m_server.SetCatalog(model);
+            const auto engine = fixture.Engine();
+            std::unique_ptr<Kelvo::DSI::IResult> tables =
+                fixture.Catalog(*engine, ROUTING_TABLES, RoutingArguments({"spark_catalog", "default", "%", nullptr}));
+            EXPECT_EQ((std::vector<std::string>{"t", "v"}), RoutingColumnValues(*tables, "TABLE_NAME"));
+            std::unique_ptr<Kelvo::DSI::IResult> columns =
+                fixture.Catalog(*engine, ROUTING_COLUMNS, RoutingArguments({"spark_catalog", "default", "t", "%"}));
+            EXPECT_EQ((std::vector<std::string>{"id", "Name"}), RoutingColumnValues(*columns, "COLUMN_NAME"));
+        }
+    }
+
     TEST(TolvaDataEngineRoutingTest, CaseInsensitivePatternsMatchNamesInAnyLetterCase)
     {
         // The pattern arrives lower-cased; the server's names keep their case.
@@ -633,13 +666,7 @@ namespace
         const auto columnsOf = [&](const char* in_pattern) {
             std::unique_ptr<Kelvo::DSI::IResult> result =
                 fixture.Catalog(*engine, ROUTING_COLUMNS, RoutingArguments({"spark_catalog", "default", "t", in_pattern}));
-            const std::uint16_t column = RoutingColumn(*result, "COLUMN_NAME");
-            std::vector<std::string> names;
-            for (const std::vector<std::string>& row : RoutingRows(*result))
-            {
-                names.push_back(row[column]);
-            }
-            return names;
+            return RoutingColumnValues(*result, "COLUMN_NAME");
         };
         EXPECT_EQ((std::vector<std::string>{"id"}), columnsOf("id"));
         EXPECT_EQ((std::vector<std::string>{"id", "Name"}), columnsOf("%"));

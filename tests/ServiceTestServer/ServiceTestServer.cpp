@@ -1218,6 +1218,7 @@ namespace KelvoTest
                 std::lock_guard<std::mutex> lock(m_impl.m_mutex);
                 scenario = in_answer(m_impl.m_catalog);
                 scenario.m_runningPolls = m_impl.m_catalog.m_catalogRunningPolls;
+                scenario.m_format = m_impl.m_catalog.m_catalogFormat;
             }
             if (scenario.m_error)
             {

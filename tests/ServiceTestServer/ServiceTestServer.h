@@ -303,6 +303,8 @@ namespace KelvoTest
         std::string m_version = "3.5.0";
         /// Polls each catalog call's operation answers RUNNING before it finishes; -1 never.
         int m_catalogRunningPolls = 0;
+        /// The form of the catalog calls' rows (Arrow batches as the forwarding mode sends).
+        ServiceResultFormat m_catalogFormat = ServiceResultFormat::Columns;
     };
 
     /// The OpenSession answer's namespace.

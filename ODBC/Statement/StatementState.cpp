@@ -275,6 +275,35 @@ namespace Kelvo::ODBC
         ThrowInvalidCursorState();
     }
 
+    StatementState::ColumnDescription StatementState::GetColumnDescription() const
+    {
+        return ColumnDescription::NONE;
+    }
+
+    StatementStateResult StatementState::SQLColAttributeW(
+        SQLUSMALLINT in_columnNumber,
+        SQLUSMALLINT in_fieldIdentifier,
+        SQLPOINTER out_characterAttribute,
+        SQLSMALLINT in_bufferLength,
+        SQLSMALLINT* out_stringLength,
+        SQLLEN* out_numericAttribute)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
+        switch (GetColumnDescription())
+        {
+            case ColumnDescription::COUNT_ONLY_NOT_CURSOR_SPECIFICATION:
+            case ColumnDescription::COUNT_ONLY_NO_CURSOR:
+                return ColAttributeCountOnly(in_fieldIdentifier, out_stringLength, out_numericAttribute);
+            case ColumnDescription::ALL_COLUMNS:
+                return DoColAttributeAllFields(
+                    in_columnNumber, in_fieldIdentifier, out_characterAttribute, in_bufferLength, out_stringLength,
+                    out_numericAttribute);
+            case ColumnDescription::NONE:
+                break;
+        }
+        ThrowSequenceError();
+    }
+
     void StatementState::SQLDescribeColW(
         SQLUSMALLINT in_columnNumber,
         SQLWCHAR* out_columnName,
@@ -286,6 +315,17 @@ namespace Kelvo::ODBC
         SQLSMALLINT* out_nullable)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
+        switch (GetColumnDescription())
+        {
+            case ColumnDescription::NONE:
+                ThrowSequenceError();
+            case ColumnDescription::COUNT_ONLY_NOT_CURSOR_SPECIFICATION:
+                ThrowNotCursorSpecification();
+            case ColumnDescription::COUNT_ONLY_NO_CURSOR:
+                ThrowInvalidCursorState();
+            case ColumnDescription::ALL_COLUMNS:
+                break;
+        }
         ImplRowDescriptor& ird = m_statement.GetImplicitIRD();
         CriticalSectionLock lock(ird.GetLock());
         if (!ird.HasRecord(in_columnNumber))
@@ -327,17 +367,30 @@ namespace Kelvo::ODBC
         }
     }
 
-    void StatementState::SQLDescribeParam(SQLUSMALLINT, SQLSMALLINT*, SQLULEN*, SQLSMALLINT*, SQLSMALLINT*)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
-        ThrowSequenceError();
+    // The calls a state has no rule for: a sequence error, whatever the arguments.
+#define KELVO_STATE_REFUSES(in_signature)                                                                    \
+    in_signature                                                                                            \
+    {                                                                                                       \
+        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS); \
+        ThrowSequenceError();                                                                               \
     }
 
-    StatementStateResult StatementState::SQLExtendedFetch(SQLUSMALLINT, SQLLEN, SQLULEN*, SQLUSMALLINT*)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
-        ThrowSequenceError();
-    }
+    KELVO_STATE_REFUSES(void StatementState::SQLDescribeParam(SQLUSMALLINT, SQLSMALLINT*, SQLULEN*, SQLSMALLINT*, SQLSMALLINT*))
+    KELVO_STATE_REFUSES(StatementStateResult StatementState::EndTransaction(std::uint8_t, bool))
+    KELVO_STATE_REFUSES(StatementStateResult StatementState::SQLExecDirectW(SQLWCHAR*, SQLINTEGER))
+    KELVO_STATE_REFUSES(StatementStateResult StatementState::SQLExecute())
+    KELVO_STATE_REFUSES(StatementStateResult StatementState::SQLExtendedFetch(SQLUSMALLINT, SQLLEN, SQLULEN*, SQLUSMALLINT*))
+    KELVO_STATE_REFUSES(StatementStateResult StatementState::SQLFetch())
+    KELVO_STATE_REFUSES(StatementStateResult StatementState::SQLFetchScroll(SQLSMALLINT, SQLLEN))
+    KELVO_STATE_REFUSES(StatementStateResult StatementState::SQLGetData(SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*))
+    KELVO_STATE_REFUSES(StatementStateResult StatementState::SQLMoreResults())
+    KELVO_STATE_REFUSES(StatementStateResult StatementState::SQLParamData(SQLPOINTER*))
+    KELVO_STATE_REFUSES(StatementStateResult StatementState::SQLPutData(SQLPOINTER, SQLLEN))
+    KELVO_STATE_REFUSES(StatementStateResult StatementState::SQLSetPos(SQLSETPOSIROW, SQLUSMALLINT, SQLUSMALLINT))
+    KELVO_STATE_REFUSES(StatementStateResult StatementState::ExecuteCatalogFunction(
+        std::int32_t, const std::vector<Support::Variant>&))
+
+#undef KELVO_STATE_REFUSES
 
     std::unique_ptr<StatementState> StatementState::SQLFreeStmt(SQLUSMALLINT in_option)
     {
@@ -405,12 +458,6 @@ namespace Kelvo::ODBC
         }
     }
 
-    StatementStateResult StatementState::SQLParamData(SQLPOINTER*)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
-        ThrowSequenceError();
-    }
-
     StatementStateResult StatementState::SQLPrepareW(SQLWCHAR* in_text, SQLINTEGER in_length)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
@@ -430,12 +477,6 @@ namespace Kelvo::ODBC
         m_statement.SetQueryManager(InternalPrepare(in_text, in_length, false));
         m_statement.SetPrepared(true);
         return {};
-    }
-
-    StatementStateResult StatementState::SQLPutData(SQLPOINTER, SQLLEN)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
-        ThrowSequenceError();
     }
 
     void StatementState::SQLRowCount(SQLLEN* out_rowCount)

@@ -43,6 +43,9 @@ namespace Kelvo::ODBC
     /// Operations come in three shapes: a pair (next state and result), the next state
     /// alone (the statement derives the result), or nothing (SQL_SUCCESS, or
     /// SQL_SUCCESS_WITH_INFO after a warning).
+    ///
+    /// The calls a state has no rule of its own for answer HY010 "FuncSeqErr" here, so
+    /// that each state declares only the calls it accepts or answers otherwise.
     class StatementState
     {
     public:
@@ -103,13 +106,32 @@ namespace Kelvo::ODBC
         /// 24000 in the base.
         virtual std::unique_ptr<StatementState> SQLCloseCursor();
 
+        /// What a state tells of its result columns, which decides its answers to
+        /// SQLColAttributeW and SQLDescribeColW.
+        enum class ColumnDescription
+        {
+            /// HY010 to both (nothing prepared or executed, or waiting for data).
+            NONE,
+            /// SQL_DESC_COUNT only, any other field 07005; SQLDescribeColW 07005 (a prepared
+            /// statement that is no cursor specification).
+            COUNT_ONLY_NOT_CURSOR_SPECIFICATION,
+            /// SQL_DESC_COUNT only, any other field 07005; SQLDescribeColW 24000 (executed,
+            /// no cursor open).
+            COUNT_ONLY_NO_CURSOR,
+            /// Every field of every column in the IRD.
+            ALL_COLUMNS
+        };
+
+        /// NONE in the base.
+        virtual ColumnDescription GetColumnDescription() const;
+
         virtual StatementStateResult SQLColAttributeW(
             SQLUSMALLINT in_columnNumber,
             SQLUSMALLINT in_fieldIdentifier,
             SQLPOINTER out_characterAttribute,
             SQLSMALLINT in_bufferLength,
             SQLSMALLINT* out_stringLength,
-            SQLLEN* out_numericAttribute) = 0;
+            SQLLEN* out_numericAttribute);
 
         virtual void SQLDescribeColW(
             SQLUSMALLINT in_columnNumber,
@@ -121,7 +143,6 @@ namespace Kelvo::ODBC
             SQLSMALLINT* out_decimalDigits,
             SQLSMALLINT* out_nullable);
 
-        /// HY010 in the base.
         virtual void SQLDescribeParam(
             SQLUSMALLINT in_parameterNumber,
             SQLSMALLINT* out_dataType,
@@ -132,20 +153,19 @@ namespace Kelvo::ODBC
         /// How the connection's transaction ended: 0 commit, 1 rollback; in_endFlag is the
         /// transaction manager's end flag (set when the data source ended the transaction
         /// during an execution).
-        virtual StatementStateResult EndTransaction(std::uint8_t in_endKind, bool in_endFlag) = 0;
+        virtual StatementStateResult EndTransaction(std::uint8_t in_endKind, bool in_endFlag);
 
-        virtual StatementStateResult SQLExecDirectW(SQLWCHAR* in_text, SQLINTEGER in_length) = 0;
-        virtual StatementStateResult SQLExecute() = 0;
+        virtual StatementStateResult SQLExecDirectW(SQLWCHAR* in_text, SQLINTEGER in_length);
+        virtual StatementStateResult SQLExecute();
 
-        /// HY010 in the base.
         virtual StatementStateResult SQLExtendedFetch(
             SQLUSMALLINT in_orientation,
             SQLLEN in_offset,
             SQLULEN* out_rowCount,
             SQLUSMALLINT* out_rowStatus);
 
-        virtual StatementStateResult SQLFetch() = 0;
-        virtual StatementStateResult SQLFetchScroll(SQLSMALLINT in_orientation, SQLLEN in_offset) = 0;
+        virtual StatementStateResult SQLFetch();
+        virtual StatementStateResult SQLFetchScroll(SQLSMALLINT in_orientation, SQLLEN in_offset);
 
         virtual std::unique_ptr<StatementState> SQLFreeStmt(SQLUSMALLINT in_option);
 
@@ -156,34 +176,32 @@ namespace Kelvo::ODBC
             SQLSMALLINT in_targetType,
             SQLPOINTER out_target,
             SQLLEN in_bufferLength,
-            SQLLEN* out_lengthOrIndicator) = 0;
+            SQLLEN* out_lengthOrIndicator);
 
         virtual void SQLGetStmtAttrW(SQLINTEGER in_attribute, SQLPOINTER out_value, SQLINTEGER in_bufferLength, SQLINTEGER* out_length);
 
-        virtual StatementStateResult SQLMoreResults() = 0;
+        virtual StatementStateResult SQLMoreResults();
 
         virtual void SQLNumParams(SQLSMALLINT* out_count);
         virtual void SQLNumResultCols(SQLSMALLINT* out_count);
 
-        /// HY010 in the base.
         virtual StatementStateResult SQLParamData(SQLPOINTER* out_value);
 
         virtual StatementStateResult SQLPrepareW(SQLWCHAR* in_text, SQLINTEGER in_length);
 
-        /// HY010 in the base.
         virtual StatementStateResult SQLPutData(SQLPOINTER in_data, SQLLEN in_lengthOrIndicator);
 
         virtual void SQLRowCount(SQLLEN* out_rowCount);
 
         virtual void SQLSetCursorNameW(SQLWCHAR* in_name, SQLSMALLINT in_length);
 
-        virtual StatementStateResult SQLSetPos(SQLSETPOSIROW in_rowNumber, SQLUSMALLINT in_operation, SQLUSMALLINT in_lockType) = 0;
+        virtual StatementStateResult SQLSetPos(SQLSETPOSIROW in_rowNumber, SQLUSMALLINT in_operation, SQLUSMALLINT in_lockType);
 
         virtual void SQLSetStmtAttrW(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length);
 
         virtual StatementStateResult ExecuteCatalogFunction(
             std::int32_t in_functionId,
-            const std::vector<Support::Variant>& in_arguments) = 0;
+            const std::vector<Support::Variant>& in_arguments);
 
     protected:
         /// HY010 "FuncSeqErr".

@@ -23,30 +23,9 @@ namespace Kelvo::ODBC
 
     StatementState2::~StatementState2() = default;
 
-    StatementStateResult StatementState2::SQLColAttributeW(
-        SQLUSMALLINT,
-        SQLUSMALLINT in_fieldIdentifier,
-        SQLPOINTER,
-        SQLSMALLINT,
-        SQLSMALLINT* out_stringLength,
-        SQLLEN* out_numericAttribute)
+    StatementState::ColumnDescription StatementState2::GetColumnDescription() const
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE2_NAMESPACE, STATEMENT_STATE2_CLASS);
-        return ColAttributeCountOnly(in_fieldIdentifier, out_stringLength, out_numericAttribute);
-    }
-
-    void StatementState2::SQLDescribeColW(
-        SQLUSMALLINT,
-        SQLWCHAR*,
-        SQLSMALLINT,
-        SQLSMALLINT*,
-        SQLSMALLINT*,
-        SQLULEN*,
-        SQLSMALLINT*,
-        SQLSMALLINT*)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE2_NAMESPACE, STATEMENT_STATE2_CLASS);
-        ThrowNotCursorSpecification();
+        return ColumnDescription::COUNT_ONLY_NOT_CURSOR_SPECIFICATION;
     }
 
     StatementStateResult StatementState2::SQLExecute()

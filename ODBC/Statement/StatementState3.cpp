@@ -21,17 +21,9 @@ namespace Kelvo::ODBC
 
     StatementState3::~StatementState3() = default;
 
-    StatementStateResult StatementState3::SQLColAttributeW(
-        SQLUSMALLINT in_columnNumber,
-        SQLUSMALLINT in_fieldIdentifier,
-        SQLPOINTER out_characterAttribute,
-        SQLSMALLINT in_bufferLength,
-        SQLSMALLINT* out_stringLength,
-        SQLLEN* out_numericAttribute)
+    StatementState::ColumnDescription StatementState3::GetColumnDescription() const
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE3_NAMESPACE, STATEMENT_STATE3_CLASS);
-        return DoColAttributeAllFields(
-            in_columnNumber, in_fieldIdentifier, out_characterAttribute, in_bufferLength, out_stringLength, out_numericAttribute);
+        return ColumnDescription::ALL_COLUMNS;
     }
 
     StatementStateResult StatementState3::SQLExecute()

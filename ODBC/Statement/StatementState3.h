@@ -11,13 +11,8 @@ namespace Kelvo::ODBC
         explicit StatementState3(Statement& in_statement);
         ~StatementState3() override;
 
-        StatementStateResult SQLColAttributeW(
-            SQLUSMALLINT in_columnNumber,
-            SQLUSMALLINT in_fieldIdentifier,
-            SQLPOINTER out_characterAttribute,
-            SQLSMALLINT in_bufferLength,
-            SQLSMALLINT* out_stringLength,
-            SQLLEN* out_numericAttribute) override;
+        ColumnDescription GetColumnDescription() const override;
+
 
         StatementStateResult SQLExecute() override;
     };

@@ -27,16 +27,4 @@ namespace Kelvo::ODBC
         CheckFetchResult(result);
         return {nullptr, result};
     }
-
-    StatementStateResult StatementState7::SQLFetch()
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE7_NAMESPACE, STATEMENT_STATE7_CLASS);
-        ThrowSequenceError();
-    }
-
-    StatementStateResult StatementState7::SQLFetchScroll(SQLSMALLINT, SQLLEN)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE7_NAMESPACE, STATEMENT_STATE7_CLASS);
-        ThrowSequenceError();
-    }
 }

@@ -17,7 +17,5 @@ namespace Kelvo::ODBC
             SQLLEN in_offset,
             SQLULEN* out_rowCount,
             SQLUSMALLINT* out_rowStatus) override;
-        StatementStateResult SQLFetch() override;
-        StatementStateResult SQLFetchScroll(SQLSMALLINT in_orientation, SQLLEN in_offset) override;
     };
 }

@@ -22,26 +22,6 @@ namespace Kelvo::ODBC
 
     StatementStateAllocated::~StatementStateAllocated() = default;
 
-    StatementStateResult StatementStateAllocated::SQLColAttributeW(SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*, SQLLEN*)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_ALLOCATED_NAMESPACE, STATEMENT_STATE_ALLOCATED_CLASS);
-        ThrowSequenceError();
-    }
-
-    void StatementStateAllocated::SQLDescribeColW(
-        SQLUSMALLINT,
-        SQLWCHAR*,
-        SQLSMALLINT,
-        SQLSMALLINT*,
-        SQLSMALLINT*,
-        SQLULEN*,
-        SQLSMALLINT*,
-        SQLSMALLINT*)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_ALLOCATED_NAMESPACE, STATEMENT_STATE_ALLOCATED_CLASS);
-        ThrowSequenceError();
-    }
-
     StatementStateResult StatementStateAllocated::EndTransaction(std::uint8_t, bool)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_ALLOCATED_NAMESPACE, STATEMENT_STATE_ALLOCATED_CLASS);
@@ -57,30 +37,6 @@ namespace Kelvo::ODBC
             return {nullptr, result};
         }
         return NextStateAfterExecDirect(result);
-    }
-
-    StatementStateResult StatementStateAllocated::SQLExecute()
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_ALLOCATED_NAMESPACE, STATEMENT_STATE_ALLOCATED_CLASS);
-        ThrowSequenceError();
-    }
-
-    StatementStateResult StatementStateAllocated::SQLFetch()
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_ALLOCATED_NAMESPACE, STATEMENT_STATE_ALLOCATED_CLASS);
-        ThrowSequenceError();
-    }
-
-    StatementStateResult StatementStateAllocated::SQLFetchScroll(SQLSMALLINT, SQLLEN)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_ALLOCATED_NAMESPACE, STATEMENT_STATE_ALLOCATED_CLASS);
-        ThrowSequenceError();
-    }
-
-    StatementStateResult StatementStateAllocated::SQLGetData(SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_ALLOCATED_NAMESPACE, STATEMENT_STATE_ALLOCATED_CLASS);
-        ThrowSequenceError();
     }
 
 
@@ -103,12 +59,6 @@ namespace Kelvo::ODBC
     }
 
     void StatementStateAllocated::SQLRowCount(SQLLEN*)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_ALLOCATED_NAMESPACE, STATEMENT_STATE_ALLOCATED_CLASS);
-        ThrowSequenceError();
-    }
-
-    StatementStateResult StatementStateAllocated::SQLSetPos(SQLSETPOSIROW, SQLUSMALLINT, SQLUSMALLINT)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_ALLOCATED_NAMESPACE, STATEMENT_STATE_ALLOCATED_CLASS);
         ThrowSequenceError();

@@ -39,6 +39,11 @@ namespace Kelvo::ODBC
 
     StatementStateCursor::~StatementStateCursor() = default;
 
+    StatementState::ColumnDescription StatementStateCursor::GetColumnDescription() const
+    {
+        return ColumnDescription::ALL_COLUMNS;
+    }
+
     std::unique_ptr<StatementState> StatementStateCursor::SQLCancel()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_CURSOR_NAMESPACE, STATEMENT_STATE_CURSOR_CLASS);
@@ -58,19 +63,6 @@ namespace Kelvo::ODBC
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_CURSOR_NAMESPACE, STATEMENT_STATE_CURSOR_CLASS);
         return CloseCursorAndLeave();
-    }
-
-    StatementStateResult StatementStateCursor::SQLColAttributeW(
-        SQLUSMALLINT in_columnNumber,
-        SQLUSMALLINT in_fieldIdentifier,
-        SQLPOINTER out_characterAttribute,
-        SQLSMALLINT in_bufferLength,
-        SQLSMALLINT* out_stringLength,
-        SQLLEN* out_numericAttribute)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_CURSOR_NAMESPACE, STATEMENT_STATE_CURSOR_CLASS);
-        return DoColAttributeAllFields(
-            in_columnNumber, in_fieldIdentifier, out_characterAttribute, in_bufferLength, out_stringLength, out_numericAttribute);
     }
 
     StatementStateResult StatementStateCursor::EndTransaction(std::uint8_t in_endKind, bool in_endFlag)

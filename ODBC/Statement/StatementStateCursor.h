@@ -13,6 +13,8 @@ namespace Kelvo::ODBC
         StatementStateCursor(Statement& in_statement, bool in_fetched);
         ~StatementStateCursor() override;
 
+        ColumnDescription GetColumnDescription() const override;
+
         /// A row set was fetched: what SQLGetData and the row number need.
         bool IsFetched() const override
         {
@@ -21,13 +23,6 @@ namespace Kelvo::ODBC
 
         std::unique_ptr<StatementState> SQLCancel() override;
         std::unique_ptr<StatementState> SQLCloseCursor() override;
-        StatementStateResult SQLColAttributeW(
-            SQLUSMALLINT in_columnNumber,
-            SQLUSMALLINT in_fieldIdentifier,
-            SQLPOINTER out_characterAttribute,
-            SQLSMALLINT in_bufferLength,
-            SQLSMALLINT* out_stringLength,
-            SQLLEN* out_numericAttribute) override;
         StatementStateResult EndTransaction(std::uint8_t in_endKind, bool in_endFlag) override;
         StatementStateResult SQLExecDirectW(SQLWCHAR* in_text, SQLINTEGER in_length) override;
         StatementStateResult SQLExecute() override;

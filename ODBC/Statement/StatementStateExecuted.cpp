@@ -22,30 +22,9 @@ namespace Kelvo::ODBC
 
     StatementStateExecuted::~StatementStateExecuted() = default;
 
-    StatementStateResult StatementStateExecuted::SQLColAttributeW(
-        SQLUSMALLINT,
-        SQLUSMALLINT in_fieldIdentifier,
-        SQLPOINTER,
-        SQLSMALLINT,
-        SQLSMALLINT* out_stringLength,
-        SQLLEN* out_numericAttribute)
+    StatementState::ColumnDescription StatementStateExecuted::GetColumnDescription() const
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_EXECUTED_NAMESPACE, STATEMENT_STATE_EXECUTED_CLASS);
-        return ColAttributeCountOnly(in_fieldIdentifier, out_stringLength, out_numericAttribute);
-    }
-
-    void StatementStateExecuted::SQLDescribeColW(
-        SQLUSMALLINT,
-        SQLWCHAR*,
-        SQLSMALLINT,
-        SQLSMALLINT*,
-        SQLSMALLINT*,
-        SQLULEN*,
-        SQLSMALLINT*,
-        SQLSMALLINT*)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_EXECUTED_NAMESPACE, STATEMENT_STATE_EXECUTED_CLASS);
-        ThrowInvalidCursorState();
+        return ColumnDescription::COUNT_ONLY_NO_CURSOR;
     }
 
     StatementStateResult StatementStateExecuted::EndTransaction(std::uint8_t in_endKind, bool in_endFlag)

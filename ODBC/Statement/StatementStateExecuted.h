@@ -11,23 +11,8 @@ namespace Kelvo::ODBC
         explicit StatementStateExecuted(Statement& in_statement);
         ~StatementStateExecuted() override;
 
-        /// SQL_DESC_COUNT only; any other field 07005.
-        StatementStateResult SQLColAttributeW(
-            SQLUSMALLINT in_columnNumber,
-            SQLUSMALLINT in_fieldIdentifier,
-            SQLPOINTER out_characterAttribute,
-            SQLSMALLINT in_bufferLength,
-            SQLSMALLINT* out_stringLength,
-            SQLLEN* out_numericAttribute) override;
-        void SQLDescribeColW(
-            SQLUSMALLINT in_columnNumber,
-            SQLWCHAR* out_columnName,
-            SQLSMALLINT in_bufferLength,
-            SQLSMALLINT* out_nameLength,
-            SQLSMALLINT* out_dataType,
-            SQLULEN* out_columnSize,
-            SQLSMALLINT* out_decimalDigits,
-            SQLSMALLINT* out_nullable) override;
+        ColumnDescription GetColumnDescription() const override;
+
         StatementStateResult EndTransaction(std::uint8_t in_endKind, bool in_endFlag) override;
         std::unique_ptr<StatementState> SQLFreeStmt(SQLUSMALLINT in_option) override;
         StatementStateResult SQLGetData(

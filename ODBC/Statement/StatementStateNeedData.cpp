@@ -45,27 +45,13 @@ namespace Kelvo::ODBC
     KELVO_NEED_DATA_REFUSES(void StatementStateNeedData::SQLBindParameter(
         SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*))
     KELVO_NEED_DATA_REFUSES(std::unique_ptr<StatementState> StatementStateNeedData::SQLCloseCursor())
-    KELVO_NEED_DATA_REFUSES(StatementStateResult StatementStateNeedData::SQLColAttributeW(
-        SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*, SQLLEN*))
-    KELVO_NEED_DATA_REFUSES(void StatementStateNeedData::SQLDescribeColW(
-        SQLUSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLSMALLINT*, SQLULEN*, SQLSMALLINT*, SQLSMALLINT*))
-    KELVO_NEED_DATA_REFUSES(StatementStateResult StatementStateNeedData::EndTransaction(std::uint8_t, bool))
-    KELVO_NEED_DATA_REFUSES(StatementStateResult StatementStateNeedData::SQLExecDirectW(SQLWCHAR*, SQLINTEGER))
-    KELVO_NEED_DATA_REFUSES(StatementStateResult StatementStateNeedData::SQLExecute())
-    KELVO_NEED_DATA_REFUSES(StatementStateResult StatementStateNeedData::SQLFetch())
-    KELVO_NEED_DATA_REFUSES(StatementStateResult StatementStateNeedData::SQLFetchScroll(SQLSMALLINT, SQLLEN))
     KELVO_NEED_DATA_REFUSES(std::unique_ptr<StatementState> StatementStateNeedData::SQLFreeStmt(SQLUSMALLINT))
-    KELVO_NEED_DATA_REFUSES(StatementStateResult StatementStateNeedData::SQLGetData(SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*))
     KELVO_NEED_DATA_REFUSES(void StatementStateNeedData::SQLGetStmtAttrW(SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER*))
-    KELVO_NEED_DATA_REFUSES(StatementStateResult StatementStateNeedData::SQLMoreResults())
     KELVO_NEED_DATA_REFUSES(void StatementStateNeedData::SQLNumParams(SQLSMALLINT*))
     KELVO_NEED_DATA_REFUSES(void StatementStateNeedData::SQLNumResultCols(SQLSMALLINT*))
     KELVO_NEED_DATA_REFUSES(StatementStateResult StatementStateNeedData::SQLPrepareW(SQLWCHAR*, SQLINTEGER))
     KELVO_NEED_DATA_REFUSES(void StatementStateNeedData::SQLRowCount(SQLLEN*))
     KELVO_NEED_DATA_REFUSES(void StatementStateNeedData::SQLSetCursorNameW(SQLWCHAR*, SQLSMALLINT))
-    KELVO_NEED_DATA_REFUSES(StatementStateResult StatementStateNeedData::SQLSetPos(SQLSETPOSIROW, SQLUSMALLINT, SQLUSMALLINT))
-    KELVO_NEED_DATA_REFUSES(StatementStateResult StatementStateNeedData::ExecuteCatalogFunction(
-        std::int32_t, const std::vector<Support::Variant>&))
 
 #undef KELVO_NEED_DATA_REFUSES
 

@@ -39,46 +39,14 @@ namespace Kelvo::ODBC
             SQLLEN* in_lengthOrIndicator) override;
         std::unique_ptr<StatementState> SQLCancel() override;
         std::unique_ptr<StatementState> SQLCloseCursor() override;
-        StatementStateResult SQLColAttributeW(
-            SQLUSMALLINT in_columnNumber,
-            SQLUSMALLINT in_fieldIdentifier,
-            SQLPOINTER out_characterAttribute,
-            SQLSMALLINT in_bufferLength,
-            SQLSMALLINT* out_stringLength,
-            SQLLEN* out_numericAttribute) override;
-        void SQLDescribeColW(
-            SQLUSMALLINT in_columnNumber,
-            SQLWCHAR* out_columnName,
-            SQLSMALLINT in_bufferLength,
-            SQLSMALLINT* out_nameLength,
-            SQLSMALLINT* out_dataType,
-            SQLULEN* out_columnSize,
-            SQLSMALLINT* out_decimalDigits,
-            SQLSMALLINT* out_nullable) override;
-        StatementStateResult EndTransaction(std::uint8_t in_endKind, bool in_endFlag) override;
-        StatementStateResult SQLExecDirectW(SQLWCHAR* in_text, SQLINTEGER in_length) override;
-        StatementStateResult SQLExecute() override;
-        StatementStateResult SQLFetch() override;
-        StatementStateResult SQLFetchScroll(SQLSMALLINT in_orientation, SQLLEN in_offset) override;
         std::unique_ptr<StatementState> SQLFreeStmt(SQLUSMALLINT in_option) override;
-        StatementStateResult SQLGetData(
-            SQLUSMALLINT in_columnNumber,
-            SQLSMALLINT in_targetType,
-            SQLPOINTER out_target,
-            SQLLEN in_bufferLength,
-            SQLLEN* out_lengthOrIndicator) override;
         void SQLGetStmtAttrW(SQLINTEGER in_attribute, SQLPOINTER out_value, SQLINTEGER in_bufferLength, SQLINTEGER* out_length) override;
-        StatementStateResult SQLMoreResults() override;
         void SQLNumParams(SQLSMALLINT* out_count) override;
         void SQLNumResultCols(SQLSMALLINT* out_count) override;
         StatementStateResult SQLPrepareW(SQLWCHAR* in_text, SQLINTEGER in_length) override;
         void SQLRowCount(SQLLEN* out_rowCount) override;
         void SQLSetCursorNameW(SQLWCHAR* in_name, SQLSMALLINT in_length) override;
-        StatementStateResult SQLSetPos(SQLSETPOSIROW in_rowNumber, SQLUSMALLINT in_operation, SQLUSMALLINT in_lockType) override;
         void SQLSetStmtAttrW(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length) override;
-        StatementStateResult ExecuteCatalogFunction(
-            std::int32_t in_functionId,
-            const std::vector<Support::Variant>& in_arguments) override;
 
     protected:
         /// The state an abandoned sequence returns to: S1 after SQLExecDirectW; S3 or S2

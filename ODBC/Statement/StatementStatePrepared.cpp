@@ -110,24 +110,6 @@ namespace Kelvo::ODBC
         }
     }
 
-    StatementStateResult StatementStatePrepared::SQLFetch()
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_PREPARED_NAMESPACE, STATEMENT_STATE_PREPARED_CLASS);
-        ThrowSequenceError();
-    }
-
-    StatementStateResult StatementStatePrepared::SQLFetchScroll(SQLSMALLINT, SQLLEN)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_PREPARED_NAMESPACE, STATEMENT_STATE_PREPARED_CLASS);
-        ThrowSequenceError();
-    }
-
-    StatementStateResult StatementStatePrepared::SQLGetData(SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_PREPARED_NAMESPACE, STATEMENT_STATE_PREPARED_CLASS);
-        ThrowSequenceError();
-    }
-
 
     StatementStateResult StatementStatePrepared::SQLMoreResults()
     {
@@ -166,12 +148,6 @@ namespace Kelvo::ODBC
     }
 
     void StatementStatePrepared::SQLRowCount(SQLLEN*)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_PREPARED_NAMESPACE, STATEMENT_STATE_PREPARED_CLASS);
-        ThrowSequenceError();
-    }
-
-    StatementStateResult StatementStatePrepared::SQLSetPos(SQLSETPOSIROW, SQLUSMALLINT, SQLUSMALLINT)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_PREPARED_NAMESPACE, STATEMENT_STATE_PREPARED_CLASS);
         ThrowSequenceError();

@@ -24,18 +24,9 @@ namespace Kelvo::ODBC
             SQLSMALLINT* out_nullable) override;
         StatementStateResult EndTransaction(std::uint8_t in_endKind, bool in_endFlag) override;
         StatementStateResult SQLExecDirectW(SQLWCHAR* in_text, SQLINTEGER in_length) override;
-        StatementStateResult SQLFetch() override;
-        StatementStateResult SQLFetchScroll(SQLSMALLINT in_orientation, SQLLEN in_offset) override;
-        StatementStateResult SQLGetData(
-            SQLUSMALLINT in_columnNumber,
-            SQLSMALLINT in_targetType,
-            SQLPOINTER out_target,
-            SQLLEN in_bufferLength,
-            SQLLEN* out_lengthOrIndicator) override;
         StatementStateResult SQLMoreResults() override;
         StatementStateResult SQLPrepareW(SQLWCHAR* in_text, SQLINTEGER in_length) override;
         void SQLRowCount(SQLLEN* out_rowCount) override;
-        StatementStateResult SQLSetPos(SQLSETPOSIROW in_rowNumber, SQLUSMALLINT in_operation, SQLUSMALLINT in_lockType) override;
         void SQLSetStmtAttrW(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length) override;
         StatementStateResult ExecuteCatalogFunction(
             std::int32_t in_functionId,

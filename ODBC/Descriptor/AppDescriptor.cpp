@@ -261,63 +261,34 @@ namespace Kelvo::ODBC
         CountChange(in_recNumber);
     }
 
-    void AppDescriptor::GetRecord(
-        DiagManager*,
-        SQLUSMALLINT in_recNumber,
-        SQLWCHAR*,
-        SQLSMALLINT,
-        SQLSMALLINT*,
-        SQLSMALLINT* out_type,
-        SQLSMALLINT* out_subType,
-        SQLLEN* out_length,
-        SQLSMALLINT* out_precision,
-        SQLSMALLINT* out_scale,
-        SQLSMALLINT*)
+    void AppDescriptor::GetRecord(DiagManager*, SQLUSMALLINT in_recNumber, const DescriptorRecordOutputs& in_outputs)
     {
         Support::CriticalSectionLock lock(GetLock());
         RefuseBookmarkRecord(in_recNumber);
         const AppDescriptorRecord& record = GetRecordOrDefault(in_recNumber);
-        record.GetField(SQL_DESC_TYPE, out_type, nullptr);
-        record.GetField(SQL_DESC_DATETIME_INTERVAL_CODE, out_subType, nullptr);
-        record.GetField(SQL_DESC_OCTET_LENGTH, out_length, nullptr);
-        record.GetField(SQL_DESC_PRECISION, out_precision, nullptr);
-        record.GetField(SQL_DESC_SCALE, out_scale, nullptr);
+        record.GetField(SQL_DESC_TYPE, in_outputs.m_type, nullptr);
+        record.GetField(SQL_DESC_DATETIME_INTERVAL_CODE, in_outputs.m_subType, nullptr);
+        record.GetField(SQL_DESC_OCTET_LENGTH, in_outputs.m_length, nullptr);
+        record.GetField(SQL_DESC_PRECISION, in_outputs.m_precision, nullptr);
+        record.GetField(SQL_DESC_SCALE, in_outputs.m_scale, nullptr);
     }
 
-    void AppDescriptor::SetRecord(
-        SQLUSMALLINT in_recNumber,
-        SQLSMALLINT in_type,
-        SQLSMALLINT in_subType,
-        SQLLEN in_length,
-        SQLSMALLINT in_precision,
-        SQLSMALLINT in_scale,
-        SQLPOINTER in_data,
-        SQLLEN* in_stringLength,
-        SQLLEN* in_indicator)
+    void AppDescriptor::SetRecord(SQLUSMALLINT in_recNumber, const DescriptorRecordValues& in_values)
     {
         Support::CriticalSectionLock lock(GetLock());
         RefuseBookmarkRecord(in_recNumber);
         AppDescriptorRecord& record = GetOrCreateRecord(in_recNumber);
-        if (SQL_DATETIME == in_type)
-        {
-            SQLSMALLINT conciseType = DescriptorHelper::GetConciseTypeFromDatetimeSubcode(in_subType);
-            record.SetField(SQL_DESC_CONCISE_TYPE, &conciseType);
-        }
-        else if (SQL_INTERVAL == in_type)
-        {
-            SQLSMALLINT conciseType = DescriptorHelper::GetConciseTypeFromIntervalSubcode(in_subType);
-            record.SetField(SQL_DESC_CONCISE_TYPE, &conciseType);
-        }
-        else
-        {
-            record.SetField(SQL_DESC_TYPE, &in_type);
-        }
-        record.SetField(SQL_DESC_OCTET_LENGTH, &in_length);
-        record.SetField(SQL_DESC_PRECISION, &in_precision);
-        record.SetField(SQL_DESC_SCALE, &in_scale);
-        record.SetField(SQL_DESC_OCTET_LENGTH_PTR, in_stringLength);
-        record.SetField(SQL_DESC_INDICATOR_PTR, in_indicator);
-        record.SetField(SQL_DESC_DATA_PTR, in_data);
+        SQLSMALLINT type = in_values.m_type;
+        record.SetField(in_values.GetConciseTypeOfVerboseType(type) ? SQL_DESC_CONCISE_TYPE : SQL_DESC_TYPE, &type);
+        SQLLEN length = in_values.m_length;
+        SQLSMALLINT precision = in_values.m_precision;
+        SQLSMALLINT scale = in_values.m_scale;
+        record.SetField(SQL_DESC_OCTET_LENGTH, &length);
+        record.SetField(SQL_DESC_PRECISION, &precision);
+        record.SetField(SQL_DESC_SCALE, &scale);
+        record.SetField(SQL_DESC_OCTET_LENGTH_PTR, in_values.m_stringLength);
+        record.SetField(SQL_DESC_INDICATOR_PTR, in_values.m_indicator);
+        record.SetField(SQL_DESC_DATA_PTR, in_values.m_data);
     }
 
     void AppDescriptor::BindColumn(

@@ -57,28 +57,9 @@ namespace Kelvo::ODBC
             SQLPOINTER in_value,
             SQLINTEGER in_bufferLength) override;
         void CopyDesc(Descriptor& in_source) override;
-        void GetRecord(
-            DiagManager* in_diagnostics,
-            SQLUSMALLINT in_recNumber,
-            SQLWCHAR* out_name,
-            SQLSMALLINT in_bufferLength,
-            SQLSMALLINT* out_nameLength,
-            SQLSMALLINT* out_type,
-            SQLSMALLINT* out_subType,
-            SQLLEN* out_length,
-            SQLSMALLINT* out_precision,
-            SQLSMALLINT* out_scale,
-            SQLSMALLINT* out_nullable) override;
-        void SetRecord(
-            SQLUSMALLINT in_recNumber,
-            SQLSMALLINT in_type,
-            SQLSMALLINT in_subType,
-            SQLLEN in_length,
-            SQLSMALLINT in_precision,
-            SQLSMALLINT in_scale,
-            SQLPOINTER in_data,
-            SQLLEN* in_stringLength,
-            SQLLEN* in_indicator) override;
+        void GetRecord(DiagManager* in_diagnostics, SQLUSMALLINT in_recNumber, const DescriptorRecordOutputs& in_outputs)
+            override;
+        void SetRecord(SQLUSMALLINT in_recNumber, const DescriptorRecordValues& in_values) override;
         void RejectReadOnlyField(SQLSMALLINT in_fieldIdent) override;
         bool IsHeaderField(SQLSMALLINT in_fieldIdent) const override;
 

@@ -186,8 +186,9 @@ namespace Kelvo::ODBC
         return RunDescriptorCall("SQLGetDescRecW", true, nullptr, [&]() {
             RefuseNegativeDescriptorRecord(in_recNumber);
             GetRecord(
-                &m_diagManager, static_cast<SQLUSMALLINT>(in_recNumber), out_name, in_bufferLength, out_nameLength,
-                out_type, out_subType, out_length, out_precision, out_scale, out_nullable);
+                &m_diagManager, static_cast<SQLUSMALLINT>(in_recNumber),
+                {out_name, in_bufferLength, out_nameLength, out_type, out_subType, out_length, out_precision, out_scale,
+                 out_nullable});
         });
     }
 
@@ -224,9 +225,60 @@ namespace Kelvo::ODBC
         return RunDescriptorCall("SQLSetDescRec", false, nullptr, [&]() {
             RefuseNegativeDescriptorRecord(in_recNumber);
             SetRecord(
-                static_cast<SQLUSMALLINT>(in_recNumber), in_type, in_subType, in_length, in_precision, in_scale, in_data,
-                in_stringLength, in_indicator);
+                static_cast<SQLUSMALLINT>(in_recNumber),
+                {in_type, in_subType, in_length, in_precision, in_scale, in_data, in_stringLength, in_indicator});
         });
+    }
+
+    bool DescriptorRecordValues::GetConciseTypeOfVerboseType(SQLSMALLINT& out_conciseType) const
+    {
+        if (SQL_DATETIME == m_type)
+        {
+            out_conciseType = DescriptorHelper::GetConciseTypeFromDatetimeSubcode(m_subType);
+            return true;
+        }
+        if (SQL_INTERVAL == m_type)
+        {
+            out_conciseType = DescriptorHelper::GetConciseTypeFromIntervalSubcode(m_subType);
+            return true;
+        }
+        return false;
+    }
+
+    bool Descriptor::IsImplementationHeaderField(SQLSMALLINT in_fieldIdent)
+    {
+        switch (in_fieldIdent)
+        {
+            case SQL_DESC_ALLOC_TYPE:
+            case SQL_DESC_ARRAY_STATUS_PTR:
+            case SQL_DESC_COUNT:
+            case SQL_DESC_ROWS_PROCESSED_PTR:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void Descriptor::ReadRecordOutputs(
+        DiagManager* in_diagnostics,
+        const DescriptorRecordOutputs& in_outputs,
+        const RecordFieldReader& in_reader)
+    {
+        if ((nullptr != in_outputs.m_name) || (nullptr != in_outputs.m_nameLength))
+        {
+            SQLINTEGER nameLength = 0;
+            in_reader(in_diagnostics, SQL_DESC_NAME, in_outputs.m_name, in_outputs.m_bufferLength, &nameLength, true);
+            if (nullptr != in_outputs.m_nameLength)
+            {
+                *in_outputs.m_nameLength = static_cast<SQLSMALLINT>(nameLength);
+            }
+        }
+        in_reader(nullptr, SQL_DESC_TYPE, in_outputs.m_type, 0, nullptr, false);
+        in_reader(nullptr, SQL_DESC_DATETIME_INTERVAL_CODE, in_outputs.m_subType, 0, nullptr, false);
+        in_reader(nullptr, SQL_DESC_OCTET_LENGTH, in_outputs.m_length, 0, nullptr, false);
+        in_reader(nullptr, SQL_DESC_PRECISION, in_outputs.m_precision, 0, nullptr, false);
+        in_reader(nullptr, SQL_DESC_SCALE, in_outputs.m_scale, 0, nullptr, false);
+        in_reader(nullptr, SQL_DESC_NULLABLE, in_outputs.m_nullable, 0, nullptr, false);
     }
 
     void Descriptor::RegisterListener(IDescriptorListener&)

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "ODBC/CInterface/ICallFrameHandles.h"
 #include "ODBC/Descriptor/DescriptorHeader.h"
@@ -26,6 +27,37 @@ namespace Kelvo::ODBC
 {
     class IConnectionContext;
     class Descriptor;
+
+    /// Where SQLGetDescRec writes one record's fields; any pointer may be null.
+    struct DescriptorRecordOutputs
+    {
+        SQLWCHAR* m_name = nullptr;
+        SQLSMALLINT m_bufferLength = 0;
+        SQLSMALLINT* m_nameLength = nullptr;
+        SQLSMALLINT* m_type = nullptr;
+        SQLSMALLINT* m_subType = nullptr;
+        SQLLEN* m_length = nullptr;
+        SQLSMALLINT* m_precision = nullptr;
+        SQLSMALLINT* m_scale = nullptr;
+        SQLSMALLINT* m_nullable = nullptr;
+    };
+
+    /// What SQLSetDescRec sets on one record.
+    struct DescriptorRecordValues
+    {
+        SQLSMALLINT m_type = 0;
+        SQLSMALLINT m_subType = 0;
+        SQLLEN m_length = 0;
+        SQLSMALLINT m_precision = 0;
+        SQLSMALLINT m_scale = 0;
+        SQLPOINTER m_data = nullptr;
+        SQLLEN* m_stringLength = nullptr;
+        SQLLEN* m_indicator = nullptr;
+
+        /// The concise type a verbose SQL_DATETIME or SQL_INTERVAL type and its subcode
+        /// name; false for any other type (set as SQL_DESC_TYPE).
+        bool GetConciseTypeOfVerboseType(SQLSMALLINT& out_conciseType) const;
+    };
 
     /// What a statement using an application-allocated descriptor is told when the
     /// descriptor is freed: it stops using it.
@@ -144,35 +176,41 @@ namespace Kelvo::ODBC
 
         virtual void CopyDesc(Descriptor& in_source) = 0;
 
+        /// SQLGetDescRec's reading of one record.
         virtual void GetRecord(
             DiagManager* in_diagnostics,
             SQLUSMALLINT in_recNumber,
-            SQLWCHAR* out_name,
-            SQLSMALLINT in_bufferLength,
-            SQLSMALLINT* out_nameLength,
-            SQLSMALLINT* out_type,
-            SQLSMALLINT* out_subType,
-            SQLLEN* out_length,
-            SQLSMALLINT* out_precision,
-            SQLSMALLINT* out_scale,
-            SQLSMALLINT* out_nullable) = 0;
+            const DescriptorRecordOutputs& in_outputs) = 0;
 
-        virtual void SetRecord(
-            SQLUSMALLINT in_recNumber,
-            SQLSMALLINT in_type,
-            SQLSMALLINT in_subType,
-            SQLLEN in_length,
-            SQLSMALLINT in_precision,
-            SQLSMALLINT in_scale,
-            SQLPOINTER in_data,
-            SQLLEN* in_stringLength,
-            SQLLEN* in_indicator) = 0;
+        /// SQLSetDescRec's writing of one record.
+        virtual void SetRecord(SQLUSMALLINT in_recNumber, const DescriptorRecordValues& in_values) = 0;
 
         virtual void RejectReadOnlyField(SQLSMALLINT in_fieldIdent) = 0;
 
         virtual bool IsHeaderField(SQLSMALLINT in_fieldIdent) const = 0;
 
         // Internal access ----------------------------------------------------------------
+
+        /// The header fields of the implementation descriptors (IPD and IRD).
+        static bool IsImplementationHeaderField(SQLSMALLINT in_fieldIdent);
+
+        /// One record's reader: a field (the name in characters when asked) into its
+        /// output, truncation warnings to the diagnostics given.
+        using RecordFieldReader = std::function<void(
+            DiagManager* in_diagnostics,
+            SQLSMALLINT in_fieldIdent,
+            SQLPOINTER out_value,
+            SQLINTEGER in_bufferLength,
+            SQLINTEGER* out_length,
+            bool in_lengthsInChars)>;
+
+        /// SQLGetDescRec's outputs read through the record's reader: the name (when its
+        /// buffer or length is asked for), then type, subcode, octet length, precision,
+        /// scale and nullability.
+        static void ReadRecordOutputs(
+            DiagManager* in_diagnostics,
+            const DescriptorRecordOutputs& in_outputs,
+            const RecordFieldReader& in_reader);
 
         /// HY000 "DescFieldNotSupported" for a field the kind's header lacks.
         void GetHeaderField(SQLSMALLINT in_fieldIdent, SQLPOINTER out_value, SQLINTEGER* out_length);

@@ -61,16 +61,7 @@ namespace Kelvo::ODBC
 
     bool ImplParamDescriptor::IsHeaderField(SQLSMALLINT in_fieldIdent) const
     {
-        switch (in_fieldIdent)
-        {
-            case SQL_DESC_ALLOC_TYPE:
-            case SQL_DESC_ARRAY_STATUS_PTR:
-            case SQL_DESC_COUNT:
-            case SQL_DESC_ROWS_PROCESSED_PTR:
-                return true;
-            default:
-                return false;
-        }
+        return IsImplementationHeaderField(in_fieldIdent);
     }
 
     void ImplParamDescriptor::RejectReadOnlyField(SQLSMALLINT in_fieldIdent)
@@ -246,65 +237,33 @@ namespace Kelvo::ODBC
     void ImplParamDescriptor::GetRecord(
         DiagManager* in_diagnostics,
         SQLUSMALLINT in_recNumber,
-        SQLWCHAR* out_name,
-        SQLSMALLINT in_bufferLength,
-        SQLSMALLINT* out_nameLength,
-        SQLSMALLINT* out_type,
-        SQLSMALLINT* out_subType,
-        SQLLEN* out_length,
-        SQLSMALLINT* out_precision,
-        SQLSMALLINT* out_scale,
-        SQLSMALLINT* out_nullable)
+        const DescriptorRecordOutputs& in_outputs)
     {
         Support::CriticalSectionLock lock(GetLock());
         RefuseParamBookmarkRecord(in_recNumber);
         const ImplParamDescriptorRecord& record = GetRecordOrDefault(in_recNumber);
-        if ((nullptr != out_name) || (nullptr != out_nameLength))
-        {
-            SQLINTEGER nameLength = 0;
-            record.GetField(in_diagnostics, SQL_DESC_NAME, out_name, in_bufferLength, &nameLength, true);
-            if (nullptr != out_nameLength)
-            {
-                *out_nameLength = static_cast<SQLSMALLINT>(nameLength);
-            }
-        }
-        record.GetField(nullptr, SQL_DESC_TYPE, out_type, 0, nullptr, false);
-        record.GetField(nullptr, SQL_DESC_DATETIME_INTERVAL_CODE, out_subType, 0, nullptr, false);
-        record.GetField(nullptr, SQL_DESC_OCTET_LENGTH, out_length, 0, nullptr, false);
-        record.GetField(nullptr, SQL_DESC_PRECISION, out_precision, 0, nullptr, false);
-        record.GetField(nullptr, SQL_DESC_SCALE, out_scale, 0, nullptr, false);
-        record.GetField(nullptr, SQL_DESC_NULLABLE, out_nullable, 0, nullptr, false);
+        ReadRecordOutputs(
+            in_diagnostics, in_outputs,
+            [&](DiagManager* in_fieldDiagnostics, SQLSMALLINT in_fieldIdent, SQLPOINTER out_value, SQLINTEGER in_bufferLength,
+                SQLINTEGER* out_length, bool in_lengthsInChars) {
+                record.GetField(in_fieldDiagnostics, in_fieldIdent, out_value, in_bufferLength, out_length, in_lengthsInChars);
+            });
     }
 
-    void ImplParamDescriptor::SetRecord(
-        SQLUSMALLINT in_recNumber,
-        SQLSMALLINT in_type,
-        SQLSMALLINT in_subType,
-        SQLLEN in_length,
-        SQLSMALLINT in_precision,
-        SQLSMALLINT in_scale,
-        SQLPOINTER in_data,
-        SQLLEN*,
-        SQLLEN*)
+    void ImplParamDescriptor::SetRecord(SQLUSMALLINT in_recNumber, const DescriptorRecordValues& in_values)
     {
         RefuseParamBookmarkRecord(in_recNumber);
         Support::CriticalSectionLock lock(GetLock());
         ImplParamDescriptorRecord& record = GetOrCreateRecord(in_recNumber);
-        if ((SQL_DATETIME == in_type) || (SQL_INTERVAL == in_type))
-        {
-            SQLSMALLINT conciseType = (SQL_DATETIME == in_type)
-                ? DescriptorHelper::GetConciseTypeFromDatetimeSubcode(in_subType)
-                : DescriptorHelper::GetConciseTypeFromIntervalSubcode(in_subType);
-            record.SetField(SQL_DESC_CONCISE_TYPE, &conciseType, 0);
-        }
-        else
-        {
-            record.SetField(SQL_DESC_TYPE, &in_type, 0);
-        }
-        record.SetField(SQL_DESC_OCTET_LENGTH, &in_length, 0);
-        record.SetField(SQL_DESC_PRECISION, &in_precision, 0);
-        record.SetField(SQL_DESC_SCALE, &in_scale, 0);
-        record.SetField(SQL_DESC_DATA_PTR, in_data, 0);
+        SQLSMALLINT type = in_values.m_type;
+        record.SetField(in_values.GetConciseTypeOfVerboseType(type) ? SQL_DESC_CONCISE_TYPE : SQL_DESC_TYPE, &type, 0);
+        SQLLEN length = in_values.m_length;
+        SQLSMALLINT precision = in_values.m_precision;
+        SQLSMALLINT scale = in_values.m_scale;
+        record.SetField(SQL_DESC_OCTET_LENGTH, &length, 0);
+        record.SetField(SQL_DESC_PRECISION, &precision, 0);
+        record.SetField(SQL_DESC_SCALE, &scale, 0);
+        record.SetField(SQL_DESC_DATA_PTR, in_values.m_data, 0);
     }
 
     void ImplParamDescriptor::CopyDesc(Descriptor& in_source)

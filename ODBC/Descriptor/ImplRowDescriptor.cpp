@@ -68,16 +68,7 @@ namespace Kelvo::ODBC
 
     bool ImplRowDescriptor::IsHeaderField(SQLSMALLINT in_fieldIdent) const
     {
-        switch (in_fieldIdent)
-        {
-            case SQL_DESC_ALLOC_TYPE:
-            case SQL_DESC_ARRAY_STATUS_PTR:
-            case SQL_DESC_COUNT:
-            case SQL_DESC_ROWS_PROCESSED_PTR:
-                return true;
-            default:
-                return false;
-        }
+        return IsImplementationHeaderField(in_fieldIdent);
     }
 
     bool ImplRowDescriptor::IsRecordField(SQLSMALLINT in_fieldIdent)
@@ -366,15 +357,7 @@ namespace Kelvo::ODBC
     void ImplRowDescriptor::GetRecord(
         DiagManager* in_diagnostics,
         SQLUSMALLINT in_recNumber,
-        SQLWCHAR* out_name,
-        SQLSMALLINT in_bufferLength,
-        SQLSMALLINT* out_nameLength,
-        SQLSMALLINT* out_type,
-        SQLSMALLINT* out_subType,
-        SQLLEN* out_length,
-        SQLSMALLINT* out_precision,
-        SQLSMALLINT* out_scale,
-        SQLSMALLINT* out_nullable)
+        const DescriptorRecordOutputs& in_outputs)
     {
         Support::CriticalSectionLock lock(GetLock());
         if (0 == in_recNumber)
@@ -384,21 +367,12 @@ namespace Kelvo::ODBC
         }
         RequireResultMetadata();
         DSI::IColumn& column = GetColumn(in_recNumber);
-        if ((nullptr != out_name) || (nullptr != out_nameLength))
-        {
-            SQLINTEGER nameLength = 0;
-            GetRecordField(in_diagnostics, column, SQL_DESC_NAME, out_name, in_bufferLength, &nameLength, true);
-            if (nullptr != out_nameLength)
-            {
-                *out_nameLength = static_cast<SQLSMALLINT>(nameLength);
-            }
-        }
-        GetRecordField(nullptr, column, SQL_DESC_TYPE, out_type, 0, nullptr, false);
-        GetRecordField(nullptr, column, SQL_DESC_DATETIME_INTERVAL_CODE, out_subType, 0, nullptr, false);
-        GetRecordField(nullptr, column, SQL_DESC_OCTET_LENGTH, out_length, 0, nullptr, false);
-        GetRecordField(nullptr, column, SQL_DESC_PRECISION, out_precision, 0, nullptr, false);
-        GetRecordField(nullptr, column, SQL_DESC_SCALE, out_scale, 0, nullptr, false);
-        GetRecordField(nullptr, column, SQL_DESC_NULLABLE, out_nullable, 0, nullptr, false);
+        ReadRecordOutputs(
+            in_diagnostics, in_outputs,
+            [&](DiagManager* in_fieldDiagnostics, SQLSMALLINT in_fieldIdent, SQLPOINTER out_value, SQLINTEGER in_bufferLength,
+                SQLINTEGER* out_length, bool in_lengthsInChars) {
+                GetRecordField(in_fieldDiagnostics, column, in_fieldIdent, out_value, in_bufferLength, out_length, in_lengthsInChars);
+            });
     }
 
     void ImplRowDescriptor::RejectReadOnlyField(SQLSMALLINT in_fieldIdent)
@@ -419,16 +393,7 @@ namespace Kelvo::ODBC
         m_header.SetField(in_fieldIdent, in_value);
     }
 
-    void ImplRowDescriptor::SetRecord(
-        SQLUSMALLINT,
-        SQLSMALLINT,
-        SQLSMALLINT,
-        SQLLEN,
-        SQLSMALLINT,
-        SQLSMALLINT,
-        SQLPOINTER,
-        SQLLEN*,
-        SQLLEN*)
+    void ImplRowDescriptor::SetRecord(SQLUSMALLINT, const DescriptorRecordValues&)
     {
         ThrowRowDescriptorReadOnly();
     }

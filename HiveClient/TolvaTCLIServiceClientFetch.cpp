@@ -1170,10 +1170,10 @@ namespace Kelvo::Tolva
         if (io_buffer.m_isTokenExpired)
         {
             const Support::LocalizableString text(kelvo_wstring::CreateFromUTF8(status.errorMessage));
-            if (5 == status.sqlState.size())
+            Support::SQLState serverState;
+            if (ReadServerSqlState(status.sqlState, serverState))
             {
-                throw Support::ErrorException(Support::SQLState(status.sqlState), 100, kelvo_wstring(u"TolvaFetchTokenError"),
-                                              {text});
+                throw Support::ErrorException(serverState, 100, kelvo_wstring(u"TolvaFetchTokenError"), {text});
             }
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaFetchTokenError"), {text});
         }

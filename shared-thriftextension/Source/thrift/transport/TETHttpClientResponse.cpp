@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include <thrift/transport/TTransportException.h>
 
@@ -23,68 +22,6 @@ namespace Kelvo::ThriftExtension
     {
         constexpr const char* HTTP_RESPONSE_CLASS = "TETHttpClient";
 
-        constexpr const char* const HTTP_RESPONSE_MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-        constexpr const char* const HTTP_RESPONSE_DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-
-        /// Seconds since 1970 of an IMF-fixdate ("Sun, 06 Nov 1994 08:49:37 GMT"); false for
-        /// any other text. Names are English whatever the locale.
-        bool HttpResponseParseDate(const kelvo_string& in_text, std::int64_t& out_seconds)
-        {
-            if (29 != in_text.size())
-            {
-                return false;
-            }
-            const char* const text = in_text.c_str();
-            bool dayKnown = false;
-            for (const char* day : HTTP_RESPONSE_DAYS)
-            {
-                dayKnown = dayKnown || (0 == std::strncmp(text, day, 3));
-            }
-            int month = -1;
-            for (int i = 0; i < 12; ++i)
-            {
-                if (0 == std::strncmp(text + 8, HTTP_RESPONSE_MONTHS[i], 3))
-                {
-                    month = i;
-                }
-            }
-            const auto digits = [text](std::size_t in_at, std::size_t in_count, int& out_value) {
-                out_value = 0;
-                for (std::size_t i = in_at; i < in_at + in_count; ++i)
-                {
-                    if ((text[i] < '0') || (text[i] > '9'))
-                    {
-                        return false;
-                    }
-                    out_value = out_value * 10 + (text[i] - '0');
-                }
-                return true;
-            };
-            int mday = 0;
-            int year = 0;
-            int hour = 0;
-            int minute = 0;
-            int second = 0;
-            if (!dayKnown || (month < 0) || (0 != std::strncmp(text + 3, ", ", 2)) || (' ' != text[7]) ||
-                (' ' != text[11]) || (' ' != text[16]) || (':' != text[19]) || (':' != text[22]) ||
-                (0 != std::strcmp(text + 25, " GMT")) || !digits(5, 2, mday) || !digits(12, 4, year) ||
-                !digits(17, 2, hour) || !digits(20, 2, minute) || !digits(23, 2, second) || (mday < 1) ||
-                (mday > 31) || (hour > 23) || (minute > 59) || (second > 60))
-            {
-                return false;
-            }
-            std::tm parts{};
-            parts.tm_year = year - 1900;
-            parts.tm_mon = month;
-            parts.tm_mday = mday;
-            parts.tm_hour = hour;
-            parts.tm_min = minute;
-            parts.tm_sec = second;
-            out_seconds = static_cast<std::int64_t>(timegm(&parts));
-            return true;
-        }
-
         /// The text after the first colon of a header line.
         kelvo_string HttpResponseHeaderValue(const char* in_line)
         {
@@ -98,26 +35,14 @@ namespace Kelvo::ThriftExtension
         }
     }
 
-    std::int32_t TETHttpClient::ParseRetryAfterValue(const kelvo_string& in_value, std::int64_t in_nowSeconds)
+    std::int32_t TETHttpClient::ParseRetryAfterValue(const kelvo_string& in_value)
     {
+        // Whole seconds only: a value in HTTP-date form is refused like any other text that is
+        // not a number (none of the servers this driver talks to sends the date form).
         kelvo_string text = in_value;
         Support::TrimLeft(text);
         Support::TrimRight(text);
-        try
-        {
-            return Support::NumberConverter::ConvertStringToInt32(text, true);
-        }
-        catch (const Support::ErrorException&)
-        {
-            // An HTTP date is a valid Retry-After value too (RFC 9110, 10.2.3).
-            std::int64_t when = 0;
-            if (!HttpResponseParseDate(text, when))
-            {
-                throw;
-            }
-            const std::int64_t delay = when - in_nowSeconds;
-            return (delay <= 0) ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(delay, INT32_MAX));
-        }
+        return Support::NumberConverter::ConvertStringToInt32(text, true);
     }
 
     void TETHttpClient::ThrowTransportExceptionMidBuffer(const kelvo_string& in_message)
@@ -407,7 +332,7 @@ namespace Kelvo::ThriftExtension
             if (entry.second.m_isCurrentResponse)
             {
                 entry.second.m_retryAfterValue =
-                    ParseRetryAfterValue(in_value, static_cast<std::int64_t>(std::time(nullptr)));
+                    ParseRetryAfterValue(in_value);
                 return;
             }
         }

@@ -29,9 +29,23 @@ namespace Kelvo::ThriftExtension
             return (nullptr == colon) ? kelvo_string() : kelvo_string(colon + 1);
         }
 
-        bool HttpResponseStartsWith(const char* in_line, const char* in_prefix)
+        /// True when the header line is the named header: the whole name, in any case,
+        /// directly followed by its colon ("Content-Length-X:" is not "Content-Length").
+        bool HttpResponseHeaderIs(const char* in_line, const char* in_name)
         {
-            return Support::StartsWithNoCase(in_line, std::strlen(in_line), in_prefix, std::strlen(in_prefix));
+            const std::size_t length = std::strlen(in_name);
+            return Support::StartsWithNoCase(in_line, std::strlen(in_line), in_name, length) && (':' == in_line[length]);
+        }
+
+        /// True when the last coding of a Transfer-Encoding value is the whole token
+        /// "chunked", in any case; codings are separated by commas and optional blanks.
+        bool HttpResponseIsChunkedCoding(const kelvo_string& in_value)
+        {
+            const std::size_t comma = in_value.rfind(',');
+            kelvo_string last = (kelvo_string::npos == comma) ? in_value : in_value.substr(comma + 1);
+            Support::TrimLeft(last);
+            Support::TrimRight(last);
+            return Support::EqualsNoCase(last, "chunked");
         }
     }
 
@@ -146,18 +160,15 @@ namespace Kelvo::ThriftExtension
         }
         TEHTTPSettings& http = *m_httpSettings;
         const kelvo_string value = HttpResponseHeaderValue(in_header);
-        if (HttpResponseStartsWith(in_header, "Transfer-Encoding"))
+        if (HttpResponseHeaderIs(in_header, "Transfer-Encoding"))
         {
-            kelvo_string coding = value;
-            Support::TrimRight(coding);
-            const kelvo_string last = (coding.size() >= 7) ? coding.substr(coding.size() - 7) : coding;
-            if (Support::EqualsNoCase(last, "chunked"))
+            if (HttpResponseIsChunkedCoding(value))
             {
                 m_chunked = true;
             }
             return;
         }
-        if (HttpResponseStartsWith(in_header, "Content-Length"))
+        if (HttpResponseHeaderIs(in_header, "Content-Length"))
         {
             // m_chunked is left as it is: a response with both is refused once the header
             // block is complete.
@@ -168,7 +179,7 @@ namespace Kelvo::ThriftExtension
             m_contentLengthSeen = true;
             return;
         }
-        if (HttpResponseStartsWith(in_header, "Connection"))
+        if (HttpResponseHeaderIs(in_header, "Connection"))
         {
             if (m_settings->m_isCheckHttpConnectionHeader)
             {
@@ -184,12 +195,14 @@ namespace Kelvo::ThriftExtension
             }
             return;
         }
-        if (HttpResponseStartsWith(in_header, "Set-Cookie: "))
+        if (HttpResponseHeaderIs(in_header, "Set-Cookie"))
         {
+            kelvo_string cookie = value;
+            Support::TrimLeft(cookie);
             for (auto& entry : http.m_cookies)
             {
-                const kelvo_string prefix = "Set-Cookie: " + entry.first + "=";
-                if (HttpResponseStartsWith(in_header, prefix.c_str()))
+                const kelvo_string prefix = entry.first + "=";
+                if (Support::StartsWithNoCase(cookie.c_str(), cookie.size(), prefix.c_str(), prefix.size()))
                 {
                     const std::size_t equals = value.find('=');
                     if (ParseCookieValue(value.substr(equals + 1), entry.second, m_log, *m_settings))
@@ -202,7 +215,7 @@ namespace Kelvo::ThriftExtension
             }
             return;
         }
-        if (HttpResponseStartsWith(in_header, "Retry-After: ") && !http.m_emulateNoRetryAfter)
+        if (HttpResponseHeaderIs(in_header, "Retry-After") && !http.m_emulateNoRetryAfter)
         {
             KELVO_LOG_DEBUG(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "Retry-After header: %s", value.c_str());
             ExtractRetryAfterHeaderValue(value);
@@ -215,21 +228,21 @@ namespace Kelvo::ThriftExtension
             HandleAccessTokenExpired(value);
             return;
         }
-        if (HttpResponseStartsWith(in_header, "X-ThriftServer-Error-Message"))
+        if (HttpResponseHeaderIs(in_header, "X-ThriftServer-Error-Message"))
         {
             KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "X-ThriftServer-Error-Message header: %s",
                            value.c_str());
             HandleThriftServerError(value);
             return;
         }
-        if (HttpResponseStartsWith(in_header, "Location"))
+        if (HttpResponseHeaderIs(in_header, "Location"))
         {
             KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "Location header: %s", value.c_str());
             m_settings->m_samlSettings.m_ssoRedirectLocation = value;
             return;
         }
         const kelvo_string& ssoHeader = m_settings->m_samlSettings.m_ssoClientIdentifierHeader;
-        if (!ssoHeader.empty() && HttpResponseStartsWith(in_header, ssoHeader.c_str()))
+        if (!ssoHeader.empty() && HttpResponseHeaderIs(in_header, ssoHeader.c_str()))
         {
             // The identifier identifies the user's sign-in: masked like a secret.
             KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "SSOClientIdentifierHeader header: %s", "*****");

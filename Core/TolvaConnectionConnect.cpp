@@ -472,9 +472,7 @@ namespace Kelvo::Tolva
         // "ConnectionTestTimeout" (or the HDInsight socket timeout) decides; without it the
         // application's login timeout bounds the attempt, so SQL_ATTR_LOGIN_TIMEOUT is not
         // silently ignored.
-        const std::uint32_t seconds = (0 < m_settings.m_connectionTimeout)
-                                          ? m_settings.m_connectionTimeout
-                                          : (m_settings.m_isLoginTimeoutSet ? m_settings.m_loginTimeout : 0);
+        const std::uint32_t seconds = m_settings.GetConnectTimeoutSeconds();
         return static_cast<std::int32_t>(std::min<std::uint32_t>(seconds, std::numeric_limits<std::int32_t>::max()));
     }
 

@@ -900,11 +900,11 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
-        // Whether the lost request reached the server is unknown: a statement that changes
-        // data (anything without rows, comments not counted) could run twice.
-        const bool isRowless = io_context.m_isInsert || io_context.m_isNoResultSet ||
-                               TolvaHiveResultSetUtilities::IsNonResultSetQuery(io_context.GetStatementText(), m_settings);
-        if (isRowless && !m_settings.m_isReexecuteInsertAfterReconnect)
+        // Whether the lost request reached the server is unknown: only a statement that
+        // cannot change data is sent again ("FROM t INSERT ..." returns no rows but writes).
+        const bool mayWrite = io_context.m_isInsert || io_context.m_isNoResultSet ||
+                              !TolvaHiveResultSetUtilities::IsReadOnlyStatement(io_context.GetStatementText());
+        if (mayWrite && !m_settings.m_isReexecuteInsertAfterReconnect)
         {
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
                                           Support::kelvo_wstring(u"TolvaInsertErrorCausingReconnect"));

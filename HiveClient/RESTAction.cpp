@@ -367,6 +367,7 @@ namespace Kelvo::Tolva
             return;
         }
         const auto start = std::chrono::steady_clock::now();
+        std::int64_t waitedMilliseconds = 0;
         std::int64_t wait = std::clamp<std::int64_t>(m_retryPolicy->m_retryInterval, 0, MAX_RETRY_WAIT_SECONDS);
         for (int attempt = 1;; ++attempt)
         {
@@ -404,13 +405,18 @@ namespace Kelvo::Tolva
                 }
                 if (0 < m_retryPolicy->m_retryTimeout)
                 {
-                    const auto elapsed =
-                        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-                    if ((elapsed.count() + sleepSeconds) > m_retryPolicy->m_retryTimeout)
+                    // The budget is in milliseconds. The time spent counts at least the waits
+                    // already taken (a sleeper need not take real time).
+                    const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - start)
+                                                     .count();
+                    const std::int64_t spent = std::max(elapsed, waitedMilliseconds);
+                    if ((spent + sleepSeconds * 1000) > m_retryPolicy->m_retryTimeout)
                     {
                         throw;
                     }
                 }
+                waitedMilliseconds += sleepSeconds * 1000;
                 KELVO_LOG_DEBUG(m_logger, REST_ACTION_LOG_NAMESPACE, REST_ACTION_LOG_CLASS,
                                 "Status %ld is retriable; retrying in %lld seconds.", m_responseCode,
                                 static_cast<long long>(sleepSeconds));

@@ -30,7 +30,8 @@ namespace Kelvo::Tolva
         std::vector<std::string> m_retriableCodes;
         /// First wait in seconds when the server names none; doubled after each such wait.
         std::int32_t m_retryInterval = 30;
-        /// Budget in whole seconds from the first attempt; 0 means no budget.
+        /// Budget in milliseconds from the first attempt, as the retry-timeout settings give
+        /// it; 0 means no budget. A wait that would end past it is not taken.
         std::int32_t m_retryTimeout = 900000;
     };
 

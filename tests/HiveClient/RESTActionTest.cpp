@@ -197,6 +197,25 @@ namespace
         EXPECT_TRUE(m_sleeps.empty());
     }
 
+    // The budget settings are milliseconds: 2,000 ms allow two one-second waits, not a third.
+    TEST_F(RESTActionTest, TheRetryBudgetIsInMilliseconds)
+    {
+        RESTRetryPolicy policy;
+        policy.m_retriableCodes = {"503"};
+        policy.m_retryInterval = 30;
+        policy.m_retryTimeout = 2000;
+        for (int i = 0; i < 3; ++i)
+        {
+            m_server.AddReply(RESTActionTestReply(503, "Retry-After: 1\r\n"));
+        }
+        m_server.AddReply(RESTActionTestReply(200, "", "done"));
+        auto action = MakeAction(&policy);
+        std::string body;
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action->Get(body); }));
+        EXPECT_EQ((std::vector<std::int64_t>{1, 1}), m_sleeps);
+        EXPECT_EQ(3u, m_server.Requests().size());
+    }
+
     TEST_F(RESTActionTest, RetriedPutSendsWholeBodyAgain)
     {
         RESTRetryPolicy policy;

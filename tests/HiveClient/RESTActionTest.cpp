@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/ErrorException.h"
 #include "Support/RecordingLogger.h"
@@ -417,6 +420,38 @@ namespace
             EXPECT_EQ(payload, request.m_body);
         }
         EXPECT_EQ("CannotOpenFile", RESTActionTestErrorKey([&] { action->Upload("*/*", "*/*", file.m_path + ".missing"); }));
+    }
+
+    // The staging upload opens its file once and never through a link: neither a link in the
+    // file's place nor a folder on its way swapped for a link (after the path was checked)
+    // sends another file.
+    TEST_F(RESTActionTest, UploadRefusesLinksAndFilesOtherThanTheOneNamed)
+    {
+        const RESTActionTestFile secret("another file");
+        const std::string folder = secret.m_path + ".dir";
+        const std::string linkedFolder = secret.m_path + ".linked";
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+        std::ofstream(folder + "/plain", std::ios::binary) << "the file";
+        ASSERT_EQ(0, ::symlink(secret.m_path.c_str(), (folder + "/link").c_str()));
+        ASSERT_EQ(0, ::symlink(folder.c_str(), linkedFolder.c_str()));
+        auto action = MakeAction();
+        for (const std::string& path : {folder + "/link", linkedFolder + "/plain", folder})
+        {
+            SCOPED_TRACE(path);
+            EXPECT_EQ("CannotOpenFile", RESTActionTestErrorKey([&] { action->Upload("*/*", "*/*", path); }));
+        }
+        EXPECT_TRUE(m_server.Requests().empty());
+
+        m_server.AddReply(RESTActionTestReply(201));
+        action->Upload("*/*", "*/*", folder + "/plain");
+        const auto requests = m_server.Requests();
+        ASSERT_EQ(1u, requests.size());
+        EXPECT_EQ("the file", requests[0].m_body);
+        for (const std::string& path : {folder + "/link", folder + "/plain", linkedFolder})
+        {
+            ::unlink(path.c_str());
+        }
+        ::rmdir(folder.c_str());
     }
 
     TEST_F(RESTActionTest, ProxyCarriesItsCredentialsButNeverToTheServer)

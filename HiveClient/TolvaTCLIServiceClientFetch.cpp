@@ -891,6 +891,11 @@ namespace Kelvo::Tolva
         }
         if (m_settings.m_invalidSessionAutoRecover && (std::string::npos != cause.find("Invalid SessionHandle")))
         {
+            // The new session is opened on the connection under its lock, as every other call
+            // on it is: the execute path comes here without holding it, and a heartbeat may be
+            // using the connection at the same time. The connection lock comes before the
+            // session manager's, as everywhere.
+            Support::CriticalSectionLock lock(m_connectionLock);
             TolvaTCLIServiceIf* const cxn = GetBackendCxn();
             thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
             m_sessionManager.OpenNewSession(session, cxn);

@@ -163,8 +163,9 @@ namespace
 namespace
 {
     /// After a reconnect whose cause names a lost session, the new session is opened on the
-    /// connection a heartbeat of another thread uses too: one after the other, never at once
-    /// (the execute path reaches the reconnect without holding the connection).
+    /// connection while a heartbeat of another thread reconnects it too: one after the other,
+    /// never on a connection the other replaces (the execute path reaches the reconnect
+    /// without holding the connection).
     TEST(TolvaTCLIServiceClientExecuteConcurrent, ASessionReopenedAfterAReconnectTakesTheConnectionInTurnWithHeartbeats)
     {
         ExecuteFixture fixture;
@@ -190,6 +191,9 @@ namespace
         int heartbeats = 0;
         while (!isDone.load() || (0 == heartbeats))
         {
+            // Each beat loses its connection and reconnects: it replaces the connection the
+            // other thread's session step must not use unlocked.
+            fixture.m_settings.m_isTestHeartbeatTransportError = true;
             fixture.Client().SendFetchHeartbeat(finished->m_executeResponse.operationHandle);
             ++heartbeats;
         }

@@ -64,9 +64,14 @@ namespace Kelvo::Tolva
             return *s_keys;
         }
 
-        /// "https://" and the host (case-blind), then the end, a path or a numeric port: no
-        /// user part or other host can follow.
-        bool IsHttpsUrlOnHost(const kelvo_string& in_url, const kelvo_string& in_host)
+        /// The port of an https URL the default endpoints use when none is written.
+        constexpr std::uint32_t CONNECT_HTTPS_PORT = 443;
+
+        /// "https://" and the host (case-blind), then the end, a path or a port: no user part
+        /// or other host can follow. A written port must be the connection's own or the https
+        /// port the default endpoint goes to, since the request carries the connection's
+        /// credentials and another port of the host may be another service.
+        bool IsHttpsUrlOnHost(const kelvo_string& in_url, const kelvo_string& in_host, std::uint32_t in_port)
         {
             const kelvo_string prefix = "https://" + in_host;
             if (in_host.empty() || (in_url.size() < prefix.size()) ||
@@ -79,11 +84,13 @@ namespace Kelvo::Tolva
             {
                 ++at;
                 const std::size_t digits = at;
+                std::uint32_t port = 0;
                 while ((at < in_url.size()) && std::isdigit(static_cast<unsigned char>(in_url[at])))
                 {
+                    port = std::min<std::uint32_t>(port * 10 + static_cast<std::uint32_t>(in_url[at] - '0'), 1000000);
                     ++at;
                 }
-                if (digits == at)
+                if ((digits == at) || ((port != in_port) && (port != CONNECT_HTTPS_PORT)))
                 {
                     return false;
                 }
@@ -403,15 +410,15 @@ namespace Kelvo::Tolva
         if (in_read.Text(u"FeatureFlagsEndpoint", endpoint) && !endpoint.empty())
         {
             // The feature-flag request carries the connection's credentials: it may go only
-            // to the connection's own host, over https.
-            if (IsHttpsUrlOnHost(endpoint, s.m_host))
+            // to the connection's own host and port, over https.
+            if (IsHttpsUrlOnHost(endpoint, s.m_host, s.m_port))
             {
                 s.m_featureFlagsEndpoint = endpoint;
             }
             else
             {
                 KELVO_LOG_WARNING(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS,
-                                  "FeatureFlagsEndpoint %s is not an https URL on the host %s; using %s instead.",
+                                  "FeatureFlagsEndpoint %s is not an https URL on the host %s and its port; using %s instead.",
                                   endpoint.c_str(), s.m_host.c_str(), s.m_featureFlagsEndpoint.c_str());
             }
         }
@@ -472,9 +479,7 @@ namespace Kelvo::Tolva
         // "ConnectionTestTimeout" (or the HDInsight socket timeout) decides; without it the
         // application's login timeout bounds the attempt, so SQL_ATTR_LOGIN_TIMEOUT is not
         // silently ignored.
-        const std::uint32_t seconds = (0 < m_settings.m_connectionTimeout)
-                                          ? m_settings.m_connectionTimeout
-                                          : (m_settings.m_isLoginTimeoutSet ? m_settings.m_loginTimeout : 0);
+        const std::uint32_t seconds = m_settings.GetConnectTimeoutSeconds();
         return static_cast<std::int32_t>(std::min<std::uint32_t>(seconds, std::numeric_limits<std::int32_t>::max()));
     }
 

@@ -81,6 +81,15 @@ namespace Kelvo::Tolva
         return m_isServerSupportsFetchPrior;
     }
 
+    std::uint32_t TolvaSettings::GetConnectTimeoutSeconds() const
+    {
+        if (0 < m_connectionTimeout)
+        {
+            return m_connectionTimeout;
+        }
+        return m_isLoginTimeoutSet ? m_loginTimeout : 0;
+    }
+
     bool TolvaSettings::IsServerReportsCorrectStartRowOffset() const
     {
         Support::CriticalSectionLock lock(m_capabilityLock);

@@ -180,6 +180,10 @@ namespace Kelvo::Tolva
         TolvaSettings(const TolvaSettings&) = default;
         TolvaSettings& operator=(const TolvaSettings&) = default;
 
+        /// Seconds a connect may take, 0 for no bound: "ConnectionTestTimeout" when set, else
+        /// the application's login timeout when it set one.
+        std::uint32_t GetConnectTimeoutSeconds() const;
+
         /// True when the server version (major, minor, patch) is at least the given one.
         bool IsServerVersionAtLeast(std::uint16_t in_major, std::uint16_t in_minor, std::uint16_t in_patch) const;
 

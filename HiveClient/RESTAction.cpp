@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
-#include "Support/PlatformAbstraction/BinaryFile.h"
+#include "Support/PlatformAbstraction/FileError.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-driversupport/Source/SSL/DSCURLSSLUtils.h"
 #include "shared-driversupport/Source/SSL/DSCURLUtils.h"
@@ -15,6 +20,24 @@
 
 namespace Kelvo::Tolva
 {
+    struct RESTUploadSource
+    {
+        int m_fd = -1;
+        off_t m_offset = 0;
+        std::int64_t m_size = 0;
+
+        RESTUploadSource() = default;
+        RESTUploadSource(const RESTUploadSource&) = delete;
+        RESTUploadSource& operator=(const RESTUploadSource&) = delete;
+        ~RESTUploadSource()
+        {
+            if (0 <= m_fd)
+            {
+                ::close(m_fd);
+            }
+        }
+    };
+
     namespace
     {
         constexpr const char* REST_ACTION_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
@@ -76,12 +99,55 @@ namespace Kelvo::Tolva
             return bytes;
         }
 
-        size_t RESTActionFileReadCallback(char* out_buffer, size_t in_size, size_t in_count, void* io_file)
+        size_t RESTActionFileReadCallback(char* out_buffer, size_t in_size, size_t in_count, void* io_source)
         {
-            const std::size_t wanted = std::min<std::size_t>(in_size * in_count, UINT32_MAX);
-            const std::int64_t read = static_cast<Support::BinaryFile*>(io_file)->Read(
-                Support::ByteSpan(out_buffer, static_cast<std::uint32_t>(wanted)));
-            return (read < 0) ? CURL_READFUNC_ABORT : static_cast<size_t>(read);
+            auto& source = *static_cast<RESTUploadSource*>(io_source);
+            ssize_t read = -1;
+            do
+            {
+                read = ::pread(source.m_fd, out_buffer, in_size * in_count, source.m_offset);
+            } while ((read < 0) && (EINTR == errno));
+            if (read < 0)
+            {
+                return CURL_READFUNC_ABORT;
+            }
+            source.m_offset += read;
+            return static_cast<size_t>(read);
+        }
+
+        [[noreturn]] void RESTActionCannotOpen(const std::string& in_path, const Support::kelvo_wstring& in_reason)
+        {
+            Support::FileError::Throw(u"CannotOpenFile", {Support::kelvo_wstring::CreateFromUTF8(in_path), in_reason});
+        }
+
+        /// Opens the file to upload once: never through a link (a link swapped in after the
+        /// path was checked is refused), a regular file, and the very file the path names (a
+        /// folder on the way swapped for a link would lead elsewhere).
+        void RESTActionOpenUpload(const std::string& in_path, RESTUploadSource& out_source)
+        {
+            int fd = -1;
+            do
+            {
+                fd = ::open(in_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            } while ((fd < 0) && (EINTR == errno));
+            if (fd < 0)
+            {
+                RESTActionCannotOpen(in_path, Support::FileError::WideErrorText(errno));
+            }
+            out_source.m_fd = fd;
+            struct stat info{};
+            if ((0 != ::fstat(fd, &info)) || !S_ISREG(info.st_mode))
+            {
+                RESTActionCannotOpen(in_path, Support::kelvo_wstring(u"not a regular file"));
+            }
+            out_source.m_size = static_cast<std::int64_t>(info.st_size);
+            char opened[PATH_MAX + 1] = {};
+            const std::string link = "/proc/self/fd/" + std::to_string(fd);
+            const ssize_t length = ::readlink(link.c_str(), opened, PATH_MAX);
+            if ((length <= 0) || (in_path != std::string(opened, static_cast<std::size_t>(length))))
+            {
+                RESTActionCannotOpen(in_path, Support::kelvo_wstring(u"the file opened is not the file named"));
+            }
         }
 
         bool RESTActionHasLineBreak(const std::string& in_value)
@@ -353,8 +419,19 @@ namespace Kelvo::Tolva
     void RESTAction::Upload(const std::string& in_contentType, const std::string& in_accept, const std::string& in_filePath)
     {
         m_sink = nullptr;
-        m_uploadFilePath = in_filePath;
-        DoActionWithRetry(REST_UPLOAD, in_contentType, in_accept, true);
+        RESTUploadSource source;
+        RESTActionOpenUpload(in_filePath, source);
+        m_upload = &source;
+        try
+        {
+            DoActionWithRetry(REST_UPLOAD, in_contentType, in_accept, true);
+        }
+        catch (...)
+        {
+            m_upload = nullptr;
+            throw;
+        }
+        m_upload = nullptr;
     }
 
     void RESTAction::DoActionWithRetry(int in_type, const std::string& in_contentType, const std::string& in_accept,
@@ -367,6 +444,7 @@ namespace Kelvo::Tolva
             return;
         }
         const auto start = std::chrono::steady_clock::now();
+        std::int64_t waitedMilliseconds = 0;
         std::int64_t wait = std::clamp<std::int64_t>(m_retryPolicy->m_retryInterval, 0, MAX_RETRY_WAIT_SECONDS);
         for (int attempt = 1;; ++attempt)
         {
@@ -404,13 +482,18 @@ namespace Kelvo::Tolva
                 }
                 if (0 < m_retryPolicy->m_retryTimeout)
                 {
-                    const auto elapsed =
-                        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-                    if ((elapsed.count() + sleepSeconds) > m_retryPolicy->m_retryTimeout)
+                    // The budget is in milliseconds. The time spent counts at least the waits
+                    // already taken (a sleeper need not take real time).
+                    const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - start)
+                                                     .count();
+                    const std::int64_t spent = std::max(elapsed, waitedMilliseconds);
+                    if ((spent + sleepSeconds * 1000) > m_retryPolicy->m_retryTimeout)
                     {
                         throw;
                     }
                 }
+                waitedMilliseconds += sleepSeconds * 1000;
                 KELVO_LOG_DEBUG(m_logger, REST_ACTION_LOG_NAMESPACE, REST_ACTION_LOG_CLASS,
                                 "Status %ld is retriable; retrying in %lld seconds.", m_responseCode,
                                 static_cast<long long>(sleepSeconds));
@@ -462,8 +545,6 @@ namespace Kelvo::Tolva
         Check(curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str()));
 
         std::pair<const std::string*, size_t> putSource(&m_requestBody, 0);
-        // Opened for each attempt, so a retry sends the file from its start.
-        std::unique_ptr<Support::BinaryFile> uploadFile;
         switch (in_type)
         {
             case REST_DELETE:
@@ -489,13 +570,17 @@ namespace Kelvo::Tolva
                                        static_cast<curl_off_t>(m_requestBody.size())));
                 break;
             default:
-                uploadFile = std::make_unique<Support::BinaryFile>(Support::kelvo_wstring::CreateFromUTF8(m_uploadFilePath),
-                                                                   Support::OPENMODE_READONLY, m_logger, true, false);
+                if (nullptr == m_upload)
+                {
+                    ThrowRESTError("no file to upload");
+                }
+                // Each attempt sends the file from its start.
+                m_upload->m_offset = 0;
                 Check(curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, nullptr));
                 Check(curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L));
                 Check(curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &RESTActionFileReadCallback));
-                Check(curl_easy_setopt(m_curl, CURLOPT_READDATA, uploadFile.get()));
-                Check(curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(uploadFile->GetSize())));
+                Check(curl_easy_setopt(m_curl, CURLOPT_READDATA, m_upload));
+                Check(curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m_upload->m_size)));
                 break;
         }
 

@@ -24,13 +24,17 @@ namespace Kelvo::DriverSupport
 namespace Kelvo::Tolva
 {
     /// Retry rules of one kind of REST call; an action only borrows them.
+    /// The open file of an upload and how far an attempt has read it.
+    struct RESTUploadSource;
+
     struct RESTRetryPolicy
     {
         /// Status codes as decimal text; empty means never retry.
         std::vector<std::string> m_retriableCodes;
         /// First wait in seconds when the server names none; doubled after each such wait.
         std::int32_t m_retryInterval = 30;
-        /// Budget in whole seconds from the first attempt; 0 means no budget.
+        /// Budget in milliseconds from the first attempt, as the retry-timeout settings give
+        /// it; 0 means no budget. A wait that would end past it is not taken.
         std::int32_t m_retryTimeout = 900000;
     };
 
@@ -109,6 +113,9 @@ namespace Kelvo::Tolva
         void Put(const std::string& in_contentType, const std::string& in_accept);
         void Delete();
         /// Streams the file's bytes as a PUT body; a retry sends the file again from its start.
+        /// The path is absolute and free of links (as the staging path check returns it): the
+        /// file is opened once, never through a link, must be a regular file and must be the
+        /// file the path names; anything else raises "CannotOpenFile" before a byte is sent.
         void Upload(const std::string& in_contentType, const std::string& in_accept, const std::string& in_filePath);
 
         void DoActionWithRetry(int in_type, const std::string& in_contentType, const std::string& in_accept,
@@ -133,7 +140,8 @@ namespace Kelvo::Tolva
         std::string m_path;
         std::string m_location;
         std::string m_requestBody;
-        std::string m_uploadFilePath;
+        /// The file of the running Upload (null otherwise); not owned.
+        RESTUploadSource* m_upload = nullptr;
         std::string m_label;
         CURL* m_curl;
         Support::ILogger* m_logger;

@@ -30,6 +30,10 @@ namespace Kelvo::Tolva
             // Arrow's own allocator and thread pool would start threads the driver cannot stop.
             options.memory_pool = arrow::system_memory_pool();
             options.use_threads = false;
+            // The bytes of a batch may sit anywhere in memory (a page's binary value, a slice
+            // of a result file): a buffer not aligned for its values is copied to one that is,
+            // since the readers load values through typed pointers.
+            options.ensure_alignment = arrow::ipc::Alignment::kDataTypeSpecificAlignment;
             return options;
         }
 

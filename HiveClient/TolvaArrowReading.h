@@ -24,7 +24,8 @@ namespace arrow
 namespace Kelvo::Tolva
 {
     /// One record-batch message read with the given schema; the batch points into the bytes,
-    /// which must outlive it. Raises "TolvaArrowRecordDeserializationError".
+    /// which must outlive it, except for buffers not aligned for their values, which are
+    /// copied. Raises "TolvaArrowRecordDeserializationError".
     std::shared_ptr<arrow::RecordBatch> ReadArrowRecordBatchMessage(const char* in_bytes,
                                                                     std::size_t in_size,
                                                                     const std::shared_ptr<arrow::Schema>& in_schema);

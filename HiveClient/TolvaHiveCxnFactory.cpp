@@ -316,15 +316,40 @@ namespace Kelvo::Tolva
             // tunnel to the backend.
             if (2 != m_settings.m_transportMode)
             {
-                socket->open();
-                ThriftExtension::TETHttpClient::ProxyConnectOverSocket(
-                    *socket, m_settings.m_host, std::to_string(m_settings.m_port), m_settings);
+                OpenProxyTunnel(*socket);
+                return socket;
             }
         }
-        const int timeout = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
-        socket->setRecvTimeout(timeout);
-        socket->setSendTimeout(timeout);
+        ApplyTimeouts(*socket, SocketTimeoutMilliseconds(m_settings.m_socketTimeout));
         return socket;
+    }
+
+    void TolvaHiveCxnFactory::ApplyTimeouts(TSocket& io_socket, int in_readWriteMilliseconds) const
+    {
+        // Set before the socket opens, so that connecting (and a proxy tunnel) is bounded too.
+        io_socket.setConnTimeout(SocketTimeoutMilliseconds(
+            static_cast<std::int32_t>(std::min<std::uint32_t>(m_settings.GetConnectTimeoutSeconds(), INT32_MAX))));
+        io_socket.setRecvTimeout(in_readWriteMilliseconds);
+        io_socket.setSendTimeout(in_readWriteMilliseconds);
+    }
+
+    void TolvaHiveCxnFactory::OpenProxyTunnel(TSocket& io_socket) const
+    {
+        // The tunnel is part of connecting: a proxy that accepts and then stays silent must not
+        // hold the connect longer than the connect timeout allows, nor longer than a socket
+        // read may take. The connection's own socket timeout applies once the tunnel stands.
+        const int socketTimeout = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
+        const int connectTimeout = SocketTimeoutMilliseconds(
+            static_cast<std::int32_t>(std::min<std::uint32_t>(m_settings.GetConnectTimeoutSeconds(), INT32_MAX)));
+        const int tunnelTimeout = ((0 == socketTimeout) || ((0 != connectTimeout) && (connectTimeout < socketTimeout)))
+                                      ? connectTimeout
+                                      : socketTimeout;
+        ApplyTimeouts(io_socket, tunnelTimeout);
+        io_socket.open();
+        ThriftExtension::TETHttpClient::ProxyConnectOverSocket(io_socket, m_settings.m_host,
+                                                               std::to_string(m_settings.m_port), m_settings);
+        io_socket.setRecvTimeout(socketTimeout);
+        io_socket.setSendTimeout(socketTimeout);
     }
 
     ThriftExtension::TEHttpProxySslSocketFactory& TolvaHiveCxnFactory::GetTSslSocketFactory()

@@ -128,7 +128,8 @@ namespace Kelvo::Tolva
         /// The socket to the backend: TLS (through the proxy when one applies), a plain
         /// socket to the host, or a plain socket to the proxy (for the non-HTTP transports
         /// opened at once and tunnelled to the host). Receive and send time-outs are the
-        /// settings' socket time-out (0: none).
+        /// settings' socket time-out (0: none); the connect time-out is the connection's
+        /// (GetConnectTimeoutSeconds), and both are in place before anything is opened.
         std::shared_ptr<apache::thrift::transport::TSocket> CreateTSocket();
 
         /// The connection's TLS socket factory, made on the first call.
@@ -138,6 +139,15 @@ namespace Kelvo::Tolva
         std::shared_ptr<apache::thrift::TConfiguration> CreateTConfiguration() const;
 
     private:
+        /// The connect time-out and the given receive and send time-outs (milliseconds, 0:
+        /// none) of a socket not yet opened.
+        void ApplyTimeouts(apache::thrift::transport::TSocket& io_socket, int in_readWriteMilliseconds) const;
+
+        /// Opens the socket to the proxy and the tunnel through it to the host, with every
+        /// read and write of the exchange bounded by the shorter of the connect and socket
+        /// time-outs; the socket time-out applies afterwards.
+        void OpenProxyTunnel(apache::thrift::transport::TSocket& io_socket) const;
+
         /// The bounded binary protocol every connection reads its replies with.
         std::shared_ptr<apache::thrift::protocol::TProtocol> CreateProtocol(
             std::shared_ptr<apache::thrift::transport::TTransport> in_transport) const;

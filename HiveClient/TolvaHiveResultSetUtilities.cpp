@@ -4,7 +4,9 @@
 #include <sqlext.h>
 
 #include <array>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -864,6 +866,77 @@ namespace Kelvo::Tolva
             return (kelvo_string::npos != text.find('=')) && !in_settings.m_isSetEqualsCommandReturnsResults;
         }
         return true;
+    }
+
+    bool TolvaHiveResultSetUtilities::IsReadOnlyStatement(const kelvo_string& in_text)
+    {
+        static constexpr const char* READING_KEYWORDS[] = {"select", "with", "from",     "values",
+                                                          "show",   "desc", "describe", "explain"};
+        static constexpr const char* WRITING_WORDS[] = {"insert", "update", "delete", "merge",     "create",
+                                                        "drop",   "alter",  "truncate", "overwrite", "load"};
+        const kelvo_string statement = RsuTrimLeft(RemoveComments(in_text));
+        const auto isWord = [](const char* in_word, std::size_t in_length, const char* in_keyword) {
+            return (std::strlen(in_keyword) == in_length) && RsuBeginsWithKeyword(in_word, in_length, in_keyword);
+        };
+        bool isFirstWord = true;
+        bool isStatementEnded = false;
+        std::size_t i = 0;
+        while (i < statement.size())
+        {
+            const char c = statement[i];
+            if (('\'' == c) || ('"' == c) || ('`' == c))
+            {
+                // A quoted text or name: nothing inside is a keyword; a backslash escapes the
+                // next character in texts, a doubled quote ends nothing.
+                std::size_t end = i + 1;
+                while ((end < statement.size()) && (statement[end] != c))
+                {
+                    end += (('\\' == statement[end]) && ('`' != c)) ? 2 : 1;
+                }
+                i = end + 1;
+                continue;
+            }
+            if (';' == c)
+            {
+                isStatementEnded = true;
+                ++i;
+                continue;
+            }
+            if (!RsuIsWordCharacter(c) && ('_' != c))
+            {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while ((end < statement.size()) && (RsuIsWordCharacter(statement[end]) || ('_' == statement[end])))
+            {
+                ++end;
+            }
+            const char* const word = statement.data() + i;
+            const std::size_t length = end - i;
+            if (isStatementEnded)
+            {
+                return false; // a second statement
+            }
+            if (isFirstWord)
+            {
+                const bool isReading =
+                    std::any_of(std::begin(READING_KEYWORDS), std::end(READING_KEYWORDS),
+                                [&](const char* in_keyword) { return isWord(word, length, in_keyword); });
+                if (!isReading)
+                {
+                    return false;
+                }
+                isFirstWord = false;
+            }
+            else if (std::any_of(std::begin(WRITING_WORDS), std::end(WRITING_WORDS),
+                                 [&](const char* in_keyword) { return isWord(word, length, in_keyword); }))
+            {
+                return false;
+            }
+            i = end;
+        }
+        return !isFirstWord;
     }
 
     bool TolvaHiveResultSetUtilities::IsCallWithParameterMarkers(const kelvo_string& in_text)

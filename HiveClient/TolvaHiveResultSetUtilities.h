@@ -88,6 +88,14 @@ namespace Kelvo::Tolva
         static void SetTypeNames(Support::SqlTypeMetadata& io_metadata);
 
         static bool IsNonResultSetQuery(const kelvo_string& in_text, const TolvaSettings& in_settings);
+
+        /// True only when the statement surely cannot change data, so that sending it again
+        /// (after a lost connection, not knowing whether it ran) is harmless: a single SELECT,
+        /// WITH, FROM, VALUES, SHOW, DESCRIBE or EXPLAIN statement in which no word outside
+        /// quotes and comments writes (INSERT, UPDATE, DELETE, MERGE, CREATE, DROP, ALTER,
+        /// TRUNCATE, OVERWRITE, LOAD). Anything else, a second statement after a semicolon
+        /// included, counts as possibly writing.
+        static bool IsReadOnlyStatement(const kelvo_string& in_text);
         static bool IsCallWithParameterMarkers(const kelvo_string& in_text);
 
         /// The text with every block and line comment replaced by a blank.

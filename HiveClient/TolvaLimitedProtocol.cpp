@@ -2,7 +2,7 @@
 
 #include "Support/Assertions.h"
 
-#include <thrift/protocol/TBinaryProtocol.h>
+#include "HiveClient/TolvaCheckedBinaryProtocol.h"
 
 namespace Kelvo::Tolva
 {
@@ -15,7 +15,7 @@ namespace Kelvo::Tolva
         KELVO_ASSERT(in_limits.m_maxStringBytes > 0);
         KELVO_ASSERT(in_limits.m_maxContainerElements > 0);
         KELVO_ASSERT(in_transport);
-        return std::make_shared<apache::thrift::protocol::TBinaryProtocol>(
+        return std::make_shared<TolvaCheckedBinaryProtocol>(
             std::move(in_transport),
             in_limits.m_maxStringBytes,
             in_limits.m_maxContainerElements,

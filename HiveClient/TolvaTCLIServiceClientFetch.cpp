@@ -891,6 +891,11 @@ namespace Kelvo::Tolva
         }
         if (m_settings.m_invalidSessionAutoRecover && (std::string::npos != cause.find("Invalid SessionHandle")))
         {
+            // The new session is opened on the connection under its lock, as every other call
+            // on it is: the execute path comes here without holding it, and a heartbeat may be
+            // using the connection at the same time. The connection lock comes before the
+            // session manager's, as everywhere.
+            Support::CriticalSectionLock lock(m_connectionLock);
             TolvaTCLIServiceIf* const cxn = GetBackendCxn();
             thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
             m_sessionManager.OpenNewSession(session, cxn);
@@ -900,11 +905,11 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
-        // Whether the lost request reached the server is unknown: a statement that changes
-        // data (anything without rows, comments not counted) could run twice.
-        const bool isRowless = io_context.m_isInsert || io_context.m_isNoResultSet ||
-                               TolvaHiveResultSetUtilities::IsNonResultSetQuery(io_context.GetStatementText(), m_settings);
-        if (isRowless && !m_settings.m_isReexecuteInsertAfterReconnect)
+        // Whether the lost request reached the server is unknown: only a statement that
+        // cannot change data is sent again ("FROM t INSERT ..." returns no rows but writes).
+        const bool mayWrite = io_context.m_isInsert || io_context.m_isNoResultSet ||
+                              !TolvaHiveResultSetUtilities::IsReadOnlyStatement(io_context.GetStatementText());
+        if (mayWrite && !m_settings.m_isReexecuteInsertAfterReconnect)
         {
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
                                           Support::kelvo_wstring(u"TolvaInsertErrorCausingReconnect"));
@@ -1170,10 +1175,10 @@ namespace Kelvo::Tolva
         if (io_buffer.m_isTokenExpired)
         {
             const Support::LocalizableString text(kelvo_wstring::CreateFromUTF8(status.errorMessage));
-            if (5 == status.sqlState.size())
+            Support::SQLState serverState;
+            if (ReadServerSqlState(status.sqlState, serverState))
             {
-                throw Support::ErrorException(Support::SQLState(status.sqlState), 100, kelvo_wstring(u"TolvaFetchTokenError"),
-                                              {text});
+                throw Support::ErrorException(serverState, 100, kelvo_wstring(u"TolvaFetchTokenError"), {text});
             }
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaFetchTokenError"), {text});
         }

@@ -6,6 +6,7 @@
 #include "Core/TolvaSettings.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/SQLState.h"
 #include "generated/TCLIService.h"
 
 namespace Kelvo::Tolva
@@ -107,15 +108,13 @@ namespace Kelvo::Tolva
                                           kelvo_wstring(u"TolvaHQLSyntaxOrSemanticError"), {serverMessage});
         }
 
+        Support::SQLState serverState;
         const bool useServerState = ((nullptr == in_settings) || in_settings->m_useSqlStateFromServer) &&
-                                    in_status.__isset.sqlState && (5 == in_status.sqlState.size());
-        kelvo_string serverState = in_status.sqlState;
-        Support::TrimLeft(serverState);
-        Support::TrimRight(serverState);
+                                    in_status.__isset.sqlState && ReadServerSqlState(in_status.sqlState, serverState);
         const auto raise = [&](const char* in_fixedState, const char16_t* in_key,
                                const std::vector<Support::LocalizableString>& in_parameters) {
-            throw Support::ErrorException(Support::SQLState(useServerState ? serverState.c_str() : in_fixedState),
-                                          100, kelvo_wstring(in_key), in_parameters);
+            throw Support::ErrorException(useServerState ? serverState : Support::SQLState(in_fixedState), 100,
+                                          kelvo_wstring(in_key), in_parameters);
         };
 
         if (((10000 <= in_status.errorCode) && (in_status.errorCode <= 19999)) ||
@@ -133,6 +132,28 @@ namespace Kelvo::Tolva
         }
         raise("HY000", u"ErrorFromHiveWithEmptyErrorMsg",
               {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::string(operationName) + " " + rendering))});
+    }
+
+    bool ReadServerSqlState(const std::string& in_sqlState, Support::SQLState& out_state)
+    {
+        // A server may send blanks, NUL bytes or anything else here; only a real five-character
+        // state replaces the driver's own.
+        kelvo_string state = in_sqlState;
+        Support::TrimLeft(state);
+        Support::TrimRight(state);
+        if (Support::SQLState::CHAR_SIZE != state.size())
+        {
+            return false;
+        }
+        for (const char c : state)
+        {
+            if ((c <= ' ') || ('~' < c))
+            {
+                return false;
+            }
+        }
+        out_state = Support::SQLState(state);
+        return true;
     }
 
     bool IsSuccessStatus(const thrift::TStatus& in_status)

@@ -13,6 +13,7 @@ namespace apache::hive::service::cli::thrift
 namespace Kelvo::Support
 {
     class ILogger;
+    class SQLState;
 }
 
 namespace Kelvo::Tolva
@@ -48,6 +49,11 @@ namespace Kelvo::Tolva
                                                const TolvaSettings& in_settings,
                                                Support::ILogger* in_logger);
     };
+
+    /// Reads the SQL state a server sent: true, with the state, when it is five printable
+    /// characters once surrounding blanks are trimmed; false for anything else (blanks only,
+    /// NUL bytes, a shorter or longer text), which the caller replaces with its own state.
+    bool ReadServerSqlState(const std::string& in_sqlState, Support::SQLState& out_state);
 
     /// Success, with or without information.
     bool IsSuccessStatus(const apache::hive::service::cli::thrift::TStatus& in_status);

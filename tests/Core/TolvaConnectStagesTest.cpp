@@ -826,9 +826,14 @@ namespace
                     "https://db.example.test/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384";
                 const std::pair<std::u16string, std::string> cases[] = {
                     {u"https://db.example.test/flags", "https://db.example.test/flags"},
-                    {u"https://DB.example.test:8443/flags", "https://DB.example.test:8443/flags"},
+                    {u"https://DB.example.test:10000/flags", "https://DB.example.test:10000/flags"},
+                    {u"https://db.example.test:443/flags", "https://db.example.test:443/flags"},
                     {u"https://db.example.test", "https://db.example.test"},
-                    // Elsewhere, or in the clear: the default on the host instead.
+                    // Elsewhere, on another port of the host, or in the clear: the default on
+                    // the host instead.
+                    {u"https://DB.example.test:8443/flags", fallback},
+                    {u"https://db.example.test:100000/flags", fallback},
+                    {u"https://db.example.test:/flags", fallback},
                     {u"https://flags.example.test/flags", fallback},
                     {u"http://db.example.test/flags", fallback},
                     {u"https://db.example.test.evil.test/flags", fallback},

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/ErrorException.h"
 #include "Support/RecordingLogger.h"
@@ -195,6 +198,25 @@ namespace
         m_sleeps.clear();
         EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action->Get(body); }));
         EXPECT_TRUE(m_sleeps.empty());
+    }
+
+    // The budget settings are milliseconds: 2,000 ms allow two one-second waits, not a third.
+    TEST_F(RESTActionTest, TheRetryBudgetIsInMilliseconds)
+    {
+        RESTRetryPolicy policy;
+        policy.m_retriableCodes = {"503"};
+        policy.m_retryInterval = 30;
+        policy.m_retryTimeout = 2000;
+        for (int i = 0; i < 3; ++i)
+        {
+            m_server.AddReply(RESTActionTestReply(503, "Retry-After: 1\r\n"));
+        }
+        m_server.AddReply(RESTActionTestReply(200, "", "done"));
+        auto action = MakeAction(&policy);
+        std::string body;
+        EXPECT_EQ("TolvaRESTErr", RESTActionTestErrorKey([&] { action->Get(body); }));
+        EXPECT_EQ((std::vector<std::int64_t>{1, 1}), m_sleeps);
+        EXPECT_EQ(3u, m_server.Requests().size());
     }
 
     TEST_F(RESTActionTest, RetriedPutSendsWholeBodyAgain)
@@ -398,6 +420,38 @@ namespace
             EXPECT_EQ(payload, request.m_body);
         }
         EXPECT_EQ("CannotOpenFile", RESTActionTestErrorKey([&] { action->Upload("*/*", "*/*", file.m_path + ".missing"); }));
+    }
+
+    // The staging upload opens its file once and never through a link: neither a link in the
+    // file's place nor a folder on its way swapped for a link (after the path was checked)
+    // sends another file.
+    TEST_F(RESTActionTest, UploadRefusesLinksAndFilesOtherThanTheOneNamed)
+    {
+        const RESTActionTestFile secret("another file");
+        const std::string folder = secret.m_path + ".dir";
+        const std::string linkedFolder = secret.m_path + ".linked";
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+        std::ofstream(folder + "/plain", std::ios::binary) << "the file";
+        ASSERT_EQ(0, ::symlink(secret.m_path.c_str(), (folder + "/link").c_str()));
+        ASSERT_EQ(0, ::symlink(folder.c_str(), linkedFolder.c_str()));
+        auto action = MakeAction();
+        for (const std::string& path : {folder + "/link", linkedFolder + "/plain", folder})
+        {
+            SCOPED_TRACE(path);
+            EXPECT_EQ("CannotOpenFile", RESTActionTestErrorKey([&] { action->Upload("*/*", "*/*", path); }));
+        }
+        EXPECT_TRUE(m_server.Requests().empty());
+
+        m_server.AddReply(RESTActionTestReply(201));
+        action->Upload("*/*", "*/*", folder + "/plain");
+        const auto requests = m_server.Requests();
+        ASSERT_EQ(1u, requests.size());
+        EXPECT_EQ("the file", requests[0].m_body);
+        for (const std::string& path : {folder + "/link", folder + "/plain", linkedFolder})
+        {
+            ::unlink(path.c_str());
+        }
+        ::rmdir(folder.c_str());
     }
 
     TEST_F(RESTActionTest, ProxyCarriesItsCredentialsButNeverToTheServer)

@@ -304,6 +304,25 @@ TEST(TolvaHiveCxnFactory, ProxyTunnelsNonHttpTransportsUnlessTheHostIsIgnored)
     EXPECT_EQ(2u, server.Requests("OpenSession").size());
 }
 
+// A proxy that takes the connection and never answers the tunnel request: the login timeout
+// ends the connect (the socket timeout is off, so nothing else would).
+TEST(TolvaHiveCxnFactory, ASilentProxyCannotHoldTheConnectBeyondTheLoginTimeout)
+{
+    LoopbackListener silentProxy("silent proxy"); // listens, never accepts, never answers
+    for (const ServiceTransportKind kind : {ServiceTransportKind::Tcp, ServiceTransportKind::Sasl})
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        CxnFactorySettings settings(kind, 9);
+        settings.m_settings.m_proxySettings = std::make_shared<Kelvo::DriverSupport::Proxy>("127.0.0.1", silentProxy.Port());
+        settings.m_settings.m_socketTimeout = 0;
+        settings.m_settings.m_loginTimeout = 1;
+        settings.m_settings.m_isLoginTimeoutSet = true;
+        TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
+        TSocket* socket = nullptr;
+        EXPECT_THROW(factory.CreateNonThreadSafeHS2NonHttpCxn(socket), apache::thrift::transport::TTransportException);
+    }
+}
+
 TEST(TolvaHiveCxnFactory, ReplyAnnouncingAHugeListFailsWithoutAllocatingIt)
 {
     // Ten to the ninth elements would take gigabytes before the first one arrives.

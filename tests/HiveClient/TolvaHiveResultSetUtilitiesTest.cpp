@@ -366,6 +366,48 @@ namespace
         }
     }
 
+    // Only what surely cannot write may be sent again after a lost connection; when unsure, no.
+    TEST_F(ResultSetUtilitiesTest, ReadOnlyStatementsAreOnlyThoseThatCannotWrite)
+    {
+        const struct
+        {
+            const char* m_text;
+            bool m_isReadOnly;
+        } rows[] = {
+            {"SELECT 1", true},
+            {"  /* c */ select a from t -- insert\n", true},
+            {"WITH c AS (SELECT 1) SELECT * FROM c", true},
+            {"FROM t SELECT a", true},
+            {"show tables", true},
+            {"DESCRIBE t", true},
+            {"desc t", true},
+            {"explain select 1", true},
+            {"VALUES (1)", true},
+            {"SELECT 'insert into t', `update`, \"drop\" FROM t", true},
+            {"SELECT 'it\\'s; delete' FROM t;", true},
+            {"select inserted_rows, created_at from t", true},
+            {"FROM t INSERT INTO u SELECT a", false},
+            {"FROM t INSERT OVERWRITE TABLE u SELECT a", false},
+            {"WITH c AS (SELECT 1) INSERT INTO t SELECT * FROM c", false},
+            {"with c as (select 1) merge into t using c on t.a = c.a when matched then delete", false},
+            {"SELECT 1; DROP TABLE t", false},
+            {"select 1; select 2", false},
+            {"INSERT INTO t VALUES (1)", false},
+            {"UPDATE t SET a = 1", false},
+            {"CREATE TABLE t AS SELECT 1", false},
+            {"SET a = 1", false},
+            {"CALL p()", false},
+            {"selected_rows()", false},
+            {"", false},
+            {"/* only a comment */", false},
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_text);
+            EXPECT_EQ(row.m_isReadOnly, TolvaHiveResultSetUtilities::IsReadOnlyStatement(row.m_text));
+        }
+    }
+
     TEST_F(ResultSetUtilitiesTest, AHugeCommentIsScannedWithoutTrouble)
     {
         // A regular-expression engine that recurses per character fails on such texts.

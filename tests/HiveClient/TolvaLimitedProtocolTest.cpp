@@ -163,3 +163,77 @@ TEST(TolvaLimitedProtocol, RefusesLimitsThatBoundNothing)
             << limits.m_maxStringBytes << ", " << limits.m_maxContainerElements;
     }
 }
+
+// A type byte the protocol does not know, wherever a reply carries one, is the protocol's
+// INVALID_DATA error before it becomes a type (the runtime would skip by it).
+TEST(TolvaLimitedProtocol, UnknownTypeBytesAreRefused)
+{
+    const auto byte = [](int in_value) { return std::string(1, static_cast<char>(in_value)); };
+    const auto i32 = [](std::uint32_t in_value) {
+        return std::string{static_cast<char>(in_value >> 24), static_cast<char>(in_value >> 16),
+                           static_cast<char>(in_value >> 8), static_cast<char>(in_value)};
+    };
+    const std::string fieldId = std::string("\0\x07", 2); // an unknown field: skipped by its type
+    const struct
+    {
+        const char* m_name;
+        std::string m_bytes;
+        int m_failure;
+    } cases[] = {
+        {"unknown field id of a known type is skipped", byte(T_I32) + fieldId + i32(5) + byte(T_STOP), -1},
+        {"field type 0x7f", byte(0x7f) + fieldId + i32(5) + byte(T_STOP), TProtocolException::INVALID_DATA},
+        {"field type -1", byte(0xff) + fieldId + i32(5) + byte(T_STOP), TProtocolException::INVALID_DATA},
+        {"field type void", byte(T_VOID) + fieldId + byte(T_STOP), TProtocolException::INVALID_DATA},
+        {"field type 5 (unused)", byte(5) + fieldId + i32(5) + byte(T_STOP), TProtocolException::INVALID_DATA},
+        {"list of type 0x55", byte(T_LIST) + fieldId + byte(0x55) + i32(1) + i32(5) + byte(T_STOP),
+         TProtocolException::INVALID_DATA},
+        {"list of stops", byte(T_LIST) + fieldId + byte(T_STOP) + i32(1) + byte(T_STOP), TProtocolException::INVALID_DATA},
+        {"set of type 0x40", byte(T_SET) + fieldId + byte(0x40) + i32(1) + i32(5) + byte(T_STOP),
+         TProtocolException::INVALID_DATA},
+        {"map with key type 0x20", byte(T_MAP) + fieldId + byte(0x20) + byte(T_I32) + i32(1) + i32(5) + i32(5) + byte(T_STOP),
+         TProtocolException::INVALID_DATA},
+        {"map with value type 0x99", byte(T_MAP) + fieldId + byte(T_I32) + byte(0x99) + i32(1) + i32(5) + i32(5) + byte(T_STOP),
+         TProtocolException::INVALID_DATA},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        EXPECT_EQ(c.m_failure, ReadFailure<cli::TStatus>(byte(T_I32) + std::string("\0\x01", 2) + i32(0) + c.m_bytes, {}));
+    }
+}
+
+TEST(TolvaLimitedProtocol, UnknownMessageTypesAreRefused)
+{
+    const auto header = [](std::int32_t in_type) {
+        return RawMessage([&](TProtocol& p) {
+            p.writeI32(static_cast<std::int32_t>(0x80010000u | static_cast<std::uint32_t>(in_type)));
+            p.writeString("OpenSession");
+            p.writeI32(1);
+        });
+    };
+    for (const std::int32_t type : {0, 5, 0x7f, 0xff})
+    {
+        SCOPED_TRACE(type);
+        auto protocol = CreateLimitedBinaryProtocol(Input(header(type)));
+        std::string name;
+        TMessageType messageType = T_CALL;
+        std::int32_t sequence = 0;
+        try
+        {
+            protocol->readMessageBegin(name, messageType, sequence);
+            ADD_FAILURE() << "accepted";
+        }
+        catch (const TProtocolException& e)
+        {
+            EXPECT_EQ(TProtocolException::INVALID_DATA, e.getType());
+        }
+    }
+    auto protocol = CreateLimitedBinaryProtocol(Input(header(T_REPLY)));
+    std::string name;
+    TMessageType messageType = T_CALL;
+    std::int32_t sequence = 0;
+    protocol->readMessageBegin(name, messageType, sequence);
+    EXPECT_EQ(T_REPLY, messageType);
+    EXPECT_EQ("OpenSession", name);
+    EXPECT_EQ(1, sequence);
+}

@@ -159,3 +159,47 @@ namespace
         EXPECT_EQ("", outcome.m_key);
     }
 }
+
+namespace
+{
+    /// After a reconnect whose cause names a lost session, the new session is opened on the
+    /// connection while a heartbeat of another thread reconnects it too: one after the other,
+    /// never on a connection the other replaces (the execute path reaches the reconnect
+    /// without holding the connection).
+    TEST(TolvaTCLIServiceClientExecuteConcurrent, ASessionReopenedAfterAReconnectTakesTheConnectionInTurnWithHeartbeats)
+    {
+        ExecuteFixture fixture;
+        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select 1", 0));
+        fixture.Client();
+        fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+        auto finished = fixture.Context("select 1", true);
+        fixture.Client().Execute(*finished);
+        const std::size_t sessionsBefore = fixture.m_server.Requests("OpenSession").size();
+
+        constexpr int RECONNECTS = 5;
+        std::atomic<bool> isDone{false};
+        ExecuteOutcome outcome;
+        std::thread reconnecter([&] {
+            outcome = ExecuteOutcomeOf([&] {
+                for (int i = 0; i < RECONNECTS; ++i)
+                {
+                    fixture.Client().Reconnect(apache::thrift::transport::TTransportException("Invalid SessionHandle"), true);
+                }
+            });
+            isDone = true;
+        });
+        int heartbeats = 0;
+        while (!isDone.load() || (0 == heartbeats))
+        {
+            // Each beat loses its connection and reconnects: it replaces the connection the
+            // other thread's session step must not use unlocked.
+            fixture.m_settings.m_isTestHeartbeatTransportError = true;
+            fixture.Client().SendFetchHeartbeat(finished->m_executeResponse.operationHandle);
+            ++heartbeats;
+        }
+        reconnecter.join();
+        EXPECT_EQ("", outcome.m_key);
+        // Each reconnect's new session was read whole by the server.
+        EXPECT_EQ(sessionsBefore + RECONNECTS, fixture.m_server.Requests("OpenSession").size());
+    }
+}

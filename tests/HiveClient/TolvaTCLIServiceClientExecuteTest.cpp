@@ -246,6 +246,9 @@ namespace
             {"DELETE FROM t", false, false, 1, "TolvaInsertErrorCausingReconnect"},
             {"/* c */ INSERT INTO t VALUES (1)", false, false, 1, "TolvaInsertErrorCausingReconnect"},
             {"-- c\nDROP TABLE t", false, false, 1, "TolvaInsertErrorCausingReconnect"},
+            // Writing statements that do not start like one.
+            {"FROM t INSERT INTO u SELECT a", false, false, 1, "TolvaInsertErrorCausingReconnect"},
+            {"WITH c AS (SELECT 1) INSERT INTO t SELECT * FROM c", false, false, 1, "TolvaInsertErrorCausingReconnect"},
             {"/* c */ INSERT INTO t VALUES (1)", false, true, 2, ""},
         };
         for (const Row& row : rows)

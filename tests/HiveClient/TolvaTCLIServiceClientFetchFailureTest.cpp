@@ -52,6 +52,15 @@ namespace
                  b.m_fetchResultsResp.status.__set_sqlState("28000");
              },
              "TolvaFetchTokenError", "28000"},
+            // A server state of NUL bytes is no state: the driver's own replaces it.
+            {"expired token with NUL state",
+             [](TolvaRowSetBuffer& b) {
+                 b.m_isTokenExpired = true;
+                 b.m_fetchResultsResp.status.__set_statusCode(tcli::TStatusCode::ERROR_STATUS);
+                 b.m_fetchResultsResp.status.__set_errorMessage("token expired");
+                 b.m_fetchResultsResp.status.__set_sqlState(std::string("HY\0\0\0", 5));
+             },
+             "TolvaFetchTokenError", "HY000"},
             {"unexpected", [](TolvaRowSetBuffer& b) { b.m_hasUnexpectedError = true; }, "TolvaGenericRSFetchError", "HY000"},
             {"failed status",
              [](TolvaRowSetBuffer& b) {

@@ -531,7 +531,10 @@ namespace
                             {"/* c */ INSERT INTO t VALUES (1)", false},
                             {"-- c\ndelete from t", false},
                             {"MERGE INTO t USING s ON t.a = s.a WHEN MATCHED THEN DELETE", false},
-                            {"DROP TABLE t", false}};
+                            {"DROP TABLE t", false},
+                            {"FROM t INSERT INTO u SELECT a", false},
+                            {"with c as (select 1) insert overwrite table t select * from c", false},
+                            {"WITH c AS (SELECT 'insert') SELECT * FROM c", true}};
         for (const bool allowed : {false, true})
         {
             for (const Row& row : rows)

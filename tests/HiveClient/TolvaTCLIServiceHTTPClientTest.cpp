@@ -132,7 +132,6 @@ TEST(TolvaTCLIServiceHTTPClient, RetryAfterAnswersAreWaitedOnAndRetried)
     } cases[] = {
         {"zero seconds is retried at once", {{429, "0"}}, {0}},
         {"a 429 and a 503 in one call", {{429, "2"}, {503, "5"}}, {2, 5}},
-        {"an HTTP date in the past", {{503, "Thu, 01 Jan 1970 00:00:00 GMT"}}, {0}},
     };
     for (const Case& c : cases)
     {
@@ -148,6 +147,17 @@ TEST(TolvaTCLIServiceHTTPClient, RetryAfterAnswersAreWaitedOnAndRetried)
         // A call that succeeded after waiting gives the status its whole budget back.
         EXPECT_EQ(0u, fixture.Client().GetHttpSettings()->m_retryAfterSettings.at(c.m_answers.back().first).m_elapsedTime);
     }
+}
+
+// The delay is whole seconds: a date is refused (none of the servers sends one), without a wait
+// and without the call reaching the service.
+TEST(TolvaTCLIServiceHTTPClient, ARetryAfterDateIsAnError)
+{
+    HttpRetryFixture fixture;
+    fixture.m_server.Http().AddReply(RetryAfterReply(503, "Thu, 01 Jan 1970 00:00:00 GMT"));
+    EXPECT_ANY_THROW(GetInfo(fixture.Client()));
+    EXPECT_TRUE(fixture.m_waits.empty());
+    EXPECT_EQ(0u, fixture.ServiceCalls("GetInfo"));
 }
 
 TEST(TolvaTCLIServiceHTTPClient, RetryAfterABodyGoesOverANewConnection)

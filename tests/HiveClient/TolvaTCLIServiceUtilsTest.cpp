@@ -134,6 +134,44 @@ namespace
         }
     }
 
+    // Whatever a server puts in the state, the error carries the server's message, and a state
+    // that is not five printable characters once trimmed gives way to the driver's own.
+    TEST(TolvaTCLIServiceUtils, AMalformedServerStateGivesTheDriversStateAndTheServersMessage)
+    {
+        const struct
+        {
+            const char* m_name;
+            std::string m_sqlState;
+            const char* m_state;
+        } cases[] = {
+            {"trailing blank", "HY00 ", "HY000"},
+            {"leading blank", " 0800", "HY000"},
+            {"blanks only", "     ", "HY000"},
+            {"NUL bytes", std::string("HY\0\0\0", 5), "HY000"},
+            {"NUL inside", std::string("08\0S1", 5), "HY000"},
+            {"control byte", "08S\x01" "1", "HY000"},
+            {"state surrounded by blanks", " 08S01 ", "08S01"},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            UtilsSettings settings;
+            const tcli::TStatus status = MakeStatus(STATUS_ERROR, 3, c.m_sqlState, "server says no");
+            try
+            {
+                TolvaTCLIServiceUtils::ThrowOnNotSuccess(status, "OpenSession", nullptr, &settings.m_settings);
+                ADD_FAILURE() << "no error raised";
+            }
+            catch (const Kelvo::Support::ErrorException& e)
+            {
+                EXPECT_EQ("TolvaTCLIServiceClientStatusError", e.GetMessageKeyOrText().GetAsUTF8());
+                EXPECT_STREQ(c.m_state, e.GetCustomState().GetCString());
+                ASSERT_FALSE(e.GetMessageParameters().empty());
+                EXPECT_EQ("server says no", e.GetMessageParameters().back().GetAsUTF8());
+            }
+        }
+    }
+
     struct SessionCase
     {
         const char* m_name;

@@ -99,10 +99,9 @@ namespace Kelvo::ThriftExtension
             const kelvo_string& in_host,
             bool& out_isAuthCookie);
 
-        /// The delay of a Retry-After value: decimal seconds (blanks around allowed) or an
-        /// HTTP date (the seconds from the given time until then, 0 when it has passed).
-        /// Any other text raises the number-conversion error.
-        static std::int32_t ParseRetryAfterValue(const kelvo_string& in_value, std::int64_t in_nowSeconds);
+        /// The delay of a Retry-After value: decimal seconds (blanks around allowed). Any other
+        /// text, an HTTP date included, raises the number-conversion error.
+        static std::int32_t ParseRetryAfterValue(const kelvo_string& in_value);
 
         /// The Oracle Cloud request signature: the date line and the Authorization line (no
         /// CR LF) for a body of the given digest and length.

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include <thrift/transport/TTransportException.h>
 
@@ -23,68 +22,6 @@ namespace Kelvo::ThriftExtension
     {
         constexpr const char* HTTP_RESPONSE_CLASS = "TETHttpClient";
 
-        constexpr const char* const HTTP_RESPONSE_MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-        constexpr const char* const HTTP_RESPONSE_DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-
-        /// Seconds since 1970 of an IMF-fixdate ("Sun, 06 Nov 1994 08:49:37 GMT"); false for
-        /// any other text. Names are English whatever the locale.
-        bool HttpResponseParseDate(const kelvo_string& in_text, std::int64_t& out_seconds)
-        {
-            if (29 != in_text.size())
-            {
-                return false;
-            }
-            const char* const text = in_text.c_str();
-            bool dayKnown = false;
-            for (const char* day : HTTP_RESPONSE_DAYS)
-            {
-                dayKnown = dayKnown || (0 == std::strncmp(text, day, 3));
-            }
-            int month = -1;
-            for (int i = 0; i < 12; ++i)
-            {
-                if (0 == std::strncmp(text + 8, HTTP_RESPONSE_MONTHS[i], 3))
-                {
-                    month = i;
-                }
-            }
-            const auto digits = [text](std::size_t in_at, std::size_t in_count, int& out_value) {
-                out_value = 0;
-                for (std::size_t i = in_at; i < in_at + in_count; ++i)
-                {
-                    if ((text[i] < '0') || (text[i] > '9'))
-                    {
-                        return false;
-                    }
-                    out_value = out_value * 10 + (text[i] - '0');
-                }
-                return true;
-            };
-            int mday = 0;
-            int year = 0;
-            int hour = 0;
-            int minute = 0;
-            int second = 0;
-            if (!dayKnown || (month < 0) || (0 != std::strncmp(text + 3, ", ", 2)) || (' ' != text[7]) ||
-                (' ' != text[11]) || (' ' != text[16]) || (':' != text[19]) || (':' != text[22]) ||
-                (0 != std::strcmp(text + 25, " GMT")) || !digits(5, 2, mday) || !digits(12, 4, year) ||
-                !digits(17, 2, hour) || !digits(20, 2, minute) || !digits(23, 2, second) || (mday < 1) ||
-                (mday > 31) || (hour > 23) || (minute > 59) || (second > 60))
-            {
-                return false;
-            }
-            std::tm parts{};
-            parts.tm_year = year - 1900;
-            parts.tm_mon = month;
-            parts.tm_mday = mday;
-            parts.tm_hour = hour;
-            parts.tm_min = minute;
-            parts.tm_sec = second;
-            out_seconds = static_cast<std::int64_t>(timegm(&parts));
-            return true;
-        }
-
         /// The text after the first colon of a header line.
         kelvo_string HttpResponseHeaderValue(const char* in_line)
         {
@@ -92,32 +29,34 @@ namespace Kelvo::ThriftExtension
             return (nullptr == colon) ? kelvo_string() : kelvo_string(colon + 1);
         }
 
-        bool HttpResponseStartsWith(const char* in_line, const char* in_prefix)
+        /// True when the header line is the named header: the whole name, in any case,
+        /// directly followed by its colon ("Content-Length-X:" is not "Content-Length").
+        bool HttpResponseHeaderIs(const char* in_line, const char* in_name)
         {
-            return Support::StartsWithNoCase(in_line, std::strlen(in_line), in_prefix, std::strlen(in_prefix));
+            const std::size_t length = std::strlen(in_name);
+            return Support::StartsWithNoCase(in_line, std::strlen(in_line), in_name, length) && (':' == in_line[length]);
+        }
+
+        /// True when the last coding of a Transfer-Encoding value is the whole token
+        /// "chunked", in any case; codings are separated by commas and optional blanks.
+        bool HttpResponseIsChunkedCoding(const kelvo_string& in_value)
+        {
+            const std::size_t comma = in_value.rfind(',');
+            kelvo_string last = (kelvo_string::npos == comma) ? in_value : in_value.substr(comma + 1);
+            Support::TrimLeft(last);
+            Support::TrimRight(last);
+            return Support::EqualsNoCase(last, "chunked");
         }
     }
 
-    std::int32_t TETHttpClient::ParseRetryAfterValue(const kelvo_string& in_value, std::int64_t in_nowSeconds)
+    std::int32_t TETHttpClient::ParseRetryAfterValue(const kelvo_string& in_value)
     {
+        // Whole seconds only: a value in HTTP-date form is refused like any other text that is
+        // not a number (none of the servers this driver talks to sends the date form).
         kelvo_string text = in_value;
         Support::TrimLeft(text);
         Support::TrimRight(text);
-        try
-        {
-            return Support::NumberConverter::ConvertStringToInt32(text, true);
-        }
-        catch (const Support::ErrorException&)
-        {
-            // An HTTP date is a valid Retry-After value too (RFC 9110, 10.2.3).
-            std::int64_t when = 0;
-            if (!HttpResponseParseDate(text, when))
-            {
-                throw;
-            }
-            const std::int64_t delay = when - in_nowSeconds;
-            return (delay <= 0) ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(delay, INT32_MAX));
-        }
+        return Support::NumberConverter::ConvertStringToInt32(text, true);
     }
 
     void TETHttpClient::ThrowTransportExceptionMidBuffer(const kelvo_string& in_message)
@@ -221,18 +160,15 @@ namespace Kelvo::ThriftExtension
         }
         TEHTTPSettings& http = *m_httpSettings;
         const kelvo_string value = HttpResponseHeaderValue(in_header);
-        if (HttpResponseStartsWith(in_header, "Transfer-Encoding"))
+        if (HttpResponseHeaderIs(in_header, "Transfer-Encoding"))
         {
-            kelvo_string coding = value;
-            Support::TrimRight(coding);
-            const kelvo_string last = (coding.size() >= 7) ? coding.substr(coding.size() - 7) : coding;
-            if (Support::EqualsNoCase(last, "chunked"))
+            if (HttpResponseIsChunkedCoding(value))
             {
                 m_chunked = true;
             }
             return;
         }
-        if (HttpResponseStartsWith(in_header, "Content-Length"))
+        if (HttpResponseHeaderIs(in_header, "Content-Length"))
         {
             // m_chunked is left as it is: a response with both is refused once the header
             // block is complete.
@@ -243,7 +179,7 @@ namespace Kelvo::ThriftExtension
             m_contentLengthSeen = true;
             return;
         }
-        if (HttpResponseStartsWith(in_header, "Connection"))
+        if (HttpResponseHeaderIs(in_header, "Connection"))
         {
             if (m_settings->m_isCheckHttpConnectionHeader)
             {
@@ -259,12 +195,14 @@ namespace Kelvo::ThriftExtension
             }
             return;
         }
-        if (HttpResponseStartsWith(in_header, "Set-Cookie: "))
+        if (HttpResponseHeaderIs(in_header, "Set-Cookie"))
         {
+            kelvo_string cookie = value;
+            Support::TrimLeft(cookie);
             for (auto& entry : http.m_cookies)
             {
-                const kelvo_string prefix = "Set-Cookie: " + entry.first + "=";
-                if (HttpResponseStartsWith(in_header, prefix.c_str()))
+                const kelvo_string prefix = entry.first + "=";
+                if (Support::StartsWithNoCase(cookie.c_str(), cookie.size(), prefix.c_str(), prefix.size()))
                 {
                     const std::size_t equals = value.find('=');
                     if (ParseCookieValue(value.substr(equals + 1), entry.second, m_log, *m_settings))
@@ -277,7 +215,7 @@ namespace Kelvo::ThriftExtension
             }
             return;
         }
-        if (HttpResponseStartsWith(in_header, "Retry-After: ") && !http.m_emulateNoRetryAfter)
+        if (HttpResponseHeaderIs(in_header, "Retry-After") && !http.m_emulateNoRetryAfter)
         {
             KELVO_LOG_DEBUG(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "Retry-After header: %s", value.c_str());
             ExtractRetryAfterHeaderValue(value);
@@ -290,21 +228,21 @@ namespace Kelvo::ThriftExtension
             HandleAccessTokenExpired(value);
             return;
         }
-        if (HttpResponseStartsWith(in_header, "X-ThriftServer-Error-Message"))
+        if (HttpResponseHeaderIs(in_header, "X-ThriftServer-Error-Message"))
         {
             KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "X-ThriftServer-Error-Message header: %s",
                            value.c_str());
             HandleThriftServerError(value);
             return;
         }
-        if (HttpResponseStartsWith(in_header, "Location"))
+        if (HttpResponseHeaderIs(in_header, "Location"))
         {
             KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "Location header: %s", value.c_str());
             m_settings->m_samlSettings.m_ssoRedirectLocation = value;
             return;
         }
         const kelvo_string& ssoHeader = m_settings->m_samlSettings.m_ssoClientIdentifierHeader;
-        if (!ssoHeader.empty() && HttpResponseStartsWith(in_header, ssoHeader.c_str()))
+        if (!ssoHeader.empty() && HttpResponseHeaderIs(in_header, ssoHeader.c_str()))
         {
             // The identifier identifies the user's sign-in: masked like a secret.
             KELVO_LOG_INFO(m_log, TE_NAMESPACE, HTTP_RESPONSE_CLASS, "SSOClientIdentifierHeader header: %s", "*****");
@@ -407,7 +345,7 @@ namespace Kelvo::ThriftExtension
             if (entry.second.m_isCurrentResponse)
             {
                 entry.second.m_retryAfterValue =
-                    ParseRetryAfterValue(in_value, static_cast<std::int64_t>(std::time(nullptr)));
+                    ParseRetryAfterValue(in_value);
                 return;
             }
         }

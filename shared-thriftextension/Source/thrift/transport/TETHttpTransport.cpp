@@ -248,9 +248,11 @@ namespace Kelvo::ThriftExtension
         const char* text = in_line;
         std::size_t size = 0;
         std::size_t digits = 0;
+        // A chunk size is a 32-bit value: more digits than that are refused before they
+        // are shifted in.
         for (int digit = HttpTransportHexDigit(*text); digit >= 0; digit = HttpTransportHexDigit(*++text))
         {
-            if (size > (SIZE_MAX >> 4))
+            if (size > (UINT32_MAX >> 4))
             {
                 FailResponse(std::string("Bad chunk size: ") + in_line);
             }
@@ -277,8 +279,13 @@ namespace Kelvo::ThriftExtension
             readChunkedFooters();
             return 0;
         }
+        // The sum is checked before it grows, so that no run of chunks can wrap it.
+        if (size > (SIZE_MAX - m_chunkedTotal))
+        {
+            FailResponse("Bad response: chunked body larger than " + std::to_string(SIZE_MAX) + " bytes");
+        }
+        CheckBodySize(m_chunkedTotal + size, "chunked body");
         m_chunkedTotal += size;
-        CheckBodySize(m_chunkedTotal, "chunked body");
         readContent(size);
         char* const end = readLine();
         if ('\0' != *end)

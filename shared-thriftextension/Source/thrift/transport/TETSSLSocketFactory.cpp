@@ -112,8 +112,7 @@ namespace apache::thrift::transport
                                nullptr);
             if (!ssl.m_useSystemTrustStore)
             {
-                KELVO_ASSERT(!ssl.m_trustedCaCertsPemFile.empty());
-                LoadTrustedCertificatesFile(ssl.m_trustedCaCertsPemFile.c_str());
+                LoadTrustedCertificatesFile(ssl.m_trustedCaCertsPemFile);
             }
             Kelvo::DriverSupport::DSSSLUtils::ConfigureCertificateVerification(ssl, m_context->Get());
         }
@@ -297,11 +296,18 @@ namespace apache::thrift::transport
         }
     }
 
-    void TETSSLSocketFactory::LoadTrustedCertificatesFile(const char* in_path)
+    void TETSSLSocketFactory::LoadTrustedCertificatesFile(const std::string& in_path)
     {
+        // No "TrustedCerts" and no bundle beside the library, with the system store off: there
+        // is nothing to verify the server against, which is the connection's error, not ours.
+        if (in_path.empty())
+        {
+            TEUtils::ThrowSSLException("SSL_CTX_load_verify_locations: no file of trusted certificate authorities",
+                                       "DSCaCertsFileLoadError", m_settings);
+        }
         ERR_clear_error();
         errno = 0;
-        if (1 != SSL_CTX_load_verify_locations(m_context->Get(), in_path, nullptr))
+        if (1 != SSL_CTX_load_verify_locations(m_context->Get(), in_path.c_str(), nullptr))
         {
             const int error = errno;
             TEUtils::ThrowSSLException("SSL_CTX_load_verify_locations: " + SslFactoryErrors(error),

@@ -95,7 +95,9 @@ namespace apache::thrift::transport
     private:
         void LoadCertificateChainFile(const char* in_path);
         void LoadPrivateKeyFile(const char* in_path);
-        void LoadTrustedCertificatesFile(const char* in_path);
+        /// Loads the trusted CA bundle; an empty path or an unreadable file raises
+        /// "DSCaCertsFileLoadError".
+        void LoadTrustedCertificatesFile(const std::string& in_path);
 
         bool m_isServer = false;
         /// Guards m_accessManager, made by the first socket.

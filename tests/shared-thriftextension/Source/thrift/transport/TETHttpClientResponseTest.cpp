@@ -275,8 +275,6 @@ namespace
              "HandleRetryException", 0, ""},
             {"spaces", HttpLengthResponse("xx", "503 Unavailable", "Retry-After:    45  \r\n"), NoChange,
              "HandleRetryException", 45, ""},
-            {"HTTP date in the past", HttpLengthResponse("xx", "503 Unavailable", "Retry-After: Sun, 06 Nov 1994 08:49:37 GMT\r\n"),
-             NoChange, "HandleRetryException", 0, ""},
             {"default allowed", HttpLengthResponse("xx", "503 Unavailable"), withDefault(true), "HandleRetryException",
              30, ""},
             {"default not allowed for the status", HttpLengthResponse("xx", "503 Unavailable"), withDefault(false),
@@ -329,26 +327,29 @@ namespace
 
     TEST(TETHttpClientResponseTest, UnreadableRetryAfterRaisesAndMarksTheConnection)
     {
-        TESettings settings;
-        const Outcome outcome =
-            Read(HttpLengthResponse("xx", "503 Unavailable", "Retry-After: soon\r\n"), NoChange, true, &settings);
-        EXPECT_TRUE(outcome.m_failure.m_thrown);
-        EXPECT_TRUE(outcome.m_hookSignal.empty());
-        EXPECT_TRUE(settings.m_httpSettings.m_resetCxnWhenRetryOrException);
+        // The date form is refused like any other text: the delay is whole seconds only.
+        for (const char* value : {"soon", "Sun, 06 Nov 1994 08:49:37 GMT"})
+        {
+            SCOPED_TRACE(value);
+            TESettings settings;
+            const Outcome outcome = Read(HttpLengthResponse("xx", "503 Unavailable",
+                                                            std::string("Retry-After: ") + value + "\r\n"),
+                                         NoChange, true, &settings);
+            EXPECT_TRUE(outcome.m_failure.m_thrown);
+            EXPECT_TRUE(outcome.m_hookSignal.empty());
+            EXPECT_TRUE(settings.m_httpSettings.m_resetCxnWhenRetryOrException);
+        }
     }
 
     TEST(TETHttpClientResponseTest, RetryAfterValueForms)
     {
-        const std::int64_t when = 784111777; // Sun, 06 Nov 1994 08:49:37 GMT
-        EXPECT_EQ(120, TETHttpClient::ParseRetryAfterValue("Sun, 06 Nov 1994 08:49:37 GMT", when - 120));
-        EXPECT_EQ(0, TETHttpClient::ParseRetryAfterValue("Sun, 06 Nov 1994 08:49:37 GMT", when + 5));
-        EXPECT_EQ(7, TETHttpClient::ParseRetryAfterValue(" 7 ", when));
-        EXPECT_EQ(-3, TETHttpClient::ParseRetryAfterValue("-3", when));
-        for (const char* bad : {"", "7s", "Sun, 06 Nov 1994 08:49:37 UTC", "Sunday, 06-Nov-94 08:49:37 GMT",
-                                "Sun, 06 Nov 1994 25:49:37 GMT"})
+        EXPECT_EQ(7, TETHttpClient::ParseRetryAfterValue(" 7 "));
+        EXPECT_EQ(-3, TETHttpClient::ParseRetryAfterValue("-3"));
+        for (const char* bad : {"", "7s", "Sun, 06 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 UTC",
+                                "Sunday, 06-Nov-94 08:49:37 GMT", "Sun, 06 Nov 1994 25:49:37 GMT"})
         {
             SCOPED_TRACE(bad);
-            EXPECT_THROW(TETHttpClient::ParseRetryAfterValue(bad, when), Kelvo::Support::ErrorException);
+            EXPECT_THROW(TETHttpClient::ParseRetryAfterValue(bad), Kelvo::Support::ErrorException);
         }
     }
 

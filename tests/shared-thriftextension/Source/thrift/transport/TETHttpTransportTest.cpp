@@ -29,6 +29,13 @@ namespace
              0, "hello" + std::string(26, 'z')},
             {"gzip then chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 1,
              "abc"},
+            {"chunked in capitals", "HTTP/1.1 200 OK\r\ntransfer-encoding: CHUNKED \r\n\r\n3\r\nabc\r\n0\r\n\r\n", 0,
+             "abc"},
+            // Header names and codings are matched whole: neither of these is a length or chunks.
+            {"longer header names", "HTTP/1.1 200 OK\r\nContent-Length-X: 99\r\nTransfer-Encoding-X: chunked\r\n"
+                                    "Content-Length: 3\r\n\r\nabc", 0, "abc"},
+            {"coding ending in chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: notchunked\r\nContent-Length: 3\r\n\r\nabc",
+             0, "abc"},
             {"100 then 200", "HTTP/1.1 100 Continue\r\n\r\n" + HttpLengthResponse("final"), 0, "final"},
             {"length with spaces", "HTTP/1.1 200 OK\r\nContent-Length:     4\r\n\r\nbody", 0, "body"},
             {"header longer than the line buffer", HttpLengthResponse("ok", "200 OK", longHeader), 0, "ok"},
@@ -96,7 +103,17 @@ namespace
             {"length above the message limit", "HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\n" + smuggled,
              "exceeds the maximum message size"},
             {"chunk above the message limit",
-             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffff\r\n" + smuggled,
+             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffff\r\n" + smuggled,
+             "exceeds the maximum message size"},
+            // Chunk sizes are 32 bits: a wider one is refused before it reaches the sum, so a
+            // size that would wrap the running total back to zero never gets through.
+            {"chunk size wider than 32 bits", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100000000\r\n" + smuggled,
+             "Bad chunk size: 100000000"},
+            {"chunk size wrapping the sum",
+             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\nffffffffffffffff\r\n" + smuggled,
+             "Bad chunk size: ffffffffffffffff"},
+            {"chunks summing above the message limit",
+             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\nffffffff\r\n" + smuggled,
              "exceeds the maximum message size"},
         };
         for (const RefusedCase& row : cases)

@@ -193,17 +193,23 @@ namespace
 
     TEST_F(TETSSLSocketTest, UnreadableCaFileFailsTheFactoryWithItsKey)
     {
-        TESettings settings = KelvoTest::TlsSettingsTrusting(m_ca.Folder() + "/missing.pem");
-        try
+        // An empty path is what the settings hold with no "TrustedCerts", no bundle beside the
+        // library and the system store off.
+        for (const std::string& path : {m_ca.Folder() + "/missing.pem", std::string()})
         {
-            TETSSLSocketFactory factory(settings);
-            FAIL() << "a missing CA file was accepted";
-        }
-        catch (const apache::thrift::transport::TETSSLException& e)
-        {
-            EXPECT_TRUE(Holds(e.what(), "SSL_CTX_load_verify_locations: ")) << e.what();
-            ASSERT_NE(nullptr, e.GetDetail());
-            EXPECT_EQ("DSCaCertsFileLoadError", e.GetDetail()->GetMessageKeyOrText().GetAsUTF8());
+            SCOPED_TRACE(path);
+            TESettings settings = KelvoTest::TlsSettingsTrusting(path);
+            try
+            {
+                TETSSLSocketFactory factory(settings);
+                ADD_FAILURE() << "a missing CA file was accepted";
+            }
+            catch (const apache::thrift::transport::TETSSLException& e)
+            {
+                EXPECT_TRUE(Holds(e.what(), "SSL_CTX_load_verify_locations: ")) << e.what();
+                ASSERT_NE(nullptr, e.GetDetail());
+                EXPECT_EQ("DSCaCertsFileLoadError", e.GetDetail()->GetMessageKeyOrText().GetAsUTF8());
+            }
         }
     }
 

@@ -22,6 +22,18 @@ namespace Kelvo::Tolva
             KELVO_ASSERT(nullptr != in_logger);
             return in_logger;
         }
+
+        /// The entrance line of the constructor or destructor, under the name the log has
+        /// always used for them.
+        void HS1ClientLifeLine(Support::ILogger* in_logger, const char* in_function)
+        {
+            if (Support::Impl::ShouldLogOrTr4ce(in_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_FUNCTION_ENTRANCE)))
+            {
+                Support::Impl::LogAndOrTr4ce(in_logger, Support::LOG_KIND_FUNCTION_ENTRANCE, true, __FILE__,
+                                             HS1_CLIENT_LOG_NAMESPACE, HS1_CLIENT_LOG_CLASS, in_function, __LINE__,
+                                             "unused");
+            }
+        }
     }
 
     TolvaThriftHiveThreadSafeClient::TolvaThriftHiveThreadSafeClient(
@@ -30,12 +42,12 @@ namespace Kelvo::Tolva
         hive::ThriftHiveClient(std::move(in_protocol)),
         m_logger(HS1ClientLogger(in_logger))
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, HS1_CLIENT_LOG_NAMESPACE, HS1_CLIENT_LOG_CLASS);
+        HS1ClientLifeLine(m_logger, "QOThriftHiveThreadSafeClient");
     }
 
     TolvaThriftHiveThreadSafeClient::~TolvaThriftHiveThreadSafeClient()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, HS1_CLIENT_LOG_NAMESPACE, HS1_CLIENT_LOG_CLASS);
+        HS1ClientLifeLine(m_logger, "~QOThriftHiveThreadSafeClient");
     }
 
     void TolvaThriftHiveThreadSafeClient::LogProfile(const char* in_name, const char* in_text)

@@ -174,6 +174,6 @@ TEST(TolvaThriftHiveThreadSafeClient, LogsItsLifeAndNeedsALogger)
         EXPECT_EQ("LogFunctionEntrance", entry.m_operation);
         functions.push_back(entry.m_functionName);
     }
-    EXPECT_EQ((std::vector<std::string>{"TolvaThriftHiveThreadSafeClient", "~TolvaThriftHiveThreadSafeClient"}), functions);
+    EXPECT_EQ((std::vector<std::string>{"QOThriftHiveThreadSafeClient", "~QOThriftHiveThreadSafeClient"}), functions);
     EXPECT_THROW(TolvaThriftHiveThreadSafeClient(fixture.m_connection.m_protocol, nullptr), std::runtime_error);
 }

@@ -352,6 +352,28 @@ TEST(HiveServer1Client, ReplyThatDoesNotAnswerTheCallFailsAtOnce)
     }
 }
 
+TEST(HiveServer1Client, WithoutTheCheckAnotherCallsReplyIsReadAsThisOnes)
+{
+    // What the check mends: the generated half alone skips the wrong message and then reads
+    // the next reply's bytes (here the body of a second reply, headerless) as its result.
+    Frame wrong;
+    wrong.Header("get_all_databases");
+    wrong.Field(protocol::T_LIST, 0);
+    wrong.Strings({"x"});
+    wrong.Stop();
+    Frame body;
+    body.Field(protocol::T_LIST, 0);
+    body.Strings({"taken"});
+    body.Stop();
+    auto transport = std::make_shared<ScriptedTransport>(wrong.Bytes() + body.Bytes());
+    hive::ThriftHiveClient plain(std::make_shared<protocol::TBinaryProtocol>(transport));
+    EXPECT_EQ("ok taken", Outcome([&] { return GetAllTables(plain); }));
+
+    ScriptedClient checked(wrong.Bytes() + body.Bytes());
+    EXPECT_EQ("TApplicationException 3 Reply named \"get_all_databases\" to the call \"get_all_tables\"",
+              Outcome([&] { return GetAllTables(checked.m_client); }));
+}
+
 TEST(HiveServer1Client, AnnouncedCountBeyondTheLimitFailsBeforeAllocating)
 {
     // 30 bytes announcing twenty million columns.

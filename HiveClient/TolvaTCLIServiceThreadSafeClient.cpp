@@ -4,6 +4,7 @@
 
 #include "Core/TolvaSettings.h"
 #include "Core/TolvaTelemetryHandler.h"
+#include "HiveClient/TolvaLoggedStatement.h"
 #include "Support/KelvoLogging.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-thriftextension/Source/Utils/TETCLIServiceUtils.h"
@@ -61,31 +62,6 @@ namespace Kelvo::Tolva
             return true;
         }
 
-        /// The statement as logged: the value of a "set key=value" statement is masked, since
-        /// server-side properties may carry secrets.
-        std::string ThreadSafeClientLoggedStatement(const std::string& in_statement)
-        {
-            std::size_t position = in_statement.find_first_not_of(" \t\r\n");
-            if ((std::string::npos == position) || (in_statement.size() - position < 4))
-            {
-                return in_statement;
-            }
-            const std::string word = in_statement.substr(position, 3);
-            const bool isSet = ((word[0] == 's') || (word[0] == 'S')) && ((word[1] == 'e') || (word[1] == 'E')) &&
-                               ((word[2] == 't') || (word[2] == 'T'));
-            const char after = in_statement[position + 3];
-            if (!isSet || ((' ' != after) && ('\t' != after) && ('\r' != after) && ('\n' != after)))
-            {
-                return in_statement;
-            }
-            const std::size_t equals = in_statement.find('=', position + 3);
-            if (std::string::npos == equals)
-            {
-                return in_statement;
-            }
-            return in_statement.substr(0, equals + 1) + "*****";
-        }
-
         bool ThreadSafeClientRequestText(const thrift_cli::TExecuteStatementReq& in_request,
                                          const TolvaSettings& in_settings,
                                          std::string& out_text)
@@ -107,7 +83,7 @@ namespace Kelvo::Tolva
             }
             out_text = "TExecuteStatementReq\n    sessionHandle.sessionId.guid = " +
                        ThreadSafeClientGuidText(in_request.sessionHandle.sessionId.guid) + "\n    statement = " +
-                       ThreadSafeClientLoggedStatement(in_request.statement) + "\n    runAsync = " + (in_request.runAsync ? "true" : "false") + "\n" + parameters;
+                       TolvaLoggedStatement(in_request.statement) + "\n    runAsync = " + (in_request.runAsync ? "true" : "false") + "\n" + parameters;
             return true;
         }
 

@@ -5,7 +5,12 @@
 # stands, and request objects get printed into logs.
 #
 # cmake -DIN_DIR=<compiler output> -DOUT_DIR=<compiled copy> -DBASE=<interface name>
-#       -P KelvoMaskThriftSecrets.cmake
+#       [-DSERVICE=<service name>] [-DSECRETS=<field>;...] -P KelvoMaskThriftSecrets.cmake
+#
+# SERVICE names the generated service files when they are not named after the interface.
+# SECRETS lists the fields whose printed form is masked (password and secret unless given;
+# an interface without secrets passes an empty list). The constants files are copied when
+# the compiler wrote them (it writes none for an interface without constants).
 #
 # Each rewrite must match exactly once; a compiler that prints differently fails the
 # build instead of silently printing the secret.
@@ -16,6 +21,13 @@ foreach(var IN ITEMS IN_DIR OUT_DIR BASE)
   endif()
 endforeach()
 
+if(NOT DEFINED SERVICE)
+  set(SERVICE "${BASE}")
+endif()
+if(NOT DEFINED SECRETS)
+  set(SECRETS password secret)
+endif()
+
 # The printed statements of the secret fields and their masked forms, in pairs.
 set(_plain_password [=[out << ", " << "password="; (__isset.password ? (out << to_string(password)) : (out << "<null>"));]=])
 set(_masked_password [=[out << ", " << "password="; (__isset.password ? (out << "*****") : (out << "<null>"));]=])
@@ -23,7 +35,7 @@ set(_plain_secret [=[out << ", " << "secret=" << to_string(secret);]=])
 set(_masked_secret [=[out << ", " << "secret=" << "*****";]=])
 
 file(READ "${IN_DIR}/${BASE}_types.cpp" _types)
-foreach(field IN ITEMS password secret)
+foreach(field IN LISTS SECRETS)
   string(FIND "${_types}" "${_plain_${field}}" _first)
   string(FIND "${_types}" "${_plain_${field}}" _last REVERSE)
   if(_first EQUAL -1)
@@ -52,7 +64,10 @@ string(REPLACE "  enum type {" "  enum type : int32_t {" _types_h "${_types_h}")
 file(MAKE_DIRECTORY "${OUT_DIR}")
 file(WRITE "${OUT_DIR}/${BASE}_types.cpp" "${_types}")
 file(WRITE "${OUT_DIR}/${BASE}_types.h" "${_types_h}")
-foreach(name IN ITEMS ${BASE}_constants.h ${BASE}_constants.cpp ${BASE}.h ${BASE}.cpp)
+foreach(name IN ITEMS ${BASE}_constants.h ${BASE}_constants.cpp ${SERVICE}.h ${SERVICE}.cpp)
+  if(name MATCHES "_constants\\." AND NOT EXISTS "${IN_DIR}/${name}")
+    continue()
+  endif()
   file(READ "${IN_DIR}/${name}" _content)
   file(WRITE "${OUT_DIR}/${name}" "${_content}")
 endforeach()

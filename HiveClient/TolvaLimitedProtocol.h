@@ -38,6 +38,9 @@ namespace Kelvo::Tolva
     // A binary protocol over in_transport (strict write, lenient read, as the runtime's
     // defaults) that refuses, with TProtocolException SIZE_LIMIT, any string or container
     // announced larger than in_limits before allocating it. Both limits must be positive.
+    // A reply is held to the call written before it: one of another method or message type
+    // is read to its end and refused with TApplicationException, and a reply left half read
+    // closes the transport at the next call (TTransportException NOT_OPEN).
     std::shared_ptr<apache::thrift::protocol::TProtocol> CreateLimitedBinaryProtocol(
         std::shared_ptr<apache::thrift::transport::TTransport> in_transport,
         const TolvaProtocolLimits& in_limits = TolvaProtocolLimits());

@@ -47,8 +47,9 @@ namespace Kelvo::Tolva
 
             std::uint32_t readMessageBegin_virt(std::string& out_name, TMessageType& out_type, std::int32_t& out_sequenceId) override
             {
-                m_isReplyOpen = true;
+                // A failure before the header is read is the transport's, handled as such.
                 const std::uint32_t size = TProtocolDecorator::readMessageBegin_virt(out_name, out_type, out_sequenceId);
+                m_isReplyOpen = true;
                 const bool isReplyType = (apache::thrift::protocol::T_REPLY == out_type) ||
                                          (apache::thrift::protocol::T_EXCEPTION == out_type);
                 if (m_call.empty() || (isReplyType && (out_name == m_call)))

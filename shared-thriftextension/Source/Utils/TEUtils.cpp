@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -191,8 +193,31 @@ namespace Kelvo::ThriftExtension
         {
             return;
         }
-        const boost::regex pattern(in_pattern, boost::regex::perl);
-        io_text = boost::regex_replace(io_text, pattern, kelvo_string(in_replacement), boost::regex_constants::format_literal);
+        // Each pattern is compiled once into an object no use changes: matching keeps its
+        // state in the call's own objects, so any number of threads match with it at once.
+        // The patterns are the driver's own, a handful; past the bound a pattern is compiled
+        // for the one use.
+        constexpr std::size_t maxCachedPatterns = 64;
+        static std::mutex& s_patternsLock = *new std::mutex;
+        static auto& s_patterns = *new std::map<std::string, std::shared_ptr<const boost::regex>, std::less<>>;
+        std::shared_ptr<const boost::regex> pattern;
+        {
+            std::lock_guard<std::mutex> lock(s_patternsLock);
+            const auto found = s_patterns.find(std::string_view(in_pattern));
+            if (s_patterns.end() != found)
+            {
+                pattern = found->second;
+            }
+            else
+            {
+                pattern = std::make_shared<const boost::regex>(in_pattern, boost::regex::perl);
+                if (s_patterns.size() < maxCachedPatterns)
+                {
+                    s_patterns.emplace(in_pattern, pattern);
+                }
+            }
+        }
+        io_text = boost::regex_replace(io_text, *pattern, kelvo_string(in_replacement), boost::regex_constants::format_literal);
     }
 
     void TEUtils::RemoveCatalogOrTempSchemaFromQueryString(

@@ -138,7 +138,7 @@ namespace
         EXPECT_TRUE(fixture.Statements().empty());
     }
 
-    TEST(TolvaTCLIServiceClientExecute, TheQueryTimeoutCancelsAtTheFirstPollPastIt)
+    TEST(TolvaTCLIServiceClientExecute, TheQueryTimeoutCancelsWhenItRunsOut)
     {
         ExecuteFixture fixture;
         fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));

@@ -127,10 +127,6 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
         m_isCanceled = true;
-        if (!m_settings->m_isEnableAsyncQueryCancellation || (QUERY_EXECUTOR_HTTP_TRANSPORT != m_settings->m_transportMode))
-        {
-            return;
-        }
         // A copy taken under the lock: the statement's thread may replace the list meanwhile,
         // and the copies keep the contexts alive while the server is asked.
         std::vector<ContextPtr> contexts;
@@ -141,6 +137,16 @@ namespace Kelvo::Tolva
             {
                 contexts.push_back(m_preparedContext);
             }
+        }
+        // An execution waiting for its reply (or in a Retry-After wait) ends now, as
+        // cancelled; it sends nothing more.
+        for (const ContextPtr& context : contexts)
+        {
+            m_client->InterruptExecute(*context);
+        }
+        if (!m_settings->m_isEnableAsyncQueryCancellation || (QUERY_EXECUTOR_HTTP_TRANSPORT != m_settings->m_transportMode))
+        {
+            return;
         }
         for (const ContextPtr& context : contexts)
         {

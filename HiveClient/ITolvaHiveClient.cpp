@@ -58,6 +58,10 @@ namespace Kelvo::Tolva
     {
     }
 
+    void ITolvaHiveClient::InterruptExecute(TolvaQueryExecutionContext&)
+    {
+    }
+
     const std::vector<std::string>& ITolvaHiveClient::GetFunctions()
     {
         RefuseCall("GetFunctions");

@@ -71,6 +71,11 @@ namespace Kelvo::Tolva
         /// a client without a transport of its own has no wait to break.
         virtual void InterruptFetch(TolvaQueryExecutionContext& io_context);
 
+        /// Called from another thread after the context's cancel flag was set: ends the
+        /// execution's wait for its reply (the execution then ends as cancelled). Nothing in
+        /// the base.
+        virtual void InterruptExecute(TolvaQueryExecutionContext& io_context);
+
         /// The cached function names.
         virtual const std::vector<std::string>& GetFunctions();
 

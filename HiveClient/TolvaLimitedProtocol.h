@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "HiveClient/TolvaReplyCheckingProtocol.h"
+
 namespace apache::thrift::protocol
 {
     class TProtocol;
@@ -38,7 +40,12 @@ namespace Kelvo::Tolva
     // A binary protocol over in_transport (strict write, lenient read, as the runtime's
     // defaults) that refuses, with TProtocolException SIZE_LIMIT, any string or container
     // announced larger than in_limits before allocating it. Both limits must be positive.
+    // A reply is held to the call written before it (TolvaReplyCheckingProtocol, as strictly
+    // as in_checking says): one of another method or message type is read to its end and
+    // refused with TApplicationException, and a reply left half read closes the transport at
+    // the next call (TTransportException NOT_OPEN).
     std::shared_ptr<apache::thrift::protocol::TProtocol> CreateLimitedBinaryProtocol(
         std::shared_ptr<apache::thrift::transport::TTransport> in_transport,
-        const TolvaProtocolLimits& in_limits = TolvaProtocolLimits());
+        const TolvaProtocolLimits& in_limits = TolvaProtocolLimits(),
+        const TolvaReplyChecking& in_checking = TolvaReplyChecking());
 }

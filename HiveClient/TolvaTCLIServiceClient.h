@@ -335,6 +335,7 @@ namespace Kelvo::Tolva
         /// Shuts the socket of a fetch in progress down (a client over HTTP has none to shut);
         /// the broken fetch then fails without a reconnect.
         void InterruptFetch(TolvaQueryExecutionContext& io_context) override;
+        void InterruptExecute(TolvaQueryExecutionContext& io_context) override;
         void FetchNRowsWithConnRetry(TolvaRowSetBuffer& io_buffer, TolvaHS2AutoQueryExecutionContext& io_context);
         void FetchNRowsInternal(TolvaRowSetBuffer& io_buffer,
                                 apache::hive::service::cli::thrift::TFetchResultsReq& io_request,
@@ -470,6 +471,18 @@ namespace Kelvo::Tolva
 
     private:
         class FetchSocketPublication;
+        class ExecuteCallPublication;
+
+        /// Sends the execute request and reads its reply: a cancel from another thread or the
+        /// query time-out ends the wait for the reply, the connection is replaced, and the
+        /// execution ends as cancelled (HY008) or timed out (HYT00).
+        void SendExecuteStatement(TolvaHS2AutoQueryExecutionContext& io_context,
+                                  apache::hive::service::cli::thrift::TExecuteStatementResp& out_response);
+        /// The milliseconds left of the context's query time-out; none when none is armed.
+        std::optional<std::uint64_t> RemainingTimeoutMs(const TolvaHS2AutoQueryExecutionContext& in_context);
+        /// Gives a connection whose call was interrupted back to the pool's reconnect: the
+        /// reply it still owes would be read as the next call's.
+        void ReplaceBrokenCxn();
         /// Runs the statement text wrapped in a LIMIT 0 derived table; its columns become the
         /// context's current columns. False when the probe failed.
         bool RunLimitZeroProbe(TolvaQueryExecutionContext& io_context, const kelvo_string& in_text);
@@ -642,5 +655,9 @@ namespace Kelvo::Tolva
         /// Set by InterruptFetch: the broken fetch is not repaired by a reconnect.
         std::atomic<bool> m_isFetchInterrupted{false};
         Support::CriticalSection m_interruptLock;
+        /// The connection of the execute call in progress (null: none), published under the
+        /// interrupt lock for InterruptExecute, and whether it was interrupted.
+        TolvaTCLIServiceIf* m_executeCxn = nullptr;
+        bool m_isExecuteInterrupted = false;
     };
 }

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <limits>
 #include <thread>
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <thrift/TApplicationException.h>
+#include <thrift/transport/TSocket.h>
 #include <thrift/transport/TTransportException.h>
 
 #include "Core/TolvaDriver.h"
@@ -21,6 +23,7 @@
 #include "HiveClient/TolvaArrowRowSetBuffer.h"
 #include "HiveClient/TolvaFetchHeartbeatHandler.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/RESTAction.h"
@@ -66,6 +69,39 @@ namespace Kelvo::Tolva
                                                   std::chrono::steady_clock::now().time_since_epoch())
                                                   .count());
         }
+
+        /// Bounds the socket's wait for a reply by the time left, for one call; the socket's
+        /// own time-out comes back after it (0 stands for none).
+        class ExecuteReplyTimeout
+        {
+        public:
+            ExecuteReplyTimeout(apache::thrift::transport::TSocket* in_socket, int in_socketTimeoutMs, std::uint64_t in_leftMs) :
+                m_socket(in_socket), m_socketTimeoutMs(in_socketTimeoutMs)
+            {
+                if (nullptr == m_socket)
+                {
+                    return;
+                }
+                const std::uint64_t bounded =
+                    (0 == m_socketTimeoutMs) ? in_leftMs : std::min<std::uint64_t>(in_leftMs, static_cast<std::uint64_t>(m_socketTimeoutMs));
+                m_socket->setRecvTimeout(static_cast<int>(std::clamp<std::uint64_t>(bounded, 1, INT_MAX)));
+            }
+
+            ~ExecuteReplyTimeout()
+            {
+                if (nullptr != m_socket)
+                {
+                    m_socket->setRecvTimeout(m_socketTimeoutMs);
+                }
+            }
+
+            ExecuteReplyTimeout(const ExecuteReplyTimeout&) = delete;
+            ExecuteReplyTimeout& operator=(const ExecuteReplyTimeout&) = delete;
+
+        private:
+            apache::thrift::transport::TSocket* m_socket;
+            int m_socketTimeoutMs;
+        };
 
         /// An operation state that is still on its way to a final one.
         bool ExecuteIsRunningState(thrift::TOperationState::type in_state)
@@ -433,12 +469,7 @@ namespace Kelvo::Tolva
             // The reply is read into a fresh response and published whole, so that the
             // cancel thread never sees a handle half read.
             thrift::TExecuteStatementResp response;
-            {
-                // Each call holds the connection lock, so that a heartbeat's reconnect never
-                // swaps the connection under it.
-                Support::CriticalSectionLock cxnLock(m_connectionLock);
-                GetBackendCxn()->ExecuteStatement(response, request);
-            }
+            SendExecuteStatement(io_context, response);
             {
                 Support::CriticalSectionLock lock(io_context.m_contextLock);
                 io_context.m_executeResponse = std::move(response);
@@ -502,17 +533,19 @@ namespace Kelvo::Tolva
             {
                 CheckCancel(io_context, &in_handle);
             }
-            if (in_isUsingTimeout && io_context.m_isTimeoutArmed)
+            std::chrono::milliseconds wait = interval;
+            if (const std::optional<std::uint64_t> remaining = RemainingTimeoutMs(io_context); in_isUsingTimeout && remaining)
             {
-                const std::uint64_t now = ExecutionNowMs();
-                const std::uint64_t elapsedSeconds = (now - io_context.m_startTimeMs) / 1000;
-                if (elapsedSeconds > io_context.m_queryTimeout)
+                // Counted in milliseconds: whole seconds let a 3 s time-out run to 4 s.
+                if (0 == *remaining)
                 {
                     CancelOperation(in_handle);
                     ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutError");
                 }
+                // The last wait ends at the time-out, not a polling interval after it.
+                wait = std::min(wait, std::chrono::milliseconds(*remaining));
             }
-            std::this_thread::sleep_for(interval);
+            std::this_thread::sleep_for(wait);
             response = thrift::TGetOperationStatusResp();
             Support::CriticalSectionLock cxnLock(m_connectionLock);
             GetBackendCxn()->GetOperationStatus(response, request);
@@ -525,6 +558,135 @@ namespace Kelvo::Tolva
             // cancellation, not the server's account of it.
             CheckCancel(io_context, nullptr);
         }
+    }
+
+    /// Publishes the connection of an execute call for InterruptExecute while the call runs
+    /// (the caller holds the connection lock), and withdraws it after. A cancel seen at the
+    /// publication ends the execution before anything is sent.
+    class TolvaTCLIServiceClient::ExecuteCallPublication
+    {
+    public:
+        ExecuteCallPublication(TolvaTCLIServiceClient& io_client, TolvaTCLIServiceIf& io_cxn, TolvaQueryExecutionContext& in_context) :
+            m_client(io_client)
+        {
+            Support::CriticalSectionLock lock(m_client.m_interruptLock);
+            io_cxn.ResetInterrupt();
+            m_client.m_isExecuteInterrupted = false;
+            // Under the lock: a cancel either sees the publication or its flag is seen here.
+            if (in_context.GetCancelFlag().load())
+            {
+                throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+            }
+            m_client.m_executeCxn = &io_cxn;
+        }
+
+        ~ExecuteCallPublication()
+        {
+            Support::CriticalSectionLock lock(m_client.m_interruptLock);
+            m_client.m_executeCxn = nullptr;
+        }
+
+        bool IsInterrupted() const
+        {
+            Support::CriticalSectionLock lock(m_client.m_interruptLock);
+            return m_client.m_isExecuteInterrupted;
+        }
+
+        ExecuteCallPublication(const ExecuteCallPublication&) = delete;
+        ExecuteCallPublication& operator=(const ExecuteCallPublication&) = delete;
+
+    private:
+        TolvaTCLIServiceClient& m_client;
+    };
+
+    void TolvaTCLIServiceClient::InterruptExecute(TolvaQueryExecutionContext&)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        Support::CriticalSectionLock lock(m_interruptLock);
+        if (nullptr == m_executeCxn)
+        {
+            return;
+        }
+        m_isExecuteInterrupted = true;
+        m_executeCxn->Interrupt();
+    }
+
+    std::optional<std::uint64_t> TolvaTCLIServiceClient::RemainingTimeoutMs(const TolvaHS2AutoQueryExecutionContext& in_context)
+    {
+        if (!in_context.m_isTimeoutArmed)
+        {
+            return std::nullopt;
+        }
+        const std::uint64_t limit = in_context.m_queryTimeout * 1000;
+        const std::uint64_t elapsed = ExecutionNowMs() - in_context.m_startTimeMs;
+        return (elapsed >= limit) ? 0 : limit - elapsed;
+    }
+
+    void TolvaTCLIServiceClient::ReplaceBrokenCxn()
+    {
+        Support::CriticalSectionLock lock(m_connectionLock);
+        try
+        {
+            m_backendCxn = m_pool.Reconnect(std::move(m_backendCxn), false);
+        }
+        catch (...)
+        {
+            // The broken connection is gone either way; the next call borrows a new one.
+        }
+    }
+
+    void TolvaTCLIServiceClient::SendExecuteStatement(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                      thrift::TExecuteStatementResp& out_response)
+    {
+        bool isInterrupted = false;
+        {
+            // Each call holds the connection lock, so that a heartbeat's reconnect never swaps
+            // the connection under it.
+            Support::CriticalSectionLock cxnLock(m_connectionLock);
+            TolvaTCLIServiceIf& cxn = *GetBackendCxn();
+            ExecuteCallPublication publication(*this, cxn, io_context);
+            const std::optional<std::uint64_t> remaining = RemainingTimeoutMs(io_context);
+            if (remaining && (0 == *remaining))
+            {
+                ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutError");
+            }
+            // The reply is awaited no longer than the time-out leaves (the socket's own
+            // time-out still applies when shorter).
+            apache::thrift::transport::TSocket** const slot = cxn.GetTSocketPtrRef();
+            ExecuteReplyTimeout replyTimeout((remaining && (nullptr != slot)) ? *slot : nullptr,
+                                             SocketTimeoutMilliseconds(m_settings.m_socketTimeout), remaining.value_or(0));
+            try
+            {
+                cxn.ExecuteStatement(out_response, io_context.m_executeRequest);
+                return;
+            }
+            catch (const apache::thrift::transport::TTransportException&)
+            {
+                isInterrupted = publication.IsInterrupted() || io_context.GetCancelFlag().load();
+                const std::optional<std::uint64_t> left = RemainingTimeoutMs(io_context);
+                if (!isInterrupted && !(left && (0 == *left)))
+                {
+                    throw;
+                }
+            }
+            catch (const Support::ErrorException&)
+            {
+                // An interrupted Retry-After wait, or a call refused once interrupted.
+                if (!publication.IsInterrupted() && !io_context.GetCancelFlag().load())
+                {
+                    throw;
+                }
+                isInterrupted = true;
+            }
+        }
+        // The reply may still come: the connection is of no further use. Nothing is sent
+        // again; the statement may or may not run on the server.
+        ReplaceBrokenCxn();
+        if (isInterrupted)
+        {
+            throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+        }
+        ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutError");
     }
 
     void TolvaTCLIServiceClient::PollAsyncOpStatus(TolvaHS2AutoQueryExecutionContext& io_context,
@@ -749,13 +911,25 @@ namespace Kelvo::Tolva
             const std::uint64_t start = ExecuteSteadyMilliseconds();
             const std::uint64_t limit = static_cast<std::uint64_t>(m_settings.m_cancelTimeout) * 1000;
             std::optional<thrift::TOperationHandle> handle;
-            for (;;)
+            for (int idleChecks = 0;; )
             {
                 {
                     Support::CriticalSectionLock lock(context.m_contextLock);
                     handle = context.m_publishedOperationHandle;
                 }
                 if (handle || (ExecuteSteadyMilliseconds() - start >= limit))
+                {
+                    break;
+                }
+                // No execute call awaits its reply (or it was interrupted): no handle is on
+                // its way, beyond the moment between a reply and its publication. An
+                // execution that has not sent yet sees the cancel flag and never sends.
+                bool isIdle = false;
+                {
+                    Support::CriticalSectionLock lock(m_interruptLock);
+                    isIdle = (nullptr == m_executeCxn) || m_isExecuteInterrupted;
+                }
+                if (isIdle && (++idleChecks > 1))
                 {
                     break;
                 }

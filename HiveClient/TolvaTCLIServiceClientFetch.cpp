@@ -437,7 +437,11 @@ namespace Kelvo::Tolva
         }
         catch (const apache::thrift::TException& e)
         {
-            if (IsSuccessStatus(status) && !io_buffer.m_hasRows)
+            // An exception reply or an unreadable one: the page was not delivered, and
+            // whatever the buffer held before is no page of this fetch. The application
+            // sees the failure, never a result that silently lacks the page.
+            FetchMarkNoRows(io_buffer);
+            if (IsSuccessStatus(status))
             {
                 SetErrorStatus(status, e.what());
             }

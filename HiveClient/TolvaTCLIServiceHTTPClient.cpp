@@ -11,6 +11,7 @@
 #include "HiveClient/TolvaTETHttpClient.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthProvider.h"
 #include "Support/ErrorException.h"
+#include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/LocalizableStringVecBuilder.h"
 #include "Support/KelvoLogging.h"
 #include "shared-thriftextension/Source/Utils/TEUtils.h"
@@ -59,8 +60,11 @@ namespace Kelvo::Tolva
 
     void TolvaTCLIServiceHTTPClient::ReleaseConnection()
     {
-        m_connection.reset();
-        m_socket = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_waitMutex);
+            m_connection.reset();
+            m_socket = nullptr;
+        }
         // The next connection object starts on a new connection anyway.
         m_httpSettings.m_resetCxnWhenRetryOrException = false;
     }
@@ -70,7 +74,11 @@ namespace Kelvo::Tolva
         if (!m_connection)
         {
             // The factory stores the new transport's socket in the slot.
-            m_connection = m_factory.CreateNonThreadSafeHS2HttpCxn(m_socket, &m_httpSettings, &m_oauthProvider);
+            apache::thrift::transport::TSocket* socket = nullptr;
+            auto connection = m_factory.CreateNonThreadSafeHS2HttpCxn(socket, &m_httpSettings, &m_oauthProvider);
+            std::lock_guard<std::mutex> lock(m_waitMutex);
+            m_connection = std::move(connection);
+            m_socket = socket;
         }
         return *m_connection;
     }
@@ -95,11 +103,33 @@ namespace Kelvo::Tolva
         m_waitChanged.notify_all();
     }
 
+    void TolvaTCLIServiceHTTPClient::Interrupt()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_waitMutex);
+            m_isInterrupted = true;
+            TolvaTCLIServiceIf::Interrupt();
+        }
+        CancelRetryWait();
+    }
+
+    void TolvaTCLIServiceHTTPClient::ResetInterrupt()
+    {
+        std::lock_guard<std::mutex> lock(m_waitMutex);
+        m_isInterrupted = false;
+    }
+
+    bool TolvaTCLIServiceHTTPClient::IsInterrupted()
+    {
+        std::lock_guard<std::mutex> lock(m_waitMutex);
+        return m_isInterrupted;
+    }
+
     bool TolvaTCLIServiceHTTPClient::WaitSeconds(std::uint64_t in_seconds)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(in_seconds);
         std::unique_lock<std::mutex> lock(m_waitMutex);
-        return !m_waitChanged.wait_until(lock, deadline, [this] { return m_waitCancelled; });
+        return !m_waitChanged.wait_until(lock, deadline, [this] { return m_waitCancelled || m_isInterrupted; });
     }
 
     void TolvaTCLIServiceHTTPClient::ResetHTTPSettings()
@@ -253,6 +283,11 @@ namespace Kelvo::Tolva
         bool signInRetried = false;
         while (true)
         {
+            // An interrupted call sends nothing more, a retry after a wait included.
+            if (IsInterrupted())
+            {
+                throw Support::OperationCanceledException(100, Support::kelvo_wstring(u"TolvaQueryCancelled"));
+            }
             SetCallFlags(in_name);
             try
             {
@@ -280,7 +315,7 @@ namespace Kelvo::Tolva
             catch (const apache::thrift::transport::TTransportException& e)
             {
                 ClearCallFlags();
-                if (RetryFailedCall(in_name, budget, signInRetried))
+                if (!IsInterrupted() && RetryFailedCall(in_name, budget, signInRetried))
                 {
                     continue;
                 }

@@ -76,6 +76,12 @@ namespace Kelvo::Tolva
         /// affected.
         void CancelRetryWait();
 
+        /// From any thread: ends the running call's Retry-After wait or its wait on the
+        /// socket, and refuses to send anything more (OperationCanceledException) until
+        /// ResetInterrupt.
+        void Interrupt() override;
+        void ResetInterrupt() override;
+
         void SetSleeper(Sleeper in_sleeper)
         {
             m_sleeper = std::move(in_sleeper);
@@ -101,6 +107,7 @@ namespace Kelvo::Tolva
         std::int32_t HandleRetryAfterResponse(const char* in_message);
         void HandleRetryAfterValues(ThriftExtension::TERetryAfterSetting& io_state, const char* in_message);
         void ResetRetryAfterCounters(std::int32_t in_status);
+        bool IsInterrupted();
         /// Waits on the steady clock; false when cancelled.
         bool WaitSeconds(std::uint64_t in_seconds);
 
@@ -116,5 +123,8 @@ namespace Kelvo::Tolva
         std::mutex m_waitMutex;
         std::condition_variable m_waitChanged;
         bool m_waitCancelled = false;
+        /// Set by Interrupt; m_socket changes under m_waitMutex too, so Interrupt reaches
+        /// the socket of the connection object in use.
+        bool m_isInterrupted = false;
     };
 }

@@ -1,5 +1,9 @@
 #include "HiveClient/TolvaTCLIServiceIf.h"
 
+#include <sys/socket.h>
+
+#include <thrift/transport/TSocket.h>
+
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableStringVecBuilder.h"
@@ -16,6 +20,15 @@ namespace Kelvo::Tolva
                                           100,
                                           Support::kelvo_wstring(u"TolvaUnsupportedThriftAPICall"),
                                           Support::LocalizableStringVecBuilder(1).AddParameter(kelvo_string(in_apiName)).GetParameters());
+        }
+    }
+
+    void TolvaTCLIServiceIf::Interrupt()
+    {
+        apache::thrift::transport::TSocket* const socket = (nullptr != m_socketRef) ? *m_socketRef : nullptr;
+        if ((nullptr != socket) && (socket->getSocketFD() >= 0))
+        {
+            ::shutdown(socket->getSocketFD(), SHUT_RDWR);
         }
     }
 

@@ -75,6 +75,17 @@ namespace Kelvo::Tolva
             return m_socketRef;
         }
 
+        /// From another thread, while a call of this connection waits on the server: ends the
+        /// wait (the call then fails as on a lost connection, and the connection is of no
+        /// further use). Here the slot's socket stops carrying traffic; the descriptor stays
+        /// open, owned by the transport. A connection without a socket has no wait to end.
+        virtual void Interrupt();
+
+        /// Before a call that Interrupt may end: forgets an earlier interruption. Nothing here.
+        virtual void ResetInterrupt()
+        {
+        }
+
         /// The HTTP settings this chain's HTTP transport works on; null for other transports.
         virtual ThriftExtension::TEHTTPSettings* GetHttpSettings()
         {

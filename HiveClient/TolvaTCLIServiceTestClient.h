@@ -46,6 +46,16 @@ namespace Kelvo::Tolva
             return m_client->GetHttpSettings();
         }
 
+        void Interrupt() override
+        {
+            m_client->Interrupt();
+        }
+
+        void ResetInterrupt() override
+        {
+            m_client->ResetInterrupt();
+        }
+
         /// The fetches counted so far for the operation GUID (bytes); -1 when not registered.
         static std::int64_t GetOperationFetchCount(const std::string& in_guid);
 

@@ -175,6 +175,26 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THREAD_SAFE_CLIENT_LOG_NAMESPACE, THREAD_SAFE_CLIENT_LOG_CLASS);
     }
 
+    void TolvaTCLIServiceThreadSafeClient::Interrupt()
+    {
+        auto* const inner = dynamic_cast<TolvaTCLIServiceIf*>(m_client.get());
+        if (nullptr != inner)
+        {
+            inner->Interrupt();
+            return;
+        }
+        TolvaTCLIServiceIf::Interrupt();
+    }
+
+    void TolvaTCLIServiceThreadSafeClient::ResetInterrupt()
+    {
+        auto* const inner = dynamic_cast<TolvaTCLIServiceIf*>(m_client.get());
+        if (nullptr != inner)
+        {
+            inner->ResetInterrupt();
+        }
+    }
+
     void TolvaTCLIServiceThreadSafeClient::LogProfile(const char* in_name, const char* in_text)
     {
         if (Support::Impl::ShouldLogOrTr4ce(m_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_TRACE)))

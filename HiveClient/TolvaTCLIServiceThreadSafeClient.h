@@ -33,6 +33,11 @@ namespace Kelvo::Tolva
         KELVO_TOLVA_FORWARDED_RPCS(KELVO_TOLVA_THREAD_SAFE_RPC)
 #undef KELVO_TOLVA_THREAD_SAFE_RPC
 
+        /// Passes to the inner connection without taking the lock: the call whose wait it
+        /// ends holds it.
+        void Interrupt() override;
+        void ResetInterrupt() override;
+
     private:
         /// Runs one call of the inner client under the lock, between the profile records.
         template <typename TResponse, typename TRequest>

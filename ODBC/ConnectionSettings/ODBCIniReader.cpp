@@ -1,9 +1,15 @@
 #include "ODBC/ConnectionSettings/ODBCIniReader.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "ODBC/ConnectionSettings/ODBCInstaller.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
@@ -60,6 +66,116 @@ namespace Kelvo::ODBC
         {
             return Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_text));
         }
+
+        /// What the installer may read a file kind from: the variables that place the files
+        /// and, for each file it may read, its identity, size and change time ("-" when
+        /// absent). Equal fingerprints mean unchanged files.
+        std::string FileFingerprint(const char* in_fileName)
+        {
+            const bool isDsnFile = (0 == std::strcmp(in_fileName, ODBCInstaller::ODBC_INI));
+            const auto variable = [](const char* in_name) {
+                const char* const value = std::getenv(in_name);
+                return (nullptr == value) ? std::string() : std::string(value);
+            };
+            const std::string systemFolder = variable("ODBCSYSINI");
+            std::vector<std::string> files;
+            if (isDsnFile)
+            {
+                files = {variable("ODBCINI"), variable("HOME") + "/.odbc.ini"};
+            }
+            else
+            {
+                files = {variable("ODBCINSTINI"), variable("HOME") + "/.odbcinst.ini"};
+            }
+            for (const char* folder : {"/etc", "/usr/local/etc"})
+            {
+                files.push_back(std::string(folder) + "/" + in_fileName);
+            }
+            if (!systemFolder.empty())
+            {
+                files.push_back(systemFolder + "/" + in_fileName);
+            }
+            std::string fingerprint = systemFolder + "\n" + variable("ODBCSEARCH") + "\n";
+            for (const std::string& file : files)
+            {
+                struct stat status = {};
+                fingerprint += file + "=";
+                if (file.empty() || (0 != ::stat(file.c_str(), &status)))
+                {
+                    fingerprint += "-\n";
+                    continue;
+                }
+                fingerprint += std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
+                               std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
+                               std::to_string(status.st_mtim.tv_nsec) + ":" + std::to_string(status.st_ctim.tv_sec) + "." +
+                               std::to_string(status.st_ctim.tv_nsec) + "\n";
+            }
+            return fingerprint;
+        }
+
+        /// One section as last read, with the fingerprint of its files at that read.
+        struct CachedSection
+        {
+            std::string m_fingerprint;
+            std::vector<std::pair<std::string, std::string>> m_entries;
+        };
+
+        /// The sections read, by file and section name. The installer is asked again only
+        /// when a file changed: each of its calls costs the process memory the installer
+        /// never gives back, and a connect would otherwise read its whole section each time.
+        /// Never destroyed: other threads may still connect while the process exits.
+        std::mutex& SectionCacheLock()
+        {
+            static std::mutex& s_lock = *new std::mutex;
+            return s_lock;
+        }
+
+        std::map<std::pair<std::string, std::string>, CachedSection>& SectionCache()
+        {
+            static auto& s_cache = *new std::map<std::pair<std::string, std::string>, CachedSection>;
+            return s_cache;
+        }
+
+        /// Sections kept at most; past it the cache starts again.
+        constexpr std::size_t MAX_CACHED_SECTIONS = 256;
+
+        /// Reads every key and value of the section from the installer.
+        std::vector<std::pair<std::string, std::string>> ReadSection(
+            const std::string& in_section,
+            const char* in_fileName,
+            Support::ILogger* in_logger)
+        {
+            std::vector<std::pair<std::string, std::string>> entries;
+            std::vector<char> keys(INITIAL_BUFFER_LENGTH, '\0');
+            std::vector<char> value(INITIAL_BUFFER_LENGTH, '\0');
+            const int keysLength = Read(in_section.c_str(), nullptr, in_fileName, keys, in_logger);
+            if (keysLength < 0)
+            {
+                throw ODBCInternalException(
+                    kelvo_wstring(u"SQLGetPrivateProfileStringGetKeysFailed"), {Param(in_section), Param(in_fileName)});
+            }
+            for (std::size_t position = 0; (position < keys.size()) && ('\0' != keys[position]);)
+            {
+                const std::string key(&keys[position]);
+                position += key.size() + 1;
+                const int valueLength = Read(in_section.c_str(), key.c_str(), in_fileName, value, in_logger);
+                if (valueLength < 0)
+                {
+                    throw ODBCInternalException(kelvo_wstring(u"SQLGetPrivateProfileStringGetValueFailed"),
+                                                {Param(key), Param(in_section), Param(in_fileName)});
+                }
+                std::string text(value.data(), static_cast<std::size_t>(valueLength));
+                if (text.size() >= ODBCIniReader::LONGEST_WHOLE_VALUE)
+                {
+                    KELVO_LOG_WARNING(
+                        in_logger, "Kelvo::ODBC", "ODBCIniReader",
+                        "The value of %s in section %s of %s is %zu bytes long; the ODBC installer may have cut it.",
+                        key.c_str(), in_section.c_str(), in_fileName, text.size());
+                }
+                entries.emplace_back(key, std::move(text));
+            }
+            return entries;
+        }
     }
 
     void ODBCIniReader::GetKeyValuePairs(
@@ -81,34 +197,32 @@ namespace Kelvo::ODBC
                 KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(in_fileKind));
         }
         const std::string section = in_section.GetAsUTF8();
-        std::vector<char> keys(INITIAL_BUFFER_LENGTH, '\0');
-        std::vector<char> value(INITIAL_BUFFER_LENGTH, '\0');
-
-        const int keysLength = Read(section.c_str(), nullptr, fileName, keys, in_logger);
-        if (keysLength < 0)
+        const std::pair<std::string, std::string> name(fileName, section);
+        const std::string fingerprint = FileFingerprint(fileName);
+        std::vector<std::pair<std::string, std::string>> entries;
+        bool isCached = false;
         {
-            throw ODBCInternalException(
-                kelvo_wstring(u"SQLGetPrivateProfileStringGetKeysFailed"), {Param(section), Param(fileName)});
+            std::lock_guard<std::mutex> lock(SectionCacheLock());
+            const auto found = SectionCache().find(name);
+            if ((SectionCache().end() != found) && (found->second.m_fingerprint == fingerprint))
+            {
+                entries = found->second.m_entries;
+                isCached = true;
+            }
         }
-        for (std::size_t position = 0; (position < keys.size()) && ('\0' != keys[position]);)
+        if (!isCached)
         {
-            const std::string key(&keys[position]);
-            position += key.size() + 1;
-
-            const int valueLength = Read(section.c_str(), key.c_str(), fileName, value, in_logger);
-            if (valueLength < 0)
+            // A failed read throws before anything is kept.
+            entries = ReadSection(section, fileName, in_logger);
+            std::lock_guard<std::mutex> lock(SectionCacheLock());
+            if (SectionCache().size() >= MAX_CACHED_SECTIONS)
             {
-                throw ODBCInternalException(
-                    kelvo_wstring(u"SQLGetPrivateProfileStringGetValueFailed"), {Param(key), Param(section), Param(fileName)});
+                SectionCache().clear();
             }
-            const std::string text(value.data(), static_cast<std::size_t>(valueLength));
-            if (text.size() >= LONGEST_WHOLE_VALUE)
-            {
-                KELVO_LOG_WARNING(
-                    in_logger, "Kelvo::ODBC", "ODBCIniReader",
-                    "The value of %s in section %s of %s is %zu bytes long; the ODBC installer may have cut it.",
-                    key.c_str(), section.c_str(), fileName, text.size());
-            }
+            SectionCache()[name] = CachedSection{fingerprint, entries};
+        }
+        for (const auto& [key, text] : entries)
+        {
             io_map[kelvo_wstring::CreateFromUTF8(key)] = Support::Variant(kelvo_wstring::CreateFromUTF8(text));
         }
     }

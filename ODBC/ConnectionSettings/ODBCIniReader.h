@@ -30,7 +30,8 @@ namespace Kelvo::ODBC
         /// Adds every key of the section to the map (replacing values of keys already
         /// there); values are UTF-8 text decoded. A missing section adds nothing. A failed
         /// read throws HY000 "SQLGetPrivateProfileStringGetKeysFailed" or
-        /// "SQLGetPrivateProfileStringGetValueFailed"; entries read before stay. A value that
+        /// "SQLGetPrivateProfileStringGetValueFailed"; nothing is added. A section is read from the installer once per change of the
+        /// files it may come from. A value that
         /// may have been cut is logged as a warning (in_logger may be null).
         static void GetKeyValuePairs(
             FileKind in_fileKind,

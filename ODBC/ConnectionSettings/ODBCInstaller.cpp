@@ -1,5 +1,6 @@
 #include "ODBC/ConnectionSettings/ODBCInstaller.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "Support/SharedLibrary.h"
@@ -32,6 +33,16 @@ namespace Kelvo::ODBC
         }
     }
 
+    namespace
+    {
+        std::atomic<std::uint64_t> s_callCount{0};
+    }
+
+    std::uint64_t ODBCInstaller::GetCallCount()
+    {
+        return s_callCount.load(std::memory_order_relaxed);
+    }
+
     int ODBCInstaller::GetPrivateProfileString(
         const char* in_section,
         const char* in_key,
@@ -41,6 +52,7 @@ namespace Kelvo::ODBC
         Support::ILogger* in_logger)
     {
         const GetPrivateProfileStringFunction function = GetFunction(in_logger);
+        s_callCount.fetch_add(1, std::memory_order_relaxed);
         // The installer keeps the configuration paths it works out in static buffers
         // without a lock, and the driver manager lets connections of several threads
         // connect at once: one call at a time. Never destroyed, since other threads may

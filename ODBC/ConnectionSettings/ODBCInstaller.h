@@ -35,5 +35,8 @@ namespace Kelvo::ODBC
             int in_bufferLength,
             const char* in_fileName,
             Support::ILogger* in_logger);
+
+        /// How many calls reached the installer in this process.
+        static std::uint64_t GetCallCount();
     };
 }

@@ -138,7 +138,7 @@ namespace
         EXPECT_TRUE(fixture.Statements().empty());
     }
 
-    TEST(TolvaTCLIServiceClientExecute, TheQueryTimeoutCancelsAtTheFirstPollPastIt)
+    TEST(TolvaTCLIServiceClientExecute, TheQueryTimeoutCancelsWhenItRunsOut)
     {
         ExecuteFixture fixture;
         fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
@@ -152,8 +152,9 @@ namespace
         const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
         EXPECT_EQ("TolvaQueryExecTimeoutError", outcome.m_key);
         EXPECT_EQ("HYT00", outcome.m_state);
-        // Checked at 1 to 5 seconds (a poll each), refused at 6.
-        EXPECT_EQ(5u, fixture.m_server.Requests("GetOperationStatus").size());
+        // The execute call reads the clock at 1 second (the time left for its reply); checked
+        // at 2 to 4 seconds (a poll each), refused at 5: the time-out, not a second past it.
+        EXPECT_EQ(3u, fixture.m_server.Requests("GetOperationStatus").size());
         ASSERT_EQ(1u, fixture.m_server.Requests("CancelOperation").size());
         EXPECT_EQ(context->m_executeResponse.operationHandle.operationId.guid,
                   fixture.m_server.Requests("CancelOperation")[0].As<tcli::TCancelOperationReq>().operationHandle.operationId.guid);
@@ -384,7 +385,8 @@ namespace
             });
             EXPECT_EQ(isCancelled ? "TolvaQueryCancelled" : "TolvaQueryExecTimeoutError", outcome.m_key);
             EXPECT_EQ(isCancelled ? "HY008" : "HYT00", outcome.m_state);
-            EXPECT_EQ(isCancelled ? 0u : 5u, fixture.m_server.Requests("GetOperationStatus").size());
+            // Checked at 1 to 4 seconds (a poll each), refused at 5.
+            EXPECT_EQ(isCancelled ? 0u : 4u, fixture.m_server.Requests("GetOperationStatus").size());
             EXPECT_EQ(1u, fixture.m_server.Requests("CancelOperation").size());
         }
     }

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include "ServiceTestServer/ServiceScenarioFile.h"
 
+#include <atomic>
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -416,6 +419,30 @@ namespace KelvoTest
         }
     }
 
+    namespace
+    {
+        /// The HTTP gate of "retryAfter": the first request of the method is refused with 503
+        /// and the Retry-After, and the refusal is journalled as {"method": "RetryAfter"}.
+        ServiceHttpGate ScenarioFileRetryAfterGate(const std::string& in_method, std::int64_t in_seconds, const std::string& in_journal)
+        {
+            auto isRefused = std::make_shared<std::atomic<bool>>(false);
+            return [in_method, in_seconds, in_journal, isRefused](const HttpRecordedRequest& in_request) {
+                ServiceHttpGateResult result;
+                if ((std::string::npos == in_request.m_body.find(in_method)) || isRefused->exchange(true))
+                {
+                    return result;
+                }
+                if (!in_journal.empty())
+                {
+                    std::ofstream(in_journal, std::ios::app) << "{\"method\": \"RetryAfter\", \"call\": 1}\n";
+                }
+                result.m_reply = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: " + std::to_string(in_seconds) +
+                                 "\r\nContent-Length: 0\r\n\r\n";
+                return result;
+            };
+        }
+    }
+
     ServiceScenarioFile ServiceScenarioFile::Parse(const std::string& in_json)
     {
         rapidjson::Document document;
@@ -500,6 +527,22 @@ namespace KelvoTest
             }
             file.m_authState = std::make_shared<ServiceAuthState>();
             file.m_options.m_httpGate = ScenarioFileGate(document["auth"], file.m_authState);
+        }
+        if (document.HasMember("retryAfter"))
+        {
+            if (file.m_options.m_httpGate || ((ServiceTransportKind::Http != file.m_options.m_transport) &&
+                                              (ServiceTransportKind::Https != file.m_options.m_transport)))
+            {
+                throw std::runtime_error("\"retryAfter\" needs the http or https transport and no \"auth\"");
+            }
+            const rapidjson::Value& retry = document["retryAfter"];
+            const std::string method = ScenarioFileText(retry, "method", "");
+            const std::int64_t seconds = ScenarioFileInteger(retry, "seconds", 30);
+            if (method.empty() || (seconds < 0))
+            {
+                throw std::runtime_error("\"retryAfter\" needs a \"method\" and seconds of at least 0");
+            }
+            file.m_options.m_httpGate = ScenarioFileRetryAfterGate(method, seconds, file.m_options.m_journalFile);
         }
         const std::int64_t forwardWait = ScenarioFileInteger(document, "forwardWaitMs", file.m_options.m_forwardWait.count());
         if (forwardWait < 0)

@@ -35,6 +35,9 @@
 //  "faults": [{"method": "FetchResults", "call": 2, "kind": "dropAfterReading", "text": "..."}],
 //  "gates": [{"method": "FetchResults", "call": 1}] (the reply waits until the program gets
 //            SIGUSR1, which opens every gate),
+//  "retryAfter": {"method": "ExecuteStatement", "seconds": 30} (http or https without "auth":
+//                the method's first request is answered 503 with that Retry-After, and
+//                journalled as {"method": "RetryAfter"}),
 //  "catalog": {"schemas": {"spark_catalog": ["default", "sales"]},
 //              "tables": [{"catalog": "spark_catalog", "schema": "sales", "name": "orders",
 //                          "type": "TABLE", "comment": "...", "primaryKey": ["id"],

@@ -204,28 +204,10 @@ namespace Kelvo::DriverSupport
         Stop();
     }
 
-    void DSHeartbeatManager::SortHandlers()
+    void DSHeartbeatManager::InsertHandler(std::unique_ptr<DSHeartbeatHandler> in_handler)
     {
-        if (m_handlers.size() < 2)
-        {
-            return;
-        }
-        std::vector<std::pair<std::uint64_t, std::unique_ptr<DSHeartbeatHandler>>> keyed;
-        keyed.reserve(m_handlers.size());
-        for (std::unique_ptr<DSHeartbeatHandler>& handler : m_handlers)
-        {
-            const std::uint64_t next = handler->GetNextHeartbeatSendTimeConst();
-            keyed.emplace_back(next, std::move(handler));
-        }
-        // Latest first: the handler due soonest is the last one.
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& in_left, const auto& in_right) {
-            return in_left.first > in_right.first;
-        });
-        m_handlers.clear();
-        for (auto& [next, handler] : keyed)
-        {
-            m_handlers.push_back(std::move(handler));
-        }
+        const std::uint64_t next = in_handler->GetNextHeartbeatSendTimeConst();
+        m_handlers.emplace(next, std::move(in_handler));
     }
 
     void DSHeartbeatManager::RegisterHeartbeatHandler(std::unique_ptr<DSHeartbeatHandler> in_handler)
@@ -233,8 +215,7 @@ namespace Kelvo::DriverSupport
         {
             Support::CriticalSectionLock guard(m_listLock);
             in_handler->SetHeartbeatManagerLogger(m_logger);
-            m_handlers.push_back(std::move(in_handler));
-            SortHandlers();
+            InsertHandler(std::move(in_handler));
         }
         m_wakeUp.Up();
     }
@@ -263,7 +244,8 @@ namespace Kelvo::DriverSupport
                 Support::CriticalSectionLock guard(m_listLock);
                 if (!m_handlers.empty())
                 {
-                    const std::uint64_t next = m_handlers.back()->GetNextHeartbeatSendTime();
+                    const auto soonest = m_handlers.begin();
+                    const std::uint64_t next = soonest->second->GetNextHeartbeatSendTime();
                     const std::uint64_t now = m_clock();
                     if (next > now)
                     {
@@ -271,8 +253,8 @@ namespace Kelvo::DriverSupport
                     }
                     else
                     {
-                        due = std::move(m_handlers.back());
-                        m_handlers.pop_back();
+                        due = std::move(soonest->second);
+                        m_handlers.erase(soonest);
                     }
                 }
             }
@@ -284,8 +266,7 @@ namespace Kelvo::DriverSupport
             if (due->SendHeartbeat())
             {
                 Support::CriticalSectionLock guard(m_listLock);
-                m_handlers.push_back(std::move(due));
-                SortHandlers();
+                InsertHandler(std::move(due));
             }
         }
     }
@@ -310,7 +291,7 @@ namespace Kelvo::DriverSupport
             }
         }
         Support::CriticalSectionLock guard(m_listLock);
-        for (std::unique_ptr<DSHeartbeatHandler>& handler : m_handlers)
+        for (auto& [next, handler] : m_handlers)
         {
             handler->SwitchToHeartBeatManagerLoggerAndStop();
         }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -136,9 +137,14 @@ namespace Kelvo::DriverSupport
         /// The driver-wide "HeartBeatManagerMaxSleepInterval" through ParseMaximumSleep.
         static std::uint32_t ReadMaximumSleep(Support::ILogger* in_logger);
 
-        void SortHandlers();
+        /// Files the handler under its next heartbeat time (the caller holds the list lock).
+        void InsertHandler(std::unique_ptr<DSHeartbeatHandler> in_handler);
 
-        std::vector<std::unique_ptr<DSHeartbeatHandler>> m_handlers;
+        /// The handlers by their next heartbeat time, soonest first (in the order registered
+        /// among equal times). A registration files one handler instead of sorting them all:
+        /// every execution registers one, and a handler stays until its next heartbeat, so
+        /// under load the list holds thousands while executions of every thread wait for it.
+        std::multimap<std::uint64_t, std::unique_ptr<DSHeartbeatHandler>> m_handlers;
         Support::CriticalSection m_listLock;
         /// Guards the three flags; the loop's end is announced on m_loopEnded.
         std::mutex m_stopLock;

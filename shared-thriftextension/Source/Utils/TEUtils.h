@@ -91,8 +91,8 @@ namespace Kelvo::ThriftExtension
 
         // Text ----------------------------------------------------------------------------
 
-        /// Replaces every match of the Perl-style pattern by the literal replacement. An
-        /// invalid pattern raises the regular-expression library's error.
+        /// Replaces every match of the pattern (ECMAScript syntax) by the literal replacement.
+        /// An invalid pattern raises std::regex_error. Safe from any number of threads.
         static void RegexReplace(
             const char* in_pattern,
             const char* in_replacement,

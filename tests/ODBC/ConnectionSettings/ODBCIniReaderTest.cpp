@@ -8,6 +8,7 @@
 #include "OdbcIniTestSupport.h"
 #include "DSI/DSITestSupport.h"
 #include "ODBC/ConnectionSettings/ODBCIniReader.h"
+#include "ODBC/ConnectionSettings/ODBCInstaller.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Platform.h"
 #include "Support/RecordingLogger.h"
@@ -113,5 +114,29 @@ namespace
         EXPECT_TRUE(Read(ODBCIniReader::ODBC_INI, driver).empty());
         const auto map = Read(ODBCIniReader::ODBCINST_INI, driver);
         EXPECT_EQ("/nowhere/lib.so", Value(map, u"Driver"));
+    }
+
+    /// A section is read from the installer once, not at every connect (each installer call
+    /// keeps memory for good); a change of the file is read at the next request.
+    TEST_F(ODBCIniReaderTest, ASectionIsReadOnceUntilItsFileChanges)
+    {
+        const std::string section = FreshName("cached");
+        KelvoTest::OdbcIniFolder::Get().AddDsn(section, "Host=one\nPort=1\n");
+        EXPECT_EQ("one", Value(Read(ODBCIniReader::ODBC_INI, section), u"Host"));
+        const std::uint64_t calls = Kelvo::ODBC::ODBCInstaller::GetCallCount();
+        for (int connect = 0; connect < 3; ++connect)
+        {
+            const auto map = Read(ODBCIniReader::ODBC_INI, section);
+            EXPECT_EQ("one", Value(map, u"Host"));
+            EXPECT_EQ("1", Value(map, u"Port"));
+        }
+        EXPECT_EQ(calls, Kelvo::ODBC::ODBCInstaller::GetCallCount());
+
+        // Another section written to the same file: the file changed, the section is read again.
+        const std::string later = FreshName("later");
+        KelvoTest::OdbcIniFolder::Get().AddDsn(later, "Host=two\n");
+        EXPECT_EQ("one", Value(Read(ODBCIniReader::ODBC_INI, section), u"Host"));
+        EXPECT_EQ("two", Value(Read(ODBCIniReader::ODBC_INI, later), u"Host"));
+        EXPECT_LT(calls, Kelvo::ODBC::ODBCInstaller::GetCallCount());
     }
 }

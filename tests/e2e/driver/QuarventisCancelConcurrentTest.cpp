@@ -99,5 +99,78 @@ namespace
         ASSERT_FALSE(records.empty());
         EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
     }
+
+    /// SQLCancel from a second thread while SQLExecDirect waits for the execution's reply
+    /// (the server holds it at a gate): the execution ends at once with HY008, the statement
+    /// is not sent again, and the statement serves the next execution.
+    TEST(QuarventisCancelBlockedExecution, SQLCancelEndsAWaitForTheExecutionReply)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        ServiceJournal journal(config.Folder());
+        ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, CANCEL_SCENARIOS,
+                                    journal.Option() + ", \"gates\": [{\"method\": \"ExecuteStatement\", \"call\": 1}]");
+        Handles handles;
+        ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(server.ConnectionKeys())))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+        const auto execDirect = [statement](const char* in_text) {
+            return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+        };
+        std::future<SQLRETURN> execution = std::async(std::launch::async, [&] { return execDirect("select held from t"); });
+        // The server read the request and holds its reply.
+        journal.WaitFor("ExecuteStatement", 1);
+        EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement));
+        // Ends before the reply is let go: a wait that did not end would hold the test here.
+        EXPECT_EQ(SQL_ERROR, execution.get());
+        const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+        server.OpenGates();
+        EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
+
+        SQLFreeStmt(statement, SQL_CLOSE);
+        EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select held from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        EXPECT_EQ(2u, journal.Count("ExecuteStatement"));
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+    }
+
+    /// Over HTTP, SQLCancel while the execution waits out a long Retry-After (the server
+    /// refused its first ExecuteStatement with 503): the wait ends at once with HY008, the
+    /// statement is never sent after it, and the statement serves the next execution.
+    TEST(QuarventisCancelBlockedExecution, SQLCancelEndsARetryAfterWaitOverHttp)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        ServiceJournal journal(config.Folder());
+        ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, CANCEL_SCENARIOS,
+                                    journal.Option() +
+                                        ", \"transport\": \"http\", \"acceptAnyPassword\": true,"
+                                        " \"retryAfter\": {\"method\": \"ExecuteStatement\", \"seconds\": 3600}");
+        Handles handles;
+        const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
+                                 ";AuthMech=3;UID=token;PWD=cancel-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0";
+        ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+        const auto execDirect = [statement](const char* in_text) {
+            return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+        };
+        std::future<SQLRETURN> execution = std::async(std::launch::async, [&] { return execDirect("select held from t"); });
+        // Refused with the Retry-After: the execution waits it out.
+        journal.WaitFor("RetryAfter", 1);
+        EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        EXPECT_EQ(SQL_ERROR, execution.get());
+        const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+
+        SQLFreeStmt(statement, SQL_CLOSE);
+        EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select held from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        // The one statement the server ran is the second execution's.
+        EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+    }
 }
 #endif

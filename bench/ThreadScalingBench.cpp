@@ -1,0 +1,280 @@
+// Queries per second of many application threads in one process against as many processes of
+// one thread each: every worker connects and runs an execute-fetch loop through the
+// driver manager against the loopback service test server (in a child process of its own, a
+// small result per query). Threads of one process should scale as processes do: whatever the
+// driver holds process-wide across a round trip shows as a ratio well under 1. Arguments:
+// the number of workers (1 to 64). Counters: threads_qps, processes_qps and their ratio.
+
+#include <sql.h>
+#include <sqlext.h>
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "ServiceTestServer/ServiceTestServer.h"
+
+namespace
+{
+    /// Queries each worker runs per measurement.
+    constexpr int SCALING_BENCH_QUERIES = 100;
+
+    /// The driver manager's functions, looked up in libodbc itself: this program also links
+    /// the driver's code, whose exported names would otherwise be called directly.
+    struct ScalingBenchManager
+    {
+        ScalingBenchManager()
+        {
+            void* const library = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL);
+            if (nullptr == library)
+            {
+                std::abort();
+            }
+            const auto find = [library](auto& out_function, const char* in_name) {
+                out_function = reinterpret_cast<std::remove_reference_t<decltype(out_function)>>(dlsym(library, in_name));
+                if (nullptr == out_function)
+                {
+                    std::abort();
+                }
+            };
+            find(AllocHandle, "SQLAllocHandle");
+            find(SetEnvAttr, "SQLSetEnvAttr");
+            find(DriverConnect, "SQLDriverConnect");
+            find(ExecDirect, "SQLExecDirect");
+            find(Fetch, "SQLFetch");
+            find(Disconnect, "SQLDisconnect");
+            find(FreeHandle, "SQLFreeHandle");
+        }
+
+        SQLRETURN (*AllocHandle)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*) = nullptr;
+        SQLRETURN (*SetEnvAttr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
+        SQLRETURN (*DriverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) = nullptr;
+        SQLRETURN (*ExecDirect)(SQLHSTMT, SQLCHAR*, SQLINTEGER) = nullptr;
+        SQLRETURN (*Fetch)(SQLHSTMT) = nullptr;
+        SQLRETURN (*Disconnect)(SQLHDBC) = nullptr;
+        SQLRETURN (*FreeHandle)(SQLSMALLINT, SQLHANDLE) = nullptr;
+    };
+
+    /// The server in a child process: its port, and the pipe whose closing ends it.
+    struct ScalingBenchServer
+    {
+        ScalingBenchServer()
+        {
+            int portPipe[2];
+            int stopPipe[2];
+            if ((0 != pipe(portPipe)) || (0 != pipe(stopPipe)))
+            {
+                std::abort();
+            }
+            m_child = fork();
+            if (0 == m_child)
+            {
+                close(portPipe[0]);
+                close(stopPipe[1]);
+                KelvoTest::ServiceTestServer server;
+                KelvoTest::ServiceScenario scenario;
+                scenario.m_pattern = "select n from small";
+                // Polled once before it finishes, as a statement the server runs a while.
+                scenario.m_runningPolls = 0;
+                scenario.m_columns.push_back({"n", apache::hive::service::cli::thrift::TTypeId::INT_TYPE});
+                for (int row = 0; row < 10; ++row)
+                {
+                    scenario.m_rows.push_back({std::to_string(row)});
+                }
+                server.AddScenario(std::move(scenario));
+                const std::uint16_t port = server.Port();
+                (void)!write(portPipe[1], &port, sizeof(port));
+                char byte = 0;
+                (void)!read(stopPipe[0], &byte, 1);
+                server.Stop();
+                _exit(0);
+            }
+            close(portPipe[1]);
+            close(stopPipe[0]);
+            m_stop = stopPipe[1];
+            if (sizeof(m_port) != read(portPipe[0], &m_port, sizeof(m_port)))
+            {
+                std::abort();
+            }
+            close(portPipe[0]);
+        }
+
+        ~ScalingBenchServer()
+        {
+            close(m_stop);
+            int status = 0;
+            waitpid(m_child, &status, 0);
+        }
+
+        pid_t m_child = -1;
+        int m_stop = -1;
+        std::uint16_t m_port = 0;
+    };
+
+    /// Points the driver manager at a configuration naming the built driver.
+    void ScalingBenchConfigure()
+    {
+        static const std::filesystem::path s_folder = [] {
+            std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-scaling-bench-XXXXXX").string();
+            if (nullptr == mkdtemp(pattern.data()))
+            {
+                std::abort();
+            }
+            std::ofstream(std::filesystem::path(pattern) / "odbcinst.ini")
+                << "[Quarventis]\nDriver=" << KELVO_DRIVER_LIBRARY << "\nThreading=0\n";
+            std::ofstream(std::filesystem::path(pattern) / "odbc.ini") << "";
+            std::filesystem::create_directories(std::filesystem::path(pattern) / "config");
+            return std::filesystem::path(pattern);
+        }();
+        setenv("ODBCSYSINI", s_folder.c_str(), 1);
+        setenv("ODBCINSTINI", "odbcinst.ini", 1);
+        setenv("ODBCINI", (s_folder / "odbc.ini").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (s_folder / "config").c_str(), 1);
+    }
+
+    /// One worker: connects, runs the queries one after the other (execute, fetch every
+    /// row, close), disconnects; false when a call failed.
+    bool ScalingBenchWorker(const ScalingBenchManager& in_odbc, SQLHENV in_environment, std::uint16_t in_port)
+    {
+        const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(in_port) +
+                                 ";AuthMech=0;ThriftTransport=0";
+        SQLHDBC connection = SQL_NULL_HDBC;
+        in_odbc.AllocHandle(SQL_HANDLE_DBC, in_environment, &connection);
+        if (!SQL_SUCCEEDED(in_odbc.DriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())),
+                                                 SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
+        {
+            in_odbc.FreeHandle(SQL_HANDLE_DBC, connection);
+            return false;
+        }
+        bool isDone = true;
+        for (int query = 0; isDone && (query < SCALING_BENCH_QUERIES); ++query)
+        {
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            in_odbc.AllocHandle(SQL_HANDLE_STMT, connection, &statement);
+            isDone = SQL_SUCCEEDED(
+                in_odbc.ExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("select n from small")), SQL_NTS));
+            int rows = 0;
+            while (isDone && SQL_SUCCEEDED(in_odbc.Fetch(statement)))
+            {
+                ++rows;
+            }
+            in_odbc.FreeHandle(SQL_HANDLE_STMT, statement);
+            isDone = isDone && (10 == rows);
+        }
+        in_odbc.Disconnect(connection);
+        in_odbc.FreeHandle(SQL_HANDLE_DBC, connection);
+        return isDone;
+    }
+
+    SQLHENV ScalingBenchEnvironment(const ScalingBenchManager& in_odbc)
+    {
+        SQLHENV environment = SQL_NULL_HENV;
+        in_odbc.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
+        in_odbc.SetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        return environment;
+    }
+
+    /// The workers as threads of this process; seconds taken, negative on a failure.
+    double ScalingBenchThreads(const ScalingBenchManager& in_odbc, std::uint16_t in_port, int in_workers)
+    {
+        const SQLHENV environment = ScalingBenchEnvironment(in_odbc);
+        std::atomic<bool> isFailed{false};
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> threads;
+        for (int worker = 0; worker < in_workers; ++worker)
+        {
+            threads.emplace_back([&] {
+                if (!ScalingBenchWorker(in_odbc, environment, in_port))
+                {
+                    isFailed = true;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        in_odbc.FreeHandle(SQL_HANDLE_ENV, environment);
+        return isFailed ? -1 : seconds;
+    }
+
+    /// The workers as processes of one thread each (forked before any thread of this
+    /// process runs); seconds taken, negative on a failure.
+    double ScalingBenchProcesses(const ScalingBenchManager& in_odbc, std::uint16_t in_port, int in_workers)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<pid_t> children;
+        for (int worker = 0; worker < in_workers; ++worker)
+        {
+            const pid_t child = fork();
+            if (0 == child)
+            {
+                const SQLHENV environment = ScalingBenchEnvironment(in_odbc);
+                const bool isDone = ScalingBenchWorker(in_odbc, environment, in_port);
+                in_odbc.FreeHandle(SQL_HANDLE_ENV, environment);
+                _exit(isDone ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        bool isFailed = false;
+        for (const pid_t child : children)
+        {
+            int status = 0;
+            waitpid(child, &status, 0);
+            isFailed = isFailed || !WIFEXITED(status) || (0 != WEXITSTATUS(status)) || (child < 0);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return isFailed ? -1 : seconds;
+    }
+
+    void BM_ConnectExecuteFetchThreadsAgainstProcesses(benchmark::State& io_state)
+    {
+        const int workers = static_cast<int>(io_state.range(0));
+        ScalingBenchConfigure();
+        static const ScalingBenchManager odbc;
+        static ScalingBenchServer* const s_server = new ScalingBenchServer();
+        double threadSeconds = 0;
+        double processSeconds = 0;
+        for (auto _ : io_state)
+        {
+            // Processes first: they fork while this process has no thread of the driver.
+            const double processes = ScalingBenchProcesses(odbc, s_server->m_port, workers);
+            const double threads = ScalingBenchThreads(odbc, s_server->m_port, workers);
+            if ((processes < 0) || (threads < 0))
+            {
+                io_state.SkipWithError("a query failed");
+                return;
+            }
+            processSeconds += processes;
+            threadSeconds += threads;
+            io_state.SetIterationTime(threads);
+        }
+        const double queries = static_cast<double>(io_state.iterations()) * workers * SCALING_BENCH_QUERIES;
+        io_state.counters["threads_qps"] = queries / threadSeconds;
+        io_state.counters["processes_qps"] = queries / processSeconds;
+        io_state.counters["ratio"] = processSeconds / threadSeconds;
+    }
+    BENCHMARK(BM_ConnectExecuteFetchThreadsAgainstProcesses)
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(4)
+        ->Arg(8)
+        ->Arg(16)
+        ->Arg(32)
+        ->Arg(64)
+        ->UseManualTime()
+        ->Iterations(2)
+        ->Unit(benchmark::kMillisecond);
+}

@@ -1,0 +1,175 @@
+// Server faults during fetches and executions, through the driver manager: a page the server
+// fails to deliver is an error the application sees (never a shortened result), a malformed
+// reply ends the fetch with the protocol's error instead of a wait for bytes that never come,
+// and a query time-out bounds the wait for an execution's reply as well as its polling.
+
+#include <string>
+#include <vector>
+
+#include "driver/QuarventisServiceJournal.h"
+#include "driver/QuarventisServiceTest.h"
+
+#ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
+namespace
+{
+    using namespace KelvoE2ETest;
+
+    constexpr SQLLEN THOUSAND_ROWS = 1000;
+
+    /// A thousand rows, every page asked for with FetchResults (none rides on the
+    /// execution's reply), and one statement whose execution the server never answers.
+    const std::string FAULT_SCENARIOS =
+        "[{\"pattern\": \"select n from thousand\", \"directParts\": [\"status\", \"metadata\"],"
+        "  \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"7\"]], \"repeatRows\": 1000},"
+        " {\"pattern\": \"select n from paused\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
+        " {\"pattern\": \"select n from forever\", \"runningPolls\": -1,"
+        "  \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]}]";
+
+    /// One connection to a server that fails as the test scripts it.
+    class QuarventisServerFaultsTest : public ::testing::Test
+    {
+    protected:
+        void Start(const std::string& in_faults, const std::string& in_gates = "[]", const std::string& in_keys = "")
+        {
+            m_journal = std::make_unique<ServiceJournal>(QuarventisConfiguration().Folder());
+            m_server = std::make_unique<ServiceServerProcess>(
+                QuarventisConfiguration().Folder(), "3.5.0", 0xA509, FAULT_SCENARIOS,
+                m_journal->Option() + ", \"faults\": " + in_faults + ", \"gates\": " + in_gates);
+            m_handles = std::make_unique<Handles>();
+            ASSERT_TRUE(SQL_SUCCEEDED(m_handles->DriverConnect(m_server->ConnectionKeys(in_keys))))
+                << DescribeDiagnostics(SQL_HANDLE_DBC, m_handles->Connection());
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_handles->Connection(), &m_statement));
+        }
+
+        void TearDown() override
+        {
+            if (m_server)
+            {
+                m_server->OpenGates();
+            }
+            if (SQL_NULL_HSTMT != m_statement)
+            {
+                // Whatever the fault left behind, the statement can be freed.
+                EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, m_statement));
+            }
+            m_handles.reset();
+            m_server.reset();
+        }
+
+        SQLRETURN ExecDirect(const char* in_text)
+        {
+            return SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+        }
+
+        /// Fetches until the fetch stops succeeding; the rows read and the last return code.
+        std::pair<SQLLEN, SQLRETURN> FetchAll()
+        {
+            SQLLEN rows = 0;
+            SQLRETURN result = SQL_SUCCESS;
+            while (SQL_SUCCEEDED(result = SQLFetch(m_statement)))
+            {
+                ++rows;
+            }
+            return {rows, result};
+        }
+
+        std::string FirstState()
+        {
+            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, m_statement);
+            return records.empty() ? std::string() : records[0].m_state + " " + records[0].m_text;
+        }
+
+        std::unique_ptr<ServiceJournal> m_journal;
+        std::unique_ptr<ServiceServerProcess> m_server;
+        std::unique_ptr<Handles> m_handles;
+        SQLHSTMT m_statement = SQL_NULL_HSTMT;
+    };
+
+    /// A FetchResults answered with an exception (at the first page and at a later one, with
+    /// pages of 100 rows and of the default size) ends the fetch with an error: the result is
+    /// never shortened silently, and a result read to its end has every row.
+    TEST_F(QuarventisServerFaultsTest, AFailedPageIsAnErrorNotAShorterResult)
+    {
+        struct Case
+        {
+            int m_failingCall;
+            const char* m_keys;
+        };
+        const Case cases[] = {{3, ";RowsFetchedPerBlock=100"}, {1, ";RowsFetchedPerBlock=100"}, {1, ""}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string("FetchResults call ") + std::to_string(c.m_failingCall) + c.m_keys);
+            Start("[{\"method\": \"FetchResults\", \"call\": " + std::to_string(c.m_failingCall) +
+                      ", \"kind\": \"exceptionReply\", \"text\": \"page lost\"}]",
+                  "[]", c.m_keys);
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select n from thousand"))) << FirstState();
+            const auto [rows, result] = FetchAll();
+            if (SQL_NO_DATA == result)
+            {
+                EXPECT_EQ(THOUSAND_ROWS, rows) << "the result ended early without an error";
+            }
+            else
+            {
+                EXPECT_EQ(SQL_ERROR, result);
+                EXPECT_LT(rows, THOUSAND_ROWS);
+                EXPECT_NE(std::string::npos, FirstState().find("page lost")) << FirstState();
+            }
+            TearDown();
+            m_statement = SQL_NULL_HSTMT;
+        }
+    }
+
+    /// A FetchResults reply that cannot be read as one (a required field missing, another
+    /// method's name) ends SQLFetch with an error instead of waiting for ever, and the
+    /// statement is freed after it.
+    TEST_F(QuarventisServerFaultsTest, AMalformedPageReplyEndsTheFetchWithAnError)
+    {
+        for (const char* kind : {"missingRequiredField", "wrongMethodName"})
+        {
+            SCOPED_TRACE(kind);
+            Start(std::string("[{\"method\": \"FetchResults\", \"call\": 1, \"kind\": \"") + kind + "\"}]");
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select n from thousand"))) << FirstState();
+            const auto [rows, result] = FetchAll();
+            EXPECT_EQ(SQL_ERROR, result) << rows << " rows";
+            EXPECT_EQ(0, rows);
+            EXPECT_FALSE(FirstState().empty());
+            // The connection serves the next statement.
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select n from paused"))) << FirstState();
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+            TearDown();
+            m_statement = SQL_NULL_HSTMT;
+        }
+    }
+
+    /// A query time-out bounds the wait for the execution's reply: a server that holds it
+    /// ends SQLExecDirect with HYT00, and the statement serves the next execution.
+    TEST_F(QuarventisServerFaultsTest, AQueryTimeoutBoundsTheWaitForTheExecutionReply)
+    {
+        // The first ExecuteStatement of the run is the test's: the connection sends none.
+        Start("[]", "[{\"method\": \"ExecuteStatement\", \"call\": 1}]");
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+        EXPECT_EQ(SQL_ERROR, ExecDirect("select n from paused"));
+        EXPECT_EQ("HYT00", FirstState().substr(0, 5)) << FirstState();
+        m_server->OpenGates();
+
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select n from paused"))) << FirstState();
+        EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+    }
+
+    /// A query time-out while the execution polls a statement that never ends: HYT00, the
+    /// server is asked to cancel, and the statement serves the next execution.
+    TEST_F(QuarventisServerFaultsTest, AQueryTimeoutEndsPolling)
+    {
+        Start("[]");
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+        EXPECT_EQ(SQL_ERROR, ExecDirect("select n from forever"));
+        EXPECT_EQ("HYT00", FirstState().substr(0, 5)) << FirstState();
+        EXPECT_EQ(1u, m_journal->Count("CancelOperation"));
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select n from paused"))) << FirstState();
+        EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+    }
+}
+#endif

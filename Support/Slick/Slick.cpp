@@ -118,6 +118,15 @@ namespace Kelvo
             {
                 return 0;
             }
+            if (0x8000000000000000ull == bits)
+            {
+                // -0.0 keeps its sign in the 8-byte form (the 0-byte form reads +0.0).
+                for (std::uint32_t i = 0; i < 8; ++i)
+                {
+                    out_bytes[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+                }
+                return 8;
+            }
             const double five = 5 * in_value;
             if ((five / 5 == in_value) && !std::isinf(five))
             {
@@ -709,6 +718,12 @@ namespace Kelvo
 
         void SaveColumn(EnColumn& io_column, std::uint32_t in_nrows, Writer& io_writer)
         {
+            // The vector grows only with NULLs: rows after the last NULL read as zero bits.
+            const std::size_t nullBytes = (std::size_t(in_nrows) + 7) / 8;
+            if (io_column.nulls.size() < nullBytes)
+            {
+                io_column.nulls.resize(nullBytes, 0);
+            }
             io_writer.PutByte(static_cast<std::uint8_t>(io_column.type ^ SIGNATURE_XOR));
             const std::uint32_t nvals = static_cast<std::uint32_t>(io_column.widths.size());
             if (0 == nvals)

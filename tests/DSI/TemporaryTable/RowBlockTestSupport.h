@@ -14,6 +14,7 @@
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"
+#include "DSI/TemporaryTable/ISwapAssistant.h"
 #include "DSI/TemporaryTable/RowBlock.h"
 #include "DSI/TemporaryTable/RowBlockProperties.h"
 #include "Support/SingletonWrapperT.h"
@@ -23,6 +24,63 @@
 
 namespace Kelvo::DSI::RowBlockTesting
 {
+    /// Registers blocks and allows a given number of blocks in service.
+    class CountingAssistant : public ISwapAssistant
+    {
+    public:
+        explicit CountingAssistant(std::uint64_t in_allowed = 1000) : m_allowed(in_allowed)
+        {
+        }
+
+        void AddBlock(RowBlock*) override
+        {
+            ++m_resident;
+        }
+
+        bool CanAllocateBlock(const RowBlockProperties&) override
+        {
+            return m_resident < m_allowed;
+        }
+
+        std::unique_ptr<ISwapAssistant> Clone() const override
+        {
+            return std::make_unique<CountingAssistant>(m_allowed);
+        }
+
+        std::uint64_t GetResidentBlockCount() const override
+        {
+            return m_resident;
+        }
+
+        RowBlock* RetrieveBlock(std::uint64_t) override
+        {
+            return nullptr;
+        }
+
+        void OnFinishAppending(RowBlock*) override
+        {
+            ++m_finished;
+        }
+
+        void OnFinishRetrieving(RowBlock*) override
+        {
+        }
+
+        RowBlock* ReleaseBlock() override
+        {
+            return nullptr;
+        }
+
+        void Reset() override
+        {
+            m_resident = 0;
+        }
+
+        std::uint64_t m_allowed;
+        std::uint64_t m_resident = 0;
+        std::uint64_t m_finished = 0;
+    };
+
     struct ColumnSpec
     {
         std::int16_t sqlType;

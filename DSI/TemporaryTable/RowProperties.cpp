@@ -78,6 +78,13 @@ namespace Kelvo::DSI
     {
         KELVO_ASSERT(in_columns);
         KELVO_ASSERT(in_columns->GetColumnCount() > 0);
+        PrepareRowInfo(in_columns, in_bookmarkColumn, in_longDataWidth);
+    }
+
+    void RowProperties::PrepareRowInfo(const IColumns* in_columns, const IColumn* in_bookmarkColumn, std::uint32_t in_longDataWidth)
+    {
+        KELVO_ASSERT(0 == m_maxRowSize);
+        KELVO_ASSERT(0 == m_colProperties.size());
         const std::uint16_t count = in_columns->GetColumnCount();
         for (std::uint16_t column = 0; column < count; ++column)
         {

@@ -123,6 +123,9 @@ namespace Kelvo::DSI
         }
 
     private:
+        /// One cell a column (the bookmark column last) and the row's size.
+        void PrepareRowInfo(const IColumns* in_columns, const IColumn* in_bookmarkColumn, std::uint32_t in_longDataWidth);
+
         void AddColumn(const IColumn* in_column, std::uint32_t in_longDataWidth);
 
         static Support::kelvo_wstring MakeQualifiedColumnName(const IColumn* in_column);

@@ -429,7 +429,7 @@ namespace Kelvo
             }
         }
 
-        void PutETC(EnColumn& io_column, const std::uint8_t* in_data, std::uint32_t in_length)
+        void put_ETC(EnColumn& io_column, const std::uint8_t* in_data, std::uint32_t in_length)
         {
             KELVO_ASSERT(in_length < PREFIX_INIT);
             if (PREFIX_INIT == io_column.prefix)
@@ -521,7 +521,7 @@ namespace Kelvo
         if (COLTYPE_ETC == column.type)
         {
             KELVO_ASSERT(static_cast<std::uint64_t>(in_length) <= 0xFFFFFFFFu);
-            PutETC(column, data, static_cast<std::uint32_t>(in_length));
+            put_ETC(column, data, static_cast<std::uint32_t>(in_length));
             ++column.nrows;
             return;
         }
@@ -716,7 +716,7 @@ namespace Kelvo
             io_writer.PutBytes(plain, plainSize);
         }
 
-        void SaveColumn(EnColumn& io_column, std::uint32_t in_nrows, Writer& io_writer)
+        void encol_save(EnColumn& io_column, std::uint32_t in_nrows, Writer& io_writer)
         {
             // The vector grows only with NULLs: rows after the last NULL read as zero bits.
             const std::size_t nullBytes = (std::size_t(in_nrows) + 7) / 8;
@@ -818,7 +818,7 @@ namespace Kelvo
             for (std::size_t index = 0; index < io_handle->columns.size() && writer.Ok(); ++index)
             {
                 const std::size_t before = writer.Size();
-                SaveColumn(io_handle->columns[index], nrows, writer);
+                encol_save(io_handle->columns[index], nrows, writer);
                 KELVO_TRACE(3, "save col %u %s: %u", static_cast<unsigned>(index), TYPES[io_handle->columns[index].type].name,
                             static_cast<unsigned>(writer.Size() - before));
             }
@@ -1196,7 +1196,7 @@ namespace Kelvo
             return true;
         }
 
-        bool LoadColumn(DeColumn& io_column, std::uint32_t in_rows, Reader& io_reader, DecodeBudget& io_budget)
+        bool decol_load(DeColumn& io_column, std::uint32_t in_rows, Reader& io_reader, DecodeBudget& io_budget)
         {
             std::uint8_t signature = 0;
             std::uint8_t flags = 0;
@@ -1281,7 +1281,7 @@ namespace Kelvo
             const std::size_t before = reader.Remaining();
             try
             {
-                ok = LoadColumn(io_handle->columns[index], rows, reader, budget);
+                ok = decol_load(io_handle->columns[index], rows, reader, budget);
             }
             catch (const std::bad_alloc&)
             {
@@ -1325,37 +1325,44 @@ namespace Kelvo
         return in_handle->columns[in_column].maxLength;
     }
 
-    void deslick_map(deslick* io_handle, ValRef* out_values)
+    namespace
     {
-        KELVO_ASSERT(nullptr != io_handle);
-        static const std::uint8_t s_empty = 0;
-        const std::uint32_t rows = io_handle->rowCount;
-        std::uint64_t mapped = 0;
-        for (std::size_t index = 0; index < io_handle->columns.size(); ++index)
+        /// The values of one column, one per row; their lengths plus one are added up.
+        std::uint64_t decol_map(const DeColumn& in_column, std::uint32_t in_rows, ValRef* out_values)
         {
-            const DeColumn& column = io_handle->columns[index];
-            ValRef* out = out_values + index * rows;
-            const TypeInfo& info = TYPES[column.type];
-            for (std::uint32_t row = 0; row < rows; ++row)
+            static const std::uint8_t s_empty = 0;
+            const TypeInfo& info = TYPES[in_column.type];
+            std::uint64_t mapped = 0;
+            for (std::uint32_t row = 0; row < in_rows; ++row)
             {
-                if ((FLAG_NULLS == column.flags) || IsBitSet(column.nulls, row))
+                if ((FLAG_NULLS == in_column.flags) || IsBitSet(in_column.nulls, row))
                 {
-                    out[row] = ValRef{nullptr, -1};
+                    out_values[row] = ValRef{nullptr, -1};
                 }
-                else if (COLTYPE_ETC == column.type)
+                else if (COLTYPE_ETC == in_column.type)
                 {
-                    const std::uint64_t value = static_cast<std::uint64_t>(column.refs[row]);
-                    const std::uint64_t start = column.offsets[value];
-                    const std::uint64_t length = column.offsets[value + 1] - start;
-                    out[row] = ValRef{(0 == length) ? &s_empty : column.data.data() + start, static_cast<std::intptr_t>(length)};
+                    const std::uint64_t value = static_cast<std::uint64_t>(in_column.refs[row]);
+                    const std::uint64_t start = in_column.offsets[value];
+                    const std::uint64_t length = in_column.offsets[value + 1] - start;
+                    out_values[row] = ValRef{(0 == length) ? &s_empty : in_column.data.data() + start, static_cast<std::intptr_t>(length)};
                 }
                 else
                 {
-                    out[row] = ValRef{column.data.data() + std::size_t(row) * info.stride, static_cast<std::intptr_t>(info.valueSize)};
+                    out_values[row] = ValRef{in_column.data.data() + std::size_t(row) * info.stride, static_cast<std::intptr_t>(info.valueSize)};
                 }
-                mapped += static_cast<std::uint64_t>(out[row].leng + 1);
+                mapped += static_cast<std::uint64_t>(out_values[row].leng + 1);
             }
+            return mapped;
         }
-        io_handle->mappedBytes += mapped;
+    }
+
+    void deslick_map(deslick* io_handle, ValRef* out_values)
+    {
+        KELVO_ASSERT(nullptr != io_handle);
+        const std::uint32_t rows = io_handle->rowCount;
+        for (std::size_t index = 0; index < io_handle->columns.size(); ++index)
+        {
+            io_handle->mappedBytes += decol_map(io_handle->columns[index], rows, out_values + index * rows);
+        }
     }
 }

@@ -1,5 +1,6 @@
 #include "Support/PlatformAbstraction/EncryptedBlockIOSingleCache.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Support/Assertions.h"
@@ -11,6 +12,27 @@ namespace Kelvo::Support
     namespace
     {
         constexpr std::int64_t BLOCK = static_cast<std::int64_t>(EncryptedBlockIOSingleCache::BLOCK_SIZE);
+
+        /// Blocks moved by one read or write of a run.
+        constexpr std::int64_t RUN_BLOCKS = 64;
+    }
+
+    void IEncryptedBlockIO::ReadBlocks(std::int64_t in_first, std::int64_t in_count, std::uint8_t* out_blocks)
+    {
+        const std::uint64_t size = GetBlockSize();
+        for (std::int64_t i = 0; i < in_count; ++i)
+        {
+            ReadBlock(in_first + i, out_blocks + std::uint64_t(i) * size);
+        }
+    }
+
+    void IEncryptedBlockIO::WriteBlocks(std::int64_t in_first, std::int64_t in_count, const std::uint8_t* in_blocks)
+    {
+        const std::uint64_t size = GetBlockSize();
+        for (std::int64_t i = 0; i < in_count; ++i)
+        {
+            WriteBlock(in_first + i, in_blocks + std::uint64_t(i) * size, false);
+        }
     }
 
     SingleBufferCache::SingleBufferCache(std::int64_t in_blockSize) : m_blockSize(in_blockSize)
@@ -108,6 +130,94 @@ namespace Kelvo::Support
         m_cache.MarkModified();
     }
 
+    void EncryptedBlockIOSingleCache::ReadBlocks(std::int64_t in_first, std::int64_t in_count, std::uint8_t* out_blocks)
+    {
+        if ((in_first < 0) || (in_count < 0) || (in_first > INT64_MAX / BLOCK - in_count))
+        {
+            ThrowSwapEncryptError("EncryptedBlockIOSingleCache::ReadBlock", "Invalid negative block index");
+        }
+        const std::int64_t onDisk = std::clamp<std::int64_t>(m_diskBlocks - in_first, 0, in_count);
+        for (std::int64_t done = 0; done < onDisk;)
+        {
+            const std::int64_t run = std::min(onDisk - done, RUN_BLOCKS);
+            const std::int64_t offset = (in_first + done) * BLOCK;
+            std::uint8_t* const out = out_blocks + done * BLOCK;
+            if (offset != m_file.Seek(offset, DIRECTION_FROM_START))
+            {
+                ThrowSwapEncryptError("EncryptedBlockIOSingleCache::DoReadBlock", "Disk seek error");
+            }
+            if (run * BLOCK != m_file.Read(ByteSpan(out, static_cast<std::uint32_t>(run * BLOCK))))
+            {
+                ThrowSwapEncryptError("EncryptedBlockIOSingleCache::DoReadBlock", "Disk read error");
+            }
+            for (std::int64_t i = 0; i < run; ++i)
+            {
+                std::uint8_t* const block = out + i * BLOCK;
+                if (BLOCK_SIZE != m_encryption.DecryptBlock(static_cast<std::uint64_t>(offset + i * BLOCK), block, BLOCK_SIZE, block, BLOCK_SIZE))
+                {
+                    ThrowSwapEncryptError("EncryptedBlockIOSingleCache::DoReadBlock", "Unexpected decrypted size");
+                }
+            }
+            done += run;
+        }
+        if (onDisk < in_count)
+        {
+            std::memset(out_blocks + onDisk * BLOCK, 0, static_cast<std::size_t>((in_count - onDisk) * BLOCK));
+        }
+        // The cached block may be newer than its copy on disk.
+        const std::int64_t cached = m_cache.GetBlockIndex();
+        if ((cached >= in_first) && (cached < in_first + in_count))
+        {
+            std::memcpy(out_blocks + (cached - in_first) * BLOCK, m_cache.Get(), BLOCK_SIZE);
+        }
+    }
+
+    void EncryptedBlockIOSingleCache::WriteBlocks(std::int64_t in_first, std::int64_t in_count, const std::uint8_t* in_blocks)
+    {
+        if ((in_first < 0) || (in_count < 0) || (in_first > INT64_MAX / BLOCK - in_count))
+        {
+            ThrowSwapEncryptError("EncryptedBlockIOSingleCache::WriteBlock", "Invalid negative block index");
+        }
+        if (0 == in_count)
+        {
+            return;
+        }
+        const std::int64_t cached = m_cache.GetBlockIndex();
+        if ((cached >= in_first) && (cached < in_first + in_count))
+        {
+            // Replaced by the run: its old content need not reach the disk.
+            m_cache.Empty();
+        }
+        FillGapTo(in_first);
+        if (m_encryptedBuffer.size() < std::size_t(RUN_BLOCKS * BLOCK))
+        {
+            m_encryptedBuffer.assign(static_cast<std::size_t>(RUN_BLOCKS * BLOCK), 0);
+        }
+        for (std::int64_t done = 0; done < in_count;)
+        {
+            const std::int64_t run = std::min(in_count - done, RUN_BLOCKS);
+            const std::int64_t offset = (in_first + done) * BLOCK;
+            for (std::int64_t i = 0; i < run; ++i)
+            {
+                if (BLOCK_SIZE != m_encryption.EncryptBlock(static_cast<std::uint64_t>(offset + i * BLOCK), in_blocks + (done + i) * BLOCK,
+                                                            BLOCK_SIZE, m_encryptedBuffer.data() + i * BLOCK, BLOCK_SIZE))
+                {
+                    ThrowSwapEncryptError("EncryptedBlockIOSingleCache::DoWriteBlock", "Unexpected encrypted size");
+                }
+            }
+            if (offset != m_file.Seek(offset, DIRECTION_FROM_START))
+            {
+                ThrowSwapEncryptError("EncryptedBlockIOSingleCache::DoWriteBlock", "Disk seek error");
+            }
+            if (run * BLOCK != m_file.Write(ConstByteSpan(m_encryptedBuffer.data(), static_cast<std::uint32_t>(run * BLOCK))))
+            {
+                ThrowSwapEncryptError("EncryptedBlockIOSingleCache::DoWriteBlock", "Disk write error");
+            }
+            done += run;
+            m_diskBlocks = std::max(m_diskBlocks, in_first + done);
+        }
+    }
+
     void EncryptedBlockIOSingleCache::Flush()
     {
         WriteCachedBlock();
@@ -157,11 +267,8 @@ namespace Kelvo::Support
         }
     }
 
-    void EncryptedBlockIOSingleCache::DoWriteBlock(std::int64_t in_index, const std::uint8_t* in_data)
+    void EncryptedBlockIOSingleCache::FillGapTo(std::int64_t in_index)
     {
-        KELVO_ASSERT(in_index <= INT64_MAX / BLOCK);
-        // The file is written contiguously: the blocks in between go first, the cached one
-        // as it stands, others as zeros.
         while (m_diskBlocks < in_index)
         {
             const std::int64_t gap = m_diskBlocks;
@@ -177,6 +284,13 @@ namespace Kelvo::Support
             }
             DoWriteBlock(gap, m_zeroBlock.data());
         }
+    }
+
+    void EncryptedBlockIOSingleCache::DoWriteBlock(std::int64_t in_index, const std::uint8_t* in_data)
+    {
+        KELVO_ASSERT(in_index <= INT64_MAX / BLOCK);
+        // The file is written contiguously: the blocks in between go first.
+        FillGapTo(in_index);
         const std::int64_t offset = in_index * BLOCK;
         if (BLOCK_SIZE != m_encryption.EncryptBlock(static_cast<std::uint64_t>(offset), in_data, BLOCK_SIZE, m_encryptedBuffer.data(), BLOCK_SIZE))
         {

@@ -26,6 +26,13 @@ namespace Kelvo::Support
         /// Reads a whole block.
         virtual void ReadBlock(std::int64_t in_index, std::uint8_t* out_block) = 0;
 
+        /// Reads consecutive whole blocks (as ReadBlock on each).
+        virtual void ReadBlocks(std::int64_t in_first, std::int64_t in_count, std::uint8_t* out_blocks);
+
+        /// Writes consecutive whole blocks past the cache (as WriteBlock on each, the cached
+        /// block among them replaced).
+        virtual void WriteBlocks(std::int64_t in_first, std::int64_t in_count, const std::uint8_t* in_blocks);
+
         /// Writes a modified cached block, then flushes the file.
         virtual void Flush() = 0;
 
@@ -103,6 +110,13 @@ namespace Kelvo::Support
         void WriteBlock(std::int64_t in_index, const std::uint8_t* in_data, bool in_cache) override;
         void UpdateBlock(std::int64_t in_index, const std::uint8_t* in_data, std::uint64_t in_offset, std::uint64_t in_size) override;
         void ReadBlock(std::int64_t in_index, std::uint8_t* out_block) override;
+
+        /// One seek and one read a run of blocks on disk, decrypted in place.
+        void ReadBlocks(std::int64_t in_first, std::int64_t in_count, std::uint8_t* out_blocks) override;
+
+        /// One seek and one write a run of blocks, encrypted into the scratch buffer.
+        void WriteBlocks(std::int64_t in_first, std::int64_t in_count, const std::uint8_t* in_blocks) override;
+
         void Flush() override;
         void Clear() override;
 
@@ -110,6 +124,10 @@ namespace Kelvo::Support
         void DoReadBlock(std::int64_t in_index, std::uint8_t* out_block);
         void DoWriteBlock(std::int64_t in_index, const std::uint8_t* in_data);
         void WriteCachedBlock();
+
+        /// Brings the blocks before in_index to disk (the cached one as it stands, others as
+        /// zeros), so that the file is written contiguously.
+        void FillGapTo(std::int64_t in_index);
 
         IFile& m_file;
         IBlockEncryption& m_encryption;

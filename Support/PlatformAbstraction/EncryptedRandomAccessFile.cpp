@@ -149,10 +149,14 @@ namespace Kelvo::Support
             KELVO_ASSERT(blockFileOffset <= m_logicalPosition);
             const std::int64_t inBlockOffset = m_logicalPosition - blockFileOffset;
             KELVO_ASSERT((0 <= inBlockOffset) && (inBlockOffset < m_blockSize));
-            const std::int64_t bytesToCopy = std::min({requested, m_blockSize - inBlockOffset, bytesAvailable});
+            std::int64_t bytesToCopy = std::min({requested, m_blockSize - inBlockOffset, bytesAvailable});
             if (bytesToCopy == m_blockSize)
             {
-                m_blockIO->ReadBlock(index, destination);
+                // A run of whole blocks decrypts straight into the caller's buffer.
+                const std::int64_t blocks = std::min(requested, bytesAvailable) / m_blockSize;
+                m_blockIO->ReadBlocks(index, blocks, destination);
+                bytesToCopy = blocks * m_blockSize;
+                index += blocks - 1;
             }
             else
             {
@@ -207,22 +211,18 @@ namespace Kelvo::Support
             KELVO_ASSERT(blockFileOffset <= m_logicalPosition);
             const std::int64_t inBlockOffset = m_logicalPosition - blockFileOffset;
             KELVO_ASSERT((0 <= inBlockOffset) && (inBlockOffset < m_blockSize));
-            const std::int64_t bytesToCopy = std::min(remaining, m_blockSize - inBlockOffset);
-            const bool isWholeBlock = (bytesToCopy == m_blockSize);
-            if (blockFileOffset < m_logicalFileSize)
+            std::int64_t bytesToCopy = std::min(remaining, m_blockSize - inBlockOffset);
+            if (bytesToCopy == m_blockSize)
             {
-                if (isWholeBlock)
-                {
-                    m_blockIO->WriteBlock(index, source, false);
-                }
-                else
-                {
-                    m_blockIO->UpdateBlock(index, source, static_cast<std::uint64_t>(inBlockOffset), static_cast<std::uint64_t>(bytesToCopy));
-                }
+                // A run of whole blocks is encrypted straight from the caller's buffer.
+                const std::int64_t blocks = remaining / m_blockSize;
+                m_blockIO->WriteBlocks(index, blocks, source);
+                bytesToCopy = blocks * m_blockSize;
+                index += blocks - 1;
             }
-            else if (isWholeBlock)
+            else if (blockFileOffset < m_logicalFileSize)
             {
-                m_blockIO->WriteBlock(index, source, false);
+                m_blockIO->UpdateBlock(index, source, static_cast<std::uint64_t>(inBlockOffset), static_cast<std::uint64_t>(bytesToCopy));
             }
             else
             {

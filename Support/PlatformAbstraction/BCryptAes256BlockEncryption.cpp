@@ -141,15 +141,15 @@ namespace Kelvo::Support
         }
         EVP_CIPHER_CTX* const context = in_encrypt ? m_key.GetEncryptContext() : m_key.GetDecryptContext();
         int produced = 0;
-        int finished = 0;
+        const int finished = 0;
         const int length = static_cast<int>(in_inputLength);
+        // Whole AES blocks without padding: the update produces every byte, so no final step
+        // is needed before the next block sets its IV.
         const bool ok = in_encrypt
                             ? (1 == EVP_EncryptInit_ex(context, nullptr, nullptr, nullptr, iv)) &&
-                                  (1 == EVP_EncryptUpdate(context, out_output, &produced, in_input, length)) &&
-                                  (1 == EVP_EncryptFinal_ex(context, out_output + produced, &finished))
+                                  (1 == EVP_EncryptUpdate(context, out_output, &produced, in_input, length))
                             : (1 == EVP_DecryptInit_ex(context, nullptr, nullptr, nullptr, iv)) &&
-                                  (1 == EVP_DecryptUpdate(context, out_output, &produced, in_input, length)) &&
-                                  (1 == EVP_DecryptFinal_ex(context, out_output + produced, &finished));
+                                  (1 == EVP_DecryptUpdate(context, out_output, &produced, in_input, length));
         OPENSSL_cleanse(iv, sizeof(iv));
         if (!ok)
         {

@@ -74,7 +74,8 @@ namespace
         for (auto _ : io_state)
         {
             io_state.PauseTiming();
-            DiskSwapDevice device(source.manager.get(), FileFactory::Create(nullptr, memory, in_encrypt, Folder()));
+            auto owned = std::make_unique<DiskSwapDevice>(source.manager.get(), FileFactory::Create(nullptr, memory, in_encrypt, Folder()));
+            DiskSwapDevice& device = *owned;
             if (in_read)
             {
                 for (std::uint64_t i = 0; i < BLOCKS; ++i)
@@ -84,13 +85,13 @@ namespace
                 }
                 device.GetFile().Flush();
             }
-            RowBlock target(&source.manager->GetBlockProperties());
+            auto target = std::make_unique<RowBlock>(&source.manager->GetBlockProperties());
             io_state.ResumeTiming();
             for (std::uint64_t i = 0; i < BLOCKS; ++i)
             {
                 if (in_read)
                 {
-                    benchmark::DoNotOptimize(device.ReadBlock(i * source.rows, &target));
+                    benchmark::DoNotOptimize(device.ReadBlock(i * source.rows, target.get()));
                 }
                 else
                 {
@@ -100,6 +101,9 @@ namespace
             }
             device.GetFile().Flush();
             io_state.PauseTiming();
+            target.reset();
+            owned.reset();
+            io_state.ResumeTiming();
         }
         source.block->SetRowRange(0, source.rows);
         io_state.SetBytesProcessed(std::int64_t(io_state.iterations()) * std::int64_t(TOTAL_BYTES));
@@ -135,6 +139,7 @@ namespace
             }
             io_state.PauseTiming();
             ::close(fd);
+            io_state.ResumeTiming();
         }
         io_state.SetBytesProcessed(std::int64_t(io_state.iterations()) * std::int64_t(TOTAL_BYTES));
     }

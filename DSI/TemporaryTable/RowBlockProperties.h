@@ -36,6 +36,10 @@ namespace Kelvo::DSI
             return m_blockAllocationSize;
         }
 
+        /// Checks an uncompressed row read back from a swap device: every indicator is 0 or 1
+        /// and every stored length fits its cell, else "InvalidTemporaryTableData".
+        void Validate(const std::uint8_t* in_rowBuffer) const;
+
         /// Rows of an uncompressed block; 0 when compressed (the encoder sets each block's
         /// quota).
         std::uint32_t GetRowsPerBlock() const

@@ -1,15 +1,23 @@
 #include "DSI/TemporaryTable/RowProperties.h"
 
+#include <cstring>
 #include <limits>
+#include <string>
 #include <stdexcept>
 
 #include <sqlext.h>
 
+#include "DSI/DSIException.h"
 #include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
 #include "Support/Assertions.h"
+#include "Support/Exceptions/InvalidArgumentException.h"
+#include "Support/LocalizableString.h"
+#include "Support/Slick/Slick.h"
+#include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWType.h"
+#include "tools/PrintBuffer.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::DSI
@@ -70,6 +78,13 @@ namespace Kelvo::DSI
     {
         KELVO_ASSERT(in_columns);
         KELVO_ASSERT(in_columns->GetColumnCount() > 0);
+        PrepareRowInfo(in_columns, in_bookmarkColumn, in_longDataWidth);
+    }
+
+    void RowProperties::PrepareRowInfo(const IColumns* in_columns, const IColumn* in_bookmarkColumn, std::uint32_t in_longDataWidth)
+    {
+        KELVO_ASSERT(0 == m_maxRowSize);
+        KELVO_ASSERT(0 == m_colProperties.size());
         const std::uint16_t count = in_columns->GetColumnCount();
         for (std::uint16_t column = 0; column < count; ++column)
         {
@@ -95,6 +110,8 @@ namespace Kelvo::DSI
         const std::uint32_t width = GetMaxColumnWidth(in_column, in_longDataWidth);
         ColumnProperties properties;
         properties.m_isVariableLength = in_column->GetMetadata()->IsCharacterOrBinaryType();
+        properties.m_slickType = GetSlickType(in_column);
+        m_qualifiedNames.push_back(MakeQualifiedColumnName(in_column));
         if (m_useCompression)
         {
             properties.m_width = width;
@@ -142,5 +159,194 @@ namespace Kelvo::DSI
             return 20;
         }
         return OctetLengthOf(*metadata);
+    }
+
+    std::int32_t RowProperties::GetSlickType(const IColumn* in_column)
+    {
+        KELVO_ASSERT(in_column);
+        const Support::SqlTypeMetadata* const metadata = in_column->GetMetadata();
+        KELVO_ASSERT(metadata);
+        const bool isUnsigned = metadata->IsUnsigned();
+        switch (metadata->GetSqlType())
+        {
+            case SQL_TINYINT:
+                return isUnsigned ? COLTYPE_U08 : COLTYPE_I08;
+            case SQL_SMALLINT:
+                return isUnsigned ? COLTYPE_U16 : COLTYPE_I16;
+            case SQL_INTEGER:
+                return isUnsigned ? COLTYPE_U32 : COLTYPE_I32;
+            case SQL_BIGINT:
+                return isUnsigned ? COLTYPE_U64 : COLTYPE_I64;
+            case SQL_BIT:
+                return COLTYPE_U08;
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+                return COLTYPE_DBL;
+            case SQL_REAL:
+                return COLTYPE_FLT;
+            default:
+                return COLTYPE_ETC;
+        }
+    }
+
+    Support::kelvo_wstring RowProperties::MakeQualifiedColumnName(const IColumn* in_column)
+    {
+        const Support::kelvo_wstring parts[] = {in_column->GetCatalogName(), in_column->GetSchemaName(), in_column->GetTableName(),
+                                                in_column->GetName()};
+        std::u16string name;
+        for (const Support::kelvo_wstring& part : parts)
+        {
+            if (!name.empty())
+            {
+                name += u'.';
+            }
+            if (part.IsNull())
+            {
+                continue;
+            }
+            name += u'"';
+            for (char16_t c : part.GetAsPlatformWString())
+            {
+                name += c;
+                if (u'"' == c)
+                {
+                    name += u'"';
+                }
+            }
+            name += u'"';
+        }
+        return Support::kelvo_wstring(name);
+    }
+
+    const Support::kelvo_wstring& RowProperties::GetQualifiedColumnName(std::uint16_t in_column) const
+    {
+        CheckColumn(in_column);
+        return m_qualifiedNames[in_column];
+    }
+
+    void RowProperties::CheckColumn(std::uint16_t in_column) const
+    {
+        if (in_column >= m_colProperties.size())
+        {
+            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(u"SwapInvalidColumnNum")));
+        }
+    }
+
+    void RowProperties::CheckCellLength(std::uint16_t in_column, std::uint32_t in_length) const
+    {
+        const std::uint32_t capacity = GetCapacity(in_column);
+        if (in_length > capacity)
+        {
+            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(u"TempTableCellOverflow"),
+                                     {m_qualifiedNames[in_column], Support::kelvo_wstring(std::to_string(capacity)),
+                                      Support::kelvo_wstring(std::to_string(in_length))}));
+        }
+    }
+
+    std::uint32_t RowProperties::GetCapacity(std::uint16_t in_column) const
+    {
+        CheckColumn(in_column);
+        const ColumnProperties& column = m_colProperties[in_column];
+        if (m_useCompression)
+        {
+            return column.m_width;
+        }
+        return column.m_width - INDICATOR_SIZE - (column.m_isVariableLength ? LENGTH_SIZE : 0);
+    }
+
+    void RowProperties::WriteData(std::uint16_t in_column, const void* in_data, std::uint32_t in_length, std::uint8_t* io_row) const
+    {
+        CheckColumn(in_column);
+        KELVO_ASSERT(!m_useCompression);
+        const ColumnProperties& column = m_colProperties[in_column];
+        std::uint8_t* const cell = io_row + column.m_offset;
+        if (nullptr == in_data)
+        {
+            cell[0] = 0;
+            return;
+        }
+        CheckCellLength(in_column, in_length);
+        cell[0] = 1;
+        std::uint8_t* value = cell + INDICATOR_SIZE;
+        if (column.m_isVariableLength)
+        {
+            std::memcpy(value, &in_length, LENGTH_SIZE);
+            value += LENGTH_SIZE;
+        }
+        if (0 != in_length)
+        {
+            std::memcpy(value, in_data, in_length);
+        }
+    }
+
+    const std::uint8_t* RowProperties::RetrieveData(std::uint16_t in_column, const std::uint8_t* in_row, std::uint32_t& out_length) const
+    {
+        CheckColumn(in_column);
+        KELVO_ASSERT(!m_useCompression);
+        const ColumnProperties& column = m_colProperties[in_column];
+        const std::uint8_t* const cell = in_row + column.m_offset;
+        if (0 == cell[0])
+        {
+            out_length = 0;
+            return nullptr;
+        }
+        if (column.m_isVariableLength)
+        {
+            std::memcpy(&out_length, cell + INDICATOR_SIZE, LENGTH_SIZE);
+            return cell + INDICATOR_SIZE + LENGTH_SIZE;
+        }
+        out_length = column.m_width - INDICATOR_SIZE;
+        return cell + INDICATOR_SIZE;
+    }
+
+    bool RowProperties::WriteSqlData(
+        std::uint16_t in_column,
+        const std::uint8_t* in_cell,
+        std::uint32_t in_cellLength,
+        Support::SqlData* io_data,
+        std::int32_t in_offset,
+        std::int32_t in_maxSize) const
+    {
+        CheckColumn(in_column);
+        KELVO_ASSERT(io_data);
+        if (nullptr == in_cell)
+        {
+            io_data->SetNull(true);
+            return false;
+        }
+        io_data->SetNull(false);
+        if ((in_offset < 0) || (static_cast<std::uint32_t>(in_offset) > in_cellLength))
+        {
+            KELVO_THROW(Support::InvalidArgumentException(
+                Support::SupportError(Support::KV_ERR_INVALID_ARG),
+                {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(__FILE__)),
+                 Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(std::to_string(__LINE__)))}));
+        }
+        const std::uint8_t* source = in_cell;
+        std::uint32_t count = in_cellLength;
+        bool hasMore = false;
+        if (m_colProperties[in_column].m_isVariableLength)
+        {
+            KELVO_ASSERT(in_maxSize >= -1);
+            const std::uint32_t remaining = in_cellLength - static_cast<std::uint32_t>(in_offset);
+            source = in_cell + in_offset;
+            count = remaining;
+            if ((-1 != in_maxSize) && (static_cast<std::uint32_t>(in_maxSize) < remaining))
+            {
+                count = static_cast<std::uint32_t>(in_maxSize);
+                hasMore = true;
+            }
+        }
+        if (Support::TDW_BUFFER_ATTACHED == io_data->GetMetadata()->GetBufferOwnership())
+        {
+            io_data->AttachBuffer(const_cast<std::uint8_t*>(source), count);
+            return hasMore;
+        }
+        io_data->SetLength(count);
+        if (0 != count)
+        {
+            kelvo_memcpy(io_data->GetBuffer(), io_data->GetLength(), source, count);
+        }
+        return hasMore;
     }
 }

@@ -97,6 +97,23 @@ namespace Kelvo::DSI
         m_isAppendFinished = true;
     }
 
+    std::uint8_t* SwapManager::GetBlockBuffer(RowBlock* io_block, std::int64_t& out_length)
+    {
+        KELVO_ASSERT(io_block);
+        if (io_block->GetProperties()->IsCompressed() && !io_block->IsSerialized())
+        {
+            io_block->Serialize();
+        }
+        out_length = -1;
+        return io_block->GetBuffer(out_length);
+    }
+
+    std::uint8_t* SwapManager::GetRowBlockBuffer(RowBlock* io_block, std::int64_t& io_length)
+    {
+        KELVO_ASSERT(io_block);
+        return io_block->GetBuffer(io_length);
+    }
+
     RowBlock* SwapManager::AppendRowInNewBlock()
     {
         if (0 == GetOwnedBlockCount())

@@ -60,6 +60,15 @@ namespace Kelvo::DSI
         /// No more rows will be appended.
         void FinishAppending();
 
+        /// The image of a block for its swap device: a compressed block still being written
+        /// is serialized first. out_length receives the image's size.
+        std::uint8_t* GetBlockBuffer(RowBlock* io_block, std::int64_t& out_length);
+
+        /// Room in a block for an image read back from a swap device: compressed, the
+        /// serialized buffer sized to io_length; uncompressed, the data block (io_length
+        /// receives its size).
+        std::uint8_t* GetRowBlockBuffer(RowBlock* io_block, std::int64_t& io_length);
+
         std::uint64_t GetRowCount() const
         {
             return m_rowCount;

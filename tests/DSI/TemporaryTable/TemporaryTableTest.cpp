@@ -20,6 +20,7 @@
 #include "DSI/TemporaryTable/SwapManager.h"
 #include "DSI/TemporaryTable/TemporaryTable.h"
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
+#include "RowBlockTestSupport.h"
 #include "Support/Exceptions/InvalidOperationException.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
@@ -27,6 +28,7 @@ using namespace Kelvo::DSI;
 using namespace Kelvo::Support;
 using Kelvo::DSI::TestSupport::ErrorKeyOf;
 using Kelvo::DSI::TestSupport::TestMemoryContext;
+using Kelvo::DSI::RowBlockTesting::CountingAssistant;
 
 namespace
 {
@@ -49,63 +51,6 @@ namespace
         }
         return columns;
     }
-
-    /// Registers blocks and allows a given number of blocks in service.
-    class CountingAssistant : public ISwapAssistant
-    {
-    public:
-        explicit CountingAssistant(std::uint64_t in_allowed = 1000) : m_allowed(in_allowed)
-        {
-        }
-
-        void AddBlock(RowBlock*) override
-        {
-            ++m_resident;
-        }
-
-        bool CanAllocateBlock(const RowBlockProperties&) override
-        {
-            return m_resident < m_allowed;
-        }
-
-        std::unique_ptr<ISwapAssistant> Clone() const override
-        {
-            return std::make_unique<CountingAssistant>(m_allowed);
-        }
-
-        std::uint64_t GetResidentBlockCount() const override
-        {
-            return m_resident;
-        }
-
-        RowBlock* RetrieveBlock(std::uint64_t) override
-        {
-            return nullptr;
-        }
-
-        void OnFinishAppending(RowBlock*) override
-        {
-            ++m_finished;
-        }
-
-        void OnFinishRetrieving(RowBlock*) override
-        {
-        }
-
-        RowBlock* ReleaseBlock() override
-        {
-            return nullptr;
-        }
-
-        void Reset() override
-        {
-            m_resident = 0;
-        }
-
-        std::uint64_t m_allowed;
-        std::uint64_t m_resident = 0;
-        std::uint64_t m_finished = 0;
-    };
 
     /// A description that counts its destructions.
     class CountedInfo : public TemporaryTableInfo

@@ -6,6 +6,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Core/TolvaTelemetryPayload.h"
 #include "Support/KelvoLogging.h"
 #include "shared-driversupport/Source/GeneralUtils/DSLogger.h"
 #include "shared-driversupport/Source/GeneralUtils/DSStringMemoryCache.h"
@@ -14,10 +15,10 @@
 
 namespace Kelvo::Tolva
 {
+    using DriverSupport::DSJSONUtils;
+
     namespace
     {
-        constexpr const char* TELEMETRY_NAMESPACE = "Kelvo::QuarventisODBC";
-        constexpr const char* TELEMETRY_CLASS = "TolvaTelemetryHandler";
         constexpr const char* TELEMETRY_ENABLING_VALUE = "true";
 
         /// The cache and its logger, made once and kept for the life of the process.
@@ -27,16 +28,9 @@ namespace Kelvo::Tolva
             std::unique_ptr<DriverSupport::DSStringMemoryCache> m_cache;
         };
 
-        /// The member's value, null when the object has no such member.
-        const rapidjson::Value* FindMember(const rapidjson::Value& in_object, const char* in_name)
-        {
-            const auto member = in_object.FindMember(in_name);
-            return (in_object.MemberEnd() == member) ? nullptr : &member->value;
-        }
-
         FeatureFlagsCacheHolder* MakeFeatureFlagsCache(Support::ILogger* in_log)
         {
-            KELVO_LOG_DEBUG(in_log, TELEMETRY_NAMESPACE, TELEMETRY_CLASS, "Initializing driver-wide feature flags cache.");
+            KELVO_LOG_DEBUG(in_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "Initializing driver-wide feature flags cache.");
             auto holder = std::make_unique<FeatureFlagsCacheHolder>();
             holder->m_logger.reset(DriverSupport::CreateDSLogger(Support::kelvo_wstring::CreateFromUTF8(
                 "feature_flag_" + DriverSupport::DSProductSettings::GetDriverLogFileName().GetAsUTF8())));
@@ -58,47 +52,45 @@ namespace Kelvo::Tolva
     {
         TelemetryFeatureFlag flag = UnansweredTelemetryFeatureFlag(in_nowSeconds);
         rapidjson::Document document;
-        const int parseError = DriverSupport::DSJSONUtils::Parse(in_body.data(), in_body.size(), document);
+        const int parseError = DSJSONUtils::Parse(in_body.data(), in_body.size(), document);
         if (0 != parseError)
         {
-            KELVO_LOG_ERROR(in_log, TELEMETRY_NAMESPACE, TELEMETRY_CLASS,
+            KELVO_LOG_ERROR(in_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
                             "Failed to parse response from feature flag endpoint: %s",
-                            DriverSupport::DSJSONUtils::GetParseErrorMessageKey(parseError).GetAsUTF8().c_str());
+                            DSJSONUtils::GetParseErrorMessageKey(parseError).GetAsUTF8().c_str());
             return flag;
         }
-        // Members are looked up only in an object: the parser asserts otherwise.
-        const bool isObject = document.IsObject();
-        const rapidjson::Value* const ttl = isObject ? FindMember(document, "ttl_seconds") : nullptr;
+        const rapidjson::Value* const ttl = DSJSONUtils::FindMember(document, "ttl_seconds");
         if ((nullptr != ttl) && ttl->IsInt())
         {
             flag.m_expiry = in_nowSeconds + ttl->GetInt();
         }
         else
         {
-            KELVO_LOG_WARNING(in_log, TELEMETRY_NAMESPACE, TELEMETRY_CLASS,
+            KELVO_LOG_WARNING(in_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
                               "A valid %s does not included in the response. The driver will use the default ttl in "
                               "seconds: %llu",
                               "ttl_seconds", static_cast<unsigned long long>(TELEMETRY_FEATURE_FLAG_DEFAULT_TTL_SECONDS));
         }
-        const rapidjson::Value* const flags = isObject ? FindMember(document, "flags") : nullptr;
+        const rapidjson::Value* const flags = DSJSONUtils::FindMember(document, "flags");
         // "flags" of another type than an array counts as missing.
         if ((nullptr == flags) || !flags->IsArray())
         {
-            KELVO_LOG_WARNING(in_log, TELEMETRY_NAMESPACE, TELEMETRY_CLASS, "%s does not included in the response", "flags");
+            KELVO_LOG_WARNING(in_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "%s does not included in the response", "flags");
             return flag;
         }
         for (const rapidjson::Value& element : flags->GetArray())
         {
-            const rapidjson::Value* const name = element.IsObject() ? FindMember(element, "name") : nullptr;
+            const rapidjson::Value* const name = DSJSONUtils::FindMember(element, "name");
             if ((nullptr == name) || !name->IsString() ||
                 (kelvo_string(name->GetString(), name->GetStringLength()) != TELEMETRY_FEATURE_FLAG_NAME))
             {
                 continue;
             }
-            const rapidjson::Value* const value = FindMember(element, "value");
+            const rapidjson::Value* const value = DSJSONUtils::FindMember(element, "value");
             if ((nullptr == value) || !value->IsString())
             {
-                KELVO_LOG_WARNING(in_log, TELEMETRY_NAMESPACE, TELEMETRY_CLASS,
+                KELVO_LOG_WARNING(in_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
                                   "Retrieved %s from server, however it does not have a value or the value is not a valid "
                                   "string.",
                                   TELEMETRY_FEATURE_FLAG_NAME);
@@ -108,27 +100,27 @@ namespace Kelvo::Tolva
             Support::ToLowerAscii(flag.m_value);
             flag.m_hasValue = true;
             flag.m_isEnabled = (TELEMETRY_ENABLING_VALUE == flag.m_value);
-            KELVO_LOG_DEBUG(in_log, TELEMETRY_NAMESPACE, TELEMETRY_CLASS, "Retrieved %s from server, the value is %s",
+            KELVO_LOG_DEBUG(in_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "Retrieved %s from server, the value is %s",
                             TELEMETRY_FEATURE_FLAG_NAME, flag.m_value.c_str());
             return flag;
         }
-        KELVO_LOG_WARNING(in_log, TELEMETRY_NAMESPACE, TELEMETRY_CLASS, "%s does not included in the response", "value");
+        KELVO_LOG_WARNING(in_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "%s does not included in the response", "value");
         return flag;
     }
 
     DriverSupport::DSStringMemoryCache& GetDriverWideFeatureFlagsCache(Support::ILogger* in_log)
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(in_log, TELEMETRY_NAMESPACE, TELEMETRY_CLASS);
+        KELVO_LOG_FUNCTION_ENTRANCE(in_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS);
         // Made on first use and never destroyed, so neither load nor unload order matters.
         static FeatureFlagsCacheHolder* const s_holder = MakeFeatureFlagsCache(in_log);
         std::vector<DriverSupport::DSStringCacheEntry> entries;
         if (s_holder->m_cache->GetValues(entries))
         {
-            KELVO_LOG_DEBUG(in_log, TELEMETRY_NAMESPACE, TELEMETRY_CLASS,
+            KELVO_LOG_DEBUG(in_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
                             "Driver-wide feature flags cache contains %zu entries.", entries.size());
             for (std::size_t i = 0; i < entries.size(); ++i)
             {
-                KELVO_LOG_DEBUG(in_log, TELEMETRY_NAMESPACE, TELEMETRY_CLASS, "Entry[%zu]: key='%s' value='%s' expiry=%llu",
+                KELVO_LOG_DEBUG(in_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "Entry[%zu]: key='%s' value='%s' expiry=%llu",
                                 i, entries[i].m_key.c_str(), entries[i].m_value.c_str(),
                                 static_cast<unsigned long long>(entries[i].m_expiry));
             }
@@ -146,12 +138,12 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        KELVO_LOG_DEBUG(in_log, TELEMETRY_NAMESPACE, TELEMETRY_CLASS,
+        KELVO_LOG_DEBUG(in_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
                         "Retrieved telemetry enabled flag from cache, the value is %s", value.c_str());
         if ((in_nowSeconds < 0) || (expiry < static_cast<std::uint64_t>(in_nowSeconds)) ||
             (expiry > static_cast<std::uint64_t>(INT64_MAX)))
         {
-            KELVO_LOG_DEBUG(in_log, TELEMETRY_NAMESPACE, TELEMETRY_CLASS, "The cached telemetry enabled flag is expired.");
+            KELVO_LOG_DEBUG(in_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "The cached telemetry enabled flag is expired.");
             return false;
         }
         out_flag.m_expiry = static_cast<std::int64_t>(expiry);

@@ -12,6 +12,10 @@ namespace Kelvo::Tolva
 
     class TolvaSettings;
 
+    /// Where the telemetry code writes its log lines.
+    constexpr const char* TELEMETRY_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
+    constexpr const char* TELEMETRY_LOG_CLASS = "TolvaTelemetryHandler";
+
     /// Host and port of the service or of the proxy; the proxy's authentication type only
     /// for the proxy.
     struct TelemetryHostInfo

@@ -97,4 +97,14 @@ namespace Kelvo::DriverSupport
         out_document.Parse(in_text, in_length);
         return out_document.HasParseError() ? static_cast<int>(out_document.GetParseError()) : 0;
     }
+
+    const rapidjson::Value* DSJSONUtils::FindMember(const rapidjson::Value& in_object, const char* in_name)
+    {
+        if (!in_object.IsObject())
+        {
+            return nullptr;
+        }
+        const auto member = in_object.FindMember(in_name);
+        return (in_object.MemberEnd() == member) ? nullptr : &member->value;
+    }
 }

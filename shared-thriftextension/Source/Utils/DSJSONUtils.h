@@ -31,5 +31,9 @@ namespace Kelvo::DriverSupport
         /// parse error code of the parser, or PARSE_ERROR_NESTING_TOO_DEEP; on an error the
         /// document holds nothing of the text.
         static int Parse(const char* in_text, std::size_t in_length, rapidjson::Document& out_document);
+
+        /// The value of the object's member, null when the value is no object or has no
+        /// such member (the parser's own lookup asserts on a value that is no object).
+        static const rapidjson::Value* FindMember(const rapidjson::Value& in_object, const char* in_name);
     };
 }

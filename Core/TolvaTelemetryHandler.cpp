@@ -4,6 +4,11 @@
 #include <iterator>
 
 #include "Core/TolvaSettings.h"
+#include "Core/TolvaTelemetryFeatureFlags.h"
+#include "Core/TolvaTelemetryPost.h"
+#include "Core/TolvaTelemetryTransport.h"
+#include "Support/KelvoLogging.h"
+#include "shared-driversupport/Source/GeneralUtils/DSStringMemoryCache.h"
 
 namespace Kelvo::Tolva
 {
@@ -29,6 +34,11 @@ namespace Kelvo::Tolva
         m_userAgent(in_settings.m_httpUserAgent),
         m_clock(&SystemMilliseconds)
     {
+    }
+
+    TolvaTelemetryHandler::~TolvaTelemetryHandler()
+    {
+        Stop();
     }
 
     void TolvaTelemetryHandler::SetClock(Clock in_clock)
@@ -166,7 +176,232 @@ namespace Kelvo::Tolva
 
     void TolvaTelemetryHandler::OnThreadExit()
     {
-        CriticalSectionLock lock(m_logsLock);
-        m_isStopped = true;
+        {
+            CriticalSectionLock lock(m_logsLock);
+            m_isStopped = true;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_stopMutex);
+            m_isStopping = true;
+        }
+        m_stopCondition.notify_all();
+    }
+
+    void TolvaTelemetryHandler::Stop() noexcept
+    {
+        OnThreadExit();
+        if (m_thread.joinable())
+        {
+            m_thread.join();
+        }
+    }
+
+    bool TolvaTelemetryHandler::WaitForStop(std::chrono::milliseconds in_time)
+    {
+        std::unique_lock<std::mutex> lock(m_stopMutex);
+        return m_stopCondition.wait_for(lock, in_time, [this] { return m_isStopping; });
+    }
+
+    TelemetryThreadSettings TolvaTelemetryHandler::ReadThreadSettings(const TolvaSettings& in_settings)
+    {
+        TelemetryThreadSettings settings;
+        settings.m_host = in_settings.m_host;
+        settings.m_featureFlagsEndpoint = in_settings.m_featureFlagsEndpoint;
+        settings.m_batchSize = in_settings.m_telemetryBatchSize;
+        settings.m_timerMs = in_settings.m_telemetryTimer;
+        GetTelemetryUrl(in_settings, settings.m_postUrl);
+        const TolvaSettings* const source = &in_settings;
+        settings.m_authorization = [source](kelvo_string& out_header) {
+            return GetTelemetryAuthorizationHeader(*source, out_header);
+        };
+        return settings;
+    }
+
+    void TolvaTelemetryHandler::Start(TelemetryThreadSettings in_settings, std::unique_ptr<ITelemetryTransport> in_transport,
+                                      Support::ILogger* in_log)
+    {
+        if (m_thread.joinable() || !in_transport)
+        {
+            return;
+        }
+        m_threadSettings = std::move(in_settings);
+        m_transport = std::move(in_transport);
+        m_log = in_log;
+        m_thread = std::thread([this] { Run(); });
+    }
+
+    void TolvaTelemetryHandler::Run()
+    {
+        // Nothing leaves the thread: records stay queued (bounded) and are freed with the handler.
+        try
+        {
+            if (m_threadSettings.m_postUrl.empty())
+            {
+                KELVO_LOG_DEBUG(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
+                                "The connection's telemetry has no recipient: nothing is sent.");
+                return;
+            }
+            UpdateTelemetryEnabledByServer();
+            auto batchStart = std::chrono::steady_clock::now();
+            while (!WaitForStop(m_threadSettings.m_passInterval))
+            {
+                if (Now() / 1000 > m_telemetryEnabledExpiry)
+                {
+                    KELVO_LOG_DEBUG(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
+                                    "The telemetry enabled flag is expired. Will request a new one from the cache or "
+                                    "from the server.");
+                    const bool wasEnabled = IsTelemetryEnabled();
+                    UpdateTelemetryEnabledByServer();
+                    if (!wasEnabled && IsTelemetryEnabled())
+                    {
+                        batchStart = std::chrono::steady_clock::now();
+                    }
+                    else if (wasEnabled && !IsTelemetryEnabled())
+                    {
+                        const std::size_t dropped = TakePendingLogs().size();
+                        if (0 != dropped)
+                        {
+                            KELVO_LOG_INFO(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
+                                           "The server disabled the telemetry, dropped %zu telemetry logs", dropped);
+                        }
+                    }
+                }
+                if (!IsTelemetryEnabled())
+                {
+                    continue;
+                }
+                const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - batchStart)
+                                                 .count();
+                const std::size_t count = GetPendingLogCount();
+                const bool timerPassed = elapsed > m_threadSettings.m_timerMs;
+                // A negative batch size never triggers by count; 0 triggers at every pass.
+                const bool batchFull = (m_threadSettings.m_batchSize >= 0) &&
+                                       (count >= static_cast<std::size_t>(m_threadSettings.m_batchSize));
+                if (!((timerPassed && (0 != count)) || batchFull))
+                {
+                    continue;
+                }
+                if (timerPassed)
+                {
+                    KELVO_LOG_DEBUG(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
+                                    "%lld seconds passed, telemetry timer (%d) triggered: posting telemetry with %zu logs",
+                                    static_cast<long long>(elapsed / 1000), m_threadSettings.m_timerMs / 1000, count);
+                }
+                else
+                {
+                    KELVO_LOG_DEBUG(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
+                                    "Telemetry batch size (%d) reached: posting telemetry with %zu logs",
+                                    m_threadSettings.m_batchSize, count);
+                }
+                PostTelemetry(TakePendingLogs(), false);
+                batchStart = std::chrono::steady_clock::now();
+            }
+            // At the stop what waits is posted once more, while the service wants it; records
+            // kept while it did not are freed with the handler.
+            if (IsTelemetryEnabled() && (0 != GetPendingLogCount()))
+            {
+                const std::vector<TelemetryFrontendLog> remaining = TakePendingLogs();
+                KELVO_LOG_DEBUG(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
+                                "Stopping the telemetry, posting all %zu logs in the queue", remaining.size());
+                PostTelemetry(remaining, true);
+            }
+        }
+        catch (const std::exception& error)
+        {
+            KELVO_LOG_ERROR(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "The telemetry thread ended: %s",
+                            error.what());
+        }
+        catch (...)
+        {
+            KELVO_LOG_ERROR(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "The telemetry thread ended.");
+        }
+    }
+
+    void TolvaTelemetryHandler::UpdateTelemetryEnabledByServer()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS);
+        const kelvo_string& host = m_threadSettings.m_host;
+        DriverSupport::DSStringMemoryCache& cache = GetDriverWideFeatureFlagsCache(m_log);
+        // The host's connections ask one at a time; a stop ends the wait.
+        Support::CriticalSection& hostLock = cache.GetCriticalSection(host);
+        while (!hostLock.TryEnter())
+        {
+            if (WaitForStop(std::chrono::milliseconds(20)))
+            {
+                return;
+            }
+        }
+        struct HostLockGuard
+        {
+            ~HostLockGuard()
+            {
+                m_lock.Leave();
+            }
+            Support::CriticalSection& m_lock;
+        } guard{hostLock};
+
+        const std::int64_t now = Now() / 1000;
+        TelemetryFeatureFlag flag;
+        if (!GetCachedTelemetryFeatureFlag(GetDriverWideFeatureFlagsCache(m_log), host, now, flag, m_log))
+        {
+            const kelvo_string& endpoint = m_threadSettings.m_featureFlagsEndpoint;
+            if (endpoint.empty())
+            {
+                KELVO_LOG_WARNING(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
+                                  "Feature flag endpoint is not set, unable to get telemetry enabled flag from server.");
+                m_telemetryEnabledExpiry = 0;
+                m_isTelemetryEnabled = false;
+                return;
+            }
+            KELVO_LOG_DEBUG(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "Requesting from the feature flag endpoint: %s",
+                            endpoint.c_str());
+            std::vector<std::string> headers;
+            kelvo_string authorization;
+            if (m_threadSettings.m_authorization && m_threadSettings.m_authorization(authorization))
+            {
+                headers.push_back(authorization);
+            }
+            kelvo_string body;
+            if (!m_transport->Get(endpoint, headers, body))
+            {
+                KELVO_LOG_ERROR(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "Failed to get response from endpoint: %s",
+                                endpoint.c_str());
+                flag = UnansweredTelemetryFeatureFlag(now);
+            }
+            else
+            {
+                flag = ReadTelemetryFeatureFlag(body, now, m_log);
+                CacheTelemetryFeatureFlag(cache, host, flag, now);
+            }
+        }
+        m_telemetryEnabledExpiry = flag.m_expiry;
+        m_isTelemetryEnabled = flag.m_isEnabled;
+    }
+
+    void TolvaTelemetryHandler::PostTelemetry(const std::vector<TelemetryFrontendLog>& in_batch, bool in_isFinal)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS);
+        if (in_batch.empty())
+        {
+            KELVO_LOG_WARNING(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "PostTelemetry is called but nothing to post.");
+            return;
+        }
+        std::vector<std::string> headers;
+        kelvo_string authorization;
+        if (!m_threadSettings.m_authorization || !m_threadSettings.m_authorization(authorization))
+        {
+            KELVO_LOG_ERROR(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS,
+                            "The AuthMech is not supported to send telemetry, please check your configuration.");
+            return;
+        }
+        headers.push_back(authorization);
+        kelvo_string reply;
+        if (!m_transport->Post(m_threadSettings.m_postUrl, headers, GeneratePayload(in_batch), in_isFinal, reply))
+        {
+            KELVO_LOG_ERROR(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "Failed to post telemetry to the server");
+            return;
+        }
+        ReadTelemetryPostReply(reply, in_batch.size(), m_log);
     }
 }

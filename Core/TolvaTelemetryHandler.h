@@ -1,19 +1,48 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Core/TolvaTelemetryPayload.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
+namespace Kelvo::Support
+{
+    class ILogger;
+}
+
 namespace Kelvo::Tolva
 {
     class TolvaSettings;
+    class ITelemetryTransport;
+
+    /// What the telemetry thread works with, taken from the connection when it starts.
+    struct TelemetryThreadSettings
+    {
+        /// The key of the shared feature-flag answer: the connection's host.
+        kelvo_string m_host;
+        kelvo_string m_featureFlagsEndpoint;
+        /// Empty when the connection's telemetry may go nowhere: the thread then asks and
+        /// posts nothing.
+        kelvo_string m_postUrl;
+        /// The Authorization header, made for each request (a token may be renewed); null
+        /// or false: no header.
+        std::function<bool(kelvo_string&)> m_authorization;
+        std::int32_t m_batchSize = 200;
+        std::int32_t m_timerMs = 120000;
+        /// One pass of the loop: posts that are due, the flag when it expired.
+        std::chrono::milliseconds m_passInterval{1000};
+    };
 
     /// A connection's telemetry: the records of its sessions and of the driver errors its
     /// logger forwards, queued until they are posted. Only the SQLSTATE and the message key
@@ -41,7 +70,8 @@ namespace Kelvo::Tolva
         /// taken now.
         explicit TolvaTelemetryHandler(const TolvaSettings& in_settings);
 
-        virtual ~TolvaTelemetryHandler() = default;
+        /// Stops the thread (Stop) when it runs.
+        virtual ~TolvaTelemetryHandler();
 
         TolvaTelemetryHandler(const TolvaTelemetryHandler&) = delete;
         TolvaTelemetryHandler& operator=(const TolvaTelemetryHandler&) = delete;
@@ -83,10 +113,41 @@ namespace Kelvo::Tolva
         /// for no records.
         kelvo_string GeneratePayload(const std::vector<TelemetryFrontendLog>& in_records) const;
 
-        /// Called when the connection disconnects: the handler takes nothing more afterwards.
+        /// Called when the connection disconnects: the handler takes nothing more afterwards,
+        /// and a running thread is told to end (it posts what waits once, see Stop). Returns
+        /// at once.
         virtual void OnThreadExit();
 
         void SetClock(Clock in_clock);
+
+        /// The thread settings of a connection: its host, feature-flag endpoint, batch size
+        /// and timer, the post URL of GetTelemetryUrl and its bearer header.
+        static TelemetryThreadSettings ReadThreadSettings(const TolvaSettings& in_settings);
+
+        /// Starts the telemetry thread: it asks for the feature flag (the process-wide answer
+        /// of the host while it is fresh, the host's connections one at a time), then once a
+        /// pass posts the waiting records when the batch size is reached or the timer passed
+        /// with records waiting, and asks again when the answer expires; records wait while
+        /// the flag is off and are dropped when it turns off. Once only.
+        void Start(TelemetryThreadSettings in_settings, std::unique_ptr<ITelemetryTransport> in_transport,
+                   Support::ILogger* in_log);
+
+        /// Ends the thread and waits for it: with the flag on it posts the waiting records
+        /// once more, without retries and within the final post's time-out, before it ends.
+        /// A wait between retries and the wait for a host's flag end at once.
+        void Stop() noexcept;
+
+        /// Waits up to the time unless the handler is told to stop; true when it is.
+        bool WaitForStop(std::chrono::milliseconds in_time);
+
+        /// The service's flag as last read.
+        bool IsTelemetryEnabled() const
+        {
+            return m_isTelemetryEnabled.load();
+        }
+
+        /// Final posts wait at most this long for the service.
+        static constexpr std::int32_t FINAL_POST_TIMEOUT_MS = 5000;
 
     private:
         /// A record of now with the parts every record carries; the session id under the lock.
@@ -96,6 +157,12 @@ namespace Kelvo::Tolva
         void Enqueue(TelemetryFrontendLog&& in_record, std::size_t& io_kindCount);
 
         std::int64_t Now() const;
+
+        void Run();
+        /// Reads the flag and when to ask again: the host's shared answer, else the service.
+        void UpdateTelemetryEnabledByServer();
+        /// Posts the batch; a failure is logged and the batch is done with either way.
+        void PostTelemetry(const std::vector<TelemetryFrontendLog>& in_batch, bool in_isFinal);
 
         TelemetrySystemConfiguration m_systemConfiguration;
         DriverConnectionParams m_driverConnectionParams;
@@ -111,5 +178,18 @@ namespace Kelvo::Tolva
         std::size_t m_driverConnectionLogCount = 0;
         std::atomic<std::size_t> m_droppedLogCount = 0;
         bool m_isStopped = false;
+
+        // The thread. Its settings, transport and logger are set before it starts and then
+        // used by it alone.
+        TelemetryThreadSettings m_threadSettings;
+        std::unique_ptr<ITelemetryTransport> m_transport;
+        Support::ILogger* m_log = nullptr;
+        std::atomic<bool> m_isTelemetryEnabled = false;
+        /// Seconds since 1970 when the flag is to be asked again; the thread's alone.
+        std::int64_t m_telemetryEnabledExpiry = 0;
+        std::mutex m_stopMutex;
+        std::condition_variable m_stopCondition;
+        bool m_isStopping = false;
+        std::thread m_thread;
     };
 }

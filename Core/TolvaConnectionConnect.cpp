@@ -279,6 +279,11 @@ namespace Kelvo::Tolva
             throw;
         }
         ConfigureAfterConnect(read);
+        if (m_telemetryHandler)
+        {
+            // Connected: the records may go to the service from now on.
+            m_telemetryHandler->StartForConnection(m_settings, GetConnectionLog());
+        }
         LogConnectionSettings(m_settings.m_connectionTimeout, m_givenServerType);
     }
 
@@ -415,7 +420,7 @@ namespace Kelvo::Tolva
                                   endpoint.c_str(), s.m_host.c_str(), s.m_featureFlagsEndpoint.c_str());
             }
         }
-        SetTelemetryHandler(std::make_unique<TolvaTelemetryHandler>());
+        SetTelemetryHandler(std::make_unique<TolvaTelemetryHandler>(s));
     }
 
     void TolvaConnection::Establish()

@@ -176,6 +176,11 @@ namespace Kelvo::Tolva
 
     void TolvaTelemetryHandler::OnThreadExit()
     {
+        SignalStop();
+    }
+
+    void TolvaTelemetryHandler::SignalStop() noexcept
+    {
         {
             CriticalSectionLock lock(m_logsLock);
             m_isStopped = true;
@@ -187,13 +192,18 @@ namespace Kelvo::Tolva
         m_stopCondition.notify_all();
     }
 
-    void TolvaTelemetryHandler::Stop() noexcept
+    void TolvaTelemetryHandler::JoinThread() noexcept
     {
-        OnThreadExit();
         if (m_thread.joinable())
         {
             m_thread.join();
         }
+    }
+
+    void TolvaTelemetryHandler::Stop() noexcept
+    {
+        SignalStop();
+        JoinThread();
     }
 
     bool TolvaTelemetryHandler::WaitForStop(std::chrono::milliseconds in_time)
@@ -228,6 +238,16 @@ namespace Kelvo::Tolva
         m_transport = std::move(in_transport);
         m_log = in_log;
         m_thread = std::thread([this] { Run(); });
+    }
+
+    void TolvaTelemetryHandler::StartForConnection(const TolvaSettings& in_settings, Support::ILogger* in_log)
+    {
+        Start(ReadThreadSettings(in_settings),
+              std::make_unique<TolvaRESTTelemetryTransport>(
+                  in_settings, in_log,
+                  [this](std::int64_t in_seconds) { return WaitForStop(std::chrono::seconds(in_seconds)); },
+                  FINAL_POST_TIMEOUT_MS),
+              in_log);
     }
 
     void TolvaTelemetryHandler::Run()

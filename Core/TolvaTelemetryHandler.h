@@ -132,10 +132,17 @@ namespace Kelvo::Tolva
         void Start(TelemetryThreadSettings in_settings, std::unique_ptr<ITelemetryTransport> in_transport,
                    Support::ILogger* in_log);
 
+        /// Starts the thread for the connection: ReadThreadSettings and the requests over
+        /// the REST call with the connection's settings, which outlive the handler's thread.
+        void StartForConnection(const TolvaSettings& in_settings, Support::ILogger* in_log);
+
         /// Ends the thread and waits for it: with the flag on it posts the waiting records
         /// once more, without retries and within the final post's time-out, before it ends.
         /// A wait between retries and the wait for a host's flag end at once.
         void Stop() noexcept;
+
+        /// Waits for the thread told to end (OnThreadExit) to finish its final post.
+        void JoinThread() noexcept;
 
         /// Waits up to the time unless the handler is told to stop; true when it is.
         bool WaitForStop(std::chrono::milliseconds in_time);
@@ -157,6 +164,9 @@ namespace Kelvo::Tolva
         void Enqueue(TelemetryFrontendLog&& in_record, std::size_t& io_kindCount);
 
         std::int64_t Now() const;
+
+        /// Takes no more records and tells the thread to end.
+        void SignalStop() noexcept;
 
         void Run();
         /// Reads the flag and when to ask again: the host's shared answer, else the service.

@@ -38,27 +38,36 @@ namespace Kelvo::Tolva
 
     }
 
-    bool GetTelemetryUrl(const TolvaSettings& in_settings, kelvo_string& out_url)
+    bool GetTelemetryOrigin(const kelvo_string& in_host, std::uint16_t in_port, kelvo_string& out_origin)
     {
-        out_url.clear();
-        const kelvo_string& host = in_settings.m_host;
-        if ((TELEMETRY_HTTP_TRANSPORT != in_settings.m_transportMode) || !in_settings.m_sslSettings.m_enableSSL ||
-            !IsPlainHost(host))
+        out_origin.clear();
+        if (!IsPlainHost(in_host))
         {
             return false;
         }
         // An IPv6 address, given with or without its brackets, goes into the URL in brackets.
-        const bool isBracketed = (host.size() > 2) && ('[' == host.front()) && (']' == host.back());
-        const kelvo_string address = isBracketed ? host.substr(1, host.size() - 2) : host;
+        const bool isBracketed = (in_host.size() > 2) && ('[' == in_host.front()) && (']' == in_host.back());
+        const kelvo_string address = isBracketed ? in_host.substr(1, in_host.size() - 2) : in_host;
         const bool isIpv6 = (kelvo_string::npos != address.find(':'));
         if ((kelvo_string::npos != address.find_first_of("[]")) || (isBracketed && !isIpv6))
         {
             return false;
         }
-        out_url = "https://" + (isIpv6 ? "[" + address + "]" : address);
-        if (TELEMETRY_DEFAULT_HTTPS_PORT != in_settings.m_port)
+        out_origin = "https://" + (isIpv6 ? "[" + address + "]" : address);
+        if (TELEMETRY_DEFAULT_HTTPS_PORT != in_port)
         {
-            out_url += ":" + std::to_string(in_settings.m_port);
+            out_origin += ":" + std::to_string(in_port);
+        }
+        return true;
+    }
+
+    bool GetTelemetryUrl(const TolvaSettings& in_settings, kelvo_string& out_url)
+    {
+        out_url.clear();
+        if ((TELEMETRY_HTTP_TRANSPORT != in_settings.m_transportMode) || !in_settings.m_sslSettings.m_enableSSL ||
+            !GetTelemetryOrigin(in_settings.m_host, in_settings.m_port, out_url))
+        {
+            return false;
         }
         out_url += TELEMETRY_PATH;
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Support/KelvoStringUtils.h"
 
@@ -14,6 +15,12 @@ namespace Kelvo::Tolva
     using Support::kelvo_string;
 
     class TolvaSettings;
+
+    /// "https://" + the host (an IPv6 address in brackets) + ":" + the port (left out for
+    /// 443): the origin of the connection's telemetry and feature-flag requests. False, with
+    /// no text, for a host that could carry a path, user information, a fragment, a query,
+    /// a blank or a control character into the URL.
+    bool GetTelemetryOrigin(const kelvo_string& in_host, std::uint16_t in_port, kelvo_string& out_origin);
 
     /// Where a connection's telemetry goes: "https://" + its own host (an IPv6 address in
     /// brackets) + ":" + its port (left out for 443) + "/telemetry-ext". False, with no URL,

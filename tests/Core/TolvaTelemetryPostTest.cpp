@@ -1,6 +1,8 @@
 // Where telemetry goes and with which credentials, and what the service's reply to a post
 // makes the driver log.
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "Core/TolvaSettings.h"
@@ -65,6 +67,24 @@ namespace
             std::string url = "left over";
             EXPECT_EQ(nullptr != c.m_url, GetTelemetryUrl(m_settings, url));
             EXPECT_EQ((nullptr != c.m_url) ? c.m_url : "", url);
+        }
+    }
+
+    TEST(TelemetryOriginTest, HostAndPortOfTheRequests)
+    {
+        const std::tuple<const char*, std::uint16_t, const char*> cases[] = {
+            {"svc.example", 443, "https://svc.example"},
+            {"svc.example", 10000, "https://svc.example:10000"},
+            {"2001:db8::5", 443, "https://[2001:db8::5]"},
+            {"[2001:db8::5]", 8443, "https://[2001:db8::5]:8443"},
+            {"a/b", 443, ""},
+            {"", 443, ""},
+        };
+        for (const auto& [host, port, origin] : cases)
+        {
+            std::string text = "left over";
+            EXPECT_EQ('\0' != *origin, GetTelemetryOrigin(host, port, text)) << host;
+            EXPECT_EQ(origin, text) << host;
         }
     }
 

@@ -210,6 +210,8 @@ namespace Kelvo::Tolva
         if (m_telemetryHandler)
         {
             m_telemetryHandler->OnThreadExit();
+            // What waits is posted (within the final post's bound) before the disconnect goes on.
+            m_telemetryHandler->JoinThread();
         }
     }
 

@@ -24,6 +24,7 @@
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettingsReader.h"
 #include "Core/TolvaTelemetryHandler.h"
+#include "Core/TolvaTelemetryPost.h"
 #include "DataEngine/HDFSFileManager.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
@@ -286,6 +287,11 @@ namespace Kelvo::Tolva
             throw;
         }
         ConfigureAfterConnect(read);
+        if (m_telemetryHandler)
+        {
+            // Connected: the records may go to the service from now on.
+            m_telemetryHandler->StartForConnection(m_settings, GetConnectionLog());
+        }
         LogConnectionSettings(m_settings.m_connectionTimeout, m_givenServerType);
     }
 
@@ -404,8 +410,11 @@ namespace Kelvo::Tolva
                                 u"TelemetryRetriableCode"},
                                s.m_telemetryRetryTimeout,
                                s.m_telemetryDefaultRetryInterval, s.m_telemetryRetriableCodes);
-        s.m_featureFlagsEndpoint =
-            "https://" + s.m_host + "/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384";
+        // On the connection's own host and port; none for a host that is no plain name.
+        if (GetTelemetryOrigin(s.m_host, s.m_port, s.m_featureFlagsEndpoint))
+        {
+            s.m_featureFlagsEndpoint += "/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384";
+        }
         kelvo_string endpoint;
         if (in_read.Text(u"FeatureFlagsEndpoint", endpoint) && !endpoint.empty())
         {
@@ -422,7 +431,7 @@ namespace Kelvo::Tolva
                                   endpoint.c_str(), s.m_host.c_str(), s.m_featureFlagsEndpoint.c_str());
             }
         }
-        SetTelemetryHandler(std::make_unique<TolvaTelemetryHandler>());
+        SetTelemetryHandler(std::make_unique<TolvaTelemetryHandler>(s));
     }
 
     void TolvaConnection::Establish()

@@ -435,11 +435,10 @@ namespace Kelvo::Tolva
                         body.c_str());
 
         rapidjson::Document document;
-        document.Parse(body.c_str(), body.size());
-        if (document.HasParseError() || !document.IsObject())
+        const int parseError = DriverSupport::DSJSONUtils::Parse(body.data(), body.size(), document);
+        if ((0 != parseError) || !document.IsObject())
         {
-            const int code = document.HasParseError() ? static_cast<int>(document.GetParseError())
-                                                      : static_cast<int>(rapidjson::kParseErrorValueInvalid);
+            const int code = (0 != parseError) ? parseError : static_cast<int>(rapidjson::kParseErrorValueInvalid);
             KELVO_LOG_ERROR(log, OAUTH_CONNECT_NAMESPACE, OAUTH_CONNECT_CLASS,
                             "Failed to parse response from OIDC discovery endpoint: %s",
                             DriverSupport::DSJSONUtils::GetParseErrorMessageKey(code).GetAsUTF8().c_str());

@@ -16,6 +16,7 @@
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
+#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
 #include "shared-thriftextension/Source/Utils/TEUtils.h"
 
 namespace Kelvo::Tolva
@@ -206,10 +207,14 @@ namespace Kelvo::Tolva
     void OCITokenRefreshHandler::ParseToken(const std::string& in_response)
     {
         rapidjson::Document document;
-        document.Parse(in_response.c_str(), in_response.size());
-        if (document.HasParseError())
+        const int parseError = DriverSupport::DSJSONUtils::Parse(in_response.data(), in_response.size(), document);
+        if (0 != parseError)
         {
-            OCIRefreshThrow(200, u"JSONParseError", rapidjson::GetParseError_En(document.GetParseError()));
+            // The parser has no text for the depth refusal, which is ours.
+            OCIRefreshThrow(200, u"JSONParseError",
+                            (DriverSupport::DSJSONUtils::PARSE_ERROR_NESTING_TOO_DEEP == parseError)
+                                ? DriverSupport::DSJSONUtils::GetParseErrorMessageKey(parseError).GetAsUTF8()
+                                : std::string(rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(parseError))));
         }
         if (!document.IsObject() || !document.HasMember("token") || !document["token"].IsString())
         {

@@ -1,6 +1,7 @@
 #include "shared-hadoop-driveroauthsupport/Source/OAuthProvider.h"
 
 #include <chrono>
+#include <cstring>
 #include <limits>
 
 #include <boost/regex.hpp>
@@ -168,10 +169,10 @@ namespace Kelvo::DriverOAuthSupport
 
     void OAuthProvider::ParseJson(const std::string& in_body, rapidjson::Document& out_document)
     {
-        out_document.Parse(in_body.c_str(), in_body.size());
-        if (out_document.HasParseError())
+        const int error = DriverSupport::DSJSONUtils::Parse(in_body.data(), in_body.size(), out_document);
+        if (0 != error)
         {
-            ThrowOAuthJsonParseError(out_document.GetParseError());
+            ThrowOAuthJsonParseError(error);
         }
     }
 
@@ -342,14 +343,15 @@ namespace Kelvo::DriverOAuthSupport
             std::string failure;
             const long status = m_restAction.GetHttpResponseCode();
             rapidjson::Document document;
+            int parseError = 0;
             if (200 != status)
             {
                 failure = "response code: " + std::to_string(status) + ". The server response is:" + response;
             }
-            else if (document.Parse(response.c_str(), response.size()).HasParseError())
+            else if (0 != (parseError = DriverSupport::DSJSONUtils::Parse(response.data(), response.size(), document)))
             {
                 failure = "Could not parse the server response for token exhchange: " +
-                          DriverSupport::DSJSONUtils::GetParseErrorMessageKey(document.GetParseError()).GetAsUTF8();
+                          DriverSupport::DSJSONUtils::GetParseErrorMessageKey(parseError).GetAsUTF8();
             }
             else
             {
@@ -414,7 +416,8 @@ namespace Kelvo::DriverOAuthSupport
         // The claims as JSON keep their types, which the library's typed getters do not.
         char* const grants = jwt_get_grants_json(decoded.m_jwt, nullptr);
         rapidjson::Document document;
-        const bool parsed = (nullptr != grants) && !document.Parse(grants).HasParseError() && document.IsObject();
+        const bool parsed = (nullptr != grants) && (0 == DriverSupport::DSJSONUtils::Parse(grants, std::strlen(grants), document)) &&
+                            document.IsObject();
         free(grants);
         if (!parsed)
         {

@@ -822,8 +822,9 @@ namespace
     {
         KelvoTest::RunConnectsUnderProduct(
             "<EnableTelemetryFeature>1</EnableTelemetryFeature>", false, [](KelvoTest::DriverCoreFixture& io_core) {
+                // The default is on the connection's host and port.
                 const std::string fallback =
-                    "https://db.example.test/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384";
+                    "https://db.example.test:10000/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384";
                 const std::pair<std::u16string, std::string> cases[] = {
                     {u"https://db.example.test/flags", "https://db.example.test/flags"},
                     {u"https://DB.example.test:10000/flags", "https://DB.example.test:10000/flags"},

@@ -18,7 +18,7 @@ namespace
     class RecordingTelemetry : public Kelvo::Tolva::TolvaTelemetryHandler
     {
     public:
-        void AddDriverErrorInfo(const std::string& in_sqlState, const std::string& in_message) override
+        void AddDriverErrorInfo(const std::string& in_sqlState, const std::string& in_message) noexcept override
         {
             m_errors.emplace_back(in_sqlState, in_message);
         }

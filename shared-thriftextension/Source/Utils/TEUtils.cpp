@@ -463,7 +463,9 @@ namespace Kelvo::ThriftExtension
         const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                        std::chrono::system_clock::now().time_since_epoch())
                                        .count();
-        return nowMs > (GetJWTExpirationMs(in_token) - JWT_EXPIRY_MARGIN_MS);
+        // The margin is added to the present, which is far from the limits; subtracted from an
+        // expiry near the smallest value it would wrap round to a far future.
+        return (nowMs + JWT_EXPIRY_MARGIN_MS) > GetJWTExpirationMs(in_token);
     }
 
     std::int64_t TEUtils::GetJWTExpirationMs(const kelvo_string& in_token)
@@ -493,11 +495,11 @@ namespace Kelvo::ThriftExtension
 
         rapidjson::MemoryPoolAllocator<> allocator(1024);
         rapidjson::Document document(&allocator);
-        document.Parse(reinterpret_cast<const char*>(bytes.data()), length);
-        if (document.HasParseError())
+        const int parseError =
+            DriverSupport::DSJSONUtils::Parse(reinterpret_cast<const char*>(bytes.data()), length, document);
+        if (0 != parseError)
         {
-            ThrowTEError(u"JSONParseError",
-                         {DriverSupport::DSJSONUtils::GetParseErrorMessageKey(document.GetParseError()).GetAsUTF8()});
+            ThrowTEError(u"JSONParseError", {DriverSupport::DSJSONUtils::GetParseErrorMessageKey(parseError).GetAsUTF8()});
         }
         if (!document.IsObject())
         {

@@ -697,7 +697,9 @@ namespace Kelvo::ThriftExtension
         }
         if (0 != in_expiry)
         {
-            return in_expiry - WebAuthUnixNow() >= TOKEN_EXPIRY_MARGIN_SECONDS;
+            // Compared with the present plus the margin: an expiry near the smallest value
+            // minus the present would wrap round to a far future.
+            return in_expiry >= WebAuthUnixNow() + TOKEN_EXPIRY_MARGIN_SECONDS;
         }
         try
         {

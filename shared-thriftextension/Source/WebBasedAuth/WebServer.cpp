@@ -7,6 +7,7 @@
 #include <openssl/crypto.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "Support/KelvoLogging.h"
@@ -197,9 +198,35 @@ namespace Kelvo::ThriftExtension
         m_isInterrupted(in_isInterrupted),
         m_shared(in_shared),
         m_isFinished(false),
+        m_phase(PHASE_READING),
+        m_lastReceive(std::chrono::steady_clock::now().time_since_epoch().count()),
         m_hasHost(false)
     {
         ReadAutoCloseWaitTime();
+    }
+
+    bool WebConnection::Drop()
+    {
+        int expected = PHASE_READING;
+        if (!m_phase.compare_exchange_strong(expected, PHASE_DROPPED))
+        {
+            return false;
+        }
+        // Wakes the connection's wait at once; the socket stays open until the listener
+        // joins the thread and closes it.
+        ::shutdown(m_socket, SHUT_RDWR);
+        return true;
+    }
+
+    bool WebConnection::FinishReading()
+    {
+        int expected = PHASE_READING;
+        return m_phase.compare_exchange_strong(expected, PHASE_SERVING);
+    }
+
+    void WebConnection::NoteReceive()
+    {
+        m_lastReceive.store(std::chrono::steady_clock::now().time_since_epoch().count());
     }
 
     WebConnection::~WebConnection() = default;
@@ -294,14 +321,26 @@ namespace Kelvo::ThriftExtension
                 HandleReadError(result, socketError);
             }
         }
-        const std::size_t available = std::min(wanted, m_bufferLength - m_bufferPos);
-        m_content.assign(m_buffer.data() + m_bufferPos, available);
-        m_bufferPos += available;
+        // A body cut short (the listener stopped or dropped the connection, the read time
+        // ran out) is no request: nothing of it is interpreted.
+        if (((m_bufferLength - m_bufferPos) < wanted) || !FinishReading())
+        {
+            throw MakeWebServerError(u"TEWebServerBadRequest", {"incomplete body"});
+        }
+        m_content.assign(m_buffer.data() + m_bufferPos, wanted);
+        m_bufferPos += wanted;
         ShiftBuffer();
     }
 
     void WebConnection::RestartClock()
     {
+        // The next request on this connection is waited for like a first one, from now; a
+        // first request is waited for from the accept.
+        int serving = PHASE_SERVING;
+        if (m_phase.compare_exchange_strong(serving, PHASE_READING))
+        {
+            NoteReceive();
+        }
         m_start = std::chrono::steady_clock::now();
         m_method.clear();
         m_target.clear();
@@ -315,6 +354,10 @@ namespace Kelvo::ThriftExtension
 
     bool WebConnection::IsStopped() const
     {
+        if (IsDropped())
+        {
+            return true;
+        }
         {
             Support::CriticalSectionLock guard(*m_context->m_lock);
             if (*m_isInterrupted || m_context->IsComplete())
@@ -355,6 +398,11 @@ namespace Kelvo::ThriftExtension
                 break;
             }
             ParseHeaderField(line);
+        }
+        // A request with a body is served once the body is in (ReadContent).
+        if ((m_contentLength <= 0) && !FinishReading())
+        {
+            return false;
         }
         CheckHost();
         ParseHttpHeader(m_method + " " + m_target);
@@ -499,6 +547,7 @@ namespace Kelvo::ThriftExtension
         }
         m_bufferLength += static_cast<std::size_t>(received);
         m_buffer[m_bufferLength] = '\0';
+        NoteReceive();
         return static_cast<int>(received);
     }
 
@@ -517,6 +566,11 @@ namespace Kelvo::ThriftExtension
 
     void WebConnection::HandleReadError(int in_readResult, int in_socketError)
     {
+        if (IsDropped())
+        {
+            // The shut socket reads as closed: the caller's next check ends the reading.
+            return;
+        }
         if (-2 == in_readResult)
         {
             WaitForSocket(false);
@@ -798,6 +852,25 @@ namespace Kelvo::ThriftExtension
         }
     }
 
+    WebConnection* WebServer::FindConnectionToDrop(const std::vector<std::unique_ptr<WebConnection>>& in_live)
+    {
+        WebConnection* idlest = nullptr;
+        for (const std::unique_ptr<WebConnection>& connection : in_live)
+        {
+            if (connection->IsDropped() && !connection->IsFinished())
+            {
+                // One connection at a time makes room: the next waits until it has ended.
+                return nullptr;
+            }
+            if (connection->IsReadingRequest() &&
+                ((nullptr == idlest) || (connection->GetLastReceiveTime() < idlest->GetLastReceiveTime())))
+            {
+                idlest = connection.get();
+            }
+        }
+        return idlest;
+    }
+
     void WebServer::Run()
     {
         const auto start = std::chrono::steady_clock::now();
@@ -826,7 +899,9 @@ namespace Kelvo::ThriftExtension
             Reap(live, false, errors, reapedIndex, failed);
 
             std::vector<pollfd> fds = {{m_shared.m_stopEvent, POLLIN, 0}, {m_shared.m_doneEvent, POLLIN, 0}};
-            if (live.size() < MAX_LIVE_CONNECTIONS)
+            // At the cap a waiting connection is still noticed when one of the live ones can
+            // make room; otherwise the listener waits for one to end.
+            if ((live.size() < MAX_LIVE_CONNECTIONS) || (nullptr != FindConnectionToDrop(live)))
             {
                 for (const kelvo_socket listener : m_listenSockets)
                 {
@@ -844,9 +919,21 @@ namespace Kelvo::ThriftExtension
             }
             for (std::size_t i = 2; i < fds.size(); ++i)
             {
-                if ((0 == (fds[i].revents & POLLIN)) || (live.size() >= MAX_LIVE_CONNECTIONS))
+                if (0 == (fds[i].revents & POLLIN))
                 {
                     continue;
+                }
+                if (live.size() >= MAX_LIVE_CONNECTIONS)
+                {
+                    // The new connection is taken once the dropped one has ended and is
+                    // reaped, which keeps the number of connection threads at the cap.
+                    WebConnection* const idlest = FindConnectionToDrop(live);
+                    if ((nullptr != idlest) && idlest->Drop())
+                    {
+                        KELVO_LOG_DEBUG(m_log, TE_NAMESPACE, WEB_SERVER_CLASS,
+                                        "Dropped the connection waiting longest for its request to take a new one.");
+                    }
+                    break;
                 }
                 const kelvo_socket socket = sock_accept(fds[i].fd);
                 if (socket < 0)

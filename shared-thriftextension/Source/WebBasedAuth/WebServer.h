@@ -64,9 +64,11 @@ namespace Kelvo::ThriftExtension
     /// interpret it and answer, and ends. Errors stay in the connection (GetErrorException).
     ///
     /// Limits: 16 KiB of request line and headers, 64 KiB of body; a connection gives up
-    /// reading after its read time (the listener's time-out, at most 30 s) or as soon as the
-    /// listener stops. Only CR LF ends a line. The Host header is required and must name the
-    /// loopback address (localhost, 127.0.0.1 or [::1]) with the bound port.
+    /// reading after its read time (the listener's time-out, at most 30 s), as soon as the
+    /// listener stops, or when the listener drops it to make room for a new connection (only
+    /// while it is still reading a request). Only CR LF ends a line. The Host header is
+    /// required and must name the loopback address (localhost, 127.0.0.1 or [::1]) with the
+    /// bound port.
     class WebConnection : public Support::Thread
     {
     public:
@@ -100,6 +102,29 @@ namespace Kelvo::ThriftExtension
         bool IsFinished() const
         {
             return m_isFinished.load();
+        }
+
+        /// True while the connection waits for (the rest of) a request: it may be dropped.
+        bool IsReadingRequest() const
+        {
+            return (PHASE_READING == m_phase.load()) && !m_isFinished.load();
+        }
+
+        /// When the connection last received a byte, or began to wait for a request.
+        std::chrono::steady_clock::time_point GetLastReceiveTime() const
+        {
+            return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_lastReceive.load()));
+        }
+
+        /// Called by the listener: ends the reading of a connection still waiting for its
+        /// request and shuts its socket, so its thread ends at once without an error. False
+        /// (nothing changes) once the request is in: it is served.
+        bool Drop();
+
+        /// True once the listener dropped the connection.
+        bool IsDropped() const
+        {
+            return PHASE_DROPPED == m_phase.load();
         }
 
     protected:
@@ -173,6 +198,20 @@ namespace Kelvo::ThriftExtension
         std::uint32_t m_timeout;
 
     private:
+        /// Reading a request, serving one, or dropped by the listener (for good).
+        enum Phase : int
+        {
+            PHASE_READING,
+            PHASE_SERVING,
+            PHASE_DROPPED
+        };
+
+        /// The request is in: from now on it is served, not dropped. False when the listener
+        /// dropped the connection first.
+        bool FinishReading();
+
+        void NoteReceive();
+
         void ParseHeaderField(const kelvo_string& in_line);
         void ParseRequestLine(const kelvo_string& in_line);
         void CheckHost() const;
@@ -192,6 +231,10 @@ namespace Kelvo::ThriftExtension
         bool* m_isInterrupted;
         const WebServerShared* m_shared;
         std::atomic<bool> m_isFinished;
+        std::atomic<int> m_phase;
+        /// GetLastReceiveTime, as ticks of the steady clock: written by the connection, read
+        /// by the listener.
+        std::atomic<std::chrono::steady_clock::rep> m_lastReceive;
         bool m_hasHost;
     };
 
@@ -201,6 +244,11 @@ namespace Kelvo::ThriftExtension
     /// context is complete, the time-out passes (0: no limit, but never more than an hour)
     /// or Interrupt. The flow then reads the outcome: GetToken, GetErrorException and the
     /// kind's accessors.
+    ///
+    /// At 8 connections a new one is still taken: the connection that has waited longest
+    /// for its request without receiving a byte is dropped to make room, so connections that
+    /// send nothing cannot hold off the browser's redirect. Only when every connection has
+    /// its request in (being served) does a new one wait.
     class WebServer : public Support::Thread
     {
     public:
@@ -286,6 +334,9 @@ namespace Kelvo::ThriftExtension
         void RecordOutcome(std::vector<kelvo_string>& in_errors, std::size_t in_failed, bool in_accepted);
         void Reap(std::vector<std::unique_ptr<WebConnection>>& io_live, bool in_all, std::vector<kelvo_string>& io_errors,
                   std::size_t& io_index, std::size_t& io_failed);
+        /// At the cap: the connection still reading that received its last byte longest ago,
+        /// or null when none is reading or a dropped one has not ended yet.
+        static WebConnection* FindConnectionToDrop(const std::vector<std::unique_ptr<WebConnection>>& in_live);
 
         std::unique_ptr<WebConnectionContext> m_context;
         std::vector<kelvo_socket> m_listenSockets;

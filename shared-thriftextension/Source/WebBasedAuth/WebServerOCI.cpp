@@ -73,11 +73,12 @@ namespace Kelvo::ThriftExtension
         std::vector<std::uint8_t> bytes;
         DriverSupport::DSCryptoUtils::Base64Decode(payload, bytes);
         rapidjson::Document document;
-        document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.empty() ? 0 : bytes.size() - 1);
-        if (document.HasParseError())
+        const int parseError = DriverSupport::DSJSONUtils::Parse(reinterpret_cast<const char*>(bytes.data()),
+                                                                 bytes.empty() ? 0 : bytes.size() - 1, document);
+        if (0 != parseError)
         {
             throw MakeWebServerError(u"JSONParseError",
-                                     {DriverSupport::DSJSONUtils::GetParseErrorMessageKey(document.GetParseError()).GetAsUTF8()});
+                                     {DriverSupport::DSJSONUtils::GetParseErrorMessageKey(parseError).GetAsUTF8()});
         }
         const bool hasNonce = document.IsObject() && document.HasMember("nonce") && document["nonce"].IsString();
         const kelvo_string nonce = hasNonce ? kelvo_string(document["nonce"].GetString(), document["nonce"].GetStringLength())

@@ -96,6 +96,14 @@ namespace
             {"200 empty body", IdpJsonResponse("", "200 OK"), Kelvo::DriverSupport::DS_ERROR, "DSkParseErrorDocumentEmpty", nullptr},
             {"200 without token type", IdpJsonResponse(IdpJson({{"access_token", "t"}})), OAUTH_ERROR, "OAuthAuthFail",
              "Could not get access token or/and token type."},
+            // Nested past any token response, up to a megabyte (within the response cap): refused
+            // before parsing, at every depth, instead of exhausting the stack.
+            {"200 nested 257 deep", IdpJsonResponse(std::string(257, '[') + std::string(257, ']')),
+             Kelvo::DriverSupport::DS_ERROR, "DSkParseErrorNestingTooDeep", nullptr},
+            {"200 nested 100000 deep", IdpJsonResponse(std::string(100000, '[')), Kelvo::DriverSupport::DS_ERROR,
+             "DSkParseErrorNestingTooDeep", nullptr},
+            {"200 nested a million deep", IdpJsonResponse(std::string(1000000, '[')), Kelvo::DriverSupport::DS_ERROR,
+             "DSkParseErrorNestingTooDeep", nullptr},
         };
         for (const Case& c : cases)
         {

@@ -121,6 +121,46 @@ namespace
         }
     }
 
+    TEST(TEUtilsTest, ExpiriesAtTheEdgesOfTheRangeNeverWrapRound)
+    {
+        // Near the smallest accepted expiry the margin would wrap round to a far future: such
+        // a token is long expired. Near the largest it is valid; past either edge it is refused.
+        struct Case
+        {
+            std::int64_t m_exp;
+            bool m_expired;
+        };
+        for (const Case& c : std::vector<Case>{{INT64_MIN / 1000, true},
+                                               {INT64_MIN / 1000 + 1, true},
+                                               {INT64_MIN / 1000 + 30, true},
+                                               {-1, true},
+                                               {0, true},
+                                               {INT64_MAX / 1000, false},
+                                               {INT64_MAX / 1000 - 30, false}})
+        {
+            EXPECT_EQ(c.m_expired, TEUtils::IsJWTExpired(Token("{\"exp\":" + std::to_string(c.m_exp) + "}"))) << c.m_exp;
+        }
+        for (const std::int64_t exp : {INT64_MIN / 1000 - 1, INT64_MIN, INT64_MAX / 1000 + 1, INT64_MAX})
+        {
+            const KelvoTest::Failure failure =
+                CaptureFailure([&] { TEUtils::IsJWTExpired(Token("{\"exp\":" + std::to_string(exp) + "}")); });
+            EXPECT_EQ("TEInvalidJWTExpirationError", failure.m_keyOrText) << exp;
+        }
+    }
+
+    TEST(TEUtilsTest, DeeplyNestedTokenPayloadsAreRefusedWithoutExhaustingTheStack)
+    {
+        for (const std::size_t depth : {std::size_t(257), std::size_t(100000), std::size_t(1000000)})
+        {
+            const KelvoTest::Failure failure = CaptureFailure([&] { TEUtils::GetJWTExpirationTime(Token(std::string(depth, '['))); });
+            EXPECT_EQ("JSONParseError", failure.m_keyOrText) << depth;
+            EXPECT_EQ(std::vector<std::string>{"DSkParseErrorNestingTooDeep"}, failure.m_parameters) << depth;
+        }
+        // Nesting within the limit is read as before.
+        const std::string nested = std::string(200, '[') + std::string(200, ']');
+        EXPECT_EQ(1700000000, TEUtils::GetJWTExpirationTime(Token("{\"a\":" + nested + ",\"exp\":1700000000}")));
+    }
+
     TEST(TEUtilsTest, HttpDateIsEnglishInEveryLocale)
     {
         EXPECT_EQ("Thu, 01 Jan 1970 00:00:00 GMT", TEUtils::FormatHttpDate(0));

@@ -69,6 +69,13 @@ namespace KelvoTest
             }
         }
 
+        /// True when the peer has closed or shut the connection (checked without waiting).
+        bool IsClosedByPeer() const
+        {
+            char byte = 0;
+            return 0 == ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        }
+
         /// Sends as much as the peer takes; false when it stopped taking.
         bool Send(const std::string& in_data)
         {

@@ -396,6 +396,45 @@ namespace
         EXPECT_EQ(threadsBefore, ThreadCount());
     }
 
+    TEST_F(WebServerOAuth2Test, SilentConnectionsAtTheCapDoNotHoldOffTheRedirect)
+    {
+        const std::size_t threadsBefore = ThreadCount();
+        // The listener's time-out equals the read time of its connections, so connections that
+        // held their places until their read time ran out would outlast the listener.
+        auto server = StartListener(Kelvo::ThriftExtension::WebConnection::MAX_READ_SECONDS);
+        const int port = server->GetPort();
+        const std::size_t cap = Kelvo::ThriftExtension::WebServer::MAX_LIVE_CONNECTIONS;
+        std::vector<std::unique_ptr<LoopbackClient>> silent;
+        for (std::size_t i = 0; i < cap; ++i)
+        {
+            silent.push_back(std::make_unique<LoopbackClient>(port));
+            ASSERT_TRUE(silent.back()->IsConnected());
+        }
+        // Every silent connection has its place: the listener's thread and one per connection.
+        for (int i = 0; (i < 2000) && (ThreadCount() < threadsBefore + 1 + cap); ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(threadsBefore + 1 + cap, ThreadCount());
+
+        // The browser's connection makes the connection waiting longest give way, and only
+        // that one: the other seven are still waited for.
+        LoopbackClient browser(port);
+        ASSERT_TRUE(browser.IsConnected());
+        EXPECT_EQ("", silent[0]->ReadToEnd());
+        for (std::size_t i = 1; i < cap; ++i)
+        {
+            EXPECT_FALSE(silent[i]->IsClosedByPeer()) << i;
+        }
+        ASSERT_TRUE(browser.Send(GetRequest("/?code=abc&state=xyz", port)));
+        EXPECT_NE(std::string::npos, browser.ReadToEnd().find("200 OK"));
+        server->Join();
+        EXPECT_EQ("abc", server->GetToken());
+        EXPECT_EQ(nullptr, server->GetErrorException());
+        server.reset();
+        EXPECT_EQ(threadsBefore, ThreadCount());
+    }
+
     TEST_F(WebServerOAuth2Test, OversizedRequestsAreReportedAsBufferFull)
     {
         auto server = StartListener();

@@ -1,0 +1,106 @@
+#include "Core/TolvaTelemetryTransport.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "Core/TolvaSettings.h"
+#include "Core/TolvaTelemetryPayload.h"
+#include "HiveClient/RESTAction.h"
+#include "Support/KelvoLogging.h"
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        constexpr const char* TELEMETRY_JSON = "application/json";
+
+        /// The connection's telemetry retry rules as the REST call reads them.
+        RESTRetryPolicy TelemetryRetryPolicy(const TolvaSettings& in_settings)
+        {
+            RESTRetryPolicy policy;
+            policy.m_retriableCodes.assign(in_settings.m_telemetryRetriableCodes.begin(),
+                                           in_settings.m_telemetryRetriableCodes.end());
+            policy.m_retryInterval = in_settings.m_telemetryDefaultRetryInterval;
+            // The setting is in milliseconds, the REST call's budget in whole seconds: a
+            // started second counts whole, so a budget never shrinks to none.
+            const std::int64_t milliseconds = in_settings.m_telemetryRetryTimeout;
+            policy.m_retryTimeout = static_cast<std::int32_t>((milliseconds <= 0) ? 0 : (milliseconds + 999) / 1000);
+            return policy;
+        }
+
+        /// Raised by the wait between retries when the handler stops.
+        struct TelemetryStopped : std::runtime_error
+        {
+            TelemetryStopped() : std::runtime_error("telemetry stopped")
+            {
+            }
+        };
+    }
+
+    TolvaRESTTelemetryTransport::TolvaRESTTelemetryTransport(const TolvaSettings& in_settings, Support::ILogger* in_log,
+                                                             std::function<bool(std::int64_t)> in_waitForStop,
+                                                             std::int32_t in_finalTimeoutMs) :
+        m_settings(in_settings),
+        m_log(in_log),
+        m_waitForStop(std::move(in_waitForStop)),
+        m_finalTimeoutMs(in_finalTimeoutMs)
+    {
+    }
+
+    std::unique_ptr<RESTAction> TolvaRESTTelemetryTransport::MakeAction(const kelvo_string& in_url,
+                                                                        const std::vector<std::string>& in_headers,
+                                                                        std::int32_t in_timeoutMs,
+                                                                        const RESTRetryPolicy* in_policy) const
+    {
+        auto action = std::make_unique<RESTAction>(in_url, "", m_log, in_timeoutMs, false,
+                                                   m_settings.m_isEnableCurlDebugLogging, in_policy, &in_headers);
+        action->ConfigureProxy(m_settings.m_proxySettings.get(), m_settings.m_proxyKerberosTokenFactory);
+        action->ConfigureSSL(m_settings.m_sslSettings);
+        action->SetSleeper([this](std::int64_t in_seconds) {
+            if (m_waitForStop(in_seconds))
+            {
+                throw TelemetryStopped();
+            }
+        });
+        return action;
+    }
+
+    bool TolvaRESTTelemetryTransport::Get(const kelvo_string& in_url, const std::vector<std::string>& in_headers,
+                                          kelvo_string& out_body)
+    {
+        try
+        {
+            const RESTRetryPolicy policy = TelemetryRetryPolicy(m_settings);
+            MakeAction(in_url, in_headers, m_settings.m_telemetryTimeout, &policy)->Get(out_body);
+            return true;
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+    }
+
+    bool TolvaRESTTelemetryTransport::Post(const kelvo_string& in_url, const std::vector<std::string>& in_headers,
+                                           const kelvo_string& in_body, bool in_isFinal, kelvo_string& out_reply)
+    {
+        try
+        {
+            const RESTRetryPolicy policy = TelemetryRetryPolicy(m_settings);
+            // The final post makes no retries and waits a short time: the disconnect waits for it.
+            const std::int32_t timeoutMs = (in_isFinal && ((m_settings.m_telemetryTimeout <= 0) ||
+                                                            (m_settings.m_telemetryTimeout > m_finalTimeoutMs)))
+                                               ? m_finalTimeoutMs
+                                               : m_settings.m_telemetryTimeout;
+            const std::unique_ptr<RESTAction> action =
+                MakeAction(in_url, in_headers, timeoutMs, in_isFinal ? nullptr : &policy);
+            action->SetRequestBody(in_body);
+            action->Post(TELEMETRY_JSON, TELEMETRY_JSON);
+            out_reply = action->GetResponse();
+            return true;
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+    }
+}

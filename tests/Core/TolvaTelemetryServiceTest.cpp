@@ -1,0 +1,174 @@
+// Telemetry over the real REST call and TLS against the service test server's HTTPS side:
+// the flag request and the post with their bearer, nothing secret in a body, and the stop
+// against a service that never answers.
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include "Core/TolvaSettings.h"
+#include "Core/TolvaTelemetryFeatureFlags.h"
+#include "Core/TolvaTelemetryHandler.h"
+#include "Core/TolvaTelemetryPost.h"
+#include "ServiceTestServer/ServiceTestServer.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/RecordingLogger.h"
+#include "shared-thriftextension/HttpTestSupport.h"
+#include "shared-thriftextension/TETestSupport.h"
+#include "shared-thriftextension/TlsTestSupport.h"
+
+namespace
+{
+    using namespace Kelvo::Tolva;
+
+    struct TelemetryServiceTest : public ::testing::Test
+    {
+        TelemetryServiceTest()
+        {
+            KelvoTest::ServiceTestServer::Options options;
+            options.m_transport = KelvoTest::ServiceTransportKind::Http;
+            options.m_httpTls = true;
+            KelvoTest::ServiceTestServer::MakeTlsFiles(m_authority, options);
+            m_server = std::make_unique<KelvoTest::ServiceTestServer>(options);
+
+            m_settings.m_transportMode = 2;
+            m_settings.m_host = "localhost";
+            m_settings.m_port = m_server->HttpPort();
+            m_settings.m_sslSettings.m_enableSSL = true;
+            m_settings.m_sslSettings.m_trustedCaCertsPemFile = m_authority.Root().m_certFile;
+            m_settings.m_sslSettings.m_useSystemTrustStore = false;
+            m_settings.m_sslSettings.m_checkCertRevocation = false;
+            m_settings.m_authMech = 3;
+            m_settings.m_uid = "marker-user";
+            m_settings.m_pwd = "dapi-marker-token";
+            m_settings.m_telemetryTimeout = 1000;
+            m_settings.m_telemetryRetriableCodes.clear();
+            std::string origin;
+            EXPECT_TRUE(GetTelemetryOrigin(m_settings.m_host, m_settings.m_port, origin));
+            m_settings.m_featureFlagsEndpoint = origin + "/flags";
+        }
+
+        void UseHost(const char* in_host)
+        {
+            m_settings.m_host = in_host;
+            std::string origin;
+            EXPECT_TRUE(GetTelemetryOrigin(m_settings.m_host, m_settings.m_port, origin));
+            m_settings.m_featureFlagsEndpoint = origin + "/flags";
+        }
+
+        static std::string FlagAnswer()
+        {
+            return KelvoTest::HttpLengthResponse(std::string("{\"flags\":[{\"name\":\"") + TELEMETRY_FEATURE_FLAG_NAME +
+                                                     "\",\"value\":\"true\"}],\"ttl_seconds\":3600}",
+                                                 "200 OK", "Content-Type: application/json\r\n");
+        }
+
+        KelvoTest::TestCertificateAuthority m_authority;
+        std::unique_ptr<KelvoTest::ServiceTestServer> m_server;
+        Kelvo::Support::CriticalSection m_locks[3];
+        TolvaSettings m_settings{&m_locks[0], &m_locks[1], &m_locks[2]};
+        KelvoTest::RecordingLogger m_log;
+    };
+
+    TEST_F(TelemetryServiceTest, FlagAndPostGoToTheConnectionsHostWithItsBearerOnly)
+    {
+        m_settings.m_telemetryBatchSize = 1;
+        m_server->Http().AddReply(FlagAnswer());
+        m_server->Http().AddReply(KelvoTest::HttpLengthResponse("{\"numProtoSuccess\":1}", "200 OK",
+                                                                "Content-Type: application/json\r\n"));
+        {
+            TolvaTelemetryHandler handler(m_settings);
+            handler.StartForConnection(m_settings, &m_log);
+            handler.AddDriverErrorInfo("42000", "SomeErrorKey");
+            for (int i = 0; (i < 12000) && (m_server->Http().Requests().size() < 2); ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            handler.Stop();
+        }
+        const std::vector<KelvoTest::HttpRecordedRequest> requests = m_server->Http().Requests();
+        ASSERT_EQ(2u, requests.size());
+        EXPECT_EQ(0u, requests[0].m_requestLine.find("GET /flags "));
+        EXPECT_EQ(0u, requests[1].m_requestLine.find("POST /telemetry-ext "));
+        for (const KelvoTest::HttpRecordedRequest& request : requests)
+        {
+            EXPECT_EQ("Bearer dapi-marker-token", request.Header("Authorization"));
+            EXPECT_EQ(std::string::npos, request.m_body.find("dapi-marker-token"));
+            EXPECT_EQ(std::string::npos, request.m_body.find("marker-user"));
+        }
+        EXPECT_EQ("application/json", requests[1].Header("Content-Type"));
+        rapidjson::Document document;
+        ASSERT_FALSE(document.Parse(requests[1].m_body.c_str()).HasParseError());
+        ASSERT_EQ(1u, document["protoLogs"].Size());
+        EXPECT_NE(std::string::npos, std::string(document["protoLogs"][0].GetString()).find("SomeErrorKey"));
+    }
+
+    TEST_F(TelemetryServiceTest, StopReturnsWhileTheServiceHoldsTheFinalPost)
+    {
+        // A host of its own: flag answers are shared by host for the process.
+        UseHost("127.0.0.1");
+        m_settings.m_telemetryBatchSize = -1;
+        m_settings.m_telemetryTimer = 1000000000;
+        // The flag path answers; the post is held until the test lets it go, after the stop.
+        std::mutex mutex;
+        std::condition_variable released;
+        bool isReleased = false;
+        m_server->Http().AddReply(FlagAnswer());
+        m_server->Http().SetHandler([&](const KelvoTest::HttpRecordedRequest&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            released.wait(lock, [&] { return isReleased; });
+            return KelvoTest::LoopbackHttpServer::Reply{KelvoTest::HttpLengthResponse("{}"), true};
+        });
+        {
+            TolvaTelemetryHandler handler(m_settings);
+            handler.StartForConnection(m_settings, &m_log);
+            for (int i = 0; (i < 12000) && !handler.IsTelemetryEnabled(); ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_TRUE(handler.IsTelemetryEnabled());
+            handler.AddDriverErrorInfo("HY000", "Key");
+            // Returns although the service never answers: the final post has a time-out.
+            handler.Stop();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            isReleased = true;
+        }
+        released.notify_all();
+        const std::vector<KelvoTest::HttpRecordedRequest> requests = m_server->Http().Requests();
+        ASSERT_EQ(2u, requests.size());
+        EXPECT_EQ(0u, requests[1].m_requestLine.find("POST /telemetry-ext "));
+    }
+
+    TEST_F(TelemetryServiceTest, NothingIsSentOverAnUntrustedCertificateOrWithoutTls)
+    {
+        m_settings.m_telemetryBatchSize = 1;
+        m_settings.m_sslSettings.m_trustedCaCertsPemFile.clear();
+        m_settings.m_sslSettings.m_useSystemTrustStore = true;
+        {
+            TolvaTelemetryHandler handler(m_settings);
+            handler.StartForConnection(m_settings, &m_log);
+            handler.AddDriverErrorInfo("HY000", "Key");
+            // The flag request fails, or (the host's answer shared already) the post does.
+            for (int i = 0; (i < 12000) && !KelvoTest::AnyLogContains(m_log, "Failed to get response from endpoint") &&
+                            !KelvoTest::AnyLogContains(m_log, "Failed to post telemetry to the server");
+                 ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            handler.Stop();
+        }
+        m_settings.m_sslSettings.m_enableSSL = false;
+        {
+            TolvaTelemetryHandler handler(m_settings);
+            handler.StartForConnection(m_settings, &m_log);
+            handler.AddDriverErrorInfo("HY000", "Key");
+            handler.Stop();
+        }
+        EXPECT_TRUE(m_server->Http().Requests().empty());
+    }
+}

@@ -1,5 +1,7 @@
 #include "Core/TolvaTelemetryTransport.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -21,10 +23,10 @@ namespace Kelvo::Tolva
             policy.m_retriableCodes.assign(in_settings.m_telemetryRetriableCodes.begin(),
                                            in_settings.m_telemetryRetriableCodes.end());
             policy.m_retryInterval = in_settings.m_telemetryDefaultRetryInterval;
-            // The setting is in milliseconds, the REST call's budget in whole seconds: a
-            // started second counts whole, so a budget never shrinks to none.
+            // Milliseconds on both sides; a budget beyond the REST call's range is its largest.
             const std::int64_t milliseconds = in_settings.m_telemetryRetryTimeout;
-            policy.m_retryTimeout = static_cast<std::int32_t>((milliseconds <= 0) ? 0 : (milliseconds + 999) / 1000);
+            policy.m_retryTimeout = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(milliseconds, 0, std::numeric_limits<std::int32_t>::max()));
             return policy;
         }
 

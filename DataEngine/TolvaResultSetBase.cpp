@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "Core/TolvaConnection.h"
 #include "Core/TolvaSettings.h"
 #include "Core/TolvaStatement.h"
 #include "DSI/BulkFetchRequest.h"
@@ -164,7 +165,17 @@ namespace Kelvo::Tolva
                 metadata, static_cast<std::uint32_t>(m_settings->m_bulkFetchBatchSizeThreshold),
                 static_cast<std::uint32_t>(m_settings->m_bulkFetchColumnSizeThreshold));
         }
-        m_bulkFetcher->ResetWorkerPool(workers);
+        // The statements of a connection share its workers: a pool is not started and
+        // joined for every statement.
+        TolvaConnection* const connection = (nullptr != m_statement) ? m_statement->GetConnection() : nullptr;
+        if (nullptr != connection)
+        {
+            m_bulkFetcher->SetWorkerPool(connection->GetBulkFetchWorkerPool(workers));
+        }
+        else
+        {
+            m_bulkFetcher->ResetWorkerPool(workers);
+        }
         return true;
     }
 

@@ -378,6 +378,51 @@ namespace Kelvo::ODBC
         PostException(false, warning, in_diagState, in_customState);
     }
 
+    void DiagManager::PostKeyedWarnings(
+        DiagState in_diagState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        const TruncatedCell* in_cells,
+        std::size_t in_count)
+    {
+        if (0 == in_count)
+        {
+            return;
+        }
+        KELVO_ASSERT_MSG(nullptr != in_cells, "%s", "in_cells");
+        if (IsTruncationWarning(in_componentId, in_messageKey))
+        {
+            for (std::size_t i = 0; i < in_count; ++i)
+            {
+                PostKeyedWarning(
+                    in_diagState, SQLState(), in_componentId, in_messageKey, std::vector<LocalizableString>(), in_cells[i].m_row,
+                    in_cells[i].m_column);
+            }
+            return;
+        }
+        // The text names neither row nor column: one lookup serves every cell.
+        CriticalSectionLock lock(m_lock);
+        const ErrorException warning(
+            in_diagState, in_componentId, in_messageKey, std::vector<LocalizableString>(), in_cells[0].m_row, in_cells[0].m_column);
+        kelvo_wstring text;
+        std::int32_t nativeErrorCode = 0;
+        try
+        {
+            text = warning.GetLocalizedMessage(m_messageSource.Get(), m_locale);
+            nativeErrorCode = warning.GetNativeErrorCode();
+        }
+        catch (...)
+        {
+            KELVO_TRACE(1, "Message lookup failed for a posted diagnostic; reporting its unformatted text");
+            text = warning.GetMessageText();
+            nativeErrorCode = -1;
+        }
+        for (std::size_t i = 0; i < in_count; ++i)
+        {
+            PostDiagnostic(false, in_cells[i].m_row, in_cells[i].m_column, in_diagState, SQLState(), nativeErrorCode, text, true);
+        }
+    }
+
     void DiagManager::PostTruncationWarnings(const TruncatedCell* in_cells, std::size_t in_count)
     {
         if (0 == in_count)

@@ -163,6 +163,16 @@ namespace Kelvo::ODBC
         /// one hold of the lock. Rows are the rowset's, never mapped to parameter sets.
         void PostTruncationWarnings(const TruncatedCell* in_cells, std::size_t in_count);
 
+        /// One keyed warning (no message parameters) per cell, the text looked up once and
+        /// all appended under one hold of the lock: the records are those in_count single
+        /// PostWarning calls, in the cells' order, would leave.
+        void PostKeyedWarnings(
+            Support::DiagState in_diagState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            const TruncatedCell* in_cells,
+            std::size_t in_count);
+
         /// A text with a native code, as a warning or an error of a diagnostic state and an
         /// optional SQLSTATE (unset: the state's own).
         void PostText(

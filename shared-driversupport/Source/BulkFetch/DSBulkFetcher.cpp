@@ -31,7 +31,12 @@ namespace Kelvo::DriverSupport
     {
         m_workerPool.reset();
         const std::uint32_t threads = std::max<std::uint32_t>(1, std::min<std::uint32_t>(in_threadCount, GetProcessorCount()));
-        m_workerPool = std::make_unique<DSBulkFetchWorkerPool>(threads);
+        m_workerPool = std::make_shared<DSBulkFetchWorkerPool>(threads);
+    }
+
+    void DSBulkFetcher::SetWorkerPool(std::shared_ptr<DSBulkFetchWorkerPool> in_pool)
+    {
+        m_workerPool = std::move(in_pool);
     }
 
     void DSBulkFetcher::PrepareBuffer(std::uint16_t in_column, std::uint32_t in_rowCount)

@@ -40,6 +40,9 @@ namespace Kelvo::DriverSupport
         /// processor and at least one.
         void ResetWorkerPool(std::uint32_t in_threadCount);
 
+        /// Converts large blocks on a pool shared with other fetchers (a connection's).
+        void SetWorkerPool(std::shared_ptr<DSBulkFetchWorkerPool> in_pool);
+
         /// Fetches up to in_rowCount rows and converts them with the bound columns'
         /// converters; the rows fetched. A converter's error, on a worker or not, reaches
         /// the caller after every other column of the block has finished.
@@ -58,7 +61,7 @@ namespace Kelvo::DriverSupport
 
         std::vector<Support::SqlTypeMetadata*> m_columns;
         std::vector<std::unique_ptr<DSBulkColumnBuffer>> m_buffers;
-        std::unique_ptr<DSBulkFetchWorkerPool> m_workerPool;
+        std::shared_ptr<DSBulkFetchWorkerPool> m_workerPool;
         std::uint32_t m_batchThreshold;
         std::uint32_t m_columnThreshold;
     };

@@ -401,6 +401,17 @@ namespace Kelvo::Tolva
         std::uint32_t sum = 0;
         while (sum < in_rowCount)
         {
+            if (0 != sum)
+            {
+                // Rows taken in place from the batch being left are copied before it goes.
+                for (const std::unique_ptr<DriverSupport::DSBulkColumnBuffer>& buffer : io_buffers)
+                {
+                    if (buffer)
+                    {
+                        buffer->Detach();
+                    }
+                }
+            }
             if (!MoveToNextRowBatch(m_rowsToAdvance))
             {
                 m_rowsToAdvance = 0;

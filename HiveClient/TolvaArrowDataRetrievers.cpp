@@ -145,6 +145,20 @@ namespace Kelvo::Tolva::ArrowRetrieval
         }
     }
 
+    /// Whether a value template's blocks are read in place (IS_IN_PLACE where it says so).
+    template <typename ValueTemplate>
+    constexpr bool IsReadInPlace()
+    {
+        if constexpr (requires { ValueTemplate::IS_IN_PLACE; })
+        {
+            return ValueTemplate::IS_IN_PLACE;
+        }
+        else
+        {
+            return false;
+        }
+    }
+
     /// What a value template is given besides the value.
     struct Context
     {
@@ -165,6 +179,10 @@ namespace Kelvo::Tolva::ArrowRetrieval
     {
         /// Cells that cannot fail go through the fixed buffer's one-pass fill.
         static constexpr bool IS_FILLABLE = !CanConversionFail<S, T>();
+
+        /// The Arrow value already is the column's native value: the block is read by the
+        /// converter where it lies in the array, not copied.
+        static constexpr bool IS_IN_PLACE = (S == T) && (NATIVE_INT8 <= S) && (S <= NATIVE_DOUBLE64);
 
         static void WriteSlot(const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, void* io_slot)
         {
@@ -190,6 +208,8 @@ namespace Kelvo::Tolva::ArrowRetrieval
     {
         static constexpr bool IS_FILLABLE = false;
         static constexpr bool IS_NO_OP = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
+        /// Text and bytes that need no conversion are read by the converter in the array.
+        static constexpr bool IS_IN_PLACE = IS_NO_OP;
 
         static bool Write(const Context&, const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, std::string& io_conversion,
                           Support::SqlData* io_data, std::int32_t, std::int32_t in_offset, std::int32_t in_maxSize)
@@ -403,6 +423,24 @@ namespace Kelvo::Tolva::ArrowRetrieval
 
         void FillBlock(DriverSupport::DSFixedLengthBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount)
         {
+            if constexpr (IsReadInPlace<ValueTemplate>() && (NATIVE_STRING != S) && (NATIVE_BINARY != S))
+            {
+                using Value = typename TolvaArrowTResultDataRetriever<S>::Value;
+                if (sizeof(Value) == io_buffer->GetElementSize())
+                {
+                    const std::int64_t start = m_rowCursor->m_currentRow;
+                    const arrow::Array& array = GetArray(start, in_rowCount);
+                    const std::string& nulls = m_arrowBuffer->GetColumnNullBitmap(m_column);
+                    const bool isValidityBitmap = m_arrowBuffer->m_isArrowValidityBitmap;
+                    const auto first = static_cast<std::uint64_t>(array.offset() + start);
+                    const TolvaArrowTResultDataRetriever<S> view(array);
+                    io_buffer->ReferRows(reinterpret_cast<const unsigned char*>(view.m_values + start), in_rowCount,
+                                         [&](std::uint32_t in_index) {
+                                             return TolvaNullBitmap::IsNullInSense(nulls, first + in_index, isValidityBitmap);
+                                         });
+                    return;
+                }
+            }
             if constexpr (!ValueTemplate::IS_FILLABLE)
             {
                 FillBlock<DriverSupport::DSFixedLengthBulkColumnBuffer>(io_buffer, in_rowCount);
@@ -424,6 +462,34 @@ namespace Kelvo::Tolva::ArrowRetrieval
                     ValueTemplate::WriteSlot(view, row, in_slot);
                     return false;
                 });
+            }
+        }
+
+        void FillBlock(DriverSupport::DSVariableLengthBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount)
+        {
+            if constexpr (IsReadInPlace<ValueTemplate>() && ((NATIVE_STRING == S) || (NATIVE_BINARY == S)))
+            {
+                // Text and bytes as they lie in the array: each row's cell points at them.
+                const std::int64_t start = m_rowCursor->m_currentRow;
+                const arrow::Array& array = GetArray(start, in_rowCount);
+                const std::string& nulls = m_arrowBuffer->GetColumnNullBitmap(m_column);
+                const bool isValidityBitmap = m_arrowBuffer->m_isArrowValidityBitmap;
+                const auto first = static_cast<std::uint64_t>(array.offset() + start);
+                const TolvaArrowTResultDataRetriever<S> view(array);
+                io_buffer->ReferRows(in_rowCount, [&](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
+                    if (TolvaNullBitmap::IsNullInSense(nulls, first + in_index, isValidityBitmap))
+                    {
+                        return true;
+                    }
+                    const std::string_view value = view.Get(start + in_index);
+                    out_bytes = value.data();
+                    out_size = value.size();
+                    return false;
+                });
+            }
+            else
+            {
+                FillBlock<DriverSupport::DSVariableLengthBulkColumnBuffer>(io_buffer, in_rowCount);
             }
         }
 

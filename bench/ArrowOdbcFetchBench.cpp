@@ -112,23 +112,11 @@ namespace
         for (auto _ : io_state)
         {
             const double start = ArrowOdbcBenchProcessSeconds();
-            if (!SQL_SUCCEEDED(odbc.ExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("select * from wide")), SQL_NTS)))
-            {
-                io_state.SkipWithError("the statement failed");
-                break;
-            }
-            std::int64_t rows = 0;
-            SQLRETURN result = SQL_SUCCESS;
-            while (SQL_SUCCEEDED(result = odbc.Fetch(statement)))
-            {
-                rows += static_cast<std::int64_t>(fetched);
-                benchmark::DoNotOptimize(columns[0].m_values.data());
-            }
-            odbc.CloseCursor(statement);
+            const std::int64_t rows = ArrowOdbcBenchFetchAll(odbc, statement, "select * from wide", fetched, columns[0].m_values.data());
             const double seconds = ArrowOdbcBenchProcessSeconds() - start;
-            if ((SQL_NO_DATA != result) || (KelvoBench::WIDE_ROWS != rows))
+            if (KelvoBench::WIDE_ROWS != rows)
             {
-                io_state.SkipWithError("the fetch ended early");
+                io_state.SkipWithError("the fetch failed or ended early");
                 break;
             }
             cells = rows * KelvoBench::WIDE_COLUMNS;

@@ -244,6 +244,21 @@ namespace
         out_year = static_cast<int>(yoe + era * 400) + (out_month <= 2 ? 1 : 0);
     }
 
+    /// A number as its C type, or as text by std::to_chars.
+    template <typename Array>
+    inline void RoadCopyNumber(const arrow::Array& in_array, std::int64_t in_index, RoadColumn& io_column, std::size_t in_row, bool isText)
+    {
+        const auto value = static_cast<const Array&>(in_array).Value(in_index);
+        if (!isText)
+        {
+            RoadPutFixed(value, io_column, in_row);
+            return;
+        }
+        char text[64];
+        const auto end = std::to_chars(text, text + sizeof(text), value).ptr;
+        RoadPutText(text, static_cast<std::size_t>(end - text), io_column, in_row);
+    }
+
     /// One cell of column in_array, row in_index, into rowset row in_row.
     template <RoadType TYPE>
     inline void RoadCopyCell(const arrow::Array& in_array, std::int64_t in_index, RoadColumn& io_column, std::size_t in_row, bool isText)
@@ -251,42 +266,9 @@ namespace
         char text[64];
         switch (TYPE)
         {
-        case RoadType::Int:
-        {
-            const std::int32_t value = static_cast<const arrow::Int32Array&>(in_array).Value(in_index);
-            if (!isText)
-            {
-                RoadPutFixed(value, io_column, in_row);
-                return;
-            }
-            const auto end = std::to_chars(text, text + sizeof(text), value).ptr;
-            RoadPutText(text, static_cast<std::size_t>(end - text), io_column, in_row);
-            return;
-        }
-        case RoadType::BigInt:
-        {
-            const std::int64_t value = static_cast<const arrow::Int64Array&>(in_array).Value(in_index);
-            if (!isText)
-            {
-                RoadPutFixed(value, io_column, in_row);
-                return;
-            }
-            const auto end = std::to_chars(text, text + sizeof(text), value).ptr;
-            RoadPutText(text, static_cast<std::size_t>(end - text), io_column, in_row);
-            return;
-        }
-        case RoadType::Double:
-        {
-            const double value = static_cast<const arrow::DoubleArray&>(in_array).Value(in_index);
-            if (!isText)
-            {
-                RoadPutFixed(value, io_column, in_row);
-                return;
-            }
-            const auto end = std::to_chars(text, text + sizeof(text), value).ptr;
-            RoadPutText(text, static_cast<std::size_t>(end - text), io_column, in_row);
-            return;
-        }
+        case RoadType::Int: RoadCopyNumber<arrow::Int32Array>(in_array, in_index, io_column, in_row, isText); return;
+        case RoadType::BigInt: RoadCopyNumber<arrow::Int64Array>(in_array, in_index, io_column, in_row, isText); return;
+        case RoadType::Double: RoadCopyNumber<arrow::DoubleArray>(in_array, in_index, io_column, in_row, isText); return;
         case RoadType::Decimal:
         {
             const auto& array = static_cast<const arrow::Decimal128Array&>(in_array);
@@ -561,23 +543,11 @@ namespace
         for (auto _ : io_state)
         {
             const double start = ArrowOdbcBenchProcessSeconds();
-            if (!SQL_SUCCEEDED(odbc.ExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())), SQL_NTS)))
-            {
-                io_state.SkipWithError("the statement failed");
-                break;
-            }
-            std::int64_t rows = 0;
-            SQLRETURN result = SQL_SUCCESS;
-            while (SQL_SUCCEEDED(result = odbc.Fetch(statement)))
-            {
-                rows += static_cast<std::int64_t>(fetched);
-                benchmark::DoNotOptimize(columns[0].m_values.data());
-            }
-            odbc.CloseCursor(statement);
+            const std::int64_t rows = ArrowOdbcBenchFetchAll(odbc, statement, query, fetched, columns[0].m_values.data());
             driverSeconds += ArrowOdbcBenchProcessSeconds() - start;
-            if ((SQL_NO_DATA != result) || (ROAD_ROWS != rows))
+            if (ROAD_ROWS != rows)
             {
-                io_state.SkipWithError("the fetch ended early");
+                io_state.SkipWithError("the fetch failed or ended early");
                 break;
             }
             cells = rows * ROAD_COLUMNS;

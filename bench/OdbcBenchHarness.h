@@ -19,6 +19,8 @@
 #include <string>
 #include <type_traits>
 
+#include <benchmark/benchmark.h>
+
 #include "ServiceTestServer/ServiceTestServer.h"
 
 namespace KelvoBench
@@ -139,4 +141,25 @@ namespace KelvoBench
         setenv("XDG_CONFIG_HOME", (s_folder / "config").c_str(), 1);
     }
 
+
+    /// Runs in_query and fetches every rowset into the bound arrays (in_touched is kept
+    /// live after each), then closes the cursor; the rows fetched, or -1 when the statement
+    /// failed or the fetch ended with anything but SQL_NO_DATA.
+    inline std::int64_t ArrowOdbcBenchFetchAll(const ArrowOdbcBenchManager& in_odbc, SQLHSTMT in_statement, const std::string& in_query,
+                                              const SQLULEN& in_fetched, const void* in_touched)
+    {
+        if (!SQL_SUCCEEDED(in_odbc.ExecDirect(in_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_query.c_str())), SQL_NTS)))
+        {
+            return -1;
+        }
+        std::int64_t rows = 0;
+        SQLRETURN result = SQL_SUCCESS;
+        while (SQL_SUCCEEDED(result = in_odbc.Fetch(in_statement)))
+        {
+            rows += static_cast<std::int64_t>(in_fetched);
+            benchmark::DoNotOptimize(in_touched);
+        }
+        in_odbc.CloseCursor(in_statement);
+        return (SQL_NO_DATA == result) ? rows : -1;
+    }
 }

@@ -278,6 +278,10 @@ namespace Kelvo::ODBC
             bool in_copyText);
 
         /// An exception's text and native code in the area's locale (its own description
+        /// and -1 when the message files cannot give one). The lock is held.
+        void LookUpText(const Support::ErrorException& in_exception, Support::kelvo_wstring& out_text, std::int32_t& out_nativeErrorCode);
+
+        /// An exception's text and native code in the area's locale (its own description
         /// when the message files cannot give one), posted as an error or a warning.
         void PostException(
             bool in_isError,

@@ -229,38 +229,7 @@ namespace Kelvo::DriverSupport
         template <typename Read>
         void FillRows(std::uint32_t in_rowCount, Read&& in_read)
         {
-            if (in_rowCount > m_rowCapacity - m_rowsFilled)
-            {
-                ThrowInvalidBufferOffset();
-            }
-            for (std::uint32_t i = 0; i < in_rowCount; ++i)
-            {
-                const void* bytes = nullptr;
-                std::size_t size = 0;
-                Support::BulkSourceCell& cell = m_cells[m_rowsFilled];
-                if (in_read(i, bytes, size))
-                {
-                    cell = NullCell();
-                }
-                else
-                {
-                    if (size > MAXIMUM_VALUE_LENGTH)
-                    {
-                        ThrowInvalidBufferOffset();
-                    }
-                    const std::size_t offset = TakeSlot(static_cast<std::uint32_t>(size));
-                    if (0 != size)
-                    {
-                        std::memcpy(m_data.data() + offset, bytes, size);
-                    }
-                    cell = ValueCell(offset, static_cast<std::uint32_t>(size));
-                }
-                ++m_rowsFilled;
-            }
-            m_currentOffset = 0;
-            m_isAllocated = false;
-            StoreLength(0);
-            SetNull(false);
+            TakeRows<false>(in_rowCount, in_read);
         }
 
         /// Takes the next in_rowCount rows in place, as FillRows takes them, except that each
@@ -268,6 +237,19 @@ namespace Kelvo::DriverSupport
         /// stay until the block is converted or Detach is called.
         template <typename Read>
         void ReferRows(std::uint32_t in_rowCount, Read&& in_read)
+        {
+            TakeRows<true>(in_rowCount, in_read);
+        }
+
+        void Detach() override;
+        void Reset(std::uint32_t in_rowCount) override;
+        const DSBulkColumnView& GetBulkData() override;
+
+    private:
+        /// FillRows (copies) and ReferRows (IN_PLACE) in one loop; room for the rows is
+        /// checked once for the whole run.
+        template <bool IN_PLACE, typename Read>
+        void TakeRows(std::uint32_t in_rowCount, Read& in_read)
         {
             if (in_rowCount > m_rowCapacity - m_rowsFilled)
             {
@@ -282,18 +264,26 @@ namespace Kelvo::DriverSupport
                 {
                     cell = NullCell();
                 }
-                else if (0 == size)
-                {
-                    cell = ValueCell(0, 0);
-                }
                 else
                 {
                     if (size > MAXIMUM_VALUE_LENGTH)
                     {
                         ThrowInvalidBufferOffset();
                     }
-                    cell = Support::BulkSourceCell{bytes, static_cast<std::int32_t>(size)};
-                    m_hasExternal = true;
+                    if (IN_PLACE && (0 != size))
+                    {
+                        cell = Support::BulkSourceCell{bytes, static_cast<std::int32_t>(size)};
+                        m_hasExternal = true;
+                    }
+                    else
+                    {
+                        const std::size_t offset = TakeSlot(static_cast<std::uint32_t>(size));
+                        if (0 != size)
+                        {
+                            std::memcpy(m_data.data() + offset, bytes, size);
+                        }
+                        cell = ValueCell(offset, static_cast<std::uint32_t>(size));
+                    }
                 }
                 ++m_rowsFilled;
             }
@@ -303,11 +293,6 @@ namespace Kelvo::DriverSupport
             SetNull(false);
         }
 
-        void Detach() override;
-        void Reset(std::uint32_t in_rowCount) override;
-        const DSBulkColumnView& GetBulkData() override;
-
-    private:
         /// Whether in_cell's bytes lie in the buffer's own area.
         bool IsOwnCell(const Support::BulkSourceCell& in_cell) const
         {

@@ -153,10 +153,7 @@ namespace
             }
             server->AddScenario(std::move(scenario));
         }
-        KelvoTest::ServiceScenario set;
-        set.m_pattern = "(set|use) .*";
-        set.m_hasResultSet = false;
-        server->AddScenario(set);
+        AnswerSessionStatements(*server);
         return server;
     }
 

@@ -26,6 +26,10 @@ namespace Kelvo::DriverSupport
     class DSBulkFetcher
     {
     public:
+        /// The least work (cells weighed by their type's conversion cost, a number copied
+        /// to its own C type weighing 1) that a block must hold for the workers to take it.
+        static constexpr std::uint64_t MINIMUM_PARALLEL_WORK = 4096;
+
         /// in_columns: the result columns' metadata (borrowed; it outlives the fetcher).
         DSBulkFetcher(const std::vector<Support::SqlTypeMetadata*>& in_columns,
                       std::uint32_t in_batchThreshold,

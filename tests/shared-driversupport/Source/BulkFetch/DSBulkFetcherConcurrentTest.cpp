@@ -72,6 +72,8 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
         const auto pool = std::make_shared<DSBulkFetchWorkerPool>(3);
         constexpr int FETCHERS = 4;
         constexpr std::uint32_t ROUNDS = 20;
+        // Blocks worth the workers: 2000 rows of a number and a text column.
+        constexpr std::uint32_t BLOCK = 2000;
         std::vector<std::thread> threads;
         std::vector<std::string> failures(FETCHERS);
         for (int f = 0; f < FETCHERS; ++f)
@@ -80,14 +82,14 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
                 ScriptedColumns columns;
                 DSBulkFetcher fetcher(columns.m_columns, 1, 100);
                 fetcher.SetWorkerPool(pool);
-                ScriptedProvider provider(ROUNDS * 10, true);
+                ScriptedProvider provider(ROUNDS * BLOCK, true);
                 RecordingColumn integers(0);
                 RecordingColumn texts(1, 0 == f);
                 for (std::uint32_t round = 0; round < ROUNDS; ++round)
                 {
                     try
                     {
-                        fetcher.BulkFetch(provider, 10, {&integers, &texts});
+                        fetcher.BulkFetch(provider, BLOCK, {&integers, &texts});
                         if (0 == f)
                         {
                             failures[f] = "the failing column's fetch succeeded";
@@ -101,7 +103,11 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
                         }
                     }
                 }
-                if (ROUNDS * 10 != integers.m_values.size())
+                if (std::this_thread::get_id() == integers.m_thread)
+                {
+                    failures[f] = "the blocks were not converted on the pool";
+                }
+                if (ROUNDS * BLOCK != integers.m_values.size())
                 {
                     failures[f] = "rows were lost: " + std::to_string(integers.m_values.size());
                 }

@@ -14,6 +14,10 @@
 //
 // DECIMAL is bound as SQL_C_NUMERIC with the default precision and scale (scale 0, so every
 // cell with a fraction is cut and warned about), as most applications bind it.
+//
+// KELVO_ROAD_KEYS adds connection keys, to compare settings in one build: for instance
+// "BulkFetchBatchSizeThreshold=1000000000" keeps the worker pool out, "EnableBulkFetch=0"
+// takes the row-by-row road.
 
 #include "WideArrowResult.h"
 

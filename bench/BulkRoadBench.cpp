@@ -13,7 +13,8 @@
 // slower the driver is).
 //
 // DECIMAL is bound as SQL_C_NUMERIC with the default precision and scale (scale 0, so every
-// cell with a fraction is cut and warned about), as most applications bind it.
+// cell with a fraction is cut and warned about), as most applications bind it, and once
+// more with the column's precision and scale set in the ARD.
 //
 // KELVO_ROAD_KEYS adds connection keys, to compare settings in one build: for instance
 // "BulkFetchBatchSizeThreshold=1000000000" keeps the worker pool out, "EnableBulkFetch=0"
@@ -54,6 +55,8 @@ namespace
     enum class RoadTarget
     {
         Natural,
+        /// SQL_C_NUMERIC with the column's precision and scale set in the ARD.
+        BoundNumeric,
         Char,
         WChar
     };
@@ -166,6 +169,8 @@ namespace
     {
         SQLSMALLINT m_cType = SQL_C_CHAR;
         SQLLEN m_width = 0;
+        /// The scale of an SQL_C_NUMERIC binding: 0 by default, 4 when bound to the column's.
+        SQLSMALLINT m_scale = 0;
         std::vector<unsigned char> m_values;
         std::vector<SQLLEN> m_indicators;
     };
@@ -180,6 +185,11 @@ namespace
             case RoadTarget::Natural:
                 column.m_cType = InfoOf(in_type).m_naturalC;
                 column.m_width = InfoOf(in_type).m_naturalWidth;
+                break;
+            case RoadTarget::BoundNumeric:
+                column.m_cType = SQL_C_NUMERIC;
+                column.m_width = sizeof(SQL_NUMERIC_STRUCT);
+                column.m_scale = 4;
                 break;
             case RoadTarget::Char:
                 column.m_cType = SQL_C_CHAR;
@@ -287,10 +297,17 @@ namespace
             {
                 magnitude = ~magnitude + 1;
             }
-            magnitude /= 10000;
             SQL_NUMERIC_STRUCT numeric{};
-            numeric.precision = 38;
-            numeric.scale = 0;
+            if (0 == io_column.m_scale)
+            {
+                magnitude /= 10000;
+                numeric.precision = 38;
+            }
+            else
+            {
+                numeric.precision = 18;
+            }
+            numeric.scale = static_cast<SQLSCHAR>(io_column.m_scale);
             numeric.sign = isNegative ? 0 : 1;
             std::memcpy(numeric.val, &magnitude, 16);
             RoadPutFixed(numeric, io_column, in_row);
@@ -507,10 +524,22 @@ namespace
         odbc.SetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(ROAD_ROWSET), 0);
         odbc.SetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
         std::vector<RoadColumn> columns = RoadColumns(in_type, in_target);
+        SQLHDESC ard = SQL_NULL_HDESC;
+        odbc.GetStmtAttr(statement, SQL_ATTR_APP_ROW_DESC, &ard, 0, nullptr);
         for (std::size_t c = 0; c < columns.size(); ++c)
         {
-            odbc.BindCol(statement, static_cast<SQLUSMALLINT>(c + 1), columns[c].m_cType, columns[c].m_values.data(), columns[c].m_width,
+            const auto number = static_cast<SQLSMALLINT>(c + 1);
+            odbc.BindCol(statement, static_cast<SQLUSMALLINT>(number), columns[c].m_cType, columns[c].m_values.data(), columns[c].m_width,
                          columns[c].m_indicators.data());
+            if (RoadTarget::BoundNumeric == in_target)
+            {
+                // Precision and scale as the column's; the data pointer last, as setting the
+                // other fields unbinds it.
+                odbc.SetDescField(ard, number, SQL_DESC_TYPE, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_C_NUMERIC)), 0);
+                odbc.SetDescField(ard, number, SQL_DESC_PRECISION, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(18)), 0);
+                odbc.SetDescField(ard, number, SQL_DESC_SCALE, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(columns[c].m_scale)), 0);
+                odbc.SetDescField(ard, number, SQL_DESC_DATA_PTR, columns[c].m_values.data(), 0);
+            }
         }
 
         // The batches the reference decodes: the same the driver reads, fetched once.
@@ -579,11 +608,15 @@ namespace
                 for (int c = 0; c < 3; ++c)
                 {
                     const std::string name = std::string("BM_BulkRoad/") + types[t] + "/" + targets[c];
-                    benchmark::RegisterBenchmark(name.c_str(), BM_BulkRoad, static_cast<RoadType>(t), static_cast<RoadTarget>(c))
+                    const RoadTarget target = (0 == c) ? RoadTarget::Natural : ((1 == c) ? RoadTarget::Char : RoadTarget::WChar);
+                    benchmark::RegisterBenchmark(name.c_str(), BM_BulkRoad, static_cast<RoadType>(t), target)
                         ->Iterations(2)
                         ->Unit(benchmark::kMillisecond);
                 }
             }
+            benchmark::RegisterBenchmark("BM_BulkRoad/DECIMAL18_4/SQL_C_NUMERIC(18,4)", BM_BulkRoad, RoadType::Decimal, RoadTarget::BoundNumeric)
+                ->Iterations(2)
+                ->Unit(benchmark::kMillisecond);
         }
     } s_roadRegistration;
 }

@@ -48,6 +48,8 @@ namespace KelvoBench
             find(DriverConnect, "SQLDriverConnect");
             find(SetStmtAttr, "SQLSetStmtAttr");
             find(BindCol, "SQLBindCol");
+            find(GetStmtAttr, "SQLGetStmtAttr");
+            find(SetDescField, "SQLSetDescField");
             find(ExecDirect, "SQLExecDirect");
             find(Fetch, "SQLFetch");
             find(CloseCursor, "SQLCloseCursor");
@@ -60,6 +62,8 @@ namespace KelvoBench
         SQLRETURN (*DriverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) = nullptr;
         SQLRETURN (*SetStmtAttr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
         SQLRETURN (*BindCol)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) = nullptr;
+        SQLRETURN (*GetStmtAttr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
+        SQLRETURN (*SetDescField)(SQLHDESC, SQLSMALLINT, SQLSMALLINT, SQLPOINTER, SQLINTEGER) = nullptr;
         SQLRETURN (*ExecDirect)(SQLHSTMT, SQLCHAR*, SQLINTEGER) = nullptr;
         SQLRETURN (*Fetch)(SQLHSTMT) = nullptr;
         SQLRETURN (*CloseCursor)(SQLHSTMT) = nullptr;

@@ -1140,14 +1140,19 @@ void TDWExactNumericType::Set(
     }
     KELVO_ASSERT((nullptr != in_bytes) || (0 == in_length));
 
-    std::uint32_t words[LargeInteger::WORD_ARRAY_SIZE] = {};
+    // Only the words the bytes fill are cleared and written, and the fields are set in
+    // place: a fetch sets one value per cell.
+    const auto wordCount = static_cast<std::uint16_t>((in_length + 3) / 4);
+    std::uint32_t words[LargeInteger::WORD_ARRAY_SIZE];
+    std::fill_n(words, wordCount, 0U);
     for (std::int16_t i = 0; i < in_length; ++i)
     {
         words[i / 4] |= static_cast<std::uint32_t>(in_bytes[i]) << (8 * (i % 4));
     }
-    *this = TDWExactNumericType(
-        LargeInteger(words, static_cast<std::uint16_t>((in_length + 3) / 4)), -static_cast<std::int32_t>(in_scale),
-        in_isPositive ? 1 : -1);
+    m_magnitude = LargeInteger(words, wordCount);
+    m_exponent = -static_cast<std::int32_t>(in_scale);
+    m_sign = in_isPositive ? 1 : -1;
+    m_isInvalid = false;
 }
 
 template <typename T>

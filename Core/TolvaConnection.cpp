@@ -19,7 +19,9 @@
 #include "Support/AttributeData.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "shared-driversupport/Source/BulkFetch/DSBulkFetchWorkerPool.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
+#include "shared-driversupport/Source/DataConversion/DSConversionUtils.h"
 #include "shared-driversupport/Source/Product/DSProductHelper.h"
 
 namespace Kelvo::Tolva
@@ -93,6 +95,18 @@ namespace Kelvo::Tolva
         m_ssPropertyManagers.push_back(m_quotedIDManager.get());
         m_uniqueColumnNameManager = std::make_unique<TolvaUniqueColumnNameManager>(log, &m_settings, GetMessageSource());
         m_ssPropertyManagers.push_back(m_uniqueColumnNameManager.get());
+    }
+
+    std::shared_ptr<DriverSupport::DSBulkFetchWorkerPool> TolvaConnection::GetBulkFetchWorkerPool(std::uint32_t in_threadCount)
+    {
+        const std::uint32_t threads =
+            std::max<std::uint32_t>(1, std::min<std::uint32_t>(in_threadCount, DriverSupport::GetProcessorCount()));
+        Support::CriticalSectionLock lock(m_bulkFetchPoolLock);
+        if (!m_bulkFetchWorkerPool || (m_bulkFetchWorkerPool->GetThreadCount() < threads))
+        {
+            m_bulkFetchWorkerPool = std::make_shared<DriverSupport::DSBulkFetchWorkerPool>(threads);
+        }
+        return m_bulkFetchWorkerPool;
     }
 
     TolvaConnection::~TolvaConnection()

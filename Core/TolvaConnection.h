@@ -23,6 +23,11 @@ namespace Kelvo::ThriftExtension
     class TEKerberosTokenFactory;
 }
 
+namespace Kelvo::DriverSupport
+{
+    class DSBulkFetchWorkerPool;
+}
+
 namespace Kelvo::Tolva
 {
     class HDFSFileManager;
@@ -254,6 +259,11 @@ namespace Kelvo::Tolva
         /// is among the lines.
         void LogConnectionSettings(std::uint32_t in_connectionTimeout, std::int32_t in_givenServerType);
 
+        /// The bulk fetch workers the connection's statements share: made at the first ask,
+        /// and made again (the old pool living on with the statements that hold it) when a
+        /// statement asks for more threads than it has. At most one thread per processor.
+        std::shared_ptr<DriverSupport::DSBulkFetchWorkerPool> GetBulkFetchWorkerPool(std::uint32_t in_threadCount);
+
     protected:
         /// Reads every key into the live settings, prepares the transport and the
         /// authentication, then proves the server can be reached through a client of the
@@ -466,5 +476,8 @@ namespace Kelvo::Tolva
         bool m_isGetTablesWithQueryLeftToServer = true;
         /// The server type as the key gave it (3 for "SparkThriftServer"), for the settings log.
         std::int32_t m_givenServerType = 2;
+        /// Guarded by m_bulkFetchPoolLock.
+        std::shared_ptr<DriverSupport::DSBulkFetchWorkerPool> m_bulkFetchWorkerPool;
+        Support::CriticalSection m_bulkFetchPoolLock;
     };
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "Core/TolvaConnection.h"
 #include "Core/TolvaSettings.h"
 #include "Core/TolvaStatement.h"
 #include "DSI/BulkFetchRequest.h"
@@ -164,7 +165,17 @@ namespace Kelvo::Tolva
                 metadata, static_cast<std::uint32_t>(m_settings->m_bulkFetchBatchSizeThreshold),
                 static_cast<std::uint32_t>(m_settings->m_bulkFetchColumnSizeThreshold));
         }
-        m_bulkFetcher->ResetWorkerPool(workers);
+        // The statements of a connection share its workers: a pool is not started and
+        // joined for every statement.
+        TolvaConnection* const connection = (nullptr != m_statement) ? m_statement->GetConnection() : nullptr;
+        if (nullptr != connection)
+        {
+            m_bulkFetcher->SetWorkerPool(connection->GetBulkFetchWorkerPool(workers));
+        }
+        else
+        {
+            m_bulkFetcher->ResetWorkerPool(workers);
+        }
         return true;
     }
 
@@ -390,6 +401,17 @@ namespace Kelvo::Tolva
         std::uint32_t sum = 0;
         while (sum < in_rowCount)
         {
+            if (0 != sum)
+            {
+                // Rows taken in place from the batch being left are copied before it goes.
+                for (const std::unique_ptr<DriverSupport::DSBulkColumnBuffer>& buffer : io_buffers)
+                {
+                    if (buffer)
+                    {
+                        buffer->Detach();
+                    }
+                }
+            }
             if (!MoveToNextRowBatch(m_rowsToAdvance))
             {
                 m_rowsToAdvance = 0;

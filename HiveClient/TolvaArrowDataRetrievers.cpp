@@ -145,6 +145,20 @@ namespace Kelvo::Tolva::ArrowRetrieval
         }
     }
 
+    /// Whether a value template's blocks are read in place (IS_IN_PLACE where it says so).
+    template <typename ValueTemplate>
+    constexpr bool IsReadInPlace()
+    {
+        if constexpr (requires { ValueTemplate::IS_IN_PLACE; })
+        {
+            return ValueTemplate::IS_IN_PLACE;
+        }
+        else
+        {
+            return false;
+        }
+    }
+
     /// What a value template is given besides the value.
     struct Context
     {
@@ -165,6 +179,10 @@ namespace Kelvo::Tolva::ArrowRetrieval
     {
         /// Cells that cannot fail go through the fixed buffer's one-pass fill.
         static constexpr bool IS_FILLABLE = !CanConversionFail<S, T>();
+
+        /// The Arrow value already is the column's native value: the block is read by the
+        /// converter where it lies in the array, not copied.
+        static constexpr bool IS_IN_PLACE = (S == T) && (NATIVE_INT8 <= S) && (S <= NATIVE_DOUBLE64);
 
         static void WriteSlot(const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, void* io_slot)
         {
@@ -190,6 +208,8 @@ namespace Kelvo::Tolva::ArrowRetrieval
     {
         static constexpr bool IS_FILLABLE = false;
         static constexpr bool IS_NO_OP = (NATIVE_STRING == S) || (NATIVE_BINARY == S);
+        /// Text and bytes that need no conversion are read by the converter in the array.
+        static constexpr bool IS_IN_PLACE = IS_NO_OP;
 
         static bool Write(const Context&, const TolvaArrowTResultDataRetriever<S>& in_view, std::int64_t in_row, std::string& io_conversion,
                           Support::SqlData* io_data, std::int32_t, std::int32_t in_offset, std::int32_t in_maxSize)
@@ -401,52 +421,107 @@ namespace Kelvo::Tolva::ArrowRetrieval
                            (NATIVE_INT64 == S) ? GetArrowTimeUnitsPerSecond(*in_array.type()) : 1000000};
         }
 
+        /// The rows of a block read from the current batch: from m_start, in the array's
+        /// view, NULL as the null bitmap says.
+        struct Block
+        {
+            bool IsNull(std::int64_t in_row) const
+            {
+                return TolvaNullBitmap::IsNullInSense(m_nulls, m_offset + static_cast<std::uint64_t>(in_row), m_isValidityBitmap);
+            }
+
+            std::int64_t m_start;
+            const arrow::Array& m_array;
+            TolvaArrowTResultDataRetriever<S> m_view;
+            const std::string& m_nulls;
+            bool m_isValidityBitmap;
+            std::uint64_t m_offset;
+        };
+
+        /// The block of in_rowCount rows from the cursor's row, its array checked.
+        Block OpenBlock(std::uint32_t in_rowCount)
+        {
+            const std::int64_t start = m_rowCursor->m_currentRow;
+            const arrow::Array& array = GetArray(start, in_rowCount);
+            return Block{start,
+                         array,
+                         TolvaArrowTResultDataRetriever<S>(array),
+                         m_arrowBuffer->GetColumnNullBitmap(m_column),
+                         m_arrowBuffer->m_isArrowValidityBitmap,
+                         static_cast<std::uint64_t>(array.offset())};
+        }
+
         void FillBlock(DriverSupport::DSFixedLengthBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount)
         {
+            if constexpr (IsReadInPlace<ValueTemplate>() && (NATIVE_STRING != S) && (NATIVE_BINARY != S))
+            {
+                using Value = typename TolvaArrowTResultDataRetriever<S>::Value;
+                if (sizeof(Value) == io_buffer->GetElementSize())
+                {
+                    const Block block = OpenBlock(in_rowCount);
+                    io_buffer->ReferRows(reinterpret_cast<const unsigned char*>(block.m_view.m_values + block.m_start), in_rowCount,
+                                         [&](std::uint32_t in_index) { return block.IsNull(block.m_start + in_index); });
+                    return;
+                }
+            }
             if constexpr (!ValueTemplate::IS_FILLABLE)
             {
                 FillBlock<DriverSupport::DSFixedLengthBulkColumnBuffer>(io_buffer, in_rowCount);
             }
             else
             {
-                const std::int64_t start = m_rowCursor->m_currentRow;
-                const arrow::Array& array = GetArray(start, in_rowCount);
-                const std::string& nulls = m_arrowBuffer->GetColumnNullBitmap(m_column);
-                const bool isValidityBitmap = m_arrowBuffer->m_isArrowValidityBitmap;
-                const auto offset = static_cast<std::uint64_t>(array.offset());
-                const TolvaArrowTResultDataRetriever<S> view(array);
+                const Block block = OpenBlock(in_rowCount);
                 io_buffer->FillRows(in_rowCount, [&](std::uint32_t in_index, void* in_slot) {
-                    const std::int64_t row = start + in_index;
-                    if (TolvaNullBitmap::IsNullInSense(nulls, offset + static_cast<std::uint64_t>(row), isValidityBitmap))
+                    const std::int64_t row = block.m_start + in_index;
+                    if (block.IsNull(row))
                     {
                         return true;
                     }
-                    ValueTemplate::WriteSlot(view, row, in_slot);
+                    ValueTemplate::WriteSlot(block.m_view, row, in_slot);
                     return false;
                 });
+            }
+        }
+
+        void FillBlock(DriverSupport::DSVariableLengthBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount)
+        {
+            if constexpr (IsReadInPlace<ValueTemplate>() && ((NATIVE_STRING == S) || (NATIVE_BINARY == S)))
+            {
+                // Text and bytes as they lie in the array: each row's cell points at them.
+                const Block block = OpenBlock(in_rowCount);
+                io_buffer->ReferRows(in_rowCount, [&](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
+                    const std::int64_t row = block.m_start + in_index;
+                    if (block.IsNull(row))
+                    {
+                        return true;
+                    }
+                    const std::string_view value = block.m_view.Get(row);
+                    out_bytes = value.data();
+                    out_size = value.size();
+                    return false;
+                });
+            }
+            else
+            {
+                FillBlock<DriverSupport::DSVariableLengthBulkColumnBuffer>(io_buffer, in_rowCount);
             }
         }
 
         template <typename Buffer>
         void FillBlock(Buffer* io_buffer, std::uint32_t in_rowCount)
         {
-            const std::int64_t start = m_rowCursor->m_currentRow;
-            const arrow::Array& array = GetArray(start, in_rowCount);
-            const std::string& nulls = m_arrowBuffer->GetColumnNullBitmap(m_column);
-            const bool isValidityBitmap = m_arrowBuffer->m_isArrowValidityBitmap;
-            const auto offset = static_cast<std::uint64_t>(array.offset());
-            const TolvaArrowTResultDataRetriever<S> view(array);
-            const Context context = GetContext(array);
+            const Block block = OpenBlock(in_rowCount);
+            const Context context = GetContext(block.m_array);
             // One scratch string for the call: the block path shares nothing with other reads.
             std::string scratch;
             for (std::uint32_t i = 0; i < in_rowCount; ++i)
             {
-                const std::int64_t row = start + i;
-                const bool isNull = TolvaNullBitmap::IsNullInSense(nulls, offset + static_cast<std::uint64_t>(row), isValidityBitmap);
+                const std::int64_t row = block.m_start + i;
+                const bool isNull = block.IsNull(row);
                 io_buffer->SetNull(isNull);
                 if (!isNull)
                 {
-                    ValueTemplate::WriteRow(context, view, row, scratch, io_buffer);
+                    ValueTemplate::WriteRow(context, block.m_view, row, scratch, io_buffer);
                 }
                 io_buffer->NextRow();
             }

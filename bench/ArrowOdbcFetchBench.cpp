@@ -22,128 +22,14 @@
 #include <fstream>
 
 #include "GeneratedClientSession.h"
+#include "OdbcBenchHarness.h"
 
 namespace
 {
+    using namespace KelvoBench;
     using apache::hive::service::cli::thrift::TExecuteStatementReq;
     using apache::hive::service::cli::thrift::TFetchResultsResp;
     using apache::hive::service::cli::thrift::TSparkArrowBatch;
-
-    /// The driver manager's functions, looked up in libodbc itself: this program also links
-    /// the driver's code, whose exported names would otherwise be called directly.
-    struct ArrowOdbcBenchManager
-    {
-        ArrowOdbcBenchManager()
-        {
-            void* const library = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL);
-            if (nullptr == library)
-            {
-                std::abort();
-            }
-            const auto find = [library](auto& out_function, const char* in_name) {
-                out_function = reinterpret_cast<std::remove_reference_t<decltype(out_function)>>(dlsym(library, in_name));
-                if (nullptr == out_function)
-                {
-                    std::abort();
-                }
-            };
-            find(AllocHandle, "SQLAllocHandle");
-            find(SetEnvAttr, "SQLSetEnvAttr");
-            find(DriverConnect, "SQLDriverConnect");
-            find(SetStmtAttr, "SQLSetStmtAttr");
-            find(BindCol, "SQLBindCol");
-            find(ExecDirect, "SQLExecDirect");
-            find(Fetch, "SQLFetch");
-            find(CloseCursor, "SQLCloseCursor");
-            find(Disconnect, "SQLDisconnect");
-            find(FreeHandle, "SQLFreeHandle");
-        }
-
-        SQLRETURN (*AllocHandle)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*) = nullptr;
-        SQLRETURN (*SetEnvAttr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
-        SQLRETURN (*DriverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) = nullptr;
-        SQLRETURN (*SetStmtAttr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
-        SQLRETURN (*BindCol)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) = nullptr;
-        SQLRETURN (*ExecDirect)(SQLHSTMT, SQLCHAR*, SQLINTEGER) = nullptr;
-        SQLRETURN (*Fetch)(SQLHSTMT) = nullptr;
-        SQLRETURN (*CloseCursor)(SQLHSTMT) = nullptr;
-        SQLRETURN (*Disconnect)(SQLHDBC) = nullptr;
-        SQLRETURN (*FreeHandle)(SQLSMALLINT, SQLHANDLE) = nullptr;
-    };
-
-    double ArrowOdbcBenchProcessSeconds()
-    {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-
-    /// The server in a child process: its port, and the pipe whose closing ends it.
-    struct ArrowOdbcBenchServer
-    {
-        explicit ArrowOdbcBenchServer(bool in_lz4)
-        {
-            int portPipe[2];
-            int stopPipe[2];
-            if ((0 != pipe(portPipe)) || (0 != pipe(stopPipe)))
-            {
-                std::abort();
-            }
-            m_child = fork();
-            if (0 == m_child)
-            {
-                close(portPipe[0]);
-                close(stopPipe[1]);
-                const auto server = KelvoBench::WideArrowServer(in_lz4, false);
-                const std::uint16_t port = server->Port();
-                (void)!write(portPipe[1], &port, sizeof(port));
-                char byte = 0;
-                (void)!read(stopPipe[0], &byte, 1);
-                _exit(0);
-            }
-            close(portPipe[1]);
-            close(stopPipe[0]);
-            m_stop = stopPipe[1];
-            if (sizeof(m_port) != read(portPipe[0], &m_port, sizeof(m_port)))
-            {
-                std::abort();
-            }
-            close(portPipe[0]);
-        }
-
-        ~ArrowOdbcBenchServer()
-        {
-            close(m_stop);
-            int status = 0;
-            waitpid(m_child, &status, 0);
-        }
-
-        pid_t m_child = -1;
-        int m_stop = -1;
-        std::uint16_t m_port = 0;
-    };
-
-    /// Points the driver manager at a configuration naming the built driver.
-    void ArrowOdbcBenchConfigure()
-    {
-        static const std::filesystem::path s_folder = [] {
-            std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-arrow-bench-XXXXXX").string();
-            if (nullptr == mkdtemp(pattern.data()))
-            {
-                std::abort();
-            }
-            std::ofstream(std::filesystem::path(pattern) / "odbcinst.ini")
-                << "[Quarventis]\nDriver=" << KELVO_DRIVER_LIBRARY << "\nThreading=0\n";
-            std::ofstream(std::filesystem::path(pattern) / "odbc.ini") << "";
-            std::filesystem::create_directories(std::filesystem::path(pattern) / "config");
-            return std::filesystem::path(pattern);
-        }();
-        setenv("ODBCSYSINI", s_folder.c_str(), 1);
-        setenv("ODBCINSTINI", "odbcinst.ini", 1);
-        setenv("ODBCINI", (s_folder / "odbc.ini").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (s_folder / "config").c_str(), 1);
-    }
 
     /// One column's bound arrays.
     struct ArrowOdbcBenchColumn
@@ -159,7 +45,7 @@ namespace
         const bool lz4 = 0 != io_state.range(0);
         ArrowOdbcBenchConfigure();
         static const ArrowOdbcBenchManager odbc;
-        ArrowOdbcBenchServer server(lz4);
+        ArrowOdbcBenchServer server([lz4] { return KelvoBench::WideArrowServer(lz4, false); });
 
         SQLHENV environment = SQL_NULL_HENV;
         SQLHDBC connection = SQL_NULL_HDBC;
@@ -226,23 +112,11 @@ namespace
         for (auto _ : io_state)
         {
             const double start = ArrowOdbcBenchProcessSeconds();
-            if (!SQL_SUCCEEDED(odbc.ExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("select * from wide")), SQL_NTS)))
-            {
-                io_state.SkipWithError("the statement failed");
-                break;
-            }
-            std::int64_t rows = 0;
-            SQLRETURN result = SQL_SUCCESS;
-            while (SQL_SUCCEEDED(result = odbc.Fetch(statement)))
-            {
-                rows += static_cast<std::int64_t>(fetched);
-                benchmark::DoNotOptimize(columns[0].m_values.data());
-            }
-            odbc.CloseCursor(statement);
+            const std::int64_t rows = ArrowOdbcBenchFetchAll(odbc, statement, "select * from wide", fetched, columns[0].m_values.data());
             const double seconds = ArrowOdbcBenchProcessSeconds() - start;
-            if ((SQL_NO_DATA != result) || (KelvoBench::WIDE_ROWS != rows))
+            if (KelvoBench::WIDE_ROWS != rows)
             {
-                io_state.SkipWithError("the fetch ended early");
+                io_state.SkipWithError("the fetch failed or ended early");
                 break;
             }
             cells = rows * KelvoBench::WIDE_COLUMNS;

@@ -163,6 +163,16 @@ namespace KelvoBench
     }
 
 
+    /// The statements a connecting driver sends before its query ("set ..." and "use ..."),
+    /// answered without a result.
+    inline void AnswerSessionStatements(KelvoTest::ServiceTestServer& io_server)
+    {
+        KelvoTest::ServiceScenario set;
+        set.m_pattern = "(set|use) .*";
+        set.m_hasResultSet = false;
+        io_server.AddScenario(set);
+    }
+
     /// The service test server with the wide result of 1,000,000 rows under "select * from
     /// wide": Arrow batches of 20,000 rows, LZ4 when asked, timestamps as microseconds or text.
     inline std::unique_ptr<KelvoTest::ServiceTestServer> WideArrowServer(bool in_lz4, bool in_timestampsAsArrow)
@@ -216,10 +226,7 @@ namespace KelvoBench
             scenario.m_rows.push_back(std::move(row));
         }
         server->AddScenario(std::move(scenario));
-        KelvoTest::ServiceScenario set;
-        set.m_pattern = "(set|use) .*";
-        set.m_hasResultSet = false;
-        server->AddScenario(set);
+        AnswerSessionStatements(*server);
         return server;
     }
 

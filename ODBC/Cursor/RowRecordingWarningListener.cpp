@@ -24,6 +24,14 @@ namespace Kelvo::ODBC
                 (Support::CONV_STRING_RIGHT_TRUNCATION == in_result.GetConversionState()) &&
                 (Support::kelvo_wstring(u"StrRightTrunc") == in_result.GetMessageKey());
         }
+
+        /// A fractional truncation posted as a plain keyed warning: the outcome whose posts
+        /// differ only in row and column.
+        bool IsHeldWarning(const Support::ConversionResult& in_result)
+        {
+            return !in_result.IsPreformatted() && in_result.IsWarning() &&
+                (Support::CONV_FRACTIONAL_TRUNCATION == in_result.GetConversionState());
+        }
     }
 
     RowRecordingWarningListener::RowRecordingWarningListener(
@@ -44,6 +52,24 @@ namespace Kelvo::ODBC
             m_warningRows.insert(row);
             return;
         }
+        if (IsHeldWarning(in_result))
+        {
+            if (!m_heldRows.empty() &&
+                ((m_heldComponentId != in_result.GetComponentId()) || !(m_heldMessageKey == in_result.GetMessageKey())))
+            {
+                PostHeldWarnings();
+            }
+            if (m_heldRows.empty())
+            {
+                m_heldComponentId = in_result.GetComponentId();
+                m_heldMessageKey = in_result.GetMessageKey();
+            }
+            m_heldRows.push_back(row);
+            m_warningRows.emplace_hint(m_warningRows.end(), row);
+            return;
+        }
+        // What is held goes first, so that the records keep the order of the posts.
+        PostHeldWarnings();
         // Rows of one rowset are counted from 1 and fit a diagnostic's row number.
         const auto diagRow = static_cast<std::int32_t>(std::min<std::uint32_t>(row, std::numeric_limits<std::int32_t>::max()));
         bool isError = true;
@@ -69,8 +95,25 @@ namespace Kelvo::ODBC
         }
     }
 
+    void RowRecordingWarningListener::PostHeldWarnings()
+    {
+        if (m_heldRows.empty())
+        {
+            return;
+        }
+        std::vector<TruncatedCell> cells;
+        cells.reserve(m_heldRows.size());
+        for (const std::uint32_t row : m_heldRows)
+        {
+            cells.push_back({static_cast<std::int32_t>(std::min<std::uint32_t>(row, std::numeric_limits<std::int32_t>::max())), m_columnNumber});
+        }
+        m_heldRows.clear();
+        m_diagManager.PostKeyedWarnings(Support::DIAG_FRACTIONAL_TRUNC, m_heldComponentId, m_heldMessageKey, cells.data(), cells.size());
+    }
+
     void RowRecordingWarningListener::ClearWarningRows()
     {
+        m_heldRows.clear();
         m_warningRows.clear();
         m_errorRows.clear();
         m_truncatedRows.clear();

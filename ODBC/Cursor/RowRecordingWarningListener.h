@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Support/TypedDataWrapper/IBulkWarningListener.h"
+#include "Support/kelvo_wstring.h"
 
 namespace Kelvo::ODBC
 {
@@ -40,6 +41,11 @@ namespace Kelvo::ODBC
         /// Forgets the rows with warnings, the failed rows and the truncated rows.
         void ClearWarningRows() override;
 
+        /// Posts the fractional truncations held back since the last call, all with one
+        /// text: the converter calls this after each block, so that a block of cut values
+        /// costs one message lookup and one hold of the diagnostics' lock, not one per cell.
+        void PostHeldWarnings();
+
         std::uint16_t GetColumnNumber() const
         {
             return m_columnNumber;
@@ -69,5 +75,10 @@ namespace Kelvo::ODBC
         std::set<std::uint32_t> m_warningRows;
         std::set<std::uint32_t> m_errorRows;
         std::vector<std::uint32_t> m_truncatedRows;
+        /// Fractional truncations not posted yet, and the component and message key they
+        /// share (copied: an outcome may not outlive its post).
+        std::vector<std::uint32_t> m_heldRows;
+        std::int32_t m_heldComponentId = 0;
+        Support::kelvo_wstring m_heldMessageKey;
     };
 }

@@ -128,8 +128,19 @@ namespace Kelvo::ODBC
             ? nullptr
             : static_cast<unsigned char*>(m_buffers.m_data) + static_cast<std::ptrdiff_t>(m_buffers.m_dataStride) * m_rowsConverted;
 
-        const std::uint32_t written = m_converter->Convert(
-            in_block, data, m_buffers.m_bufferLength, m_buffers.m_dataStride, lengths, lengthStride, m_listener);
+        std::uint32_t written = 0;
+        try
+        {
+            written = m_converter->Convert(
+                in_block, data, m_buffers.m_bufferLength, m_buffers.m_dataStride, lengths, lengthStride, m_listener);
+        }
+        catch (...)
+        {
+            // The rows before the failing one keep their warnings.
+            m_listener.PostHeldWarnings();
+            throw;
+        }
+        m_listener.PostHeldWarnings();
         KELVO_ASSERT_MSG(written <= rowCount, "%s", "written <= in_block.m_rowCount");
         if (!m_converter->WritesFinalIndicators())
         {

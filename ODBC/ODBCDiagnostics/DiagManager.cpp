@@ -330,24 +330,29 @@ namespace Kelvo::ODBC
 
     // Posting --------------------------------------------------------------------------------
 
-    void DiagManager::PostException(bool in_isError, const ErrorException& in_exception, DiagState in_diagState, SQLState in_sqlState)
+    void DiagManager::LookUpText(const ErrorException& in_exception, kelvo_wstring& out_text, std::int32_t& out_nativeErrorCode)
     {
-        CriticalSectionLock lock(m_lock);
-        kelvo_wstring text;
-        std::int32_t nativeErrorCode = 0;
         try
         {
-            text = in_exception.GetLocalizedMessage(m_messageSource.Get(), m_locale);
-            nativeErrorCode = in_exception.GetNativeErrorCode();
+            out_text = in_exception.GetLocalizedMessage(m_messageSource.Get(), m_locale);
+            out_nativeErrorCode = in_exception.GetNativeErrorCode();
         }
         catch (...)
         {
             // The diagnostic must not be lost because its message file is missing or broken:
             // report the unformatted description (key, component and parameters) instead.
             KELVO_TRACE(1, "Message lookup failed for a posted diagnostic; reporting its unformatted text");
-            text = in_exception.GetMessageText();
-            nativeErrorCode = -1;
+            out_text = in_exception.GetMessageText();
+            out_nativeErrorCode = -1;
         }
+    }
+
+    void DiagManager::PostException(bool in_isError, const ErrorException& in_exception, DiagState in_diagState, SQLState in_sqlState)
+    {
+        CriticalSectionLock lock(m_lock);
+        kelvo_wstring text;
+        std::int32_t nativeErrorCode = 0;
+        LookUpText(in_exception, text, nativeErrorCode);
         PostDiagnostic(
             in_isError, in_exception.GetRowNumber(), in_exception.GetColumnNumber(), in_diagState, in_sqlState,
             nativeErrorCode, text, true);
@@ -376,6 +381,41 @@ namespace Kelvo::ODBC
                 ? ErrorException(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber)
                 : ErrorException(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber);
         PostException(false, warning, in_diagState, in_customState);
+    }
+
+    void DiagManager::PostKeyedWarnings(
+        DiagState in_diagState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        const TruncatedCell* in_cells,
+        std::size_t in_count)
+    {
+        if (0 == in_count)
+        {
+            return;
+        }
+        KELVO_ASSERT_MSG(nullptr != in_cells, "%s", "in_cells");
+        if (IsTruncationWarning(in_componentId, in_messageKey))
+        {
+            for (std::size_t i = 0; i < in_count; ++i)
+            {
+                PostKeyedWarning(
+                    in_diagState, SQLState(), in_componentId, in_messageKey, std::vector<LocalizableString>(), in_cells[i].m_row,
+                    in_cells[i].m_column);
+            }
+            return;
+        }
+        // The text names neither row nor column: one lookup serves every cell.
+        CriticalSectionLock lock(m_lock);
+        const ErrorException warning(
+            in_diagState, in_componentId, in_messageKey, std::vector<LocalizableString>(), in_cells[0].m_row, in_cells[0].m_column);
+        kelvo_wstring text;
+        std::int32_t nativeErrorCode = 0;
+        LookUpText(warning, text, nativeErrorCode);
+        for (std::size_t i = 0; i < in_count; ++i)
+        {
+            PostDiagnostic(false, in_cells[i].m_row, in_cells[i].m_column, in_diagState, SQLState(), nativeErrorCode, text, true);
+        }
     }
 
     void DiagManager::PostTruncationWarnings(const TruncatedCell* in_cells, std::size_t in_count)

@@ -163,6 +163,16 @@ namespace Kelvo::ODBC
         /// one hold of the lock. Rows are the rowset's, never mapped to parameter sets.
         void PostTruncationWarnings(const TruncatedCell* in_cells, std::size_t in_count);
 
+        /// One keyed warning (no message parameters) per cell, the text looked up once and
+        /// all appended under one hold of the lock: the records are those in_count single
+        /// PostWarning calls, in the cells' order, would leave.
+        void PostKeyedWarnings(
+            Support::DiagState in_diagState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            const TruncatedCell* in_cells,
+            std::size_t in_count);
+
         /// A text with a native code, as a warning or an error of a diagnostic state and an
         /// optional SQLSTATE (unset: the state's own).
         void PostText(
@@ -266,6 +276,10 @@ namespace Kelvo::ODBC
             std::int32_t in_nativeErrorCode,
             const Support::kelvo_wstring& in_text,
             bool in_copyText);
+
+        /// An exception's text and native code in the area's locale (its own description
+        /// and -1 when the message files cannot give one). The lock is held.
+        void LookUpText(const Support::ErrorException& in_exception, Support::kelvo_wstring& out_text, std::int32_t& out_nativeErrorCode);
 
         /// An exception's text and native code in the area's locale (its own description
         /// when the message files cannot give one), posted as an error or a warning.

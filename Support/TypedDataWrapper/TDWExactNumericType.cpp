@@ -1,5 +1,7 @@
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 
+#include <array>
+
 #include "Support/TypedDataWrapper/HashBytes.h"
 
 #include <algorithm>
@@ -1138,14 +1140,19 @@ void TDWExactNumericType::Set(
     }
     KELVO_ASSERT((nullptr != in_bytes) || (0 == in_length));
 
-    std::uint32_t words[LargeInteger::WORD_ARRAY_SIZE] = {};
+    // Only the words the bytes fill are cleared and written, and the fields are set in
+    // place: a fetch sets one value per cell.
+    const auto wordCount = static_cast<std::uint16_t>((in_length + 3) / 4);
+    std::uint32_t words[LargeInteger::WORD_ARRAY_SIZE];
+    std::fill_n(words, wordCount, 0U);
     for (std::int16_t i = 0; i < in_length; ++i)
     {
         words[i / 4] |= static_cast<std::uint32_t>(in_bytes[i]) << (8 * (i % 4));
     }
-    *this = TDWExactNumericType(
-        LargeInteger(words, static_cast<std::uint16_t>((in_length + 3) / 4)), -static_cast<std::int32_t>(in_scale),
-        in_isPositive ? 1 : -1);
+    m_magnitude = LargeInteger(words, wordCount);
+    m_exponent = -static_cast<std::int32_t>(in_scale);
+    m_sign = in_isPositive ? 1 : -1;
+    m_isInvalid = false;
 }
 
 template <typename T>
@@ -1386,6 +1393,84 @@ bool TDWExactNumericType::HasFractionalPart() const
     return !fraction.IsZero();
 }
 
+bool TDWExactNumericType::ToSqlNumericStruct128(
+    tagSQL_NUMERIC_STRUCT& out_numericStruct,
+    std::int16_t in_precision,
+    std::int16_t in_scale,
+    bool& out_overflow,
+    bool& out_truncated) const
+{
+    // The values of a structure fit 128 bits: such a magnitude is rescaled with 128-bit
+    // arithmetic, giving what SetScale, GetPrecision and ToNumericBytes give on the copy.
+    using UInt128 = unsigned __int128;
+    static constexpr int MAX_POWER = 38;
+    static const auto s_powers = [] {
+        std::array<UInt128, MAX_POWER + 1> powers{};
+        powers[0] = 1;
+        for (int i = 1; i <= MAX_POWER; ++i)
+        {
+            powers[i] = powers[i - 1] * 10;
+        }
+        return powers;
+    }();
+    const std::uint16_t wordCount = m_magnitude.GetWordCount();
+    if (4 < wordCount)
+    {
+        return false;
+    }
+    const std::uint32_t* const words = m_magnitude.GetWords();
+    UInt128 magnitude = 0;
+    for (std::uint16_t i = wordCount; i > 0; --i)
+    {
+        magnitude = (magnitude << 32) | words[i - 1];
+    }
+    const std::int64_t power = static_cast<std::int64_t>(in_scale) + m_exponent;
+    bool truncated = false;
+    if (0 < power)
+    {
+        if ((MAX_POWER < power) || (magnitude > ~UInt128{0} / s_powers[power]))
+        {
+            return false;
+        }
+        magnitude *= s_powers[power];
+    }
+    else if (power < 0)
+    {
+        if (-power > MAX_POWER)
+        {
+            // 10^39 exceeds every 128-bit magnitude: nothing is left but the cut digits.
+            truncated = (0 != magnitude);
+            magnitude = 0;
+        }
+        else
+        {
+            const UInt128 divisor = s_powers[-power];
+            truncated = (0 != magnitude % divisor);
+            magnitude /= divisor;
+        }
+    }
+    int digits = 1;
+    while ((digits <= MAX_POWER) && (magnitude >= s_powers[digits]))
+    {
+        ++digits;
+    }
+    out_truncated = truncated;
+    out_overflow = false;
+    if ((in_precision < std::max<int>(digits, in_scale)) || (MAX_POWER < digits))
+    {
+        out_overflow = true;
+        return true;
+    }
+    for (std::size_t i = 0; i < sizeof(out_numericStruct.val); ++i)
+    {
+        out_numericStruct.val[i] = static_cast<SQLCHAR>(magnitude >> (8 * i));
+    }
+    out_numericStruct.sign = (0 < m_sign) ? 1 : 0;
+    out_numericStruct.scale = static_cast<SQLSCHAR>(in_scale);
+    out_numericStruct.precision = static_cast<SQLCHAR>(in_precision);
+    return true;
+}
+
 void TDWExactNumericType::ToSqlNumericStruct(
     tagSQL_NUMERIC_STRUCT& out_numericStruct,
     std::int16_t in_precision,
@@ -1397,6 +1482,11 @@ void TDWExactNumericType::ToSqlNumericStruct(
     out_truncated = false;
     const std::int16_t precision = std::clamp<std::int16_t>(in_precision, 0, 127);
     const std::int16_t scale = std::clamp<std::int16_t>(in_scale, -128, 127);
+
+    if ((0 <= scale) && ToSqlNumericStruct128(out_numericStruct, precision, scale, out_overflow, out_truncated))
+    {
+        return;
+    }
 
     TDWExactNumericType tempSource(*this);
     if (tempSource.m_exponent != -scale)

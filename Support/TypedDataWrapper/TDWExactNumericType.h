@@ -306,6 +306,12 @@ namespace Kelvo::Support
         void FromFloat(float in_value);
 
     private:
+        /// ToSqlNumericStruct for a magnitude of 128 bits at most and a scale of 0 or more,
+        /// after the precision and scale are clamped; false (nothing written) when the value
+        /// needs the general arithmetic.
+        bool ToSqlNumericStruct128(tagSQL_NUMERIC_STRUCT& out_numericStruct, std::int16_t in_precision, std::int16_t in_scale,
+                                   bool& out_overflow, bool& out_truncated) const;
+
         /// Takes a magnitude, exponent and sign as they are.
         TDWExactNumericType(const LargeInteger& in_magnitude, std::int32_t in_exponent, std::int8_t in_sign) noexcept;
 

@@ -77,8 +77,63 @@ TDWTimestamp::TDWTimestamp(TDWSortKeyBytes in_sortKeyBuff, std::size_t in_length
     }
 }
 
+bool TDWTimestamp::ReadFixedText(const char* in_value, std::size_t in_length)
+{
+    // 19 characters without a fraction, 21 to 29 with one of one to nine digits.
+    if ((nullptr == in_value) || ((19 != in_length) && ((in_length < 21) || (in_length > 29))))
+    {
+        return false;
+    }
+    const auto* text = reinterpret_cast<const unsigned char*>(in_value);
+    if (('-' != text[4]) || ('-' != text[7]) || (' ' != text[10]) || (':' != text[13]) || (':' != text[16]) ||
+        ((19 != in_length) && ('.' != text[19])))
+    {
+        return false;
+    }
+    static constexpr std::uint8_t DIGIT_AT[19] = {1, 1, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1};
+    unsigned bad = 0;
+    for (std::size_t i = 0; i < 19; ++i)
+    {
+        bad |= DIGIT_AT[i] & ((static_cast<unsigned>(text[i] - '0') > 9) ? 1U : 0U);
+    }
+    std::uint32_t fraction = 0;
+    if (19 != in_length)
+    {
+        for (std::size_t i = 20; i < in_length; ++i)
+        {
+            const unsigned digit = static_cast<unsigned>(text[i] - '0');
+            bad |= (digit > 9) ? 1U : 0U;
+            fraction = fraction * 10 + digit;
+        }
+        for (std::size_t i = in_length; i < 29; ++i)
+        {
+            fraction *= 10;
+        }
+    }
+    if (0 != bad)
+    {
+        return false;
+    }
+    const auto two = [text](std::size_t in_at) {
+        return static_cast<std::uint16_t>((text[in_at] - '0') * 10 + (text[in_at + 1] - '0'));
+    };
+    Year = static_cast<std::int16_t>(two(0) * 100 + two(2));
+    Month = two(5);
+    Day = two(8);
+    Hour = two(11);
+    Minute = two(14);
+    Second = two(17);
+    Fraction = fraction;
+    return true;
+}
+
 void TDWTimestamp::Set(const char* in_value, std::size_t in_length, bool in_throwOnError)
 {
+    if (ReadFixedText(in_value, in_length))
+    {
+        return;
+    }
+
     const auto fail = [&](SupportErrorType in_errorType) {
         if (in_throwOnError)
         {

@@ -47,6 +47,11 @@ namespace Kelvo::Support
         /// Parses the text forms; no range check.
         void Set(const char* in_value, std::size_t in_length, bool in_throwOnError);
 
+        /// Reads the fixed form servers send, "YYYY-MM-DD HH:MM:SS" with an optional "." and
+        /// one to nine fraction digits, by position; the fields are those Set would give.
+        /// False (nothing written) for any other text, which Set then reads.
+        bool ReadFixedText(const char* in_value, std::size_t in_length);
+
         bool IsValid() const;
         static bool IsValid(
             std::int16_t in_year,

@@ -89,6 +89,25 @@ namespace Kelvo::DriverSupport
         m_lengths.assign(in_rowCount, 0);
         m_data.resize(RoundUpToSlot(static_cast<std::size_t>(in_rowCount) * m_elementSize));
         m_currentOffset = 0;
+        m_external = nullptr;
+    }
+
+    void DSFixedLengthBulkColumnBuffer::Detach()
+    {
+        if (nullptr == m_external)
+        {
+            return;
+        }
+        const std::size_t bytes = static_cast<std::size_t>(m_rowsFilled) * m_elementSize;
+        if (bytes > m_data.size())
+        {
+            ThrowInvalidBufferOffset();
+        }
+        if (0 != bytes)
+        {
+            std::memcpy(m_data.data(), m_external, bytes);
+        }
+        m_external = nullptr;
     }
 
 
@@ -98,7 +117,7 @@ namespace Kelvo::DriverSupport
         m_view = DSBulkColumnView();
         m_view.m_layout = Support::BULK_LAYOUT_STRIDED;
         m_view.m_rowCount = m_rowsFilled;
-        m_view.m_data = m_data.data();
+        m_view.m_data = (nullptr != m_external) ? m_external : m_data.data();
         m_view.m_dataStride = static_cast<std::int32_t>(m_elementSize);
         m_view.m_lengths = m_lengths.data();
         m_view.m_lengthStride = static_cast<std::int32_t>(sizeof(std::int32_t));
@@ -126,8 +145,29 @@ namespace Kelvo::DriverSupport
         m_used = 0;
         m_currentOffset = 0;
         m_isAllocated = false;
+        m_hasExternal = false;
         StoreLength(0);
         SetNull(false);
+    }
+
+    void DSVariableLengthBulkColumnBuffer::Detach()
+    {
+        if (!m_hasExternal)
+        {
+            return;
+        }
+        for (std::uint32_t i = 0; i < m_rowsFilled; ++i)
+        {
+            // Read again at each row: a copy may move the area and the cells with it.
+            const Support::BulkSourceCell cell = m_cells[i];
+            if ((cell.m_length > 0) && !IsOwnCell(cell))
+            {
+                const std::size_t offset = TakeSlot(static_cast<std::uint32_t>(cell.m_length));
+                std::memcpy(m_data.data() + offset, cell.m_data, static_cast<std::size_t>(cell.m_length));
+                m_cells[i] = ValueCell(offset, static_cast<std::uint32_t>(cell.m_length));
+            }
+        }
+        m_hasExternal = false;
     }
 
     void DSVariableLengthBulkColumnBuffer::Grow(std::size_t in_size)
@@ -143,7 +183,8 @@ namespace Kelvo::DriverSupport
         for (std::uint32_t i = 0; i < m_rowsFilled; ++i)
         {
             Support::BulkSourceCell& cell = m_cells[i];
-            if (cell.m_length > 0)
+            // Cells that point into the source's memory stay where they are.
+            if ((cell.m_length > 0) && IsOwnCell(cell))
             {
                 cell.m_data = larger.data() + (static_cast<const unsigned char*>(cell.m_data) - oldBase);
             }

@@ -31,6 +31,10 @@ namespace Kelvo::DriverSupport
         /// the block is full.
         virtual bool NextRow() = 0;
 
+        /// Copies into the buffer's own area the rows that refer to the source's memory
+        /// (ReferRows), before that memory goes: the source moves on to another batch.
+        virtual void Detach() = 0;
+
         std::uint32_t GetRowCapacity() const
         {
             return m_rowCapacity;
@@ -66,6 +70,10 @@ namespace Kelvo::DriverSupport
         // per row.
         void* GetBuffer() override
         {
+            if (nullptr != m_external)
+            {
+                Detach();
+            }
             if ((m_rowsFilled >= m_rowCapacity) || (m_currentOffset + m_elementSize > m_data.size()))
             {
                 ThrowInvalidBufferOffset();
@@ -75,6 +83,10 @@ namespace Kelvo::DriverSupport
 
         bool NextRow() override
         {
+            if (nullptr != m_external)
+            {
+                Detach();
+            }
             if (m_rowsFilled >= m_rowCapacity)
             {
                 ThrowInvalidBufferOffset();
@@ -92,6 +104,10 @@ namespace Kelvo::DriverSupport
         template <typename Write>
         void FillRows(std::uint32_t in_rowCount, Write&& in_write)
         {
+            if (nullptr != m_external)
+            {
+                Detach();
+            }
             if ((in_rowCount > m_rowCapacity - m_rowsFilled) ||
                 (m_currentOffset + static_cast<std::size_t>(in_rowCount) * m_elementSize > m_data.size()))
             {
@@ -109,13 +125,57 @@ namespace Kelvo::DriverSupport
             SetNull(false);
         }
 
+        /// Takes the next in_rowCount rows in place: row i's value is the element of the
+        /// buffer's width at in_values + i × width, read by the converter where it lies (the
+        /// memory must stay until the block is converted or Detach is called); in_isNull(i)
+        /// answers whether row i is NULL. An empty buffer refers to the values; one that
+        /// holds rows already copies them after its own.
+        template <typename IsNull>
+        void ReferRows(const unsigned char* in_values, std::uint32_t in_rowCount, IsNull&& in_isNull)
+        {
+            if ((0 != m_rowsFilled) || (nullptr == in_values))
+            {
+                FillRows(in_rowCount, [&](std::uint32_t in_index, void* io_slot) {
+                    if (in_isNull(in_index))
+                    {
+                        return true;
+                    }
+                    std::memcpy(io_slot, in_values + static_cast<std::size_t>(in_index) * m_elementSize, m_elementSize);
+                    return false;
+                });
+                return;
+            }
+            if (in_rowCount > m_rowCapacity)
+            {
+                ThrowInvalidBufferOffset();
+            }
+            const auto size = static_cast<std::int32_t>(m_elementSize);
+            std::int32_t* length = m_lengths.data();
+            for (std::uint32_t i = 0; i < in_rowCount; ++i)
+            {
+                length[i] = in_isNull(i) ? Support::BULK_NULL_LENGTH : size;
+            }
+            m_external = in_values;
+            m_rowsFilled = in_rowCount;
+            m_currentOffset = static_cast<std::size_t>(in_rowCount) * m_elementSize;
+            SetNull(false);
+        }
+
+        void Detach() override;
         void Reset(std::uint32_t in_rowCount) override;
         const DSBulkColumnView& GetBulkData() override;
+
+        std::uint32_t GetElementSize() const
+        {
+            return m_elementSize;
+        }
 
     private:
         std::uint32_t m_elementSize;
         std::size_t m_currentOffset = 0;
         std::vector<std::int32_t> m_lengths;
+        /// The source's values the filled rows lie in, or null when they are in m_data.
+        const unsigned char* m_external = nullptr;
     };
 
     /// Values of varying length, packed into one growing area in 16-byte-aligned slots. A
@@ -169,6 +229,28 @@ namespace Kelvo::DriverSupport
         template <typename Read>
         void FillRows(std::uint32_t in_rowCount, Read&& in_read)
         {
+            TakeRows<false>(in_rowCount, in_read);
+        }
+
+        /// Takes the next in_rowCount rows in place, as FillRows takes them, except that each
+        /// row's cell points at the bytes in_read gives instead of a copy: the bytes must
+        /// stay until the block is converted or Detach is called.
+        template <typename Read>
+        void ReferRows(std::uint32_t in_rowCount, Read&& in_read)
+        {
+            TakeRows<true>(in_rowCount, in_read);
+        }
+
+        void Detach() override;
+        void Reset(std::uint32_t in_rowCount) override;
+        const DSBulkColumnView& GetBulkData() override;
+
+    private:
+        /// FillRows (copies) and ReferRows (IN_PLACE) in one loop; room for the rows is
+        /// checked once for the whole run.
+        template <bool IN_PLACE, typename Read>
+        void TakeRows(std::uint32_t in_rowCount, Read& in_read)
+        {
             if (in_rowCount > m_rowCapacity - m_rowsFilled)
             {
                 ThrowInvalidBufferOffset();
@@ -188,12 +270,20 @@ namespace Kelvo::DriverSupport
                     {
                         ThrowInvalidBufferOffset();
                     }
-                    const std::size_t offset = TakeSlot(static_cast<std::uint32_t>(size));
-                    if (0 != size)
+                    if (IN_PLACE && (0 != size))
                     {
-                        std::memcpy(m_data.data() + offset, bytes, size);
+                        cell = Support::BulkSourceCell{bytes, static_cast<std::int32_t>(size)};
+                        m_hasExternal = true;
                     }
-                    cell = ValueCell(offset, static_cast<std::uint32_t>(size));
+                    else
+                    {
+                        const std::size_t offset = TakeSlot(static_cast<std::uint32_t>(size));
+                        if (0 != size)
+                        {
+                            std::memcpy(m_data.data() + offset, bytes, size);
+                        }
+                        cell = ValueCell(offset, static_cast<std::uint32_t>(size));
+                    }
                 }
                 ++m_rowsFilled;
             }
@@ -203,10 +293,14 @@ namespace Kelvo::DriverSupport
             SetNull(false);
         }
 
-        void Reset(std::uint32_t in_rowCount) override;
-        const DSBulkColumnView& GetBulkData() override;
+        /// Whether in_cell's bytes lie in the buffer's own area.
+        bool IsOwnCell(const Support::BulkSourceCell& in_cell) const
+        {
+            const auto address = reinterpret_cast<std::uintptr_t>(in_cell.m_data);
+            const auto base = reinterpret_cast<std::uintptr_t>(m_data.data());
+            return (address >= base) && (address < base + m_used);
+        }
 
-    private:
         /// The converters take 32-bit lengths whose lowest value marks NULL: a value of
         /// 2 GiB or more cannot be described to them.
         static constexpr std::size_t MAXIMUM_VALUE_LENGTH = 0x7FFFFFFF;
@@ -256,5 +350,7 @@ namespace Kelvo::DriverSupport
         /// Bytes of the area that hold slots of this block.
         std::size_t m_used = 0;
         bool m_isAllocated = false;
+        /// Some cells of the block point into the source's memory.
+        bool m_hasExternal = false;
     };
 }

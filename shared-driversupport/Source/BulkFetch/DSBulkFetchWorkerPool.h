@@ -1,7 +1,9 @@
 #pragma once
-// Worker threads that convert column blocks of a bulk fetch. The fetching thread queues one
-// item per column and waits until every item has finished, failed ones included; the first
-// failure is raised on the fetching thread.
+// Worker threads that convert column blocks of a bulk fetch. The fetching thread hands over
+// one item per column, wakes no more workers than there are items, and waits until every
+// item has finished, failed ones included; the first failure is raised on the fetching
+// thread. One pool may serve several fetching threads at once (the statements of one
+// connection): each call's items are its own.
 
 #include <condition_variable>
 #include <cstdint>
@@ -40,23 +42,26 @@ namespace Kelvo::DriverSupport
         DSBulkFetchWorkerPool& operator=(const DSBulkFetchWorkerPool&) = delete;
 
         /// Converts every item on the workers and waits for all of them; then raises the
-        /// first error a converter threw, if any.
+        /// first error a converter threw, if any. Safe to call from several threads at once.
         void ConvertAll(const std::vector<WorkItem>& in_items);
 
         std::size_t GetThreadCount() const;
 
     private:
         class Worker;
+        struct Batch;
 
         void RunWorker();
+
+        /// Claims and converts items of in_batch until none is left.
+        void RunItems(Batch& io_batch);
 
         std::vector<std::unique_ptr<Worker>> m_threads;
         std::mutex m_lock;
         std::condition_variable m_workAvailable;
-        std::condition_variable m_allDone;
-        std::deque<WorkItem> m_queue;
-        std::int32_t m_pending = 0;
-        std::exception_ptr m_firstError;
+        std::condition_variable m_batchDone;
+        /// One entry per worker asked to help with a batch.
+        std::deque<Batch*> m_queue;
         bool m_isStopping = false;
     };
 }

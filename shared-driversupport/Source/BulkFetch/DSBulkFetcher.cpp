@@ -1,6 +1,7 @@
 #include "shared-driversupport/Source/BulkFetch/DSBulkFetcher.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "DSI/BulkFetchRequest.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
@@ -11,6 +12,29 @@
 
 namespace Kelvo::DriverSupport
 {
+    namespace
+    {
+        /// Rough cost of converting one cell of a column of the SQL type index, in units of
+        /// a fixed-width number copied to its own C type.
+        std::uint64_t CellWeight(std::int32_t in_typeIndex)
+        {
+            if ((Support::TDW_SQL_NUMERIC == in_typeIndex) || (Support::TDW_SQL_DECIMAL == in_typeIndex))
+            {
+                return 16;
+            }
+            if ((Support::TDW_SQL_BIT == in_typeIndex) ||
+                ((Support::TDW_SQL_STINYINT <= in_typeIndex) && (in_typeIndex <= Support::TDW_SQL_DOUBLE)))
+            {
+                return 1;
+            }
+            if ((Support::TDW_SQL_CHAR <= in_typeIndex) && (in_typeIndex <= Support::TDW_SQL_LONGVARBINARY))
+            {
+                return 4;
+            }
+            return 2;
+        }
+    }
+
     DSBulkFetcher::DSBulkFetcher(const std::vector<Support::SqlTypeMetadata*>& in_columns,
                                  std::uint32_t in_batchThreshold,
                                  std::uint32_t in_columnThreshold) :
@@ -31,7 +55,12 @@ namespace Kelvo::DriverSupport
     {
         m_workerPool.reset();
         const std::uint32_t threads = std::max<std::uint32_t>(1, std::min<std::uint32_t>(in_threadCount, GetProcessorCount()));
-        m_workerPool = std::make_unique<DSBulkFetchWorkerPool>(threads);
+        m_workerPool = std::make_shared<DSBulkFetchWorkerPool>(threads);
+    }
+
+    void DSBulkFetcher::SetWorkerPool(std::shared_ptr<DSBulkFetchWorkerPool> in_pool)
+    {
+        m_workerPool = std::move(in_pool);
     }
 
     void DSBulkFetcher::PrepareBuffer(std::uint16_t in_column, std::uint32_t in_rowCount)
@@ -89,7 +118,16 @@ namespace Kelvo::DriverSupport
             return 0;
         }
 
-        const bool isParallel = m_workerPool && ((rows > m_batchThreshold) || (in_converters.size() > m_columnThreshold));
+        // The thresholds say when the workers may take a block; they do only when the block
+        // is worth more than the wake-ups: a few columns of numbers convert faster on the
+        // fetching thread than the workers start.
+        std::uint64_t work = 0;
+        for (DSI::IBulkFetchColumn* converter : in_converters)
+        {
+            work += rows * CellWeight(m_columns[converter->GetColumnIndex()]->GetTDWType());
+        }
+        const bool isParallel = m_workerPool && ((rows > m_batchThreshold) || (in_converters.size() > m_columnThreshold)) &&
+                                (work >= MINIMUM_PARALLEL_WORK);
         if (isParallel)
         {
             std::vector<DSBulkFetchWorkerPool::WorkItem> items;
@@ -102,9 +140,25 @@ namespace Kelvo::DriverSupport
         }
         else
         {
+            // As on the workers: every column is converted, then the first error is raised.
+            std::exception_ptr error;
             for (DSI::IBulkFetchColumn* converter : in_converters)
             {
-                converter->Convert(m_buffers[converter->GetColumnIndex()]->GetBulkData());
+                try
+                {
+                    converter->Convert(m_buffers[converter->GetColumnIndex()]->GetBulkData());
+                }
+                catch (...)
+                {
+                    if (!error)
+                    {
+                        error = std::current_exception();
+                    }
+                }
+            }
+            if (error)
+            {
+                std::rethrow_exception(error);
             }
         }
         return rows;

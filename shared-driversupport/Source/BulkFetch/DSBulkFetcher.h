@@ -26,6 +26,10 @@ namespace Kelvo::DriverSupport
     class DSBulkFetcher
     {
     public:
+        /// The least work (cells weighed by their type's conversion cost, a number copied
+        /// to its own C type weighing 1) that a block must hold for the workers to take it.
+        static constexpr std::uint64_t MINIMUM_PARALLEL_WORK = 4096;
+
         /// in_columns: the result columns' metadata (borrowed; it outlives the fetcher).
         DSBulkFetcher(const std::vector<Support::SqlTypeMetadata*>& in_columns,
                       std::uint32_t in_batchThreshold,
@@ -39,6 +43,9 @@ namespace Kelvo::DriverSupport
         /// Replaces the worker pool by one of in_threadCount threads, at most one per
         /// processor and at least one.
         void ResetWorkerPool(std::uint32_t in_threadCount);
+
+        /// Converts large blocks on a pool shared with other fetchers (a connection's).
+        void SetWorkerPool(std::shared_ptr<DSBulkFetchWorkerPool> in_pool);
 
         /// Fetches up to in_rowCount rows and converts them with the bound columns'
         /// converters; the rows fetched. A converter's error, on a worker or not, reaches
@@ -58,7 +65,7 @@ namespace Kelvo::DriverSupport
 
         std::vector<Support::SqlTypeMetadata*> m_columns;
         std::vector<std::unique_ptr<DSBulkColumnBuffer>> m_buffers;
-        std::unique_ptr<DSBulkFetchWorkerPool> m_workerPool;
+        std::shared_ptr<DSBulkFetchWorkerPool> m_workerPool;
         std::uint32_t m_batchThreshold;
         std::uint32_t m_columnThreshold;
     };

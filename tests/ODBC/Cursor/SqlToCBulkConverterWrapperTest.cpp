@@ -196,6 +196,41 @@ namespace KelvoTest
             EXPECT_EQ(1, m_factory.m_requests);
         }
 
+        // Fractional truncations of a block are posted together, yet the records are those
+        // of one post per cell: every row and column, in row order around other outcomes,
+        // with the same text as a single post.
+        TEST_F(SqlToCBulkConverterWrapperTest, FractionalTruncationsOfABlockLeaveOneRecordPerCell)
+        {
+            std::unique_ptr<SqlToCBulkConverterWrapper> wrapper = MakeWrapper(Buffers(m_lengths, m_lengths), true);
+            const std::unique_ptr<ConversionResult> fractionCopy =
+                ConversionResult::MAKE_NEW_FRACTIONAL_TRUNCATION(Kelvo::Support::CONV_INFO_BELOW);
+            m_converter->m_outcomes = {
+                {1, &ConversionResult::MAKE_FRACTIONAL_TRUNCATION(Kelvo::Support::CONV_INFO_ABOVE)},
+                {2, fractionCopy.get()},
+                {3, &ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(Kelvo::Support::CONV_INFO_ABOVE)},
+                {4, &ConversionResult::MAKE_FRACTIONAL_TRUNCATION(Kelvo::Support::CONV_INFO_ABOVE)},
+                {5, &ConversionResult::MAKE_STRING_RIGHT_TRUNCATION()},
+            };
+            EXPECT_EQ(5u, ConvertCells(*wrapper, TextCells({"a", "b", "c", "d", "e"})));
+            const Kelvo::ODBC::RowRecordingWarningListener& listener = wrapper->GetListener();
+            EXPECT_EQ((std::set<std::uint32_t>{1, 2, 4, 5}), listener.GetWarningRows());
+            EXPECT_EQ((std::set<std::uint32_t>{3}), listener.GetErrorRows());
+            EXPECT_EQ((std::vector<PostedRecord>{{"01S07", 1, 2}, {"01S07", 2, 2}, {"22003", 3, 2}, {"01S07", 4, 2}}), Posted());
+
+            // The text and native code of a batched record are those of a single post.
+            const auto firstRecord = [this] {
+                SQLWCHAR text[512] = {};
+                SQLINTEGER native = 0;
+                EXPECT_TRUE(SQL_SUCCEEDED(m_diagnostics.SQLGetDiagRecW(1, nullptr, &native, text, 512, nullptr)));
+                return std::make_pair(Utf8(text), native);
+            };
+            const auto batched = firstRecord();
+            m_diagnostics.Clear();
+            m_diagnostics.PostWarning(Kelvo::Support::DIAG_FRACTIONAL_TRUNC, Kelvo::Support::SUPPORT_ERROR,
+                                      Kelvo::Support::kelvo_wstring(u"FractionalTrunc"), 1, 2);
+            EXPECT_EQ(firstRecord(), batched);
+        }
+
         TEST_F(SqlToCBulkConverterWrapperTest, EmptyBlockWritesNothing)
         {
             std::unique_ptr<SqlToCBulkConverterWrapper> wrapper = MakeWrapper(Buffers(m_lengths, m_lengths), true);

@@ -889,6 +889,56 @@ namespace Kelvo::Support
             }
         }
 
+        // Magnitudes up to and beyond 128 bits, scaled up and down across the 128-bit edge
+        // and past 38 digits, against an arbitrary-precision model of the rescaling: the
+        // value, the sign, the cut fraction and the overflow all agree.
+        TEST(TDWExactNumericTypeTest, SqlNumericStructsAgreeWithTheModelAcrossThe128BitEdge)
+        {
+            RandomWords random(0x5EED1284);
+            for (int i = 0; i < 20000; ++i)
+            {
+                const auto words = static_cast<std::uint16_t>(random.Below(6));
+                const BigInt magnitude = ToBig(random.Value(words));
+                const int exponent = static_cast<int>(random.Below(56)) - 45;
+                const bool negative = 0 == random.Below(2);
+                const std::string text = std::string(negative ? "-" : "") + magnitude.str() + "e" + std::to_string(exponent);
+                const auto precision = static_cast<std::int16_t>((0 == random.Below(8)) ? 127 : random.Below(41));
+                const auto scale = static_cast<std::int16_t>(random.Below(41));
+
+                const int power = scale + exponent;
+                BigInt expected = magnitude;
+                bool expectCut = false;
+                if (0 < power)
+                {
+                    expected *= Pow(10, static_cast<unsigned>(power));
+                }
+                else if (power < 0)
+                {
+                    const BigInt divisor = Pow(10, static_cast<unsigned>(-power));
+                    expectCut = 0 != expected % divisor;
+                    expected /= divisor;
+                }
+                const int digits = static_cast<int>(expected.str().size());
+                const bool expectOverflow = (precision < ((0 == scale) ? digits : std::max<int>(digits, scale))) || (38 < digits);
+
+                SQL_NUMERIC_STRUCT numeric = MakeStruct();
+                bool overflow = false;
+                bool truncated = false;
+                Num(text).ToSqlNumericStruct(numeric, precision, scale, overflow, truncated);
+                ASSERT_EQ(expectOverflow, overflow) << text << " p=" << precision << " s=" << scale;
+                if (expectOverflow)
+                {
+                    ASSERT_EQ(0x5A, numeric.precision) << "an overflow leaves the struct unwritten: " << text;
+                    continue;
+                }
+                ASSERT_EQ(expectCut, truncated) << text << " s=" << scale;
+                ASSERT_EQ(expected, StructValue(numeric)) << text << " s=" << scale;
+                ASSERT_EQ(negative ? 0 : 1, numeric.sign) << text;
+                ASSERT_EQ(scale, numeric.scale) << text;
+                ASSERT_EQ(precision, numeric.precision) << text;
+            }
+        }
+
         TEST(TDWExactNumericTypeTest, SetFromBytes)
         {
             std::uint8_t bytes[55];

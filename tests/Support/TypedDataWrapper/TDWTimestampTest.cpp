@@ -63,6 +63,53 @@ TEST(TDWTimestampTest, ParsesEveryAcceptedForm)
     EXPECT_NO_THROW(TDWTimestamp(kelvo_wstring("2023-02-29"), false));
 }
 
+// The fixed form read by position gives what the general reading gives, and leaves every
+// other text (and its errors) to the general reading.
+TEST(TDWTimestampTest, FixedFormIsReadByPositionLikeTheGeneralForm)
+{
+    struct Case
+    {
+        const char* m_text;
+        bool m_isFixed;
+        TDWTimestamp m_expected;
+    };
+    const TDWTimestamp untouched(1999, 1, 2, 3, 4, 5, 6);
+    const Case cases[] = {
+        {"2024-02-29 13:45:10", true, TDWTimestamp(2024, 2, 29, 13, 45, 10, 0)},
+        {"0001-01-01 00:00:00.0", true, TDWTimestamp(1, 1, 1, 0, 0, 0, 0)},
+        {"9999-12-31 23:59:59.999999999", true, TDWTimestamp(9999, 12, 31, 23, 59, 59, 999999999)},
+        {"2024-03-10 12:34:56.000001", true, TDWTimestamp(2024, 3, 10, 12, 34, 56, 1000)},
+        {"2024-03-10 12:34:56.12", true, TDWTimestamp(2024, 3, 10, 12, 34, 56, 120000000)},
+        // Not the fixed form: left to the general reading.
+        {"2024-02-29", false, untouched},
+        {"2024-02-29 13:45:10.", false, untouched},
+        {"2024-02-29 13:45:10.1234567890", false, untouched},
+        {"-0001-12-31 23:59:59", false, untouched},
+        {"2024-02-29T13:45:10", false, untouched},
+        {"2024-02-29 13:45:1x", false, untouched},
+        {"2024-02-29 13:45:10.12a", false, untouched},
+        {"+024-02-29 13:45:10", false, untouched},
+        {"2024-02-29 13:45:10 ", false, untouched},
+    };
+    for (const Case& c : cases)
+    {
+        TDWTimestamp fixed = untouched;
+        EXPECT_EQ(c.m_isFixed, fixed.ReadFixedText(c.m_text, std::strlen(c.m_text))) << c.m_text;
+        EXPECT_EQ(c.m_expected, fixed) << c.m_text;
+    }
+    TDWTimestamp none = untouched;
+    EXPECT_FALSE(none.ReadFixedText(nullptr, 19));
+    EXPECT_EQ(untouched, none);
+
+    // Form only, as the general reading: out-of-range fields are kept as they stand.
+    TDWTimestamp loose = untouched;
+    ASSERT_TRUE(loose.ReadFixedText("2023-13-45 25:61:99.5", 21));
+    EXPECT_EQ((std::array<unsigned, 6>{13, 45, 25, 61, 99, 500000000}),
+              (std::array<unsigned, 6>{loose.Month, loose.Day, loose.Hour, loose.Minute, loose.Second, loose.Fraction}));
+    EXPECT_EQ(2023, loose.Year);
+    EXPECT_FALSE(loose.IsValid());
+}
+
 TEST(TDWTimestampTest, RejectsMalformedTexts)
 {
     struct Case

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "shared-driversupport/Source/BulkFetch/DSBulkFetchWorkerPool.h"
 #include "shared-driversupport/Source/BulkFetch/DSBulkFetcher.h"
+
+#include <thread>
 
 namespace Kelvo::DriverSupport::BulkFetchTesting
 {
@@ -55,6 +58,68 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
             RecordingColumn texts(1);
             EXPECT_EQ(20u, fetcher.BulkFetch(provider, 20, {&integers, &texts}));
             EXPECT_EQ(20u, texts.m_values.size());
+        }
+    }
+}
+
+namespace Kelvo::DriverSupport::BulkFetchTesting
+{
+    // The statements of one connection share its pool: fetches on several threads at once
+    // each get all their own columns converted, and a failing column reaches only its own
+    // fetching thread.
+    TEST(DSBulkFetcherConcurrentTest, FetchersOnSeveralThreadsShareOnePool)
+    {
+        const auto pool = std::make_shared<DSBulkFetchWorkerPool>(3);
+        constexpr int FETCHERS = 4;
+        constexpr std::uint32_t ROUNDS = 20;
+        // Blocks worth the workers: 2000 rows of a number and a text column.
+        constexpr std::uint32_t BLOCK = 2000;
+        std::vector<std::thread> threads;
+        std::vector<std::string> failures(FETCHERS);
+        for (int f = 0; f < FETCHERS; ++f)
+        {
+            threads.emplace_back([&, f] {
+                ScriptedColumns columns;
+                DSBulkFetcher fetcher(columns.m_columns, 1, 100);
+                fetcher.SetWorkerPool(pool);
+                ScriptedProvider provider(ROUNDS * BLOCK, true);
+                RecordingColumn integers(0);
+                RecordingColumn texts(1, 0 == f);
+                for (std::uint32_t round = 0; round < ROUNDS; ++round)
+                {
+                    try
+                    {
+                        fetcher.BulkFetch(provider, BLOCK, {&integers, &texts});
+                        if (0 == f)
+                        {
+                            failures[f] = "the failing column's fetch succeeded";
+                        }
+                    }
+                    catch (const std::runtime_error&)
+                    {
+                        if (0 != f)
+                        {
+                            failures[f] = "another fetcher's failure arrived";
+                        }
+                    }
+                }
+                if (std::this_thread::get_id() == integers.m_thread)
+                {
+                    failures[f] = "the blocks were not converted on the pool";
+                }
+                if (ROUNDS * BLOCK != integers.m_values.size())
+                {
+                    failures[f] = "rows were lost: " + std::to_string(integers.m_values.size());
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        for (int f = 0; f < FETCHERS; ++f)
+        {
+            EXPECT_EQ("", failures[f]) << "fetcher " << f;
         }
     }
 }

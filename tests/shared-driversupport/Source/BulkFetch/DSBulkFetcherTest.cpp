@@ -142,3 +142,60 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
         }
     }
 }
+
+namespace Kelvo::DriverSupport::BulkFetchTesting
+{
+    // Rows taken in place are read where the source holds them until Detach copies them:
+    // after that the source may change or go, and the block keeps its values, also when
+    // copied rows follow and the area grows under cells that point elsewhere.
+    TEST(DSBulkFetcherTest, RowsTakenInPlaceSurviveTheirSourceOnceDetached)
+    {
+        ScriptedColumns columns;
+        RecordingColumn integers(0);
+        RecordingColumn texts(1);
+
+        std::vector<std::int32_t> source = {7, -1, 42, 1000};
+        DSFixedLengthBulkColumnBuffer fixed(columns.m_columns[0], 6);
+        fixed.ReferRows(reinterpret_cast<const unsigned char*>(source.data()), 4, [](std::uint32_t in_index) { return 1 == in_index; });
+        EXPECT_EQ(static_cast<const void*>(source.data()), fixed.GetBulkData().m_data) << "read in place, not copied";
+        fixed.Detach();
+        source.assign(4, 0);
+        // A buffer that already holds rows copies further ones after them.
+        const std::int32_t more[] = {5, 6};
+        fixed.ReferRows(reinterpret_cast<const unsigned char*>(more), 2, [](std::uint32_t) { return false; });
+        EXPECT_EQ(6u, integers.Convert(fixed.GetBulkData()));
+        EXPECT_EQ((std::vector<std::string>{"7", "NULL", "42", "1000", "5", "6"}), integers.m_values);
+
+        std::vector<std::string> strings = {"in place", "", std::string(200, 'z')};
+        DSVariableLengthBulkColumnBuffer variable(columns.m_columns[1], 8);
+        const auto referText = [&](std::uint32_t in_count, std::uint32_t in_first) {
+            variable.ReferRows(in_count, [&](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
+                const std::string& value = strings[(in_first + in_index) % strings.size()];
+                out_bytes = value.data();
+                out_size = value.size();
+                return false;
+            });
+        };
+        referText(3, 0);
+        EXPECT_EQ(static_cast<const void*>(strings[0].data()), variable.GetBulkData().m_cells[0].m_data);
+        // Copied rows in between make the area grow while in-place cells are held.
+        std::string scratch;
+        variable.FillRows(2, [&](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
+            scratch = std::string(300 + in_index, static_cast<char>('a' + in_index));
+            out_bytes = scratch.data();
+            out_size = scratch.size();
+            return false;
+        });
+        referText(1, 0);
+        variable.Detach();
+        for (std::string& value : strings)
+        {
+            value.assign(value.size(), '#');
+        }
+        EXPECT_EQ(6u, texts.Convert(variable.GetBulkData()));
+        const auto quoted = [](const std::string& in_text) { return "'" + in_text + "'"; };
+        EXPECT_EQ((std::vector<std::string>{quoted("in place"), quoted(""), quoted(std::string(200, 'z')), quoted(std::string(300, 'a')),
+                                            quoted(std::string(301, 'b')), quoted("in place")}),
+                  texts.m_values);
+    }
+}

@@ -1,0 +1,169 @@
+#pragma once
+// What the benchmarks that load the built driver through the driver manager share: the
+// driver manager's functions, the process CPU clock, a service test server in a child
+// process (so this process's CPU seconds are the application's and the driver's alone),
+// and a temporary configuration naming the driver.
+
+#include <sql.h>
+#include <sqlext.h>
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include <benchmark/benchmark.h>
+
+#include "ServiceTestServer/ServiceTestServer.h"
+
+namespace KelvoBench
+{
+    /// The driver manager's functions, looked up in libodbc itself: this program also links
+    /// the driver's code, whose exported names would otherwise be called directly.
+    struct ArrowOdbcBenchManager
+    {
+        ArrowOdbcBenchManager()
+        {
+            void* const library = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL);
+            if (nullptr == library)
+            {
+                std::abort();
+            }
+            const auto find = [library](auto& out_function, const char* in_name) {
+                out_function = reinterpret_cast<std::remove_reference_t<decltype(out_function)>>(dlsym(library, in_name));
+                if (nullptr == out_function)
+                {
+                    std::abort();
+                }
+            };
+            find(AllocHandle, "SQLAllocHandle");
+            find(SetEnvAttr, "SQLSetEnvAttr");
+            find(DriverConnect, "SQLDriverConnect");
+            find(SetStmtAttr, "SQLSetStmtAttr");
+            find(BindCol, "SQLBindCol");
+            find(GetStmtAttr, "SQLGetStmtAttr");
+            find(SetDescField, "SQLSetDescField");
+            find(ExecDirect, "SQLExecDirect");
+            find(Fetch, "SQLFetch");
+            find(CloseCursor, "SQLCloseCursor");
+            find(Disconnect, "SQLDisconnect");
+            find(FreeHandle, "SQLFreeHandle");
+        }
+
+        SQLRETURN (*AllocHandle)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*) = nullptr;
+        SQLRETURN (*SetEnvAttr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
+        SQLRETURN (*DriverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) = nullptr;
+        SQLRETURN (*SetStmtAttr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
+        SQLRETURN (*BindCol)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) = nullptr;
+        SQLRETURN (*GetStmtAttr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
+        SQLRETURN (*SetDescField)(SQLHDESC, SQLSMALLINT, SQLSMALLINT, SQLPOINTER, SQLINTEGER) = nullptr;
+        SQLRETURN (*ExecDirect)(SQLHSTMT, SQLCHAR*, SQLINTEGER) = nullptr;
+        SQLRETURN (*Fetch)(SQLHSTMT) = nullptr;
+        SQLRETURN (*CloseCursor)(SQLHSTMT) = nullptr;
+        SQLRETURN (*Disconnect)(SQLHDBC) = nullptr;
+        SQLRETURN (*FreeHandle)(SQLSMALLINT, SQLHANDLE) = nullptr;
+    };
+
+    inline double ArrowOdbcBenchProcessSeconds()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+
+    /// The server in a child process: its port, and the pipe whose closing ends it.
+    struct ArrowOdbcBenchServer
+    {
+        explicit ArrowOdbcBenchServer(const std::function<std::unique_ptr<KelvoTest::ServiceTestServer>()>& in_makeServer)
+        {
+            int portPipe[2];
+            int stopPipe[2];
+            if ((0 != pipe(portPipe)) || (0 != pipe(stopPipe)))
+            {
+                std::abort();
+            }
+            m_child = fork();
+            if (0 == m_child)
+            {
+                close(portPipe[0]);
+                close(stopPipe[1]);
+                const auto server = in_makeServer();
+                const std::uint16_t port = server->Port();
+                (void)!write(portPipe[1], &port, sizeof(port));
+                char byte = 0;
+                (void)!read(stopPipe[0], &byte, 1);
+                _exit(0);
+            }
+            close(portPipe[1]);
+            close(stopPipe[0]);
+            m_stop = stopPipe[1];
+            if (sizeof(m_port) != read(portPipe[0], &m_port, sizeof(m_port)))
+            {
+                std::abort();
+            }
+            close(portPipe[0]);
+        }
+
+        ~ArrowOdbcBenchServer()
+        {
+            close(m_stop);
+            int status = 0;
+            waitpid(m_child, &status, 0);
+        }
+
+        pid_t m_child = -1;
+        int m_stop = -1;
+        std::uint16_t m_port = 0;
+    };
+
+    /// Points the driver manager at a configuration naming the built driver.
+    inline void ArrowOdbcBenchConfigure()
+    {
+        static const std::filesystem::path s_folder = [] {
+            std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-arrow-bench-XXXXXX").string();
+            if (nullptr == mkdtemp(pattern.data()))
+            {
+                std::abort();
+            }
+            std::ofstream(std::filesystem::path(pattern) / "odbcinst.ini")
+                << "[Quarventis]\nDriver=" << KELVO_DRIVER_LIBRARY << "\nThreading=0\n";
+            std::ofstream(std::filesystem::path(pattern) / "odbc.ini") << "";
+            std::filesystem::create_directories(std::filesystem::path(pattern) / "config");
+            return std::filesystem::path(pattern);
+        }();
+        setenv("ODBCSYSINI", s_folder.c_str(), 1);
+        setenv("ODBCINSTINI", "odbcinst.ini", 1);
+        setenv("ODBCINI", (s_folder / "odbc.ini").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (s_folder / "config").c_str(), 1);
+    }
+
+
+    /// Runs in_query and fetches every rowset into the bound arrays (in_touched is kept
+    /// live after each), then closes the cursor; the rows fetched, or -1 when the statement
+    /// failed or the fetch ended with anything but SQL_NO_DATA.
+    inline std::int64_t ArrowOdbcBenchFetchAll(const ArrowOdbcBenchManager& in_odbc, SQLHSTMT in_statement, const std::string& in_query,
+                                              const SQLULEN& in_fetched, const void* in_touched)
+    {
+        if (!SQL_SUCCEEDED(in_odbc.ExecDirect(in_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_query.c_str())), SQL_NTS)))
+        {
+            return -1;
+        }
+        std::int64_t rows = 0;
+        SQLRETURN result = SQL_SUCCESS;
+        while (SQL_SUCCEEDED(result = in_odbc.Fetch(in_statement)))
+        {
+            rows += static_cast<std::int64_t>(in_fetched);
+            benchmark::DoNotOptimize(in_touched);
+        }
+        in_odbc.CloseCursor(in_statement);
+        return (SQL_NO_DATA == result) ? rows : -1;
+    }
+}

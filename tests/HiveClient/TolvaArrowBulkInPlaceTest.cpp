@@ -1,0 +1,322 @@
+// The bulk road reading Arrow blocks in place against the same road through the staging
+// copy: for every pair of Arrow type and C type, on edge values (NULLs, truncation,
+// overflow, NaN, extreme decimals, multi-byte text) in sliced arrays, both leave the same
+// bytes, lengths, row outcomes and diagnostics in the application's arrays.
+
+#include "TolvaArrowTestSupport.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <set>
+
+#include "TolvaBulkConversionTestSupport.h"
+
+namespace
+{
+    using namespace Kelvo;
+    using namespace Kelvo::Tolva;
+    using namespace Kelvo::Tolva::ArrowTesting;
+    namespace tdw = Kelvo::Support;
+
+    constexpr std::int32_t IN_PLACE_BOUND = 24;
+    /// Rows per block: several blocks per rowset, the last one short.
+    constexpr std::uint32_t IN_PLACE_BLOCK = 4;
+
+    /// The rows of one column as the bulk fetcher pulls them: in blocks from the current
+    /// batch (read in place where the pair allows), or row by row, each cell copied into the
+    /// fetcher's buffer by the retriever's single-cell read (the staging road).
+    class InPlaceProvider : public DriverSupport::IBulkFetchDataProvider
+    {
+    public:
+        InPlaceProvider(ArrowBufferFixture& io_page, ITolvaDataRetriever& io_retriever, std::int64_t in_rows, bool in_isStaged) :
+            m_page(io_page), m_retriever(io_retriever), m_rows(in_rows), m_isStaged(in_isStaged)
+        {
+        }
+
+        bool MoveToNextRow() override
+        {
+            if (m_next >= m_rows)
+            {
+                return false;
+            }
+            m_page.m_cursor.m_currentRow = m_next++;
+            return true;
+        }
+
+        bool RetrieveData(std::uint16_t, tdw::SqlData* io_data, std::int64_t in_offset, std::int64_t in_maxLength) override
+        {
+            return m_retriever.RetrieveData(io_data, static_cast<std::int32_t>(m_page.m_cursor.m_currentRow), static_cast<std::int32_t>(in_offset),
+                                            static_cast<std::int32_t>(in_maxLength));
+        }
+
+        bool SupportsBulkRetrieveData() override
+        {
+            return !m_isStaged;
+        }
+
+        std::uint32_t BulkRetrieveData(const std::vector<std::unique_ptr<DriverSupport::DSBulkColumnBuffer>>& io_buffers,
+                                       std::uint32_t in_rowCount) override
+        {
+            const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(in_rowCount, m_rows - m_next));
+            if (0 == count)
+            {
+                return 0;
+            }
+            m_page.m_cursor.m_currentRow = m_next;
+            EXPECT_EQ(count, m_retriever.BulkRetrieveData(io_buffers[0].get(), count));
+            m_next += count;
+            return count;
+        }
+
+    private:
+        ArrowBufferFixture& m_page;
+        ITolvaDataRetriever& m_retriever;
+        std::int64_t m_rows;
+        bool m_isStaged;
+        std::int64_t m_next = 0;
+    };
+
+    /// What one road left: every element's bytes (none for NULL), lengths, rows with
+    /// warnings and errors, and the diagnostic records as "state row column native text".
+    struct InPlaceOutcome
+    {
+        std::vector<std::vector<unsigned char>> m_bytes;
+        std::vector<SQLLEN> m_lengths;
+        std::set<std::uint32_t> m_warningRows;
+        std::set<std::uint32_t> m_errorRows;
+        std::vector<std::uint32_t> m_truncatedRows;
+        std::vector<std::string> m_diagnostics;
+        /// Whether the first block's values were read where they lie in the array.
+        bool m_isReadInPlace = false;
+
+    };
+
+    /// One pair: an Arrow array (sliced by one row), the column's SQL type as the driver
+    /// describes it and the source kind it reads, and the C type bound.
+    struct InPlaceCase
+    {
+        const char* m_name;
+        std::shared_ptr<arrow::Array> m_array;
+        std::int16_t m_sqlType;
+        std::int16_t m_sourceKind;
+        std::int32_t m_cType;
+        /// The fetch reads this pair in place (the others are copied on both roads).
+        bool m_isInPlace;
+        std::int16_t m_scale = 0;
+    };
+
+    template <typename Builder, typename Value>
+    std::shared_ptr<arrow::Array> InPlaceArray(std::shared_ptr<arrow::DataType> in_type, const std::vector<std::optional<Value>>& in_values)
+    {
+        Builder builder(in_type, arrow::system_memory_pool());
+        // A leading row the slice drops, so that the array's offset is not 0.
+        EXPECT_TRUE(builder.AppendNull().ok());
+        for (const std::optional<Value>& value : in_values)
+        {
+            EXPECT_TRUE((value ? builder.Append(*value) : builder.AppendNull()).ok());
+        }
+        const std::shared_ptr<arrow::Array> array = ArrowOk(builder.Finish());
+        return array->Slice(1);
+    }
+
+    std::shared_ptr<arrow::Array> Decimals(const std::vector<std::optional<const char*>>& in_texts)
+    {
+        arrow::Decimal128Builder builder(arrow::decimal128(38, 4), arrow::system_memory_pool());
+        EXPECT_TRUE(builder.AppendNull().ok());
+        for (const auto& text : in_texts)
+        {
+            EXPECT_TRUE((text ? builder.Append(ArrowOk(arrow::Decimal128::FromString(*text))) : builder.AppendNull()).ok());
+        }
+        return ArrowOk(builder.Finish())->Slice(1);
+    }
+
+    class TolvaArrowBulkInPlaceTest : public KelvoTest::BulkFactoryFixture
+    {
+    protected:
+        static void SetUpTestSuite()
+        {
+            KelvoTest::InitializePlatformForSQLWCHAR();
+        }
+
+        static void TearDownTestSuite()
+        {
+            tdw::Platform::UninitializePlatform();
+        }
+
+        InPlaceOutcome Read(const InPlaceCase& in_case, bool in_isStaged)
+        {
+            m_diagnostics.Clear();
+            const std::shared_ptr<arrow::Array>& array = in_case.m_array;
+            ArrowBufferFixture page({Desc("c", thrift::TTypeId::STRING_TYPE)});
+            page.MakeCurrent(arrow::RecordBatch::Make(arrow::schema({arrow::field("c", array->type())}), array->length(), {array}));
+            std::unique_ptr<tdw::SqlTypeMetadata> metadata = m_connection->GetSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(in_case.m_sqlType);
+            if (metadata->IsCharacterOrBinaryType())
+            {
+                metadata->SetLength(100);
+            }
+            if (SQL_DECIMAL == in_case.m_sqlType)
+            {
+                metadata->SetPrecision(38);
+                metadata->SetScale(in_case.m_scale);
+            }
+            std::unique_ptr<ITolvaDataRetriever> retriever =
+                page.Retriever(TolvaResultShape::Arrow, static_cast<std::int16_t>(metadata->GetTDWType()), in_case.m_sourceKind, metadata.get());
+
+            const auto rows = static_cast<std::size_t>(array->length());
+            std::vector<unsigned char> values(rows * IN_PLACE_BOUND, tdw::FunctorTest::POISON);
+            std::vector<SQLLEN> lengths(rows, 0x5A5A);
+            ODBC::BulkColumnBuffers bound;
+            bound.m_data = values.data();
+            bound.m_bufferLength = IN_PLACE_BOUND;
+            bound.m_dataStride = IN_PLACE_BOUND;
+            bound.m_octetLength = lengths.data();
+            bound.m_indicator = lengths.data();
+            std::unique_ptr<tdw::SqlCTypeMetadata> target = Target(in_case.m_cType, IN_PLACE_BOUND);
+            ODBC::SqlToCBulkConverterWrapper wrapper(0, metadata.get(), target.get(), bound, m_diagnostics,
+                                                     *m_connection->GetTypeConversionInfo(), *m_factory);
+            DriverSupport::DSBulkFetcher fetcher({metadata.get()}, 1000000, 100);
+            InPlaceProvider provider(page, *retriever, array->length(), in_isStaged);
+
+            InPlaceOutcome outcome;
+            std::uint32_t fetched = 0;
+            bool isFirst = true;
+            while (const std::uint32_t block = fetcher.BulkFetch(provider, IN_PLACE_BLOCK, {&wrapper}))
+            {
+                if (isFirst)
+                {
+                    // Where the converter read the first block: in the array's buffers or in
+                    // the fetcher's own.
+                    const tdw::BulkSourceBlock& view = fetcher.GetColumnBuffer(0)->GetBulkData();
+                    const void* first = view.m_data;
+                    for (std::uint32_t i = 0; (tdw::BULK_LAYOUT_CELLS == view.m_layout) && (i < view.m_rowCount); ++i)
+                    {
+                        if (view.m_cells[i].m_length > 0)
+                        {
+                            first = view.m_cells[i].m_data;
+                            break;
+                        }
+                    }
+                    const auto address = reinterpret_cast<std::uintptr_t>(first);
+                    for (const std::shared_ptr<arrow::Buffer>& buffer : array->data()->buffers)
+                    {
+                        if (buffer && (address >= reinterpret_cast<std::uintptr_t>(buffer->data())) &&
+                            (address < reinterpret_cast<std::uintptr_t>(buffer->data()) + static_cast<std::uintptr_t>(buffer->size())))
+                        {
+                            outcome.m_isReadInPlace = true;
+                        }
+                    }
+                    isFirst = false;
+                }
+                fetched += block;
+            }
+            EXPECT_EQ(rows, fetched);
+
+            for (std::size_t row = 0; row < rows; ++row)
+            {
+                const auto begin = values.begin() + static_cast<std::ptrdiff_t>(row * IN_PLACE_BOUND);
+                outcome.m_bytes.emplace_back((SQL_NULL_DATA == lengths[row]) ? std::vector<unsigned char>()
+                                                                             : std::vector<unsigned char>(begin, begin + IN_PLACE_BOUND));
+            }
+            outcome.m_lengths = lengths;
+            outcome.m_warningRows = wrapper.GetListener().GetWarningRows();
+            outcome.m_errorRows = wrapper.GetListener().GetErrorRows();
+            outcome.m_truncatedRows = wrapper.GetListener().GetTruncatedRows();
+            for (SQLSMALLINT number = 1;; ++number)
+            {
+                SQLWCHAR state[6] = {};
+                SQLWCHAR text[512] = {};
+                SQLINTEGER native = 0;
+                if (SQL_SUCCESS != m_diagnostics.SQLGetDiagRecW(number, state, &native, text, 512, nullptr))
+                {
+                    break;
+                }
+                SQLLEN row = 0;
+                SQLINTEGER column = 0;
+                m_diagnostics.SQLGetDiagFieldW(number, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr);
+                m_diagnostics.SQLGetDiagFieldW(number, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr);
+                outcome.m_diagnostics.push_back(KelvoTest::Utf8(state) + " " + std::to_string(row) + " " + std::to_string(column) + " " +
+                                                std::to_string(native) + " " + KelvoTest::Utf8(text));
+            }
+            return outcome;
+        }
+
+        ODBC::DiagManager m_diagnostics{m_driver.GetMessageSource()};
+    };
+
+    TEST_F(TolvaArrowBulkInPlaceTest, InPlaceAndStagedRoadsLeaveTheSameArraysAndDiagnostics)
+    {
+        constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+        constexpr double INFINITE = std::numeric_limits<double>::infinity();
+        const auto ints = InPlaceArray<arrow::Int32Builder, std::int32_t>(
+            arrow::int32(), {std::numeric_limits<std::int32_t>::min(), std::nullopt, -1, 0, 127, 128, std::numeric_limits<std::int32_t>::max(),
+                             std::nullopt, 42});
+        const auto bigints = InPlaceArray<arrow::Int64Builder, std::int64_t>(
+            arrow::int64(), {std::numeric_limits<std::int64_t>::min(), std::nullopt, 2147483648LL, -7, std::numeric_limits<std::int64_t>::max(), 0});
+        const auto doubles = InPlaceArray<arrow::DoubleBuilder, double>(
+            arrow::float64(), {NAN_VALUE, INFINITE, -INFINITE, -0.0, 0.1, 1e308, std::nullopt, 12.5, -2.75e-300, 3e9});
+        const auto floats = InPlaceArray<arrow::FloatBuilder, float>(arrow::float32(), {1.5f, std::nullopt, -3.4e38f, 0.0f, 7.0f});
+        const auto tinys = InPlaceArray<arrow::Int8Builder, std::int8_t>(arrow::int8(), {-128, std::nullopt, 127, 0});
+        const auto smalls = InPlaceArray<arrow::Int16Builder, std::int16_t>(arrow::int16(), {-32768, 300, std::nullopt, 32767});
+        const auto texts = InPlaceArray<arrow::StringBuilder, std::string>(
+            arrow::utf8(), {std::string(), std::nullopt, "h\xC3\xA9llo \xE2\x9C\x93", std::string(40, 'x'), "12.5", "-7", "abc",
+                            "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+                            "2024-02-29", "99999999999"});
+        const auto bytes = InPlaceArray<arrow::BinaryBuilder, std::string>(
+            arrow::binary(), {std::string("\0\x01\xFF", 3), std::nullopt, std::string(), std::string(30, '\xAB')});
+        const auto decimals = Decimals({"0.0000", std::nullopt, "-1.2345", "9999999999999999999999999999999999.9999",
+                                        "-9999999999999999999999999999999999.9999", "123.4500", "0.0001"});
+
+        const InPlaceCase cases[] = {
+            {"int32 as integer", ints, SQL_INTEGER, NATIVE_INT32, tdw::TDW_C_SLONG, true},
+            {"int32 to char", ints, SQL_INTEGER, NATIVE_INT32, tdw::TDW_C_CHAR, true},
+            {"int32 to wchar", ints, SQL_INTEGER, NATIVE_INT32, tdw::TDW_C_WCHAR, true},
+            {"int32 to tinyint (overflow)", ints, SQL_INTEGER, NATIVE_INT32, tdw::TDW_C_STINYINT, true},
+            {"int32 to numeric", ints, SQL_INTEGER, NATIVE_INT32, tdw::TDW_C_NUMERIC, true},
+            {"int64 as bigint", bigints, SQL_BIGINT, NATIVE_INT64, tdw::TDW_C_SBIGINT, true},
+            {"int64 to integer (overflow)", bigints, SQL_BIGINT, NATIVE_INT64, tdw::TDW_C_SLONG, true},
+            {"int64 to char", bigints, SQL_BIGINT, NATIVE_INT64, tdw::TDW_C_CHAR, true},
+            {"int64 to wchar", bigints, SQL_BIGINT, NATIVE_INT64, tdw::TDW_C_WCHAR, true},
+            {"double as double", doubles, SQL_DOUBLE, NATIVE_DOUBLE64, tdw::TDW_C_DOUBLE, true},
+            {"double to char (cut)", doubles, SQL_DOUBLE, NATIVE_DOUBLE64, tdw::TDW_C_CHAR, true},
+            {"double to wchar", doubles, SQL_DOUBLE, NATIVE_DOUBLE64, tdw::TDW_C_WCHAR, true},
+            {"double to integer (fraction, overflow, NaN)", doubles, SQL_DOUBLE, NATIVE_DOUBLE64, tdw::TDW_C_SLONG, true},
+            {"double to float", doubles, SQL_DOUBLE, NATIVE_DOUBLE64, tdw::TDW_C_FLOAT, true},
+            {"float as real", floats, SQL_REAL, NATIVE_DOUBLE32, tdw::TDW_C_FLOAT, true},
+            {"float to char", floats, SQL_REAL, NATIVE_DOUBLE32, tdw::TDW_C_CHAR, true},
+            {"int8 as tinyint", tinys, SQL_TINYINT, NATIVE_INT8, tdw::TDW_C_STINYINT, true},
+            {"int8 to char", tinys, SQL_TINYINT, NATIVE_INT8, tdw::TDW_C_CHAR, true},
+            {"int16 as smallint", smalls, SQL_SMALLINT, NATIVE_INT16, tdw::TDW_C_SSHORT, true},
+            {"int16 to tinyint (overflow)", smalls, SQL_SMALLINT, NATIVE_INT16, tdw::TDW_C_STINYINT, true},
+            {"utf8 to char (cut, multi-byte)", texts, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_CHAR, true},
+            {"utf8 to wchar (cut, multi-byte)", texts, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true},
+            {"utf8 to binary", texts, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_BINARY, true},
+            {"utf8 to integer (fraction, bad text, overflow)", texts, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_SLONG, true},
+            {"utf8 to double", texts, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_DOUBLE, true},
+            {"utf8 to date", texts, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_TYPE_DATE, true},
+            {"binary as binary (cut)", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_BINARY, true},
+            {"binary to char (hex, cut)", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_CHAR, true},
+            {"decimal128 to numeric (scale 0: fractions cut)", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_NUMERIC, false, 4},
+            {"decimal128 to char (extremes cut)", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_CHAR, false, 4},
+            {"decimal128 to bigint (overflow)", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_SBIGINT, false, 4},
+            {"int32 as a text column (converted, copied)", ints, SQL_VARCHAR, NATIVE_INT32, tdw::TDW_C_CHAR, false},
+        };
+        for (const InPlaceCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const InPlaceOutcome inPlace = Read(c, false);
+            const InPlaceOutcome staged = Read(c, true);
+            EXPECT_EQ(c.m_isInPlace, inPlace.m_isReadInPlace);
+            EXPECT_FALSE(staged.m_isReadInPlace);
+            EXPECT_EQ(staged.m_bytes, inPlace.m_bytes);
+            EXPECT_EQ(staged.m_lengths, inPlace.m_lengths);
+            EXPECT_EQ(staged.m_warningRows, inPlace.m_warningRows);
+            EXPECT_EQ(staged.m_errorRows, inPlace.m_errorRows);
+            EXPECT_EQ(staged.m_truncatedRows, inPlace.m_truncatedRows);
+            EXPECT_EQ(staged.m_diagnostics, inPlace.m_diagnostics);
+        }
+    }
+}

@@ -76,7 +76,7 @@ namespace Kelvo::DSI
             const std::int64_t written = m_swapFile->Write(image, length);
             if (written != length)
             {
-                KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"SwapWriteError")));
+                KELVO_THROW(Support::ErrorException(Support::DIAG_GENERAL_ERROR, Support::SUPPORT_ERROR, kelvo_wstring(u"SwapWriteError")));
             }
         }
         catch (...)

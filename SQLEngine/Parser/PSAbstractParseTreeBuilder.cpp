@@ -202,6 +202,11 @@ namespace Kelvo::SQLEngine
         {
             marked += "...";
         }
+        // A NUL would end the message text for C clients: it is shown as U+FFFD.
+        for (std::string::size_type nul = marked.find('\0'); std::string::npos != nul; nul = marked.find('\0', nul))
+        {
+            marked.replace(nul, 1, "\xEF\xBF\xBD");
+        }
         return kelvo_wstring::CreateFromUTF8(marked);
     }
 

@@ -133,7 +133,12 @@ namespace Kelvo::SQLEngine
             std::int32_t position = 0;
             while (-1 != position)
             {
-                m_keywordSet.insert(PSToUpperAscii(m_keywords.GetNextToken(position, comma)));
+                const kelvo_wstring keyword = m_keywords.GetNextToken(position, comma);
+                // An empty entry ("a,,b" or a trailing comma) names no word.
+                if (0 != keyword.GetLength())
+                {
+                    m_keywordSet.insert(PSToUpperAscii(keyword));
+                }
             }
         }
     }

@@ -7,6 +7,13 @@
 
 #include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
 
+// The scanner and the grammar share these codes; the grammar's tables depend on them.
+static_assert(T_INVALID_CHAR == 258);
+static_assert(T_SELECT == 381);
+static_assert(T_USINT_LIT == 407);
+static_assert(T_YEAR == 416);
+static_assert(VERY_HIGH == 419);
+
 namespace Kelvo::SQLEngine
 {
     namespace

@@ -12,14 +12,14 @@ namespace Kelvo::SQLEngine
     {
         kelvo_wstring DerivedNameOfOperand(const PSParseNode& in_node)
         {
-            if (in_node.HasChildren())
+            if (0 != in_node.GetChildCount())
             {
                 return PSSql92Generator::GenerateSql(in_node);
             }
-            const kelvo_wstring& text = in_node.GetText();
+            const kelvo_wstring& text = in_node.ToString();
             const std::u16string units = text.IsNull() ? std::u16string() : text.GetAsPlatformWString();
-            if ((PS_NODE_LITERAL == in_node.GetKind()) && (units.size() > 1) && (u'\'' == units.front()) &&
-                (u'\'' == units.back()))
+            if ((PS_DT_LITERAL == in_node.GetDataType()) && (PS_LITERAL_CHARSTR == in_node.GetLiteralType()) &&
+                (units.size() > 1) && (u'\'' == units.front()) && (u'\'' == units.back()))
             {
                 return kelvo_wstring(units.substr(1, units.size() - 2));
             }

@@ -41,8 +41,9 @@
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
-#include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParser.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
+#include "SQLEngine/Parser/ParseTreeLog.h"
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
@@ -178,14 +179,15 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<DSI::IQueryExecutor> DSIExtSqlDataEngine::Prepare(const kelvo_wstring& in_sqlQuery, bool)
     {
         const bool skipLimits = IsExactlyYes(GetProperty(DEP_SKIP_SQL_LIMIT_CHECKS));
-        std::unique_ptr<PSParseNode> parseTree =
+        // The root owns every node of the tree until the statement is built.
+        std::unique_ptr<PSRootParseNode> parseTree =
             PSParser::Parse(GetStatement()->GetParentConnection(), in_sqlQuery, skipLimits);
-        KELVO_ASSERT(parseTree);
+        KELVO_ASSERT(parseTree && parseTree->GetRootNode());
 
         const Support::SharedPtr<DSIExtDataEngineContext> context = GetContext();
         OnSqlParsed(in_sqlQuery, *parseTree);
 
-        std::unique_ptr<AEStatement> statement = AEStatementBuilder::Build(*parseTree, *this);
+        std::unique_ptr<AEStatement> statement = AEStatementBuilder::Build(*parseTree->GetRootNode(), *this);
         KELVO_ASSERT(statement);
         for (AEParameter* parameter : context->GetNonDefaultParameters())
         {
@@ -215,15 +217,15 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    void DSIExtSqlDataEngine::OnSqlParsed(const kelvo_wstring&, const PSParseNode& in_parseTree)
+    void DSIExtSqlDataEngine::OnSqlParsed(const kelvo_wstring&, const PSRootParseNode& in_parseTree)
     {
         if (!IsExactlyYes(GetProperty(DEP_LOG_PARSE_TREE)))
         {
             return;
         }
-        std::unique_ptr<DSI::DSILog> log = OpenTreeLog(u"ParseTree.log");
-        log->LogTrace(SQL_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "OnSqlParsed", "ParseTree %s", TREE_LOG_RULE);
-        in_parseTree.LogTree(log.get(), SQL_ENGINE_NAMESPACE);
+        ParseTreeLog log(kelvo_wstring(u"ParseTree.log"));
+        log.LogTrace(SQL_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "OnSqlParsed", "ParseTree %s", TREE_LOG_RULE);
+        log.LogParseTree(in_parseTree.GetRootNode());
     }
 
     std::unique_ptr<DSI::IResult> DSIExtSqlDataEngine::GetMetadataResultImplementation(

@@ -21,7 +21,7 @@ namespace Kelvo::SQLEngine
     class DSIExtMetadataHelper;
     class DSIExtProcedure;
     class DSIExtResultSet;
-    class PSParseNode;
+    class PSRootParseNode;
     class TableSpecification;
 
     /// A sort specification of a catalog result: a 0-based column and the direction.
@@ -79,7 +79,7 @@ namespace Kelvo::SQLEngine
 
         /// Called after each parse: writes "ParseTree.log" when DEP_LOG_PARSE_TREE is exactly
         /// "Y".
-        virtual void OnSqlParsed(const Support::kelvo_wstring& in_sqlQuery, const PSParseNode& in_parseTree);
+        virtual void OnSqlParsed(const Support::kelvo_wstring& in_sqlQuery, const PSRootParseNode& in_parseTree);
 
         /// The stored value; an id without one raises SE_ERR_INVALID_DATAENGINE_PROP.
         virtual const Support::AttributeData* GetProperty(std::int32_t in_key) const;

@@ -1,38 +1,268 @@
 #include "SQLEngine/Parser/PSParseNode.h"
 
 #include <string>
-#include <utility>
 
-#include "Support/ILogger.h"
+#include "SQLEngine/Parser/PSNodeIterator.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "SQLEngine/Parser/PSSharedTexts.h"
 
 namespace Kelvo::SQLEngine
 {
-    PSParseNode::PSParseNode(PSNodeKind in_kind, Support::kelvo_wstring in_text) :
-        m_kind(in_kind),
-        m_text(std::move(in_text))
+    using Support::kelvo_wstring;
+
+    namespace
     {
+        constexpr const char* PARSE_NODE_UNIT = "PSParseNode";
     }
 
     PSParseNode::~PSParseNode() = default;
 
-    PSParseNode* PSParseNode::AddChild(std::unique_ptr<PSParseNode> in_child)
+    void PSParseNode::AddChild(PSParseNode*)
     {
-        m_children.push_back(std::move(in_child));
-        return m_children.back().get();
+        PS_THROW_INVALID_OPR("AddChild", PARSE_NODE_UNIT);
     }
 
-    void PSParseNode::LogTree(Support::ILogger* in_log, const char* in_namespace, std::uint32_t in_depth) const
+    void PSParseNode::AddChildren(PSParseNode*)
     {
-        if (nullptr == in_log)
+        PS_THROW_INVALID_OPR("AddChildren", PARSE_NODE_UNIT);
+    }
+
+    std::uint32_t PSParseNode::GetChildCount() const
+    {
+        return 0;
+    }
+
+    PSParseNode* PSParseNode::GetChild(std::uint32_t) const
+    {
+        PS_THROW_INVALID_ARG(PARSE_NODE_UNIT);
+    }
+
+    void PSParseNode::SetChild(std::uint32_t, PSParseNode*)
+    {
+        PS_THROW_INVALID_OPR("SetChild", PARSE_NODE_UNIT);
+    }
+
+    PSParseNode* PSParseNode::TakeChild(std::uint32_t)
+    {
+        PS_THROW_INVALID_OPR("TakeChild", PARSE_NODE_UNIT);
+    }
+
+    std::int32_t PSParseNode::GetFlagValue() const
+    {
+        PS_THROW_INVALID_OPR("GetFlagValue", PARSE_NODE_UNIT);
+    }
+
+    std::int32_t PSParseNode::GetIntervalDataType() const
+    {
+        PS_THROW_INVALID_OPR("GetIntervalDataType", PARSE_NODE_UNIT);
+    }
+
+    std::int32_t PSParseNode::GetLiteralType() const
+    {
+        PS_THROW_INVALID_OPR("GetLiteralType", PARSE_NODE_UNIT);
+    }
+
+    kelvo_wstring PSParseNode::GetLogString() const
+    {
+        return kelvo_wstring(u"");
+    }
+
+    std::int32_t PSParseNode::GetNonTerminalType() const
+    {
+        PS_THROW_INVALID_OPR("GetNonTerminalType", PARSE_NODE_UNIT);
+    }
+
+    const kelvo_wstring& PSParseNode::ToString() const
+    {
+        return m_value;
+    }
+
+    void PSParseNode::SetStringValue(const kelvo_wstring& in_value)
+    {
+        m_value = in_value;
+    }
+
+    PSNonTerminalParseNode* PSParseNode::GetAsNonTerminalParseNode()
+    {
+        PS_THROW_INVALID_OPR("GetAsNonTerminalParseNode", PARSE_NODE_UNIT);
+    }
+
+    bool PSParseNode::IsQuoted() const
+    {
+        return false;
+    }
+
+    PSNodeIterator PSParseNode::GetChildIterator() const
+    {
+        return PSNodeIterator(this);
+    }
+
+    kelvo_wstring PSParseNode::MakeLogString(const kelvo_wstring& in_text) const
+    {
+        return PSGetDataTypeName(GetDataType()) + kelvo_wstring(u": ") + in_text;
+    }
+
+    // Identifier ----------------------------------------------------------------------
+
+    PSIdentifierParseNode::PSIdentifierParseNode(const kelvo_wstring& in_name, bool in_isQuoted) :
+        m_isQuoted(in_isQuoted)
+    {
+        m_value = in_name;
+    }
+
+    void PSIdentifierParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
+    {
+        in_visitor->VisitIdentifierParseNode(this);
+    }
+
+    kelvo_wstring PSIdentifierParseNode::GetLogString() const
+    {
+        return MakeLogString(ToString());
+    }
+
+    std::unique_ptr<PSParseNode> PSIdentifierParseNode::Clone() const
+    {
+        return std::make_unique<PSIdentifierParseNode>(m_value, m_isQuoted);
+    }
+
+    // Null ----------------------------------------------------------------------------
+
+    void PSNullParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
+    {
+        in_visitor->VisitNullParseNode(this);
+    }
+
+    kelvo_wstring PSNullParseNode::GetLogString() const
+    {
+        return PSGetDataTypeName(PS_DT_NULL);
+    }
+
+    const kelvo_wstring& PSNullParseNode::ToString() const
+    {
+        return PSGetNullText();
+    }
+
+    std::unique_ptr<PSParseNode> PSNullParseNode::Clone() const
+    {
+        auto clone = std::make_unique<PSNullParseNode>();
+        clone->m_value = m_value;
+        return clone;
+    }
+
+    // Scalar or aggregate function -----------------------------------------------------
+
+    PSScalarOrAggrFnParseNode::PSScalarOrAggrFnParseNode(const kelvo_wstring& in_functionName) :
+        m_functionName(in_functionName)
+    {
+    }
+
+    void PSScalarOrAggrFnParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
+    {
+        in_visitor->VisitScalarOrAggrFnParseNode(this);
+    }
+
+    kelvo_wstring PSScalarOrAggrFnParseNode::GetLogString() const
+    {
+        return MakeLogString(ToString());
+    }
+
+    const kelvo_wstring& PSScalarOrAggrFnParseNode::ToString() const
+    {
+        return m_functionName;
+    }
+
+    std::unique_ptr<PSParseNode> PSScalarOrAggrFnParseNode::Clone() const
+    {
+        auto clone = std::make_unique<PSScalarOrAggrFnParseNode>(m_functionName);
+        clone->m_value = m_value;
+        return clone;
+    }
+
+    // Literal -------------------------------------------------------------------------
+
+    PSLiteralParseNode::PSLiteralParseNode(const kelvo_wstring& in_text, std::int32_t in_literalType) :
+        m_literalType(in_literalType)
+    {
+        m_value = in_text;
+    }
+
+    void PSLiteralParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
+    {
+        in_visitor->VisitLiteralParseNode(this);
+    }
+
+    kelvo_wstring PSLiteralParseNode::GetLogString() const
+    {
+        return MakeLogString(ToString());
+    }
+
+    std::unique_ptr<PSParseNode> PSLiteralParseNode::Clone() const
+    {
+        return std::make_unique<PSLiteralParseNode>(m_value, m_literalType);
+    }
+
+    // Parameter -----------------------------------------------------------------------
+
+    PSParameterParseNode::PSParameterParseNode(std::uint16_t in_paramIndex, bool in_isDefaultParam) :
+        m_paramIndex(in_paramIndex),
+        m_isDefaultParam(in_isDefaultParam)
+    {
+    }
+
+    void PSParameterParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
+    {
+        in_visitor->VisitParameterParseNode(this);
+    }
+
+    kelvo_wstring PSParameterParseNode::GetLogString() const
+    {
+        return MakeLogString(kelvo_wstring(std::to_string(m_paramIndex).c_str()));
+    }
+
+    const kelvo_wstring& PSParameterParseNode::ToString() const
+    {
+        return PSGetParameterText();
+    }
+
+    std::unique_ptr<PSParseNode> PSParameterParseNode::Clone() const
+    {
+        auto clone = std::make_unique<PSParameterParseNode>(m_paramIndex, m_isDefaultParam);
+        clone->m_value = m_value;
+        return clone;
+    }
+
+    // Interval literal ----------------------------------------------------------------
+
+    PSIntervalLiteralParseNode::PSIntervalLiteralParseNode(
+        std::int32_t in_literalType,
+        const kelvo_wstring& in_value,
+        std::uint8_t in_leadingPrecision,
+        std::uint8_t in_fractionalPrecision) :
+        m_literalType(in_literalType),
+        m_leadingPrecision(in_leadingPrecision),
+        m_fractionalPrecision(in_fractionalPrecision)
+    {
+        m_value = in_value;
+    }
+
+    void PSIntervalLiteralParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
+    {
+        in_visitor->VisitIntervalLiteralParseNode(this);
+    }
+
+    kelvo_wstring PSIntervalLiteralParseNode::GetLogString() const
+    {
+        kelvo_wstring line = MakeLogString(ToString()) + kelvo_wstring(u"; ");
+        if (IsIntervalLiteralType(m_literalType))
         {
-            return;
+            line += kelvo_wstring(PS_INTERVAL_LITERAL_NAMES[m_literalType - PS_LITERAL_INTERVAL_YEAR]);
         }
-        const std::string indent(static_cast<std::size_t>(in_depth) * 2, ' ');
-        const std::string text = m_text.IsNull() ? std::string("<null>") : m_text.GetAsUTF8();
-        in_log->LogTrace(in_namespace, "PSParseNode", "LogTree", "%s%s", indent.c_str(), text.c_str());
-        for (const std::unique_ptr<PSParseNode>& child : m_children)
-        {
-            child->LogTree(in_log, in_namespace, in_depth + 1);
-        }
+        return line;
+    }
+
+    std::unique_ptr<PSParseNode> PSIntervalLiteralParseNode::Clone() const
+    {
+        return std::make_unique<PSIntervalLiteralParseNode>(
+            m_literalType, m_value, m_leadingPrecision, m_fractionalPrecision);
     }
 }

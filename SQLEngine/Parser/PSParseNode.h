@@ -2,65 +2,243 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "SQLEngine/Parser/PSParseNodeVisitor.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
 #include "Support/kelvo_wstring.h"
-
-namespace Kelvo::Support
-{
-    class ILogger;
-}
 
 namespace Kelvo::SQLEngine
 {
-    /// What a parse node stands for.
-    enum PSNodeKind : std::int32_t
-    {
-        PS_NODE_TOKEN = 0,      ///< a keyword, identifier or operator
-        PS_NODE_LITERAL = 1,    ///< a literal token as written (character literals keep their quotes)
-        PS_NODE_NONTERMINAL = 2 ///< a node whose text is made of its children
-    };
+    class PSNodeIterator;
+    class PSNonTerminalParseNode;
 
-    /// One node of a parse tree: its kind, its token text and its children in order.
+    /// One node of a parse tree. Nodes never own each other: every node of one parse is
+    /// owned by its PSRootParseNode (or, while the parse runs, by the tree builder), so a
+    /// node may be held by several parents and a child taken out of a parent stays owned.
+    ///
+    /// The base answers the operations of a leaf; the operations a class does not have
+    /// throw SEInvalidOperationException naming the operation, and a failing operation
+    /// leaves the node unchanged.
     class PSParseNode
     {
     public:
-        PSParseNode(PSNodeKind in_kind, Support::kelvo_wstring in_text);
+        PSParseNode() : m_value(u"")
+        {
+        }
 
         PSParseNode(const PSParseNode&) = delete;
         PSParseNode& operator=(const PSParseNode&) = delete;
 
-        ~PSParseNode();
+        virtual ~PSParseNode();
 
-        PSNodeKind GetKind() const
+        virtual PSDataType GetDataType() const = 0;
+
+        virtual void AcceptVisitor(PSParseNodeVisitor* in_visitor) = 0;
+
+        /// Appends a child (non-terminals only).
+        virtual void AddChild(PSParseNode* in_child);
+
+        /// Appends the children of the argument that are not null nodes (non-terminals only).
+        virtual void AddChildren(PSParseNode* in_node);
+
+        virtual std::uint32_t GetChildCount() const;
+
+        /// The child at the index; SEInvalidArgumentException past the end (always, for a leaf).
+        virtual PSParseNode* GetChild(std::uint32_t in_index) const;
+
+        /// Replaces the child at the index, deleting neither node (non-terminals only).
+        virtual void SetChild(std::uint32_t in_index, PSParseNode* in_child);
+
+        /// Removes the child at the index and returns it; it stays owned by the root.
+        virtual PSParseNode* TakeChild(std::uint32_t in_index);
+
+        virtual std::int32_t GetFlagValue() const;
+
+        virtual std::int32_t GetIntervalDataType() const;
+
+        virtual std::int32_t GetLiteralType() const;
+
+        /// The line of this node in the parse-tree log.
+        virtual Support::kelvo_wstring GetLogString() const;
+
+        virtual std::int32_t GetNonTerminalType() const;
+
+        /// The node's text: its value, or the shared text of its kind.
+        virtual const Support::kelvo_wstring& ToString() const;
+
+        virtual void SetStringValue(const Support::kelvo_wstring& in_value);
+
+        virtual PSNonTerminalParseNode* GetAsNonTerminalParseNode();
+
+        /// A deep copy owned by the caller (no root owns it).
+        virtual std::unique_ptr<PSParseNode> Clone() const = 0;
+
+        virtual bool IsQuoted() const;
+
+        /// An iterator over the node's children.
+        PSNodeIterator GetChildIterator() const;
+
+    protected:
+        /// "<class name>: <text>", the log line of most leaves.
+        Support::kelvo_wstring MakeLogString(const Support::kelvo_wstring& in_text) const;
+
+        Support::kelvo_wstring m_value;
+    };
+
+    /// A name as written, delimiters removed.
+    class PSIdentifierParseNode final : public PSParseNode
+    {
+    public:
+        PSIdentifierParseNode(const Support::kelvo_wstring& in_name, bool in_isQuoted);
+
+        PSDataType GetDataType() const override
         {
-            return m_kind;
+            return PS_DT_IDENTIFIER;
         }
 
-        const Support::kelvo_wstring& GetText() const
+        void AcceptVisitor(PSParseNodeVisitor* in_visitor) override;
+        Support::kelvo_wstring GetLogString() const override;
+        std::unique_ptr<PSParseNode> Clone() const override;
+
+        bool IsQuoted() const override
         {
-            return m_text;
+            return m_isQuoted;
         }
-
-        bool HasChildren() const
-        {
-            return !m_children.empty();
-        }
-
-        const std::vector<std::unique_ptr<PSParseNode>>& GetChildren() const
-        {
-            return m_children;
-        }
-
-        /// Appends a child and returns it.
-        PSParseNode* AddChild(std::unique_ptr<PSParseNode> in_child);
-
-        /// Writes the tree to the log at TRACE, one node per line, indented by depth.
-        void LogTree(Support::ILogger* in_log, const char* in_namespace, std::uint32_t in_depth = 0) const;
 
     private:
-        PSNodeKind m_kind;
-        Support::kelvo_wstring m_text;
-        std::vector<std::unique_ptr<PSParseNode>> m_children;
+        bool m_isQuoted;
+    };
+
+    /// An omitted optional element.
+    class PSNullParseNode final : public PSParseNode
+    {
+    public:
+        PSNullParseNode() = default;
+
+        PSDataType GetDataType() const override
+        {
+            return PS_DT_NULL;
+        }
+
+        void AcceptVisitor(PSParseNodeVisitor* in_visitor) override;
+        Support::kelvo_wstring GetLogString() const override;
+        const Support::kelvo_wstring& ToString() const override;
+        std::unique_ptr<PSParseNode> Clone() const override;
+    };
+
+    /// The name of a scalar or aggregate function.
+    class PSScalarOrAggrFnParseNode final : public PSParseNode
+    {
+    public:
+        explicit PSScalarOrAggrFnParseNode(const Support::kelvo_wstring& in_functionName);
+
+        PSDataType GetDataType() const override
+        {
+            return PS_DT_SCALARORAGGRFN;
+        }
+
+        void AcceptVisitor(PSParseNodeVisitor* in_visitor) override;
+        Support::kelvo_wstring GetLogString() const override;
+        const Support::kelvo_wstring& ToString() const override;
+        std::unique_ptr<PSParseNode> Clone() const override;
+
+    private:
+        Support::kelvo_wstring m_functionName;
+    };
+
+    /// A literal as written (character literals keep their quotes).
+    class PSLiteralParseNode final : public PSParseNode
+    {
+    public:
+        PSLiteralParseNode(const Support::kelvo_wstring& in_text, std::int32_t in_literalType);
+
+        PSDataType GetDataType() const override
+        {
+            return PS_DT_LITERAL;
+        }
+
+        void AcceptVisitor(PSParseNodeVisitor* in_visitor) override;
+        Support::kelvo_wstring GetLogString() const override;
+        std::unique_ptr<PSParseNode> Clone() const override;
+
+        std::int32_t GetLiteralType() const override
+        {
+            return m_literalType;
+        }
+
+    private:
+        std::int32_t m_literalType;
+    };
+
+    /// A "?" marker: numbered from 1 in text order, or the default marker of an argument
+    /// left out of a procedure call (PS_DEFAULT_PARAMETER_INDEX).
+    class PSParameterParseNode final : public PSParseNode
+    {
+    public:
+        PSParameterParseNode(std::uint16_t in_paramIndex, bool in_isDefaultParam);
+
+        PSDataType GetDataType() const override
+        {
+            return PS_DT_PARAMETER;
+        }
+
+        void AcceptVisitor(PSParseNodeVisitor* in_visitor) override;
+        Support::kelvo_wstring GetLogString() const override;
+        const Support::kelvo_wstring& ToString() const override;
+        std::unique_ptr<PSParseNode> Clone() const override;
+
+        virtual std::uint16_t GetParameterIndex() const
+        {
+            return m_paramIndex;
+        }
+
+        virtual bool IsDefaultParameter() const
+        {
+            return m_isDefaultParam;
+        }
+
+    private:
+        std::uint16_t m_paramIndex;
+        bool m_isDefaultParam;
+    };
+
+    /// An interval literal: its type (11 to 23), its value text and its precisions.
+    class PSIntervalLiteralParseNode final : public PSParseNode
+    {
+    public:
+        PSIntervalLiteralParseNode(
+            std::int32_t in_literalType,
+            const Support::kelvo_wstring& in_value,
+            std::uint8_t in_leadingPrecision,
+            std::uint8_t in_fractionalPrecision);
+
+        PSDataType GetDataType() const override
+        {
+            return PS_DT_INTERVAL_LITERAL;
+        }
+
+        void AcceptVisitor(PSParseNodeVisitor* in_visitor) override;
+        Support::kelvo_wstring GetLogString() const override;
+        std::unique_ptr<PSParseNode> Clone() const override;
+
+        std::int32_t GetLiteralType() const override
+        {
+            return m_literalType;
+        }
+
+        std::uint8_t GetLeadingPrecision() const
+        {
+            return m_leadingPrecision;
+        }
+
+        std::uint8_t GetFractionalPrecision() const
+        {
+            return m_fractionalPrecision;
+        }
+
+    private:
+        std::int32_t m_literalType;
+        std::uint8_t m_leadingPrecision;
+        std::uint8_t m_fractionalPrecision;
     };
 }

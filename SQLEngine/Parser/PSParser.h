@@ -11,7 +11,7 @@ namespace Kelvo::DSI
 
 namespace Kelvo::SQLEngine
 {
-    class PSParseNode;
+    class PSRootParseNode;
 
     /// Turns statement text into a parse tree.
     class PSParser
@@ -19,11 +19,12 @@ namespace Kelvo::SQLEngine
     public:
         PSParser() = delete;
 
-        /// The owned parse tree of the text; with in_skipLimits clear the connection's keyword
-        /// list and SQL limits apply. Until the grammar is part of this driver every text is
-        /// refused with the engine error SE_ERR_OPT_FEAT_NOT_IMPL (HYC00), and the driver's
-        /// engine falls back to sending the text as it stands.
-        static std::unique_ptr<PSParseNode> Parse(
+        /// The parse tree of the text, owned by the caller (its root owns every node); with
+        /// in_skipLimits clear the connection's keyword list and SQL limits apply. Until the
+        /// grammar's statement rules are part of this driver every text is refused with the
+        /// engine error SE_ERR_OPT_FEAT_NOT_IMPL (HYC00), and the driver's engine falls back
+        /// to sending the text as it stands.
+        static std::unique_ptr<PSRootParseNode> Parse(
             DSI::IConnection* in_connection,
             const Support::kelvo_wstring& in_sqlText,
             bool in_skipLimits);

@@ -1,21 +1,27 @@
 #include "SQLEngine/Parser/PSSql92Generator.h"
 
-#include <memory>
-
 #include "SQLEngine/Parser/PSParseNode.h"
 
 namespace Kelvo::SQLEngine
 {
     Support::kelvo_wstring PSSql92Generator::GenerateSql(const PSParseNode& in_node)
     {
-        if (!in_node.HasChildren())
+        if (PS_DT_PARENT != in_node.GetDataType())
         {
-            return in_node.GetText().IsNull() ? Support::kelvo_wstring(u"") : in_node.GetText();
+            const Support::kelvo_wstring& text = in_node.ToString();
+            return text.IsNull() ? Support::kelvo_wstring(u"") : text;
         }
         Support::kelvo_wstring text(u"");
         bool first = true;
-        for (const std::unique_ptr<PSParseNode>& child : in_node.GetChildren())
+        const std::uint32_t count = in_node.GetChildCount();
+        for (std::uint32_t i = 0; i < count; ++i)
         {
+            const PSParseNode* child = in_node.GetChild(i);
+            // An omitted optional element writes nothing.
+            if ((nullptr == child) || (PS_DT_NULL == child->GetDataType()))
+            {
+                continue;
+            }
             if (!first)
             {
                 text += Support::kelvo_wstring(u" ");

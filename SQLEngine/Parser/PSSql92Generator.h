@@ -12,7 +12,8 @@ namespace Kelvo::SQLEngine
     public:
         PSSql92Generator() = delete;
 
-        /// The tokens of the node's subtree in order, separated by single blanks.
+        /// The texts of the leaves of the node's subtree in order, separated by single blanks
+        /// (omitted elements write nothing); a leaf gives its own text.
         static Support::kelvo_wstring GenerateSql(const PSParseNode& in_node);
     };
 }

@@ -18,6 +18,7 @@
 #include "SQLEngine/DSIExt/DSIExtDerivedNameBuilder.h"
 #include "SQLEngine/DSIExt/DSIExtSortKeyGetterFactory.h"
 #include "SQLEngine/DSIExt/DSIExtTypeAcceptanceHandler.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "Support/TypedDataWrapper/ISortKeyGetter.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -318,20 +319,27 @@ namespace
     TEST(DerivedNameBuilder, NamesFromOperandsAndQualifier)
     {
         using Kelvo::Support::kelvo_wstring;
-        PSParseNode abc(PS_NODE_TOKEN, kelvo_wstring(u"ABC"));
-        PSParseNode literal(PS_NODE_LITERAL, kelvo_wstring(u"'x'"));
-        PSParseNode quote(PS_NODE_LITERAL, kelvo_wstring(u"'"));
-        PSParseNode call(PS_NODE_NONTERMINAL, kelvo_wstring(u"call"));
-        call.AddChild(std::make_unique<PSParseNode>(PS_NODE_TOKEN, kelvo_wstring(u"f")));
-        call.AddChild(std::make_unique<PSParseNode>(PS_NODE_TOKEN, kelvo_wstring(u"(")));
-        call.AddChild(std::make_unique<PSParseNode>(PS_NODE_TOKEN, kelvo_wstring(u")")));
+        PSIdentifierParseNode abc(kelvo_wstring(u"ABC"), false);
+        PSLiteralParseNode literal(kelvo_wstring(u"'x'"), PS_LITERAL_CHARSTR);
+        PSLiteralParseNode quote(kelvo_wstring(u"'"), PS_LITERAL_CHARSTR);
+        PSLiteralParseNode number(kelvo_wstring(u"'7'"), PS_LITERAL_USINT);
+        PSNonTerminalParseNode call(PS_NT_SCALAR_OR_AGGR_FN);
+        PSScalarOrAggrFnParseNode function(kelvo_wstring(u"f"));
+        PSNullParseNode omitted;
+        PSIdentifierParseNode argument(kelvo_wstring(u"a"), false);
+        call.AddChild(&function);
+        call.AddChild(&omitted);
+        call.AddChild(&argument);
 
         DSIExtDerivedNameBuilder builder;
         kelvo_wstring name;
         EXPECT_EQ(kelvo_wstring(u"ABC_x_Q"), builder.BuildName(name, kelvo_wstring(u"Q"), kelvo_wstring(), {&abc, &literal}));
         EXPECT_EQ(kelvo_wstring(u"ABC_x_Q"), name);
         EXPECT_EQ(kelvo_wstring(u"N"), builder.BuildName(name, kelvo_wstring(), kelvo_wstring(u"N"), {&abc}));
-        EXPECT_EQ(kelvo_wstring(u"'_f ( )"), builder.BuildName(name, kelvo_wstring(), kelvo_wstring(), {&quote, &call}));
+        // A node with children gives its text (omitted elements write nothing); only
+        // character literals lose their quotes.
+        EXPECT_EQ(kelvo_wstring(u"'_f a"), builder.BuildName(name, kelvo_wstring(), kelvo_wstring(), {&quote, &call}));
+        EXPECT_EQ(kelvo_wstring(u"'7'"), builder.BuildName(name, kelvo_wstring(), kelvo_wstring(), {&number}));
     }
 
     TEST(TypeAcceptanceHandler, FloatAndDoubleAreRefused)

@@ -18,7 +18,8 @@
 #include "SQLEngine/DSIExt/DSIExtExecutorHooks.h"
 #include "SQLEngine/DSIExt/DSIExtProcedure.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
-#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
 
 namespace
 {
@@ -116,8 +117,12 @@ namespace
 
     TEST_F(SqlDataEngineTest, ParseTreeDumpNeedsExactlyY)
     {
-        PSParseNode tree(PS_NODE_NONTERMINAL, kelvo_wstring(u"SELECT"));
-        tree.AddChild(std::make_unique<PSParseNode>(PS_NODE_TOKEN, kelvo_wstring(u"col")));
+        std::vector<std::unique_ptr<PSParseNode>> nodes;
+        nodes.push_back(std::make_unique<PSNonTerminalParseNode>(PS_NT_SELECT_LIST));
+        nodes.push_back(std::make_unique<PSIdentifierParseNode>(kelvo_wstring(u"col"), false));
+        nodes[0]->AddChild(nodes[1].get());
+        PSParseNode& top = *nodes[0];
+        const PSRootParseNode tree(top, nodes);
 
         SetEngineProperty(DEP_LOG_PARSE_TREE, u"y");
         Engine().OnSqlParsed(kelvo_wstring(u"SELECT col"), tree);
@@ -129,7 +134,8 @@ namespace
         std::ifstream log(m_settings.LogFolder() / "ParseTree.log");
         const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
         EXPECT_NE(std::string::npos, text.find("ParseTree =========="));
-        EXPECT_NE(std::string::npos, text.find("  col"));
+        // Node lines carry no prefix: the node's text, indented four blanks a level.
+        EXPECT_NE(std::string::npos, text.find("\nPS_NT_SELECT_LIST\n    PS_DT_IDENTIFIER: col\n"));
         const auto permissions = std::filesystem::status(m_settings.LogFolder() / "ParseTree.log").permissions();
         EXPECT_EQ(std::filesystem::perms::none, permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
     }

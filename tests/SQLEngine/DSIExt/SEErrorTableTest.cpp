@@ -265,6 +265,12 @@ namespace
         {
             EXPECT_EQ(1U, keys.count(kelvo_wstring(extra).GetAsUTF8())) << kelvo_wstring(extra).GetAsUTF8();
         }
-        EXPECT_EQ(174U, keys.size());
+        for (const char* parserKey : {"ParsingFailure", "UknownParsingFailure", "LexerScannerInitFail", "LexerFatalError",
+                                      "SyntaxError", "TopAndLimit", "NulCharacterInStatement", "TooManyParameterMarkers",
+                                      "LeadingPrecisionRangeError", "FractionalPrecisionRangeError"})
+        {
+            EXPECT_EQ(1U, keys.count(parserKey)) << parserKey;
+        }
+        EXPECT_EQ(181U, keys.size());
     }
 }

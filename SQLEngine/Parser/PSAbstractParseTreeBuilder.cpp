@@ -1,0 +1,525 @@
+#include "SQLEngine/Parser/PSAbstractParseTreeBuilder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "DSI/DSIMessageSource.h"
+#include "DSI/IConnection.h"
+#include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
+#include "SQLEngine/Parser/PSFlagParseNode.h"
+#include "SQLEngine/Parser/PSIntervalDataTypeParseNode.h"
+#include "SQLEngine/Parser/PSLexer.h"
+#include "SQLEngine/Parser/PSLimitChecker.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSParseTreeBuilder.h"
+#include "Support/Assertions.h"
+#include "Support/MessageComponents.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
+#include "tools/kelvo_trace.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+    using Support::LocalizableString;
+
+    namespace
+    {
+        constexpr const char* ERROR_MARKER = "<<< ??? >>>";
+
+        /// Characters of the statement echoed on each side of the error marker.
+        constexpr std::size_t ECHOED_CHARACTERS = 1000;
+
+        /// The largest number a "?" marker gets; the next number is the default marker's.
+        constexpr std::uint16_t LAST_PARAMETER_INDEX = PS_DEFAULT_PARAMETER_INDEX - 1;
+
+        bool IsContinuationByte(char in_byte)
+        {
+            return 0x80 == (static_cast<unsigned char>(in_byte) & 0xC0);
+        }
+
+        /// Frees the builder's token buffers when a parse ends, however it ends.
+        template <typename TCallback>
+        class OnExit
+        {
+        public:
+            explicit OnExit(TCallback in_callback) : m_callback(in_callback)
+            {
+            }
+
+            ~OnExit()
+            {
+                m_callback();
+            }
+
+        private:
+            TCallback m_callback;
+        };
+
+        /// The precision in a literal node, or the default without one. Values outside
+        /// [in_minimum, 9] are the range error of the key.
+        std::uint32_t ReadPrecision(
+            const PSParseNode* in_node,
+            std::uint32_t in_default,
+            std::uint32_t in_minimum,
+            const char16_t* in_rangeErrorKey,
+            const PSParserErrorData& in_errorData)
+        {
+            if ((nullptr == in_node) || (PS_DT_LITERAL != in_node->GetDataType()))
+            {
+                return in_default;
+            }
+            std::uint32_t precision = 0;
+            bool isValid = true;
+            try
+            {
+                precision = Support::NumberConverter::ConvertWStringToUInt32(in_node->ToString(), true);
+            }
+            catch (const Support::ErrorException&)
+            {
+                isValid = false;
+            }
+            if (!isValid || (precision < in_minimum) || (precision > 9))
+            {
+                KELVO_THROW(PSParserException(in_errorData, kelvo_wstring(in_rangeErrorKey)));
+            }
+            return precision;
+        }
+    }
+
+    PSAbstractParseTreeBuilder::PSAbstractParseTreeBuilder(
+        DSI::IConnection* in_connection,
+        PSLimitChecker& in_limitChecker,
+        const kelvo_wstring& in_sqlText) :
+        m_connection(in_connection),
+        m_lexer(std::make_unique<PSLexer>()),
+        m_limitChecker(&in_limitChecker),
+        m_sqlText(in_sqlText.GetAsUTF8())
+    {
+        in_limitChecker.CheckStatementLength(static_cast<std::uint32_t>(in_sqlText.GetLength()));
+    }
+
+    PSAbstractParseTreeBuilder::~PSAbstractParseTreeBuilder() = default;
+
+    void PSAbstractParseTreeBuilder::Parse()
+    {
+        m_rootNode = nullptr;
+        m_nextParamIndex = 1;
+        m_badAlloc = false;
+        m_errorData = PSParserErrorData();
+
+        // Token values are NUL-terminated texts: a NUL inside the statement would cut a
+        // literal or name short, so such a statement is refused before it is scanned.
+        const std::string::size_type nul = m_sqlText.find('\0');
+        if (std::string::npos != nul)
+        {
+            SetError(kelvo_wstring(u"NulCharacterInStatement"), static_cast<std::int32_t>(nul + 1));
+            if (m_badAlloc)
+            {
+                KELVO_THROW(std::bad_alloc());
+            }
+            ThrowParsingFailure();
+        }
+
+        try
+        {
+            m_lexer->SetStringToParse(m_sqlText);
+        }
+        catch (...)
+        {
+            KELVO_THROW(PSParserLogicException(kelvo_wstring(u"LexerScannerInitFail")));
+        }
+
+        int result = 0;
+        {
+            const auto freeBuffers = [this] { m_tempBuffers.clear(); };
+            OnExit<decltype(freeBuffers)> onExit(freeBuffers);
+            result = psparse(this);
+        }
+
+        if (m_badAlloc)
+        {
+            KELVO_THROW(std::bad_alloc());
+        }
+        if (m_errorData.m_hasError)
+        {
+            ThrowParsingFailure();
+        }
+        if (0 != result)
+        {
+            KELVO_THROW(PSParserLogicException(kelvo_wstring(u"UknownParsingFailure")));
+        }
+    }
+
+    void PSAbstractParseTreeBuilder::ThrowParsingFailure() const
+    {
+        KELVO_THROW(PSParserException(
+            m_errorData,
+            kelvo_wstring(u"ParsingFailure"),
+            {LocalizableString(m_errorData.m_message),
+             LocalizableString(MarkErrorPosition(m_sqlText, m_errorData.m_errorPosition))}));
+    }
+
+    kelvo_wstring PSAbstractParseTreeBuilder::MarkErrorPosition(const std::string& in_sqlText, std::int32_t in_position)
+    {
+        std::size_t offset = (in_position > 0) ? static_cast<std::size_t>(in_position) - 1 : 0;
+        offset = std::min(offset, in_sqlText.size());
+        while ((offset > 0) && (offset < in_sqlText.size()) && IsContinuationByte(in_sqlText[offset]))
+        {
+            --offset;
+        }
+
+        // At most ECHOED_CHARACTERS characters on each side, cut at character starts.
+        std::size_t begin = offset;
+        for (std::size_t characters = 0; (begin > 0) && (characters < ECHOED_CHARACTERS); ++characters)
+        {
+            do
+            {
+                --begin;
+            } while ((begin > 0) && IsContinuationByte(in_sqlText[begin]));
+        }
+        std::size_t end = offset;
+        for (std::size_t characters = 0; (end < in_sqlText.size()) && (characters < ECHOED_CHARACTERS); ++characters)
+        {
+            do
+            {
+                ++end;
+            } while ((end < in_sqlText.size()) && IsContinuationByte(in_sqlText[end]));
+        }
+
+        std::string marked;
+        marked.reserve(end - begin + std::strlen(ERROR_MARKER) + 6);
+        if (begin > 0)
+        {
+            marked += "...";
+        }
+        marked.append(in_sqlText, begin, offset - begin);
+        marked += ERROR_MARKER;
+        marked.append(in_sqlText, offset, end - offset);
+        if (end < in_sqlText.size())
+        {
+            marked += "...";
+        }
+        // A NUL would end the message text for C clients: it is shown as U+FFFD.
+        for (std::string::size_type nul = marked.find('\0'); std::string::npos != nul; nul = marked.find('\0', nul))
+        {
+            marked.replace(nul, 1, "\xEF\xBF\xBD");
+        }
+        return kelvo_wstring::CreateFromUTF8(marked);
+    }
+
+    void PSAbstractParseTreeBuilder::SetError(const kelvo_wstring& in_messageKey, std::int32_t in_position)
+    {
+        try
+        {
+            kelvo_wstring message = in_messageKey;
+            try
+            {
+                if (nullptr != m_connection)
+                {
+                    const Support::SharedPtr<DSI::DSIMessageSource> source = m_connection->GetMessageSource();
+                    if (source)
+                    {
+                        std::int32_t nativeError = 0;
+                        kelvo_wstring loaded;
+                        source->LoadMessage(
+                            m_connection->GetLocale(), in_messageKey, Support::SQL_ENGINE_ERROR, loaded, nativeError);
+                        if ((-1 != nativeError) && !loaded.IsNull())
+                        {
+                            message = loaded;
+                        }
+                    }
+                }
+            }
+            catch (const std::bad_alloc&)
+            {
+                throw;
+            }
+            catch (...)
+            {
+                // The parser's own texts ("syntax error") are no message keys: they, and any
+                // key whose lookup fails, stand as the message themselves.
+                message = in_messageKey;
+            }
+            m_errorData.m_message = message;
+            m_errorData.m_errorPosition = in_position;
+            m_errorData.m_hasError = true;
+            m_rootNode = nullptr;
+        }
+        catch (const std::bad_alloc&)
+        {
+            m_badAlloc = true;
+        }
+    }
+
+    char* PSAbstractParseTreeBuilder::AllocateUTF8Buffer(std::size_t in_size) noexcept
+    {
+        try
+        {
+            std::unique_ptr<char[]> buffer(new char[in_size]());
+            m_tempBuffers.push_back(std::move(buffer));
+            return m_tempBuffers.back().get();
+        }
+        catch (...)
+        {
+            KELVO_TRACE(::Kelvo::KELVO_TRACE_ERROR, "in_ptBuilder->AllocateUTF8Buffer(%zu) failed", in_size);
+            return nullptr;
+        }
+    }
+
+    template <typename TNode, typename... TArgs>
+    TNode* PSAbstractParseTreeBuilder::MakeNode(TArgs&&... in_args)
+    {
+        try
+        {
+            auto node = std::make_unique<TNode>(std::forward<TArgs>(in_args)...);
+            TNode* created = node.get();
+            Add(std::move(node));
+            return created;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+    }
+
+    PSNonTerminalParseNode* PSAbstractParseTreeBuilder::BuildNonTerminalNode(std::int32_t in_ntType)
+    {
+        return MakeNode<PSNonTerminalParseNode>(in_ntType);
+    }
+
+    PSParseNode* PSAbstractParseTreeBuilder::BuildFlagNode(std::int32_t in_ntType, std::int32_t in_flagValue)
+    {
+        return MakeNode<PSFlagParseNode>(in_ntType, in_flagValue);
+    }
+
+    PSParseNode* PSAbstractParseTreeBuilder::BuildIdentifierNode(const char* in_identifier, bool in_isQuoted)
+    {
+        KELVO_ASSERT(nullptr != in_identifier);
+        try
+        {
+            return MakeNode<PSIdentifierParseNode>(kelvo_wstring::CreateFromUTF8(in_identifier), in_isQuoted);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+    }
+
+    PSParseNode* PSAbstractParseTreeBuilder::BuildLiteralNode(const char* in_literal, std::int32_t in_literalType)
+    {
+        KELVO_ASSERT(nullptr != in_literal);
+        try
+        {
+            return MakeNode<PSLiteralParseNode>(kelvo_wstring::CreateFromUTF8(in_literal), in_literalType);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+    }
+
+    PSParseNode* PSAbstractParseTreeBuilder::BuildNullNode()
+    {
+        return MakeNode<PSNullParseNode>();
+    }
+
+    PSParseNode* PSAbstractParseTreeBuilder::BuildParameterNode()
+    {
+        if (m_nextParamIndex > LAST_PARAMETER_INDEX)
+        {
+            KELVO_THROW(PSParserException(
+                m_errorData,
+                kelvo_wstring(u"TooManyParameterMarkers"),
+                {LocalizableString(kelvo_wstring(std::to_string(LAST_PARAMETER_INDEX).c_str()))}));
+        }
+        PSParseNode* node = MakeNode<PSParameterParseNode>(m_nextParamIndex, false);
+        if (nullptr != node)
+        {
+            ++m_nextParamIndex;
+        }
+        return node;
+    }
+
+    PSParseNode* PSAbstractParseTreeBuilder::BuildDefaultParameterNode()
+    {
+        return MakeNode<PSParameterParseNode>(PS_DEFAULT_PARAMETER_INDEX, true);
+    }
+
+    PSParseNode* PSAbstractParseTreeBuilder::BuildScalarOrAggrFnNode(const char* in_functionName)
+    {
+        KELVO_ASSERT(nullptr != in_functionName);
+        try
+        {
+            return MakeNode<PSScalarOrAggrFnParseNode>(kelvo_wstring::CreateFromUTF8(in_functionName));
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+    }
+
+    PSParseNode* PSAbstractParseTreeBuilder::BuildIntervalDataTypeNode(
+        std::int32_t in_intervalType,
+        PSParseNode* in_leadingPrecisionNode,
+        PSParseNode* in_fractionalSecondsPrecisionNode)
+    {
+        PSNonTerminalParseNode* dataType = BuildNonTerminalNode(PS_NT_DATA_TYPE);
+        if (nullptr == dataType)
+        {
+            return nullptr;
+        }
+        const std::uint32_t leading =
+            ReadPrecision(in_leadingPrecisionNode, 9, 1, u"LeadingPrecisionRangeError", m_errorData);
+        const std::uint32_t fractional =
+            ReadPrecision(in_fractionalSecondsPrecisionNode, 9, 0, u"FractionalPrecisionRangeError", m_errorData);
+        PSParseNode* interval = MakeNode<PSIntervalDataTypeParseNode>(in_intervalType, leading, fractional);
+        if (nullptr == interval)
+        {
+            return nullptr;
+        }
+        try
+        {
+            dataType->AddChild(interval);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+        return dataType;
+    }
+
+    PSParseNode* PSAbstractParseTreeBuilder::BuildIntervalLiteralNode(
+        std::int32_t in_literalType,
+        PSParseNode* in_signNode,
+        PSParseNode* in_stringNode,
+        PSParseNode* in_leadingPrecisionNode,
+        PSParseNode* in_fractionalSecondsPrecisionNode)
+    {
+        KELVO_ASSERT(IsIntervalLiteralType(in_literalType));
+        KELVO_ASSERT(!in_fractionalSecondsPrecisionNode || IsIntervalLiteralTypeWithSecondsField(in_literalType));
+        KELVO_ASSERT(nullptr != in_stringNode);
+        try
+        {
+            // The character literal without its quotes, trimmed, after the sign.
+            kelvo_wstring value = in_stringNode->ToString();
+            if (value.GetLength() > 1)
+            {
+                value = value.Substr(1, value.GetLength() - 2);
+                value.Trim();
+            }
+            if ((nullptr != in_signNode) && (PS_DT_LITERAL == in_signNode->GetDataType()))
+            {
+                value = in_signNode->ToString() + value;
+            }
+            const std::uint32_t leading =
+                ReadPrecision(in_leadingPrecisionNode, 2, 1, u"LeadingPrecisionRangeError", m_errorData);
+            const std::uint32_t fractional =
+                IsIntervalLiteralTypeWithSecondsField(in_literalType)
+                    ? ReadPrecision(in_fractionalSecondsPrecisionNode, 6, 0, u"FractionalPrecisionRangeError", m_errorData)
+                    : 0;
+            return MakeNode<PSIntervalLiteralParseNode>(
+                in_literalType, value, static_cast<std::uint8_t>(leading), static_cast<std::uint8_t>(fractional));
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+    }
+
+    PSParseNode* PSAbstractParseTreeBuilder::BuildReturnEscapeNode(PSParseNode* in_columnNameListNode, PSParseNode* in_DMLQuery)
+    {
+        KELVO_ASSERT(in_columnNameListNode);
+        KELVO_ASSERT(in_columnNameListNode->GetNonTerminalType() == PS_NT_COLUMN_NAME_LIST);
+        KELVO_ASSERT(in_DMLQuery);
+        if (IsNested())
+        {
+            KELVO_THROW(PSParserException(m_errorData, kelvo_wstring(u"ParsingFailure")));
+        }
+        PSNonTerminalParseNode* escape = BuildNonTerminalNode(PS_NT_RETURN_ESCAPE);
+        if (nullptr == escape)
+        {
+            return nullptr;
+        }
+        try
+        {
+            const kelvo_wstring& quoted = in_DMLQuery->ToString();
+            const std::int32_t length = quoted.GetLength();
+            KELVO_ASSERT(length >= 2);
+            const std::u16string units = quoted.GetAsPlatformWString();
+            KELVO_ASSERT((u'\'' == units.front()) && (u'\'' == units.back()));
+            const kelvo_wstring statement = quoted.Substr(1, length - 2);
+
+            PSLimitChecker innerChecker(*m_limitChecker);
+            PSNestedParseTreeBuilder inner(*this, m_connection, innerChecker, statement);
+            inner.Parse();
+            if (nullptr == inner.GetRootNode())
+            {
+                return nullptr;
+            }
+            escape->AddChild(in_columnNameListNode);
+            escape->AddChild(inner.GetRootNode());
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+        m_limitChecker->CheckReturnEscape(*escape);
+        return escape;
+    }
+
+    void PSAbstractParseTreeBuilder::AppendDataTypeArguments(PSParseNode* in_target, PSParseNode* in_dataTypeNode)
+    {
+        KELVO_ASSERT(nullptr != in_target);
+        KELVO_ASSERT(nullptr != in_dataTypeNode);
+        PSParseNode* type = in_dataTypeNode->GetChild(0);
+        if (PS_DT_INTERVAL_DATATYPE == type->GetDataType())
+        {
+            const auto& interval = static_cast<const PSIntervalDataTypeParseNode&>(*type);
+            const auto appendLiteral = [this, in_target](const std::string& in_text, std::int32_t in_literalType)
+            {
+                PSParseNode* literal = BuildLiteralNode(in_text.c_str(), in_literalType);
+                if (nullptr == literal)
+                {
+                    KELVO_THROW(std::bad_alloc());
+                }
+                in_target->AddChild(literal);
+            };
+            appendLiteral(interval.GetTypeName().GetAsUTF8(), PS_LITERAL_KEYWORD);
+            appendLiteral(std::to_string(interval.GetLeadingPrecision()), PS_LITERAL_USINT);
+            if (IsIntervalTypeEndingInSecond(interval.GetIntervalDataType()))
+            {
+                appendLiteral(std::to_string(interval.GetFractionalPrecision()), PS_LITERAL_USINT);
+            }
+            return;
+        }
+        in_target->AddChild(type);
+        if (in_dataTypeNode->GetChildCount() > 1)
+        {
+            in_target->AddChildren(in_dataTypeNode->GetChild(1));
+        }
+    }
+}
+
+void pserror(PSLTYPE* in_yyllocp, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, const char* in_errMsgKey)
+{
+    if (nullptr == in_ptBuilder)
+    {
+        KELVO_TRACE(::Kelvo::KELVO_TRACE_ERROR, "%s", "pserror called without a builder");
+        return;
+    }
+    try
+    {
+        const char* key = (nullptr == in_errMsgKey) ? "syntax error" : in_errMsgKey;
+        const std::int32_t position = (nullptr == in_yyllocp) ? 0 : in_yyllocp->last_column;
+        in_ptBuilder->SetError(Kelvo::Support::kelvo_wstring::CreateFromUTF8(key), position);
+    }
+    catch (...)
+    {
+        // Nothing the report meets may stop the host process: an error that cannot be
+        // recorded ends the parse as memory exhaustion.
+        in_ptBuilder->SetBadAlloc();
+    }
+}

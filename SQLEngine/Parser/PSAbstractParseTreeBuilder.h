@@ -1,0 +1,183 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SQLEngine/Parser/PSParserException.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::DSI
+{
+    class IConnection;
+}
+
+struct PSLTYPE;
+
+namespace Kelvo::SQLEngine
+{
+    class PSLexer;
+    class PSLimitChecker;
+    class PSNonTerminalParseNode;
+    class PSParseNode;
+
+    /// Runs the scanner and the grammar over one statement and offers the grammar's actions
+    /// the operations that create parse nodes. Every node it creates is handed at once to
+    /// the builder responsible for it (Add), so no node is lost when a parse fails. The first
+    /// parse error is recorded and turned into PSParserException when the grammar returns.
+    class PSAbstractParseTreeBuilder
+    {
+    public:
+        /// Converts the text to UTF-8 and checks its length against the data source's
+        /// maximum statement length (SESqlErrorException) before anything is scanned.
+        PSAbstractParseTreeBuilder(
+            DSI::IConnection* in_connection,
+            PSLimitChecker& in_limitChecker,
+            const Support::kelvo_wstring& in_sqlText);
+
+        PSAbstractParseTreeBuilder(const PSAbstractParseTreeBuilder&) = delete;
+        PSAbstractParseTreeBuilder& operator=(const PSAbstractParseTreeBuilder&) = delete;
+
+        /// Takes a node back from the builder responsible for it; empty when it has none.
+        virtual std::unique_ptr<PSParseNode> Release(PSParseNode* in_node) = 0;
+
+        /// Makes the builder responsible for a new node (assertion on null).
+        virtual void Add(std::unique_ptr<PSParseNode> in_toAdd) = 0;
+
+        /// True for the builder of a RETURN escape's inner statement.
+        virtual bool IsNested() const = 0;
+
+        virtual ~PSAbstractParseTreeBuilder();
+
+        /// Scans and parses the statement. Throws PSParserException for a syntax error
+        /// (42000, with the statement marked where the error lies), std::bad_alloc when
+        /// memory ran out, PSParserLogicException when the scanner cannot start or the
+        /// grammar failed without a reason, and passes on the limit checker's errors.
+        void Parse();
+
+        // Node operations of the grammar's actions: each returns the new node, which the
+        // builder owns, or null when memory ran out.
+
+        PSNonTerminalParseNode* BuildNonTerminalNode(std::int32_t in_ntType);
+        PSParseNode* BuildFlagNode(std::int32_t in_ntType, std::int32_t in_flagValue);
+
+        /// A null text is an assertion failure.
+        PSParseNode* BuildIdentifierNode(const char* in_identifier, bool in_isQuoted);
+
+        PSParseNode* BuildLiteralNode(const char* in_literal, std::int32_t in_literalType);
+        PSParseNode* BuildNullNode();
+
+        /// The next "?" marker, numbered from 1 in text order. The 65,535th marker of a
+        /// statement is refused (PSParserException, 42000): its number would be the default
+        /// marker's.
+        PSParseNode* BuildParameterNode();
+
+        /// The marker of an argument left out of a procedure call (index 0xFFFF).
+        PSParseNode* BuildDefaultParameterNode();
+
+        PSParseNode* BuildScalarOrAggrFnNode(const char* in_functionName);
+
+        /// A PS_NT_DATA_TYPE node over an interval data type node. A leading precision of 0
+        /// or above 9, or a fractional precision above 9, is a PSParserException; without a
+        /// precision node both are 9.
+        PSParseNode* BuildIntervalDataTypeNode(
+            std::int32_t in_intervalType,
+            PSParseNode* in_leadingPrecisionNode,
+            PSParseNode* in_fractionalSecondsPrecisionNode);
+
+        /// An interval literal; precisions default to 2 and, with a seconds field, 6.
+        PSParseNode* BuildIntervalLiteralNode(
+            std::int32_t in_literalType,
+            PSParseNode* in_signNode,
+            PSParseNode* in_stringNode,
+            PSParseNode* in_leadingPrecisionNode,
+            PSParseNode* in_fractionalSecondsPrecisionNode);
+
+        /// Parses the statement inside a RETURN escape's string and checks that the data
+        /// source supports it; a RETURN escape inside another is refused.
+        PSParseNode* BuildReturnEscapeNode(PSParseNode* in_columnNameListNode, PSParseNode* in_DMLQuery);
+
+        /// Appends the target type of CAST or CONVERT to the target node.
+        void AppendDataTypeArguments(PSParseNode* in_target, PSParseNode* in_dataTypeNode);
+
+        /// A zero-filled buffer living until the parse ends; null when memory ran out.
+        char* AllocateUTF8Buffer(std::size_t in_size) noexcept;
+
+        /// Records the first error of the parse: the message of the key in the SQL engine's
+        /// messages (the key's own text when there is none or the lookup fails) and the
+        /// 1-based byte position just past the offending token. Throws nothing but
+        /// std::bad_alloc (recorded as memory exhaustion).
+        void SetError(const Support::kelvo_wstring& in_messageKey, std::int32_t in_position);
+
+        void SetRootNode(PSParseNode* in_rootNode)
+        {
+            m_rootNode = in_rootNode;
+        }
+
+        PSParseNode* GetRootNode() const
+        {
+            return m_rootNode;
+        }
+
+        void SetBadAlloc()
+        {
+            m_badAlloc = true;
+        }
+
+        bool HasBadAlloc() const
+        {
+            return m_badAlloc;
+        }
+
+        const PSParserErrorData& GetErrorData() const
+        {
+            return m_errorData;
+        }
+
+        PSLexer& GetLexer()
+        {
+            return *m_lexer;
+        }
+
+        PSLimitChecker& GetLimitChecker()
+        {
+            return *m_limitChecker;
+        }
+
+        /// The statement as UTF-8.
+        const std::string& GetSqlText() const
+        {
+            return m_sqlText;
+        }
+
+        /// The statement with "<<< ??? >>>" at a 1-based byte position (clamped to the text
+        /// and moved back to the start of a character), at most 1,000 characters of the
+        /// statement on each side.
+        static Support::kelvo_wstring MarkErrorPosition(const std::string& in_sqlText, std::int32_t in_position);
+
+    protected:
+        PSParseNode* m_rootNode = nullptr;
+
+    private:
+        /// Constructs a node, hands it to Add and returns it; null when memory ran out.
+        template <typename TNode, typename... TArgs>
+        TNode* MakeNode(TArgs&&... in_args);
+
+        [[noreturn]] void ThrowParsingFailure() const;
+
+        DSI::IConnection* m_connection;
+        std::unique_ptr<PSLexer> m_lexer;
+        PSLimitChecker* m_limitChecker;
+        std::string m_sqlText;
+        std::uint16_t m_nextParamIndex = 1;
+        PSParserErrorData m_errorData;
+        bool m_badAlloc = false;
+        std::vector<std::unique_ptr<char[]>> m_tempBuffers;
+    };
+}
+
+/// The grammar's error report: records the key (or the parser's own text) at the location's
+/// last column. Never throws and never stops the process; memory exhaustion is recorded.
+void pserror(PSLTYPE* in_yyllocp, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, const char* in_errMsgKey);

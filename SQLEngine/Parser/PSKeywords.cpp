@@ -1,0 +1,234 @@
+#include "SQLEngine/Parser/PSKeywords.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
+
+// The scanner and the grammar share these codes; the grammar's tables depend on them.
+static_assert(T_INVALID_CHAR == 258);
+static_assert(T_SELECT == 381);
+static_assert(T_USINT_LIT == 407);
+static_assert(T_YEAR == 416);
+static_assert(VERY_HIGH == 419);
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        /// The keywords in byte order of their upper-case spelling, so a word is found by
+        /// binary search after ASCII upper-casing (the process locale plays no part).
+        constexpr std::array<PSKeyword, 140> KEYWORDS = {{
+            {"ADD", T_ADD, true},
+            {"ALL", T_ALL, true},
+            {"ALTER", T_ALTER, true},
+            {"AND", T_AND, true},
+            {"ANY", T_ANY, true},
+            {"AS", T_AS, true},
+            {"ASC", T_ASC, true},
+            {"AVG", T_AVG, false},
+            {"BETWEEN", T_BETWEEN, true},
+            {"BREADTH", T_BREADTH, false},
+            {"BY", T_BY, true},
+            {"CALL", T_CALL, true},
+            {"CASCADE", T_CASCADE, true},
+            {"CASE", T_CASE, true},
+            {"CAST", T_CAST, true},
+            {"CATALOG", T_CATALOG, true},
+            {"CHECK", T_CHECK, false},
+            {"COALESCE", T_COALESCE, true},
+            {"COLUMN", T_COLUMN, true},
+            {"COLUMNS", T_COLUMNS, false},
+            {"CONSTRAINT", T_CONSTRAINT, true},
+            {"CONVERT", T_CONVERT, true},
+            {"CORRESPONDING", T_CORRESPONDING, true},
+            {"COUNT", T_COUNT, false},
+            {"CREATE", T_CREATE, true},
+            {"CROSS", T_CROSS, true},
+            {"CURRENT_DATE", T_CURRENT_DATE, false},
+            {"CURRENT_TIME", T_CURRENT_TIME, false},
+            {"CURRENT_TIMESTAMP", T_CURRENT_TIMESTAMP, false},
+            {"CYCLE", T_CYCLE, false},
+            {"DATE", T_DATE, false},
+            {"DAY", T_DAY, false},
+            {"DAYOFWEEK", T_DAYOFWEEK, false},
+            {"DEFAULT", T_DEFAULT, true},
+            {"DELETE", T_DELETE, true},
+            {"DEPTH", T_DEPTH, false},
+            {"DESC", T_DESC, true},
+            {"DISTINCT", T_DISTINCT, true},
+            {"DROP", T_DROP, true},
+            {"ELSE", T_ELSE, true},
+            {"END", T_END, false},
+            {"ESCAPE", T_ESCAPE, true},
+            {"EXCEPT", T_EXCEPT, true},
+            {"EXCLUDE", T_EXCLUDE, true},
+            {"EXISTS", T_EXISTS, true},
+            {"EXTRACT", T_EXTRACT, false},
+            {"FIRST", T_FIRST, false},
+            {"FN", T_FN, true},
+            {"FOR", T_FOR, true},
+            {"FOREIGN", T_FOREIGN, true},
+            {"FORMAT", T_FORMAT, false},
+            {"FROM", T_FROM, true},
+            {"FULL", T_FULL, true},
+            {"GRANT", T_GRANT, true},
+            {"GROUP", T_GROUP, true},
+            {"HAVING", T_HAVING, true},
+            {"HOUR", T_HOUR, false},
+            {"IF", T_IF, true},
+            {"IN", T_IN, true},
+            {"INCLUDE", T_INCLUDE, true},
+            {"INDEX", T_INDEX, true},
+            {"INNER", T_INNER, true},
+            {"INSERT", T_INSERT, true},
+            {"INTERSECT", T_INTERSECT, true},
+            {"INTERVAL", T_INTERVAL, true},
+            {"INTO", T_INTO, true},
+            {"IS", T_IS, true},
+            {"JOIN", T_JOIN, true},
+            {"KEY", T_KEY, true},
+            {"LEFT", T_LEFT, true},
+            {"LIKE", T_LIKE, true},
+            {"LIMIT", T_LIMIT, false},
+            {"MATCHED", T_MATCHED, true},
+            {"MAX", T_MAX, false},
+            {"MERGE", T_MERGE, true},
+            {"MIN", T_MIN, false},
+            {"MINUTE", T_MINUTE, false},
+            {"MONTH", T_MONTH, false},
+            {"NATIVE", T_NATIVE, false},
+            {"NOT", T_NOT, true},
+            {"NULL", T_NULL, true},
+            {"NULLIF", T_NULLIF, true},
+            {"NULLS", T_NULLS, true},
+            {"ON", T_ON, true},
+            {"OPTION", T_OPTION, true},
+            {"OR", T_OR, true},
+            {"ORDER", T_ORDER, true},
+            {"OUTER", T_OUTER, true},
+            {"PASSING", T_PASSING, false},
+            {"PERCENT", T_PERCENT, false},
+            {"PIVOT", T_PIVOT, false},
+            {"POSITION", T_POSITION, false},
+            {"PRIMARY", T_PRIMARY, true},
+            {"PRIVILEGES", T_PRIVILEGES, true},
+            {"PROCEDURE", T_PROCEDURE, true},
+            {"PUBLIC", T_PUBLIC, true},
+            {"QUARTER", T_QUARTER, false},
+            {"RECURSIVE", T_RECURSIVE, false},
+            {"REFERENCES", T_REFERENCES, true},
+            {"RESTRICT", T_RESTRICT, true},
+            {"RETURN", T_RETURN, false},
+            {"RETURNING", T_RETURNING, false},
+            {"REVOKE", T_REVOKE, true},
+            {"RIGHT", T_RIGHT, true},
+            {"SCHEMA", T_SCHEMA, true},
+            {"SEARCH", T_SEARCH, false},
+            {"SECOND", T_SECOND, false},
+            {"SELECT", T_SELECT, true},
+            {"SET", T_SET, true},
+            {"SOME", T_SOME, true},
+            {"STDDEV", T_STDDEV, true},
+            {"STDDEV_POP", T_STDDEV_POP, true},
+            {"SUM", T_SUM, false},
+            {"SVBEGIN", T_SVBEGIN, true},
+            {"SVEND", T_SVEND, true},
+            {"TABLE", T_TABLE, true},
+            {"THEN", T_THEN, true},
+            {"TIME", T_TIME, false},
+            {"TIMESTAMP", T_TIMESTAMP, false},
+            {"TIMESTAMPADD", T_TIMESTAMPADD, true},
+            {"TIMESTAMPDIFF", T_TIMESTAMPDIFF, true},
+            {"TO", T_TO, true},
+            {"TOP", T_TOP, true},
+            {"UNION", T_UNION, true},
+            {"UNIQUE", T_UNIQUE, true},
+            {"UNPIVOT", T_UNPIVOT, false},
+            {"UPDATE", T_UPDATE, true},
+            {"UPSERT", T_UPSERT, false},
+            {"USAGE", T_USAGE, true},
+            {"USER", T_USER, false},
+            {"USING", T_USING, true},
+            {"VALUES", T_VALUES, true},
+            {"VAR", T_VAR, true},
+            {"VAR_POP", T_VAR_POP, true},
+            {"VIEW", T_VIEW, true},
+            {"WEEK", T_WEEK, false},
+            {"WHEN", T_WHEN, true},
+            {"WHERE", T_WHERE, true},
+            {"WITH", T_WITH, true},
+            {"YEAR", T_YEAR, false},
+        }};
+
+        constexpr bool IsSorted()
+        {
+            for (std::size_t i = 1; i < KEYWORDS.size(); ++i)
+            {
+                if (!(std::string_view(KEYWORDS[i - 1].m_word) < std::string_view(KEYWORDS[i].m_word)))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        static_assert(IsSorted(), "the keyword table must stay sorted");
+        static_assert(KEYWORDS.size() == 140);
+
+        /// The interval words of TIMESTAMPADD and TIMESTAMPDIFF.
+        constexpr std::array<std::string_view, 9> TSI_WORDS = {
+            "SQL_TSI_DAY", "SQL_TSI_HOUR", "SQL_TSI_FRAC_SECOND", "SQL_TSI_MINUTE", "SQL_TSI_MONTH",
+            "SQL_TSI_QUARTER", "SQL_TSI_SECOND", "SQL_TSI_WEEK", "SQL_TSI_YEAR"};
+
+        /// The longest keyword or interval word, so longer words need no search.
+        constexpr std::size_t LONGEST_WORD = 19;
+
+        constexpr char ToUpperAscii(char in_char)
+        {
+            return (('a' <= in_char) && (in_char <= 'z')) ? static_cast<char>(in_char - ('a' - 'A')) : in_char;
+        }
+
+        /// The word upper-cased (ASCII letters only) into the buffer; false when too long.
+        bool FoldWord(const char* in_word, int in_length, char (&out_buffer)[LONGEST_WORD + 1])
+        {
+            if ((nullptr == in_word) || (in_length < 0) || (static_cast<std::size_t>(in_length) > LONGEST_WORD))
+            {
+                return false;
+            }
+            for (int i = 0; i < in_length; ++i)
+            {
+                out_buffer[i] = ToUpperAscii(in_word[i]);
+            }
+            out_buffer[in_length] = '\0';
+            return true;
+        }
+    }
+
+    const PSKeyword* PSFindKeyword(const char* in_word, int in_length)
+    {
+        char folded[LONGEST_WORD + 1];
+        if (!FoldWord(in_word, in_length, folded))
+        {
+            return nullptr;
+        }
+        const std::string_view word(folded, static_cast<std::size_t>(in_length));
+        const auto found = std::lower_bound(
+            KEYWORDS.begin(), KEYWORDS.end(), word,
+            [](const PSKeyword& in_keyword, std::string_view in_word) { return std::string_view(in_keyword.m_word) < in_word; });
+        return ((KEYWORDS.end() != found) && (std::string_view(found->m_word) == word)) ? &*found : nullptr;
+    }
+
+    bool PSIsTsiWord(const char* in_word, int in_length)
+    {
+        char folded[LONGEST_WORD + 1];
+        if (!FoldWord(in_word, in_length, folded))
+        {
+            return false;
+        }
+        const std::string_view word(folded, static_cast<std::size_t>(in_length));
+        return TSI_WORDS.end() != std::find(TSI_WORDS.begin(), TSI_WORDS.end(), word);
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Support/TrackedMallocWrapper.h"
+
+namespace Kelvo::SQLEngine
+{
+    class PSAbstractParseTreeBuilder;
+}
+
+union PSSTYPE;
+struct PSLTYPE;
+
+/// The scanner: the next token of the builder's statement, its value (a builder-owned
+/// UTF-8 text, or null) and its byte location; 0 at the end of the input.
+int pslex(PSSTYPE* io_value, PSLTYPE* io_location, void* in_scanner, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder);
+
+namespace Kelvo::SQLEngine
+{
+    /// Owns the scanner of one statement: a reentrant scanner reading the statement's UTF-8
+    /// text in place, whose every allocation goes through the lexer's own tracked allocator.
+    class PSLexer
+    {
+    public:
+        /// PSParserLogicException "LexerScannerInitFail" when the scanner cannot be made.
+        PSLexer();
+
+        PSLexer(const PSLexer&) = delete;
+        PSLexer& operator=(const PSLexer&) = delete;
+
+        ~PSLexer();
+
+        /// Makes the scanner read the text from its start (two NULs are appended, as the
+        /// scanner requires). On failure the text is dropped and the exception passes on.
+        void SetStringToParse(std::string in_text);
+
+        /// The scanner handle to pass to pslex.
+        void* GetScanner() const
+        {
+            return m_scanner;
+        }
+
+        /// The allocator of the scanner (and of the parser's stack).
+        Support::TrackedMallocWrapper& GetAllocator()
+        {
+            return *m_scanExtra;
+        }
+
+    private:
+        void* m_bufferState = nullptr;
+        void* m_scanner = nullptr;
+        std::string m_buffer;
+        std::unique_ptr<Support::TrackedMallocWrapper> m_scanExtra;
+    };
+
+    /// What the scanner does on an internal failure: throws PSParserLogicException
+    /// "LexerFatalError" with the scanner's text; the process never stops.
+    [[noreturn]] void PSThrowScannerFatalError(const char* in_message);
+}

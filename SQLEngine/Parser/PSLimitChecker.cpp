@@ -1,0 +1,362 @@
+#include "SQLEngine/Parser/PSLimitChecker.h"
+
+#include <string>
+
+#include "DSI/DSIConnProperties.h"
+#include "DSI/IConnection.h"
+#include "SQLEngine/DSIExt/SEInvalidParseTreeException.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "Support/AttributeData.h"
+#include "Support/Assertions.h"
+#include "Support/KelvoStringUtils.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::AttributeData;
+    using Support::kelvo_wstring;
+    using Support::LocalizableString;
+
+    namespace
+    {
+        constexpr const char* LIMIT_CHECKER_UNIT = "PSLimitChecker";
+
+        // Bits of DSI_CONN_RETURN_ESCAPE_CLAUSE: the DML a RETURN escape may hold.
+        constexpr std::uint32_t RETURN_SINGLE_VALUE_INSERT = 0x1;
+        constexpr std::uint32_t RETURN_MULTI_VALUE_INSERT = 0x4;
+        constexpr std::uint32_t RETURN_INSERT_SELECT = 0x10;
+        constexpr std::uint32_t RETURN_UPDATE = 0x40;
+        constexpr std::uint32_t RETURN_DELETE = 0x100;
+
+        // A property the connection does not have reads as 0 or empty (no limit).
+        std::uint32_t ReadUInt32(const DSI::IConnection* in_connection, std::int32_t in_id)
+        {
+            const AttributeData* value = (nullptr == in_connection) ? nullptr : in_connection->GetProperty(in_id);
+            return (nullptr == value) ? 0 : value->GetUInt32Value();
+        }
+
+        std::uint16_t ReadUInt16(const DSI::IConnection* in_connection, std::int32_t in_id)
+        {
+            const AttributeData* value = (nullptr == in_connection) ? nullptr : in_connection->GetProperty(in_id);
+            return (nullptr == value) ? 0 : value->GetUInt16Value();
+        }
+
+        kelvo_wstring ReadWString(const DSI::IConnection* in_connection, std::int32_t in_id)
+        {
+            const AttributeData* value = (nullptr == in_connection) ? nullptr : in_connection->GetProperty(in_id);
+            return (nullptr == value) ? kelvo_wstring(u"") : value->GetWStringValue();
+        }
+
+        LocalizableString Param(const kelvo_wstring& in_text)
+        {
+            return LocalizableString(in_text);
+        }
+
+        LocalizableString LimitParam(std::uint32_t in_limit)
+        {
+            return LocalizableString(kelvo_wstring(std::to_string(in_limit).c_str()));
+        }
+
+        [[noreturn]] void ThrowLimitError(std::int32_t in_errorCode, std::vector<LocalizableString> in_params)
+        {
+            SETHROW_SQL_ERROR(SESqlError(static_cast<SESqlErrorType>(in_errorCode)), in_params);
+        }
+
+        /// UTF-16 code units of a UTF-8 text: one per character, two for those beyond the
+        /// basic plane (four-byte sequences).
+        std::uint64_t CountUtf16Units(const char* in_text)
+        {
+            std::uint64_t units = 0;
+            for (const unsigned char* p = reinterpret_cast<const unsigned char*>(in_text); 0 != *p; ++p)
+            {
+                if (0x80 != (*p & 0xC0))
+                {
+                    units += (*p >= 0xF0) ? 2 : 1;
+                }
+            }
+            return units;
+        }
+    }
+
+    kelvo_wstring PSToUpperAscii(const kelvo_wstring& in_text)
+    {
+        if (in_text.IsNull())
+        {
+            return in_text;
+        }
+        std::u16string units = in_text.GetAsPlatformWString();
+        for (char16_t& unit : units)
+        {
+            if ((u'a' <= unit) && (unit <= u'z'))
+            {
+                unit = static_cast<char16_t>(unit - (u'a' - u'A'));
+            }
+        }
+        return kelvo_wstring(units);
+    }
+
+    PSLimitChecker::PSLimitChecker(DSI::IConnection* in_connection, bool in_escapesAllowed, bool in_limitsDisabled) :
+        m_connection(in_connection),
+        m_escapesAllowed(in_escapesAllowed),
+        m_limitsDisabled(in_limitsDisabled)
+    {
+        using namespace DSI;
+        if (!in_limitsDisabled)
+        {
+            m_keywords = ReadWString(in_connection, DSI_CONN_KEYWORDS);
+            m_maxRowSizeIncludesLong = ReadWString(in_connection, DSI_CONN_MAX_ROW_SIZE_INCLUDES_LONG);
+            m_maxBinaryLiteralLen = ReadUInt32(in_connection, DSI_CONN_MAX_BINARY_LITERAL_LEN);
+            m_maxCharLiteralLen = ReadUInt32(in_connection, DSI_CONN_MAX_CHAR_LITERAL_LEN);
+            m_maxIndexSize = ReadUInt32(in_connection, DSI_CONN_MAX_INDEX_SIZE);
+            m_maxRowSize = ReadUInt32(in_connection, DSI_CONN_MAX_ROW_SIZE);
+            m_maxStatementLen = ReadUInt32(in_connection, DSI_CONN_MAX_STATEMENT_LEN);
+            m_maxCatalogNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_CATALOG_NAME_LEN);
+            m_maxColumnNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMN_NAME_LEN);
+            m_maxColumnsInGroupBy = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_GROUP_BY);
+            m_maxColumnsInIndex = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_INDEX);
+            m_maxColumnsInOrderBy = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_ORDER_BY);
+            m_maxColumnsInSelect = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_SELECT);
+            m_maxColumnsInTable = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_TABLE);
+            m_maxCursorNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_CURSOR_NAME_LEN);
+            m_maxProcedureNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_PROCEDURE_NAME_LEN);
+            m_maxSchemaNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_SCHEMA_NAME_LEN);
+            m_maxTableNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_TABLE_NAME_LEN);
+            m_maxTablesInSelect = ReadUInt16(in_connection, DSI_CONN_MAX_TABLES_IN_SELECT);
+            m_maxUserNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_USER_NAME_LEN);
+        }
+        m_maxIdentifierLen = ReadUInt16(in_connection, DSI_CONN_MAX_IDENTIFIER_LEN);
+
+        if (!in_limitsDisabled && (0 != m_keywords.GetLength()))
+        {
+            // Cut at every comma not escaped by a backslash; blanks stay part of the word.
+            const kelvo_wstring comma(u",");
+            std::int32_t position = 0;
+            while (-1 != position)
+            {
+                const kelvo_wstring keyword = m_keywords.GetNextToken(position, comma);
+                // An empty entry ("a,,b" or a trailing comma) names no word.
+                if (0 != keyword.GetLength())
+                {
+                    m_keywordSet.insert(PSToUpperAscii(keyword));
+                }
+            }
+        }
+    }
+
+    PSLimitChecker::PSLimitChecker(const PSLimitChecker& in_other) :
+        m_keywords(in_other.m_keywords),
+        m_maxRowSizeIncludesLong(in_other.m_maxRowSizeIncludesLong),
+        m_maxBinaryLiteralLen(in_other.m_maxBinaryLiteralLen),
+        m_maxCharLiteralLen(in_other.m_maxCharLiteralLen),
+        m_maxIndexSize(in_other.m_maxIndexSize),
+        m_maxRowSize(in_other.m_maxRowSize),
+        m_maxStatementLen(in_other.m_maxStatementLen),
+        m_maxCatalogNameLen(in_other.m_maxCatalogNameLen),
+        m_maxColumnNameLen(in_other.m_maxColumnNameLen),
+        m_maxColumnsInGroupBy(in_other.m_maxColumnsInGroupBy),
+        m_maxColumnsInIndex(in_other.m_maxColumnsInIndex),
+        m_maxColumnsInOrderBy(in_other.m_maxColumnsInOrderBy),
+        m_maxColumnsInSelect(in_other.m_maxColumnsInSelect),
+        m_maxColumnsInTable(in_other.m_maxColumnsInTable),
+        m_maxCursorNameLen(in_other.m_maxCursorNameLen),
+        m_maxIdentifierLen(in_other.m_maxIdentifierLen),
+        m_maxProcedureNameLen(in_other.m_maxProcedureNameLen),
+        m_maxSchemaNameLen(in_other.m_maxSchemaNameLen),
+        m_maxTableNameLen(in_other.m_maxTableNameLen),
+        m_maxTablesInSelect(in_other.m_maxTablesInSelect),
+        m_maxUserNameLen(in_other.m_maxUserNameLen),
+        m_keywordSet(in_other.m_keywordSet),
+        m_connection(in_other.m_connection),
+        m_escapesAllowed(in_other.m_escapesAllowed),
+        m_limitsDisabled(in_other.m_limitsDisabled)
+    {
+    }
+
+    void PSLimitChecker::CheckKeywordViolation(const kelvo_wstring& in_word) const
+    {
+        if (m_keywordSet.empty())
+        {
+            return;
+        }
+        if (0 != m_keywordSet.count(PSToUpperAscii(in_word)))
+        {
+            ThrowLimitError(SE_ERR_RESERVED_KEYWORD_USED, {Param(in_word)});
+        }
+    }
+
+    void PSLimitChecker::CheckNameLength(const kelvo_wstring& in_name, std::uint16_t in_limit, std::int32_t in_errorCode) const
+    {
+        if (IsLimitActive(in_limit) && (static_cast<std::uint32_t>(in_name.GetLength()) > in_limit))
+        {
+            ThrowLimitError(in_errorCode, {Param(in_name), LimitParam(in_limit)});
+        }
+    }
+
+    void PSLimitChecker::CheckCatalogNameLength(const kelvo_wstring& in_name) const
+    {
+        CheckNameLength(in_name, m_maxCatalogNameLen, SE_ERR_MAX_CATALOG_NAME_LEN_EXCEEDED);
+    }
+
+    void PSLimitChecker::CheckColumnNameLength(const kelvo_wstring& in_name) const
+    {
+        CheckNameLength(in_name, m_maxColumnNameLen, SE_ERR_MAX_COLUMN_NAME_LEN_EXCEEDED);
+    }
+
+    void PSLimitChecker::CheckSchemaNameLength(const kelvo_wstring& in_name) const
+    {
+        CheckNameLength(in_name, m_maxSchemaNameLen, SE_ERR_MAX_SCHEMA_NAME_LEN_EXCEEDED);
+    }
+
+    void PSLimitChecker::CheckTableNameLength(const kelvo_wstring& in_name) const
+    {
+        CheckNameLength(in_name, m_maxTableNameLen, SE_ERR_MAX_TABLE_NAME_LEN_EXCEEDED);
+    }
+
+    void PSLimitChecker::CheckProcedureNameLength(const kelvo_wstring& in_name) const
+    {
+        CheckNameLength(in_name, m_maxProcedureNameLen, SE_ERR_MAX_PROCEDURE_NAME_LEN_EXCEEDED);
+    }
+
+    void PSLimitChecker::CheckIdentifierLength(const char* in_identifier) const
+    {
+        // Checked even with limits disabled; 0 still means no limit.
+        KELVO_ASSERT(nullptr != in_identifier);
+        if ((0 != m_maxIdentifierLen) && (CountUtf16Units(in_identifier) > m_maxIdentifierLen))
+        {
+            ThrowLimitError(
+                SE_ERR_MAX_IDENTIFIER_LEN_EXCEEDED,
+                {Param(kelvo_wstring::CreateFromUTF8(in_identifier)), LimitParam(m_maxIdentifierLen)});
+        }
+    }
+
+    void PSLimitChecker::CheckCharLiteralLength(const char* in_literal) const
+    {
+        KELVO_ASSERT(nullptr != in_literal);
+        if (IsLimitActive(m_maxCharLiteralLen) && (std::char_traits<char>::length(in_literal) > m_maxCharLiteralLen))
+        {
+            ThrowLimitError(
+                SE_ERR_MAX_CHAR_LITERAL_LEN_EXCEEDED,
+                {Param(kelvo_wstring::CreateFromUTF8(in_literal)), LimitParam(m_maxCharLiteralLen)});
+        }
+    }
+
+    void PSLimitChecker::CheckStatementLength(std::uint32_t in_length) const
+    {
+        if (IsLimitActive(m_maxStatementLen) && (in_length > m_maxStatementLen))
+        {
+            ThrowLimitError(SE_ERR_MAX_STATEMENT_LEN_EXCEEDED, {LimitParam(m_maxStatementLen)});
+        }
+    }
+
+    void PSLimitChecker::Count(std::uint16_t& io_counter, std::uint16_t in_limit, std::int32_t in_errorCode)
+    {
+        // The counter saturates instead of wrapping, so a long list cannot pass by overflow.
+        if (io_counter < UINT16_MAX)
+        {
+            ++io_counter;
+        }
+        if (IsLimitActive(in_limit) && (io_counter > in_limit))
+        {
+            ThrowLimitError(in_errorCode, {LimitParam(in_limit)});
+        }
+    }
+
+    void PSLimitChecker::CountSelectColumn()
+    {
+        Count(m_selectColumnCount, m_maxColumnsInSelect, SE_ERR_MAX_COLUMNS_IN_SELECT_EXCEEDED);
+    }
+
+    void PSLimitChecker::CountOrderByColumn()
+    {
+        Count(m_orderByColumnCount, m_maxColumnsInOrderBy, SE_ERR_MAX_COLUMNS_IN_ORDER_BY_EXCEEDED);
+    }
+
+    void PSLimitChecker::CountGroupByColumn()
+    {
+        Count(m_groupByColumnCount, m_maxColumnsInGroupBy, SE_ERR_MAX_COLUMNS_IN_GROUP_BY_EXCEEDED);
+    }
+
+    void PSLimitChecker::CountTableInSelect()
+    {
+        Count(m_tableCount, m_maxTablesInSelect, SE_ERR_MAX_TABLES_IN_SELECT_EXCEEDED);
+    }
+
+    void PSLimitChecker::ResetCounters()
+    {
+        m_selectColumnCount = 0;
+        m_orderByColumnCount = 0;
+        m_groupByColumnCount = 0;
+        m_tableCount = 0;
+    }
+
+    void PSLimitChecker::CheckReturnEscape(const PSParseNode& in_returnEscapeNode) const
+    {
+        KELVO_ASSERT(in_returnEscapeNode.GetNonTerminalType() == PS_NT_RETURN_ESCAPE);
+        KELVO_ASSERT(
+            (in_returnEscapeNode.GetChildCount() == 2) &&
+            (in_returnEscapeNode.GetChild(0)->GetNonTerminalType() == PS_NT_COLUMN_NAME_LIST));
+
+        const std::uint32_t supported = ReadUInt32(m_connection, DSI::DSI_CONN_RETURN_ESCAPE_CLAUSE);
+        const auto require = [supported](std::uint32_t in_bits, SESqlErrorType in_error)
+        {
+            if (in_bits != (supported & in_bits))
+            {
+                SETHROW_SQL_ERROR(SESqlError(in_error));
+            }
+        };
+
+        const PSParseNode& dmlStatement = *in_returnEscapeNode.GetChild(1);
+        switch ((PS_DT_PARENT == dmlStatement.GetDataType()) ? dmlStatement.GetNonTerminalType() : -1)
+        {
+            case PS_NT_DELETE_STATEMENT_SEARCHED:
+                require(RETURN_DELETE, SE_ERR_REC_DELETE_NOT_SUPPORTED);
+                return;
+
+            case PS_NT_UPDATE_STATEMENT_SEARCHED:
+                require(RETURN_UPDATE, SE_ERR_REC_UPDATE_NOT_SUPPORTED);
+                return;
+
+            case PS_NT_INSERT_STATEMENT:
+            {
+                KELVO_ASSERT(
+                    (dmlStatement.GetChildCount() == 2) &&
+                    (dmlStatement.GetChild(1)->GetNonTerminalType() == PS_NT_INSERT_LIST));
+                const PSParseNode& insertList = *dmlStatement.GetChild(1);
+                if (PS_DT_FLAG == insertList.GetDataType())
+                {
+                    // INSERT ... DEFAULT VALUES: the flag stands where the insert list would,
+                    // and inserts one row.
+                    KELVO_ASSERT(PS_FLAG_DEFAULT == insertList.GetFlagValue());
+                    require(RETURN_SINGLE_VALUE_INSERT, SE_ERR_REC_SINGLE_VALUE_INSERT_NOT_SUPPORTED);
+                    return;
+                }
+                KELVO_ASSERT(insertList.GetChildCount() == 2);
+                const PSParseNode& source = *insertList.GetChild(1);
+                if ((PS_DT_FLAG == source.GetDataType()) && (PS_FLAG_DEFAULT == source.GetFlagValue()))
+                {
+                    require(RETURN_SINGLE_VALUE_INSERT, SE_ERR_REC_SINGLE_VALUE_INSERT_NOT_SUPPORTED);
+                    return;
+                }
+                if ((PS_DT_PARENT == source.GetDataType()) && (PS_NT_TABLE_VALUE_LIST == source.GetNonTerminalType()))
+                {
+                    KELVO_ASSERT(source.GetChildCount());
+                    if (1 == source.GetChildCount())
+                    {
+                        require(RETURN_SINGLE_VALUE_INSERT, SE_ERR_REC_SINGLE_VALUE_INSERT_NOT_SUPPORTED);
+                    }
+                    else
+                    {
+                        require(RETURN_SINGLE_VALUE_INSERT | RETURN_MULTI_VALUE_INSERT,
+                                SE_ERR_REC_MULTI_VALUE_INSERT_NOT_SUPPORTED);
+                    }
+                    return;
+                }
+                require(RETURN_INSERT_SELECT, SE_ERR_REC_INSERT_SELECT_NOT_SUPPORTED);
+                return;
+            }
+
+            default:
+                KELVO_THROW(SEInvalidParseTreeException(SEMakeSourceParams(LIMIT_CHECKER_UNIT, __LINE__)));
+        }
+    }
+}

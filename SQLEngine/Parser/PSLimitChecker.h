@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::DSI
+{
+    class IConnection;
+}
+
+namespace Kelvo::SQLEngine
+{
+    class PSParseNode;
+
+    /// Enforces, while one statement is parsed, the limits the data source declares through
+    /// its connection properties, refuses the words it lists as reserved, and checks that a
+    /// RETURN escape asks only for DML the data source supports. A failed check throws
+    /// SESqlErrorException and ends the parse.
+    ///
+    /// A limit of 0 switches its check off. With limits disabled only the identifier length
+    /// is checked (and RETURN escapes, which are not a limit).
+    class PSLimitChecker
+    {
+    public:
+        PSLimitChecker(DSI::IConnection* in_connection, bool in_escapesAllowed, bool in_limitsDisabled);
+
+        /// Same settings, flags and keywords; the counters start at 0.
+        PSLimitChecker(const PSLimitChecker& in_other);
+
+        PSLimitChecker& operator=(const PSLimitChecker&) = delete;
+
+        /// SE_ERR_RESERVED_KEYWORD_USED when the word (ASCII case ignored) is in the data
+        /// source's keyword list; the parameter is the word as written.
+        void CheckKeywordViolation(const Support::kelvo_wstring& in_word) const;
+
+        void CheckCatalogNameLength(const Support::kelvo_wstring& in_name) const;
+        void CheckColumnNameLength(const Support::kelvo_wstring& in_name) const;
+        void CheckSchemaNameLength(const Support::kelvo_wstring& in_name) const;
+        void CheckTableNameLength(const Support::kelvo_wstring& in_name) const;
+        void CheckProcedureNameLength(const Support::kelvo_wstring& in_name) const;
+
+        /// The identifier's length in characters (UTF-16 code units, as the name checks
+        /// count) against DSI_CONN_MAX_IDENTIFIER_LEN; runs even with limits disabled.
+        void CheckIdentifierLength(const char* in_identifier) const;
+
+        /// The literal's UTF-8 bytes as written (quotes and doubled quotes included).
+        void CheckCharLiteralLength(const char* in_literal) const;
+
+        /// The statement's length in UTF-16 code units.
+        void CheckStatementLength(std::uint32_t in_length) const;
+
+        void CountSelectColumn();
+        void CountOrderByColumn();
+        void CountGroupByColumn();
+        void CountTableInSelect();
+        void ResetCounters();
+
+        /// Whether the data source supports the DML statement of a PS_NT_RETURN_ESCAPE node
+        /// (DSI_CONN_RETURN_ESCAPE_CLAUSE); an error of the SQL engine when it does not.
+        void CheckReturnEscape(const PSParseNode& in_returnEscapeNode) const;
+
+        bool AreEscapesAllowed() const
+        {
+            return m_escapesAllowed;
+        }
+
+    private:
+        /// True when the check with this limit is to run.
+        bool IsLimitActive(std::uint32_t in_limit) const
+        {
+            return !m_limitsDisabled && (0 != in_limit);
+        }
+
+        void CheckNameLength(const Support::kelvo_wstring& in_name, std::uint16_t in_limit, std::int32_t in_errorCode) const;
+
+        void Count(std::uint16_t& io_counter, std::uint16_t in_limit, std::int32_t in_errorCode);
+
+        Support::kelvo_wstring m_keywords;
+        Support::kelvo_wstring m_maxRowSizeIncludesLong;
+        std::uint32_t m_maxBinaryLiteralLen = 0;
+        std::uint32_t m_maxCharLiteralLen = 0;
+        std::uint32_t m_maxIndexSize = 0;
+        std::uint32_t m_maxRowSize = 0;
+        std::uint32_t m_maxStatementLen = 0;
+        std::uint16_t m_maxCatalogNameLen = 0;
+        std::uint16_t m_maxColumnNameLen = 0;
+        std::uint16_t m_maxColumnsInGroupBy = 0;
+        std::uint16_t m_maxColumnsInIndex = 0;
+        std::uint16_t m_maxColumnsInOrderBy = 0;
+        std::uint16_t m_maxColumnsInSelect = 0;
+        std::uint16_t m_maxColumnsInTable = 0;
+        std::uint16_t m_maxCursorNameLen = 0;
+        std::uint16_t m_maxIdentifierLen = 0;
+        std::uint16_t m_maxProcedureNameLen = 0;
+        std::uint16_t m_maxSchemaNameLen = 0;
+        std::uint16_t m_maxTableNameLen = 0;
+        std::uint16_t m_maxTablesInSelect = 0;
+        std::uint16_t m_maxUserNameLen = 0;
+        std::set<Support::kelvo_wstring> m_keywordSet;
+        DSI::IConnection* m_connection;
+        std::uint16_t m_selectColumnCount = 0;
+        std::uint16_t m_orderByColumnCount = 0;
+        std::uint16_t m_groupByColumnCount = 0;
+        std::uint16_t m_tableCount = 0;
+        bool m_escapesAllowed;
+        bool m_limitsDisabled;
+    };
+
+    /// The text with its ASCII letters upper-cased and every other character kept, whatever
+    /// the process locale (keywords compare this way: "limit" never becomes a dotted I).
+    Support::kelvo_wstring PSToUpperAscii(const Support::kelvo_wstring& in_text);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <vector>
+
+#include "SQLEngine/Parser/PSParseNode.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// An interior node: a grammar kind and its children in the grammar's order. The
+    /// children are not owned (the root owns every node), and the same node may be a child
+    /// of several parents.
+    class PSNonTerminalParseNode final : public PSParseNode
+    {
+    public:
+        /// SEInvalidArgumentException for a kind outside 0 to 176.
+        explicit PSNonTerminalParseNode(std::int32_t in_ntType);
+
+        PSDataType GetDataType() const override
+        {
+            return PS_DT_PARENT;
+        }
+
+        void AcceptVisitor(PSParseNodeVisitor* in_visitor) override;
+
+        /// SEInvalidArgumentException for a null child.
+        void AddChild(PSParseNode* in_child) override;
+
+        /// SEInvalidArgumentException for a null argument; null nodes among its children
+        /// are skipped.
+        void AddChildren(PSParseNode* in_node) override;
+
+        std::uint32_t GetChildCount() const override;
+        PSParseNode* GetChild(std::uint32_t in_index) const override;
+        void SetChild(std::uint32_t in_index, PSParseNode* in_child) override;
+
+        /// std::out_of_range past the end.
+        PSParseNode* TakeChild(std::uint32_t in_index) override;
+
+        Support::kelvo_wstring GetLogString() const override;
+
+        std::int32_t GetNonTerminalType() const override
+        {
+            return m_ntType;
+        }
+
+        const Support::kelvo_wstring& ToString() const override;
+
+        PSNonTerminalParseNode* GetAsNonTerminalParseNode() override
+        {
+            return this;
+        }
+
+        /// Clones every child too. The copy owns the clones of its children (and they own
+        /// theirs), so deleting the copy deletes the whole copied subtree and nothing of the
+        /// original.
+        std::unique_ptr<PSParseNode> Clone() const override;
+
+    private:
+        std::vector<PSParseNode*> m_children;
+        std::int32_t m_ntType;
+        const Support::kelvo_wstring* m_logName;
+        const Support::kelvo_wstring* m_sqlText;
+
+        /// The clones of the children, in a copy made by Clone only; empty in a parsed tree.
+        std::vector<std::unique_ptr<PSParseNode>> m_ownedClones;
+    };
+}

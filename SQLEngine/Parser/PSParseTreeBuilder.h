@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "SQLEngine/Parser/PSAbstractParseTreeBuilder.h"
+
+namespace Kelvo::SQLEngine
+{
+    class PSRootParseNode;
+
+    /// The builder of a statement: owns every node the parse creates until a root takes
+    /// them over, and deletes them when the parse fails.
+    class PSParseTreeBuilder final : public PSAbstractParseTreeBuilder
+    {
+    public:
+        using PSAbstractParseTreeBuilder::PSAbstractParseTreeBuilder;
+
+        ~PSParseTreeBuilder() override;
+
+        std::unique_ptr<PSParseNode> Release(PSParseNode* in_node) override;
+        void Add(std::unique_ptr<PSParseNode> in_toAdd) override;
+
+        bool IsNested() const override
+        {
+            return false;
+        }
+
+        /// Parses and hands every node to a new root; null when the statement produced no
+        /// top node.
+        std::unique_ptr<PSRootParseNode> Build();
+
+        /// How many nodes the builder holds.
+        std::size_t GetNodeCount() const
+        {
+            return m_parseNodes.size();
+        }
+
+    private:
+        std::vector<std::unique_ptr<PSParseNode>> m_parseNodes;
+    };
+
+    /// The builder of a RETURN escape's inner statement: its nodes belong to the builder of
+    /// the statement that holds the escape from the start.
+    class PSNestedParseTreeBuilder final : public PSAbstractParseTreeBuilder
+    {
+    public:
+        PSNestedParseTreeBuilder(
+            PSAbstractParseTreeBuilder& in_parentBuilder,
+            DSI::IConnection* in_connection,
+            PSLimitChecker& in_limitChecker,
+            const Support::kelvo_wstring& in_sqlText);
+
+        std::unique_ptr<PSParseNode> Release(PSParseNode* in_node) override;
+        void Add(std::unique_ptr<PSParseNode> in_toAdd) override;
+
+        bool IsNested() const override
+        {
+            return true;
+        }
+
+    private:
+        PSAbstractParseTreeBuilder& m_parentBuilder;
+    };
+}

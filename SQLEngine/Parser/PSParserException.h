@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// The first error of one parse: its message and the 1-based byte position just past
+    /// the offending token in the statement's UTF-8 text.
+    struct PSParserErrorData
+    {
+        bool m_hasError = false;
+        Support::kelvo_wstring m_message{u""};
+        std::int32_t m_errorPosition = 0;
+    };
+
+    /// A statement the parser refuses. Without message parameters the diagnostic is a
+    /// general error (HY000), with them a syntax error (42000); always in the SQL engine's
+    /// messages, without row or column.
+    class PSParserException : public SESqlEngineException
+    {
+    public:
+        PSParserException(const PSParserErrorData& in_errorData, const Support::kelvo_wstring& in_messageKey);
+
+        PSParserException(
+            const PSParserErrorData& in_errorData,
+            const Support::kelvo_wstring& in_messageKey,
+            const std::vector<Support::LocalizableString>& in_messageParams);
+
+        ~PSParserException() override;
+
+        const PSParserErrorData& GetErrorData() const
+        {
+            return m_errorData;
+        }
+
+    private:
+        PSParserErrorData m_errorData;
+    };
+
+    /// A failure of the parser's own machinery (the scanner could not start or failed, the
+    /// grammar stopped without a reason); a general error (HY000).
+    class PSParserLogicException : public SESqlEngineException
+    {
+    public:
+        explicit PSParserLogicException(const Support::kelvo_wstring& in_messageKey);
+
+        PSParserLogicException(
+            const Support::kelvo_wstring& in_messageKey,
+            const std::vector<Support::LocalizableString>& in_messageParams);
+
+        ~PSParserLogicException() override;
+    };
+}

@@ -1,0 +1,263 @@
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ParserTestSupport.h"
+#include "SQLEngine/Parser/PSKeywords.h"
+#include "SQLEngine/Parser/PSParserException.h"
+
+extern char** environ;
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::kelvo_wstring;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::NO_VALUE;
+    using KelvoTest::ScannedToken;
+
+    struct TokenCase
+    {
+        const char* m_name;
+        std::string m_text;
+        std::vector<ScannedToken> m_tokens;
+    };
+
+    /// Columns: a token's first column follows the previous token's last, and its last column
+    /// is 1 plus the bytes scanned through it, comments and blanks included.
+    const std::vector<TokenCase>& TokenCases()
+    {
+        static const std::vector<TokenCase> s_cases = {
+            {"ApproximateNumber", "12.5e3", {{T_APPROX_NUM_LIT, "12.5e3", 2, 7}}},
+            {"ExponentWithoutDigits", "1e", {{T_USINT_LIT, "1", 2, 2}, {T_IDENTIFIER, "e", 3, 3}}},
+            {"TwoPoints", "1.5.6", {{T_DECNUM_LIT, "1.5", 2, 4}, {T_DECNUM_LIT, ".6", 5, 6}}},
+            {"BareHexPrefix", "0x", {{T_HEX_LIT, "0x", 2, 3}}},
+            {"HexThenWord", "0x1G", {{T_HEX_LIT, "0x1", 2, 4}, {T_IDENTIFIER, "G", 5, 5}}},
+            {"LargestSignedInteger", "9223372036854775807", {{T_USINT_LIT, "9223372036854775807", 2, 20}}},
+            {"OneBeyond", "9223372036854775808", {{T_DECNUM_LIT, "9223372036854775808", 2, 20}}},
+            {"TwentyDigits", "10000000000000000000", {{T_DECNUM_LIT, "10000000000000000000", 2, 21}}},
+            {"LeadingZerosCount", "00001", {{T_USINT_LIT, "00001", 2, 6}}},
+            {"NotNewlineTabLike", "NOT\n\tLIKE", {{T_NOTLIKE, NO_VALUE, 2, 10}}},
+            {"NotLikeEndsAWord", "NOT likes", {{T_NOT, NO_VALUE, 2, 4}, {T_IDENTIFIER, "likes", 6, 10}}},
+            {"NotLikeThenName", "not like_x", {{T_NOT, NO_VALUE, 2, 4}, {T_IDENTIFIER, "like_x", 6, 11}}},
+            {"NotLikeGlued", "NOTLIKE", {{T_IDENTIFIER, "NOTLIKE", 2, 8}}},
+            {"TsiWordAnyCase", "sql_tsi_day", {{T_TSIDATATYPE, "sql_tsi_day", 2, 12}}},
+            {"TsiWordWithDigit", "SQL_TSI_DAY1", {{T_IDENTIFIER, "SQL_TSI_DAY1", 2, 13}}},
+            {"DoubleQuoted", "\"a\"\"b\"", {{T_QIDENTIFIER, "a\"b", 2, 7}}},
+            {"Bracketed", "[a]]b[[c]", {{T_QIDENTIFIER, "a]b[c", 2, 10}}},
+            {"Backquoted", "`a``b`", {{T_QIDENTIFIER, "a`b", 2, 7}}},
+            {"EmptyDelimited", "\"\"", {{T_QIDENTIFIER, "", 2, 3}}},
+            {"DoubledQuote", "'it''s'", {{T_CHAR_STR_LIT, "'it's'", 2, 8}}},
+            {"OnlyAQuote", "''''", {{T_CHAR_STR_LIT, "'''", 2, 5}}},
+            {"UnpairedQuote", "'a", {{T_INVALID_CHAR, NO_VALUE, 2, 2}, {T_IDENTIFIER, "a", 3, 3}}},
+            {"NulIsInvalid",
+             std::string("a\0b", 3),
+             {{T_IDENTIFIER, "a", 2, 2}, {T_INVALID_CHAR, NO_VALUE, 3, 3}, {T_IDENTIFIER, "b", 4, 4}}},
+            {"NulEndsNoLiteral",
+             std::string("'a\0b'", 5),
+             {{T_INVALID_CHAR, NO_VALUE, 2, 2},
+              {T_IDENTIFIER, "a", 3, 3},
+              {T_INVALID_CHAR, NO_VALUE, 4, 4},
+              {T_IDENTIFIER, "b", 5, 5},
+              {T_INVALID_CHAR, NO_VALUE, 6, 6}}},
+            {"UnterminatedBlockComment",
+             "DELETE FROM t /* WHERE id = 5",
+             {{T_DELETE, NO_VALUE, 2, 7},
+              {T_FROM, NO_VALUE, 9, 12},
+              {T_IDENTIFIER, "t", 14, 14},
+              {T_INVALID_CHAR, NO_VALUE, 31, 30}}},
+            {"CommentsAreSkipped", "/* c */a -- rest", {{T_IDENTIFIER, "a", 9, 9}}},
+            {"HashComment", "a ## b\nc", {{T_IDENTIFIER, "a", 2, 2}, {T_IDENTIFIER, "c", 9, 9}}},
+            {"ReservedKeywordHasNoValue", "select", {{T_SELECT, NO_VALUE, 2, 7}}},
+            {"RelaxedKeywordKeepsItsCase", "Limit", {{T_LIMIT, "Limit", 2, 6}}},
+            {"MultiByteName", "\xC3\xB1" "ame", {{T_IDENTIFIER, "\xC3\xB1" "ame", 2, 6}}},
+            {"Operators",
+             "a||b<>c!=d<=e;",
+             {{T_IDENTIFIER, "a", 2, 2},
+              {T_CONCAT, NO_VALUE, 3, 4},
+              {T_IDENTIFIER, "b", 5, 5},
+              {T_NE, NO_VALUE, 6, 7},
+              {T_IDENTIFIER, "c", 8, 8},
+              {T_NE, NO_VALUE, 9, 10},
+              {T_IDENTIFIER, "d", 11, 11},
+              {T_LE, NO_VALUE, 12, 13},
+              {T_IDENTIFIER, "e", 14, 14},
+              {T_SEMICOLON, NO_VALUE, 15, 15}}},
+            {"EscapeMarkers", "{--(**)--}", {{'{', NO_VALUE, 2, 2}, {T_SVBEGIN, NO_VALUE, 3, 6}, {T_SVEND, NO_VALUE, 7, 10}, {'}', NO_VALUE, 11, 11}}},
+        };
+        return s_cases;
+    }
+
+    class LexerTokens : public KelvoTest::ParserFixture, public ::testing::WithParamInterface<TokenCase>
+    {
+    };
+
+    TEST_P(LexerTokens, CodesValuesAndColumns)
+    {
+        EXPECT_EQ(GetParam().m_tokens, Scan(GetParam().m_text));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        Table,
+        LexerTokens,
+        ::testing::ValuesIn(TokenCases()),
+        [](const ::testing::TestParamInfo<TokenCase>& in_info) { return std::string(in_info.param.m_name); });
+
+    using LexerFixture = KelvoTest::ParserFixture;
+
+    TEST_F(LexerFixture, EscapeOpenersAreInvalidWhereEscapesAreNotAllowed)
+    {
+        // Never the end of the input: the rest of the statement must not be dropped.
+        const std::vector<ScannedToken> expected = {
+            {T_INVALID_CHAR, NO_VALUE, 2, 2},
+            {T_IDENTIFIER, "a", 3, 3},
+            {T_INVALID_CHAR, NO_VALUE, 4, 7},
+            {T_IDENTIFIER, "b", 8, 8}};
+        EXPECT_EQ(expected, Scan("{a--(*b", false));
+    }
+
+    TEST_F(LexerFixture, UnknownTsiWordIsRefused)
+    {
+        for (const char* word : {"SQL_TSI_DAYS", "sql_tsi_", "Sql_Tsi_Fortnight"})
+        {
+            const KelvoTest::Failure failure = CaptureFailure([&] { Scan(word); });
+            EXPECT_TRUE(failure.m_thrown) << word;
+            EXPECT_EQ("InvalidSqlDataTypeSpecified", failure.m_keyOrText) << word;
+            EXPECT_EQ(Kelvo::Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, failure.m_state) << word;
+            EXPECT_EQ(std::vector<std::string>{word}, failure.m_parameters) << word;
+        }
+    }
+
+    TEST_F(LexerFixture, NamesAndLiteralsAreCheckedAgainstTheLimits)
+    {
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_IDENTIFIER_LEN, 3);
+        SetUInt32Property(Kelvo::DSI::DSI_CONN_MAX_CHAR_LITERAL_LEN, 4);
+        EXPECT_EQ(1U, Scan("abc").size());
+        EXPECT_EQ("MaxIdentifierLenExceeded", CaptureFailure([&] { Scan("abcd"); }).m_keyOrText);
+        // Delimiters do not count, doubled ones count once.
+        EXPECT_EQ(1U, Scan("\"a\"\"b\"").size());
+        EXPECT_EQ("MaxIdentifierLenExceeded", CaptureFailure([&] { Scan("[abcd]"); }).m_keyOrText);
+        // A reserved word is no name; a relaxed keyword is.
+        EXPECT_EQ(1U, Scan("SELECT").size());
+        EXPECT_EQ("MaxIdentifierLenExceeded", CaptureFailure([&] { Scan("LIMIT"); }).m_keyOrText);
+        // Literals count their quotes.
+        EXPECT_EQ(1U, Scan("'ab'").size());
+        EXPECT_EQ("MaxCharLiteralLenExceeded", CaptureFailure([&] { Scan("'abc'"); }).m_keyOrText);
+    }
+
+    TEST_F(LexerFixture, FailingScansLeaveNoAllocationBehind)
+    {
+        PSLimitChecker checker(m_connection.get(), true, false);
+        PSParseTreeBuilder builder(m_connection.get(), checker, kelvo_wstring(u""));
+        const auto failOnce = [&]
+        {
+            EXPECT_TRUE(CaptureFailure([&] { ScanWith(builder, "SELECT a /* x */ FROM SQL_TSI_NONE"); }).m_thrown);
+        };
+        failOnce();
+        const std::size_t held = builder.GetLexer().GetAllocator().GetAllocationCount();
+        for (int i = 0; i < 999; ++i)
+        {
+            failOnce();
+        }
+        EXPECT_EQ(held, builder.GetLexer().GetAllocator().GetAllocationCount());
+
+        // The next statement starts in the normal state even after a comment was cut short.
+        ScanWith(builder, "a /* open");
+        const std::vector<ScannedToken> expected = {{T_IDENTIFIER, "b", 2, 2}};
+        EXPECT_EQ(expected, ScanWith(builder, "b"));
+    }
+
+    TEST(LexerFatalError, ThrowsAParserLogicError)
+    {
+        try
+        {
+            PSThrowScannerFatalError("flex scanner jammed");
+            FAIL() << "returned";
+        }
+        catch (const PSParserLogicException& exception)
+        {
+            EXPECT_EQ(kelvo_wstring(u"LexerFatalError"), exception.GetMessageKeyOrText());
+            ASSERT_EQ(1U, exception.GetMessageParameters().size());
+            EXPECT_EQ(kelvo_wstring(u"flex scanner jammed"), exception.GetMessageParameters()[0]);
+            EXPECT_EQ(Kelvo::Support::DIAG_GENERAL_ERROR, exception.GetDiagState());
+        }
+    }
+
+    TEST(Keywords, FoundWhateverTheAsciiCase)
+    {
+        for (const char* word : {"select", "SeLeCt", "SELECT"})
+        {
+            const PSKeyword* keyword = PSFindKeyword(word, static_cast<int>(std::char_traits<char>::length(word)));
+            ASSERT_NE(nullptr, keyword) << word;
+            EXPECT_EQ(T_SELECT, keyword->m_token);
+            EXPECT_TRUE(keyword->m_isReserved);
+        }
+        EXPECT_EQ(T_VAR_POP, PSFindKeyword("var_pop", 7)->m_token);
+        EXPECT_FALSE(PSFindKeyword("limit", 5)->m_isReserved);
+        EXPECT_EQ(nullptr, PSFindKeyword("selects", 7));
+        // A dotless or dotted I is no ASCII letter.
+        EXPECT_EQ(nullptr, PSFindKeyword("L\xC4\xB0MIT", 6));
+        EXPECT_TRUE(PSIsTsiWord("sql_tsi_frac_second", 19));
+        EXPECT_FALSE(PSIsTsiWord("sql_tsi_days", 12));
+    }
+
+    /// Runs in the child process of the next test, under a Turkish locale: "limit" is still
+    /// the keyword LIMIT, and a keyword list naming it still refuses it.
+    TEST_F(LexerFixture, TurkishLocaleChild)
+    {
+        if (nullptr == std::getenv("KELVO_PARSER_TURKISH_CHILD"))
+        {
+            GTEST_SKIP() << "runs in the child process of LexerFixture.KeywordsIgnoreTheTurkishLocale";
+        }
+        // The trap is live: the locale's own upper case of "limit" has dotted capitals.
+        kelvo_wstring localeUpper(u"limit");
+        localeUpper.ToUpper();
+        EXPECT_EQ(kelvo_wstring(u"L\u0130M\u0130T"), localeUpper);
+
+        const std::vector<ScannedToken> expected = {{T_LIMIT, "limit", 2, 6}, {T_INSERT, NO_VALUE, 8, 13}};
+        EXPECT_EQ(expected, Scan("limit insert"));
+
+        SetWStringProperty(Kelvo::DSI::DSI_CONN_KEYWORDS, u"limit,quit");
+        PSLimitChecker checker(m_connection.get(), true, false);
+        EXPECT_EQ("ReservedKeywordUsed", CaptureFailure([&] { checker.CheckKeywordViolation(kelvo_wstring(u"LIMIT")); }).m_keyOrText);
+        EXPECT_EQ("ReservedKeywordUsed", CaptureFailure([&] { checker.CheckKeywordViolation(kelvo_wstring(u"Quit")); }).m_keyOrText);
+        EXPECT_FALSE(CaptureFailure([&] { checker.CheckKeywordViolation(kelvo_wstring(u"L\u0130MIT")); }).m_thrown);
+    }
+
+    TEST(LexerLocale, KeywordsIgnoreTheTurkishLocale)
+    {
+        // The locale's language is read once per process, so the check runs in a child.
+        char self[4096] = {};
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        ASSERT_GT(length, 0);
+        std::vector<std::string> environment = {"LANG=tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8", "KELVO_PARSER_TURKISH_CHILD=1"};
+        for (char** variable = environ; nullptr != *variable; ++variable)
+        {
+            const std::string entry(*variable);
+            if ((0 != entry.rfind("LANG=", 0)) && (0 != entry.rfind("LC_", 0)))
+            {
+                environment.push_back(entry);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+        {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::string filter = "--gtest_filter=LexerFixture.TurkishLocaleChild";
+        char* argv[] = {self, filter.data(), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(0, posix_spawn(&child, self, nullptr, nullptr, argv, envp.data()));
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status));
+    }
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// Fixtures of the parser tests: a test connection whose properties a test sets, and a way to
+// run the scanner of a builder over a text and collect its tokens.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DSI/ConnectionTestSupport.h"
+#include "DSI/DSIConnProperties.h"
+#include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
+#include "SQLEngine/Parser/PSLexer.h"
+#include "SQLEngine/Parser/PSLimitChecker.h"
+#include "SQLEngine/Parser/PSParseTreeBuilder.h"
+#include "Support/AttributeData.h"
+
+namespace KelvoTest
+{
+    /// One token as the scanner returned it: its code, its text ("<none>" without one) and
+    /// its first and last byte columns.
+    struct ScannedToken
+    {
+        int m_code;
+        std::string m_value;
+        int m_first;
+        int m_last;
+
+        bool operator==(const ScannedToken& in_other) const
+        {
+            return (m_code == in_other.m_code) && (m_value == in_other.m_value) && (m_first == in_other.m_first) &&
+                   (m_last == in_other.m_last);
+        }
+    };
+
+    inline std::ostream& operator<<(std::ostream& io_stream, const ScannedToken& in_token)
+    {
+        return io_stream << "{" << in_token.m_code << ", \"" << in_token.m_value << "\", " << in_token.m_first << ", "
+                         << in_token.m_last << "}";
+    }
+
+    inline constexpr const char* NO_VALUE = "<none>";
+
+    class ParserFixture : public ConnectionFixture
+    {
+    protected:
+        ParserFixture() : m_connection(MakeConnection())
+        {
+        }
+
+        void SetUInt16Property(std::int32_t in_id, std::uint16_t in_value)
+        {
+            m_connection->SetProperty(in_id, Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(in_value));
+        }
+
+        void SetUInt32Property(std::int32_t in_id, std::uint32_t in_value)
+        {
+            m_connection->SetProperty(in_id, Kelvo::Support::AttributeData::MakeNewUInt32AttributeData(in_value));
+        }
+
+        void SetWStringProperty(std::int32_t in_id, const char16_t* in_value)
+        {
+            m_connection->SetProperty(
+                in_id, Kelvo::Support::AttributeData::MakeNewWStringAttributeData(Kelvo::Support::kelvo_wstring(in_value)));
+        }
+
+        /// Scans the UTF-8 text (NULs included) with a builder over this connection, up to
+        /// the end of the input (or 64 tokens).
+        std::vector<ScannedToken> Scan(const std::string& in_text, bool in_escapesAllowed = true)
+        {
+            Kelvo::SQLEngine::PSLimitChecker checker(m_connection.get(), in_escapesAllowed, false);
+            Kelvo::SQLEngine::PSParseTreeBuilder builder(m_connection.get(), checker, Kelvo::Support::kelvo_wstring(u""));
+            return ScanWith(builder, in_text);
+        }
+
+        static std::vector<ScannedToken> ScanWith(Kelvo::SQLEngine::PSAbstractParseTreeBuilder& io_builder, const std::string& in_text)
+        {
+            io_builder.GetLexer().SetStringToParse(in_text);
+            PSSTYPE value{};
+            PSLTYPE location{1, 1, 1, 1};
+            std::vector<ScannedToken> tokens;
+            for (int i = 0; i < 64; ++i)
+            {
+                value.m_text = nullptr;
+                const int code = pslex(&value, &location, io_builder.GetLexer().GetScanner(), &io_builder);
+                if (0 == code)
+                {
+                    break;
+                }
+                tokens.push_back({code, (nullptr == value.m_text) ? NO_VALUE : value.m_text, location.first_column,
+                                  location.last_column});
+            }
+            return tokens;
+        }
+
+        std::unique_ptr<TestConnection> m_connection;
+    };
+}

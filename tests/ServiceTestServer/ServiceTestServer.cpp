@@ -751,6 +751,11 @@ namespace KelvoTest
                 if (!scenario && !m_impl.m_forwarder)
                 {
                     scenario = ServiceCatalogStatements::Answer(m_impl.m_catalog, in_request.statement);
+                    if (scenario)
+                    {
+                        // The client's own statements answer in the form the catalog calls do.
+                        scenario->m_format = m_impl.m_catalog.m_catalogFormat;
+                    }
                 }
             }
             std::optional<thrift_cli::TOperationHandle> forwarded;

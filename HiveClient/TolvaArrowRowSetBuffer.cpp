@@ -136,6 +136,8 @@ namespace Kelvo::Tolva
                 type = in_settings.m_isDecimalAsArrow ? ArrowRowSetBufferDecimalType(column.typeDesc, in_logger) : arrow::utf8();
                 break;
             case thrift::TTypeId::DATE_TYPE: type = arrow::date32(); break;
+            // Every value NULL; read as a text column of NULLs (ReadNullColumnsAsText).
+            case thrift::TTypeId::NULL_TYPE: type = arrow::null(); break;
             case thrift::TTypeId::STRING_TYPE:
             case thrift::TTypeId::ARRAY_TYPE:
             case thrift::TTypeId::MAP_TYPE:
@@ -355,6 +357,7 @@ namespace Kelvo::Tolva
             ThrowArrowBatchRowCountMismatch(read->num_rows(), batch.rowCount);
         }
         CheckArrowRecordBatch(*read, *m_schema);
+        ReadNullColumnsAsText(read);
         // Current only once checked: nothing reads a batch that failed.
         m_recordBatch = std::move(read);
         m_subPageEndRow = static_cast<std::uint32_t>(batch.rowCount);
@@ -438,6 +441,7 @@ namespace Kelvo::Tolva
                 return false;
             }
             CheckArrowRecordBatch(*read, *m_schema);
+            ReadNullColumnsAsText(read);
             const auto rows = static_cast<std::uint64_t>(read->num_rows());
             if (0 == rows)
             {

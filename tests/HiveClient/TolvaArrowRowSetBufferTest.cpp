@@ -131,6 +131,46 @@ namespace
         }
     }
 
+    /// SELECT NULL: the server describes a NULL_TYPE column and sends Arrow's null type.
+    /// Inline, in a file and copied into columns, it reads as a text column whose every value
+    /// is NULL, as the result's description (VARCHAR) says.
+    TEST(TolvaArrowRowSetBuffer, ANullTypeColumnReadsAsTextOfNulls)
+    {
+        const std::vector<thrift::TColumnDesc> columns = {Desc("n", thrift::TTypeId::INT_TYPE),
+                                                          Desc("nothing", thrift::TTypeId::NULL_TYPE)};
+        const auto batch = arrow::RecordBatch::Make(
+            arrow::schema({arrow::field("n", arrow::int32()), arrow::field("nothing", arrow::null())}), 3,
+            {Int32s({1, 2, 3}), std::make_shared<arrow::NullArray>(3)});
+        for (const int road : {0, 1, 2})
+        {
+            SCOPED_TRACE(0 == road ? "inline" : (1 == road ? "file" : "copied into columns"));
+            ArrowBufferFixture fixture(columns, 2 == road);
+            if (1 == road)
+            {
+                fixture.Arrow().ReceiveResultFile(std::make_unique<std::string>(Stream(batch->schema(), {batch})), 0, 3, 0);
+            }
+            else
+            {
+                fixture.InlineBatches({{BatchMessage(*batch), 3}});
+            }
+            ASSERT_TRUE(fixture.m_buffer->MoveToNextNonEmptySubPage());
+            const arrow::Array* nothing = fixture.Arrow().GetArrowColumn(1);
+            ASSERT_NE(nullptr, nothing);
+            EXPECT_EQ(arrow::Type::STRING, nothing->type_id());
+            EXPECT_EQ(3, nothing->length());
+            EXPECT_EQ(3, nothing->null_count());
+            if (2 == road)
+            {
+                const thrift::TStringColumn& copied = fixture.Page().columns.at(1).stringVal;
+                EXPECT_EQ(3u, copied.values.size());
+                // The copy keeps Arrow's validity bits: none set, every row NULL.
+                ASSERT_FALSE(copied.nulls.empty());
+                EXPECT_EQ(0, static_cast<unsigned char>(copied.nulls[0]) & 0x07);
+            }
+            EXPECT_FALSE(fixture.m_buffer->MoveToNextNonEmptySubPage());
+        }
+    }
+
     TEST(TolvaArrowRowSetBuffer, ANewFileReplacesTheLastAndTheEndIsAnnounced)
     {
         ArrowBufferFixture fixture(CountingColumns());
@@ -204,7 +244,7 @@ namespace
             {"no qualifiers", Desc("d", thrift::TTypeId::DECIMAL_TYPE), "decimal128(38, 0)", nullptr, 2},
             {"two type entries", twoEntries, "decimal128(38, 0)", nullptr, 1},
             {"no type entry", noEntry, nullptr, "TolvaServerReturnedUnknownDataTypeInRowSet", 0},
-            {"NULL_TYPE", Desc("n", thrift::TTypeId::NULL_TYPE), nullptr, "TolvaServerReturnedUnknownDataTypeInRowSet", 0},
+            {"NULL_TYPE: Arrow's null type, read as text", Desc("n", thrift::TTypeId::NULL_TYPE), "null", nullptr, 0},
             {"interval", Desc("n", thrift::TTypeId::INTERVAL_DAY_TIME_TYPE), nullptr,
              "TolvaServerReturnedUnknownDataTypeInRowSet", 0},
             {"unknown id", Desc("n", static_cast<thrift::TTypeId::type>(77)), nullptr,
@@ -229,9 +269,9 @@ namespace
             EXPECT_EQ(c.m_warnings, CountMessages(logger, "fallback"));
         }
         const RaisedError named = CatchError([&] {
-            TolvaArrowRowSetBuffer::GetArrowSchema({Desc("n", thrift::TTypeId::NULL_TYPE)}, settings, nullptr);
+            TolvaArrowRowSetBuffer::GetArrowSchema({Desc("n", thrift::TTypeId::INTERVAL_DAY_TIME_TYPE)}, settings, nullptr);
         });
-        EXPECT_EQ(std::vector<std::string>{"NULL_TYPE"}, named.m_params);
+        EXPECT_EQ(std::vector<std::string>{"INTERVAL_DAY_TIME_TYPE"}, named.m_params);
         const RaisedError numbered = CatchError([&] {
             TolvaArrowRowSetBuffer::GetArrowSchema({Desc("n", static_cast<thrift::TTypeId::type>(77))}, settings, nullptr);
         });

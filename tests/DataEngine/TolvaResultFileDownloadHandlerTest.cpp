@@ -181,6 +181,8 @@ namespace
             else
             {
                 EXPECT_NE(std::string::npos, outcome.m_error.find(c.m_error)) << outcome.m_error;
+                // A decompression error reads as its message, never as the exception's dump.
+                EXPECT_EQ(std::string::npos, outcome.m_error.find("Unformatted")) << outcome.m_error;
             }
         }
         EXPECT_EQ(0u, m_server.RequestsFor("/elsewhere"));
@@ -225,6 +227,8 @@ namespace
         const HandlerTestOutcome outcome = HandlerTestRun(m_query, m_query.Link(m_server.Url("/f"), 0, 1, 10));
         EXPECT_FALSE(outcome.m_isSuccess);
         EXPECT_FALSE(outcome.m_error.empty());
+        // The certificate error reads as its message, never as the exception's dump.
+        EXPECT_EQ(std::string::npos, outcome.m_error.find("Unformatted")) << outcome.m_error;
         EXPECT_TRUE(m_server.Requests().empty());
     }
 

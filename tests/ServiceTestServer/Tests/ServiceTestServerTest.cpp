@@ -1103,14 +1103,11 @@ TEST(ServiceTestServerProgram, FileGatesAreRefusedWithTheReason)
     EXPECT_TRUE(static_cast<bool>(file.m_options.m_httpGate));
 }
 
-TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)
+TEST(ServiceTestServerProgram, ServesAScenarioFileOnThePortItReportsAndExitsOnASignal)
 {
-    // A free port: taken by a throwaway server, then given to the program.
+    // Port 0: the program binds a free port itself and names it, so that no other test can
+    // take the port between a choice made here and the program's bind.
     std::uint16_t port = 0;
-    {
-        ServiceTestServer probe;
-        port = probe.Port();
-    }
     const std::string folder = ::testing::TempDir();
     const std::string scenarioFile = folder + "/service-scenarios.json";
     const std::string outputFile = folder + "/service-program.out";
@@ -1133,8 +1130,10 @@ TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)
     {
         std::ifstream output(outputFile);
         std::string line;
-        if (std::getline(output, line) && (line == "listening " + std::to_string(port)))
+        if (std::getline(output, line) && (0 == line.rfind("listening ", 0)) && !output.eof())
         {
+            port = static_cast<std::uint16_t>(std::stoul(line.substr(10)));
+            ASSERT_NE(0, port);
             client = std::make_unique<ServiceTestClient>(ServiceTransportKind::Tcp, port);
         }
         else

@@ -764,7 +764,8 @@ namespace KelvoTest
             if (!scenario && m_impl.m_forwarder)
             {
                 scenario = Forward([&] {
-                    return m_impl.m_forwarder->Start(in_request.sessionHandle.sessionId.guid, in_request.statement,
+                    return m_impl.m_forwarder->Start(in_request.sessionHandle.sessionId.guid,
+                                                     ServiceForwarder::BindParameters(in_request.statement, in_request.parameters),
                                                      m_impl.m_options.m_forwardWait, forwarded);
                 });
             }

@@ -119,6 +119,11 @@ TEST(ServiceForwarder, ACancelFromAnotherConnectionWhilePollsGoOnReachesTheStock
     EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, cancelled.status.statusCode) << cancelled.status.errorMessage;
     EXPECT_EQ(thrift_cli::TOperationState::ERROR_STATE, last.operationState);
     EXPECT_EQ("Operation canceled", last.errorMessage);
+    // A stock operation still being started is cancelled as soon as it is known.
+    while (stock.Requests("CancelOperation").empty())
+    {
+        std::this_thread::yield();
+    }
     EXPECT_EQ(1u, stock.Requests("CancelOperation").size());
 
     // Polls after the cancel are answered by the service alone.

@@ -405,12 +405,12 @@ namespace KelvoTest
             }
             m_http.reset();
             m_listener.reset();
-            std::list<std::future<void>> starts;
+            std::list<std::shared_future<void>> starts;
             {
                 std::lock_guard<std::mutex> lock(m_forwardStartsMutex);
                 starts.swap(m_forwardStarts);
             }
-            for (std::future<void>& start : starts)
+            for (std::shared_future<void>& start : starts)
             {
                 start.wait();
             }
@@ -596,7 +596,7 @@ namespace KelvoTest
         /// The background starts of forwarded statements (see StartForwarded); done ones are
         /// dropped at the next start, the rest waited for at the stop.
         std::mutex m_forwardStartsMutex;
-        std::list<std::future<void>> m_forwardStarts;
+        std::list<std::shared_future<void>> m_forwardStarts;
         /// Kept, so that they can be asked after a stop.
         std::uint16_t m_port = 0;
         std::uint16_t m_httpPort = 0;
@@ -803,10 +803,12 @@ namespace KelvoTest
                            forwarded);
         }
 
-        /// Forwarding: answers the operation's handle at once, as the service does, and starts
-        /// the statement on the stock server in the background; the operation answers RUNNING
-        /// until its stock operation is known and has ended. A cancel meanwhile answers at once
-        /// and reaches the stock operation as soon as it exists.
+        /// Forwarding: starts the statement on the stock server in the background and answers
+        /// the operation's handle at once, or, when direct results are asked, once the
+        /// statement has ended or the forwarding wait is over, whichever comes first (never
+        /// later, however long the stock server takes to answer the execution itself). The
+        /// operation answers RUNNING until its stock operation is known and has ended; a
+        /// cancel meanwhile answers at once and reaches the stock operation once it exists.
         void StartForwarded(thrift_cli::TExecuteStatementResp& out_response, const thrift_cli::TExecuteStatementReq& in_request,
                             bool in_isDecimalAsArrowAsked)
         {
@@ -816,8 +818,7 @@ namespace KelvoTest
             starting.m_hasResultSet = true;
             starting.m_runningPolls = -1;
             starting.m_decimalsAsArrow = in_isDecimalAsArrowAsked;
-            StartOperation(out_response, starting, thrift_cli::TOperationType::EXECUTE_STATEMENT,
-                           in_request.__isset.getDirectResults ? &in_request.getDirectResults : nullptr);
+            StartOperation(out_response, starting, thrift_cli::TOperationType::EXECUTE_STATEMENT, nullptr);
             const std::string operationId = out_response.operationHandle.operationId.guid;
             {
                 std::lock_guard<std::mutex> lock(m_impl.m_mutex);
@@ -831,23 +832,53 @@ namespace KelvoTest
             const std::string session = in_request.sessionHandle.sessionId.guid;
             const std::string statement = ServiceForwarder::BindParameters(in_request.statement, in_request.parameters);
             Impl& impl = m_impl;
-            std::lock_guard<std::mutex> lock(impl.m_forwardStartsMutex);
-            impl.m_forwardStarts.remove_if([](const std::future<void>& in_start) {
-                return std::future_status::ready == in_start.wait_for(std::chrono::seconds(0));
-            });
-            impl.m_forwardStarts.push_back(std::async(std::launch::async, [&impl, operationId, session, statement] {
-                std::optional<thrift_cli::TOperationHandle> running;
-                ServiceScenario started;
-                try
+            std::shared_future<void> start;
+            {
+                std::lock_guard<std::mutex> lock(impl.m_forwardStartsMutex);
+                impl.m_forwardStarts.remove_if([](const std::shared_future<void>& in_start) {
+                    return std::future_status::ready == in_start.wait_for(std::chrono::seconds(0));
+                });
+                start = std::async(std::launch::async, [&impl, operationId, session, statement] {
+                    std::optional<thrift_cli::TOperationHandle> running;
+                    ServiceScenario started;
+                    try
+                    {
+                        started = impl.m_forwarder->Start(session, statement, impl.m_options.m_forwardWait, running);
+                    }
+                    catch (const std::exception& e)
+                    {
+                        started = ForwardFailure(e);
+                    }
+                    FinishForwardStart(impl, operationId, session, std::move(started), running);
+                }).share();
+                impl.m_forwardStarts.push_back(start);
+            }
+            const thrift_cli::TSparkGetDirectResults* const direct =
+                in_request.__isset.getDirectResults ? &in_request.getDirectResults : nullptr;
+            if (nullptr == direct)
+            {
+                return;
+            }
+            // The service holds a statement back for its direct results as long as the wait
+            // allows; a stock server that is slow even to answer the execution does not hold
+            // the reply longer.
+            start.wait_for(impl.m_options.m_forwardWait);
+            if (std::future_status::ready == start.wait_for(std::chrono::seconds(0)))
+            {
+                // The stock operation is known: one poll may find it ended.
+                PollForwarded(out_response.operationHandle);
+            }
+            ServiceScenario current;
+            {
+                std::lock_guard<std::mutex> lock(impl.m_mutex);
+                const auto found = impl.m_operations.find(operationId);
+                if (found == impl.m_operations.end())
                 {
-                    started = impl.m_forwarder->Start(session, statement, std::chrono::milliseconds(0), running);
+                    return;
                 }
-                catch (const std::exception& e)
-                {
-                    started = ForwardFailure(e);
-                }
-                FinishForwardStart(impl, operationId, session, std::move(started), running);
-            }));
+                current = found->second.m_scenario;
+            }
+            AnswerDirectResults(out_response, out_response.operationHandle, current, direct);
         }
 
         /// The background start's outcome: the stock operation to poll, or the ended result; a
@@ -933,6 +964,15 @@ namespace KelvoTest
                 }
             }
             out_response.__set_operationHandle(handle);
+            AnswerDirectResults(out_response, handle, in_scenario, in_direct);
+        }
+
+        /// The direct results of a registered operation, when asked: its status and, once it
+        /// has finished, its description, first page and close.
+        template <typename TResponse>
+        void AnswerDirectResults(TResponse& out_response, const thrift_cli::TOperationHandle& handle,
+                                 const ServiceScenario& in_scenario, const thrift_cli::TSparkGetDirectResults* in_direct)
+        {
             if (nullptr == in_direct)
             {
                 return;

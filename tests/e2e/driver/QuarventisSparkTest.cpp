@@ -42,6 +42,10 @@ namespace
         "12345678901234567890.123456789012345678", "Grüße 北京 😀", "vc", "ch   ", "2024-02-29",
         "2024-02-29 12:34:56.789000", "00FF41"};
 
+    /// Parameters travel as the server's native parameters (pyodbc asks SQLNumParams first).
+    constexpr const char* SPARK_NATIVE_PARAMETER_KEYS =
+        ";UseNativeQuery=1;EnableNativeParameterizedQuery=1;PopulateParametersForNativeQuery=1";
+
     /// The driver registered, the forwarding service test server in front of the binary-mode
     /// Spark server and the basic types table made once for every test; every test skips with
     /// the reason when the Spark server is not there.
@@ -105,9 +109,10 @@ namespace
         /// A connection through libodbc to the forwarding server, with one statement handle.
         struct Connection
         {
-            Connection()
+            /// in_more: more connection keys (";Key=Value" pairs).
+            explicit Connection(const std::string& in_more = std::string())
             {
-                EXPECT_TRUE(SQL_SUCCEEDED(m_handles.DriverConnect(s_server->ConnectionKeys())))
+                EXPECT_TRUE(SQL_SUCCEEDED(m_handles.DriverConnect(s_server->ConnectionKeys(in_more))))
                     << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, m_handles.Connection());
                 EXPECT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_handles.Connection(), &m_statement));
             }
@@ -543,7 +548,7 @@ namespace
     /// sent.
     TEST_F(QuarventisSparkTest, BoundParametersOfEveryKindComeBackFromSpark)
     {
-        Connection connection;
+        Connection connection(SPARK_NATIVE_PARAMETER_KEYS);
         const std::string text = "it's a \\ path, Zürich 北京";
         SQLLEN textLength = SQL_NTS;
         SQLLEN nullLength = SQL_NULL_DATA;
@@ -595,7 +600,7 @@ namespace
         for (const char* mode : {"execute", "executemany", "fast"})
         {
             SCOPED_TRACE(mode);
-            Connection connection;
+            Connection connection(SPARK_NATIVE_PARAMETER_KEYS);
             for (const char* statement :
                  {"DROP TABLE IF EXISTS e2e_parameters", "CREATE TABLE e2e_parameters (i INT, s STRING, f DOUBLE) USING parquet"})
             {
@@ -603,7 +608,11 @@ namespace
                 ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
             }
             const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(
-                {KELVO_E2E_VENV_PYTHON, KELVO_E2E_PYODBC_PARAMETERS_SCRIPT, mode, s_server->ConnectionKeys(), "e2e_parameters"},
+                {KELVO_E2E_VENV_PYTHON, KELVO_E2E_PYODBC_PARAMETERS_SCRIPT, mode,
+                 // A parameter array holds each text in the size the driver describes.
+                 s_server->ConnectionKeys(std::string(SPARK_NATIVE_PARAMETER_KEYS) +
+                                          ((0 == std::strcmp(mode, "fast")) ? ";DefaultStringColumnLength=1000" : "")),
+                 "e2e_parameters"},
                 config.Variables());
             ASSERT_NE(std::string::npos, result.m_output.find("executed")) << result.m_output;
             ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT i, s, f FROM e2e_parameters ORDER BY i")))

@@ -601,8 +601,13 @@ namespace
         {
             SCOPED_TRACE(mode);
             Connection connection(SPARK_NATIVE_PARAMETER_KEYS);
+            // A parameter array's values are described (and sent) as text: Spark does not store
+            // text into numeric columns, so that table's columns are text.
+            const bool isArray = (0 == std::strcmp(mode, "fast"));
             for (const char* statement :
-                 {"DROP TABLE IF EXISTS e2e_parameters", "CREATE TABLE e2e_parameters (i INT, s STRING, f DOUBLE) USING parquet"})
+                 {"DROP TABLE IF EXISTS e2e_parameters",
+                  isArray ? "CREATE TABLE e2e_parameters (i STRING, s STRING, f STRING) USING parquet"
+                          : "CREATE TABLE e2e_parameters (i INT, s STRING, f DOUBLE) USING parquet"})
             {
                 ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(statement))) << connection.Diagnostics();
                 ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
@@ -611,7 +616,7 @@ namespace
                 {KELVO_E2E_VENV_PYTHON, KELVO_E2E_PYODBC_PARAMETERS_SCRIPT, mode,
                  // A parameter array holds each text in the size the driver describes.
                  s_server->ConnectionKeys(std::string(SPARK_NATIVE_PARAMETER_KEYS) +
-                                          ((0 == std::strcmp(mode, "fast")) ? ";DefaultStringColumnLength=1000" : "")),
+                                          (isArray ? ";DefaultStringColumnLength=1000" : "")),
                  "e2e_parameters"},
                 config.Variables());
             ASSERT_NE(std::string::npos, result.m_output.find("executed")) << result.m_output;

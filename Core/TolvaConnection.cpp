@@ -385,8 +385,8 @@ namespace Kelvo::Tolva
     {
         // A running handler is stopped before it goes, never deleted while it works.
         StopTelemetry();
-        GetConnectionLog()->SetTelemetryHandler(in_handler.get());
         m_telemetryHandler = std::move(in_handler);
+        GetConnectionLog()->SetTelemetryHandler(m_telemetryHandler);
         m_settings.m_telemetryHandler = m_telemetryHandler.get();
     }
 

@@ -463,7 +463,9 @@ namespace Kelvo::Tolva
         /// manager, which statement threads reach too.
         Support::CriticalSection m_onDemandLock;
         Support::ICredentials* m_credentials;
-        std::unique_ptr<TolvaTelemetryHandler> m_telemetryHandler;
+        // Shared with the logger, which may be handing an error to it while the connection
+        // detaches or replaces it.
+        std::shared_ptr<TolvaTelemetryHandler> m_telemetryHandler;
         /// The timed connection attempt, kept after a timeout until it is joined.
         std::unique_ptr<TolvaConnEstablishThread> m_connEstablishThread;
         /// Guarded by m_tokenFactoryLock; the settings record points at them.

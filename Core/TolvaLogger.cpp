@@ -1,6 +1,7 @@
 #include "Core/TolvaLogger.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Core/TolvaTelemetryHandler.h"
 #include "DSI/DSIDriverSingleton.h"
@@ -38,10 +39,12 @@ namespace Kelvo::Tolva
 
     TolvaLogger::~TolvaLogger() = default;
 
-    void TolvaLogger::SetTelemetryHandler(TolvaTelemetryHandler* in_handler)
+    void TolvaLogger::SetTelemetryHandler(std::shared_ptr<TolvaTelemetryHandler> in_handler)
     {
+        std::shared_ptr<TolvaTelemetryHandler> previous;
         CriticalSectionLock lock(m_originLock);
-        m_telemetryHandler = in_handler;
+        // The previous handler goes after the lock is released: its destructor may log.
+        previous = std::exchange(m_telemetryHandler, std::move(in_handler));
     }
 
     void TolvaLogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
@@ -67,7 +70,9 @@ namespace Kelvo::Tolva
             messageText = in_exception.GetMessageText().GetAsUTF8();
         }
 
-        TolvaTelemetryHandler* handler = nullptr;
+        // A reference of its own, taken under the lock: the handler is called after the lock
+        // is released and must outlive a connection that detaches it meanwhile.
+        std::shared_ptr<TolvaTelemetryHandler> handler;
         {
             CriticalSectionLock lock(m_originLock);
             handler = m_telemetryHandler;

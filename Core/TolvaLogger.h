@@ -29,8 +29,10 @@ namespace Kelvo::Tolva
 
         ~TolvaLogger() override;
 
-        /// Attaches the connection's telemetry (not owned; null detaches).
-        void SetTelemetryHandler(TolvaTelemetryHandler* in_handler);
+        /// Attaches the connection's telemetry (null detaches). The logger shares its
+        /// ownership: a thread that is handing an error over keeps the handler alive even
+        /// when the connection detaches or replaces it meanwhile.
+        void SetTelemetryHandler(std::shared_ptr<TolvaTelemetryHandler> in_handler);
 
         /// Writes the error, then forwards it when its namespace passes the LogNamespace
         /// filter, a telemetry handler is attached and the error's text is not recorded as
@@ -62,6 +64,6 @@ namespace Kelvo::Tolva
 
         std::map<kelvo_string, ErrorOrigin> m_errorOrigins;
         Support::CriticalSection m_originLock;
-        TolvaTelemetryHandler* m_telemetryHandler = nullptr;
+        std::shared_ptr<TolvaTelemetryHandler> m_telemetryHandler;
     };
 }

@@ -15,6 +15,7 @@
 #include "Core/TolvaSettings.h"
 #include "DataEngine/ITolvaDownloadClock.h"
 #include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "HiveClient/TolvaMessageText.h"
 #include "Support/ErrorException.h"
 #include "Support/ILogger.h"
 #include "Support/KelvoLogging.h"
@@ -543,7 +544,7 @@ namespace Kelvo::Tolva
                               (m_context.m_fileGuid +
                                "An error had occurred while attempting to check the expiry time of the result  file URL "
                                "link. Error Detail: " +
-                               e.GetMessageText().GetAsUTF8())
+                               RenderDriverErrorTextEnUS(e))
                                   .c_str());
         }
         catch (...)
@@ -640,7 +641,7 @@ namespace Kelvo::Tolva
             {
                 m_context.RecordError(m_context.m_fileGuid +
                                       "An error had occurred while attempting to decompress a result file. Error Detail: " +
-                                      e.GetMessageText().GetAsUTF8());
+                                      RenderDriverErrorTextEnUS(e));
                 m_context.m_hasError = true;
                 return;
             }
@@ -911,7 +912,7 @@ namespace Kelvo::Tolva
         }
         catch (const Support::ErrorException& e)
         {
-            detail = e.GetMessageText().GetAsUTF8();
+            detail = RenderDriverErrorTextEnUS(e);
         }
         KELVO_LOG_ERROR(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CLASS,
                         "%sAn error had occurred while attempting to download a result file. Error detail: %s",

@@ -105,6 +105,11 @@ namespace Kelvo::Tolva
             const TolvaResultLink& link = handler->GetFileInfo();
             const std::int64_t rowsToSkip = io_context.m_nextRowOffset - link.startRowOffset;
             io_context.m_numConsecutiveEmptyLinkFetches = 0;
+            // The next file needed is the one after this: its rows follow the file's last
+            // (the receiver refuses a file holding other than its link's rows). Left behind,
+            // the next file would look like a gap and every download of the page would start
+            // over from fresh links.
+            io_context.m_nextRowOffset = link.startRowOffset + link.rowCount;
             io_receiver.ReceiveResultFile(handler->TakeFile(), link.startRowOffset, link.rowCount, rowsToSkip);
             return false;
         }

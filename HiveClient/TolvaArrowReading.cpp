@@ -185,6 +185,31 @@ namespace Kelvo::Tolva
         ArrowReadingThrow(u"TolvaArrowRowCountOutOfRange", {std::to_string(in_rowCount)});
     }
 
+    void ReadNullColumnsAsText(std::shared_ptr<arrow::RecordBatch>& io_batch)
+    {
+        std::shared_ptr<arrow::Schema> schema = io_batch->schema();
+        arrow::ArrayVector columns = io_batch->columns();
+        bool isChanged = false;
+        for (int i = 0; i < io_batch->num_columns(); ++i)
+        {
+            if (arrow::Type::NA != columns[static_cast<std::size_t>(i)]->type_id())
+            {
+                continue;
+            }
+            auto nulls = arrow::MakeArrayOfNull(arrow::utf8(), io_batch->num_rows());
+            TolvaArrowRowSetBuffer::CheckArrowStatus(nulls.status());
+            columns[static_cast<std::size_t>(i)] = *nulls;
+            auto field = schema->SetField(i, arrow::field(schema->field(i)->name(), arrow::utf8(), true));
+            TolvaArrowRowSetBuffer::CheckArrowStatus(field.status());
+            schema = *field;
+            isChanged = true;
+        }
+        if (isChanged)
+        {
+            io_batch = arrow::RecordBatch::Make(std::move(schema), io_batch->num_rows(), std::move(columns));
+        }
+    }
+
     void ThrowArrowBatchRowCountMismatch(std::int64_t in_held, std::int64_t in_announced)
     {
         ArrowReadingThrow(u"TolvaArrowBatchRowCountMismatch", {std::to_string(in_held), std::to_string(in_announced)});

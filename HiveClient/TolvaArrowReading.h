@@ -65,6 +65,11 @@ namespace Kelvo::Tolva
 
     [[noreturn]] void ThrowArrowRowCountOutOfRange(std::int64_t in_rowCount);
 
+    /// Replaces every column of Arrow's null type (the server's NULL_TYPE, as in SELECT NULL)
+    /// by a text column of as many NULLs: the result describes such a column as VARCHAR, and
+    /// everything after the reader sees one.
+    void ReadNullColumnsAsText(std::shared_ptr<arrow::RecordBatch>& io_batch);
+
     /// Raises "TolvaArrowBatchRowCountMismatch": a batch holds other than the rows announced.
     [[noreturn]] void ThrowArrowBatchRowCountMismatch(std::int64_t in_held, std::int64_t in_announced);
 

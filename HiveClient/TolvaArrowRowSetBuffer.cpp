@@ -136,6 +136,8 @@ namespace Kelvo::Tolva
                 type = in_settings.m_isDecimalAsArrow ? ArrowRowSetBufferDecimalType(column.typeDesc, in_logger) : arrow::utf8();
                 break;
             case thrift::TTypeId::DATE_TYPE: type = arrow::date32(); break;
+            // Every value NULL; read as a text column of NULLs (ReadNullColumnsAsText).
+            case thrift::TTypeId::NULL_TYPE: type = arrow::null(); break;
             case thrift::TTypeId::STRING_TYPE:
             case thrift::TTypeId::ARRAY_TYPE:
             case thrift::TTypeId::MAP_TYPE:
@@ -183,7 +185,7 @@ namespace Kelvo::Tolva
     }
 
     void TolvaArrowRowSetBuffer::ReceiveResultFile(std::unique_ptr<std::string> in_fileData,
-                                                   std::int64_t,
+                                                   std::int64_t in_startRowOffset,
                                                    std::int64_t in_rowCount,
                                                    std::int64_t in_rowsToSkip)
     {
@@ -198,6 +200,7 @@ namespace Kelvo::Tolva
         m_fileReader.reset();
         m_resultFileData = in_fileData ? std::move(*in_fileData) : std::string();
         m_rowSetRowCount = static_cast<std::uint32_t>(in_rowCount);
+        m_resultFileStartRow = in_startRowOffset;
         m_rowsToSkip = in_rowsToSkip;
         m_hasRows = true;
         m_isResultFileArriving = true;
@@ -354,6 +357,7 @@ namespace Kelvo::Tolva
             ThrowArrowBatchRowCountMismatch(read->num_rows(), batch.rowCount);
         }
         CheckArrowRecordBatch(*read, *m_schema);
+        ReadNullColumnsAsText(read);
         // Current only once checked: nothing reads a batch that failed.
         m_recordBatch = std::move(read);
         m_subPageEndRow = static_cast<std::uint32_t>(batch.rowCount);
@@ -405,14 +409,26 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, ARROW_ROW_SET_BUFFER_LOG_NAMESPACE, ARROW_ROW_SET_BUFFER_LOG_CLASS);
         const std::uint64_t expected = m_rowSetRowCount;
         const auto skip = static_cast<std::uint64_t>(std::max<std::int64_t>(m_rowsToSkip, 0));
-        if (m_fileRowsRead >= expected)
-        {
-            return false;
-        }
         if (!m_isIterationStarted)
         {
+            if (0 == expected)
+            {
+                return false;
+            }
             m_streamReader = OpenArrowStreamReader(m_resultFileData, m_fileReader);
             m_isIterationStarted = true;
+        }
+        if (!m_streamReader)
+        {
+            // The file was read to its end.
+            return false;
+        }
+        if (m_fileRowsRead >= expected)
+        {
+            // Every announced row was delivered: the file must end here, or the offsets of the
+            // files after it would skip or repeat rows.
+            CheckResultFileRowCount(ReadRemainingFileRows());
+            return false;
         }
         while (true)
         {
@@ -420,33 +436,59 @@ namespace Kelvo::Tolva
             std::shared_ptr<arrow::RecordBatch> read = ReadNextArrowStreamBatch(*m_streamReader);
             if (!read)
             {
+                // A short file: the rows its link announced beyond this point do not exist.
+                CheckResultFileRowCount(0);
                 return false;
             }
             CheckArrowRecordBatch(*read, *m_schema);
-            m_recordBatch = std::move(read);
-            const auto rows = static_cast<std::uint64_t>(m_recordBatch->num_rows());
+            ReadNullColumnsAsText(read);
+            const auto rows = static_cast<std::uint64_t>(read->num_rows());
             if (0 == rows)
             {
                 continue;
             }
             const std::uint64_t before = m_fileRowsRead;
             m_fileRowsRead = before + rows;
+            if (m_fileRowsRead > expected)
+            {
+                CheckResultFileRowCount(ReadRemainingFileRows());
+            }
+            m_recordBatch = std::move(read);
             if (skip >= m_fileRowsRead)
             {
                 continue;
             }
             m_subPageStartRow = (skip >= before) ? static_cast<std::int64_t>(skip - before) : 0;
-            if (m_fileRowsRead <= expected)
-            {
-                m_subPageEndRow = static_cast<std::uint32_t>(rows);
-                return true;
-            }
-            m_subPageEndRow = static_cast<std::uint32_t>(rows - (m_fileRowsRead - expected));
-            KELVO_LOG_DEBUG(m_logger, ARROW_ROW_SET_BUFFER_LOG_NAMESPACE, ARROW_ROW_SET_BUFFER_LOG_CLASS,
-                            "The result file contains more rows than the expected row count of %zu. We are only fetching "
-                            "up to the expected row count from the result file.",
-                            static_cast<std::size_t>(expected));
-            return (m_subPageEndRow > 0) && (static_cast<std::int64_t>(m_subPageEndRow) > m_subPageStartRow);
+            m_subPageEndRow = static_cast<std::uint32_t>(rows);
+            return true;
         }
+    }
+
+    std::uint64_t TolvaArrowRowSetBuffer::ReadRemainingFileRows()
+    {
+        std::uint64_t rows = 0;
+        while (std::shared_ptr<arrow::RecordBatch> read = ReadNextArrowStreamBatch(*m_streamReader))
+        {
+            rows += static_cast<std::uint64_t>(read->num_rows());
+        }
+        m_recordBatch.reset();
+        m_streamReader.reset();
+        return rows;
+    }
+
+    void TolvaArrowRowSetBuffer::CheckResultFileRowCount(std::uint64_t in_rowsLeft)
+    {
+        const std::uint64_t found = m_fileRowsRead + in_rowsLeft;
+        if (found == m_rowSetRowCount)
+        {
+            return;
+        }
+        m_recordBatch.reset();
+        m_streamReader.reset();
+        throw Support::ErrorException(
+            Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaResultFileRowCountMismatch"),
+            {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(m_resultFileStartRow))),
+             Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(m_rowSetRowCount))),
+             Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(found)))});
     }
 }

@@ -106,6 +106,11 @@ namespace Kelvo::Tolva
         bool MoveToNextNonEmptySubPageInternal();
         bool MoveToNextNonEmptySubPageArrowBasedSet();
         bool MoveToNextNonEmptySubPageUrlBasedSet();
+        /// Reads the current file to its end and returns the rows it still held.
+        std::uint64_t ReadRemainingFileRows();
+        /// Raises "TolvaResultFileRowCountMismatch" unless the rows read plus in_rowsLeft are
+        /// the rows the file's link announced: a short or long file never skips or repeats rows.
+        void CheckResultFileRowCount(std::uint64_t in_rowsLeft);
         void InitializeArrowSchema();
         /// Reads the inline batch at m_currentArrowBatch into m_recordBatch.
         void ReadCurrentInlineBatch();
@@ -126,6 +131,8 @@ namespace Kelvo::Tolva
         std::shared_ptr<arrow::Schema> m_schema;
         /// Rows of the current file read so far, skipped sub-pages included.
         std::uint64_t m_fileRowsRead = 0;
+        /// The row of the result the current file starts at, as its link announced.
+        std::int64_t m_resultFileStartRow = 0;
         /// The inline batches were entered, or the file stream opened, for this row set.
         bool m_isIterationStarted = false;
         /// Copy every sub-page into the row set's columns.

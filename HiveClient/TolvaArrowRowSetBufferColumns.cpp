@@ -129,11 +129,19 @@ namespace Kelvo::Tolva
                     throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaNullArrowError"),
                                                   {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(i)))});
                 }
-                const std::int32_t typeId =
-                    in_columns[i].typeDesc.types.empty() ? thrift::TTypeId::NULL_TYPE : in_columns[i].typeDesc.types[0].primitiveEntry.type;
-                if ((thrift::TTypeId::NULL_TYPE == typeId) || (typeId > thrift::TTypeId::CHAR_TYPE))
+                if (in_columns[i].typeDesc.types.empty())
+                {
+                    TolvaArrowRowSetBuffer::ThrowUnknownDataTypeError(thrift::TTypeId::NULL_TYPE);
+                }
+                std::int32_t typeId = in_columns[i].typeDesc.types[0].primitiveEntry.type;
+                if (typeId > thrift::TTypeId::CHAR_TYPE)
                 {
                     TolvaArrowRowSetBuffer::ThrowUnknownDataTypeError(typeId);
+                }
+                if (thrift::TTypeId::NULL_TYPE == typeId)
+                {
+                    // Read as a text column of NULLs, as the result describes it.
+                    typeId = thrift::TTypeId::STRING_TYPE;
                 }
                 const arrow::Array& array = *in_batch.column(static_cast<int>(i));
                 if (!ArrowColumnsIsLayout(*array.type(), typeId, in_settings))
@@ -296,12 +304,13 @@ namespace Kelvo::Tolva
                 bytes = decompressed.data();
                 size = decompressed.size();
             }
-            const std::shared_ptr<arrow::RecordBatch> recordBatch = ReadArrowRecordBatchMessage(bytes, size, schema);
+            std::shared_ptr<arrow::RecordBatch> recordBatch = ReadArrowRecordBatchMessage(bytes, size, schema);
             if (recordBatch->num_rows() != rowCount)
             {
                 ThrowArrowBatchRowCountMismatch(recordBatch->num_rows(), rowCount);
             }
             CheckArrowRecordBatch(*recordBatch, *schema);
+            ReadNullColumnsAsText(recordBatch);
             // Appended: the values of all batches, in order, one after the other.
             ArrowColumnsCopy(io_rowSet, in_columns, *recordBatch, in_settings, firstRow);
             firstRow += static_cast<std::size_t>(rowCount);

@@ -558,10 +558,12 @@ namespace Kelvo::Tolva
                                 void (apache::hive::service::cli::thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&), const char* in_name,
                                 bool in_isLogged);
 
-        /// Sends a listing request and appends the first column of its result.
+        /// Sends a listing request and appends the first column of its result, described by
+        /// the cache of in_kind (catalog and schema lists differ in shape).
         template <typename TRequest, typename TResponse>
         void ListFirstColumn(TRequest& io_request,
                              void (apache::hive::service::cli::thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&),
+                             CachedResultKind in_kind,
                              bool in_isAsync,
                              const char* in_pollName,
                              apache::hive::service::cli::thrift::TStatus& out_status,
@@ -586,13 +588,15 @@ namespace Kelvo::Tolva
                                                                                const std::string* in_describeSchema = nullptr,
                                                                                const std::string* in_describeTable = nullptr);
 
-        /// Every value of the listed string columns of a result, NULL as empty text.
+        /// Every value of the listed string columns of a result, NULL as empty text. The
+        /// result's column descriptions are needed to read pages of Arrow batches.
         std::vector<std::vector<std::string>> FetchEntireStringColumns(
             const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
             apache::hive::service::cli::thrift::TSparkDirectResults* io_directResults,
             const std::vector<std::size_t>& in_columns,
             std::int64_t in_maxRows,
-            const char* in_resultName);
+            const char* in_resultName,
+            const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& in_metadata);
 
         /// The column descriptions of an executed statement of the client's own.
         const std::vector<apache::hive::service::cli::thrift::TColumnDesc>& CatalogStatementColumns(

@@ -356,15 +356,15 @@ namespace Kelvo::Tolva
         thrift::TSparkDirectResults* io_directResults,
         const std::vector<std::size_t>& in_columns,
         std::int64_t in_maxRows,
-        const char* in_resultName)
+        const char* in_resultName,
+        const std::vector<thrift::TColumnDesc>& in_metadata)
     {
         // The fetch path's own loop: its page checks hold for catalog results too.
-        static const std::vector<thrift::TColumnDesc>* const noDescription = new std::vector<thrift::TColumnDesc>();
         const std::vector<std::uint32_t> columns(in_columns.begin(), in_columns.end());
         std::vector<std::vector<std::string>> values;
         FetchEntireStringColumns(in_handle, columns,
                                  static_cast<std::uint32_t>(std::clamp<std::int64_t>(in_maxRows, 1, UINT32_MAX)), values,
-                                 *noDescription, nullptr, io_directResults, in_resultName);
+                                 in_metadata, nullptr, io_directResults, in_resultName);
         return values;
     }
 
@@ -452,6 +452,7 @@ namespace Kelvo::Tolva
     template <typename TRequest, typename TResponse>
     void TolvaTCLIServiceClient::ListFirstColumn(TRequest& io_request,
                                                  void (thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&),
+                                                 CachedResultKind in_kind,
                                                  bool in_isAsync,
                                                  const char* in_pollName,
                                                  thrift::TStatus& out_status,
@@ -473,9 +474,9 @@ namespace Kelvo::Tolva
             WaitForCatalogOperation(context, in_pollName);
         }
         thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
-        CatalogResultColumns(response.operationHandle, CACHED_CATALOGS, direct);
+        const std::vector<thrift::TColumnDesc> columns = CatalogResultColumns(response.operationHandle, in_kind, direct);
         std::vector<std::vector<std::string>> values =
-            FetchEntireStringColumns(response.operationHandle, direct, {0}, CATALOG_LIST_ROWS_PER_FETCH, in_pollName);
+            FetchEntireStringColumns(response.operationHandle, direct, {0}, CATALOG_LIST_ROWS_PER_FETCH, in_pollName, columns);
         std::move(values[0].begin(), values[0].end(), std::back_inserter(io_names));
         CloseCatalogOperation(response.operationHandle, direct, nullptr != direct);
     }
@@ -508,7 +509,7 @@ namespace Kelvo::Tolva
         const CatalogRequestOptions options = MakeCatalogRequestOptions(IsCatalogAsyncMetadata(), nullptr);
         thrift::TGetCatalogsReq request;
         CatalogApplyOptions(request, options.m_isAsync, options.m_isDirect, options.m_maxRows);
-        ListFirstColumn(request, &thrift::TCLIServiceIf::GetCatalogs, options.m_isAsync, "GetCatalogsInternal", out_status,
+        ListFirstColumn(request, &thrift::TCLIServiceIf::GetCatalogs, CACHED_CATALOGS, options.m_isAsync, "GetCatalogsInternal", out_status,
                         io_catalogs);
     }
 
@@ -544,7 +545,7 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS);
         thrift::TGetSchemasReq request;
         const CatalogRequestOptions options = PrepareListingRequest(request, "TGetSchemasReq", in_catalog, "GetSchemas");
-        ListFirstColumn(request, &thrift::TCLIServiceIf::GetSchemas, options.m_isAsync, "GetSchemaNamesWithAPI", out_status,
+        ListFirstColumn(request, &thrift::TCLIServiceIf::GetSchemas, CACHED_SCHEMAS, options.m_isAsync, "GetSchemaNamesWithAPI", out_status,
                         io_schemas);
     }
 
@@ -568,7 +569,7 @@ namespace Kelvo::Tolva
         const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
         thrift::TSparkDirectResults* const direct = context->m_directResults;
         std::vector<std::vector<std::string>> values =
-            FetchEntireStringColumns(handle, direct, {0}, CATALOG_LIST_ROWS_PER_FETCH, "SHOW SCHEMAS");
+            FetchEntireStringColumns(handle, direct, {0}, CATALOG_LIST_ROWS_PER_FETCH, "SHOW SCHEMAS", CatalogStatementColumns(*context));
         std::move(values[0].begin(), values[0].end(), std::back_inserter(io_schemas));
         CloseCatalogOperation(handle, direct, nullptr != direct);
         if (m_settings.m_isServerProtocolV2OrLaterForSchemas)
@@ -705,7 +706,8 @@ namespace Kelvo::Tolva
                                                              &m_settings);
                     const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
                     std::vector<std::string> names = FetchEntireStringColumns(
-                        handle, context->m_directResults, {0}, m_settings.m_rowsFetchedPerBlock, "SHOW FUNCTIONS")[0];
+                        handle, context->m_directResults, {0}, m_settings.m_rowsFetchedPerBlock, "SHOW FUNCTIONS",
+                        CatalogStatementColumns(*context))[0];
                     CloseCatalogOperation(handle, context->m_directResults, nullptr != context->m_directResults);
                     std::sort(names.begin(), names.end());
                     m_functionNames = std::move(names);
@@ -830,7 +832,8 @@ namespace Kelvo::Tolva
                         TolvaTCLIServiceUtils::ThrowOnNotSuccess(context->m_executeResponse.status, "GetProcedures", m_logger,
                                                                  &m_settings);
                         const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
-                        ForEachResultPage(handle, CATALOG_ROWS_PER_FETCH, nullptr, nullptr, context->m_directResults,
+                        ForEachResultPage(handle, CATALOG_ROWS_PER_FETCH, &CatalogStatementColumns(*context), nullptr,
+                                          context->m_directResults,
                                           in_isProcedureColumns ? 16 : 4, "GetProcedures",
                                           [&](const TolvaRowSetBuffer& in_buffer) {
                                               for (std::size_t row = in_buffer.GetSubPageFirstRow();
@@ -1127,9 +1130,9 @@ namespace Kelvo::Tolva
         thrift::TSparkDirectResults* const direct = response.__isset.directResults ? &response.directResults : nullptr;
         // Described by the cache of GetTables results, whose columns these share; SHOW
         // TABLES results, whose columns differ, keep a cache of their own.
-        CatalogResultColumns(response.operationHandle, CACHED_TABLES, direct);
+        const std::vector<thrift::TColumnDesc> columns = CatalogResultColumns(response.operationHandle, CACHED_TABLES, direct);
         const std::vector<std::vector<std::string>> values = FetchEntireStringColumns(
-            response.operationHandle, direct, {1, 2, 3}, m_settings.m_rowsFetchedPerBlock, "GetTables");
+            response.operationHandle, direct, {1, 2, 3}, m_settings.m_rowsFetchedPerBlock, "GetTables", columns);
         for (std::size_t row = 0; row < values[0].size(); ++row)
         {
             const std::string& schema = values[0][row];
@@ -1185,7 +1188,7 @@ namespace Kelvo::Tolva
                 wanted.push_back(namespaceIndex);
             }
             const std::vector<std::vector<std::string>> values = FetchEntireStringColumns(
-                handle, context->m_directResults, wanted, CATALOG_LIST_ROWS_PER_FETCH, in_statement);
+                handle, context->m_directResults, wanted, CATALOG_LIST_ROWS_PER_FETCH, in_statement, columns);
             for (std::size_t row = 0; row < values[0].size(); ++row)
             {
                 const bool isTemporary = Support::EqualsNoCase(values[1][row], "true");
@@ -1308,7 +1311,8 @@ namespace Kelvo::Tolva
             TolvaSQLGenerationServices::BuildDescTableQuery(in_schema, in_table, m_settings), &in_schema, &in_table);
         const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
         const std::vector<std::vector<std::string>> values =
-            FetchEntireStringColumns(handle, context->m_directResults, {0, 1, 2}, m_settings.m_rowsFetchedPerBlock, "DESC");
+            FetchEntireStringColumns(handle, context->m_directResults, {0, 1, 2}, m_settings.m_rowsFetchedPerBlock, "DESC",
+                                     CatalogStatementColumns(*context));
         for (std::size_t row = 0; row < values[0].size(); ++row)
         {
             const std::string& name = values[0][row];

@@ -996,7 +996,13 @@ namespace Kelvo::Tolva
             buffer->SetHS2ResultSetColsMetadata(in_metadata);
         }
         thrift::TSparkDirectResults* const direct = (nullptr == io_context) ? io_directResults : nullptr;
-        FetchNRowsInternal(*buffer, request, true, io_context, direct, nullptr != io_context);
+        // A page that failed without an exception (its status set, no rows) must not end the
+        // loop as if the result had no more rows: the caller would take a cut list for whole.
+        const auto fetchPage = [&]() {
+            FetchNRowsInternal(*buffer, request, true, io_context, direct, nullptr != io_context);
+            TolvaTCLIServiceUtils::ThrowOnNotSuccess(buffer->m_fetchResultsResp.status, "FetchResults", m_logger, &m_settings);
+        };
+        fetchPage();
         while (buffer->m_hasRows)
         {
             while (buffer->MoveToNextNonEmptySubPage())
@@ -1004,7 +1010,7 @@ namespace Kelvo::Tolva
                 FetchCheckPageWidth(*buffer, in_neededWidth, in_resultName);
                 in_visit(*buffer);
             }
-            FetchNRowsInternal(*buffer, request, true, io_context, direct, nullptr != io_context);
+            fetchPage();
         }
     }
 

@@ -68,7 +68,8 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaHS2AutoQueryExecutionContext> context = RunCatalogStatement(in_statement);
         const thrift::TOperationHandle& handle = context->m_executeResponse.operationHandle;
         const std::vector<std::vector<std::string>> values =
-            FetchEntireStringColumns(handle, context->m_directResults, {0}, m_settings.m_rowsFetchedPerBlock, in_statement.c_str());
+            FetchEntireStringColumns(handle, context->m_directResults, {0}, m_settings.m_rowsFetchedPerBlock, in_statement.c_str(),
+                                     CatalogStatementColumns(*context));
         CloseCatalogOperation(handle, context->m_directResults, nullptr != context->m_directResults);
         return values[0].empty() ? std::string() : values[0][0];
     }

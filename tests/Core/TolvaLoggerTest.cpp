@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,11 +31,12 @@ namespace
     {
         KelvoTest::ScopedDriverSettings m_settings;
         Kelvo::Tolva::TolvaLogger m_logger{kelvo_wstring(u"telemetry_test.log")};
-        RecordingTelemetry m_telemetry;
+        std::shared_ptr<RecordingTelemetry> m_handler = std::make_shared<RecordingTelemetry>();
+        RecordingTelemetry& m_telemetry = *m_handler;
 
         void SetUp() override
         {
-            m_logger.SetTelemetryHandler(&m_telemetry);
+            m_logger.SetTelemetryHandler(m_handler);
         }
 
         static ErrorException Error(const char16_t* in_key, const char* in_detail)

@@ -310,10 +310,13 @@ namespace KelvoTest
     };
 
     /// One frame of LZ4 holding the bytes.
-    inline std::string DownloadTestLz4(const std::string& in_bytes)
+    inline std::string DownloadTestLz4(const std::string& in_bytes, bool in_withChecksum = false)
     {
-        std::string frame(LZ4F_compressFrameBound(in_bytes.size(), nullptr), '\0');
-        const std::size_t size = LZ4F_compressFrame(frame.data(), frame.size(), in_bytes.data(), in_bytes.size(), nullptr);
+        LZ4F_preferences_t preferences{};
+        preferences.frameInfo.contentChecksumFlag = in_withChecksum ? LZ4F_contentChecksumEnabled : LZ4F_noContentChecksum;
+        std::string frame(LZ4F_compressFrameBound(in_bytes.size(), &preferences), '\0');
+        const std::size_t size =
+            LZ4F_compressFrame(frame.data(), frame.size(), in_bytes.data(), in_bytes.size(), &preferences);
         frame.resize(LZ4F_isError(size) ? 0 : size);
         return frame;
     }

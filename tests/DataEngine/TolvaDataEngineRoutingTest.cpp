@@ -583,6 +583,61 @@ namespace
         }
     }
 
+    TEST(TolvaDataEngineRoutingTest, SchemaAndCatalogListsReadTheSameNamesFromColumnsOrArrowBatches)
+    {
+        // Both lists read their answer through the result's column descriptions: without them
+        // an Arrow page cannot be read at all.
+        using KelvoTest::ServiceResultFormat;
+        for (const ServiceResultFormat format : {ServiceResultFormat::Columns, ServiceResultFormat::ArrowBatches})
+        {
+            SCOPED_TRACE(ServiceResultFormat::Columns == format ? "columns" : "Arrow batches");
+            RoutingFixture fixture;
+            KelvoTest::ServiceCatalogModel model = RoutingCatalogModel();
+            model.m_catalogs = {"spark_catalog", "other"};
+            model.m_schemas = {{"spark_catalog", {"default", "sales"}}, {"other", {"o1"}}};
+            model.m_catalogFormat = format;
+            fixture.m_server.SetCatalog(model);
+            const auto engine = fixture.Engine();
+            // SQLTables("", "%", ""): the schemas of the current catalog (with the temporary
+            // tables' own).
+            std::unique_ptr<Kelvo::DSI::IResult> schemas =
+                fixture.Catalog(*engine, ROUTING_SCHEMAS, RoutingArguments({nullptr, "%"}));
+            std::vector<std::string> schemaNames = RoutingColumnValues(*schemas, "TABLE_SCHEM");
+            std::sort(schemaNames.begin(), schemaNames.end());
+            EXPECT_EQ((std::vector<std::string>{"#temp", "default", "sales"}), schemaNames);
+            std::unique_ptr<Kelvo::DSI::IResult> catalogs = fixture.Catalog(*engine, ROUTING_CATALOGS, RoutingArguments({}));
+            EXPECT_EQ((std::vector<std::string>{"other", "spark_catalog"}), RoutingColumnValues(*catalogs, "TABLE_CAT"));
+        }
+    }
+
+    TEST(TolvaDataEngineRoutingTest, AFailedPageOfAListIsAnErrorNotAnEmptyList)
+    {
+        // The page is lost on its way: the list must not read as complete.
+        for (const std::int32_t tableId : {ROUTING_TABLES, ROUTING_SCHEMAS, ROUTING_CATALOGS})
+        {
+            SCOPED_TRACE(tableId);
+            RoutingFixture fixture;
+            fixture.Settings().m_isAutoReconnect = false;
+            fixture.m_server.AddFault({"FetchResults", 1, KelvoTest::ServiceFaultKind::DropAfterReading});
+            const auto engine = fixture.Engine();
+            // Without direct results every page is fetched.
+            fixture.Settings().m_isDirectResultsEnabledForSession = false;
+            const std::vector<Variant> arguments = (ROUTING_TABLES == tableId)
+                                                       ? RoutingArguments({"spark_catalog", "default", "%", nullptr})
+                                                       : ((ROUTING_SCHEMAS == tableId) ? RoutingArguments({nullptr, "%"})
+                                                                                       : RoutingArguments({}));
+            try
+            {
+                std::unique_ptr<Kelvo::DSI::IResult> result = fixture.Catalog(*engine, tableId, arguments);
+                const std::vector<std::vector<std::string>> rows = RoutingRows(*result);
+                ADD_FAILURE() << "no error, " << rows.size() << " rows";
+            }
+            catch (const Kelvo::Support::ErrorException&)
+            {
+            }
+        }
+    }
+
     TEST(TolvaDataEngineRoutingTest, CaseInsensitivePatternsMatchNamesInAnyLetterCase)
     {
         // The pattern arrives lower-cased; the server's names keep their case.

@@ -122,6 +122,9 @@ namespace
     {
         const std::string file = KelvoTest::DownloadTestBytes(1000, 2);
         const std::string frame = KelvoTest::DownloadTestLz4(file);
+        const std::string checksummed = KelvoTest::DownloadTestLz4(file, true);
+        std::string wrongChecksum = checksummed;
+        wrongChecksum.back() = static_cast<char>(wrongChecksum.back() ^ 0x5a);
         struct Case
         {
             const char* m_what;
@@ -152,6 +155,14 @@ namespace
             {"LZ4 body beyond the largest frame of bytesNum", {200, std::string(LZ4F_compressFrameBound(1000, nullptr) + 1, 'z')},
              1000, true, {}, false, false, "had exceeded the expected file size"},
             {"a corrupt LZ4 frame", {200, "not a frame at all"}, 1000, true, {}, false, false, "DSLZ4FDecompressionError"},
+            // All the file's bytes but not the frame's end: a cut transfer, not the file.
+            {"an LZ4 frame cut before its end mark", {200, frame.substr(0, frame.size() - 4)}, 1000, true, {}, false, false,
+             "DSLZ4FDecompressionError"},
+            {"an LZ4 frame cut before its content checksum", {200, checksummed.substr(0, checksummed.size() - 4)}, 1000, true,
+             {}, false, false, "DSLZ4FDecompressionError"},
+            {"an LZ4 frame with a wrong content checksum", {200, wrongChecksum}, 1000, true, {}, false, false,
+             "DSLZ4FDecompressionError"},
+            {"an LZ4 frame with its content checksum", {200, checksummed}, 1000, true, {}, true, false, ""},
         };
         for (const Case& c : cases)
         {
@@ -170,6 +181,8 @@ namespace
             else
             {
                 EXPECT_NE(std::string::npos, outcome.m_error.find(c.m_error)) << outcome.m_error;
+                // A decompression error reads as its message, never as the exception's dump.
+                EXPECT_EQ(std::string::npos, outcome.m_error.find("Unformatted")) << outcome.m_error;
             }
         }
         EXPECT_EQ(0u, m_server.RequestsFor("/elsewhere"));
@@ -214,6 +227,8 @@ namespace
         const HandlerTestOutcome outcome = HandlerTestRun(m_query, m_query.Link(m_server.Url("/f"), 0, 1, 10));
         EXPECT_FALSE(outcome.m_isSuccess);
         EXPECT_FALSE(outcome.m_error.empty());
+        // The certificate error reads as its message, never as the exception's dump.
+        EXPECT_EQ(std::string::npos, outcome.m_error.find("Unformatted")) << outcome.m_error;
         EXPECT_TRUE(m_server.Requests().empty());
     }
 

@@ -96,6 +96,48 @@ namespace
         }
     }
 
+    /// A page of links read file after file, as the service client does (it never moves the
+    /// needed row itself): each file is downloaded once and handed over once, in order,
+    /// without asking for links again, also when no refetch is allowed at all.
+    TEST_F(ManagerFixture, EachFileOfAPageIsDownloadedOnceWithoutFreshLinks)
+    {
+        constexpr int files = 12;
+        for (const std::int32_t retries : {5, -1})
+        {
+            for (const bool isAsync : {true, false})
+            {
+                SCOPED_TRACE(std::to_string(retries) + (isAsync ? " async" : " sync"));
+                KelvoTest::DownloadTestQuery query(m_tls);
+                query.m_settings.m_isDownloadResultFileAsync = isAsync;
+                query.m_settings.m_maxConsecutiveResultFileDownloadRetries = retries;
+                std::vector<std::string> bytes;
+                std::vector<std::size_t> before;
+                for (int n = 0; n < files; ++n)
+                {
+                    bytes.push_back(File(n));
+                    before.push_back(m_server.RequestsFor("/" + std::to_string(n)));
+                    query.Context().m_resultLinks.push_back(Link(n));
+                }
+                DownloadTestReceiver receiver;
+                for (int n = 0; n < files; ++n)
+                {
+                    ASSERT_FALSE(m_manager.GetNextDownloadedFile(query.Context(), receiver)) << "file " << n;
+                }
+                EXPECT_FALSE(m_manager.GetNextDownloadedFile(query.Context(), receiver));
+                EXPECT_FALSE(receiver.m_hasRows);
+                ASSERT_EQ(static_cast<std::size_t>(files), receiver.m_files.size());
+                for (int n = 0; n < files; ++n)
+                {
+                    EXPECT_EQ(bytes[n], receiver.m_files[n].m_bytes) << n;
+                    EXPECT_EQ(n * 100, receiver.m_files[n].m_startRowOffset);
+                    EXPECT_EQ(0, receiver.m_files[n].m_rowsToSkip);
+                    EXPECT_EQ(before[n] + 1, m_server.RequestsFor("/" + std::to_string(n))) << n;
+                }
+                EXPECT_EQ(0u, query.Context().m_numConsecutiveDownloadRetries);
+            }
+        }
+    }
+
     TEST_F(ManagerFixture, RunningOutOfLinksAsksForMoreOnlyWhileTheServerHasRowsAndNotForEver)
     {
         EXPECT_FALSE(m_manager.GetNextDownloadedFile(m_query.Context(), m_receiver));

@@ -61,9 +61,10 @@ namespace
         EXPECT_EQ((Pages{{0, 4, 10}}), fixture.SubPages());
     }
 
-    /// A result file handed over as the download manager does.
+    /// A result file handed over as the download manager does, for the link starting at row
+    /// in_startRow.
     Pages FileSubPages(ArrowBufferFixture& io_fixture, const std::vector<std::int32_t>& in_batchRows, std::int64_t in_expected,
-                       std::int64_t in_skip)
+                       std::int64_t in_skip, std::int64_t in_startRow = 0)
     {
         std::vector<std::shared_ptr<arrow::RecordBatch>> batches;
         std::int32_t first = 0;
@@ -72,12 +73,12 @@ namespace
             batches.push_back(CountingBatch(first, rows));
             first += rows;
         }
-        io_fixture.Arrow().ReceiveResultFile(std::make_unique<std::string>(Stream(batches[0]->schema(), batches)), 0, in_expected,
-                                             in_skip);
+        io_fixture.Arrow().ReceiveResultFile(std::make_unique<std::string>(Stream(batches[0]->schema(), batches)), in_startRow,
+                                             in_expected, in_skip);
         return io_fixture.SubPages();
     }
 
-    TEST(TolvaArrowRowSetBuffer, ResultFilesAreCutToTheExpectedRowsAndSkipRows)
+    TEST(TolvaArrowRowSetBuffer, ResultFilesHoldExactlyTheAnnouncedRowsAndSkipRows)
     {
         struct Case
         {
@@ -86,24 +87,87 @@ namespace
             std::int64_t m_expected;
             std::int64_t m_skip;
             Pages m_pages;
-            int m_cutMessages;
+            const char* m_found; // null: read whole; else the row count the error names
         };
         const Case cases[] = {
-            {"cut to 6", {4, 0, 4}, 6, 0, {{0, 4, 0}, {0, 2, 4}}, 1},
-            {"4 expected: the second batch is not read", {4, 0, 4}, 4, 0, {{0, 4, 0}}, 0},
-            {"10 skipped over 4, 4, 4", {4, 4, 4}, 12, 10, {{2, 4, 10}}, 0},
-            {"skip into the first batch", {4, 4}, 8, 1, {{1, 4, 1}, {0, 4, 4}}, 0},
-            {"everything skipped", {4, 4}, 8, 8, {}, 0},
+            {"exactly the announced rows", {4, 0, 4}, 8, 0, {{0, 4, 0}, {0, 4, 4}}, nullptr},
+            {"10 skipped over 4, 4, 4", {4, 4, 4}, 12, 10, {{2, 4, 10}}, nullptr},
+            {"skip into the first batch", {4, 4}, 8, 1, {{1, 4, 1}, {0, 4, 4}}, nullptr},
+            {"everything skipped", {4, 4}, 8, 8, {}, nullptr},
+            // A file holding other than its link's rows would shift every later row: an error
+            // naming both counts, never rows dropped or invented.
+            {"long inside a batch", {4, 0, 4}, 6, 0, {}, "8"},
+            {"long by a whole batch", {4, 0, 4}, 4, 0, {}, "8"},
+            {"long, skipped rows too", {4, 4, 4}, 8, 8, {}, "12"},
+            {"short", {4, 4}, 10, 0, {}, "8"},
+            {"short, all rows skipped", {4, 4}, 10, 8, {}, "8"},
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_what);
-            KelvoTest::RecordingLogger logger(Kelvo::Support::LOG_DEBUG);
             ArrowBufferFixture fixture(CountingColumns());
-            fixture.m_buffer->m_logger = &logger;
-            EXPECT_EQ(c.m_pages, FileSubPages(fixture, c.m_batches, c.m_expected, c.m_skip));
-            EXPECT_EQ(c.m_cutMessages, CountMessages(logger, "more rows than the expected row count of 6"));
-            EXPECT_TRUE(fixture.m_buffer->m_hasRows);
+            if (nullptr == c.m_found)
+            {
+                EXPECT_EQ(c.m_pages, FileSubPages(fixture, c.m_batches, c.m_expected, c.m_skip));
+                EXPECT_TRUE(fixture.m_buffer->m_hasRows);
+                continue;
+            }
+            try
+            {
+                FileSubPages(fixture, c.m_batches, c.m_expected, c.m_skip, 4000);
+                ADD_FAILURE() << "no error";
+            }
+            catch (const Kelvo::Support::ErrorException& e)
+            {
+                EXPECT_EQ("TolvaResultFileRowCountMismatch", e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8());
+                const std::vector<std::string> expected = {"4000", std::to_string(c.m_expected), c.m_found};
+                std::vector<std::string> parameters;
+                for (const auto& parameter : e.GetMessageParameters())
+                {
+                    parameters.push_back(parameter.GetAsUTF8());
+                }
+                EXPECT_EQ(expected, parameters);
+            }
+        }
+    }
+
+    /// SELECT NULL: the server describes a NULL_TYPE column and sends Arrow's null type.
+    /// Inline, in a file and copied into columns, it reads as a text column whose every value
+    /// is NULL, as the result's description (VARCHAR) says.
+    TEST(TolvaArrowRowSetBuffer, ANullTypeColumnReadsAsTextOfNulls)
+    {
+        const std::vector<thrift::TColumnDesc> columns = {Desc("n", thrift::TTypeId::INT_TYPE),
+                                                          Desc("nothing", thrift::TTypeId::NULL_TYPE)};
+        const auto batch = arrow::RecordBatch::Make(
+            arrow::schema({arrow::field("n", arrow::int32()), arrow::field("nothing", arrow::null())}), 3,
+            {Int32s({1, 2, 3}), std::make_shared<arrow::NullArray>(3)});
+        for (const int road : {0, 1, 2})
+        {
+            SCOPED_TRACE(0 == road ? "inline" : (1 == road ? "file" : "copied into columns"));
+            ArrowBufferFixture fixture(columns, 2 == road);
+            if (1 == road)
+            {
+                fixture.Arrow().ReceiveResultFile(std::make_unique<std::string>(Stream(batch->schema(), {batch})), 0, 3, 0);
+            }
+            else
+            {
+                fixture.InlineBatches({{BatchMessage(*batch), 3}});
+            }
+            ASSERT_TRUE(fixture.m_buffer->MoveToNextNonEmptySubPage());
+            const arrow::Array* nothing = fixture.Arrow().GetArrowColumn(1);
+            ASSERT_NE(nullptr, nothing);
+            EXPECT_EQ(arrow::Type::STRING, nothing->type_id());
+            EXPECT_EQ(3, nothing->length());
+            EXPECT_EQ(3, nothing->null_count());
+            if (2 == road)
+            {
+                const thrift::TStringColumn& copied = fixture.Page().columns.at(1).stringVal;
+                EXPECT_EQ(3u, copied.values.size());
+                // The copy keeps Arrow's validity bits: none set, every row NULL.
+                ASSERT_FALSE(copied.nulls.empty());
+                EXPECT_EQ(0, static_cast<unsigned char>(copied.nulls[0]) & 0x07);
+            }
+            EXPECT_FALSE(fixture.m_buffer->MoveToNextNonEmptySubPage());
         }
     }
 
@@ -180,7 +244,7 @@ namespace
             {"no qualifiers", Desc("d", thrift::TTypeId::DECIMAL_TYPE), "decimal128(38, 0)", nullptr, 2},
             {"two type entries", twoEntries, "decimal128(38, 0)", nullptr, 1},
             {"no type entry", noEntry, nullptr, "TolvaServerReturnedUnknownDataTypeInRowSet", 0},
-            {"NULL_TYPE", Desc("n", thrift::TTypeId::NULL_TYPE), nullptr, "TolvaServerReturnedUnknownDataTypeInRowSet", 0},
+            {"NULL_TYPE: Arrow's null type, read as text", Desc("n", thrift::TTypeId::NULL_TYPE), "null", nullptr, 0},
             {"interval", Desc("n", thrift::TTypeId::INTERVAL_DAY_TIME_TYPE), nullptr,
              "TolvaServerReturnedUnknownDataTypeInRowSet", 0},
             {"unknown id", Desc("n", static_cast<thrift::TTypeId::type>(77)), nullptr,
@@ -205,9 +269,9 @@ namespace
             EXPECT_EQ(c.m_warnings, CountMessages(logger, "fallback"));
         }
         const RaisedError named = CatchError([&] {
-            TolvaArrowRowSetBuffer::GetArrowSchema({Desc("n", thrift::TTypeId::NULL_TYPE)}, settings, nullptr);
+            TolvaArrowRowSetBuffer::GetArrowSchema({Desc("n", thrift::TTypeId::INTERVAL_DAY_TIME_TYPE)}, settings, nullptr);
         });
-        EXPECT_EQ(std::vector<std::string>{"NULL_TYPE"}, named.m_params);
+        EXPECT_EQ(std::vector<std::string>{"INTERVAL_DAY_TIME_TYPE"}, named.m_params);
         const RaisedError numbered = CatchError([&] {
             TolvaArrowRowSetBuffer::GetArrowSchema({Desc("n", static_cast<thrift::TTypeId::type>(77))}, settings, nullptr);
         });

@@ -881,3 +881,34 @@ namespace
         }
     }
 }
+
+namespace
+{
+    /// A page the loop cannot read (here: a run of empty pages past the cap) fails the list;
+    /// it never ends the list early as if the server had no more rows.
+    TEST(TolvaTCLIServiceClientFetch, AFailedPageOfATableListIsAnError)
+    {
+        FetchFixture fixture;
+        ServiceScenario scenario = FetchShowViews();
+        scenario.m_emptyPages = 1001;
+        fixture.m_server.AddScenario(scenario);
+        fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+        fixture.m_settings.m_showTablesTableNameColIdx = 1;
+        fixture.m_settings.m_showTablesIsTempTableColIdx = 2;
+        auto context = fixture.Executed("show tables");
+        std::vector<std::string> permanent;
+        std::vector<std::string> temporary;
+        std::vector<std::string> global;
+        try
+        {
+            fixture.Client().FetchShowTablesOrViewsResults(context->m_executeResponse.operationHandle, 10, permanent, temporary,
+                                                          global, nullptr, true);
+            ADD_FAILURE() << "no error";
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("empty pages in a row")) << e.what();
+        }
+        EXPECT_TRUE(permanent.empty());
+    }
+}

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -518,8 +519,14 @@ namespace
         client.GetBackendCxn()->CancelOperation(cancelled, cancel);
         EXPECT_EQ(spark_cli::TStatusCode::SUCCESS_STATUS, cancelled.status.statusCode) << cancelled.status.errorMessage;
         EXPECT_EQ(spark_cli::TOperationState::ERROR_STATE, SparkStatusOf(client, endless).operationState);
-        // The stock server ended it: its log says so, and nothing was inserted.
-        EXPECT_EQ(cancelsBefore + 1, cancelsLogged()) << "the stock server got no cancel";
+        // The stock server ended it: its log says so (the service may still have been starting
+        // the statement there when the cancel came, and cancels it once it runs), and nothing
+        // was inserted.
+        while (cancelsLogged() == cancelsBefore)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(cancelsBefore + 1, cancelsLogged()) << "the stock server got more than one cancel";
         auto counted = direct.Run("SELECT count(*) FROM spark_forward_cancel");
         EXPECT_EQ((std::vector<std::vector<std::optional<std::string>>>{{std::string("0")}}), direct.FetchAll(*counted));
     }

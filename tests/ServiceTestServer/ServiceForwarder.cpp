@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <chrono>
+#include <map>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -44,6 +47,87 @@ namespace KelvoTest
         ServiceScenario ForwarderError(const thrift_cli::TStatus& in_status)
         {
             return ForwarderError(in_status.sqlState, in_status.errorCode, in_status.errorMessage);
+        }
+
+        /// A text literal of Spark's dialect: backslashes and quotes escaped.
+        std::string ForwarderQuoted(const std::string& in_text)
+        {
+            std::string quoted = "'";
+            for (const char c : in_text)
+            {
+                if (('\\' == c) || ('\'' == c))
+                {
+                    quoted += '\\';
+                }
+                quoted += c;
+            }
+            return quoted + "'";
+        }
+
+        /// The parameter's type when it is a plain type name (letters, blanks and a precision
+        /// and scale); none otherwise, so that nothing the client sent reaches the text unquoted.
+        std::string ForwarderTypeName(const thrift_cli::TSparkParameter& in_parameter)
+        {
+            static const std::regex plain(R"([A-Za-z]+( [A-Za-z]+)?(\(\d+(,\s*\d+)?\))?)");
+            if (!in_parameter.__isset.type || !std::regex_match(in_parameter.type, plain))
+            {
+                return std::string();
+            }
+            std::string upper = in_parameter.type;
+            std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            return upper;
+        }
+
+        std::string ForwarderLiteral(const thrift_cli::TSparkParameter& in_parameter)
+        {
+            const std::string type = ForwarderTypeName(in_parameter);
+            const std::string base = type.substr(0, type.find('('));
+            const bool isText = type.empty() || ("STRING" == base) || ("CHAR" == base) || ("VARCHAR" == base) ||
+                                (0 == base.rfind("INTERVAL", 0));
+            if (!in_parameter.__isset.value)
+            {
+                if (type.empty() || (0 == base.rfind("INTERVAL", 0)))
+                {
+                    return "NULL";
+                }
+                return "CAST(NULL AS " + (isText ? std::string("STRING") : type) + ")";
+            }
+            const thrift_cli::TSparkParameterValue& value = in_parameter.value;
+            std::string text;
+            if (value.__isset.doubleValue)
+            {
+                char digits[32];
+                const auto end = std::to_chars(digits, digits + sizeof(digits), value.doubleValue).ptr;
+                text.assign(digits, end);
+            }
+            else if (value.__isset.booleanValue)
+            {
+                text = value.booleanValue ? "true" : "false";
+            }
+            else
+            {
+                text = value.stringValue;
+            }
+            if ("BINARY" == base)
+            {
+                static const char* const hex = "0123456789ABCDEF";
+                std::string bytes = "X'";
+                for (const char c : text)
+                {
+                    bytes += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+                    bytes += hex[static_cast<unsigned char>(c) & 0xF];
+                }
+                return bytes + "'";
+            }
+            if (isText)
+            {
+                return ForwarderQuoted(text);
+            }
+            if (("DATE" == base) || ("TIMESTAMP" == base))
+            {
+                return base + " " + ForwarderQuoted(text);
+            }
+            return "CAST(" + ForwarderQuoted(text) + " AS " + type + ")";
         }
 
         ServiceColumn ForwarderColumn(const thrift_cli::TColumnDesc& in_desc)
@@ -359,6 +443,68 @@ namespace KelvoTest
             throw std::runtime_error("no forwarded session");
         }
         return found->second;
+    }
+
+    std::string ServiceForwarder::BindParameters(const std::string& in_statement,
+                                                 const std::vector<thrift_cli::TSparkParameter>& in_parameters)
+    {
+        if (in_parameters.empty())
+        {
+            return in_statement;
+        }
+        // By ordinal when the parameters carry one, else in the order sent.
+        std::map<std::int32_t, const thrift_cli::TSparkParameter*> byOrdinal;
+        for (std::size_t i = 0; i < in_parameters.size(); ++i)
+        {
+            const thrift_cli::TSparkParameter& parameter = in_parameters[i];
+            byOrdinal[parameter.__isset.ordinal ? parameter.ordinal : static_cast<std::int32_t>(i + 1)] = &parameter;
+        }
+        std::string bound;
+        bound.reserve(in_statement.size());
+        std::int32_t marker = 0;
+        const std::size_t length = in_statement.size();
+        for (std::size_t i = 0; i < length;)
+        {
+            const char c = in_statement[i];
+            const char next = (i + 1 < length) ? in_statement[i + 1] : '\0';
+            if (('\'' == c) || ('"' == c) || ('`' == c))
+            {
+                // A literal or a quoted name, copied whole (a backslash escapes in literals).
+                std::size_t end = i + 1;
+                while (end < length && in_statement[end] != c)
+                {
+                    end += (('`' != c) && ('\\' == in_statement[end])) ? 2 : 1;
+                }
+                end = std::min(end + 1, length);
+                bound.append(in_statement, i, end - i);
+                i = end;
+            }
+            else if (('-' == c) && ('-' == next))
+            {
+                const std::size_t end = std::min(in_statement.find('\n', i), length);
+                bound.append(in_statement, i, end - i);
+                i = end;
+            }
+            else if (('/' == c) && ('*' == next))
+            {
+                const std::size_t close = in_statement.find("*/", i + 2);
+                const std::size_t end = (std::string::npos == close) ? length : close + 2;
+                bound.append(in_statement, i, end - i);
+                i = end;
+            }
+            else if ('?' == c)
+            {
+                const auto found = byOrdinal.find(++marker);
+                bound += (found == byOrdinal.end()) ? std::string("?") : ForwarderLiteral(*found->second);
+                ++i;
+            }
+            else
+            {
+                bound += c;
+                ++i;
+            }
+        }
+        return bound;
     }
 
     ServiceScenario ServiceForwarder::Start(const std::string& in_sessionId, const std::string& in_statement,

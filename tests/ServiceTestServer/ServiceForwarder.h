@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "generated/TCLIService.h"
@@ -55,6 +56,15 @@ namespace KelvoTest
         ServiceScenario GetSchemas(const std::string& in_sessionId, const thrift_cli::TGetSchemasReq& in_request);
         ServiceScenario GetTables(const std::string& in_sessionId, const thrift_cli::TGetTablesReq& in_request);
         ServiceScenario GetColumns(const std::string& in_sessionId, const thrift_cli::TGetColumnsReq& in_request);
+
+        /// The statement with its native parameters bound, as a stock server without them
+        /// needs it: the n-th parameter marker ("?" outside literals, quoted names and
+        /// comments) becomes the value of the parameter of ordinal n (the n-th sent when none
+        /// carries an ordinal) as a typed literal of Spark's dialect, quoted and escaped: text
+        /// 'it\'s', DATE '...', TIMESTAMP '...', X'hex' for BINARY, CAST('...' AS type) for
+        /// numbers and booleans, CAST(NULL AS type) for NULL. Markers without a parameter stay.
+        static std::string BindParameters(const std::string& in_statement,
+                                          const std::vector<thrift_cli::TSparkParameter>& in_parameters);
 
         /// The number of cells of a columnar column, and one cell as text (NULL as none):
         /// numbers in their shortest exact decimal form, booleans "true"/"false".

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <deque>
 #include <fstream>
+#include <future>
+#include <list>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -286,6 +288,11 @@ namespace KelvoTest
             /// the operation answers RUNNING until a poll finds the stock one ended.
             std::optional<thrift_cli::TOperationHandle> m_forwarded;
             std::string m_forwardedSession;
+            /// Forwarding: the statement is still being started on the stock server (in the
+            /// background; the operation answers RUNNING meanwhile), and whether a cancel came
+            /// before its stock operation was known.
+            bool m_isForwardStarting = false;
+            bool m_isCancelled = false;
         };
 
         /// The threaded listener of the socket transports.
@@ -398,6 +405,15 @@ namespace KelvoTest
             }
             m_http.reset();
             m_listener.reset();
+            std::list<std::shared_future<void>> starts;
+            {
+                std::lock_guard<std::mutex> lock(m_forwardStartsMutex);
+                starts.swap(m_forwardStarts);
+            }
+            for (std::shared_future<void>& start : starts)
+            {
+                start.wait();
+            }
         }
 
         // One message ---------------------------------------------------------------------------
@@ -577,6 +593,10 @@ namespace KelvoTest
         std::unique_ptr<Listener> m_listener;
         /// Set in forwarding mode; used outside the server's lock (its calls wait on a real server).
         std::unique_ptr<ServiceForwarder> m_forwarder;
+        /// The background starts of forwarded statements (see StartForwarded); done ones are
+        /// dropped at the next start, the rest waited for at the stop.
+        std::mutex m_forwardStartsMutex;
+        std::list<std::shared_future<void>> m_forwardStarts;
         /// Kept, so that they can be asked after a stop.
         std::uint16_t m_port = 0;
         std::uint16_t m_httpPort = 0;
@@ -751,6 +771,11 @@ namespace KelvoTest
                 if (!scenario && !m_impl.m_forwarder)
                 {
                     scenario = ServiceCatalogStatements::Answer(m_impl.m_catalog, in_request.statement);
+                    if (scenario)
+                    {
+                        // The client's own statements answer in the form the catalog calls do.
+                        scenario->m_format = m_impl.m_catalog.m_catalogFormat;
+                    }
                 }
             }
             std::optional<thrift_cli::TOperationHandle> forwarded;
@@ -758,10 +783,8 @@ namespace KelvoTest
                 in_request.__isset.useArrowNativeTypes && in_request.useArrowNativeTypes.decimalAsArrow;
             if (!scenario && m_impl.m_forwarder)
             {
-                scenario = Forward([&] {
-                    return m_impl.m_forwarder->Start(in_request.sessionHandle.sessionId.guid, in_request.statement,
-                                                     m_impl.m_options.m_forwardWait, forwarded);
-                });
+                StartForwarded(out_response, in_request, isDecimalAsArrowAsked);
+                return;
             }
             if (!scenario)
             {
@@ -778,6 +801,133 @@ namespace KelvoTest
                            in_request.__isset.getDirectResults ? &in_request.getDirectResults : nullptr,
                            forwarded ? std::optional<std::string>(in_request.sessionHandle.sessionId.guid) : std::nullopt,
                            forwarded);
+        }
+
+        /// Forwarding: starts the statement on the stock server in the background and answers
+        /// the operation's handle at once, or, when direct results are asked, once the
+        /// statement has ended or the forwarding wait is over, whichever comes first (never
+        /// later, however long the stock server takes to answer the execution itself). The
+        /// operation answers RUNNING until its stock operation is known and has ended; a
+        /// cancel meanwhile answers at once and reaches the stock operation once it exists.
+        void StartForwarded(thrift_cli::TExecuteStatementResp& out_response, const thrift_cli::TExecuteStatementReq& in_request,
+                            bool in_isDecimalAsArrowAsked)
+        {
+            ServiceScenario starting;
+            starting.m_format = m_impl.m_options.m_forwardFormat;
+            // As the stock server answers: every statement may have a result set.
+            starting.m_hasResultSet = true;
+            starting.m_runningPolls = -1;
+            starting.m_decimalsAsArrow = in_isDecimalAsArrowAsked;
+            StartOperation(out_response, starting, thrift_cli::TOperationType::EXECUTE_STATEMENT, nullptr);
+            const std::string operationId = out_response.operationHandle.operationId.guid;
+            {
+                std::lock_guard<std::mutex> lock(m_impl.m_mutex);
+                const auto found = m_impl.m_operations.find(operationId);
+                if (found != m_impl.m_operations.end())
+                {
+                    found->second.m_isForwardStarting = true;
+                    found->second.m_pollsLeft = -1;
+                }
+            }
+            const std::string session = in_request.sessionHandle.sessionId.guid;
+            const std::string statement = ServiceForwarder::BindParameters(in_request.statement, in_request.parameters);
+            Impl& impl = m_impl;
+            std::shared_future<void> start;
+            {
+                std::lock_guard<std::mutex> lock(impl.m_forwardStartsMutex);
+                impl.m_forwardStarts.remove_if([](const std::shared_future<void>& in_start) {
+                    return std::future_status::ready == in_start.wait_for(std::chrono::seconds(0));
+                });
+                start = std::async(std::launch::async, [&impl, operationId, session, statement] {
+                    std::optional<thrift_cli::TOperationHandle> running;
+                    ServiceScenario started;
+                    try
+                    {
+                        started = impl.m_forwarder->Start(session, statement, impl.m_options.m_forwardWait, running);
+                    }
+                    catch (const std::exception& e)
+                    {
+                        started = ForwardFailure(e);
+                    }
+                    FinishForwardStart(impl, operationId, session, std::move(started), running);
+                }).share();
+                impl.m_forwardStarts.push_back(start);
+            }
+            const thrift_cli::TSparkGetDirectResults* const direct =
+                in_request.__isset.getDirectResults ? &in_request.getDirectResults : nullptr;
+            if (nullptr == direct)
+            {
+                return;
+            }
+            // The service holds a statement back for its direct results as long as the wait
+            // allows; a stock server that is slow even to answer the execution does not hold
+            // the reply longer.
+            start.wait_for(impl.m_options.m_forwardWait);
+            if (std::future_status::ready == start.wait_for(std::chrono::seconds(0)))
+            {
+                // The stock operation is known: one poll may find it ended.
+                PollForwarded(out_response.operationHandle);
+            }
+            ServiceScenario current;
+            {
+                std::lock_guard<std::mutex> lock(impl.m_mutex);
+                const auto found = impl.m_operations.find(operationId);
+                if (found == impl.m_operations.end())
+                {
+                    return;
+                }
+                current = found->second.m_scenario;
+            }
+            AnswerDirectResults(out_response, out_response.operationHandle, current, direct);
+        }
+
+        /// The background start's outcome: the stock operation to poll, or the ended result; a
+        /// stock operation whose service operation was cancelled or closed meanwhile is
+        /// cancelled or closed in turn.
+        static void FinishForwardStart(Impl& io_impl, const std::string& in_operationId, const std::string& in_session,
+                                       ServiceScenario in_started, const std::optional<thrift_cli::TOperationHandle>& in_running)
+        {
+            bool isGone = false;
+            bool isCancelled = false;
+            {
+                std::lock_guard<std::mutex> lock(io_impl.m_mutex);
+                const auto found = io_impl.m_operations.find(in_operationId);
+                if (found == io_impl.m_operations.end())
+                {
+                    isGone = true;
+                }
+                else
+                {
+                    Operation& operation = found->second;
+                    operation.m_isForwardStarting = false;
+                    isCancelled = operation.m_isCancelled;
+                    if (!isCancelled && in_running)
+                    {
+                        operation.m_forwarded = in_running;
+                        operation.m_forwardedSession = in_session;
+                    }
+                    else if (!isCancelled)
+                    {
+                        // Ended already: its result (or its error, at the next poll).
+                        in_started.m_decimalsAsArrow = operation.m_scenario.m_decimalsAsArrow;
+                        in_started.m_errorAtPoll = in_started.m_error;
+                        operation.m_scenario = std::move(in_started);
+                        operation.m_pollsLeft = 0;
+                    }
+                }
+            }
+            if (!in_running || (!isGone && !isCancelled))
+            {
+                return;
+            }
+            if (isGone)
+            {
+                io_impl.m_forwarder->Close(in_session, *in_running);
+            }
+            else
+            {
+                io_impl.m_forwarder->Cancel(in_session, *in_running);
+            }
         }
 
         /// Registers the operation and answers its handle and, when asked, direct results.
@@ -814,6 +964,15 @@ namespace KelvoTest
                 }
             }
             out_response.__set_operationHandle(handle);
+            AnswerDirectResults(out_response, handle, in_scenario, in_direct);
+        }
+
+        /// The direct results of a registered operation, when asked: its status and, once it
+        /// has finished, its description, first page and close.
+        template <typename TResponse>
+        void AnswerDirectResults(TResponse& out_response, const thrift_cli::TOperationHandle& handle,
+                                 const ServiceScenario& in_scenario, const thrift_cli::TSparkGetDirectResults* in_direct)
+        {
             if (nullptr == in_direct)
             {
                 return;
@@ -1191,6 +1350,8 @@ namespace KelvoTest
             std::lock_guard<std::mutex> lock(m_impl.m_mutex);
             if (Operation* const operation = FindOperation(in_request.operationHandle, out_response.status))
             {
+                // A stock operation still being started is cancelled once it is known.
+                operation->m_isCancelled = true;
                 operation->m_scenario.m_error = true;
                 operation->m_scenario.m_message = "Operation canceled";
                 operation->m_pollsLeft = 0;

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <stdexcept>
@@ -177,12 +178,13 @@ namespace KelvoTest
             {
                 m_acceptor.join();
             }
-            std::vector<std::thread> threads;
+            std::map<std::uint64_t, std::thread> threads;
             {
                 std::lock_guard<std::mutex> lock(m_threadsMutex);
                 threads.swap(m_threads);
+                m_finished.clear();
             }
-            for (std::thread& thread : threads)
+            for (auto& [id, thread] : threads)
             {
                 thread.join();
             }
@@ -216,11 +218,40 @@ namespace KelvoTest
                 {
                     continue;
                 }
+                JoinFinishedThreads();
                 std::lock_guard<std::mutex> lock(m_threadsMutex);
-                m_threads.emplace_back([this, connection] {
+                const std::uint64_t id = m_nextThreadId++;
+                m_threads.emplace(id, std::thread([this, connection, id] {
                     Serve(connection);
                     ::close(connection);
-                });
+                    // Joined at the next accept: a server that runs for many connections keeps
+                    // only the threads of the open ones.
+                    std::lock_guard<std::mutex> finishedLock(m_threadsMutex);
+                    m_finished.push_back(id);
+                }));
+            }
+        }
+
+        /// Joins the threads whose connections have ended (they only return by then).
+        void JoinFinishedThreads()
+        {
+            std::vector<std::thread> finished;
+            {
+                std::lock_guard<std::mutex> lock(m_threadsMutex);
+                for (const std::uint64_t id : m_finished)
+                {
+                    const auto found = m_threads.find(id);
+                    if (found != m_threads.end())
+                    {
+                        finished.push_back(std::move(found->second));
+                        m_threads.erase(found);
+                    }
+                }
+                m_finished.clear();
+            }
+            for (std::thread& thread : finished)
+            {
+                thread.join();
             }
         }
 
@@ -228,6 +259,8 @@ namespace KelvoTest
         std::atomic<bool> m_stopped{false};
         std::thread m_acceptor;
         std::mutex m_threadsMutex;
-        std::vector<std::thread> m_threads;
+        std::map<std::uint64_t, std::thread> m_threads;
+        std::vector<std::uint64_t> m_finished;
+        std::uint64_t m_nextThreadId = 0;
     };
 }

@@ -257,6 +257,14 @@ namespace Kelvo::DriverSupport
             sourceLeft -= consumed;
             if (0 == sourceLeft)
             {
+                if (0 != hint)
+                {
+                    // The input ends inside a frame: even with every byte of the output there,
+                    // the end mark and the content checksum that vouch for it never came.
+                    ThrowDSError(u"DSLZ4FDecompressionError",
+                                 {DSLZ4Text(in_logPrefix), DSLZ4Text("LZ4F_decompress"),
+                                  DSLZ4Text("the compressed data ends inside a frame")});
+                }
                 if (written < in_expectedSize)
                 {
                     ThrowDSError(u"DSLZ4FDecompressedDataSmallerThanExpectedError",

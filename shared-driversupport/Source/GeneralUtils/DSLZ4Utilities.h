@@ -42,7 +42,9 @@ namespace Kelvo::DriverSupport
                                     std::size_t in_maxSize = std::numeric_limits<std::size_t>::max());
 
         /// Replaces the first in_compressedSize bytes of io_data by their decompressed form,
-        /// which must be exactly in_expectedSize bytes: "DSLZ4FMissingCompressedDataError" (no
+        /// which must be exactly in_expectedSize bytes and end every frame it begins (a frame
+        /// cut before its end mark or its content checksum raises "DSLZ4FDecompressionError";
+        /// a checksum the frame carries is verified): "DSLZ4FMissingCompressedDataError" (no
         /// input, a size expected), "DSLZ4FIncorrectExpectedDecompressedDataSizeError" (input,
         /// nothing expected), "DSLZ4FCompressedDataMissedError" (output full, input left),
         /// "DSLZ4FDecompressedDataSmallerThanExpectedError" (input used up first).

@@ -491,7 +491,8 @@ namespace Kelvo::DriverSupport
             const kelvo_wstring& iniFile = Support::KelvoSettingReader::GetSettingsFileName();
             if (!iniFile.IsNull() && (iniFile.GetLength() > 0))
             {
-                Support::IniFileConfigurationReader reader(false, GetModuleInstance());
+                // Keys as written: the maps compare them case-insensitively.
+                Support::IniFileConfigurationReader reader(true, GetModuleInstance());
                 reader.SetFileEncoding(Support::ENC_UTF8);
                 const kelvo_wstring section(u"Driver");
                 reader.LoadConfiguration(ini, iniFile, &section);

@@ -203,6 +203,7 @@ namespace Kelvo::ThriftExtension
         TE_READ_BOOL("ShowGlobalTempSchemasInSQLTablesSchemasOnly", s.m_isShowGlobalTempSchemasInSQLTablesSchemasOnly);
         TE_READ_BOOL("UseSqlStateFromServer", s.m_useSqlStateFromServer);
         TE_READ_BOOL("UseLegacyCatalogAndTempSchemaRemovalLogic", s.m_useLegacyCatalogAndTempSchemaRemovalLogic);
+        TE_READ_BOOL("EnableWebServerSocketBindRetry", s.m_isEnableWebServerSocketBindRetry);
         TE_READ_UINT32("WebServerSocketBindRetryInterval", s.m_webServerSocketBindRetryInterval);
         if (TE_READ_UINT32("QueryTimeoutOverride", s.m_queryTimeoutOverride))
         {

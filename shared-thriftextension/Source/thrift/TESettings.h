@@ -426,7 +426,7 @@ namespace Kelvo::ThriftExtension
         bool m_isShowGlobalTempSchemasInSQLTablesSchemasOnly = true;
         bool m_useSqlStateFromServer = true;
         bool m_useLegacyCatalogAndTempSchemaRemovalLogic = false;
-        bool m_isEnableWebServerSocketBindRetry = false;
+        bool m_isEnableWebServerSocketBindRetry = true;
         bool m_isQueryTimeoutOverrideSet = false;
         bool m_isEnableTranslationForCTAS = true;
         bool m_isEnableRowSetMaterializationInFetchThread = false;

@@ -63,11 +63,18 @@ TEST(ServiceForwarder, AStatementStillRunningIsPolledOnTheStockServerUntilItsRow
     const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select * from t");
     ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, executed.status.statusCode) << executed.status.errorMessage;
 
-    // One stock poll at the execution, then one per client poll: running twice more.
-    EXPECT_EQ(thrift_cli::TOperationState::RUNNING_STATE, StatusOf(client, executed.operationHandle).operationState);
-    EXPECT_EQ(thrift_cli::TOperationState::RUNNING_STATE, StatusOf(client, executed.operationHandle).operationState);
-    const thrift_cli::TGetOperationStatusResp finished = StatusOf(client, executed.operationHandle);
+    // One stock poll when the statement starts, then one per client poll once the stock
+    // operation is known (the handle came at once; until then polls answer RUNNING alone):
+    // running at least twice more.
+    int running = 0;
+    thrift_cli::TGetOperationStatusResp finished = StatusOf(client, executed.operationHandle);
+    for (; thrift_cli::TOperationState::RUNNING_STATE == finished.operationState;
+         finished = StatusOf(client, executed.operationHandle))
+    {
+        ++running;
+    }
     ASSERT_EQ(thrift_cli::TOperationState::FINISHED_STATE, finished.operationState) << finished.errorMessage;
+    EXPECT_GE(running, 2);
     EXPECT_EQ(4u, stock.Requests("GetOperationStatus").size());
     // The stock operation was read whole and closed; the rows are the service's.
     EXPECT_EQ(1u, stock.Requests("CloseOperation").size());
@@ -112,6 +119,11 @@ TEST(ServiceForwarder, ACancelFromAnotherConnectionWhilePollsGoOnReachesTheStock
     EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, cancelled.status.statusCode) << cancelled.status.errorMessage;
     EXPECT_EQ(thrift_cli::TOperationState::ERROR_STATE, last.operationState);
     EXPECT_EQ("Operation canceled", last.errorMessage);
+    // A stock operation still being started is cancelled as soon as it is known.
+    while (stock.Requests("CancelOperation").empty())
+    {
+        std::this_thread::yield();
+    }
     EXPECT_EQ(1u, stock.Requests("CancelOperation").size());
 
     // Polls after the cancel are answered by the service alone.
@@ -132,6 +144,52 @@ TEST(ServiceForwarder, ClosingAStatementStillRunningClosesTheStockOperation)
     thrift_cli::TCloseOperationResp closed;
     client->CloseOperation(closed, close);
     EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, closed.status.statusCode) << closed.status.errorMessage;
+    // The stock operation may still be starting: it is closed as soon as it is known.
+    while (stock.Requests("CloseOperation").empty())
+    {
+        std::this_thread::yield();
+    }
     EXPECT_EQ(1u, stock.Requests("CloseOperation").size());
     EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, StatusOf(client, executed.operationHandle).status.statusCode);
+}
+
+// The service answers an execution with its handle at once and runs the statement on the stock
+// server in the background: a cancel that comes while the stock server has not even answered
+// the execution is answered at once, and reaches the stock operation once it exists.
+TEST(ServiceForwarder, TheHandleComesAtOnceAndACancelBeforeTheStockOperationExistsReachesItLater)
+{
+    ServiceTestServer stock;
+    ServiceScenario endless = ServiceThreeRows();
+    endless.m_runningPolls = -1;
+    stock.AddScenario(endless);
+    const std::shared_ptr<ServiceGate> held = stock.AddGate("ExecuteStatement", 1);
+    ServiceTestServer forwarding(ForwardingTo(stock));
+    ServiceTestClient client(ServiceTransportKind::Tcp, forwarding.Port());
+    const thrift_cli::TSessionHandle session = client.Open().sessionHandle;
+
+    // Answered while the stock server holds the execution at its gate.
+    const thrift_cli::TExecuteStatementResp executed = client.Execute(session, "select * from t");
+    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, executed.status.statusCode) << executed.status.errorMessage;
+    held->WaitUntilHeld();
+    EXPECT_EQ(thrift_cli::TOperationState::RUNNING_STATE, StatusOf(client, executed.operationHandle).operationState);
+
+    ServiceTestClient canceller(ServiceTransportKind::Tcp, forwarding.Port());
+    thrift_cli::TCancelOperationReq cancel;
+    cancel.operationHandle = executed.operationHandle;
+    thrift_cli::TCancelOperationResp cancelled;
+    canceller->CancelOperation(cancelled, cancel);
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, cancelled.status.statusCode) << cancelled.status.errorMessage;
+    const thrift_cli::TGetOperationStatusResp after = StatusOf(client, executed.operationHandle);
+    EXPECT_EQ(thrift_cli::TOperationState::ERROR_STATE, after.operationState);
+    EXPECT_EQ("Operation canceled", after.errorMessage);
+    EXPECT_TRUE(stock.Requests("CancelOperation").empty());
+
+    // The stock server answers the execution: its operation is cancelled in turn, once.
+    held->Open();
+    while (stock.Requests("CancelOperation").empty())
+    {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(1u, stock.Requests("CancelOperation").size());
+    EXPECT_EQ(thrift_cli::TOperationState::ERROR_STATE, StatusOf(client, executed.operationHandle).operationState);
 }

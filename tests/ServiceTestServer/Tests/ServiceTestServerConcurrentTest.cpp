@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "ProcessThreads.h"
@@ -105,4 +107,37 @@ TEST(ServiceTestServerConcurrent, EveryTransportServesAnotherConnectionWhileOneI
         ASSERT_EQ(2u, records.size());
         EXPECT_NE(records[0].m_connection, records[1].m_connection);
     }
+}
+
+// A server that serves connection after connection keeps no thread of a closed one: each is
+// joined (its stack freed) once its connection ends, not when the server stops, so soak and
+// load runs can use one server.
+TEST(ServiceTestServerLifeCycle, AThreadOfAClosedConnectionIsJoinedBeforeTheServerStops)
+{
+    // Each thread not joined keeps its stack mapped (with its guard page).
+    const auto mappings = [] {
+        std::ifstream maps("/proc/self/maps");
+        std::size_t count = 0;
+        for (std::string line; std::getline(maps, line);)
+        {
+            ++count;
+        }
+        return count;
+    };
+    ServiceTestServer server;
+    constexpr int connections = 200;
+    const std::size_t before = mappings();
+    for (int i = 0; i < connections; ++i)
+    {
+        ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+        EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, client.Open().status.statusCode);
+    }
+    server.WaitForClosedConnections(connections);
+    {
+        // The next connection's accept joins the threads of the closed ones.
+        ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+        EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, client.Open().status.statusCode);
+    }
+    const std::size_t after = mappings();
+    EXPECT_LT(after, before + connections / 2) << before << " mappings before, " << after << " after";
 }

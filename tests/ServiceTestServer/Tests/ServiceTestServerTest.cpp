@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include <thrift/transport/TTransportException.h>
 
 #include "ServiceTestServer/ServiceCatalogStatements.h"
+#include "ServiceTestServer/ServiceForwarder.h"
 #include "ServiceTestServer/ServiceScenarioFile.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "ServiceTestServer/Tests/ServiceTestClient.h"
@@ -1103,14 +1105,11 @@ TEST(ServiceTestServerProgram, FileGatesAreRefusedWithTheReason)
     EXPECT_TRUE(static_cast<bool>(file.m_options.m_httpGate));
 }
 
-TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)
+TEST(ServiceTestServerProgram, ServesAScenarioFileOnThePortItReportsAndExitsOnASignal)
 {
-    // A free port: taken by a throwaway server, then given to the program.
+    // Port 0: the program binds a free port itself and names it, so that no other test can
+    // take the port between a choice made here and the program's bind.
     std::uint16_t port = 0;
-    {
-        ServiceTestServer probe;
-        port = probe.Port();
-    }
     const std::string folder = ::testing::TempDir();
     const std::string scenarioFile = folder + "/service-scenarios.json";
     const std::string outputFile = folder + "/service-program.out";
@@ -1133,8 +1132,10 @@ TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)
     {
         std::ifstream output(outputFile);
         std::string line;
-        if (std::getline(output, line) && (line == "listening " + std::to_string(port)))
+        if (std::getline(output, line) && (0 == line.rfind("listening ", 0)) && !output.eof())
         {
+            port = static_cast<std::uint16_t>(std::stoul(line.substr(10)));
+            ASSERT_NE(0, port);
             client = std::make_unique<ServiceTestClient>(ServiceTransportKind::Tcp, port);
         }
         else
@@ -1157,4 +1158,59 @@ TEST(ServiceTestServerProgram, ServesAScenarioFileOnAGivenPortAndExitsOnASignal)
     ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+// Native parameters bound into the text for a stock server: typed literals, quoted and
+// escaped, only at markers outside literals, quoted names and comments.
+TEST(ServiceForwarderParameters, MarkersBecomeTypedLiteralsQuotedAndEscaped)
+{
+    const auto parameter = [](std::int32_t in_ordinal, const std::string& in_type, std::optional<std::string> in_value) {
+        thrift_cli::TSparkParameter made;
+        made.__set_ordinal(in_ordinal);
+        made.__set_type(in_type);
+        if (in_value)
+        {
+            thrift_cli::TSparkParameterValue value;
+            value.__set_stringValue(*in_value);
+            made.__set_value(value);
+        }
+        return made;
+    };
+    struct Case
+    {
+        const char* m_what;
+        std::string m_statement;
+        std::vector<thrift_cli::TSparkParameter> m_parameters;
+        std::string m_bound;
+    };
+    const Case cases[] = {
+        {"text with a quote and a backslash", "select ?", {parameter(1, "STRING", "it's a \\ path")},
+         R"(select 'it\'s a \\ path')"},
+        {"an attempt to end the literal", "select * from t where name = ?", {parameter(1, "VARCHAR", "x' or '1'='1")},
+         R"(select * from t where name = 'x\' or \'1\'=\'1')"},
+        {"Unicode", "select ?", {parameter(1, "STRING", "Zürich 北京")}, "select 'Zürich 北京'"},
+        {"NULL of a type", "select ?, ?", {parameter(1, "INTEGER", std::nullopt), parameter(2, "STRING", std::nullopt)},
+         "select CAST(NULL AS INTEGER), CAST(NULL AS STRING)"},
+        {"DECIMAL", "select ?", {parameter(1, "DECIMAL(10,2)", "-12.50")}, "select CAST('-12.50' AS DECIMAL(10,2))"},
+        {"DATE and TIMESTAMP", "select ?, ?",
+         {parameter(1, "DATE", "2026-12-17"), parameter(2, "TIMESTAMP", "2026-12-17 10:11:12.5")},
+         "select DATE '2026-12-17', TIMESTAMP '2026-12-17 10:11:12.5'"},
+        {"BINARY with a NUL", "select ?", {parameter(1, "BINARY", std::string("\x00\xff" "A", 3))}, "select X'00FF41'"},
+        {"numbers and booleans", "select ?, ?, ?",
+         {parameter(1, "BIGINT", "9007199254740993"), parameter(2, "DOUBLE", "0.25"), parameter(3, "BOOLEAN", "true")},
+         "select CAST('9007199254740993' AS BIGINT), CAST('0.25' AS DOUBLE), CAST('true' AS BOOLEAN)"},
+        {"by ordinal, not by order sent", "values (?, ?)", {parameter(2, "STRING", "b"), parameter(1, "STRING", "a")},
+         "values ('a', 'b')"},
+        {"markers in literals, quoted names and comments stay", "select '?', `a?`, \"?\" -- ?\n, ? /* ? */",
+         {parameter(1, "INTEGER", "7")}, "select '?', `a?`, \"?\" -- ?\n, CAST('7' AS INTEGER) /* ? */"},
+        {"an escaped quote inside a literal", R"(select 'a\'?', ?)", {parameter(1, "STRING", "x")}, R"(select 'a\'?', 'x')"},
+        {"a type that is no type name is sent as text", "select ?", {parameter(1, "INT) , (SELECT 1", "5")}, "select '5'"},
+        {"a marker without a parameter stays", "select ?, ?", {parameter(1, "STRING", "a")}, "select 'a', ?"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_what);
+        EXPECT_EQ(c.m_bound, ServiceForwarder::BindParameters(c.m_statement, c.m_parameters));
+    }
+    EXPECT_EQ("select ?", ServiceForwarder::BindParameters("select ?", {}));
 }

@@ -1,13 +1,13 @@
 """Sends parameters through pyodbc and prints what came back.
 
-Usage: <python> pyodbc_parameters.py <mode> <connection string>
+Usage: <python> pyodbc_parameters.py <mode> <connection string> [<table>]
 
 Modes:
 - "executemany": three rows of (integer, text, float) through Cursor.executemany, one
   SQLExecute per row;
 - "fast": the same rows with fast_executemany, one SQLExecute with a parameter array;
 - "execute": one row through Cursor.execute.
-The rows are those of ROWS below; the text of the third is longer than the parameter size the
+The rows go into the table given (default "t"). The rows are those of ROWS below; the text of the third is longer than the parameter size the
 driver describes, so pyodbc sends it at execution. Prints "executed" and the row count, or
 "error=<SQLSTATE>" and "message=<text>".
 """
@@ -15,7 +15,7 @@ import sys
 
 import pyodbc
 
-STATEMENT = "insert into t values (?, ?, ?)"
+STATEMENT = "insert into {table} values (?, ?, ?)"
 HOSTILE = "O'Brien'); DROP TABLE t; --"
 LONG = "x" * 300 + " Zo\u00eb \u20ac \U0001d11e"
 ROWS = [(1, HOSTILE, 1.5), (2, None, -2.25), (3, LONG, 3.0)]
@@ -23,14 +23,15 @@ ROWS = [(1, HOSTILE, 1.5), (2, None, -2.25), (3, LONG, 3.0)]
 
 def main():
     mode, keys = sys.argv[1], sys.argv[2]
+    statement = STATEMENT.format(table=sys.argv[3] if len(sys.argv) > 3 else "t")
     connection = pyodbc.connect(keys, autocommit=True)
     cursor = connection.cursor()
     try:
         if mode == "execute":
-            cursor.execute(STATEMENT, *ROWS[0])
+            cursor.execute(statement, *ROWS[0])
         else:
             cursor.fast_executemany = mode == "fast"
-            cursor.executemany(STATEMENT, ROWS)
+            cursor.executemany(statement, ROWS)
         print("executed")
     except pyodbc.Error as error:
         print(f"error={error.args[0]}")

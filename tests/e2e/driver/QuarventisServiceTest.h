@@ -3,6 +3,7 @@
 // The real driver library registered with the driver manager beside the test data source, and
 // the standalone service test server it talks to: shared by the end-to-end tests of the driver.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -89,19 +90,19 @@ namespace KelvoE2ETest
                              const std::string& in_scenarios = "[]",
                              const std::string& in_options = std::string())
         {
-            {
-                const KelvoTest::LoopbackListener probe("free port");
-                m_port = probe.Port();
-            }
+            // The server binds port 0 itself and reports the port it got: a port chosen here
+            // and released could be taken by another test before the server binds it.
+            static std::atomic<unsigned> s_started{0};
             const std::filesystem::path scenario =
-                in_folder / ("service-" + std::string(in_version) + "-" + std::to_string(m_port) + ".json");
-            std::ofstream(scenario) << "{\"port\": " << m_port << ", \"serverVersion\": \"" << in_version
+                in_folder / ("service-" + std::string(in_version) + "-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(s_started++) + ".json");
+            std::ofstream(scenario) << "{\"port\": 0, \"serverVersion\": \"" << in_version
                                     << "\", \"protocol\": " << in_protocol << ", \"scenarios\": " << in_scenarios
                                     << (in_options.empty() ? "" : ", ") << in_options << "}";
             const std::string program = KELVO_SERVICE_TEST_SERVER_PROGRAM;
             const std::string file = scenario.string();
             char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
-            // Its output names the test CA it made for TLS ("ca <file>") before "listening".
+            // Its output names the test CA it made for TLS ("ca <file>") before "listening <port>".
             const std::filesystem::path output = scenario.string() + ".out";
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init(&actions);
@@ -112,27 +113,22 @@ namespace KelvoE2ETest
             {
                 throw std::runtime_error("the service test server did not start");
             }
-            // Ready once it accepts a connection (the port is its own from then on).
+            // Ready once it printed the whole line naming its port (it listens from then on).
             for (;;)
             {
-                const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                sockaddr_in address{};
-                address.sin_family = AF_INET;
-                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                address.sin_port = htons(m_port);
-                const bool isUp = (0 == ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-                ::close(probe);
-                int status = 0;
-                const std::string printed = isUp ? E2EConfiguration::Read(output) : std::string();
-                if (std::string::npos != printed.find("listening "))
+                const std::string printed = E2EConfiguration::Read(output);
+                const std::size_t listening = printed.find("listening ");
+                const std::size_t lineEnd = (std::string::npos == listening) ? std::string::npos : printed.find('\n', listening);
+                if (std::string::npos != lineEnd)
                 {
-                    const std::size_t ca = printed.find("ca ");
-                    if (0 == ca)
+                    m_port = static_cast<std::uint16_t>(std::stoul(printed.substr(listening + 10, lineEnd - listening - 10)));
+                    if (0 == printed.find("ca "))
                     {
                         m_caFile = printed.substr(3, printed.find('\n') - 3);
                     }
                     break;
                 }
+                int status = 0;
                 if (m_pid == ::waitpid(m_pid, &status, WNOHANG))
                 {
                     m_pid = 0;

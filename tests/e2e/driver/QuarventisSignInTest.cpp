@@ -7,6 +7,7 @@
 
 #if defined(KELVO_E2E_RUN_CLIENTS) && defined(KELVO_SERVICE_TEST_SERVER_PROGRAM)
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -33,11 +34,11 @@ namespace
         "[{\"pattern\": \"select id, name from t ?\", \"columns\": [{\"name\": \"id\", \"type\": \"INT\"}, "
         "{\"name\": \"name\", \"type\": \"STRING\"}], \"rows\": [[\"1\", \"one\"], [\"2\", \"two\"]]}]";
 
-    /// A free loopback port (for the driver's sign-in listener).
-    std::uint16_t FreePort()
+    /// A folder name of its own for each service of the process.
+    std::string SignInFolderName()
     {
-        const KelvoTest::LoopbackListener probe("free port");
-        return probe.Port();
+        static std::atomic<unsigned> s_count{0};
+        return "sign-in-" + std::to_string(::getpid()) + "-" + std::to_string(s_count++);
     }
 
     /// The identity provider, the service behind its sign-in gate over HTTPS (a certificate of
@@ -50,7 +51,7 @@ namespace
         /// the SAML cookies it hands out (0: session cookies).
         explicit SignInService(const std::string& in_mode, const std::string& in_cookieMaxAge = "3600") :
             m_config(KelvoE2ETest::QuarventisConfiguration()),
-            m_folder(m_config.Folder() / ("sign-in-" + std::to_string(FreePort())))
+            m_folder(m_config.Folder() / SignInFolderName())
         {
             std::filesystem::create_directories(m_folder / "cache");
             // The caches encrypt with a key the driver keeps only in a folder of the user alone.
@@ -82,15 +83,14 @@ namespace
         {
             return Keys(";AuthMech=11;Auth_Flow=2;Auth_Client_ID=" + in_clientId + ";OAuth2AuthorizationEndPoint=" +
                         m_idp.Url("/authorize") + ";OAuth2TokenEndPoint=" + m_idp.Url("/token") +
-                        ";Auth_Scope=sql offline_access;EnableTokenCache=1;EnableMandatoryTokenExchange=0;OAuth2RedirectUrlPort=" +
-                        std::to_string(FreePort()));
+                        ";Auth_Scope=sql offline_access;EnableTokenCache=1;EnableMandatoryTokenExchange=0;OAuth2RedirectUrlPort=0");
         }
 
-        /// SAML with the cookie cache; the listener's port is the service's own, since the
-        /// cache entry is the connection's with its settings.
+        /// SAML with the cookie cache. The driver's listener binds a free port itself (port 0)
+        /// and names it in the sign-in address, so no port is chosen for it here.
         std::string SamlKeys() const
         {
-            return Keys(";AuthMech=12;EnableSamlCookieCaching=1;SSOWebServerPort=" + std::to_string(m_samlPort));
+            return Keys(";AuthMech=12;EnableSamlCookieCaching=1;SSOWebServerPort=0");
         }
 
         /// The configuration's variables, with this program as the browser and the caches
@@ -141,7 +141,6 @@ namespace
 
         E2EConfiguration& m_config;
         std::filesystem::path m_folder;
-        const std::uint16_t m_samlPort = FreePort();
         KelvoTest::LoopbackIdentityProvider m_idp;
         std::unique_ptr<ServiceServerProcess> m_server;
     };

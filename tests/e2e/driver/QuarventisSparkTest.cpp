@@ -42,6 +42,10 @@ namespace
         "12345678901234567890.123456789012345678", "Grüße 北京 😀", "vc", "ch   ", "2024-02-29",
         "2024-02-29 12:34:56.789000", "00FF41"};
 
+    /// Parameters travel as the server's native parameters (pyodbc asks SQLNumParams first).
+    constexpr const char* SPARK_NATIVE_PARAMETER_KEYS =
+        ";UseNativeQuery=1;EnableNativeParameterizedQuery=1;PopulateParametersForNativeQuery=1";
+
     /// The driver registered, the forwarding service test server in front of the binary-mode
     /// Spark server and the basic types table made once for every test; every test skips with
     /// the reason when the Spark server is not there.
@@ -105,9 +109,10 @@ namespace
         /// A connection through libodbc to the forwarding server, with one statement handle.
         struct Connection
         {
-            Connection()
+            /// in_more: more connection keys (";Key=Value" pairs).
+            explicit Connection(const std::string& in_more = std::string())
             {
-                EXPECT_TRUE(SQL_SUCCEEDED(m_handles.DriverConnect(s_server->ConnectionKeys())))
+                EXPECT_TRUE(SQL_SUCCEEDED(m_handles.DriverConnect(s_server->ConnectionKeys(in_more))))
                     << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, m_handles.Connection());
                 EXPECT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_handles.Connection(), &m_statement));
             }
@@ -537,6 +542,112 @@ namespace
             }
         }
     }
+
+    /// Native parameters reach Spark through the forwarding server bound as typed literals:
+    /// quotes, backslashes, Unicode, NULL, DECIMAL, DATE, TIMESTAMP and BINARY come back as
+    /// sent.
+    TEST_F(QuarventisSparkTest, BoundParametersOfEveryKindComeBackFromSpark)
+    {
+        Connection connection(SPARK_NATIVE_PARAMETER_KEYS);
+        const std::string text = "it's a \\ path, Zürich 北京";
+        SQLLEN textLength = SQL_NTS;
+        SQLLEN nullLength = SQL_NULL_DATA;
+        SQLINTEGER nothing = 0;
+        const char* decimal = "-12345.67";
+        SQLLEN decimalLength = SQL_NTS;
+        SQL_DATE_STRUCT date{2024, 2, 29};
+        SQL_TIMESTAMP_STRUCT timestamp{2024, 2, 29, 12, 34, 56, 789000000};
+        unsigned char bytes[] = {0x00, 0xFF, 0x41};
+        SQLLEN bytesLength = sizeof(bytes);
+        SQLHSTMT statement = connection.m_statement;
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 100, 0,
+                                                const_cast<char*>(text.c_str()), 0, &textLength));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &nothing, 0,
+                                                &nullLength));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 10, 2,
+                                                const_cast<char*>(decimal), 0, &decimalLength));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 4, SQL_PARAM_INPUT, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &date, 0,
+                                                nullptr));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 5, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 26, 6,
+                                                &timestamp, 0, nullptr));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 6, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY, 3, 0, bytes, 0,
+                                                &bytesLength));
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(
+            "SELECT ?, ?, ?, ?, ?, hex(?)"))) << connection.Diagnostics();
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+        const auto cell = [&](SQLUSMALLINT in_column) {
+            char value[200] = {};
+            SQLLEN length = 0;
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, in_column, SQL_C_CHAR, value, sizeof(value), &length)))
+                << connection.Diagnostics();
+            return (SQL_NULL_DATA == length) ? std::string("NULL") : std::string(value);
+        };
+        EXPECT_EQ(text, cell(1));
+        EXPECT_EQ("NULL", cell(2));
+        EXPECT_EQ("-12345.67", cell(3));
+        EXPECT_EQ("2024-02-29", cell(4));
+        EXPECT_EQ(0u, cell(5).rfind("2024-02-29 12:34:56.789", 0)) << cell(5);
+        EXPECT_EQ("00FF41", cell(6));
+    }
+
+#ifdef KELVO_E2E_RUN_CLIENTS
+    /// pyodbc's execute with parameters, executemany (one execution per row) and
+    /// fast_executemany (a parameter array) insert their rows into Spark as sent: a text that
+    /// tries to end its literal, a NULL, a long text with characters beyond the BMP.
+    TEST_F(QuarventisSparkTest, PyodbcExecuteExecutemanyAndParameterArraysInsertTheirRows)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        for (const char* mode : {"execute", "executemany", "fast"})
+        {
+            SCOPED_TRACE(mode);
+            Connection connection(SPARK_NATIVE_PARAMETER_KEYS);
+            // A parameter array's values are described (and sent) as text: Spark does not store
+            // text into numeric columns, so that table's columns are text.
+            const bool isArray = (0 == std::strcmp(mode, "fast"));
+            for (const char* statement :
+                 {"DROP TABLE IF EXISTS e2e_parameters",
+                  isArray ? "CREATE TABLE e2e_parameters (i STRING, s STRING, f STRING) USING parquet"
+                          : "CREATE TABLE e2e_parameters (i INT, s STRING, f DOUBLE) USING parquet"})
+            {
+                ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(statement))) << connection.Diagnostics();
+                ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
+            }
+            const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(
+                {KELVO_E2E_VENV_PYTHON, KELVO_E2E_PYODBC_PARAMETERS_SCRIPT, mode,
+                 // A parameter array holds each text in the size the driver describes.
+                 s_server->ConnectionKeys(std::string(SPARK_NATIVE_PARAMETER_KEYS) +
+                                          (isArray ? ";DefaultStringColumnLength=1000" : "")),
+                 "e2e_parameters"},
+                config.Variables());
+            ASSERT_NE(std::string::npos, result.m_output.find("executed")) << result.m_output;
+            ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT i, s, f FROM e2e_parameters ORDER BY i")))
+                << connection.Diagnostics();
+            std::vector<std::string> rows;
+            while (SQL_SUCCESS == SQLFetch(connection.m_statement))
+            {
+                std::string row;
+                for (SQLUSMALLINT column = 1; column <= 3; ++column)
+                {
+                    char value[1024] = {};
+                    SQLLEN length = 0;
+                    EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(connection.m_statement, column, SQL_C_CHAR, value, sizeof(value), &length)));
+                    row += (SQL_NULL_DATA == length) ? std::string("NULL") : std::string(value);
+                    row += (3 == column) ? "" : "|";
+                }
+                rows.push_back(row);
+            }
+            const std::vector<std::string> inserted = {"1|O'Brien'); DROP TABLE t; --|1.5", "2|NULL|-2.25"};
+            ASSERT_EQ((0 == std::strcmp(mode, "execute")) ? 1u : 3u, rows.size());
+            EXPECT_EQ(inserted[0], rows[0]);
+            if (rows.size() == 3)
+            {
+                EXPECT_EQ(inserted[1], rows[1]);
+                EXPECT_EQ(0u, rows[2].rfind("3|" + std::string(300, 'x') + " Zo\xc3\xab \xe2\x82\xac \xf0\x9d\x84\x9e|3", 0))
+                    << rows[2];
+            }
+        }
+    }
+#endif
 
     /// pyodbc, Debian's under Debian's python3 and the wheel in the project's environment: the
     /// basic types come back as Python values, Spark's text forms as text; the table is listed;

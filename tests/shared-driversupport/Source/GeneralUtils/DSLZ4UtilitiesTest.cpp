@@ -12,11 +12,20 @@ namespace
 {
     using Kelvo::DriverSupport::DSLZ4Utilities;
 
-    std::string DSLZ4TestFrame(const std::string& in_bytes)
+    std::string DSLZ4TestFrame(const std::string& in_bytes, bool in_withChecksum = false)
     {
-        std::string frame(LZ4F_compressFrameBound(in_bytes.size(), nullptr), '\0');
-        frame.resize(LZ4F_compressFrame(frame.data(), frame.size(), in_bytes.data(), in_bytes.size(), nullptr));
+        LZ4F_preferences_t preferences{};
+        preferences.frameInfo.contentChecksumFlag = in_withChecksum ? LZ4F_contentChecksumEnabled : LZ4F_noContentChecksum;
+        std::string frame(LZ4F_compressFrameBound(in_bytes.size(), &preferences), '\0');
+        frame.resize(LZ4F_compressFrame(frame.data(), frame.size(), in_bytes.data(), in_bytes.size(), &preferences));
         return frame;
+    }
+
+    /// The frame with one byte of its content checksum (the last four bytes) changed.
+    std::string DSLZ4TestWrongChecksum(std::string in_frame)
+    {
+        in_frame.back() = static_cast<char>(in_frame.back() ^ 0x5a);
+        return in_frame;
     }
 
     std::string DSLZ4TestText(std::size_t in_size)
@@ -35,6 +44,7 @@ namespace
         const std::string small = DSLZ4TestText(1000);
         const std::string large = DSLZ4TestText(10u << 20);
         const std::string frame = DSLZ4TestFrame(small);
+        const std::string checksummed = DSLZ4TestFrame(small, true);
         struct Case
         {
             const char* m_what;
@@ -58,6 +68,16 @@ namespace
             {"trailing bytes after a full output", frame + DSLZ4TestFrame("x"), frame.size() + DSLZ4TestFrame("x").size(), 1000,
              "DSLZ4FCompressedDataMissedError", ""},
             {"corrupt", "this is no frame", 16, 100, "DSLZ4FDecompressionError", ""},
+            // Every byte of the output may be there while the frame is not: its end mark and
+            // its content checksum must arrive and the checksum must match.
+            {"cut before the end mark", frame.substr(0, frame.size() - 4), frame.size() - 4, 1000, "DSLZ4FDecompressionError", ""},
+            {"with its content checksum", checksummed, checksummed.size(), 1000, nullptr, small},
+            {"cut before the content checksum", checksummed.substr(0, checksummed.size() - 4), checksummed.size() - 4, 1000,
+             "DSLZ4FDecompressionError", ""},
+            {"cut inside the content checksum", checksummed.substr(0, checksummed.size() - 1), checksummed.size() - 1, 1000,
+             "DSLZ4FDecompressionError", ""},
+            {"a wrong content checksum", DSLZ4TestWrongChecksum(checksummed), checksummed.size(), 1000,
+             "DSLZ4FDecompressionError", ""},
         };
         for (const Case& c : cases)
         {
@@ -93,6 +113,7 @@ namespace
         const std::string largeFrame = DSLZ4TestFrame(large);
         const std::string zeros(32u << 20, '\0');
         const std::string zeroFrame = DSLZ4TestFrame(zeros);
+        const std::string checksummed = DSLZ4TestFrame(small, true);
         struct Case
         {
             const char* m_what;
@@ -108,6 +129,9 @@ namespace
             {"half a frame", largeFrame.substr(0, largeFrame.size() / 2), SIZE_MAX, "DSLZ4FDecompressionError", ""},
             {"a frame without its end mark", smallFrame.substr(0, smallFrame.size() - 4), SIZE_MAX, "DSLZ4FDecompressionError", ""},
             {"a whole frame and half of the next", smallFrame + largeFrame.substr(0, 1000), SIZE_MAX, "DSLZ4FDecompressionError", ""},
+            {"with its content checksum", checksummed, SIZE_MAX, nullptr, small},
+            {"cut before the content checksum", checksummed.substr(0, checksummed.size() - 4), SIZE_MAX, "DSLZ4FDecompressionError", ""},
+            {"a wrong content checksum", DSLZ4TestWrongChecksum(checksummed), SIZE_MAX, "DSLZ4FDecompressionError", ""},
             {"corrupt", "this is no frame", SIZE_MAX, "DSLZ4FDecompressionError", ""},
             {"exactly the cap", zeroFrame, zeros.size(), nullptr, zeros},
             {"one byte over the cap", zeroFrame, zeros.size() - 1, "DSLZ4FDecompressedDataTooLargeError", ""},

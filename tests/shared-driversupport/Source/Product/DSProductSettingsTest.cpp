@@ -221,6 +221,13 @@ namespace
                 EXPECT_EQ("dflt", Text(DSProductSettings::GetDriverWideRegistryValueOr(kelvo_wstring(u"Key4"),
                                                                                        kelvo_wstring(u"dflt"), folded)));
                 EXPECT_EQ(3u, DSProductSettings::GetDriverWideRegistryMap(folded).size());
+                // Keys keep the case they were written in (the registry's where both have one).
+                std::vector<std::string> keys;
+                for (const auto& entry : DSProductSettings::GetDriverWideRegistryMap(folded))
+                {
+                    keys.push_back(entry.first.GetAsUTF8());
+                }
+                EXPECT_EQ((std::vector<std::string>{"Key1", "Key2", "Key3"}), keys);
             }
         });
     }

@@ -51,6 +51,21 @@ namespace
         }
     }
 
+    TEST(TEConnectionUtilsTest, WebServerSocketBindRetryIsReadAndOnByDefault)
+    {
+        const std::pair<const char*, bool> cases[] = {{nullptr, true}, {"0", false}, {"1", true}, {"false", false}};
+        for (const auto& [value, expected] : cases)
+        {
+            SCOPED_TRACE(nullptr == value ? "absent" : value);
+            std::vector<std::pair<std::string, std::string>> pairs;
+            if (nullptr != value)
+            {
+                pairs.emplace_back("EnableWebServerSocketBindRetry", value);
+            }
+            EXPECT_EQ(expected, ReadAll(pairs).m_isEnableWebServerSocketBindRetry);
+        }
+    }
+
     TEST(TEConnectionUtilsTest, KeysFillTheirMembersAndBadValuesKeepThem)
     {
         const TESettings read = ReadAll({{"DSN", "dsn1"}, {"Host", "h.example"}, {"Port", "10001"},

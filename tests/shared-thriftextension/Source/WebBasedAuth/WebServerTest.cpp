@@ -172,14 +172,12 @@ namespace
     {
         PortHolder busy;
         ASSERT_TRUE(busy.IsHeld());
-        int freePort = 0;
-        {
-            PortHolder probe;
-            freePort = probe.Port();
-        }
-        const std::vector<std::uint16_t> ports = {static_cast<std::uint16_t>(busy.Port()), static_cast<std::uint16_t>(freePort)};
+        // The second entry is 0: the server binds a free port itself (a port chosen here and
+        // released could be taken by another test first).
+        const std::vector<std::uint16_t> ports = {static_cast<std::uint16_t>(busy.Port()), 0};
         WebServerOAuth2 server(m_settings, &m_log, 0, ports);
-        EXPECT_EQ(freePort, server.GetPort());
+        EXPECT_NE(0, server.GetPort());
+        EXPECT_NE(busy.Port(), server.GetPort());
 
         struct Case
         {

@@ -39,7 +39,7 @@ namespace
             m_destroyed = true;
         }
 
-        void AddDriverErrorInfo(const std::string& in_sqlState, const std::string& in_message) override
+        void AddDriverErrorInfo(const std::string& in_sqlState, const std::string& in_message) noexcept override
         {
             if (nullptr != m_entered)
             {

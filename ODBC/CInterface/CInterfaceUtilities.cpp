@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ODBC/CInterface/CallGuards.h"
-#include "ODBC/CInterface/ICallFrame.h"
+#include "ODBC/CInterface/CallFrame.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Environment/Environment.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"

@@ -34,6 +34,7 @@
 #include "ODBC/CInterface/StatementTasks.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Environment/Environment.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -204,7 +205,7 @@ namespace
             }
             kelvo_wstring text;
             Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource()->LoadMessage(
-                log->GetLocale(), kelvo_wstring(u"StrRightTruncWarn"), Kelvo::Support::ODBC_ERROR, text);
+                log->GetLocale(), kelvo_wstring(Kelvo::ODBC::MessageKeys::StrRightTruncWarn), Kelvo::Support::ODBC_ERROR, text);
             KELVO_LOG_WARNING(log, "", LOG_CLASS, "%s", text.GetAsAnsiString().c_str());
         });
         return SQL_SUCCESS_WITH_INFO;

@@ -15,6 +15,7 @@
 #include "ODBC/CInterface/TaskTextConversion.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Connection/IConnectionStatement.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/Statement/StatementAttributes.h"
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
@@ -60,7 +61,7 @@ namespace Kelvo::ODBC
         {
             io_diagnostics.Clear();
             io_diagnostics.PostError(
-                Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, Support::kelvo_wstring(u"FuncSeqErr"), -1, -1);
+                Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::FuncSeqErr), -1, -1);
             return SQL_ERROR;
         }
 
@@ -224,7 +225,7 @@ namespace Kelvo::ODBC
                 return in_statement.GetCustomAttributeType(in_attribute);
             }
             throw Support::ErrorException(
-                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidAttrIdent"),
+                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidAttrIdent),
                 std::vector<Support::LocalizableString>{
                     Support::LocalizableString(Support::kelvo_wstring(std::to_string(in_attribute)))});
         }
@@ -247,10 +248,10 @@ namespace Kelvo::ODBC
             if (StatementAttributes::IsCursorAttribute(in_attribute) && in_statement.IsInPreparedState())
             {
                 throw Support::ErrorException(
-                    Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, Support::kelvo_wstring(u"AttrCantBeSetNow"));
+                    Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::AttrCantBeSetNow));
             }
             throw Support::ErrorException(
-                Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, Support::kelvo_wstring(u"FuncSeqErr"));
+                Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::FuncSeqErr));
         }
 
         /// SQLBindParameter's buffer length: SQL_SETPARAM_VALUE_MAX covers what a buffer may
@@ -270,7 +271,7 @@ namespace Kelvo::ODBC
                 char text[64] = {};
                 std::snprintf(text, sizeof(text), "BufferLength was negative: %lld", static_cast<long long>(in_bufferLength));
                 throw Support::ErrorException(
-                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(u"GenErr1"),
+                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::GenErr1),
                     std::vector<Support::LocalizableString>{Support::LocalizableString(Support::kelvo_wstring(text))});
             }
             return in_bufferLength;
@@ -305,7 +306,7 @@ namespace Kelvo::ODBC
             if (in_bufferLength < 0)
             {
                 throw Support::ErrorException(
-                    Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidStrOrBuffLen"));
+                    Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidStrOrBuffLen));
             }
             const SQLINTEGER kept = std::min(in_bufferLength, CALL_FRAME_MAX_ANSI_TEXT);
             // One unit more than the text may keep: room for the terminator.

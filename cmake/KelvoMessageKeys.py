@@ -2,8 +2,9 @@
 """Lists the message keys that the ODBC layer, the data-source interface, the Support
 runtime and the tools raise (components 1, 2 and 3, all read from "ODBCMessages").
 
-A key is a wide literal of message-key shape (u"CamelCase") in a statement that names a
-component or an exception or helper bound to one. Each key comes out once per component
+A key is a wide literal of message-key shape (u"CamelCase"), or the generated constant
+that names one (MessageKeys::CamelCase), in a statement that names a component or an
+exception or helper bound to one. Each key comes out once per component
 with the parameter counts its throw sites pass (where the site shows them) and the first
 site, so that a test can hold the message file against the code.
 
@@ -46,6 +47,10 @@ FOLDER_COMPONENTS = {"ODBC": ODBC_ERROR, "DSI": DSI_ERROR, "Support": SUPPORT_ER
 
 KEY_SHAPE = re.compile(r'^[A-Z][A-Za-z0-9]*[a-z][A-Za-z0-9]*$')
 WIDE_LITERAL = re.compile(r'u"([A-Za-z0-9_]*)"')
+# A key named through its generated constant (ODBC/MessageKeys.h) counts as the key written
+# there; the qualifiers belong to the match, so the code around it reads as around a literal.
+KEY_CONSTANT = re.compile(r'(?<![A-Za-z0-9_:])(?:(?:Kelvo::)?ODBC::)?MessageKeys::([A-Za-z0-9_]+)')
+KEY_REFERENCE = re.compile(WIDE_LITERAL.pattern + '|' + KEY_CONSTANT.pattern)
 NARROW_TABLE_ROW = re.compile(r'\{\s*KV_ERR_[A-Z0-9_]+\s*,\s*DIAG_[A-Z0-9_]+\s*,\s*"([A-Za-z0-9]+)"\s*\}')
 NARROW_CONSTANT = re.compile(r'Constant\(\s*"([A-Za-z0-9]+)"\s*,\s*(ODBC_ERROR|DSI_ERROR|SUPPORT_ERROR)')
 
@@ -233,15 +238,15 @@ def scan(root):
                 for match in NARROW_CONSTANT.finditer(text):
                     note(COMPONENT_NAMES[match.group(2)], match.group(1), None, relative,
                          text.count("\n", 0, match.start()) + 1)
-                for match in WIDE_LITERAL.finditer(text):
-                    key = match.group(1)
+                for match in KEY_REFERENCE.finditer(text):
+                    key = match.group(1) if match.group(1) is not None else match.group(2)
                     if not KEY_SHAPE.match(key) or key in NOT_KEYS:
                         continue
                     line = text.count("\n", 0, match.start()) + 1
                     first, stop = statement_around(text, match.start(), match.end())
                     statement = text[first:stop]
                     prefix = text[first:match.start()]
-                    if WIDE_LITERAL.search(prefix) and (prefix.count("{") > prefix.count("}")):
+                    if KEY_REFERENCE.search(prefix) and (prefix.count("{") > prefix.count("}")):
                         # A parameter in the list that follows the key.
                         continue
                     component = component_of(statement)
@@ -250,6 +255,19 @@ def scan(root):
                         component = FOLDER_COMPONENTS[folder]
                     note(component, key, parameter_count(text, match.start(), match.end(), statement), relative, line)
     return found, unbound
+
+
+def write_if_changed(output, content):
+    """Writes a generated file unless it already holds content, so that its time, and what
+    compiles against it, stays as it is."""
+    os.makedirs(os.path.dirname(output) or ".", exist_ok=True)
+    old = None
+    if os.path.exists(output):
+        with open(output, encoding="utf-8") as stream:
+            old = stream.read()
+    if old != content:
+        with open(output, "w", encoding="utf-8") as stream:
+            stream.write(content)
 
 
 def main():
@@ -261,15 +279,7 @@ def main():
             counts = sorted(entry["counts"])
             rows.append('{%d, u"%s", {%s}, "%s"},' % (component, key, ", ".join(map(str, counts)), entry["site"]))
         content = "// Generated from the sources by cmake/KelvoMessageKeys.py; do not edit.\n" + "\n".join(rows) + "\n"
-        output = sys.argv[2]
-        os.makedirs(os.path.dirname(output) or ".", exist_ok=True)
-        old = None
-        if os.path.exists(output):
-            with open(output, encoding="utf-8") as stream:
-                old = stream.read()
-        if old != content:
-            with open(output, "w", encoding="utf-8") as stream:
-                stream.write(content)
+        write_if_changed(sys.argv[2], content)
         return
     for (component, key), entry in sorted(found.items()):
         print(component, key, sorted(entry["counts"]), entry["site"])

@@ -23,6 +23,27 @@ function(kelvo_add_folder name)
   set(KELVO_OBJECT_LIBRARIES ${KELVO_OBJECT_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
+# kelvo_use_message_keys(<target>)
+# The target's sources may include "ODBC/MessageKeys.h": the keys of the product message
+# file (components ODBC, DSI and Support) as constants in Kelvo::ODBC::MessageKeys,
+# written at build time from the file, so that a key the file lacks does not compile.
+function(kelvo_use_message_keys name)
+  if(NOT TARGET kelvo_message_key_constants)
+    find_package(Python3 COMPONENTS Interpreter REQUIRED)
+    set(_messages "${CMAKE_SOURCE_DIR}/ODBC/Resources/Messages/en-US/ODBCMessages.xml")
+    set(_header "${CMAKE_BINARY_DIR}/include/ODBC/MessageKeys.h")
+    add_custom_command(OUTPUT "${_header}"
+      COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/cmake/KelvoMessageKeyHeader.py"
+              "${_messages}" "Kelvo::ODBC::MessageKeys" "${_header}"
+      DEPENDS "${CMAKE_SOURCE_DIR}/cmake/KelvoMessageKeyHeader.py" "${CMAKE_SOURCE_DIR}/cmake/KelvoMessageKeys.py"
+              "${_messages}"
+      COMMENT "Writing the message keys of ODBCMessages.xml as constants"
+      VERBATIM)
+    add_custom_target(kelvo_message_key_constants DEPENDS "${_header}")
+  endif()
+  add_dependencies(${name} kelvo_message_key_constants)
+endfunction()
+
 # kelvo_compile_as_test(<target>)
 # Test and benchmark code compiles at -O1 (cheaper than -O2; the product code they
 # call keeps its own flags) and, in the AddressSanitizer build, without the

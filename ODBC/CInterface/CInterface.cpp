@@ -1,6 +1,8 @@
 // The ODBC functions the driver library exports. Each is a thin shell: it checks the
-// driver state, masks floating-point exceptions and enters the call frame, where the
-// ANSI and wide forms of a function share one operation.
+// driver state, masks floating-point exceptions and enters a frame. A function that may
+// run as a task copies its arguments after the handle into its task kind's Parameters
+// record and enters the task frame (DoTask); every other one enters the call frame, where
+// the ANSI and wide forms of a function share one operation.
 
 // The ODBC declarations first, with default visibility: the definitions below inherit it,
 // while everything else in the library stays hidden.
@@ -20,13 +22,19 @@
 #include "DSI/IDriver.h"
 #include "DSI/IEnvironment.h"
 #include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/CInterface/CallFrame.h"
 #include "ODBC/CInterface/CallGuards.h"
+#include "ODBC/CInterface/CatalogTasks.h"
+#include "ODBC/CInterface/ConnectionTasks.h"
+#include "ODBC/CInterface/DoTask.h"
 #include "ODBC/CInterface/DriverState.h"
 #include "ODBC/CInterface/EventHandlerHelper.h"
 #include "ODBC/CInterface/FPExceptionDisabler.h"
 #include "ODBC/CInterface/ICallFrame.h"
+#include "ODBC/CInterface/StatementTasks.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Environment/Environment.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -39,6 +47,36 @@
 
 using Kelvo::ODBC::ApiForm;
 using Kelvo::ODBC::GetCallFrame;
+using Kelvo::ODBC::SQLBrowseConnectTask;
+using Kelvo::ODBC::SQLColAttributeTask;
+using Kelvo::ODBC::SQLColumnPrivilegesTask;
+using Kelvo::ODBC::SQLColumnsTask;
+using Kelvo::ODBC::SQLConnectTask;
+using Kelvo::ODBC::SQLDescribeColTask;
+using Kelvo::ODBC::SQLDescribeParamTask;
+using Kelvo::ODBC::SQLDisconnectTask;
+using Kelvo::ODBC::SQLDriverConnectTask;
+using Kelvo::ODBC::SQLExecDirectTask;
+using Kelvo::ODBC::SQLExecuteTask;
+using Kelvo::ODBC::SQLFetchScrollTask;
+using Kelvo::ODBC::SQLFetchTask;
+using Kelvo::ODBC::SQLForeignKeysTask;
+using Kelvo::ODBC::SQLGetTypeInfoTask;
+using Kelvo::ODBC::SQLMoreResultsTask;
+using Kelvo::ODBC::SQLNumParamsTask;
+using Kelvo::ODBC::SQLNumResultColsTask;
+using Kelvo::ODBC::SQLParamDataTask;
+using Kelvo::ODBC::SQLPrepareTask;
+using Kelvo::ODBC::SQLPrimaryKeysTask;
+using Kelvo::ODBC::SQLProcedureColumnsTask;
+using Kelvo::ODBC::SQLProceduresTask;
+using Kelvo::ODBC::SQLPutDataTask;
+using Kelvo::ODBC::SQLSetConnectAttrTask;
+using Kelvo::ODBC::SQLSetPosTask;
+using Kelvo::ODBC::SQLSpecialColumnsTask;
+using Kelvo::ODBC::SQLStatisticsTask;
+using Kelvo::ODBC::SQLTablePrivilegesTask;
+using Kelvo::ODBC::SQLTablesTask;
 
 namespace
 {
@@ -113,6 +151,20 @@ namespace
         }
     }
 
+    /// The export of a function that may run as a task: its arguments after the handle,
+    /// in the order the export takes them, are the task kind's Parameters record; the
+    /// ANSI and wide forms differ only in their kind (form 0 or 1) and name. The task
+    /// frame posts every failure on the handle itself.
+    template <typename TaskT>
+    SQLRETURN RunTaskExport(
+        const char* in_functionName,
+        SQLHANDLE in_handle,
+        typename TaskT::Parameters in_parameters) noexcept
+    {
+        FPExceptionDisabler floatingPointGuard;
+        return Kelvo::ODBC::DoTask<TaskT>(in_functionName, in_handle, in_parameters);
+    }
+
     /// The frame of the diagnostic readers: entry and exit records and the end
     /// notification, but no lookup and no start notification. They never post, so a
     /// failure is logged and SQL_ERROR.
@@ -153,7 +205,7 @@ namespace
             }
             kelvo_wstring text;
             Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource()->LoadMessage(
-                log->GetLocale(), kelvo_wstring(u"StrRightTruncWarn"), Kelvo::Support::ODBC_ERROR, text);
+                log->GetLocale(), kelvo_wstring(Kelvo::ODBC::MessageKeys::StrRightTruncWarn), Kelvo::Support::ODBC_ERROR, text);
             KELVO_LOG_WARNING(log, "", LOG_CLASS, "%s", text.GetAsAnsiString().c_str());
         });
         return SQL_SUCCESS_WITH_INFO;
@@ -431,7 +483,7 @@ SQLRETURN SQL_API SQLDisconnect(SQLHDBC ConnectionHandle)
         return SQL_SUCCESS;
     }
     KELVO_EXPORT_GUARD("SQLDisconnect");
-    return RunExport(SQL_HANDLE_DBC, ConnectionHandle, [&]() { return GetCallFrame().SQLDisconnect(ConnectionHandle); });
+    return RunTaskExport<SQLDisconnectTask>("SQLDisconnect", ConnectionHandle, {});
 }
 
 SQLRETURN SQL_API SQLEndTran(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT CompletionType)
@@ -442,7 +494,7 @@ SQLRETURN SQL_API SQLEndTran(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLI
         CInterfaceUtilities::LogInvalidHandle(0, "SQLEndTran");
         return SQL_INVALID_HANDLE;
     }
-    return RunExport(HandleType, Handle, [&]() { return GetCallFrame().SQLEndTran(HandleType, Handle, CompletionType); });
+    return RunExport(HandleType, Handle, [&]() { return GetCallFrame().SQLEndTran(HandleType, Handle, {CompletionType}); });
 }
 
 SQLRETURN SQL_API SQLCancelHandle(SQLSMALLINT HandleType, SQLHANDLE InputHandle)
@@ -600,13 +652,13 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLIN
 SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC hdbc, SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut)
 {
     KELVO_EXPORT_GUARD("SQLBrowseConnect");
-    return RunExport(SQL_HANDLE_DBC, hdbc, [&]() { return GetCallFrame().SQLBrowseConnect(ApiForm::API_ANSI, hdbc, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut); });
+    return RunTaskExport<SQLBrowseConnectTask<0>>("SQLBrowseConnect", hdbc, {szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut});
 }
 
 SQLRETURN SQL_API SQLBrowseConnectW(SQLHDBC hdbc, SQLWCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLWCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut)
 {
     KELVO_EXPORT_GUARD("SQLBrowseConnectW");
-    return RunExport(SQL_HANDLE_DBC, hdbc, [&]() { return GetCallFrame().SQLBrowseConnect(ApiForm::API_WIDE, hdbc, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut); });
+    return RunTaskExport<SQLBrowseConnectTask<1>>("SQLBrowseConnectW", hdbc, {szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut});
 }
 
 SQLRETURN SQL_API SQLCancel(SQLHSTMT StatementHandle)
@@ -624,49 +676,49 @@ SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT StatementHandle)
 SQLRETURN SQL_API SQLColAttribute(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLUSMALLINT FieldIdentifier, SQLPOINTER CharacterAttribute, SQLSMALLINT BufferLength, SQLSMALLINT* StringLength, SQLLEN* NumericAttribute)
 {
     KELVO_EXPORT_GUARD("SQLColAttribute");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLColAttribute(ApiForm::API_ANSI, StatementHandle, ColumnNumber, FieldIdentifier, CharacterAttribute, BufferLength, StringLength, NumericAttribute); });
+    return RunTaskExport<SQLColAttributeTask<0>>("SQLColAttribute", StatementHandle, {ColumnNumber, FieldIdentifier, CharacterAttribute, BufferLength, StringLength, NumericAttribute});
 }
 
 SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT hstmt, SQLUSMALLINT iCol, SQLUSMALLINT iField, SQLPOINTER pCharAttr, SQLSMALLINT cbCharAttrMax, SQLSMALLINT* pcbCharAttr, SQLLEN* pNumAttr)
 {
     KELVO_EXPORT_GUARD("SQLColAttributeW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLColAttribute(ApiForm::API_WIDE, hstmt, iCol, iField, pCharAttr, cbCharAttrMax, pcbCharAttr, pNumAttr); });
+    return RunTaskExport<SQLColAttributeTask<1>>("SQLColAttributeW", hstmt, {iCol, iField, pCharAttr, cbCharAttrMax, pcbCharAttr, pNumAttr});
 }
 
 SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szTableName, SQLSMALLINT cbTableName, SQLCHAR* szColumnName, SQLSMALLINT cbColumnName)
 {
     KELVO_EXPORT_GUARD("SQLColumnPrivileges");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLColumnPrivileges(ApiForm::API_ANSI, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName, szColumnName, cbColumnName); });
+    return RunTaskExport<SQLColumnPrivilegesTask<0>>("SQLColumnPrivileges", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName, szColumnName, cbColumnName});
 }
 
 SQLRETURN SQL_API SQLColumnPrivilegesW(SQLHSTMT hstmt, SQLWCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLWCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLWCHAR* szTableName, SQLSMALLINT cbTableName, SQLWCHAR* szColumnName, SQLSMALLINT cbColumnName)
 {
     KELVO_EXPORT_GUARD("SQLColumnPrivilegesW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLColumnPrivileges(ApiForm::API_WIDE, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName, szColumnName, cbColumnName); });
+    return RunTaskExport<SQLColumnPrivilegesTask<1>>("SQLColumnPrivilegesW", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName, szColumnName, cbColumnName});
 }
 
 SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLCHAR* ColumnName, SQLSMALLINT NameLength4)
 {
     KELVO_EXPORT_GUARD("SQLColumns");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLColumns(ApiForm::API_ANSI, StatementHandle, CatalogName, NameLength1, SchemaName, NameLength2, TableName, NameLength3, ColumnName, NameLength4); });
+    return RunTaskExport<SQLColumnsTask<0>>("SQLColumns", StatementHandle, {CatalogName, NameLength1, SchemaName, NameLength2, TableName, NameLength3, ColumnName, NameLength4});
 }
 
 SQLRETURN SQL_API SQLColumnsW(SQLHSTMT hstmt, SQLWCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLWCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLWCHAR* szTableName, SQLSMALLINT cbTableName, SQLWCHAR* szColumnName, SQLSMALLINT cbColumnName)
 {
     KELVO_EXPORT_GUARD("SQLColumnsW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLColumns(ApiForm::API_WIDE, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName, szColumnName, cbColumnName); });
+    return RunTaskExport<SQLColumnsTask<1>>("SQLColumnsW", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName, szColumnName, cbColumnName});
 }
 
 SQLRETURN SQL_API SQLConnect(SQLHDBC ConnectionHandle, SQLCHAR* ServerName, SQLSMALLINT NameLength1, SQLCHAR* UserName, SQLSMALLINT NameLength2, SQLCHAR* Authentication, SQLSMALLINT NameLength3)
 {
     KELVO_EXPORT_GUARD("SQLConnect");
-    return RunExport(SQL_HANDLE_DBC, ConnectionHandle, [&]() { return GetCallFrame().SQLConnect(ApiForm::API_ANSI, ConnectionHandle, ServerName, NameLength1, UserName, NameLength2, Authentication, NameLength3); });
+    return RunTaskExport<SQLConnectTask<0>>("SQLConnect", ConnectionHandle, {ServerName, NameLength1, UserName, NameLength2, Authentication, NameLength3});
 }
 
 SQLRETURN SQL_API SQLConnectW(SQLHDBC hdbc, SQLWCHAR* szDSN, SQLSMALLINT cbDSN, SQLWCHAR* szUID, SQLSMALLINT cbUID, SQLWCHAR* szAuthStr, SQLSMALLINT cbAuthStr)
 {
     KELVO_EXPORT_GUARD("SQLConnectW");
-    return RunExport(SQL_HANDLE_DBC, hdbc, [&]() { return GetCallFrame().SQLConnect(ApiForm::API_WIDE, hdbc, szDSN, cbDSN, szUID, cbUID, szAuthStr, cbAuthStr); });
+    return RunTaskExport<SQLConnectTask<1>>("SQLConnectW", hdbc, {szDSN, cbDSN, szUID, cbUID, szAuthStr, cbAuthStr});
 }
 
 SQLRETURN SQL_API SQLCopyDesc(SQLHDESC SourceDescHandle, SQLHDESC TargetDescHandle)
@@ -678,49 +730,49 @@ SQLRETURN SQL_API SQLCopyDesc(SQLHDESC SourceDescHandle, SQLHDESC TargetDescHand
 SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLCHAR* ColumnName, SQLSMALLINT BufferLength, SQLSMALLINT* NameLength, SQLSMALLINT* DataType, SQLULEN* ColumnSize, SQLSMALLINT* DecimalDigits, SQLSMALLINT* Nullable)
 {
     KELVO_EXPORT_GUARD("SQLDescribeCol");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLDescribeCol(ApiForm::API_ANSI, StatementHandle, ColumnNumber, ColumnName, BufferLength, NameLength, DataType, ColumnSize, DecimalDigits, Nullable); });
+    return RunTaskExport<SQLDescribeColTask<0>>("SQLDescribeCol", StatementHandle, {ColumnNumber, ColumnName, BufferLength, NameLength, DataType, ColumnSize, DecimalDigits, Nullable});
 }
 
 SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLWCHAR* szColName, SQLSMALLINT cbColNameMax, SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable)
 {
     KELVO_EXPORT_GUARD("SQLDescribeColW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLDescribeCol(ApiForm::API_WIDE, hstmt, icol, szColName, cbColNameMax, pcbColName, pfSqlType, pcbColDef, pibScale, pfNullable); });
+    return RunTaskExport<SQLDescribeColTask<1>>("SQLDescribeColW", hstmt, {icol, szColName, cbColNameMax, pcbColName, pfSqlType, pcbColDef, pibScale, pfNullable});
 }
 
 SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType, SQLULEN* pcbParamDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable)
 {
     KELVO_EXPORT_GUARD("SQLDescribeParam");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLDescribeParam(hstmt, ipar, pfSqlType, pcbParamDef, pibScale, pfNullable); });
+    return RunTaskExport<SQLDescribeParamTask>("SQLDescribeParam", hstmt, {ipar, pfSqlType, pcbParamDef, pibScale, pfNullable});
 }
 
 SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut, SQLUSMALLINT fDriverCompletion)
 {
     KELVO_EXPORT_GUARD("SQLDriverConnect");
-    return RunExport(SQL_HANDLE_DBC, hdbc, [&]() { return GetCallFrame().SQLDriverConnect(ApiForm::API_ANSI, hdbc, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut, fDriverCompletion); });
+    return RunTaskExport<SQLDriverConnectTask<0>>("SQLDriverConnect", hdbc, {hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut, fDriverCompletion});
 }
 
 SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC hdbc, SQLHWND hwnd, SQLWCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLWCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut, SQLUSMALLINT fDriverCompletion)
 {
     KELVO_EXPORT_GUARD("SQLDriverConnectW");
-    return RunExport(SQL_HANDLE_DBC, hdbc, [&]() { return GetCallFrame().SQLDriverConnect(ApiForm::API_WIDE, hdbc, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut, fDriverCompletion); });
+    return RunTaskExport<SQLDriverConnectTask<1>>("SQLDriverConnectW", hdbc, {hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut, fDriverCompletion});
 }
 
 SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength)
 {
     KELVO_EXPORT_GUARD("SQLExecDirect");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLExecDirect(ApiForm::API_ANSI, StatementHandle, StatementText, TextLength); });
+    return RunTaskExport<SQLExecDirectTask<0>>("SQLExecDirect", StatementHandle, {StatementText, TextLength});
 }
 
 SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT hstmt, SQLWCHAR* szSqlStr, SQLINTEGER cbSqlStr)
 {
     KELVO_EXPORT_GUARD("SQLExecDirectW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLExecDirect(ApiForm::API_WIDE, hstmt, szSqlStr, cbSqlStr); });
+    return RunTaskExport<SQLExecDirectTask<1>>("SQLExecDirectW", hstmt, {szSqlStr, cbSqlStr});
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle)
 {
     KELVO_EXPORT_GUARD("SQLExecute");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLExecute(StatementHandle); });
+    return RunTaskExport<SQLExecuteTask>("SQLExecute", StatementHandle, {});
 }
 
 SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow, SQLUSMALLINT* rgfRowStatus)
@@ -732,25 +784,25 @@ SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fFetchType, SQLL
 SQLRETURN SQL_API SQLFetch(SQLHSTMT StatementHandle)
 {
     KELVO_EXPORT_GUARD("SQLFetch");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLFetch(StatementHandle); });
+    return RunTaskExport<SQLFetchTask>("SQLFetch", StatementHandle, {});
 }
 
 SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT StatementHandle, SQLSMALLINT FetchOrientation, SQLLEN FetchOffset)
 {
     KELVO_EXPORT_GUARD("SQLFetchScroll");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLFetchScroll(StatementHandle, FetchOrientation, FetchOffset); });
+    return RunTaskExport<SQLFetchScrollTask>("SQLFetchScroll", StatementHandle, {FetchOrientation, FetchOffset});
 }
 
 SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR* szPkCatalogName, SQLSMALLINT cbPkCatalogName, SQLCHAR* szPkSchemaName, SQLSMALLINT cbPkSchemaName, SQLCHAR* szPkTableName, SQLSMALLINT cbPkTableName, SQLCHAR* szFkCatalogName, SQLSMALLINT cbFkCatalogName, SQLCHAR* szFkSchemaName, SQLSMALLINT cbFkSchemaName, SQLCHAR* szFkTableName, SQLSMALLINT cbFkTableName)
 {
     KELVO_EXPORT_GUARD("SQLForeignKeys");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLForeignKeys(ApiForm::API_ANSI, hstmt, szPkCatalogName, cbPkCatalogName, szPkSchemaName, cbPkSchemaName, szPkTableName, cbPkTableName, szFkCatalogName, cbFkCatalogName, szFkSchemaName, cbFkSchemaName, szFkTableName, cbFkTableName); });
+    return RunTaskExport<SQLForeignKeysTask<0>>("SQLForeignKeys", hstmt, {szPkCatalogName, cbPkCatalogName, szPkSchemaName, cbPkSchemaName, szPkTableName, cbPkTableName, szFkCatalogName, cbFkCatalogName, szFkSchemaName, cbFkSchemaName, szFkTableName, cbFkTableName});
 }
 
 SQLRETURN SQL_API SQLForeignKeysW(SQLHSTMT hstmt, SQLWCHAR* szPkCatalogName, SQLSMALLINT cbPkCatalogName, SQLWCHAR* szPkSchemaName, SQLSMALLINT cbPkSchemaName, SQLWCHAR* szPkTableName, SQLSMALLINT cbPkTableName, SQLWCHAR* szFkCatalogName, SQLSMALLINT cbFkCatalogName, SQLWCHAR* szFkSchemaName, SQLSMALLINT cbFkSchemaName, SQLWCHAR* szFkTableName, SQLSMALLINT cbFkTableName)
 {
     KELVO_EXPORT_GUARD("SQLForeignKeysW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLForeignKeys(ApiForm::API_WIDE, hstmt, szPkCatalogName, cbPkCatalogName, szPkSchemaName, cbPkSchemaName, szPkTableName, cbPkTableName, szFkCatalogName, cbFkCatalogName, szFkSchemaName, cbFkSchemaName, szFkTableName, cbFkTableName); });
+    return RunTaskExport<SQLForeignKeysTask<1>>("SQLForeignKeysW", hstmt, {szPkCatalogName, cbPkCatalogName, szPkSchemaName, cbPkSchemaName, szPkTableName, cbPkTableName, szFkCatalogName, cbFkCatalogName, szFkSchemaName, cbFkSchemaName, szFkTableName, cbFkTableName});
 }
 
 SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribute, SQLPOINTER Value, SQLINTEGER BufferLength, SQLINTEGER* StringLength)
@@ -780,7 +832,7 @@ SQLRETURN SQL_API SQLGetCursorNameW(SQLHSTMT hstmt, SQLWCHAR* szCursor, SQLSMALL
 SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLSMALLINT TargetType, SQLPOINTER TargetValue, SQLLEN BufferLength, SQLLEN* StrLen_or_Ind)
 {
     KELVO_EXPORT_GUARD("SQLGetData");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLGetData(StatementHandle, ColumnNumber, TargetType, TargetValue, BufferLength, StrLen_or_Ind); });
+    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLGetData(StatementHandle, {ColumnNumber, TargetType, TargetValue, BufferLength, StrLen_or_Ind}); });
 }
 
 SQLRETURN SQL_API SQLGetDescField(SQLHDESC DescriptorHandle, SQLSMALLINT RecNumber, SQLSMALLINT FieldIdentifier, SQLPOINTER Value, SQLINTEGER BufferLength, SQLINTEGER* StringLength)
@@ -846,19 +898,19 @@ SQLRETURN SQL_API SQLGetStmtAttrW(SQLHSTMT hstmt, SQLINTEGER fAttribute, SQLPOIN
 SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT StatementHandle, SQLSMALLINT DataType)
 {
     KELVO_EXPORT_GUARD("SQLGetTypeInfo");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLGetTypeInfo(ApiForm::API_ANSI, StatementHandle, DataType); });
+    return RunTaskExport<SQLGetTypeInfoTask>("SQLGetTypeInfo", StatementHandle, {DataType});
 }
 
 SQLRETURN SQL_API SQLGetTypeInfoW(SQLHSTMT StatementHandle, SQLSMALLINT DataType)
 {
     KELVO_EXPORT_GUARD("SQLGetTypeInfoW");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLGetTypeInfo(ApiForm::API_WIDE, StatementHandle, DataType); });
+    return RunTaskExport<SQLGetTypeInfoTask>("SQLGetTypeInfoW", StatementHandle, {DataType});
 }
 
 SQLRETURN SQL_API SQLMoreResults(SQLHSTMT hstmt)
 {
     KELVO_EXPORT_GUARD("SQLMoreResults");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLMoreResults(hstmt); });
+    return RunTaskExport<SQLMoreResultsTask>("SQLMoreResults", hstmt, {});
 }
 
 SQLRETURN SQL_API SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStrMax, SQLINTEGER* pcbSqlStr)
@@ -876,73 +928,73 @@ SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC hdbc, SQLWCHAR* szSqlStrIn, SQLINTEGER c
 SQLRETURN SQL_API SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* pcpar)
 {
     KELVO_EXPORT_GUARD("SQLNumParams");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLNumParams(hstmt, pcpar); });
+    return RunTaskExport<SQLNumParamsTask>("SQLNumParams", hstmt, {pcpar});
 }
 
 SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* ColumnCount)
 {
     KELVO_EXPORT_GUARD("SQLNumResultCols");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLNumResultCols(StatementHandle, ColumnCount); });
+    return RunTaskExport<SQLNumResultColsTask>("SQLNumResultCols", StatementHandle, {ColumnCount});
 }
 
 SQLRETURN SQL_API SQLParamData(SQLHSTMT StatementHandle, SQLPOINTER* Value)
 {
     KELVO_EXPORT_GUARD("SQLParamData");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLParamData(StatementHandle, Value); });
+    return RunTaskExport<SQLParamDataTask>("SQLParamData", StatementHandle, {Value});
 }
 
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength)
 {
     KELVO_EXPORT_GUARD("SQLPrepare");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLPrepare(ApiForm::API_ANSI, StatementHandle, StatementText, TextLength); });
+    return RunTaskExport<SQLPrepareTask<0>>("SQLPrepare", StatementHandle, {StatementText, TextLength});
 }
 
 SQLRETURN SQL_API SQLPrepareW(SQLHSTMT hstmt, SQLWCHAR* szSqlStr, SQLINTEGER cbSqlStr)
 {
     KELVO_EXPORT_GUARD("SQLPrepareW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLPrepare(ApiForm::API_WIDE, hstmt, szSqlStr, cbSqlStr); });
+    return RunTaskExport<SQLPrepareTask<1>>("SQLPrepareW", hstmt, {szSqlStr, cbSqlStr});
 }
 
 SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szTableName, SQLSMALLINT cbTableName)
 {
     KELVO_EXPORT_GUARD("SQLPrimaryKeys");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLPrimaryKeys(ApiForm::API_ANSI, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName); });
+    return RunTaskExport<SQLPrimaryKeysTask<0>>("SQLPrimaryKeys", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName});
 }
 
 SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT hstmt, SQLWCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLWCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLWCHAR* szTableName, SQLSMALLINT cbTableName)
 {
     KELVO_EXPORT_GUARD("SQLPrimaryKeysW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLPrimaryKeys(ApiForm::API_WIDE, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName); });
+    return RunTaskExport<SQLPrimaryKeysTask<1>>("SQLPrimaryKeysW", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName});
 }
 
 SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szProcName, SQLSMALLINT cbProcName, SQLCHAR* szColumnName, SQLSMALLINT cbColumnName)
 {
     KELVO_EXPORT_GUARD("SQLProcedureColumns");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLProcedureColumns(ApiForm::API_ANSI, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szProcName, cbProcName, szColumnName, cbColumnName); });
+    return RunTaskExport<SQLProcedureColumnsTask<0>>("SQLProcedureColumns", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szProcName, cbProcName, szColumnName, cbColumnName});
 }
 
 SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT hstmt, SQLWCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLWCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLWCHAR* szProcName, SQLSMALLINT cbProcName, SQLWCHAR* szColumnName, SQLSMALLINT cbColumnName)
 {
     KELVO_EXPORT_GUARD("SQLProcedureColumnsW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLProcedureColumns(ApiForm::API_WIDE, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szProcName, cbProcName, szColumnName, cbColumnName); });
+    return RunTaskExport<SQLProcedureColumnsTask<1>>("SQLProcedureColumnsW", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szProcName, cbProcName, szColumnName, cbColumnName});
 }
 
 SQLRETURN SQL_API SQLProcedures(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szProcName, SQLSMALLINT cbProcName)
 {
     KELVO_EXPORT_GUARD("SQLProcedures");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLProcedures(ApiForm::API_ANSI, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szProcName, cbProcName); });
+    return RunTaskExport<SQLProceduresTask<0>>("SQLProcedures", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szProcName, cbProcName});
 }
 
 SQLRETURN SQL_API SQLProceduresW(SQLHSTMT hstmt, SQLWCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLWCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLWCHAR* szProcName, SQLSMALLINT cbProcName)
 {
     KELVO_EXPORT_GUARD("SQLProceduresW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLProcedures(ApiForm::API_WIDE, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szProcName, cbProcName); });
+    return RunTaskExport<SQLProceduresTask<1>>("SQLProceduresW", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szProcName, cbProcName});
 }
 
 SQLRETURN SQL_API SQLPutData(SQLHSTMT StatementHandle, SQLPOINTER Data, SQLLEN StrLen_or_Ind)
 {
     KELVO_EXPORT_GUARD("SQLPutData");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLPutData(StatementHandle, Data, StrLen_or_Ind); });
+    return RunTaskExport<SQLPutDataTask>("SQLPutData", StatementHandle, {Data, StrLen_or_Ind});
 }
 
 SQLRETURN SQL_API SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount)
@@ -954,13 +1006,13 @@ SQLRETURN SQL_API SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount)
 SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribute, SQLPOINTER Value, SQLINTEGER StringLength)
 {
     KELVO_EXPORT_GUARD("SQLSetConnectAttr");
-    return RunExport(SQL_HANDLE_DBC, ConnectionHandle, [&]() { return GetCallFrame().SQLSetConnectAttr(ApiForm::API_ANSI, ConnectionHandle, Attribute, Value, StringLength); });
+    return RunTaskExport<SQLSetConnectAttrTask<0>>("SQLSetConnectAttr", ConnectionHandle, {Attribute, Value, StringLength});
 }
 
 SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC hdbc, SQLINTEGER fAttribute, SQLPOINTER rgbValue, SQLINTEGER cbValue)
 {
     KELVO_EXPORT_GUARD("SQLSetConnectAttrW");
-    return RunExport(SQL_HANDLE_DBC, hdbc, [&]() { return GetCallFrame().SQLSetConnectAttr(ApiForm::API_WIDE, hdbc, fAttribute, rgbValue, cbValue); });
+    return RunTaskExport<SQLSetConnectAttrTask<1>>("SQLSetConnectAttrW", hdbc, {fAttribute, rgbValue, cbValue});
 }
 
 SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT StatementHandle, SQLCHAR* CursorName, SQLSMALLINT NameLength)
@@ -1002,7 +1054,7 @@ SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute,
 SQLRETURN SQL_API SQLSetPos(SQLHSTMT hstmt, SQLSETPOSIROW irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock)
 {
     KELVO_EXPORT_GUARD("SQLSetPos");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLSetPos(hstmt, irow, fOption, fLock); });
+    return RunTaskExport<SQLSetPosTask>("SQLSetPos", hstmt, {irow, fOption, fLock});
 }
 
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute, SQLPOINTER Value, SQLINTEGER StringLength)
@@ -1020,48 +1072,48 @@ SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT hstmt, SQLINTEGER fAttribute, SQLPOIN
 SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT StatementHandle, SQLUSMALLINT IdentifierType, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLUSMALLINT Scope, SQLUSMALLINT Nullable)
 {
     KELVO_EXPORT_GUARD("SQLSpecialColumns");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLSpecialColumns(ApiForm::API_ANSI, StatementHandle, IdentifierType, CatalogName, NameLength1, SchemaName, NameLength2, TableName, NameLength3, Scope, Nullable); });
+    return RunTaskExport<SQLSpecialColumnsTask<0>>("SQLSpecialColumns", StatementHandle, {IdentifierType, CatalogName, NameLength1, SchemaName, NameLength2, TableName, NameLength3, Scope, Nullable});
 }
 
 SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT hstmt, SQLUSMALLINT fColType, SQLWCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLWCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLWCHAR* szTableName, SQLSMALLINT cbTableName, SQLUSMALLINT fScope, SQLUSMALLINT fNullable)
 {
     KELVO_EXPORT_GUARD("SQLSpecialColumnsW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLSpecialColumns(ApiForm::API_WIDE, hstmt, fColType, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName, fScope, fNullable); });
+    return RunTaskExport<SQLSpecialColumnsTask<1>>("SQLSpecialColumnsW", hstmt, {fColType, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName, fScope, fNullable});
 }
 
 SQLRETURN SQL_API SQLStatistics(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLUSMALLINT Unique, SQLUSMALLINT Reserved)
 {
     KELVO_EXPORT_GUARD("SQLStatistics");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLStatistics(ApiForm::API_ANSI, StatementHandle, CatalogName, NameLength1, SchemaName, NameLength2, TableName, NameLength3, Unique, Reserved); });
+    return RunTaskExport<SQLStatisticsTask<0>>("SQLStatistics", StatementHandle, {CatalogName, NameLength1, SchemaName, NameLength2, TableName, NameLength3, Unique, Reserved});
 }
 
 SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT hstmt, SQLWCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLWCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLWCHAR* szTableName, SQLSMALLINT cbTableName, SQLUSMALLINT fUnique, SQLUSMALLINT fAccuracy)
 {
     KELVO_EXPORT_GUARD("SQLStatisticsW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLStatistics(ApiForm::API_WIDE, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName, fUnique, fAccuracy); });
+    return RunTaskExport<SQLStatisticsTask<1>>("SQLStatisticsW", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName, fUnique, fAccuracy});
 }
 
 SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szTableName, SQLSMALLINT cbTableName)
 {
     KELVO_EXPORT_GUARD("SQLTablePrivileges");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLTablePrivileges(ApiForm::API_ANSI, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName); });
+    return RunTaskExport<SQLTablePrivilegesTask<0>>("SQLTablePrivileges", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName});
 }
 
 SQLRETURN SQL_API SQLTablePrivilegesW(SQLHSTMT hstmt, SQLWCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLWCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLWCHAR* szTableName, SQLSMALLINT cbTableName)
 {
     KELVO_EXPORT_GUARD("SQLTablePrivilegesW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLTablePrivileges(ApiForm::API_WIDE, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName); });
+    return RunTaskExport<SQLTablePrivilegesTask<1>>("SQLTablePrivilegesW", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName});
 }
 
 SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLCHAR* TableType, SQLSMALLINT NameLength4)
 {
     KELVO_EXPORT_GUARD("SQLTables");
-    return RunExport(SQL_HANDLE_STMT, StatementHandle, [&]() { return GetCallFrame().SQLTables(ApiForm::API_ANSI, StatementHandle, CatalogName, NameLength1, SchemaName, NameLength2, TableName, NameLength3, TableType, NameLength4); });
+    return RunTaskExport<SQLTablesTask<0>>("SQLTables", StatementHandle, {CatalogName, NameLength1, SchemaName, NameLength2, TableName, NameLength3, TableType, NameLength4});
 }
 
 SQLRETURN SQL_API SQLTablesW(SQLHSTMT hstmt, SQLWCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLWCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLWCHAR* szTableName, SQLSMALLINT cbTableName, SQLWCHAR* szTableType, SQLSMALLINT cbTableType)
 {
     KELVO_EXPORT_GUARD("SQLTablesW");
-    return RunExport(SQL_HANDLE_STMT, hstmt, [&]() { return GetCallFrame().SQLTables(ApiForm::API_WIDE, hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName, szTableType, cbTableType); });
+    return RunTaskExport<SQLTablesTask<1>>("SQLTablesW", hstmt, {szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName, cbTableName, szTableType, cbTableType});
 }
 

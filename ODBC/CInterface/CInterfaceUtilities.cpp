@@ -6,9 +6,10 @@
 #include <string>
 
 #include "ODBC/CInterface/CallGuards.h"
-#include "ODBC/CInterface/ICallFrame.h"
+#include "ODBC/CInterface/CallFrame.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Environment/Environment.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "Support/Assertions.h"
 #include "Support/EncodingInfo.h"
@@ -400,6 +401,6 @@ namespace Kelvo::ODBC
             return Support::ATTR_UINT32;
         }
         KELVO_TRACE(1, "Throwing: %s", "InvalidGetInfoField");
-        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"InvalidGetInfoField"));
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidGetInfoField));
     }
 }

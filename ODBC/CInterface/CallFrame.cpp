@@ -9,13 +9,13 @@
 
 #include "ODBC/Attributes/StatementAttributesInfo.h"
 #include "ODBC/CInterface/CInterfaceUtilities.h"
-#include "ODBC/CInterface/CatalogTasks.h"
 #include "ODBC/CInterface/ConnectionTasks.h"
 #include "ODBC/CInterface/DoTask.h"
 #include "ODBC/CInterface/StatementTasks.h"
 #include "ODBC/CInterface/TaskTextConversion.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Connection/IConnectionStatement.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/Statement/StatementAttributes.h"
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
@@ -61,7 +61,7 @@ namespace Kelvo::ODBC
         {
             io_diagnostics.Clear();
             io_diagnostics.PostError(
-                Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, Support::kelvo_wstring(u"FuncSeqErr"), -1, -1);
+                Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::FuncSeqErr), -1, -1);
             return SQL_ERROR;
         }
 
@@ -212,41 +212,6 @@ namespace Kelvo::ODBC
                 in_functionName, in_functionId, in_handle, std::forward<TCall>(in_call), std::forward<TInvalid>(in_onInvalid));
         }
 
-        /// A text argument of an ANSI export as the task kind of form Form takes it.
-        template <int Form>
-        struct CallFrameArgument
-        {
-            template <typename T>
-            static T Pass(T in_value)
-            {
-                return in_value;
-            }
-
-            static TaskTextT<Form>* Pass(SQLPOINTER in_text)
-            {
-                return static_cast<TaskTextT<Form>*>(in_text);
-            }
-        };
-
-        /// Runs the ANSI (form 0) or wide (form 1) kind of a function through the task
-        /// frame, its Parameters made from the export's arguments after the handle.
-        template <template <int> class TaskT, typename... TArguments>
-        SQLRETURN DoFormTask(
-            ApiForm in_form,
-            const char* in_ansiName,
-            const char* in_wideName,
-            SQLHANDLE in_handle,
-            TArguments... in_arguments)
-        {
-            if (ApiForm::API_ANSI == in_form)
-            {
-                typename TaskT<0>::Parameters parameters{CallFrameArgument<0>::Pass(in_arguments)...};
-                return DoTask<TaskT<0>>(in_ansiName, in_handle, parameters);
-            }
-            typename TaskT<1>::Parameters parameters{CallFrameArgument<1>::Pass(in_arguments)...};
-            return DoTask<TaskT<1>>(in_wideName, in_handle, parameters);
-        }
-
         /// The value kind of a statement attribute: the standard table's, the statement's
         /// own for a driver-specific one, else HY092 naming the attribute.
         Support::AttributeType GetStatementAttributeType(ICallFrameStatement& in_statement, SQLINTEGER in_attribute)
@@ -260,7 +225,7 @@ namespace Kelvo::ODBC
                 return in_statement.GetCustomAttributeType(in_attribute);
             }
             throw Support::ErrorException(
-                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidAttrIdent"),
+                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidAttrIdent),
                 std::vector<Support::LocalizableString>{
                     Support::LocalizableString(Support::kelvo_wstring(std::to_string(in_attribute)))});
         }
@@ -283,10 +248,10 @@ namespace Kelvo::ODBC
             if (StatementAttributes::IsCursorAttribute(in_attribute) && in_statement.IsInPreparedState())
             {
                 throw Support::ErrorException(
-                    Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, Support::kelvo_wstring(u"AttrCantBeSetNow"));
+                    Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::AttrCantBeSetNow));
             }
             throw Support::ErrorException(
-                Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, Support::kelvo_wstring(u"FuncSeqErr"));
+                Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::FuncSeqErr));
         }
 
         /// SQLBindParameter's buffer length: SQL_SETPARAM_VALUE_MAX covers what a buffer may
@@ -306,7 +271,7 @@ namespace Kelvo::ODBC
                 char text[64] = {};
                 std::snprintf(text, sizeof(text), "BufferLength was negative: %lld", static_cast<long long>(in_bufferLength));
                 throw Support::ErrorException(
-                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(u"GenErr1"),
+                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::GenErr1),
                     std::vector<Support::LocalizableString>{Support::LocalizableString(Support::kelvo_wstring(text))});
             }
             return in_bufferLength;
@@ -341,7 +306,7 @@ namespace Kelvo::ODBC
             if (in_bufferLength < 0)
             {
                 throw Support::ErrorException(
-                    Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidStrOrBuffLen"));
+                    Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidStrOrBuffLen));
             }
             const SQLINTEGER kept = std::min(in_bufferLength, CALL_FRAME_MAX_ANSI_TEXT);
             // One unit more than the text may keep: room for the terminator.
@@ -596,20 +561,6 @@ namespace Kelvo::ODBC
         });
     }
 
-    SQLRETURN CallFrame::SQLBrowseConnect(
-        ApiForm in_form,
-        SQLHDBC hdbc,
-        SQLPOINTER szConnStrIn,
-        SQLSMALLINT cbConnStrIn,
-        SQLPOINTER szConnStrOut,
-        SQLSMALLINT cbConnStrOutMax,
-        SQLSMALLINT* pcbConnStrOut)
-    {
-        return DoFormTask<SQLBrowseConnectTask>(
-            in_form, "SQLBrowseConnect", "SQLBrowseConnectW", hdbc, szConnStrIn, cbConnStrIn, szConnStrOut,
-            cbConnStrOutMax, pcbConnStrOut);
-    }
-
     SQLRETURN CallFrame::SQLCancel(
         SQLHSTMT StatementHandle)
     {
@@ -643,70 +594,6 @@ namespace Kelvo::ODBC
         });
     }
 
-    SQLRETURN CallFrame::SQLColAttribute(
-        ApiForm in_form,
-        SQLHSTMT StatementHandle,
-        SQLUSMALLINT ColumnNumber,
-        SQLUSMALLINT FieldIdentifier,
-        SQLPOINTER CharacterAttribute,
-        SQLSMALLINT BufferLength,
-        SQLSMALLINT* StringLength,
-        SQLLEN* NumericAttribute)
-    {
-        return DoFormTask<SQLColAttributeTask>(
-            in_form, "SQLColAttribute", "SQLColAttributeW", StatementHandle, ColumnNumber, FieldIdentifier,
-            CharacterAttribute, BufferLength, StringLength, NumericAttribute);
-    }
-
-    SQLRETURN CallFrame::SQLColumnPrivileges(
-        ApiForm in_form,
-        SQLHSTMT hstmt,
-        SQLPOINTER szCatalogName,
-        SQLSMALLINT cbCatalogName,
-        SQLPOINTER szSchemaName,
-        SQLSMALLINT cbSchemaName,
-        SQLPOINTER szTableName,
-        SQLSMALLINT cbTableName,
-        SQLPOINTER szColumnName,
-        SQLSMALLINT cbColumnName)
-    {
-        return DoFormTask<SQLColumnPrivilegesTask>(
-            in_form, "SQLColumnPrivileges", "SQLColumnPrivilegesW", hstmt, szCatalogName, cbCatalogName, szSchemaName,
-            cbSchemaName, szTableName, cbTableName, szColumnName, cbColumnName);
-    }
-
-    SQLRETURN CallFrame::SQLColumns(
-        ApiForm in_form,
-        SQLHSTMT StatementHandle,
-        SQLPOINTER CatalogName,
-        SQLSMALLINT NameLength1,
-        SQLPOINTER SchemaName,
-        SQLSMALLINT NameLength2,
-        SQLPOINTER TableName,
-        SQLSMALLINT NameLength3,
-        SQLPOINTER ColumnName,
-        SQLSMALLINT NameLength4)
-    {
-        return DoFormTask<SQLColumnsTask>(
-            in_form, "SQLColumns", "SQLColumnsW", StatementHandle, CatalogName, NameLength1, SchemaName, NameLength2,
-            TableName, NameLength3, ColumnName, NameLength4);
-    }
-
-    SQLRETURN CallFrame::SQLConnect(
-        ApiForm in_form,
-        SQLHDBC ConnectionHandle,
-        SQLPOINTER ServerName,
-        SQLSMALLINT NameLength1,
-        SQLPOINTER UserName,
-        SQLSMALLINT NameLength2,
-        SQLPOINTER Authentication,
-        SQLSMALLINT NameLength3)
-    {
-        return DoFormTask<SQLConnectTask>(
-            in_form, "SQLConnect", "SQLConnectW", ConnectionHandle, ServerName, NameLength1, UserName, NameLength2,
-            Authentication, NameLength3);
-    }
-
     SQLRETURN CallFrame::SQLCopyDesc(
         SQLHDESC SourceDescHandle,
         SQLHDESC TargetDescHandle)
@@ -733,68 +620,15 @@ namespace Kelvo::ODBC
         }
     }
 
-    SQLRETURN CallFrame::SQLDescribeCol(
-        ApiForm in_form,
-        SQLHSTMT StatementHandle,
-        SQLUSMALLINT ColumnNumber,
-        SQLPOINTER ColumnName,
-        SQLSMALLINT BufferLength,
-        SQLSMALLINT* NameLength,
-        SQLSMALLINT* DataType,
-        SQLULEN* ColumnSize,
-        SQLSMALLINT* DecimalDigits,
-        SQLSMALLINT* Nullable)
-    {
-        return DoFormTask<SQLDescribeColTask>(
-            in_form, "SQLDescribeCol", "SQLDescribeColW", StatementHandle, ColumnNumber, ColumnName, BufferLength,
-            NameLength, DataType, ColumnSize, DecimalDigits, Nullable);
-    }
-
-    SQLRETURN CallFrame::SQLDescribeParam(
-        SQLHSTMT hstmt,
-        SQLUSMALLINT ipar,
-        SQLSMALLINT* pfSqlType,
-        SQLULEN* pcbParamDef,
-        SQLSMALLINT* pibScale,
-        SQLSMALLINT* pfNullable)
-    {
-        SQLDescribeParamTask::Parameters parameters{ipar, pfSqlType, pcbParamDef, pibScale, pfNullable};
-        return DoTask<SQLDescribeParamTask>("SQLDescribeParam", hstmt, parameters);
-    }
-
-    SQLRETURN CallFrame::SQLDisconnect(
-        SQLHDBC ConnectionHandle)
-    {
-        SQLDisconnectTask::Parameters parameters{};
-        return DoTask<SQLDisconnectTask>("SQLDisconnect", ConnectionHandle, parameters);
-    }
-
-    SQLRETURN CallFrame::SQLDriverConnect(
-        ApiForm in_form,
-        SQLHDBC hdbc,
-        SQLHWND hwnd,
-        SQLPOINTER szConnStrIn,
-        SQLSMALLINT cbConnStrIn,
-        SQLPOINTER szConnStrOut,
-        SQLSMALLINT cbConnStrOutMax,
-        SQLSMALLINT* pcbConnStrOut,
-        SQLUSMALLINT fDriverCompletion)
-    {
-        return DoFormTask<SQLDriverConnectTask>(
-            in_form, "SQLDriverConnect", "SQLDriverConnectW", hdbc, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut,
-            cbConnStrOutMax, pcbConnStrOut, fDriverCompletion);
-    }
-
     SQLRETURN CallFrame::SQLEndTran(
         SQLSMALLINT HandleType,
         SQLHANDLE Handle,
-        SQLSMALLINT CompletionType)
+        SQLEndTranTask::Parameters in_parameters)
     {
         if (SQL_HANDLE_DBC == HandleType)
         {
             ProfileLogger profile("SQLEndTran");
-            SQLEndTranTask::Parameters parameters{CompletionType};
-            return DoTask<SQLEndTranTask>("SQLEndTran", Handle, parameters);
+            return DoTask<SQLEndTranTask>("SQLEndTran", Handle, in_parameters);
         }
         if (SQL_HANDLE_ENV != HandleType)
         {
@@ -804,24 +638,7 @@ namespace Kelvo::ODBC
         }
         return RunBody<EnvironmentBodyKind>(
             "SQLEndTran", SQL_API_SQLENDTRAN, Handle,
-            [&](Environment& io_environment) { return io_environment.SQLEndTran(CompletionType); }, []() {});
-    }
-
-    SQLRETURN CallFrame::SQLExecDirect(
-        ApiForm in_form,
-        SQLHSTMT StatementHandle,
-        SQLPOINTER StatementText,
-        SQLINTEGER TextLength)
-    {
-        return DoFormTask<SQLExecDirectTask>(
-            in_form, "SQLExecDirect", "SQLExecDirectW", StatementHandle, StatementText, TextLength);
-    }
-
-    SQLRETURN CallFrame::SQLExecute(
-        SQLHSTMT StatementHandle)
-    {
-        SQLExecuteTask::Parameters parameters{};
-        return DoTask<SQLExecuteTask>("SQLExecute", StatementHandle, parameters);
+            [&](Environment& io_environment) { return io_environment.SQLEndTran(in_parameters.m_completionType); }, []() {});
     }
 
     SQLRETURN CallFrame::SQLExtendedFetch(
@@ -840,44 +657,6 @@ namespace Kelvo::ODBC
                 WriteOutput<SQLULEN>(pcrow, 0);
                 WriteOutput<SQLUSMALLINT>(rgfRowStatus, 0);
             });
-    }
-
-    SQLRETURN CallFrame::SQLFetch(
-        SQLHSTMT StatementHandle)
-    {
-        SQLFetchTask::Parameters parameters{};
-        return DoTask<SQLFetchTask>("SQLFetch", StatementHandle, parameters);
-    }
-
-    SQLRETURN CallFrame::SQLFetchScroll(
-        SQLHSTMT StatementHandle,
-        SQLSMALLINT FetchOrientation,
-        SQLLEN FetchOffset)
-    {
-        SQLFetchScrollTask::Parameters parameters{FetchOrientation, FetchOffset};
-        return DoTask<SQLFetchScrollTask>("SQLFetchScroll", StatementHandle, parameters);
-    }
-
-    SQLRETURN CallFrame::SQLForeignKeys(
-        ApiForm in_form,
-        SQLHSTMT hstmt,
-        SQLPOINTER szPkCatalogName,
-        SQLSMALLINT cbPkCatalogName,
-        SQLPOINTER szPkSchemaName,
-        SQLSMALLINT cbPkSchemaName,
-        SQLPOINTER szPkTableName,
-        SQLSMALLINT cbPkTableName,
-        SQLPOINTER szFkCatalogName,
-        SQLSMALLINT cbFkCatalogName,
-        SQLPOINTER szFkSchemaName,
-        SQLSMALLINT cbFkSchemaName,
-        SQLPOINTER szFkTableName,
-        SQLSMALLINT cbFkTableName)
-    {
-        return DoFormTask<SQLForeignKeysTask>(
-            in_form, "SQLForeignKeys", "SQLForeignKeysW", hstmt, szPkCatalogName, cbPkCatalogName, szPkSchemaName,
-            cbPkSchemaName, szPkTableName, cbPkTableName, szFkCatalogName, cbFkCatalogName, szFkSchemaName,
-            cbFkSchemaName, szFkTableName, cbFkTableName);
     }
 
     SQLRETURN CallFrame::SQLFreeStmt(
@@ -930,16 +709,11 @@ namespace Kelvo::ODBC
 
     SQLRETURN CallFrame::SQLGetData(
         SQLHSTMT StatementHandle,
-        SQLUSMALLINT ColumnNumber,
-        SQLSMALLINT TargetType,
-        SQLPOINTER TargetValue,
-        SQLLEN BufferLength,
-        SQLLEN* StrLen_or_Ind)
+        SQLGetDataTask::Parameters in_parameters)
     {
         if (Driver::s_getDataAsyncCapable.load(std::memory_order_acquire))
         {
-            SQLGetDataTask::Parameters parameters{ColumnNumber, TargetType, TargetValue, BufferLength, StrLen_or_Ind};
-            return DoTask<SQLGetDataTask>("SQLGetData", StatementHandle, parameters);
+            return DoTask<SQLGetDataTask>("SQLGetData", StatementHandle, in_parameters);
         }
         // The lean road: no entry records. The statement is marked busy, as a synchronous
         // call of the task frame marks it, rather than holding the container lock across
@@ -976,7 +750,7 @@ namespace Kelvo::ODBC
             }
             EventHandlerHelper events(SQL_API_SQLGETDATA);
             events.StartStatementFunction(statement->GetDSIStatementOrNull());
-            return statement->SQLGetData(ColumnNumber, TargetType, TargetValue, BufferLength, StrLen_or_Ind);
+            return SQLGetDataTask::DoSynchronously(*statement, in_parameters);
         }
         catch (...)
         {
@@ -1128,23 +902,6 @@ namespace Kelvo::ODBC
             });
     }
 
-    SQLRETURN CallFrame::SQLGetTypeInfo(
-        ApiForm in_form,
-        SQLHSTMT StatementHandle,
-        SQLSMALLINT DataType)
-    {
-        SQLGetTypeInfoTask::Parameters parameters{DataType};
-        return DoTask<SQLGetTypeInfoTask>(
-            (ApiForm::API_WIDE == in_form) ? "SQLGetTypeInfoW" : "SQLGetTypeInfo", StatementHandle, parameters);
-    }
-
-    SQLRETURN CallFrame::SQLMoreResults(
-        SQLHSTMT hstmt)
-    {
-        SQLMoreResultsTask::Parameters parameters{};
-        return DoTask<SQLMoreResultsTask>("SQLMoreResults", hstmt, parameters);
-    }
-
     SQLRETURN CallFrame::SQLNativeSql(
         ApiForm in_form,
         SQLHDBC hdbc,
@@ -1159,95 +916,6 @@ namespace Kelvo::ODBC
             [&]() { return ConnectionCalls::NativeSql(in_form, hdbc, szSqlStrIn, cbSqlStrIn, szSqlStr, cbSqlStrMax, pcbSqlStr); });
     }
 
-    SQLRETURN CallFrame::SQLNumParams(
-        SQLHSTMT hstmt,
-        SQLSMALLINT* pcpar)
-    {
-        SQLNumParamsTask::Parameters parameters{pcpar};
-        return DoTask<SQLNumParamsTask>("SQLNumParams", hstmt, parameters);
-    }
-
-    SQLRETURN CallFrame::SQLNumResultCols(
-        SQLHSTMT StatementHandle,
-        SQLSMALLINT* ColumnCount)
-    {
-        SQLNumResultColsTask::Parameters parameters{ColumnCount};
-        return DoTask<SQLNumResultColsTask>("SQLNumResultCols", StatementHandle, parameters);
-    }
-
-    SQLRETURN CallFrame::SQLParamData(
-        SQLHSTMT StatementHandle,
-        SQLPOINTER* Value)
-    {
-        SQLParamDataTask::Parameters parameters{Value};
-        return DoTask<SQLParamDataTask>("SQLParamData", StatementHandle, parameters);
-    }
-
-    SQLRETURN CallFrame::SQLPrepare(
-        ApiForm in_form,
-        SQLHSTMT StatementHandle,
-        SQLPOINTER StatementText,
-        SQLINTEGER TextLength)
-    {
-        return DoFormTask<SQLPrepareTask>(in_form, "SQLPrepare", "SQLPrepareW", StatementHandle, StatementText, TextLength);
-    }
-
-    SQLRETURN CallFrame::SQLPrimaryKeys(
-        ApiForm in_form,
-        SQLHSTMT hstmt,
-        SQLPOINTER szCatalogName,
-        SQLSMALLINT cbCatalogName,
-        SQLPOINTER szSchemaName,
-        SQLSMALLINT cbSchemaName,
-        SQLPOINTER szTableName,
-        SQLSMALLINT cbTableName)
-    {
-        return DoFormTask<SQLPrimaryKeysTask>(
-            in_form, "SQLPrimaryKeys", "SQLPrimaryKeysW", hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName,
-            szTableName, cbTableName);
-    }
-
-    SQLRETURN CallFrame::SQLProcedureColumns(
-        ApiForm in_form,
-        SQLHSTMT hstmt,
-        SQLPOINTER szCatalogName,
-        SQLSMALLINT cbCatalogName,
-        SQLPOINTER szSchemaName,
-        SQLSMALLINT cbSchemaName,
-        SQLPOINTER szProcName,
-        SQLSMALLINT cbProcName,
-        SQLPOINTER szColumnName,
-        SQLSMALLINT cbColumnName)
-    {
-        return DoFormTask<SQLProcedureColumnsTask>(
-            in_form, "SQLProcedureColumns", "SQLProcedureColumnsW", hstmt, szCatalogName, cbCatalogName, szSchemaName,
-            cbSchemaName, szProcName, cbProcName, szColumnName, cbColumnName);
-    }
-
-    SQLRETURN CallFrame::SQLProcedures(
-        ApiForm in_form,
-        SQLHSTMT hstmt,
-        SQLPOINTER szCatalogName,
-        SQLSMALLINT cbCatalogName,
-        SQLPOINTER szSchemaName,
-        SQLSMALLINT cbSchemaName,
-        SQLPOINTER szProcName,
-        SQLSMALLINT cbProcName)
-    {
-        return DoFormTask<SQLProceduresTask>(
-            in_form, "SQLProcedures", "SQLProceduresW", hstmt, szCatalogName, cbCatalogName, szSchemaName, cbSchemaName,
-            szProcName, cbProcName);
-    }
-
-    SQLRETURN CallFrame::SQLPutData(
-        SQLHSTMT StatementHandle,
-        SQLPOINTER Data,
-        SQLLEN StrLen_or_Ind)
-    {
-        SQLPutDataTask::Parameters parameters{Data, StrLen_or_Ind};
-        return DoTask<SQLPutDataTask>("SQLPutData", StatementHandle, parameters);
-    }
-
     SQLRETURN CallFrame::SQLRowCount(
         SQLHSTMT StatementHandle,
         SQLLEN* RowCount)
@@ -1256,22 +924,6 @@ namespace Kelvo::ODBC
             "SQLRowCount", SQL_API_SQLROWCOUNT, StatementHandle,
             [&](ICallFrameStatement& io_statement) { return io_statement.SQLRowCount(RowCount); },
             [&]() { WriteOutput<SQLLEN>(RowCount, -1); });
-    }
-
-    SQLRETURN CallFrame::SQLSetConnectAttr(
-        ApiForm in_form,
-        SQLHDBC ConnectionHandle,
-        SQLINTEGER Attribute,
-        SQLPOINTER Value,
-        SQLINTEGER StringLength)
-    {
-        if (ApiForm::API_ANSI == in_form)
-        {
-            SQLSetConnectAttrTask<0>::Parameters parameters{Attribute, Value, StringLength};
-            return DoTask<SQLSetConnectAttrTask<0>>("SQLSetConnectAttr", ConnectionHandle, parameters);
-        }
-        SQLSetConnectAttrTask<1>::Parameters parameters{Attribute, Value, StringLength};
-        return DoTask<SQLSetConnectAttrTask<1>>("SQLSetConnectAttrW", ConnectionHandle, parameters);
     }
 
     SQLRETURN CallFrame::SQLSetCursorName(
@@ -1344,16 +996,6 @@ namespace Kelvo::ODBC
             []() {});
     }
 
-    SQLRETURN CallFrame::SQLSetPos(
-        SQLHSTMT hstmt,
-        SQLSETPOSIROW irow,
-        SQLUSMALLINT fOption,
-        SQLUSMALLINT fLock)
-    {
-        SQLSetPosTask::Parameters parameters{irow, fOption, fLock};
-        return DoTask<SQLSetPosTask>("SQLSetPos", hstmt, parameters);
-    }
-
     SQLRETURN CallFrame::SQLSetStmtAttr(
         ApiForm in_form,
         SQLHSTMT StatementHandle,
@@ -1375,70 +1017,4 @@ namespace Kelvo::ODBC
             });
     }
 
-    SQLRETURN CallFrame::SQLSpecialColumns(
-        ApiForm in_form,
-        SQLHSTMT StatementHandle,
-        SQLUSMALLINT IdentifierType,
-        SQLPOINTER CatalogName,
-        SQLSMALLINT NameLength1,
-        SQLPOINTER SchemaName,
-        SQLSMALLINT NameLength2,
-        SQLPOINTER TableName,
-        SQLSMALLINT NameLength3,
-        SQLUSMALLINT Scope,
-        SQLUSMALLINT Nullable)
-    {
-        return DoFormTask<SQLSpecialColumnsTask>(
-            in_form, "SQLSpecialColumns", "SQLSpecialColumnsW", StatementHandle, IdentifierType, CatalogName, NameLength1,
-            SchemaName, NameLength2, TableName, NameLength3, Scope, Nullable);
-    }
-
-    SQLRETURN CallFrame::SQLStatistics(
-        ApiForm in_form,
-        SQLHSTMT StatementHandle,
-        SQLPOINTER CatalogName,
-        SQLSMALLINT NameLength1,
-        SQLPOINTER SchemaName,
-        SQLSMALLINT NameLength2,
-        SQLPOINTER TableName,
-        SQLSMALLINT NameLength3,
-        SQLUSMALLINT Unique,
-        SQLUSMALLINT Reserved)
-    {
-        return DoFormTask<SQLStatisticsTask>(
-            in_form, "SQLStatistics", "SQLStatisticsW", StatementHandle, CatalogName, NameLength1, SchemaName,
-            NameLength2, TableName, NameLength3, Unique, Reserved);
-    }
-
-    SQLRETURN CallFrame::SQLTablePrivileges(
-        ApiForm in_form,
-        SQLHSTMT hstmt,
-        SQLPOINTER szCatalogName,
-        SQLSMALLINT cbCatalogName,
-        SQLPOINTER szSchemaName,
-        SQLSMALLINT cbSchemaName,
-        SQLPOINTER szTableName,
-        SQLSMALLINT cbTableName)
-    {
-        return DoFormTask<SQLTablePrivilegesTask>(
-            in_form, "SQLTablePrivileges", "SQLTablePrivilegesW", hstmt, szCatalogName, cbCatalogName, szSchemaName,
-            cbSchemaName, szTableName, cbTableName);
-    }
-
-    SQLRETURN CallFrame::SQLTables(
-        ApiForm in_form,
-        SQLHSTMT StatementHandle,
-        SQLPOINTER CatalogName,
-        SQLSMALLINT NameLength1,
-        SQLPOINTER SchemaName,
-        SQLSMALLINT NameLength2,
-        SQLPOINTER TableName,
-        SQLSMALLINT NameLength3,
-        SQLPOINTER TableType,
-        SQLSMALLINT NameLength4)
-    {
-        return DoFormTask<SQLTablesTask>(
-            in_form, "SQLTables", "SQLTablesW", StatementHandle, CatalogName, NameLength1, SchemaName, NameLength2,
-            TableName, NameLength3, TableType, NameLength4);
-    }
 }

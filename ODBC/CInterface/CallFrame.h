@@ -1,41 +1,63 @@
 #pragma once
 
+#include "ODBC/CInterface/ConnectionTasks.h"
 #include "ODBC/CInterface/ICallFrame.h"
+#include "ODBC/CInterface/StatementTasks.h"
 
 namespace Kelvo::ODBC
 {
+    class DiagManager;
     class IEnvironmentConnection;
 }
 
 namespace Kelvo::ODBC
 {
-    /// The call frame: the functions that may run as tasks go through DoTask with their task
-    /// kind (directly, serialised per handle, or as a task on the process thread pool that a
-    /// repeat of the call collects); every other function runs synchronously on the
-    /// caller's thread in the body shape (entry record, lookup, notifications, the handle
-    /// object's method, failures posted on the handle). Statements and descriptors are
-    /// reached through ICallFrameStatement and ICallFrameDescriptor, which their objects
-    /// implement; a handle that names none answers SQL_INVALID_HANDLE.
-    class CallFrame : public ICallFrame
+    /// The call frame of the functions that never run as tasks: one operation per ODBC
+    /// function, taking the export's arguments as the application passed them. The ANSI
+    /// and wide exports of a function share one operation and tell it their form; their
+    /// text pointers arrive untyped, since only the frame knows how to decode them (by the
+    /// connection's encoding, by an attribute's kind). The functions that may run as tasks
+    /// do not come here: their exports fill the task kind's Parameters record and enter
+    /// DoTask themselves (SQLEndTran and SQLGetData come here with that record, since
+    /// they run as tasks only on some handles or drivers).
+    ///
+    /// Each operation runs synchronously on the caller's thread in the body shape (entry
+    /// record, lookup, notifications, the handle object's method, failures posted on the
+    /// handle). Statements and descriptors are reached through ICallFrameStatement and
+    /// ICallFrameDescriptor, which their objects implement; a handle that names none
+    /// answers SQL_INVALID_HANDLE. The exports have already checked the driver state and
+    /// masked floating-point exceptions.
+    ///
+    /// The environment allocation and release, the diagnostic functions and the
+    /// environment registry are the export layer's own. The operations are virtual so that
+    /// a test can install a frame of its own (SetCallFrame).
+    class CallFrame
     {
     public:
-        DiagManager* GetDiagManager(SQLSMALLINT in_handleType, SQLHANDLE in_handle) override;
-        SQLRETURN FreeHandle(SQLSMALLINT in_handleType, SQLHANDLE in_handle) override;
+        virtual ~CallFrame() = default;
 
-        SQLRETURN SQLAllocHandle(
+        /// The diagnostics area of a connection, statement or descriptor handle; null when
+        /// the handle names none.
+        virtual DiagManager* GetDiagManager(SQLSMALLINT in_handleType, SQLHANDLE in_handle);
+
+        /// Frees a connection, statement or descriptor through its parent object;
+        /// SQL_INVALID_HANDLE when the handle names none.
+        virtual SQLRETURN FreeHandle(SQLSMALLINT in_handleType, SQLHANDLE in_handle);
+
+        virtual SQLRETURN SQLAllocHandle(
             SQLSMALLINT HandleType,
             SQLHANDLE InputHandle,
-            SQLHANDLE* OutputHandle) override;
+            SQLHANDLE* OutputHandle);
 
-        SQLRETURN SQLBindCol(
+        virtual SQLRETURN SQLBindCol(
             SQLHSTMT StatementHandle,
             SQLUSMALLINT ColumnNumber,
             SQLSMALLINT TargetType,
             SQLPOINTER TargetValue,
             SQLLEN BufferLength,
-            SQLLEN* StrLen_or_Ind) override;
+            SQLLEN* StrLen_or_Ind);
 
-        SQLRETURN SQLBindParameter(
+        virtual SQLRETURN SQLBindParameter(
             SQLHSTMT hstmt,
             SQLUSMALLINT ipar,
             SQLSMALLINT fParamType,
@@ -45,191 +67,71 @@ namespace Kelvo::ODBC
             SQLSMALLINT ibScale,
             SQLPOINTER rgbValue,
             SQLLEN cbValueMax,
-            SQLLEN* pcbValue) override;
+            SQLLEN* pcbValue);
 
-        SQLRETURN SQLBrowseConnect(
-            ApiForm in_form,
-            SQLHDBC hdbc,
-            SQLPOINTER szConnStrIn,
-            SQLSMALLINT cbConnStrIn,
-            SQLPOINTER szConnStrOut,
-            SQLSMALLINT cbConnStrOutMax,
-            SQLSMALLINT* pcbConnStrOut) override;
+        virtual SQLRETURN SQLCancel(
+            SQLHSTMT StatementHandle);
 
-        SQLRETURN SQLCancel(
-            SQLHSTMT StatementHandle) override;
-
-        SQLRETURN SQLCancelHandle(
+        virtual SQLRETURN SQLCancelHandle(
             SQLSMALLINT HandleType,
-            SQLHANDLE InputHandle) override;
+            SQLHANDLE InputHandle);
 
-        SQLRETURN SQLCloseCursor(
-            SQLHSTMT StatementHandle) override;
+        virtual SQLRETURN SQLCloseCursor(
+            SQLHSTMT StatementHandle);
 
-        SQLRETURN SQLColAttribute(
-            ApiForm in_form,
-            SQLHSTMT StatementHandle,
-            SQLUSMALLINT ColumnNumber,
-            SQLUSMALLINT FieldIdentifier,
-            SQLPOINTER CharacterAttribute,
-            SQLSMALLINT BufferLength,
-            SQLSMALLINT* StringLength,
-            SQLLEN* NumericAttribute) override;
-
-        SQLRETURN SQLColumnPrivileges(
-            ApiForm in_form,
-            SQLHSTMT hstmt,
-            SQLPOINTER szCatalogName,
-            SQLSMALLINT cbCatalogName,
-            SQLPOINTER szSchemaName,
-            SQLSMALLINT cbSchemaName,
-            SQLPOINTER szTableName,
-            SQLSMALLINT cbTableName,
-            SQLPOINTER szColumnName,
-            SQLSMALLINT cbColumnName) override;
-
-        SQLRETURN SQLColumns(
-            ApiForm in_form,
-            SQLHSTMT StatementHandle,
-            SQLPOINTER CatalogName,
-            SQLSMALLINT NameLength1,
-            SQLPOINTER SchemaName,
-            SQLSMALLINT NameLength2,
-            SQLPOINTER TableName,
-            SQLSMALLINT NameLength3,
-            SQLPOINTER ColumnName,
-            SQLSMALLINT NameLength4) override;
-
-        SQLRETURN SQLConnect(
-            ApiForm in_form,
-            SQLHDBC ConnectionHandle,
-            SQLPOINTER ServerName,
-            SQLSMALLINT NameLength1,
-            SQLPOINTER UserName,
-            SQLSMALLINT NameLength2,
-            SQLPOINTER Authentication,
-            SQLSMALLINT NameLength3) override;
-
-        SQLRETURN SQLCopyDesc(
+        virtual SQLRETURN SQLCopyDesc(
             SQLHDESC SourceDescHandle,
-            SQLHDESC TargetDescHandle) override;
+            SQLHDESC TargetDescHandle);
 
-        SQLRETURN SQLDescribeCol(
-            ApiForm in_form,
-            SQLHSTMT StatementHandle,
-            SQLUSMALLINT ColumnNumber,
-            SQLPOINTER ColumnName,
-            SQLSMALLINT BufferLength,
-            SQLSMALLINT* NameLength,
-            SQLSMALLINT* DataType,
-            SQLULEN* ColumnSize,
-            SQLSMALLINT* DecimalDigits,
-            SQLSMALLINT* Nullable) override;
-
-        SQLRETURN SQLDescribeParam(
-            SQLHSTMT hstmt,
-            SQLUSMALLINT ipar,
-            SQLSMALLINT* pfSqlType,
-            SQLULEN* pcbParamDef,
-            SQLSMALLINT* pibScale,
-            SQLSMALLINT* pfNullable) override;
-
-        SQLRETURN SQLDisconnect(
-            SQLHDBC ConnectionHandle) override;
-
-        SQLRETURN SQLDriverConnect(
-            ApiForm in_form,
-            SQLHDBC hdbc,
-            SQLHWND hwnd,
-            SQLPOINTER szConnStrIn,
-            SQLSMALLINT cbConnStrIn,
-            SQLPOINTER szConnStrOut,
-            SQLSMALLINT cbConnStrOutMax,
-            SQLSMALLINT* pcbConnStrOut,
-            SQLUSMALLINT fDriverCompletion) override;
-
-        SQLRETURN SQLEndTran(
+        /// A connection's transaction ends as a task (SQLEndTranTask); an environment's on
+        /// each of its connections in turn.
+        virtual SQLRETURN SQLEndTran(
             SQLSMALLINT HandleType,
             SQLHANDLE Handle,
-            SQLSMALLINT CompletionType) override;
+            SQLEndTranTask::Parameters in_parameters);
 
-        SQLRETURN SQLExecDirect(
-            ApiForm in_form,
-            SQLHSTMT StatementHandle,
-            SQLPOINTER StatementText,
-            SQLINTEGER TextLength) override;
-
-        SQLRETURN SQLExecute(
-            SQLHSTMT StatementHandle) override;
-
-        SQLRETURN SQLExtendedFetch(
+        virtual SQLRETURN SQLExtendedFetch(
             SQLHSTMT hstmt,
             SQLUSMALLINT fFetchType,
             SQLLEN irow,
             SQLULEN* pcrow,
-            SQLUSMALLINT* rgfRowStatus) override;
+            SQLUSMALLINT* rgfRowStatus);
 
-        SQLRETURN SQLFetch(
-            SQLHSTMT StatementHandle) override;
-
-        SQLRETURN SQLFetchScroll(
+        virtual SQLRETURN SQLFreeStmt(
             SQLHSTMT StatementHandle,
-            SQLSMALLINT FetchOrientation,
-            SQLLEN FetchOffset) override;
+            SQLUSMALLINT Option);
 
-        SQLRETURN SQLForeignKeys(
-            ApiForm in_form,
-            SQLHSTMT hstmt,
-            SQLPOINTER szPkCatalogName,
-            SQLSMALLINT cbPkCatalogName,
-            SQLPOINTER szPkSchemaName,
-            SQLSMALLINT cbPkSchemaName,
-            SQLPOINTER szPkTableName,
-            SQLSMALLINT cbPkTableName,
-            SQLPOINTER szFkCatalogName,
-            SQLSMALLINT cbFkCatalogName,
-            SQLPOINTER szFkSchemaName,
-            SQLSMALLINT cbFkSchemaName,
-            SQLPOINTER szFkTableName,
-            SQLSMALLINT cbFkTableName) override;
-
-        SQLRETURN SQLFreeStmt(
-            SQLHSTMT StatementHandle,
-            SQLUSMALLINT Option) override;
-
-        SQLRETURN SQLGetConnectAttr(
+        virtual SQLRETURN SQLGetConnectAttr(
             ApiForm in_form,
             SQLHDBC ConnectionHandle,
             SQLINTEGER Attribute,
             SQLPOINTER Value,
             SQLINTEGER BufferLength,
-            SQLINTEGER* StringLength) override;
+            SQLINTEGER* StringLength);
 
-        SQLRETURN SQLGetCursorName(
+        virtual SQLRETURN SQLGetCursorName(
             ApiForm in_form,
             SQLHSTMT StatementHandle,
             SQLPOINTER CursorName,
             SQLSMALLINT BufferLength,
-            SQLSMALLINT* NameLength) override;
+            SQLSMALLINT* NameLength);
 
-        SQLRETURN SQLGetData(
+        /// A task (SQLGetDataTask) when the driver lets SQLGetData run asynchronously, else
+        /// the lean road on the caller's thread.
+        virtual SQLRETURN SQLGetData(
             SQLHSTMT StatementHandle,
-            SQLUSMALLINT ColumnNumber,
-            SQLSMALLINT TargetType,
-            SQLPOINTER TargetValue,
-            SQLLEN BufferLength,
-            SQLLEN* StrLen_or_Ind) override;
+            SQLGetDataTask::Parameters in_parameters);
 
-        SQLRETURN SQLGetDescField(
+        virtual SQLRETURN SQLGetDescField(
             ApiForm in_form,
             SQLHDESC DescriptorHandle,
             SQLSMALLINT RecNumber,
             SQLSMALLINT FieldIdentifier,
             SQLPOINTER Value,
             SQLINTEGER BufferLength,
-            SQLINTEGER* StringLength) override;
+            SQLINTEGER* StringLength);
 
-        SQLRETURN SQLGetDescRec(
+        virtual SQLRETURN SQLGetDescRec(
             ApiForm in_form,
             SQLHDESC DescriptorHandle,
             SQLSMALLINT RecNumber,
@@ -241,134 +143,64 @@ namespace Kelvo::ODBC
             SQLLEN* Length,
             SQLSMALLINT* Precision,
             SQLSMALLINT* Scale,
-            SQLSMALLINT* Nullable) override;
+            SQLSMALLINT* Nullable);
 
-        SQLRETURN SQLGetEnvAttr(
+        virtual SQLRETURN SQLGetEnvAttr(
             SQLHENV EnvironmentHandle,
             SQLINTEGER Attribute,
             SQLPOINTER Value,
             SQLINTEGER BufferLength,
-            SQLINTEGER* StringLength) override;
+            SQLINTEGER* StringLength);
 
-        SQLRETURN SQLGetFunctions(
+        virtual SQLRETURN SQLGetFunctions(
             SQLHDBC ConnectionHandle,
             SQLUSMALLINT FunctionId,
-            SQLUSMALLINT* Supported) override;
+            SQLUSMALLINT* Supported);
 
-        SQLRETURN SQLGetInfo(
+        virtual SQLRETURN SQLGetInfo(
             ApiForm in_form,
             SQLHDBC ConnectionHandle,
             SQLUSMALLINT InfoType,
             SQLPOINTER InfoValue,
             SQLSMALLINT BufferLength,
-            SQLSMALLINT* StringLength) override;
+            SQLSMALLINT* StringLength);
 
-        SQLRETURN SQLGetStmtAttr(
+        virtual SQLRETURN SQLGetStmtAttr(
             ApiForm in_form,
             SQLHSTMT StatementHandle,
             SQLINTEGER Attribute,
             SQLPOINTER Value,
             SQLINTEGER BufferLength,
-            SQLINTEGER* StringLength) override;
+            SQLINTEGER* StringLength);
 
-        SQLRETURN SQLGetTypeInfo(
-            ApiForm in_form,
-            SQLHSTMT StatementHandle,
-            SQLSMALLINT DataType) override;
-
-        SQLRETURN SQLMoreResults(
-            SQLHSTMT hstmt) override;
-
-        SQLRETURN SQLNativeSql(
+        virtual SQLRETURN SQLNativeSql(
             ApiForm in_form,
             SQLHDBC hdbc,
             SQLPOINTER szSqlStrIn,
             SQLINTEGER cbSqlStrIn,
             SQLPOINTER szSqlStr,
             SQLINTEGER cbSqlStrMax,
-            SQLINTEGER* pcbSqlStr) override;
+            SQLINTEGER* pcbSqlStr);
 
-        SQLRETURN SQLNumParams(
-            SQLHSTMT hstmt,
-            SQLSMALLINT* pcpar) override;
-
-        SQLRETURN SQLNumResultCols(
+        virtual SQLRETURN SQLRowCount(
             SQLHSTMT StatementHandle,
-            SQLSMALLINT* ColumnCount) override;
+            SQLLEN* RowCount);
 
-        SQLRETURN SQLParamData(
-            SQLHSTMT StatementHandle,
-            SQLPOINTER* Value) override;
-
-        SQLRETURN SQLPrepare(
-            ApiForm in_form,
-            SQLHSTMT StatementHandle,
-            SQLPOINTER StatementText,
-            SQLINTEGER TextLength) override;
-
-        SQLRETURN SQLPrimaryKeys(
-            ApiForm in_form,
-            SQLHSTMT hstmt,
-            SQLPOINTER szCatalogName,
-            SQLSMALLINT cbCatalogName,
-            SQLPOINTER szSchemaName,
-            SQLSMALLINT cbSchemaName,
-            SQLPOINTER szTableName,
-            SQLSMALLINT cbTableName) override;
-
-        SQLRETURN SQLProcedureColumns(
-            ApiForm in_form,
-            SQLHSTMT hstmt,
-            SQLPOINTER szCatalogName,
-            SQLSMALLINT cbCatalogName,
-            SQLPOINTER szSchemaName,
-            SQLSMALLINT cbSchemaName,
-            SQLPOINTER szProcName,
-            SQLSMALLINT cbProcName,
-            SQLPOINTER szColumnName,
-            SQLSMALLINT cbColumnName) override;
-
-        SQLRETURN SQLProcedures(
-            ApiForm in_form,
-            SQLHSTMT hstmt,
-            SQLPOINTER szCatalogName,
-            SQLSMALLINT cbCatalogName,
-            SQLPOINTER szSchemaName,
-            SQLSMALLINT cbSchemaName,
-            SQLPOINTER szProcName,
-            SQLSMALLINT cbProcName) override;
-
-        SQLRETURN SQLPutData(
-            SQLHSTMT StatementHandle,
-            SQLPOINTER Data,
-            SQLLEN StrLen_or_Ind) override;
-
-        SQLRETURN SQLRowCount(
-            SQLHSTMT StatementHandle,
-            SQLLEN* RowCount) override;
-
-        SQLRETURN SQLSetConnectAttr(
-            ApiForm in_form,
-            SQLHDBC ConnectionHandle,
-            SQLINTEGER Attribute,
-            SQLPOINTER Value,
-            SQLINTEGER StringLength) override;
-
-        SQLRETURN SQLSetCursorName(
+        virtual SQLRETURN SQLSetCursorName(
             ApiForm in_form,
             SQLHSTMT StatementHandle,
             SQLPOINTER CursorName,
-            SQLSMALLINT NameLength) override;
+            SQLSMALLINT NameLength);
 
-        SQLRETURN SQLSetDescField(
+        virtual SQLRETURN SQLSetDescField(
             ApiForm in_form,
             SQLHDESC DescriptorHandle,
             SQLSMALLINT RecNumber,
             SQLSMALLINT FieldIdentifier,
             SQLPOINTER Value,
-            SQLINTEGER BufferLength) override;
+            SQLINTEGER BufferLength);
 
-        SQLRETURN SQLSetDescRec(
+        virtual SQLRETURN SQLSetDescRec(
             SQLHDESC DescriptorHandle,
             SQLSMALLINT RecNumber,
             SQLSMALLINT Type,
@@ -378,73 +210,20 @@ namespace Kelvo::ODBC
             SQLSMALLINT Scale,
             SQLPOINTER Data,
             SQLLEN* StringLength,
-            SQLLEN* Indicator) override;
+            SQLLEN* Indicator);
 
-        SQLRETURN SQLSetEnvAttr(
+        virtual SQLRETURN SQLSetEnvAttr(
             SQLHENV EnvironmentHandle,
             SQLINTEGER Attribute,
             SQLPOINTER Value,
-            SQLINTEGER StringLength) override;
+            SQLINTEGER StringLength);
 
-        SQLRETURN SQLSetPos(
-            SQLHSTMT hstmt,
-            SQLSETPOSIROW irow,
-            SQLUSMALLINT fOption,
-            SQLUSMALLINT fLock) override;
-
-        SQLRETURN SQLSetStmtAttr(
+        virtual SQLRETURN SQLSetStmtAttr(
             ApiForm in_form,
             SQLHSTMT StatementHandle,
             SQLINTEGER Attribute,
             SQLPOINTER Value,
-            SQLINTEGER StringLength) override;
-
-        SQLRETURN SQLSpecialColumns(
-            ApiForm in_form,
-            SQLHSTMT StatementHandle,
-            SQLUSMALLINT IdentifierType,
-            SQLPOINTER CatalogName,
-            SQLSMALLINT NameLength1,
-            SQLPOINTER SchemaName,
-            SQLSMALLINT NameLength2,
-            SQLPOINTER TableName,
-            SQLSMALLINT NameLength3,
-            SQLUSMALLINT Scope,
-            SQLUSMALLINT Nullable) override;
-
-        SQLRETURN SQLStatistics(
-            ApiForm in_form,
-            SQLHSTMT StatementHandle,
-            SQLPOINTER CatalogName,
-            SQLSMALLINT NameLength1,
-            SQLPOINTER SchemaName,
-            SQLSMALLINT NameLength2,
-            SQLPOINTER TableName,
-            SQLSMALLINT NameLength3,
-            SQLUSMALLINT Unique,
-            SQLUSMALLINT Reserved) override;
-
-        SQLRETURN SQLTablePrivileges(
-            ApiForm in_form,
-            SQLHSTMT hstmt,
-            SQLPOINTER szCatalogName,
-            SQLSMALLINT cbCatalogName,
-            SQLPOINTER szSchemaName,
-            SQLSMALLINT cbSchemaName,
-            SQLPOINTER szTableName,
-            SQLSMALLINT cbTableName) override;
-
-        SQLRETURN SQLTables(
-            ApiForm in_form,
-            SQLHSTMT StatementHandle,
-            SQLPOINTER CatalogName,
-            SQLSMALLINT NameLength1,
-            SQLPOINTER SchemaName,
-            SQLSMALLINT NameLength2,
-            SQLPOINTER TableName,
-            SQLSMALLINT NameLength3,
-            SQLPOINTER TableType,
-            SQLSMALLINT NameLength4) override;
+            SQLINTEGER StringLength);
 
     private:
         /// The connection object of a handle, or null.

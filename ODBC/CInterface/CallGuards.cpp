@@ -4,6 +4,7 @@
 
 #include "ODBC/CInterface/CInterfaceUtilities.h"
 #include "ODBC/Driver/Driver.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "Support/ErrorException.h"
 #include "Support/ErrorTrace.h"
@@ -195,13 +196,13 @@ namespace Kelvo::ODBC
             catch (const std::bad_alloc&)
             {
                 LogErrorMessage(
-                    in_handleType, in_handle, Support::DIAG_MEM_ALLOC_ERR, Support::kelvo_wstring(u"MemAllocErr"),
+                    in_handleType, in_handle, Support::DIAG_MEM_ALLOC_ERR, Support::kelvo_wstring(MessageKeys::MemAllocErr),
                     in_functionName);
             }
             catch (...)
             {
                 const ErrorException error(
-                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(u"GenErr1"),
+                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::GenErr1),
                     std::vector<Support::LocalizableString>{Support::LocalizableString(Support::GetCurrentExceptionMessage())},
                     -1, -1);
                 LogErrorMessage(in_handleType, in_handle, error, in_functionName);
@@ -212,7 +213,7 @@ namespace Kelvo::ODBC
             SwallowCurrentException(
                 GetDriverLogOrNull(), "", CALL_GUARDS_CLASS, in_functionName, "EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");
             LogErrorMessage(
-                in_handleType, in_handle, Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(u"GenErr"), in_functionName);
+                in_handleType, in_handle, Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(MessageKeys::GenErr), in_functionName);
         }
     }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ODBC/Attributes/ConnectionAttributesInfo.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "Support/ErrorException.h"
 #include "Support/LocalizableDiagnostic.h"
@@ -26,7 +27,7 @@ namespace Kelvo::ODBC
                 return in_connection.GetCustomAttributeType(in_attribute);
             }
             throw Support::ErrorException(
-                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidAttrIdent"),
+                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidAttrIdent),
                 std::vector<Support::LocalizableString>{
                     Support::LocalizableString(Support::kelvo_wstring(std::to_string(in_attribute)))});
         }

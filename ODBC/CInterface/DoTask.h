@@ -187,25 +187,11 @@ namespace Kelvo::ODBC
     }
 
     /// Posts the exception being handled on the handle of the frame; only inside a catch
-    /// block.
+    /// block. An ErrorException as it is, an allocation failure as HY001 "MemAllocErr",
+    /// anything else as a general error. SQL_ERROR.
     inline SQLRETURN ReportFrameException(SQLSMALLINT in_handleType, SQLHANDLE in_handle, const char* in_functionName) noexcept
     {
-        try
-        {
-            throw;
-        }
-        catch (const Support::ErrorException& in_error)
-        {
-            LogErrorMessage(in_handleType, in_handle, in_error, in_functionName);
-        }
-        catch (const std::bad_alloc&)
-        {
-            LogErrorMessage(in_handleType, in_handle, Support::DIAG_MEM_ALLOC_ERR, Support::kelvo_wstring(u"MemAllocErr"), in_functionName);
-        }
-        catch (...)
-        {
-            LogODBCApiException(in_handleType, in_handle, in_functionName);
-        }
+        LogODBCApiException(in_handleType, in_handle, in_functionName);
         return SQL_ERROR;
     }
 

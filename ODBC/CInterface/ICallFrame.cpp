@@ -9,22 +9,22 @@ namespace Kelvo::ODBC
     namespace
     {
         // Never destroyed: exports may run while the process exits.
-        std::atomic<ICallFrame*> s_installedFrame{nullptr};
+        std::atomic<CallFrame*> s_installedFrame{nullptr};
 
-        ICallFrame& DefaultFrame()
+        CallFrame& DefaultFrame()
         {
             static auto* const s_frame = new CallFrame();
             return *s_frame;
         }
     }
 
-    ICallFrame& GetCallFrame()
+    CallFrame& GetCallFrame()
     {
-        ICallFrame* const installed = s_installedFrame.load(std::memory_order_acquire);
+        CallFrame* const installed = s_installedFrame.load(std::memory_order_acquire);
         return (nullptr == installed) ? DefaultFrame() : *installed;
     }
 
-    ICallFrame* SetCallFrame(ICallFrame* in_frame)
+    CallFrame* SetCallFrame(CallFrame* in_frame)
     {
         return s_installedFrame.exchange(in_frame, std::memory_order_acq_rel);
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "Support/Exceptions/InvalidArgumentException.h"
 #include "Support/Exceptions/SupportError.h"
@@ -39,7 +40,7 @@ namespace Kelvo::ODBC
             {
                 in_warnings->PostWarning(
                     Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR,
-                    Support::kelvo_wstring(u"StrRightTruncWarn"), {}, -1, -1);
+                    Support::kelvo_wstring(MessageKeys::StrRightTruncWarn), {}, -1, -1);
             }
         }
         if (nullptr != out_truncated)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "ODBC/Task/ITaskHandles.h"
 #include "Support/EncodingInfo.h"
@@ -21,7 +22,7 @@ namespace Kelvo::ODBC
         [[noreturn]] void ThrowInvalidTaskTextLength()
         {
             throw Support::ErrorException(
-                Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(u"InvalidStrOrBuffLen"));
+                Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidStrOrBuffLen));
         }
     }
 
@@ -61,7 +62,7 @@ namespace Kelvo::ODBC
         if (truncated)
         {
             throw Support::ErrorException(
-                Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"InputStringToUnicodeConvErr"));
+                Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InputStringToUnicodeConvErr));
         }
     }
 
@@ -175,7 +176,7 @@ namespace Kelvo::ODBC
     SQLRETURN PostTruncationWarning(DiagManager& in_diagnostics, SQLRETURN in_result)
     {
         in_diagnostics.PostWarning(
-            Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, kelvo_wstring(u"StrRightTruncWarn"), -1, -1);
+            Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::StrRightTruncWarn), -1, -1);
         return (SQL_SUCCESS == in_result) ? SQL_SUCCESS_WITH_INFO : in_result;
     }
 

@@ -10,6 +10,7 @@
 #include "ODBC/Attributes/IConnectionContext.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/Descriptor/DescriptorRecordList.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
@@ -24,7 +25,7 @@ namespace Kelvo::ODBC
         [[noreturn]] void ThrowAppDescriptorInvalidField()
         {
             throw Support::ErrorException(
-                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidDescFieldIdent"));
+                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
         }
 
         std::array<std::uint8_t, 16> MakeAppDescriptorIdentity()
@@ -102,7 +103,7 @@ namespace Kelvo::ODBC
         if ((SQL_DESC_ALLOC_TYPE == in_fieldIdent) || (SQL_DESC_NUM_PREC_RADIX == in_fieldIdent))
         {
             throw Support::ErrorException(
-                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"ReadOnlyDescField"));
+                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::ReadOnlyDescField));
         }
     }
 
@@ -111,7 +112,7 @@ namespace Kelvo::ODBC
         if ((0 == in_recNumber) && !m_hasBookmarkRecord)
         {
             throw Support::ErrorException(
-                Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, Support::kelvo_wstring(u"BookmarkColumnNotSupported"));
+                Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::BookmarkColumnNotSupported));
         }
     }
 
@@ -225,7 +226,7 @@ namespace Kelvo::ODBC
     {
         if (in_recNumber >= m_records.size())
         {
-            throw NoDataException(Support::kelvo_wstring(u"InvalidDescIndex"));
+            throw NoDataException(Support::kelvo_wstring(MessageKeys::InvalidDescIndex));
         }
         return (nullptr == m_records[in_recNumber]) ? m_defaultRecord : *m_records[in_recNumber];
     }
@@ -325,7 +326,7 @@ namespace Kelvo::ODBC
         if ((m_header.GetCount() < in_count) || (GetBoundRecordCount() < in_count))
         {
             throw Support::ErrorException(
-                Support::DIAG_WRONG_COUNT_FIELD, Support::ODBC_ERROR, Support::kelvo_wstring(u"DescRecNotSeq"));
+                Support::DIAG_WRONG_COUNT_FIELD, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::DescRecNotSeq));
         }
     }
 

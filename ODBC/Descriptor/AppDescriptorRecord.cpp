@@ -5,6 +5,7 @@
 #include "ODBC/Descriptor/AppDescriptor.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/Descriptor/DescriptorValues.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/AttributeData.h"
 #include "Support/Assertions.h"
@@ -71,7 +72,7 @@ namespace Kelvo::ODBC
     {
         if (!IsAcceptableConciseType(in_conciseType))
         {
-            throw InvalidCTypeException(Support::kelvo_wstring(u"IllegalDescConciseType"));
+            throw InvalidCTypeException(Support::kelvo_wstring(MessageKeys::IllegalDescConciseType));
         }
         const SQLSMALLINT previous = GetConciseType();
         m_cData->SetCType(in_conciseType);
@@ -150,7 +151,7 @@ namespace Kelvo::ODBC
                 return WriteDescriptorValue<SQLINTEGER>(metadata.GetEncoding(), out_value, out_length);
             default:
                 KELVO_LOG_TRACE(nullptr, "Kelvo::ODBC", "AppDescriptorRecord", "in_fieldIdent=%d", static_cast<int>(in_fieldIdent));
-                throw ODBCInternalException(Support::kelvo_wstring(u"InvalidDescFieldIdent"));
+                throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
         }
     }
 
@@ -199,7 +200,7 @@ namespace Kelvo::ODBC
                 if ((0 != radix) && (2 != radix) && (10 != radix))
                 {
                     throw Support::ErrorException(
-                        Support::DIAG_INVALID_ATTR_VAL, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidNumPrecRadix"));
+                        Support::DIAG_INVALID_ATTR_VAL, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidNumPrecRadix));
                 }
                 changed = ReplaceAppRecordValue(
                     metadata.GetNumPrecRadix(), radix, [&](SQLINTEGER v) { metadata.SetNumPrecRadix(v); });
@@ -231,7 +232,7 @@ namespace Kelvo::ODBC
                 if ((encoding < 0) || (encoding > Support::ENC_MAX))
                 {
                     throw Support::ErrorException(
-                        Support::DIAG_INVALID_ATTR_VAL, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidEncodingType"));
+                        Support::DIAG_INVALID_ATTR_VAL, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidEncodingType));
                 }
                 changed = ReplaceAppRecordValue(
                     static_cast<SQLINTEGER>(metadata.GetEncoding()), encoding,
@@ -240,7 +241,7 @@ namespace Kelvo::ODBC
             }
             default:
                 KELVO_LOG_TRACE(nullptr, "Kelvo::ODBC", "AppDescriptorRecord", "in_fieldIdent=%d", static_cast<int>(in_fieldIdent));
-                throw ODBCInternalException(Support::kelvo_wstring(u"InvalidDescFieldIdent"));
+                throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
         }
         // The buffer was bound for the old description: the application binds it again.
         m_cData->ClearDataPointer();

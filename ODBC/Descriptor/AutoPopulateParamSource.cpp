@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "ODBC/MessageKeys.h"
 #include "Support/AttributeData.h"
 #include "Support/EncodingInfo.h"
 #include "Support/Exceptions/CallbackException.h"
@@ -19,7 +20,7 @@ namespace Kelvo::ODBC
     {
         [[noreturn]] void ThrowCannotQueryDuringPopulate()
         {
-            KELVO_THROW(BadStateException(Support::ODBC_ERROR, kelvo_wstring(u"CannotQueryParmSrcDuringPopulate")));
+            KELVO_THROW(BadStateException(Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CannotQueryParmSrcDuringPopulate)));
         }
 
         /// Runs a record change; a failure reaches the data source as CallbackException
@@ -102,7 +103,7 @@ namespace Kelvo::ODBC
                 stored = SQL_PARAM_OUTPUT;
                 break;
             default:
-                KELVO_THROW(CallbackException(Support::ODBC_ERROR, kelvo_wstring(u"InvalidParameterType")));
+                KELVO_THROW(CallbackException(Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidParameterType)));
         }
         WriteRecordField<SQLSMALLINT>(SQL_DESC_PARAMETER_TYPE, stored);
     }
@@ -173,7 +174,7 @@ namespace Kelvo::ODBC
 
     bool AutoPopulateParamSource::IsPushedValue()
     {
-        KELVO_THROW(BadStateException(Support::ODBC_ERROR, kelvo_wstring(u"PushValueStatusUnknown")));
+        KELVO_THROW(BadStateException(Support::ODBC_ERROR, kelvo_wstring(MessageKeys::PushValueStatusUnknown)));
     }
 
     bool AutoPopulateParamSource::IsNull()

@@ -1,6 +1,7 @@
 #include "ODBC/Descriptor/DataParamSource.h"
 
 #include "DSI/IConnection.h"
+#include "ODBC/MessageKeys.h"
 #include "Support/AttributeData.h"
 #include "Support/Exceptions/CallbackException.h"
 #include "Support/MessageComponents.h"
@@ -15,7 +16,7 @@ namespace Kelvo::ODBC
     {
         [[noreturn]] void ThrowCannotSetDuringPushData()
         {
-            KELVO_THROW(Support::BadStateException(Support::ODBC_ERROR, Support::kelvo_wstring(u"CannotSetParmSrcAttrDuringPushData")));
+            KELVO_THROW(Support::BadStateException(Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::CannotSetParmSrcAttrDuringPushData)));
         }
     }
 

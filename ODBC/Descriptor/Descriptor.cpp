@@ -10,6 +10,7 @@
 #include "ODBC/Attributes/IConnectionContext.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -28,7 +29,7 @@ namespace Kelvo::ODBC
             if (in_recNumber < 0)
             {
                 throw Support::ErrorException(
-                    Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidDescIndex"));
+                    Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidDescIndex));
             }
         }
     }
@@ -135,7 +136,7 @@ namespace Kelvo::ODBC
         if (nullptr == source)
         {
             m_diagManager.Clear();
-            m_diagManager.PostError(ODBCInternalException(Support::kelvo_wstring(u"InvalidAppDesc")));
+            m_diagManager.PostError(ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidAppDesc)));
             return SQL_ERROR;
         }
         return SQLCopyDesc(*source);
@@ -283,17 +284,17 @@ namespace Kelvo::ODBC
 
     void Descriptor::RegisterListener(IDescriptorListener&)
     {
-        throw ODBCInternalException(Support::kelvo_wstring(u"CannotAssocNonExpDescWithDeleteListener"));
+        throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::CannotAssocNonExpDescWithDeleteListener));
     }
 
     void Descriptor::UnregisterListener(IDescriptorListener&)
     {
-        throw ODBCInternalException(Support::kelvo_wstring(u"CannotAssocNonExpDescWithDeleteListener"));
+        throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::CannotAssocNonExpDescWithDeleteListener));
     }
 
     void Descriptor::DropRecord(SQLUSMALLINT)
     {
-        throw ODBCInternalException(Support::kelvo_wstring(u"CannotDropRecOfImplRowDesc"));
+        throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::CannotDropRecOfImplRowDesc));
     }
 
     void Descriptor::SetDescField(
@@ -329,14 +330,14 @@ namespace Kelvo::ODBC
                 return SetField(in_recNumber, in_fieldIdent, &value, in_bufferLength);
             }
         }
-        throw ODBCInternalException(Support::kelvo_wstring(u"InvalidDescFieldType"));
+        throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidDescFieldType));
     }
 
     void Descriptor::GetHeaderField(SQLSMALLINT in_fieldIdent, SQLPOINTER out_value, SQLINTEGER* out_length)
     {
         if (!IsHeaderField(in_fieldIdent))
         {
-            throw ODBCInternalException(Support::kelvo_wstring(u"DescFieldNotSupported"));
+            throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::DescFieldNotSupported));
         }
         GetField(nullptr, 0, in_fieldIdent, out_value, 0, out_length, false);
     }
@@ -346,7 +347,7 @@ namespace Kelvo::ODBC
         if (!IsHeaderField(in_fieldIdent))
         {
             throw Support::ErrorException(
-                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidDescFieldIdent"));
+                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
         }
         SetField(0, in_fieldIdent, in_value, 0);
     }
@@ -356,11 +357,11 @@ namespace Kelvo::ODBC
         Support::CriticalSectionLock lock(m_lock);
         if (nullptr == out_value)
         {
-            throw ODBCInternalException(Support::kelvo_wstring(u"InvalidOutputBuff"));
+            throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidOutputBuff));
         }
         if (DescriptorHelper::IsStringField(in_fieldIdent))
         {
-            throw ODBCInternalException(Support::kelvo_wstring(u"CannotGetStrDescFieldInNonStrMethod"));
+            throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::CannotGetStrDescFieldInNonStrMethod));
         }
         GetField(nullptr, in_recNumber, in_fieldIdent, out_value, 0, nullptr, false);
     }

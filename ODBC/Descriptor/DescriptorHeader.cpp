@@ -1,6 +1,7 @@
 #include "ODBC/Descriptor/DescriptorHeader.h"
 
 #include "ODBC/Descriptor/DescriptorValues.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
@@ -27,7 +28,7 @@ namespace Kelvo::ODBC
             case SQL_DESC_ROWS_PROCESSED_PTR:
                 return WriteDescriptorValue(static_cast<SQLPOINTER>(m_rowsProcessedPtr), out_value, out_length);
             default:
-                throw ODBCInternalException(Support::kelvo_wstring(u"InvalidDescFieldIdent"));
+                throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
         }
     }
 
@@ -57,15 +58,15 @@ namespace Kelvo::ODBC
                 {
                     throw Support::ErrorException(
                         Support::DIAG_INVALID_DSCPTR_INDEX, Support::SUPPORT_ERROR,
-                        Support::kelvo_wstring(u"IllegalArgument"));
+                        Support::kelvo_wstring(MessageKeys::IllegalArgument));
                 }
                 m_count = count;
                 return;
             }
             case SQL_DESC_ALLOC_TYPE:
-                throw ODBCInternalException(Support::kelvo_wstring(u"CannotSetDescAllocType"));
+                throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::CannotSetDescAllocType));
             default:
-                throw ODBCInternalException(Support::kelvo_wstring(u"InvalidDescFieldIdent"));
+                throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
         }
     }
 }

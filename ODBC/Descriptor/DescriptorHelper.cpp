@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/ErrorException.h"
 #include "Support/LocalizableString.h"
@@ -130,7 +131,7 @@ namespace Kelvo::ODBC
         {
             throw Support::ErrorException(
                 Support::DIAG_INCONSISTENT_DSCPTR_INFO, Support::ODBC_ERROR,
-                Support::kelvo_wstring(u"InvalidDatetimeSubcodeIdent"));
+                Support::kelvo_wstring(MessageKeys::InvalidDatetimeSubcodeIdent));
         }
         return static_cast<SQLSMALLINT>(SQL_DATETIME * 10 + in_subcode);
     }
@@ -141,7 +142,7 @@ namespace Kelvo::ODBC
         {
             throw Support::ErrorException(
                 Support::DIAG_INCONSISTENT_DSCPTR_INFO, Support::ODBC_ERROR,
-                Support::kelvo_wstring(u"InvalidIntevalSubcodeIdent"));
+                Support::kelvo_wstring(MessageKeys::InvalidIntevalSubcodeIdent));
         }
         return static_cast<SQLSMALLINT>(SQL_INTERVAL * 10 + in_subcode);
     }
@@ -177,7 +178,7 @@ namespace Kelvo::ODBC
                 }
             default:
                 throw ODBCInternalException(
-                    Support::kelvo_wstring(u"GenErr1"),
+                    Support::kelvo_wstring(MessageKeys::GenErr1),
                     {Support::LocalizableString(Support::kelvo_wstring(u"Invalid ODBC version value."))});
         }
     }

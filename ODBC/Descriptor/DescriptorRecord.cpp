@@ -4,6 +4,7 @@
 
 #include "DSI/IConnection.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
+#include "ODBC/MessageKeys.h"
 #include "Support/Exceptions/BadTypeMetadataException.h"
 #include "Support/MessageComponents.h"
 #include "Support/TypedDataWrapper/SqlCDataTypeUtilities.h"
@@ -50,7 +51,7 @@ namespace Kelvo::ODBC
         {
             if (!DescriptorHelper::IsValidDatetimeSubcode(m_subcode))
             {
-                ThrowInconsistentRecord(u"InvalidDatetimeCodeIdent");
+                ThrowInconsistentRecord(MessageKeys::InvalidDatetimeCodeIdent);
             }
             conciseType = DescriptorHelper::GetConciseTypeFromDatetimeSubcode(m_subcode);
         }
@@ -58,13 +59,13 @@ namespace Kelvo::ODBC
         {
             if (!DescriptorHelper::IsValidIntervalSubcode(m_subcode))
             {
-                ThrowInconsistentRecord(u"InvalidIntervalCode");
+                ThrowInconsistentRecord(MessageKeys::InvalidIntervalCode);
             }
             conciseType = DescriptorHelper::GetConciseTypeFromIntervalSubcode(m_subcode);
         }
         else if (!IsSupportedType(in_verboseType))
         {
-            ThrowInconsistentRecord(u"IllegalDescType");
+            ThrowInconsistentRecord(MessageKeys::IllegalDescType);
         }
         SetConciseType(conciseType);
         return conciseType != in_previousConciseType;
@@ -96,20 +97,20 @@ namespace Kelvo::ODBC
             const bool isInterval = (SQL_INTERVAL == m_verboseType) && m_sqlTypeUtilities->IsIntervalType(in_conciseType);
             if (!isDatetime && !isInterval)
             {
-                ThrowInconsistentRecord(u"IllegalDescType");
+                ThrowInconsistentRecord(MessageKeys::IllegalDescType);
             }
         }
         if (!IsAcceptableConciseType(in_conciseType))
         {
-            ThrowInconsistentRecord(u"IllegalDescConciseType");
+            ThrowInconsistentRecord(MessageKeys::IllegalDescConciseType);
         }
         if ((SQL_DATETIME == m_verboseType) && !DescriptorHelper::IsValidDatetimeSubcode(m_subcode))
         {
-            ThrowInconsistentRecord(u"InvalidDatetimeCodeIdent");
+            ThrowInconsistentRecord(MessageKeys::InvalidDatetimeCodeIdent);
         }
         if ((SQL_INTERVAL == m_verboseType) && !DescriptorHelper::IsValidIntervalSubcode(m_subcode))
         {
-            ThrowInconsistentRecord(u"InvalidIntervalCode");
+            ThrowInconsistentRecord(MessageKeys::InvalidIntervalCode);
         }
         try
         {

@@ -1,6 +1,7 @@
 #include "ODBC/Descriptor/ExecuteParamSource.h"
 
 #include "DSI/ParameterExceptions.h"
+#include "ODBC/MessageKeys.h"
 #include "Support/MessageComponents.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "tools/kelvo_trace.h"
@@ -25,9 +26,9 @@ namespace Kelvo::ODBC
         {
             if (IsInputDefaultValue())
             {
-                KELVO_THROW(DSI::WriteToDefaultParamException(Support::ODBC_ERROR, kelvo_wstring(u"WriteToDefaultParam")));
+                KELVO_THROW(DSI::WriteToDefaultParamException(Support::ODBC_ERROR, kelvo_wstring(MessageKeys::WriteToDefaultParam)));
             }
-            KELVO_THROW(DSI::WriteToInputParamException(Support::ODBC_ERROR, kelvo_wstring(u"WriteToInputParam")));
+            KELVO_THROW(DSI::WriteToInputParamException(Support::ODBC_ERROR, kelvo_wstring(MessageKeys::WriteToInputParam)));
         }
         m_isOutputWritten = true;
         return m_parameterData.get();
@@ -37,11 +38,11 @@ namespace Kelvo::ODBC
     {
         if (!m_isInput)
         {
-            KELVO_THROW(DSI::ReadFromOutputParamException(Support::ODBC_ERROR, kelvo_wstring(u"CannotReadFromOutputParam")));
+            KELVO_THROW(DSI::ReadFromOutputParamException(Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CannotReadFromOutputParam)));
         }
         if (m_isPushed)
         {
-            KELVO_THROW(DSI::NoDataInputParamException(Support::ODBC_ERROR, kelvo_wstring(u"CannotReadFromPushedParam")));
+            KELVO_THROW(DSI::NoDataInputParamException(Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CannotReadFromPushedParam)));
         }
     }
 

@@ -12,6 +12,7 @@
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/Descriptor/DescriptorRecordList.h"
 #include "ODBC/Descriptor/DescriptorValues.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/EncodingInfo.h"
 #include "Support/Assertions.h"
@@ -33,7 +34,7 @@ namespace Kelvo::ODBC
         [[noreturn]] void ThrowParamDescriptorInvalidField()
         {
             throw Support::ErrorException(
-                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidDescFieldIdent"));
+                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
         }
 
         // Copies one non-text field of record in_recNumber from the source.
@@ -77,7 +78,7 @@ namespace Kelvo::ODBC
             case SQL_DESC_NULLABLE:
             case SQL_DESC_ALLOC_TYPE:
                 throw Support::ErrorException(
-                    Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"ReadOnlyDescField"));
+                    Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::ReadOnlyDescField));
             default:
                 return;
         }
@@ -88,7 +89,7 @@ namespace Kelvo::ODBC
         if (0 == in_recNumber)
         {
             throw Support::ErrorException(
-                Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, Support::kelvo_wstring(u"BookmarkColumnNotSupported"));
+                Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::BookmarkColumnNotSupported));
         }
     }
 
@@ -137,7 +138,7 @@ namespace Kelvo::ODBC
             {
                 // Only the driver names a parameter, through SQL_DESC_NAME.
                 throw Support::ErrorException(
-                    Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"DescUnnamedNotAllowed"));
+                    Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::DescUnnamedNotAllowed));
             }
         }
         Descriptor::SetDescField(in_recNumber, in_fieldIdent, in_value, in_bufferLength);
@@ -189,7 +190,7 @@ namespace Kelvo::ODBC
         if (in_recNumber >= m_records.size())
         {
             // Past the last parameter there is no data, as in every other descriptor.
-            throw NoDataException(Support::kelvo_wstring(u"InvalidDescIndex"));
+            throw NoDataException(Support::kelvo_wstring(MessageKeys::InvalidDescIndex));
         }
         return (nullptr == m_records[in_recNumber]) ? m_defaultRecord : *m_records[in_recNumber];
     }
@@ -225,7 +226,7 @@ namespace Kelvo::ODBC
         if (!complete)
         {
             throw Support::ErrorException(
-                Support::DIAG_WRONG_COUNT_FIELD, Support::ODBC_ERROR, Support::kelvo_wstring(u"DescRecNotSeq"));
+                Support::DIAG_WRONG_COUNT_FIELD, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::DescRecNotSeq));
         }
         for (SQLUSMALLINT recNumber = 1; recNumber <= in_count; ++recNumber)
         {
@@ -398,7 +399,7 @@ namespace Kelvo::ODBC
                 {
                     KELVO_THROW(Support::CallbackException(
                         Support::ODBC_ERROR,
-                        Support::kelvo_wstring(u"NotAllParamsPopulated"),
+                        Support::kelvo_wstring(MessageKeys::NotAllParamsPopulated),
                         {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(std::to_string(i + 1))),
                          Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(std::to_string(m_numParameters)))}));
                 }
@@ -443,11 +444,11 @@ namespace Kelvo::ODBC
         Support::CriticalSectionLock lock(GetLock());
         if (IN_POPULATE_PARAMETERS != m_callbackState)
         {
-            KELVO_THROW(Support::BadStateException(Support::ODBC_ERROR, Support::kelvo_wstring(u"ParamRegistNotPermit")));
+            KELVO_THROW(Support::BadStateException(Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::ParamRegistNotPermit)));
         }
         if ((0 == in_paramNumber) || (in_paramNumber > m_numParameters))
         {
-            KELVO_THROW(Support::CallbackException(Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidParamRegistIndex")));
+            KELVO_THROW(Support::CallbackException(Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidParamRegistIndex)));
         }
         return GetOrMakeRegistration(in_paramNumber);
     }
@@ -457,11 +458,11 @@ namespace Kelvo::ODBC
         Support::CriticalSectionLock lock(GetLock());
         if (IN_UPDATE_PARAMETERS != m_callbackState)
         {
-            KELVO_THROW(Support::BadStateException(Support::ODBC_ERROR, Support::kelvo_wstring(u"ParamUpdatingNotPermit")));
+            KELVO_THROW(Support::BadStateException(Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::ParamUpdatingNotPermit)));
         }
         if (0 == in_paramNumber)
         {
-            KELVO_THROW(Support::CallbackException(Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidParamUpdateIndex")));
+            KELVO_THROW(Support::CallbackException(Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidParamUpdateIndex)));
         }
         if (in_paramNumber > m_numParameters)
         {

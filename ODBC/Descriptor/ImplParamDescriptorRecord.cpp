@@ -7,6 +7,7 @@
 #include "ODBC/CInterface/CInterfaceUtilities.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/Descriptor/DescriptorValues.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/Assertions.h"
 #include "Support/AttributeData.h"
@@ -33,7 +34,7 @@ namespace Kelvo::ODBC
         [[noreturn]] void ThrowParamRecordReadOnly()
         {
             throw Support::ErrorException(
-                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"ReadOnlyDescField"));
+                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::ReadOnlyDescField));
         }
     }
 
@@ -70,7 +71,7 @@ namespace Kelvo::ODBC
     {
         if (!IsAcceptableConciseType(in_conciseType))
         {
-            throw InvalidSQLTypeException(Support::kelvo_wstring(u"IllegalDescConciseType"));
+            throw InvalidSQLTypeException(Support::kelvo_wstring(MessageKeys::IllegalDescConciseType));
         }
         const SQLSMALLINT previous = m_metadata->GetSqlType();
         m_metadata->GetFactory()->SetTypeDefaults(in_conciseType, *m_metadata);
@@ -177,7 +178,7 @@ namespace Kelvo::ODBC
             }
             default:
                 KELVO_LOG_TRACE(nullptr, "Kelvo::ODBC", "ImplParamDescriptorRecord", "in_fieldIdent=%d", static_cast<int>(in_fieldIdent));
-                throw ODBCInternalException(Support::kelvo_wstring(u"InvalidDescFieldIdent"));
+                throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
         }
     }
 
@@ -246,7 +247,7 @@ namespace Kelvo::ODBC
                 {
                     KELVO_LOG_TRACE(nullptr, "Kelvo::ODBC", "ImplParamDescriptorRecord", "InvalidParameterType: %d", static_cast<int>(type));
                     throw Support::ErrorException(
-                        Support::DIAG_INVALID_PARAM_TYPE, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidParameterType"));
+                        Support::DIAG_INVALID_PARAM_TYPE, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidParameterType));
                 }
                 m_parameterType = type;
                 break;
@@ -267,7 +268,7 @@ namespace Kelvo::ODBC
                 ThrowParamRecordReadOnly();
             default:
                 KELVO_LOG_TRACE(nullptr, "Kelvo::ODBC", "ImplParamDescriptorRecord", "in_fieldIdent=%d", static_cast<int>(in_fieldIdent));
-                throw ODBCInternalException(Support::kelvo_wstring(u"InvalidDescFieldIdent"));
+                throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
         }
         m_isModified = true;
         ResetConsistency();

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "ODBC/MessageKeys.h"
 #include "Support/ErrorException.h"
 #include "Support/Exceptions/CallbackException.h"
 #include "Support/MessageComponents.h"
@@ -99,7 +100,7 @@ namespace Kelvo::ODBC
             case SQL_PARAM_OUTPUT:
                 return DSI::PARAMETER_TYPE_OUTPUT;
             default:
-                ThrowImplParamSourceCallback(u"InvalidParameterType");
+                ThrowImplParamSourceCallback(MessageKeys::InvalidParameterType);
         }
     }
 
@@ -133,7 +134,7 @@ namespace Kelvo::ODBC
         const SQLSMALLINT nullable = ReadRecordField<SQLSMALLINT>(SQL_DESC_NULLABLE);
         if ((SQL_NO_NULLS != nullable) && (SQL_NULLABLE != nullable) && (SQL_NULLABLE_UNKNOWN != nullable))
         {
-            ThrowImplParamSourceCallback(u"DescFieldNotRecg");
+            ThrowImplParamSourceCallback(MessageKeys::DescFieldNotRecg);
         }
         return static_cast<DSI::Nullability>(nullable);
     }
@@ -153,7 +154,7 @@ namespace Kelvo::ODBC
         const SQLINTEGER value = ReadRecordField<SQLINTEGER>(SQL_DESC_CASE_SENSITIVE);
         if ((SQL_FALSE != value) && (SQL_TRUE != value))
         {
-            ThrowImplParamSourceCallback(u"DescFieldNotRecg");
+            ThrowImplParamSourceCallback(MessageKeys::DescFieldNotRecg);
         }
         return SQL_TRUE == value;
     }
@@ -163,7 +164,7 @@ namespace Kelvo::ODBC
         const SQLSMALLINT value = ReadRecordField<SQLSMALLINT>(SQL_DESC_UNNAMED);
         if ((SQL_NAMED != value) && (SQL_UNNAMED != value))
         {
-            ThrowImplParamSourceCallback(u"DescFieldNotRecg");
+            ThrowImplParamSourceCallback(MessageKeys::DescFieldNotRecg);
         }
         return SQL_UNNAMED == value;
     }

@@ -12,6 +12,7 @@
 #include "ODBC/CInterface/KelvoWStringHelper.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/Descriptor/DescriptorValues.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/AttributeData.h"
 #include "Support/EncodingInfo.h"
@@ -30,7 +31,7 @@ namespace Kelvo::ODBC
         [[noreturn]] void ThrowRowDescriptorReadOnly()
         {
             throw Support::ErrorException(
-                Support::DIAG_CANT_MODIFY_ROW_DSCPTR, Support::ODBC_ERROR, Support::kelvo_wstring(u"CannotModImpRowDesc"));
+                Support::DIAG_CANT_MODIFY_ROW_DSCPTR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::CannotModImpRowDesc));
         }
 
         // Nullability, searchability and updatability pass only with their ODBC values.
@@ -39,7 +40,7 @@ namespace Kelvo::ODBC
             if ((in_value < 0) || (in_value > in_highest))
             {
                 throw ODBCInternalException(
-                    Support::kelvo_wstring(u"DescFieldValueNotSupported"),
+                    Support::kelvo_wstring(MessageKeys::DescFieldValueNotSupported),
                     {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(DescriptorHelper::GetFieldName(in_fieldIdent))),
                      Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(std::to_string(in_value)))});
             }
@@ -121,7 +122,7 @@ namespace Kelvo::ODBC
         if (!m_hasResultMetadata)
         {
             throw Support::ErrorException(
-                Support::DIAG_STMT_NOT_PREPARED, Support::ODBC_ERROR, Support::kelvo_wstring(u"StmtNotPrep"));
+                Support::DIAG_STMT_NOT_PREPARED, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::StmtNotPrep));
         }
     }
 
@@ -145,7 +146,7 @@ namespace Kelvo::ODBC
     {
         if ((0 == in_recNumber) || (nullptr == m_columns) || (in_recNumber > m_header.GetCount()))
         {
-            throw NoDataException(Support::kelvo_wstring(u"DescRecNotFound"));
+            throw NoDataException(Support::kelvo_wstring(MessageKeys::DescRecNotFound));
         }
         return *m_columns->GetColumn(static_cast<std::uint16_t>(in_recNumber - 1));
     }
@@ -171,7 +172,7 @@ namespace Kelvo::ODBC
             RequireResultMetadata();
             if (0 == m_header.GetCount())
             {
-                throw NoDataException(Support::kelvo_wstring(u"InvalidDescCount"));
+                throw NoDataException(Support::kelvo_wstring(MessageKeys::InvalidDescCount));
             }
             m_header.GetField(in_fieldIdent, out_value, nullptr);
             return;
@@ -184,17 +185,17 @@ namespace Kelvo::ODBC
         if (!IsRecordField(in_fieldIdent))
         {
             throw Support::ErrorException(
-                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidDescFieldIdent"));
+                Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
         }
         RequireResultMetadata();
         if (0 == in_recNumber)
         {
             if ((nullptr != m_statement) && m_statement->UsesBookmarks())
             {
-                throw ODBCInternalException(Support::kelvo_wstring(u"BookmarkColumnNotSupported"));
+                throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::BookmarkColumnNotSupported));
             }
             throw Support::ErrorException(
-                Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, Support::kelvo_wstring(u"BookmarkColumnNotSupported"));
+                Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::BookmarkColumnNotSupported));
         }
         GetRecordField(
             in_diagnostics, GetColumn(in_recNumber), in_fieldIdent, out_value, in_bufferLength, out_length, in_lengthsInChars);
@@ -350,7 +351,7 @@ namespace Kelvo::ODBC
             case DESC_FIELD_TYPE_METADATA:
                 return WriteDescriptorValue<SQLSMALLINT>(metadata.GetCustomTypeFlag(), out_value, out_length);
             default:
-                throw ODBCInternalException(Support::kelvo_wstring(u"InvalidDescFieldIdent"));
+                throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
         }
     }
 
@@ -363,7 +364,7 @@ namespace Kelvo::ODBC
         if (0 == in_recNumber)
         {
             throw Support::ErrorException(
-                Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, Support::kelvo_wstring(u"BookmarkColumnNotSupported"));
+                Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::BookmarkColumnNotSupported));
         }
         RequireResultMetadata();
         DSI::IColumn& column = GetColumn(in_recNumber);
@@ -388,7 +389,7 @@ namespace Kelvo::ODBC
         Support::CriticalSectionLock lock(GetLock());
         if ((SQL_DESC_ARRAY_STATUS_PTR != in_fieldIdent) && (SQL_DESC_ROWS_PROCESSED_PTR != in_fieldIdent))
         {
-            throw ODBCInternalException(Support::kelvo_wstring(u"DescFieldNotSupported"));
+            throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::DescFieldNotSupported));
         }
         m_header.SetField(in_fieldIdent, in_value);
     }

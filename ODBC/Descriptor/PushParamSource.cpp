@@ -1,6 +1,7 @@
 #include "ODBC/Descriptor/PushParamSource.h"
 
 #include "DSI/ParameterExceptions.h"
+#include "ODBC/MessageKeys.h"
 #include "Support/MessageComponents.h"
 #include "tools/kelvo_trace.h"
 
@@ -15,12 +16,12 @@ namespace Kelvo::ODBC
 
     Support::SqlData* PushParamSource::GetSqlDataForOutput()
     {
-        KELVO_THROW(Support::BadStateException(Support::ODBC_ERROR, kelvo_wstring(u"CannotSetParmSrcAttrDuringPushData")));
+        KELVO_THROW(Support::BadStateException(Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CannotSetParmSrcAttrDuringPushData)));
     }
 
     bool PushParamSource::IsPushedValue()
     {
-        KELVO_THROW(Support::BadStateException(Support::ODBC_ERROR, kelvo_wstring(u"PushValueStatusUnknown")));
+        KELVO_THROW(Support::BadStateException(Support::ODBC_ERROR, kelvo_wstring(MessageKeys::PushValueStatusUnknown)));
     }
 
     const void* PushParamSource::GetInputData(std::uint32_t& out_length)
@@ -33,7 +34,7 @@ namespace Kelvo::ODBC
     {
         if (IsInputDefaultValue())
         {
-            KELVO_THROW(DSI::NoDataInputParamException(Support::ODBC_ERROR, kelvo_wstring(u"CannotReadFromDefaultParam")));
+            KELVO_THROW(DSI::NoDataInputParamException(Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CannotReadFromDefaultParam)));
         }
         return m_parameterData.get();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/Assertions.h"
 
@@ -59,7 +60,7 @@ namespace Kelvo::ODBC
     {
         if ((in_functionId < 0) || (static_cast<std::size_t>(in_functionId) >= CATALOG_FUNCTION_NAMES.size()))
         {
-            throw ODBCInternalException(Support::kelvo_wstring(u"MetadataTableIDNotFoundForCatalogFunctionId"));
+            throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::MetadataTableIDNotFoundForCatalogFunctionId));
         }
         return static_cast<DSI::DSIMetadataTableId>(in_functionId);
     }

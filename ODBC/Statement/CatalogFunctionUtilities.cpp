@@ -13,6 +13,7 @@
 #include "DSI/ODBCSemantics.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Driver/Driver.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/Statement/CatalogFunctionInfo.h"
 #include "ODBC/Statement/Statement.h"
 #include "ODBC/Statement/StatementAttributes.h"
@@ -88,7 +89,7 @@ namespace Kelvo::ODBC
             if ((nullptr != catalogName) && (Support::ATTR_WSTRING == catalogName->GetAttributeType()) &&
                 (kelvo_wstring(u"Y") == catalogName->GetWStringValue()))
             {
-                ThrowInvalidNull(u"InvalidNullCatalogName");
+                ThrowInvalidNull(MessageKeys::InvalidNullCatalogName);
             }
         }
 
@@ -96,7 +97,7 @@ namespace Kelvo::ODBC
         {
             if (in_flag && in_argument.IsNull())
             {
-                ThrowInvalidNull(u"InvalidNullSchemaName");
+                ThrowInvalidNull(MessageKeys::InvalidNullSchemaName);
             }
         }
 
@@ -104,7 +105,7 @@ namespace Kelvo::ODBC
         {
             if (in_flag && in_argument.IsNull())
             {
-                ThrowInvalidNull(u"InvalidNullColumnName");
+                ThrowInvalidNull(MessageKeys::InvalidNullColumnName);
             }
         }
 
@@ -112,7 +113,7 @@ namespace Kelvo::ODBC
         {
             if (in_flag && in_argument.IsNull())
             {
-                ThrowInvalidNull(u"InvalidNullProcName");
+                ThrowInvalidNull(MessageKeys::InvalidNullProcName);
             }
         }
 
@@ -120,7 +121,7 @@ namespace Kelvo::ODBC
         {
             if (in_argument.IsNull())
             {
-                ThrowInvalidNull(u"InvalidNullTableName");
+                ThrowInvalidNull(MessageKeys::InvalidNullTableName);
             }
         }
 
@@ -128,7 +129,7 @@ namespace Kelvo::ODBC
         {
             if (in_primary.IsNull() && in_foreign.IsNull())
             {
-                ThrowInvalidNull(u"InvalidNullTableName");
+                ThrowInvalidNull(MessageKeys::InvalidNullTableName);
             }
         }
 
@@ -142,7 +143,7 @@ namespace Kelvo::ODBC
                                               : std::u32string();
             if (1 != escape.size())
             {
-                throw ErrorException(Support::DIAG_INVALID_ESC_CHAR, Support::ODBC_ERROR, kelvo_wstring(u"InvalidArgumentValue"));
+                throw ErrorException(Support::DIAG_INVALID_ESC_CHAR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidArgumentValue));
             }
             const std::u32string pattern = CodePoints(in_argument);
             std::size_t length = 0;
@@ -193,27 +194,27 @@ namespace Kelvo::ODBC
 
         void CheckInvalidCatalogNameLength(Statement& in_statement, const kelvo_wstring& in_argument, bool in_metadataId, bool in_pattern)
         {
-            CheckNameLength(in_statement, in_argument, in_metadataId, in_pattern, SQL_MAX_CATALOG_NAME_LEN, u"CatalogNameTooLong");
+            CheckNameLength(in_statement, in_argument, in_metadataId, in_pattern, SQL_MAX_CATALOG_NAME_LEN, MessageKeys::CatalogNameTooLong);
         }
 
         void CheckInvalidSchemaNameLength(Statement& in_statement, const kelvo_wstring& in_argument, bool in_metadataId, bool in_pattern)
         {
-            CheckNameLength(in_statement, in_argument, in_metadataId, in_pattern, SQL_MAX_SCHEMA_NAME_LEN, u"SchemaNameTooLong");
+            CheckNameLength(in_statement, in_argument, in_metadataId, in_pattern, SQL_MAX_SCHEMA_NAME_LEN, MessageKeys::SchemaNameTooLong);
         }
 
         void CheckInvalidTableNameLength(Statement& in_statement, const kelvo_wstring& in_argument, bool in_metadataId, bool in_pattern)
         {
-            CheckNameLength(in_statement, in_argument, in_metadataId, in_pattern, SQL_MAX_TABLE_NAME_LEN, u"TableNameTooLong");
+            CheckNameLength(in_statement, in_argument, in_metadataId, in_pattern, SQL_MAX_TABLE_NAME_LEN, MessageKeys::TableNameTooLong);
         }
 
         void CheckInvalidColumnNameLength(Statement& in_statement, const kelvo_wstring& in_argument, bool in_metadataId, bool in_pattern)
         {
-            CheckNameLength(in_statement, in_argument, in_metadataId, in_pattern, SQL_MAX_COLUMN_NAME_LEN, u"ColumnNameTooLong");
+            CheckNameLength(in_statement, in_argument, in_metadataId, in_pattern, SQL_MAX_COLUMN_NAME_LEN, MessageKeys::ColumnNameTooLong);
         }
 
         void CheckInvalidProcedureNameLength(Statement& in_statement, const kelvo_wstring& in_argument, bool in_metadataId, bool in_pattern)
         {
-            CheckNameLength(in_statement, in_argument, in_metadataId, in_pattern, SQL_MAX_PROCEDURE_NAME_LEN, u"ProcNameTooLong");
+            CheckNameLength(in_statement, in_argument, in_metadataId, in_pattern, SQL_MAX_PROCEDURE_NAME_LEN, MessageKeys::ProcNameTooLong);
         }
 
         /// The application asked for ODBC 2 behaviour (the DSI environment's version).
@@ -248,7 +249,7 @@ namespace Kelvo::ODBC
             if (IsSpecified(in_argument, in_allowPercent) &&
                 !DSI::DSIPropertyUtilities::HasCatalogSupport(&in_statement.GetConnection().GetDSIConnection()))
             {
-                throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(u"CatalogNameNotSupported"));
+                throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CatalogNameNotSupported));
             }
         }
 
@@ -257,7 +258,7 @@ namespace Kelvo::ODBC
             if (IsSpecified(in_argument, in_allowPercent) &&
                 !DSI::DSIPropertyUtilities::HasSchemaSupport(&in_statement.GetConnection().GetDSIConnection()))
             {
-                throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(u"SchemaNotSupported"));
+                throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::SchemaNotSupported));
             }
         }
 
@@ -435,7 +436,7 @@ namespace Kelvo::ODBC
             (SQL_CURSOR_FORWARD_ONLY == attributes.GetUIntNativeAttribute(SQL_ATTR_CURSOR_TYPE)))
         {
             throw ErrorException(
-                Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(u"BookmarkNotSupportedForCursorType"));
+                Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::BookmarkNotSupportedForCursorType));
         }
     }
 

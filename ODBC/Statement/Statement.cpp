@@ -13,6 +13,7 @@
 #include "ODBC/Descriptor/DescriptorRecord.h"
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
 #include "ODBC/Driver/Driver.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "ODBC/Statement/CatalogFunctionUtilities.h"
 #include "ODBC/Statement/QueryManager.h"
@@ -591,7 +592,7 @@ namespace Kelvo::ODBC
                 if ((0 == in_length) || ((in_length < 0) && (SQL_NTS != in_length)))
                 {
                     throw ErrorException(
-                        Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(u"InvalidStrOrBuffLen"));
+                        Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidStrOrBuffLen));
                 }
                 return m_state->SQLExecDirectW(in_text, in_length);
             });
@@ -823,7 +824,7 @@ namespace Kelvo::ODBC
         CriticalSectionLock lock(m_cancelLock);
         if (m_running && m_cancelRequested)
         {
-            throw Support::OperationCanceledException(Support::ODBC_ERROR, kelvo_wstring(u"OperationCanceled"));
+            throw Support::OperationCanceledException(Support::ODBC_ERROR, kelvo_wstring(MessageKeys::OperationCanceled));
         }
     }
 
@@ -831,7 +832,7 @@ namespace Kelvo::ODBC
     {
         if ((nullptr == in_descriptor) || !in_descriptor->IsUserAllocated())
         {
-            throw ODBCInternalException(kelvo_wstring(u"DropImplicitAppDesc"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::DropImplicitAppDesc));
         }
         bool found = false;
         if (in_descriptor == m_currentAPD)
@@ -848,7 +849,7 @@ namespace Kelvo::ODBC
         }
         if (!found)
         {
-            throw ODBCInternalException(kelvo_wstring(u"ExplAppDescNotFound"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::ExplAppDescNotFound));
         }
     }
 
@@ -977,7 +978,7 @@ namespace Kelvo::ODBC
         CriticalSectionLock lock(m_statementLock);
         if (in_name.StartsWith(kelvo_wstring(u"SQL_CUR")) || in_name.StartsWith(kelvo_wstring(u"SQLCUR")))
         {
-            throw ErrorException(Support::DIAG_INVALID_CURSOR_NAME, Support::ODBC_ERROR, kelvo_wstring(u"CursorNameBeginWithReservedPrefix"));
+            throw ErrorException(Support::DIAG_INVALID_CURSOR_NAME, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CursorNameBeginWithReservedPrefix));
         }
         m_dsiStatement->SetCursorName(in_name);
         CriticalSectionLock nameLock(m_cursorNameLock);

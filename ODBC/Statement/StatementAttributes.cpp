@@ -15,6 +15,7 @@
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
 #include "ODBC/Descriptor/ImplRowDescriptor.h"
 #include "ODBC/Driver/Driver.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "ODBC/Statement/Statement.h"
 #include "Support/Assertions.h"
@@ -45,20 +46,20 @@ namespace Kelvo::ODBC
         ErrorException InvalidAttributeIdentifier(SQLINTEGER in_attribute)
         {
             return ErrorException(
-                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(u"InvalidAttrIdent"),
+                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidAttrIdent),
                 std::vector<Support::LocalizableString>{Support::LocalizableString(kelvo_wstring(std::to_string(in_attribute)))});
         }
 
         ODBCInternalException InternalInvalidAttribute(SQLINTEGER in_attribute)
         {
             return ODBCInternalException(
-                kelvo_wstring(u"InvalidAttrIdent"),
+                kelvo_wstring(MessageKeys::InvalidAttrIdent),
                 std::vector<Support::LocalizableString>{Support::LocalizableString(kelvo_wstring(std::to_string(in_attribute)))});
         }
 
         ErrorException InvalidAttributeValue()
         {
-            return ErrorException(Support::DIAG_INVALID_ATTR_VAL, Support::ODBC_ERROR, kelvo_wstring(u"InvalidAttrVal"));
+            return ErrorException(Support::DIAG_INVALID_ATTR_VAL, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidAttrVal));
         }
 
         /// The descriptor and header field behind a descriptor header attribute.
@@ -260,7 +261,7 @@ namespace Kelvo::ODBC
             const AttributeData* const value = FindValue(in_attribute);
             if (nullptr == value)
             {
-                throw NoDataException(kelvo_wstring(u"AttrValNotFound"));
+                throw NoDataException(kelvo_wstring(MessageKeys::AttrValNotFound));
             }
             return value;
         }
@@ -359,13 +360,13 @@ namespace Kelvo::ODBC
         {
             if (&descriptor->GetConnection() != static_cast<IConnectionContext*>(&m_statement.GetConnection()))
             {
-                throw ErrorException(Support::DIAG_INVALID_ATTR_VAL, Support::ODBC_ERROR, kelvo_wstring(u"ExplAppDescHandleNotFromSameConn"));
+                throw ErrorException(Support::DIAG_INVALID_ATTR_VAL, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::ExplAppDescHandleNotFromSameConn));
             }
         }
         else if (rows ? !m_statement.IsImplicitARD(descriptor) : !m_statement.IsImplicitAPD(descriptor))
         {
             throw ErrorException(
-                Support::DIAG_INVALID_USE_AUTO_DSCPTR_HANDLE, Support::ODBC_ERROR, kelvo_wstring(u"ImplicitAppDescHandleNotOrig"));
+                Support::DIAG_INVALID_USE_AUTO_DSCPTR_HANDLE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::ImplicitAppDescHandleNotOrig));
         }
         rows ? m_statement.SetARD(descriptor) : m_statement.SetAPD(descriptor);
     }
@@ -380,16 +381,16 @@ namespace Kelvo::ODBC
             const AttributeData* const mode = connection.GetInfoValue(SQL_ASYNC_MODE);
             if ((nullptr == mode) || (0 == Connection::ReadInteger(*mode)))
             {
-                throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(u"SetAsyncEnabNotSupported"));
+                throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::SetAsyncEnabNotSupported));
             }
         }
         if (StatementAttributesInfo::IsReadOnly(in_attribute))
         {
             if (SQL_ATTR_ROW_NUMBER == in_attribute)
             {
-                throw ErrorException(Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(u"CannotSetReadOnlyAttr"));
+                throw ErrorException(Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CannotSetReadOnlyAttr));
             }
-            throw ErrorException(Support::DIAG_INVALID_USE_AUTO_DSCPTR_HANDLE, Support::ODBC_ERROR, kelvo_wstring(u"CannotSetImpDescHandle"));
+            throw ErrorException(Support::DIAG_INVALID_USE_AUTO_DSCPTR_HANDLE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CannotSetImpDescHandle));
         }
         if (StatementAttributesInfo::IsDescriptorHeader(in_attribute))
         {
@@ -406,11 +407,11 @@ namespace Kelvo::ODBC
             const AttributeData* const autoIpd = connection.FindDSIProperty(DSI::DSI_CONN_AUTO_IPD);
             if (nullptr == autoIpd)
             {
-                throw ODBCInternalException(kelvo_wstring(u"ObtainCheckingConnAttrFailed"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::ObtainCheckingConnAttrFailed));
             }
             if ((0 == Connection::ReadInteger(*autoIpd)) && (1 == reinterpret_cast<std::uintptr_t>(in_value)))
             {
-                throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(u"AutoPopIpdNotSupported"));
+                throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::AutoPopIpdNotSupported));
             }
         }
         DSI::IStatement& dsiStatement = m_statement.GetDSIStatement();
@@ -457,7 +458,7 @@ namespace Kelvo::ODBC
         {
             if (SQL_ATTR_CURSOR_TYPE == in_attribute)
             {
-                m_diagnostics->PostWarning(Support::DIAG_OPT_VAL_CHANGED, Support::ODBC_ERROR, kelvo_wstring(u"OptAttrValChangedWarn"), -1, -1);
+                m_diagnostics->PostWarning(Support::DIAG_OPT_VAL_CHANGED, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::OptAttrValChangedWarn), -1, -1);
                 return false;
             }
             throw InvalidAttributeValue();
@@ -515,7 +516,7 @@ namespace Kelvo::ODBC
                 "ODBCSemantics::CanBeChangedWhileCursorOpened(%s, %s) returned false, returning 01S02 to application",
                 DescribeProperty(in_property).c_str(), DescribeAttributeValue(log, *in_value).c_str());
             m_diagnostics->PostWarning(
-                Support::DIAG_OPT_VAL_CHANGED, Support::ODBC_ERROR, kelvo_wstring(u"CannotModifyAttrWhileCursorOpenWarn"), -1, -1);
+                Support::DIAG_OPT_VAL_CHANGED, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CannotModifyAttrWhileCursorOpenWarn), -1, -1);
             return false;
         }
         if (!dsiStatement.IsValueSupported(in_property, *in_value))
@@ -531,7 +532,7 @@ namespace Kelvo::ODBC
             }
             in_value = std::move(nearest);
             m_savedSettings[in_attribute] = current->Clone();
-            m_diagnostics->PostWarning(Support::DIAG_OPT_VAL_CHANGED, Support::ODBC_ERROR, kelvo_wstring(u"OptAttrValChangedWarn"), -1, -1);
+            m_diagnostics->PostWarning(Support::DIAG_OPT_VAL_CHANGED, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::OptAttrValChangedWarn), -1, -1);
         }
         dsiStatement.SetProperty(in_property, std::move(in_value));
         return true;
@@ -566,7 +567,7 @@ namespace Kelvo::ODBC
             {
                 if (nullptr == FindValue(saved.first))
                 {
-                    throw ODBCInternalException(kelvo_wstring(u"RevertAttrValueToOrigFailed"));
+                    throw ODBCInternalException(kelvo_wstring(MessageKeys::RevertAttrValueToOrigFailed));
                 }
                 StoreValue(saved.first, std::move(saved.second));
                 continue;
@@ -574,7 +575,7 @@ namespace Kelvo::ODBC
             std::int32_t property = 0;
             if (!DSI::DSIStmtProperties::FindProperty(saved.first, property))
             {
-                throw ODBCInternalException(kelvo_wstring(u"RevertAttrValueToOrigFailed"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::RevertAttrValueToOrigFailed));
             }
             m_statement.GetDSIStatement().SetProperty(property, std::move(saved.second));
         }
@@ -608,7 +609,7 @@ namespace Kelvo::ODBC
             case SQL_ATTR_METADATA_ID:
                 return AttributeData::MakeNewUIntNativeAttributeData(0);
             default:
-                throw ODBCInternalException(kelvo_wstring(u"ObtainDefaultStmtAttrValueFailed"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::ObtainDefaultStmtAttrValueFailed));
         }
     }
 

@@ -14,6 +14,7 @@
 #include "DSI/IStatement.h"
 #include "ODBC/Attributes/Attributes.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "ODBC/QueryManager/AccessStatisticsResult.h"
 #include "ODBC/Statement/CatalogFunctionInfo.h"
@@ -69,17 +70,17 @@ namespace Kelvo::ODBC
 
     void StatementState::ThrowSequenceError()
     {
-        throw ErrorException(Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, kelvo_wstring(u"FuncSeqErr"));
+        throw ErrorException(Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::FuncSeqErr));
     }
 
     void StatementState::ThrowInvalidCursorState()
     {
-        throw ErrorException(Support::DIAG_INVALID_CURSOR_STATE, Support::ODBC_ERROR, kelvo_wstring(u"InvalidCursorState"));
+        throw ErrorException(Support::DIAG_INVALID_CURSOR_STATE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidCursorState));
     }
 
     void StatementState::ThrowNotCursorSpecification()
     {
-        throw ErrorException(Support::DIAG_PREPD_STMT_NOT_CURSOR_SPEC, Support::ODBC_ERROR, kelvo_wstring(u"PreparedStmtNotCursorSpec"));
+        throw ErrorException(Support::DIAG_PREPD_STMT_NOT_CURSOR_SPEC, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::PreparedStmtNotCursorSpec));
     }
 
     bool StatementState::IsFetched() const
@@ -131,21 +132,21 @@ namespace Kelvo::ODBC
         KELVO_ASSERT_MSG(nullptr != conversions, "%s", "conversions");
         if (!conversions->IsSupportedCType(in_valueType))
         {
-            throw ErrorException(Support::DIAG_INVALID_APP_BUFFER_TYPE, Support::ODBC_ERROR, kelvo_wstring(u"SqlCTypeNotSupported"));
+            throw ErrorException(Support::DIAG_INVALID_APP_BUFFER_TYPE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::SqlCTypeNotSupported));
         }
         if (!conversions->IsSupportedSQLType(in_parameterType))
         {
-            throw ErrorException(Support::DIAG_INVALID_SQL_DATA_TYPE, Support::ODBC_ERROR, kelvo_wstring(u"SqlTypeNotSupported"));
+            throw ErrorException(Support::DIAG_INVALID_SQL_DATA_TYPE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::SqlTypeNotSupported));
         }
         if (!conversions->CanConvertCToSql(in_valueType, in_parameterType))
         {
             throw ErrorException(
-                Support::DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION, Support::ODBC_ERROR, kelvo_wstring(u"DataConvNotSupported"));
+                Support::DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::DataConvNotSupported));
         }
         if ((SQL_PARAM_OUTPUT == in_inputOutputType) && (nullptr == in_parameterValue) &&
             ((SQL_C_CHAR == in_valueType) || (SQL_C_BINARY == in_valueType)) && (in_bufferLength > 0))
         {
-            throw ErrorException(Support::DIAG_INVALID_NULL_PTR, Support::ODBC_ERROR, kelvo_wstring(u"InvalidArgumentValue"));
+            throw ErrorException(Support::DIAG_INVALID_NULL_PTR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidArgumentValue));
         }
         AppDescriptor& apd = m_statement.GetCurrentAPD();
         ImplParamDescriptor& ipd = m_statement.GetImplicitIPD();
@@ -330,7 +331,7 @@ namespace Kelvo::ODBC
         CriticalSectionLock lock(ird.GetLock());
         if (!ird.HasRecord(in_columnNumber))
         {
-            throw ErrorException(Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, kelvo_wstring(u"InvalidDescIndex"));
+            throw ErrorException(Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidDescIndex));
         }
         DiagManager* const diagnostics = &m_statement.GetDiagManager();
         if ((nullptr != out_columnName) || (nullptr != out_nameLength))
@@ -416,7 +417,7 @@ namespace Kelvo::ODBC
                 return nullptr;
             }
             default:
-                throw ErrorException(Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(u"InvalidFreeStmtOptionIdent"));
+                throw ErrorException(Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidFreeStmtOptionIdent));
         }
     }
 
@@ -463,11 +464,11 @@ namespace Kelvo::ODBC
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
         if (nullptr == in_text)
         {
-            throw ErrorException(Support::DIAG_INVALID_NULL_PTR, Support::ODBC_ERROR, kelvo_wstring(u"InvalidArgumentValue"));
+            throw ErrorException(Support::DIAG_INVALID_NULL_PTR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidArgumentValue));
         }
         if ((0 == in_length) || ((in_length < 0) && (SQL_NTS != in_length)))
         {
-            throw ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(u"InvalidStrOrBuffLen"));
+            throw ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidStrOrBuffLen));
         }
         if (!BeginTransactionIfDue())
         {
@@ -489,12 +490,12 @@ namespace Kelvo::ODBC
         QueryManager* const queryManager = m_statement.GetQueryManager();
         if (nullptr == queryManager)
         {
-            throw ODBCInternalException(kelvo_wstring(u"InvalidQueryMgr"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidQueryMgr));
         }
         DSI::IResult* const result = queryManager->GetCurrentResult();
         if (nullptr == result)
         {
-            throw ODBCInternalException(kelvo_wstring(u"InvalidExecResults"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidExecResults));
         }
         std::uint64_t count = 0;
         if (!result->GetRowCount(count) || (std::numeric_limits<std::uint64_t>::max() == count))
@@ -510,7 +511,7 @@ namespace Kelvo::ODBC
                 "Rowcount returned from DSII (%llu) was truncated. Returning ROW_COUNT_UNKNOWN instead.",
                 static_cast<unsigned long long>(count));
             m_statement.GetDiagManager().PostWarning(ErrorException(
-                Support::DIAG_GENERAL_WARNING, Support::ODBC_ERROR, kelvo_wstring(u"SQLRowcountTruncation"),
+                Support::DIAG_GENERAL_WARNING, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::SQLRowcountTruncation),
                 std::vector<Support::LocalizableString>{Support::LocalizableString(kelvo_wstring(std::to_string(count).c_str()))}));
             *out_rowCount = -1;
             return;
@@ -523,11 +524,11 @@ namespace Kelvo::ODBC
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
         if (nullptr == in_name)
         {
-            throw ErrorException(Support::DIAG_INVALID_NULL_PTR, Support::ODBC_ERROR, kelvo_wstring(u"InvalidArgumentValue"));
+            throw ErrorException(Support::DIAG_INVALID_NULL_PTR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidArgumentValue));
         }
         if ((in_length < 0) && (SQL_NTS != in_length))
         {
-            throw ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(u"InvalidStrOrBuffLen"));
+            throw ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidStrOrBuffLen));
         }
         kelvo_wstring name;
         CInterfaceUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_name, in_length, false, name, false);
@@ -593,7 +594,7 @@ namespace Kelvo::ODBC
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
         if ((in_length < 0) && (SQL_NTS != in_length))
         {
-            throw ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(u"InvalidStrOrBuffLen"));
+            throw ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidStrOrBuffLen));
         }
         kelvo_wstring text;
         CInterfaceUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_text, in_length, false, text, false);
@@ -603,7 +604,7 @@ namespace Kelvo::ODBC
             const std::int64_t level = GetStatementDriverProperty(DSI::DSI_DRIVER_LOG_QUERY_AT_PREPARE, 5);
             if ((level < 0) || (level > 6))
             {
-                throw ODBCInternalException(kelvo_wstring(u"InvalidLogLevel"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidLogLevel));
             }
             if (0 != level)
             {
@@ -638,7 +639,7 @@ namespace Kelvo::ODBC
         }
         catch (const std::bad_alloc&)
         {
-            throw ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"MemAllocErr"));
+            throw ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::MemAllocErr));
         }
     }
 
@@ -779,7 +780,7 @@ namespace Kelvo::ODBC
             case SQL_DESC_DATETIME_INTERVAL_CODE:
             case SQL_DESC_ALLOC_TYPE:
                 throw ErrorException(
-                    Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, kelvo_wstring(u"InvalidColAttrFieldIdent"));
+                    Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidColAttrFieldIdent));
             default:
                 break;
         }
@@ -805,7 +806,7 @@ namespace Kelvo::ODBC
             if ((DESC_FIELD_POINTER == kind) || (kind > DESC_FIELD_ULEN))
             {
                 throw ErrorException(
-                    Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, kelvo_wstring(u"InvalidDescFieldIdent"));
+                    Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
             }
             SQLINTEGER length = 0;
             switch (kind)
@@ -866,7 +867,7 @@ namespace Kelvo::ODBC
         }
         catch (const NoDataException&)
         {
-            throw ErrorException(Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, kelvo_wstring(u"InvalidDescIndex"));
+            throw ErrorException(Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidDescIndex));
         }
         return {};
     }
@@ -879,7 +880,7 @@ namespace Kelvo::ODBC
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, "SQLColAttribute");
         if (SQL_DESC_COUNT != in_fieldIdentifier)
         {
-            throw ErrorException(Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, kelvo_wstring(u"InvalidDescFieldIdent"));
+            throw ErrorException(Support::DIAG_INVALID_DSCPTR_FIELD_IDENT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidDescFieldIdent));
         }
         if (nullptr != out_stringLength)
         {
@@ -917,7 +918,7 @@ namespace Kelvo::ODBC
         DSI::IResult* const result = RequireQueryManager().GetCurrentResult();
         if (nullptr == result)
         {
-            throw ODBCInternalException(kelvo_wstring(u"InvalidStmtResultType"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidStmtResultType));
         }
         m_statement.GetImplicitIRD().SetResultMetadata(result->GetSelectColumns());
         const DSI::ResultType type = result->GetResultType();
@@ -929,7 +930,7 @@ namespace Kelvo::ODBC
             case DSI::ROW_COUNT:
                 return in_fromCursor ? MakeState<StatementState4>() : nullptr;
             default:
-                throw ODBCInternalException(kelvo_wstring(u"InvalidStmtResultType"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidStmtResultType));
         }
     }
 
@@ -978,7 +979,7 @@ namespace Kelvo::ODBC
         QueryManager* const queryManager = m_statement.GetQueryManager();
         if (nullptr == queryManager)
         {
-            throw ODBCInternalException(kelvo_wstring(u"InvalidQueryMgr"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidQueryMgr));
         }
         return *queryManager;
     }
@@ -995,7 +996,7 @@ namespace Kelvo::ODBC
                 infoType = SQL_CURSOR_ROLLBACK_BEHAVIOR;
                 break;
             default:
-                throw ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"InvalidTransType"));
+                throw ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidTransType));
         }
         const Support::AttributeData* const behavior = m_statement.GetConnection().GetInfoValue(infoType);
         // A data source that says nothing keeps cursors and prepared statements.

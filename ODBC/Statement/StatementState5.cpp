@@ -1,5 +1,6 @@
 #include "ODBC/Statement/StatementState5.h"
 
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "ODBC/Statement/QueryManager.h"
 #include "ODBC/Statement/Statement.h"
@@ -20,7 +21,7 @@ namespace Kelvo::ODBC
         QueryManager* const queryManager = m_statement.GetQueryManager();
         if ((nullptr == queryManager) || (nullptr == queryManager->GetCurrentResult()))
         {
-            throw ODBCInternalException(Support::kelvo_wstring(u"NoAvailableResultSet"));
+            throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::NoAvailableResultSet));
         }
         queryManager->InitializeCursor();
     }

@@ -5,6 +5,7 @@
 #include "DSI/IStatement.h"
 #include "ODBC/Descriptor/AppDescriptor.h"
 #include "ODBC/Descriptor/ImplRowDescriptor.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "ODBC/Statement/QueryManager.h"
 #include "ODBC/Statement/Statement.h"
@@ -223,13 +224,13 @@ namespace Kelvo::ODBC
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_CURSOR_NAMESPACE, STATEMENT_STATE_CURSOR_CLASS);
         if (SQL_CURSOR_FORWARD_ONLY != m_statement.GetAttributes().GetUIntNativeAttribute(SQL_ATTR_CURSOR_TYPE))
         {
-            throw ODBCInternalException(kelvo_wstring(u"InvalidCursorType"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidCursorType));
         }
         if (RequireQueryManager().HasCursorOnRow())
         {
-            throw ErrorException(Support::DIAG_INVALID_CURSOR_POS, Support::ODBC_ERROR, kelvo_wstring(u"InvalidForwardSetPosOper"));
+            throw ErrorException(Support::DIAG_INVALID_CURSOR_POS, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidForwardSetPosOper));
         }
-        throw ErrorException(Support::DIAG_INVALID_CURSOR_POS, Support::ODBC_ERROR, kelvo_wstring(u"InvalidCursorPos"));
+        throw ErrorException(Support::DIAG_INVALID_CURSOR_POS, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidCursorPos));
     }
 
     void StatementStateCursor::SQLSetStmtAttrW(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length)

@@ -1,6 +1,7 @@
 #include "ODBC/Statement/StatementStateNeedData.h"
 
 #include "DSI/IStatement.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/Statement/QueryManager.h"
 #include "ODBC/Statement/Statement.h"
 #include "ODBC/Statement/StatementAttributes.h"
@@ -74,7 +75,7 @@ namespace Kelvo::ODBC
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NEED_DATA_NAMESPACE, STATEMENT_STATE_NEED_DATA_CLASS);
         if (m_statement.IsPrepared() && StatementAttributes::IsCursorAttribute(in_attribute))
         {
-            throw ErrorException(Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, kelvo_wstring(u"AttrCantBeSetNow"));
+            throw ErrorException(Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::AttrCantBeSetNow));
         }
         ThrowSequenceError();
     }

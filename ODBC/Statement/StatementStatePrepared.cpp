@@ -1,6 +1,7 @@
 #include "ODBC/Statement/StatementStatePrepared.h"
 
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
+#include "ODBC/MessageKeys.h"
 #include "ODBC/Statement/QueryManager.h"
 #include "ODBC/Statement/Statement.h"
 #include "ODBC/Statement/StatementAttributes.h"
@@ -159,7 +160,7 @@ namespace Kelvo::ODBC
         if (StatementAttributes::IsCursorAttribute(in_attribute))
         {
             // A prepared statement's cursor is fixed until it is unprepared.
-            throw ErrorException(Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, kelvo_wstring(u"AttrCantBeSetNow"));
+            throw ErrorException(Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::AttrCantBeSetNow));
         }
         StatementState::SQLSetStmtAttrW(in_attribute, in_value, in_length);
     }

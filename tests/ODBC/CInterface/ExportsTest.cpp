@@ -329,7 +329,7 @@ namespace
             return CallFrame::FreeHandle(in_handleType, in_handle);
         }
 
-        SQLRETURN SQLExecDirect(Kelvo::ODBC::ApiForm in_form, SQLHSTMT, SQLPOINTER, SQLINTEGER) override
+        SQLRETURN SQLSetCursorName(Kelvo::ODBC::ApiForm in_form, SQLHSTMT, SQLPOINTER, SQLSMALLINT) override
         {
             m_lastForm = in_form;
             throw std::runtime_error("no engine here");
@@ -342,7 +342,7 @@ namespace
     class ScopedFrame
     {
     public:
-        explicit ScopedFrame(Kelvo::ODBC::ICallFrame* in_frame) : m_previous(Kelvo::ODBC::SetCallFrame(in_frame))
+        explicit ScopedFrame(Kelvo::ODBC::CallFrame* in_frame) : m_previous(Kelvo::ODBC::SetCallFrame(in_frame))
         {
         }
 
@@ -352,7 +352,7 @@ namespace
         }
 
     private:
-        Kelvo::ODBC::ICallFrame* m_previous;
+        Kelvo::ODBC::CallFrame* m_previous;
     };
 
     TEST(RegistryExportsTest, AStatementDeletedByItsConnectionAnswersInvalidHandle)
@@ -370,8 +370,8 @@ namespace
 
         // A call whose body throws leaves one HY000 record on the statement.
         SQLWCHAR text[] = {u'X', 0};
-        EXPECT_EQ(SQL_ERROR, SQLExecDirectW(handle, text, SQL_NTS));
-        EXPECT_EQ(SQL_ERROR, SQLExecDirect(handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>("X")), SQL_NTS));
+        EXPECT_EQ(SQL_ERROR, SQLSetCursorNameW(handle, text, SQL_NTS));
+        EXPECT_EQ(SQL_ERROR, SQLSetCursorName(handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>("X")), SQL_NTS));
         EXPECT_EQ(Kelvo::ODBC::ApiForm::API_ANSI, frame.m_lastForm);
         SQLWCHAR state[6] = {};
         SQLWCHAR message[128] = {};

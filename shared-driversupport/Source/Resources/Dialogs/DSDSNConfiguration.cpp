@@ -23,7 +23,7 @@ namespace Kelvo::DriverSupport
 {
     namespace
     {
-        constexpr const char* CLASS_NAME = "DSDSNConfiguration";
+        constexpr const char* MODEL_CLASS_NAME = "DSDSNConfiguration";
         constexpr std::uint64_t DEFAULT_LOG_FILE_SIZE = 20971520;
         constexpr std::uint64_t LARGEST_LOG_FILE_SIZE_MB = 4096;
 
@@ -114,7 +114,7 @@ namespace Kelvo::DriverSupport
         m_possiblyCutValues(m_settings.key_comp()),
         m_loadedLoggingValues(m_settings.key_comp())
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, CLASS_NAME);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME);
         if (nullptr != in_excludedKeys)
         {
             m_excludedKeys.insert(in_excludedKeys->begin(), in_excludedKeys->end());
@@ -188,7 +188,7 @@ namespace Kelvo::DriverSupport
 
     void DSDSNConfiguration::Load(const Support::ConnectionSettingMap& in_connectionSettings, bool in_fromConnection)
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, CLASS_NAME);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME);
         m_loadedFromConnection = in_fromConnection;
         m_possiblyCutValues.clear();
         LoadConnSettingDefaults();
@@ -199,7 +199,7 @@ namespace Kelvo::DriverSupport
 
     void DSDSNConfiguration::Load(const kelvo_wstring& in_attributes)
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, CLASS_NAME);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME);
         m_loadedFromConnection = false;
         m_possiblyCutValues.clear();
         ParseDSNAttribute(in_attributes);
@@ -268,7 +268,7 @@ namespace Kelvo::DriverSupport
 
     void DSDSNConfiguration::ParseDSNAttribute(const kelvo_wstring& in_attributes)
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, CLASS_NAME);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME);
         if (in_attributes.IsNull() || (0 == in_attributes.GetLength()))
         {
             return;
@@ -294,7 +294,7 @@ namespace Kelvo::DriverSupport
                 const std::string printable = (equals < 0) ? entry.GetAsUTF8()
                                                            : key.GetAsUTF8() + "=" +
                                                                  Support::SettingSecrets::Printable(key, value.GetAsUTF8());
-                KELVO_LOG_INFO(m_logger, DS_NAMESPACE, CLASS_NAME, "%s", printable.c_str());
+                KELVO_LOG_INFO(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "%s", printable.c_str());
             }
             if (equals < 0)
             {
@@ -361,7 +361,7 @@ namespace Kelvo::DriverSupport
 
     void DSDSNConfiguration::Save()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, CLASS_NAME);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME);
         FinalizeBeforeSave();
         const std::string dsn = GetDSN().GetAsUTF8();
         // The installer empties the section before anything is written back: a value it may
@@ -372,7 +372,7 @@ namespace Kelvo::DriverSupport
             if ((current != m_settings.end()) && (current->second == value))
             {
                 KELVO_LOG_ERROR(
-                    m_logger, DS_NAMESPACE, CLASS_NAME,
+                    m_logger, DS_NAMESPACE, MODEL_CLASS_NAME,
                     "The stored value of %s in DSN %s may have been cut by the ODBC installer; the DSN is not saved.",
                     key.GetAsUTF8().c_str(), dsn.c_str());
                 throw DSSetupException(DSSetupException::SETUP_REQUEST_FAILED);
@@ -395,7 +395,7 @@ namespace Kelvo::DriverSupport
                 if (!ODBC::ODBCInstaller::WritePrivateProfileString(
                         dsn.c_str(), key.GetAsUTF8().c_str(), text.c_str(), "ODBC.INI", m_logger))
                 {
-                    KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, CLASS_NAME, "Writing %s of DSN %s failed.",
+                    KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "Writing %s of DSN %s failed.",
                                     key.GetAsUTF8().c_str(), dsn.c_str());
                     throw DSSetupException(DSSetupException::SETUP_REQUEST_FAILED);
                 }
@@ -404,14 +404,14 @@ namespace Kelvo::DriverSupport
         }
         else
         {
-            KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, CLASS_NAME, "The ODBC installer did not create DSN %s.", dsn.c_str());
+            KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "The ODBC installer did not create DSN %s.", dsn.c_str());
         }
         SaveDriverSpecific();
     }
 
     void DSDSNConfiguration::SaveToConnectionSettings(Support::ConnectionSettingMap& io_connectionSettings)
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, CLASS_NAME);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME);
         FinalizeBeforeSave();
         for (const auto& [key, value] : m_settings)
         {
@@ -511,7 +511,7 @@ namespace Kelvo::DriverSupport
 
     void DSDSNConfiguration::SaveLoggingProperties()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, CLASS_NAME);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME);
         try
         {
             for (const char16_t* loggingKey : LOGGING_KEYS)
@@ -540,7 +540,7 @@ namespace Kelvo::DriverSupport
         }
         catch (const DSSetupException& exception)
         {
-            KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, CLASS_NAME, "%s", exception.what());
+            KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "%s", exception.what());
             std::uint16_t mode = ODBC::ODBCInstaller::MODE_BOTH_DSN;
             if (ODBC::ODBCInstaller::GetConfigMode(mode, m_logger) && (ODBC::ODBCInstaller::MODE_USER_DSN == mode))
             {
@@ -564,7 +564,7 @@ namespace Kelvo::DriverSupport
             Support::HIVE_LOCAL_MACHINE, path, Support::RegistryValue::MakeString(in_name, in_value));
         if (!result.IsSuccess())
         {
-            KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, CLASS_NAME,
+            KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME,
                             "Error occurred while saving configuration %s=%s. Error message: %s",
                             in_name.GetAsUTF8().c_str(), in_value.GetAsUTF8().c_str(), result.m_message.c_str());
             throw DSSetupException(DSSetupException::SETUP_WRITING_REGISTRY_FAILED);
@@ -574,7 +574,7 @@ namespace Kelvo::DriverSupport
         const kelvo_wstring shadow = ReadRegistryText(Support::HIVE_CURRENT_USER, path, in_name);
         if (!shadow.IsNull())
         {
-            KELVO_LOG_WARNING(m_logger, DS_NAMESPACE, CLASS_NAME,
+            KELVO_LOG_WARNING(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME,
                               "The driver-wide %s written for the machine is shadowed by the current user's value %s.",
                               in_name.GetAsUTF8().c_str(), shadow.GetAsUTF8().c_str());
         }

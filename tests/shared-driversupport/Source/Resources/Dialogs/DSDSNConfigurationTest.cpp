@@ -18,14 +18,10 @@ namespace
     using KelvoTest::RecordingLogger;
     using KelvoTest::RunInOwnProcess;
     using KelvoTest::TestDSNConfiguration;
+    using KelvoTest::U8;
     using KelvoTest::W;
     using ::testing::HasSubstr;
     using ::testing::Not;
-
-    std::string U8(const Kelvo::Support::kelvo_wstring& in_text)
-    {
-        return in_text.IsNull() ? "<null>" : in_text.GetAsUTF8();
-    }
 
     /// The setup code an action throws, -1 when it throws none.
     template <typename Action>

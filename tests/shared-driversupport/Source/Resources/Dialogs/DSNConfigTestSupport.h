@@ -23,6 +23,12 @@ namespace KelvoTest
         return kelvo_wstring::CreateFromUTF8(in_text);
     }
 
+    /// The text as UTF-8, "<null>" for a NULL text.
+    inline std::string U8(const kelvo_wstring& in_text)
+    {
+        return in_text.IsNull() ? "<null>" : in_text.GetAsUTF8();
+    }
+
     /// The model with two defaults: Host "localhost" and Port "10000".
     class TestDSNConfiguration : public Kelvo::DriverSupport::DSDSNConfiguration
     {

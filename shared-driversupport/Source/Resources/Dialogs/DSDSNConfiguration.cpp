@@ -291,9 +291,11 @@ namespace Kelvo::DriverSupport
             if (first)
             {
                 first = false;
-                const std::string printable = (equals < 0) ? entry.GetAsUTF8()
-                                                           : key.GetAsUTF8() + "=" +
-                                                                 Support::SettingSecrets::Printable(key, value.GetAsUTF8());
+                // Server-side properties may carry anything, secrets included.
+                const bool secret = Support::SettingSecrets::IsSecretName(key) || key.StartsWith(kelvo_wstring(u"SSP_"));
+                const std::string printable =
+                    (equals < 0) ? entry.GetAsUTF8()
+                                 : key.GetAsUTF8() + "=" + (secret ? Support::SettingSecrets::MASK : value.GetAsUTF8());
                 KELVO_LOG_INFO(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "%s", printable.c_str());
             }
             if (equals < 0)

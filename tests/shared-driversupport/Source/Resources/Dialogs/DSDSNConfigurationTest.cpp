@@ -18,25 +18,11 @@ namespace
     using KelvoTest::RecordingLogger;
     using KelvoTest::RunInOwnProcess;
     using KelvoTest::TestDSNConfiguration;
+    using KelvoTest::SetupCode;
     using KelvoTest::U8;
     using KelvoTest::W;
     using ::testing::HasSubstr;
     using ::testing::Not;
-
-    /// The setup code an action throws, -1 when it throws none.
-    template <typename Action>
-    int SetupCode(Action&& in_action)
-    {
-        try
-        {
-            in_action();
-        }
-        catch (const DSSetupException& exception)
-        {
-            return exception.GetCode();
-        }
-        return -1;
-    }
 
     void SetDriverWide(Kelvo::Support::RegistryHive in_hive, const std::string& in_name, const std::string& in_value)
     {

@@ -29,6 +29,21 @@ namespace KelvoTest
         return in_text.IsNull() ? "<null>" : in_text.GetAsUTF8();
     }
 
+    /// The setup code an action throws, -1 when it throws none.
+    template <typename Action>
+    int SetupCode(Action&& in_action)
+    {
+        try
+        {
+            in_action();
+        }
+        catch (const Kelvo::DriverSupport::DSSetupException& exception)
+        {
+            return exception.GetCode();
+        }
+        return -1;
+    }
+
     /// The model with two defaults: Host "localhost" and Port "10000".
     class TestDSNConfiguration : public Kelvo::DriverSupport::DSDSNConfiguration
     {

@@ -13,6 +13,8 @@
 #include "ODBC/ConnectionSettings/ODBCIniReader.h"
 #include "ODBC/ConnectionSettings/ODBCInstaller.h"
 #include "Support/KelvoLogging.h"
+#include "Support/PlatformAbstraction/IniFileConfigurationReader.h"
+#include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/PlatformAbstraction/Registry/Registry.h"
 #include "Support/PlatformAbstraction/Registry/RegistryKey.h"
 #include "Support/PlatformAbstraction/SettingSecrets.h"
@@ -76,11 +78,39 @@ namespace Kelvo::DriverSupport
             return kelvo_wstring(units);
         }
 
-        /// The driver-wide value as it stands now: the current user's key, then the
-        /// machine's. Read afresh each time, since the process-wide reader keeps what it read
-        /// first.
+        /// The value in the driver-wide ini file beside the library, NULL when the file or
+        /// the key is absent (or the file cannot be read).
+        kelvo_wstring ReadIniValue(const kelvo_wstring& in_name)
+        {
+            try
+            {
+                Support::ConfigurationMap settings;
+                Support::IniFileConfigurationReader reader(false, DSProductSettings::GetModuleInstance());
+                reader.SetFileEncoding(Support::ENC_UTF8);
+                const kelvo_wstring section(u"Driver");
+                if (!reader.LoadConfiguration(settings, Support::KelvoSettingReader::GetSettingsFileName(), &section))
+                {
+                    return kelvo_wstring();
+                }
+                const auto found = settings.find(in_name);
+                return (found == settings.end()) ? kelvo_wstring() : found->second.GetWString();
+            }
+            catch (const std::exception&)
+            {
+                return kelvo_wstring();
+            }
+        }
+
+        /// The driver-wide value as it stands now, in the driver's own lookup order: the ini
+        /// file beside the library, the current user's key, the machine's. Read afresh each
+        /// time, since the process-wide reader keeps what it read first.
         kelvo_wstring ReadDriverWideValue(const kelvo_wstring& in_name, const kelvo_wstring& in_default)
         {
+            kelvo_wstring fromIni = ReadIniValue(in_name);
+            if (!fromIni.IsNull())
+            {
+                return fromIni;
+            }
             const kelvo_wstring path = DSDSNConfiguration::GetDriverWideKeyPath();
             for (const Support::RegistryHive hive : {Support::HIVE_CURRENT_USER, Support::HIVE_LOCAL_MACHINE})
             {
@@ -571,14 +601,16 @@ namespace Kelvo::DriverSupport
                             in_name.GetAsUTF8().c_str(), in_value.GetAsUTF8().c_str(), result.m_message.c_str());
             throw DSSetupException(DSSetupException::SETUP_WRITING_REGISTRY_FAILED);
         }
-        // The driver reads the current user's key first: a value there hides the one just
-        // written.
-        const kelvo_wstring shadow = ReadRegistryText(Support::HIVE_CURRENT_USER, path, in_name);
+        // The driver reads the ini file beside it and the current user's key first: a value
+        // there hides the one just written.
+        const kelvo_wstring fromIni = ReadIniValue(in_name);
+        const kelvo_wstring shadow = fromIni.IsNull() ? ReadRegistryText(Support::HIVE_CURRENT_USER, path, in_name) : fromIni;
         if (!shadow.IsNull())
         {
             KELVO_LOG_WARNING(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME,
-                              "The driver-wide %s written for the machine is shadowed by the current user's value %s.",
-                              in_name.GetAsUTF8().c_str(), shadow.GetAsUTF8().c_str());
+                              "The driver-wide %s written for the machine is shadowed by the value %s of the %s.",
+                              in_name.GetAsUTF8().c_str(), shadow.GetAsUTF8().c_str(),
+                              fromIni.IsNull() ? "current user's registry key" : "driver's ini file");
         }
     }
 

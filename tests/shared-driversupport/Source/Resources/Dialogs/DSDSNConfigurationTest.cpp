@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "DSNConfigTestSupport.h"
+#include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/PlatformAbstraction/Registry/RegistryKey.h"
 
 namespace
@@ -288,29 +289,42 @@ namespace
         });
     }
 
-    TEST(DSDSNConfigurationTest, AShadowingUserValueGivesOneWarning)
+    TEST(DSDSNConfigurationTest, AShadowingValueGivesOneWarning)
     {
-        RunInOwnProcess([] {
-            DsnStore store;
-            SetDriverWide(Kelvo::Support::HIVE_CURRENT_USER, "LogLevel", "1");
-            RecordingLogger logger;
-            TestDSNConfiguration configuration(&logger);
-            configuration.Load(Attributes({"DSN=Shadow"}));
-            configuration.SetLogLevel(W("5"));
-            configuration.SetLogPath(W("/tmp/logs"));
-            configuration.Save();
-            int warnings = 0;
-            for (const auto& entry : logger.Entries())
-            {
-                if (entry.m_operation == "LogWarning")
+        for (const std::string store : {"user key", "ini file"})
+        {
+            RunInOwnProcess([&store] {
+                DsnStore dsnStore;
+                KelvoTest::TempDir folder;
+                if (store == "ini file")
                 {
-                    ++warnings;
-                    EXPECT_THAT(entry.m_message, HasSubstr("LogLevel"));
+                    const std::string ini = folder.Write("driver.ini", "[Driver]\nLogLevel=1\n").string();
+                    Kelvo::Support::KelvoSettingReader::SetSettingsFileName(W(ini));
                 }
-            }
-            EXPECT_EQ(1, warnings);
-            EXPECT_EQ("5", MachineValue("LogLevel"));
-        });
+                else
+                {
+                    SetDriverWide(Kelvo::Support::HIVE_CURRENT_USER, "LogLevel", "1");
+                }
+                RecordingLogger logger;
+                TestDSNConfiguration configuration(&logger);
+                configuration.Load(Attributes({"DSN=Shadow"}));
+                EXPECT_EQ("1", U8(configuration.GetLogLevel())) << store;
+                configuration.SetLogLevel(W("5"));
+                configuration.SetLogPath(W("/tmp/logs"));
+                configuration.Save();
+                int warnings = 0;
+                for (const auto& entry : logger.Entries())
+                {
+                    if (entry.m_operation == "LogWarning")
+                    {
+                        ++warnings;
+                        EXPECT_THAT(entry.m_message, HasSubstr("LogLevel")) << store;
+                    }
+                }
+                EXPECT_EQ(1, warnings) << store;
+                EXPECT_EQ("5", MachineValue("LogLevel")) << store;
+            });
+        }
     }
 
     TEST(DSDSNConfigurationTest, DeniedDriverWideWriteByMode)

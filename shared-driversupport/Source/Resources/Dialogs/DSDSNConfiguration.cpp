@@ -1,12 +1,7 @@
 #include "shared-driversupport/Source/Resources/Dialogs/DSDSNConfiguration.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <limits>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "DSI/DSIFileLogger.h"
 #include "DSI/DSILogger.h"
@@ -616,18 +611,7 @@ namespace Kelvo::DriverSupport
 
     bool DSDSNConfiguration::IsDriverWideKeyWriteDenied() const
     {
-        // The hive is rewritten through a file beside it: the folder must take new files,
-        // and an existing file must be writable.
-        const std::string folder = Support::Registry::GetHiveDirectory(Support::HIVE_LOCAL_MACHINE);
-        const std::string file = Support::Registry::GetHiveFilePath(Support::HIVE_LOCAL_MACHINE);
-        const auto denied = [](const std::string& in_path) {
-            if (0 == ::access(in_path.c_str(), W_OK))
-            {
-                return false;
-            }
-            return (EACCES == errno) || (EPERM == errno) || (EROFS == errno);
-        };
-        return denied(folder) || denied(file);
+        return Support::RegistryStatus::ACCESS_DENIED == Support::Registry::CheckWritable(Support::HIVE_LOCAL_MACHINE).m_status;
     }
 
     void DSDSNConfiguration::FinalizeBeforeSave()

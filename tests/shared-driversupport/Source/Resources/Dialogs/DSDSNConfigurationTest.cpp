@@ -342,6 +342,10 @@ namespace
                 }
                 DsnStore::SetConfigMode(mode);
                 EXPECT_TRUE(configuration.IsDriverWideKeyWriteDenied());
+                EXPECT_EQ(Kelvo::Support::RegistryStatus::ACCESS_DENIED,
+                          Kelvo::Support::Registry::SetValue(Kelvo::Support::HIVE_LOCAL_MACHINE, W("K"),
+                                                             Kelvo::Support::RegistryValue::MakeDWord(W("V"), 1))
+                              .m_status);
                 configuration.Load(Attributes({"DSN=Denied"}));
                 configuration.SetLogLevel(W("3"));
                 const int code = SetupCode([&] { configuration.Save(); });

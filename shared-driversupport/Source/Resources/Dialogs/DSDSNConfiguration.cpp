@@ -405,34 +405,33 @@ namespace Kelvo::DriverSupport
                 throw DSSetupException(DSSetupException::SETUP_REQUEST_FAILED);
             }
         }
-        if (ODBC::ODBCInstaller::WriteDSNToIni(dsn.c_str(), m_driverName.GetAsUTF8().c_str(), m_logger))
-        {
-            for (const auto& [key, value] : m_settings)
-            {
-                if ((m_excludedKeys.count(key) > 0) || (key.CaseInsensitiveEquals(Key(KEY_DSN))) || IsLoggingKey(key))
-                {
-                    continue;
-                }
-                if (key.IsNull() || (0 == key.GetLength()))
-                {
-                    // The installer has no entry with an empty name to remove; nothing to do.
-                    continue;
-                }
-                const std::string text = value.IsNull() ? std::string() : value.GetAsUTF8();
-                if (!ODBC::ODBCInstaller::WritePrivateProfileString(
-                        dsn.c_str(), key.GetAsUTF8().c_str(), text.c_str(), "ODBC.INI", m_logger))
-                {
-                    KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "Writing %s of DSN %s failed.",
-                                    key.GetAsUTF8().c_str(), dsn.c_str());
-                    throw DSSetupException(DSSetupException::SETUP_REQUEST_FAILED);
-                }
-            }
-            SaveLoggingProperties();
-        }
-        else
+        // A DSN the installer would not create is a failed save, never a silent success.
+        if (!ODBC::ODBCInstaller::WriteDSNToIni(dsn.c_str(), m_driverName.GetAsUTF8().c_str(), m_logger))
         {
             KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "The ODBC installer did not create DSN %s.", dsn.c_str());
+            throw DSSetupException(DSSetupException::SETUP_REQUEST_FAILED);
         }
+        for (const auto& [key, value] : m_settings)
+        {
+            if ((m_excludedKeys.count(key) > 0) || (key.CaseInsensitiveEquals(Key(KEY_DSN))) || IsLoggingKey(key))
+            {
+                continue;
+            }
+            if (key.IsNull() || (0 == key.GetLength()))
+            {
+                // The installer has no entry with an empty name to remove; nothing to do.
+                continue;
+            }
+            const std::string text = value.IsNull() ? std::string() : value.GetAsUTF8();
+            if (!ODBC::ODBCInstaller::WritePrivateProfileString(
+                    dsn.c_str(), key.GetAsUTF8().c_str(), text.c_str(), "ODBC.INI", m_logger))
+            {
+                KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "Writing %s of DSN %s failed.",
+                                key.GetAsUTF8().c_str(), dsn.c_str());
+                throw DSSetupException(DSSetupException::SETUP_REQUEST_FAILED);
+            }
+        }
+        SaveLoggingProperties();
         SaveDriverSpecific();
     }
 

@@ -197,6 +197,11 @@ namespace
             EXPECT_EQ("h\xC3\xA9\xE4\xB8\xAD", U8(reloaded.GetValue(W("Host"))));
             // Logging never touched: nothing written driver-wide.
             EXPECT_EQ("<absent>", MachineValue("LogFileSize"));
+
+            // A DSN the installer does not create fails the save.
+            TestDSNConfiguration unnamed(&logger);
+            unnamed.Load(Attributes({"Host=h"}));
+            EXPECT_EQ(DSSetupException::SETUP_REQUEST_FAILED, SetupCode([&] { unnamed.Save(); }));
         });
     }
 

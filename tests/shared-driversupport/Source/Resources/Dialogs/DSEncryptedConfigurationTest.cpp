@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DSNConfigTestSupport.h"
+#include "ODBC/ConnectionSettings/ODBCInstaller.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSEncryptedConfiguration.h"
 
@@ -284,6 +285,24 @@ namespace
                 }
                 EXPECT_EQ(std::string("value-of-") + key, U8(reloaded.GetValue(W(key)))) << key;
             }
+
+            // A stored value this user cannot read goes back to the file as it was (changed
+            // through the installer, which reads the file afresh after its own writes).
+            const std::string saved = store.UserIni();
+            const std::string marker = "Encrypted_PWD=";
+            const std::size_t at = saved.find(marker + "DPAPI_");
+            ASSERT_NE(std::string::npos, at);
+            std::string tampered = saved.substr(at + marker.size(), saved.find('\n', at) - at - marker.size());
+            tampered[10] = (tampered[10] == '0') ? '1' : '0';
+            ASSERT_TRUE(Kelvo::ODBC::ODBCInstaller::WritePrivateProfileString("Secrets", "Encrypted_PWD", tampered.c_str(),
+                                                                              "odbc.ini", nullptr));
+            {
+                SecretDSNConfiguration damaged(&logger);
+                damaged.Load(Attributes({"DSN=Secrets"}));
+                EXPECT_EQ("", U8(damaged.GetValue(W("PWD"))));
+                damaged.Save();
+            }
+            EXPECT_THAT(store.UserIni(), HasSubstr(marker + tampered));
         });
     }
 }

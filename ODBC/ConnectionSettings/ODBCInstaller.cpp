@@ -1,6 +1,7 @@
 #include "ODBC/ConnectionSettings/ODBCInstaller.h"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 
 #include "Support/SharedLibrary.h"
@@ -97,8 +98,16 @@ namespace Kelvo::ODBC
     bool ODBCInstaller::GetConfigMode(std::uint16_t& out_mode, Support::ILogger* in_logger)
     {
         std::uint16_t mode = 0;
-        if (0 == Call<GetConfigModeFunction>("SQLGetConfigMode", in_logger, &mode))
+        try
         {
+            if (0 == Call<GetConfigModeFunction>("SQLGetConfigMode", in_logger, &mode))
+            {
+                return false;
+            }
+        }
+        catch (const std::exception&)
+        {
+            // No installer library: nothing can say which mode is in force.
             return false;
         }
         out_mode = mode;

@@ -61,7 +61,7 @@ namespace Kelvo::ODBC
         /// SQLRemoveDSNFromIni. False when the installer refused.
         static bool RemoveDSNFromIni(const char* in_dsn, Support::ILogger* in_logger);
 
-        /// SQLGetConfigMode: false when the installer could not say.
+        /// SQLGetConfigMode: false when the installer could not say (also without the library).
         static bool GetConfigMode(std::uint16_t& out_mode, Support::ILogger* in_logger);
 
         /// SQLPostInstallerError: records an installer error code and its UTF-8 message for

@@ -161,6 +161,47 @@ namespace
         });
     }
 
+    /// A model with a key never stored and older names of Host.
+    class TableDSNConfiguration : public DSDSNConfiguration
+    {
+    public:
+        TableDSNConfiguration(const std::set<Kelvo::Support::kelvo_wstring, Kelvo::Support::WStringCaseInsensitiveLess>* in_excluded,
+                              const std::map<Kelvo::Support::kelvo_wstring, std::vector<Kelvo::Support::kelvo_wstring>,
+                                             Kelvo::Support::WStringCaseInsensitiveLess>* in_legacy) :
+            DSDSNConfiguration(W("Test Driver"), nullptr, REQUEST_CONFIG_DSN, true, in_excluded, in_legacy)
+        {
+        }
+
+        void GetDefaultDriverProperties(Kelvo::DriverSupport::DSNPropertyList& out_properties) override
+        {
+            out_properties.emplace_back(W("Host"), W("localhost"));
+        }
+    };
+
+    TEST(DSDSNConfigurationTest, ExcludedAndLegacyKeys)
+    {
+        RunInOwnProcess([] {
+            DsnStore store;
+            store.WriteUserIni("[Tables]\nDriver=x\nSecretStore=s\nServer=old\nHostName=older\n");
+            const std::set<Kelvo::Support::kelvo_wstring, Kelvo::Support::WStringCaseInsensitiveLess> excluded = {W("SecretStore")};
+            const std::map<Kelvo::Support::kelvo_wstring, std::vector<Kelvo::Support::kelvo_wstring>,
+                           Kelvo::Support::WStringCaseInsensitiveLess>
+                legacy = {{W("Host"), {W("HostName"), W("Server")}}};
+            TableDSNConfiguration configuration(&excluded, &legacy);
+            configuration.Load(Attributes({"DSN=Tables"}));
+            EXPECT_EQ("", U8(configuration.GetValue(W("SecretStore")))) << "never read from the store";
+            EXPECT_EQ("older", U8(configuration.GetValue(W("Host"))));
+            EXPECT_EQ(0u, configuration.GetSettings().count(W("Server")));
+            EXPECT_EQ(0u, configuration.GetSettings().count(W("HostName")));
+            configuration.SetValue(W("SecretStore"), W("new"));
+            configuration.Save();
+            const std::string ini = store.UserIni();
+            EXPECT_THAT(ini, HasSubstr("Host=older"));
+            EXPECT_THAT(ini, Not(HasSubstr("SecretStore")));
+            EXPECT_THAT(ini, Not(HasSubstr("Server")));
+        });
+    }
+
     TEST(DSDSNConfigurationTest, BooleanValues)
     {
         RecordingLogger logger;
@@ -352,6 +393,7 @@ namespace
                                                              Kelvo::Support::RegistryValue::MakeDWord(W("V"), 1))
                               .m_status);
                 configuration.Load(Attributes({"DSN=Denied"}));
+                EXPECT_EQ(-1, SetupCode([&] { configuration.Save(); })) << "logging untouched: no driver-wide write";
                 configuration.SetLogLevel(W("3"));
                 const int code = SetupCode([&] { configuration.Save(); });
                 if (1 == mode)

@@ -389,10 +389,10 @@ namespace Kelvo::DriverSupport
     void DSDSNConfiguration::Save()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME);
-        FinalizeBeforeSave();
         const std::string dsn = GetDSN().GetAsUTF8();
         // The installer empties the section before anything is written back: a value it may
-        // have cut when reading would be stored cut.
+        // have cut when reading would be stored cut. Checked before the secrets take their
+        // stored form, so a refused save leaves the model as it was.
         for (const auto& [key, value] : m_possiblyCutValues)
         {
             const auto current = m_settings.find(key);
@@ -405,6 +405,7 @@ namespace Kelvo::DriverSupport
                 throw DSSetupException(DSSetupException::SETUP_REQUEST_FAILED);
             }
         }
+        FinalizeBeforeSave();
         // A DSN the installer would not create is a failed save, never a silent success.
         if (!ODBC::ODBCInstaller::WriteDSNToIni(dsn.c_str(), m_driverName.GetAsUTF8().c_str(), m_logger))
         {

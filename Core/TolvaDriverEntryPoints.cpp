@@ -15,6 +15,7 @@
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSLogger.h"
 #include "shared-driversupport/Source/Product/DSProductSettings.h"
+#include "shared-driversupport/Source/Resources/Dialogs/DSEncryptedConfiguration.h"
 #include "shared-thriftextension/Source/Utils/TEUtils.h"
 
 namespace Kelvo::Tolva
@@ -32,6 +33,10 @@ namespace Kelvo::Tolva
         DriverSupport::SetEtwProviderGuid(&TOLVA_EVENT_PROVIDER);
         TolvaUtils::InitializeProduct();
         ThriftExtension::TEUtils::DisableThriftGlobalOutput();
+        // Secrets edited in the setup and prompt dialogs are stored only encrypted.
+        DriverSupport::DSEncryptedConfiguration::EnableDefaultEncryption();
+        DriverSupport::DSEncryptedConfiguration::SetRemovePlainValueOnSave(true);
+        DriverSupport::DSEncryptedConfiguration::EnableFinalizeForAllDialogs();
         return new TolvaDriver(DriverSupport::DSProductSettings::GetVendorName(),
                                DriverSupport::DSProductSettings::GetDriverName());
     }

@@ -1,6 +1,8 @@
 #include "Setup/TolvaConfigDSN.h"
 
-#include <dlfcn.h>
+#include <exception>
+
+#include "ODBC/ConnectionSettings/ODBCInstaller.h"
 
 namespace Kelvo::Tolva
 {
@@ -9,34 +11,15 @@ namespace Kelvo::Tolva
         /// The installer's "request failed" error code.
         constexpr unsigned int CONFIG_DSN_REQUEST_FAILED = 11;
 
-        using PostInstallerErrorFunction = short (*)(unsigned int, const char*);
-
-        /// The installer library's error poster, looked up at run time: the driver links
-        /// no installer library, and a process without one simply gets no error text.
-        PostInstallerErrorFunction FindPostInstallerError()
-        {
-            // The handle stays open for the life of the process.
-            static const PostInstallerErrorFunction s_function = []() -> PostInstallerErrorFunction {
-                void* handle = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NOLOAD);
-                if (nullptr == handle)
-                {
-                    handle = dlopen("libodbcinst.so.2", RTLD_NOW);
-                }
-                if (nullptr == handle)
-                {
-                    return nullptr;
-                }
-                return reinterpret_cast<PostInstallerErrorFunction>(dlsym(handle, "SQLPostInstallerError"));
-            }();
-            return s_function;
-        }
-
         int RefuseConfigDSN()
         {
-            const PostInstallerErrorFunction post = FindPostInstallerError();
-            if (nullptr != post)
+            try
             {
-                post(CONFIG_DSN_REQUEST_FAILED, GetConfigDSNUnavailableText());
+                ODBC::ODBCInstaller::PostInstallerError(CONFIG_DSN_REQUEST_FAILED, GetConfigDSNUnavailableText(), nullptr);
+            }
+            catch (const std::exception&)
+            {
+                // A process without the installer library simply gets no error text.
             }
             return 0;
         }

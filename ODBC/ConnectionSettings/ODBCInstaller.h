@@ -36,6 +36,38 @@ namespace Kelvo::ODBC
             const char* in_fileName,
             Support::ILogger* in_logger);
 
+        /// The installer's configuration modes (SQLGetConfigMode).
+        static constexpr std::uint16_t MODE_BOTH_DSN = 0;
+        static constexpr std::uint16_t MODE_USER_DSN = 1;
+        static constexpr std::uint16_t MODE_SYSTEM_DSN = 2;
+
+        /// SQLWritePrivateProfileString with UTF-8 texts: in_value null removes the key,
+        /// in_key null removes the section. False when the installer refused.
+        static bool WritePrivateProfileString(
+            const char* in_section,
+            const char* in_key,
+            const char* in_value,
+            const char* in_fileName,
+            Support::ILogger* in_logger);
+
+        /// SQLValidDSN: false for a name the installer refuses (empty, too long, or holding
+        /// one of []{}(),;?*=!@\).
+        static bool ValidDSN(const char* in_dsn, Support::ILogger* in_logger);
+
+        /// SQLWriteDSNToIni: adds the DSN to the data sources of the current mode and makes
+        /// its section hold only the driver. False when the installer refused.
+        static bool WriteDSNToIni(const char* in_dsn, const char* in_driver, Support::ILogger* in_logger);
+
+        /// SQLRemoveDSNFromIni. False when the installer refused.
+        static bool RemoveDSNFromIni(const char* in_dsn, Support::ILogger* in_logger);
+
+        /// SQLGetConfigMode: false when the installer could not say (also without the library).
+        static bool GetConfigMode(std::uint16_t& out_mode, Support::ILogger* in_logger);
+
+        /// SQLPostInstallerError: records an installer error code and its UTF-8 message for
+        /// the application's SQLInstallerError. False when the installer refused.
+        static bool PostInstallerError(std::uint32_t in_errorCode, const char* in_message, Support::ILogger* in_logger);
+
         /// How many calls reached the installer in this process.
         static std::uint64_t GetCallCount();
     };

@@ -145,13 +145,15 @@ namespace Kelvo::Support
             if (0 != error)
             {
                 return RegistryResult::Make(
-                    RegistryStatus::FAILED,
+                    (RegistryStatus::ACCESS_DENIED == GetRegistryStatusOfError(error)) ? RegistryStatus::ACCESS_DENIED
+                                                                                      : RegistryStatus::FAILED,
                     FormatString("Cannot use the folder \"%s\": %s", directory.c_str(), kelvo_strerror(error).c_str()));
             }
 
             RegistryHiveFile contents;
             RegistryResult result = contents.Load(filePath);
-            if ((RegistryStatus::FAILED == result.m_status))
+            // A missing file starts empty; a file that cannot be read is never overwritten.
+            if (!result.IsSuccess() && (RegistryStatus::NOT_FOUND != result.m_status))
             {
                 return result;
             }
@@ -202,6 +204,29 @@ namespace Kelvo::Support
         HiveOverrides& overrides = GetOverrides();
         std::lock_guard<std::mutex> guard(overrides.m_mutex);
         overrides.m_directories[HiveIndex(in_hive)] = WithoutFinalSlash(in_directory);
+    }
+
+    RegistryResult Registry::CheckWritable(RegistryHive in_hive)
+    {
+        // A change writes a new file into the folder and renames it over the old one: the
+        // nearest existing folder must take files, and an existing file must be writable.
+        kelvo_string folder = GetHiveDirectory(in_hive);
+        while ((0 != ::access(folder.c_str(), F_OK)) && (ENOENT == errno) && (folder.size() > 1))
+        {
+            const std::size_t slash = folder.rfind('/');
+            folder = ((kelvo_string::npos == slash) || (0 == slash)) ? kelvo_string("/") : folder.substr(0, slash);
+        }
+        const kelvo_string filePath = GetHiveFilePath(in_hive);
+        for (const kelvo_string& path : {folder, filePath})
+        {
+            if ((0 != ::access(path.c_str(), W_OK)) && (ENOENT != errno))
+            {
+                const int error = errno;
+                return RegistryResult::Make(GetRegistryStatusOfError(error),
+                                            FormatString("Cannot write \"%s\": %s", path.c_str(), kelvo_strerror(error).c_str()));
+            }
+        }
+        return RegistryResult::Success();
     }
 
     RegistryResult Registry::CreateKey(RegistryHive in_hive, const kelvo_wstring& in_path)

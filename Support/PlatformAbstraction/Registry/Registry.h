@@ -34,6 +34,10 @@ namespace Kelvo::Support
         /// the default.
         static void SetHiveDirectory(RegistryHive in_hive, const kelvo_string& in_directory);
 
+        /// Whether a change of the hive could be written, without changing anything: SUCCESS,
+        /// ACCESS_DENIED (the message names the path) or FAILED.
+        static RegistryResult CheckWritable(RegistryHive in_hive);
+
         /// Creates the key (and the hive's folder and file) when missing.
         static RegistryResult CreateKey(RegistryHive in_hive, const kelvo_wstring& in_path);
 

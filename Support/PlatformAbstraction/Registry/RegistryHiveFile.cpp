@@ -364,7 +364,7 @@ namespace Kelvo::Support
         RegistryResult SystemFailure(const char* in_operation, const kelvo_string& in_path, int in_error)
         {
             return RegistryResult::Make(
-                (ENOENT == in_error) ? RegistryStatus::NOT_FOUND : RegistryStatus::FAILED,
+                GetRegistryStatusOfError(in_error),
                 FormatString("%s(\"%s\"): %s", in_operation, in_path.c_str(), kelvo_strerror(in_error).c_str()));
         }
     }

@@ -1,5 +1,7 @@
 #include "Support/PlatformAbstraction/Registry/RegistryTypes.h"
 
+#include <cerrno>
+
 namespace Kelvo::Support
 {
     namespace
@@ -61,5 +63,20 @@ namespace Kelvo::Support
             units.push_back(static_cast<char16_t>(m_data[i] | (m_data[i + 1] << 8)));
         }
         return units;
+    }
+
+    RegistryStatus GetRegistryStatusOfError(int in_error)
+    {
+        switch (in_error)
+        {
+            case ENOENT:
+                return RegistryStatus::NOT_FOUND;
+            case EACCES:
+            case EPERM:
+            case EROFS:
+                return RegistryStatus::ACCESS_DENIED;
+            default:
+                return RegistryStatus::FAILED;
+        }
     }
 }

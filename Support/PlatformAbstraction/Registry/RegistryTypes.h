@@ -62,8 +62,15 @@ namespace Kelvo::Support
         NO_MORE_ITEMS = 2,
         /// Anything else: a file that cannot be read or written, a malformed file, a name
         /// that cannot be stored. The result's message says what.
-        FAILED = 3
+        FAILED = 3,
+        /// The hive's folder or file may not be written by this process (no permission, or a
+        /// read-only file system).
+        ACCESS_DENIED = 4
     };
+
+    /// The status of a failed system call's error number: NOT_FOUND for ENOENT,
+    /// ACCESS_DENIED for EACCES, EPERM and EROFS, FAILED for anything else.
+    RegistryStatus GetRegistryStatusOfError(int in_error);
 
     /// The outcome of a registry operation with a UTF-8 text for traces and messages
     /// (empty on success).

@@ -103,6 +103,9 @@ namespace Kelvo::DriverSupport
         kelvo_wstring m_krbServiceNameKey;
         kelvo_wstring m_krbHostFqdnKey;
         bool m_useProxyDefault = false;
+        /// Whether the setup dialog offers the ignore list and the authentication type.
+        bool m_ignoreListOffered = true;
+        bool m_authTypeOffered = true;
     };
 
     /// The keys of a TLS endpoint. Pointers are not owned and must outlive the key set.

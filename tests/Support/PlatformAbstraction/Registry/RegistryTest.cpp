@@ -320,3 +320,17 @@ TEST(RegistryLocationTest, HivesFollowTheEnvironment)
         EXPECT_EQ("/etc/kelvo", Registry::GetHiveDirectory(HIVE_LOCAL_MACHINE));
     }
 }
+
+TEST_F(RegistryTest, CheckWritableAsksWithoutChanging)
+{
+    // A hive not made yet can be made: the nearest existing folder takes files.
+    EXPECT_TRUE(Registry::CheckWritable(HIVE_LOCAL_MACHINE).IsSuccess());
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "machine"));
+    ASSERT_TRUE(Registry::SetValue(HIVE_LOCAL_MACHINE, W("K"), RegistryValue::MakeDWord(W("V"), 1)).IsSuccess());
+    EXPECT_TRUE(Registry::CheckWritable(HIVE_LOCAL_MACHINE).IsSuccess());
+    // A malformed file is no permission problem: FAILED, never ACCESS_DENIED.
+    std::filesystem::create_directories(m_folder / "user");
+    WriteFile(m_folder / "user/registry.ini", "[K]\nbroken line\n");
+    EXPECT_EQ(RegistryStatus::FAILED,
+              Registry::SetValue(HIVE_CURRENT_USER, W("K"), RegistryValue::MakeDWord(W("V"), 1)).m_status);
+}

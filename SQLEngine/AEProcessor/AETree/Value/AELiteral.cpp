@@ -1,5 +1,6 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 
+#include <charconv>
 #include <string>
 
 #include <sql.h>
@@ -132,7 +133,15 @@ namespace Kelvo::SQLEngine
                 {
                     // One size above the smallest type that holds the value, so that a
                     // following arithmetic does not overflow at once.
-                    const std::uint64_t value = std::stoull(in_value.GetAsUTF8());
+                    // The lexer makes integer literals of digits that fit; anything else is
+                    // a caller's fault, refused without an exception of the runtime escaping.
+                    const std::string digits = in_value.GetAsUTF8();
+                    std::uint64_t value = 0;
+                    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+                    if ((std::errc() != error) || (digits.data() + digits.size() != end))
+                    {
+                        PS_THROW_INVALID_ARG(LITERAL_UNIT);
+                    }
                     const std::uint64_t smallLimit = in_isUnsigned ? 255U : 127U;
                     const std::uint64_t integerLimit = in_isUnsigned ? 65535U : 32767U;
                     if (value <= smallLimit)

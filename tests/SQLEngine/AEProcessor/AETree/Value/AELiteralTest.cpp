@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../AETreeTestSupport.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
 #include "DSI/ConnectionTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
@@ -20,7 +20,7 @@ namespace
     protected:
         void SetUp() override
         {
-            KelvoTest::InstallTypeSingletons();
+            Kelvo::Support::Testing::InstallTypedDataServices();
         }
     };
 
@@ -114,6 +114,8 @@ namespace
             {PS_LITERAL_CHARSTR, "", "InvalidArgument"},
             {PS_LITERAL_FORMATSTR, "'x'", "InvalidArgument"},
             {PS_LITERAL_INTERVAL_DAY, "'1'", "InvalidArgument"},
+            {PS_LITERAL_USINT, "one", "InvalidArgument"},
+            {PS_LITERAL_USINT, "18446744073709551616", "InvalidArgument"},
         };
         for (const Case& testCase : cases)
         {

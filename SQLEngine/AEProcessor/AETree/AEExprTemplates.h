@@ -220,6 +220,66 @@ namespace Kelvo::SQLEngine
         TRightPtr m_right;
     };
 
+    /// A node with three operands.
+    template <
+        typename TBase,
+        typename TFirst,
+        typename TSecond,
+        typename TThird,
+        typename TFirstPtr,
+        typename TSecondPtr,
+        typename TThirdPtr>
+    class AETernaryExprT : public TBase
+    {
+    public:
+        template <typename... TArgs>
+        AETernaryExprT(TFirstPtr in_first, TSecondPtr in_second, TThirdPtr in_third, TArgs&&... in_baseArgs)
+            : TBase(std::forward<TArgs>(in_baseArgs)...),
+              m_first(AETemplateDetail::Attach(std::move(in_first), this)),
+              m_second(AETemplateDetail::Attach(std::move(in_second), this)),
+              m_third(AETemplateDetail::Attach(std::move(in_third), this))
+        {
+        }
+
+        AETernaryExprT(const AETernaryExprT& in_other)
+            : TBase(in_other),
+              m_first(AETemplateDetail::CloneChild(in_other.m_first, this)),
+              m_second(AETemplateDetail::CloneChild(in_other.m_second, this)),
+              m_third(AETemplateDetail::CloneChild(in_other.m_third, this))
+        {
+        }
+
+        std::uint32_t GetChildCount() const override
+        {
+            return 3;
+        }
+
+        const AENode* GetChild(std::uint32_t in_index) const override
+        {
+            switch (in_index)
+            {
+                case 0:
+                    return AETemplateDetail::Raw(m_first);
+                case 1:
+                    return AETemplateDetail::Raw(m_second);
+                case 2:
+                    return AETemplateDetail::Raw(m_third);
+                default:
+                    AETemplateDetail::BadIndex();
+            }
+        }
+
+        AENode* GetChild(std::uint32_t in_index) override
+        {
+            return const_cast<AENode*>(static_cast<const AETernaryExprT*>(this)->GetChild(in_index));
+        }
+
+    protected:
+        TFirstPtr m_first;
+        TSecondPtr m_second;
+        TThirdPtr m_third;
+    };
+
     /// A node whose children are a list of elements in the order they were added.
     template <typename TBase, typename TElement, typename TPtr>
     class AENodeListT : public TBase

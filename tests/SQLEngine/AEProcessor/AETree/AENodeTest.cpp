@@ -6,6 +6,9 @@
 
 #include "DSI/ConnectionTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
+#include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
+#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeIterator.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
@@ -254,5 +257,22 @@ namespace
         leaf->AcceptVisitor(collector);
         ASSERT_EQ(1U, collector.m_seen.size());
         EXPECT_EQ(leaf.get(), collector.m_seen[0]);
+    }
+}
+
+namespace
+{
+    TEST(AEThrowHelpers, ThrowCopiesOfBuiltExceptions)
+    {
+        using namespace Kelvo::SQLEngine;
+        const AEInvalidAetException built(SEMakeSourceParams("AECloneValidator", 12));
+        const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { AEThrowInvalidAet(built); });
+        EXPECT_EQ("InvalidAET", failure.m_keyOrText);
+        EXPECT_EQ((std::vector<std::string>{"AECloneValidator", "12"}), failure.m_parameters);
+        EXPECT_EQ("LogicError",
+                  KelvoTest::CaptureFailure([] { AEThrowLogicError(SELogicErrorException(SEMakeSourceParams("x", 1))); }).m_keyOrText);
+        EXPECT_EQ("CatalogNotSupported",
+                  KelvoTest::CaptureFailure([] { AEThrowSqlError(SESqlErrorException(SESqlError(SE_ERR_CATALOG_NOT_SUPPORTED))); })
+                      .m_keyOrText);
     }
 }

@@ -19,6 +19,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
+#include "Support/CapturingLogger.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 extern char** environ;
@@ -418,6 +419,22 @@ namespace
 
         const AEValueExprPtr fresh(new AEIntervalLiteral(PS_LITERAL_INTERVAL_DAY, kelvo_wstring(u"3"), 2, 0));
         EXPECT_EQ(0, fresh->GetCollatingCoercibility());
+    }
+
+    TEST_F(AEValueTreeTest, ListsLogTheirColumns)
+    {
+        const AEValueListPtr list = List({"a", "b"});
+        list->GetElement(0)->SetName(kelvo_wstring(u"first"));
+        KelvoTest::CapturingLogger log;
+        log.SetLogLevel(Kelvo::Support::LOG_TRACE);
+        list->LogColumns(&log);
+        const std::vector<KelvoTest::CapturingLogger::Line> lines = log.GetLines();
+        ASSERT_EQ(4U, lines.size());
+        EXPECT_EQ("DSIColumn", lines[0].m_className);
+        EXPECT_EQ("LogColumn", lines[0].m_functionName);
+        EXPECT_EQ("Column name: \tName: first", lines[0].m_message);
+        EXPECT_EQ(0U, lines[1].m_message.find("Column type: \tType: "));
+        EXPECT_EQ("Column name: \tName: ", lines[2].m_message);
     }
 
     /// A named value from table t, schema s, catalog c.

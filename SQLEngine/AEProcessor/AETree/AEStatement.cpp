@@ -10,21 +10,7 @@ namespace Kelvo::SQLEngine
 
     const char* AEStatement::GetNodeName() const
     {
-        switch (GetNodeType())
-        {
-            case AE_NT_INSERTION_TABLE:
-                return "AEInsertionTable";
-            case AE_NT_CREATE_TABLE:
-                return "AECreateTable";
-            case AE_NT_CREATE_TABLE_AS_SELECT:
-                return "AECreateTableAsSelect";
-            case AE_NT_DROP_TABLE:
-                return "AEDropTable";
-            case AE_NT_INSERT:
-                return "AEInsert";
-            default:
-                return "AEStatement";
-        }
+        return AEGetNodeClassName(GetNodeType());
     }
 
     void AEStatement::LogTree(Support::ILogger* in_log, const char* in_namespace, std::uint32_t in_depth) const

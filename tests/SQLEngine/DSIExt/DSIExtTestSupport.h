@@ -31,6 +31,8 @@
 #include "DSI/IParameterSource.h"
 #include "DSI/IQueryExecutor.h"
 #include "SQLEngine/AEProcessor/AETree/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
+#include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
@@ -517,12 +519,27 @@ namespace KelvoTest
     };
 
     /// A statement root of the kind the result factory below serves.
-    class TestAEStatement : public Kelvo::SQLEngine::AEStatement
+    class TestAEStatement : public Kelvo::SQLEngine::AETerminalExprT<Kelvo::SQLEngine::AEStatement>
     {
     public:
+        void AcceptVisitor(Kelvo::SQLEngine::AENodeVisitor& in_visitor) override
+        {
+            in_visitor.DefaultVisit(this);
+        }
+
+        Kelvo::SQLEngine::AENode* Clone() const override
+        {
+            return new TestAEStatement(*this);
+        }
+
         Kelvo::SQLEngine::AENodeType GetNodeType() const override
         {
-            return Kelvo::SQLEngine::AE_NT_INSERT;
+            return Kelvo::SQLEngine::AE_NT_STMT_INSERT;
+        }
+
+        Kelvo::Support::kelvo_wstring GetLogString() const override
+        {
+            return Kelvo::Support::kelvo_wstring(Kelvo::SQLEngine::AEGetNodeLogText(GetNodeType()));
         }
     };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DSI/ConnectionTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/SELogicErrorException.h"
@@ -261,7 +262,8 @@ namespace
                 kelvo_wstring(SESqlError::GetErrorRec(static_cast<SESqlErrorType>(type)).m_messageKey).GetAsUTF8();
             EXPECT_EQ(1U, keys.count(name)) << name;
         }
-        for (const char16_t* extra : {SE_EK_LOGIC_ERROR, SE_EK_INVALID_PT, KV_EK_INVALID_ARG, SE_EK_OPERATION_CANCELED})
+        for (const char16_t* extra :
+             {SE_EK_LOGIC_ERROR, SE_EK_INVALID_PT, KV_EK_INVALID_ARG, SE_EK_OPERATION_CANCELED, AE_EK_INVALID_AET})
         {
             EXPECT_EQ(1U, keys.count(kelvo_wstring(extra).GetAsUTF8())) << kelvo_wstring(extra).GetAsUTF8();
         }
@@ -271,6 +273,6 @@ namespace
         {
             EXPECT_EQ(1U, keys.count(parserKey)) << parserKey;
         }
-        EXPECT_EQ(181U, keys.size());
+        EXPECT_EQ(182U, keys.size());
     }
 }

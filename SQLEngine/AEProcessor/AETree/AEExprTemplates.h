@@ -1,0 +1,353 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "SQLEngine/AEProcessor/AETree/AENode.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/SharedPtr.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace AETemplateDetail
+    {
+        inline constexpr const char* TEMPLATE_UNIT = "AEExprTemplates";
+
+        template <typename T>
+        T* Raw(const Support::SharedPtr<T>& in_pointer)
+        {
+            return in_pointer.Get();
+        }
+
+        template <typename T>
+        T* Raw(const std::unique_ptr<T>& in_pointer)
+        {
+            return in_pointer.get();
+        }
+
+        /// A deep copy of a child into a pointer of the slot's kind, parented by in_parent;
+        /// an empty slot stays empty.
+        template <typename TPtr>
+        TPtr CloneChild(const TPtr& in_source, AENode* in_parent)
+        {
+            using TChild = std::remove_pointer_t<decltype(Raw(in_source))>;
+            if (nullptr == Raw(in_source))
+            {
+                return TPtr();
+            }
+            TPtr copy(static_cast<TChild*>(Raw(in_source)->Clone()));
+            copy->SetParent(in_parent);
+            return copy;
+        }
+
+        /// Rejects a null child, then makes in_parent its parent.
+        template <typename TPtr>
+        TPtr Attach(TPtr in_child, AENode* in_parent)
+        {
+            if (nullptr == Raw(in_child))
+            {
+                PS_THROW_INVALID_ARG(TEMPLATE_UNIT);
+            }
+            Raw(in_child)->SetParent(in_parent);
+            return in_child;
+        }
+
+        [[noreturn]] inline void BadIndex()
+        {
+            PS_THROW_INVALID_ARG(TEMPLATE_UNIT);
+        }
+    }
+
+    /// A node without children.
+    template <typename TBase>
+    class AETerminalExprT : public TBase
+    {
+    public:
+        using TBase::TBase;
+
+        std::uint32_t GetChildCount() const override
+        {
+            return 0;
+        }
+
+        const AENode* GetChild(std::uint32_t /* in_index */) const override
+        {
+            AETemplateDetail::BadIndex();
+        }
+
+        AENode* GetChild(std::uint32_t /* in_index */) override
+        {
+            AETemplateDetail::BadIndex();
+        }
+    };
+
+    /// A node with one operand, held by TPtr (SharedPtr shares it, std::unique_ptr owns it).
+    template <typename TBase, typename TOperand, typename TPtr>
+    class AEUnaryExprT : public TBase
+    {
+    public:
+        /// SEInvalidArgumentException for a null operand.
+        template <typename... TArgs>
+        explicit AEUnaryExprT(TPtr in_operand, TArgs&&... in_baseArgs)
+            : TBase(std::forward<TArgs>(in_baseArgs)...),
+              m_operand(AETemplateDetail::Attach(std::move(in_operand), this))
+        {
+        }
+
+        AEUnaryExprT(const AEUnaryExprT& in_other)
+            : TBase(in_other), m_operand(AETemplateDetail::CloneChild(in_other.m_operand, this))
+        {
+        }
+
+        std::uint32_t GetChildCount() const override
+        {
+            return 1;
+        }
+
+        const AENode* GetChild(std::uint32_t in_index) const override
+        {
+            if (0 != in_index)
+            {
+                AETemplateDetail::BadIndex();
+            }
+            return AETemplateDetail::Raw(m_operand);
+        }
+
+        AENode* GetChild(std::uint32_t in_index) override
+        {
+            return const_cast<AENode*>(static_cast<const AEUnaryExprT*>(this)->GetChild(in_index));
+        }
+
+        TOperand* GetOperand() const
+        {
+            return AETemplateDetail::Raw(m_operand);
+        }
+
+        /// SEInvalidArgumentException for null, SEInvalidOperationException when occupied.
+        virtual void SetOperand(TPtr in_operand)
+        {
+            if (nullptr != AETemplateDetail::Raw(m_operand))
+            {
+                PS_THROW_INVALID_OPR("SetOperand", AETemplateDetail::TEMPLATE_UNIT);
+            }
+            m_operand = AETemplateDetail::Attach(std::move(in_operand), this);
+        }
+
+        /// Hands the operand to the caller; SEInvalidOperationException when the slot is empty.
+        virtual TPtr TakeOperand()
+        {
+            if (nullptr == AETemplateDetail::Raw(m_operand))
+            {
+                PS_THROW_INVALID_OPR("TakeOperand", AETemplateDetail::TEMPLATE_UNIT);
+            }
+            return std::move(m_operand);
+        }
+
+        /// Takes the operand out, sets in_operand and returns the old one.
+        virtual TPtr ExchangeOperand(TPtr in_operand)
+        {
+            TPtr old = TakeOperand();
+            SetOperand(std::move(in_operand));
+            return old;
+        }
+
+        void GetDependencies(std::vector<AENode*>& io_dependencies) override
+        {
+            io_dependencies.push_back(AETemplateDetail::Raw(m_operand));
+        }
+
+    protected:
+        TPtr m_operand;
+    };
+
+    /// A node with a left and a right operand.
+    template <typename TBase, typename TLeft, typename TRight, typename TLeftPtr, typename TRightPtr>
+    class AEBinaryExprT : public TBase
+    {
+    public:
+        template <typename... TArgs>
+        AEBinaryExprT(TLeftPtr in_left, TRightPtr in_right, TArgs&&... in_baseArgs)
+            : TBase(std::forward<TArgs>(in_baseArgs)...),
+              m_left(AETemplateDetail::Attach(std::move(in_left), this)),
+              m_right(AETemplateDetail::Attach(std::move(in_right), this))
+        {
+        }
+
+        AEBinaryExprT(const AEBinaryExprT& in_other)
+            : TBase(in_other),
+              m_left(AETemplateDetail::CloneChild(in_other.m_left, this)),
+              m_right(AETemplateDetail::CloneChild(in_other.m_right, this))
+        {
+        }
+
+        std::uint32_t GetChildCount() const override
+        {
+            return 2;
+        }
+
+        const AENode* GetChild(std::uint32_t in_index) const override
+        {
+            switch (in_index)
+            {
+                case 0:
+                    return AETemplateDetail::Raw(m_left);
+                case 1:
+                    return AETemplateDetail::Raw(m_right);
+                default:
+                    AETemplateDetail::BadIndex();
+            }
+        }
+
+        AENode* GetChild(std::uint32_t in_index) override
+        {
+            return const_cast<AENode*>(static_cast<const AEBinaryExprT*>(this)->GetChild(in_index));
+        }
+
+        TLeft* GetLeftOperand() const
+        {
+            return AETemplateDetail::Raw(m_left);
+        }
+
+        TRight* GetRightOperand() const
+        {
+            return AETemplateDetail::Raw(m_right);
+        }
+
+    protected:
+        TLeftPtr m_left;
+        TRightPtr m_right;
+    };
+
+    /// A node with three operands.
+    template <
+        typename TBase,
+        typename TFirst,
+        typename TSecond,
+        typename TThird,
+        typename TFirstPtr,
+        typename TSecondPtr,
+        typename TThirdPtr>
+    class AETernaryExprT : public TBase
+    {
+    public:
+        template <typename... TArgs>
+        AETernaryExprT(TFirstPtr in_first, TSecondPtr in_second, TThirdPtr in_third, TArgs&&... in_baseArgs)
+            : TBase(std::forward<TArgs>(in_baseArgs)...),
+              m_first(AETemplateDetail::Attach(std::move(in_first), this)),
+              m_second(AETemplateDetail::Attach(std::move(in_second), this)),
+              m_third(AETemplateDetail::Attach(std::move(in_third), this))
+        {
+        }
+
+        AETernaryExprT(const AETernaryExprT& in_other)
+            : TBase(in_other),
+              m_first(AETemplateDetail::CloneChild(in_other.m_first, this)),
+              m_second(AETemplateDetail::CloneChild(in_other.m_second, this)),
+              m_third(AETemplateDetail::CloneChild(in_other.m_third, this))
+        {
+        }
+
+        std::uint32_t GetChildCount() const override
+        {
+            return 3;
+        }
+
+        const AENode* GetChild(std::uint32_t in_index) const override
+        {
+            switch (in_index)
+            {
+                case 0:
+                    return AETemplateDetail::Raw(m_first);
+                case 1:
+                    return AETemplateDetail::Raw(m_second);
+                case 2:
+                    return AETemplateDetail::Raw(m_third);
+                default:
+                    AETemplateDetail::BadIndex();
+            }
+        }
+
+        AENode* GetChild(std::uint32_t in_index) override
+        {
+            return const_cast<AENode*>(static_cast<const AETernaryExprT*>(this)->GetChild(in_index));
+        }
+
+    protected:
+        TFirstPtr m_first;
+        TSecondPtr m_second;
+        TThirdPtr m_third;
+    };
+
+    /// A node whose children are a list of elements in the order they were added.
+    template <typename TBase, typename TElement, typename TPtr>
+    class AENodeListT : public TBase
+    {
+    public:
+        template <typename... TArgs>
+        explicit AENodeListT(TArgs&&... in_baseArgs) : TBase(std::forward<TArgs>(in_baseArgs)...)
+        {
+        }
+
+        AENodeListT(const AENodeListT& in_other) : TBase(in_other)
+        {
+            m_elements.reserve(in_other.m_elements.size());
+            for (const TPtr& element : in_other.m_elements)
+            {
+                m_elements.push_back(AETemplateDetail::CloneChild(element, this));
+            }
+        }
+
+        /// The child count; a list longer than 32 bits of children cannot be walked.
+        std::uint32_t GetChildCount() const override
+        {
+            return static_cast<std::uint32_t>(m_elements.size());
+        }
+
+        const AENode* GetChild(std::uint32_t in_index) const override
+        {
+            if (in_index >= m_elements.size())
+            {
+                AETemplateDetail::BadIndex();
+            }
+            return AETemplateDetail::Raw(m_elements[in_index]);
+        }
+
+        AENode* GetChild(std::uint32_t in_index) override
+        {
+            return const_cast<AENode*>(static_cast<const AENodeListT*>(this)->GetChild(in_index));
+        }
+
+        /// SEInvalidArgumentException for a null element.
+        void AddNode(TPtr in_element)
+        {
+            m_elements.push_back(AETemplateDetail::Attach(std::move(in_element), this));
+        }
+
+        std::size_t GetSize() const
+        {
+            return m_elements.size();
+        }
+
+        TElement* GetElement(std::size_t in_index) const
+        {
+            if (in_index >= m_elements.size())
+            {
+                AETemplateDetail::BadIndex();
+            }
+            return AETemplateDetail::Raw(m_elements[in_index]);
+        }
+
+        void GetDependencies(std::vector<AENode*>& io_dependencies) override
+        {
+            for (const TPtr& element : m_elements)
+            {
+                io_dependencies.push_back(AETemplateDetail::Raw(element));
+            }
+        }
+
+    protected:
+        std::vector<TPtr> m_elements;
+    };
+}

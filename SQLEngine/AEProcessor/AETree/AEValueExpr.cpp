@@ -1,0 +1,211 @@
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/Assertions.h"
+#include "Support/ILogger.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        constexpr const char* VALUE_EXPR_UNIT = "AEValueExpr";
+
+        /// Equality under one part's mode; case-insensitive equality folds case without the
+        /// locale's special rules, so a name matches alike under every locale.
+        bool NamesEqual(const kelvo_wstring& in_left, const kelvo_wstring& in_right, bool in_caseSensitive)
+        {
+            if (in_caseSensitive)
+            {
+                return in_left == in_right;
+            }
+            return in_left.CaseInsensitiveEquals(in_right, Support::CASE_COMPARE_FOLDED);
+        }
+
+        /// An empty written part matches anything.
+        bool PartMatches(const kelvo_wstring& in_written, bool in_isDelimited, const kelvo_wstring& in_actual, bool in_plain, bool in_quoted)
+        {
+            return (0 == in_written.GetLength()) || NamesEqual(in_written, in_actual, in_isDelimited ? in_quoted : in_plain);
+        }
+    }
+
+#define AE_VALUE_THROWING_CAST(in_name, in_text)                                                 \
+    const AE##in_name* AEValueExpr::GetAs##in_name() const                                      \
+    {                                                                                            \
+        AEThrowFailedCast(in_text, VALUE_EXPR_UNIT, __LINE__);                                   \
+    }                                                                                            \
+    AE##in_name* AEValueExpr::GetAs##in_name()                                                   \
+    {                                                                                            \
+        AEThrowFailedCast(in_text, VALUE_EXPR_UNIT, __LINE__);                                   \
+    }
+    AE_VALUE_CASTS(AE_VALUE_THROWING_CAST)
+#undef AE_VALUE_THROWING_CAST
+
+    AEValueExpr::AEValueExpr() : m_colMetadata(std::make_unique<DSI::DSIColumnMetadata>())
+    {
+    }
+
+    AEValueExpr::AEValueExpr(const AEValueExpr& in_other)
+        : AENode(in_other),
+          DSI::IColumn(in_other),
+          Support::UnsafeSharedObject(in_other),
+          m_typeMetadata(in_other.m_typeMetadata ? in_other.m_typeMetadata->Clone() : nullptr),
+          m_colMetadata(in_other.m_colMetadata->Clone()),
+          m_hasParameter(in_other.m_hasParameter),
+          m_isNullValue(in_other.m_isNullValue)
+    {
+    }
+
+    AEValueExpr::~AEValueExpr()
+    {
+        m_colMetadata.reset();
+        m_typeMetadata.reset();
+    }
+
+    void AEValueExpr::SetTypeMetadata(std::unique_ptr<Support::SqlTypeMetadata> in_metadata)
+    {
+        m_typeMetadata = std::move(in_metadata);
+    }
+
+    std::int32_t AEValueExpr::GetSearchable() const
+    {
+        return m_colMetadata->m_searchable;
+    }
+
+    kelvo_wstring AEValueExpr::GetLabel() const
+    {
+        return m_colMetadata->m_label;
+    }
+
+    kelvo_wstring AEValueExpr::GetBaseColumnName() const
+    {
+        return m_colMetadata->m_baseColumnName.IsNull() ? GetName() : m_colMetadata->m_baseColumnName;
+    }
+
+    kelvo_wstring AEValueExpr::GetName() const
+    {
+        return m_colMetadata->m_name;
+    }
+
+    kelvo_wstring AEValueExpr::GetBaseTableName() const
+    {
+        return m_colMetadata->m_baseTableName.IsNull() ? GetTableName() : m_colMetadata->m_baseTableName;
+    }
+
+    kelvo_wstring AEValueExpr::GetTableName() const
+    {
+        return m_colMetadata->m_tableName;
+    }
+
+    kelvo_wstring AEValueExpr::GetCatalogName() const
+    {
+        return m_colMetadata->m_catalogName;
+    }
+
+    kelvo_wstring AEValueExpr::GetSchemaName() const
+    {
+        return m_colMetadata->m_schemaName;
+    }
+
+    Support::SqlTypeMetadata* AEValueExpr::GetMetadata() const
+    {
+        if (!m_typeMetadata)
+        {
+            PS_THROW_INVALID_OPR("GetMetadata", VALUE_EXPR_UNIT);
+        }
+        return m_typeMetadata.get();
+    }
+
+    DSI::DSIColumnMetadata* AEValueExpr::GetColumnMetadata() const
+    {
+        if (!m_colMetadata)
+        {
+            PS_THROW_INVALID_OPR("GetColumnMetadata", VALUE_EXPR_UNIT);
+        }
+        return m_colMetadata.get();
+    }
+
+    std::int32_t AEValueExpr::GetUpdatable() const
+    {
+        return m_colMetadata->m_updatable;
+    }
+
+    void AEValueExpr::LogColumn(Support::ILogger* in_log) const
+    {
+        KELVO_ASSERT(in_log);
+        const std::string name = "\tName: " + GetName().GetAsAnsiString();
+        in_log->LogTrace("Kelvo::DSI", "DSIColumn", "LogColumn", "Column name: %s", name.c_str());
+        const std::string type = "\tType: " + GetMetadata()->GetTypeName().GetAsAnsiString();
+        in_log->LogTrace("Kelvo::DSI", "DSIColumn", "LogColumn", "Column type: %s", type.c_str());
+    }
+
+    bool AEValueExpr::IsAutoUnique() const
+    {
+        return m_colMetadata->m_autoUnique;
+    }
+
+    bool AEValueExpr::IsCaseSensitive() const
+    {
+        return m_colMetadata->m_caseSensitive;
+    }
+
+    std::int32_t AEValueExpr::IsNullable() const
+    {
+        return m_colMetadata->m_nullable;
+    }
+
+    bool AEValueExpr::IsUnnamed() const
+    {
+        return m_colMetadata->m_unnamed;
+    }
+
+    bool AEValueExpr::IsSortable() const
+    {
+        return m_colMetadata->m_sortable;
+    }
+
+    std::int32_t AEValueExpr::GetCollatingCoercibility() const
+    {
+        return m_colMetadata->m_collatingCoercibility;
+    }
+
+    Support::SharedPtr<DSI::ICollation> AEValueExpr::GetCollation() const
+    {
+        return m_colMetadata->GetCollation();
+    }
+
+    void AEValueExpr::SetName(const kelvo_wstring& in_name)
+    {
+        KELVO_ASSERT(m_colMetadata->m_unnamed);
+        m_colMetadata->m_name = in_name;
+        m_colMetadata->m_baseColumnName = kelvo_wstring();
+        m_colMetadata->m_label = in_name;
+        m_colMetadata->m_unnamed = false;
+    }
+
+    bool AEValueExpr::MatchName(const AEQColumnName& in_qColName, bool in_plainCaseSensitive, bool in_quotedCaseSensitive) const
+    {
+        KELVO_ASSERT(in_qColName.m_column.GetLength() > 0);
+        const kelvo_wstring name = GetName();
+        if (0 == name.GetLength())
+        {
+            return false;
+        }
+        const bool plain = in_plainCaseSensitive;
+        const bool quoted = in_quotedCaseSensitive;
+        return NamesEqual(in_qColName.m_column, name, in_qColName.m_isColumnDelimited ? quoted : plain) &&
+               PartMatches(in_qColName.m_table, in_qColName.m_isTableDelimited, GetTableName(), plain, quoted) &&
+               PartMatches(in_qColName.m_schema, in_qColName.m_isSchemaDelimited, GetSchemaName(), plain, quoted) &&
+               PartMatches(in_qColName.m_catalog, in_qColName.m_isCatalogDelimited, GetCatalogName(), plain, quoted);
+    }
+
+    void AEValueExpr::GetQualifiedName(AEQColumnName& out_name) const
+    {
+        out_name.m_column = GetName();
+        out_name.m_table = GetTableName();
+        out_name.m_schema = GetSchemaName();
+        out_name.m_catalog = GetCatalogName();
+    }
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <memory>
+
+#include "DSI/DSIColumnMetadata.h"
+#include "DSI/IColumn.h"
+#include "SQLEngine/AEProcessor/AETree/AENode.h"
+#include "Support/SharedPtr.h"
+#include "Support/UnsafeSharedObject.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::Support
+{
+    class SqlTypeMetadata;
+}
+
+namespace Kelvo::SQLEngine
+{
+    class AEBinaryValueExpr;
+    class AEUnaryValueExpr;
+    class ETValueExpr;
+
+    /// A possibly qualified column name as written in a statement, each part with whether it
+    /// was a quoted identifier. A default one has four NULL names.
+    struct AEQColumnName
+    {
+        Support::kelvo_wstring m_catalog;
+        bool m_isCatalogDelimited = false;
+        Support::kelvo_wstring m_schema;
+        bool m_isSchemaDelimited = false;
+        Support::kelvo_wstring m_table;
+        bool m_isTableDelimited = false;
+        Support::kelvo_wstring m_column;
+        bool m_isColumnDelimited = false;
+    };
+
+    /// The casts of the value family, with the name each failure reports.
+#define AE_VALUE_CASTS(X)                                                                        \
+    X(BinaryValueExpr, "GetAsBinaryValueExpr")                                                   \
+    X(UnaryValueExpr, "GetAsUnaryValueExpr")                                                     \
+    X(AggrFunction, "GetAsAggrFunction")                                                         \
+    X(BooleanValueExpr, "GetAsBooleanValue")                                                     \
+    X(Column, "GetAsColumn")                                                                     \
+    X(CountStarAggrFunction, "GetAsCountStarAggrFunction")                                       \
+    X(Default, "GetAsDefault")                                                                   \
+    X(Literal, "GetAsLiteral")                                                                   \
+    X(IntervalLiteral, "GetAsIntervalLiteral")                                                   \
+    X(Parameter, "GetAsParameter")                                                               \
+    X(ProxyColumn, "GetAsProxyColumn")                                                           \
+    X(SearchedCase, "GetAsSearchedCase")                                                         \
+    X(SearchedWhenClause, "GetAsSearchedWhenClause")                                             \
+    X(SimpleCase, "GetAsSimpleCase")                                                             \
+    X(SimpleWhenClause, "GetAsSimpleWhenClause")                                                 \
+    X(CustomAggregateFn, "GetAsCustomAggregateFn")                                               \
+    X(CustomScalarFn, "GetAsCustomScalarFn")                                                     \
+    X(ScalarFn, "GetAsScalarFn")
+
+#define AE_DECLARE_VALUE_CAST(in_name, in_text) AE_DECLARE_CAST(in_name)
+
+    /// The base of every node that yields one value. It is reference-counted (held by
+    /// SharedPtr) and stands as a result column through IColumn.
+    class AEValueExpr : public AENode, public DSI::IColumn, public Support::UnsafeSharedObject
+    {
+    public:
+        ~AEValueExpr() override;
+
+        bool IsValueExpr() const override
+        {
+            return true;
+        }
+
+        AE_OVERRIDE_CAST(ValueExpr)
+
+        virtual bool IsBinaryValueExpr() const
+        {
+            return false;
+        }
+
+        virtual bool IsUnaryValueExpr() const
+        {
+            return false;
+        }
+
+        AE_VALUE_CASTS(AE_DECLARE_VALUE_CAST)
+
+        // IColumn, read from the two metadata members.
+        std::int32_t GetSearchable() const override;
+        Support::kelvo_wstring GetLabel() const override;
+        Support::kelvo_wstring GetBaseColumnName() const override;
+        Support::kelvo_wstring GetName() const override;
+        Support::kelvo_wstring GetBaseTableName() const override;
+        Support::kelvo_wstring GetTableName() const override;
+        Support::kelvo_wstring GetCatalogName() const override;
+        Support::kelvo_wstring GetSchemaName() const override;
+        /// SEInvalidOperationException ("GetMetadata") while the type is not known.
+        Support::SqlTypeMetadata* GetMetadata() const override;
+        DSI::DSIColumnMetadata* GetColumnMetadata() const override;
+        std::int32_t GetUpdatable() const override;
+        void LogColumn(Support::ILogger* in_log) const override;
+        bool IsAutoUnique() const override;
+        bool IsCaseSensitive() const override;
+        std::int32_t IsNullable() const override;
+        bool IsUnnamed() const override;
+        bool IsSortable() const override;
+        std::int32_t GetCollatingCoercibility() const override;
+        Support::SharedPtr<DSI::ICollation> GetCollation() const override;
+
+        /// Names an unnamed expression: name and label become in_name.
+        void SetName(const Support::kelvo_wstring& in_name);
+
+        /// Whether the written name denotes this expression; a part is compared case-sensitively
+        /// when the mode of its kind (quoted or plain) is true. Case-insensitive comparisons
+        /// fold case the same way under every locale.
+        bool MatchName(
+            const AEQColumnName& in_qColName,
+            bool in_plainCaseSensitive,
+            bool in_quotedCaseSensitive) const;
+
+        /// Fills the four parts from this expression's column interface.
+        void GetQualifiedName(AEQColumnName& out_name) const;
+
+        bool ContainsParameter() const
+        {
+            return m_hasParameter;
+        }
+
+        bool IsNullValue() const
+        {
+            return m_isNullValue;
+        }
+
+        /// The execution node built from this expression (not owned); null until materialized.
+        ETValueExpr* GetExecutionNode() const
+        {
+            return m_executionNode;
+        }
+
+        void SetExecutionNode(ETValueExpr* in_node)
+        {
+            m_executionNode = in_node;
+        }
+
+    protected:
+        AEValueExpr();
+
+        /// Deep copies of both metadata; no parent, no execution node, a count of 0.
+        AEValueExpr(const AEValueExpr& in_other);
+
+        void SetTypeMetadata(std::unique_ptr<Support::SqlTypeMetadata> in_metadata);
+
+        void SetContainsParameter(bool in_hasParameter)
+        {
+            m_hasParameter = in_hasParameter;
+        }
+
+        void SetNullValue(bool in_isNullValue)
+        {
+            m_isNullValue = in_isNullValue;
+        }
+
+        std::unique_ptr<Support::SqlTypeMetadata> m_typeMetadata;
+        std::unique_ptr<DSI::DSIColumnMetadata> m_colMetadata;
+
+    private:
+        bool m_hasParameter = false;
+        bool m_isNullValue = false;
+        ETValueExpr* m_executionNode = nullptr;
+    };
+
+    using AEValueExprPtr = Support::SharedPtr<AEValueExpr>;
+}

@@ -1,0 +1,74 @@
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+
+#include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
+#include "Support/Assertions.h"
+#include "Support/NumericCast.h"
+
+namespace Kelvo::SQLEngine
+{
+    void AEValueList::AcceptVisitor(AENodeVisitor& in_visitor)
+    {
+        in_visitor.VisitValueList(this);
+    }
+
+    AENode* AEValueList::Clone() const
+    {
+        return CloneList();
+    }
+
+    AEValueList* AEValueList::CloneList() const
+    {
+        return new AEValueList(*this);
+    }
+
+    Support::kelvo_wstring AEValueList::GetLogString() const
+    {
+        return Support::kelvo_wstring(AEGetNodeLogText(AE_NT_VALUELIST));
+    }
+
+    bool AEValueList::IsEqual(const AENode* in_another) const
+    {
+        KELVO_ASSERT(in_another);
+        if (AE_NT_VALUELIST != in_another->GetNodeType())
+        {
+            return false;
+        }
+        return GetSize() == in_another->GetAsValueList()->GetSize();
+    }
+
+    std::size_t AEValueList::AddValue(AEValueExprPtr in_value)
+    {
+        AddNode(std::move(in_value));
+        return GetSize() - 1;
+    }
+
+    bool AEValueList::ContainsParameter() const
+    {
+        for (const AEValueExprPtr& element : m_elements)
+        {
+            if (element->ContainsParameter())
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    DSI::IColumn* AEValueList::GetColumn(std::uint16_t in_column) const
+    {
+        return GetElement(in_column);
+    }
+
+    std::uint16_t AEValueList::GetColumnCount() const
+    {
+        return Support::NumericCast<std::uint16_t>(GetSize(), __func__, "AEValueList", __LINE__);
+    }
+
+    void AEValueList::LogColumns(Support::ILogger* in_log) const
+    {
+        for (const AEValueExprPtr& element : m_elements)
+        {
+            element->LogColumn(in_log);
+        }
+    }
+}

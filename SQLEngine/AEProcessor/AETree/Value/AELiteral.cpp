@@ -1,0 +1,437 @@
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
+
+#include <charconv>
+#include <string>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/Assertions.h"
+#include "Support/ErrorException.h"
+#include "Support/SingletonWrapperT.h"
+#include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWGuid.h"
+#include "Support/TypedDataWrapper/TDWTime.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        constexpr const char* LITERAL_UNIT = "AELiteral";
+
+        /// The largest number of digits an exact numeric literal keeps as DECIMAL.
+        constexpr std::uint16_t MAX_DECIMAL_PRECISION = 134;
+
+        /// The precision an exact numeric literal is raised to at least.
+        constexpr std::int16_t MIN_DECIMAL_PRECISION = 38;
+
+        Support::SqlTypeMetadataFactory& Factory()
+        {
+            return *Support::SingletonWrapperT<Support::SqlTypeMetadataFactory>::GetInstance();
+        }
+
+        const Support::SqlDataTypeUtilities& TypeUtilities()
+        {
+            return *Support::SingletonWrapperT<Support::SqlDataTypeUtilities>::GetInstance();
+        }
+
+        kelvo_wstring TrimTrailingBlanks(const kelvo_wstring& in_value)
+        {
+            std::u16string text = in_value.GetAsPlatformWString();
+            while (!text.empty() && ((u' ' == text.back()) || (u'\t' == text.back())))
+            {
+                text.pop_back();
+            }
+            return kelvo_wstring(text.c_str());
+        }
+
+        /// Precision and scale of an exact numeric text; a number outside the exact numeric
+        /// range is the user's error.
+        void ExactNumericShape(const kelvo_wstring& in_value, std::int16_t& out_precision, std::int16_t& out_scale)
+        {
+            Support::TDWExactNumericType number;
+            try
+            {
+                number.Set(in_value, true);
+            }
+            catch (const Support::ErrorException& error)
+            {
+                if (kelvo_wstring(u"TDWNumericOutOfRangeError") != error.GetMessageKeyOrText())
+                {
+                    throw;
+                }
+                SETHROW_SQL_ERROR(
+                    SESqlError(SE_ERR_MAX_PRECISION_EXCEEDED),
+                    AEMakeTextParams({in_value, kelvo_wstring(u"134")}));
+            }
+            out_precision = static_cast<std::int16_t>(number.GetPrecision());
+            out_scale = static_cast<std::int16_t>((number.GetScale() < 0) ? 0 : number.GetScale());
+        }
+
+        /// The number of characters after the last "." (trailing blanks removed); 0 without one.
+        std::int16_t FractionDigits(const kelvo_wstring& in_value)
+        {
+            const std::u16string text = TrimTrailingBlanks(in_value).GetAsPlatformWString();
+            const std::size_t dot = text.rfind(u'.');
+            return (std::u16string::npos == dot) ? 0 : static_cast<std::int16_t>(text.size() - dot - 1);
+        }
+
+        /// The SQL type, precision and scale a literal's kind and text give.
+        std::int16_t GetSqlTypeForLiteral(
+            std::int32_t in_kind,
+            const kelvo_wstring& in_value,
+            bool in_isWide,
+            bool in_isUnsigned,
+            std::int16_t& out_precision,
+            std::int16_t& out_scale)
+        {
+            out_precision = 0;
+            out_scale = 0;
+            switch (in_kind)
+            {
+                case PS_LITERAL_APPROXNUM:
+                case PS_LITERAL_DECIMAL:
+                    ExactNumericShape(in_value, out_precision, out_scale);
+                    return (out_precision <= MAX_DECIMAL_PRECISION) ? SQL_DECIMAL : SQL_DOUBLE;
+                case PS_LITERAL_HEXSTR:
+                    return SQL_BINARY;
+                case PS_LITERAL_CHARSTR:
+                    return in_isWide ? SQL_WCHAR : SQL_CHAR;
+                case PS_LITERAL_KEYWORD:
+                    return SQL_CHAR;
+                case PS_LITERAL_DATE:
+                    Support::TDWDate(in_value, true);
+                    return SQL_TYPE_DATE;
+                case PS_LITERAL_GUID:
+                    Support::TDWGuid(in_value, true);
+                    return SQL_GUID;
+                case PS_LITERAL_TIME:
+                {
+                    const Support::TDWTime time(in_value, true);
+                    out_precision = (0 != time.Fraction) ? FractionDigits(in_value) : 0;
+                    return SQL_TYPE_TIME;
+                }
+                case PS_LITERAL_TIMESTAMP:
+                {
+                    const Support::TDWTimestamp timestamp(in_value, true);
+                    out_precision = (0 != timestamp.Fraction) ? FractionDigits(in_value) : 0;
+                    return SQL_TYPE_TIMESTAMP;
+                }
+                case PS_LITERAL_USINT:
+                {
+                    // One size above the smallest type that holds the value, so that a
+                    // following arithmetic does not overflow at once.
+                    // The lexer makes integer literals of digits that fit; anything else is
+                    // a caller's fault, refused without an exception of the runtime escaping.
+                    const std::string digits = in_value.GetAsUTF8();
+                    std::uint64_t value = 0;
+                    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+                    if ((std::errc() != error) || (digits.data() + digits.size() != end))
+                    {
+                        PS_THROW_INVALID_ARG(LITERAL_UNIT);
+                    }
+                    const std::uint64_t smallLimit = in_isUnsigned ? 255U : 127U;
+                    const std::uint64_t integerLimit = in_isUnsigned ? 65535U : 32767U;
+                    if (value <= smallLimit)
+                    {
+                        return SQL_SMALLINT;
+                    }
+                    return (value <= integerLimit) ? SQL_INTEGER : SQL_BIGINT;
+                }
+                default:
+                    PS_THROW_INVALID_ARG(LITERAL_UNIT);
+            }
+        }
+
+        /// Length of the text in code units of the encoding.
+        std::int64_t LengthIn(const kelvo_wstring& in_value, Support::EncodingType in_encoding)
+        {
+            switch (in_encoding)
+            {
+                case Support::ENC_UTF16_LE:
+                case Support::ENC_UTF16_BE:
+                    return in_value.GetLength();
+                case Support::ENC_UTF32_LE:
+                case Support::ENC_UTF32_BE:
+                {
+                    std::int64_t codePoints = 0;
+                    for (char16_t unit : in_value.GetAsPlatformWString())
+                    {
+                        if ((unit < 0xDC00) || (unit > 0xDFFF))
+                        {
+                            ++codePoints;
+                        }
+                    }
+                    return codePoints;
+                }
+                default:
+                    return static_cast<std::int64_t>(in_value.GetAsAnsiString(in_encoding).size());
+            }
+        }
+    }
+
+    AELiteral::AELiteral(std::int32_t in_literalKind, const kelvo_wstring& in_text, bool in_isWide, bool in_isUnsigned)
+        : m_literalKind(in_literalKind), m_isUnsigned(in_isUnsigned)
+    {
+        if (0 == in_text.GetLength())
+        {
+            PS_THROW_INVALID_ARG(LITERAL_UNIT);
+        }
+        m_value = AEUtils::StripQuotes(in_text, kelvo_wstring(u"'"));
+        std::int16_t precision = 0;
+        std::int16_t scale = 0;
+        m_sqlType = GetSqlTypeForLiteral(m_literalKind, m_value, in_isWide, in_isUnsigned, precision, scale);
+        if (SQL_BINARY == m_sqlType)
+        {
+            if (0 != (m_value.GetLength() % 2))
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_ODD_NUM_HEXDIGITS), AEMakeTextParams({m_value}));
+            }
+            m_value = kelvo_wstring(m_value.GetAsPlatformWString().substr(2).c_str());
+        }
+        UpdateSqlType(m_sqlType, scale, precision);
+        m_colMetadata->m_collatingCoercibility = 0;
+    }
+
+    void AELiteral::AcceptVisitor(AENodeVisitor& in_visitor)
+    {
+        in_visitor.VisitLiteral(this);
+    }
+
+    AENode* AELiteral::Clone() const
+    {
+        return new AELiteral(*this);
+    }
+
+    kelvo_wstring AELiteral::GetLogString() const
+    {
+        const char16_t* kindText = nullptr;
+        switch (m_literalKind)
+        {
+            case PS_LITERAL_APPROXNUM:
+                kindText = u"Approximate Numeric Literal";
+                break;
+            case PS_LITERAL_HEXSTR:
+                kindText = u"Binary Literal";
+                break;
+            case PS_LITERAL_CHARSTR:
+                kindText = u"Character String Literal";
+                break;
+            case PS_LITERAL_KEYWORD:
+                kindText = u"SQL Data Type Keyword Literal";
+                break;
+            case PS_LITERAL_DATE:
+                kindText = u"Date Literal";
+                break;
+            case PS_LITERAL_DECIMAL:
+                kindText = u"Decimal Numeric Literal";
+                break;
+            case PS_LITERAL_GUID:
+                kindText = u"Guid Literal";
+                break;
+            case PS_LITERAL_TIME:
+                kindText = u"Time Literal";
+                break;
+            case PS_LITERAL_TIMESTAMP:
+                kindText = u"Date Time Literal";
+                break;
+            case PS_LITERAL_USINT:
+                kindText = m_isUnsigned ? u"Unsigned Integer Literal" : u"Signed Integer Literal";
+                break;
+            default:
+                KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(m_literalKind));
+        }
+        return kelvo_wstring((std::u16string(AEGetNodeLogText(AE_NT_VX_LITERAL)) + m_value.GetAsPlatformWString() + u"; " + kindText).c_str());
+    }
+
+    bool AELiteral::IsEqual(const AENode* in_another) const
+    {
+        KELVO_ASSERT(in_another);
+        if (AE_NT_VX_LITERAL != in_another->GetNodeType())
+        {
+            return false;
+        }
+        const AELiteral* other = in_another->GetAsValueExpr()->GetAsLiteral();
+        if (other->m_literalKind != m_literalKind)
+        {
+            return false;
+        }
+        switch (m_literalKind)
+        {
+            case PS_LITERAL_APPROXNUM:
+            case PS_LITERAL_HEXSTR:
+            case PS_LITERAL_GUID:
+                return m_value.CaseInsensitiveEquals(other->m_value, Support::CASE_COMPARE_FOLDED);
+            case PS_LITERAL_KEYWORD:
+                return false;
+            default:
+                return m_value == other->m_value;
+        }
+    }
+
+    void AELiteral::UpdateSqlType(std::int16_t in_sqlType)
+    {
+        if (in_sqlType == m_sqlType)
+        {
+            return;
+        }
+        std::int16_t scale = 0;
+        std::int16_t precision = 0;
+        if (TypeUtilities().IsExactNumericType(in_sqlType))
+        {
+            ExactNumericShape(TrimTrailingBlanks(m_value), precision, scale);
+        }
+        else if ((SQL_TYPE_TIMESTAMP == in_sqlType) || (SQL_TIMESTAMP == in_sqlType))
+        {
+            precision = FractionDigits(m_value);
+        }
+        UpdateSqlType(in_sqlType, scale, precision);
+    }
+
+    void AELiteral::UpdateSqlType(std::int16_t in_sqlType, std::int16_t in_scale, std::int16_t in_precision)
+    {
+        const Support::SqlDataTypeUtilities& types = TypeUtilities();
+        m_sqlType = in_sqlType;
+        m_typeMetadata = Factory().CreateNewSqlTypeMetadata(in_sqlType, m_isUnsigned);
+        if (types.IsAnyCharacterType(in_sqlType))
+        {
+            m_typeMetadata->SetLength(LengthIn(m_value, m_typeMetadata->GetEncoding()));
+            m_literalKind = PS_LITERAL_CHARSTR;
+        }
+        else if ((SQL_DECIMAL == in_sqlType) || (SQL_NUMERIC == in_sqlType))
+        {
+            KELVO_ASSERT(in_scale <= in_precision);
+            m_typeMetadata->SetPrecision(std::max(in_precision, MIN_DECIMAL_PRECISION));
+            m_typeMetadata->SetScale(in_scale);
+            m_literalKind = PS_LITERAL_DECIMAL;
+        }
+        else if (types.IsApproximateNumericType(in_sqlType))
+        {
+            m_literalKind = PS_LITERAL_APPROXNUM;
+        }
+        else if ((SQL_TYPE_TIMESTAMP == in_sqlType) || (SQL_TIMESTAMP == in_sqlType))
+        {
+            m_typeMetadata->SetPrecision(in_precision);
+            m_literalKind = PS_LITERAL_TIMESTAMP;
+        }
+        else if ((SQL_TYPE_DATE == in_sqlType) || (SQL_DATE == in_sqlType))
+        {
+            m_literalKind = PS_LITERAL_DATE;
+        }
+        else if ((SQL_TYPE_TIME == in_sqlType) || (SQL_TIME == in_sqlType))
+        {
+            m_typeMetadata->SetPrecision(in_precision);
+            m_literalKind = PS_LITERAL_TIME;
+        }
+        else if (types.IsIntegerType(in_sqlType))
+        {
+            m_literalKind = PS_LITERAL_USINT;
+        }
+        else if (types.IsBinaryType(in_sqlType))
+        {
+            m_typeMetadata->SetLength(m_value.GetLength() / 2);
+            m_literalKind = PS_LITERAL_HEXSTR;
+        }
+    }
+
+    namespace
+    {
+        struct IntervalKind
+        {
+            std::int16_t m_sqlType;
+            const char16_t* m_logText;
+        };
+
+        /// Kinds 11 to 23 in order.
+        constexpr IntervalKind INTERVAL_KINDS[] = {
+            {SQL_INTERVAL_YEAR, u"Year Interval"},
+            {SQL_INTERVAL_YEAR_TO_MONTH, u"Year-Month Interval"},
+            {SQL_INTERVAL_MONTH, u"Month Interval"},
+            {SQL_INTERVAL_DAY, u"Day Interval"},
+            {SQL_INTERVAL_DAY_TO_HOUR, u"Day-Hour Interval"},
+            {SQL_INTERVAL_DAY_TO_MINUTE, u"Day-Minute Interval"},
+            {SQL_INTERVAL_DAY_TO_SECOND, u"Day-Second Interval"},
+            {SQL_INTERVAL_HOUR, u"Hour Interval"},
+            {SQL_INTERVAL_HOUR_TO_MINUTE, u"Hour-Minute Interval"},
+            {SQL_INTERVAL_HOUR_TO_SECOND, u"Hour-Second Interval"},
+            {SQL_INTERVAL_MINUTE, u"Minute Interval"},
+            {SQL_INTERVAL_MINUTE_TO_SECOND, u"Minute-Second Interval"},
+            {SQL_INTERVAL_SECOND, u"Second Interval"},
+        };
+
+        constexpr std::int32_t FIRST_INTERVAL_KIND = PS_LITERAL_INTERVAL_YEAR;
+
+        const IntervalKind* FindIntervalKind(std::int32_t in_kind)
+        {
+            const std::int32_t index = in_kind - FIRST_INTERVAL_KIND;
+            if ((index < 0) || (index >= static_cast<std::int32_t>(std::size(INTERVAL_KINDS))))
+            {
+                return nullptr;
+            }
+            return &INTERVAL_KINDS[index];
+        }
+    }
+
+    AEIntervalLiteral::AEIntervalLiteral(
+        std::int32_t in_intervalKind,
+        const kelvo_wstring& in_text,
+        std::uint8_t in_leadingPrecision,
+        std::uint8_t in_fractionalPrecision)
+        : m_intervalKind(in_intervalKind), m_value(in_text)
+    {
+        const IntervalKind* kind = FindIntervalKind(in_intervalKind);
+        if ((0 == in_text.GetLength()) || (nullptr == kind))
+        {
+            PS_THROW_INVALID_ARG(LITERAL_UNIT);
+        }
+        m_typeMetadata = Factory().CreateNewSqlTypeMetadata(kind->m_sqlType, false);
+        m_typeMetadata->SetIntervalPrecision(in_leadingPrecision);
+        m_typeMetadata->SetPrecision(in_fractionalPrecision);
+        m_colMetadata->m_collatingCoercibility = 0;
+    }
+
+    void AEIntervalLiteral::AcceptVisitor(AENodeVisitor& in_visitor)
+    {
+        in_visitor.VisitIntervalLiteral(this);
+    }
+
+    AENode* AEIntervalLiteral::Clone() const
+    {
+        return new AEIntervalLiteral(*this);
+    }
+
+    kelvo_wstring AEIntervalLiteral::GetLogString() const
+    {
+        const IntervalKind* kind = FindIntervalKind(m_intervalKind);
+        if (nullptr == kind)
+        {
+            PS_THROW_INVALID_ARG(LITERAL_UNIT);
+        }
+        return kelvo_wstring(
+            (std::u16string(AEGetNodeLogText(AE_NT_VX_INTERVAL_LITERAL)) + m_value.GetAsPlatformWString() + u"; " + kind->m_logText).c_str());
+    }
+
+    bool AEIntervalLiteral::IsEqual(const AENode* in_another) const
+    {
+        KELVO_ASSERT(in_another);
+        if (AE_NT_VX_INTERVAL_LITERAL != in_another->GetNodeType())
+        {
+            return false;
+        }
+        const AEIntervalLiteral* other = in_another->GetAsValueExpr()->GetAsIntervalLiteral();
+        return (other->m_intervalKind == m_intervalKind) && (nullptr != FindIntervalKind(m_intervalKind)) &&
+               (other->m_value == m_value);
+    }
+}

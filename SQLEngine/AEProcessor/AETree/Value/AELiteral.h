@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+
+#include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// A constant written in a statement, typed from its text and kind (the parser's literal
+    /// types 0 to 5 and 7 to 10). The text is kept without its enclosing quotes.
+    class AELiteral : public AETerminalExprT<AEValueExpr>
+    {
+    public:
+        /// in_isWide: a Unicode application (character literals become WCHAR); in_isUnsigned:
+        /// no minus sign stands before the literal (decides the integer ranges).
+        /// SEInvalidArgumentException for an empty text or another kind; SESqlErrorException
+        /// MaxPrecisionExceeded for a number outside the exact numeric range and
+        /// OddNumberHexDigitsNotSupported for a binary text of odd length; a bad date, time,
+        /// timestamp or GUID fails as the typed-data parsers do.
+        AELiteral(std::int32_t in_literalKind, const Support::kelvo_wstring& in_text, bool in_isWide, bool in_isUnsigned);
+
+        void AcceptVisitor(AENodeVisitor& in_visitor) override;
+
+        AENode* Clone() const override;
+
+        AENodeType GetNodeType() const override
+        {
+            return AE_NT_VX_LITERAL;
+        }
+
+        Support::kelvo_wstring GetLogString() const override;
+
+        bool IsEqual(const AENode* in_another) const override;
+
+        AE_OVERRIDE_CAST(Literal)
+
+        const Support::kelvo_wstring& GetLiteralValue() const
+        {
+            return m_value;
+        }
+
+        std::int32_t GetLiteralType() const
+        {
+            return m_literalKind;
+        }
+
+        std::int16_t GetSqlType() const
+        {
+            return m_sqlType;
+        }
+
+        bool IsUnsigned() const
+        {
+            return m_isUnsigned;
+        }
+
+        /// Retypes the literal; nothing happens for its current type.
+        void UpdateSqlType(std::int16_t in_sqlType);
+
+        /// Retypes the literal with the given scale and precision.
+        void UpdateSqlType(std::int16_t in_sqlType, std::int16_t in_scale, std::int16_t in_precision);
+
+    private:
+        AELiteral(const AELiteral& in_other) = default;
+
+        std::int32_t m_literalKind;
+        Support::kelvo_wstring m_value;
+        std::int16_t m_sqlType = 0;
+        bool m_isUnsigned;
+    };
+
+    /// An interval constant (kinds 11 to 23), typed from its kind.
+    class AEIntervalLiteral : public AETerminalExprT<AEValueExpr>
+    {
+    public:
+        /// SEInvalidArgumentException for an empty text or a kind outside 11 to 23.
+        AEIntervalLiteral(
+            std::int32_t in_intervalKind,
+            const Support::kelvo_wstring& in_text,
+            std::uint8_t in_leadingPrecision,
+            std::uint8_t in_fractionalPrecision);
+
+        void AcceptVisitor(AENodeVisitor& in_visitor) override;
+
+        AENode* Clone() const override;
+
+        AENodeType GetNodeType() const override
+        {
+            return AE_NT_VX_INTERVAL_LITERAL;
+        }
+
+        Support::kelvo_wstring GetLogString() const override;
+
+        bool IsEqual(const AENode* in_another) const override;
+
+        AE_OVERRIDE_CAST(IntervalLiteral)
+
+        const Support::kelvo_wstring& GetLiteralValue() const
+        {
+            return m_value;
+        }
+
+        std::int32_t GetIntervalType() const
+        {
+            return m_intervalKind;
+        }
+
+    private:
+        AEIntervalLiteral(const AEIntervalLiteral& in_other) = default;
+
+        std::int32_t m_intervalKind;
+        Support::kelvo_wstring m_value;
+    };
+}

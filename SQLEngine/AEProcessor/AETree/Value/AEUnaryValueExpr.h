@@ -1,0 +1,46 @@
+#pragma once
+
+#include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+
+namespace Kelvo::SQLEngine
+{
+    class AERename;
+
+    using AEUnaryValueExprBase = AEUnaryExprT<AEValueExpr, AEValueExpr, AEValueExprPtr>;
+
+    /// A value computed from one operand (aggregates, aliases, negation): its type, nullability
+    /// and collation are the operand's, its names its own.
+    class AEUnaryValueExpr : public AEUnaryValueExprBase
+    {
+    public:
+        bool IsUnaryValueExpr() const override
+        {
+            return true;
+        }
+
+        AE_OVERRIDE_CAST(UnaryValueExpr)
+
+        AE_DECLARE_CAST(Rename)
+
+        // Forwarded to the operand; SEInvalidOperationException naming the operation while
+        // the operand is taken out.
+        std::int32_t GetSearchable() const override;
+        Support::SqlTypeMetadata* GetMetadata() const override;
+        DSI::DSIColumnMetadata* GetColumnMetadata() const override;
+        bool IsAutoUnique() const override;
+        bool IsCaseSensitive() const override;
+        std::int32_t IsNullable() const override;
+        std::int32_t GetCollatingCoercibility() const override;
+        Support::SharedPtr<DSI::ICollation> GetCollation() const override;
+
+    protected:
+        /// SEInvalidArgumentException for a null operand.
+        explicit AEUnaryValueExpr(AEValueExprPtr in_operand);
+
+        AEUnaryValueExpr(const AEUnaryValueExpr& in_other) = default;
+
+    private:
+        const AEValueExpr& Operand(const char* in_operation) const;
+    };
+}

@@ -1,0 +1,232 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
+#include "DSI/ConnectionTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::kelvo_wstring;
+    using KelvoTest::CaptureFailure;
+
+    class AELiteralTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            Kelvo::Support::Testing::InstallTypedDataServices();
+        }
+    };
+
+    kelvo_wstring W(const std::string& in_text)
+    {
+        return kelvo_wstring(in_text.c_str());
+    }
+
+    TEST_F(AELiteralTest, TypesFromKindAndText)
+    {
+        struct Case
+        {
+            std::int32_t m_kind;
+            std::string m_text;
+            bool m_wide;
+            bool m_unsigned;
+            std::int16_t m_sqlType;
+            std::int16_t m_precision;  // -1: not checked
+            std::int16_t m_scale;      // -1: not checked
+            std::int32_t m_kindAfter;
+            std::string m_value;
+        };
+        const std::vector<Case> cases = {
+            {PS_LITERAL_USINT, "100", false, true, 5, -1, -1, PS_LITERAL_USINT, "100"},
+            {PS_LITERAL_USINT, "255", false, true, 5, -1, -1, PS_LITERAL_USINT, "255"},
+            {PS_LITERAL_USINT, "256", false, true, 4, -1, -1, PS_LITERAL_USINT, "256"},
+            {PS_LITERAL_USINT, "65535", false, true, 4, -1, -1, PS_LITERAL_USINT, "65535"},
+            {PS_LITERAL_USINT, "65536", false, true, -5, -1, -1, PS_LITERAL_USINT, "65536"},
+            {PS_LITERAL_USINT, "127", false, false, 5, -1, -1, PS_LITERAL_USINT, "127"},
+            {PS_LITERAL_USINT, "128", false, false, 4, -1, -1, PS_LITERAL_USINT, "128"},
+            {PS_LITERAL_USINT, "32767", false, false, 4, -1, -1, PS_LITERAL_USINT, "32767"},
+            {PS_LITERAL_USINT, "32768", false, false, -5, -1, -1, PS_LITERAL_USINT, "32768"},
+            {PS_LITERAL_DECIMAL, "1.5", false, true, 3, 38, 1, PS_LITERAL_DECIMAL, "1.5"},
+            {PS_LITERAL_APPROXNUM, "2.25", false, true, 3, 38, 2, PS_LITERAL_DECIMAL, "2.25"},
+            {PS_LITERAL_CHARSTR, "'abc'", true, true, -8, -1, -1, PS_LITERAL_CHARSTR, "abc"},
+            {PS_LITERAL_CHARSTR, "'abc'", false, true, 1, -1, -1, PS_LITERAL_CHARSTR, "abc"},
+            {PS_LITERAL_CHARSTR, "'", false, true, 1, -1, -1, PS_LITERAL_CHARSTR, ""},
+            {PS_LITERAL_KEYWORD, "INTEGER", true, true, 1, -1, -1, PS_LITERAL_CHARSTR, "INTEGER"},
+            {PS_LITERAL_HEXSTR, "0x0A0B", false, true, -2, -1, -1, PS_LITERAL_HEXSTR, "0A0B"},
+            {PS_LITERAL_DATE, "'2024-02-29'", false, true, 91, -1, -1, PS_LITERAL_DATE, "2024-02-29"},
+            {PS_LITERAL_TIME, "'10:11:12.5'", false, true, 92, 1, -1, PS_LITERAL_TIME, "10:11:12.5"},
+            {PS_LITERAL_TIMESTAMP, "'2024-01-02 10:11:12.123'", false, true, 93, 3, -1, PS_LITERAL_TIMESTAMP, "2024-01-02 10:11:12.123"},
+            {PS_LITERAL_TIMESTAMP, "'2024-01-02 10:11:12.000'", false, true, 93, 0, -1, PS_LITERAL_TIMESTAMP, "2024-01-02 10:11:12.000"},
+            {PS_LITERAL_GUID, "'6F9619FF-8B86-D011-B42D-00C04FC964FF'", false, true, -11, -1, -1, PS_LITERAL_GUID,
+             "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_text);
+            const AEValueExprPtr holder(new AELiteral(testCase.m_kind, W(testCase.m_text), testCase.m_wide, testCase.m_unsigned));
+            const AELiteral* literal = holder->GetAsLiteral();
+            EXPECT_EQ(testCase.m_sqlType, literal->GetSqlType());
+            EXPECT_EQ(testCase.m_sqlType, literal->GetMetadata()->GetSqlType());
+            EXPECT_EQ(testCase.m_kindAfter, literal->GetLiteralType());
+            EXPECT_EQ(W(testCase.m_value), literal->GetLiteralValue());
+            EXPECT_EQ(0, literal->GetCollatingCoercibility());
+            if (0 <= testCase.m_precision)
+            {
+                EXPECT_EQ(testCase.m_precision, literal->GetMetadata()->GetPrecision());
+            }
+            if (0 <= testCase.m_scale)
+            {
+                EXPECT_EQ(testCase.m_scale, literal->GetMetadata()->GetScale());
+            }
+        }
+    }
+
+    TEST_F(AELiteralTest, CharacterAndBinaryLengths)
+    {
+        const AEValueExprPtr wide(new AELiteral(PS_LITERAL_CHARSTR, W("'abc'"), true, true));
+        EXPECT_EQ(3, wide->GetMetadata()->GetLength());
+        const AEValueExprPtr narrow(new AELiteral(PS_LITERAL_CHARSTR, kelvo_wstring(u"'\u00e9t\u00e9'"), false, true));
+        EXPECT_EQ(5, narrow->GetMetadata()->GetLength());  // two characters of two bytes in UTF-8
+        const AEValueExprPtr binary(new AELiteral(PS_LITERAL_HEXSTR, W("0x0A0B"), false, true));
+        EXPECT_EQ(2, binary->GetMetadata()->GetLength());
+    }
+
+    TEST_F(AELiteralTest, RefusesBadTexts)
+    {
+        struct Case
+        {
+            std::int32_t m_kind;
+            std::string m_text;
+            std::string m_key;  // empty: any failure of the typed-data parser
+        };
+        const std::vector<Case> cases = {
+            {PS_LITERAL_DECIMAL, "1" + std::string(133, '0') + "1", "MaxPrecisionExceeded"},
+            {PS_LITERAL_HEXSTR, "0x0A0", "OddNumberHexDigitsNotSupported"},
+            {PS_LITERAL_DATE, "'2023-02-30'", ""},
+            {PS_LITERAL_DATE, "'yesterday'", ""},
+            {PS_LITERAL_CHARSTR, "", "InvalidArgument"},
+            {PS_LITERAL_FORMATSTR, "'x'", "InvalidArgument"},
+            {PS_LITERAL_INTERVAL_DAY, "'1'", "InvalidArgument"},
+            {PS_LITERAL_USINT, "one", "InvalidArgument"},
+            {PS_LITERAL_USINT, "18446744073709551616", "InvalidArgument"},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_text);
+            const KelvoTest::Failure failure =
+                CaptureFailure([&] { AEValueExprPtr holder(new AELiteral(testCase.m_kind, W(testCase.m_text), false, true)); });
+            EXPECT_FALSE(failure.m_keyOrText.empty());
+            if (!testCase.m_key.empty())
+            {
+                EXPECT_EQ(testCase.m_key, failure.m_keyOrText);
+            }
+        }
+        const KelvoTest::Failure tooLong = CaptureFailure(
+            [&] { AEValueExprPtr holder(new AELiteral(PS_LITERAL_DECIMAL, W("1" + std::string(133, '0') + "1"), false, true)); });
+        ASSERT_EQ(2U, tooLong.m_parameters.size());
+        EXPECT_EQ("134", tooLong.m_parameters[1]);
+        EXPECT_EQ("0x0A0", CaptureFailure([] { AEValueExprPtr holder(new AELiteral(PS_LITERAL_HEXSTR, W("0x0A0"), false, true)); })
+                             .m_parameters.at(0));
+    }
+
+    TEST_F(AELiteralTest, UpdateSqlTypeRetypesAndRekinds)
+    {
+        const AEValueExprPtr holder(new AELiteral(PS_LITERAL_CHARSTR, W("'12.50'"), false, true));
+        AELiteral* literal = holder->GetAsLiteral();
+        literal->UpdateSqlType(1);  // its own type: nothing changes
+        EXPECT_EQ(PS_LITERAL_CHARSTR, literal->GetLiteralType());
+        literal->UpdateSqlType(3);
+        EXPECT_EQ(3, literal->GetSqlType());
+        EXPECT_EQ(PS_LITERAL_DECIMAL, literal->GetLiteralType());
+        EXPECT_EQ(38, literal->GetMetadata()->GetPrecision());
+        EXPECT_EQ(2, literal->GetMetadata()->GetScale());
+        literal->UpdateSqlType(8);
+        EXPECT_EQ(PS_LITERAL_APPROXNUM, literal->GetLiteralType());
+        literal->UpdateSqlType(4);
+        EXPECT_EQ(PS_LITERAL_USINT, literal->GetLiteralType());
+        literal->UpdateSqlType(12);
+        EXPECT_EQ(PS_LITERAL_CHARSTR, literal->GetLiteralType());
+        EXPECT_EQ(5, literal->GetMetadata()->GetLength());
+
+        const AEValueExprPtr stamp(new AELiteral(PS_LITERAL_CHARSTR, W("'2024-01-02 10:11:12.12'"), false, true));
+        stamp->GetAsLiteral()->UpdateSqlType(93);
+        EXPECT_EQ(PS_LITERAL_TIMESTAMP, stamp->GetAsLiteral()->GetLiteralType());
+        EXPECT_EQ(2, stamp->GetMetadata()->GetPrecision());
+    }
+
+    TEST_F(AELiteralTest, EqualityPerKind)
+    {
+        struct Case
+        {
+            std::int32_t m_kind;
+            std::string m_left;
+            std::string m_right;
+            bool m_equal;
+        };
+        const std::vector<Case> cases = {
+            {PS_LITERAL_CHARSTR, "'A'", "'a'", false},
+            {PS_LITERAL_CHARSTR, "'A'", "'A'", true},
+            {PS_LITERAL_GUID, "'6F9619FF-8B86-D011-B42D-00C04FC964FF'", "'6f9619ff-8b86-d011-b42d-00c04fc964ff'", true},
+            {PS_LITERAL_HEXSTR, "0x0A", "0x0a", true},
+            // An approximate number that fits the exact numeric type is retyped DECIMAL and
+            // compared exactly, like a keyword, which becomes a character literal.
+            {PS_LITERAL_APPROXNUM, "1E2", "1e2", false},
+            {PS_LITERAL_DECIMAL, "1.50", "1.5", false},
+            {PS_LITERAL_USINT, "7", "7", true},
+            {PS_LITERAL_KEYWORD, "INTEGER", "INTEGER", true},
+            {PS_LITERAL_DATE, "'2024-01-02'", "'2024-01-02'", true},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_left + " " + testCase.m_right);
+            const AEValueExprPtr left(new AELiteral(testCase.m_kind, W(testCase.m_left), false, true));
+            const AEValueExprPtr right(new AELiteral(testCase.m_kind, W(testCase.m_right), false, true));
+            EXPECT_EQ(testCase.m_equal, left->IsEqual(right.Get()));
+        }
+        const AEValueExprPtr number(new AELiteral(PS_LITERAL_USINT, W("7"), false, true));
+        const AEValueExprPtr text(new AELiteral(PS_LITERAL_CHARSTR, W("'7'"), false, true));
+        EXPECT_FALSE(number->IsEqual(text.Get()));
+    }
+
+    TEST_F(AELiteralTest, LogStrings)
+    {
+        const AEValueExprPtr usint(new AELiteral(PS_LITERAL_USINT, W("7"), false, true));
+        EXPECT_EQ(W("AELiteral: 7; Unsigned Integer Literal"), usint->GetLogString());
+        const AEValueExprPtr sint(new AELiteral(PS_LITERAL_USINT, W("7"), false, false));
+        EXPECT_EQ(W("AELiteral: 7; Signed Integer Literal"), sint->GetLogString());
+        const AEValueExprPtr interval(new AEIntervalLiteral(PS_LITERAL_INTERVAL_YEAR_TO_MONTH, W("1-2"), 2, 0));
+        EXPECT_EQ(W("AEIntervalLiteral: 1-2; Year-Month Interval"), interval->GetLogString());
+    }
+
+    TEST_F(AELiteralTest, IntervalsTypeFromKind)
+    {
+        const std::vector<std::pair<std::int32_t, std::int16_t>> cases = {
+            {11, 101}, {12, 107}, {13, 102}, {14, 103}, {15, 108}, {16, 109}, {17, 110},
+            {18, 104}, {19, 111}, {20, 112}, {21, 105}, {22, 113}, {23, 106}};
+        for (const auto& [kind, sqlType] : cases)
+        {
+            const AEValueExprPtr interval(new AEIntervalLiteral(kind, W("5"), 4, 3));
+            EXPECT_EQ(sqlType, interval->GetMetadata()->GetSqlType()) << kind;
+            EXPECT_EQ(4, interval->GetMetadata()->GetIntervalPrecision()) << kind;
+        }
+        const AEValueExprPtr day(new AEIntervalLiteral(14, W("5"), 2, 0));
+        const AEValueExprPtr sameDay(new AEIntervalLiteral(14, W("5"), 3, 0));
+        const AEValueExprPtr hour(new AEIntervalLiteral(18, W("5"), 2, 0));
+        EXPECT_TRUE(day->IsEqual(sameDay.Get()));
+        EXPECT_FALSE(day->IsEqual(hour.Get()));
+        for (std::int32_t kind : {10, 24})
+        {
+            EXPECT_EQ("InvalidArgument",
+                      CaptureFailure([&] { AEValueExprPtr bad(new AEIntervalLiteral(kind, W("5"), 2, 0)); }).m_keyOrText);
+        }
+        EXPECT_EQ("InvalidArgument",
+                  CaptureFailure([&] { AEValueExprPtr bad(new AEIntervalLiteral(14, W(""), 2, 0)); }).m_keyOrText);
+    }
+}

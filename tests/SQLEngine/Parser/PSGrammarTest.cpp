@@ -1,4 +1,8 @@
+#include <pthread.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -7,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ParserTestSupport.h"
+#include "SQLEngine/Parser/PSGrammarActions.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
@@ -83,4 +88,153 @@ namespace
     INSTANTIATE_TEST_SUITE_P(
         Corpus, GrammarGolden, ::testing::ValuesIn(GOLDEN_CASES),
         [](const ::testing::TestParamInfo<GoldenCase>& in_info) { return std::string(in_info.param.m_name); });
+    /// Runs the call on a new thread with the given stack size and waits for it.
+    void RunWithStack(std::size_t in_stackBytes, const std::function<void()>& in_call)
+    {
+        pthread_attr_t attributes;
+        ASSERT_EQ(0, pthread_attr_init(&attributes));
+        ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, in_stackBytes));
+        pthread_t thread;
+        auto body = [](void* in_call) -> void*
+        {
+            (*static_cast<const std::function<void()>*>(in_call))();
+            return nullptr;
+        };
+        ASSERT_EQ(0, pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&in_call)));
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+    }
+
+    struct ErrorCase
+    {
+        const char* m_name;
+        const char* m_sql;
+        const char* m_message; ///< the first message parameter (the key: the test connection has no messages)
+        const char* m_marked;  ///< the statement as the second parameter marks it
+    };
+
+    class GrammarErrors : public GrammarTest, public ::testing::WithParamInterface<ErrorCase>
+    {
+    };
+
+    TEST_P(GrammarErrors, AreSyntaxErrorsMarkedWhereTheyLie)
+    {
+        const Failure failure = ParseFailure(GetParam().m_sql);
+        ASSERT_TRUE(failure.m_thrown);
+        EXPECT_EQ("ParsingFailure", failure.m_keyOrText);
+        EXPECT_EQ(Kelvo::Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, failure.m_state);
+        ASSERT_EQ(2U, failure.m_parameters.size());
+        EXPECT_EQ(GetParam().m_message, failure.m_parameters[0]);
+        EXPECT_EQ(GetParam().m_marked, failure.m_parameters[1]);
+    }
+
+    const ErrorCase ERROR_CASES[] = {
+        {"MultiByteNameBeforeError", "SELECT \xC3\xB1, FROM t", "syntax error", "SELECT \xC3\xB1, FROM<<< ??? >>> t"},
+        {"Empty", "", "syntax error", "<<< ??? >>>"},
+        {"SomeIsNoQuantifier", "SELECT a FROM t WHERE a = SOME (SELECT 1)", "syntax error",
+         "SELECT a FROM t WHERE a = SOME<<< ??? >>> (SELECT 1)"},
+        {"TopAndLimit", "SELECT TOP 5 a FROM t LIMIT 3", "TopAndLimit",
+         "SELECT TOP 5 a FROM t LIMIT 3<<< ??? >>>"},
+        {"LimitDecimal", "SELECT a FROM t LIMIT 1.5", "SyntaxError", "SELECT a FROM t LIMIT <<< ??? >>>1.5"},
+        {"LimitString", "SELECT a FROM t LIMIT 'x'", "SyntaxError", "SELECT a FROM t LIMIT <<< ??? >>>'x'"},
+        {"TopDecimal", "SELECT TOP 3.0 a FROM t", "SyntaxError", "SELECT TOP <<< ??? >>>3.0 a FROM t"},
+        {"LimitAfterUnionOrderBy", "SELECT a FROM t UNION SELECT b FROM u ORDER BY 1 LIMIT 2", "SyntaxError",
+         "SELECT a FROM t UNION SELECT b FROM u ORDER BY 1 <<< ??? >>>LIMIT 2"},
+        {"ValuesWithLimit", "VALUES (1) LIMIT 1", "SyntaxError", "VALUES (1) LIMIT 1<<< ??? >>>"},
+        {"PivotCountMismatch", "SELECT * FROM t PIVOT (SUM(x) FOR (c1, c2) IN ((1, 2), (3)))",
+         "PivotColumnValuesNumberMismatch", "SELECT * FROM t PIVOT (SUM(x) FOR (c1, c2) IN ((1, 2), (3)))<<< ??? >>>"},
+        {"PivotQualifiedValue", "SELECT * FROM t PIVOT (SUM(x) FOR c IN (s.abc))", "SyntaxError",
+         "SELECT * FROM t PIVOT (SUM(x) FOR c IN (<<< ??? >>>s.abc))"},
+        {"UnpivotMeasureMismatch", "SELECT * FROM t UNPIVOT ((m1, m2) FOR u IN ((a), b))",
+         "MeasureColumnNumberMismatch", "SELECT * FROM t UNPIVOT ((m1, m2) FOR u IN ((a), b))<<< ??? >>>"},
+        {"UnpivotAliasMismatch", "SELECT * FROM t UNPIVOT (m FOR (u1, u2) IN (a AS 'x'))",
+         "UnpivotColumnNumberMismatch", "SELECT * FROM t UNPIVOT (m FOR (u1, u2) IN (a AS 'x'))<<< ??? >>>"},
+        {"UnknownValueEscape", "SELECT {x '1'}", "SyntaxError", "SELECT {x <<< ??? >>>'1'}"},
+        {"TypedPassingWithAttributes", "SELECT {native 'x' passing (1 : varchar(5) as p) returning int}", "SyntaxError",
+         "SELECT {native 'x' passing (1 : varchar(5) as p<<< ??? >>>) returning int}"},
+        {"DropViewWithoutBehavior", "DROP VIEW v", "syntax error", "DROP VIEW v<<< ??? >>>"},
+        {"DropTableWithBehavior", "DROP TABLE t CASCADE", "syntax error", "DROP TABLE t CASCADE<<< ??? >>>"},
+        {"CoalesceOfOne", "SELECT COALESCE(a) FROM t", "syntax error", "SELECT COALESCE(a)<<< ??? >>> FROM t"},
+        {"FormatAfterOneWordType", "SELECT CAST(x AS VARCHAR FORMAT 'f') FROM t", "syntax error",
+         "SELECT CAST(x AS VARCHAR FORMAT 'f'<<< ??? >>>) FROM t"},
+        {"PivotAfterTable", "SELECT a FROM t pivot", "syntax error", "SELECT a FROM t pivot<<< ??? >>>"},
+    };
+
+    INSTANTIATE_TEST_SUITE_P(
+        Rows, GrammarErrors, ::testing::ValuesIn(ERROR_CASES),
+        [](const ::testing::TestParamInfo<ErrorCase>& in_info) { return std::string(in_info.param.m_name); });
+
+    TEST_F(GrammarTest, NestingPastTheParserStackIsMemoryExhaustion)
+    {
+        const std::string text = "SELECT " + std::string(10001, '(') + "1" + std::string(10001, ')');
+        const Failure failure = ParseFailure(text);
+        ASSERT_TRUE(failure.m_thrown);
+        ASSERT_EQ(2U, failure.m_parameters.size());
+        EXPECT_EQ("memory exhausted", failure.m_parameters[0]);
+        // A shallower nest grows the stack past its first block and parses.
+        const std::string grown = "SELECT " + std::string(1500, '(') + "1" + std::string(1500, ')');
+        EXPECT_FALSE(ParseFailure(grown).m_thrown);
+    }
+
+    TEST_F(GrammarTest, AVendorPrefixOfAnotherVendorIsAParsingFailure)
+    {
+        const Failure failure = ParseFailure("SELECT --(*vendor(Other),product(ODBC) fn f()*)-- FROM t");
+        ASSERT_TRUE(failure.m_thrown);
+        EXPECT_EQ("UknownParsingFailure", failure.m_keyOrText);
+    }
+
+    /// "1 + 1 + ... + 1" with the given number of terms: the select list's tree is one
+    /// level deeper per term.
+    std::string PlusChain(std::size_t in_terms)
+    {
+        std::string text = "SELECT 1";
+        text.reserve(in_terms * 4 + 8);
+        for (std::size_t i = 1; i < in_terms; ++i)
+        {
+            text += " + 1";
+        }
+        return text;
+    }
+
+    TEST_F(GrammarTest, TreesDeeperThanTheLimitAreRefusedOnASmallStack)
+    {
+        std::string orChain = "SELECT a FROM t WHERE a = 1";
+        for (int i = 1; i < 100000; ++i)
+        {
+            orChain += " OR a = 1";
+        }
+        for (const std::string& text : {orChain, PlusChain(100000)})
+        {
+            Failure failure;
+            RunWithStack(512 * 1024, [&] { failure = ParseFailure(text); });
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ("ParsingFailure", failure.m_keyOrText);
+            EXPECT_EQ(Kelvo::Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, failure.m_state);
+            ASSERT_EQ(2U, failure.m_parameters.size());
+            EXPECT_EQ("The statement nests deeper than 1000 levels", failure.m_parameters[0]);
+        }
+    }
+
+    TEST_F(GrammarTest, ATreeAtTheLimitParsesClonesAndLogsOnAOneMegabyteStack)
+    {
+        // SELECT, select list and derived column, then one plus sign per further term,
+        // then the literal: 997 terms make a tree of exactly the limit's depth.
+        const std::size_t terms = PS_MAX_PARSE_TREE_DEPTH - 3;
+        RunWithStack(1024 * 1024, [&] {
+            const std::unique_ptr<PSRootParseNode> root = Parse(PlusChain(terms));
+            ASSERT_NE(nullptr, root);
+            EXPECT_EQ(PS_MAX_PARSE_TREE_DEPTH, PSParseTreeDepth(root->GetRootNode(), PS_MAX_PARSE_TREE_DEPTH + 1));
+            const std::unique_ptr<PSParseNode> copy = root->GetRootNode()->Clone();
+            std::string log;
+            AppendDump(copy.get(), 0, log);
+            // The deepest line of the log is indented once per level above it.
+            std::size_t deepest = 0;
+            for (std::size_t start = 0; start < log.size(); start = log.find('\n', start) + 1)
+            {
+                deepest = std::max(deepest, log.find_first_not_of(' ', start) - start);
+            }
+            EXPECT_EQ((PS_MAX_PARSE_TREE_DEPTH - 1) * 4, deepest);
+        });
+        EXPECT_TRUE(ParseFailure(PlusChain(terms + 1)).m_thrown);
+    }
 }

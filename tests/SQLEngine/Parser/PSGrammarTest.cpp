@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PSGrammarTestSupport.h"
 #include "ParserTestSupport.h"
 #include "SQLEngine/Parser/PSGrammarActions.h"
 #include "SQLEngine/Parser/PSParseNode.h"
@@ -23,17 +24,9 @@ namespace
     using KelvoTest::CaptureFailure;
     using KelvoTest::Failure;
 
-    /// The parse-tree log's lines of a tree: one per node, four blanks deeper per level.
-    void AppendDump(const PSParseNode* in_node, int in_level, std::string& io_out)
-    {
-        io_out.append(static_cast<std::size_t>(in_level) * 4, ' ');
-        io_out += in_node->GetLogString().GetAsUTF8();
-        io_out += '\n';
-        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
-        {
-            AppendDump(in_node->GetChild(i), in_level + 1, io_out);
-        }
-    }
+    using KelvoTest::AppendDump;
+    using KelvoTest::GOLDEN_CASES;
+    using KelvoTest::GoldenCase;
 
     class GrammarTest : public KelvoTest::ParserFixture
     {
@@ -60,13 +53,6 @@ namespace
         }
     };
 
-    struct GoldenCase
-    {
-        const char* m_name;
-        const char* m_sql;
-        const char* m_tree;
-    };
-
     class GrammarGolden : public GrammarTest, public ::testing::WithParamInterface<GoldenCase>
     {
     };
@@ -82,8 +68,6 @@ namespace
         }
         EXPECT_EQ(GetParam().m_tree, tree) << GetParam().m_sql;
     }
-
-#include "PSGrammarGoldenCases.inc"
 
     INSTANTIATE_TEST_SUITE_P(
         Corpus, GrammarGolden, ::testing::ValuesIn(GOLDEN_CASES),

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <new>
+#include <random>
+#include <sstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -220,5 +223,87 @@ namespace
             EXPECT_EQ((PS_MAX_PARSE_TREE_DEPTH - 1) * 4, deepest);
         });
         EXPECT_TRUE(ParseFailure(PlusChain(terms + 1)).m_thrown);
+    }
+    /// The words of a statement, split at blanks.
+    std::vector<std::string> Words(const std::string& in_text)
+    {
+        std::istringstream stream(in_text);
+        std::vector<std::string> words;
+        for (std::string word; stream >> word;)
+        {
+            words.push_back(word);
+        }
+        return words;
+    }
+
+    std::string Join(const std::vector<std::string>& in_words)
+    {
+        std::string text;
+        for (const std::string& word : in_words)
+        {
+            text += text.empty() ? "" : " ";
+            text += word;
+        }
+        return text;
+    }
+
+    TEST_F(GrammarTest, MutatedStatementsGiveATreeOrAnError)
+    {
+        // Truncations and dropped or doubled words of the corpus, from a fixed seed: every
+        // one gives a tree, the parser's error or memory exhaustion, and nothing else.
+        constexpr int INPUTS = 100000;
+        std::mt19937 random(86);
+        int trees = 0;
+        int errors = 0;
+        for (int i = 0; i < INPUTS; ++i)
+        {
+            const GoldenCase& row = GOLDEN_CASES[random() % std::size(GOLDEN_CASES)];
+            std::string text = row.m_sql;
+            std::vector<std::string> words = Words(text);
+            switch (random() % 3)
+            {
+                case 0:
+                    text = text.substr(0, random() % (text.size() + 1));
+                    break;
+                case 1:
+                    words.erase(words.begin() + static_cast<std::ptrdiff_t>(random() % words.size()));
+                    text = Join(words);
+                    break;
+                default:
+                {
+                    const std::size_t at = random() % words.size();
+                    words.insert(words.begin() + static_cast<std::ptrdiff_t>(at), words[at]);
+                    text = Join(words);
+                    break;
+                }
+            }
+            try
+            {
+                const std::unique_ptr<PSRootParseNode> root = Parse(text);
+                ++trees;
+            }
+            catch (const Kelvo::Support::ErrorException&)
+            {
+                ++errors;
+            }
+            catch (const std::bad_alloc&)
+            {
+                ++errors;
+            }
+        }
+        EXPECT_EQ(INPUTS, trees + errors);
+        EXPECT_LT(0, trees);
+        EXPECT_LT(0, errors);
+    }
+    TEST_F(GrammarTest, ALimitErrorAfterTheParserStackGrewPassesThrough)
+    {
+        // The name's length check throws from an action while the grown stack is in use;
+        // the block goes back with the statement's allocator (the sanitizer build checks).
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMN_NAME_LEN, 5);
+        const std::string text = "SELECT " + std::string(300, '(') + "longer_name" + std::string(300, ')');
+        const Failure failure = ParseFailure(text);
+        ASSERT_TRUE(failure.m_thrown);
+        EXPECT_NE("ParsingFailure", failure.m_keyOrText);
+        EXPECT_FALSE(ParseFailure("SELECT " + std::string(300, '(') + "short" + std::string(300, ')')).m_thrown);
     }
 }

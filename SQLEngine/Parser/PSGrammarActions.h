@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 struct PSLTYPE;
 
@@ -103,6 +104,13 @@ namespace Kelvo::SQLEngine
     PSParseNode* PSGColumnName(PSBuilder* in_builder, PSParseNode* in_name);
     PSParseNode* PSGLimitColumnName(PSBuilder* in_builder, const char* in_text);
     PSParseNode* PSGCorrelationName(PSBuilder* in_builder, PSParseNode* in_name);
+
+    /// With the grammar's trace compiled in (KELVO_PARSER_TRACE), starts recording the
+    /// rules the parser reduces (in every thread) and returns true; false otherwise.
+    bool PSGStartRuleTrace();
+
+    /// The numbers of the grammar's rules (from 1) not reduced since the trace started.
+    std::vector<int> PSGUnreducedRules();
 
     /// Reports a parse error at the location, its last column moved back by the UTF-8 byte
     /// length of the text; always null.

@@ -53,6 +53,12 @@ using namespace Kelvo::SQLEngine;
 #define PS_OK(in_value) do { if (nullptr == (in_value)) { YYABORT; } } while (false)
 #define YYINITDEPTH 200
 
+#if PSDEBUG
+/* The trace records the rules the parser reduces instead of printing. */
+#define YYFPRINTF PSGRecordTrace
+int PSGRecordTrace(FILE* in_file, const char* in_format, ...);
+#endif
+
 static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder)
 {
     return pslex(io_value, io_location, in_ptBuilder->GetLexer().GetScanner(), in_ptBuilder);
@@ -1806,6 +1812,68 @@ Empty
     ;
 
 %%
+
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+    std::mutex s_traceLock;
+    std::vector<bool> s_reducedRules;
+}
+
+#if PSDEBUG
+int PSGRecordTrace(FILE*, const char* in_format, ...)
+{
+    static const char* const REDUCING = "Reducing stack by rule ";
+    if (0 != std::strncmp(in_format, REDUCING, std::strlen(REDUCING)))
+    {
+        return 0;
+    }
+    va_list arguments;
+    va_start(arguments, in_format);
+    const int rule = va_arg(arguments, int);
+    va_end(arguments);
+    std::lock_guard<std::mutex> lock(s_traceLock);
+    if ((rule >= 0) && (static_cast<std::size_t>(rule) < s_reducedRules.size()))
+    {
+        s_reducedRules[static_cast<std::size_t>(rule)] = true;
+    }
+    return 0;
+}
+#endif
+
+namespace Kelvo::SQLEngine
+{
+    bool PSGStartRuleTrace()
+    {
+#if PSDEBUG
+        std::lock_guard<std::mutex> lock(s_traceLock);
+        s_reducedRules.assign(YYNRULES, false);
+        psdebug = 1;
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    std::vector<int> PSGUnreducedRules()
+    {
+        std::lock_guard<std::mutex> lock(s_traceLock);
+        std::vector<int> unreduced;
+        /* Rule 0 is the wrapper of the start symbol, which is accepted, never reduced. */
+        for (std::size_t rule = 1; rule < s_reducedRules.size(); ++rule)
+        {
+            if (!s_reducedRules[rule])
+            {
+                unreduced.push_back(static_cast<int>(rule));
+            }
+        }
+        return unreduced;
+    }
+}
 
 /* The scanner's codes and the size of the automaton. The transcription of the grammar alone
    (without the LIKE escape clause) gives 177 symbols, 305 non-terminals, 716 rules, 1338

@@ -306,4 +306,25 @@ namespace
         EXPECT_NE("ParsingFailure", failure.m_keyOrText);
         EXPECT_FALSE(ParseFailure("SELECT " + std::string(300, '(') + "short" + std::string(300, ')')).m_thrown);
     }
+    TEST_F(GrammarTest, TheCorpusReducesEveryRule)
+    {
+        if (!PSGStartRuleTrace())
+        {
+            GTEST_SKIP() << "the grammar's trace is not compiled in (KELVO_PARSER_TRACE)";
+        }
+        for (const GoldenCase& row : GOLDEN_CASES)
+        {
+            Parse(row.m_sql);
+        }
+        for (const ErrorCase& row : ERROR_CASES)
+        {
+            ParseFailure(row.m_sql);
+        }
+        std::string unreduced;
+        for (const int rule : PSGUnreducedRules())
+        {
+            unreduced += " " + std::to_string(rule);
+        }
+        EXPECT_EQ("", unreduced);
+    }
 }

@@ -306,6 +306,101 @@ namespace
         EXPECT_NE("ParsingFailure", failure.m_keyOrText);
         EXPECT_FALSE(ParseFailure("SELECT " + std::string(300, '(') + "short" + std::string(300, ')')).m_thrown);
     }
+
+    /// Statements that reach the rules the golden corpus leaves out; each must parse.
+    const char* const COVERAGE_STATEMENTS[] = {
+        "{RETURN a, b FROM 'DELETE FROM t'}",
+        "CREATE INDEX i ON t (a)",
+        "MERGE INTO t USING s ON 1 = 1 WHEN MATCHED THEN UPDATE SET a = 1",
+        "MERGE INTO t USING s ON 1 = 1 WHEN MATCHED THEN UPDATE SET a = 1 WHEN NOT MATCHED THEN INSERT VALUES (1)",
+        "REVOKE SELECT ON t FROM u CASCADE",
+        "CREATE VIEW v AS a JOIN b ON 1 = 1 ORDER BY 1",
+        "CREATE VIEW v AS a JOIN b ON 1 = 1 UNION SELECT 1 ORDER BY 1",
+        "INSERT INTO t a JOIN b ON 1 = 1 UNION SELECT 1",
+        "INSERT INTO t a JOIN b ON 1 = 1 EXCEPT SELECT 1",
+        "INSERT INTO t a JOIN b ON 1 = 1 INTERSECT SELECT 1 INTERSECT SELECT 2",
+        "INSERT INTO t a JOIN b ON 1 = 1 INTERSECT SELECT 1 ORDER BY 1",
+        "INSERT INTO t a JOIN b ON 1 = 1 INTERSECT SELECT 1 UNION SELECT 2",
+        "SELECT 1 UNION a JOIN b ON 1 = 1",
+        "SELECT 1 UNION a JOIN b ON 1 = 1 INTERSECT SELECT 2",
+        "SELECT 1 INTERSECT a JOIN b ON 1 = 1",
+        "(SELECT 1) ORDER BY 1",
+        "WITH a AS (SELECT 1), b AS (SELECT 2) SELECT 1",
+        "WITH a AS (SELECT 1) SEARCH BREADTH FIRST BY x SET y SELECT 1",
+        "WITH a AS (SELECT 1) CYCLE x SET y TO 1 DEFAULT 0 USING z SELECT 1",
+        "WITH a AS (SELECT 1) SELECT 1 LIMIT 1",
+        "WITH a AS (SELECT 1) x JOIN y ON 1 = 1 ORDER BY 1",
+        "WITH a AS (SELECT 1) (SELECT 1) ORDER BY 1",
+        "SELECT 1 LIMIT 1 UNION SELECT 2",
+        "(SELECT 1) UNION SELECT 2",
+        "SELECT 1 EXCEPT DISTINCT SELECT 2 EXCEPT ALL SELECT 3",
+        "SELECT 1 INTERSECT DISTINCT SELECT 2 INTERSECT ALL SELECT 3",
+        "SELECT 1 UNION SELECT 2 LIMIT 1",
+        "(SELECT 1) INTERSECT SELECT 2",
+        "SELECT 1 UNION (SELECT 2)",
+        "SELECT 1 LIMIT 1 INTERSECT SELECT 2",
+        "SELECT 1 INTERSECT (SELECT 2)",
+        "SELECT 1 INTERSECT SELECT 2 LIMIT 1",
+        "VALUES (1, 2, 3), (1, DEFAULT)",
+        "SELECT a > 1 FROM t GROUP BY a > 1, b = 2",
+        "SELECT * FROM t, {oj a LEFT JOIN b ON 1 = 1}",
+        "SELECT * FROM t, --(*vendor(Microsoft),product(ODBC) oj a RIGHT JOIN b ON 1 = 1*)--",
+        "SELECT * FROM a JOIN b ON 1 = 1 PIVOT (SUM(x), MAX(y) FOR c IN (1))",
+        "SELECT * FROM (SELECT 1) FULL OUTER JOIN u ON 1 = 1",
+        "SELECT * FROM t PIVOT (SUM(x) FOR (c1, c2, c3) IN ((1, 2, 3)))",
+        "SELECT * FROM t UNPIVOT (m FOR (u1, u2, u3) IN (a ('x', 'y', 'z')))",
+        "SELECT a FROM t WHERE (a = 1) AND b IS NULL",
+        "SELECT a + (SELECT 1), a + (b), a * (b), -(SELECT 1), -(a) FROM t",
+        "SET SCHEMA +5",
+        "SELECT INTERVAL '1' DAY TO HOUR, INTERVAL '1' DAY TO MINUTE, INTERVAL '1' HOUR, INTERVAL '1' HOUR TO HOUR, "
+        "INTERVAL '1' HOUR TO SECOND, INTERVAL '1' MINUTE, INTERVAL '1' MINUTE TO MINUTE, INTERVAL '1' MINUTE TO SECOND, "
+        "INTERVAL '1' SECOND, INTERVAL '1' SECOND TO SECOND, INTERVAL '1' YEAR TO YEAR, INTERVAL '1' MONTH TO MONTH, "
+        "INTERVAL '1' DAY",
+        "SELECT CURRENT_TIME, NULL(1), EXTRACT(MONTH FROM d), EXTRACT(DAY FROM d), EXTRACT(HOUR FROM d), "
+        "EXTRACT(MINUTE FROM d), EXTRACT(SECOND FROM d), EXTRACT(WEEK FROM d), EXTRACT(QUARTER FROM d), "
+        "EXTRACT(DAYOFWEEK FROM d) FROM t",
+        "SELECT CASE WHEN a = 1 THEN b = 1 WHEN a = 2 THEN 3 END FROM t",
+        "SELECT CAST(a AS CURRENT_DATE), CAST(a AS VARCHAR(x)), CAST(a AS pivot), CAST(a AS unpivot), "
+        "CAST(a AS limit), CAST(a AS recursive) FROM t",
+        "CREATE TABLE t (a INTERVAL YEAR, b INTERVAL MONTH, c INTERVAL DAY, d INTERVAL DAY TO HOUR, "
+        "e INTERVAL DAY TO MINUTE, f INTERVAL HOUR TO MINUTE, g INTERVAL HOUR TO SECOND, h INTERVAL MINUTE, "
+        "i INTERVAL SECOND, j INTERVAL HOUR, k INTERVAL DAY TO SECOND)",
+        "WITH \"q\" AS (SELECT 1), date AS (SELECT 1), user AS (SELECT 1), avg AS (SELECT 1), pivot AS (SELECT 1), "
+        "unpivot AS (SELECT 1), limit AS (SELECT 1) SELECT 1",
+        "SELECT pivot, unpivot, limit.a, a AS pivot, b AS unpivot, c AS user, d AS current_date, e AS current_time, "
+        "f AS current_timestamp, \"f\"(1), recursive FROM t user",
+        "SELECT avg, breadth, check, columns, count, cycle, date, day, dayofweek, depth, end, extract, first, "
+        "format, hour, max, min, minute, month, native, passing, percent, position, quarter, "
+        "return, returning, search, second, sum, time, timestamp, upsert, week, year FROM t recursive",
+        "SELECT * FROM c.s.t",
+    };
+
+    /// EXCLUDE, INCLUDE and NULLS are names to the grammar but reserved words to the scanner,
+    /// which gives them no text: such a statement ends in the generic parsing failure.
+    const char* const TEXTLESS_NAME_STATEMENTS[] = {
+        "SELECT exclude FROM t",
+        "SELECT include FROM t",
+        "SELECT nulls FROM t",
+    };
+
+    TEST_F(GrammarTest, NamesTheScannerReservesEndInTheGenericFailure)
+    {
+        for (const char* text : TEXTLESS_NAME_STATEMENTS)
+        {
+            EXPECT_EQ("UknownParsingFailure", ParseFailure(text).m_keyOrText) << text;
+        }
+    }
+
+    TEST_F(GrammarTest, EveryRuleOfTheGrammarIsReachable)
+    {
+        SetUInt32Property(Kelvo::DSI::DSI_CONN_RETURN_ESCAPE_CLAUSE, 0xFFFFFFFF);
+        for (const char* text : COVERAGE_STATEMENTS)
+        {
+            const Failure failure = ParseFailure(text);
+            EXPECT_FALSE(failure.m_thrown) << text << (failure.m_parameters.empty() ? failure.m_keyOrText : failure.m_parameters.back());
+        }
+    }
+
     TEST_F(GrammarTest, TheCorpusReducesEveryRule)
     {
         if (!PSGStartRuleTrace())
@@ -319,6 +414,15 @@ namespace
         for (const ErrorCase& row : ERROR_CASES)
         {
             ParseFailure(row.m_sql);
+        }
+        SetUInt32Property(Kelvo::DSI::DSI_CONN_RETURN_ESCAPE_CLAUSE, 0xFFFFFFFF);
+        for (const char* text : COVERAGE_STATEMENTS)
+        {
+            ParseFailure(text);
+        }
+        for (const char* text : TEXTLESS_NAME_STATEMENTS)
+        {
+            ParseFailure(text);
         }
         std::string unreduced;
         for (const int rule : PSGUnreducedRules())

@@ -431,4 +431,53 @@ namespace
         }
         EXPECT_EQ("", unreduced);
     }
+    TEST_F(GrammarTest, ReservedWordsAreRefusedAsUndelimitedNamesOnly)
+    {
+        // The data source reserves "foo": undelimited, it is no table, qualifier,
+        // correlation, column or PASSING name; delimited, it is any of them.
+        SetWStringProperty(Kelvo::DSI::DSI_CONN_KEYWORDS, u"foo");
+        const struct
+        {
+            const char* m_sql;
+            bool m_refused;
+        } cases[] = {
+            {"SELECT x FROM foo", true},
+            {"SELECT x FROM \"foo\"", false},
+            {"SELECT foo.x FROM t", true},
+            {"SELECT \"foo\".x FROM t", false},
+            {"SELECT x FROM s.foo", true},
+            {"SELECT x FROM \"foo\".t", false},
+            {"SELECT x FROM t foo", true},
+            {"SELECT x FROM t \"foo\"", false},
+            {"SELECT foo FROM t", true},
+            {"SELECT \"foo\" FROM t", false},
+            {"SELECT {native 'q' passing (1 AS foo) returning int} FROM t", true},
+            {"SELECT {native 'q' passing (1 AS \"foo\") returning int} FROM t", false},
+        };
+        for (const auto& row : cases)
+        {
+            const Failure failure = ParseFailure(row.m_sql);
+            EXPECT_EQ(row.m_refused, failure.m_thrown) << row.m_sql;
+            if (row.m_refused)
+            {
+                EXPECT_EQ("ReservedKeywordUsed", failure.m_keyOrText) << row.m_sql;
+            }
+        }
+    }
+
+    TEST_F(GrammarTest, CountsRunOverTheWholeStatement)
+    {
+        // Two GROUP BY columns pass a limit of two and fail a limit of one; the select-list
+        // count includes subqueries and the star of TABLE t.
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_GROUP_BY, 2);
+        EXPECT_FALSE(ParseFailure("SELECT a FROM t GROUP BY a, b").m_thrown);
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_GROUP_BY, 1);
+        EXPECT_TRUE(ParseFailure("SELECT a FROM t GROUP BY a, b").m_thrown);
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_SELECT, 3);
+        EXPECT_FALSE(ParseFailure("SELECT a, (SELECT 1) FROM t").m_thrown);
+        EXPECT_TRUE(ParseFailure("SELECT a, b, (SELECT 1) FROM t").m_thrown);
+        EXPECT_TRUE(ParseFailure("SELECT a, b, c FROM t UNION TABLE u").m_thrown);
+        // The counters start again with each statement.
+        EXPECT_FALSE(ParseFailure("SELECT a, b, c FROM t").m_thrown);
+    }
 }

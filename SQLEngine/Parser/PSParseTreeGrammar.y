@@ -7,7 +7,7 @@
 %require "3.8"
 %define lr.type ielr
 %define parse.error simple
-%expect 26
+%expect 25
 %define api.prefix {ps}
 %define api.pure full
 %locations
@@ -88,6 +88,9 @@ static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAb
 %token '.' '-' '+' '*' '/' '('
 %token LOW HIGH VERY_HIGH
 %token ',' '{' '}' ')' '?' ':'
+
+/* The brace that opens the LIKE escape clause {escape 'c'}, after the dialect's codes. */
+%token T_LIKE_ESCAPE_BRACE
 
 %type <m_node> TopLevel Semicolons ExecStmt CreateIndexStmt
 %type <m_node> Unique_Opt Index_Type_Opt OrderColumnList OrderColumn
@@ -1048,7 +1051,7 @@ LikePredicatePrefix
 /* The LIKE escape may also be written as the ODBC escape clause {escape 'c'}. */
 EscapeCharacter_Opt
     : T_ESCAPE Expression { PS_OK($$ = PSGPass($2)); }
-    | '{' T_ESCAPE Expression '}' { PS_OK($$ = PSGPass($3)); }
+    | T_LIKE_ESCAPE_BRACE T_ESCAPE Expression '}' { PS_OK($$ = PSGPass($3)); }
     | Empty { PS_OK($$ = PSGPass($1)); }
     ;
 
@@ -1877,8 +1880,9 @@ namespace Kelvo::SQLEngine
 
 /* The scanner's codes and the size of the automaton. The transcription of the grammar alone
    (without the LIKE escape clause) gives 177 symbols, 305 non-terminals, 716 rules, 1338
-   states and the accepting state 257; the escape clause adds one rule and four states. */
-static_assert(YYNTOKENS == 177);
+   states and the accepting state 257; the escape clause adds its brace token, one rule and
+   four states. */
+static_assert(YYNTOKENS == 178);
 static_assert(YYNNTS == 305);
 static_assert(YYNRULES == 717);
 static_assert(YYNSTATES == 1342);
@@ -2045,3 +2049,4 @@ static_assert(T_YEAR == 416);
 static_assert(LOW == 417);
 static_assert(HIGH == 418);
 static_assert(VERY_HIGH == 419);
+static_assert(T_LIKE_ESCAPE_BRACE == 420);

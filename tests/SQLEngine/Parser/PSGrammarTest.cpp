@@ -373,6 +373,8 @@ namespace
         "format, hour, max, min, minute, month, native, passing, percent, position, quarter, "
         "return, returning, search, second, sum, time, timestamp, upsert, week, year FROM t recursive",
         "SELECT * FROM c.s.t",
+        "SELECT a FROM t WHERE a LIKE 'x' {LIMIT 5}",
+        "SELECT a FROM t WHERE a LIKE 'x' {escape'!'} {LIMIT 5}",
     };
 
     /// EXCLUDE, INCLUDE and NULLS are names to the grammar but reserved words to the scanner,

@@ -42,6 +42,7 @@
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParser.h"
+#include "SQLEngine/Parser/PSParserException.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 #include "SQLEngine/Parser/ParseTreeLog.h"
 #include "Support/Assertions.h"
@@ -182,7 +183,11 @@ namespace Kelvo::SQLEngine
         // The root owns every node of the tree until the statement is built.
         std::unique_ptr<PSRootParseNode> parseTree =
             PSParser::Parse(GetStatement()->GetParentConnection(), in_sqlQuery, skipLimits);
-        KELVO_ASSERT(parseTree && parseTree->GetRootNode());
+        if (!parseTree || (nullptr == parseTree->GetRootNode()))
+        {
+            // Text the grammar accepts without a statement is no statement of the engine.
+            KELVO_THROW(PSParserLogicException(kelvo_wstring(u"UknownParsingFailure")));
+        }
 
         const Support::SharedPtr<DSIExtDataEngineContext> context = GetContext();
         OnSqlParsed(in_sqlQuery, *parseTree);

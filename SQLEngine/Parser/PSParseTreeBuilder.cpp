@@ -12,10 +12,11 @@ namespace Kelvo::SQLEngine
 
     std::unique_ptr<PSParseNode> PSParseTreeBuilder::Release(PSParseNode* in_node)
     {
+        // The grammar releases nodes it has just made, so the search starts at the end.
         const auto found = std::find_if(
-            m_parseNodes.begin(), m_parseNodes.end(),
+            m_parseNodes.rbegin(), m_parseNodes.rend(),
             [in_node](const std::unique_ptr<PSParseNode>& in_held) { return in_held.get() == in_node; });
-        if ((nullptr == in_node) || (m_parseNodes.end() == found))
+        if ((nullptr == in_node) || (m_parseNodes.rend() == found))
         {
             return nullptr;
         }

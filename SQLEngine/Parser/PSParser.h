@@ -20,10 +20,9 @@ namespace Kelvo::SQLEngine
         PSParser() = delete;
 
         /// The parse tree of the text, owned by the caller (its root owns every node); with
-        /// in_skipLimits clear the connection's keyword list and SQL limits apply. Until the
-        /// grammar's statement rules are part of this driver every text is refused with the
-        /// engine error SE_ERR_OPT_FEAT_NOT_IMPL (HYC00), and the driver's engine falls back
-        /// to sending the text as it stands.
+        /// in_skipLimits clear the connection's keyword list and SQL limits apply. Null when
+        /// the grammar accepted the text without a statement. A syntax error, and a tree
+        /// nested deeper than PS_MAX_PARSE_TREE_DEPTH levels, is a PSParserException (42000).
         static std::unique_ptr<PSRootParseNode> Parse(
             DSI::IConnection* in_connection,
             const Support::kelvo_wstring& in_sqlText,

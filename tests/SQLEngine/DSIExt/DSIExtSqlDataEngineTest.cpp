@@ -177,12 +177,19 @@ namespace
         EXPECT_EQ("keep", text);
     }
 
-    TEST_F(SqlDataEngineTest, PrepareRefusesTextUntilTheParserExists)
+    TEST_F(SqlDataEngineTest, PrepareParsesThenRefusesInTheStatementBuilder)
     {
+        // The text parses; the statement builder, not yet part of the engine, refuses it.
         const Failure failure = CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT 1"), false); });
         ASSERT_TRUE(failure.m_thrown);
         EXPECT_EQ(Kelvo::Support::DIAG_OPTL_FEAT_NOT_IMPLD, failure.m_state);
         EXPECT_EQ("FeatureNotSupported", failure.m_keyOrText);
+
+        // A syntax error is the parser's (42000), raised before any statement is built.
+        const Failure syntax = CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT FROM t"), false); });
+        ASSERT_TRUE(syntax.m_thrown);
+        EXPECT_EQ(Kelvo::Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, syntax.m_state);
+        EXPECT_EQ("ParsingFailure", syntax.m_keyOrText);
     }
 
     TEST_F(SqlDataEngineTest, SortSpecificationsOfEveryCatalogFunction)

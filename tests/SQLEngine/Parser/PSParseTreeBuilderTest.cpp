@@ -155,17 +155,19 @@ namespace
 
     TEST_F(BuilderTest, SyntaxErrorsMarkTheStatementAfterTheOffendingToken)
     {
-        // Until the statement rules exist every token is a syntax error, which puts the
-        // marker right after the first token.
+        // The marker goes right after the token the grammar cannot take; positions count
+        // UTF-8 bytes, so a multi-byte name before it moves the marker by its bytes.
         const struct
         {
             const char* m_text;
             const char* m_marked;
         } cases[] = {
-            {"SELECT a", "SELECT<<< ??? >>> a"},
-            {"/* c */ SELECT a", "/* c */ SELECT<<< ??? >>> a"},
+            {"SELECT FROM t", "SELECT FROM<<< ??? >>> t"},
+            {"/* c */ SELECT FROM t", "/* c */ SELECT FROM<<< ??? >>> t"},
             {"\xC3\xB1" "ame x", "\xC3\xB1" "ame<<< ??? >>> x"},
-            {"DELETE FROM t /* WHERE id = 5", "DELETE<<< ??? >>> FROM t /* WHERE id = 5"},
+            {"SELECT \xC3\xB1" "ame, FROM t", "SELECT \xC3\xB1" "ame, FROM<<< ??? >>> t"},
+            {"DELETE t WHERE id = 5", "DELETE t<<< ??? >>> WHERE id = 5"},
+            {"", "<<< ??? >>>"},
         };
         for (const auto& row : cases)
         {
@@ -176,8 +178,6 @@ namespace
             EXPECT_EQ("syntax error", failure.m_parameters[0]);
             EXPECT_EQ(row.m_marked, failure.m_parameters[1]);
         }
-        // The empty statement is accepted by the frame and has no top node.
-        EXPECT_EQ(nullptr, MakeBuilder("")->Build());
     }
 
     TEST_F(BuilderTest, MarkerIsClampedToTheTextAndToACharacterStart)

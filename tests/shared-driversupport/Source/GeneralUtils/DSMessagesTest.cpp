@@ -59,6 +59,7 @@ namespace
         }
         // Setting keys of the same shape, not messages.
         keys.erase("UserAgentEntry");
+        keys.erase("DSN");
         return keys;
     }
 

@@ -3,6 +3,7 @@
 // against a service that never answers.
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -113,13 +114,19 @@ namespace
         m_settings.m_telemetryBatchSize = -1;
         m_settings.m_telemetryTimer = 1000000000;
         // The flag path answers; the post is held until the test lets it go, after the stop.
-        std::mutex mutex;
-        std::condition_variable released;
-        bool isReleased = false;
+        // The gate belongs to the server's handler too: the held request may wake only after
+        // the test body has ended.
+        struct Gate
+        {
+            std::mutex m_mutex;
+            std::condition_variable m_released;
+            bool m_isReleased = false;
+        };
+        const auto gate = std::make_shared<Gate>();
         m_server->Http().AddReply(FlagAnswer());
-        m_server->Http().SetHandler([&](const KelvoTest::HttpRecordedRequest&) {
-            std::unique_lock<std::mutex> lock(mutex);
-            released.wait(lock, [&] { return isReleased; });
+        m_server->Http().SetHandler([gate](const KelvoTest::HttpRecordedRequest&) {
+            std::unique_lock<std::mutex> lock(gate->m_mutex);
+            gate->m_released.wait(lock, [&] { return gate->m_isReleased; });
             return KelvoTest::LoopbackHttpServer::Reply{KelvoTest::HttpLengthResponse("{}"), true};
         });
         {
@@ -135,10 +142,10 @@ namespace
             handler.Stop();
         }
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            isReleased = true;
+            std::lock_guard<std::mutex> lock(gate->m_mutex);
+            gate->m_isReleased = true;
         }
-        released.notify_all();
+        gate->m_released.notify_all();
         const std::vector<KelvoTest::HttpRecordedRequest> requests = m_server->Http().Requests();
         ASSERT_EQ(2u, requests.size());
         EXPECT_EQ(0u, requests[1].m_requestLine.find("POST /telemetry-ext "));

@@ -384,8 +384,12 @@ namespace Kelvo::Tolva
         const auto tryUse = [&](const std::string& in_name) -> std::optional<std::string> {
             try
             {
-                in_currentDatabaseManager->ExecuteDatabaseOrCatalogSettingStatementWithExecutor("use " + in_name, &io_client);
-                return std::nullopt;
+                if (in_currentDatabaseManager->ExecuteDatabaseOrCatalogSettingStatementWithExecutor("use " + in_name, &io_client))
+                {
+                    return std::nullopt;
+                }
+                // Not taken as a database statement: nothing was sent.
+                return std::string("use " + in_name + ": not a database statement");
             }
             catch (const std::exception& e)
             {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettings.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
@@ -443,4 +444,26 @@ TEST_F(HS1ClientTest, TheClientFactoryMakesTheFirstGenerationClient)
                   auto context = Context(static_cast<TolvaThriftHiveClient&>(*client), "select 1");
                   client->AsyncCancelQuery(*context);
               }).m_key);
+}
+
+TEST_F(HS1ClientTest, EveryNewConnectionTakesTheCurrentDatabase)
+{
+    HS1Catalog catalog;
+    catalog.m_databases["sales"] = {};
+    catalog.m_databases["odd`name"] = {};
+    m_server.SetCatalog(catalog);
+    // The plain form first; a name that is no plain identifier goes quoted.
+    HS1Scenario quoted;
+    quoted.m_text = "use `odd``name`";
+    m_server.AddScenario(quoted);
+    for (const char* database : {"sales", "odd`name"})
+    {
+        Kelvo::Tolva::TolvaCurrentDatabaseManager manager(nullptr, &m_settings, nullptr);
+        manager.SetCurrentDatabase(database);
+        TolvaHiveCxnPool pool(m_settings, &m_logger, &manager);
+        TolvaThriftHiveClient client(&m_logger, m_settings, nullptr, pool);
+        client.TestConnection();
+    }
+    EXPECT_EQ((std::vector<std::string>{"execute use sales", "execute use `odd``name`"}),
+              Calls("execute"));
 }

@@ -163,16 +163,30 @@ namespace Kelvo::Tolva
           m_slot(std::move(in_slot)),
           m_settings(in_settings)
     {
+        if (const std::shared_ptr<TolvaHS1CxnSlot> slot = m_slot.lock())
+        {
+            slot->m_contexts.push_back(this);
+        }
     }
 
     TolvaHS1AutoQueryExecutionContext::~TolvaHS1AutoQueryExecutionContext()
     {
+        const std::shared_ptr<TolvaHS1CxnSlot> registry = m_slot.lock();
+        if (registry)
+        {
+            std::vector<TolvaHS1AutoQueryExecutionContext*>& contexts = registry->m_contexts;
+            contexts.erase(std::remove(contexts.begin(), contexts.end(), this), contexts.end());
+            if (this == registry->m_parseContext)
+            {
+                registry->m_parseContext = nullptr;
+            }
+        }
         const bool knowsClean = (m_settings.m_hiveMajorVersion > 0) || (m_settings.m_hiveMinorVersion >= 8);
         if (!m_isExecuted || m_settings.m_disableHS1QueryCleanup || !knowsClean)
         {
             return;
         }
-        const std::shared_ptr<TolvaHS1CxnSlot> slot = m_slot.lock();
+        const std::shared_ptr<TolvaHS1CxnSlot>& slot = registry;
         if (!slot || !slot->m_cxn || (nullptr == slot->m_cxn->GetCxn()))
         {
             return;
@@ -524,10 +538,6 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         Context& context = static_cast<Context&>(io_context);
-        {
-            std::lock_guard<std::mutex> lock(m_bufferContextsLock);
-            m_bufferContexts[&io_buffer] = &context;
-        }
         io_buffer.m_hs1Rows.clear();
         io_buffer.m_rowSetRowCount = 0;
         io_buffer.m_rowsToSkip = 0;
@@ -631,24 +641,31 @@ namespace Kelvo::Tolva
                                                                           TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
-        std::lock_guard<std::mutex> lock(m_bufferContextsLock);
-        m_bufferContexts[&io_buffer] = &static_cast<Context&>(io_context);
+        // The system-environment table reads its own buffer through the context's cursor.
+        io_context.m_rowCursor.m_rowSetBuffer = &io_buffer;
     }
 
     void TolvaThriftHiveClient::ParseCurrentRow(TolvaRowSetBuffer& io_buffer, std::int64_t in_currentRow)
     {
-        Context* context = nullptr;
+        // The context reading the buffer is the one whose cursor stands on it: the result
+        // code (and the system-environment table) point the cursor at the buffer before
+        // parsing, on the application's thread, while the fetch thread fills the other one.
+        Context*& parseContext = m_slot->m_parseContext;
+        if ((nullptr == parseContext) || (parseContext->m_rowCursor.m_rowSetBuffer != &io_buffer))
         {
-            std::lock_guard<std::mutex> lock(m_bufferContextsLock);
-            const auto found = m_bufferContexts.find(&io_buffer);
-            if (found != m_bufferContexts.end())
+            parseContext = nullptr;
+            for (Context* const context : m_slot->m_contexts)
             {
-                context = found->second;
+                if (context->m_rowCursor.m_rowSetBuffer == &io_buffer)
+                {
+                    parseContext = context;
+                    break;
+                }
             }
-        }
-        if (nullptr == context)
-        {
-            ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError");
+            if (nullptr == parseContext)
+            {
+                ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError");
+            }
         }
         if ((in_currentRow < 0) || (static_cast<std::uint64_t>(in_currentRow) >= io_buffer.m_hs1Rows.size()))
         {
@@ -656,12 +673,12 @@ namespace Kelvo::Tolva
             // last: no row to split.
             ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError");
         }
-        TolvaRowCursor& cursor = context->m_rowCursor;
-        const std::size_t columns = context->m_isSystemTableQuery ? std::max<std::size_t>(cursor.m_columnTypes.size(), 2)
-                                                                   : cursor.m_columnTypes.size();
+        TolvaRowCursor& cursor = parseContext->m_rowCursor;
+        const bool isSystemTable = parseContext->m_isSystemTableQuery;
+        // The system-environment table has its two columns whether or not its statement ran.
+        const std::size_t columns = isSystemTable ? std::max<std::size_t>(cursor.m_columnTypes.size(), 2) : cursor.m_columnTypes.size();
         cursor.ParseHS1Row(io_buffer.m_hs1Rows[static_cast<std::size_t>(in_currentRow)], columns,
-                           context->m_isSystemTableQuery ? TolvaRowCursor::HS1_SYSTEM_ENVIRONMENT_SEPARATOR
-                                                         : TolvaRowCursor::HS1_CELL_SEPARATOR);
+                           isSystemTable ? TolvaRowCursor::HS1_SYSTEM_ENVIRONMENT_SEPARATOR : TolvaRowCursor::HS1_CELL_SEPARATOR);
     }
 
     bool TolvaThriftHiveClient::IsNullCellInfosRequired()

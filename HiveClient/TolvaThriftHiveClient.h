@@ -4,9 +4,7 @@
 // cells; catalog lists come from the metastore calls or from SHOW statements, by server
 // version. One client per statement; it borrows one pooled connection.
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "HiveClient/ITolvaHiveClient.h"
@@ -34,9 +32,17 @@ namespace Kelvo::Tolva
 
     /// The client's connection slot, shared with its contexts so that a context never reaches
     /// a connection that is gone: the client empties the slot when it ends.
+    class TolvaHS1AutoQueryExecutionContext;
+
     struct TolvaHS1CxnSlot
     {
         std::unique_ptr<TolvaHS1BackendCxn> m_cxn;
+        /// The client's live contexts, for ParseCurrentRow to find the one reading a buffer.
+        /// Made, parsed and ended on the application's thread only; the fetch thread never
+        /// touches it.
+        std::vector<TolvaHS1AutoQueryExecutionContext*> m_contexts;
+        /// The context ParseCurrentRow found last; cleared when it ends.
+        TolvaHS1AutoQueryExecutionContext* m_parseContext = nullptr;
     };
 
     class TolvaHS1AutoQueryExecutionContext : public TolvaQueryExecutionContext
@@ -186,9 +192,5 @@ namespace Kelvo::Tolva
         TolvaHiveCxnPool& m_pool;
         bool m_isFunctionNamesCached = false;
         std::shared_ptr<TolvaHS1CxnSlot> m_slot;
-        /// The context whose rows each buffer holds, for ParseCurrentRow; the fetch thread
-        /// records it, the application thread reads it.
-        std::mutex m_bufferContextsLock;
-        std::unordered_map<const TolvaRowSetBuffer*, Context*> m_bufferContexts;
     };
 }

@@ -54,6 +54,8 @@ TEST(TolvaThriftHiveClientConcurrentTest, TheFetchThreadFillsOneBufferWhileTheOt
         Kelvo::Tolva::TolvaRowSetBuffer* buffer = nullptr;
         while (thread.GetNextBuffer(buffer))
         {
+            // The result code's step: the cursor moves onto the buffer handed over.
+            context->m_rowCursor.m_rowSetBuffer = buffer;
             for (std::size_t row = 0; row < buffer->m_hs1Rows.size(); ++row)
             {
                 client.ParseCurrentRow(*buffer, static_cast<std::int64_t>(row));

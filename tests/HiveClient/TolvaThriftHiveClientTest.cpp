@@ -4,6 +4,9 @@
 // server version.
 #include "HiveClient/TolvaThriftHiveClient.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +25,8 @@
 #include "HiveServer1TestServer/HiveServer1TestServer.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/RecordingLogger.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
 
 using namespace KelvoTest;
 using Kelvo::Support::kelvo_wstring;
@@ -466,4 +471,41 @@ TEST_F(HS1ClientTest, EveryNewConnectionTakesTheCurrentDatabase)
     }
     EXPECT_EQ((std::vector<std::string>{"execute use sales", "execute use `odd``name`"}),
               Calls("execute"));
+}
+
+TEST_F(HS1ClientTest, BooleanCellsReadOnlyAsTrueOrFalse)
+{
+    HS1Scenario flags;
+    flags.m_text = "select flag from flags";
+    flags.m_columns = {{"flag", "boolean"}};
+    flags.m_rows = {{"true"}, {"false"}, {"1"}, {std::nullopt}};
+    m_server.AddScenario(flags);
+    m_settings.m_rowsFetchedPerBlock = 10;
+    auto client = Client();
+    auto context = Context(*client, flags.m_text);
+    client->Execute(*context);
+    ASSERT_EQ(1u, context->m_retrievers.size());
+    auto* metadata = client->GetResultSetSchema(*context)->GetColumn(0)->GetMetadata();
+    EXPECT_EQ(SQL_BIT, metadata->GetSqlType());
+    Kelvo::Support::SqlDataFactory factory;
+    std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(nullptr, m_settings, false);
+    context->m_rowCursor.m_rowSetBuffer = buffer.get();
+    ASSERT_TRUE(client->FetchNext(*buffer, *context));
+    ASSERT_EQ(4u, buffer->m_hs1Rows.size());
+    std::vector<std::string> read;
+    for (std::int64_t row = 0; row < 4; ++row)
+    {
+        client->ParseCurrentRow(*buffer, row);
+        auto data = factory.CreateNewSqlData(metadata);
+        const auto raised = CatchError([&] { context->m_retrievers[0]->RetrieveData(data.get(), row, 0, -1); });
+        if (!raised.m_key.empty())
+        {
+            read.push_back(raised.m_key);
+        }
+        else
+        {
+            read.push_back(data->IsNull() ? "NULL" : std::to_string(*static_cast<const std::uint8_t*>(data->GetBuffer())));
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"1", "0", "DataConversionError", "NULL"}), read);
 }

@@ -323,10 +323,9 @@ namespace Kelvo::Tolva
                 cursor.m_columnTypes.push_back(static_cast<std::int32_t>(holder.m_currentColumns->GetColumn(i)->GetMetadata()->GetTDWType()));
             }
         }
-        if (!context.m_isSystemTableQuery)
-        {
-            CreateDataRetrievers(context);
-        }
+        // The system-environment table reads its own rows with these readers too, also when
+        // the server refused its statement.
+        CreateDataRetrievers(context);
     }
 
     bool TolvaThriftHiveClient::MayResend(const Context& in_context) const

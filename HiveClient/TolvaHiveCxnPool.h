@@ -95,6 +95,11 @@ namespace Kelvo::Tolva
             m_isBroken = true;
         }
 
+        bool IsBroken() const
+        {
+            return m_isBroken;
+        }
+
         const std::string& GetHost() const
         {
             return m_host;

@@ -227,8 +227,10 @@ namespace Kelvo::Tolva
 
     TolvaThriftHiveThreadSafeClient& TolvaThriftHiveClient::GetBackendCxn()
     {
-        if (!m_slot->m_cxn || (nullptr == m_slot->m_cxn->GetCxn()))
+        if (!m_slot->m_cxn || (nullptr == m_slot->m_cxn->GetCxn()) || m_slot->m_cxn->IsBroken())
         {
+            // A broken connection goes (the pool deletes it) before another is borrowed.
+            m_slot->m_cxn.reset();
             m_slot->m_cxn = m_pool.GetHS1Cxn();
         }
         return *m_slot->m_cxn->GetCxn();

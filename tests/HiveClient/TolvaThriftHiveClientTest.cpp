@@ -509,3 +509,23 @@ TEST_F(HS1ClientTest, BooleanCellsReadOnlyAsTrueOrFalse)
     }
     EXPECT_EQ((std::vector<std::string>{"1", "0", "DataConversionError", "NULL"}), read);
 }
+
+TEST_F(HS1ClientTest, AFailedSchemaLeavesNoHalfColumnsAndTheNextAskSucceeds)
+{
+    m_server.AddScenario(Letters());
+    m_server.AddFault({"getSchema", 1, HS1FaultKind::ExceptionReply, "schema unavailable"});
+    auto client = Client();
+    auto context = Context(*client, "select a, n, c from letters");
+    const auto raised = CatchError([&] { client->Execute(*context); });
+    EXPECT_EQ("TolvaThriftHiveClientError", raised.m_key);
+    const auto& holder = context->GetResultColumns();
+    EXPECT_EQ(nullptr, holder.m_serverColumns);
+    EXPECT_EQ(nullptr, holder.m_currentColumns);
+    EXPECT_TRUE(context->m_retrievers.empty());
+    // The connection that answered out of turn is not lent again; a new statement works.
+    auto next = Context(*client, "select a, n, c from letters");
+    client->Execute(*next);
+    EXPECT_EQ(3u, client->GetResultSetSchema(*next)->GetColumnCount());
+    EXPECT_EQ(1, m_server.Calls().front().m_connection);
+    EXPECT_EQ(2, m_server.Calls().back().m_connection);
+}

@@ -578,6 +578,11 @@ namespace Kelvo::Tolva
             s.m_maxNumIdleCxns = 5;
         }
         in_read.Int32(u"RowsFetchedPerBlock", s.m_rowsFetchedPerBlock);
+        if (s.m_rowsFetchedPerBlock <= 0)
+        {
+            // A block of no rows would end every result before its first row.
+            ThrowConnectError(u"TolvaInvalidRowsFetchedPerBlock", {std::to_string(s.m_rowsFetchedPerBlock)});
+        }
         in_read.Bool(u"FixUnquotedDefaultSchemaNameInQuery", s.m_isFixUnquotedDefaultSchemaNameInQuery);
         in_read.Bool(u"UseLegacyCatalogAndTempSchemaRemovalLogic", s.m_isUseLegacyCatalogAndTempSchemaRemovalLogic);
         in_read.Bool(u"EnableTranslationForCTAS", s.m_isEnableTranslationForCTAS);
@@ -672,6 +677,14 @@ namespace Kelvo::Tolva
             s.m_serviceDiscoveryMode = 0;
             s.m_authMech = 0;
             s.m_transportMode = 0;
+            bool isSSLAsked = false;
+            in_read.Bool(u"SSL", isSSLAsked);
+            if ((1 == s.m_serverType) && isSSLAsked)
+            {
+                // First-generation servers take no TLS: the connection is refused rather
+                // than sent in clear text.
+                ThrowConnectError(u"TolvaHS1SSLNotSupported");
+            }
             s.m_sslSettings.m_enableSSL = false;
             s.m_host = host;
             in_read.Port(s.m_port, true);

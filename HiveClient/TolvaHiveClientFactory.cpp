@@ -9,6 +9,7 @@
 #include "HiveClient/TolvaSessionManager.h"
 #include "HiveClient/TolvaTCLICancelTestServiceClient.h"
 #include "HiveClient/TolvaTCLIServiceClient.h"
+#include "HiveClient/TolvaThriftHiveClient.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 
@@ -28,9 +29,10 @@ namespace Kelvo::Tolva
             TolvaSettings& settings = *in_factory.GetSettings();
             if (1 == settings.m_serverType)
             {
-                // First-generation servers are not served by this driver.
+                // First-generation servers have no session to manage: no session manager.
                 KELVO_LOG_DEBUG(in_factory.GetLogger(), FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS, "%s", "Create HS1 client.");
-                throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaHS1NotSupported"));
+                return std::make_unique<TolvaThriftHiveClient>(in_factory.GetLogger(), settings, in_warningListener,
+                                                               *in_factory.GetBackendCxnPool());
             }
             KELVO_LOG_DEBUG(in_factory.GetLogger(), FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS, "%s", "Create HS2 client.");
             TolvaSessionManager* const sessionManager = in_factory.GetSessionManager();

@@ -33,7 +33,7 @@ namespace Kelvo::Tolva
     ///
     /// Clients come from one process-wide creation function (SetClientCreator; tests install
     /// their own). The default makes the second-generation client for every server type but
-    /// 1, whose first-generation servers this driver refuses ("TolvaHS1NotSupported").
+    /// 1, which gets the first-generation client.
     class TolvaHiveClientFactory
     {
     public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string>
 
 #include <thrift/TConfiguration.h>
@@ -11,7 +12,11 @@
 #include "Core/TolvaSettings.h"
 #include "HiveClient/TolvaAOSSClient.h"
 #include "HiveClient/TCLIHTTPServiceTestClient.h"
+#include "Core/TolvaCurrentDatabaseManager.h"
+#include "HiveClient/TolvaHS1ReplyCheckingProtocol.h"
 #include "HiveClient/TolvaLimitedProtocol.h"
+#include "HiveClient/TolvaThriftHiveClient.h"
+#include "HiveClient/TolvaThriftHiveThreadSafeClient.h"
 #include "HiveClient/TolvaTCLIServiceHTTPClient.h"
 #include "HiveClient/TolvaTETHttpClient.h"
 #include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
@@ -362,7 +367,72 @@ namespace Kelvo::Tolva
         return *m_sslSocketFactory;
     }
 
-    std::shared_ptr<TProtocol> TolvaHiveCxnFactory::CreateProtocol(std::shared_ptr<TTransport> in_transport) const
+    void InitializeHS1Session(ITolvaHS1Executor& io_client,
+                              const TolvaSettings& /*in_settings*/,
+                              TolvaCurrentDatabaseManager* in_currentDatabaseManager)
+    {
+        if (nullptr == in_currentDatabaseManager)
+        {
+            return;
+        }
+        const kelvo_string database = in_currentDatabaseManager->GetCurrentDatabase();
+        if (database.empty())
+        {
+            return;
+        }
+        // Runs "use" with the name; the failure's text, or none when it succeeded.
+        const auto tryUse = [&](const std::string& in_name) -> std::optional<std::string> {
+            try
+            {
+                if (in_currentDatabaseManager->ExecuteDatabaseOrCatalogSettingStatementWithExecutor("use " + in_name, &io_client))
+                {
+                    return std::nullopt;
+                }
+                // Not taken as a database statement: nothing was sent.
+                return std::string("use " + in_name + ": not a database statement");
+            }
+            catch (const std::exception& e)
+            {
+                return std::string(e.what());
+            }
+            catch (...)
+            {
+                return std::string("unknown error");
+            }
+        };
+        const std::optional<std::string> firstError = tryUse(database);
+        if (!firstError)
+        {
+            return;
+        }
+        const std::optional<std::string> secondError = tryUse(QuoteHiveIdentifier(database));
+        if (!secondError)
+        {
+            return;
+        }
+        throw Support::ErrorException(
+            Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaSetInitialDatabaseError"),
+            {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(database)),
+             Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(*firstError)),
+             Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(*secondError))});
+    }
+
+    std::unique_ptr<TolvaThriftHiveThreadSafeClient> TolvaHiveCxnFactory::CreateHS1Cxn()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
+        if (m_settings.m_sslSettings.m_enableSSL)
+        {
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaHS1SSLNotSupported"));
+        }
+        TSocket* socket = nullptr;
+        std::shared_ptr<TProtocol> protocol = CreateHS1Protocol(CreateNonHttpTTransport(socket), ProtocolLimits());
+        auto client = std::make_unique<TolvaThriftHiveThreadSafeClient>(protocol, m_logger);
+        protocol->getTransport()->open();
+        InitializeHS1Session(*client, m_settings, m_currentDatabaseManager);
+        return client;
+    }
+
+    TolvaProtocolLimits TolvaHiveCxnFactory::ProtocolLimits() const
     {
         // Strings and binaries up to the largest fetch in bytes (the protocol counts in 32
         // bits), lists up to the rows of one fetched page.
@@ -370,6 +440,11 @@ namespace Kelvo::Tolva
         limits.m_maxStringBytes = static_cast<std::int32_t>(
             std::min<std::uint64_t>(std::max<std::uint64_t>(m_settings.m_maxBytesPerFetchReq, 1), INT32_MAX));
         limits.m_maxContainerElements = std::max(m_settings.m_rowsFetchedPerBlock, CXN_FACTORY_MIN_CONTAINER_ELEMENTS);
-        return CreateLimitedBinaryProtocol(std::move(in_transport), limits);
+        return limits;
+    }
+
+    std::shared_ptr<TProtocol> TolvaHiveCxnFactory::CreateProtocol(std::shared_ptr<TTransport> in_transport) const
+    {
+        return CreateLimitedBinaryProtocol(std::move(in_transport), ProtocolLimits());
     }
 }

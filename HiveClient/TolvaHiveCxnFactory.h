@@ -48,6 +48,16 @@ namespace Kelvo::Tolva
     class TolvaCurrentDatabaseManager;
     class TolvaSettings;
     class TolvaTCLIServiceIf;
+    class TolvaThriftHiveThreadSafeClient;
+    class ITolvaHS1Executor;
+    struct TolvaProtocolLimits;
+
+    /// Brings a new first-generation connection into the connection's session: the current
+    /// database is made current on it ("use name", then "use `name`"); both failing raises
+    /// "TolvaSetInitialDatabaseError". Nothing without a manager or a current database.
+    void InitializeHS1Session(ITolvaHS1Executor& io_client,
+                              const TolvaSettings& in_settings,
+                              TolvaCurrentDatabaseManager* in_currentDatabaseManager);
 
     /// The settings' socket time-out in milliseconds; 0 (no time-out) for 0 or less, and
     /// the largest a socket takes for anything larger.
@@ -83,6 +93,12 @@ namespace Kelvo::Tolva
         /// "TolvaUnrecognizedServiceDiscoveryModeError" with the mode; a first-generation
         /// server (type 1) raises "TolvaHS1NotSupportedError".
         std::unique_ptr<TolvaTCLIServiceIf> CreateHS2Cxn(bool in_forceServiceDiscovery);
+
+        /// A new, open first-generation connection to the host and port in the settings,
+        /// brought into the connection's session (current database); owned by the caller.
+        /// SSL on raises "TolvaHS1SSLNotSupported": those servers take no TLS, and the
+        /// connection is never sent in clear text instead.
+        std::unique_ptr<TolvaThriftHiveThreadSafeClient> CreateHS1Cxn();
 
         /// Replaces how AOSS discovery clients are made. Until the status-endpoint client is
         /// available, a factory without one reports that no server could be discovered.
@@ -147,6 +163,9 @@ namespace Kelvo::Tolva
         /// read and write of the exchange bounded by the shorter of the connect and socket
         /// time-outs; the socket time-out applies afterwards.
         void OpenProxyTunnel(apache::thrift::transport::TSocket& io_socket) const;
+
+        /// The bounds of every connection's protocol.
+        TolvaProtocolLimits ProtocolLimits() const;
 
         /// The bounded binary protocol every connection reads its replies with.
         std::shared_ptr<apache::thrift::protocol::TProtocol> CreateProtocol(

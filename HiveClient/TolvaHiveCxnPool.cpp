@@ -8,6 +8,7 @@
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaTCLIServiceTestClient.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
+#include "HiveClient/TolvaThriftHiveThreadSafeClient.h"
 #include "Support/KelvoLogging.h"
 
 namespace Kelvo::Tolva
@@ -26,6 +27,22 @@ namespace Kelvo::Tolva
         }
     }
 
+    TolvaHS1BackendCxn::~TolvaHS1BackendCxn()
+    {
+        if (nullptr == m_cxn)
+        {
+            return;
+        }
+        if (m_isBroken)
+        {
+            m_pool.DiscardHS1BackendCxn(m_cxn);
+        }
+        else
+        {
+            m_pool.ReleaseHS1BackendCxn(m_cxn);
+        }
+    }
+
     TolvaHiveCxnPool::TolvaHiveCxnPool(TolvaSettings& in_settings,
                                        Support::ILogger* in_logger,
                                        TolvaCurrentDatabaseManager* in_currentDatabaseManager)
@@ -39,6 +56,82 @@ namespace Kelvo::Tolva
         {
             delete cxn;
         }
+        for (TolvaThriftHiveThreadSafeClient* cxn : m_allHS1Cxns)
+        {
+            delete cxn;
+        }
+    }
+
+    std::unique_ptr<TolvaHS1BackendCxn> TolvaHiveCxnPool::GetHS1Cxn()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        Support::CriticalSectionLock lock(m_lock);
+        if (!m_idleHS1Cxns.empty())
+        {
+            KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Get HS1 connection from pool.");
+            TolvaThriftHiveThreadSafeClient* const cxn = m_idleHS1Cxns.back();
+            m_idleHS1Cxns.pop_back();
+            return std::make_unique<TolvaHS1BackendCxn>(m_settings.m_host, *this, cxn, m_settings.m_port);
+        }
+        KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Create HS1 connection.");
+        return CreateHS1Cxn();
+    }
+
+    std::unique_ptr<TolvaHS1BackendCxn> TolvaHiveCxnPool::CreateHS1Cxn()
+    {
+        std::unique_ptr<TolvaThriftHiveThreadSafeClient> cxn = GetCxnFactory().CreateHS1Cxn();
+        m_allHS1Cxns.insert(cxn.get());
+        return std::make_unique<TolvaHS1BackendCxn>(m_settings.m_host, *this, cxn.release(), m_settings.m_port);
+    }
+
+    void TolvaHiveCxnPool::ReleaseHS1BackendCxn(TolvaThriftHiveThreadSafeClient* in_cxn)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        if (nullptr == in_cxn)
+        {
+            return;
+        }
+        Support::CriticalSectionLock lock(m_lock);
+        if (m_idleHS1Cxns.size() < m_settings.m_maxNumIdleCxns)
+        {
+            KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Add HS1 connection back to pool.");
+            m_idleHS1Cxns.push_back(in_cxn);
+            return;
+        }
+        KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Close HS1 connection.");
+        m_allHS1Cxns.erase(in_cxn);
+        delete in_cxn;
+    }
+
+    void TolvaHiveCxnPool::DiscardHS1BackendCxn(TolvaThriftHiveThreadSafeClient* in_cxn)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        if (nullptr == in_cxn)
+        {
+            return;
+        }
+        Support::CriticalSectionLock lock(m_lock);
+        KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Close broken HS1 connection.");
+        m_allHS1Cxns.erase(in_cxn);
+        delete in_cxn;
+    }
+
+    std::unique_ptr<TolvaHS1BackendCxn> TolvaHiveCxnPool::ReconnectHS1Cxn(std::unique_ptr<TolvaHS1BackendCxn> in_broken)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        std::unique_ptr<TolvaHS1BackendCxn> replacement;
+        {
+            Support::CriticalSectionLock lock(m_lock);
+            if (in_broken && (nullptr != in_broken->m_cxn))
+            {
+                TolvaThriftHiveThreadSafeClient* const broken = in_broken->m_cxn;
+                in_broken->m_cxn = nullptr;
+                m_allHS1Cxns.erase(broken);
+                delete broken;
+            }
+            replacement = CreateHS1Cxn();
+        }
+        return replacement;
     }
 
     std::unique_ptr<TolvaBackendCxn> TolvaHiveCxnPool::MakeHandle(TolvaTCLIServiceIf* in_cxn)
@@ -152,6 +245,12 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
         Support::CriticalSectionLock lock(m_lock);
+        for (TolvaThriftHiveThreadSafeClient* cxn : m_idleHS1Cxns)
+        {
+            m_allHS1Cxns.erase(cxn);
+            delete cxn;
+        }
+        m_idleHS1Cxns.clear();
         for (TolvaTCLIServiceIf* cxn : m_idleHS2Cxns)
         {
             if (cxn == m_sessionOpeningCxn)

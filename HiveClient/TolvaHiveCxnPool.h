@@ -24,6 +24,7 @@ namespace Kelvo::Tolva
     class TolvaHiveCxnPool;
     class TolvaSettings;
     class TolvaTCLIServiceIf;
+    class TolvaThriftHiveThreadSafeClient;
 
     /// One lent connection. It owns the loan, not the connection: its destruction gives the
     /// connection back to the pool. Must die before the pool.
@@ -65,6 +66,60 @@ namespace Kelvo::Tolva
         std::uint16_t m_port;
     };
 
+    /// One lent first-generation connection; gives it back when it dies, unless the holder
+    /// found it broken (Discard), in which case the pool deletes it.
+    class TolvaHS1BackendCxn
+    {
+    public:
+        TolvaHS1BackendCxn(std::string in_host, TolvaHiveCxnPool& in_pool, TolvaThriftHiveThreadSafeClient* in_cxn,
+                           std::uint16_t in_port)
+            : m_host(std::move(in_host)), m_pool(in_pool), m_cxn(in_cxn), m_port(in_port)
+        {
+        }
+
+        ~TolvaHS1BackendCxn();
+
+        TolvaHS1BackendCxn(const TolvaHS1BackendCxn&) = delete;
+        TolvaHS1BackendCxn& operator=(const TolvaHS1BackendCxn&) = delete;
+
+        /// The client lent; null once a reconnect took it out.
+        TolvaThriftHiveThreadSafeClient* GetCxn() const
+        {
+            return m_cxn;
+        }
+
+        /// Marks the connection broken (a transport or protocol error, or a reply read only
+        /// in part): it is deleted instead of going back to the idle list.
+        void MarkBroken()
+        {
+            m_isBroken = true;
+        }
+
+        bool IsBroken() const
+        {
+            return m_isBroken;
+        }
+
+        const std::string& GetHost() const
+        {
+            return m_host;
+        }
+
+        std::uint16_t GetPort() const
+        {
+            return m_port;
+        }
+
+    private:
+        friend class TolvaHiveCxnPool;
+
+        std::string m_host;
+        TolvaHiveCxnPool& m_pool;
+        TolvaThriftHiveThreadSafeClient* m_cxn;
+        std::uint16_t m_port;
+        bool m_isBroken = false;
+    };
+
     /// Lends second-generation backend connections last in, first out. All operations take
     /// the pool lock, connection creation included; while holding it the pool takes only the
     /// factory's lock.
@@ -85,6 +140,19 @@ namespace Kelvo::Tolva
 
         /// The most recently released idle connection, else a new one (no forced discovery).
         std::unique_ptr<TolvaBackendCxn> GetHS2Cxn();
+
+        /// The most recently released idle first-generation connection, else a new one.
+        std::unique_ptr<TolvaHS1BackendCxn> GetHS1Cxn();
+
+        /// Takes a first-generation connection back, as ReleaseBackendCxn does (no
+        /// session-opening exception). Null is ignored.
+        void ReleaseHS1BackendCxn(TolvaThriftHiveThreadSafeClient* in_cxn);
+
+        /// Deletes a first-generation connection that must not be lent again. Null is ignored.
+        void DiscardHS1BackendCxn(TolvaThriftHiveThreadSafeClient* in_cxn);
+
+        /// Deletes the broken connection of the handle and lends a new one.
+        std::unique_ptr<TolvaHS1BackendCxn> ReconnectHS1Cxn(std::unique_ptr<TolvaHS1BackendCxn> in_broken);
 
         /// An idle connection, or null; never creates one.
         std::unique_ptr<TolvaBackendCxn> GetIdleHS2Cxn();
@@ -125,6 +193,9 @@ namespace Kelvo::Tolva
         /// With the lock held.
         std::unique_ptr<TolvaBackendCxn> CreateHS2Cxn(bool in_forceServiceDiscovery);
 
+        /// With the lock held.
+        std::unique_ptr<TolvaHS1BackendCxn> CreateHS1Cxn();
+
         /// With the lock held: a handle on the connection.
         std::unique_ptr<TolvaBackendCxn> MakeHandle(TolvaTCLIServiceIf* in_cxn);
 
@@ -134,6 +205,8 @@ namespace Kelvo::Tolva
         TolvaCurrentDatabaseManager* m_currentDatabaseManager;
         std::vector<TolvaTCLIServiceIf*> m_idleHS2Cxns;
         std::set<TolvaTCLIServiceIf*> m_allHS2Cxns;
+        std::vector<TolvaThriftHiveThreadSafeClient*> m_idleHS1Cxns;
+        std::set<TolvaThriftHiveThreadSafeClient*> m_allHS1Cxns;
         Support::CriticalSection m_lock;
         TolvaTCLIServiceIf* m_sessionOpeningCxn = nullptr;
     };

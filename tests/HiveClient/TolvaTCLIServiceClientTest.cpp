@@ -1,6 +1,7 @@
 // The second-generation client object: contexts, system-environment rows, statements on the
 // session (reopened when the server forgot it), result schemas and page bookkeeping; and the
 // client factory that makes clients over the shared pool and session manager.
+#include "HiveClient/TolvaThriftHiveClient.h"
 #include "HiveClient/TolvaTCLIServiceClient.h"
 
 #include <sql.h>
@@ -333,7 +334,8 @@ namespace
         }
         FactoryFixture hs1;
         hs1.m_settings.m_serverType = 1;
-        ExpectErrorKey("TolvaHS1NotSupported", [&] { hs1.Factory().CreateClient(nullptr); });
+        auto hs1Client = hs1.Factory().CreateClient(nullptr);
+        EXPECT_NE(nullptr, dynamic_cast<Kelvo::Tolva::TolvaThriftHiveClient*>(hs1Client.get()));
     }
 
     TEST(TolvaHiveClientFactory, ClientsShareOneSessionAndResetClosesIt)

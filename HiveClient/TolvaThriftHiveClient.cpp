@@ -1,0 +1,959 @@
+#include "HiveClient/TolvaThriftHiveClient.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+#include <thrift/TApplicationException.h>
+#include <thrift/protocol/TProtocolException.h>
+#include <thrift/transport/TTransportException.h>
+
+#include "Core/TolvaSettings.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "HiveClient/TolvaDataRetrieverFactory.h"
+#include "HiveClient/TolvaHS1DataRetrievers.h"
+#include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaRowSetBuffer.h"
+#include "HiveClient/TolvaThriftHiveThreadSafeClient.h"
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "generated/ThriftHive.h"
+
+namespace Kelvo::Tolva
+{
+    using apache::thrift::TException;
+    using apache::thrift::transport::TTransportException;
+    using Support::kelvo_wstring;
+    namespace hive = Apache::Hadoop::Hive;
+
+    namespace
+    {
+        constexpr const char* THRIFT_HIVE_CLIENT_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* THRIFT_HIVE_CLIENT_LOG_CLASS = "QOThriftHiveClient";
+
+        [[noreturn]] void ThrowHS1Error(Support::DiagState in_state, const char16_t* in_key, const std::string* in_param = nullptr)
+        {
+            if (nullptr == in_param)
+            {
+                throw Support::ErrorException(in_state, 100, kelvo_wstring(in_key));
+            }
+            throw Support::ErrorException(in_state, 100, kelvo_wstring(in_key),
+                                          {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(*in_param))});
+        }
+
+        [[noreturn]] void ThrowHS1ClientError(const std::string& in_text)
+        {
+            ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"TolvaThriftHiveClientError", &in_text);
+        }
+
+        /// Runs one server call and maps its failures to the driver's errors: a driver error
+        /// passes; the server's own exceptions carry their message; other Thrift failures
+        /// carry their text, and a transport or protocol failure (or a reply that did not
+        /// answer its call) first marks the connection broken; anything else raises
+        /// in_otherKey with in_params.
+        template <typename TCall>
+        void RunMappedHS1Call(TCall&& in_call,
+                              const std::function<void()>& in_markBroken,
+                              const char16_t* in_otherKey,
+                              const std::vector<std::string>& in_params)
+        {
+            try
+            {
+                in_call();
+            }
+            catch (const Support::ErrorException&)
+            {
+                throw;
+            }
+            catch (const hive::HiveServerException& e)
+            {
+                ThrowHS1ClientError(e.message);
+            }
+            catch (const hive::UnknownTableException& e)
+            {
+                ThrowHS1ClientError(e.message);
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                in_markBroken();
+                ThrowHS1ClientError(e.what());
+            }
+            catch (const apache::thrift::protocol::TProtocolException& e)
+            {
+                in_markBroken();
+                ThrowHS1ClientError(e.what());
+            }
+            catch (const apache::thrift::TApplicationException& e)
+            {
+                in_markBroken();
+                ThrowHS1ClientError(e.what());
+            }
+            catch (const TException& e)
+            {
+                ThrowHS1ClientError(e.what());
+            }
+            catch (...)
+            {
+                std::vector<Support::LocalizableString> params;
+                for (const std::string& param : in_params)
+                {
+                    params.emplace_back(kelvo_wstring::CreateFromUTF8(param));
+                }
+                throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(in_otherKey), params);
+            }
+        }
+
+        bool HS1EqualsIgnoringCase(const std::string& in_a, const char* in_b)
+        {
+            const std::string b(in_b);
+            return (in_a.size() == b.size()) &&
+                   std::equal(in_a.begin(), in_a.end(), b.begin(), [](char x, char y) {
+                       return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+                   });
+        }
+
+        /// A semantic analysis error: error code 10000 to 19999, or an SQLSTATE whose leading
+        /// digits read 42000.
+        bool IsSemanticAnalysisError(const hive::HiveServerException& in_error)
+        {
+            if ((in_error.errorCode >= 10000) && (in_error.errorCode <= 19999))
+            {
+                return true;
+            }
+            std::uint64_t state = 0;
+            std::size_t digits = 0;
+            for (const char c : in_error.SQLState)
+            {
+                if ((c < '0') || (c > '9') || (digits >= 10))
+                {
+                    break;
+                }
+                state = state * 10 + static_cast<std::uint64_t>(c - '0');
+                ++digits;
+            }
+            return (digits > 0) && (42000 == state);
+        }
+    }
+
+    std::string QuoteHiveIdentifier(const std::string& in_name)
+    {
+        std::string quoted = "`";
+        for (const char c : in_name)
+        {
+            quoted += c;
+            if ('`' == c)
+            {
+                quoted += '`';
+            }
+        }
+        return quoted + "`";
+    }
+
+    TolvaHS1AutoQueryExecutionContext::TolvaHS1AutoQueryExecutionContext(const kelvo_string& in_statementText,
+                                                                         std::atomic<bool>& in_cancelFlag,
+                                                                         bool in_isNoResultSet,
+                                                                         DSI::IStatement* in_statement,
+                                                                         TolvaResultColumnsHolder* in_holder,
+                                                                         const kelvo_string* in_originalQuery,
+                                                                         std::weak_ptr<TolvaHS1CxnSlot> in_slot,
+                                                                         const TolvaSettings& in_settings)
+        : TolvaQueryExecutionContext(in_cancelFlag, in_isNoResultSet, in_statement, in_holder, in_originalQuery),
+          m_statementText(in_statementText),
+          m_slot(std::move(in_slot)),
+          m_settings(in_settings)
+    {
+        if (const std::shared_ptr<TolvaHS1CxnSlot> slot = m_slot.lock())
+        {
+            slot->m_contexts.push_back(this);
+        }
+    }
+
+    TolvaHS1AutoQueryExecutionContext::~TolvaHS1AutoQueryExecutionContext()
+    {
+        const std::shared_ptr<TolvaHS1CxnSlot> registry = m_slot.lock();
+        if (registry)
+        {
+            std::vector<TolvaHS1AutoQueryExecutionContext*>& contexts = registry->m_contexts;
+            contexts.erase(std::remove(contexts.begin(), contexts.end(), this), contexts.end());
+            if (this == registry->m_parseContext)
+            {
+                registry->m_parseContext = nullptr;
+            }
+        }
+        const bool knowsClean = (m_settings.m_hiveMajorVersion > 0) || (m_settings.m_hiveMinorVersion >= 8);
+        if (!m_isExecuted || m_settings.m_disableHS1QueryCleanup || !knowsClean)
+        {
+            return;
+        }
+        const std::shared_ptr<TolvaHS1CxnSlot>& slot = registry;
+        if (!slot || !slot->m_cxn || (nullptr == slot->m_cxn->GetCxn()))
+        {
+            return;
+        }
+        try
+        {
+            slot->m_cxn->GetCxn()->clean();
+        }
+        catch (const TTransportException&)
+        {
+            slot->m_cxn->MarkBroken();
+        }
+        catch (...)
+        {
+            // The statement's resources are the server's to reclaim; nothing is lost here.
+        }
+    }
+
+    TolvaThriftHiveClient::TolvaThriftHiveClient(Support::ILogger* in_logger,
+                                                 TolvaSettings& in_settings,
+                                                 Support::IWarningListener* in_warningListener,
+                                                 TolvaHiveCxnPool& in_pool)
+        : m_logger(in_logger),
+          m_settings(in_settings),
+          m_warningListener(in_warningListener),
+          m_pool(in_pool),
+          m_slot(std::make_shared<TolvaHS1CxnSlot>())
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+    }
+
+    TolvaThriftHiveClient::~TolvaThriftHiveClient()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        // Contexts that outlive the client find the slot empty and send nothing.
+        m_slot->m_cxn.reset();
+    }
+
+    TolvaThriftHiveThreadSafeClient& TolvaThriftHiveClient::GetBackendCxn()
+    {
+        if (!m_slot->m_cxn || (nullptr == m_slot->m_cxn->GetCxn()) || m_slot->m_cxn->IsBroken())
+        {
+            // A broken connection goes (the pool deletes it) before another is borrowed.
+            m_slot->m_cxn.reset();
+            m_slot->m_cxn = m_pool.GetHS1Cxn();
+        }
+        return *m_slot->m_cxn->GetCxn();
+    }
+
+    void TolvaThriftHiveClient::MarkBroken()
+    {
+        if (m_slot->m_cxn)
+        {
+            m_slot->m_cxn->MarkBroken();
+        }
+    }
+
+    bool TolvaThriftHiveClient::IsVersionAtLeast(int in_major, int in_minor) const
+    {
+        return (m_settings.m_hiveMajorVersion > in_major) ||
+               ((m_settings.m_hiveMajorVersion == in_major) && (m_settings.m_hiveMinorVersion >= in_minor));
+    }
+
+    bool TolvaThriftHiveClient::UsesQueryForm() const
+    {
+        return (0 == m_settings.m_hiveMajorVersion) && (m_settings.m_hiveMinorVersion >= 9);
+    }
+
+    void TolvaThriftHiveClient::AddSysEnvTableRowTorBuffer(const std::string& in_key,
+                                                           const std::string& in_value,
+                                                           TolvaRowSetBuffer& io_buffer)
+    {
+        io_buffer.m_hs1Rows.push_back(in_key + "=" + in_value);
+        io_buffer.m_rowCount = static_cast<std::int64_t>(io_buffer.m_hs1Rows.size());
+    }
+
+    void TolvaThriftHiveClient::AsyncCancelQuery(TolvaQueryExecutionContext&)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"AsyncCancelQueryNotSupportedByHS1");
+    }
+
+    std::unique_ptr<TolvaQueryExecutionContext> TolvaThriftHiveClient::CreateQueryExecutionContext(
+        const std::string& in_statementText,
+        std::atomic<bool>& in_cancelFlag,
+        bool in_isNoResultSet,
+        DSI::IStatement* in_statement,
+        TolvaResultColumnsHolder* in_holder,
+        const std::string* in_originalQuery)
+    {
+        return std::make_unique<Context>(in_statementText, in_cancelFlag, in_isNoResultSet, in_statement, in_holder,
+                                         in_originalQuery, m_slot, m_settings);
+    }
+
+    std::unique_ptr<TolvaHS1AutoQueryExecutionContext> TolvaThriftHiveClient::MakeContext(const std::string& in_text)
+    {
+        static std::atomic<bool> s_neverCancelled{false};
+        return std::make_unique<Context>(in_text, s_neverCancelled, false, nullptr, nullptr, nullptr, m_slot, m_settings);
+    }
+
+    void TolvaThriftHiveClient::Execute(TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        Context& context = static_cast<Context&>(io_context);
+        if (context.m_isExecuted)
+        {
+            return;
+        }
+        try
+        {
+            ExecuteWithConnRetry(context);
+        }
+        catch (const Support::ErrorException& e)
+        {
+            if (!context.m_isSystemTableQuery)
+            {
+                throw;
+            }
+            KELVO_LOG_WARNING(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, "TolvaHiveClientUtils",
+                              "Error occured while executing query for system table: %s", e.what());
+        }
+        if (context.m_isNoResultSet)
+        {
+            return;
+        }
+        TolvaResultColumnsHolder& holder = context.GetResultColumns();
+        if (!context.m_isSystemTableQuery && context.m_isExecuted && !holder.m_serverColumns)
+        {
+            GetResultSetSchemaInternal(context);
+        }
+        TolvaRowCursor& cursor = context.m_rowCursor;
+        if (cursor.m_columnTypes.empty() && (nullptr != holder.m_currentColumns))
+        {
+            for (std::uint16_t i = 0; i < holder.m_currentColumns->GetColumnCount(); ++i)
+            {
+                cursor.m_columnTypes.push_back(static_cast<std::int32_t>(holder.m_currentColumns->GetColumn(i)->GetMetadata()->GetTDWType()));
+            }
+        }
+        // The system-environment table reads its own rows with these readers too, also when
+        // the server refused its statement.
+        CreateDataRetrievers(context);
+    }
+
+    bool TolvaThriftHiveClient::MayResend(const Context& in_context) const
+    {
+        return m_settings.m_isReexecuteInsertAfterReconnect ||
+               !TolvaHiveResultSetUtilities::IsNonResultSetQuery(in_context.GetStatementText(), m_settings);
+    }
+
+    void TolvaThriftHiveClient::ExecuteWithConnRetry(Context& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        RunMappedHS1Call(
+            [&] {
+                try
+                {
+                    ExecuteWithFallback(io_context);
+                }
+                catch (const TTransportException& e)
+                {
+                    MarkBroken();
+                    KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS,
+                                    "TTransportException: %s", e.what());
+                    // The statement may have reached the server: only statements that
+                    // write nothing are sent again.
+                    const std::string text = e.what();
+                    if (!MayResend(io_context))
+                    {
+                        ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
+                    }
+                    ReconnectInternal(e);
+                    ExecuteWithFallback(io_context);
+                }
+            },
+            [this] { MarkBroken(); }, u"TolvaExecuteQueryError", {io_context.GetStatementText()});
+        io_context.m_isExecuted = true;
+    }
+
+    void TolvaThriftHiveClient::ExecuteWithFallback(Context& io_context)
+    {
+        try
+        {
+            GetBackendCxn().execute(io_context.GetStatementText());
+        }
+        catch (const hive::HiveServerException& e)
+        {
+            const std::string* const fallback = io_context.GetOriginalQuery();
+            if (m_settings.m_isDisableTranslatedToOriginalQueryFallback || (nullptr == fallback) || !IsSemanticAnalysisError(e))
+            {
+                throw;
+            }
+            KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS,
+                            "Hive returned semantic analysis error ---%s--- while executing translated query ---%s---. Now "
+                            "execute the fall back query: %s",
+                            e.message.c_str(), io_context.GetStatementText().c_str(), fallback->c_str());
+            GetBackendCxn().execute(*fallback);
+        }
+    }
+
+    void TolvaThriftHiveClient::ReconnectInternal(const TTransportException& in_exception)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        const std::string text = in_exception.what();
+        if (!m_settings.m_isAutoReconnect)
+        {
+            ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaAutoReconnectNotAllowedError", &text);
+        }
+        KELVO_LOG_TRACE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS,
+                        "Attempting to reconnect because TTransportException received from backend client.                 "
+                        "Error message from TTransportException: %s",
+                        text.c_str());
+        try
+        {
+            m_slot->m_cxn = m_pool.ReconnectHS1Cxn(std::move(m_slot->m_cxn));
+        }
+        catch (const TTransportException& e)
+        {
+            const std::string failure = e.what();
+            ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaReconnectFailed", &failure);
+        }
+    }
+
+    void TolvaThriftHiveClient::Reconnect(const TTransportException& in_exception, bool)
+    {
+        MarkBroken();
+        ReconnectInternal(in_exception);
+    }
+
+    DSI::DSIResultSetColumns* TolvaThriftHiveClient::GetResultSetSchema(TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        Context& context = static_cast<Context&>(io_context);
+        TolvaResultColumnsHolder& holder = context.GetResultColumns();
+        if (context.m_isSystemTableQuery)
+        {
+            return holder.m_currentColumns;
+        }
+        if (context.m_isExecuted)
+        {
+            GetResultSetSchemaInternal(context);
+            return holder.m_currentColumns;
+        }
+        if (nullptr != holder.m_currentColumns)
+        {
+            return holder.m_currentColumns;
+        }
+        if ((nullptr != holder.m_callerColumns) && (0 < holder.m_callerColumns->GetColumnCount()))
+        {
+            holder.m_currentColumns = holder.m_callerColumns;
+            return holder.m_currentColumns;
+        }
+        // Columns before execution: a statement that returns no rows is never run for them.
+        const kelvo_string& text = context.GetStatementText();
+        if (!TolvaHiveResultSetUtilities::IsNonResultSetQuery(text, m_settings) &&
+            !TolvaHiveResultSetUtilities::IsCallWithParameterMarkers(text))
+        {
+            Execute(context);
+            if (nullptr != holder.m_currentColumns)
+            {
+                return holder.m_currentColumns;
+            }
+        }
+        holder.m_preparedColumns = std::make_unique<DSI::DSIResultSetColumns>();
+        holder.m_currentColumns = holder.m_preparedColumns.get();
+        return holder.m_currentColumns;
+    }
+
+    void TolvaThriftHiveClient::GetResultSetSchemaInternal(Context& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        TolvaResultColumnsHolder& holder = io_context.GetResultColumns();
+        if (holder.m_serverColumns)
+        {
+            holder.m_currentColumns = holder.m_serverColumns.get();
+            return;
+        }
+        RunMappedHS1Call(
+            [&] {
+                GetHiveResultSetSchema(io_context);
+                // The columns become the holder's only once all of them are made, so a
+                // failure leaves no half list and no dangling current pointer.
+                auto columns = std::make_unique<DSI::DSIResultSetColumns>();
+                for (const hive::FieldSchema& field : io_context.m_schema->fieldSchemas)
+                {
+                    std::string name = field.name;
+                    if (io_context.m_isProbe)
+                    {
+                        TolvaHiveResultSetUtilities::StripLimitZeroPrefix(name);
+                    }
+                    columns->AddColumn(TolvaHiveResultSetUtilities::CreateSelectColumn(
+                        "SPARK", "ResultSetSchema", "ResultSetTable", name, field.type, m_logger, m_settings));
+                }
+                holder.m_serverColumns = std::move(columns);
+                holder.m_currentColumns = holder.m_serverColumns.get();
+            },
+            [this] { MarkBroken(); }, u"TolvaGetRSSchemaError", {});
+    }
+
+    void TolvaThriftHiveClient::GetHiveResultSetSchema(Context& io_context)
+    {
+        if (io_context.m_schema)
+        {
+            return;
+        }
+        auto schema = std::make_unique<hive::Schema>();
+        try
+        {
+            GetBackendCxn().getSchema(*schema);
+        }
+        catch (const TTransportException& e)
+        {
+            MarkBroken();
+            if (io_context.m_isRowsFetched || !MayResend(io_context))
+            {
+                throw;
+            }
+            ReconnectInternal(e);
+            io_context.m_isExecuted = false;
+            ExecuteWithConnRetry(io_context);
+            GetBackendCxn().getSchema(*schema);
+        }
+        io_context.m_schema = std::move(schema);
+    }
+
+    void TolvaThriftHiveClient::CreateDataRetrievers(Context& io_context)
+    {
+        if (!io_context.m_retrievers.empty())
+        {
+            return;
+        }
+        const DSI::DSIResultSetColumns* const columns = io_context.GetResultColumns().m_currentColumns;
+        if (nullptr == columns)
+        {
+            return;
+        }
+        std::vector<std::unique_ptr<ITolvaDataRetriever>> retrievers;
+        for (std::uint16_t i = 0; i < columns->GetColumnCount(); ++i)
+        {
+            TolvaRetrieverRequest request;
+            request.m_metadata = columns->GetColumn(i)->GetMetadata();
+            request.m_warningListener = m_warningListener;
+            request.m_column = i;
+            request.m_rowCursor = &io_context.m_rowCursor;
+            retrievers.push_back(CreateTolvaHS1DataRetriever(static_cast<std::int16_t>(request.m_metadata->GetTDWType()), request));
+        }
+        io_context.m_retrievers = std::move(retrievers);
+    }
+
+    bool TolvaThriftHiveClient::FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        Context& context = static_cast<Context&>(io_context);
+        io_buffer.m_hs1Rows.clear();
+        io_buffer.m_rowSetRowCount = 0;
+        io_buffer.m_rowsToSkip = 0;
+        if (!context.m_isExecuted)
+        {
+            io_buffer.m_hasRows = false;
+            return false;
+        }
+        try
+        {
+            try
+            {
+                GetBackendCxn().fetchN(io_buffer.m_hs1Rows, m_settings.m_rowsFetchedPerBlock);
+            }
+            catch (const TTransportException& e)
+            {
+                MarkBroken();
+                const std::string text = e.what();
+                if (context.m_isRowsFetched || !m_settings.m_isAutoReconnect || !MayResend(context))
+                {
+                    ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
+                }
+                ReconnectInternal(e);
+                context.m_isExecuted = false;
+                ExecuteWithConnRetry(context);
+                io_buffer.m_hs1Rows.clear();
+                GetBackendCxn().fetchN(io_buffer.m_hs1Rows, m_settings.m_rowsFetchedPerBlock);
+            }
+            io_buffer.m_rowSetRowCount = static_cast<std::uint32_t>(io_buffer.m_hs1Rows.size());
+            io_buffer.m_hasRows = !io_buffer.m_hs1Rows.empty();
+            if (io_buffer.m_hasRows)
+            {
+                context.m_isRowsFetched = true;
+            }
+            io_buffer.NewRowSetFetched();
+        }
+        catch (const Support::ErrorException& e)
+        {
+            io_buffer.m_hasRows = false;
+            if (Support::DIAG_COMM_LINK_FAILURE == e.GetDiagState())
+            {
+                io_buffer.m_hasConnectionError = true;
+                io_buffer.m_connectionErrorMessage = e.what();
+            }
+            else
+            {
+                io_buffer.m_hasUnexpectedError = true;
+            }
+        }
+        catch (const hive::HiveServerException& e)
+        {
+            io_buffer.m_hasRows = false;
+            io_buffer.m_hasServerError = true;
+            io_buffer.m_serverErrorMessage = e.message;
+        }
+        catch (const TTransportException& e)
+        {
+            MarkBroken();
+            io_buffer.m_hasRows = false;
+            io_buffer.m_hasConnectionError = true;
+            io_buffer.m_connectionErrorMessage = e.what();
+        }
+        catch (const TException& e)
+        {
+            MarkBroken();
+            io_buffer.m_hasRows = false;
+            io_buffer.m_hasServerError = true;
+            io_buffer.m_serverErrorMessage = e.what();
+        }
+        catch (...)
+        {
+            io_buffer.m_hasRows = false;
+            io_buffer.m_hasUnexpectedError = true;
+        }
+        return io_buffer.m_hasRows;
+    }
+
+    void TolvaThriftHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        if (io_buffer.m_hasUnexpectedError)
+        {
+            ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError");
+        }
+        if (io_buffer.m_hasServerError)
+        {
+            ThrowHS1ClientError(io_buffer.m_serverErrorMessage);
+        }
+        if (io_buffer.m_hasConnectionError)
+        {
+            ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &io_buffer.m_connectionErrorMessage);
+        }
+    }
+
+    void TolvaThriftHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext&)
+    {
+        ThrowOnFetchFailure(io_buffer);
+    }
+
+    void TolvaThriftHiveClient::PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer,
+                                                                          TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        // The system-environment table reads its own buffer through the context's cursor.
+        io_context.m_rowCursor.m_rowSetBuffer = &io_buffer;
+    }
+
+    void TolvaThriftHiveClient::ParseCurrentRow(TolvaRowSetBuffer& io_buffer, std::int64_t in_currentRow)
+    {
+        // The context reading the buffer is the one whose cursor stands on it: the result
+        // code (and the system-environment table) point the cursor at the buffer before
+        // parsing, on the application's thread, while the fetch thread fills the other one.
+        Context*& parseContext = m_slot->m_parseContext;
+        if ((nullptr == parseContext) || (parseContext->m_rowCursor.m_rowSetBuffer != &io_buffer))
+        {
+            parseContext = nullptr;
+            for (Context* const context : m_slot->m_contexts)
+            {
+                if (context->m_rowCursor.m_rowSetBuffer == &io_buffer)
+                {
+                    parseContext = context;
+                    break;
+                }
+            }
+            if (nullptr == parseContext)
+            {
+                ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError");
+            }
+        }
+        if ((in_currentRow < 0) || (static_cast<std::uint64_t>(in_currentRow) >= io_buffer.m_hs1Rows.size()))
+        {
+            // Before the first row (the system-environment table starts at -1) or past the
+            // last: no row to split.
+            ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError");
+        }
+        TolvaRowCursor& cursor = parseContext->m_rowCursor;
+        const bool isSystemTable = parseContext->m_isSystemTableQuery;
+        // The system-environment table has its two columns whether or not its statement ran.
+        const std::size_t columns = isSystemTable ? std::max<std::size_t>(cursor.m_columnTypes.size(), 2) : cursor.m_columnTypes.size();
+        cursor.ParseHS1Row(io_buffer.m_hs1Rows[static_cast<std::size_t>(in_currentRow)], columns,
+                           isSystemTable ? TolvaRowCursor::HS1_SYSTEM_ENVIRONMENT_SEPARATOR : TolvaRowCursor::HS1_CELL_SEPARATOR);
+    }
+
+    bool TolvaThriftHiveClient::IsNullCellInfosRequired()
+    {
+        return false;
+    }
+
+    bool TolvaThriftHiveClient::IsRowParsingRequired()
+    {
+        return true;
+    }
+
+    void TolvaThriftHiveClient::TestConnection()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        try
+        {
+            GetBackendCxn();
+        }
+        catch (const Support::ErrorException&)
+        {
+            throw;
+        }
+        catch (const TException& e)
+        {
+            ThrowHS1ClientError(e.what());
+        }
+        catch (...)
+        {
+            ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"TolvaTestConnectionUnknownError");
+        }
+    }
+
+    void TolvaThriftHiveClient::ExecuteStatement(const kelvo_string& in_statement, void*)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        std::unique_ptr<Context> context = MakeContext(in_statement);
+        context->m_isNoResultSet = true;
+        ExecuteWithConnRetry(*context);
+    }
+
+    void TolvaThriftHiveClient::SendCommit()
+    {
+        // No transactions on these servers: every statement stands on its own.
+    }
+
+    std::string TolvaThriftHiveClient::GetServerName()
+    {
+        return std::string();
+    }
+
+    std::string TolvaThriftHiveClient::GetServerVersion()
+    {
+        return std::string();
+    }
+
+    std::string TolvaThriftHiveClient::GetServerSideProperty(const std::string&)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"TolvaIllegalOperation");
+    }
+
+    bool TolvaThriftHiveClient::GetResultSetSchemaWithLimitZeroQuery(TolvaQueryExecutionContext&)
+    {
+        // Columns before execution come from the shared procedure of GetResultSetSchema.
+        return false;
+    }
+
+    // Catalog operations.
+
+    void TolvaThriftHiveClient::ExecuteQueryAndFetchAllRows(const std::string& in_text, std::vector<std::string>& out_rows)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        std::unique_ptr<Context> context = MakeContext(in_text);
+        ExecuteWithConnRetry(*context);
+        try
+        {
+            GetBackendCxn().fetchAll(out_rows);
+        }
+        catch (const TTransportException&)
+        {
+            MarkBroken();
+            throw;
+        }
+    }
+
+    const std::vector<std::string>& TolvaThriftHiveClient::GetFunctions()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        if (m_isFunctionNamesCached)
+        {
+            return m_functionNames;
+        }
+        std::vector<std::string> names;
+        RunMappedHS1Call([&] { ExecuteQueryAndFetchAllRows("SHOW FUNCTIONS", names); }, [this] { MarkBroken(); },
+                          u"TolvaGetFunctionNamesError", {});
+        std::sort(names.begin(), names.end());
+        m_functionNames = std::move(names);
+        m_isFunctionNamesCached = true;
+        return m_functionNames;
+    }
+
+    void TolvaThriftHiveClient::GetCatalogs(std::vector<std::string>& out_catalogs)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        out_catalogs.clear();
+        out_catalogs.emplace_back("SPARK");
+    }
+
+    void TolvaThriftHiveClient::GetSchemaNames(const std::string&, const std::string&, std::vector<std::string>& out_schemas)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        out_schemas.clear();
+        RunMappedHS1Call(
+            [&] {
+                if (UsesQueryForm())
+                {
+                    ExecuteQueryAndFetchAllRows("SHOW DATABASES", out_schemas);
+                    return;
+                }
+                try
+                {
+                    GetBackendCxn().get_all_databases(out_schemas);
+                }
+                catch (const TTransportException& e)
+                {
+                    MarkBroken();
+                    KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
+                    ReconnectInternal(e);
+                    out_schemas.clear();
+                    GetBackendCxn().get_all_databases(out_schemas);
+                }
+            },
+            [this] { MarkBroken(); }, u"TolvaGetSchemaNamesError", {});
+    }
+
+    void TolvaThriftHiveClient::GetTableNames(std::vector<TolvaTableMetadata>& out_tables,
+                                              std::vector<TolvaTableMetadata>&,
+                                              std::vector<TolvaTableMetadata>&,
+                                              const std::string&,
+                                              const std::string&,
+                                              const std::string& in_schema)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        out_tables.clear();
+        std::vector<std::string> names;
+        RunMappedHS1Call(
+            [&] {
+                if (UsesQueryForm())
+                {
+                    ExecuteQueryAndFetchAllRows("SHOW TABLES FROM " + QuoteHiveIdentifier(in_schema), names);
+                    return;
+                }
+                try
+                {
+                    GetBackendCxn().get_all_tables(names, in_schema);
+                }
+                catch (const TTransportException& e)
+                {
+                    MarkBroken();
+                    KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
+                    ReconnectInternal(e);
+                    names.clear();
+                    GetBackendCxn().get_all_tables(names, in_schema);
+                }
+            },
+            [this] { MarkBroken(); }, u"TolvaGetTableNamesError", {in_schema});
+        for (const std::string& name : names)
+        {
+            out_tables.emplace_back(name, kelvo_wstring(), "TABLE");
+        }
+    }
+
+    void TolvaThriftHiveClient::GetTableSchema(DSI::DSIResultSetColumns& out_columns,
+                                               const kelvo_wstring& in_catalog,
+                                               const std::string&,
+                                               const kelvo_wstring& in_schema,
+                                               const kelvo_wstring& in_table,
+                                               TolvaColumnRemarksMap*)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        const std::string catalog = in_catalog.GetAsUTF8();
+        const std::string schema = in_schema.GetAsUTF8();
+        const std::string table = in_table.GetAsUTF8();
+        std::vector<hive::FieldSchema> fields;
+        std::string columnCatalog = catalog;
+        std::string columnSchema = schema;
+        std::string columnTable = table;
+        RunMappedHS1Call(
+            [&] {
+                if (HS1EqualsIgnoringCase(schema, "spark_system") && HS1EqualsIgnoringCase(table, "spark_system"))
+                {
+                    fields.resize(2);
+                    fields[0].name = "envkey";
+                    fields[0].type = "STRING";
+                    fields[1].name = "envvalue";
+                    fields[1].type = "STRING";
+                    return;
+                }
+                if (UsesQueryForm())
+                {
+                    std::unique_ptr<Context> context =
+                        MakeContext("SELECT * FROM " + QuoteHiveIdentifier(schema) + "." + QuoteHiveIdentifier(table));
+                    Execute(*context);
+                    fields = context->m_schema->fieldSchemas;
+                    columnCatalog = "SPARK";
+                    columnSchema = "ResultSetSchema";
+                    columnTable = "ResultSetTable";
+                    return;
+                }
+                try
+                {
+                    GetBackendCxn().get_schema(fields, schema, table);
+                }
+                catch (const TTransportException& e)
+                {
+                    MarkBroken();
+                    KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
+                    ReconnectInternal(e);
+                    fields.clear();
+                    GetBackendCxn().get_schema(fields, schema, table);
+                }
+            },
+            [this] { MarkBroken(); }, u"TolvaGetTableSchemaError", {schema, table});
+        for (const hive::FieldSchema& field : fields)
+        {
+            out_columns.AddColumn(TolvaHiveResultSetUtilities::CreateSelectColumn(columnCatalog, columnSchema, columnTable,
+                                                                                  field.name, field.type, m_logger, m_settings));
+        }
+    }
+
+    bool TolvaThriftHiveClient::GetTables(const kelvo_wstring&, const kelvo_wstring&, const kelvo_wstring&, TolvaCatalogMetadataCache&)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        return false;
+    }
+
+    bool TolvaThriftHiveClient::GetColumns(DSI::DSIResultSetColumns&,
+                                           const kelvo_wstring&,
+                                           const kelvo_wstring&,
+                                           const kelvo_wstring&,
+                                           const kelvo_wstring&,
+                                           TolvaColumnRemarksMap*)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        return false;
+    }
+
+    std::unique_ptr<TolvaQueryExecutionContext> TolvaThriftHiveClient::GetPrimaryKeys(const kelvo_wstring&,
+                                                                                      const kelvo_wstring&,
+                                                                                      const kelvo_wstring&,
+                                                                                      DSI::IColumns*)
+    {
+        ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"PkFkNotSupportedByHS1");
+    }
+
+    std::unique_ptr<TolvaQueryExecutionContext> TolvaThriftHiveClient::GetForeignKeys(const kelvo_wstring&,
+                                                                                      const kelvo_wstring&,
+                                                                                      const kelvo_wstring&,
+                                                                                      const kelvo_wstring&,
+                                                                                      const kelvo_wstring&,
+                                                                                      const kelvo_wstring&,
+                                                                                      DSI::IColumns*)
+    {
+        ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"PkFkNotSupportedByHS1");
+    }
+
+    void TolvaThriftHiveClient::GetProcedures(const kelvo_wstring&,
+                                              const kelvo_wstring&,
+                                              const kelvo_wstring&,
+                                              const kelvo_wstring&,
+                                              bool,
+                                              TolvaProcedureMetadataRows&)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+    }
+}

@@ -1,0 +1,196 @@
+#pragma once
+// The service client of first-generation servers: statements run with execute, results are
+// described by getSchema and arrive as tab-separated text rows that are split into typed
+// cells; catalog lists come from the metastore calls or from SHOW statements, by server
+// version. One client per statement; it borrows one pooled connection.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HiveClient/ITolvaHiveClient.h"
+#include "HiveClient/TolvaQueryExecutionContext.h"
+
+namespace Apache::Hadoop::Hive
+{
+    class Schema;
+}
+namespace Kelvo::Support
+{
+    class ILogger;
+    class IWarningListener;
+}
+
+namespace Kelvo::Tolva
+{
+    class TolvaHS1BackendCxn;
+    class TolvaHiveCxnPool;
+    class TolvaSettings;
+    class TolvaThriftHiveThreadSafeClient;
+
+    /// The name as a backtick-quoted identifier, each backtick inside doubled.
+    std::string QuoteHiveIdentifier(const std::string& in_name);
+
+    /// The client's connection slot, shared with its contexts so that a context never reaches
+    /// a connection that is gone: the client empties the slot when it ends.
+    class TolvaHS1AutoQueryExecutionContext;
+
+    struct TolvaHS1CxnSlot
+    {
+        std::unique_ptr<TolvaHS1BackendCxn> m_cxn;
+        /// The client's live contexts, for ParseCurrentRow to find the one reading a buffer.
+        /// Made, parsed and ended on the application's thread only; the fetch thread never
+        /// touches it.
+        std::vector<TolvaHS1AutoQueryExecutionContext*> m_contexts;
+        /// The context ParseCurrentRow found last; cleared when it ends.
+        TolvaHS1AutoQueryExecutionContext* m_parseContext = nullptr;
+    };
+
+    class TolvaHS1AutoQueryExecutionContext : public TolvaQueryExecutionContext
+    {
+    public:
+        TolvaHS1AutoQueryExecutionContext(const kelvo_string& in_statementText,
+                                          std::atomic<bool>& in_cancelFlag,
+                                          bool in_isNoResultSet,
+                                          DSI::IStatement* in_statement,
+                                          TolvaResultColumnsHolder* in_holder,
+                                          const kelvo_string* in_originalQuery,
+                                          std::weak_ptr<TolvaHS1CxnSlot> in_slot,
+                                          const TolvaSettings& in_settings);
+
+        /// Releases the server's resources of an executed statement (clean) when the server
+        /// knows the call (0.8 and later), cleanup is not disabled and the client still holds
+        /// a live connection; a failing clean is ignored.
+        ~TolvaHS1AutoQueryExecutionContext() override;
+
+        const kelvo_string& GetStatementText() const override
+        {
+            return m_statementText;
+        }
+
+        void SetStatementText(const kelvo_string& in_text) override
+        {
+            m_statementText = in_text;
+        }
+
+        std::unique_ptr<Apache::Hadoop::Hive::Schema> m_schema;
+        /// A fetch returned rows: the statement can no longer be run again.
+        std::atomic<bool> m_isRowsFetched{false};
+
+    private:
+        kelvo_string m_statementText;
+        std::weak_ptr<TolvaHS1CxnSlot> m_slot;
+        const TolvaSettings& m_settings;
+    };
+
+    class TolvaThriftHiveClient : public ITolvaHiveClient
+    {
+    public:
+        TolvaThriftHiveClient(Support::ILogger* in_logger,
+                              TolvaSettings& in_settings,
+                              Support::IWarningListener* in_warningListener,
+                              TolvaHiveCxnPool& in_pool);
+
+        ~TolvaThriftHiveClient() override;
+
+        void AddSysEnvTableRowTorBuffer(const std::string& in_key, const std::string& in_value, TolvaRowSetBuffer& io_buffer) override;
+        void AsyncCancelQuery(TolvaQueryExecutionContext& io_context) override;
+        std::unique_ptr<TolvaQueryExecutionContext> CreateQueryExecutionContext(const std::string& in_statementText,
+                                                                                std::atomic<bool>& in_cancelFlag,
+                                                                                bool in_isNoResultSet,
+                                                                                DSI::IStatement* in_statement,
+                                                                                TolvaResultColumnsHolder* in_holder,
+                                                                                const std::string* in_originalQuery) override;
+        void Execute(TolvaQueryExecutionContext& io_context) override;
+        bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
+        const std::vector<std::string>& GetFunctions() override;
+        void GetCatalogs(std::vector<std::string>& out_catalogs) override;
+        void GetSchemaNames(const std::string& in_catalog,
+                            const std::string& in_currentCatalog,
+                            std::vector<std::string>& out_schemas) override;
+        std::unique_ptr<TolvaQueryExecutionContext> GetPrimaryKeys(const Support::kelvo_wstring&,
+                                                                   const Support::kelvo_wstring&,
+                                                                   const Support::kelvo_wstring&,
+                                                                   DSI::IColumns*) override;
+        std::unique_ptr<TolvaQueryExecutionContext> GetForeignKeys(const Support::kelvo_wstring&,
+                                                                   const Support::kelvo_wstring&,
+                                                                   const Support::kelvo_wstring&,
+                                                                   const Support::kelvo_wstring&,
+                                                                   const Support::kelvo_wstring&,
+                                                                   const Support::kelvo_wstring&,
+                                                                   DSI::IColumns*) override;
+        void GetProcedures(const Support::kelvo_wstring&,
+                           const Support::kelvo_wstring&,
+                           const Support::kelvo_wstring&,
+                           const Support::kelvo_wstring&,
+                           bool,
+                           TolvaProcedureMetadataRows&) override;
+        bool GetTables(const Support::kelvo_wstring&,
+                       const Support::kelvo_wstring&,
+                       const Support::kelvo_wstring&,
+                       TolvaCatalogMetadataCache&) override;
+        void GetTableNames(std::vector<TolvaTableMetadata>& out_tables,
+                           std::vector<TolvaTableMetadata>& out_tempTables,
+                           std::vector<TolvaTableMetadata>& out_globalTempTables,
+                           const std::string& in_catalog,
+                           const std::string& in_currentCatalog,
+                           const std::string& in_schema) override;
+        bool GetColumns(DSI::DSIResultSetColumns&,
+                        const Support::kelvo_wstring&,
+                        const Support::kelvo_wstring&,
+                        const Support::kelvo_wstring&,
+                        const Support::kelvo_wstring&,
+                        TolvaColumnRemarksMap*) override;
+        void GetTableSchema(DSI::DSIResultSetColumns& out_columns,
+                            const Support::kelvo_wstring& in_catalog,
+                            const std::string& in_currentCatalog,
+                            const Support::kelvo_wstring& in_schema,
+                            const Support::kelvo_wstring& in_table,
+                            TolvaColumnRemarksMap* io_remarks) override;
+        DSI::DSIResultSetColumns* GetResultSetSchema(TolvaQueryExecutionContext& io_context) override;
+        std::string GetServerName() override;
+        std::string GetServerSideProperty(const std::string& in_key) override;
+        std::string GetServerVersion() override;
+        bool IsNullCellInfosRequired() override;
+        bool IsRowParsingRequired() override;
+        void ParseCurrentRow(TolvaRowSetBuffer& io_buffer, std::int64_t in_currentRow) override;
+        void PrepareSysEnvResultBufferForDataRetrieval(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
+        void TestConnection() override;
+        bool GetResultSetSchemaWithLimitZeroQuery(TolvaQueryExecutionContext& io_context) override;
+        void Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool in_flag) override;
+        void ExecuteStatement(const kelvo_string& in_statement, void* in_executionData) override;
+        void SendCommit() override;
+        void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer) override;
+        void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
+
+        /// The thread-safe client of the statement's connection, borrowed from the pool on the
+        /// first call.
+        TolvaThriftHiveThreadSafeClient& GetBackendCxn();
+
+    private:
+        using Context = TolvaHS1AutoQueryExecutionContext;
+
+        std::unique_ptr<Context> MakeContext(const std::string& in_text);
+        void ExecuteWithConnRetry(Context& io_context);
+        void ExecuteWithFallback(Context& io_context);
+        void ReconnectInternal(const apache::thrift::transport::TTransportException& in_exception);
+        void GetResultSetSchemaInternal(Context& io_context);
+        void GetHiveResultSetSchema(Context& io_context);
+        void CreateDataRetrievers(Context& io_context);
+        void ExecuteQueryAndFetchAllRows(const std::string& in_text, std::vector<std::string>& out_rows);
+        /// Whether a transport failure may re-send the context's statement: rows-returning
+        /// statements only, unless re-sending writes is allowed.
+        bool MayResend(const Context& in_context) const;
+        /// Marks the connection broken so that it is never lent again.
+        void MarkBroken();
+        /// The server's version is at least major.minor.
+        bool IsVersionAtLeast(int in_major, int in_minor) const;
+        bool UsesQueryForm() const;
+
+        Support::ILogger* m_logger;
+        TolvaSettings& m_settings;
+        Support::IWarningListener* m_warningListener;
+        TolvaHiveCxnPool& m_pool;
+        bool m_isFunctionNamesCached = false;
+        std::shared_ptr<TolvaHS1CxnSlot> m_slot;
+    };
+}

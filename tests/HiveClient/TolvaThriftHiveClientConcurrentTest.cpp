@@ -1,0 +1,71 @@
+// The first-generation client under the driver's fetch thread: the thread fetches the next
+// block into one buffer while the application thread splits the rows of the other.
+#include "HiveClient/TolvaThriftHiveClient.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Core/TolvaSettings.h"
+#include "DataEngine/TolvaFetchThread.h"
+#include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaRowSetBuffer.h"
+#include "HiveServer1TestServer/HiveServer1TestServer.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/RecordingLogger.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
+
+using namespace KelvoTest;
+
+TEST(TolvaThriftHiveClientConcurrentTest, TheFetchThreadFillsOneBufferWhileTheOtherIsParsed)
+{
+    Kelvo::Support::Testing::InstallTypedDataServices();
+    HiveServer1TestServer server;
+    HS1Scenario numbers;
+    numbers.m_text = "select n, label from numbers";
+    numbers.m_columns = {{"n", "int"}, {"label", "string"}};
+    constexpr int ROWS = 500;
+    for (int i = 0; i < ROWS; ++i)
+    {
+        numbers.m_rows.push_back({std::to_string(i), "row " + std::to_string(i)});
+    }
+    server.AddScenario(numbers);
+
+    RecordingLogger logger{Kelvo::Support::LOG_WARNING};
+    Kelvo::Support::CriticalSection locks[3];
+    Kelvo::Tolva::TolvaSettings settings{&locks[0], &locks[1], &locks[2]};
+    settings.m_host = "127.0.0.1";
+    settings.m_port = server.Port();
+    settings.m_serverType = 1;
+    settings.m_maxNumIdleCxns = 5;
+    settings.m_rowsFetchedPerBlock = 7;
+    Kelvo::Tolva::TolvaHiveCxnPool pool(settings, &logger, nullptr);
+    Kelvo::Tolva::TolvaThriftHiveClient client(&logger, settings, nullptr, pool);
+    std::atomic<bool> cancel{false};
+    auto context = client.CreateQueryExecutionContext(numbers.m_text, cancel, false, nullptr, nullptr, nullptr);
+    client.Execute(*context);
+
+    int expected = 0;
+    {
+        Kelvo::Tolva::TolvaFetchThread thread(context.get(), &client, &logger, settings);
+        thread.Start();
+        Kelvo::Tolva::TolvaRowSetBuffer* buffer = nullptr;
+        while (thread.GetNextBuffer(buffer))
+        {
+            // The result code's step: the cursor moves onto the buffer handed over.
+            context->m_rowCursor.m_rowSetBuffer = buffer;
+            for (std::size_t row = 0; row < buffer->m_hs1Rows.size(); ++row)
+            {
+                client.ParseCurrentRow(*buffer, static_cast<std::int64_t>(row));
+                const auto& cells = context->m_rowCursor.m_hs1Cells;
+                ASSERT_EQ(2u, cells.size());
+                EXPECT_EQ(std::to_string(expected), std::string(cells[0].m_text, cells[0].m_length));
+                EXPECT_EQ("row " + std::to_string(expected), std::string(cells[1].m_text, cells[1].m_length));
+                ++expected;
+            }
+        }
+    }
+    EXPECT_EQ(ROWS, expected);
+}

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -61,40 +62,65 @@ namespace
     };
 
     constexpr const char* PASSWORD = "tele-secret-pwd";
+
+    std::size_t CountOf(const std::string& in_text, const std::string& in_part)
+    {
+        std::size_t count = 0;
+        for (std::size_t at = in_text.find(in_part); std::string::npos != at; at = in_text.find(in_part, at + 1))
+        {
+            ++count;
+        }
+        return count;
+    }
     constexpr const char* MARKER = "tele-marker-literal";
 
-    TEST(QuarventisTelemetryTest, RecordsArePostedOverHttpsBeforeTheDisconnectReturns)
+    /// The service over HTTPS with telemetry on, its first statement's reply held until the
+    /// test saw the flag read.
+    std::unique_ptr<ServiceServerProcess> TelemetryServer(const ServiceJournal& in_journal)
     {
-        E2EConfiguration& config = QuarventisConfiguration();
-        const TelemetryDriver driver;
-        const ServiceJournal journal(config.Folder());
-        // The statement's reply waits until the flag was read, so the connection is sure to
-        // know the service wants telemetry when it disconnects.
-        const ServiceServerProcess server(
-            config.Folder(), "3.5.0", 0xA509,
+        return std::make_unique<ServiceServerProcess>(
+            QuarventisConfiguration().Folder(), "3.5.0", 0xA509,
             std::string("[{\"pattern\": \"select '") + MARKER +
                 "'\", \"error\": {\"sqlState\": \"42000\", \"errorCode\": 1, \"message\": \"refused " + MARKER + "\"}}]",
-            "\"transport\": \"http\", \"httpTls\": true, \"acceptAnyPassword\": true, " + journal.Option() +
+            "\"transport\": \"http\", \"httpTls\": true, \"acceptAnyPassword\": true, " + in_journal.Option() +
                 ", \"gates\": [{\"method\": \"ExecuteStatement\", \"call\": 1}], \"telemetry\": {\"flags\": {\"flags\": "
                 "[{\"name\": \"quarventis.partnerplatform.clientConfigsFeatureFlags.enableTelemetryForKelvoOdbc\", "
                 "\"value\": \"true\"}], \"ttl_seconds\": 3600}}");
-        const std::string keys = "Driver=" + driver.Library().string() +
-                                 ";Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
-                                 ";AuthMech=3;UID=token;PWD=" + PASSWORD +
-                                 ";ThriftTransport=2;HTTPPath=cliservice;SSL=1;TrustedCerts=" + server.CaFile();
+    }
 
+    /// Runs the failing statement through isql; the statement's reply goes out once the
+    /// service read the flag request and the driver logged the answer, so the connection is
+    /// sure to know the service wants telemetry when it disconnects.
+    ProcessResult RunIsqlAfterTheFlag(const TelemetryDriver& in_driver, const ServiceServerProcess& in_server,
+                                      const ServiceJournal& in_journal, const std::string& in_moreKeys)
+    {
+        const std::string keys = "Driver=" + in_driver.Library().string() +
+                                 ";Host=127.0.0.1;Port=" + std::to_string(in_server.Port()) +
+                                 ";AuthMech=3;UID=token;PWD=" + PASSWORD +
+                                 ";ThriftTransport=2;HTTPPath=cliservice;SSL=1;TrustedCerts=" + in_server.CaFile() +
+                                 in_moreKeys;
+        const std::size_t logged = CountOf(AllLogs(), "from server, the value is true");
         ProcessResult result;
         std::thread isql([&] {
-            result = RunProcess({"isql", "-b", "-v", "-k", keys}, config.Variables(), std::string("select '") + MARKER + "'\n");
+            result = RunProcess({"isql", "-b", "-v", "-k", keys}, QuarventisConfiguration().Variables(),
+                                std::string("select '") + MARKER + "'\n");
         });
-        journal.WaitFor("FeatureFlags", 1);
-        // The flag's answer is read (the driver logs it) before the statement goes on.
-        for (int i = 0; (i < 6000) && (std::string::npos == AllLogs().find("from server, the value is true")); ++i)
+        in_journal.WaitFor("FeatureFlags", 1);
+        for (int i = 0; (i < 6000) && (CountOf(AllLogs(), "from server, the value is true") == logged); ++i)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        server.OpenGates();
+        in_server.OpenGates();
         isql.join();
+        return result;
+    }
+
+    TEST(QuarventisTelemetryTest, RecordsArePostedOverHttpsBeforeTheDisconnectReturns)
+    {
+        const TelemetryDriver driver;
+        const ServiceJournal journal(QuarventisConfiguration().Folder());
+        const std::unique_ptr<ServiceServerProcess> server = TelemetryServer(journal);
+        const ProcessResult result = RunIsqlAfterTheFlag(driver, *server, journal, "");
         // The statement failed, its text quoting the marker.
         EXPECT_NE(std::string::npos, result.m_output.find(std::string("refused ") + MARKER)) << result.m_output;
 
@@ -130,5 +156,20 @@ namespace
         // SQLSTATE and message key, never the text that quotes the marker).
         EXPECT_LE(2u, records);
         EXPECT_LE(1u, errors);
+    }
+
+    TEST(QuarventisTelemetryTest, AFeatureFlagEndpointOnAnotherPortOfTheHostIsNotAsked)
+    {
+        const TelemetryDriver driver;
+        const ServiceJournal journal(QuarventisConfiguration().Folder());
+        const std::unique_ptr<ServiceServerProcess> server = TelemetryServer(journal);
+        // Were the given endpoint asked, the service would never see the flag request (and
+        // the test would wait for it until its time limit).
+        const std::string elsewhere = "https://127.0.0.1:" + std::to_string(server->Port() + 1) + "/flags";
+        const ProcessResult result = RunIsqlAfterTheFlag(driver, *server, journal, ";FeatureFlagsEndpoint=" + elsewhere);
+        EXPECT_NE(std::string::npos, result.m_output.find(std::string("refused ") + MARKER)) << result.m_output;
+        EXPECT_EQ(1u, journal.Count("FeatureFlags"));
+        EXPECT_LE(1u, journal.Count("TelemetryPost"));
+        EXPECT_NE(std::string::npos, AllLogs().find("FeatureFlagsEndpoint " + elsewhere + " is not an https URL on the host"));
     }
 }

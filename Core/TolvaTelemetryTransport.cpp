@@ -59,6 +59,8 @@ namespace Kelvo::Tolva
                                                    m_settings.m_isEnableCurlDebugLogging, in_policy, &in_headers);
         action->ConfigureProxy(m_settings.m_proxySettings.get(), m_settings.m_proxyKerberosTokenFactory);
         action->ConfigureSSL(m_settings.m_sslSettings);
+        // The requests carry the connection's bearer: never in the clear.
+        action->SetHttpsOnly();
         action->SetSleeper([this](std::int64_t in_seconds) {
             if (m_waitForStop(in_seconds))
             {

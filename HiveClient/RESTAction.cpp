@@ -608,6 +608,11 @@ namespace Kelvo::Tolva
         Check(curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &RESTActionWriteCallback));
         Check(curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &writeState));
         Check(curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.m_list));
+        if (m_isHttpsOnly)
+        {
+            Check(curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "https"));
+            Check(curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+        }
         if (m_abortCheck)
         {
             Check(curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &RESTActionProgressCallback));

@@ -134,6 +134,10 @@ namespace Kelvo::Tolva
         using AbortCheck = std::function<bool()>;
         void SetAbortCheck(AbortCheck in_check) { m_abortCheck = std::move(in_check); }
 
+        /// Speaks https alone from now on: an http URL fails before anything is sent (for
+        /// requests that carry credentials).
+        void SetHttpsOnly() { m_isHttpsOnly = true; }
+
     private:
         void ApplyDefaults();
         void Check(CURLcode in_code);
@@ -163,5 +167,6 @@ namespace Kelvo::Tolva
         bool m_bodyTooLarge = false;
         Sleeper m_sleeper;
         AbortCheck m_abortCheck;
+        bool m_isHttpsOnly = false;
     };
 }

@@ -259,5 +259,12 @@ namespace
         EXPECT_FALSE(transport.Post(url, {}, "{}", true, reply));
         EXPECT_TRUE(waits.empty());
         EXPECT_EQ(4u, m_server->Http().Requests().size());
+
+        // Never in the clear, whatever URL it is handed: a plain server hears nothing.
+        KelvoTest::LoopbackHttpServer plain;
+        plain.AddReply(KelvoTest::HttpLengthResponse("{}"));
+        EXPECT_FALSE(transport.Get("http://127.0.0.1:" + std::to_string(plain.Port()) + "/flags",
+                                   {"Authorization: Bearer x"}, body));
+        EXPECT_TRUE(plain.Requests().empty());
     }
 }

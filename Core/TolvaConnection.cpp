@@ -129,6 +129,16 @@ namespace Kelvo::Tolva
         {
             KELVO_LOG_ERROR(m_loggerView.load(), CONNECTION_NAMESPACE, CONNECTION_CLASS, "%s", "Disconnect failed.");
         }
+        // Whatever the disconnect did, the telemetry thread has ended before the connection
+        // lets its handler go: the thread never holds the last owner.
+        try
+        {
+            StopTelemetry();
+        }
+        catch (...)
+        {
+            // Only a stand-in fails to stop; the disconnect above logged how it failed.
+        }
         if (nullptr != m_logger)
         {
             m_logger->SetTelemetryHandler(nullptr);
@@ -383,10 +393,17 @@ namespace Kelvo::Tolva
 
     void TolvaConnection::SetTelemetryHandler(std::unique_ptr<TolvaTelemetryHandler> in_handler)
     {
-        // A running handler is stopped before it goes, never deleted while it works.
-        StopTelemetry();
-        m_telemetryHandler = std::move(in_handler);
+        InstallTelemetryHandler(std::move(in_handler));
         GetConnectionLog()->SetTelemetryHandler(m_telemetryHandler);
+    }
+
+    void TolvaConnection::InstallTelemetryHandler(std::unique_ptr<TolvaTelemetryHandler> in_handler)
+    {
+        // A running handler is stopped before it goes, never deleted while it works; the
+        // logger lets it go too.
+        StopTelemetry();
+        GetConnectionLog()->SetTelemetryHandler(nullptr);
+        m_telemetryHandler = std::move(in_handler);
         m_settings.m_telemetryHandler = m_telemetryHandler.get();
     }
 

@@ -187,7 +187,8 @@ namespace Kelvo::Tolva
         void GetServerNameAndVersion(bool& out_isSparkSql, kelvo_string& out_serverVersion);
 
         /// Attaches the connection's telemetry, which the connection then owns; the logger
-        /// forwards its errors to it.
+        /// forwards its errors to it from now on. (A connection's own handler is attached by
+        /// its thread, only while the service wants telemetry.)
         void SetTelemetryHandler(std::unique_ptr<TolvaTelemetryHandler> in_handler);
 
         /// Transactions run on the server: a client factory exists, the session speaks the
@@ -396,6 +397,9 @@ namespace Kelvo::Tolva
         void ConfigureAfterConnectInternal(const TolvaConnectKeyReader& in_read);
         void AbandonAfterConnectFailure();
         void StopTelemetry();
+        /// Owns the handler after stopping and detaching the previous one; the logger does
+        /// not forward to it yet.
+        void InstallTelemetryHandler(std::unique_ptr<TolvaTelemetryHandler> in_handler);
         void ApplyVersionCapabilities(const TolvaConnectKeyReader& in_read, const kelvo_string& in_version);
         void ApplyFetchOrientationKeys(const TolvaConnectKeyReader& in_read, const kelvo_string& in_version);
         void ConfigureSparkSqlConnection(

@@ -290,7 +290,7 @@ namespace Kelvo::Tolva
         if (m_telemetryHandler)
         {
             // Connected: the records may go to the service from now on.
-            m_telemetryHandler->StartForConnection(m_settings, GetConnectionLog());
+            m_telemetryHandler->StartForConnection(m_settings, GetConnectionLog(), GetConnectionLog());
         }
         LogConnectionSettings(m_settings.m_connectionTimeout, m_givenServerType);
     }
@@ -431,7 +431,7 @@ namespace Kelvo::Tolva
                                   endpoint.c_str(), s.m_host.c_str(), s.m_featureFlagsEndpoint.c_str());
             }
         }
-        SetTelemetryHandler(std::make_unique<TolvaTelemetryHandler>(s));
+        InstallTelemetryHandler(std::make_unique<TolvaTelemetryHandler>(s));
     }
 
     void TolvaConnection::Establish()

@@ -47,6 +47,17 @@ namespace Kelvo::Tolva
         previous = std::exchange(m_telemetryHandler, std::move(in_handler));
     }
 
+    void TolvaLogger::DetachTelemetryHandler(const TolvaTelemetryHandler* in_handler)
+    {
+        std::shared_ptr<TolvaTelemetryHandler> previous;
+        CriticalSectionLock lock(m_originLock);
+        if (m_telemetryHandler.get() == in_handler)
+        {
+            previous = std::move(m_telemetryHandler);
+            m_telemetryHandler.reset();
+        }
+    }
+
     void TolvaLogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
                                const Support::ErrorException& in_exception)
     {

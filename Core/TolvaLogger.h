@@ -34,6 +34,9 @@ namespace Kelvo::Tolva
         /// when the connection detaches or replaces it meanwhile.
         void SetTelemetryHandler(std::shared_ptr<TolvaTelemetryHandler> in_handler);
 
+        /// Detaches the handler when it is the one attached; another one stays.
+        void DetachTelemetryHandler(const TolvaTelemetryHandler* in_handler);
+
         /// Writes the error, then forwards it when its namespace passes the LogNamespace
         /// filter, a telemetry handler is attached and the error's text is not recorded as
         /// first logged at another place. The map of places keeps at most five texts; a

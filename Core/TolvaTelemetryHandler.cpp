@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iterator>
 
+#include "Core/TolvaLogger.h"
 #include "Core/TolvaSettings.h"
 #include "Core/TolvaTelemetryFeatureFlags.h"
 #include "Core/TolvaTelemetryPost.h"
@@ -194,10 +195,18 @@ namespace Kelvo::Tolva
 
     void TolvaTelemetryHandler::JoinThread() noexcept
     {
-        if (m_thread.joinable())
+        if (!m_thread.joinable())
         {
-            m_thread.join();
+            return;
         }
+        if (std::this_thread::get_id() == m_thread.get_id())
+        {
+            // The thread let go of the last owner (the connection released its own
+            // meanwhile): it is ending and cannot wait for itself.
+            m_thread.detach();
+            return;
+        }
+        m_thread.join();
     }
 
     void TolvaTelemetryHandler::Stop() noexcept
@@ -240,9 +249,34 @@ namespace Kelvo::Tolva
         m_thread = std::thread([this] { Run(); });
     }
 
-    void TolvaTelemetryHandler::StartForConnection(const TolvaSettings& in_settings, Support::ILogger* in_log)
+    std::function<void(bool)> TolvaTelemetryHandler::LoggerAttachment(TolvaLogger* in_logger)
     {
-        Start(ReadThreadSettings(in_settings),
+        // The logger shares the handler, so it needs the owner; the detach compares
+        // addresses and needs none.
+        const std::weak_ptr<TolvaTelemetryHandler> self = weak_from_this();
+        const TolvaTelemetryHandler* const address = this;
+        return [self, address, in_logger](bool in_attach) {
+            std::shared_ptr<TolvaTelemetryHandler> owner = in_attach ? self.lock() : nullptr;
+            if (owner)
+            {
+                in_logger->SetTelemetryHandler(std::move(owner));
+            }
+            else
+            {
+                in_logger->DetachTelemetryHandler(address);
+            }
+        };
+    }
+
+    void TolvaTelemetryHandler::StartForConnection(const TolvaSettings& in_settings, Support::ILogger* in_log,
+                                                   TolvaLogger* in_errorSource)
+    {
+        TelemetryThreadSettings settings = ReadThreadSettings(in_settings);
+        if (nullptr != in_errorSource)
+        {
+            settings.m_attachToLogger = LoggerAttachment(in_errorSource);
+        }
+        Start(std::move(settings),
               std::make_unique<TolvaRESTTelemetryTransport>(
                   in_settings, in_log,
                   [this](std::int64_t in_seconds) { return WaitForStop(std::chrono::seconds(in_seconds)); },
@@ -250,8 +284,54 @@ namespace Kelvo::Tolva
               in_log);
     }
 
+    void TolvaTelemetryHandler::UpdateTolvaLoggerTelemetryHandler() noexcept
+    {
+        if (!IsTelemetryEnabled())
+        {
+            DetachFromLogger();
+            return;
+        }
+        try
+        {
+            KELVO_LOG_FUNCTION_ENTRANCE(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS);
+            if (m_threadSettings.m_attachToLogger)
+            {
+                m_threadSettings.m_attachToLogger(true);
+            }
+        }
+        catch (...)
+        {
+            // Without the logger's errors the handler still posts its connection records.
+        }
+    }
+
+    void TolvaTelemetryHandler::DetachFromLogger() noexcept
+    {
+        try
+        {
+            if (m_threadSettings.m_attachToLogger)
+            {
+                m_threadSettings.m_attachToLogger(false);
+            }
+        }
+        catch (...)
+        {
+            // A detach releases a reference and compares addresses: nothing to fail.
+        }
+    }
+
     void TolvaTelemetryHandler::Run()
     {
+        // The logger lets the handler go however the thread ends: a handler whose thread has
+        // ended takes no more records.
+        struct DetachAtExit
+        {
+            ~DetachAtExit()
+            {
+                m_handler.DetachFromLogger();
+            }
+            TolvaTelemetryHandler& m_handler;
+        } detachAtExit{*this};
         // Nothing leaves the thread: records stay queued (bounded) and are freed with the handler.
         try
         {
@@ -262,6 +342,7 @@ namespace Kelvo::Tolva
                 return;
             }
             UpdateTelemetryEnabledByServer();
+            UpdateTolvaLoggerTelemetryHandler();
             auto batchStart = std::chrono::steady_clock::now();
             while (!WaitForStop(m_threadSettings.m_passInterval))
             {
@@ -272,6 +353,10 @@ namespace Kelvo::Tolva
                                     "from the server.");
                     const bool wasEnabled = IsTelemetryEnabled();
                     UpdateTelemetryEnabledByServer();
+                    if (wasEnabled != IsTelemetryEnabled())
+                    {
+                        UpdateTolvaLoggerTelemetryHandler();
+                    }
                     if (!wasEnabled && IsTelemetryEnabled())
                     {
                         batchStart = std::chrono::steady_clock::now();

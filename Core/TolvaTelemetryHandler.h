@@ -24,6 +24,7 @@ namespace Kelvo::Support
 namespace Kelvo::Tolva
 {
     class TolvaSettings;
+    class TolvaLogger;
     class ITelemetryTransport;
 
     /// What the telemetry thread works with, taken from the connection when it starts.
@@ -42,6 +43,10 @@ namespace Kelvo::Tolva
         std::int32_t m_timerMs = 120000;
         /// One pass of the loop: posts that are due, the flag when it expired.
         std::chrono::milliseconds m_passInterval{1000};
+        /// Attaches the handler to the logger whose errors it records (true) or detaches it
+        /// (false); called by the thread whenever the service's flag turns, and with false
+        /// when the thread ends. Null: no logger to attach.
+        std::function<void(bool)> m_attachToLogger;
     };
 
     /// A connection's telemetry: the records of its sessions and of the driver errors its
@@ -53,7 +58,12 @@ namespace Kelvo::Tolva
     /// counted). Queueing never throws: a record that cannot be made (the random source
     /// failed, memory ran out) is dropped and counted. Every member may be called from any
     /// thread.
-    class TolvaTelemetryHandler
+    ///
+    /// A handler owned by a std::shared_ptr (the connection's) attaches itself to the
+    /// connection's logger while the service's flag is on, so the logger's errors reach it
+    /// only then; the logger shares the ownership, so a thread logging while the connection
+    /// lets the handler go never uses a freed one.
+    class TolvaTelemetryHandler : public std::enable_shared_from_this<TolvaTelemetryHandler>
     {
     public:
         /// Records waiting at most; the oldest is dropped for a new one beyond.
@@ -132,9 +142,18 @@ namespace Kelvo::Tolva
         void Start(TelemetryThreadSettings in_settings, std::unique_ptr<ITelemetryTransport> in_transport,
                    Support::ILogger* in_log);
 
+        /// The thread's attachment to the logger (TelemetryThreadSettings::m_attachToLogger):
+        /// attaching shares the handler's owner with the logger (nothing is attached to a
+        /// handler no std::shared_ptr owns); detaching lets it go only when it is the one
+        /// attached.
+        std::function<void(bool)> LoggerAttachment(TolvaLogger* in_logger);
+
         /// Starts the thread for the connection: ReadThreadSettings and the requests over
         /// the REST call with the connection's settings, which outlive the handler's thread.
-        void StartForConnection(const TolvaSettings& in_settings, Support::ILogger* in_log);
+        /// With in_errorSource the handler attaches itself to that logger while the flag is
+        /// on (the logger outlives the thread).
+        void StartForConnection(const TolvaSettings& in_settings, Support::ILogger* in_log,
+                                TolvaLogger* in_errorSource = nullptr);
 
         /// Ends the thread and waits for it: with the flag on it posts the waiting records
         /// once more, without retries and within the final post's time-out, before it ends.
@@ -171,6 +190,9 @@ namespace Kelvo::Tolva
         void Run();
         /// Reads the flag and when to ask again: the host's shared answer, else the service.
         void UpdateTelemetryEnabledByServer();
+        /// Attaches the handler to the logger while the flag is on, detaches it otherwise.
+        void UpdateTolvaLoggerTelemetryHandler() noexcept;
+        void DetachFromLogger() noexcept;
         /// Posts the batch; a failure is logged and the batch is done with either way.
         void PostTelemetry(const std::vector<TelemetryFrontendLog>& in_batch, bool in_isFinal);
 

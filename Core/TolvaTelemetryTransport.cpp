@@ -52,18 +52,27 @@ namespace Kelvo::Tolva
     std::unique_ptr<RESTAction> TolvaRESTTelemetryTransport::MakeAction(const kelvo_string& in_url,
                                                                         const std::vector<std::string>& in_headers,
                                                                         std::int32_t in_timeoutMs,
-                                                                        const RESTRetryPolicy* in_policy) const
+                                                                        const RESTRetryPolicy* in_policy,
+                                                                        bool in_isAbortedByStop) const
     {
         auto action = std::make_unique<RESTAction>(in_url, "", m_log, in_timeoutMs, false,
                                                    m_settings.m_isEnableCurlDebugLogging, in_policy, &in_headers);
         action->ConfigureProxy(m_settings.m_proxySettings.get(), m_settings.m_proxyKerberosTokenFactory);
         action->ConfigureSSL(m_settings.m_sslSettings);
+        // The requests carry the connection's bearer: never in the clear.
+        action->SetHttpsOnly();
         action->SetSleeper([this](std::int64_t in_seconds) {
             if (m_waitForStop(in_seconds))
             {
                 throw TelemetryStopped();
             }
         });
+        if (in_isAbortedByStop)
+        {
+            // A request in flight ends when the handler stops: the disconnect waits only for
+            // the final post, which has a short time-out of its own.
+            action->SetAbortCheck([this] { return m_waitForStop(0); });
+        }
         return action;
     }
 
@@ -73,7 +82,7 @@ namespace Kelvo::Tolva
         try
         {
             const RESTRetryPolicy policy = TelemetryRetryPolicy(m_settings);
-            MakeAction(in_url, in_headers, m_settings.m_telemetryTimeout, &policy)->Get(out_body);
+            MakeAction(in_url, in_headers, m_settings.m_telemetryTimeout, &policy, true)->Get(out_body);
             return true;
         }
         catch (const std::exception&)
@@ -94,7 +103,7 @@ namespace Kelvo::Tolva
                                                ? m_finalTimeoutMs
                                                : m_settings.m_telemetryTimeout;
             const std::unique_ptr<RESTAction> action =
-                MakeAction(in_url, in_headers, timeoutMs, in_isFinal ? nullptr : &policy);
+                MakeAction(in_url, in_headers, timeoutMs, in_isFinal ? nullptr : &policy, !in_isFinal);
             action->SetRequestBody(in_body);
             action->Post(TELEMETRY_JSON, TELEMETRY_JSON);
             out_reply = action->GetResponse();

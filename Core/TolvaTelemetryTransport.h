@@ -37,9 +37,9 @@ namespace Kelvo::Tolva
     };
 
     /// The requests over libcurl with the connection's proxy and TLS settings, its telemetry
-    /// time-out and retry rules. A wait between retries ends (the request fails) as soon as
-    /// in_isStopping says so; the final post has no retries and at most
-    /// in_finalTimeoutMs.
+    /// time-out and retry rules. A wait between retries and a transfer in flight end (the
+    /// request fails) as soon as the handler stops (in_waitForStop(0) is true); the final
+    /// post has no retries and at most in_finalTimeoutMs.
     class TolvaRESTTelemetryTransport : public ITelemetryTransport
     {
     public:
@@ -53,9 +53,11 @@ namespace Kelvo::Tolva
 
     private:
         /// A request with the connection's proxy and TLS settings whose waits between
-        /// retries end when the handler stops.
+        /// retries end when the handler stops; with in_isAbortedByStop the transfer itself
+        /// ends then too.
         std::unique_ptr<RESTAction> MakeAction(const kelvo_string& in_url, const std::vector<std::string>& in_headers,
-                                               std::int32_t in_timeoutMs, const RESTRetryPolicy* in_policy) const;
+                                               std::int32_t in_timeoutMs, const RESTRetryPolicy* in_policy,
+                                               bool in_isAbortedByStop) const;
 
         const TolvaSettings& m_settings;
         Support::ILogger* m_log;

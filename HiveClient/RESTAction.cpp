@@ -70,6 +70,19 @@ namespace Kelvo::Tolva
             return bytes;
         }
 
+        int RESTActionProgressCallback(void* in_check, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+        {
+            // Nothing may leave a libcurl callback: a check that fails aborts too.
+            try
+            {
+                return (*static_cast<const RESTAction::AbortCheck*>(in_check))() ? 1 : 0;
+            }
+            catch (...)
+            {
+                return 1;
+            }
+        }
+
         size_t RESTActionHeaderCallback(char* in_data, size_t in_size, size_t in_count, void* io_location)
         {
             const size_t bytes = in_size * in_count;
@@ -595,6 +608,17 @@ namespace Kelvo::Tolva
         Check(curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &RESTActionWriteCallback));
         Check(curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &writeState));
         Check(curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.m_list));
+        if (m_isHttpsOnly)
+        {
+            Check(curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "https"));
+            Check(curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+        }
+        if (m_abortCheck)
+        {
+            Check(curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &RESTActionProgressCallback));
+            Check(curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, &m_abortCheck));
+            Check(curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L));
+        }
 
         const CURLcode performed = curl_easy_perform(m_curl);
         // The handle must not keep pointers into this frame.

@@ -129,6 +129,15 @@ namespace Kelvo::Tolva
 
         void SetSleeper(Sleeper in_sleeper) { m_sleeper = std::move(in_sleeper); }
 
+        /// Asked while a transfer runs (about once a second, and whenever data moves); true
+        /// aborts the transfer, which then fails. Null: transfers run to their time-out.
+        using AbortCheck = std::function<bool()>;
+        void SetAbortCheck(AbortCheck in_check) { m_abortCheck = std::move(in_check); }
+
+        /// Speaks https alone from now on: an http URL fails before anything is sent (for
+        /// requests that carry credentials).
+        void SetHttpsOnly() { m_isHttpsOnly = true; }
+
     private:
         void ApplyDefaults();
         void Check(CURLcode in_code);
@@ -157,5 +166,7 @@ namespace Kelvo::Tolva
         const BodyStream* m_stream = nullptr;
         bool m_bodyTooLarge = false;
         Sleeper m_sleeper;
+        AbortCheck m_abortCheck;
+        bool m_isHttpsOnly = false;
     };
 }

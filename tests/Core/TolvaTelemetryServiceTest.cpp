@@ -14,6 +14,7 @@
 #include "Core/TolvaTelemetryFeatureFlags.h"
 #include "Core/TolvaTelemetryHandler.h"
 #include "Core/TolvaTelemetryPost.h"
+#include "Core/TolvaTelemetryTransport.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/RecordingLogger.h"
@@ -177,5 +178,100 @@ namespace
             handler.Stop();
         }
         EXPECT_TRUE(m_server->Http().Requests().empty());
+    }
+
+    TEST_F(TelemetryServiceTest, StopAbortsAPostInFlight)
+    {
+        m_settings.m_telemetryBatchSize = 1;
+        // Far beyond any test's patience: only the abort at the stop ends the request.
+        m_settings.m_telemetryTimeout = 600000;
+        std::mutex mutex;
+        std::condition_variable released;
+        bool isReleased = false;
+        m_server->Http().SetHandler([&](const KelvoTest::HttpRecordedRequest& in_request) {
+            if (0 == in_request.m_requestLine.find("GET "))
+            {
+                return KelvoTest::LoopbackHttpServer::Reply{FlagAnswer(), false};
+            }
+            std::unique_lock<std::mutex> lock(mutex);
+            released.wait(lock, [&] { return isReleased; });
+            return KelvoTest::LoopbackHttpServer::Reply{KelvoTest::HttpLengthResponse("{}"), true};
+        });
+        const auto posts = [&] {
+            std::size_t count = 0;
+            for (const KelvoTest::HttpRecordedRequest& request : m_server->Http().Requests())
+            {
+                count += (0 == request.m_requestLine.find("POST /telemetry-ext ")) ? 1 : 0;
+            }
+            return count;
+        };
+        std::chrono::steady_clock::duration stopping{};
+        {
+            TolvaTelemetryHandler handler(m_settings);
+            handler.StartForConnection(m_settings, &m_log);
+            handler.AddDriverErrorInfo("HY000", "Key");
+            for (int i = 0; (i < 12000) && (0 == posts()); ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_EQ(1u, posts());
+            const auto start = std::chrono::steady_clock::now();
+            handler.Stop();
+            stopping = std::chrono::steady_clock::now() - start;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            isReleased = true;
+        }
+        released.notify_all();
+        // Well within the request's time-out: the transfer was aborted, and the batch it
+        // carried is not sent again.
+        EXPECT_LT(stopping, std::chrono::seconds(60));
+        EXPECT_TRUE(KelvoTest::AnyLogContains(m_log, "Failed to post telemetry to the server"));
+        EXPECT_EQ(1u, posts());
+    }
+
+    TEST_F(TelemetryServiceTest, ARetryBudgetOfTwoThousandMillisecondsEndsAfterTwoSecondsOfWaits)
+    {
+        m_settings.m_telemetryRetriableCodes = {"503"};
+        m_settings.m_telemetryDefaultRetryInterval = 30;
+        m_settings.m_telemetryRetryTimeout = 2000;
+        for (int i = 0; i < 10; ++i)
+        {
+            m_server->Http().AddReply(KelvoTest::HttpLengthResponse("", "503 Service Unavailable", "Retry-After: 1\r\n"));
+        }
+        // The waits are counted, not slept: the budget counts them as spent. (A wait of 0 is
+        // the transfer asking whether the handler stops.)
+        std::vector<std::int64_t> waits;
+        TolvaRESTTelemetryTransport transport(
+            m_settings, &m_log,
+            [&](std::int64_t in_seconds) {
+                if (0 != in_seconds)
+                {
+                    waits.push_back(in_seconds);
+                }
+                return false;
+            },
+            TolvaTelemetryHandler::FINAL_POST_TIMEOUT_MS);
+        std::string body;
+        EXPECT_FALSE(transport.Get(m_settings.m_featureFlagsEndpoint, {}, body));
+        EXPECT_EQ((std::vector<std::int64_t>{1, 1}), waits);
+        EXPECT_EQ(3u, m_server->Http().Requests().size());
+
+        // The final post makes no retries at all.
+        waits.clear();
+        std::string url;
+        ASSERT_TRUE(GetTelemetryUrl(m_settings, url));
+        std::string reply;
+        EXPECT_FALSE(transport.Post(url, {}, "{}", true, reply));
+        EXPECT_TRUE(waits.empty());
+        EXPECT_EQ(4u, m_server->Http().Requests().size());
+
+        // Never in the clear, whatever URL it is handed: a plain server hears nothing.
+        KelvoTest::LoopbackHttpServer plain;
+        plain.AddReply(KelvoTest::HttpLengthResponse("{}"));
+        EXPECT_FALSE(transport.Get("http://127.0.0.1:" + std::to_string(plain.Port()) + "/flags",
+                                   {"Authorization: Bearer x"}, body));
+        EXPECT_TRUE(plain.Requests().empty());
     }
 }

@@ -2,6 +2,7 @@
 // size and timer, the final post at stop, the flag turning telemetry off, and a stop while
 // another connection asks for the host's flag.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -12,9 +13,12 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "Core/TolvaCoreTestSupport.h"
+#include "Core/TolvaLogger.h"
 #include "Core/TolvaTelemetryFeatureFlags.h"
 #include "Core/TolvaTelemetryHandler.h"
 #include "Core/TolvaTelemetryTransport.h"
+#include "Support/ErrorException.h"
 #include "Support/RecordingLogger.h"
 #include "shared-driversupport/Source/GeneralUtils/DSStringMemoryCache.h"
 #include "shared-thriftextension/TETestSupport.h"
@@ -259,5 +263,87 @@ namespace
         hostLock.Leave();
         EXPECT_EQ(0, service->m_flagRequests);
         EXPECT_TRUE(service->m_posts.empty());
+    }
+}
+
+namespace
+{
+    using Kelvo::Support::ErrorException;
+    using Kelvo::Support::kelvo_wstring;
+
+    ErrorException LoggedError()
+    {
+        return ErrorException(Kelvo::Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaHiveError"),
+                              {Kelvo::Support::LocalizableString(kelvo_wstring::CreateFromUTF8("reset"))});
+    }
+
+    TEST(TolvaTelemetryThreadConcurrentTest, TheLoggerForwardsErrorsOnlyWhileTheServiceWantsThem)
+    {
+        KelvoTest::ScopedDriverSettings driverSettings;
+        TolvaLogger logger{kelvo_wstring(u"telemetry_attach_test.log")};
+        auto service = std::make_shared<ScriptedService>();
+        service->m_flagAnswer = "{\"flags\":[{\"name\":\"" + std::string(TELEMETRY_FEATURE_FLAG_NAME) +
+                                "\",\"value\":\"true\"}],\"ttl_seconds\":1}";
+        KelvoTest::RecordingLogger log;
+        // The clock moves only when the test says so: each step makes the answer stale.
+        auto now = std::make_shared<std::atomic<std::int64_t>>(1'700'000'000'000);
+        auto handler = std::make_shared<TolvaTelemetryHandler>();
+        handler->SetClock([now] { return now->load(); });
+        std::vector<bool> attachments;
+        std::function<void(bool)> attach = handler->LoggerAttachment(&logger);
+        TelemetryThreadSettings settings = ThreadSettings("attach-flag.example", 1000, 1000000000);
+        settings.m_attachToLogger = [&, attach](bool in_attach) {
+            attach(in_attach);
+            std::lock_guard<std::mutex> lock(service->m_mutex);
+            attachments.push_back(in_attach);
+            service->m_changed.notify_all();
+        };
+
+        // Another thread logs all along: it never meets a freed handler (sanitizers watch).
+        std::atomic<bool> logging = true;
+        std::thread errors([&] {
+            while (logging)
+            {
+                logger.LogError("Kelvo::QuarventisODBC", "QOStatement", "Execute", LoggedError());
+            }
+        });
+
+        handler->Start(settings, std::make_unique<ScriptedTransport>(service), &log);
+        ASSERT_TRUE(service->WaitUntil([&] { return 1u == attachments.size(); }));
+        EXPECT_TRUE(attachments[0]);
+        ASSERT_TRUE(WaitFor([&] { return 0 != handler->GetDriverErrorCount(); }));
+
+        // The service turns telemetry off: the logger lets the handler go, the queue empties.
+        {
+            std::lock_guard<std::mutex> lock(service->m_mutex);
+            service->m_flagAnswer = "{\"flags\":[{\"name\":\"" + std::string(TELEMETRY_FEATURE_FLAG_NAME) +
+                                    "\",\"value\":\"false\"}],\"ttl_seconds\":1}";
+        }
+        *now += 10'000;
+        ASSERT_TRUE(service->WaitUntil([&] { return 2u == attachments.size(); }));
+        EXPECT_FALSE(attachments[1]);
+        const std::size_t afterDetach = handler->GetDriverErrorCount();
+        logger.LogError("Kelvo::QuarventisODBC", "QOStatement", "Execute", LoggedError());
+        EXPECT_EQ(afterDetach, handler->GetDriverErrorCount());
+
+        // And on again: attached again.
+        {
+            std::lock_guard<std::mutex> lock(service->m_mutex);
+            service->m_flagAnswer = "{\"flags\":[{\"name\":\"" + std::string(TELEMETRY_FEATURE_FLAG_NAME) +
+                                    "\",\"value\":\"true\"}],\"ttl_seconds\":3600}";
+        }
+        *now += 10'000;
+        ASSERT_TRUE(service->WaitUntil([&] { return 3u == attachments.size(); }));
+        EXPECT_TRUE(attachments[2]);
+        ASSERT_TRUE(WaitFor([&] { return handler->GetDriverErrorCount() > afterDetach + 1; }));
+
+        // The stop detaches: the logger keeps no owner, and the connection's is the last.
+        handler->Stop();
+        EXPECT_FALSE(attachments.back());
+        EXPECT_EQ(1, handler.use_count());
+        logging = false;
+        errors.join();
+        handler.reset();
+        logger.LogError("Kelvo::QuarventisODBC", "QOStatement", "Execute", LoggedError());
     }
 }

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 namespace KelvoTest
 {
@@ -543,6 +545,33 @@ namespace KelvoTest
                 throw std::runtime_error("\"retryAfter\" needs a \"method\" and seconds of at least 0");
             }
             file.m_options.m_httpGate = ScenarioFileRetryAfterGate(method, seconds, file.m_options.m_journalFile);
+        }
+        if (document.HasMember("telemetry"))
+        {
+            const rapidjson::Value& telemetry = document["telemetry"];
+            if (!telemetry.IsObject() || !telemetry.HasMember("flags"))
+            {
+                throw std::runtime_error("\"telemetry\" needs a \"flags\" answer");
+            }
+            // The flag answer is sent as written, malformed answers included.
+            const rapidjson::Value& flags = telemetry["flags"];
+            if (flags.IsString())
+            {
+                file.m_options.m_featureFlagsAnswer = flags.GetString();
+            }
+            else
+            {
+                rapidjson::StringBuffer text;
+                rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+                flags.Accept(writer);
+                file.m_options.m_featureFlagsAnswer = text.GetString();
+            }
+            const std::int64_t status = ScenarioFileInteger(telemetry, "postStatus", 200);
+            if ((status < 100) || (status > 599))
+            {
+                throw std::runtime_error("\"postStatus\" must be an HTTP status");
+            }
+            file.m_options.m_telemetryStatus = static_cast<int>(status);
         }
         const std::int64_t forwardWait = ScenarioFileInteger(document, "forwardWaitMs", file.m_options.m_forwardWait.count());
         if (forwardWait < 0)

@@ -52,7 +52,12 @@
 //                                              "characterOctetLength": 0, "default": "...",
 //                                              "comment": "..."}]}]},
 //  "multipleCatalogs": false (true: sessions begin in spark_catalog.default and the
-//                             service answers catalog calls per catalog)}
+//                             service answers catalog calls per catalog),
+//  "telemetry": {"flags": {"flags": [{"name": "...", "value": "true"}], "ttl_seconds": 3600}
+//                         (the feature-flag answer; a JSON text as a string is sent as it
+//                          stands, so malformed answers too),
+//                "postStatus": 200 (the answer to "/telemetry-ext"), see
+//                ServiceServerOptions::m_featureFlagsAnswer for the routes and journal lines}}
 //
 // Fault kinds: dropBeforeReading, dropAfterReading, exceptionReply, wrongMethodName,
 // missingRequiredField, invalidHandle, hugeListCount, oversizeBinary.

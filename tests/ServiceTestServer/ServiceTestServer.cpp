@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <list>
+#include <map>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -17,6 +18,7 @@
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TTransportException.h>
 
+#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -524,6 +526,9 @@ namespace KelvoTest
 
         void ServeConnection(int in_fd);
         LoopbackHttpServer::Reply ServeHttp(const HttpRecordedRequest& in_request);
+        /// The telemetry routes; an empty reply when the request is none of theirs.
+        LoopbackHttpServer::Reply ServeTelemetry(const std::string& in_method, const std::string& in_path,
+                                                 const HttpRecordedRequest& in_request);
         LoopbackHttpServer::Reply ServeService(const HttpRecordedRequest& in_request);
 
         /// Ends a connection: counts it and, when asked, closes its sessions.
@@ -583,6 +588,8 @@ namespace KelvoTest
         ServiceCatalogModel m_catalog;
         std::vector<StatusService> m_statusServices;
         std::string m_refreshToken;
+        /// Calls of the telemetry routes by journal name.
+        std::map<std::string, int> m_telemetryCalls;
         std::uint64_t m_nextHandle = 0;
         std::map<std::thread::id, int> m_httpConnections;
         /// One per SASL connection; a deque keeps the records in place while connections add.
@@ -1618,6 +1625,64 @@ namespace KelvoTest
         return {HttpLengthResponse(body, "200 OK", headers), false};
     }
 
+    LoopbackHttpServer::Reply ServiceTestServer::Impl::ServeTelemetry(const std::string& in_method, const std::string& in_path,
+                                                                       const HttpRecordedRequest& in_request)
+    {
+        const bool isFlag = ("GET" == in_method) && (0 == in_path.rfind("/api/2.0/connector-service/feature-flags/", 0));
+        const bool isPost = ("POST" == in_method) && ("/telemetry-ext" == in_path);
+        if (!isFlag && !isPost)
+        {
+            return {};
+        }
+        std::size_t records = 0;
+        if (isPost)
+        {
+            rapidjson::Document document;
+            document.Parse(in_request.m_body.c_str(), in_request.m_body.size());
+            if (!document.HasParseError() && document.IsObject() && document.HasMember("protoLogs") &&
+                document["protoLogs"].IsArray())
+            {
+                records = document["protoLogs"].Size();
+            }
+        }
+        const std::string method = isFlag ? "FeatureFlags" : "TelemetryPost";
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int call = ++m_telemetryCalls[method];
+        if (!m_options.m_journalFile.empty())
+        {
+            rapidjson::StringBuffer text;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+            writer.StartObject();
+            writer.Key("method");
+            writer.String(method.c_str());
+            writer.Key("call");
+            writer.Int(call);
+            const std::string authorization = in_request.Header("Authorization");
+            writer.Key("authorization");
+            writer.String(authorization.c_str(), static_cast<rapidjson::SizeType>(authorization.size()));
+            if (isPost)
+            {
+                writer.Key("records");
+                writer.Uint64(records);
+                writer.Key("body");
+                writer.String(in_request.m_body.c_str(), static_cast<rapidjson::SizeType>(in_request.m_body.size()));
+            }
+            writer.EndObject();
+            std::ofstream(m_options.m_journalFile, std::ios::binary | std::ios::app) << text.GetString() << "\n";
+        }
+        if (isFlag)
+        {
+            return {HttpLengthResponse(m_options.m_featureFlagsAnswer, "200 OK", "Content-Type: application/json\r\n"), false};
+        }
+        if (200 != m_options.m_telemetryStatus)
+        {
+            return {HttpLengthResponse("", std::to_string(m_options.m_telemetryStatus) + " Telemetry Refused"), false};
+        }
+        return {HttpLengthResponse("{\"numProtoSuccess\":" + std::to_string(records) + "}", "200 OK",
+                                   "Content-Type: application/json\r\n"),
+                false};
+    }
+
     LoopbackHttpServer::Reply ServiceTestServer::Impl::ServeHttp(const HttpRecordedRequest& in_request)
     {
         const std::size_t space = in_request.m_requestLine.find(' ');
@@ -1627,6 +1692,14 @@ namespace KelvoTest
         if (IsHttp(m_options.m_transport) && (path == m_options.m_httpPath) && ("POST" == method))
         {
             return ServeService(in_request);
+        }
+        if (!m_options.m_featureFlagsAnswer.empty())
+        {
+            LoopbackHttpServer::Reply telemetry = ServeTelemetry(method, path, in_request);
+            if (!telemetry.m_bytes.empty())
+            {
+                return telemetry;
+            }
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto file = m_files.find(path);

@@ -401,6 +401,17 @@ namespace KelvoTest
         /// ([{"ordinal": 1, "type": "STRING", "value": "x"}], a NULL without "value") for
         /// ExecuteStatement. None when empty.
         std::string m_journalFile;
+
+        /// The service's telemetry routes on the HTTP side (in HTTP mode the service's own
+        /// host and port), answered only when m_featureFlagsAnswer is set: a GET on a path
+        /// beginning with "/api/2.0/connector-service/feature-flags/" gets that JSON text, a
+        /// POST of "/telemetry-ext" gets m_telemetryStatus with {"numProtoSuccess": N} (N:
+        /// the records of its "protoLogs") when 200, else an empty body. The journal gets
+        /// {"method": "FeatureFlags", "call": 1, "authorization": "..."} and
+        /// {"method": "TelemetryPost", "call": 1, "authorization": "...", "records": N,
+        /// "body": "..."}.
+        std::string m_featureFlagsAnswer;
+        int m_telemetryStatus = 200;
     };
 
     class ServiceTestServer

@@ -1214,3 +1214,51 @@ TEST(ServiceForwarderParameters, MarkersBecomeTypedLiteralsQuotedAndEscaped)
     }
     EXPECT_EQ("select ?", ServiceForwarder::BindParameters("select ?", {}));
 }
+
+TEST(ServiceTestServerTelemetry, FlagAndPostRoutesAnswerFromTheScenarioFileAndReachTheJournal)
+{
+    const std::string journal = ::testing::TempDir() + "/telemetry-journal-" + std::to_string(::getpid()) + ".jsonl";
+    std::remove(journal.c_str());
+    ServiceScenarioFile file = ServiceScenarioFile::Parse(
+        R"({"transport": "http", "journal": ")" + journal +
+        R"(", "telemetry": {"flags": {"flags": [{"name": "f", "value": "true"}], "ttl_seconds": 60}}})");
+    EXPECT_EQ(R"({"flags":[{"name":"f","value":"true"}],"ttl_seconds":60})", file.m_options.m_featureFlagsAnswer);
+    ServiceTestServer server(file.m_options);
+
+    const std::string flag = ServiceHttpExchange(
+        server.Port(), "GET /api/2.0/connector-service/feature-flags/ODBC/1.0 HTTP/1.1\r\nHost: x\r\n"
+                       "Authorization: Bearer t0k\r\n\r\n");
+    EXPECT_EQ(file.m_options.m_featureFlagsAnswer, ServiceHttpBody(flag));
+    const std::string posted = R"({"uploadTime":1,"items":[],"protoLogs":["{}","{}"]})";
+    const std::string post = ServiceHttpExchange(
+        server.Port(), "POST /telemetry-ext HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(posted.size()) +
+                           "\r\n\r\n" + posted);
+    EXPECT_EQ(R"({"numProtoSuccess":2})", ServiceHttpBody(post));
+    // Other paths stay unknown.
+    EXPECT_EQ(0u, ServiceHttpExchange(server.Port(), "GET /telemetry-ext HTTP/1.1\r\nHost: x\r\n\r\n").rfind("HTTP/1.1 404", 0));
+
+    std::ifstream stream(journal);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stream, line);)
+    {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(R"({"method":"FeatureFlags","call":1,"authorization":"Bearer t0k"})", lines[0]);
+    EXPECT_EQ(0u, lines[1].rfind(R"({"method":"TelemetryPost","call":1,"authorization":"","records":2,"body":)", 0))
+        << lines[1];
+    std::remove(journal.c_str());
+
+    // A failing post and a flag answer that is no JSON, sent as written.
+    file = ServiceScenarioFile::Parse(R"({"transport": "http", "telemetry": {"flags": "{not json", "postStatus": 503}})");
+    ServiceTestServer failing(file.m_options);
+    EXPECT_EQ("{not json", ServiceHttpBody(ServiceHttpExchange(
+                               failing.Port(), "GET /api/2.0/connector-service/feature-flags/x HTTP/1.1\r\nHost: x\r\n\r\n")));
+    EXPECT_EQ(0u, ServiceHttpExchange(failing.Port(),
+                                      "POST /telemetry-ext HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}")
+                      .rfind("HTTP/1.1 503", 0));
+    for (const char* bad : {R"({"telemetry": {}})", R"({"telemetry": {"flags": "{}", "postStatus": 7}})"})
+    {
+        EXPECT_THROW(ServiceScenarioFile::Parse(bad), std::runtime_error) << bad;
+    }
+}

@@ -51,12 +51,8 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-# What the service test server answers: the demo table, or everything forwarded to Spark.
-port=$(free_port)
+# What the service test server answers: the demo table, or everything forwarded to Spark. It
+# binds port 0 itself and prints "listening <port>".
 if [ "$mode" = spark ]; then
   echo "run: starting a local Spark Thrift server (this takes a while)"
   tests/fixtures/spark-thrift-server.sh start "$spark_state" binary "$top/.deps/venv/bin/python"
@@ -65,12 +61,12 @@ if [ "$mode" = spark ]; then
     exit 1
   fi
   cat >"$cfg/scenario.json" <<EOF
-{"port": $port, "serverVersion": "$(cat "$spark_state/binary.version")", "protocol": 42249,
+{"serverVersion": "$(cat "$spark_state/binary.version")", "protocol": 42249,
  "forwardPort": $(cat "$spark_state/binary.port"), "scenarios": []}
 EOF
 else
   cat >"$cfg/scenario.json" <<EOF
-{"port": $port, "serverVersion": "3.5.0", "protocol": 42249,
+{"serverVersion": "3.5.0", "protocol": 42249,
  "scenarios": [{"pattern": "select id, name, price, day from demo",
    "columns": [{"name": "id", "type": "INT"}, {"name": "name", "type": "STRING"},
                {"name": "price", "type": "DOUBLE"}, {"name": "day", "type": "DATE"}],
@@ -78,14 +74,13 @@ else
             ["3", "北京", null, null]]}]}
 EOF
 fi
-./build/tests/ServiceTestServer/kelvo_service_test_server_program "$cfg/scenario.json" &
+./build/tests/ServiceTestServer/kelvo_service_test_server_program "$cfg/scenario.json" >"$cfg/server.out" &
 server_pid=$!
-for _ in $(seq 1 250); do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-    break
-  fi
-  kill -0 "$server_pid" 2>/dev/null || { echo "run: the service test server ended" >&2; exit 1; }
-  sleep 0.02
+port=
+while [ -z "$port" ]; do
+  port=$(sed -n 's/^listening \([0-9][0-9]*\)$/\1/p' "$cfg/server.out")
+  [ -n "$port" ] || kill -0 "$server_pid" 2>/dev/null || { echo "run: the service test server ended" >&2; exit 1; }
+  [ -n "$port" ] || sleep 0.02
 done
 
 # The driver and a data source for the server, with the driver's messages and its logs in

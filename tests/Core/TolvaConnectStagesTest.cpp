@@ -806,7 +806,8 @@ namespace
         }
 
         // Nobody listening: the failed request is logged and the connect goes on.
-        std::uint16_t closedPort = KelvoTest::ClosedLoopbackPort();
+        const KelvoTest::ClosedLoopbackPort closed;
+        const std::uint16_t closedPort = closed.Port();
         auto connection = core.MakeConnection();
         const std::string path = connection->GetConnectionLog()->GetLogFilePath();
         const std::string url = "https://127.0.0.1:" + std::to_string(closedPort) + "/x";

@@ -169,8 +169,8 @@ namespace
         EXPECT_TRUE(accepted.m_connection->GetSettings().m_isConnected);
         // Nothing listens: the timed attempt reports the transport's own failure.
         ServerConnectFixture closed;
-        EXPECT_EQ("TolvaConnFailedWithError",
-                  closed.Connect({{u"ConnectionTestTimeout", "30"}}, KelvoTest::ClosedLoopbackPort()));
+        const KelvoTest::ClosedLoopbackPort closedPort;
+        EXPECT_EQ("TolvaConnFailedWithError", closed.Connect({{u"ConnectionTestTimeout", "30"}}, closedPort.Port()));
         EXPECT_EQ(Kelvo::Support::DIAG_COMM_LINK_FAILURE, closed.m_lastError->GetDiagState());
     }
 

@@ -22,13 +22,6 @@
 
 namespace KelvoTest
 {
-    /// A loopback port nothing listens on (taken free, then released).
-    inline std::uint16_t ClosedLoopbackPort()
-    {
-        const LoopbackListener listener("closed port");
-        return listener.Port();
-    }
-
     /// The message key of a driver error as UTF-8.
     inline std::string CoreMessageKey(const Kelvo::Support::ErrorException& in_exception)
     {

@@ -5,11 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <optional>
 
 #include "DataEngine/DownloadTestSupport.h"
 #include "DataEngine/TolvaResultFileDownloadHandler.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
+#include "shared-thriftextension/LoopbackTestSupport.h"
 
 extern char** environ;
 
@@ -18,7 +19,7 @@ namespace
     using Kelvo::Tolva::TolvaResultFileDownloadHandler;
     using Kelvo::Tolva::TolvaResultLink;
 
-    /// Debian's HTTP/2 server serving a temporary folder over TLS on a free loopback port.
+    /// Debian's HTTP/2 server serving a temporary folder over TLS on a loopback port it chose.
     class PeersTestHttp2Server
     {
     public:
@@ -34,14 +35,8 @@ namespace
             {
                 std::ofstream(m_folder + "/" + name, std::ios::binary) << bytes;
             }
-            {
-                // A port that was free a moment ago; the server takes it at once.
-                KelvoTest::LoopbackListener probe("port probe");
-                m_port = probe.Port();
-            }
-            const std::string port = std::to_string(m_port);
             const std::string htdocs = "--htdocs=" + m_folder;
-            std::vector<std::string> arguments{"nghttpd", "--address=127.0.0.1", htdocs, port, in_certificate.m_keyFile,
+            std::vector<std::string> arguments{"nghttpd", "--address=127.0.0.1", htdocs, "0", in_certificate.m_keyFile,
                                                in_certificate.m_chainFile};
             std::vector<char*> argv;
             for (std::string& argument : arguments)
@@ -54,22 +49,19 @@ namespace
                 m_pid = -1;
                 return;
             }
-            // Ready once it accepts a connection (or gone when it ended).
-            while (IsRunning())
+            // It binds port 0 itself: ready once its listening socket is there (or gone when it ended).
+            const std::optional<std::uint16_t> port = KelvoTest::WaitForChildLoopbackPort(m_pid);
+            if (!port)
             {
-                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                sockaddr_in address{};
-                address.sin_family = AF_INET;
-                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                address.sin_port = htons(m_port);
-                const bool isUp = 0 == ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-                ::close(fd);
-                if (isUp)
+                if (IsRunning())
                 {
-                    break;
+                    ::kill(m_pid, SIGTERM);
+                    ::waitpid(m_pid, nullptr, 0);
                 }
-                std::this_thread::yield();
+                m_pid = -1;
+                return;
             }
+            m_port = *port;
         }
 
         ~PeersTestHttp2Server()

@@ -32,6 +32,7 @@
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
 #include "shared-thriftextension/Source/thrift/transport/TETSSLSocket.h"
 #include "shared-thriftextension/Source/thrift/transport/sasltransport/TETSaslClientTransport.h"
+#include "shared-thriftextension/LoopbackTestSupport.h"
 #include "shared-thriftextension/TlsTestSupport.h"
 
 using namespace KelvoTest;
@@ -436,12 +437,6 @@ namespace
         int& m_calls;
     };
 
-    std::uint16_t ClosedLoopbackPort()
-    {
-        ServiceTestServer server;
-        return server.Port();
-    }
-
     std::string DiscoveryErrorKey(TolvaHiveCxnFactory& io_factory, bool in_force, std::string& out_parameter)
     {
         try
@@ -504,7 +499,8 @@ TEST(TolvaHiveCxnFactory, DiscoveryModeChoosesDirectConnectionOrRefusal)
 TEST(TolvaHiveCxnFactory, DiscoveryTriesServersInTurnAndKeepsTheOneThatAccepts)
 {
     ServiceTestServer server;
-    const std::uint16_t closedPort = ClosedLoopbackPort();
+    const ClosedLoopbackPort closed;
+    const std::uint16_t closedPort = closed.Port();
     CxnFactorySettings settings(ServiceTransportKind::Tcp, 1);
     settings.m_settings.m_serviceDiscoveryMode = 2;
     TolvaHiveCxnFactory factory(settings.m_settings, nullptr, nullptr);
@@ -524,7 +520,8 @@ TEST(TolvaHiveCxnFactory, DiscoveryTriesServersInTurnAndKeepsTheOneThatAccepts)
 
 TEST(TolvaHiveCxnFactory, DiscoveryCollectsEveryFailureInOneError)
 {
-    const std::uint16_t closedPort = ClosedLoopbackPort();
+    const ClosedLoopbackPort closed;
+    const std::uint16_t closedPort = closed.Port();
     struct Case
     {
         std::vector<std::pair<std::string, std::uint16_t>> m_servers;
@@ -566,7 +563,8 @@ TEST(TolvaHiveCxnFactory, DiscoveryCollectsEveryFailureInOneError)
 TEST(TolvaHiveCxnFactory, DiscoveryAsksTheStatusEndpointsWhenNoOtherClientIsInstalled)
 {
     ServiceTestServer server;
-    const std::uint16_t closedPort = ClosedLoopbackPort();
+    const ClosedLoopbackPort closed;
+    const std::uint16_t closedPort = closed.Port();
     server.SetStatusServices({{"127.0.0.1", "127.0.0.1", closedPort, 1},
                               {"localhost", "127.0.0.1", server.Port(), 1},
                               {"busy", "127.0.0.1", server.Port(), 2}});

@@ -1,29 +1,27 @@
 #pragma once
 
 // Test support of the Kerberos tests: an MIT KDC for the realm TEST.LOCAL in a temporary
-// folder, on 127.0.0.1 (a free port, TCP too), with a user, the service principals
+// folder, on 127.0.0.1 (a TCP port it binds itself), with a user, the service principals
 // HTTP/localhost and hive/localhost in a key table, and the user's tickets in a FILE:
 // cache. The process's Kerberos environment (KRB5_CONFIG, KRB5_KDC_PROFILE, KRB5CCNAME,
 // KRB5_KTNAME) points at it. The KDC runs as a child that dies with the test program and is
-// stopped by its pid.
+// stopped by its pid; the clients' configuration names the port it took.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "shared-thriftextension/LoopbackTestSupport.h"
 
 namespace KelvoTest
 {
@@ -95,7 +93,6 @@ namespace KelvoTest
                 throw std::runtime_error("KDC fixture: no temporary folder");
             }
             m_folder = pattern;
-            m_port = FreePort();
             WriteConfiguration();
 
             ::setenv("KRB5_CONFIG", (m_folder + "/krb5.conf").c_str(), 1);
@@ -111,38 +108,29 @@ namespace KelvoTest
 
             m_kdcPid = Spawn({"/usr/sbin/krb5kdc", "-n", "-P", m_folder + "/kdc.pid"}, -1);
             WaitForKdc();
+            WriteConfiguration();
             Run({"/usr/bin/kinit", USER}, std::string(USER_PASSWORD) + "\n");
         }
 
-        static std::uint16_t FreePort()
-        {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t length = sizeof(address);
-            if ((fd < 0) || (0 != ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address))) ||
-                (0 != ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length)))
-            {
-                throw std::runtime_error("KDC fixture: no free port");
-            }
-            ::close(fd);
-            return ntohs(address.sin_port);
-        }
-
+        /// The KDC binds port 0, so it takes a port of its own for each of TCP and UDP. A realm
+        /// entry names one port for both transports: it names the TCP one, which the clients
+        /// try first, once the KDC runs (before that the realm has no KDC entry).
         void WriteConfiguration() const
         {
-            const std::string port = std::to_string(m_port);
-            std::ofstream(m_folder + "/krb5.conf")
-                << "[libdefaults]\n default_realm = TEST.LOCAL\n dns_lookup_kdc = false\n dns_lookup_realm = false\n"
-                   " rdns = false\n dns_canonicalize_hostname = false\n udp_preference_limit = 1\n"
-                   " forwardable = true\n"
-                   "[realms]\n TEST.LOCAL = {\n  kdc = 127.0.0.1:"
-                << port << "\n }\n";
+            std::ofstream configuration(m_folder + "/krb5.conf");
+            configuration << "[libdefaults]\n default_realm = TEST.LOCAL\n dns_lookup_kdc = false\n dns_lookup_realm = false\n"
+                             " rdns = false\n dns_canonicalize_hostname = false\n udp_preference_limit = 1\n"
+                             " forwardable = true\n"
+                             "[realms]\n TEST.LOCAL = {\n";
+            if (0 != m_tcpPort)
+            {
+                configuration << "  kdc = 127.0.0.1:" << m_tcpPort << "\n";
+            }
+            configuration << " }\n";
             std::ofstream(m_folder + "/kdc.conf")
-                << "[kdcdefaults]\n kdc_listen = 127.0.0.1:" << port << "\n kdc_tcp_listen = 127.0.0.1:" << port
-                << "\n[realms]\n TEST.LOCAL = {\n  database_name = " << m_folder << "/principal\n  key_stash_file = "
-                << m_folder << "/stash\n  acl_file = " << m_folder
+                << "[kdcdefaults]\n kdc_listen = 127.0.0.1:0\n kdc_tcp_listen = 127.0.0.1:0\n"
+                   "[realms]\n TEST.LOCAL = {\n  database_name = "
+                << m_folder << "/principal\n  key_stash_file = " << m_folder << "/stash\n  acl_file = " << m_folder
                 << "/kadm5.acl\n  supported_enctypes = aes256-cts-hmac-sha1-96:normal\n }\n[logging]\n kdc = FILE:"
                 << m_folder << "/kdc.log\n";
         }
@@ -201,34 +189,19 @@ namespace KelvoTest
             }
         }
 
-        /// Waits until the KDC accepts TCP connections (or has died).
-        void WaitForKdc() const
+        /// Waits until the KDC listens on its TCP port and notes it (or has died).
+        void WaitForKdc()
         {
-            for (int attempt = 0; attempt < 3000; ++attempt)
+            const std::optional<std::uint16_t> tcp = KelvoTest::WaitForChildLoopbackPort(m_kdcPid);
+            if (!tcp)
             {
-                int status = 0;
-                if (m_kdcPid == ::waitpid(m_kdcPid, &status, WNOHANG))
-                {
-                    throw std::runtime_error("KDC fixture: krb5kdc ended; see " + m_folder + "/kdc.log");
-                }
-                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                sockaddr_in address{};
-                address.sin_family = AF_INET;
-                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                address.sin_port = htons(m_port);
-                const bool connected = (0 == ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-                ::close(fd);
-                if (connected)
-                {
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                throw std::runtime_error("KDC fixture: krb5kdc did not start listening; see " + m_folder + "/kdc.log");
             }
-            throw std::runtime_error("KDC fixture: krb5kdc did not start listening");
+            m_tcpPort = *tcp;
         }
 
         std::string m_folder;
-        std::uint16_t m_port = 0;
+        std::uint16_t m_tcpPort = 0;
         pid_t m_kdcPid = -1;
     };
 }

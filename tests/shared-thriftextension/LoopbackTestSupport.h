@@ -1,18 +1,25 @@
 #pragma once
 
 // The listening side of the loopback test servers: a TCP listener on 127.0.0.1 (a free port)
-// and a stop pipe that ends every wait of the server's threads, and a server base that serves
-// each connection on its own thread.
+// and a stop pipe that ends every wait of the server's threads, a server base that serves
+// each connection on its own thread, and the port a child program started on port 0 bound.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -38,32 +45,46 @@ namespace KelvoTest
         return true;
     }
 
+    /// A TCP socket bound to 127.0.0.1:in_port (0: a free one), the port it got in out_port;
+    /// -1 when that failed.
+    inline int BindLoopbackSocket(std::uint16_t in_port, bool in_isAddressReused, std::uint16_t& out_port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if ((fd >= 0) && in_isAddressReused)
+        {
+            const int on = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(in_port);
+        socklen_t length = sizeof(address);
+        if ((fd < 0) || (0 != ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address))) ||
+            (0 != ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length)))
+        {
+            if (fd >= 0)
+            {
+                ::close(fd);
+            }
+            return -1;
+        }
+        out_port = ntohs(address.sin_port);
+        return fd;
+    }
+
     class LoopbackListener
     {
     public:
         /// in_what names the server in the error of a failed start; port 0 takes a free one.
         explicit LoopbackListener(const std::string& in_what, std::uint16_t in_port = 0)
         {
-            m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if ((m_listener >= 0) && (0 != in_port))
-            {
-                // A given port is taken again at once after the previous server on it stopped.
-                const int on = 1;
-                ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-            }
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(in_port);
-            socklen_t length = sizeof(address);
-            if ((m_listener < 0) || (0 != ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address))) ||
-                (0 != ::listen(m_listener, 32)) ||
-                (0 != ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length)) ||
-                (0 != ::pipe2(m_stopPipe, O_CLOEXEC)))
+            // A given port is taken again at once after the previous server on it stopped.
+            m_listener = BindLoopbackSocket(in_port, 0 != in_port, m_port);
+            if ((m_listener < 0) || (0 != ::listen(m_listener, 32)) || (0 != ::pipe2(m_stopPipe, O_CLOEXEC)))
             {
                 throw std::runtime_error(in_what + " could not start");
             }
-            m_port = ntohs(address.sin_port);
         }
 
         ~LoopbackListener()
@@ -133,6 +154,39 @@ namespace KelvoTest
     private:
         int m_listener = -1;
         int m_stopPipe[2] = {-1, -1};
+        std::uint16_t m_port = 0;
+    };
+
+    /// A 127.0.0.1 port nothing listens on, held for the object's life: its socket is bound
+    /// but never listens, so a connection to it is refused and no other program takes the
+    /// port meanwhile (as one could take a port found free and released).
+    class ClosedLoopbackPort
+    {
+    public:
+        ClosedLoopbackPort()
+        {
+            m_socket = BindLoopbackSocket(0, false, m_port);
+            if (m_socket < 0)
+            {
+                throw std::runtime_error("no closed loopback port");
+            }
+        }
+
+        ~ClosedLoopbackPort()
+        {
+            ::close(m_socket);
+        }
+
+        ClosedLoopbackPort(const ClosedLoopbackPort&) = delete;
+        ClosedLoopbackPort& operator=(const ClosedLoopbackPort&) = delete;
+
+        std::uint16_t Port() const
+        {
+            return m_port;
+        }
+
+    private:
+        int m_socket = -1;
         std::uint16_t m_port = 0;
     };
 
@@ -263,4 +317,63 @@ namespace KelvoTest
         std::vector<std::uint64_t> m_finished;
         std::uint64_t m_nextThreadId = 0;
     };
+
+    /// The 127.0.0.1 TCP ports a process listens on, read from the socket table of its own
+    /// network namespace and matched to its own descriptors: how a test learns which port a
+    /// program it started on port 0 took.
+    inline std::vector<std::uint16_t> ProcessLoopbackPorts(pid_t in_pid)
+    {
+        const std::string process = "/proc/" + std::to_string(in_pid);
+        std::set<std::string> sockets;
+        std::error_code error;
+        for (std::filesystem::directory_iterator fd(process + "/fd", error), end; !error && (fd != end);
+             fd.increment(error))
+        {
+            std::error_code linkError;
+            const std::string target = std::filesystem::read_symlink(fd->path(), linkError).string();
+            if (!linkError && (0 == target.rfind("socket:[", 0)) && (target.size() > 9))
+            {
+                sockets.insert(target.substr(8, target.size() - 9));
+            }
+        }
+        std::ifstream table(process + "/net/tcp");
+        std::vector<std::uint16_t> ports;
+        std::string line;
+        std::getline(table, line); // the heading
+        while (std::getline(table, line))
+        {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            // The local address is the IPv4 address in host order, then the port, both in hex;
+            // state 0A is LISTEN.
+            if ((0 == local.rfind("0100007F:", 0)) && ("0A" == state) && (sockets.count(inode) > 0))
+            {
+                ports.push_back(static_cast<std::uint16_t>(std::stoul(local.substr(9), nullptr, 16)));
+            }
+        }
+        return ports;
+    }
+
+    /// Waits until the child in_pid, started on port 0, listens on a 127.0.0.1 TCP port and
+    /// answers it; nothing when the child ended first (it is reaped then) or listened on
+    /// nothing within a minute.
+    inline std::optional<std::uint16_t> WaitForChildLoopbackPort(pid_t in_pid)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            const std::vector<std::uint16_t> ports = ProcessLoopbackPorts(in_pid);
+            if (!ports.empty())
+            {
+                return ports.front();
+            }
+            if (in_pid == ::waitpid(in_pid, nullptr, WNOHANG))
+            {
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
 }

@@ -26,7 +26,7 @@ namespace KelvoTest
     {
         std::string m_name;
         std::string m_type = "string";
-        std::string m_comment;
+        std::string m_comment{};
     };
 
     /// A cell as text; none is NULL (sent as "NULL").
@@ -110,7 +110,7 @@ namespace KelvoTest
         int m_callNumber = 1;
         HS1FaultKind m_kind = HS1FaultKind::CloseAfterReading;
         std::string m_text = "scripted failure";
-        HS1RawReply m_rawReply;
+        HS1RawReply m_rawReply{};
     };
 
     /// One call the server read, in order.

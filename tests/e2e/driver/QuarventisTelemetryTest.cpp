@@ -17,6 +17,8 @@
 #include "QuarventisServiceTest.h"
 #include "shared-driversupport/ProductFileTestSupport.h"
 
+// isql is not built with the sanitizers: it runs against the normal build only.
+#ifdef KELVO_E2E_RUN_CLIENTS
 namespace
 {
     using namespace KelvoE2ETest;
@@ -173,3 +175,4 @@ namespace
         EXPECT_NE(std::string::npos, AllLogs().find("FeatureFlagsEndpoint " + elsewhere + " is not an https URL on the host"));
     }
 }
+#endif

@@ -1155,6 +1155,15 @@ void TDWExactNumericType::Set(
     m_isInvalid = false;
 }
 
+void TDWExactNumericType::SetFromDecimal128(const void* in_bytes, std::int16_t in_scale)
+{
+    bool isNegative = false;
+    const unsigned __int128 magnitude = Decimal128Magnitude(in_bytes, isNegative);
+    std::uint8_t bytes[16];
+    std::memcpy(bytes, &magnitude, sizeof(bytes));
+    Set(bytes, 16, !isNegative, in_scale, true);
+}
+
 template <typename T>
 T TDWExactNumericType::GetInteger(bool& out_overflow) const
 {

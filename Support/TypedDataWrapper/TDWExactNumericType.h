@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Support/TypedDataWrapper/LargeInteger.h"
@@ -258,6 +259,19 @@ namespace Kelvo::Support
         TDWExactNumericType& operator*=(std::int32_t in_other);
 
         // Conversions -----------------------------------------------------------------------
+
+        /// A decimal128 of in_scale: 16 bytes, little-endian two's complement.
+        void SetFromDecimal128(const void* in_bytes, std::int16_t in_scale);
+
+        /// A decimal128's 16 bytes as magnitude and sign. The magnitude is negated as an
+        /// unsigned number, so the smallest value, -2^127, keeps its magnitude 2^127.
+        static unsigned __int128 Decimal128Magnitude(const void* in_bytes, bool& out_isNegative) noexcept
+        {
+            unsigned __int128 magnitude = 0;
+            std::memcpy(&magnitude, in_bytes, sizeof(magnitude));
+            out_isNegative = 0 != (magnitude >> 127);
+            return out_isNegative ? ~magnitude + 1 : magnitude;
+        }
 
         /// Sets magnitude (little-endian bytes), exponent -in_scale and sign. A negative
         /// length or one above MAX_MAGNITUDE_BYTES raises the range error, or with

@@ -457,14 +457,8 @@ namespace Kelvo::Support
         std::int16_t in_scale,
         IConversionListener& in_listener)
     {
-        // Negated as an unsigned number, so the smallest value, -2^127, keeps its magnitude.
-        unsigned __int128 magnitude = 0;
-        std::memcpy(&magnitude, in_bytes, sizeof(magnitude));
-        const bool isNegative = 0 != (magnitude >> 127);
-        if (isNegative)
-        {
-            magnitude = ~magnitude + 1;
-        }
+        bool isNegative = false;
+        const unsigned __int128 magnitude = TDWExactNumericType::Decimal128Magnitude(in_bytes, isNegative);
         SQL_NUMERIC_STRUCT numeric;
         std::memset(&numeric, 0, sizeof(numeric));
         bool overflow = false;
@@ -472,10 +466,8 @@ namespace Kelvo::Support
         if (!TDWExactNumericType::ToSqlNumericStructFrom128(
                 magnitude, !isNegative, -static_cast<std::int32_t>(in_sourceScale), numeric, in_precision, in_scale, overflow, truncated))
         {
-            std::uint8_t bytes[16];
-            std::memcpy(bytes, &magnitude, sizeof(bytes));
             TDWExactNumericType value;
-            value.Set(bytes, 16, !isNegative, in_sourceScale, true);
+            value.SetFromDecimal128(in_bytes, in_sourceScale);
             ConvertExactNumericToSqlNumeric(value, in_target, in_precision, in_scale, in_listener);
             return;
         }

@@ -27,6 +27,13 @@ namespace Kelvo::DSI
         /// before in the same rowset; the rows written. Conversion outcomes of single rows
         /// are recorded by the column, not thrown; what throws ends the fetch.
         virtual std::uint32_t Convert(const Support::BulkSourceBlock& in_block) = 0;
+
+        /// Whether Convert reads blocks of the custom layout in_layout (for instance
+        /// BULK_LAYOUT_DECIMAL128), so the result may hand them over as they lie.
+        virtual bool ReadsLayout(std::uint32_t) const
+        {
+            return false;
+        }
     };
 
     /// What the ODBC layer asks of a result that can deliver its rows column by column.

@@ -249,22 +249,6 @@ namespace Kelvo::Tolva::ArrowRetrieval
         }
     };
 
-    /// A decimal128 as magnitude and sign. The magnitude is negated as an unsigned number,
-    /// so the smallest value, -2^127, keeps its magnitude 2^127.
-    inline void SetDecimalFromDecimal128(const std::uint8_t* in_bytes, std::int16_t in_scale, Support::TDWExactNumericType& io_value)
-    {
-        unsigned __int128 magnitude = 0;
-        std::memcpy(&magnitude, in_bytes, 16);
-        const bool isNegative = 0 != (magnitude >> 127);
-        if (isNegative)
-        {
-            magnitude = ~magnitude + 1;
-        }
-        std::uint8_t bytes[16];
-        std::memcpy(bytes, &magnitude, 16);
-        io_value.Set(bytes, 16, !isNegative, in_scale, true);
-    }
-
     template <std::int16_t S>
     struct TolvaArrowDecimalDataRetriever
     {
@@ -296,7 +280,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
             if constexpr (NATIVE_DECIMAL128 == S)
             {
                 // From the integer form: no text is made and parsed.
-                SetDecimalFromDecimal128(in_view.Get(in_row), in_view.m_scale, *value);
+                value->SetFromDecimal128(in_view.Get(in_row), in_view.m_scale);
                 FitDecimalToScale(*value, in_row, in_context.m_column, in_context.m_metadata, in_context.m_listener);
             }
             else
@@ -461,6 +445,18 @@ namespace Kelvo::Tolva::ArrowRetrieval
                     const Block block = OpenBlock(in_rowCount);
                     io_buffer->ReferRows(reinterpret_cast<const unsigned char*>(block.m_view.m_values + block.m_start), in_rowCount,
                                          [&](std::uint32_t in_index) { return block.IsNull(block.m_start + in_index); });
+                    return;
+                }
+            }
+            if constexpr ((NATIVE_DECIMAL128 == S) && std::is_same_v<ValueTemplate, TolvaArrowDecimalDataRetriever<S>>)
+            {
+                // Decimals the column's scale does not cut are read by the converters where
+                // they lie, by sign and magnitude.
+                const Block block = OpenBlock(in_rowCount);
+                if ((block.m_view.m_scale <= m_metadata->GetScale()) &&
+                    io_buffer->ReferDecimal128Rows(block.m_view.Get(block.m_start), block.m_view.m_scale, in_rowCount,
+                                                   [&](std::uint32_t in_index) { return block.IsNull(block.m_start + in_index); }))
+                {
                     return;
                 }
             }

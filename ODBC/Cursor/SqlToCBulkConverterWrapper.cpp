@@ -93,6 +93,11 @@ namespace Kelvo::ODBC
         return const_cast<SQLLEN*>(BulkLengthAt(in_base, m_buffers.m_lengthStride, in_row));
     }
 
+    bool SqlToCBulkConverterWrapper::ReadsLayout(std::uint32_t in_layout) const
+    {
+        return m_converter->ReadsLayout(in_layout);
+    }
+
     std::uint32_t SqlToCBulkConverterWrapper::Convert(const Support::BulkSourceBlock& in_block)
     {
         const std::uint32_t rowCount = in_block.m_rowCount;

@@ -80,6 +80,8 @@ namespace Kelvo::ODBC
 
         std::uint32_t Convert(const Support::BulkSourceBlock& in_block) override;
 
+        bool ReadsLayout(std::uint32_t in_layout) const override;
+
         /// The rows of this rowset with warnings, errors and truncations.
         const RowRecordingWarningListener& GetListener() const
         {

@@ -10,6 +10,11 @@ namespace Kelvo::Support
     inline constexpr std::uint32_t BULK_LAYOUT_STRIDED = 1;
     inline constexpr std::uint32_t BULK_LAYOUT_CELLS = 2;
     inline constexpr std::uint32_t BULK_LAYOUT_CUSTOM_MIN = 0x8000;
+    /// Exact numeric columns read where the Arrow batch holds them: the strided fields
+    /// describe 16-byte decimal128 values (little-endian two's complement) of scale
+    /// m_decimalScale instead of the driver's exact numeric values. The converters of exact
+    /// numeric sources read it.
+    inline constexpr std::uint32_t BULK_LAYOUT_DECIMAL128 = BULK_LAYOUT_CUSTOM_MIN + 0x128;
 
     /// The source length of a NULL row; its value address is never read.
     inline constexpr std::int32_t BULK_NULL_LENGTH = -2147483647 - 1;
@@ -43,5 +48,8 @@ namespace Kelvo::Support
 
         // BULK_LAYOUT_CELLS
         const BulkSourceCell* m_cells = nullptr;
+
+        // BULK_LAYOUT_DECIMAL128 (with the strided fields)
+        std::int16_t m_decimalScale = 0;
     };
 }

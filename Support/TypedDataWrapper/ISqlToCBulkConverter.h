@@ -40,6 +40,12 @@ namespace Kelvo::Support
             return false;
         }
 
+        /// Whether ConvertCustom reads the custom layout in_layout.
+        virtual bool ReadsLayout(std::uint32_t) const
+        {
+            return false;
+        }
+
         /// The conversion of a custom layout (BULK_LAYOUT_CUSTOM_MIN and above), with the
         /// arguments of Convert; Convert calls it and brings the lengths it leaves into
         /// their final form.

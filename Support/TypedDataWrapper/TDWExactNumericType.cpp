@@ -1155,6 +1155,15 @@ void TDWExactNumericType::Set(
     m_isInvalid = false;
 }
 
+void TDWExactNumericType::SetFromDecimal128(const void* in_bytes, std::int16_t in_scale)
+{
+    bool isNegative = false;
+    const unsigned __int128 magnitude = Decimal128Magnitude(in_bytes, isNegative);
+    std::uint8_t bytes[16];
+    std::memcpy(bytes, &magnitude, sizeof(bytes));
+    Set(bytes, 16, !isNegative, in_scale, true);
+}
+
 template <typename T>
 T TDWExactNumericType::GetInteger(bool& out_overflow) const
 {
@@ -1393,15 +1402,25 @@ bool TDWExactNumericType::HasFractionalPart() const
     return !fraction.IsZero();
 }
 
-bool TDWExactNumericType::ToSqlNumericStruct128(
+bool TDWExactNumericType::ToSqlNumericStructFrom128(
+    unsigned __int128 in_magnitude,
+    bool in_isPositive,
+    std::int32_t in_exponent,
     tagSQL_NUMERIC_STRUCT& out_numericStruct,
     std::int16_t in_precision,
     std::int16_t in_scale,
     bool& out_overflow,
-    bool& out_truncated) const
+    bool& out_truncated)
 {
+    // The clamps of ToSqlNumericStruct; a negative scale takes the general arithmetic there.
+    const std::int16_t precision = std::clamp<std::int16_t>(in_precision, 0, 127);
+    const std::int16_t scale = std::clamp<std::int16_t>(in_scale, -128, 127);
+    if (scale < 0)
+    {
+        return false;
+    }
     // The values of a structure fit 128 bits: such a magnitude is rescaled with 128-bit
-    // arithmetic, giving what SetScale, GetPrecision and ToNumericBytes give on the copy.
+    // arithmetic, giving what SetScale, GetPrecision and ToNumericBytes give on a copy.
     using UInt128 = unsigned __int128;
     static constexpr int MAX_POWER = 38;
     static const auto s_powers = [] {
@@ -1413,18 +1432,8 @@ bool TDWExactNumericType::ToSqlNumericStruct128(
         }
         return powers;
     }();
-    const std::uint16_t wordCount = m_magnitude.GetWordCount();
-    if (4 < wordCount)
-    {
-        return false;
-    }
-    const std::uint32_t* const words = m_magnitude.GetWords();
-    UInt128 magnitude = 0;
-    for (std::uint16_t i = wordCount; i > 0; --i)
-    {
-        magnitude = (magnitude << 32) | words[i - 1];
-    }
-    const std::int64_t power = static_cast<std::int64_t>(in_scale) + m_exponent;
+    UInt128 magnitude = in_magnitude;
+    const std::int64_t power = static_cast<std::int64_t>(scale) + in_exponent;
     bool truncated = false;
     if (0 < power)
     {
@@ -1456,7 +1465,7 @@ bool TDWExactNumericType::ToSqlNumericStruct128(
     }
     out_truncated = truncated;
     out_overflow = false;
-    if ((in_precision < std::max<int>(digits, in_scale)) || (MAX_POWER < digits))
+    if ((precision < std::max<int>(digits, scale)) || (MAX_POWER < digits))
     {
         out_overflow = true;
         return true;
@@ -1465,9 +1474,9 @@ bool TDWExactNumericType::ToSqlNumericStruct128(
     {
         out_numericStruct.val[i] = static_cast<SQLCHAR>(magnitude >> (8 * i));
     }
-    out_numericStruct.sign = (0 < m_sign) ? 1 : 0;
-    out_numericStruct.scale = static_cast<SQLSCHAR>(in_scale);
-    out_numericStruct.precision = static_cast<SQLCHAR>(in_precision);
+    out_numericStruct.sign = in_isPositive ? 1 : 0;
+    out_numericStruct.scale = static_cast<SQLSCHAR>(scale);
+    out_numericStruct.precision = static_cast<SQLCHAR>(precision);
     return true;
 }
 
@@ -1483,9 +1492,19 @@ void TDWExactNumericType::ToSqlNumericStruct(
     const std::int16_t precision = std::clamp<std::int16_t>(in_precision, 0, 127);
     const std::int16_t scale = std::clamp<std::int16_t>(in_scale, -128, 127);
 
-    if ((0 <= scale) && ToSqlNumericStruct128(out_numericStruct, precision, scale, out_overflow, out_truncated))
+    const std::uint16_t wordCount = m_magnitude.GetWordCount();
+    if (4 >= wordCount)
     {
-        return;
+        const std::uint32_t* const words = m_magnitude.GetWords();
+        unsigned __int128 magnitude = 0;
+        for (std::uint16_t i = wordCount; i > 0; --i)
+        {
+            magnitude = (magnitude << 32) | words[i - 1];
+        }
+        if (ToSqlNumericStructFrom128(magnitude, 0 < m_sign, m_exponent, out_numericStruct, precision, scale, out_overflow, out_truncated))
+        {
+            return;
+        }
     }
 
     TDWExactNumericType tempSource(*this);

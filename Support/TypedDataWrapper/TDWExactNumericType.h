@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Support/TypedDataWrapper/LargeInteger.h"
@@ -259,6 +260,19 @@ namespace Kelvo::Support
 
         // Conversions -----------------------------------------------------------------------
 
+        /// A decimal128 of in_scale: 16 bytes, little-endian two's complement.
+        void SetFromDecimal128(const void* in_bytes, std::int16_t in_scale);
+
+        /// A decimal128's 16 bytes as magnitude and sign. The magnitude is negated as an
+        /// unsigned number, so the smallest value, -2^127, keeps its magnitude 2^127.
+        static unsigned __int128 Decimal128Magnitude(const void* in_bytes, bool& out_isNegative) noexcept
+        {
+            unsigned __int128 magnitude = 0;
+            std::memcpy(&magnitude, in_bytes, sizeof(magnitude));
+            out_isNegative = 0 != (magnitude >> 127);
+            return out_isNegative ? ~magnitude + 1 : magnitude;
+        }
+
         /// Sets magnitude (little-endian bytes), exponent -in_scale and sign. A negative
         /// length or one above MAX_MAGNITUDE_BYTES raises the range error, or with
         /// in_throwOnError clear sets the invalid flag and changes nothing else. A success
@@ -300,18 +314,21 @@ namespace Kelvo::Support
         void ToSqlNumericStruct(tagSQL_NUMERIC_STRUCT& out_numericStruct, std::int16_t in_precision,
                                 std::int16_t in_scale, bool& out_overflow, bool& out_truncated) const;
 
+        /// ToSqlNumericStruct of the value in_magnitude × 10^in_exponent (sign +1 when
+        /// in_isPositive) without a value object, for a magnitude held in 128 bits (a
+        /// decimal128 read where it lies): the same struct, overflow and truncation. False
+        /// (nothing written) when the value needs the general arithmetic; the caller then
+        /// takes ToSqlNumericStruct on the value.
+        static bool ToSqlNumericStructFrom128(unsigned __int128 in_magnitude, bool in_isPositive, std::int32_t in_exponent,
+                                              tagSQL_NUMERIC_STRUCT& out_numericStruct, std::int16_t in_precision,
+                                              std::int16_t in_scale, bool& out_overflow, bool& out_truncated);
+
         /// The shortest decimal of 17 (double) or 9 (float) significant digits, rounded half
         /// up; NaN and infinities raise the range error.
         void FromDouble(double in_value);
         void FromFloat(float in_value);
 
     private:
-        /// ToSqlNumericStruct for a magnitude of 128 bits at most and a scale of 0 or more,
-        /// after the precision and scale are clamped; false (nothing written) when the value
-        /// needs the general arithmetic.
-        bool ToSqlNumericStruct128(tagSQL_NUMERIC_STRUCT& out_numericStruct, std::int16_t in_precision, std::int16_t in_scale,
-                                   bool& out_overflow, bool& out_truncated) const;
-
         /// Takes a magnitude, exponent and sign as they are.
         TDWExactNumericType(const LargeInteger& in_magnitude, std::int32_t in_exponent, std::int8_t in_sign) noexcept;
 

@@ -299,9 +299,13 @@ namespace
             {"utf8 to date", texts, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_TYPE_DATE, true},
             {"binary as binary (cut)", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_BINARY, true},
             {"binary to char (hex, cut)", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_CHAR, true},
-            {"decimal128 to numeric (scale 0: fractions cut)", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_NUMERIC, false, 4},
-            {"decimal128 to char (extremes cut)", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_CHAR, false, 4},
-            {"decimal128 to bigint (overflow)", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_SBIGINT, false, 4},
+            {"decimal128 to numeric (scale 0: fractions cut)", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_NUMERIC, true, 4},
+            {"decimal128 to char (extremes cut)", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_CHAR, true, 4},
+            {"decimal128 to wchar", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_WCHAR, true, 4},
+            {"decimal128 to bigint (overflow)", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_SBIGINT, true, 4},
+            {"decimal128 to double", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_DOUBLE, true, 4},
+            {"decimal128 under a wider column scale", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_NUMERIC, true, 6},
+            {"decimal128 cut to a narrower column scale (staged)", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_NUMERIC, false, 2},
             {"int32 as a text column (converted, copied)", ints, SQL_VARCHAR, NATIVE_INT32, tdw::TDW_C_CHAR, false},
         };
         for (const InPlaceCase& c : cases)

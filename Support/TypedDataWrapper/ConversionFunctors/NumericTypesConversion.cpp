@@ -410,6 +410,29 @@ namespace Kelvo::Support
         }
     }
 
+    namespace
+    {
+        /// The outcome of a SQL_NUMERIC_STRUCT conversion: out of range, or the struct
+        /// stored (when there is a target) and a cut fraction warned about.
+        void StoreSqlNumeric(const SQL_NUMERIC_STRUCT& in_numeric, bool in_overflow, bool in_truncated, bool in_isNegative,
+                             void* in_target, IConversionListener& in_listener)
+        {
+            if (in_overflow)
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(RangeKind(in_isNegative)));
+                return;
+            }
+            if (nullptr != in_target)
+            {
+                std::memcpy(in_target, &in_numeric, sizeof(in_numeric));
+            }
+            if (in_truncated)
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(TruncationKind(in_isNegative)));
+            }
+        }
+    }
+
     void NumericTypesConversion::ConvertExactNumericToSqlNumeric(
         const TDWExactNumericType& in_value,
         void* in_target,
@@ -423,19 +446,32 @@ namespace Kelvo::Support
         bool truncated = false;
         in_value.ToSqlNumericStruct(numeric, in_precision, in_scale, overflow, truncated);
         const bool isNegative = !in_value.IsPositive();
-        if (overflow)
+        StoreSqlNumeric(numeric, overflow, truncated, isNegative, in_target, in_listener);
+    }
+
+    void NumericTypesConversion::ConvertDecimal128ToSqlNumeric(
+        const void* in_bytes,
+        std::int16_t in_sourceScale,
+        void* in_target,
+        std::int16_t in_precision,
+        std::int16_t in_scale,
+        IConversionListener& in_listener)
+    {
+        bool isNegative = false;
+        const unsigned __int128 magnitude = TDWExactNumericType::Decimal128Magnitude(in_bytes, isNegative);
+        SQL_NUMERIC_STRUCT numeric;
+        std::memset(&numeric, 0, sizeof(numeric));
+        bool overflow = false;
+        bool truncated = false;
+        if (!TDWExactNumericType::ToSqlNumericStructFrom128(
+                magnitude, !isNegative, -static_cast<std::int32_t>(in_sourceScale), numeric, in_precision, in_scale, overflow, truncated))
         {
-            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(RangeKind(isNegative)));
+            TDWExactNumericType value;
+            value.SetFromDecimal128(in_bytes, in_sourceScale);
+            ConvertExactNumericToSqlNumeric(value, in_target, in_precision, in_scale, in_listener);
             return;
         }
-        if (nullptr != in_target)
-        {
-            std::memcpy(in_target, &numeric, sizeof(numeric));
-        }
-        if (truncated)
-        {
-            in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(TruncationKind(isNegative)));
-        }
+        StoreSqlNumeric(numeric, overflow, truncated, isNegative, in_target, in_listener);
     }
 
     bool NumericTypesConversion::ConvertExactNumericToInt8(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::int8_t& out_value)

@@ -63,6 +63,18 @@ namespace Kelvo::Support
             std::int16_t in_scale,
             IConversionListener& in_listener);
 
+        /// ConvertExactNumericToSqlNumeric of a decimal128 of in_sourceScale (16 bytes,
+        /// little-endian two's complement) read where it lies: by sign and magnitude with
+        /// 128-bit rescaling, no value object unless the target's scale needs the general
+        /// arithmetic. The same struct and the same warnings.
+        static void ConvertDecimal128ToSqlNumeric(
+            const void* in_bytes,
+            std::int16_t in_sourceScale,
+            void* in_target,
+            std::int16_t in_precision,
+            std::int16_t in_scale,
+            IConversionListener& in_listener);
+
         /// The integer part in the width; false after posting numeric value out of range.
         static bool ConvertExactNumericToInt8(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::int8_t& out_value);
         static bool ConvertExactNumericToUInt8(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::uint8_t& out_value);

@@ -11,10 +11,12 @@
 
 #include "Support/TypedDataWrapper/BulkSourceBlock.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCells.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
 #include "Support/TypedDataWrapper/IBulkWarningListener.h"
 #include "Support/TypedDataWrapper/ISqlToCBulkConverter.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 
 namespace Kelvo::Support
 {
@@ -67,6 +69,23 @@ namespace Kelvo::Support
 
         template <TDWType S, TDWType C>
         inline constexpr std::uint32_t SOURCE_VALUE_SIZE<SqlToCFunctor<S, C>> = CToSqlCells::FixedTargetSize(S);
+
+        /// Whether a functor converts an exact numeric source (it also reads the decimal128
+        /// layout), and whether its target is SQL_C_NUMERIC.
+        template <typename F>
+        inline constexpr bool IS_EXACT_SOURCE = false;
+
+        template <TDWType S, TDWType C>
+        inline constexpr bool IS_EXACT_SOURCE<SqlToCFunctor<S, C>> = SqlToCCells::IsExactSql(S);
+
+        template <typename F>
+        inline constexpr bool IS_NUMERIC_TARGET = false;
+
+        template <TDWType S, TDWType C>
+        inline constexpr bool IS_NUMERIC_TARGET<SqlToCFunctor<S, C>> = (TDW_C_NUMERIC == C);
+
+        /// The bytes of a decimal128 value.
+        inline constexpr std::uint32_t DECIMAL128_SIZE = 16;
 
         /// A length or indicator slot of the application (an SQLLEN at any address).
         inline void StoreLength(unsigned char* in_slot, SQLLEN in_value) noexcept
@@ -133,16 +152,29 @@ namespace Kelvo::Support
             return true;
         }
 
-        /// This template knows no custom layout; a derived converter that does overrides it.
-        std::uint32_t ConvertCustom(
-            const BulkSourceBlock&,
-            void*,
-            std::int32_t,
-            std::int32_t,
-            SQLLEN*,
-            std::int32_t,
-            IBulkWarningListener&) override
+        bool ReadsLayout(std::uint32_t in_layout) const override
         {
+            return SqlToCBulk::IS_EXACT_SOURCE<F> && (BULK_LAYOUT_DECIMAL128 == in_layout);
+        }
+
+        /// The decimal128 layout for exact numeric sources; this template knows no other
+        /// custom layout (a derived converter that does overrides it).
+        std::uint32_t ConvertCustom(
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener) override
+        {
+            if constexpr (SqlToCBulk::IS_EXACT_SOURCE<F>)
+            {
+                if (BULK_LAYOUT_DECIMAL128 == in_source.m_layout)
+                {
+                    return ConvertStrided<true>(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                }
+            }
             SqlToCBulk::ThrowConvertCustom(&AppendFunctorName);
         }
 
@@ -157,6 +189,8 @@ namespace Kelvo::Support
             AppendSqlToCFunctorName<F>(io_name);
         }
 
+        /// The strided layout, or with DECIMAL128 the decimal128 layout (16-byte values).
+        template <bool DECIMAL128 = false>
         std::uint32_t ConvertStrided(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -167,18 +201,19 @@ namespace Kelvo::Support
             IBulkWarningListener& in_listener)
         {
             const std::int32_t dataStride = in_source.m_dataStride;
-            if constexpr (SqlToCBulk::SOURCE_VALUE_SIZE<F> > 0)
+            constexpr std::uint32_t valueSize = DECIMAL128 ? SqlToCBulk::DECIMAL128_SIZE : SqlToCBulk::SOURCE_VALUE_SIZE<F>;
+            if constexpr (valueSize > 0)
             {
                 const std::int64_t distance = (dataStride < 0) ? -static_cast<std::int64_t>(dataStride) : dataStride;
-                if ((0 != in_source.m_rowCount) && (distance < SqlToCBulk::SOURCE_VALUE_SIZE<F>))
+                if ((0 != in_source.m_rowCount) && (distance < valueSize))
                 {
-                    SqlToCBulk::ThrowStrideBelowValueSize(&AppendFunctorName, dataStride, SqlToCBulk::SOURCE_VALUE_SIZE<F>);
+                    SqlToCBulk::ThrowStrideBelowValueSize(&AppendFunctorName, dataStride, valueSize);
                 }
             }
             const auto* data = static_cast<const unsigned char*>(in_source.m_data);
             const auto* lengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
             const std::int32_t lengthStride = in_source.m_lengthStride;
-            return ConvertRows(
+            return ConvertRows<DECIMAL128>(
                 in_source.m_rowCount,
                 [data, lengths, dataStride, lengthStride](std::ptrdiff_t in_index)
                 {
@@ -186,7 +221,7 @@ namespace Kelvo::Support
                     std::memcpy(&length, lengths + in_index * lengthStride, sizeof(length));
                     return BulkSourceCell{data + in_index * dataStride, length};
                 },
-                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source.m_decimalScale);
         }
 
         std::uint32_t ConvertCells(
@@ -205,8 +240,8 @@ namespace Kelvo::Support
                 in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
         }
 
-        /// The loop of both layouts: by count, the row number advancing alongside.
-        template <typename TRowOf>
+        /// The loop of every layout: by count, the row number advancing alongside.
+        template <bool DECIMAL128 = false, typename TRowOf>
         std::uint32_t ConvertRows(
             std::uint32_t in_rowCount,
             TRowOf in_rowOf,
@@ -215,7 +250,8 @@ namespace Kelvo::Support
             std::int32_t in_targetStride,
             SQLLEN* in_lengths,
             std::int32_t in_lengthStride,
-            IBulkWarningListener& in_listener)
+            IBulkWarningListener& in_listener,
+            std::int16_t in_decimalScale = 0)
         {
             std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
             // Kept in a register and stored after each row (what a row posts reads the stored
@@ -228,25 +264,28 @@ namespace Kelvo::Support
             {
                 const std::ptrdiff_t index = row;
                 const BulkSourceCell cell = in_rowOf(index);
-                ConvertRow(
+                ConvertRow<DECIMAL128>(
                     cell.m_data,
                     cell.m_length,
                     (nullptr == target) ? nullptr : target + index * in_targetStride,
                     in_elementLength,
                     slots + index * in_lengthStride,
-                    in_listener);
+                    in_listener,
+                    in_decimalScale);
                 *rowNumber = ++current;
             }
             return in_rowCount;
         }
 
+        template <bool DECIMAL128>
         void ConvertRow(
             const void* in_value,
             std::int32_t in_length,
             unsigned char* in_target,
             std::int32_t in_elementLength,
             unsigned char* in_slot,
-            IBulkWarningListener& in_listener)
+            IBulkWarningListener& in_listener,
+            std::int16_t in_decimalScale)
         {
             if (BULK_NULL_LENGTH == in_length)
             {
@@ -258,7 +297,14 @@ namespace Kelvo::Support
             std::int32_t length = in_elementLength;
             try
             {
-                SqlToCSupport::CallFunctor(m_functor, in_value, in_length, in_target, length, in_listener);
+                if constexpr (DECIMAL128)
+                {
+                    ConvertDecimal128(in_value, in_decimalScale, in_target, length, in_listener);
+                }
+                else
+                {
+                    SqlToCSupport::CallFunctor(m_functor, in_value, in_length, in_target, length, in_listener);
+                }
             }
             catch (...)
             {
@@ -266,6 +312,26 @@ namespace Kelvo::Support
                 throw;
             }
             SqlToCBulk::StoreLength(in_slot, (length < 0) ? SQLLEN{SQL_NO_TOTAL} : SQLLEN{length});
+        }
+
+        /// One decimal128 value: into SQL_C_NUMERIC by sign and magnitude, into any other
+        /// C type through the exact numeric value the staged road would have held.
+        void ConvertDecimal128(
+            const void* in_value, std::int16_t in_scale, unsigned char* in_target, std::int32_t& io_length, IBulkWarningListener& in_listener)
+        {
+            if constexpr (SqlToCBulk::IS_NUMERIC_TARGET<F>)
+            {
+                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                io_length = NumericTypesConversion::SQL_NUMERIC_STRUCT_SIZE;
+                NumericTypesConversion::ConvertDecimal128ToSqlNumeric(
+                    in_value, in_scale, in_target, settings.m_targetPrecision, settings.m_targetScale, in_listener);
+            }
+            else
+            {
+                TDWExactNumericType value;
+                value.SetFromDecimal128(in_value, in_scale);
+                SqlToCSupport::CallFunctor(m_functor, &value, static_cast<std::int32_t>(sizeof(value)), in_target, io_length, in_listener);
+            }
         }
 
         F m_functor;

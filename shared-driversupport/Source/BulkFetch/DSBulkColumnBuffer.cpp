@@ -1,5 +1,7 @@
 #include "shared-driversupport/Source/BulkFetch/DSBulkColumnBuffer.h"
 
+#include <new>
+
 #include "Support/ErrorException.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWType.h"
@@ -10,6 +12,7 @@ namespace Kelvo::DriverSupport
     namespace
     {
         constexpr std::size_t BULK_SLOT_ALIGNMENT = 16;
+        constexpr std::size_t DECIMAL128_SIZE = 16;
 
         std::size_t RoundUpToSlot(std::size_t in_size)
         {
@@ -90,6 +93,7 @@ namespace Kelvo::DriverSupport
         m_data.resize(RoundUpToSlot(static_cast<std::size_t>(in_rowCount) * m_elementSize));
         m_currentOffset = 0;
         m_external = nullptr;
+        m_isDecimal128 = false;
     }
 
     void DSFixedLengthBulkColumnBuffer::Detach()
@@ -103,7 +107,20 @@ namespace Kelvo::DriverSupport
         {
             ThrowInvalidBufferOffset();
         }
-        if (0 != bytes)
+        if (m_isDecimal128)
+        {
+            // Each row becomes the exact numeric value a written row holds.
+            for (std::uint32_t i = 0; i < m_rowsFilled; ++i)
+            {
+                if (Support::BULK_NULL_LENGTH != m_lengths[i])
+                {
+                    auto* value = new (m_data.data() + static_cast<std::size_t>(i) * m_elementSize) Support::TDWExactNumericType();
+                    value->SetFromDecimal128(m_external + static_cast<std::size_t>(i) * DECIMAL128_SIZE, m_decimal128Scale);
+                }
+            }
+            m_isDecimal128 = false;
+        }
+        else if (0 != bytes)
         {
             std::memcpy(m_data.data(), m_external, bytes);
         }
@@ -115,10 +132,11 @@ namespace Kelvo::DriverSupport
     const DSBulkColumnView& DSFixedLengthBulkColumnBuffer::GetBulkData()
     {
         m_view = DSBulkColumnView();
-        m_view.m_layout = Support::BULK_LAYOUT_STRIDED;
+        m_view.m_layout = m_isDecimal128 ? Support::BULK_LAYOUT_DECIMAL128 : Support::BULK_LAYOUT_STRIDED;
         m_view.m_rowCount = m_rowsFilled;
         m_view.m_data = (nullptr != m_external) ? m_external : m_data.data();
-        m_view.m_dataStride = static_cast<std::int32_t>(m_elementSize);
+        m_view.m_dataStride = static_cast<std::int32_t>(m_isDecimal128 ? DECIMAL128_SIZE : m_elementSize);
+        m_view.m_decimalScale = m_decimal128Scale;
         m_view.m_lengths = m_lengths.data();
         m_view.m_lengthStride = static_cast<std::int32_t>(sizeof(std::int32_t));
         return m_view;

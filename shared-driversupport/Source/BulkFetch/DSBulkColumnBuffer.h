@@ -10,6 +10,7 @@
 
 #include "Support/TypedDataWrapper/BulkSourceBlock.h"
 #include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 
 namespace Kelvo::DriverSupport
 {
@@ -149,16 +150,34 @@ namespace Kelvo::DriverSupport
             {
                 ThrowInvalidBufferOffset();
             }
-            const auto size = static_cast<std::int32_t>(m_elementSize);
-            std::int32_t* length = m_lengths.data();
-            for (std::uint32_t i = 0; i < in_rowCount; ++i)
+            TakeExternalRows(in_values, in_rowCount, in_isNull);
+        }
+
+        /// Takes a whole block of in_rowCount exact numeric rows in place as decimal128 values
+        /// of in_scale (16 bytes each from in_values, in_isNull(i) for NULL rows): the
+        /// converters read them by sign and magnitude. False, taking nothing, when the buffer
+        /// already holds rows, is not of an exact numeric column or its reader does not take
+        /// the decimal128 layout (SetDecimal128Readable); the caller then writes
+        /// the rows as values. Detach turns them into the column's values.
+        template <typename IsNull>
+        bool ReferDecimal128Rows(const unsigned char* in_values, std::int16_t in_scale, std::uint32_t in_rowCount, IsNull&& in_isNull)
+        {
+            if (!m_isDecimal128Readable || (0 != m_rowsFilled) || (nullptr == in_values) ||
+                (sizeof(Support::TDWExactNumericType) != m_elementSize) ||
+                (in_rowCount > m_rowCapacity))
             {
-                length[i] = in_isNull(i) ? Support::BULK_NULL_LENGTH : size;
+                return false;
             }
-            m_external = in_values;
-            m_rowsFilled = in_rowCount;
-            m_currentOffset = static_cast<std::size_t>(in_rowCount) * m_elementSize;
-            SetNull(false);
+            TakeExternalRows(in_values, in_rowCount, in_isNull);
+            m_decimal128Scale = in_scale;
+            m_isDecimal128 = true;
+            return true;
+        }
+
+        /// Whether the block's reader takes the decimal128 layout (off until set).
+        void SetDecimal128Readable(bool in_isReadable)
+        {
+            m_isDecimal128Readable = in_isReadable;
         }
 
         void Detach() override;
@@ -171,11 +190,31 @@ namespace Kelvo::DriverSupport
         }
 
     private:
+        /// An empty buffer's rows become the in_rowCount rows at in_values (room checked).
+        template <typename IsNull>
+        void TakeExternalRows(const unsigned char* in_values, std::uint32_t in_rowCount, IsNull& in_isNull)
+        {
+            const auto size = static_cast<std::int32_t>(m_elementSize);
+            std::int32_t* length = m_lengths.data();
+            for (std::uint32_t i = 0; i < in_rowCount; ++i)
+            {
+                length[i] = in_isNull(i) ? Support::BULK_NULL_LENGTH : size;
+            }
+            m_external = in_values;
+            m_rowsFilled = in_rowCount;
+            m_currentOffset = static_cast<std::size_t>(in_rowCount) * m_elementSize;
+            SetNull(false);
+        }
+
         std::uint32_t m_elementSize;
         std::size_t m_currentOffset = 0;
         std::vector<std::int32_t> m_lengths;
         /// The source's values the filled rows lie in, or null when they are in m_data.
         const unsigned char* m_external = nullptr;
+        /// The external values are decimal128s of m_decimal128Scale (ReferDecimal128Rows).
+        bool m_isDecimal128 = false;
+        bool m_isDecimal128Readable = false;
+        std::int16_t m_decimal128Scale = 0;
     };
 
     /// Values of varying length, packed into one growing area in 16-byte-aligned slots. A

@@ -92,6 +92,10 @@ namespace Kelvo::DriverSupport
         for (DSI::IBulkFetchColumn* converter : in_converters)
         {
             PrepareBuffer(converter->GetColumnIndex(), in_rowCount);
+            if (auto* fixed = dynamic_cast<DSFixedLengthBulkColumnBuffer*>(m_buffers[converter->GetColumnIndex()].get()))
+            {
+                fixed->SetDecimal128Readable(converter->ReadsLayout(Support::BULK_LAYOUT_DECIMAL128));
+            }
         }
 
         std::uint32_t rows = 0;

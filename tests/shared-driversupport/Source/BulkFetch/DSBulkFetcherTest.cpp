@@ -199,3 +199,55 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
                   texts.m_values);
     }
 }
+
+namespace Kelvo::DriverSupport::BulkFetchTesting
+{
+    // Decimal128 rows are taken in place only when the block's reader says it reads their
+    // layout; once detached they are the column's exact numeric values, so rows written
+    // after them and every reader of the strided layout see one kind of value.
+    TEST(DSBulkFetcherTest, Decimal128RowsTakenInPlaceBecomeValuesOnceDetached)
+    {
+        std::unique_ptr<Support::SqlTypeMetadata> metadata = Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_DECIMAL);
+        metadata->SetPrecision(38);
+        metadata->SetScale(2);
+        DSFixedLengthBulkColumnBuffer buffer(metadata.get(), 4);
+        std::vector<__int128> source = {12345, -1, 0, -(static_cast<__int128>(1) << 100)};
+        const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
+        const auto nullAtOne = [](std::uint32_t in_index) { return 1 == in_index; };
+
+        EXPECT_FALSE(buffer.ReferDecimal128Rows(bytes, 2, 3, nullAtOne)) << "not taken before the reader says it reads the layout";
+        buffer.SetDecimal128Readable(true);
+        ASSERT_TRUE(buffer.ReferDecimal128Rows(bytes, 2, 3, nullAtOne));
+        const Support::BulkSourceBlock& view = buffer.GetBulkData();
+        EXPECT_EQ(Support::BULK_LAYOUT_DECIMAL128, view.m_layout);
+        EXPECT_EQ(static_cast<const void*>(bytes), view.m_data);
+        EXPECT_EQ(16, view.m_dataStride);
+        EXPECT_EQ(2, view.m_decimalScale);
+        EXPECT_FALSE(buffer.ReferDecimal128Rows(bytes, 2, 1, nullAtOne)) << "a buffer holding rows takes no more in place";
+
+        buffer.Detach();
+        source.assign(4, 0);
+        // A row written as a value after the detached ones.
+        buffer.SetNull(false);
+        new (buffer.GetBuffer()) Support::TDWExactNumericType();
+        static_cast<Support::TDWExactNumericType*>(buffer.GetBuffer())->Set(std::string("-7.50"), true);
+        buffer.NextRow();
+
+        const Support::BulkSourceBlock& detached = buffer.GetBulkData();
+        EXPECT_EQ(Support::BULK_LAYOUT_STRIDED, detached.m_layout);
+        ASSERT_EQ(4u, detached.m_rowCount);
+        std::vector<std::string> texts;
+        for (std::uint32_t i = 0; i < detached.m_rowCount; ++i)
+        {
+            if (Support::BULK_NULL_LENGTH == detached.m_lengths[i])
+            {
+                texts.push_back("NULL");
+                continue;
+            }
+            Support::TDWExactNumericType value;
+            std::memcpy(static_cast<void*>(&value), static_cast<const unsigned char*>(detached.m_data) + i * detached.m_dataStride, sizeof(value));
+            texts.push_back(value.ToString(true));
+        }
+        EXPECT_EQ((std::vector<std::string>{"123.45", "NULL", "0.00", "-7.50"}), texts);
+    }
+}

@@ -1,0 +1,126 @@
+// A decimal128 read where it lies into SQL_NUMERIC_STRUCT gives what the value-object road
+// gives: the same struct bytes and the same warnings, across the 128-bit and 38-digit edges,
+// cut fractions, overflow, both signs and the scales that take the general arithmetic.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <sqltypes.h>
+
+#include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
+
+#include "FunctorTestHelpers.h"
+
+namespace
+{
+    using namespace Kelvo::Support;
+    using Int128 = __int128;
+    using UInt128 = unsigned __int128;
+
+    constexpr UInt128 Pow10(int in_power)
+    {
+        UInt128 value = 1;
+        for (int i = 0; i < in_power; ++i)
+        {
+            value *= 10;
+        }
+        return value;
+    }
+
+    struct Outcome
+    {
+        unsigned char m_bytes[sizeof(SQL_NUMERIC_STRUCT)];
+        std::string m_warnings;
+    };
+
+    constexpr unsigned char FILL = 0xA5;
+
+    /// The value-object road: the decimal as magnitude and sign, converted as a staged cell is.
+    Outcome ThroughValue(Int128 in_value, std::int16_t in_sourceScale, std::int16_t in_precision, std::int16_t in_scale)
+    {
+        UInt128 magnitude = static_cast<UInt128>(in_value);
+        const bool isNegative = in_value < 0;
+        if (isNegative)
+        {
+            magnitude = ~magnitude + 1;
+        }
+        std::uint8_t bytes[16];
+        std::memcpy(bytes, &magnitude, sizeof(bytes));
+        TDWExactNumericType value;
+        value.Set(bytes, 16, !isNegative, in_sourceScale, true);
+        Outcome outcome;
+        std::memset(outcome.m_bytes, FILL, sizeof(outcome.m_bytes));
+        FunctorTest::RecordingListener listener;
+        NumericTypesConversion::ConvertExactNumericToSqlNumeric(value, outcome.m_bytes, in_precision, in_scale, listener);
+        outcome.m_warnings = listener.m_text;
+        return outcome;
+    }
+
+    Outcome InPlace(Int128 in_value, std::int16_t in_sourceScale, std::int16_t in_precision, std::int16_t in_scale)
+    {
+        Outcome outcome;
+        std::memset(outcome.m_bytes, FILL, sizeof(outcome.m_bytes));
+        FunctorTest::RecordingListener listener;
+        NumericTypesConversion::ConvertDecimal128ToSqlNumeric(&in_value, in_sourceScale, outcome.m_bytes, in_precision, in_scale, listener);
+        outcome.m_warnings = listener.m_text;
+        return outcome;
+    }
+
+    TEST(Decimal128ToSqlNumericTest, SameStructAndWarningsAsTheValueRoad)
+    {
+        const Int128 max38 = static_cast<Int128>(Pow10(38) - 1);
+        const Int128 max128 = static_cast<Int128>(~UInt128{0} >> 1);
+        const Int128 min128 = -max128 - 1;
+        const Int128 values[] = {0, 1, -1, 5, -5, 12345678, -12345678, 9999, 10000, -10001,
+                                 static_cast<Int128>(Pow10(18)) - 1, -static_cast<Int128>(Pow10(18)) + 1, static_cast<Int128>(Pow10(18)),
+                                 max38, -max38, max38 + 1, -max38 - 1, max128, min128, max128 / 7, min128 / 3};
+        struct Target
+        {
+            std::int16_t m_precision;
+            std::int16_t m_scale;
+        };
+        // Default binding (38, 0), the column's own, wider and narrower scales, precisions
+        // too small, beyond 38 and beyond the clamps, and negative scales (general road).
+        const Target targets[] = {{38, 0}, {18, 4}, {38, 10}, {38, 38}, {1, 0}, {4, 4}, {5, 2}, {0, 0}, {38, 40},
+                                  {60, 0}, {127, 5}, {200, 300}, {38, -2}, {10, -5}, {38, -128}};
+        const std::int16_t sourceScales[] = {0, 4, 18, 38};
+        for (const Int128 value : values)
+        {
+            for (const std::int16_t sourceScale : sourceScales)
+            {
+                for (const Target& target : targets)
+                {
+                    const Outcome expected = ThroughValue(value, sourceScale, target.m_precision, target.m_scale);
+                    const Outcome actual = InPlace(value, sourceScale, target.m_precision, target.m_scale);
+                    const std::string where = "value index " + std::to_string(&value - values) + ", source scale " +
+                                              std::to_string(sourceScale) + ", target (" + std::to_string(target.m_precision) + "," +
+                                              std::to_string(target.m_scale) + ")";
+                    EXPECT_EQ(0, std::memcmp(expected.m_bytes, actual.m_bytes, sizeof(expected.m_bytes))) << where;
+                    EXPECT_EQ(expected.m_warnings, actual.m_warnings) << where;
+                }
+            }
+        }
+    }
+
+    TEST(Decimal128ToSqlNumericTest, DefaultBindingCutsTheFractionAndWarnsOnce)
+    {
+        // 1234.5678 at scale 4 into the default (38, 0): 1234, sign 1, one 01S07.
+        const Outcome outcome = InPlace(12345678, 4, 38, 0);
+        SQL_NUMERIC_STRUCT numeric;
+        std::memcpy(&numeric, outcome.m_bytes, sizeof(numeric));
+        EXPECT_EQ(38, numeric.precision);
+        EXPECT_EQ(0, numeric.scale);
+        EXPECT_EQ(1, numeric.sign);
+        EXPECT_EQ(1234 & 0xFF, numeric.val[0]);
+        EXPECT_EQ(1234 >> 8, numeric.val[1]);
+        EXPECT_EQ("01S07/1", outcome.m_warnings);
+
+        const Outcome negative = InPlace(-12345678, 4, 38, 0);
+        std::memcpy(&numeric, negative.m_bytes, sizeof(numeric));
+        EXPECT_EQ(0, numeric.sign);
+        EXPECT_EQ("01S07/0", negative.m_warnings);
+    }
+}

@@ -114,6 +114,11 @@ TEST(ServiceTestServerConcurrent, EveryTransportServesAnotherConnectionWhileOneI
 // load runs can use one server.
 TEST(ServiceTestServerLifeCycle, AThreadOfAClosedConnectionIsJoinedBeforeTheServerStops)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer maps memory of its own for every thread it has seen, joined or not: the
+    // count says nothing there. The other builds check it.
+    GTEST_SKIP() << "mappings are counted without ThreadSanitizer";
+#endif
     // Each thread not joined keeps its stack mapped (with its guard page).
     const auto mappings = [] {
         std::ifstream maps("/proc/self/maps");

@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "OdbcBenchHarness.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 
 namespace
@@ -30,117 +31,23 @@ namespace
     /// Queries each worker runs per measurement.
     constexpr int SCALING_BENCH_QUERIES = 100;
 
-    /// The driver manager's functions, looked up in libodbc itself: this program also links
-    /// the driver's code, whose exported names would otherwise be called directly.
-    struct ScalingBenchManager
+    using ScalingBenchManager = KelvoBench::ArrowOdbcBenchManager;
+
+    /// The service test server of the workers: a small result per query.
+    std::unique_ptr<KelvoTest::ServiceTestServer> MakeScalingBenchServer()
     {
-        ScalingBenchManager()
+        auto server = std::make_unique<KelvoTest::ServiceTestServer>();
+        KelvoTest::ServiceScenario scenario;
+        scenario.m_pattern = "select n from small";
+        // Polled once before it finishes, as a statement the server runs a while.
+        scenario.m_runningPolls = 0;
+        scenario.m_columns.push_back({"n", apache::hive::service::cli::thrift::TTypeId::INT_TYPE});
+        for (int row = 0; row < 10; ++row)
         {
-            void* const library = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL);
-            if (nullptr == library)
-            {
-                std::abort();
-            }
-            const auto find = [library](auto& out_function, const char* in_name) {
-                out_function = reinterpret_cast<std::remove_reference_t<decltype(out_function)>>(dlsym(library, in_name));
-                if (nullptr == out_function)
-                {
-                    std::abort();
-                }
-            };
-            find(AllocHandle, "SQLAllocHandle");
-            find(SetEnvAttr, "SQLSetEnvAttr");
-            find(DriverConnect, "SQLDriverConnect");
-            find(ExecDirect, "SQLExecDirect");
-            find(Fetch, "SQLFetch");
-            find(Disconnect, "SQLDisconnect");
-            find(FreeHandle, "SQLFreeHandle");
+            scenario.m_rows.push_back({std::to_string(row)});
         }
-
-        SQLRETURN (*AllocHandle)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*) = nullptr;
-        SQLRETURN (*SetEnvAttr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
-        SQLRETURN (*DriverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) = nullptr;
-        SQLRETURN (*ExecDirect)(SQLHSTMT, SQLCHAR*, SQLINTEGER) = nullptr;
-        SQLRETURN (*Fetch)(SQLHSTMT) = nullptr;
-        SQLRETURN (*Disconnect)(SQLHDBC) = nullptr;
-        SQLRETURN (*FreeHandle)(SQLSMALLINT, SQLHANDLE) = nullptr;
-    };
-
-    /// The server in a child process: its port, and the pipe whose closing ends it.
-    struct ScalingBenchServer
-    {
-        ScalingBenchServer()
-        {
-            int portPipe[2];
-            int stopPipe[2];
-            if ((0 != pipe(portPipe)) || (0 != pipe(stopPipe)))
-            {
-                std::abort();
-            }
-            m_child = fork();
-            if (0 == m_child)
-            {
-                close(portPipe[0]);
-                close(stopPipe[1]);
-                KelvoTest::ServiceTestServer server;
-                KelvoTest::ServiceScenario scenario;
-                scenario.m_pattern = "select n from small";
-                // Polled once before it finishes, as a statement the server runs a while.
-                scenario.m_runningPolls = 0;
-                scenario.m_columns.push_back({"n", apache::hive::service::cli::thrift::TTypeId::INT_TYPE});
-                for (int row = 0; row < 10; ++row)
-                {
-                    scenario.m_rows.push_back({std::to_string(row)});
-                }
-                server.AddScenario(std::move(scenario));
-                const std::uint16_t port = server.Port();
-                (void)!write(portPipe[1], &port, sizeof(port));
-                char byte = 0;
-                (void)!read(stopPipe[0], &byte, 1);
-                server.Stop();
-                _exit(0);
-            }
-            close(portPipe[1]);
-            close(stopPipe[0]);
-            m_stop = stopPipe[1];
-            if (sizeof(m_port) != read(portPipe[0], &m_port, sizeof(m_port)))
-            {
-                std::abort();
-            }
-            close(portPipe[0]);
-        }
-
-        ~ScalingBenchServer()
-        {
-            close(m_stop);
-            int status = 0;
-            waitpid(m_child, &status, 0);
-        }
-
-        pid_t m_child = -1;
-        int m_stop = -1;
-        std::uint16_t m_port = 0;
-    };
-
-    /// Points the driver manager at a configuration naming the built driver.
-    void ScalingBenchConfigure()
-    {
-        static const std::filesystem::path s_folder = [] {
-            std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-scaling-bench-XXXXXX").string();
-            if (nullptr == mkdtemp(pattern.data()))
-            {
-                std::abort();
-            }
-            std::ofstream(std::filesystem::path(pattern) / "odbcinst.ini")
-                << "[Quarventis]\nDriver=" << KELVO_DRIVER_LIBRARY << "\nThreading=0\n";
-            std::ofstream(std::filesystem::path(pattern) / "odbc.ini") << "";
-            std::filesystem::create_directories(std::filesystem::path(pattern) / "config");
-            return std::filesystem::path(pattern);
-        }();
-        setenv("ODBCSYSINI", s_folder.c_str(), 1);
-        setenv("ODBCINSTINI", "odbcinst.ini", 1);
-        setenv("ODBCINI", (s_folder / "odbc.ini").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (s_folder / "config").c_str(), 1);
+        server->AddScenario(std::move(scenario));
+        return server;
     }
 
     /// One worker: connects, runs the queries one after the other (execute, fetch every
@@ -242,9 +149,9 @@ namespace
     void BM_ConnectExecuteFetchThreadsAgainstProcesses(benchmark::State& io_state)
     {
         const int workers = static_cast<int>(io_state.range(0));
-        ScalingBenchConfigure();
+        KelvoBench::ArrowOdbcBenchConfigure();
         static const ScalingBenchManager odbc;
-        static ScalingBenchServer* const s_server = new ScalingBenchServer();
+        static KelvoBench::ArrowOdbcBenchServer* const s_server = new KelvoBench::ArrowOdbcBenchServer(&MakeScalingBenchServer);
         double threadSeconds = 0;
         double processSeconds = 0;
         for (auto _ : io_state)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/TurkishLocaleChild.h"
 #include "ParserTestSupport.h"
 #include "SQLEngine/Parser/PSKeywords.h"
 #include "SQLEngine/Parser/PSParserException.h"
@@ -233,31 +234,6 @@ namespace
     TEST(LexerLocale, KeywordsIgnoreTheTurkishLocale)
     {
         // The locale's language is read once per process, so the check runs in a child.
-        char self[4096] = {};
-        const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-        ASSERT_GT(length, 0);
-        std::vector<std::string> environment = {"LANG=tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8", "KELVO_PARSER_TURKISH_CHILD=1"};
-        for (char** variable = environ; nullptr != *variable; ++variable)
-        {
-            const std::string entry(*variable);
-            if ((0 != entry.rfind("LANG=", 0)) && (0 != entry.rfind("LC_", 0)))
-            {
-                environment.push_back(entry);
-            }
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-        {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        std::string filter = "--gtest_filter=LexerFixture.TurkishLocaleChild";
-        char* argv[] = {self, filter.data(), nullptr};
-        pid_t child = 0;
-        ASSERT_EQ(0, posix_spawn(&child, self, nullptr, nullptr, argv, envp.data()));
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(0, WEXITSTATUS(status));
+        KelvoTest::RunTestUnderTurkishLocale("KELVO_PARSER_TURKISH_CHILD", "LexerFixture.TurkishLocaleChild");
     }
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/TurkishLocaleChild.h"
 #include "DSI/ConnectionTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
@@ -524,31 +525,6 @@ namespace
     TEST(AEValueTreeLocale, NameComparisonsIgnoreTheTurkishLocale)
     {
         // The locale's language is read once per process, so the check runs in a child.
-        char self[4096] = {};
-        const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-        ASSERT_GT(length, 0);
-        std::vector<std::string> environment = {"LANG=tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8", "KELVO_AETREE_TURKISH_CHILD=1"};
-        for (char** variable = environ; nullptr != *variable; ++variable)
-        {
-            const std::string entry(*variable);
-            if ((0 != entry.rfind("LANG=", 0)) && (0 != entry.rfind("LC_", 0)))
-            {
-                environment.push_back(entry);
-            }
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-        {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        std::string filter = "--gtest_filter=AEValueTreeTest.NameComparisonsTurkishChild";
-        char* argv[] = {self, filter.data(), nullptr};
-        pid_t child = 0;
-        ASSERT_EQ(0, posix_spawn(&child, self, nullptr, nullptr, argv, envp.data()));
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(0, WEXITSTATUS(status));
+        KelvoTest::RunTestUnderTurkishLocale("KELVO_AETREE_TURKISH_CHILD", "AEValueTreeTest.NameComparisonsTurkishChild");
     }
 }

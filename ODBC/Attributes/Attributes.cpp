@@ -10,6 +10,7 @@
 #include "Support/Assertions.h"
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/ICU/ODBCStringConverter.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -87,7 +88,7 @@ namespace Kelvo::ODBC
                 return AttributeData::MakeNewUIntNativeAttributeData(integer);
             default:
                 throw Support::ErrorException(
-                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(u"AttrTypeNotSupported"));
+                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::AttrTypeNotSupported));
         }
     }
 
@@ -127,7 +128,7 @@ namespace Kelvo::ODBC
                 WriteDescriptorValue<SQLULEN>(static_cast<SQLULEN>(in_value->GetUIntNativeValue()), out_buffer, out_length);
                 return;
             default:
-                throw ODBCInternalException(Support::kelvo_wstring(u"AttrDataTypeNotRecog"));
+                throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::AttrDataTypeNotRecog));
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "Support/LocalizableString.h"
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/ICU/ODBCStringConverter.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -40,7 +41,7 @@ namespace Kelvo::ODBC
         [[noreturn]] void ThrowInvalidAttribute(const std::string& in_parameter)
         {
             throw ErrorException(
-                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(u"InvalidAttrIdent"),
+                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidAttrIdent),
                 {Param(in_parameter)});
         }
 
@@ -124,7 +125,7 @@ namespace Kelvo::ODBC
                 ThrowInvalidAttribute(in_attribute);
             case SQL_ATTR_ENLIST_IN_DTC:
             case SQL_ATTR_ENLIST_IN_XA:
-                ThrowState(Support::DIAG_OPTL_FEAT_NOT_IMPLD, u"DTCNotSupported");
+                ThrowState(Support::DIAG_OPTL_FEAT_NOT_IMPLD, MessageKeys::DTCNotSupported);
             case SQL_ATTR_CONNECTION_DEAD:
                 if (!m_owner.IsConnectionAlive())
                 {
@@ -139,7 +140,7 @@ namespace Kelvo::ODBC
             const AttributeData* const value = FindValue(in_attribute);
             if (nullptr == value)
             {
-                throw NoDataException(kelvo_wstring(u"AttrValNotFound"));
+                throw NoDataException(kelvo_wstring(MessageKeys::AttrValNotFound));
             }
             return value;
         }
@@ -150,7 +151,7 @@ namespace Kelvo::ODBC
             const AttributeData* const value = connection.GetProperty(property);
             if (nullptr == value)
             {
-                throw NoDataException(kelvo_wstring(u"AttrValNotFound"));
+                throw NoDataException(kelvo_wstring(MessageKeys::AttrValNotFound));
             }
             return value;
         }
@@ -244,7 +245,7 @@ namespace Kelvo::ODBC
         if ((SQL_ATTR_ASYNC_DBC_FUNCTIONS_ENABLE == in_attribute) && (SQL_ASYNC_DBC_ENABLE_ON == integer) &&
             (SQL_ASYNC_DBC_CAPABLE != m_owner.GetInfoValueUInt32(SQL_ASYNC_DBC_FUNCTIONS)))
         {
-            ThrowState(Support::DIAG_OPTL_FEAT_NOT_IMPLD, u"SetAsyncEnabNotSupported");
+            ThrowState(Support::DIAG_OPTL_FEAT_NOT_IMPLD, MessageKeys::SetAsyncEnabNotSupported);
         }
         if (m_diagnostics->IsODBCVersion(SQL_OV_ODBC3) &&
             ((SQL_ATTR_ENABLE_AUTO_IPD == in_attribute) || (SQL_ATTR_APP_ROW_DESC == in_attribute) ||
@@ -255,7 +256,7 @@ namespace Kelvo::ODBC
         if ((SQL_ATTR_ASYNC_ENABLE == in_attribute) && (SQL_ASYNC_ENABLE_ON == integer) &&
             (0 == m_owner.GetInfoValueUInt32(SQL_ASYNC_MODE)))
         {
-            ThrowState(Support::DIAG_OPTL_FEAT_NOT_IMPLD, u"SetAsyncEnabNotSupported");
+            ThrowState(Support::DIAG_OPTL_FEAT_NOT_IMPLD, MessageKeys::SetAsyncEnabNotSupported);
         }
         if ((SQL_ATTR_TRANSLATE_LIB == in_attribute) || (SQL_ATTR_TRANSLATE_OPTION == in_attribute))
         {
@@ -271,22 +272,22 @@ namespace Kelvo::ODBC
                                               MakeNewAttrData(in_value, Support::ATTR_WSTRING, SQL_NTS)->GetWStringValue(), false)));
                 if (empty)
                 {
-                    ThrowState(Support::DIAG_INVALID_ATTR_VAL, u"InvalidAttrVal");
+                    ThrowState(Support::DIAG_INVALID_ATTR_VAL, MessageKeys::InvalidAttrVal);
                 }
             }
         }
         if ((SQL_ATTR_ENLIST_IN_DTC == in_attribute) || (SQL_ATTR_ENLIST_IN_XA == in_attribute))
         {
-            ThrowState(Support::DIAG_OPTL_FEAT_NOT_IMPLD, u"DTCNotSupported");
+            ThrowState(Support::DIAG_OPTL_FEAT_NOT_IMPLD, MessageKeys::DTCNotSupported);
         }
         if (ConnectionAttributesInfo::IsReadOnly(in_attribute))
         {
-            throw ErrorException(Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(u"CannotSetReadOnlyAttr"));
+            throw ErrorException(Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CannotSetReadOnlyAttr));
         }
         if ((SQL_ATTR_ASYNC_ENABLE != in_attribute) && (SQL_ATTR_METADATA_ID != in_attribute) &&
             StatementAttributesInfo::IsReadOnly(in_attribute))
         {
-            throw ErrorException(Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(u"CannotSetReadOnlyAttr"));
+            throw ErrorException(Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CannotSetReadOnlyAttr));
         }
 
         DSI::IConnection& connection = m_owner.GetDSIConnection();
@@ -319,10 +320,10 @@ namespace Kelvo::ODBC
                 if (SQL_ATTR_CURSOR_TYPE == in_attribute)
                 {
                     m_diagnostics->PostWarning(
-                        Support::DIAG_OPT_VAL_CHANGED, Support::ODBC_ERROR, kelvo_wstring(u"OptAttrValChangedWarn"), {}, -1, -1);
+                        Support::DIAG_OPT_VAL_CHANGED, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::OptAttrValChangedWarn), {}, -1, -1);
                     return;
                 }
-                ThrowState(Support::DIAG_INVALID_ATTR_VAL, u"InvalidAttrVal");
+                ThrowState(Support::DIAG_INVALID_ATTR_VAL, MessageKeys::InvalidAttrVal);
             }
             StoreValue(in_attribute, std::move(value));
         }
@@ -343,12 +344,12 @@ namespace Kelvo::ODBC
         {
             if (SQL_RESET_CONNECTION_YES != in_value->GetUInt32Value())
             {
-                ThrowState(Support::DIAG_INVALID_ATTR_VAL, u"InvalidAttrVal");
+                ThrowState(Support::DIAG_INVALID_ATTR_VAL, MessageKeys::InvalidAttrVal);
             }
             if (m_owner.HasStatements())
             {
                 throw ODBCInternalException(
-                    kelvo_wstring(u"GenErr1"), {Param("SQL_ATTR_RESET_CONNECTION set when the connection has active statements.")});
+                    kelvo_wstring(MessageKeys::GenErr1), {Param("SQL_ATTR_RESET_CONNECTION set when the connection has active statements.")});
             }
             m_owner.GetDSIConnection().Reset();
             StoreKeptDefaults();
@@ -356,7 +357,7 @@ namespace Kelvo::ODBC
         }
         if (((SQL_ATTR_ASYNC_ENABLE == in_attribute) || (SQL_ATTR_METADATA_ID == in_attribute)) && !IsSwitchValue(*in_value))
         {
-            ThrowState(Support::DIAG_INVALID_ATTR_VAL, u"InvalidAttrVal");
+            ThrowState(Support::DIAG_INVALID_ATTR_VAL, MessageKeys::InvalidAttrVal);
         }
 
         // A switch made here is undone when a later step fails.
@@ -421,11 +422,11 @@ namespace Kelvo::ODBC
             std::unique_ptr<AttributeData> nearest = connection.GetNearestSupportedValue(property, *in_value);
             if (!nearest)
             {
-                ThrowState(Support::DIAG_INVALID_ATTR_VAL, u"InvalidAttrVal");
+                ThrowState(Support::DIAG_INVALID_ATTR_VAL, MessageKeys::InvalidAttrVal);
             }
             in_value = std::move(nearest);
             m_diagnostics->PostWarning(
-                Support::DIAG_OPT_VAL_CHANGED, Support::ODBC_ERROR, kelvo_wstring(u"OptAttrValChangedWarn"), {}, -1, -1);
+                Support::DIAG_OPT_VAL_CHANGED, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::OptAttrValChangedWarn), {}, -1, -1);
         }
         connection.SetProperty(property, std::move(in_value));
     }

@@ -6,6 +6,7 @@
 
 #include "DSI/DSIConnProperties.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -65,7 +66,7 @@ namespace Kelvo::ODBC
     {
         if (!IsKnown(in_attribute))
         {
-            throw ODBCInternalException(Support::kelvo_wstring(u"UnknownAttribute"));
+            throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::UnknownAttribute));
         }
         return FindConnectionAttribute(in_attribute)->m_kind;
     }

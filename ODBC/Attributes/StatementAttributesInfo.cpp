@@ -5,6 +5,7 @@
 #include <sqlext.h>
 
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -93,7 +94,7 @@ namespace Kelvo::ODBC
         const StatementAttribute* const entry = FindStatementAttribute(in_attribute);
         if (nullptr == entry)
         {
-            throw ODBCInternalException(Support::kelvo_wstring(u"UnknownAttribute"));
+            throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::UnknownAttribute));
         }
         return entry->m_kind;
     }

@@ -25,6 +25,7 @@
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/Security/ICredentials.h"
 #include "Support/Step/StepUtilities.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -468,7 +469,7 @@ namespace Kelvo::ODBC
                 {
                     m_diagManager.PostError(
                         Support::DIAG_INVALID_TRANSACTION_STATE, Support::ODBC_ERROR,
-                        kelvo_wstring(u"OutstandingTransDuringDisconn"), -1, -1);
+                        kelvo_wstring(MessageKeys::OutstandingTransDuringDisconn), -1, -1);
                     return static_cast<SQLRETURN>(SQL_ERROR);
                 }
                 KELVO_LOG_WARNING(m_log, CONNECTION_NAMESPACE, CONNECTION_CLASS, "Allowing disconnect because connection is in suspended state");
@@ -616,7 +617,7 @@ namespace Kelvo::ODBC
                     "Cannot set an attribute, since %u child statements are running asynchronously, and %u child statements "
                     "are in a NEED DATA state.",
                     inAsync, inNeedData);
-                throw Support::ErrorException(Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, kelvo_wstring(u"FuncSeqErr"));
+                throw Support::ErrorException(Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::FuncSeqErr));
             }
             return m_stateManager.GetCurrentState().SQLSetConnectAttr(*this, in_attribute, in_value, in_length);
         });
@@ -733,7 +734,7 @@ namespace Kelvo::ODBC
             });
             if (found == m_statements.end())
             {
-                throw ODBCInternalException(kelvo_wstring(u"InvalidStmt"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidStmt));
             }
             std::swap(*found, m_statements.back());
             m_statements.back().reset();
@@ -785,7 +786,7 @@ namespace Kelvo::ODBC
         });
         if (found == m_explicitAppDescriptors.end())
         {
-            throw ODBCInternalException(kelvo_wstring(u"InvalidExplAppDesc"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidExplAppDesc));
         }
         std::swap(*found, m_explicitAppDescriptors.back());
         m_explicitAppDescriptors.pop_back();
@@ -847,7 +848,7 @@ namespace Kelvo::ODBC
             const std::uint16_t maximum = static_cast<std::uint16_t>(ReadInteger(*limit));
             if ((0 != maximum) && (maximum < in_name.GetLength()))
             {
-                throw Support::ErrorException(Support::DIAG_INVALID_CURSOR_NAME, Support::ODBC_ERROR, kelvo_wstring(u"CursorNameTooLong"));
+                throw Support::ErrorException(Support::DIAG_INVALID_CURSOR_NAME, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CursorNameTooLong));
             }
         }
         CriticalSectionLock lock(m_statementListLock);
@@ -856,7 +857,7 @@ namespace Kelvo::ODBC
             if ((statement.get() != in_statement) && (statement->GetCursorName() == in_name))
             {
                 throw Support::ErrorException(
-                    Support::DIAG_DUPLICATE_CURSOR_NAME, Support::ODBC_ERROR, kelvo_wstring(u"DuplicateCursorName"));
+                    Support::DIAG_DUPLICATE_CURSOR_NAME, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::DuplicateCursorName));
             }
         }
         in_statement->SetCursorName(in_name);
@@ -999,7 +1000,7 @@ namespace Kelvo::ODBC
     void Connection::PostTruncationWarning()
     {
         m_diagManager.PostWarning(
-            Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, kelvo_wstring(u"StrRightTruncWarn"), {}, -1, -1);
+            Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::StrRightTruncWarn), {}, -1, -1);
     }
 
     void Connection::UpdateDataSourceNameInfo()
@@ -1034,7 +1035,7 @@ namespace Kelvo::ODBC
             if (nullptr == statement)
             {
                 throw Support::ErrorException(
-                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidStmt"));
+                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidStmt));
             }
             return *statement;
         }

@@ -20,6 +20,7 @@
 #include "DSI/IDriver.h"
 #include "DSI/IEnvironment.h"
 #include "DSI/ODBCSemantics.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -89,17 +90,17 @@ namespace Kelvo::ODBC
 
     void ConnectionState::ThrowNoConnection()
     {
-        throw ErrorException(Support::DIAG_CONN_DOES_NOT_EXIST, Support::ODBC_ERROR, kelvo_wstring(u"NoEstConn"));
+        throw ErrorException(Support::DIAG_CONN_DOES_NOT_EXIST, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::NoEstConn));
     }
 
     void ConnectionState::ThrowConnectionInUse()
     {
-        throw ErrorException(Support::DIAG_CONN_NAME_IN_USE, Support::ODBC_ERROR, kelvo_wstring(u"ConnAlreadyEst"));
+        throw ErrorException(Support::DIAG_CONN_NAME_IN_USE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::ConnAlreadyEst));
     }
 
     void ConnectionState::ThrowSequenceError()
     {
-        throw ErrorException(Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, kelvo_wstring(u"FuncSeqErr"));
+        throw ErrorException(Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::FuncSeqErr));
     }
 
     // Shared operations --------------------------------------------------------------------------
@@ -114,12 +115,12 @@ namespace Kelvo::ODBC
         KELVO_ASSERT_MSG(nullptr != out_handle, "OutputHandlePtr");
         if ((SQL_HANDLE_STMT != in_handleType) && (SQL_HANDLE_DESC != in_handleType))
         {
-            throw ODBCInternalException(kelvo_wstring(u"AllocNonStmtDescInConn"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::AllocNonStmtDescInConn));
         }
         IConnectionChildFactory* const factory = Connection::GetChildFactory();
         if (nullptr == factory)
         {
-            throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(u"FeatureNotImplemented"));
+            throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::FeatureNotImplemented));
         }
         Driver& driver = *DriverSingleton::GetInstanceUnlocked();
         if (SQL_HANDLE_STMT == in_handleType)
@@ -215,7 +216,7 @@ namespace Kelvo::ODBC
                     in_connection.GetLog(), CONNECTION_STATE_NAMESPACE, "ConnectionState", "%s",
                     "ErrorException(DIAG_INVALID_TRANSACTION_OPCODE, ODBC_ERROR, L\"InvalidTransType\")");
                 throw ErrorException(
-                    Support::DIAG_INVALID_TRANSACTION_OPCODE, Support::ODBC_ERROR, kelvo_wstring(u"InvalidTransType"));
+                    Support::DIAG_INVALID_TRANSACTION_OPCODE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidTransType));
         }
     }
 
@@ -255,7 +256,7 @@ namespace Kelvo::ODBC
             IConnectionStatement* const statement = driver.GetStatement<IConnectionStatement>(in_handle);
             if (nullptr == statement)
             {
-                throw ODBCInternalException(kelvo_wstring(u"InvalidStmt"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidStmt));
             }
             in_connection.DeleteStatement(statement);
             driver.UnregisterStatement(in_handle);
@@ -269,20 +270,20 @@ namespace Kelvo::ODBC
                 if (nullptr != driver.GetDescriptor<ObjectWithHandle>(in_handle))
                 {
                     throw ErrorException(
-                        Support::DIAG_INVALID_USE_AUTO_DSCPTR_HANDLE, Support::ODBC_ERROR, kelvo_wstring(u"FreeImplicitAppDesc"));
+                        Support::DIAG_INVALID_USE_AUTO_DSCPTR_HANDLE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::FreeImplicitAppDesc));
                 }
-                throw ODBCInternalException(kelvo_wstring(u"InvalidAppDesc"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidAppDesc));
             }
             if (!in_connection.HasExplicitAppDescriptor(descriptor))
             {
                 throw ErrorException(
-                    Support::DIAG_INVALID_USE_AUTO_DSCPTR_HANDLE, Support::ODBC_ERROR, kelvo_wstring(u"FreeImplicitAppDesc"));
+                    Support::DIAG_INVALID_USE_AUTO_DSCPTR_HANDLE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::FreeImplicitAppDesc));
             }
             driver.UnregisterAppDescriptor(in_handle);
             in_connection.DeleteExplicitAppDescriptor(descriptor);
             return SQL_SUCCESS;
         }
-        throw ODBCInternalException(kelvo_wstring(u"FreeNonStmtDescInConn"));
+        throw ODBCInternalException(kelvo_wstring(MessageKeys::FreeNonStmtDescInConn));
     }
 
     SQLRETURN ConnectionState::SQLGetFunctions(Connection& in_connection, SQLUSMALLINT in_functionId, SQLUSMALLINT* out_supported)
@@ -322,7 +323,7 @@ namespace Kelvo::ODBC
                 in_connection.GetLog(), CONNECTION_STATE_NAMESPACE, "ConnectionState",
                 "Optional field not supported: SQL_DTC_TRANSITION_COST (%hu)", in_infoType);
             in_connection.GetDiagManager().PostError(
-                Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(u"DTCNotSupported"), -1, -1);
+                Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::DTCNotSupported), -1, -1);
             return SQL_ERROR;
         }
         // Driver-aware pooling and asynchronous notification: neither is supported (0).
@@ -345,7 +346,7 @@ namespace Kelvo::ODBC
                 in_connection.GetLog(), CONNECTION_STATE_NAMESPACE, "ConnectionState", "Unknown property %u",
                 static_cast<unsigned>(in_infoType));
             in_connection.GetDiagManager().PostError(
-                Support::DIAG_INVALID_INFO_TYPE, Support::ODBC_ERROR, kelvo_wstring(u"GetInfoPropNotFound"),
+                Support::DIAG_INVALID_INFO_TYPE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::GetInfoPropNotFound),
                 {Support::LocalizableString(NumberText(in_infoType))}, -1, -1);
             return SQL_ERROR;
         }
@@ -425,17 +426,17 @@ namespace Kelvo::ODBC
             {
                 in_connection.SetDelayedAutocommitOff(true);
             }
-            throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(u"TransNotSupported"));
+            throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::TransNotSupported));
         }
         if ((SQL_ATTR_CURRENT_CATALOG == in_attribute) && in_connection.HasOpenCursors())
         {
             throw ErrorException(
-                Support::DIAG_INVALID_CURSOR_STATE, Support::ODBC_ERROR, kelvo_wstring(u"InvalidCursorStateSetCatalog"));
+                Support::DIAG_INVALID_CURSOR_STATE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidCursorStateSetCatalog));
         }
         if ((SQL_ATTR_ASYNC_DBC_FUNCTIONS_ENABLE == in_attribute) && !in_connection.GetDiagManager().IsODBCVersion(SQL_OV_ODBC3_80))
         {
             throw ErrorException(
-                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(u"InvalidAttrIdent"),
+                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidAttrIdent),
                 {Support::LocalizableString(kelvo_wstring(u"SQL_ATTR_ASYNC_DBC_FUNCTIONS_ENABLE"))}, -1, -1);
         }
         in_connection.GetAttributes().SetAttribute(in_attribute, in_value, in_length);

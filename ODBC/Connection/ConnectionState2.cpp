@@ -13,6 +13,7 @@
 #include "Support/LocalizableString.h"
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/ICU/ODBCStringConverter.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -92,7 +93,7 @@ namespace Kelvo::ODBC
         {
             ThrowNoConnection();
         }
-        throw ODBCInternalException(kelvo_wstring(u"AllocNonStmtDescInConn"));
+        throw ODBCInternalException(kelvo_wstring(MessageKeys::AllocNonStmtDescInConn));
     }
 
     SQLRETURN ConnectionStateAllocated::SQLConnectW(Connection&, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT)
@@ -124,7 +125,7 @@ namespace Kelvo::ODBC
     {
         if (SQL_HANDLE_STMT == in_handleType)
         {
-            throw ODBCInternalException(kelvo_wstring(u"FreeStmtWithoutAllocStmt"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::FreeStmtWithoutAllocStmt));
         }
         return ConnectionState::SQLFreeHandle(in_connection, in_handleType, in_handle);
     }
@@ -171,7 +172,7 @@ namespace Kelvo::ODBC
         const kelvo_wstring dsn = ConnectText(in_serverName, in_serverNameLength);
         if (dsn.IsNull() || (0 == dsn.GetLength()))
         {
-            throw ErrorException(Support::SQLState("IM002"), Support::ODBC_ERROR, kelvo_wstring(u"InvalidDSN"));
+            throw ErrorException(Support::SQLState("IM002"), Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidDSN));
         }
         const kelvo_wstring user = ConnectText(in_userName, in_userNameLength);
         const kelvo_wstring password = ConnectText(in_authentication, in_authenticationLength);
@@ -183,7 +184,7 @@ namespace Kelvo::ODBC
             if (!settings.IsRequiredUnknownSettingsEmpty())
             {
                 throw ErrorException(
-                    Support::DIAG_CLIENT_CANT_CONNECT, Support::ODBC_ERROR, kelvo_wstring(u"UnableToEstConn"),
+                    Support::DIAG_CLIENT_CANT_CONNECT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::UnableToEstConn),
                     {Support::LocalizableString(settings.GetMissingRequiredSettingsAsString())}, -1, -1);
             }
         }
@@ -223,7 +224,7 @@ namespace Kelvo::ODBC
         KELVO_LOG_FUNCTION_ENTRANCE(in_connection.GetLog(), "Kelvo::ODBC", CONNECTION_STATE2_CLASS);
         if (nullptr == in_connectionString)
         {
-            throw ODBCInternalException(kelvo_wstring(u"InvalidConnStr"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidConnStr));
         }
         DriverSingleton::GetInstanceUnlocked()->GetSemantics().OnConnectFunction(DSI::ODBCSemantics::CONNECT_FUNCTION_DRIVER_CONNECT);
         in_connection.GetDSIConnection().SetPromptContext(SQL_DRIVER_NOPROMPT != in_completion, in_windowHandle);
@@ -273,7 +274,7 @@ namespace Kelvo::ODBC
                 {
                     PostMissingSettings(in_connection, settings);
                 }
-                throw ErrorException(Support::DIAG_DIALOG_FAILED, Support::ODBC_ERROR, kelvo_wstring(u"UnableToOpenPromptDialog"));
+                throw ErrorException(Support::DIAG_DIALOG_FAILED, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::UnableToOpenPromptDialog));
             }
             if (ConnectionSettings::DIALOG_CANCELLED == settings.UpdateSettingsWithDialog(in_windowHandle, in_completion))
             {
@@ -294,7 +295,7 @@ namespace Kelvo::ODBC
         KELVO_LOG_FUNCTION_ENTRANCE(in_connection.GetLog(), "Kelvo::ODBC", CONNECTION_STATE2_CLASS);
         if (nullptr == in_connectionString)
         {
-            throw ODBCInternalException(kelvo_wstring(u"InvalidConnStr"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidConnStr));
         }
         DriverSingleton::GetInstanceUnlocked()->GetSemantics().OnConnectFunction(DSI::ODBCSemantics::CONNECT_FUNCTION_BROWSE);
         in_connection.GetDSIConnection().SetPromptContext(false, nullptr);

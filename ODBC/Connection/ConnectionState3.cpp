@@ -9,6 +9,7 @@
 #include "Support/KelvoLogging.h"
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/ICU/ODBCStringConverter.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -58,7 +59,7 @@ namespace Kelvo::ODBC
     {
         if (SQL_HANDLE_STMT == in_handleType)
         {
-            throw ODBCInternalException(kelvo_wstring(u"FreeStmtWithoutAllocStmt"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::FreeStmtWithoutAllocStmt));
         }
         return ConnectionState::SQLFreeHandle(in_connection, in_handleType, in_handle);
     }
@@ -82,7 +83,7 @@ namespace Kelvo::ODBC
         {
             ThrowNoConnection();
         }
-        throw ODBCInternalException(kelvo_wstring(u"AllocNonStmtDescInConn"));
+        throw ODBCInternalException(kelvo_wstring(MessageKeys::AllocNonStmtDescInConn));
     }
 
     SQLRETURN ConnectionState3::SQLGetFunctions(Connection&, SQLUSMALLINT, SQLUSMALLINT*)
@@ -177,7 +178,7 @@ namespace Kelvo::ODBC
     {
         if (SQL_ATTR_PACKET_SIZE == in_attribute)
         {
-            throw ErrorException(Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, kelvo_wstring(u"AttrCantBeSetNow"));
+            throw ErrorException(Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::AttrCantBeSetNow));
         }
         return ConnectionState::SQLSetConnectAttr(in_connection, in_attribute, in_value, in_length);
     }

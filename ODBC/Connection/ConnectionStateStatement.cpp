@@ -5,6 +5,7 @@
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
 #include "Support/MessageComponents.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -15,7 +16,7 @@ namespace Kelvo::ODBC
     {
         void ThrowAttributeCannotBeSetNow()
         {
-            throw ErrorException(Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, kelvo_wstring(u"AttrCantBeSetNow"));
+            throw ErrorException(Support::DIAG_ATTR_CANT_BE_SET, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::AttrCantBeSetNow));
         }
     }
 
@@ -87,7 +88,7 @@ namespace Kelvo::ODBC
 
     SQLRETURN ConnectionState6::SQLDisconnect(Connection&)
     {
-        throw ErrorException(Support::DIAG_INVALID_TRANSACTION_STATE, Support::ODBC_ERROR, kelvo_wstring(u"InvalidTransState"));
+        throw ErrorException(Support::DIAG_INVALID_TRANSACTION_STATE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidTransState));
     }
 
     SQLRETURN ConnectionState6::SQLEndTran(Connection& in_connection, SQLSMALLINT in_originHandleType, SQLSMALLINT in_completionType)

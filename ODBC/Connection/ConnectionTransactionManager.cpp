@@ -12,6 +12,7 @@
 #include "Support/DiagState.h"
 #include "Support/KelvoLogging.h"
 #include "Support/MessageComponents.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -25,7 +26,7 @@ namespace Kelvo::ODBC
         Support::ErrorException TransactionNotSupported()
         {
             return Support::ErrorException(
-                Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(u"TransNotSupported"));
+                Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::TransNotSupported));
         }
     }
 
@@ -174,7 +175,7 @@ namespace Kelvo::ODBC
             CriticalSectionLock lock(m_lock);
             if (m_isInTransaction || m_mustNotifyStatements)
             {
-                throw ODBCInternalException(kelvo_wstring(u"InvalidTransState"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidTransState));
             }
             KELVO_ASSERT_MSG(0 != GetExecutionsInProgress(), "Should only be called in the context of an execution.");
         }
@@ -189,7 +190,7 @@ namespace Kelvo::ODBC
             CriticalSectionLock lock(m_lock);
             if (!m_isInTransaction)
             {
-                throw ODBCInternalException(kelvo_wstring(u"InvalidTransState"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidTransState));
             }
             KELVO_ASSERT_MSG(0 != GetExecutionsInProgress(), "Should only be called in the context of an execution.");
             EndLocked(in_kind, in_flag);

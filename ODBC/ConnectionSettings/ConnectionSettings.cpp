@@ -19,6 +19,7 @@
 #include "Support/LocalizableString.h"
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/SettingSecrets.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -282,7 +283,7 @@ namespace Kelvo::ODBC
             const auto dsn = m_masterSettings.find(DsnKey());
             if (dsn == m_masterSettings.end())
             {
-                throw ODBCInternalException(kelvo_wstring(u"InvalidConnStr"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidConnStr));
             }
             InitializeFromDSN(kelvo_wstring(dsn->second.GetWString()));
         }
@@ -365,7 +366,7 @@ namespace Kelvo::ODBC
             }
             if (key.IsNull() || (0 == key.GetLength()))
             {
-                throw ODBCInternalException(kelvo_wstring(u"EmptyKeyNameInSettings"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::EmptyKeyNameInSettings));
             }
             const auto given = in_request.find(key);
             if ((given == in_request.end()) || invalidAttribute)
@@ -398,7 +399,7 @@ namespace Kelvo::ODBC
         if (!CompareRequestResponseMaps(m_masterSettings, response, missing))
         {
             throw Support::ErrorException(
-                Support::DIAG_CLIENT_CANT_CONNECT, Support::ODBC_ERROR, kelvo_wstring(u"UnableToEstConn"),
+                Support::DIAG_CLIENT_CANT_CONNECT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::UnableToEstConn),
                 {Support::LocalizableString(missing)});
         }
         MergeMapContents(response);
@@ -485,7 +486,7 @@ namespace Kelvo::ODBC
             kelvo_wstring missing;
             if (!CompareRequestResponseMaps(request.GetSettings(), response, missing))
             {
-                throw ODBCInternalException(kelvo_wstring(u"DataSourceDidNotGiveProperResp"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::DataSourceDidNotGiveProperResp));
             }
             const bool requiredOutstanding =
                 std::any_of(response.begin(), response.end(), [](const auto& in_entry) { return in_entry.second.IsRequired(); });
@@ -553,11 +554,11 @@ namespace Kelvo::ODBC
         if (credentials.GetLength() > 0)
         {
             m_connection.GetDiagManager().PostError(
-                Support::DIAG_INVALID_AUTH_SPEC, Support::ODBC_ERROR, kelvo_wstring(u"CredentialMissing"),
+                Support::DIAG_INVALID_AUTH_SPEC, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CredentialMissing),
                 {Support::LocalizableString(credentials)}, -1, -1);
         }
         throw Support::ErrorException(
-            Support::DIAG_CLIENT_CANT_CONNECT, Support::ODBC_ERROR, kelvo_wstring(u"UnableToEstConn"),
+            Support::DIAG_CLIENT_CANT_CONNECT, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::UnableToEstConn),
             {Support::LocalizableString(GetMissingRequiredSettingsAsString())});
     }
 
@@ -572,7 +573,7 @@ namespace Kelvo::ODBC
     {
         if (!IsRequiredUnknownSettingsEmpty())
         {
-            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"GenErr"));
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::GenErr));
         }
         m_connection.GetDSIConnection().AdjustResultConnectionSettings(m_userInputSettings);
         // The application's values as written: each is a token the parser read, or a value
@@ -654,7 +655,7 @@ namespace Kelvo::ODBC
             {
                 const bool present = m_masterSettings.count(entry->first) > 0;
                 throw ODBCInternalException(
-                    kelvo_wstring(present ? u"ConnAttrAlreadyPresent" : u"NonRequestedConnAttr"),
+                    kelvo_wstring(present ? MessageKeys::ConnAttrAlreadyPresent : MessageKeys::NonRequestedConnAttr),
                     {Support::LocalizableString(entry->first)});
             }
             if (!allowed(optional->second, entry->second))

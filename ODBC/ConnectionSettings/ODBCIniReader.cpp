@@ -16,6 +16,7 @@
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -152,7 +153,7 @@ namespace Kelvo::ODBC
             if (keysLength < 0)
             {
                 throw ODBCInternalException(
-                    kelvo_wstring(u"SQLGetPrivateProfileStringGetKeysFailed"), {Param(in_section), Param(in_fileName)});
+                    kelvo_wstring(MessageKeys::SQLGetPrivateProfileStringGetKeysFailed), {Param(in_section), Param(in_fileName)});
             }
             for (std::size_t position = 0; (position < keys.size()) && ('\0' != keys[position]);)
             {
@@ -161,7 +162,7 @@ namespace Kelvo::ODBC
                 const int valueLength = Read(in_section.c_str(), key.c_str(), in_fileName, value, in_logger);
                 if (valueLength < 0)
                 {
-                    throw ODBCInternalException(kelvo_wstring(u"SQLGetPrivateProfileStringGetValueFailed"),
+                    throw ODBCInternalException(kelvo_wstring(MessageKeys::SQLGetPrivateProfileStringGetValueFailed),
                                                 {Param(key), Param(in_section), Param(in_fileName)});
                 }
                 std::string text(value.data(), static_cast<std::size_t>(valueLength));

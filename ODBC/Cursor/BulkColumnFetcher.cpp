@@ -18,6 +18,7 @@
 #include "Support/MessageComponents.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/kelvo_wstring.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -283,7 +284,7 @@ namespace Kelvo::ODBC
         for (const auto& [row, column] : m_truncatedCells)
         {
             m_diagManager.PostWarning(
-                Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, Support::kelvo_wstring(u"StrRightTruncWarn"),
+                Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::StrRightTruncWarn),
                 static_cast<std::int32_t>(row), column);
         }
 

@@ -15,6 +15,7 @@
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
 #include "tools/kelvo_trace.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -30,12 +31,12 @@ namespace Kelvo::ODBC
         if (nullptr == result)
         {
             // The statement's results are used up: nothing is left to open a cursor on.
-            KELVO_THROW(ODBCInternalException(Support::kelvo_wstring(u"NoMoreDataToFetch")));
+            KELVO_THROW(ODBCInternalException(Support::kelvo_wstring(MessageKeys::NoMoreDataToFetch)));
         }
         if (SQL_CURSOR_FORWARD_ONLY != m_statement.GetAttributes().GetUIntNativeAttribute(SQL_ATTR_CURSOR_TYPE))
         {
             // Only forward-only cursors exist.
-            KELVO_THROW(ODBCInternalException(Support::kelvo_wstring(u"InvalidCursorType")));
+            KELVO_THROW(ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidCursorType)));
         }
         // The old cursor closes its result before the new one opens.
         m_cursor.reset();
@@ -99,7 +100,7 @@ namespace Kelvo::ODBC
         if (nullptr == m_cursor)
         {
             throw Support::ErrorException(
-                Support::DIAG_INVALID_CURSOR_STATE, Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidCursorPos"));
+                Support::DIAG_INVALID_CURSOR_STATE, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidCursorPos));
         }
         return *m_cursor;
     }

@@ -28,6 +28,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "Support/kelvo_wstring.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -68,7 +69,7 @@ namespace Kelvo::ODBC
         void PostNullWithoutIndicator(DiagManager& io_diagManager, std::int32_t in_row, std::uint16_t in_column)
         {
             io_diagManager.PostDataWarningOrError(DataWarningOrError(
-                true, Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, Support::kelvo_wstring(u"NullIndPtrNotSupplied"), in_row, in_column));
+                true, Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, Support::kelvo_wstring(MessageKeys::NullIndPtrNotSupplied), in_row, in_column));
         }
     }
 
@@ -157,7 +158,7 @@ namespace Kelvo::ODBC
             try
             {
                 m_diagManager.PostError(Support::ErrorException(
-                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(u"GenErr")));
+                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::GenErr)));
             }
             catch (...)
             {
@@ -170,7 +171,7 @@ namespace Kelvo::ODBC
     {
         if (ON_ROWSET != m_location)
         {
-            ThrowCursorError(Support::DIAG_INVALID_CURSOR_STATE, u"InvalidCursorPos");
+            ThrowCursorError(Support::DIAG_INVALID_CURSOR_STATE, MessageKeys::InvalidCursorPos);
         }
         return m_rowsetStart;
     }
@@ -187,7 +188,7 @@ namespace Kelvo::ODBC
         {
             if (m_fetchNextOnly)
             {
-                ThrowCursorError(Support::DIAG_FETCH_TYPE_OUT_OF_RANGE, u"FetchTypeNotSupported");
+                ThrowCursorError(Support::DIAG_FETCH_TYPE_OUT_OF_RANGE, MessageKeys::FetchTypeNotSupported);
             }
             const auto offset = static_cast<std::uint64_t>(in_offset);
             const std::uint64_t lastRow = m_rowsetStart + m_rowsetSize - 1;
@@ -202,7 +203,7 @@ namespace Kelvo::ODBC
             else
             {
                 // A forward-only cursor cannot go back or to the end.
-                ThrowCursorError(Support::DIAG_FETCH_TYPE_OUT_OF_RANGE, u"FetchTypeNotSupported");
+                ThrowCursorError(Support::DIAG_FETCH_TYPE_OUT_OF_RANGE, MessageKeys::FetchTypeNotSupported);
             }
         }
         return FetchRowset(in_ard, in_rowsetSize, out_rowStatus, out_rowsFetched);
@@ -574,7 +575,7 @@ namespace Kelvo::ODBC
             catch (const std::exception&)
             {
                 m_diagManager.PostError(Support::ErrorException(
-                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(u"GenErr"), row, column));
+                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::GenErr), row, column));
                 failed = true;
             }
         }
@@ -608,7 +609,7 @@ namespace Kelvo::ODBC
         const std::int16_t sqlType = m_columnMetadata[in_columnNumber - 1]->GetSqlType();
         if (!m_connection.GetTypeConversionInfo()->CanConvertSqlToC(sqlType, in_cType))
         {
-            ThrowCursorError(Support::DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION, u"DataConvNotSupported", 0, in_columnNumber);
+            ThrowCursorError(Support::DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION, MessageKeys::DataConvNotSupported, 0, in_columnNumber);
         }
     }
 
@@ -637,28 +638,28 @@ namespace Kelvo::ODBC
         if (1 < m_rowsetSize)
         {
             // SQLGetData reads one row; a block rowset has no single current row.
-            ThrowCursorError(Support::DIAG_INVALID_CURSOR_POS, u"InvalidCursorPos", 0, in_columnNumber);
+            ThrowCursorError(Support::DIAG_INVALID_CURSOR_POS, MessageKeys::InvalidCursorPos, 0, in_columnNumber);
         }
         if (0 == in_columnNumber)
         {
-            ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, u"BookmarkColumnNotSupported");
+            ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, MessageKeys::BookmarkColumnNotSupported);
         }
         if (in_columnNumber > m_columnCount)
         {
-            ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, u"InvalidColNumInResultSet", 0, in_columnNumber);
+            ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, MessageKeys::InvalidColNumInResultSet, 0, in_columnNumber);
         }
         if (ON_ROWSET != m_location)
         {
-            ThrowCursorError(Support::DIAG_INVALID_CURSOR_STATE, u"InvalidCursorPos");
+            ThrowCursorError(Support::DIAG_INVALID_CURSOR_STATE, MessageKeys::InvalidCursorPos);
         }
         if ((in_columnNumber >= m_getDataAllowed.size()) || (0 == m_getDataAllowed[in_columnNumber]))
         {
-            ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, u"InvalidColNumInResultSet", 0, in_columnNumber);
+            ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, MessageKeys::InvalidColNumInResultSet, 0, in_columnNumber);
         }
         if (m_restrictedGetData && (in_columnNumber < m_lastGetDataColumn))
         {
             m_dataReturned = false;
-            ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, u"NotAllowedToGetSpecifiedColumn", 0, in_columnNumber);
+            ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, MessageKeys::NotAllowedToGetSpecifiedColumn, 0, in_columnNumber);
         }
     }
 
@@ -697,7 +698,7 @@ namespace Kelvo::ODBC
             AppDescriptorRecord* const record = in_ard.HasRecord(in_columnNumber) ? &in_ard.GetRecord(in_columnNumber) : nullptr;
             if ((SQL_ARD_TYPE == in_targetType) && (nullptr == record))
             {
-                ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, u"InvalidDescIndex");
+                ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, MessageKeys::InvalidDescIndex);
             }
             holderOfType((SQL_ARD_TYPE == in_targetType) ? record->GetConciseType() : static_cast<std::int16_t>(SQL_C_DEFAULT));
             if (nullptr != record)
@@ -800,7 +801,7 @@ namespace Kelvo::ODBC
                 {
                     // The pieces already returned were written for the other type.
                     ThrowCursorError(
-                        Support::DIAG_GENERAL_ERROR, u"ChangeTypesInMultipartSQLGetDataNotSupported", 0, in_columnNumber);
+                        Support::DIAG_GENERAL_ERROR, MessageKeys::ChangeTypesInMultipartSQLGetDataNotSupported, 0, in_columnNumber);
                 }
                 strategy->SetTarget(&target);
                 outcome = ConvertPiece(*entry.m_outputConverter, out_lengthOrIndicator);
@@ -812,7 +813,7 @@ namespace Kelvo::ODBC
             }
             else
             {
-                ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, u"NotAllowedToGetSpecifiedColumn", 0, in_columnNumber);
+                ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, MessageKeys::NotAllowedToGetSpecifiedColumn, 0, in_columnNumber);
             }
         }
         else if (!IsPiecewise(cType, in_columnNumber))

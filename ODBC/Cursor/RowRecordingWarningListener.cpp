@@ -7,6 +7,7 @@
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -22,7 +23,7 @@ namespace Kelvo::ODBC
             }
             return !in_result.IsPreformatted() && in_result.IsWarning() &&
                 (Support::CONV_STRING_RIGHT_TRUNCATION == in_result.GetConversionState()) &&
-                (Support::kelvo_wstring(u"StrRightTrunc") == in_result.GetMessageKey());
+                (Support::kelvo_wstring(MessageKeys::StrRightTrunc) == in_result.GetMessageKey());
         }
 
         /// A fractional truncation posted as a plain keyed warning: the outcome whose posts

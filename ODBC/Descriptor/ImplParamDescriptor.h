@@ -31,29 +31,13 @@ namespace Kelvo::ODBC
 
         ~ImplParamDescriptor() override;
 
-        void GetField(
-            DiagManager* in_diagnostics,
-            SQLUSMALLINT in_recNumber,
-            SQLSMALLINT in_fieldIdent,
-            SQLPOINTER out_value,
-            SQLINTEGER in_bufferLength,
-            SQLINTEGER* out_length,
-            bool in_lengthsInChars) override;
-        void SetField(SQLUSMALLINT in_recNumber, SQLSMALLINT in_fieldIdent, SQLPOINTER in_value, SQLINTEGER in_bufferLength)
-            override;
-        bool HasRecord(SQLUSMALLINT in_recNumber) override;
+        KELVO_DESCRIPTOR_RECORD_OPERATIONS;
         void DropRecord(SQLUSMALLINT in_recNumber) override;
         void SetDescField(
             SQLUSMALLINT in_recNumber,
             SQLSMALLINT in_fieldIdent,
             SQLPOINTER in_value,
             SQLINTEGER in_bufferLength) override;
-        void CopyDesc(Descriptor& in_source) override;
-        void GetRecord(DiagManager* in_diagnostics, SQLUSMALLINT in_recNumber, const DescriptorRecordOutputs& in_outputs)
-            override;
-        void SetRecord(SQLUSMALLINT in_recNumber, const DescriptorRecordValues& in_values) override;
-        void RejectReadOnlyField(SQLSMALLINT in_fieldIdent) override;
-        bool IsHeaderField(SQLSMALLINT in_fieldIdent) const override;
 
         /// The record, the default record for an unbound number within the list;
         /// NoDataException "InvalidDescIndex" (SQL_NO_DATA) beyond it.

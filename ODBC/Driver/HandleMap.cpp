@@ -7,6 +7,7 @@
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -58,7 +59,7 @@ namespace Kelvo::ODBC
         if (nullptr == handle)
         {
             throw Support::ErrorException(
-                Support::DIAG_TOO_MANY_HANDLES, Support::ODBC_ERROR, Support::kelvo_wstring(u"TooManyHandles"));
+                Support::DIAG_TOO_MANY_HANDLES, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::TooManyHandles));
         }
         try
         {

@@ -11,6 +11,7 @@
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
 #include "Support/MessageComponents.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -100,7 +101,7 @@ namespace Kelvo::ODBC
                     Support::GetCurrentExceptionMessageInto(
                         message, m_diagManager.GetMessageSource().Get(), m_diagManager.GetLocale());
                     m_diagManager.PostError(
-                        Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"GenErr1"),
+                        Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::GenErr1),
                         {Support::LocalizableString(message)}, -1, -1);
                 }
                 else
@@ -179,12 +180,12 @@ namespace Kelvo::ODBC
         Support::CriticalSectionLock lock(m_transactionLock);
         if ((m_openTransactions > 0) && (multiple != kelvo_wstring(u"Y")))
         {
-            throw ODBCInternalException(kelvo_wstring(u"MultipleTransNotSupported"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::MultipleTransNotSupported));
         }
         if (!in_connection.IsTransactionCapable())
         {
             throw Support::ErrorException(
-                Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(u"TransNotSupported"));
+                Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::TransNotSupported));
         }
         ++m_openTransactions;
     }

@@ -8,6 +8,7 @@
 #include "Support/KelvoLogging.h"
 #include "Support/MessageComponents.h"
 #include "Support/kelvo_wstring.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -91,7 +92,7 @@ namespace Kelvo::ODBC
     {
         if (!m_odbcVersionSet)
         {
-            throw Support::ErrorException(Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, kelvo_wstring(u"FuncSeqErr"));
+            throw Support::ErrorException(Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::FuncSeqErr));
         }
     }
 
@@ -109,7 +110,7 @@ namespace Kelvo::ODBC
         const AttributeData* const value = FindValue(in_attribute);
         if (nullptr == value)
         {
-            throw NoDataException(kelvo_wstring(u"AttrValNotFound"));
+            throw NoDataException(kelvo_wstring(MessageKeys::AttrValNotFound));
         }
         return value;
     }
@@ -146,12 +147,12 @@ namespace Kelvo::ODBC
         const auto type = m_types.find(in_attribute);
         if (type == m_types.end())
         {
-            throw ODBCInternalException(kelvo_wstring(u"CannotFindAttrType"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::CannotFindAttrType));
         }
         if ((Support::ATTR_WSTRING == type->second) && (ATTR_APPLICATION_KEY != in_attribute) &&
             (ATTR_PRIVATE_DRIVER_LOCATION != in_attribute))
         {
-            throw ODBCInternalException(kelvo_wstring(u"AttrTypeNotSupported"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::AttrTypeNotSupported));
         }
         std::unique_ptr<AttributeData> value = MakeNewAttrData(in_value, type->second, in_length);
 

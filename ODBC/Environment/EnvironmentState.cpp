@@ -13,6 +13,7 @@
 #include "Support/MessageComponents.h"
 #include "Support/Security/ICredentialFactory.h"
 #include "Support/Security/ICredentials.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -61,7 +62,7 @@ namespace Kelvo::ODBC
     {
         if (SQL_HANDLE_DBC != in_handleType)
         {
-            throw ODBCInternalException(kelvo_wstring(u"AllocNonConnInEnv"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::AllocNonConnInEnv));
         }
         const ConnectionFactory factory = Environment::GetConnectionFactory();
         if (nullptr == factory)
@@ -100,7 +101,7 @@ namespace Kelvo::ODBC
     Support::ErrorException EnvironmentState::ErrorExceptionForMissingConnections()
     {
         return Support::ErrorException(
-            Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(u"FeatureNotImplemented"));
+            Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::FeatureNotImplemented));
     }
 
     // Without connections ----------------------------------------------------------------------
@@ -135,7 +136,7 @@ namespace Kelvo::ODBC
 
     EnvironmentState::Result EnvironmentState1Allocated::SQLFreeHandle(SQLSMALLINT, SQLHANDLE)
     {
-        throw ODBCInternalException(kelvo_wstring(u"InvalidFreeHandleOperationInEnvAllocState"));
+        throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidFreeHandleOperationInEnvAllocState));
     }
 
     EnvironmentState::Result EnvironmentState1Allocated::SQLSetEnvAttr(
@@ -163,7 +164,7 @@ namespace Kelvo::ODBC
         if ((SQL_COMMIT != in_completionType) && (SQL_ROLLBACK != in_completionType))
         {
             throw Support::ErrorException(
-                Support::DIAG_INVALID_TRANSACTION_OPCODE, Support::ODBC_ERROR, kelvo_wstring(u"InvalidTransType"));
+                Support::DIAG_INVALID_TRANSACTION_OPCODE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidTransType));
         }
         try
         {
@@ -183,7 +184,7 @@ namespace Kelvo::ODBC
         IEnvironmentConnection* const connection = driver->GetConnection<IEnvironmentConnection>(in_handle);
         if (nullptr == connection)
         {
-            throw ODBCInternalException(kelvo_wstring(u"InvalidConn"));
+            throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidConn));
         }
         m_environment.RemoveConnection(connection);
         driver->UnregisterConnection(in_handle);
@@ -197,6 +198,6 @@ namespace Kelvo::ODBC
 
     EnvironmentState::Result EnvironmentState2Connection::SQLSetEnvAttr(SQLINTEGER, SQLPOINTER, SQLINTEGER)
     {
-        throw Support::ErrorException(Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, kelvo_wstring(u"FuncSeqErr"));
+        throw Support::ErrorException(Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::FuncSeqErr));
     }
 }

@@ -17,6 +17,7 @@
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "tools/kelvo_trace.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -31,7 +32,7 @@ namespace Kelvo::ODBC
     {
         const kelvo_wstring& TruncationWarningKey()
         {
-            static const auto* const s_key = new kelvo_wstring(u"StrRightTruncWarn");
+            static const auto* const s_key = new kelvo_wstring(MessageKeys::StrRightTruncWarn);
             return *s_key;
         }
 
@@ -305,12 +306,12 @@ namespace Kelvo::ODBC
         }
         catch (const std::bad_alloc&)
         {
-            PostError(Support::DIAG_MEM_ALLOC_ERR, Support::ODBC_ERROR, kelvo_wstring(u"MemAllocErr"), -1, -1);
+            PostError(Support::DIAG_MEM_ALLOC_ERR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::MemAllocErr), -1, -1);
         }
         catch (...)
         {
             PostError(
-                Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"GenErr1"),
+                Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::GenErr1),
                 {LocalizableString(Support::GetCurrentExceptionMessage())}, -1, -1);
         }
     }
@@ -324,7 +325,7 @@ namespace Kelvo::ODBC
     {
         KELVO_ASSERT_MSG(IsODBCVersion(SQL_OV_ODBC2), "%s", "IsODBCVersion(SQL_OV_ODBC2)");
         PostWarning(
-            Support::DIAG_CANCEL_TREATED_AS_CLOSE, Support::ODBC_ERROR, kelvo_wstring(u"CancelTreatedAsCloseWarn"), -1,
+            Support::DIAG_CANCEL_TREATED_AS_CLOSE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CancelTreatedAsCloseWarn), -1,
             -1);
     }
 
@@ -717,7 +718,7 @@ namespace Kelvo::ODBC
     {
         if ((SQL_OV_ODBC2 != in_version) && (SQL_OV_ODBC3 != in_version) && (SQL_OV_ODBC3_80 != in_version))
         {
-            throw ErrorException(Support::DIAG_INVALID_ATTR_VAL, Support::ODBC_ERROR, kelvo_wstring(u"InvalidAttrVal"));
+            throw ErrorException(Support::DIAG_INVALID_ATTR_VAL, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidAttrVal));
         }
         m_odbcVersion.store(in_version, std::memory_order_release);
     }
@@ -835,7 +836,7 @@ namespace Kelvo::ODBC
                         if (in_bufferLength < 0)
                         {
                             throw ErrorException(
-                                Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"NoBinaryDiagFields"));
+                                Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::NoBinaryDiagFields));
                         }
                         truncated = ExtractString(
                             m_dynamicFunction.IsNull() ? kelvo_wstring::GetEmptyString() : m_dynamicFunction,
@@ -893,12 +894,12 @@ namespace Kelvo::ODBC
                     break;
                 default:
                     throw ErrorException(
-                        Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"InvalidDiagIdent"),
+                        Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidDiagIdent),
                         {LocalizableString(kelvo_wstring(std::to_string(in_diagIdentifier)))});
             }
             if (in_bufferLength < 0)
             {
-                throw ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"NoBinaryDiagFields"));
+                throw ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::NoBinaryDiagFields));
             }
             truncated = ExtractString(
                 (nullptr == text) ? kelvo_wstring::GetEmptyString() : *text, out_diagInfo, in_bufferLength,

@@ -16,6 +16,7 @@
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/kelvo_wstring.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -259,7 +260,7 @@ namespace Kelvo::ODBC
                 return std::make_unique<OutputDataCopyStrategy<4>>(in_owner, in_adaptor, in_cType, in_computeTotal);
             default:
                 throw ODBCInternalException(
-                    Support::kelvo_wstring(u"UnsupportedCodeUnitSize"),
+                    Support::kelvo_wstring(MessageKeys::UnsupportedCodeUnitSize),
                     {Support::LocalizableString(Support::kelvo_wstring(Support::NumberConverter::ConvertInt32ToString(unit).c_str()))});
         }
     }

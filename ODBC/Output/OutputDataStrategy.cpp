@@ -9,6 +9,7 @@
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "tools/kelvo_trace.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -83,7 +84,7 @@ namespace Kelvo::ODBC
     void OutputDataStrategy::ThrowInvalidSourceData(const char* in_reason)
     {
         KELVO_TRACE(1, "%s", in_reason);
-        throw ODBCInternalException(Support::kelvo_wstring(u"InvalidSrcData"));
+        throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidSrcData));
     }
 
     unsigned char* OutputDataStrategy::GetTargetAddress() const

@@ -3,6 +3,7 @@
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -17,7 +18,7 @@ namespace Kelvo::ODBC
     {
         if (m_retrieved)
         {
-            throw ODBCInternalException(Support::kelvo_wstring(u"NoMoreDataToGet"));
+            throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::NoMoreDataToGet));
         }
         m_retrieved = true;
         m_remaining = 0;

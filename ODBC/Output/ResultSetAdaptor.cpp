@@ -9,6 +9,7 @@
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -68,6 +69,6 @@ namespace Kelvo::ODBC
 
     void ResultSetAdaptor::ResetSqlData(Support::SqlData*)
     {
-        throw ODBCInternalException(Support::kelvo_wstring(u"InvalidSrcData"));
+        throw ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidSrcData));
     }
 }

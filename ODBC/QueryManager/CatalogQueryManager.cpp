@@ -4,6 +4,7 @@
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/Assertions.h"
 #include "tools/kelvo_trace.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -19,7 +20,7 @@ namespace Kelvo::ODBC
 
     QueryExecutor* CatalogQueryManager::GetQueryExecutor()
     {
-        KELVO_THROW(ODBCInternalException(Support::kelvo_wstring(u"NoQueryExecutor")));
+        KELVO_THROW(ODBCInternalException(Support::kelvo_wstring(MessageKeys::NoQueryExecutor)));
     }
 
     DSI::IColumns* CatalogQueryManager::GetPrepareMetadata()

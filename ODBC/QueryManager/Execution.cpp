@@ -26,6 +26,7 @@
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "Support/KelvoLogging.h"
 #include "tools/kelvo_trace.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -102,11 +103,11 @@ namespace Kelvo::ODBC
         {
             if (!apd.HasRecord(param) || (apd.GetHeader().GetCount() < param))
             {
-                KELVO_THROW(ErrorException(Support::DIAG_WRONG_COUNT_FIELD, Support::ODBC_ERROR, kelvo_wstring(u"DescRecNotSeq")));
+                KELVO_THROW(ErrorException(Support::DIAG_WRONG_COUNT_FIELD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::DescRecNotSeq)));
             }
             if (!ipd.HasRecord(param))
             {
-                KELVO_THROW(ODBCInternalException(kelvo_wstring(u"DescRecNotFound")));
+                KELVO_THROW(ODBCInternalException(kelvo_wstring(MessageKeys::DescRecNotFound)));
             }
             AppDescriptorRecord& apdRecord = apd.GetRecord(param);
             ImplParamDescriptorRecord& ipdRecord = ipd.GetOrCreateRecord(param);
@@ -129,7 +130,7 @@ namespace Kelvo::ODBC
             if (!convertible)
             {
                 KELVO_THROW(ErrorException(
-                    Support::DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION, Support::ODBC_ERROR, kelvo_wstring(u"DataConvNotSupported"), 0, param));
+                    Support::DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::DataConvNotSupported), 0, param));
             }
         }
     }
@@ -383,7 +384,7 @@ namespace Kelvo::ODBC
         {
             KELVO_TRACE(1, "Exception thrown during %s", "ERROR_LOG");
         }
-        throw ODBCInternalException(kelvo_wstring(u"NoDataAtExecParameter"));
+        throw ODBCInternalException(kelvo_wstring(MessageKeys::NoDataAtExecParameter));
     }
 
     int StreamingExecution::LocateNextNeedDataParam(PushedParamCoordinate& out_coordinate)

@@ -26,6 +26,7 @@
 #include "Support/PlatformAbstraction/FileError.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "tools/kelvo_trace.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -352,7 +353,7 @@ namespace Kelvo::ODBC
         if (!diagnostics.HasError() && !diagnostics.HasWarning())
         {
             diagnostics.PostError(Support::ErrorException(
-                Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(u"NoParamSetSuccessInCurrExec")));
+                Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::NoParamSetSuccessInCurrExec)));
         }
         return true;
     }

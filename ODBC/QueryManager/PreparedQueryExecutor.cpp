@@ -17,6 +17,7 @@
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
 #include "tools/kelvo_trace.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -34,7 +35,7 @@ namespace Kelvo::ODBC
         m_executor = in_dataEngine.Prepare(in_text, m_isAutoIPD);
         if (nullptr == m_executor)
         {
-            KELVO_THROW(ODBCInternalException(Support::kelvo_wstring(u"InvalidExecResults")));
+            KELVO_THROW(ODBCInternalException(Support::kelvo_wstring(MessageKeys::InvalidExecResults)));
         }
         if (m_isAutoIPD)
         {

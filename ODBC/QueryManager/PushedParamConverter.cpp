@@ -28,6 +28,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "tools/kelvo_trace.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -73,7 +74,7 @@ namespace Kelvo::ODBC
             KELVO_THROW(ErrorException(
                 Support::DIAG_STR_RIGHT_TRUNC_ERR,
                 Support::SUPPORT_ERROR,
-                kelvo_wstring(u"StrRightTruncErr"),
+                kelvo_wstring(MessageKeys::StrRightTruncErr),
                 ParamValueConverter::ToDiagRow(in_coordinate.ParamSet),
                 in_coordinate.Param));
         }
@@ -95,7 +96,7 @@ namespace Kelvo::ODBC
             if (U_FAILURE(status))
             {
                 Close();
-                KELVO_THROW(ODBCInternalException(kelvo_wstring(u"DataConvError")));
+                KELVO_THROW(ODBCInternalException(kelvo_wstring(MessageKeys::DataConvError)));
             }
             // Invalid input is an error, not a substitution.
             ucnv_setToUCallBack(m_source, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -136,7 +137,7 @@ namespace Kelvo::ODBC
             }
             if (U_FAILURE(status))
             {
-                KELVO_THROW(ODBCInternalException(kelvo_wstring(u"DataConvError")));
+                KELVO_THROW(ODBCInternalException(kelvo_wstring(MessageKeys::DataConvError)));
             }
             return false;
         }
@@ -401,7 +402,7 @@ namespace Kelvo::ODBC
             if (leftOver)
             {
                 KELVO_TRACE(1, "Throwing: %s", "FlushFailed");
-                throw ODBCInternalException(kelvo_wstring(u"FlushFailed"));
+                throw ODBCInternalException(kelvo_wstring(MessageKeys::FlushFailed));
             }
         }
 
@@ -659,7 +660,7 @@ namespace Kelvo::ODBC
             KELVO_THROW(ErrorException(
                 Support::DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION,
                 Support::ODBC_ERROR,
-                kelvo_wstring(u"DataConvNotSupported"),
+                kelvo_wstring(MessageKeys::DataConvNotSupported),
                 ParamValueConverter::ToDiagRow(coordinate.ParamSet),
                 coordinate.Param));
         }
@@ -707,7 +708,7 @@ namespace Kelvo::ODBC
     void PushedParamConverter::ThrowPieceError(bool in_isConcatOfNullOrDefault) const
     {
         const PushedParamCoordinate& coordinate = m_current->Coordinate;
-        const char16_t* const key = in_isConcatOfNullOrDefault ? u"SendConcatDataForDefaultOrNullParam" : u"SendNonCharBinaryConcatData";
+        const char16_t* const key = in_isConcatOfNullOrDefault ? MessageKeys::SendConcatDataForDefaultOrNullParam : MessageKeys::SendNonCharBinaryConcatData;
         KELVO_TRACE(1, "Throwing: %s", in_isConcatOfNullOrDefault ? "SendConcatDataForDefaultOrNullParam" : "SendNonCharBinaryConcatData");
         throw ErrorException(
             in_isConcatOfNullOrDefault ? Support::DIAG_NULL_CONCAT : Support::DIAG_NON_CHAR_NON_BINARY_SENT_IN_PIECES,

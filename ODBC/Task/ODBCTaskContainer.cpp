@@ -5,6 +5,7 @@
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/MessageComponents.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -35,7 +36,7 @@ namespace Kelvo::ODBC
             "Cannot enable async execution as it has been disabled driver-wide via the 'DisableOdbcAsyncExecution' "
             "KelvoSettingReader setting.");
         throw Support::ErrorException(
-            Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, Support::kelvo_wstring(u"SetAsyncEnabNotSupported"));
+            Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::SetAsyncEnabNotSupported));
     }
 
     void ODBCTaskContainer::SetExecutionModeAtomic(bool in_asynchronous)

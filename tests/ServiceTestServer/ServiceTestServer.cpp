@@ -290,6 +290,10 @@ namespace KelvoTest
             /// the operation answers RUNNING until a poll finds the stock one ended.
             std::optional<thrift_cli::TOperationHandle> m_forwarded;
             std::string m_forwardedSession;
+            /// Forwarding: the stock operation cancelled for this one, closed with it. The stock
+            /// server may lose a cancel that comes while the statement is planned (its job
+            /// starts after the cancel); the close cancels the job again.
+            std::optional<thrift_cli::TOperationHandle> m_cancelledForward;
             /// Forwarding: the statement is still being started on the stock server (in the
             /// background; the operation answers RUNNING meanwhile), and whether a cancel came
             /// before its stock operation was known.
@@ -913,6 +917,11 @@ namespace KelvoTest
                         operation.m_forwarded = in_running;
                         operation.m_forwardedSession = in_session;
                     }
+                    else if (in_running)
+                    {
+                        operation.m_cancelledForward = in_running;
+                        operation.m_forwardedSession = in_session;
+                    }
                     else if (!isCancelled)
                     {
                         // Ended already: its result (or its error, at the next poll).
@@ -1331,7 +1340,19 @@ namespace KelvoTest
             {
                 return;
             }
-            if (const auto forwarded = Forwarded(in_request.operationHandle, true))
+            std::optional<std::pair<std::string, thrift_cli::TOperationHandle>> forwarded =
+                Forwarded(in_request.operationHandle, true);
+            if (!forwarded)
+            {
+                std::lock_guard<std::mutex> lock(m_impl.m_mutex);
+                const auto found = m_impl.m_operations.find(in_request.operationHandle.operationId.guid);
+                if ((found != m_impl.m_operations.end()) && found->second.m_cancelledForward)
+                {
+                    forwarded.emplace(found->second.m_forwardedSession, *found->second.m_cancelledForward);
+                    found->second.m_cancelledForward.reset();
+                }
+            }
+            if (forwarded)
             {
                 m_impl.m_forwarder->Close(forwarded->first, forwarded->second);
             }
@@ -1350,13 +1371,18 @@ namespace KelvoTest
             {
                 return;
             }
-            if (const auto forwarded = Forwarded(in_request.operationHandle, true))
+            const auto forwarded = Forwarded(in_request.operationHandle, true);
+            if (forwarded)
             {
                 m_impl.m_forwarder->Cancel(forwarded->first, forwarded->second);
             }
             std::lock_guard<std::mutex> lock(m_impl.m_mutex);
             if (Operation* const operation = FindOperation(in_request.operationHandle, out_response.status))
             {
+                if (forwarded)
+                {
+                    operation->m_cancelledForward = forwarded->second;
+                }
                 // A stock operation still being started is cancelled once it is known.
                 operation->m_isCancelled = true;
                 operation->m_scenario.m_error = true;

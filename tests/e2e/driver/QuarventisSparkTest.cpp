@@ -405,7 +405,9 @@ namespace
             ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
         }
         // A statement is computed as it executes (a query's rows only as they are fetched): this
-        // one counts 10^15 rows before it inserts anything. The server holds it back for its
+        // one counts 10^15 rows before it inserts anything, in one partition, so that should the
+        // server start its job after the cancel, the other task slot still serves the queries
+        // that follow. The server holds it back for its
         // direct results, then answers it running; the driver logs that and polls, and from
         // then on the cancel is sent until the execution has ended.
         const char* const runningMarker = "ExecuteStatement DirectResults operationStatus: Not finished";
@@ -423,7 +425,7 @@ namespace
             }
         });
         const SQLRETURN result =
-            connection.ExecDirect("INSERT INTO e2e_cancel SELECT count(*) FROM range(0, 1000000000000000, 1, 2)");
+            connection.ExecDirect("INSERT INTO e2e_cancel SELECT count(*) FROM range(0, 1000000000000000, 1, 1)");
         isExecuting = false;
         canceller.join();
         ASSERT_EQ(SQL_ERROR, result);

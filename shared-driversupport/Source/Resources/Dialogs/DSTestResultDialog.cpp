@@ -152,6 +152,12 @@ namespace Kelvo::DriverSupport
             KELVO_LOG_ERROR(log, DS_NAMESPACE, TEST_CLASS, "%s", message.GetAsUTF8().c_str());
             report = TestText(1094) + message;
         }
+        catch (const std::exception& exception)
+        {
+            // A driver's own failure is a failed test too, never a closed dialog.
+            KELVO_LOG_ERROR(log, DS_NAMESPACE, TEST_CLASS, "%s", exception.what());
+            report = TestText(1094) + kelvo_wstring::CreateFromUTF8(exception.what());
+        }
         SetArrowCursor();
         SetDialogItemText(dialog, REPORT, report);
     }

@@ -1,5 +1,6 @@
 #include "Support/PlatformAbstraction/Dialogs/DialogFrontEnd.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -62,13 +63,18 @@ namespace Kelvo::Support
             if (0 == spawned)
             {
                 char buffer[512];
-                ssize_t count = 0;
-                while ((count = ::read(pipeEnds[0], buffer, sizeof(buffer))) > 0 || ((count < 0) && (EINTR == errno)))
+                for (;;)
                 {
-                    if (count > 0)
+                    const ssize_t count = ::read(pipeEnds[0], buffer, sizeof(buffer));
+                    if ((count < 0) && (EINTR == errno))
                     {
-                        output.append(buffer, static_cast<std::size_t>(count));
+                        continue;
                     }
+                    if (count <= 0)
+                    {
+                        break;
+                    }
+                    output.append(buffer, static_cast<std::size_t>(count));
                 }
                 int status = 0;
                 while ((::waitpid(child, &status, 0) < 0) && (EINTR == errno))

@@ -391,6 +391,10 @@ namespace
         ::setenv("HOME", home.Path().c_str(), 1);
         ::setenv("PATH", home.Path().c_str(), 1);  // no xdg-user-dir to run
         EXPECT_EQ(home.Path().string(), GetDocumentsFolder());
+        // The user-directory tool's answer when there is one.
+        const std::filesystem::path tool = home.Write("xdg-user-dir", "#!/bin/sh\n[ \"$1\" = DOCUMENTS ] && echo /docs/here\n");
+        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+        EXPECT_EQ("/docs/here", GetDocumentsFolder());
         ::setenv("PATH", savedPath.c_str(), 1);
         ::setenv("HOME", savedHome.c_str(), 1);
     }

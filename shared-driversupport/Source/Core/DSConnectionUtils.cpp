@@ -345,9 +345,12 @@ namespace Kelvo::DriverSupport
         kelvo_wstring in_alias)
     {
         return ReadTyped(in_key, in_settings, out_value, in_isRequired, in_logger, in_properties, in_alias,
-                         [](const kelvo_wstring& in_text) {
-                             return (kelvo_wstring(u"1") == in_text) || in_text.CaseInsensitiveEquals(kelvo_wstring(u"true"));
-                         });
+                         [](const kelvo_wstring& in_text) { return IsTrueSettingText(in_text); });
+    }
+
+    bool DSConnectionUtils::IsTrueSettingText(const kelvo_wstring& in_text)
+    {
+        return (kelvo_wstring(u"1") == in_text) || in_text.CaseInsensitiveEquals(kelvo_wstring(u"true"));
     }
 
     bool DSConnectionUtils::ReadInt32Setting(

@@ -47,6 +47,9 @@ namespace Kelvo::DriverSupport
             const DSConnectionSettingProperties& in_properties,
             kelvo_wstring in_alias = kelvo_wstring());
 
+        /// How a connection reads a switch: true for "1" or "true" (any case) only.
+        static bool IsTrueSettingText(const kelvo_wstring& in_text);
+
         /// True for "1" or "true" (any case), false for any other text.
         static bool ReadBooleanSetting(
             const kelvo_wstring& in_key,

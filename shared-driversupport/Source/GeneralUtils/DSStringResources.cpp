@@ -15,6 +15,18 @@ namespace Kelvo::DriverSupport
         };
 
         constexpr StringResource STRING_TABLE[] = {
+            {1088, u"\r\n\r\nODBC Version: "},
+            {1089, u"\r\nDriver Version: "},
+            {1090, u"\r\nBitness: 64-bit"},
+            {1092, u"\r\nLocale: "},
+            {1093, u"Test Results"},
+            {1094, u"FAILED!\r\n\r\n"},
+            {1095, u"SUCCESS! \r\n\r\nSuccessfully connected to data source!"},
+            {1096, u"Import Configuration..."},
+            {1097, u"Export Configuration..."},
+            {1098, u"Choose Export Target File"},
+            {1099, u"Choose Import Target File"},
+            {9101, u"DSN Configuration Error"},
             {9102, u"Invalid window handle."},
             {9103, u"Invalid keyword-value pairs."},
             {9104, u"Invalid driver or translator name."},
@@ -25,6 +37,18 @@ namespace Kelvo::DriverSupport
             {9110, u"Error writing changes to registry, ensure proper permissions have been granted."},
             {9111, u"Invalid value for the maximum number of log files to use in rotation, valid values are [0, 4294967295]."},
             {9112, u"Invalid value for the maximum size of each log file in MB, valid values are [0, 4096]."},
+            {9113, u"Browse..."},
+            {9114, u"OK"},
+            {9115, u"Cancel"},
+            {9116, u"Max Number Files:"},
+            {9117, u"Max File Size (MB):"},
+            {9118, u"Log Rotation"},
+            {9119, u"Choose log file target directory."},
+            {9124, u"Logging Options"},
+            {9125, u"Log Level:"},
+            {9126, u"Log Path:"},
+            {9130, u"DSN Configuration Warning"},
+            {9131, u"Apply Only To This DSN"},
         };
 
         const char16_t* FindStringResource(std::uint32_t in_resourceId)

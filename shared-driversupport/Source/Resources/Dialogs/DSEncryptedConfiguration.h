@@ -47,6 +47,11 @@ namespace Kelvo::DriverSupport
             return m_requestType;
         }
 
+        Support::ILogger* GetLog() const
+        {
+            return m_logger;
+        }
+
         bool IsEncryptConfigVal() const
         {
             return m_encrypt;

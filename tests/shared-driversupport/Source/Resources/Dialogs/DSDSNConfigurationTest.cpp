@@ -1,7 +1,3 @@
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +12,7 @@ namespace
     using Kelvo::DriverSupport::DSSetupException;
     using KelvoTest::Attributes;
     using KelvoTest::DsnStore;
+    using KelvoTest::MakeReadOnly;
     using KelvoTest::RecordingLogger;
     using KelvoTest::RunInOwnProcess;
     using KelvoTest::TestDSNConfiguration;
@@ -51,20 +48,6 @@ namespace
             units.pop_back();
         }
         return U8(Kelvo::Support::kelvo_wstring(units));
-    }
-
-    /// Makes the folder unwritable for this process (a read-only bind mount for root, whom
-    /// permissions do not stop); false when neither works here.
-    bool MakeReadOnly(const std::string& in_folder)
-    {
-        ::mkdir(in_folder.c_str(), 0755);
-        if (0 != ::geteuid())
-        {
-            return 0 == ::chmod(in_folder.c_str(), 0555);
-        }
-        return (0 == ::unshare(CLONE_NEWNS)) && (0 == ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) &&
-               (0 == ::mount(in_folder.c_str(), in_folder.c_str(), nullptr, MS_BIND, nullptr)) &&
-               (0 == ::mount(nullptr, in_folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr));
     }
 
     TEST(DSDSNConfigurationTest, AttributeGrammar)

@@ -8,6 +8,10 @@
 #include <string>
 
 #include <dlfcn.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "DSI/DSITestSupport.h"
 #include "Support/RecordingLogger.h"
@@ -122,4 +126,18 @@ namespace KelvoTest
         TempDir m_folder;
         ScopedHives m_hives;
     };
+
+    /// Makes the folder unwritable for this process (a read-only bind mount for root, whom
+    /// permissions do not stop); false when neither works here.
+    inline bool MakeReadOnly(const std::string& in_folder)
+    {
+        ::mkdir(in_folder.c_str(), 0755);
+        if (0 != ::geteuid())
+        {
+            return 0 == ::chmod(in_folder.c_str(), 0555);
+        }
+        return (0 == ::unshare(CLONE_NEWNS)) && (0 == ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) &&
+               (0 == ::mount(in_folder.c_str(), in_folder.c_str(), nullptr, MS_BIND, nullptr)) &&
+               (0 == ::mount(nullptr, in_folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr));
+    }
 }

@@ -1,0 +1,50 @@
+#include "Setup/TolvaDialogHelpers.h"
+
+#include "Utils/TolvaUtils.h"
+#include "shared-driversupport/Source/Resources/Dialogs/DSDialogUtils.h"
+
+namespace Kelvo::Tolva
+{
+    std::int32_t FindNumberedText(std::span<const char16_t* const> in_table, const kelvo_wstring& in_text)
+    {
+        for (std::size_t index = 0; index < in_table.size(); ++index)
+        {
+            if (kelvo_wstring(in_table[index]) == in_text)
+            {
+                return static_cast<std::int32_t>(index);
+            }
+        }
+        return -1;
+    }
+
+    kelvo_wstring ReadTrimmedControlText(Support::Dialog& in_dialog, std::int32_t in_controlId)
+    {
+        return DriverSupport::GetDialogItemText(in_dialog, in_controlId);
+    }
+
+    void ChooseFile(Support::Dialog& in_dialog, std::int32_t in_controlId)
+    {
+        DriverSupport::BrowseForFile(in_dialog, in_controlId, nullptr);
+    }
+
+    std::int32_t GetSelectedServerTypeFromDlg(const Support::Dialog& in_dialog)
+    {
+        const bool oci = TolvaUtils::IsOCIDriver();
+        const std::int32_t selected = in_dialog.GetCurSel(SERVER_TYPE_COMBO_ID);
+        if (selected < 0)
+        {
+            // Shifting "no selection" for the OCI list would wrap round to a type that list
+            // does not offer.
+            return oci ? 4 : 1;
+        }
+        const std::int32_t index = oci ? selected + 3 : selected;
+        switch (index)
+        {
+            case 1: return 2;
+            case 2: return 3;
+            case 3: return 4;
+            case 4: return 5;
+            default: return oci ? 4 : 1;
+        }
+    }
+}

@@ -129,23 +129,6 @@ namespace Kelvo::SQLEngine
             return kelvo_wstring(u"\"") + inner + kelvo_wstring(u"\"");
         }
 
-        /// The target type of CAST or CONVERT: a type name as stored, quoted only when it was
-        /// delimited in the input, or an interval type.
-        kelvo_wstring GetDataTypeForCastOrConvert(const PSParseNode* in_node)
-        {
-            CheckNotNull(in_node);
-            const PSDataType type = in_node->GetDataType();
-            if ((PS_DT_IDENTIFIER != type) && (PS_DT_INTERVAL_DATATYPE != type))
-            {
-                PS_THROW_INVALID_PT(GENERATOR_UNIT);
-            }
-            if ((PS_DT_IDENTIFIER == type) && in_node->IsQuoted())
-            {
-                return QuoteIdentifier(in_node->ToString());
-            }
-            return in_node->ToString();
-        }
-
         /// The qualifier of an interval type, "L(p)[ TO T[(f)]]" or "SECOND(p, f)": both
         /// precisions always, so that the type reads back the same.
         kelvo_wstring IntervalQualifierText(
@@ -191,6 +174,32 @@ namespace Kelvo::SQLEngine
         kelvo_wstring DecimalText(std::uint32_t in_value)
         {
             return NumberConverter::ConvertUInt32ToWString(in_value);
+        }
+
+        /// "INTERVAL " and the qualifier of an interval data type, from its stored precisions.
+        kelvo_wstring IntervalDataTypeText(const PSIntervalDataTypeParseNode& in_node)
+        {
+            return kelvo_wstring(u"INTERVAL ") + IntervalQualifierText(
+                                                   in_node.GetIntervalDataType(),
+                                                   DecimalText(in_node.GetLeadingPrecision()),
+                                                   DecimalText(in_node.GetFractionalPrecision()));
+        }
+
+        /// The target type of CAST or CONVERT: a type name as stored, quoted only when it was
+        /// delimited in the input, or an interval type with both its precisions.
+        kelvo_wstring GetDataTypeForCastOrConvert(const PSParseNode* in_node)
+        {
+            CheckNotNull(in_node);
+            const PSDataType type = in_node->GetDataType();
+            if (PS_DT_INTERVAL_DATATYPE == type)
+            {
+                return IntervalDataTypeText(static_cast<const PSIntervalDataTypeParseNode&>(*in_node));
+            }
+            if (PS_DT_IDENTIFIER != type)
+            {
+                PS_THROW_INVALID_PT(GENERATOR_UNIT);
+            }
+            return in_node->IsQuoted() ? QuoteIdentifier(in_node->ToString()) : in_node->ToString();
         }
 
         /// The statement kinds GenerateSqlFragment writes as statements.
@@ -1356,11 +1365,7 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_ARG(GENERATOR_UNIT);
         }
-        const auto& interval = static_cast<const PSIntervalDataTypeParseNode&>(*in_node);
-        return kelvo_wstring(u"INTERVAL ") + IntervalQualifierText(
-                                                interval.GetIntervalDataType(),
-                                                DecimalText(interval.GetLeadingPrecision()),
-                                                DecimalText(interval.GetFractionalPrecision()));
+        return IntervalDataTypeText(static_cast<const PSIntervalDataTypeParseNode&>(*in_node));
     }
 
     // Shared helpers --------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSFlagParseNode.h"
 #include "SQLEngine/Parser/PSGrammarActions.h"
+#include "SQLEngine/Parser/PSIntervalDataTypeParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParser.h"
@@ -330,6 +331,43 @@ namespace
         // LIMIT has no percent form.
         PSSql92Generator withLimit(true);
         EXPECT_EQ("SELECT \"a\" FROM (\"t\" INNER JOIN \"u\") LIMIT 10", withLimit.GenerateSqlStatement(select).GetAsUTF8());
+    }
+
+    TEST_F(Sql92GeneratorTest, AnIntervalTypeKeepsBothPrecisionsWhereverItStands)
+    {
+        // The node's own text of INTERVAL SECOND leaves the leading precision out; the
+        // generator writes both, so the type reads back the same.
+        PSParseNode* select = Parse("SELECT CAST(a AS INT) FROM t");
+        PSParseNode* call = select->GetChild(2)->GetChild(0)->GetChild(0);
+        call->GetChild(0)->GetChild(1)->SetChild(
+            1, Make<PSIntervalDataTypeParseNode>(PS_INTERVAL_SECOND, std::uint32_t{4}, std::uint32_t{5}));
+        PSSql92Generator generator(false);
+        EXPECT_EQ("CAST(\"a\" AS INTERVAL SECOND(4, 5))", generator.GenerateSqlFragment(call).GetAsUTF8());
+        EXPECT_EQ(
+            "INTERVAL HOUR(3) TO SECOND(2)",
+            generator.GenerateIntervalDataType(Make<PSIntervalDataTypeParseNode>(PS_INTERVAL_HOUR_TO_SECOND, 3U, 2U))
+                .GetAsUTF8());
+        EXPECT_EQ(
+            "INTERVAL YEAR(7)",
+            generator.GenerateIntervalDataType(Make<PSIntervalDataTypeParseNode>(PS_INTERVAL_YEAR, 7U, 6U)).GetAsUTF8());
+    }
+
+    TEST_F(Sql92GeneratorTest, ARequiredPartOfADefinitionLeftOutIsAnAssertion)
+    {
+        PSParseNode* create = Parse("CREATE TABLE t (a INT)");
+        PSParseNode* column = create->GetChild(1)->GetChild(0);
+        column->SetChild(0, Make<PSNullParseNode>());
+        PSSql92Generator generator(false);
+        try
+        {
+            generator.GenerateSqlStatement(create);
+            ADD_FAILURE() << "no assertion";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find("PS_IS_NOT_NULL_TYPE(child0)")) << error.what();
+        }
+        EXPECT_EQ("CREATE TABLE \"u\" (\"b\" INT )", generator.GenerateSqlStatement(Parse("CREATE TABLE u (b INT)")).GetAsUTF8());
     }
 
     TEST_F(Sql92GeneratorTest, TheArgumentLessStatementWritesTheRootGiven)

@@ -29,9 +29,8 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    PSParseTreeSqlVisitor::PSParseTreeSqlVisitor(PSSql92Generator* in_generator) :
-        m_generator(in_generator),
-        m_result(u"")
+    PSParseTreeSqlVisitor::PSParseTreeSqlVisitor(PSSql92Generator* in_generator)
+        : m_generator(in_generator), m_result(u"")
     {
     }
 
@@ -125,74 +124,142 @@ namespace Kelvo::SQLEngine
         PSSql92Generator& generator = *m_generator;
         switch (in_node->GetNonTerminalType())
         {
-            case PS_NT_AND: return generator.GenerateAnd(in_node);
-            case PS_NT_AVG: return generator.GenerateAvg(in_node);
-            case PS_NT_BETWEEN: return generator.GenerateBetweenPredicate(in_node);
-            case PS_NT_BINARY_MINUS_SIGN: return generator.GenerateBinaryMinus(in_node);
-            case PS_NT_BINARY_PLUS_SIGN: return generator.GenerateBinaryPlus(in_node);
-            case PS_NT_COALESCE: return generator.GenerateCoalesce(in_node);
-            case PS_NT_COLUMN_CONSTRAINT_DEFINITION: return generator.GenerateColumnConstraintDefinition(in_node);
-            case PS_NT_COLUMN_DEFINITION: return generator.GenerateColumnDefinition(in_node);
-            case PS_NT_COLUMN_REFERENCE: return generator.GenerateColumnReference(in_node);
-            case PS_NT_CONCAT_SIGN: return generator.GenerateConcat(in_node);
-            case PS_NT_COUNT: return generator.GenerateCount(in_node);
-            case PS_NT_CROSS_JOIN: return generator.GenerateCrossJoin(in_node);
-            case PS_NT_DATA_TYPE: return generator.GenerateDataType(in_node);
-            case PS_NT_DATE_LITERAL_STR: return generator.GenerateDateLiteral(in_node);
-            case PS_NT_DERIVED_COLUMN: return generator.GenerateDerivedColumn(in_node);
-            case PS_NT_DIVISION_SIGN: return generator.GenerateDivision(in_node);
-            case PS_NT_EQUALS_OP: return generator.GenerateEqualsOp(in_node);
-            case PS_NT_EXCEPT: return generator.GenerateExcept(in_node);
-            case PS_NT_EXCEPT_ALL: return generator.GenerateExceptAll(in_node);
-            case PS_NT_EXISTS: return generator.GenerateExistsPredicate(in_node);
-            case PS_NT_FULL_OUTER_JOIN: return generator.GenerateFullOuterJoin(in_node);
-            case PS_NT_GREATER_THAN_OP: return generator.GenerateGreaterThanOp(in_node);
-            case PS_NT_GREATER_THAN_OR_EQUALS_OP: return generator.GenerateGreaterThanOrEqualsOp(in_node);
-            case PS_NT_GROUPBY_EXPRESSION_LIST: return generator.GenerateGroupingColumnList(in_node);
-            case PS_NT_GUID_LITERAL: return generator.GenerateGuidLiteral(in_node);
-            case PS_NT_IF: return generator.GenerateIf(in_node);
-            case PS_NT_IN: return generator.GenerateInPredicate(in_node);
-            case PS_NT_INNER_JOIN: return generator.GenerateInnerJoin(in_node);
-            case PS_NT_INTERSECT: return generator.GenerateIntersect(in_node);
-            case PS_NT_INTERSECT_ALL: return generator.GenerateIntersectAll(in_node);
-            case PS_NT_LEFT_OUTER_JOIN: return generator.GenerateLeftOuterJoin(in_node);
-            case PS_NT_LESS_THAN_OP: return generator.GenerateLessThanOp(in_node);
-            case PS_NT_LESS_THAN_OR_EQUALS_OP: return generator.GenerateLessThanOrEqualsOp(in_node);
-            case PS_NT_LIKE: return generator.GenerateLikePredicate(in_node);
-            case PS_NT_MAX: return generator.GenerateMax(in_node);
-            case PS_NT_MIN: return generator.GenerateMin(in_node);
-            case PS_NT_MULTIPLICATION_SIGN: return generator.GenerateMultiplication(in_node);
-            case PS_NT_NOT: return generator.GenerateNot(in_node);
-            case PS_NT_NOT_EQUALS_OP: return generator.GenerateNotEqualsOp(in_node);
-            case PS_NT_NULL: return generator.GenerateNullPredicate(in_node);
-            case PS_NT_NULLIF: return generator.GenerateNullIf(in_node);
-            case PS_NT_OR: return generator.GenerateOr(in_node);
-            case PS_NT_OUTER_JOIN_VT: return generator.GenerateOuterJoinEscapeSequence(in_node);
-            case PS_NT_PROCEDURE_CALL: return generator.GenerateProcedureCall(in_node);
-            case PS_NT_QUANTIFIED_COMPARISON_PREDICATE: return generator.GenerateQuantifiedComparisonPredicate(in_node);
-            case PS_NT_OUTER_JOIN: return generator.GenerateRightOuterJoin(in_node);
-            case PS_NT_ROW_VALUE_LIST: return generator.GenerateRowValueConstructor(in_node);
-            case PS_NT_SEARCHED_CASE: return generator.GenerateSearchedCase(in_node);
-            case PS_NT_SET_QUANTIFIER: return generator.GenerateSetQuantifier(in_node);
-            case PS_NT_SIMPLE_CASE: return generator.GenerateSimpleCase(in_node);
-            case PS_NT_SORT_SPECIFICATION: return generator.GenerateSortSpecification(in_node);
-            case PS_NT_SORT_SPECIFICATION_LIST: return generator.GenerateSortSpecificationList(in_node);
-            case PS_NT_STDDEV: return generator.GenerateStdDev(in_node);
-            case PS_NT_STDDEV_POP: return generator.GenerateStdDevPop(in_node);
-            case PS_NT_SUM: return generator.GenerateSum(in_node);
-            case PS_NT_TABLE_CONSTRAINT_DEFINITION: return generator.GenerateTableConstraintDefinition(in_node);
-            case PS_NT_TABLE_NAME: return generator.GenerateTableName(in_node);
-            case PS_NT_TABLE_REFERENCE: return generator.GenerateTableReference(in_node);
-            case PS_NT_TIME_LITERAL: return generator.GenerateTimeLiteral(in_node);
-            case PS_NT_TIMESTAMP_LITERAL: return generator.GenerateTimestampLiteral(in_node);
-            case PS_NT_UNARY_MINUS_SIGN: return generator.GenerateUnaryMinus(in_node);
-            case PS_NT_UNARY_PLUS_SIGN: return generator.GenerateUnaryPlus(in_node);
-            case PS_NT_UNION: return generator.GenerateUnion(in_node);
-            case PS_NT_UNION_ALL: return generator.GenerateUnionAll(in_node);
-            case PS_NT_VALUE_LIST: return generator.GenerateValueList(in_node);
-            case PS_NT_VAR: return generator.GenerateVariance(in_node);
-            case PS_NT_VAR_POP: return generator.GenerateVariancePop(in_node);
-            case PS_NT_COMMON_TABLE_EXPRESSION: return generator.GenerateCommonTableExpression(in_node);
+            case PS_NT_AND:
+                return generator.GenerateAnd(in_node);
+            case PS_NT_AVG:
+                return generator.GenerateAvg(in_node);
+            case PS_NT_BETWEEN:
+                return generator.GenerateBetweenPredicate(in_node);
+            case PS_NT_BINARY_MINUS_SIGN:
+                return generator.GenerateBinaryMinus(in_node);
+            case PS_NT_BINARY_PLUS_SIGN:
+                return generator.GenerateBinaryPlus(in_node);
+            case PS_NT_COALESCE:
+                return generator.GenerateCoalesce(in_node);
+            case PS_NT_COLUMN_CONSTRAINT_DEFINITION:
+                return generator.GenerateColumnConstraintDefinition(in_node);
+            case PS_NT_COLUMN_DEFINITION:
+                return generator.GenerateColumnDefinition(in_node);
+            case PS_NT_COLUMN_REFERENCE:
+                return generator.GenerateColumnReference(in_node);
+            case PS_NT_CONCAT_SIGN:
+                return generator.GenerateConcat(in_node);
+            case PS_NT_COUNT:
+                return generator.GenerateCount(in_node);
+            case PS_NT_CROSS_JOIN:
+                return generator.GenerateCrossJoin(in_node);
+            case PS_NT_DATA_TYPE:
+                return generator.GenerateDataType(in_node);
+            case PS_NT_DATE_LITERAL_STR:
+                return generator.GenerateDateLiteral(in_node);
+            case PS_NT_DERIVED_COLUMN:
+                return generator.GenerateDerivedColumn(in_node);
+            case PS_NT_DIVISION_SIGN:
+                return generator.GenerateDivision(in_node);
+            case PS_NT_EQUALS_OP:
+                return generator.GenerateEqualsOp(in_node);
+            case PS_NT_EXCEPT:
+                return generator.GenerateExcept(in_node);
+            case PS_NT_EXCEPT_ALL:
+                return generator.GenerateExceptAll(in_node);
+            case PS_NT_EXISTS:
+                return generator.GenerateExistsPredicate(in_node);
+            case PS_NT_FULL_OUTER_JOIN:
+                return generator.GenerateFullOuterJoin(in_node);
+            case PS_NT_GREATER_THAN_OP:
+                return generator.GenerateGreaterThanOp(in_node);
+            case PS_NT_GREATER_THAN_OR_EQUALS_OP:
+                return generator.GenerateGreaterThanOrEqualsOp(in_node);
+            case PS_NT_GROUPBY_EXPRESSION_LIST:
+                return generator.GenerateGroupingColumnList(in_node);
+            case PS_NT_GUID_LITERAL:
+                return generator.GenerateGuidLiteral(in_node);
+            case PS_NT_IF:
+                return generator.GenerateIf(in_node);
+            case PS_NT_IN:
+                return generator.GenerateInPredicate(in_node);
+            case PS_NT_INNER_JOIN:
+                return generator.GenerateInnerJoin(in_node);
+            case PS_NT_INTERSECT:
+                return generator.GenerateIntersect(in_node);
+            case PS_NT_INTERSECT_ALL:
+                return generator.GenerateIntersectAll(in_node);
+            case PS_NT_LEFT_OUTER_JOIN:
+                return generator.GenerateLeftOuterJoin(in_node);
+            case PS_NT_LESS_THAN_OP:
+                return generator.GenerateLessThanOp(in_node);
+            case PS_NT_LESS_THAN_OR_EQUALS_OP:
+                return generator.GenerateLessThanOrEqualsOp(in_node);
+            case PS_NT_LIKE:
+                return generator.GenerateLikePredicate(in_node);
+            case PS_NT_MAX:
+                return generator.GenerateMax(in_node);
+            case PS_NT_MIN:
+                return generator.GenerateMin(in_node);
+            case PS_NT_MULTIPLICATION_SIGN:
+                return generator.GenerateMultiplication(in_node);
+            case PS_NT_NOT:
+                return generator.GenerateNot(in_node);
+            case PS_NT_NOT_EQUALS_OP:
+                return generator.GenerateNotEqualsOp(in_node);
+            case PS_NT_NULL:
+                return generator.GenerateNullPredicate(in_node);
+            case PS_NT_NULLIF:
+                return generator.GenerateNullIf(in_node);
+            case PS_NT_OR:
+                return generator.GenerateOr(in_node);
+            case PS_NT_OUTER_JOIN_VT:
+                return generator.GenerateOuterJoinEscapeSequence(in_node);
+            case PS_NT_PROCEDURE_CALL:
+                return generator.GenerateProcedureCall(in_node);
+            case PS_NT_QUANTIFIED_COMPARISON_PREDICATE:
+                return generator.GenerateQuantifiedComparisonPredicate(in_node);
+            case PS_NT_OUTER_JOIN:
+                return generator.GenerateRightOuterJoin(in_node);
+            case PS_NT_ROW_VALUE_LIST:
+                return generator.GenerateRowValueConstructor(in_node);
+            case PS_NT_SEARCHED_CASE:
+                return generator.GenerateSearchedCase(in_node);
+            case PS_NT_SET_QUANTIFIER:
+                return generator.GenerateSetQuantifier(in_node);
+            case PS_NT_SIMPLE_CASE:
+                return generator.GenerateSimpleCase(in_node);
+            case PS_NT_SORT_SPECIFICATION:
+                return generator.GenerateSortSpecification(in_node);
+            case PS_NT_SORT_SPECIFICATION_LIST:
+                return generator.GenerateSortSpecificationList(in_node);
+            case PS_NT_STDDEV:
+                return generator.GenerateStdDev(in_node);
+            case PS_NT_STDDEV_POP:
+                return generator.GenerateStdDevPop(in_node);
+            case PS_NT_SUM:
+                return generator.GenerateSum(in_node);
+            case PS_NT_TABLE_CONSTRAINT_DEFINITION:
+                return generator.GenerateTableConstraintDefinition(in_node);
+            case PS_NT_TABLE_NAME:
+                return generator.GenerateTableName(in_node);
+            case PS_NT_TABLE_REFERENCE:
+                return generator.GenerateTableReference(in_node);
+            case PS_NT_TIME_LITERAL:
+                return generator.GenerateTimeLiteral(in_node);
+            case PS_NT_TIMESTAMP_LITERAL:
+                return generator.GenerateTimestampLiteral(in_node);
+            case PS_NT_UNARY_MINUS_SIGN:
+                return generator.GenerateUnaryMinus(in_node);
+            case PS_NT_UNARY_PLUS_SIGN:
+                return generator.GenerateUnaryPlus(in_node);
+            case PS_NT_UNION:
+                return generator.GenerateUnion(in_node);
+            case PS_NT_UNION_ALL:
+                return generator.GenerateUnionAll(in_node);
+            case PS_NT_VALUE_LIST:
+                return generator.GenerateValueList(in_node);
+            case PS_NT_VAR:
+                return generator.GenerateVariance(in_node);
+            case PS_NT_VAR_POP:
+                return generator.GenerateVariancePop(in_node);
+            case PS_NT_COMMON_TABLE_EXPRESSION:
+                return generator.GenerateCommonTableExpression(in_node);
 
             case PS_NT_SCALAR_OR_AGGR_FN:
                 return TextOfFunction(in_node);

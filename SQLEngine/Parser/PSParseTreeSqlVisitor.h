@@ -34,7 +34,7 @@ namespace Kelvo::SQLEngine
         /// "?", or nothing for an argument left out of a procedure call.
         void VisitParameterParseNode(PSParameterParseNode* in_node) override;
 
-        /// By the literal type; the date, time and timestamp literal types are written by
+        /// By the literal type; the date, time, timestamp and GUID literal types are written by
         /// their parent and are SEInvalidArgumentException here.
         void VisitLiteralParseNode(PSLiteralParseNode* in_node) override;
         void VisitIntervalLiteralParseNode(PSIntervalLiteralParseNode* in_node) override;

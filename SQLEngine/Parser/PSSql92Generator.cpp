@@ -180,9 +180,9 @@ namespace Kelvo::SQLEngine
         kelvo_wstring IntervalDataTypeText(const PSIntervalDataTypeParseNode& in_node)
         {
             return kelvo_wstring(u"INTERVAL ") + IntervalQualifierText(
-                                                   in_node.GetIntervalDataType(),
-                                                   DecimalText(in_node.GetLeadingPrecision()),
-                                                   DecimalText(in_node.GetFractionalPrecision()));
+                                                     in_node.GetIntervalDataType(),
+                                                     DecimalText(in_node.GetLeadingPrecision()),
+                                                     DecimalText(in_node.GetFractionalPrecision()));
         }
 
         /// The target type of CAST or CONVERT: a type name as stored, quoted only when it was
@@ -268,10 +268,8 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    PSSql92Generator::PSSql92Generator(bool in_useLimit) :
-        m_root(nullptr),
-        m_visitor(std::make_unique<PSParseTreeSqlVisitor>(this)),
-        m_useLimit(in_useLimit)
+    PSSql92Generator::PSSql92Generator(bool in_useLimit)
+        : m_root(nullptr), m_visitor(std::make_unique<PSParseTreeSqlVisitor>(this)), m_useLimit(in_useLimit)
     {
     }
 
@@ -494,7 +492,8 @@ namespace Kelvo::SQLEngine
             AddWord(text, BLANK);
             AddWordWithSpace(text, kelvo_wstring(u"SEARCH"));
             AddWordWithSpace(
-                text, IsFlagNode(order, PS_FLAG_BREADTH_FIRST) ? kelvo_wstring(u"BREADTH FIRST") : kelvo_wstring(u"DEPTH FIRST"));
+                text, IsFlagNode(order, PS_FLAG_BREADTH_FIRST) ? kelvo_wstring(u"BREADTH FIRST")
+                                                               : kelvo_wstring(u"DEPTH FIRST"));
             AddWordWithSpace(text, kelvo_wstring(u"BY"));
             AddWordWithSpace(text, ProcessList(sortList));
             AddWordWithSpace(text, kelvo_wstring(u"SET"));
@@ -697,7 +696,9 @@ namespace Kelvo::SQLEngine
         kelvo_wstring text(u"");
         AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
         AddWordWithSpace(text, kelvo_wstring(u"IS"));
-        AddWord(text, (PS_FLAG_IS == in_node->GetChild(1)->GetFlagValue()) ? kelvo_wstring(u"NULL") : kelvo_wstring(u"NOT NULL"));
+        AddWord(
+            text,
+            (PS_FLAG_IS == in_node->GetChild(1)->GetFlagValue()) ? kelvo_wstring(u"NULL") : kelvo_wstring(u"NOT NULL"));
         return text;
     }
 
@@ -986,8 +987,8 @@ namespace Kelvo::SQLEngine
         // parameter.
         const std::uint32_t count = arguments->GetChildCount();
         const PSParseNode* last = arguments->GetChild(count - 1);
-        const bool hasFormat = (count > 2) && (PS_DT_LITERAL == last->GetDataType()) &&
-                               (PS_LITERAL_FORMATSTR == last->GetLiteralType());
+        const bool hasFormat =
+            (count > 2) && (PS_DT_LITERAL == last->GetDataType()) && (PS_LITERAL_FORMATSTR == last->GetLiteralType());
 
         kelvo_wstring text(u"CAST(");
         AddWordWithSpace(text, VisitChild(arguments->GetChild(0)));
@@ -1281,11 +1282,9 @@ namespace Kelvo::SQLEngine
         // The literal types run in the order of the interval types. The precisions are
         // always written, with the stored values.
         AddWord(
-            text,
-            IntervalQualifierText(
-                literalType - PS_LITERAL_INTERVAL_YEAR,
-                DecimalText(interval.GetLeadingPrecision()),
-                DecimalText(interval.GetFractionalPrecision())));
+            text, IntervalQualifierText(
+                      literalType - PS_LITERAL_INTERVAL_YEAR, DecimalText(interval.GetLeadingPrecision()),
+                      DecimalText(interval.GetFractionalPrecision())));
         return text;
     }
 
@@ -1609,7 +1608,10 @@ namespace Kelvo::SQLEngine
         return text;
     }
 
-    kelvo_wstring PSSql92Generator::ProcessCastTarget(const PSParseNode* in_arguments, std::uint32_t in_end, bool in_isCast)
+    kelvo_wstring PSSql92Generator::ProcessCastTarget(
+        const PSParseNode* in_arguments,
+        std::uint32_t in_end,
+        bool in_isCast)
     {
         const PSParseNode* target = in_arguments->GetChild(1);
         std::uint32_t next = 2;
@@ -1621,7 +1623,8 @@ namespace Kelvo::SQLEngine
         if ((intervalType >= 0) && (next + precisions <= in_end))
         {
             const kelvo_wstring leading = in_arguments->GetChild(next)->ToString();
-            const kelvo_wstring fractional = (2 == precisions) ? in_arguments->GetChild(next + 1)->ToString() : kelvo_wstring(u"");
+            const kelvo_wstring fractional =
+                (2 == precisions) ? in_arguments->GetChild(next + 1)->ToString() : kelvo_wstring(u"");
             text = kelvo_wstring(u"INTERVAL ") + IntervalQualifierText(intervalType, leading, fractional);
             next += precisions;
         }

@@ -1,15 +1,10 @@
 #pragma once
 
 // The grammar's test corpus: statements with the parse-tree log each parses to, and the
-// log's lines of a tree, and a way to run a call on a thread with a small stack.
-
-#include <pthread.h>
+// log's lines of a tree.
 
 #include <cstdint>
-#include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "SQLEngine/Parser/PSParseNode.h"
 
@@ -34,22 +29,5 @@ namespace KelvoTest
         {
             AppendDump(in_node->GetChild(i), in_level + 1, io_out);
         }
-    }
-
-    /// Runs the call on a new thread with the given stack size and waits for it.
-    inline void RunWithStack(std::size_t in_stackBytes, const std::function<void()>& in_call)
-    {
-        pthread_attr_t attributes;
-        ASSERT_EQ(0, pthread_attr_init(&attributes));
-        ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, in_stackBytes));
-        pthread_t thread;
-        auto body = [](void* in_call) -> void*
-        {
-            (*static_cast<const std::function<void()>*>(in_call))();
-            return nullptr;
-        };
-        ASSERT_EQ(0, pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&in_call)));
-        pthread_join(thread, nullptr);
-        pthread_attr_destroy(&attributes);
     }
 }

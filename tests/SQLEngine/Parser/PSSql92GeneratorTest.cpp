@@ -43,11 +43,16 @@ namespace
     {
         switch (in_ending)
         {
-            case Ending::TEXT: return "text";
-            case Ending::INVALID_ARGUMENT: return "InvalidArgument";
-            case Ending::INVALID_OPERATION: return "InvalidOperation";
-            case Ending::INVALID_PARSE_TREE: return "InvalidParseTree";
-            case Ending::NOT_IMPLEMENTED: return "not implemented";
+            case Ending::TEXT:
+                return "text";
+            case Ending::INVALID_ARGUMENT:
+                return "InvalidArgument";
+            case Ending::INVALID_OPERATION:
+                return "InvalidOperation";
+            case Ending::INVALID_PARSE_TREE:
+                return "InvalidParseTree";
+            case Ending::NOT_IMPLEMENTED:
+                return "not implemented";
         }
         return "?";
     }
@@ -153,38 +158,38 @@ namespace
     };
 
     const GoldenText GOLDEN_TEXTS[] = {
-        {"Identifiers",
-         "SELECT \"x\"\"y\", a, \"select\" FROM \"q\"\"t\" p",
+        {"Identifiers", "SELECT \"x\"\"y\", a, \"select\" FROM \"q\"\"t\" p",
          "SELECT \"x\"\"y\", \"a\", \"select\" FROM \"q\"\"t\" AS \"p\"", nullptr},
         {"CatalogWithoutSchema", "SELECT * FROM c..t", "SELECT * FROM \"c\"..\"t\"", nullptr},
-        {"ColumnReferenceLevels",
-         "SELECT c.s.t.a, c..t.a, s.t.a, t.a, a, t.*, * FROM t",
-         "SELECT \"c\".\"s\".\"t\".\"a\", \"c\"..\"t\".\"a\", \"s\".\"t\".\"a\", \"t\".\"a\", \"a\", \"t\".*, * FROM \"t\"",
+        {"ColumnReferenceLevels", "SELECT c.s.t.a, c..t.a, s.t.a, t.a, a, t.*, * FROM t",
+         "SELECT \"c\".\"s\".\"t\".\"a\", \"c\"..\"t\".\"a\", \"s\".\"t\".\"a\", \"t\".\"a\", \"a\", \"t\".*, * FROM "
+         "\"t\"",
          nullptr},
-        {"ThreeTableFromList", "SELECT * FROM a, s.b, c", "SELECT * FROM \"a\" CROSS JOIN \"s\".\"b\" CROSS JOIN \"c\"", nullptr},
+        {"ThreeTableFromList", "SELECT * FROM a, s.b, c", "SELECT * FROM \"a\" CROSS JOIN \"s\".\"b\" CROSS JOIN \"c\"",
+         nullptr},
         {"QualifiedJoins",
          "SELECT * FROM a JOIN b ON a.x = b.x RIGHT JOIN c ON 1 = 1 FULL JOIN d ON 1 = 1 CROSS JOIN e",
          "SELECT * FROM ((((\"a\" INNER JOIN \"b\" ON \"a\".\"x\" = \"b\".\"x\" ) RIGHT OUTER JOIN \"c\" ON 1 = 1 ) "
          "FULL OUTER JOIN \"d\" ON 1 = 1 ) CROSS JOIN \"e\")",
          nullptr},
-        {"OuterJoinEscape",
-         "SELECT * FROM {oj a LEFT OUTER JOIN b ON a.x = b.x LEFT OUTER JOIN c ON b.y = c.y}",
+        {"OuterJoinEscape", "SELECT * FROM {oj a LEFT OUTER JOIN b ON a.x = b.x LEFT OUTER JOIN c ON b.y = c.y}",
          "SELECT * FROM {OJ (\"a\" LEFT OUTER JOIN \"b\" ON \"a\".\"x\" = \"b\".\"x\" ) LEFT OUTER JOIN \"c\" ON "
          "\"b\".\"y\" = \"c\".\"y\" }",
          nullptr},
-        {"DerivedTable",
-         "SELECT x.* FROM (SELECT a FROM t) AS x (c, d)",
+        {"DerivedTable", "SELECT x.* FROM (SELECT a FROM t) AS x (c, d)",
          "SELECT \"x\".* FROM (SELECT \"a\" FROM \"t\") AS \"x\"(\"c\", \"d\")", nullptr},
         {"Extract", "SELECT EXTRACT(YEAR FROM d) FROM t", "SELECT EXTRACT (YEAR FROM \"d\") FROM \"t\"", nullptr},
         {"IntervalLiterals",
-         "SELECT INTERVAL '1' YEAR, INTERVAL -'1-2' YEAR(3) TO MONTH, {INTERVAL '5' SECOND}, INTERVAL '5' SECOND(3, 4), "
+         "SELECT INTERVAL '1' YEAR, INTERVAL -'1-2' YEAR(3) TO MONTH, {INTERVAL '5' SECOND}, INTERVAL '5' SECOND(3, "
+         "4), "
          "INTERVAL '1 2:3:4.5' DAY TO SECOND(3), INTERVAL '1:2' HOUR(4) TO MINUTE FROM t",
          "SELECT INTERVAL '1' YEAR(2), INTERVAL '-1-2' YEAR(3) TO MONTH, INTERVAL '5' SECOND(2, 6), INTERVAL '5' "
          "SECOND(3, 4), INTERVAL '1 2:3:4.5' DAY(2) TO SECOND(3), INTERVAL '1:2' HOUR(4) TO MINUTE FROM \"t\"",
          nullptr},
         {"IntervalTypes",
          "CREATE TABLE t (a INTERVAL SECOND(2, 3), b INTERVAL DAY TO HOUR, c INTERVAL MINUTE(4) TO SECOND(5))",
-         "CREATE TABLE \"t\" (\"a\" INTERVAL SECOND(2, 3) , \"b\" INTERVAL DAY(9) TO HOUR , \"c\" INTERVAL MINUTE(4) TO "
+         "CREATE TABLE \"t\" (\"a\" INTERVAL SECOND(2, 3) , \"b\" INTERVAL DAY(9) TO HOUR , \"c\" INTERVAL MINUTE(4) "
+         "TO "
          "SECOND(5) )",
          nullptr},
         {"CastToIntervalTypes",
@@ -199,32 +204,31 @@ namespace
          "SELECT CAST(\"x\" AS DECIMAL(10, 2)), CAST(\"x\" AS VARCHAR(10) FORMAT 'f''x'), CAST(\"x\" AS "
          "\"My\"\"Type\"(1)), CAST(\"x\" AS LONG VARCHAR) FROM \"t\"",
          nullptr},
-        {"Convert",
-         "SELECT CONVERT(a, VARCHAR(10)), {fn CONVERT(a, SQL_INTEGER)} FROM t",
+        {"Convert", "SELECT CONVERT(a, VARCHAR(10)), {fn CONVERT(a, SQL_INTEGER)} FROM t",
          "SELECT CONVERT(\"a\", VARCHAR(10)), CONVERT(\"a\", SQL_INTEGER) FROM \"t\"", nullptr},
         {"CallWithReturnValue", "{? = call c.s.p(?, 'x')}", "{? =  CALL \"c\".\"s\".\"p\" (?, 'x') }", nullptr},
         {"CallLeavingArgumentsOut", "{call c..p(, 2, )}", "{CALL \"c\"..\"p\" (, 2, ) }", nullptr},
         {"CallWithoutArguments", "{call p}", "{CALL \"p\" }", nullptr},
-        {"Top",
-         "SELECT DISTINCT TOP 3 a FROM t",
-         "SELECT DISTINCT TOP 3 \"a\" FROM \"t\"", "SELECT DISTINCT \"a\" FROM \"t\" LIMIT 3"},
-        {"LimitAfterOrderBy",
-         "SELECT a FROM t ORDER BY a LIMIT ?",
-         "SELECT TOP ? \"a\" FROM \"t\" ORDER BY \"a\"", "SELECT \"a\" FROM \"t\" ORDER BY \"a\" LIMIT ?"},
+        {"Top", "SELECT DISTINCT TOP 3 a FROM t", "SELECT DISTINCT TOP 3 \"a\" FROM \"t\"",
+         "SELECT DISTINCT \"a\" FROM \"t\" LIMIT 3"},
+        {"LimitAfterOrderBy", "SELECT a FROM t ORDER BY a LIMIT ?", "SELECT TOP ? \"a\" FROM \"t\" ORDER BY \"a\"",
+         "SELECT \"a\" FROM \"t\" ORDER BY \"a\" LIMIT ?"},
         {"LimitWithSkip", "SELECT a FROM t LIMIT 5, 10", "SELECT \"a\" FROM \"t\" LIMIT 5, 10", nullptr},
-        {"LimitWithSkipAfterOrderBy",
-         "SELECT a FROM t ORDER BY a DESC LIMIT 5, 10",
+        {"LimitWithSkipAfterOrderBy", "SELECT a FROM t ORDER BY a DESC LIMIT 5, 10",
          "SELECT \"a\" FROM \"t\" ORDER BY \"a\" DESC LIMIT 5, 10", nullptr},
         {"LimitsInASubquery",
          "SELECT * FROM (SELECT TOP 3 a FROM t ORDER BY a) d WHERE a IN (SELECT b FROM u LIMIT 1, 2)",
-         "SELECT * FROM (SELECT TOP 3 \"a\" FROM \"t\" ORDER BY \"a\") AS \"d\" WHERE \"a\" IN (SELECT \"b\" FROM \"u\" "
+         "SELECT * FROM (SELECT TOP 3 \"a\" FROM \"t\" ORDER BY \"a\") AS \"d\" WHERE \"a\" IN (SELECT \"b\" FROM "
+         "\"u\" "
          "LIMIT 1, 2)",
-         "SELECT * FROM (SELECT \"a\" FROM \"t\" ORDER BY \"a\" LIMIT 3) AS \"d\" WHERE \"a\" IN (SELECT \"b\" FROM \"u\" "
+         "SELECT * FROM (SELECT \"a\" FROM \"t\" ORDER BY \"a\" LIMIT 3) AS \"d\" WHERE \"a\" IN (SELECT \"b\" FROM "
+         "\"u\" "
          "LIMIT 1, 2)"},
         {"CreateTableWithConstraints",
          "CREATE TABLE s.t (a INT NOT NULL, b VARCHAR(10) NULL, c DOUBLE PRECISION, d \"MyType\", PRIMARY KEY (a), "
          "UNIQUE (b, c))",
-         "CREATE TABLE \"s\".\"t\" (\"a\" INT NOT NULL , \"b\" VARCHAR(10) NULL , \"c\" DOUBLE PRECISION , \"d\" MyType , "
+         "CREATE TABLE \"s\".\"t\" (\"a\" INT NOT NULL , \"b\" VARCHAR(10) NULL , \"c\" DOUBLE PRECISION , \"d\" "
+         "MyType , "
          "PRIMARY KEY (\"a\") , UNIQUE (\"b\", \"c\") )",
          nullptr},
         {"CreateTableWithoutConstraints", "CREATE TABLE t (a INT)", "CREATE TABLE \"t\" (\"a\" INT )", nullptr},
@@ -234,14 +238,13 @@ namespace
          "SELECT \"a\" FROM \"t\" WHERE ((((((\"x\" NOT BETWEEN 1 AND 5 AND \"z\" NOT IN (1, 2)) AND \"v\" LIKE 'a%' "
          "ESCAPE '!') AND \"u\" NOT LIKE 'b') AND \"w\" IS NOT NULL) AND \"y\" IS NULL) AND (\"s\", \"r\") = (1, 2))",
          nullptr},
-        {"BooleanOperators",
-         "SELECT a FROM t WHERE NOT a = 1 AND b <> 2 OR c >= 3 AND d <= 4 OR e < 5 AND f > 6",
+        {"BooleanOperators", "SELECT a FROM t WHERE NOT a = 1 AND b <> 2 OR c >= 3 AND d <= 4 OR e < 5 AND f > 6",
          "SELECT \"a\" FROM \"t\" WHERE ((((NOT \"a\" = 1) AND \"b\" != 2) OR (\"c\" >= 3 AND \"d\" <= 4)) OR "
          "(\"e\" < 5 AND \"f\" > 6))",
          nullptr},
-        {"Arithmetic",
-         "SELECT a + b * c - d / e, a || b, -a, 1 - -1, a - (-1) FROM t",
-         "SELECT ((\"a\" + (\"b\" * \"c\")) - (\"d\" / \"e\")), \"a\" + \"b\", -\"a\", (1 - -1), (\"a\" - -1) FROM \"t\"",
+        {"Arithmetic", "SELECT a + b * c - d / e, a || b, -a, 1 - -1, a - (-1) FROM t",
+         "SELECT ((\"a\" + (\"b\" * \"c\")) - (\"d\" / \"e\")), \"a\" + \"b\", -\"a\", (1 - -1), (\"a\" - -1) FROM "
+         "\"t\"",
          nullptr},
         {"SetFunctions",
          "SELECT COUNT(*), COUNT(DISTINCT a), AVG(a), MAX(ALL a), MIN(a), STDDEV(a), STDDEV_POP(a), SUM(a), VAR(a), "
@@ -252,22 +255,24 @@ namespace
         {"CaseForms",
          "SELECT CASE a WHEN 1 THEN 'x' WHEN 2 THEN 'y' ELSE 'z' END, CASE WHEN a = 1 THEN b END, IF(a = 1, b, c), "
          "NULLIF(a, b), COALESCE(a, b, c) FROM t",
-         "SELECT CASE \"a\" WHEN 1 THEN 'x' WHEN 2 THEN 'y' ELSE 'z' END, CASE WHEN \"a\" = 1 THEN \"b\" END, CASE WHEN "
+         "SELECT CASE \"a\" WHEN 1 THEN 'x' WHEN 2 THEN 'y' ELSE 'z' END, CASE WHEN \"a\" = 1 THEN \"b\" END, CASE "
+         "WHEN "
          "\"a\" = 1 THEN \"b\" ELSE \"c\" END, NULLIF(\"a\", \"b\"), COALESCE(\"a\", \"b\", \"c\") FROM \"t\"",
          nullptr},
         {"Subqueries",
          "SELECT (SELECT 1), a * (SELECT 2) FROM t WHERE a > ALL (SELECT b FROM u) AND a = ANY (SELECT c FROM v) AND "
          "EXISTS (SELECT 1) AND a IN (SELECT b FROM u ORDER BY b)",
-         "SELECT (SELECT 1), (\"a\" * (SELECT 2)) FROM \"t\" WHERE (((\"a\" > ALL (SELECT \"b\" FROM \"u\") AND \"a\" = "
+         "SELECT (SELECT 1), (\"a\" * (SELECT 2)) FROM \"t\" WHERE (((\"a\" > ALL (SELECT \"b\" FROM \"u\") AND \"a\" "
+         "= "
          "ANY (SELECT \"c\" FROM \"v\")) AND EXISTS (SELECT 1)) AND \"a\" IN (SELECT \"b\" FROM \"u\" ORDER BY \"b\"))",
          nullptr},
         {"SetOperations",
          "SELECT a FROM t UNION ALL SELECT b FROM u EXCEPT SELECT c FROM v INTERSECT ALL SELECT d FROM w",
-         "((SELECT \"a\" FROM \"t\") UNION ALL (SELECT \"b\" FROM \"u\")) EXCEPT (SELECT \"c\" FROM \"v\") INTERSECT ALL "
+         "((SELECT \"a\" FROM \"t\") UNION ALL (SELECT \"b\" FROM \"u\")) EXCEPT (SELECT \"c\" FROM \"v\") INTERSECT "
+         "ALL "
          "(SELECT \"d\" FROM \"w\")",
          nullptr},
-        {"UnionWithOrderBy",
-         "SELECT a FROM t UNION SELECT b FROM u ORDER BY 1",
+        {"UnionWithOrderBy", "SELECT a FROM t UNION SELECT b FROM u ORDER BY 1",
          "((SELECT \"a\" FROM \"t\") UNION (SELECT \"b\" FROM \"u\")) ORDER BY 1", nullptr},
         {"WithSearchAndCycle",
          "WITH RECURSIVE c (n) AS (SELECT 1) SEARCH BREADTH FIRST BY n SET o CYCLE n SET f TO 1 DEFAULT 0 USING p "
@@ -275,23 +280,21 @@ namespace
          "WITH RECURSIVE \"c\"(\"n\") AS (SELECT 1) SEARCH BREADTH FIRST BY \"n\" SET \"o\" CYCLE \"n\" SET \"f\" TO 1 "
          "DEFAULT 0 USING \"p\" (SELECT \"n\" FROM \"c\")",
          nullptr},
-        {"WithOrderBy",
-         "WITH c AS (SELECT 1), d AS (SELECT 2) SELECT * FROM c ORDER BY 1",
+        {"WithOrderBy", "WITH c AS (SELECT 1), d AS (SELECT 2) SELECT * FROM c ORDER BY 1",
          "WITH \"c\" AS (SELECT 1), \"d\" AS (SELECT 2) (SELECT * FROM \"c\" ORDER BY 1)", nullptr},
         {"DateTimeEscapes",
          "SELECT {d '2020-01-02'}, {t '10:00:00'}, {ts '2020-01-02 10:00:00'}, DATE '2020-01-02' FROM t",
          "SELECT DATE '2020-01-02', TIME '10:00:00', TIMESTAMP '2020-01-02 10:00:00', DATE '2020-01-02' FROM \"t\"",
          nullptr},
-        {"HexAndGuidLiterals",
-         "SELECT 0x0F, a + 0XaB, {guid '12345678-1234-1234-1234-123456789012'} FROM t",
+        {"HexAndGuidLiterals", "SELECT 0x0F, a + 0XaB, {guid '12345678-1234-1234-1234-123456789012'} FROM t",
          "SELECT 0x0F, (\"a\" + 0XaB), {guid '12345678-1234-1234-1234-123456789012'} FROM \"t\"", nullptr},
-        {"OtherLiterals",
-         "SELECT 1, 1.5, 1E3, 'it''s', '', NULL, ?, USER FROM t",
+        {"OtherLiterals", "SELECT 1, 1.5, 1E3, 'it''s', '', NULL, ?, USER FROM t",
          "SELECT 1, 1.5, 1E3, 'it''s', '', NULL, ?, USER FROM \"t\"", nullptr},
         {"ScalarFunctions",
          "SELECT f(), {fn UCASE(a)}, h(DISTINCT a), CURRENT_DATE, POSITION('a' IN s), TIMESTAMPADD(SQL_TSI_DAY, 1, d) "
          "FROM t",
-         "SELECT f(), UCASE(\"a\"), h(DISTINCT \"a\"), CURRENT_DATE(), LOCATE('a', \"s\"), TIMESTAMPADD(SQL_TSI_DAY, 1, "
+         "SELECT f(), UCASE(\"a\"), h(DISTINCT \"a\"), CURRENT_DATE(), LOCATE('a', \"s\"), TIMESTAMPADD(SQL_TSI_DAY, "
+         "1, "
          "\"d\") FROM \"t\"",
          nullptr},
         {"Clauses",
@@ -309,12 +312,18 @@ namespace
     {
         const GoldenText& row = GetParam();
         EXPECT_EQ(row.m_withTop, Generate(row.m_sql, false)) << row.m_sql;
-        EXPECT_EQ((nullptr == row.m_withLimit) ? row.m_withTop : row.m_withLimit, Generate(row.m_sql, true)) << row.m_sql;
+        EXPECT_EQ((nullptr == row.m_withLimit) ? row.m_withTop : row.m_withLimit, Generate(row.m_sql, true))
+            << row.m_sql;
     }
 
     INSTANTIATE_TEST_SUITE_P(
-        Constructs, Sql92GoldenText, ::testing::ValuesIn(GOLDEN_TEXTS),
-        [](const ::testing::TestParamInfo<GoldenText>& in_info) { return std::string(in_info.param.m_name); });
+        Constructs,
+        Sql92GoldenText,
+        ::testing::ValuesIn(GOLDEN_TEXTS),
+        [](const ::testing::TestParamInfo<GoldenText>& in_info)
+        {
+            return std::string(in_info.param.m_name);
+        });
 
     TEST_F(Sql92GeneratorTest, TheOptionalPartsOfALimitAndAJoinAreLeftOutWhenAbsent)
     {
@@ -327,10 +336,13 @@ namespace
         join->SetChild(2, Make<PSNullParseNode>());
 
         PSSql92Generator withTop(false);
-        EXPECT_EQ("SELECT TOP 10 PERCENT \"a\" FROM (\"t\" INNER JOIN \"u\")", withTop.GenerateSqlStatement(select).GetAsUTF8());
+        EXPECT_EQ(
+            "SELECT TOP 10 PERCENT \"a\" FROM (\"t\" INNER JOIN \"u\")",
+            withTop.GenerateSqlStatement(select).GetAsUTF8());
         // LIMIT has no percent form.
         PSSql92Generator withLimit(true);
-        EXPECT_EQ("SELECT \"a\" FROM (\"t\" INNER JOIN \"u\") LIMIT 10", withLimit.GenerateSqlStatement(select).GetAsUTF8());
+        EXPECT_EQ(
+            "SELECT \"a\" FROM (\"t\" INNER JOIN \"u\") LIMIT 10", withLimit.GenerateSqlStatement(select).GetAsUTF8());
     }
 
     TEST_F(Sql92GeneratorTest, AnIntervalTypeKeepsBothPrecisionsWhereverItStands)
@@ -349,7 +361,8 @@ namespace
                 .GetAsUTF8());
         EXPECT_EQ(
             "INTERVAL YEAR(7)",
-            generator.GenerateIntervalDataType(Make<PSIntervalDataTypeParseNode>(PS_INTERVAL_YEAR, 7U, 6U)).GetAsUTF8());
+            generator.GenerateIntervalDataType(Make<PSIntervalDataTypeParseNode>(PS_INTERVAL_YEAR, 7U, 6U))
+                .GetAsUTF8());
     }
 
     TEST_F(Sql92GeneratorTest, ARequiredPartOfADefinitionLeftOutIsAnAssertion)
@@ -367,7 +380,9 @@ namespace
         {
             EXPECT_NE(std::string::npos, std::string(error.what()).find("PS_IS_NOT_NULL_TYPE(child0)")) << error.what();
         }
-        EXPECT_EQ("CREATE TABLE \"u\" (\"b\" INT )", generator.GenerateSqlStatement(Parse("CREATE TABLE u (b INT)")).GetAsUTF8());
+        EXPECT_EQ(
+            "CREATE TABLE \"u\" (\"b\" INT )",
+            generator.GenerateSqlStatement(Parse("CREATE TABLE u (b INT)")).GetAsUTF8());
     }
 
     TEST_F(Sql92GeneratorTest, TheArgumentLessStatementWritesTheRootGiven)
@@ -464,7 +479,8 @@ namespace
     const ExtraTrip EXTRA_TRIPS[] = {
         // EXCEPT and INTERSECT are written without parentheses: a right-nested operation
         // reads back left-nested.
-        {"ExceptWithoutParentheses", "SELECT a FROM t EXCEPT (SELECT b FROM u EXCEPT SELECT c FROM v)", Trip::OTHER_TREE,
+        {"ExceptWithoutParentheses", "SELECT a FROM t EXCEPT (SELECT b FROM u EXCEPT SELECT c FROM v)",
+         Trip::OTHER_TREE,
          "(SELECT \"a\" FROM \"t\") EXCEPT (SELECT \"b\" FROM \"u\") EXCEPT (SELECT \"c\" FROM \"v\")"},
         {"IntersectWithoutParentheses", "SELECT a FROM t INTERSECT (SELECT b FROM u INTERSECT ALL SELECT c FROM v)",
          Trip::OTHER_TREE, "(SELECT \"a\" FROM \"t\") INTERSECT (SELECT \"b\" FROM \"u\") INTERSECT ALL"},
@@ -478,7 +494,8 @@ namespace
         // Texts that read back the same, though spelled differently.
         {"HexAndGuid", "SELECT a + 0x0F, {guid '12345678-1234-1234-1234-123456789012'} FROM t", Trip::SAME_TREE,
          "{guid '12345678-1234-1234-1234-123456789012'}"},
-        {"SortedSubqueries", "SELECT * FROM (SELECT a FROM t ORDER BY a LIMIT 3, 4) d WHERE a IN (SELECT b FROM u ORDER BY b)",
+        {"SortedSubqueries",
+         "SELECT * FROM (SELECT a FROM t ORDER BY a LIMIT 3, 4) d WHERE a IN (SELECT b FROM u ORDER BY b)",
          Trip::SAME_TREE, "ORDER BY \"a\" LIMIT 3, 4)"},
         {"WithInASubquery", "SELECT (WITH c AS (SELECT 1 x) SELECT x FROM c ORDER BY 1) FROM t", Trip::SAME_TREE,
          "(WITH \"c\" AS (SELECT 1 AS \"x\") (SELECT \"x\" FROM \"c\" ORDER BY 1))"},
@@ -496,21 +513,32 @@ namespace
         {
             PSParseNode* tree = Parse(in_sql);
             PSSql92Generator generator(in_useLimit);
-            const Outcome written = Attempt([&] { return generator.GenerateSqlStatement(tree); });
+            const Outcome written = Attempt(
+                [&]
+                {
+                    return generator.GenerateSqlStatement(tree);
+                });
             out_text = written.m_text;
             switch (written.m_ending)
             {
-                case Ending::TEXT: break;
-                case Ending::INVALID_ARGUMENT: return Trip::REFUSED_ARG;
-                case Ending::INVALID_OPERATION: return Trip::REFUSED_OPR;
-                case Ending::NOT_IMPLEMENTED: return Trip::NOT_IMPL;
+                case Ending::TEXT:
+                    break;
+                case Ending::INVALID_ARGUMENT:
+                    return Trip::REFUSED_ARG;
+                case Ending::INVALID_OPERATION:
+                    return Trip::REFUSED_OPR;
+                case Ending::NOT_IMPLEMENTED:
+                    return Trip::NOT_IMPL;
                 case Ending::INVALID_PARSE_TREE:
                     ADD_FAILURE() << "the grammar's tree is refused: " << in_sql;
                     return Trip::REFUSED_ARG;
             }
             std::unique_ptr<PSRootParseNode> again;
             const KelvoTest::Failure failure = KelvoTest::CaptureFailure(
-                [&] { again = PSParser::Parse(m_connection.get(), kelvo_wstring::CreateFromUTF8(out_text), false); });
+                [&]
+                {
+                    again = PSParser::Parse(m_connection.get(), kelvo_wstring::CreateFromUTF8(out_text), false);
+                });
             if (failure.m_thrown || !again)
             {
                 return Trip::UNREADABLE;
@@ -542,7 +570,8 @@ namespace
             {
                 std::string text;
                 EXPECT_EQ(static_cast<int>(expected), static_cast<int>(WriteAndRead(statement.m_sql, useLimit, text)))
-                    << statement.m_name << (useLimit ? " (LIMIT)" : " (TOP)") << ": " << statement.m_sql << "\n  wrote: " << text;
+                    << statement.m_name << (useLimit ? " (LIMIT)" : " (TOP)") << ": " << statement.m_sql
+                    << "\n  wrote: " << text;
             }
             sameTree += (Trip::SAME_TREE == expected) ? 1 : 0;
             exceptions.erase(statement.m_name);
@@ -569,8 +598,13 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P(
-        Listed, Sql92ExtraTrip, ::testing::ValuesIn(EXTRA_TRIPS),
-        [](const ::testing::TestParamInfo<ExtraTrip>& in_info) { return std::string(in_info.param.m_name); });
+        Listed,
+        Sql92ExtraTrip,
+        ::testing::ValuesIn(EXTRA_TRIPS),
+        [](const ::testing::TestParamInfo<ExtraTrip>& in_info)
+        {
+            return std::string(in_info.param.m_name);
+        });
 
     // Fragments ---------------------------------------------------------------------------
 
@@ -591,8 +625,13 @@ namespace
         EXPECT_EQ("SELECT \"b\" FROM \"u\" ORDER BY \"b\"", generator.GenerateSqlFragment(sorted).GetAsUTF8());
         EXPECT_EQ("SELECT 1", generator.GenerateSqlFragment(exists->GetChild(0)).GetAsUTF8());
         // A clause has no text of its own; a flag has its word.
-        EXPECT_EQ(Ending::INVALID_ARGUMENT, Attempt([&] { return generator.GenerateSqlFragment(select->GetChild(4)); }).m_ending);
-        PSParseNode* ordering = Parse("SELECT a FROM t ORDER BY a DESC")->GetChild(1)->GetChild(0)->GetChild(0)->GetChild(1);
+        const auto clause = [&]
+        {
+            return generator.GenerateSqlFragment(select->GetChild(4));
+        };
+        EXPECT_EQ(Ending::INVALID_ARGUMENT, Attempt(clause).m_ending);
+        PSParseNode* ordering =
+            Parse("SELECT a FROM t ORDER BY a DESC")->GetChild(1)->GetChild(0)->GetChild(0)->GetChild(1);
         EXPECT_EQ("DESC", generator.GenerateSqlFragment(ordering).GetAsUTF8());
     }
 
@@ -603,14 +642,10 @@ namespace
             "{guid '12345678-1234-1234-1234-123456789012'}, (SELECT 1), {fn UCASE(c)}, -d))");
         const PSParseNode* pivotColumns = select->GetChild(3)->GetChild(0)->GetChild(2);
         const std::vector<std::string> expected = {
-            "(\"a\" + 1)",
-            "CAST(\"b\" AS INTERVAL DAY(9) TO SECOND(9))",
-            "0x0F + 'a''b'",
+            "(\"a\" + 1)", "CAST(\"b\" AS INTERVAL DAY(9) TO SECOND(9))", "0x0F + 'a''b'",
             "{guid '12345678-1234-1234-1234-123456789012'}",
             // A select is a statement: on its own it is written without parentheses.
-            "SELECT 1",
-            "UCASE(\"c\")",
-            "-\"d\""};
+            "SELECT 1", "UCASE(\"c\")", "-\"d\""};
         ASSERT_EQ(expected.size(), pivotColumns->GetChildCount());
         for (std::uint32_t i = 0; i < pivotColumns->GetChildCount(); ++i)
         {
@@ -654,7 +689,9 @@ namespace
         // Reached through the select list, the WHERE clause and a subquery alike.
         EXPECT_EQ(3U, replaced);
         EXPECT_EQ(expected, derived.GenerateSqlStatement(select).GetAsUTF8());
-        EXPECT_EQ("\"a\" <> 1", derived.GenerateSqlFragment(select->GetChild(4)->GetChild(0)->GetChild(0)->GetChild(0)).GetAsUTF8());
+        EXPECT_EQ(
+            "\"a\" <> 1",
+            derived.GenerateSqlFragment(select->GetChild(4)->GetChild(0)->GetChild(0)->GetChild(0)).GetAsUTF8());
     }
 
     // Failures ----------------------------------------------------------------------------
@@ -673,109 +710,155 @@ namespace
     };
 
     const FailureCase FAILURE_CASES[] = {
-        {"NullPointerToAFragment", [](Sql92GeneratorTest&, PSSql92Generator& in_generator)
-         { return in_generator.GenerateSqlFragment(nullptr); }, Ending::INVALID_ARGUMENT, "PSSql92Generator"},
-        {"NullPointerToAConstruct", [](Sql92GeneratorTest&, PSSql92Generator& in_generator)
-         { return in_generator.GenerateWhereClause(nullptr); }, Ending::INVALID_ARGUMENT, "PSSql92Generator"},
-        {"NullNodeWrittenWithoutCondition", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+        {"NullPointerToAFragment",
+         [](Sql92GeneratorTest&, PSSql92Generator& in_generator)
+         {
+             return in_generator.GenerateSqlFragment(nullptr);
+         },
+         Ending::INVALID_ARGUMENT, "PSSql92Generator"},
+        {"NullPointerToAConstruct",
+         [](Sql92GeneratorTest&, PSSql92Generator& in_generator)
+         {
+             return in_generator.GenerateWhereClause(nullptr);
+         },
+         Ending::INVALID_ARGUMENT, "PSSql92Generator"},
+        {"NullNodeWrittenWithoutCondition",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
              PSParseNode* select = io_test.Parse("SELECT a FROM t WHERE a = 1");
              select->GetChild(4)->GetChild(0)->SetChild(1, io_test.Make<PSNullParseNode>());
              return in_generator.GenerateSqlStatement(select);
-         }, Ending::INVALID_OPERATION, "VisitNullParseNode"},
-        {"WrongKind", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
-         { return in_generator.GenerateWhereClause(io_test.Parse("SELECT 1")); },
+         },
+         Ending::INVALID_OPERATION, "VisitNullParseNode"},
+        {"WrongKind",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+         {
+             return in_generator.GenerateWhereClause(io_test.Parse("SELECT 1"));
+         },
          Ending::INVALID_ARGUMENT, "PSSql92Generator"},
-        {"LeafWithoutKind", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+        {"LeafWithoutKind",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
-             return in_generator.GenerateSqlFragment(
-                 io_test.Make<PSIdentifierParseNode>(kelvo_wstring(u"a"), false));
-         }, Ending::INVALID_OPERATION, "GetNonTerminalType"},
-        {"StatementWithoutRoot", [](Sql92GeneratorTest&, PSSql92Generator& in_generator)
-         { return in_generator.GenerateSqlStatement(); }, Ending::INVALID_ARGUMENT, "PSSql92Generator"},
-        {"ClauseAsStatement", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+             return in_generator.GenerateSqlFragment(io_test.Make<PSIdentifierParseNode>(kelvo_wstring(u"a"), false));
+         },
+         Ending::INVALID_OPERATION, "GetNonTerminalType"},
+        {"StatementWithoutRoot",
+         [](Sql92GeneratorTest&, PSSql92Generator& in_generator)
          {
-             return in_generator.GenerateSqlStatement(
-                 io_test.Parse("SELECT a FROM t WHERE a = 1")->GetChild(4));
-         }, Ending::INVALID_OPERATION, "GenerateSqlStatement"},
-        {"ClauseAsFragment", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+             return in_generator.GenerateSqlStatement();
+         },
+         Ending::INVALID_ARGUMENT, "PSSql92Generator"},
+        {"ClauseAsStatement",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
-             return in_generator.GenerateSqlFragment(
-                 io_test.Parse("SELECT a FROM t WHERE a = 1")->GetChild(4));
-         }, Ending::INVALID_ARGUMENT, "PSParseTreeSqlVisitor"},
-        {"InsertStatement", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
-         { return in_generator.GenerateSqlFragment(io_test.Parse("INSERT INTO t VALUES (1)")); },
+             return in_generator.GenerateSqlStatement(io_test.Parse("SELECT a FROM t WHERE a = 1")->GetChild(4));
+         },
+         Ending::INVALID_OPERATION, "GenerateSqlStatement"},
+        {"ClauseAsFragment",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+         {
+             return in_generator.GenerateSqlFragment(io_test.Parse("SELECT a FROM t WHERE a = 1")->GetChild(4));
+         },
+         Ending::INVALID_ARGUMENT, "PSParseTreeSqlVisitor"},
+        {"InsertStatement",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+         {
+             return in_generator.GenerateSqlFragment(io_test.Parse("INSERT INTO t VALUES (1)"));
+         },
          Ending::NOT_IMPLEMENTED, nullptr},
-        {"CastWithoutTargetType", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+        {"CastWithoutTargetType",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
              PSParseNode* select = io_test.Parse("SELECT CAST(a AS INT) FROM t");
              PSParseNode* call = select->GetChild(2)->GetChild(0)->GetChild(0);
              call->GetChild(0)->GetChild(1)->TakeChild(1);
              return in_generator.GenerateSqlFragment(call);
-         }, Ending::INVALID_PARSE_TREE, "PSSql92Generator"},
-        {"CastToALiteralType", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+         },
+         Ending::INVALID_PARSE_TREE, "PSSql92Generator"},
+        {"CastToALiteralType",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
              PSParseNode* select = io_test.Parse("SELECT CAST(a AS INT) FROM t");
              PSParseNode* call = select->GetChild(2)->GetChild(0)->GetChild(0);
              call->GetChild(0)->GetChild(1)->SetChild(
                  1, io_test.Make<PSLiteralParseNode>(kelvo_wstring(u"1"), PS_LITERAL_USINT));
              return in_generator.GenerateSqlFragment(call);
-         }, Ending::INVALID_PARSE_TREE, "PSSql92Generator"},
-        {"BetweenWithoutRange", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+         },
+         Ending::INVALID_PARSE_TREE, "PSSql92Generator"},
+        {"BetweenWithoutRange",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
              PSParseNode* select = io_test.Parse("SELECT a FROM t WHERE a BETWEEN 1 AND 2");
              PSParseNode* between = select->GetChild(4)->GetChild(0);
              between->SetChild(2, between->GetChild(0));
              return in_generator.GenerateSqlFragment(between);
-         }, Ending::INVALID_PARSE_TREE, "PSSql92Generator"},
-        {"SortSpecificationWithOneChild", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+         },
+         Ending::INVALID_PARSE_TREE, "PSSql92Generator"},
+        {"SortSpecificationWithOneChild",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
              PSParseNode* sort = io_test.Make<PSNonTerminalParseNode>(PS_NT_SORT_SPECIFICATION);
              sort->AddChild(io_test.Make<PSLiteralParseNode>(kelvo_wstring(u"1"), PS_LITERAL_USINT));
              return in_generator.GenerateSqlFragment(sort);
-         }, Ending::INVALID_PARSE_TREE, "PSSql92Generator"},
-        {"BinaryOperationWithOneOperand", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+         },
+         Ending::INVALID_PARSE_TREE, "PSSql92Generator"},
+        {"BinaryOperationWithOneOperand",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
              PSParseNode* sum = io_test.Make<PSNonTerminalParseNode>(PS_NT_BINARY_PLUS_SIGN);
              sum->AddChild(io_test.Make<PSLiteralParseNode>(kelvo_wstring(u"1"), PS_LITERAL_USINT));
              return in_generator.GenerateSqlFragment(sum);
-         }, Ending::INVALID_ARGUMENT, "PSSql92Generator"},
-        {"ListOfAnotherKind", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+         },
+         Ending::INVALID_ARGUMENT, "PSSql92Generator"},
+        {"ListOfAnotherKind",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
-             return in_generator.GenerateParameterList(
-                 io_test.Parse("SELECT a FROM t WHERE a = 1")->GetChild(4));
-         }, Ending::INVALID_ARGUMENT, "PSSql92Generator"},
-        {"QualifiedNameOfALiteral", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+             return in_generator.GenerateParameterList(io_test.Parse("SELECT a FROM t WHERE a = 1")->GetChild(4));
+         },
+         Ending::INVALID_ARGUMENT, "PSSql92Generator"},
+        {"QualifiedNameOfALiteral",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
              PSParseNode* select = io_test.Parse("SELECT * FROM t");
              PSParseNode* name = select->GetChild(3)->GetChild(0)->GetChild(0);
              name->SetChild(1, io_test.Make<PSLiteralParseNode>(kelvo_wstring(u"'t'"), PS_LITERAL_CHARSTR));
              return in_generator.GenerateSqlStatement(select);
-         }, Ending::INVALID_ARGUMENT, "PSSql92Generator"},
-        {"DateLiteralOutsideItsEscape", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+         },
+         Ending::INVALID_ARGUMENT, "PSSql92Generator"},
+        {"DateLiteralOutsideItsEscape",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
              PSParseNode* select = io_test.Parse("SELECT {d '2020-01-02'}");
              PSParseNode* column = select->GetChild(2)->GetChild(0);
              column->SetChild(0, column->GetChild(0)->GetChild(0));
              return in_generator.GenerateSqlStatement(select);
-         }, Ending::INVALID_ARGUMENT, "PSParseTreeSqlVisitor"},
-        {"CharacterLiteralWithoutQuotes", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+         },
+         Ending::INVALID_ARGUMENT, "PSParseTreeSqlVisitor"},
+        {"CharacterLiteralWithoutQuotes",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
              return in_generator.GenerateCharacterLiteral(
                  io_test.Make<PSLiteralParseNode>(kelvo_wstring(u"'"), PS_LITERAL_CHARSTR));
-         }, Ending::INVALID_ARGUMENT, "PSSql92Generator"},
-        {"IntervalLiteralOfAnotherType", [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
+         },
+         Ending::INVALID_ARGUMENT, "PSSql92Generator"},
+        {"IntervalLiteralOfAnotherType",
+         [](Sql92GeneratorTest& io_test, PSSql92Generator& in_generator)
          {
              return in_generator.GenerateIntervalLiteral(io_test.Make<PSIntervalLiteralParseNode>(
                  PS_LITERAL_DECIMAL, kelvo_wstring(u"1"), std::uint8_t{2}, std::uint8_t{6}));
-         }, Ending::INVALID_OPERATION, "GenerateIntervalLiteral"},
+         },
+         Ending::INVALID_OPERATION, "GenerateIntervalLiteral"},
     };
 
     TEST_P(Sql92Failures, AreRefusedAndLeaveTheGeneratorUsable)
     {
         const FailureCase& row = GetParam();
         PSSql92Generator generator(false);
-        const Outcome outcome = Attempt([&] { return row.m_call(*this, generator); });
+        const Outcome outcome = Attempt(
+            [&]
+            {
+                return row.m_call(*this, generator);
+            });
         EXPECT_EQ(EndingName(row.m_ending), std::string(EndingName(outcome.m_ending))) << outcome.m_text;
         if (nullptr != row.m_where)
         {
@@ -791,8 +874,13 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P(
-        Rows, Sql92Failures, ::testing::ValuesIn(FAILURE_CASES),
-        [](const ::testing::TestParamInfo<FailureCase>& in_info) { return std::string(in_info.param.m_name); });
+        Rows,
+        Sql92Failures,
+        ::testing::ValuesIn(FAILURE_CASES),
+        [](const ::testing::TestParamInfo<FailureCase>& in_info)
+        {
+            return std::string(in_info.param.m_name);
+        });
 
     // Depth -------------------------------------------------------------------------------
 
@@ -817,10 +905,13 @@ namespace
             PSParser::Parse(m_connection.get(), kelvo_wstring::CreateFromUTF8(sql), false);
         ASSERT_NE(nullptr, root);
         std::string text;
-        KelvoTest::RunWithStack(GENERATOR_STACK_BYTES, [&] {
-            PSSql92Generator generator(false);
-            text = generator.GenerateSqlFragment(root->GetRootNode()).GetAsUTF8();
-        });
+        KelvoTest::RunWithStack(
+            GENERATOR_STACK_BYTES,
+            [&]
+            {
+                PSSql92Generator generator(false);
+                text = generator.GenerateSqlFragment(root->GetRootNode()).GetAsUTF8();
+            });
         EXPECT_EQ("SELECT " + std::string(terms - 1, '(') + "1", text.substr(0, 7 + terms));
         EXPECT_EQ(terms - 1, static_cast<std::size_t>(std::count(text.begin(), text.end(), ')')));
     }

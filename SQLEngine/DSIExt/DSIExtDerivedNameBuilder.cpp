@@ -12,9 +12,12 @@ namespace Kelvo::SQLEngine
     {
         kelvo_wstring DerivedNameOfOperand(const PSParseNode& in_node)
         {
-            if (0 != in_node.GetChildCount())
+            if (PS_DT_PARENT == in_node.GetDataType())
             {
-                return PSSql92Generator::GenerateSql(in_node);
+                // Applications see this text as a column name: a fresh generator each time,
+                // row limits written as TOP.
+                PSSql92Generator generator(false);
+                return generator.GenerateSqlFragment(&in_node);
             }
             const kelvo_wstring& text = in_node.ToString();
             const std::u16string units = text.IsNull() ? std::u16string() : text.GetAsPlatformWString();

@@ -20,9 +20,10 @@ namespace Kelvo::SQLEngine
         virtual ~DSIExtDerivedNameBuilder();
 
         /// The expression's own name, or, when that is NULL, its operands joined by "_" (a
-        /// token gives its text, a character literal without its quotes, a node with
-        /// children its SQL-92 text); then "_" and the qualifier unless the qualifier is
-        /// NULL. The name is also written to out_name.
+        /// token gives its text, a character literal without its quotes, a non-terminal its
+        /// SQL-92 text as PSSql92Generator::GenerateSqlFragment writes it); then "_" and the
+        /// qualifier unless the qualifier is NULL. The name is also written to out_name. The
+        /// generator's refusals of a node pass through unchanged.
         virtual Support::kelvo_wstring BuildName(
             Support::kelvo_wstring& out_name,
             const Support::kelvo_wstring& in_qualifier,

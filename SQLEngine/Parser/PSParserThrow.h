@@ -2,6 +2,7 @@
 
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/DSIExt/SEInvalidParseTreeException.h"
 
 // The parser's refusals name the source unit by a constant of the throwing file (so the
 // message does not change with the build's paths) and the line.
@@ -12,3 +13,7 @@
 #define PS_THROW_INVALID_OPR(in_operation, in_unit)                                              \
     KELVO_THROW(::Kelvo::SQLEngine::SEInvalidOperationException(                                \
         ::Kelvo::SQLEngine::SEMakeOperationParams((in_operation), (in_unit), __LINE__)))
+
+#define PS_THROW_INVALID_PT(in_unit)                                                             \
+    KELVO_THROW(::Kelvo::SQLEngine::SEInvalidParseTreeException(                                \
+        ::Kelvo::SQLEngine::SEMakeSourceParams((in_unit), __LINE__)))

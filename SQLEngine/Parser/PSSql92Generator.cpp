@@ -1,33 +1,1652 @@
 #include "SQLEngine/Parser/PSSql92Generator.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSIntervalDataTypeParseNode.h"
 #include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSParseTreeSqlVisitor.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
+#include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
+
+// A required child of a definition that the grammar never leaves out; its absence is an
+// internal fault, not a user's error.
+#define PS_IS_NOT_NULL_TYPE(in_node) (PS_DT_NULL != (in_node)->GetDataType())
 
 namespace Kelvo::SQLEngine
 {
-    Support::kelvo_wstring PSSql92Generator::GenerateSql(const PSParseNode& in_node)
+    using Support::kelvo_wstring;
+    using Support::NumberConverter;
+
+    namespace
     {
-        if (PS_DT_PARENT != in_node.GetDataType())
+        constexpr const char* GENERATOR_UNIT = "PSSql92Generator";
+
+        constexpr const char16_t* BLANK = u" ";
+
+        bool IsNullNode(const PSParseNode* in_node)
         {
-            const Support::kelvo_wstring& text = in_node.ToString();
-            return text.IsNull() ? Support::kelvo_wstring(u"") : text;
+            return PS_DT_NULL == in_node->GetDataType();
         }
-        Support::kelvo_wstring text(u"");
-        bool first = true;
-        const std::uint32_t count = in_node.GetChildCount();
+
+        bool IsKindNode(const PSParseNode* in_node, std::int32_t in_kind)
+        {
+            return (PS_DT_PARENT == in_node->GetDataType()) && (in_kind == in_node->GetNonTerminalType());
+        }
+
+        bool IsFlagNode(const PSParseNode* in_node, std::int32_t in_flag)
+        {
+            return (PS_DT_FLAG == in_node->GetDataType()) && (in_flag == in_node->GetFlagValue());
+        }
+
+        bool IsIdentifierNode(const PSParseNode* in_node)
+        {
+            return PS_DT_IDENTIFIER == in_node->GetDataType();
+        }
+
+        /// Whether the node has a child at the index that is not the null node.
+        bool HasChild(const PSParseNode* in_node, std::uint32_t in_index)
+        {
+            return (in_index < in_node->GetChildCount()) && !IsNullNode(in_node->GetChild(in_index));
+        }
+
+        void CheckNotNull(const PSParseNode* in_node)
+        {
+            if (nullptr == in_node)
+            {
+                PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+            }
+        }
+
+        /// A construct operation's own check: a node, of the construct's kind. A leaf that has
+        /// no kind refuses the kind query itself (SEInvalidOperationException).
+        const PSParseNode* CheckNode(const PSParseNode* in_node, std::int32_t in_kind)
+        {
+            CheckNotNull(in_node);
+            if (in_kind != in_node->GetNonTerminalType())
+            {
+                PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+            }
+            return in_node;
+        }
+
+        /// The argument list of a call of the named function with SQL-92 syntax of its own
+        /// (CAST, CONVERT, EXTRACT): another name is SEInvalidArgumentException, a missing
+        /// list or a count outside the range SEInvalidParseTreeException.
+        const PSParseNode* ArgumentsOfCall(
+            const PSParseNode* in_node,
+            const char16_t* in_name,
+            std::uint32_t in_fewest,
+            std::uint32_t in_most)
+        {
+            CheckNode(in_node, PS_NT_SCALAR_OR_AGGR_FN);
+            const PSParseNode* function = in_node->GetChild(0);
+            if (kelvo_wstring(in_name) != function->GetChild(0)->ToString())
+            {
+                PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+            }
+            const PSParseNode* arguments = function->GetChild(1);
+            if (!IsKindNode(arguments, PS_NT_PARAMETER_LIST) || (arguments->GetChildCount() < in_fewest) ||
+                (arguments->GetChildCount() > in_most))
+            {
+                PS_THROW_INVALID_PT(GENERATOR_UNIT);
+            }
+            return arguments;
+        }
+
+        kelvo_wstring Parenthesized(const kelvo_wstring& in_text)
+        {
+            return kelvo_wstring(u"(") + in_text + kelvo_wstring(u")");
+        }
+
+        void CheckLiteral(const PSParseNode* in_node, std::initializer_list<std::int32_t> in_literalTypes)
+        {
+            CheckNotNull(in_node);
+            if (PS_DT_LITERAL == in_node->GetDataType())
+            {
+                const std::int32_t type = in_node->GetLiteralType();
+                for (const std::int32_t accepted : in_literalTypes)
+                {
+                    if (accepted == type)
+                    {
+                        return;
+                    }
+                }
+            }
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+
+        /// The name between double quotes, each double quote inside doubled.
+        kelvo_wstring QuoteIdentifier(const kelvo_wstring& in_name)
+        {
+            kelvo_wstring inner = in_name.IsNull() ? kelvo_wstring(u"") : in_name;
+            inner.Replace(kelvo_wstring(u"\""), kelvo_wstring(u"\"\""));
+            return kelvo_wstring(u"\"") + inner + kelvo_wstring(u"\"");
+        }
+
+        /// The qualifier of an interval type, "L(p)[ TO T[(f)]]" or "SECOND(p, f)": both
+        /// precisions always, so that the type reads back the same.
+        kelvo_wstring IntervalQualifierText(
+            std::int32_t in_intervalType,
+            const kelvo_wstring& in_leading,
+            const kelvo_wstring& in_fractional)
+        {
+            const PSIntervalTypeInfo& info = PS_INTERVAL_TYPES[in_intervalType];
+            kelvo_wstring text = kelvo_wstring(info.m_leadingField) + kelvo_wstring(u"(") + in_leading;
+            if (PS_INTERVAL_SECOND == in_intervalType)
+            {
+                return text + kelvo_wstring(u", ") + in_fractional + kelvo_wstring(u")");
+            }
+            text += kelvo_wstring(u")") + kelvo_wstring(info.m_toPart);
+            if (IsIntervalTypeEndingInSecond(in_intervalType))
+            {
+                text += kelvo_wstring(u"(") + in_fractional + kelvo_wstring(u")");
+            }
+            return text;
+        }
+
+        /// The interval type whose name (without precisions) a keyword literal holds, or -1.
+        /// The grammar hands the target type of CAST and CONVERT on as such a literal followed
+        /// by its precisions.
+        std::int32_t IntervalTypeOfKeyword(const PSParseNode* in_node)
+        {
+            if ((PS_DT_LITERAL != in_node->GetDataType()) || (PS_LITERAL_KEYWORD != in_node->GetLiteralType()))
+            {
+                return -1;
+            }
+            for (std::int32_t type = PS_INTERVAL_YEAR; type <= PS_INTERVAL_SECOND; ++type)
+            {
+                const PSIntervalTypeInfo& info = PS_INTERVAL_TYPES[type];
+                if (kelvo_wstring(u"INTERVAL ") + kelvo_wstring(info.m_leadingField) + kelvo_wstring(info.m_toPart) ==
+                    in_node->ToString())
+                {
+                    return type;
+                }
+            }
+            return -1;
+        }
+
+        kelvo_wstring DecimalText(std::uint32_t in_value)
+        {
+            return NumberConverter::ConvertUInt32ToWString(in_value);
+        }
+
+        /// "INTERVAL " and the qualifier of an interval data type, from its stored precisions.
+        kelvo_wstring IntervalDataTypeText(const PSIntervalDataTypeParseNode& in_node)
+        {
+            return kelvo_wstring(u"INTERVAL ") + IntervalQualifierText(
+                                                     in_node.GetIntervalDataType(),
+                                                     DecimalText(in_node.GetLeadingPrecision()),
+                                                     DecimalText(in_node.GetFractionalPrecision()));
+        }
+
+        /// The target type of CAST or CONVERT: a type name as stored, quoted only when it was
+        /// delimited in the input, or an interval type with both its precisions.
+        kelvo_wstring GetDataTypeForCastOrConvert(const PSParseNode* in_node)
+        {
+            CheckNotNull(in_node);
+            const PSDataType type = in_node->GetDataType();
+            if (PS_DT_INTERVAL_DATATYPE == type)
+            {
+                return IntervalDataTypeText(static_cast<const PSIntervalDataTypeParseNode&>(*in_node));
+            }
+            if (PS_DT_IDENTIFIER != type)
+            {
+                PS_THROW_INVALID_PT(GENERATOR_UNIT);
+            }
+            return in_node->IsQuoted() ? QuoteIdentifier(in_node->ToString()) : in_node->ToString();
+        }
+
+        /// The statement kinds GenerateSqlFragment writes as statements.
+        constexpr std::int32_t FRAGMENT_STATEMENT_KINDS[] = {
+            PS_NT_ALTER_TABLE_STATEMENT,
+            PS_NT_CREATE_INDEX_STATEMENT,
+            PS_NT_CREATE_TABLE_STATEMENT,
+            PS_NT_CREATE_TABLE_AS_SELECT_STATEMENT,
+            PS_NT_CREATE_VIEW_STATEMENT,
+            PS_NT_DELETE_STATEMENT_SEARCHED,
+            PS_NT_DROP_INDEX_STATEMENT,
+            PS_NT_DROP_TABLE_STATEMENT,
+            PS_NT_DROP_VIEW_STATEMENT,
+            PS_NT_GRANT_STATEMENT,
+            PS_NT_INSERT_STATEMENT,
+            PS_NT_MERGE_STATEMENT,
+            PS_NT_PROCEDURE_CALL,
+            PS_NT_REVOKE_STATEMENT,
+            PS_NT_SELECT_STATEMENT,
+            PS_NT_SET_CATALOG,
+            PS_NT_SET_SCHEMA,
+            PS_NT_TOP_LEVEL_SELECT_STATEMENT,
+            PS_NT_UPDATE_STATEMENT_SEARCHED,
+            PS_NT_UPSERT_STATEMENT_SEARCHED,
+            PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE};
+
+        /// The statements that are recognised but not written.
+        constexpr std::int32_t UNWRITTEN_STATEMENT_KINDS[] = {
+            PS_NT_ALTER_TABLE_STATEMENT,
+            PS_NT_CREATE_INDEX_STATEMENT,
+            PS_NT_CREATE_TABLE_AS_SELECT_STATEMENT,
+            PS_NT_CREATE_VIEW_STATEMENT,
+            PS_NT_DELETE_STATEMENT_SEARCHED,
+            PS_NT_DROP_INDEX_STATEMENT,
+            PS_NT_DROP_TABLE_STATEMENT,
+            PS_NT_DROP_VIEW_STATEMENT,
+            PS_NT_GRANT_STATEMENT,
+            PS_NT_INSERT_STATEMENT,
+            PS_NT_MERGE_STATEMENT,
+            PS_NT_RETURN_ESCAPE,
+            PS_NT_REVOKE_STATEMENT,
+            PS_NT_SET_CATALOG,
+            PS_NT_SET_SCHEMA,
+            PS_NT_UPDATE_STATEMENT_SEARCHED,
+            PS_NT_UPSERT_STATEMENT_SEARCHED};
+
+        /// The list kinds ProcessList writes.
+        constexpr std::int32_t LIST_KINDS[] = {
+            PS_NT_COALESCE_LIST,
+            PS_NT_COLUMN_DEFINITION_LIST,
+            PS_NT_COLUMN_NAME_LIST,
+            PS_NT_DATA_TYPE_ATTRIBUTE_LIST,
+            PS_NT_GROUPBY_EXPRESSION_LIST,
+            PS_NT_PARAMETER_LIST,
+            PS_NT_ROW_VALUE_LIST,
+            PS_NT_SELECT_LIST,
+            PS_NT_SORT_SPECIFICATION_LIST,
+            PS_NT_TABLE_CONSTRAINT_DEFINITION_LIST,
+            PS_NT_VALUE_LIST,
+            PS_NT_WITH_CLAUSE_LIST};
+
+        template <std::size_t N>
+        bool IsOneOf(std::int32_t in_kind, const std::int32_t (&in_kinds)[N])
+        {
+            return std::end(in_kinds) != std::find(std::begin(in_kinds), std::end(in_kinds), in_kind);
+        }
+    }
+
+    PSSql92Generator::PSSql92Generator(bool in_useLimit)
+        : m_root(nullptr), m_visitor(std::make_unique<PSParseTreeSqlVisitor>(this)), m_useLimit(in_useLimit)
+    {
+    }
+
+    PSSql92Generator::~PSSql92Generator() = default;
+
+    // Entry points ----------------------------------------------------------------------
+
+    kelvo_wstring PSSql92Generator::GenerateSqlStatement()
+    {
+        if (nullptr == m_root)
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        return GenerateSqlStatement(m_root->GetRootNode());
+    }
+
+    void PSSql92Generator::SetRootNode(PSRootParseNode* in_root)
+    {
+        KELVO_ASSERT(in_root);
+        m_root = in_root;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateSqlFragment(const PSParseNode* in_node)
+    {
+        CheckNotNull(in_node);
+        // A flag reports the kind of the construct it marks; other leaves refuse the query.
+        const std::int32_t kind = in_node->GetNonTerminalType();
+        if (IsOneOf(kind, FRAGMENT_STATEMENT_KINDS))
+        {
+            return GenerateSqlStatement(in_node);
+        }
+        if (PS_NT_SORTED_SELECT_STATEMENT == kind)
+        {
+            return ProcessSortedSelect(in_node->GetChild(0), in_node->GetChild(1));
+        }
+        return VisitChild(in_node);
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateSqlStatement(const PSParseNode* in_node)
+    {
+        CheckNotNull(in_node);
+        const std::int32_t kind = in_node->GetNonTerminalType();
+        switch (kind)
+        {
+            case PS_NT_SELECT_STATEMENT:
+                return ProcessSelectWithLimit(in_node);
+            case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
+            {
+                const PSParseNode* query = in_node->GetChild(0);
+                const PSParseNode* orderBy = in_node->GetChild(1);
+                if (IsKindNode(query, PS_NT_SELECT_STATEMENT))
+                {
+                    return ProcessSortedSelect(query, orderBy);
+                }
+                return GenerateSqlStatement(query) + BLANK + GenerateOrderByClause(orderBy);
+            }
+            case PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE:
+                return GenerateQuerySpecificationWithWithClause(in_node);
+            case PS_NT_CREATE_TABLE_STATEMENT:
+                return GenerateCreateTable(in_node);
+            case PS_NT_PROCEDURE_CALL:
+                return GenerateProcedureCall(in_node);
+            case PS_NT_EXCEPT:
+                return GenerateExcept(in_node);
+            case PS_NT_EXCEPT_ALL:
+                return GenerateExceptAll(in_node);
+            case PS_NT_INTERSECT:
+                return GenerateIntersect(in_node);
+            case PS_NT_INTERSECT_ALL:
+                return GenerateIntersectAll(in_node);
+            case PS_NT_UNION:
+                return GenerateUnion(in_node);
+            case PS_NT_UNION_ALL:
+                return GenerateUnionAll(in_node);
+            default:
+                break;
+        }
+        if (IsOneOf(kind, UNWRITTEN_STATEMENT_KINDS))
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_OPT_FEAT_NOT_IMPL));
+        }
+        PS_THROW_INVALID_OPR("GenerateSqlStatement", GENERATOR_UNIT);
+    }
+
+    // Queries and clauses ---------------------------------------------------------------
+
+    kelvo_wstring PSSql92Generator::GenerateSelectStmt(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_SELECT_STATEMENT);
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, kelvo_wstring(u"SELECT"));
+        const PSParseNode* quantifier = in_node->GetChild(0);
+        if (!IsNullNode(quantifier))
+        {
+            AddWordWithSpace(text, quantifier->ToString());
+        }
+        const PSParseNode* limit = in_node->GetChild(1);
+        if (!IsNullNode(limit) && !HasTrailingLimit(limit))
+        {
+            AddWordWithSpace(text, GenerateSelectLimit(limit));
+        }
+        AddWord(text, GenerateSelectList(in_node->GetChild(2)));
+        const PSParseNode* from = in_node->GetChild(3);
+        if (!IsNullNode(from))
+        {
+            AddWord(text, BLANK);
+            AddWordWithSpace(text, kelvo_wstring(u"FROM"));
+            AddWord(text, GenerateTableRefList(from));
+        }
+        const PSParseNode* where = in_node->GetChild(4);
+        if (!IsNullNode(where))
+        {
+            AddWord(text, BLANK);
+            AddWord(text, GenerateWhereClause(where));
+        }
+        const PSParseNode* groupBy = in_node->GetChild(5);
+        if (!IsNullNode(groupBy))
+        {
+            AddWord(text, BLANK);
+            AddWord(text, GenerateGroupByClause(groupBy));
+        }
+        const PSParseNode* having = in_node->GetChild(6);
+        if (!IsNullNode(having))
+        {
+            AddWord(text, BLANK);
+            AddWord(text, GenerateHavingClause(having));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateQuerySpecificationWithWithClause(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE);
+        if (3 != in_node->GetChildCount())
+        {
+            PS_THROW_INVALID_PT(GENERATOR_UNIT);
+        }
+        const PSParseNode* withList = in_node->GetChild(0);
+        const PSParseNode* recursive = in_node->GetChild(2);
+        if (!IsKindNode(withList, PS_NT_WITH_CLAUSE_LIST) || (0 == withList->GetChildCount()) ||
+            !(IsNullNode(recursive) || IsFlagNode(recursive, PS_FLAG_RECURSIVE)))
+        {
+            PS_THROW_INVALID_PT(GENERATOR_UNIT);
+        }
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, kelvo_wstring(u"WITH"));
+        if (!IsNullNode(recursive))
+        {
+            AddWordWithSpace(text, kelvo_wstring(u"RECURSIVE"));
+        }
+        AddWordWithSpace(text, ProcessList(withList));
+        const PSParseNode* query = in_node->GetChild(1);
+        if (IsKindNode(query, PS_NT_TOP_LEVEL_SELECT_STATEMENT))
+        {
+            // A query with ORDER BY after the WITH list: in parentheses, as a select is.
+            AddWord(text, kelvo_wstring(u"("));
+            AddWord(text, GenerateSqlStatement(query));
+            AddWord(text, kelvo_wstring(u")"));
+            return text;
+        }
+        AddWord(text, VisitChild(query));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateCommonTableExpression(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_COMMON_TABLE_EXPRESSION);
+        if ((4 != in_node->GetChildCount()) || !IsIdentifierNode(in_node->GetChild(1)))
+        {
+            PS_THROW_INVALID_PT(GENERATOR_UNIT);
+        }
+        kelvo_wstring text = GenerateIdentifier(in_node->GetChild(1));
+        const PSParseNode* columns = in_node->GetChild(2);
+        if (IsNullNode(columns))
+        {
+            AddWord(text, BLANK);
+        }
+        else
+        {
+            if (!IsKindNode(columns, PS_NT_COLUMN_NAME_LIST))
+            {
+                PS_THROW_INVALID_PT(GENERATOR_UNIT);
+            }
+            AddWord(text, kelvo_wstring(u"("));
+            AddWord(text, ProcessList(columns));
+            AddWordWithSpace(text, kelvo_wstring(u")"));
+        }
+        AddWordWithSpace(text, kelvo_wstring(u"AS"));
+        AddWord(text, VisitChild(in_node->GetChild(0)));
+
+        const PSParseNode* searchOrCycle = in_node->GetChild(3);
+        if (IsNullNode(searchOrCycle))
+        {
+            return text;
+        }
+        if (!IsKindNode(searchOrCycle, PS_NT_SEARCH_OR_CYCLE_CLAUSE) || (2 != searchOrCycle->GetChildCount()))
+        {
+            PS_THROW_INVALID_PT(GENERATOR_UNIT);
+        }
+        const PSParseNode* search = searchOrCycle->GetChild(0);
+        const PSParseNode* cycle = searchOrCycle->GetChild(1);
+        if (IsNullNode(search) && IsNullNode(cycle))
+        {
+            PS_THROW_INVALID_PT(GENERATOR_UNIT);
+        }
+        if (!IsNullNode(search))
+        {
+            if (!IsKindNode(search, PS_NT_SEARCH_CLAUSE) || (3 != search->GetChildCount()))
+            {
+                PS_THROW_INVALID_PT(GENERATOR_UNIT);
+            }
+            const PSParseNode* order = search->GetChild(0);
+            const PSParseNode* sortList = search->GetChild(1);
+            const PSParseNode* setColumn = search->GetChild(2);
+            if (!(IsFlagNode(order, PS_FLAG_BREADTH_FIRST) || IsFlagNode(order, PS_FLAG_DEPTH_FIRST)) ||
+                !IsKindNode(sortList, PS_NT_SORT_SPECIFICATION_LIST) || !IsIdentifierNode(setColumn))
+            {
+                PS_THROW_INVALID_PT(GENERATOR_UNIT);
+            }
+            AddWord(text, BLANK);
+            AddWordWithSpace(text, kelvo_wstring(u"SEARCH"));
+            AddWordWithSpace(
+                text, IsFlagNode(order, PS_FLAG_BREADTH_FIRST) ? kelvo_wstring(u"BREADTH FIRST")
+                                                               : kelvo_wstring(u"DEPTH FIRST"));
+            AddWordWithSpace(text, kelvo_wstring(u"BY"));
+            AddWordWithSpace(text, ProcessList(sortList));
+            AddWordWithSpace(text, kelvo_wstring(u"SET"));
+            AddWord(text, GenerateIdentifier(setColumn));
+        }
+        if (!IsNullNode(cycle))
+        {
+            if (!IsKindNode(cycle, PS_NT_CYCLE_CLAUSE) || (5 != cycle->GetChildCount()) ||
+                !IsKindNode(cycle->GetChild(0), PS_NT_COLUMN_NAME_LIST) || !IsIdentifierNode(cycle->GetChild(1)) ||
+                !IsIdentifierNode(cycle->GetChild(4)))
+            {
+                PS_THROW_INVALID_PT(GENERATOR_UNIT);
+            }
+            AddWord(text, BLANK);
+            AddWordWithSpace(text, kelvo_wstring(u"CYCLE"));
+            AddWordWithSpace(text, ProcessList(cycle->GetChild(0)));
+            AddWordWithSpace(text, kelvo_wstring(u"SET"));
+            AddWordWithSpace(text, GenerateIdentifier(cycle->GetChild(1)));
+            AddWordWithSpace(text, kelvo_wstring(u"TO"));
+            AddWordWithSpace(text, VisitChild(cycle->GetChild(2)));
+            AddWordWithSpace(text, kelvo_wstring(u"DEFAULT"));
+            AddWordWithSpace(text, VisitChild(cycle->GetChild(3)));
+            AddWordWithSpace(text, kelvo_wstring(u"USING"));
+            AddWord(text, GenerateIdentifier(cycle->GetChild(4)));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateSelectLimit(const PSParseNode* in_node)
+    {
+        CheckNotNull(in_node);
+        kelvo_wstring text(u"");
+        if (PS_NT_SELECT_LIMIT_SKIP == in_node->GetNonTerminalType())
+        {
+            AddWordWithSpace(text, kelvo_wstring(u"LIMIT"));
+            AddWordWithComma(text, VisitChild(in_node->GetChild(0)));
+            AddWord(text, VisitChild(in_node->GetChild(1)));
+            return text;
+        }
+        CheckNode(in_node, PS_NT_SELECT_LIMIT);
+        AddWordWithSpace(text, m_useLimit ? kelvo_wstring(u"LIMIT") : kelvo_wstring(u"TOP"));
+        AddWord(text, VisitChild(in_node->GetChild(0)));
+        // LIMIT has no percent form: with LIMIT the percent flag is dropped.
+        if (!m_useLimit && HasChild(in_node, 1))
+        {
+            AddWord(text, BLANK);
+            AddWord(text, kelvo_wstring(u"PERCENT"));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateSelectList(const PSParseNode* in_node)
+    {
+        return ProcessList(CheckNode(in_node, PS_NT_SELECT_LIST));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateTableRefList(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_TABLE_REFERENCE_LIST);
+        kelvo_wstring text(u"");
+        const std::uint32_t count = in_node->GetChildCount();
         for (std::uint32_t i = 0; i < count; ++i)
         {
-            const PSParseNode* child = in_node.GetChild(i);
-            // An omitted optional element writes nothing.
-            if ((nullptr == child) || (PS_DT_NULL == child->GetDataType()))
+            if (0 != i)
+            {
+                AddWord(text, BLANK);
+                AddWordWithSpace(text, kelvo_wstring(u"CROSS JOIN"));
+            }
+            AddWord(text, VisitChild(in_node->GetChild(i)));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateWhereClause(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_WHERE_CLAUSE);
+        return kelvo_wstring(u"WHERE ") + VisitChild(in_node->GetChild(0));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateGroupByClause(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_GROUP_BY);
+        return kelvo_wstring(u"GROUP BY ") + VisitChild(in_node->GetChild(0));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateHavingClause(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_HAVING);
+        return kelvo_wstring(u"HAVING ") + VisitChild(in_node->GetChild(0));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateOrderByClause(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_ORDER_BY);
+        return kelvo_wstring(u"ORDER BY ") + VisitChild(in_node->GetChild(0));
+    }
+
+    // Predicates and boolean operators --------------------------------------------------
+
+    kelvo_wstring PSSql92Generator::GenerateEqualsOp(const PSParseNode* in_node)
+    {
+        return ProcessBinary(CheckNode(in_node, PS_NT_EQUALS_OP), kelvo_wstring(u"="));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateNotEqualsOp(const PSParseNode* in_node)
+    {
+        return ProcessBinary(CheckNode(in_node, PS_NT_NOT_EQUALS_OP), kelvo_wstring(u"!="));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateGreaterThanOp(const PSParseNode* in_node)
+    {
+        return ProcessBinary(CheckNode(in_node, PS_NT_GREATER_THAN_OP), kelvo_wstring(u">"));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateGreaterThanOrEqualsOp(const PSParseNode* in_node)
+    {
+        return ProcessBinary(CheckNode(in_node, PS_NT_GREATER_THAN_OR_EQUALS_OP), kelvo_wstring(u">="));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateLessThanOp(const PSParseNode* in_node)
+    {
+        return ProcessBinary(CheckNode(in_node, PS_NT_LESS_THAN_OP), kelvo_wstring(u"<"));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateLessThanOrEqualsOp(const PSParseNode* in_node)
+    {
+        return ProcessBinary(CheckNode(in_node, PS_NT_LESS_THAN_OR_EQUALS_OP), kelvo_wstring(u"<="));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateNot(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessUnary(CheckNode(in_node, PS_NT_NOT), kelvo_wstring(u"NOT")));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateBetweenPredicate(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_BETWEEN);
+        const PSParseNode* range = in_node->GetChild(2);
+        if (!IsKindNode(range, PS_NT_AND) || (2 != range->GetChildCount()))
+        {
+            PS_THROW_INVALID_PT(GENERATOR_UNIT);
+        }
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
+        if (IsFlagNode(in_node->GetChild(1), PS_FLAG_NOT))
+        {
+            AddWordWithSpace(text, kelvo_wstring(u"NOT"));
+        }
+        AddWordWithSpace(text, kelvo_wstring(u"BETWEEN"));
+        AddWordWithSpace(text, VisitChild(range->GetChild(0)));
+        AddWordWithSpace(text, kelvo_wstring(u"AND"));
+        AddWord(text, VisitChild(range->GetChild(1)));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateExistsPredicate(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_EXISTS);
+        return kelvo_wstring(u"EXISTS ") + VisitChild(in_node->GetChild(0));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateInPredicate(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_IN);
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
+        if (IsFlagNode(in_node->GetChild(1), PS_FLAG_NOT))
+        {
+            AddWordWithSpace(text, kelvo_wstring(u"NOT"));
+        }
+        AddWordWithSpace(text, kelvo_wstring(u"IN"));
+        AddWord(text, VisitChild(in_node->GetChild(2)));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateLikePredicate(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_LIKE);
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
+        if (IsFlagNode(in_node->GetChild(1), PS_FLAG_NOT))
+        {
+            AddWordWithSpace(text, kelvo_wstring(u"NOT"));
+        }
+        AddWordWithSpace(text, kelvo_wstring(u"LIKE"));
+        AddWord(text, VisitChild(in_node->GetChild(2)));
+        // The ODBC LIKE escape clause comes back as the SQL-92 ESCAPE part.
+        if (HasChild(in_node, 3))
+        {
+            AddWord(text, BLANK);
+            AddWordWithSpace(text, kelvo_wstring(u"ESCAPE"));
+            AddWord(text, VisitChild(in_node->GetChild(3)));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateNullPredicate(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_NULL);
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
+        AddWordWithSpace(text, kelvo_wstring(u"IS"));
+        AddWord(
+            text,
+            (PS_FLAG_IS == in_node->GetChild(1)->GetFlagValue()) ? kelvo_wstring(u"NULL") : kelvo_wstring(u"NOT NULL"));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateQuantifiedComparisonPredicate(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_QUANTIFIED_COMPARISON_PREDICATE);
+        const PSParseNode* comparison = in_node->GetChild(0);
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, VisitChild(comparison->GetChild(0)));
+        AddWordWithSpace(text, comparison->ToString());
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(1)));
+        AddWord(text, VisitChild(comparison->GetChild(1)));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateValueList(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessList(CheckNode(in_node, PS_NT_VALUE_LIST)));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateAnd(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_AND), kelvo_wstring(u"AND")));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateOr(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_OR), kelvo_wstring(u"OR")));
+    }
+
+    // Joins and set operations ----------------------------------------------------------
+
+    kelvo_wstring PSSql92Generator::GenerateCrossJoin(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_CROSS_JOIN), kelvo_wstring(u"CROSS JOIN")));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateFullOuterJoin(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessQualifiedJoin(CheckNode(in_node, PS_NT_FULL_OUTER_JOIN)));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateInnerJoin(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessQualifiedJoin(CheckNode(in_node, PS_NT_INNER_JOIN)));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateLeftOuterJoin(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessQualifiedJoin(CheckNode(in_node, PS_NT_LEFT_OUTER_JOIN)));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateRightOuterJoin(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessQualifiedJoin(CheckNode(in_node, PS_NT_OUTER_JOIN)));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateOuterJoinEscapeSequence(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_OUTER_JOIN_VT);
+        return kelvo_wstring(u"{OJ ") + ProcessQualifiedJoin(in_node->GetChild(0)) + kelvo_wstring(u"}");
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateExcept(const PSParseNode* in_node)
+    {
+        return ProcessBinary(CheckNode(in_node, PS_NT_EXCEPT), kelvo_wstring(u"EXCEPT"));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateExceptAll(const PSParseNode* in_node)
+    {
+        return ProcessBinary(CheckNode(in_node, PS_NT_EXCEPT_ALL), kelvo_wstring(u"EXCEPT ALL"));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateIntersect(const PSParseNode* in_node)
+    {
+        return ProcessBinary(CheckNode(in_node, PS_NT_INTERSECT), kelvo_wstring(u"INTERSECT"));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateIntersectAll(const PSParseNode* in_node)
+    {
+        return ProcessBinary(CheckNode(in_node, PS_NT_INTERSECT_ALL), kelvo_wstring(u"INTERSECT ALL"));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateUnion(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_UNION), kelvo_wstring(u"UNION")));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateUnionAll(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_UNION_ALL), kelvo_wstring(u"UNION ALL")));
+    }
+
+    // Set functions ---------------------------------------------------------------------
+
+    kelvo_wstring PSSql92Generator::GenerateAvg(const PSParseNode* in_node)
+    {
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_AVG));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateCount(const PSParseNode* in_node)
+    {
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_COUNT));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateMax(const PSParseNode* in_node)
+    {
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_MAX));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateMin(const PSParseNode* in_node)
+    {
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_MIN));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateStdDev(const PSParseNode* in_node)
+    {
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_STDDEV));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateStdDevPop(const PSParseNode* in_node)
+    {
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_STDDEV_POP));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateSum(const PSParseNode* in_node)
+    {
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_SUM));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateVariance(const PSParseNode* in_node)
+    {
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_VAR));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateVariancePop(const PSParseNode* in_node)
+    {
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_VAR_POP));
+    }
+
+    // Names and references --------------------------------------------------------------
+
+    kelvo_wstring PSSql92Generator::GenerateColumnReference(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_COLUMN_REFERENCE);
+        kelvo_wstring text(u"");
+        const PSParseNode* catalog = in_node->GetChild(0);
+        if (!IsNullNode(catalog))
+        {
+            if (!IsIdentifierNode(catalog))
+            {
+                PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+            }
+            AddWordWithPeriod(text, GenerateIdentifier(catalog));
+        }
+        // A level left out between written ones keeps its period: "c".."t"."a".
+        for (std::uint32_t level = 1; level <= 2; ++level)
+        {
+            const PSParseNode* qualifier = in_node->GetChild(level);
+            if (!IsNullNode(qualifier))
+            {
+                if (!IsIdentifierNode(qualifier))
+                {
+                    PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+                }
+                AddWordWithPeriod(text, GenerateIdentifier(qualifier));
+            }
+            else if (0 != text.GetLength())
+            {
+                AddWordWithPeriod(text, kelvo_wstring());
+            }
+        }
+        const PSParseNode* column = in_node->GetChild(3);
+        if (IsFlagNode(column, PS_FLAG_STAR))
+        {
+            AddWord(text, column->ToString());
+        }
+        else if (IsIdentifierNode(column))
+        {
+            AddWord(text, GenerateIdentifier(column));
+        }
+        else
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateDerivedColumn(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_DERIVED_COLUMN);
+        kelvo_wstring text = VisitChild(in_node->GetChild(0));
+        if (HasChild(in_node, 1))
+        {
+            const PSParseNode* alias = in_node->GetChild(1);
+            if (!IsIdentifierNode(alias))
+            {
+                PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+            }
+            AddWord(text, BLANK);
+            AddWordWithSpace(text, kelvo_wstring(u"AS"));
+            AddWord(text, GenerateIdentifier(alias));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateTableReference(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_TABLE_REFERENCE);
+        kelvo_wstring text = VisitChild(in_node->GetChild(0));
+        if (HasChild(in_node, 1))
+        {
+            AddWord(text, BLANK);
+            AddWordWithSpace(text, kelvo_wstring(u"AS"));
+            AddWord(text, GenerateIdentifier(in_node->GetChild(1)));
+            if (HasChild(in_node, 2))
+            {
+                AddWord(text, kelvo_wstring(u"("));
+                AddWord(text, ProcessList(in_node->GetChild(2)));
+                AddWord(text, kelvo_wstring(u")"));
+            }
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateTableName(const PSParseNode* in_node)
+    {
+        return ProcessQualifiedName(CheckNode(in_node, PS_NT_TABLE_NAME));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateSortSpecificationList(const PSParseNode* in_node)
+    {
+        return ProcessList(in_node);
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateSortSpecification(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_SORT_SPECIFICATION);
+        if (2 != in_node->GetChildCount())
+        {
+            PS_THROW_INVALID_PT(GENERATOR_UNIT);
+        }
+        kelvo_wstring text = VisitChild(in_node->GetChild(0));
+        if (!IsNullNode(in_node->GetChild(1)))
+        {
+            AddWord(text, BLANK);
+            AddWord(text, VisitChild(in_node->GetChild(1)));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateGroupingColumnList(const PSParseNode* in_node)
+    {
+        return ProcessList(in_node);
+    }
+
+    // Functions -------------------------------------------------------------------------
+
+    kelvo_wstring PSSql92Generator::GenerateScalarFn(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_SCALAR_OR_AGGR_FN);
+        const PSParseNode* function = in_node->GetChild(0);
+        // The name as parsed: the generator keeps no table of function names.
+        kelvo_wstring text = function->GetChild(0)->ToString();
+        AddWord(text, kelvo_wstring(u"("));
+        if (IsKindNode(function, PS_NT_CUSTOM_AGGR))
+        {
+            if (!IsNullNode(function->GetChild(1)))
+            {
+                AddWordWithSpace(text, function->GetChild(1)->ToString());
+            }
+            AddWord(text, GenerateParameterList(function->GetChild(2)));
+        }
+        else if (HasChild(function, 1))
+        {
+            AddWord(text, GenerateParameterList(function->GetChild(1)));
+        }
+        AddWord(text, kelvo_wstring(u")"));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateCastScalarFn(const PSParseNode* in_node)
+    {
+        const PSParseNode* arguments = ArgumentsOfCall(in_node, u"CAST", 2, UINT32_MAX);
+        // A FORMAT string is the last argument; a plain character literal there is a type
+        // parameter.
+        const std::uint32_t count = arguments->GetChildCount();
+        const PSParseNode* last = arguments->GetChild(count - 1);
+        const bool hasFormat =
+            (count > 2) && (PS_DT_LITERAL == last->GetDataType()) && (PS_LITERAL_FORMATSTR == last->GetLiteralType());
+
+        kelvo_wstring text(u"CAST(");
+        AddWordWithSpace(text, VisitChild(arguments->GetChild(0)));
+        AddWordWithSpace(text, kelvo_wstring(u"AS"));
+        AddWord(text, ProcessCastTarget(arguments, hasFormat ? count - 1 : count, true));
+        if (hasFormat)
+        {
+            AddWord(text, BLANK);
+            AddWordWithSpace(text, kelvo_wstring(u"FORMAT"));
+            AddWord(text, VisitChild(last));
+        }
+        AddWord(text, kelvo_wstring(u")"));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateConvertScalarFn(const PSParseNode* in_node)
+    {
+        const PSParseNode* arguments = ArgumentsOfCall(in_node, u"CONVERT", 2, UINT32_MAX);
+        kelvo_wstring text(u"CONVERT(");
+        AddWordWithComma(text, VisitChild(arguments->GetChild(0)));
+        AddWord(text, ProcessCastTarget(arguments, arguments->GetChildCount(), false));
+        AddWord(text, kelvo_wstring(u")"));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateExtractScalarFn(const PSParseNode* in_node)
+    {
+        const PSParseNode* arguments = ArgumentsOfCall(in_node, u"EXTRACT", 2, 2);
+        kelvo_wstring text(u"EXTRACT (");
+        AddWordWithSpace(text, VisitChild(arguments->GetChild(0)));
+        AddWordWithSpace(text, kelvo_wstring(u"FROM"));
+        AddWord(text, VisitChild(arguments->GetChild(1)));
+        AddWord(text, kelvo_wstring(u")"));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateParameterList(const PSParseNode* in_node)
+    {
+        return ProcessList(in_node);
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateRowValueConstructor(const PSParseNode* in_node)
+    {
+        CheckNotNull(in_node);
+        if (in_node->GetChildCount() < 2)
+        {
+            return ProcessList(in_node);
+        }
+        return Parenthesized(ProcessList(in_node));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateSetQuantifier(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_SET_QUANTIFIER);
+        return in_node->ToString();
+    }
+
+    // Procedure calls -------------------------------------------------------------------
+
+    kelvo_wstring PSSql92Generator::GenerateProcedureCall(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_PROCEDURE_CALL);
+        const PSParseNode* procedure = in_node->GetChild(1);
+        kelvo_wstring text(u"{");
+        if (!IsNullNode(in_node->GetChild(0)))
+        {
+            // The return marker's text ends in a blank of its own: two blanks before CALL.
+            AddWordWithSpace(text, kelvo_wstring(u"? = "));
+        }
+        AddWordWithSpace(text, kelvo_wstring(u"CALL"));
+        AddWordWithSpace(text, GenerateProcedureName(procedure->GetChild(0)));
+        if (HasChild(procedure, 1))
+        {
+            AddWordWithSpace(text, GenerateProcedureParamList(procedure->GetChild(1)));
+        }
+        AddWord(text, kelvo_wstring(u"}"));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateProcedureName(const PSParseNode* in_node)
+    {
+        return ProcessQualifiedName(CheckNode(in_node, PS_NT_PROCEDURE_NAME));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateProcedureParamList(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessList(in_node));
+    }
+
+    // Value expressions -----------------------------------------------------------------
+
+    kelvo_wstring PSSql92Generator::GenerateBinaryMinus(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_BINARY_MINUS_SIGN), kelvo_wstring(u"-")));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateBinaryPlus(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_BINARY_PLUS_SIGN), kelvo_wstring(u"+")));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateConcat(const PSParseNode* in_node)
+    {
+        return ProcessBinary(CheckNode(in_node, PS_NT_CONCAT_SIGN), kelvo_wstring(u"+"));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateDivision(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_DIVISION_SIGN), kelvo_wstring(u"/")));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateMultiplication(const PSParseNode* in_node)
+    {
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_MULTIPLICATION_SIGN), kelvo_wstring(u"*")));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateUnaryMinus(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_UNARY_MINUS_SIGN);
+        return kelvo_wstring(u"-") + VisitChild(in_node->GetChild(0));
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateUnaryPlus(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_UNARY_PLUS_SIGN);
+        return kelvo_wstring(u"+") + VisitChild(in_node->GetChild(0));
+    }
+
+    // Definitions -----------------------------------------------------------------------
+
+    kelvo_wstring PSSql92Generator::GenerateColumnDefinition(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_COLUMN_DEFINITION);
+        const PSParseNode* child0 = in_node->GetChild(0);
+        const PSParseNode* child1 = in_node->GetChild(1);
+        KELVO_ASSERT(PS_IS_NOT_NULL_TYPE(child0));
+        KELVO_ASSERT(PS_IS_NOT_NULL_TYPE(child1));
+        // Every piece is followed by a blank, the last one too.
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, VisitChild(child0));
+        AddWordWithSpace(text, VisitChild(child1));
+        if (HasChild(in_node, 2))
+        {
+            AddWordWithSpace(text, VisitChild(in_node->GetChild(2)));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateCreateTable(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_CREATE_TABLE_STATEMENT);
+        kelvo_wstring text(u"CREATE TABLE ");
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
+        AddWord(text, kelvo_wstring(u"("));
+        AddWord(text, ProcessList(in_node->GetChild(1)));
+        if (HasChild(in_node, 2))
+        {
+            AddWordWithComma(text, kelvo_wstring(u""));
+            AddWord(text, ProcessList(in_node->GetChild(2)));
+        }
+        AddWord(text, kelvo_wstring(u")"));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateDataType(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_DATA_TYPE);
+        const PSParseNode* child0 = in_node->GetChild(0);
+        KELVO_ASSERT(PS_IS_NOT_NULL_TYPE(child0));
+        // Type names are written bare, though they pass through the identifier text.
+        kelvo_wstring text = VisitChild(child0);
+        const std::int32_t length = text.GetLength();
+        if ((length > 2) && text.StartsWith(kelvo_wstring(u"\"")) && text.EndsWith(kelvo_wstring(u"\"")))
+        {
+            text = text.Substr(1, length - 2);
+        }
+        if (HasChild(in_node, 1))
+        {
+            AddWord(text, kelvo_wstring(u"("));
+            AddWord(text, ProcessList(in_node->GetChild(1)));
+            AddWord(text, kelvo_wstring(u")"));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateTableConstraintDefinition(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_TABLE_CONSTRAINT_DEFINITION);
+        const PSParseNode* child0 = in_node->GetChild(0);
+        const PSParseNode* child1 = in_node->GetChild(1);
+        KELVO_ASSERT(PS_IS_NOT_NULL_TYPE(child0));
+        KELVO_ASSERT(PS_IS_NOT_NULL_TYPE(child1));
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, VisitChild(child0));
+        AddWord(text, kelvo_wstring(u"("));
+        AddWord(text, ProcessList(child1));
+        AddWordWithSpace(text, kelvo_wstring(u")"));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateColumnConstraintDefinition(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_COLUMN_CONSTRAINT_DEFINITION);
+        const PSParseNode* child0 = in_node->GetChild(0);
+        KELVO_ASSERT(PS_IS_NOT_NULL_TYPE(child0));
+        return VisitChild(child0);
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateIdentifier(const PSParseNode* in_node)
+    {
+        CheckNotNull(in_node);
+        return QuoteIdentifier(in_node->ToString());
+    }
+
+    // Literals --------------------------------------------------------------------------
+
+    kelvo_wstring PSSql92Generator::GenerateArithmeticLiteral(const PSParseNode* in_node)
+    {
+        CheckLiteral(in_node, {PS_LITERAL_APPROXNUM, PS_LITERAL_DECIMAL, PS_LITERAL_USINT});
+        return in_node->ToString();
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateCharacterLiteral(const PSParseNode* in_node)
+    {
+        CheckLiteral(in_node, {PS_LITERAL_CHARSTR, PS_LITERAL_FORMATSTR});
+        // The stored value keeps its enclosing quotes and holds each inner quote once.
+        const kelvo_wstring& value = in_node->ToString();
+        const std::int32_t length = value.GetLength();
+        const kelvo_wstring quote(u"'");
+        if ((length < 2) || !value.StartsWith(quote) || !value.EndsWith(quote))
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        kelvo_wstring inner = value.Substr(1, length - 2);
+        inner.Replace(quote, kelvo_wstring(u"''"));
+        return quote + inner + quote;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateCoalesce(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_COALESCE);
+        const PSParseNode* list = in_node->GetChild(0);
+        if (!IsKindNode(list, PS_NT_COALESCE_LIST))
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        return kelvo_wstring(u"COALESCE(") + ProcessList(list) + kelvo_wstring(u")");
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateDataTypeLiteral(const PSParseNode* in_node)
+    {
+        CheckLiteral(in_node, {PS_LITERAL_KEYWORD});
+        return in_node->ToString();
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateDateLiteral(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_DATE_LITERAL_STR);
+        return kelvo_wstring(u"DATE ") + in_node->GetChild(0)->ToString();
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateIf(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_IF);
+        kelvo_wstring text(u"CASE WHEN ");
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
+        AddWordWithSpace(text, kelvo_wstring(u"THEN"));
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(1)));
+        AddWordWithSpace(text, kelvo_wstring(u"ELSE"));
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(2)));
+        AddWord(text, kelvo_wstring(u"END"));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateIntervalLiteral(const PSParseNode* in_node)
+    {
+        CheckNotNull(in_node);
+        if (PS_DT_INTERVAL_LITERAL != in_node->GetDataType())
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        const auto& interval = static_cast<const PSIntervalLiteralParseNode&>(*in_node);
+        const std::int32_t literalType = interval.GetLiteralType();
+        if (!IsIntervalLiteralType(literalType))
+        {
+            PS_THROW_INVALID_OPR("GenerateIntervalLiteral", GENERATOR_UNIT);
+        }
+        kelvo_wstring text(u"INTERVAL '");
+        AddWord(text, interval.ToString());
+        AddWordWithSpace(text, kelvo_wstring(u"'"));
+        // The literal types run in the order of the interval types. The precisions are
+        // always written, with the stored values.
+        AddWord(
+            text, IntervalQualifierText(
+                      literalType - PS_LITERAL_INTERVAL_YEAR, DecimalText(interval.GetLeadingPrecision()),
+                      DecimalText(interval.GetFractionalPrecision())));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateNullIf(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_NULLIF);
+        kelvo_wstring text(u"NULLIF(");
+        AddWordWithComma(text, VisitChild(in_node->GetChild(0)));
+        AddWord(text, VisitChild(in_node->GetChild(1)));
+        AddWord(text, kelvo_wstring(u")"));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateNullLiteral(const PSParseNode* in_node)
+    {
+        CheckLiteral(in_node, {PS_LITERAL_NULL});
+        return kelvo_wstring(u"NULL");
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateTimeLiteral(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_TIME_LITERAL);
+        return kelvo_wstring(u"TIME ") + in_node->GetChild(0)->ToString();
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateTimestampLiteral(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_TIMESTAMP_LITERAL);
+        return kelvo_wstring(u"TIMESTAMP ") + in_node->GetChild(0)->ToString();
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateSearchedCase(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_SEARCHED_CASE);
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, kelvo_wstring(u"CASE"));
+        AddWord(text, ProcessCaseClauses(in_node, 0, PS_NT_SEARCHED_WHEN_CLAUSE_LIST, PS_NT_SEARCHED_WHEN_CLAUSE));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateSimpleCase(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_SIMPLE_CASE);
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, kelvo_wstring(u"CASE"));
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
+        AddWord(text, ProcessCaseClauses(in_node, 1, PS_NT_SIMPLE_WHEN_CLAUSE_LIST, PS_NT_SIMPLE_WHEN_CLAUSE));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateCastDataType(const PSParseNode* in_node)
+    {
+        return GetDataTypeForCastOrConvert(in_node);
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateConvertDataType(const PSParseNode* in_node)
+    {
+        return GetDataTypeForCastOrConvert(in_node);
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateHexLiteral(const PSParseNode* in_node)
+    {
+        CheckLiteral(in_node, {PS_LITERAL_HEXSTR});
+        return in_node->ToString();
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateGuidLiteral(const PSParseNode* in_node)
+    {
+        CheckNode(in_node, PS_NT_GUID_LITERAL);
+        return kelvo_wstring(u"{guid ") + in_node->GetChild(0)->ToString() + kelvo_wstring(u"}");
+    }
+
+    kelvo_wstring PSSql92Generator::GenerateIntervalDataType(const PSParseNode* in_node)
+    {
+        CheckNotNull(in_node);
+        if (PS_DT_INTERVAL_DATATYPE != in_node->GetDataType())
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        return IntervalDataTypeText(static_cast<const PSIntervalDataTypeParseNode&>(*in_node));
+    }
+
+    // Shared helpers --------------------------------------------------------------------
+
+    void PSSql92Generator::AddWord(kelvo_wstring& io_target, const kelvo_wstring& in_word)
+    {
+        if (io_target.IsNull())
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        io_target += in_word;
+    }
+
+    void PSSql92Generator::AddWordWithSpace(kelvo_wstring& io_target, const kelvo_wstring& in_word)
+    {
+        AddWord(io_target, in_word);
+        io_target += BLANK;
+    }
+
+    void PSSql92Generator::AddWordWithPeriod(kelvo_wstring& io_target, const kelvo_wstring& in_word)
+    {
+        if (io_target.IsNull())
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        if (!in_word.IsNull())
+        {
+            io_target += in_word;
+        }
+        io_target += kelvo_wstring(u".");
+    }
+
+    void PSSql92Generator::AddWordWithComma(kelvo_wstring& io_target, const kelvo_wstring& in_word)
+    {
+        AddWord(io_target, in_word);
+        io_target += kelvo_wstring(u", ");
+    }
+
+    kelvo_wstring PSSql92Generator::ProcessList(const PSParseNode* in_node)
+    {
+        CheckNotNull(in_node);
+        if (!IsOneOf(in_node->GetNonTerminalType(), LIST_KINDS))
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        kelvo_wstring text(u"");
+        const std::uint32_t count = in_node->GetChildCount();
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            if (0 != i)
+            {
+                AddWordWithComma(text, kelvo_wstring(u""));
+            }
+            AddWord(text, VisitChild(in_node->GetChild(i)));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::ProcessBinary(const PSParseNode* in_node, const kelvo_wstring& in_operator)
+    {
+        CheckNotNull(in_node);
+        if (2 != in_node->GetChildCount())
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
+        AddWordWithSpace(text, in_operator);
+        AddWord(text, VisitChild(in_node->GetChild(1)));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::ProcessUnary(const PSParseNode* in_node, const kelvo_wstring& in_operator)
+    {
+        CheckNotNull(in_node);
+        if (1 != in_node->GetChildCount())
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, in_operator);
+        AddWord(text, VisitChild(in_node->GetChild(0)));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::ProcessQualifiedJoin(const PSParseNode* in_node)
+    {
+        CheckNotNull(in_node);
+        if (3 != in_node->GetChildCount())
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        kelvo_wstring text(u"");
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
+        AddWordWithSpace(text, in_node->ToString());
+        AddWord(text, VisitChild(in_node->GetChild(1)));
+        const PSParseNode* condition = in_node->GetChild(2);
+        if (!IsNullNode(condition))
+        {
+            // The condition is followed by a blank, before the caller's ")" or "}".
+            AddWord(text, BLANK);
+            AddWordWithSpace(text, kelvo_wstring(u"ON"));
+            AddWordWithSpace(text, VisitChild(condition));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::ProcessQualifiedName(const PSParseNode* in_node)
+    {
+        CheckNotNull(in_node);
+        kelvo_wstring text(u"");
+        const PSParseNode* qualifier = in_node->GetChild(0);
+        if (!IsNullNode(qualifier))
+        {
+            const PSParseNode* catalog = qualifier->GetChild(0);
+            const PSParseNode* schema = qualifier->GetChild(1);
+            if (!IsNullNode(catalog))
+            {
+                if (!IsIdentifierNode(catalog))
+                {
+                    PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+                }
+                AddWordWithPeriod(text, QuoteIdentifier(catalog->ToString()));
+            }
+            if (!IsNullNode(schema))
+            {
+                if (!IsIdentifierNode(schema))
+                {
+                    PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+                }
+                AddWordWithPeriod(text, QuoteIdentifier(schema->ToString()));
+            }
+            else if (0 != text.GetLength())
+            {
+                // A catalog without a schema: "c".."t".
+                AddWordWithPeriod(text, kelvo_wstring());
+            }
+        }
+        const PSParseNode* name = in_node->GetChild(1);
+        if (!IsIdentifierNode(name))
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        AddWord(text, QuoteIdentifier(name->ToString()));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::ProcessSetFunction(const PSParseNode* in_node)
+    {
+        CheckNotNull(in_node);
+        kelvo_wstring text = in_node->ToString();
+        AddWord(text, kelvo_wstring(u"("));
+        if (!IsNullNode(in_node->GetChild(0)))
+        {
+            AddWordWithSpace(text, in_node->GetChild(0)->ToString());
+        }
+        if (in_node->GetChildCount() >= 2)
+        {
+            AddWord(text, VisitChild(in_node->GetChild(1)));
+        }
+        AddWord(text, kelvo_wstring(u")"));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::VisitChild(const PSParseNode* in_node)
+    {
+        CheckNotNull(in_node);
+        // The visitor interface hands nodes out as mutable; the generator only reads them.
+        const_cast<PSParseNode*>(in_node)->AcceptVisitor(m_visitor.get());
+        return m_visitor->GetResult();
+    }
+
+    bool PSSql92Generator::HasTrailingLimit(const PSParseNode* in_limit) const
+    {
+        return !IsNullNode(in_limit) && (m_useLimit || IsKindNode(in_limit, PS_NT_SELECT_LIMIT_SKIP));
+    }
+
+    kelvo_wstring PSSql92Generator::ProcessSelectWithLimit(const PSParseNode* in_select)
+    {
+        kelvo_wstring text = GenerateSelectStmt(in_select);
+        const PSParseNode* limit = in_select->GetChild(1);
+        if (HasTrailingLimit(limit))
+        {
+            AddWord(text, BLANK);
+            AddWord(text, GenerateSelectLimit(limit));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::ProcessSortedSelect(const PSParseNode* in_select, const PSParseNode* in_orderBy)
+    {
+        kelvo_wstring text = GenerateSelectStmt(in_select);
+        AddWord(text, BLANK);
+        AddWord(text, GenerateOrderByClause(in_orderBy));
+        const PSParseNode* limit = in_select->GetChild(1);
+        if (HasTrailingLimit(limit))
+        {
+            AddWord(text, BLANK);
+            AddWord(text, GenerateSelectLimit(limit));
+        }
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::ProcessCaseClauses(
+        const PSParseNode* in_case,
+        std::uint32_t in_listIndex,
+        std::int32_t in_listKind,
+        std::int32_t in_clauseKind)
+    {
+        const PSParseNode* clauses = in_case->GetChild(in_listIndex);
+        if (!IsKindNode(clauses, in_listKind) || (0 == clauses->GetChildCount()))
+        {
+            PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+        }
+        kelvo_wstring text(u"");
+        for (std::uint32_t i = 0; i < clauses->GetChildCount(); ++i)
+        {
+            const PSParseNode* clause = clauses->GetChild(i);
+            if (!IsKindNode(clause, in_clauseKind))
+            {
+                PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+            }
+            AddWordWithSpace(text, kelvo_wstring(u"WHEN"));
+            AddWordWithSpace(text, VisitChild(clause->GetChild(0)));
+            AddWordWithSpace(text, kelvo_wstring(u"THEN"));
+            AddWordWithSpace(text, VisitChild(clause->GetChild(1)));
+        }
+        // The ELSE part follows the clause list; a CASE without it ends right after the blank
+        // that follows the last THEN value.
+        if (HasChild(in_case, in_listIndex + 1))
+        {
+            const PSParseNode* elseClause = in_case->GetChild(in_listIndex + 1);
+            if (!IsKindNode(elseClause, PS_NT_ELSE_CLAUSE))
+            {
+                PS_THROW_INVALID_ARG(GENERATOR_UNIT);
+            }
+            AddWordWithSpace(text, kelvo_wstring(u"ELSE"));
+            AddWordWithSpace(text, VisitChild(elseClause->GetChild(0)));
+        }
+        AddWord(text, kelvo_wstring(u"END"));
+        return text;
+    }
+
+    kelvo_wstring PSSql92Generator::ProcessCastTarget(
+        const PSParseNode* in_arguments,
+        std::uint32_t in_end,
+        bool in_isCast)
+    {
+        const PSParseNode* target = in_arguments->GetChild(1);
+        std::uint32_t next = 2;
+        kelvo_wstring text(u"");
+        // The grammar hands an interval target on as its name and its precisions; the
+        // precisions go back inside the type, where the grammar reads them.
+        const std::int32_t intervalType = IntervalTypeOfKeyword(target);
+        const std::uint32_t precisions = IsIntervalTypeEndingInSecond(intervalType) ? 2 : 1;
+        if ((intervalType >= 0) && (next + precisions <= in_end))
+        {
+            const kelvo_wstring leading = in_arguments->GetChild(next)->ToString();
+            const kelvo_wstring fractional =
+                (2 == precisions) ? in_arguments->GetChild(next + 1)->ToString() : kelvo_wstring(u"");
+            text = kelvo_wstring(u"INTERVAL ") + IntervalQualifierText(intervalType, leading, fractional);
+            next += precisions;
+        }
+        else
+        {
+            text = in_isCast ? GenerateCastDataType(target) : GenerateConvertDataType(target);
+        }
+        bool first = true;
+        for (std::uint32_t i = next; i < in_end; ++i)
+        {
+            const PSParseNode* parameter = in_arguments->GetChild(i);
+            if (IsNullNode(parameter))
             {
                 continue;
             }
-            if (!first)
-            {
-                text += Support::kelvo_wstring(u" ");
-            }
-            text += GenerateSql(*child);
+            AddWord(text, first ? kelvo_wstring(u"(") : kelvo_wstring(u", "));
+            AddWord(text, parameter->ToString());
             first = false;
+        }
+        if (!first)
+        {
+            AddWord(text, kelvo_wstring(u")"));
         }
         return text;
     }

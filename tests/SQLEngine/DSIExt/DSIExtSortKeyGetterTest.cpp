@@ -323,22 +323,32 @@ namespace
         PSLiteralParseNode literal(kelvo_wstring(u"'x'"), PS_LITERAL_CHARSTR);
         PSLiteralParseNode quote(kelvo_wstring(u"'"), PS_LITERAL_CHARSTR);
         PSLiteralParseNode number(kelvo_wstring(u"'7'"), PS_LITERAL_USINT);
+
+        // f(a), as the grammar builds a function call.
         PSNonTerminalParseNode call(PS_NT_SCALAR_OR_AGGR_FN);
-        PSScalarOrAggrFnParseNode function(kelvo_wstring(u"f"));
-        PSNullParseNode omitted;
+        PSNonTerminalParseNode function(PS_NT_FUNC);
+        PSScalarOrAggrFnParseNode functionName(kelvo_wstring(u"f"));
+        PSNonTerminalParseNode arguments(PS_NT_PARAMETER_LIST);
         PSIdentifierParseNode argument(kelvo_wstring(u"a"), false);
+        arguments.AddChild(&argument);
+        function.AddChild(&functionName);
+        function.AddChild(&arguments);
         call.AddChild(&function);
-        call.AddChild(&omitted);
-        call.AddChild(&argument);
+
+        // a + 0x0F: a hexadecimal literal inside an expression has a text too.
+        PSNonTerminalParseNode sum(PS_NT_BINARY_PLUS_SIGN);
+        PSLiteralParseNode hex(kelvo_wstring(u"0x0F"), PS_LITERAL_HEXSTR);
+        sum.AddChild(&argument);
+        sum.AddChild(&hex);
 
         DSIExtDerivedNameBuilder builder;
         kelvo_wstring name;
         EXPECT_EQ(kelvo_wstring(u"ABC_x_Q"), builder.BuildName(name, kelvo_wstring(u"Q"), kelvo_wstring(), {&abc, &literal}));
         EXPECT_EQ(kelvo_wstring(u"ABC_x_Q"), name);
         EXPECT_EQ(kelvo_wstring(u"N"), builder.BuildName(name, kelvo_wstring(), kelvo_wstring(u"N"), {&abc}));
-        // A node with children gives its text (omitted elements write nothing); only
-        // character literals lose their quotes.
-        EXPECT_EQ(kelvo_wstring(u"'_f a"), builder.BuildName(name, kelvo_wstring(), kelvo_wstring(), {&quote, &call}));
+        // A non-terminal gives its SQL-92 text; only character literals lose their quotes.
+        EXPECT_EQ(kelvo_wstring(u"'_f(\"a\")"), builder.BuildName(name, kelvo_wstring(), kelvo_wstring(), {&quote, &call}));
+        EXPECT_EQ(kelvo_wstring(u"(\"a\" + 0x0F)"), builder.BuildName(name, kelvo_wstring(), kelvo_wstring(), {&sum}));
         EXPECT_EQ(kelvo_wstring(u"'7'"), builder.BuildName(name, kelvo_wstring(), kelvo_wstring(), {&number}));
     }
 

@@ -1,5 +1,3 @@
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -28,6 +26,7 @@ namespace
     using KelvoTest::Failure;
 
     using KelvoTest::AppendDump;
+    using KelvoTest::RunWithStack;
     using KelvoTest::GOLDEN_CASES;
     using KelvoTest::GoldenCase;
 
@@ -75,23 +74,6 @@ namespace
     INSTANTIATE_TEST_SUITE_P(
         Corpus, GrammarGolden, ::testing::ValuesIn(GOLDEN_CASES),
         [](const ::testing::TestParamInfo<GoldenCase>& in_info) { return std::string(in_info.param.m_name); });
-    /// Runs the call on a new thread with the given stack size and waits for it.
-    void RunWithStack(std::size_t in_stackBytes, const std::function<void()>& in_call)
-    {
-        pthread_attr_t attributes;
-        ASSERT_EQ(0, pthread_attr_init(&attributes));
-        ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, in_stackBytes));
-        pthread_t thread;
-        auto body = [](void* in_call) -> void*
-        {
-            (*static_cast<const std::function<void()>*>(in_call))();
-            return nullptr;
-        };
-        ASSERT_EQ(0, pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&in_call)));
-        pthread_join(thread, nullptr);
-        pthread_attr_destroy(&attributes);
-    }
-
     struct ErrorCase
     {
         const char* m_name;

@@ -10,6 +10,8 @@
 #include "ParserTestSupport.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "SQLEngine/Parser/PSSql92Generator.h"
+#include "Support/ErrorException.h"
 
 namespace
 {
@@ -46,5 +48,51 @@ namespace
         other.join();
         EXPECT_TRUE(first.empty()) << first.front();
         EXPECT_TRUE(second.empty()) << second.front();
+    }
+
+    /// The text of each tree, or the message key of the generator's refusal.
+    std::vector<std::string> WriteAll(const std::vector<std::unique_ptr<PSRootParseNode>>& in_roots)
+    {
+        std::vector<std::string> texts;
+        for (const std::unique_ptr<PSRootParseNode>& root : in_roots)
+        {
+            // A fresh generator for each tree, as the naming of PIVOT columns makes one.
+            PSSql92Generator generator(false);
+            try
+            {
+                texts.push_back(generator.GenerateSqlFragment(root->GetRootNode()).GetAsUTF8());
+            }
+            catch (const Kelvo::Support::ErrorException& exception)
+            {
+                texts.push_back(exception.GetMessageKeyOrText().GetAsUTF8());
+            }
+        }
+        return texts;
+    }
+
+    TEST_F(ParserConcurrentTest, TwoThreadsWriteTheSameTreesAtOnce)
+    {
+        // A tree is only read while it is written, and generators share only constant texts.
+        std::vector<std::unique_ptr<PSRootParseNode>> roots;
+        for (const KelvoTest::GoldenCase& row : KelvoTest::GOLDEN_CASES)
+        {
+            roots.push_back(PSParser::Parse(m_connection.get(), kelvo_wstring::CreateFromUTF8(row.m_sql), false));
+        }
+        const std::vector<std::string> expected = WriteAll(roots);
+        constexpr int ROUNDS = 10;
+        auto writeCorpus = [&roots, &expected](int& out_mismatches)
+        {
+            for (int round = 0; round < ROUNDS; ++round)
+            {
+                out_mismatches += (expected == WriteAll(roots)) ? 0 : 1;
+            }
+        };
+        int first = 0;
+        int second = 0;
+        std::thread other(writeCorpus, std::ref(second));
+        writeCorpus(first);
+        other.join();
+        EXPECT_EQ(0, first);
+        EXPECT_EQ(0, second);
     }
 }

@@ -1,9 +1,13 @@
 #pragma once
 
-// Fixtures of the parser tests: a test connection whose properties a test sets, and a way to
-// run the scanner of a builder over a text and collect its tokens.
+// Fixtures of the parser tests: a test connection whose properties a test sets, a way to run
+// the scanner of a builder over a text and collect its tokens, and a way to run a call on a
+// thread with a small stack.
+
+#include <pthread.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,4 +102,21 @@ namespace KelvoTest
 
         std::unique_ptr<TestConnection> m_connection;
     };
+
+    /// Runs the call on a new thread with the given stack size and waits for it.
+    inline void RunWithStack(std::size_t in_stackBytes, const std::function<void()>& in_call)
+    {
+        pthread_attr_t attributes;
+        ASSERT_EQ(0, pthread_attr_init(&attributes));
+        ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, in_stackBytes));
+        pthread_t thread;
+        auto body = [](void* in_call) -> void*
+        {
+            (*static_cast<const std::function<void()>*>(in_call))();
+            return nullptr;
+        };
+        ASSERT_EQ(0, pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&in_call)));
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+    }
 }

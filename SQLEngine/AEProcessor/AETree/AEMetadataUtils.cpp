@@ -58,45 +58,57 @@ namespace Kelvo::SQLEngine
                                                                               : static_cast<std::int64_t>(in_length);
         }
 
-        /// The handler's type hook of a set operation.
-        std::unique_ptr<SqlTypeMetadata> AskSetOpType(
+        /// The type of a set operation's column: the handler's hook of the operation, else
+        /// the engine's set-operation type.
+        std::unique_ptr<SqlTypeMetadata> CoerceTypeMetadataSetOpDSII(
             ICoercionHandler& in_handler,
-            std::int32_t in_operatorId,
-            const SqlTypeMetadata* in_left,
-            const SqlTypeMetadata* in_right)
+            std::int32_t in_setOprID,
+            std::int32_t in_setOpLookupCode,
+            const SqlTypeMetadata& in_left,
+            const SqlTypeMetadata& in_right)
         {
-            switch (in_operatorId)
+            std::unique_ptr<SqlTypeMetadata> type;
+            switch (in_setOprID)
             {
                 case SE_OP_UNION:
-                    return in_handler.CoerceUnionType(in_left, in_right);
+                    type = in_handler.CoerceUnionType(&in_left, &in_right);
+                    break;
                 case SE_OP_EXCEPT:
-                    return in_handler.CoerceExceptType(in_left, in_right);
+                    type = in_handler.CoerceExceptType(&in_left, &in_right);
+                    break;
                 default:
-                    KELVO_ASSERT(SE_OP_INTERSECT == in_operatorId);
-                    return in_handler.CoerceIntersectType(in_left, in_right);
+                    KELVO_ASSERT(SE_OP_INTERSECT == in_setOprID);
+                    type = in_handler.CoerceIntersectType(&in_left, &in_right);
+                    break;
             }
+            return type ? std::move(type) : AEMetadataUtils::CoerceTypeMetadataSetOp(in_left, in_right, in_setOpLookupCode);
         }
 
-        void AskSetOpColumnMetadata(
+        /// The column metadata of a set operation's column: the left column's merged with the
+        /// right one's, then adjusted by the handler's hook of the operation.
+        std::unique_ptr<DSIColumnMetadata> CoerceColumnMetadataSetOpDSII(
             ICoercionHandler& in_handler,
-            std::int32_t in_operatorId,
-            const DSIColumnMetadata* in_left,
-            const DSIColumnMetadata* in_right,
-            DSIColumnMetadata* io_result)
+            std::int32_t in_setOprID,
+            const SqlTypeMetadata& in_type,
+            const DSIColumnMetadata& in_left,
+            const DSIColumnMetadata& in_right)
         {
-            switch (in_operatorId)
+            std::unique_ptr<DSIColumnMetadata> result = in_left.Clone();
+            AEMetadataUtils::CoerceColumnMetadata(in_setOprID, in_type.GetSqlType(), !in_type.IsUnsigned(), in_left, in_right, *result);
+            switch (in_setOprID)
             {
                 case SE_OP_UNION:
-                    in_handler.CoerceUnionColumnMetadata(in_left, in_right, io_result);
+                    in_handler.CoerceUnionColumnMetadata(&in_left, &in_right, result.get());
                     break;
                 case SE_OP_EXCEPT:
-                    in_handler.CoerceExceptColumnMetadata(in_left, in_right, io_result);
+                    in_handler.CoerceExceptColumnMetadata(&in_left, &in_right, result.get());
                     break;
                 default:
-                    KELVO_ASSERT(SE_OP_INTERSECT == in_operatorId);
-                    in_handler.CoerceIntersectColumnMetadata(in_left, in_right, io_result);
+                    KELVO_ASSERT(SE_OP_INTERSECT == in_setOprID);
+                    in_handler.CoerceIntersectColumnMetadata(&in_left, &in_right, result.get());
                     break;
             }
+            return result;
         }
 
         /// "table.column" of a result column, for messages.
@@ -495,21 +507,16 @@ namespace Kelvo::SQLEngine
         {
             const DSI::IColumn& left = *in_left.GetColumn(index);
             const DSI::IColumn& right = *in_right.GetColumn(index);
-            std::unique_ptr<SqlTypeMetadata> type = AskSetOpType(in_handler, operatorId, left.GetMetadata(), right.GetMetadata());
-            if (!type)
-            {
-                type = CoerceTypeMetadataSetOp(*left.GetMetadata(), *right.GetMetadata(), in_setOpLookupCode);
-            }
+            std::unique_ptr<SqlTypeMetadata> type =
+                CoerceTypeMetadataSetOpDSII(in_handler, operatorId, in_setOpLookupCode, *left.GetMetadata(), *right.GetMetadata());
             if (!type)
             {
                 SETHROW_SQL_ERROR(
                     SESqlError(static_cast<SESqlErrorType>(in_sqlErrorCode)),
                     AEMakeTextParams({QualifiedName(left), QualifiedName(right)}));
             }
-            std::unique_ptr<DSIColumnMetadata> colMetadata = left.GetColumnMetadata()->Clone();
-            CoerceColumnMetadata(
-                operatorId, type->GetSqlType(), !type->IsUnsigned(), *left.GetColumnMetadata(), *right.GetColumnMetadata(), *colMetadata);
-            AskSetOpColumnMetadata(in_handler, operatorId, left.GetColumnMetadata(), right.GetColumnMetadata(), colMetadata.get());
+            std::unique_ptr<DSIColumnMetadata> colMetadata =
+                CoerceColumnMetadataSetOpDSII(in_handler, operatorId, *type, *left.GetColumnMetadata(), *right.GetColumnMetadata());
             result->AddColumn(std::make_unique<DSI::DSIResultSetColumn>(std::move(type), std::move(colMetadata)));
         }
         return result;

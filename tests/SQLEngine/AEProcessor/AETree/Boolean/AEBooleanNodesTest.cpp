@@ -233,6 +233,10 @@ namespace
         EXPECT_EQ("InvalidOperation", twice.m_keyOrText);
         EXPECT_EQ("SetEscapeCharacter", twice.m_parameters.at(0));
         EXPECT_EQ(escape.Get(), like->GetEscapeCharacter());
+        // The escape character is no dependency: match value and pattern are.
+        std::vector<AENode*> dependencies;
+        like->GetDependencies(dependencies);
+        EXPECT_EQ((std::vector<AENode*>{like->GetChild(0), like->GetChild(1)}), dependencies);
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { like->SetEscapeCharacter(AEValueExprPtr()); }).m_keyOrText);
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { like->GetChild(3); }).m_keyOrText);
 
@@ -438,6 +442,9 @@ namespace
         EXPECT_FALSE(conjunction.IsPredicate());
         EXPECT_FALSE(conjunction.IsEquivalent(&swapped));
         EXPECT_FALSE(conjunction.IsEquivalent(&disjunction));
+        std::vector<AENode*> dependencies;
+        conjunction.GetDependencies(dependencies);
+        EXPECT_EQ((std::vector<AENode*>{conjunction.GetChild(0), conjunction.GetChild(1)}), dependencies);
 
         // The clone is a tree of new nodes with new parents; the source keeps its own.
         const std::unique_ptr<AENode> copy(conjunction.Clone());

@@ -19,7 +19,14 @@
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENullPredicate.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEOr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEBooleanValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AECountStarAggrFunction.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEDivide.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEMultiply.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AENull.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AESubtract.h"
 
 namespace
 {
@@ -495,5 +502,65 @@ namespace
         // Held by a shared pointer like every value, it is freed with its condition.
         const AEValueExprPtr shared(copy.release()->GetAsValueExpr());
         EXPECT_EQ(1U, shared->GetChildCount());
+    }
+
+    /// Records the node each visit falls back with.
+    class RecordingVisitor : public AENodeVisitor
+    {
+    public:
+        void DefaultVisit(AENode* in_node) override
+        {
+            m_node = in_node;
+        }
+
+        AENode* m_node = nullptr;
+    };
+
+    TEST_F(AEBooleanNodesTest, EachNodeReachesItsVisitWithItsNodePart)
+    {
+        std::vector<std::unique_ptr<AENode>> owned;
+        owned.push_back(std::make_unique<AEAnd>(True(), True()));
+        owned.push_back(std::make_unique<AEOr>(True(), True()));
+        owned.push_back(std::make_unique<AENot>(True()));
+        owned.push_back(std::make_unique<AEBooleanTrue>());
+        owned.push_back(Compare(SE_COMP_EQ, m_a, m_b));
+        owned.push_back(Like(Column(u"c", SQL_CHAR), Literal(PS_LITERAL_CHARSTR, "x")));
+        owned.push_back(std::make_unique<AEInPredicate>(Context(), List({m_a}), List({m_b})));
+        owned.push_back(std::make_unique<AENullPredicate>(List({m_a})));
+        owned.push_back(std::make_unique<AEExistsPredicate>(std::make_unique<TestRelation>()));
+        std::vector<AEValueExprPtr> shared = {
+            AEValueExprPtr(new AEAdd(&Handler(), m_a, m_b)),
+            AEValueExprPtr(new AESubtract(&Handler(), m_a, m_b)),
+            AEValueExprPtr(new AEMultiply(&Handler(), m_a, m_b)),
+            AEValueExprPtr(new AEDivide(&Handler(), m_a, m_b)),
+            AEValueExprPtr(new AENegate(m_a)),
+            AEValueExprPtr(new AENull()),
+            AEValueExprPtr(new AECountStarAggrFunction()),
+            AEValueExprPtr(new AEBooleanValueExpr(True())),
+        };
+        std::vector<AENode*> nodes;
+        for (const auto& node : owned)
+        {
+            nodes.push_back(node.get());
+        }
+        for (const AEValueExprPtr& value : shared)
+        {
+            nodes.push_back(value.Get());
+        }
+        for (AENode* node : nodes)
+        {
+            RecordingVisitor visitor;
+            node->AcceptVisitor(visitor);
+            EXPECT_EQ(node, visitor.m_node) << AEGetNodeClassName(node->GetNodeType());
+            EXPECT_EQ(kelvo_wstring(AEGetNodeLogText(node->GetNodeType())).GetAsUTF8().substr(0, 8), node->GetLogString().GetAsUTF8().substr(0, 8));
+            // Every node clones into an equivalent one of the same kind.
+            std::unique_ptr<AENode> copy(node->Clone());
+            EXPECT_EQ(node->GetNodeType(), copy->GetNodeType());
+            EXPECT_TRUE(copy->IsEquivalent(node)) << AEGetNodeClassName(node->GetNodeType());
+            if (copy->IsValueExpr())
+            {
+                const AEValueExprPtr release(copy.release()->GetAsValueExpr());
+            }
+        }
     }
 }

@@ -355,7 +355,7 @@ namespace Kelvo::SQLEngine
                 return metadata;
             }
             const bool exact = metadata->IsExactNumericType();
-            std::int16_t precision = std::max(in_left.GetPrecision(), in_right.GetPrecision());
+            std::int16_t precision = std::max(GetComparedPrecision(in_left, type), GetComparedPrecision(in_right, type));
             std::int16_t scale = std::max(in_left.GetScale(), in_right.GetScale());
             if (exact)
             {
@@ -520,6 +520,13 @@ namespace Kelvo::SQLEngine
             result->AddColumn(std::make_unique<DSI::DSIResultSetColumn>(std::move(type), std::move(colMetadata)));
         }
         return result;
+    }
+
+    std::int16_t AEMetadataUtils::GetComparedPrecision(const SqlTypeMetadata& in_operand, std::int16_t in_comparedType)
+    {
+        const bool timeResult = (SQL_TYPE_TIME == in_comparedType) || (SQL_TYPE_TIMESTAMP == in_comparedType) ||
+                                (SQL_TIME == in_comparedType) || (SQL_TIMESTAMP == in_comparedType);
+        return (timeResult && !in_operand.IsDateTimeType()) ? std::int16_t(0) : in_operand.GetPrecision();
     }
 
     std::int16_t AEMetadataUtils::GetLeadingIntervalType(std::int16_t in_intervalType)

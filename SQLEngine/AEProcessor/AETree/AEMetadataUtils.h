@@ -116,6 +116,11 @@ namespace Kelvo::SQLEngine
             std::int32_t in_setOpLookupCode,
             std::int32_t in_sqlErrorCode);
 
+        /// The precision an operand brings to a compared type: its own, except that a value
+        /// that is no date or time brings none to a time or timestamp (the digits of a number
+        /// are no fractional seconds).
+        static std::int16_t GetComparedPrecision(const Support::SqlTypeMetadata& in_operand, std::int16_t in_comparedType);
+
         /// The leading field of an interval type as a single-field interval.
         static std::int16_t GetLeadingIntervalType(std::int16_t in_intervalType);
 

@@ -108,7 +108,7 @@ namespace Kelvo::SQLEngine
         std::int16_t in_type)
     {
         RequireValues(in_values.size());
-        std::int16_t precision = in_values.front().m_metadata->GetPrecision();
+        std::int16_t precision = AEMetadataUtils::GetComparedPrecision(*in_values.front().m_metadata, in_type);
         const auto fold = [&](std::int16_t in_next) {
             precision = std::max(precision, in_next);
             if (IsExactType(in_type))
@@ -118,9 +118,9 @@ namespace Kelvo::SQLEngine
         };
         for (const RightValue& value : in_values)
         {
-            fold(value.m_metadata->GetPrecision());
+            fold(AEMetadataUtils::GetComparedPrecision(*value.m_metadata, in_type));
         }
-        fold(in_left.GetPrecision());
+        fold(AEMetadataUtils::GetComparedPrecision(in_left, in_type));
         return precision;
     }
 

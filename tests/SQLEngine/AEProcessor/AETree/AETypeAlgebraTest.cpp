@@ -526,4 +526,23 @@ namespace
         EXPECT_EQ(SQL_DOUBLE, columns->GetColumn(0)->GetMetadata()->GetSqlType());
         EXPECT_EQ(SQL_DOUBLE, columns->GetColumn(1)->GetMetadata()->GetSqlType());
     }
+
+    TEST_F(AETypeAlgebraTest, TemporalComparisonsIgnoreThePrecisionOfNumbers)
+    {
+        // A number's digits are no fractional seconds: TIME = 5 and TIMESTAMP(6) = 1.5 are
+        // compared as TIME and TIMESTAMP(6), not refused for a precision of 10 or 53.
+        const auto time = KelvoTest::Column(u"t", SQL_TYPE_TIME);
+        const auto stamp = KelvoTest::Column(u"ts", SQL_TYPE_TIMESTAMP);
+        const auto number = KelvoTest::Column(u"n", SQL_INTEGER);
+        const auto real = KelvoTest::Column(u"d", SQL_DOUBLE);
+        const std::unique_ptr<SqlTypeMetadata> times = AEMetadataUtils::CoerceTypeMetadataForComparison(*time, *number);
+        EXPECT_EQ(SQL_TYPE_TIME, times->GetSqlType());
+        EXPECT_EQ(time->GetMetadata()->GetPrecision(), times->GetPrecision());
+        const std::unique_ptr<SqlTypeMetadata> stamps = AEMetadataUtils::CoerceTypeMetadataForComparison(*stamp, *real);
+        EXPECT_EQ(SQL_TYPE_TIMESTAMP, stamps->GetSqlType());
+        EXPECT_EQ(stamp->GetMetadata()->GetPrecision(), stamps->GetPrecision());
+        // Two timestamps keep the finer one.
+        const auto fine = KelvoTest::Column(u"f", SQL_TYPE_TIMESTAMP, 0, 9);
+        EXPECT_EQ(9, AEMetadataUtils::CoerceTypeMetadataForComparison(*stamp, *fine)->GetPrecision());
+    }
 }

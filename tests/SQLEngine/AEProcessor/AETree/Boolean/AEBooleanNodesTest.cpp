@@ -317,7 +317,14 @@ namespace
             List({Literal(PS_LITERAL_CHARSTR, "a"), Literal(PS_LITERAL_CHARSTR, "abcdef")}));
         EXPECT_TRUE(texts->GetCoercedMetadata()->IsAnyCharacterType());
         EXPECT_EQ(6, texts->GetCoercedMetadata()->GetLength());
-        EXPECT_EQ(1, Handler().Calls("CoerceInColumnMetadata") - 1);
+        EXPECT_EQ(2, Handler().Calls("CoerceInColumnMetadata"));
+
+        // A number brings no fractional seconds to a timestamp comparison.
+        const auto stamp = Column(u"ts", SQL_TYPE_TIMESTAMP);
+        const std::unique_ptr<AEInPredicate> stamps =
+            std::make_unique<AEInPredicate>(Context(), List({stamp}), List({Column(u"d", SQL_DOUBLE), stamp}));
+        EXPECT_EQ(SQL_TYPE_TIMESTAMP, stamps->GetCoercedMetadata()->GetSqlType());
+        EXPECT_EQ(stamp->GetMetadata()->GetPrecision(), stamps->GetCoercedMetadata()->GetPrecision());
 
         const KelvoTest::Failure binary = CaptureFailure([&] {
             AEInPredicate(Context(), List({Column(u"b", SQL_BINARY, 1)}), List({Literal(PS_LITERAL_HEXSTR, "01")}));

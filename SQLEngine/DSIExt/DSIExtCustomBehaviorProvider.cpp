@@ -22,7 +22,7 @@ namespace Kelvo::SQLEngine
     void DSIExtCustomBehaviorProvider::InitializeBehaviors(DSIExtSqlDataEngine* in_dataEngine)
     {
         m_dataEngine = in_dataEngine;
-        CreateTypeMetadataHandler();
+        CreateCoercionHandler();
         CreateOperationHandlerFactory();
         CreateMaterializerHandler();
         CreateColumnFactoryForEngine();
@@ -42,9 +42,9 @@ namespace Kelvo::SQLEngine
         m_operationHandlerFactory = std::make_unique<DSIExtOperationHandlerFactory>();
     }
 
-    void DSIExtCustomBehaviorProvider::CreateTypeMetadataHandler()
+    void DSIExtCustomBehaviorProvider::CreateCoercionHandler()
     {
-        m_typeMetadataHandler = std::make_unique<DSIExtTypeMetadataHandler>();
+        m_coercionHandler = std::make_unique<DSIExtCoercionHandler>();
     }
 
     void DSIExtCustomBehaviorProvider::CreateHasherFactory()

@@ -18,7 +18,7 @@ namespace Kelvo::SQLEngine
     class DSIExtSqlDataEngine;
     class DSIExtSupportedConversions;
     class DSIExtTypeAcceptanceHandler;
-    class DSIExtTypeMetadataHandler;
+    class ICoercionHandler;
 
     /// Owns the handlers through which a data engine customises the SQL engine: column
     /// factory, supported conversions, sort keys, hashing, derived names, type acceptance and
@@ -46,9 +46,10 @@ namespace Kelvo::SQLEngine
         /// InitializeBehaviors).
         virtual void CreateSupportedConversions();
 
-        DSIExtTypeMetadataHandler* GetTypeMetadataHandler() const
+        /// The handler the expression tree asks before it settles a type.
+        ICoercionHandler* GetCoercionHandler() const
         {
-            return m_typeMetadataHandler.get();
+            return m_coercionHandler.get();
         }
 
         DSIExtOperationHandlerFactory* GetOperationHandlerFactory() const
@@ -99,7 +100,7 @@ namespace Kelvo::SQLEngine
     protected:
         /// The creating operations; each replaces (and deletes) the handler it made before.
         virtual void CreateOperationHandlerFactory();
-        virtual void CreateTypeMetadataHandler();
+        virtual void CreateCoercionHandler();
         virtual void CreateHasherFactory();
         virtual void CreateDerivedNameBuilder();
         /// Calls CreateColumnFactory with the engine.
@@ -109,9 +110,8 @@ namespace Kelvo::SQLEngine
         virtual void CreateSortKeyGetterFactory();
         virtual void CreateTypeAcceptanceHandler();
 
-        // Destroyed in reverse order: the sort-key factory first, the type-metadata handler
-        // last.
-        std::unique_ptr<DSIExtTypeMetadataHandler> m_typeMetadataHandler;
+        // Destroyed in reverse order: the sort-key factory first, the coercion handler last.
+        std::unique_ptr<ICoercionHandler> m_coercionHandler;
         std::unique_ptr<DSIExtOperationHandlerFactory> m_operationHandlerFactory;
         std::unique_ptr<DSIExtMaterializerHandler> m_materializerHandler;
         std::unique_ptr<DSI::IColumnFactory> m_columnFactory;

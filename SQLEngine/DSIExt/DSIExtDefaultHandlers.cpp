@@ -9,14 +9,136 @@
 
 namespace Kelvo::SQLEngine
 {
-    DSIExtTypeMetadataHandler::~DSIExtTypeMetadataHandler() = default;
+    DSIExtCoercionHandler::~DSIExtCoercionHandler() = default;
 
-    std::unique_ptr<Support::SqlTypeMetadata> DSIExtTypeMetadataHandler::GetExpressionMetadata(
-        std::int32_t,
-        const Support::SqlTypeMetadata*,
-        const Support::SqlTypeMetadata*)
+    std::unique_ptr<Support::SqlTypeMetadata> DSIExtCoercionHandler::CoerceComparisonType(const Support::SqlTypeMetadata*, const Support::SqlTypeMetadata*)
     {
         return nullptr;
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> DSIExtCoercionHandler::CoerceInType(const Support::SqlTypeMetadata*, const Support::SqlTypeMetadata* const*, std::size_t)
+    {
+        return nullptr;
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> DSIExtCoercionHandler::CoerceLikeType(const Support::SqlTypeMetadata*, const Support::SqlTypeMetadata*)
+    {
+        return nullptr;
+    }
+
+    void DSIExtCoercionHandler::CoerceLikeColumnMetadata(
+        const DSI::DSIColumnMetadata*,
+        const DSI::DSIColumnMetadata*,
+        const DSI::DSIColumnMetadata*,
+        DSI::DSIColumnMetadata*)
+    {
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> DSIExtCoercionHandler::CoerceDivideType(const Support::SqlTypeMetadata*, const Support::SqlTypeMetadata*)
+    {
+        return nullptr;
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> DSIExtCoercionHandler::CoerceSubtractType(const Support::SqlTypeMetadata*, const Support::SqlTypeMetadata*)
+    {
+        return nullptr;
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> DSIExtCoercionHandler::CoerceMultiplyType(const Support::SqlTypeMetadata*, const Support::SqlTypeMetadata*)
+    {
+        return nullptr;
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> DSIExtCoercionHandler::CoerceAddType(const Support::SqlTypeMetadata*, const Support::SqlTypeMetadata*)
+    {
+        return nullptr;
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> DSIExtCoercionHandler::CoerceUnionType(const Support::SqlTypeMetadata*, const Support::SqlTypeMetadata*)
+    {
+        return nullptr;
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> DSIExtCoercionHandler::CoerceExceptType(const Support::SqlTypeMetadata*, const Support::SqlTypeMetadata*)
+    {
+        return nullptr;
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> DSIExtCoercionHandler::CoerceIntersectType(const Support::SqlTypeMetadata*, const Support::SqlTypeMetadata*)
+    {
+        return nullptr;
+    }
+
+    void DSIExtCoercionHandler::CoerceDivideColumnMetadata(
+        const DSI::DSIColumnMetadata*,
+        const DSI::DSIColumnMetadata*,
+        DSI::DSIColumnMetadata*)
+    {
+    }
+
+    void DSIExtCoercionHandler::CoerceSubtractColumnMetadata(
+        const DSI::DSIColumnMetadata*,
+        const DSI::DSIColumnMetadata*,
+        DSI::DSIColumnMetadata*)
+    {
+    }
+
+    void DSIExtCoercionHandler::CoerceMultiplyColumnMetadata(
+        const DSI::DSIColumnMetadata*,
+        const DSI::DSIColumnMetadata*,
+        DSI::DSIColumnMetadata*)
+    {
+    }
+
+    void DSIExtCoercionHandler::CoerceAddColumnMetadata(
+        const DSI::DSIColumnMetadata*,
+        const DSI::DSIColumnMetadata*,
+        DSI::DSIColumnMetadata*)
+    {
+    }
+
+    void DSIExtCoercionHandler::CoerceUnionColumnMetadata(
+        const DSI::DSIColumnMetadata*,
+        const DSI::DSIColumnMetadata*,
+        DSI::DSIColumnMetadata*)
+    {
+    }
+
+    void DSIExtCoercionHandler::CoerceExceptColumnMetadata(
+        const DSI::DSIColumnMetadata*,
+        const DSI::DSIColumnMetadata*,
+        DSI::DSIColumnMetadata*)
+    {
+    }
+
+    void DSIExtCoercionHandler::CoerceIntersectColumnMetadata(
+        const DSI::DSIColumnMetadata*,
+        const DSI::DSIColumnMetadata*,
+        DSI::DSIColumnMetadata*)
+    {
+    }
+
+    void DSIExtCoercionHandler::CoerceInColumnMetadata(
+        const DSI::DSIColumnMetadata*,
+        const DSI::DSIColumnMetadata*,
+        DSI::DSIColumnMetadata*)
+    {
+    }
+
+    void DSIExtCoercionHandler::CoerceComparisonColumnMetadata(
+        const DSI::DSIColumnMetadata*,
+        const DSI::DSIColumnMetadata*,
+        DSI::DSIColumnMetadata*)
+    {
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> DSIExtCoercionHandler::CoerceAggrFnType(std::int32_t, const Support::SqlTypeMetadata*)
+    {
+        return nullptr;
+    }
+
+    void DSIExtCoercionHandler::CoerceAggrFnColumnMetadata(std::int32_t, const DSI::DSIColumnMetadata*, DSI::DSIColumnMetadata*)
+    {
     }
 
     DSIExtOperationHandlerFactory::~DSIExtOperationHandlerFactory() = default;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "SQLEngine/DSIExt/ICoercionHandler.h"
+
 namespace Kelvo::Support
 {
     class SqlTypeMetadata;
@@ -10,6 +12,7 @@ namespace Kelvo::Support
 
 namespace Kelvo::DSI
 {
+    class DSIColumnMetadata;
     class IColumn;
     class IHasher;
 }
@@ -20,22 +23,96 @@ namespace Kelvo::SQLEngine
     // in the builder and the materializer define; each default leaves the engine's own rules
     // in force.
 
-    /// Asked by the AE builder when it settles the type of an expression (comparisons,
-    /// quantified comparisons, IN predicates, binary arithmetic ...): a type other than null is
-    /// used instead of the builder's own. The default has none.
-    class DSIExtTypeMetadataHandler
+    /// The coercion handler a data engine gets unless it makes its own: every type hook
+    /// answers null and every column-metadata hook leaves the result as the engine merged it,
+    /// so the engine's own rules decide every type.
+    class DSIExtCoercionHandler : public ICoercionHandler
     {
     public:
-        DSIExtTypeMetadataHandler() = default;
-        DSIExtTypeMetadataHandler(const DSIExtTypeMetadataHandler&) = delete;
-        DSIExtTypeMetadataHandler& operator=(const DSIExtTypeMetadataHandler&) = delete;
-        virtual ~DSIExtTypeMetadataHandler();
+        DSIExtCoercionHandler() = default;
+        DSIExtCoercionHandler(const DSIExtCoercionHandler&) = delete;
+        DSIExtCoercionHandler& operator=(const DSIExtCoercionHandler&) = delete;
+        ~DSIExtCoercionHandler() override;
 
-        /// The type of an expression of the kind over its operands' types, or null.
-        virtual std::unique_ptr<Support::SqlTypeMetadata> GetExpressionMetadata(
-            std::int32_t in_expressionKind,
+        std::unique_ptr<Support::SqlTypeMetadata> CoerceComparisonType(
             const Support::SqlTypeMetadata* in_leftMetadata,
-            const Support::SqlTypeMetadata* in_rightMetadata);
+            const Support::SqlTypeMetadata* in_rightMetadata) override;
+        std::unique_ptr<Support::SqlTypeMetadata> CoerceInType(
+            const Support::SqlTypeMetadata* in_leftMetadata,
+            const Support::SqlTypeMetadata* const* in_rightMetadata,
+            std::size_t in_rightCount) override;
+        std::unique_ptr<Support::SqlTypeMetadata> CoerceLikeType(
+            const Support::SqlTypeMetadata* in_matchMetadata,
+            const Support::SqlTypeMetadata* in_patternMetadata) override;
+        void CoerceLikeColumnMetadata(
+            const DSI::DSIColumnMetadata* in_matchColMetadata,
+            const DSI::DSIColumnMetadata* in_patternColMetadata,
+            const DSI::DSIColumnMetadata* in_escapeColMetadata,
+            DSI::DSIColumnMetadata* io_resultColMetadata) override;
+        std::unique_ptr<Support::SqlTypeMetadata> CoerceDivideType(
+            const Support::SqlTypeMetadata* in_leftMetadata,
+            const Support::SqlTypeMetadata* in_rightMetadata) override;
+        void CoerceDivideColumnMetadata(
+            const DSI::DSIColumnMetadata* in_leftColMetadata,
+            const DSI::DSIColumnMetadata* in_rightColMetadata,
+            DSI::DSIColumnMetadata* io_resultColMetadata) override;
+        std::unique_ptr<Support::SqlTypeMetadata> CoerceSubtractType(
+            const Support::SqlTypeMetadata* in_leftMetadata,
+            const Support::SqlTypeMetadata* in_rightMetadata) override;
+        void CoerceSubtractColumnMetadata(
+            const DSI::DSIColumnMetadata* in_leftColMetadata,
+            const DSI::DSIColumnMetadata* in_rightColMetadata,
+            DSI::DSIColumnMetadata* io_resultColMetadata) override;
+        std::unique_ptr<Support::SqlTypeMetadata> CoerceMultiplyType(
+            const Support::SqlTypeMetadata* in_leftMetadata,
+            const Support::SqlTypeMetadata* in_rightMetadata) override;
+        void CoerceMultiplyColumnMetadata(
+            const DSI::DSIColumnMetadata* in_leftColMetadata,
+            const DSI::DSIColumnMetadata* in_rightColMetadata,
+            DSI::DSIColumnMetadata* io_resultColMetadata) override;
+        std::unique_ptr<Support::SqlTypeMetadata> CoerceAddType(
+            const Support::SqlTypeMetadata* in_leftMetadata,
+            const Support::SqlTypeMetadata* in_rightMetadata) override;
+        void CoerceAddColumnMetadata(
+            const DSI::DSIColumnMetadata* in_leftColMetadata,
+            const DSI::DSIColumnMetadata* in_rightColMetadata,
+            DSI::DSIColumnMetadata* io_resultColMetadata) override;
+        std::unique_ptr<Support::SqlTypeMetadata> CoerceUnionType(
+            const Support::SqlTypeMetadata* in_leftMetadata,
+            const Support::SqlTypeMetadata* in_rightMetadata) override;
+        std::unique_ptr<Support::SqlTypeMetadata> CoerceExceptType(
+            const Support::SqlTypeMetadata* in_leftMetadata,
+            const Support::SqlTypeMetadata* in_rightMetadata) override;
+        std::unique_ptr<Support::SqlTypeMetadata> CoerceIntersectType(
+            const Support::SqlTypeMetadata* in_leftMetadata,
+            const Support::SqlTypeMetadata* in_rightMetadata) override;
+        void CoerceUnionColumnMetadata(
+            const DSI::DSIColumnMetadata* in_leftColMetadata,
+            const DSI::DSIColumnMetadata* in_rightColMetadata,
+            DSI::DSIColumnMetadata* io_resultColMetadata) override;
+        void CoerceExceptColumnMetadata(
+            const DSI::DSIColumnMetadata* in_leftColMetadata,
+            const DSI::DSIColumnMetadata* in_rightColMetadata,
+            DSI::DSIColumnMetadata* io_resultColMetadata) override;
+        void CoerceIntersectColumnMetadata(
+            const DSI::DSIColumnMetadata* in_leftColMetadata,
+            const DSI::DSIColumnMetadata* in_rightColMetadata,
+            DSI::DSIColumnMetadata* io_resultColMetadata) override;
+        void CoerceInColumnMetadata(
+            const DSI::DSIColumnMetadata* in_leftColMetadata,
+            const DSI::DSIColumnMetadata* in_rightColMetadata,
+            DSI::DSIColumnMetadata* io_resultColMetadata) override;
+        void CoerceComparisonColumnMetadata(
+            const DSI::DSIColumnMetadata* in_leftColMetadata,
+            const DSI::DSIColumnMetadata* in_rightColMetadata,
+            DSI::DSIColumnMetadata* io_resultColMetadata) override;
+        std::unique_ptr<Support::SqlTypeMetadata> CoerceAggrFnType(
+            std::int32_t in_aggrFnType,
+            const Support::SqlTypeMetadata* in_operandMetadata) override;
+        void CoerceAggrFnColumnMetadata(
+            std::int32_t in_aggrFnType,
+            const DSI::DSIColumnMetadata* in_operandColMetadata,
+            DSI::DSIColumnMetadata* io_resultColMetadata) override;
     };
 
     /// Makes the data engine's own operation handlers; the default makes none.

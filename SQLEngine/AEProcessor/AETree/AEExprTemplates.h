@@ -215,6 +215,13 @@ namespace Kelvo::SQLEngine
             return AETemplateDetail::Raw(m_right);
         }
 
+        /// The left operand, then the right one.
+        void GetDependencies(std::vector<AENode*>& io_dependencies) override
+        {
+            io_dependencies.push_back(AETemplateDetail::Raw(m_left));
+            io_dependencies.push_back(AETemplateDetail::Raw(m_right));
+        }
+
     protected:
         TLeftPtr m_left;
         TRightPtr m_right;

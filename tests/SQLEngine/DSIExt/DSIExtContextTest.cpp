@@ -141,7 +141,7 @@ namespace
         DSIExtCustomBehaviorProvider* provider = Engine().GetContext()->GetCustomBehaviorProvider();
         ASSERT_NE(nullptr, provider);
         EXPECT_EQ(&Engine(), provider->GetDataEngine());
-        EXPECT_NE(nullptr, provider->GetTypeMetadataHandler());
+        EXPECT_NE(nullptr, provider->GetCoercionHandler());
         EXPECT_NE(nullptr, provider->GetOperationHandlerFactory());
         EXPECT_NE(nullptr, provider->GetMaterializerHandler());
         EXPECT_NE(nullptr, provider->GetColumnFactory());

@@ -35,6 +35,7 @@
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
@@ -505,6 +506,18 @@ namespace KelvoTest
         }
 
         using DSIExtSqlDataEngine::LogTreeBeforeOptimization;
+
+        /// Makes the engine's behaviour provider when set (tests that replace a handler).
+        std::function<std::unique_ptr<Kelvo::SQLEngine::DSIExtCustomBehaviorProvider>(Kelvo::DSI::IConnection*)> m_providerMaker;
+
+        std::unique_ptr<Kelvo::SQLEngine::DSIExtCustomBehaviorProvider> CreateCustomBehaviorProvider() override
+        {
+            if (m_providerMaker)
+            {
+                return m_providerMaker(GetStatement()->GetParentConnection());
+            }
+            return DSIExtSqlDataEngine::CreateCustomBehaviorProvider();
+        }
 
         int m_typeInfoRequests = 0;
         int m_executionStarts = 0;

@@ -1,0 +1,101 @@
+#include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
+
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        constexpr const char* BOOLEAN_EXPR_UNIT = "AEBooleanExpr";
+    }
+
+    AE_DEFINE_THROWING_CAST(AEBooleanExpr, BinaryBooleanExpr, BOOLEAN_EXPR_UNIT)
+
+#define AE_BOOLEAN_THROWING_CAST(in_name) AE_DEFINE_THROWING_CAST(AEBooleanExpr, in_name, BOOLEAN_EXPR_UNIT)
+    AE_BOOLEAN_CASTS(AE_BOOLEAN_THROWING_CAST)
+#undef AE_BOOLEAN_THROWING_CAST
+
+    AEBooleanExpr::AEBooleanExpr() = default;
+
+    AEBooleanExpr::AEBooleanExpr(const AEBooleanExpr& in_other)
+        : AENode(in_other),
+          m_coercedMetadata(in_other.m_coercedMetadata ? in_other.m_coercedMetadata->Clone() : nullptr),
+          m_coercedColMetadata(in_other.m_coercedColMetadata ? in_other.m_coercedColMetadata->Clone() : nullptr),
+          m_isOptimized(in_other.m_isOptimized)
+    {
+    }
+
+    AEBooleanExpr::~AEBooleanExpr()
+    {
+        m_coercedColMetadata.reset();
+        m_coercedMetadata.reset();
+    }
+
+    void AEBooleanExpr::SetCoercedMetadata(std::unique_ptr<Support::SqlTypeMetadata> in_metadata)
+    {
+        m_coercedMetadata = std::move(in_metadata);
+    }
+
+    const Support::SqlTypeMetadata* AEBooleanExpr::GetCoercedMetadata() const
+    {
+        return m_coercedMetadata.get();
+    }
+
+    void AEBooleanExpr::SetCoercedColumnMetadata(std::unique_ptr<DSI::DSIColumnMetadata> in_metadata)
+    {
+        m_coercedColMetadata = std::move(in_metadata);
+    }
+
+    const DSI::DSIColumnMetadata* AEBooleanExpr::GetCoercedColumnMetadata() const
+    {
+        return m_coercedColMetadata.get();
+    }
+
+    DSI::DSIColumnMetadata* AEBooleanExpr::GetCoercedColumnMetadata()
+    {
+        return m_coercedColMetadata.get();
+    }
+
+    void AEBooleanExpr::SetOptimized(bool in_isOptimized)
+    {
+        m_isOptimized = in_isOptimized;
+    }
+
+    bool AEBooleanExpr::IsOptimized() const
+    {
+        return m_isOptimized;
+    }
+
+    void AEBooleanExpr::SetMaterializedExpr(ETBooleanExpr* in_expr)
+    {
+        if (nullptr == in_expr)
+        {
+            PS_THROW_INVALID_ARG(BOOLEAN_EXPR_UNIT);
+        }
+        m_materializedExpr = in_expr;
+    }
+
+    AEBinaryBooleanExpr::AEBinaryBooleanExpr(AEBooleanExprPtr in_left, AEBooleanExprPtr in_right)
+        : AEBinaryBooleanExprBase(std::move(in_left), std::move(in_right))
+    {
+    }
+
+    AEBooleanExprPtr AEBinaryBooleanExpr::TakeLeftOperand()
+    {
+        if (!m_left)
+        {
+            PS_THROW_INVALID_OPR("TakeLeftOperand", BOOLEAN_EXPR_UNIT);
+        }
+        return std::move(m_left);
+    }
+
+    AEBooleanExprPtr AEBinaryBooleanExpr::TakeRightOperand()
+    {
+        if (!m_right)
+        {
+            PS_THROW_INVALID_OPR("TakeRightOperand", BOOLEAN_EXPR_UNIT);
+        }
+        return std::move(m_right);
+    }
+}

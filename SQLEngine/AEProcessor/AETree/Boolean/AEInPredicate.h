@@ -1,0 +1,86 @@
+#pragma once
+
+#include <vector>
+
+#include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+
+namespace Kelvo::SQLEngine
+{
+    class DSIExtDataEngineContext;
+
+    using AEInPredicateBase = AEBinaryExprT<AEBooleanExpr, AEValueList, AENode, std::unique_ptr<AEValueList>, std::unique_ptr<AENode>>;
+
+    /// value IN (list) and value IN (subquery); NOT IN is a NOT over it. When built it settles
+    /// one type in which the left value is compared with every right value, and the column
+    /// metadata that goes with it. Children: 0 the left list, 1 the right operand.
+    class AEInPredicate : public AEInPredicateBase
+    {
+    public:
+        /// The context (not owned) outlives the construction. SEInvalidArgumentException for
+        /// a null operand or an empty right side; AEInvalidAetException for a right operand
+        /// that is neither a value list nor a subquery; the type errors of the operands.
+        AEInPredicate(DSIExtDataEngineContext* in_context, std::unique_ptr<AEValueList> in_left, std::unique_ptr<AENode> in_right);
+
+        void AcceptVisitor(AENodeVisitor& in_visitor) override;
+
+        /// Copies the coerced metadata; the handler is not asked again.
+        AENode* Clone() const override;
+
+        AENodeType GetNodeType() const override
+        {
+            return AE_NT_BX_IN;
+        }
+
+        Support::kelvo_wstring GetLogString() const override;
+
+        bool IsPredicate() const override
+        {
+            return true;
+        }
+
+        AE_OVERRIDE_CAST(InPredicate)
+
+    private:
+        /// The metadata and column metadata of one right value (not owned).
+        struct RightValue
+        {
+            const Support::SqlTypeMetadata* m_metadata;
+            const DSI::DSIColumnMetadata* m_colMetadata;
+        };
+
+        AEInPredicate(const AEInPredicate& in_other) = default;
+
+        void InitializeMetadata();
+
+        /// The right values in order; SEInvalidOperationException ("InitializeMetadata") for
+        /// a right operand whose values cannot be read.
+        std::vector<RightValue> GetRightOperandMetadata() const;
+
+        /// The combined type of the right values, with the column metadata of the value that
+        /// last raised it and whether every value is unsigned.
+        static std::int16_t ComputeRightOprResultType(
+            const std::vector<RightValue>& in_values,
+            std::unique_ptr<DSI::DSIColumnMetadata>& out_colMetadata,
+            bool& out_isUnsigned);
+
+        static std::int16_t ComputeCoercedPrecision(
+            const std::vector<RightValue>& in_values,
+            const Support::SqlTypeMetadata& in_left,
+            std::int16_t in_type);
+
+        static std::int16_t ComputeCoercedScale(
+            const std::vector<RightValue>& in_values,
+            const Support::SqlTypeMetadata& in_left,
+            std::int16_t in_type,
+            std::int16_t in_precision);
+
+        static std::int64_t ComputeCoercedLength(const std::vector<RightValue>& in_values, const Support::SqlTypeMetadata& in_left);
+
+        static std::int32_t ComputeCoercedIntervalPrecision(
+            const std::vector<RightValue>& in_values,
+            const Support::SqlTypeMetadata& in_left);
+
+        DSIExtDataEngineContext* m_context;
+    };
+}

@@ -1,0 +1,6 @@
+#include "SQLEngine/DSIExt/ICoercionHandler.h"
+
+namespace Kelvo::SQLEngine
+{
+    ICoercionHandler::~ICoercionHandler() = default;
+}

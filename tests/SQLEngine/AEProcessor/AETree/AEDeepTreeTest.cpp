@@ -1,0 +1,135 @@
+#include <pthread.h>
+
+#include <sqlext.h>
+
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "SQLEngine/AEProcessor/AETree/AETreeTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
+#include "SQLEngine/Parser/PSGrammarActions.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+
+    /// The stack of the thread the deep trees are handled on: small next to the 8 MiB of a
+    /// main thread, as application threads and thread pools often have.
+    constexpr std::size_t STACK_BYTES = 1024 * 1024;
+
+    /// Runs the call on a new thread with a stack of the given size; a failure of the call is
+    /// reported by the test, not lost with the thread.
+    void RunOnStack(std::size_t in_stackBytes, const std::function<void()>& in_call)
+    {
+        struct Job
+        {
+            const std::function<void()>* m_call;
+            std::exception_ptr m_error;
+        };
+        Job job{&in_call, nullptr};
+        pthread_attr_t attributes;
+        ASSERT_EQ(0, pthread_attr_init(&attributes));
+        ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, in_stackBytes));
+        pthread_t thread;
+        const int created = pthread_create(
+            &thread,
+            &attributes,
+            [](void* in_job) -> void* {
+                Job& running = *static_cast<Job*>(in_job);
+                try
+                {
+                    (*running.m_call)();
+                }
+                catch (...)
+                {
+                    running.m_error = std::current_exception();
+                }
+                return nullptr;
+            },
+            &job);
+        pthread_attr_destroy(&attributes);
+        ASSERT_EQ(0, created);
+        ASSERT_EQ(0, pthread_join(thread, nullptr));
+        if (job.m_error)
+        {
+            std::rethrow_exception(job.m_error);
+        }
+    }
+
+    /// The stack size for the run: the fixed size, or a smaller one to measure the headroom.
+    std::size_t StackBytes()
+    {
+        const char* text = std::getenv("KELVO_DEEP_TREE_STACK_BYTES");
+        return (nullptr == text) ? STACK_BYTES : static_cast<std::size_t>(std::strtoull(text, nullptr, 10));
+    }
+
+    std::uint32_t CountNodes(AENode* in_root)
+    {
+        std::uint32_t count = 0;
+        AETreeWalker walker(in_root);
+        while (walker.HasMore())
+        {
+            walker.GetNext();
+            ++count;
+        }
+        return count;
+    }
+
+    class AEDeepTreeTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            Kelvo::Support::Testing::InstallTypedDataServices();
+        }
+
+        KelvoTest::CountingCoercionHandler m_handler;
+    };
+
+    TEST_F(AEDeepTreeTest, AndChainAsDeepAsTheParserAllows)
+    {
+        constexpr std::uint32_t DEPTH = PS_MAX_PARSE_TREE_DEPTH;
+        RunOnStack(StackBytes(), [] {
+            AEBooleanExprPtr chain = std::make_unique<AEBooleanTrue>();
+            for (std::uint32_t level = 0; level < DEPTH; ++level)
+            {
+                chain = std::make_unique<AEAnd>(std::move(chain), std::make_unique<AEBooleanTrue>());
+            }
+            std::unique_ptr<AENode> copy(chain->Clone());
+            EXPECT_TRUE(copy->IsEquivalent(chain.get()));
+            EXPECT_TRUE(chain->IsEquivalent(copy.get()));
+            copy->Validate();
+            EXPECT_EQ(2 * DEPTH + 1, CountNodes(copy.get()));
+            copy.reset();
+            chain.reset();
+        });
+    }
+
+    TEST_F(AEDeepTreeTest, PlusChainAsDeepAsTheParserAllows)
+    {
+        constexpr std::uint32_t DEPTH = PS_MAX_PARSE_TREE_DEPTH;
+        KelvoTest::CountingCoercionHandler* handler = &m_handler;
+        RunOnStack(StackBytes(), [handler] {
+            AEValueExprPtr chain = KelvoTest::Column(u"x", SQL_INTEGER);
+            for (std::uint32_t level = 0; level < DEPTH; ++level)
+            {
+                chain = AEValueExprPtr(new AEAdd(handler, chain, KelvoTest::Column(u"y", SQL_INTEGER)));
+            }
+            EXPECT_EQ(SQL_DOUBLE, chain->GetMetadata()->GetSqlType());
+            AEValueExprPtr copy(chain->Clone()->GetAsValueExpr());
+            EXPECT_TRUE(copy->IsEquivalent(chain.Get()));
+            copy->Validate();
+            EXPECT_EQ(2 * DEPTH + 1, CountNodes(copy.Get()));
+            copy = AEValueExprPtr();
+            chain = AEValueExprPtr();
+        });
+    }
+}

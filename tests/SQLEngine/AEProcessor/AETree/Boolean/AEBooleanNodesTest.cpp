@@ -1,0 +1,573 @@
+#include <sqlext.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SQLEngine/AEProcessor/AETree/AETreeTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEExistsPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEInPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AELikePredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENullPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEOr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEBooleanValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AECountStarAggrFunction.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEDivide.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEMultiply.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AENull.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AESubtract.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::kelvo_wstring;
+    using Kelvo::Support::SqlTypeMetadata;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::Column;
+    using KelvoTest::List;
+    using KelvoTest::Literal;
+
+    /// A condition that counts its destruction.
+    class CountedTrue : public AEBooleanTrue
+    {
+    public:
+        explicit CountedTrue(int& io_deaths) : m_deaths(io_deaths)
+        {
+        }
+
+        ~CountedTrue() override
+        {
+            ++m_deaths;
+        }
+
+    private:
+        int& m_deaths;
+    };
+
+    /// A relational leaf, standing for a subquery.
+    class TestRelation : public AETerminalExprT<AENode>
+    {
+    public:
+        void AcceptVisitor(AENodeVisitor& in_visitor) override
+        {
+            in_visitor.DefaultVisit(this);
+        }
+
+        AENode* Clone() const override
+        {
+            return new TestRelation(*this);
+        }
+
+        AENodeType GetNodeType() const override
+        {
+            return AE_NT_RX_TABLE;
+        }
+
+        kelvo_wstring GetLogString() const override
+        {
+            return kelvo_wstring(u"relation");
+        }
+
+        bool IsRelationalExpr() const override
+        {
+            return true;
+        }
+    };
+
+    AEBooleanExprPtr True()
+    {
+        return std::make_unique<AEBooleanTrue>();
+    }
+
+    class AEBooleanNodesTest : public KelvoTest::AETreeFixture
+    {
+    protected:
+        std::unique_ptr<AEComparison> Compare(SEComparisonType in_type, const AEValueExprPtr& in_left, const AEValueExprPtr& in_right)
+        {
+            return std::make_unique<AEComparison>(Context(), in_type, List({in_left}), List({in_right}));
+        }
+
+        std::unique_ptr<AELikePredicate> Like(const AEValueExprPtr& in_match, const AEValueExprPtr& in_pattern)
+        {
+            return std::make_unique<AELikePredicate>(Context(), in_match, in_pattern, AEValueExprPtr());
+        }
+
+        const AEValueExprPtr m_a = Column(u"a", SQL_INTEGER);
+        const AEValueExprPtr m_b = Column(u"b", SQL_INTEGER);
+    };
+
+    // Comparisons ---------------------------------------------------------------------------
+
+    TEST_F(AEBooleanNodesTest, HandlersComparisonTypeIsStoredUnchanged)
+    {
+        Handler().m_left = SQL_INTEGER;
+        Handler().m_right = SQL_VARCHAR;
+        Handler().m_answer = SQL_DOUBLE;
+        const auto text = Column(u"t", SQL_VARCHAR, 20);
+        text->ColumnMetadata().m_nullable = SQL_NULLABLE;
+        const std::unique_ptr<AEComparison> answered = Compare(SE_COMP_EQ, m_a, text);
+        EXPECT_EQ(Handler().m_lastAnswer, answered->GetCoercedMetadata());
+        EXPECT_EQ(SQL_DOUBLE, answered->GetCoercedMetadata()->GetSqlType());
+        // The column metadata is still merged from both sides, then adjusted by the handler.
+        EXPECT_EQ(SQL_NULLABLE, answered->GetCoercedColumnMetadata()->m_nullable);
+        EXPECT_EQ(kelvo_wstring(u"adjusted"), answered->GetCoercedColumnMetadata()->m_label);
+        EXPECT_EQ(1, Handler().Calls("CoerceComparisonColumnMetadata"));
+
+        // Another pair: the engine's own rule.
+        const std::unique_ptr<AEComparison> declined = Compare(SE_COMP_EQ, text, m_a);
+        EXPECT_EQ(SQL_INTEGER, declined->GetCoercedMetadata()->GetSqlType());
+        EXPECT_EQ(2, Handler().Calls("CoerceComparisonType"));
+        EXPECT_EQ(kelvo_wstring(u"AEComparison: EQ"), declined->GetLogString());
+    }
+
+    TEST_F(AEBooleanNodesTest, SwappedOperandsAreEquivalentUnderTheSwappedOperator)
+    {
+        struct Row
+        {
+            SEComparisonType m_first;
+            bool m_swapped;  // the second comparison has its operands swapped
+            SEComparisonType m_second;
+            bool m_equivalent;
+        };
+        const Row rows[] = {
+            {SE_COMP_GE, true, SE_COMP_LE, true},
+            {SE_COMP_GE, true, SE_COMP_GE, false},
+            {SE_COMP_GE, false, SE_COMP_GE, true},
+            {SE_COMP_EQ, true, SE_COMP_EQ, true},
+            {SE_COMP_NE, true, SE_COMP_NE, true},
+            {SE_COMP_LT, true, SE_COMP_GT, true},
+            {SE_COMP_GT, false, SE_COMP_LT, false},
+            {SE_COMP_LE, true, SE_COMP_LT, false},
+        };
+        for (const Row& row : rows)
+        {
+            const std::unique_ptr<AEComparison> first = Compare(row.m_first, m_a, m_b);
+            const std::unique_ptr<AEComparison> second =
+                row.m_swapped ? Compare(row.m_second, m_b, m_a) : Compare(row.m_second, m_a, m_b);
+            EXPECT_EQ(row.m_equivalent, first->IsEquivalent(second.get())) << row.m_first << " " << row.m_second;
+            EXPECT_EQ(row.m_equivalent, second->IsEquivalent(first.get())) << row.m_first << " " << row.m_second;
+        }
+        // A comparison is never equivalent to another kind of node over the same values.
+        const std::unique_ptr<AENullPredicate> isNull = std::make_unique<AENullPredicate>(List({m_a}));
+        EXPECT_FALSE(Compare(SE_COMP_EQ, m_a, m_b)->IsEquivalent(isNull.get()));
+    }
+
+    TEST_F(AEBooleanNodesTest, NegationTurnsEachOperatorIntoItsComplement)
+    {
+        const std::pair<SEComparisonType, SEComparisonType> pairs[] = {
+            {SE_COMP_EQ, SE_COMP_NE}, {SE_COMP_NE, SE_COMP_EQ}, {SE_COMP_GT, SE_COMP_LE},
+            {SE_COMP_GE, SE_COMP_LT}, {SE_COMP_LT, SE_COMP_GE}, {SE_COMP_LE, SE_COMP_GT}};
+        for (const auto& pair : pairs)
+        {
+            const std::unique_ptr<AEComparison> comparison = Compare(pair.first, m_a, m_b);
+            comparison->Negate();
+            EXPECT_EQ(pair.second, comparison->GetComparisonType());
+            comparison->Negate();
+            EXPECT_EQ(pair.first, comparison->GetComparisonType());
+        }
+        EXPECT_EQ("InvalidArgument", CaptureFailure([] { NegateComparisonType(static_cast<SEComparisonType>(6)); }).m_keyOrText);
+    }
+
+    TEST_F(AEBooleanNodesTest, CloneKeepsTheCoercedMetadataWithoutAskingAgain)
+    {
+        Handler().m_left = SQL_INTEGER;
+        Handler().m_right = SQL_INTEGER;
+        Handler().m_answer = SQL_BIGINT;
+        const std::unique_ptr<AEComparison> source = Compare(SE_COMP_LT, m_a, m_b);
+        const int calls = Handler().TotalCalls();
+        const std::unique_ptr<AENode> copy(source->Clone());
+        EXPECT_EQ(calls, Handler().TotalCalls());
+        const AEComparison& clone = *copy->GetAsBooleanExpr()->GetAsComparison();
+        ASSERT_NE(nullptr, clone.GetCoercedMetadata());
+        EXPECT_NE(source->GetCoercedMetadata(), clone.GetCoercedMetadata());
+        EXPECT_EQ(SQL_BIGINT, clone.GetCoercedMetadata()->GetSqlType());
+        EXPECT_TRUE(*source->GetCoercedColumnMetadata() == *clone.GetCoercedColumnMetadata());
+        EXPECT_EQ(nullptr, clone.GetParent());
+        EXPECT_EQ(&clone, clone.GetChild(0)->GetParent());
+        EXPECT_TRUE(clone.IsEquivalent(source.get()));
+    }
+
+    TEST_F(AEBooleanNodesTest, FailedCastsNameTheCast)
+    {
+        const std::unique_ptr<AEComparison> comparison = Compare(SE_COMP_EQ, m_a, m_b);
+        const KelvoTest::Failure failure = CaptureFailure([&] { comparison->GetAsLikePredicate(); });
+        EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
+        ASSERT_FALSE(failure.m_parameters.empty());
+        EXPECT_EQ("GetAsLikePredicate", failure.m_parameters[0]);
+        EXPECT_TRUE(comparison->IsPredicate());
+        EXPECT_FALSE(comparison->IsBinaryBooleanExpr());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { comparison->SetMaterializedExpr(nullptr); }).m_keyOrText);
+    }
+
+    // LIKE ----------------------------------------------------------------------------------
+
+    TEST_F(AEBooleanNodesTest, LikeTakesValuesThatConvertToCharacters)
+    {
+        const auto pattern = Literal(PS_LITERAL_CHARSTR, "1%");
+        const std::unique_ptr<AELikePredicate> like = Like(m_a, pattern);
+        EXPECT_EQ(SQL_CHAR, like->GetCoercedMetadata()->GetSqlType());
+
+        Conversions().m_refuseIntegerToChar = true;
+        const int calls = Handler().TotalCalls();
+        EXPECT_EQ("LikePredicateRequiresCharTypes", CaptureFailure([&] { Like(m_a, pattern); }).m_keyOrText);
+        EXPECT_EQ(calls, Handler().TotalCalls());
+    }
+
+    TEST_F(AEBooleanNodesTest, EscapeCharacterIsSetOnceAndTakenOnce)
+    {
+        const std::unique_ptr<AELikePredicate> like = Like(Column(u"c", SQL_VARCHAR), Literal(PS_LITERAL_CHARSTR, "a!%"));
+        EXPECT_FALSE(like->HasEscapeCharacter());
+        EXPECT_EQ(2U, like->GetChildCount());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { like->GetChild(2); }).m_keyOrText);
+
+        const AEValueExprPtr escape = Literal(PS_LITERAL_CHARSTR, "!");
+        like->SetEscapeCharacter(escape);
+        EXPECT_EQ(3U, like->GetChildCount());
+        EXPECT_EQ(escape.Get(), like->GetChild(2));
+        EXPECT_EQ(like.get(), escape->GetParent());
+        const KelvoTest::Failure twice = CaptureFailure([&] { like->SetEscapeCharacter(Literal(PS_LITERAL_CHARSTR, "#")); });
+        EXPECT_EQ("InvalidOperation", twice.m_keyOrText);
+        EXPECT_EQ("SetEscapeCharacter", twice.m_parameters.at(0));
+        EXPECT_EQ(escape.Get(), like->GetEscapeCharacter());
+        // The escape character is no dependency: match value and pattern are.
+        std::vector<AENode*> dependencies;
+        like->GetDependencies(dependencies);
+        EXPECT_EQ((std::vector<AENode*>{like->GetChild(0), like->GetChild(1)}), dependencies);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { like->SetEscapeCharacter(AEValueExprPtr()); }).m_keyOrText);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { like->GetChild(3); }).m_keyOrText);
+
+        // A clone carries its own escape character.
+        const std::unique_ptr<AENode> copy(like->Clone());
+        EXPECT_EQ(3U, copy->GetChildCount());
+        EXPECT_NE(escape.Get(), copy->GetChild(2));
+        EXPECT_EQ(copy.get(), copy->GetChild(2)->GetParent());
+
+        EXPECT_EQ(escape.Get(), like->TakeEscapeCharacter().Get());
+        EXPECT_EQ(2U, like->GetChildCount());
+        const KelvoTest::Failure taken = CaptureFailure([&] { like->TakeEscapeCharacter(); });
+        EXPECT_EQ("InvalidOperation", taken.m_keyOrText);
+        EXPECT_EQ("TakeEscapeCharacter", taken.m_parameters.at(0));
+    }
+
+    TEST_F(AEBooleanNodesTest, LikeTypeIsFreshAndAsLongAsTheLongerOperand)
+    {
+        struct Row
+        {
+            std::int64_t m_match;
+            std::int64_t m_pattern;
+            std::int64_t m_length;
+        };
+        const Row rows[] = {{20, 10, 20}, {10, 30, 30}};
+        for (const Row& row : rows)
+        {
+            const auto match = Column(u"m", SQL_CHAR, row.m_match);
+            const auto pattern = Column(u"p", SQL_CHAR, row.m_pattern);
+            const std::unique_ptr<AELikePredicate> like = Like(match, pattern);
+            const SqlTypeMetadata* type = like->GetCoercedMetadata();
+            EXPECT_EQ(SQL_CHAR, type->GetSqlType());
+            EXPECT_EQ(row.m_length, type->GetLength());
+            EXPECT_NE(match->GetMetadata(), type);
+            EXPECT_NE(pattern->GetMetadata(), type);
+        }
+        // A length whose octet length does not fit 64 bits saturates.
+        constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
+        const auto huge = Column(u"h", SQL_WVARCHAR, MAX);
+        const std::unique_ptr<AELikePredicate> like = Like(huge, Column(u"p", SQL_WCHAR, 1));
+        EXPECT_EQ(MAX, like->GetCoercedMetadata()->GetLength());
+        EXPECT_EQ(MAX, like->GetCoercedMetadata()->GetOctetLength());
+    }
+
+    TEST_F(AEBooleanNodesTest, LikeAsksTheHandlerWithTheEscapesColumnMetadata)
+    {
+        Handler().m_left = SQL_VARCHAR;
+        Handler().m_right = SQL_CHAR;
+        Handler().m_answer = SQL_WVARCHAR;
+        const auto escape = Column(u"esc", SQL_CHAR, 1);
+        const std::unique_ptr<AELikePredicate> like =
+            std::make_unique<AELikePredicate>(Context(), Column(u"v", SQL_VARCHAR), Column(u"p", SQL_CHAR), escape);
+        EXPECT_EQ(Handler().m_lastAnswer, like->GetCoercedMetadata());
+        EXPECT_EQ(kelvo_wstring(u"esc"), Handler().m_lastEscapeName);
+        EXPECT_EQ(kelvo_wstring(u"adjusted"), like->GetCoercedColumnMetadata()->m_label);
+        EXPECT_EQ(kelvo_wstring(u"AELikePredicate"), like->GetLogString());
+    }
+
+    // IN ------------------------------------------------------------------------------------
+
+    TEST_F(AEBooleanNodesTest, InListCombinesTheRightValues)
+    {
+        const std::unique_ptr<AEInPredicate> numbers = std::make_unique<AEInPredicate>(Context(), List({m_a}),
+            List({Literal(PS_LITERAL_USINT, "1"), Literal(PS_LITERAL_DECIMAL, "2.5"), Literal(PS_LITERAL_USINT, "3")}));
+        const SqlTypeMetadata* type = numbers->GetCoercedMetadata();
+        EXPECT_TRUE(type->IsExactNumericType());
+        EXPECT_EQ(38, type->GetPrecision());
+        EXPECT_EQ(1, type->GetScale());
+
+        const std::unique_ptr<AEInPredicate> texts = std::make_unique<AEInPredicate>(Context(), List({Column(u"c", SQL_CHAR, 3)}),
+            List({Literal(PS_LITERAL_CHARSTR, "a"), Literal(PS_LITERAL_CHARSTR, "abcdef")}));
+        EXPECT_TRUE(texts->GetCoercedMetadata()->IsAnyCharacterType());
+        EXPECT_EQ(6, texts->GetCoercedMetadata()->GetLength());
+        EXPECT_EQ(2, Handler().Calls("CoerceInColumnMetadata"));
+
+        // A number brings no fractional seconds to a timestamp comparison.
+        const auto stamp = Column(u"ts", SQL_TYPE_TIMESTAMP);
+        const std::unique_ptr<AEInPredicate> stamps =
+            std::make_unique<AEInPredicate>(Context(), List({stamp}), List({Column(u"d", SQL_DOUBLE), stamp}));
+        EXPECT_EQ(SQL_TYPE_TIMESTAMP, stamps->GetCoercedMetadata()->GetSqlType());
+        EXPECT_EQ(stamp->GetMetadata()->GetPrecision(), stamps->GetCoercedMetadata()->GetPrecision());
+
+        const KelvoTest::Failure binary = CaptureFailure([&] {
+            AEInPredicate(Context(), List({Column(u"b", SQL_BINARY, 1)}), List({Literal(PS_LITERAL_HEXSTR, "01")}));
+        });
+        EXPECT_EQ("CompareBinaryTypesNotSupported", binary.m_keyOrText);
+
+        const KelvoTest::Failure shape = CaptureFailure([&] {
+            AEInPredicate(Context(), List({m_a}), std::make_unique<TestRelation>());
+        });
+        EXPECT_EQ("InvalidAET", shape.m_keyOrText);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEInPredicate(Context(), List({m_a}), List({})); }).m_keyOrText);
+    }
+
+    TEST_F(AEBooleanNodesTest, InListOfSeventyThousandLiterals)
+    {
+        auto values = std::make_unique<AEValueList>();
+        constexpr std::size_t COUNT = 70000;
+        for (std::size_t index = 0; index < COUNT; ++index)
+        {
+            values->AddValue(Literal(PS_LITERAL_USINT, std::to_string(index).c_str()));
+        }
+        values->AddValue(Literal(PS_LITERAL_DECIMAL, "0.5"));
+        const std::unique_ptr<AEInPredicate> in = std::make_unique<AEInPredicate>(Context(), List({m_a}), std::move(values));
+        EXPECT_TRUE(in->GetCoercedMetadata()->IsExactNumericType());
+        EXPECT_EQ(COUNT + 1, in->GetChild(1)->GetChildCount());
+        const std::unique_ptr<AENode> copy(in->Clone());
+        EXPECT_EQ(COUNT + 1, copy->GetChild(1)->GetChildCount());
+        EXPECT_TRUE(copy->IsEquivalent(in.get()));
+    }
+
+    TEST_F(AEBooleanNodesTest, HandlersInTypeTakesOverEntirely)
+    {
+        Handler().m_left = SQL_INTEGER;
+        Handler().m_right = SQL_CHAR;
+        Handler().m_answer = SQL_VARCHAR;
+        const std::unique_ptr<AEInPredicate> in =
+            std::make_unique<AEInPredicate>(Context(), List({m_a}), List({Literal(PS_LITERAL_CHARSTR, "x")}));
+        EXPECT_EQ(Handler().m_lastAnswer, in->GetCoercedMetadata());
+        EXPECT_EQ(1, Handler().Calls("CoerceInColumnMetadata"));
+    }
+
+    // AND, OR, NOT, TRUE, EXISTS, IS NULL ---------------------------------------------------
+
+    TEST_F(AEBooleanNodesTest, WalkerVisitsConnectivesLevelByLevel)
+    {
+        AEAnd tree(True(), std::make_unique<AEOr>(True(), Compare(SE_COMP_EQ, m_a, m_b)));
+        std::vector<std::pair<AENodeType, std::uint32_t>> seen;
+        AETreeWalker walker(&tree);
+        while (walker.HasMore())
+        {
+            const std::uint32_t level = walker.GetNextLevel();
+            AENode* node = walker.GetNext();
+            seen.emplace_back(node->GetNodeType(), level);
+            if (AE_NT_BX_COMPARISON == node->GetNodeType())
+            {
+                // Below a comparison lie its value lists; they are not walked here.
+                walker.SkipCurSubTree();
+            }
+        }
+        const std::vector<std::pair<AENodeType, std::uint32_t>> expected = {
+            {AE_NT_BX_AND, 0}, {AE_NT_BX_BOOLEAN_TRUE, 1}, {AE_NT_BX_OR, 1}, {AE_NT_BX_BOOLEAN_TRUE, 2}, {AE_NT_BX_COMPARISON, 2}};
+        EXPECT_EQ(expected, seen);
+
+        // Skipping the OR leaves its operands out.
+        AETreeWalker skipping(&tree);
+        std::vector<AENodeType> kinds;
+        while (skipping.HasMore())
+        {
+            AENode* node = skipping.GetNext();
+            kinds.push_back(node->GetNodeType());
+            if (AE_NT_BX_OR == node->GetNodeType())
+            {
+                skipping.SkipCurSubTree();
+            }
+        }
+        EXPECT_EQ((std::vector<AENodeType>{AE_NT_BX_AND, AE_NT_BX_BOOLEAN_TRUE, AE_NT_BX_OR}), kinds);
+    }
+
+    TEST_F(AEBooleanNodesTest, EmptiedSlotsAreSkipped)
+    {
+        AENot negation(True());
+        AEBooleanExprPtr operand = negation.TakeOperand();
+        ASSERT_NE(nullptr, operand);
+        EXPECT_EQ(nullptr, negation.GetChild(0));
+        AETreeWalker walker(&negation);
+        EXPECT_EQ(&negation, walker.GetNext());
+        EXPECT_FALSE(walker.HasMore());
+        EXPECT_EQ("InvalidOperation", CaptureFailure([&] { negation.TakeOperand(); }).m_keyOrText);
+        negation.SetOperand(std::move(operand));
+        EXPECT_EQ(&negation, negation.GetChild(0)->GetParent());
+
+        AEAnd conjunction(True(), std::make_unique<AENot>(True()));
+        const AEBooleanExprPtr left = conjunction.TakeLeftOperand();
+        const KelvoTest::Failure again = CaptureFailure([&] { conjunction.TakeLeftOperand(); });
+        EXPECT_EQ("TakeLeftOperand", again.m_parameters.at(0));
+        std::vector<AENodeType> kinds;
+        AETreeWalker rest(&conjunction);
+        while (rest.HasMore())
+        {
+            kinds.push_back(rest.GetNext()->GetNodeType());
+        }
+        EXPECT_EQ((std::vector<AENodeType>{AE_NT_BX_AND, AE_NT_BX_NOT, AE_NT_BX_BOOLEAN_TRUE}), kinds);
+    }
+
+    TEST_F(AEBooleanNodesTest, ConnectivesRefuseAMissingOperandAndReleaseTheOther)
+    {
+        int deaths = 0;
+        EXPECT_EQ("InvalidArgument",
+            CaptureFailure([&] { AEAnd(std::make_unique<CountedTrue>(deaths), AEBooleanExprPtr()); }).m_keyOrText);
+        EXPECT_EQ(1, deaths);
+        EXPECT_EQ("InvalidArgument",
+            CaptureFailure([&] { AEOr(AEBooleanExprPtr(), std::make_unique<CountedTrue>(deaths)); }).m_keyOrText);
+        EXPECT_EQ(2, deaths);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AENot{AEBooleanExprPtr()}; }).m_keyOrText);
+    }
+
+    TEST_F(AEBooleanNodesTest, ConnectivesAnswerTheirOwnCastsAndKeepOperandOrder)
+    {
+        AEAnd conjunction(True(), Compare(SE_COMP_EQ, m_a, m_b));
+        AEAnd swapped(Compare(SE_COMP_EQ, m_a, m_b), True());
+        AEOr disjunction(True(), Compare(SE_COMP_EQ, m_a, m_b));
+        EXPECT_EQ(&conjunction, conjunction.GetAsBinaryBooleanExpr());
+        EXPECT_EQ(&disjunction, disjunction.GetAsBinaryBooleanExpr());
+        EXPECT_EQ(&disjunction, disjunction.GetAsOr());
+        const KelvoTest::Failure cast = CaptureFailure([&] { conjunction.GetAsOr(); });
+        EXPECT_EQ("InvalidOperation", cast.m_keyOrText);
+        EXPECT_EQ("GetAsOr", cast.m_parameters.at(0));
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { disjunction.GetChild(2); }).m_keyOrText);
+        EXPECT_FALSE(conjunction.IsPredicate());
+        EXPECT_FALSE(conjunction.IsEquivalent(&swapped));
+        EXPECT_FALSE(conjunction.IsEquivalent(&disjunction));
+        std::vector<AENode*> dependencies;
+        conjunction.GetDependencies(dependencies);
+        EXPECT_EQ((std::vector<AENode*>{conjunction.GetChild(0), conjunction.GetChild(1)}), dependencies);
+
+        // The clone is a tree of new nodes with new parents; the source keeps its own.
+        const std::unique_ptr<AENode> copy(conjunction.Clone());
+        EXPECT_TRUE(copy->IsEquivalent(&conjunction));
+        EXPECT_NE(conjunction.GetChild(1), copy->GetChild(1));
+        EXPECT_EQ(copy.get(), copy->GetChild(1)->GetParent());
+        EXPECT_EQ(&conjunction, conjunction.GetChild(1)->GetParent());
+        EXPECT_EQ(copy->GetChild(1), copy->GetChild(1)->GetChild(0)->GetParent());
+    }
+
+    TEST_F(AEBooleanNodesTest, ExistsOwnsARelationalOperand)
+    {
+        AEExistsPredicate exists(std::make_unique<TestRelation>());
+        EXPECT_TRUE(exists.IsPredicate());
+        std::vector<AENode*> dependencies;
+        exists.GetDependencies(dependencies);
+        EXPECT_TRUE(dependencies.empty());
+        const std::unique_ptr<AENode> operand = exists.TakeOperand();
+        EXPECT_NE(nullptr, operand);
+        EXPECT_EQ("InvalidOperation", CaptureFailure([&] { exists.TakeOperand(); }).m_keyOrText);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { exists.SetOperand(std::make_unique<AEBooleanTrue>()); }).m_keyOrText);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([] { AEExistsPredicate{std::make_unique<AEBooleanTrue>()}; }).m_keyOrText);
+    }
+
+    TEST_F(AEBooleanNodesTest, NullPredicateComparesInItsFirstValuesType)
+    {
+        const auto text = Column(u"c", SQL_CHAR, 10);
+        AENullPredicate isNull(List({text, m_a}));
+        EXPECT_EQ(text->GetMetadata(), isNull.GetCoercedMetadata());
+        EXPECT_TRUE(isNull.IsPredicate());
+        const std::unique_ptr<AEValueList> list = isNull.TakeOperand();
+        EXPECT_EQ(nullptr, isNull.GetCoercedMetadata());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([] { AENullPredicate{std::unique_ptr<AEValueList>()}; }).m_keyOrText);
+    }
+
+    TEST_F(AEBooleanNodesTest, BooleanValueIsABitOverItsCondition)
+    {
+        AEBooleanValueExpr value(Compare(SE_COMP_GT, m_a, m_b));
+        EXPECT_EQ(SQL_BIT, value.GetMetadata()->GetSqlType());
+        EXPECT_EQ(&value, value.GetAsBooleanValueExpr());
+        value.Validate();
+        std::unique_ptr<AENode> copy(value.Clone());
+        EXPECT_TRUE(copy->IsEquivalent(&value));
+        const AEBooleanExprPtr condition = value.TakeOperand();
+        EXPECT_EQ("InvalidAET", CaptureFailure([&] { value.Validate(); }).m_keyOrText);
+        EXPECT_EQ("InvalidOperation", CaptureFailure([&] { value.GetChild(0); }).m_keyOrText);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([] { AEBooleanValueExpr{AEBooleanExprPtr()}; }).m_keyOrText);
+        // Held by a shared pointer like every value, it is freed with its condition.
+        const AEValueExprPtr shared(copy.release()->GetAsValueExpr());
+        EXPECT_EQ(1U, shared->GetChildCount());
+    }
+
+    /// Records the node each visit falls back with.
+    class RecordingVisitor : public AENodeVisitor
+    {
+    public:
+        void DefaultVisit(AENode* in_node) override
+        {
+            m_node = in_node;
+        }
+
+        AENode* m_node = nullptr;
+    };
+
+    TEST_F(AEBooleanNodesTest, EachNodeReachesItsVisitWithItsNodePart)
+    {
+        std::vector<std::unique_ptr<AENode>> owned;
+        owned.push_back(std::make_unique<AEAnd>(True(), True()));
+        owned.push_back(std::make_unique<AEOr>(True(), True()));
+        owned.push_back(std::make_unique<AENot>(True()));
+        owned.push_back(std::make_unique<AEBooleanTrue>());
+        owned.push_back(Compare(SE_COMP_EQ, m_a, m_b));
+        owned.push_back(Like(Column(u"c", SQL_CHAR), Literal(PS_LITERAL_CHARSTR, "x")));
+        owned.push_back(std::make_unique<AEInPredicate>(Context(), List({m_a}), List({m_b})));
+        owned.push_back(std::make_unique<AENullPredicate>(List({m_a})));
+        owned.push_back(std::make_unique<AEExistsPredicate>(std::make_unique<TestRelation>()));
+        std::vector<AEValueExprPtr> shared = {
+            AEValueExprPtr(new AEAdd(&Handler(), m_a, m_b)),
+            AEValueExprPtr(new AESubtract(&Handler(), m_a, m_b)),
+            AEValueExprPtr(new AEMultiply(&Handler(), m_a, m_b)),
+            AEValueExprPtr(new AEDivide(&Handler(), m_a, m_b)),
+            AEValueExprPtr(new AENegate(m_a)),
+            AEValueExprPtr(new AENull()),
+            AEValueExprPtr(new AECountStarAggrFunction()),
+            AEValueExprPtr(new AEBooleanValueExpr(True())),
+        };
+        std::vector<AENode*> nodes;
+        for (const auto& node : owned)
+        {
+            nodes.push_back(node.get());
+        }
+        for (const AEValueExprPtr& value : shared)
+        {
+            nodes.push_back(value.Get());
+        }
+        for (AENode* node : nodes)
+        {
+            RecordingVisitor visitor;
+            node->AcceptVisitor(visitor);
+            EXPECT_EQ(node, visitor.m_node) << AEGetNodeClassName(node->GetNodeType());
+            EXPECT_EQ(kelvo_wstring(AEGetNodeLogText(node->GetNodeType())).GetAsUTF8().substr(0, 8), node->GetLogString().GetAsUTF8().substr(0, 8));
+            // Every node clones into an equivalent one of the same kind.
+            std::unique_ptr<AENode> copy(node->Clone());
+            EXPECT_EQ(node->GetNodeType(), copy->GetNodeType());
+            EXPECT_TRUE(copy->IsEquivalent(node)) << AEGetNodeClassName(node->GetNodeType());
+            if (copy->IsValueExpr())
+            {
+                const AEValueExprPtr release(copy.release()->GetAsValueExpr());
+            }
+        }
+    }
+}

@@ -287,7 +287,13 @@ namespace Kelvo::Tolva
         {
             ThrowAfterConnectError(u"TolvaNonQuarventisDataSource");
         }
-        if (!isFirstGeneration)
+        if (isFirstGeneration)
+        {
+            // No session sets the catalog either: a server without catalogs has the
+            // synthetic one, as a session on a server without catalogs gets.
+            GetCurrentDatabaseManager()->SetCurrentCatalog(TolvaMetadataCache::SYNTHETIC_CATALOG);
+        }
+        else
         {
             s.m_isServerProtocolV1OrLater = true;
             s.m_isServerProtocolV1OrLaterForProcedures = true;

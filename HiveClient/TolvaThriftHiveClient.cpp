@@ -4,6 +4,8 @@
 #include <cctype>
 #include <functional>
 
+#include <sys/socket.h>
+
 #include <thrift/TApplicationException.h>
 #include <thrift/protocol/TProtocolException.h>
 #include <thrift/transport/TTransportException.h>
@@ -551,13 +553,14 @@ namespace Kelvo::Tolva
         {
             try
             {
-                GetBackendCxn().fetchN(io_buffer.m_hs1Rows, m_settings.m_rowsFetchedPerBlock);
+                FetchBlock(context, io_buffer.m_hs1Rows);
             }
             catch (const TTransportException& e)
             {
                 MarkBroken();
                 const std::string text = e.what();
-                if (context.m_isRowsFetched || !m_settings.m_isAutoReconnect || !MayResend(context))
+                if (context.m_isRowsFetched || !m_settings.m_isAutoReconnect || !MayResend(context) ||
+                    IsFetchInterrupted(context))
                 {
                     ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
                 }
@@ -565,7 +568,7 @@ namespace Kelvo::Tolva
                 context.m_isExecuted = false;
                 ExecuteWithConnRetry(context);
                 io_buffer.m_hs1Rows.clear();
-                GetBackendCxn().fetchN(io_buffer.m_hs1Rows, m_settings.m_rowsFetchedPerBlock);
+                FetchBlock(context, io_buffer.m_hs1Rows);
             }
             io_buffer.m_rowSetRowCount = static_cast<std::uint32_t>(io_buffer.m_hs1Rows.size());
             io_buffer.m_hasRows = !io_buffer.m_hs1Rows.empty();
@@ -614,6 +617,54 @@ namespace Kelvo::Tolva
             io_buffer.m_hasUnexpectedError = true;
         }
         return io_buffer.m_hasRows;
+    }
+
+    void TolvaThriftHiveClient::FetchBlock(Context& io_context, std::vector<std::string>& out_rows)
+    {
+        TolvaThriftHiveThreadSafeClient& cxn = GetBackendCxn();
+        {
+            Support::CriticalSectionLock lock(m_interruptLock);
+            if (io_context.m_isFetchInterrupted)
+            {
+                // Nothing was sent: the connection stays sound.
+                const std::string text = "The fetch was interrupted.";
+                ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
+            }
+            m_fetchSocket = cxn.GetSocketDescriptor();
+            m_fetchContext = &io_context;
+        }
+        struct Withdrawal
+        {
+            TolvaThriftHiveClient& m_client;
+            ~Withdrawal()
+            {
+                Support::CriticalSectionLock lock(m_client.m_interruptLock);
+                m_client.m_fetchSocket = -1;
+                m_client.m_fetchContext = nullptr;
+            }
+        } withdrawal{*this};
+        cxn.fetchN(out_rows, m_settings.m_rowsFetchedPerBlock);
+    }
+
+    bool TolvaThriftHiveClient::IsFetchInterrupted(const Context& in_context)
+    {
+        Support::CriticalSectionLock lock(m_interruptLock);
+        return in_context.m_isFetchInterrupted;
+    }
+
+    void TolvaThriftHiveClient::InterruptFetch(TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        Context& context = static_cast<Context&>(io_context);
+        Support::CriticalSectionLock lock(m_interruptLock);
+        context.m_isFetchInterrupted = true;
+        if ((&context != m_fetchContext) || (m_fetchSocket < 0))
+        {
+            return;
+        }
+        // The descriptor stays open (its connection owns it); only its traffic ends, which
+        // wakes the blocked read.
+        ::shutdown(m_fetchSocket, SHUT_RDWR);
     }
 
     void TolvaThriftHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer)

@@ -14,12 +14,14 @@
 #include "DSI/DSIResultSetColumns.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHS1DataRetrievers.h"
+#include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaThriftHiveThreadSafeClient.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/KelvoStringUtils.h"
 #include "generated/ThriftHive.h"
 
 namespace Kelvo::Tolva
@@ -876,6 +878,13 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         out_tables.clear();
+        if (TolvaHiveClientUtils::IsLocalTempSchema(in_schema) ||
+            Support::EqualsNoCase(in_schema, m_settings.m_globalTempViewSchemaName))
+        {
+            // These servers have no temporary views: the driver's temporary-view schemas
+            // hold nothing, and no server knows them as databases.
+            return;
+        }
         std::vector<std::string> names;
         RunMappedHS1Call(
             [&] {

@@ -268,6 +268,12 @@ namespace Kelvo::Tolva
         /// statement asks for more threads than it has. At most one thread per processor.
         std::shared_ptr<DriverSupport::DSBulkFetchWorkerPool> GetBulkFetchWorkerPool(std::uint32_t in_threadCount);
 
+        /// The whole value of one column of the system-environment table's current row as
+        /// UTF-8 text, read into io_data (a holder of the column's type); empty for NULL.
+        static kelvo_string RetrieveAllDataFromSysEnvTable(TolvaSysEnvTable& io_table,
+                                                           Support::SqlData& io_data,
+                                                           std::uint16_t in_column);
+
     protected:
         /// Reads every key into the live settings, prepares the transport and the
         /// authentication, then proves the server can be reached through a client of the
@@ -386,12 +392,6 @@ namespace Kelvo::Tolva
         /// order until the visitor returns true or the rows end.
         using SysEnvRowVisitor = std::function<bool(const kelvo_string&, const kelvo_string&)>;
         void ReadSysEnvTableRows(const SysEnvRowVisitor& in_visit);
-
-        /// The whole value of one column of the table's current row as UTF-8 text; empty for
-        /// NULL.
-        static kelvo_string RetrieveAllDataFromSysEnvTable(TolvaSysEnvTable& io_table,
-                                                           Support::SqlData& io_data,
-                                                           std::uint16_t in_column);
 
         /// One system environment row; true when it ends the reading.
         bool ApplySysEnvRow(

@@ -12,10 +12,20 @@
 #include <vector>
 
 #include "Core/TolvaCoreTestSupport.h"
+#include "DataEngine/TolvaMetadataCache.h"
+#include "DataEngine/TolvaSysEnvTable.h"
 #include "DSI/DSIConnProperties.h"
+#include "DSI/DSIDirection.h"
+#include "DSI/IColumn.h"
+#include "DSI/IColumns.h"
+#include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaThriftHiveClient.h"
 #include "HiveServer1TestServer/HiveServer1TestServer.h"
 #include "Support/AttributeData.h"
 #include "Support/ErrorException.h"
+#include "Support/RecordingLogger.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 namespace
@@ -159,5 +169,71 @@ namespace
         EXPECT_EQ("TolvaSetDashVUsedError", fixture.Connect({{u"ThrowIfSetDashVUsed", "1"}}));
         const std::vector<std::string> executed = fixture.Calls("execute");
         EXPECT_EQ(0, std::count(executed.begin(), executed.end(), "set -v"));
+    }
+
+    /// The system-environment table over the first-generation client: the rows of the
+    /// server's set command (split at the first '='), then the driver's two rows; a server
+    /// past the row limit, or one that refuses the command, leaves the driver's rows.
+    TEST(HS1SysEnvTableTest, TheServersRowsThenTheDriversRows)
+    {
+        struct Case
+        {
+            const char* m_label;
+            std::uint32_t m_rowLimit;
+            bool m_isRefused;
+            std::vector<std::string> m_rows;
+        };
+        const std::vector<std::string> driverRows{"sys.env.server.version=0.8", "sys.env.distribution.vendor=ACME"};
+        const Case cases[] = {
+            {"all rows", 2048, false, {"a=1", "b=x=y", "c="}},
+            // The counter stands at 0 on the first row: a limit of 1 lets two through.
+            {"past the limit", 1, false, {"a=1", "b=x=y"}},
+            {"refused", 2048, true, {}},
+        };
+        Kelvo::Support::Testing::InstallTypedDataServices();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            HiveServer1TestServer server;
+            KelvoTest::HS1Scenario set;
+            set.m_text = "set -v";
+            set.m_columns = {{"set", "string"}};
+            set.m_rows = {{"a=1"}, {"b=x=y"}, {"c="}};
+            if (c.m_isRefused)
+            {
+                set.m_error = KelvoTest::HS1Error{};
+            }
+            server.AddScenario(set);
+
+            Kelvo::Support::CriticalSection locks[3];
+            Kelvo::Tolva::TolvaSettings settings{&locks[0], &locks[1], &locks[2]};
+            settings.m_host = "127.0.0.1";
+            settings.m_port = server.Port();
+            settings.m_serverType = 1;
+            settings.m_sysTblRowLimit = c.m_rowLimit;
+            settings.m_distro = "ACME";
+            KelvoTest::RecordingLogger logger{Kelvo::Support::LOG_WARNING};
+            Kelvo::Tolva::TolvaHiveCxnPool pool(settings, &logger, nullptr);
+            Kelvo::Tolva::TolvaThriftHiveClient client(&logger, settings, nullptr, pool);
+            Kelvo::Tolva::TolvaMetadataCache cache(&client, &settings, &logger, "SPARK", nullptr);
+            const Kelvo::Support::SharedPtr<Kelvo::Tolva::TolvaSysEnvTable> table(
+                new Kelvo::Tolva::TolvaSysEnvTable(&client, &logger, &settings, &cache, "SPARK", "0.8"));
+            Kelvo::DSI::IColumns* const columns = table->GetSelectColumns();
+            ASSERT_EQ(2u, columns->GetColumnCount());
+            Kelvo::Support::SqlDataFactory factory;
+            const std::unique_ptr<Kelvo::Support::SqlData> key = factory.CreateNewSqlData(columns->GetColumn(0)->GetMetadata());
+            const std::unique_ptr<Kelvo::Support::SqlData> value = factory.CreateNewSqlData(columns->GetColumn(1)->GetMetadata());
+            std::vector<std::string> rows;
+            while (table->Move(Kelvo::DSI::DSI_DIR_NEXT, 0))
+            {
+                rows.push_back(TolvaConnection::RetrieveAllDataFromSysEnvTable(*table, *key, 0) + "=" +
+                               TolvaConnection::RetrieveAllDataFromSysEnvTable(*table, *value, 1));
+            }
+            std::vector<std::string> expected = c.m_rows;
+            expected.insert(expected.end(), driverRows.begin(), driverRows.end());
+            EXPECT_EQ(expected, rows);
+            // Only a refused command is worth a warning.
+            EXPECT_EQ(c.m_isRefused, !logger.Entries().empty());
+        }
     }
 }

@@ -191,8 +191,10 @@ namespace Kelvo::Tolva
             return;
         }
         const std::shared_ptr<TolvaHS1CxnSlot>& slot = registry;
-        if (!slot || !slot->m_cxn || (nullptr == slot->m_cxn->GetCxn()))
+        if (!slot || !slot->m_cxn || (nullptr == slot->m_cxn->GetCxn()) || slot->m_cxn->IsBroken())
         {
+            // No connection, or one found broken (a clean there would only wait for a
+            // socket timeout): the server ends the statement with the connection.
             return;
         }
         try

@@ -185,7 +185,7 @@ namespace
         };
         const std::vector<std::string> driverRows{"sys.env.server.version=0.8", "sys.env.distribution.vendor=ACME"};
         const Case cases[] = {
-            {"all rows", 2048, false, {"a=1", "b=x=y", "c="}},
+            {"all rows", 2048, false, {"a=1", "b=x=y", "c=", "long=" + std::string(70000, 'x')}},
             // The counter stands at 0 on the first row: a limit of 1 lets two through.
             {"past the limit", 1, false, {"a=1", "b=x=y"}},
             {"refused", 2048, true, {}},
@@ -198,7 +198,7 @@ namespace
             KelvoTest::HS1Scenario set;
             set.m_text = "set -v";
             set.m_columns = {{"set", "string"}};
-            set.m_rows = {{"a=1"}, {"b=x=y"}, {"c="}};
+            set.m_rows = {{"a=1"}, {"b=x=y"}, {"c="}, {"long=" + std::string(70000, 'x')}};
             if (c.m_isRefused)
             {
                 set.m_error = KelvoTest::HS1Error{};

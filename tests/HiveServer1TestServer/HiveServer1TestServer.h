@@ -135,13 +135,13 @@ namespace KelvoTest
         /// "0.7", "0.8", "0.10", "0.13" or "1.2": named by "set -v"; a 0.7 server knows no
         /// clean (it answers it as an unknown method).
         std::string m_hiveVersion = "0.13";
-        /// The command line the server's "set -v" names as system:sun.java.command (its last
-        /// row); none when empty. The default names a SharkServer, which the driver accepts.
-        std::string m_javaCommand = "kelvo.test.SharkServer --hiveconf hive.root.logger=INFO";
         /// For tests in another process: a file that gets one JSON line per call read,
         /// {"connection": 1, "method": "execute", "call": 2, "arguments": ["select 1"]}. None
         /// when empty.
         std::string m_journalFile;
+        /// The command line the server's "set -v" names as system:sun.java.command (its last
+        /// row); none when empty. The default names a SharkServer, which the driver accepts.
+        std::string m_javaCommand = "kelvo.test.SharkServer --hiveconf hive.root.logger=INFO";
     };
 
     class HiveServer1TestServer

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -16,6 +17,7 @@ namespace Kelvo::Support
 {
     class AttributeData;
     class ICredentials;
+    class SqlData;
 }
 
 namespace Kelvo::ThriftExtension
@@ -36,6 +38,7 @@ namespace Kelvo::Tolva
     class TolvaQuotedIDManager;
     class TolvaSessionManager;
     class TolvaSSPropertyManager;
+    class TolvaSysEnvTable;
     class TolvaTelemetryHandler;
     class TolvaConnectKeyReader;
     class TolvaConnEstablishThread;
@@ -265,6 +268,12 @@ namespace Kelvo::Tolva
         /// statement asks for more threads than it has. At most one thread per processor.
         std::shared_ptr<DriverSupport::DSBulkFetchWorkerPool> GetBulkFetchWorkerPool(std::uint32_t in_threadCount);
 
+        /// The whole value of one column of the system-environment table's current row as
+        /// UTF-8 text, read into io_data (a holder of the column's type); empty for NULL.
+        static kelvo_string RetrieveAllDataFromSysEnvTable(TolvaSysEnvTable& io_table,
+                                                           Support::SqlData& io_data,
+                                                           std::uint16_t in_column);
+
     protected:
         /// Reads every key into the live settings, prepares the transport and the
         /// authentication, then proves the server can be reached through a client of the
@@ -379,9 +388,10 @@ namespace Kelvo::Tolva
             bool& out_isHiveVersionFound,
             bool in_throwIfSetDashVUsed);
 
-        /// The server's system environment rows (key, value); none until the data engine's
-        /// table is wired here.
-        std::vector<std::pair<kelvo_string, kelvo_string>> ReadSysEnvTableRows();
+        /// Visits the rows (key, value) of the data engine's system-environment table in
+        /// order until the visitor returns true or the rows end.
+        using SysEnvRowVisitor = std::function<bool(const kelvo_string&, const kelvo_string&)>;
+        void ReadSysEnvTableRows(const SysEnvRowVisitor& in_visit);
 
         /// One system environment row; true when it ends the reading.
         bool ApplySysEnvRow(

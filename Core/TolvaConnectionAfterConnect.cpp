@@ -14,8 +14,14 @@
 #include "Core/TolvaConnection.h"
 #include "Core/TolvaConnectKeyReader.h"
 #include "Core/TolvaTelemetryHandler.h"
+#include "DataEngine/TolvaMetadataCache.h"
+#include "DataEngine/TolvaSysEnvTable.h"
 #include "DSI/DSIConnProperties.h"
+#include "DSI/DSIDirection.h"
 #include "DSI/DSIPropertyUtilities.h"
+#include "DSI/DSITypeUtilities.h"
+#include "DSI/IColumn.h"
+#include "DSI/IColumns.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
 #include "HiveClient/TolvaSessionManager.h"
@@ -23,6 +29,9 @@
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/KelvoStringUtils.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-thriftextension/Source/thrift/transport/sasltransport/TETSaslClientTransport.h"
 
@@ -112,21 +121,53 @@ namespace Kelvo::Tolva
         {
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaSetDashVUsedError"));
         }
-        for (const auto& [key, value] : ReadSysEnvTableRows())
+        ReadSysEnvTableRows([&](const kelvo_string& in_key, const kelvo_string& in_value) {
+            return ApplySysEnvRow(in_key, in_value, io_isSparkSql, out_isHiveVersionFound);
+        });
+    }
+
+    void TolvaConnection::ReadSysEnvTableRows(const SysEnvRowVisitor& in_visit)
+    {
+        TolvaLogger* const log = GetConnectionLog();
+        // The data engine's system-environment table over a client of its own: the server's
+        // "set -v" (or "set") rows, then the driver's two rows.
+        const std::unique_ptr<ITolvaHiveClient> client = GetClientFactory()->CreateClient(nullptr);
+        const kelvo_string currentCatalog = GetCurrentDatabaseManager()->GetCurrentCatalog();
+        const std::unique_ptr<TolvaMetadataCache> cache =
+            TolvaMetadataCache::Create(client.get(), &m_settings, log, currentCatalog, nullptr);
+        const Support::SharedPtr<TolvaSysEnvTable> table(
+            new TolvaSysEnvTable(client.get(), log, &m_settings, cache.get(), currentCatalog, m_settings.m_sparkVersion));
+        const DSI::IColumns* const columns = table->GetSelectColumns();
+        if ((nullptr == columns) || (columns->GetColumnCount() < 2))
         {
-            if (ApplySysEnvRow(key, value, io_isSparkSql, out_isHiveVersionFound))
+            return;
+        }
+        Support::SqlDataFactory factory;
+        const std::unique_ptr<Support::SqlData> keyData = factory.CreateNewSqlData(columns->GetColumn(0)->GetMetadata());
+        const std::unique_ptr<Support::SqlData> valueData = factory.CreateNewSqlData(columns->GetColumn(1)->GetMetadata());
+        while (table->Move(DSI::DSI_DIR_NEXT, 0))
+        {
+            const kelvo_string key = RetrieveAllDataFromSysEnvTable(*table, *keyData, 0);
+            const kelvo_string value = RetrieveAllDataFromSysEnvTable(*table, *valueData, 1);
+            if (in_visit(key, value))
             {
-                break;
+                return;
             }
         }
     }
 
-    std::vector<std::pair<kelvo_string, kelvo_string>> TolvaConnection::ReadSysEnvTableRows()
+    kelvo_string TolvaConnection::RetrieveAllDataFromSysEnvTable(TolvaSysEnvTable& io_table,
+                                                                Support::SqlData& io_data,
+                                                                std::uint16_t in_column)
     {
-        // The server's "set -v" rows come through the data engine's system-environment
-        // table, which is not wired to the connection yet. Servers below the service's
-        // protocols, the only ones that need the rows, are refused before this is asked.
-        return {};
+        io_table.RetrieveData(in_column, &io_data, 0, DSI::DSITypeUtilities::RETRIEVE_ALL_DATA);
+        if (io_data.IsNull() || (nullptr == io_data.GetBuffer()))
+        {
+            return kelvo_string();
+        }
+        const Support::SqlTypeMetadata* const type = io_data.GetMetadata();
+        const auto length = static_cast<std::int32_t>(io_data.GetLength());
+        return kelvo_wstring(static_cast<const char*>(io_data.GetBuffer()), length, type->GetEncoding()).GetAsUTF8();
     }
 
     bool TolvaConnection::ApplySysEnvRow(
@@ -239,13 +280,25 @@ namespace Kelvo::Tolva
                         version.c_str());
 
         const std::int32_t protocol = GetServerProtocolVersion();
-        if (protocol < AFTER_CONNECT_PROTOCOL_V1)
+        // A first-generation server opens no session and names no protocol: what it is comes
+        // from its system environment rows below.
+        const bool isFirstGeneration = (1 == s.m_serverType);
+        if (!isFirstGeneration && (protocol < AFTER_CONNECT_PROTOCOL_V1))
         {
             ThrowAfterConnectError(u"TolvaNonQuarventisDataSource");
         }
-        s.m_isServerProtocolV1OrLater = true;
-        s.m_isServerProtocolV1OrLaterForProcedures = true;
-        SetProperty(DSI::DSI_CONN_ODBC_VALIDATE_PARAMETER_COUNT, AttributeData::MakeNewUInt32AttributeData(2));
+        if (isFirstGeneration)
+        {
+            // No session sets the catalog either: a server without catalogs has the
+            // synthetic one, as a session on a server without catalogs gets.
+            GetCurrentDatabaseManager()->SetCurrentCatalog(TolvaMetadataCache::SYNTHETIC_CATALOG);
+        }
+        else
+        {
+            s.m_isServerProtocolV1OrLater = true;
+            s.m_isServerProtocolV1OrLaterForProcedures = true;
+            SetProperty(DSI::DSI_CONN_ODBC_VALIDATE_PARAMETER_COUNT, AttributeData::MakeNewUInt32AttributeData(2));
+        }
         if (IsTransactionEnabled())
         {
             if (!s.m_useNativeQuery)

@@ -274,8 +274,9 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock lock(m_onDemandLock);
             hasFactory = (nullptr != m_clientFactory);
         }
-        // Without a factory no session was ever negotiated; asking must not make one.
-        return hasFactory ? GetSessionManager()->GetServerProtocolVersion() : 0;
+        // Without a factory no session was ever negotiated; asking must not make one. A
+        // first-generation server has no session and no protocol version at all.
+        return (hasFactory && (1 != m_settings.m_serverType)) ? GetSessionManager()->GetServerProtocolVersion() : 0;
     }
 
     void TolvaConnection::SetConnectionPropertyValues()
@@ -522,7 +523,7 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock lock(m_onDemandLock);
             hasFactory = (nullptr != m_clientFactory);
         }
-        if (hasFactory)
+        if (hasFactory && (1 != m_settings.m_serverType))
         {
             GetSessionManager()->ReinitializeSession();
         }

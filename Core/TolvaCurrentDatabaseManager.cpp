@@ -440,6 +440,16 @@ namespace Kelvo::Tolva
             {
                 return;
             }
+            if ((nullptr != m_settings) && (1 == m_settings->m_serverType))
+            {
+                // First-generation servers have no session to open there: each new
+                // connection runs use for the current database itself.
+                m_hasPendingCatalog = false;
+                m_hasPendingSchema = false;
+                m_pendingCatalog.clear();
+                m_pendingSchema.clear();
+                return;
+            }
         }
         TolvaSessionManager* const sessionManager = m_connection->GetSessionManager();
         CriticalSectionLock sessionLock(sessionManager->GetLock());

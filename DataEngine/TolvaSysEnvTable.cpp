@@ -123,8 +123,9 @@ namespace Kelvo::Tolva
         if (!m_isServingOwnRows)
         {
             const TolvaSettings& settings = *GetSettings();
+            // The counter is -1 before the first move: no row read yet is no row past the limit.
             const bool isPastLimit = (1 == settings.m_serverType) &&
-                                     (settings.m_sysTblRowLimit < static_cast<std::uint32_t>(GetRowCounter()));
+                                     (static_cast<std::int64_t>(settings.m_sysTblRowLimit) < GetRowCounter());
             bool hasServerRow = false;
             if (!isPastLimit)
             {

@@ -117,6 +117,12 @@ namespace Kelvo::Tolva
     void TolvaHiveClientFactory::ResetBackendConnections()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS);
+        if (1 == m_settings->m_serverType)
+        {
+            // First-generation servers have no session to close: the idle connections go.
+            GetBackendCxnPool()->ResetBackendConnections(nullptr);
+            return;
+        }
         // The pool deletes its idle connections also when closing the session fails.
         TolvaSessionManager* const sessionManager = GetSessionManager();
         GetBackendCxnPool()->ResetBackendConnections(

@@ -3,9 +3,15 @@
 #include "HiveClient/TolvaTCLIServiceClient.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/KelvoStringUtils.h"
 
 namespace Kelvo::Tolva
 {
+    bool TolvaHiveClientUtils::IsLocalTempSchema(const std::string& in_schema)
+    {
+        return Support::EqualsNoCase(in_schema, LOCAL_TEMP_SCHEMA);
+    }
+
     void TolvaHiveClientUtils::ExecuteBase(TolvaHS2AutoQueryExecutionContext& io_context,
                                            TolvaTCLIServiceClient& in_client,
                                            Support::ILogger* in_logger)

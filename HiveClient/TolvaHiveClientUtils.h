@@ -1,5 +1,6 @@
 #pragma once
-// The execute step the service clients share.
+// The execute step and the schema names the service clients share.
+#include <string>
 
 namespace Kelvo::Support
 {
@@ -20,5 +21,11 @@ namespace Kelvo::Tolva
         static void ExecuteBase(TolvaHS2AutoQueryExecutionContext& io_context,
                                 TolvaTCLIServiceClient& in_client,
                                 Support::ILogger* in_logger);
+
+        /// The schema under which the driver lists the local temporary views.
+        static constexpr const char* LOCAL_TEMP_SCHEMA = "#temp";
+
+        /// Whether the name is the local temporary-view schema (ASCII case ignored).
+        static bool IsLocalTempSchema(const std::string& in_schema);
     };
 }

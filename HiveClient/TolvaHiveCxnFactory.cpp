@@ -427,6 +427,7 @@ namespace Kelvo::Tolva
         TSocket* socket = nullptr;
         std::shared_ptr<TProtocol> protocol = CreateHS1Protocol(CreateNonHttpTTransport(socket), ProtocolLimits());
         auto client = std::make_unique<TolvaThriftHiveThreadSafeClient>(protocol, m_logger);
+        client->SetSocket(socket);
         protocol->getTransport()->open();
         InitializeHS1Session(*client, m_settings, m_currentDatabaseManager);
         return client;

@@ -17,6 +17,7 @@
 #include "Core/TolvaSettings.h"
 #include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"
+#include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSQLGenerationServices.h"
@@ -41,7 +42,7 @@ namespace Kelvo::Tolva
         constexpr std::int64_t CATALOG_LIST_ROWS_PER_FETCH = 100000;
         constexpr std::int64_t CATALOG_ROWS_PER_FETCH = 50000;
         constexpr const char* CATALOG_SYNTHETIC = "SPARK";
-        constexpr const char* CATALOG_TEMP_SCHEMA = "#temp";
+        constexpr const char* CATALOG_TEMP_SCHEMA = TolvaHiveClientUtils::LOCAL_TEMP_SCHEMA;
 
         [[noreturn]] void CatalogThrow(Support::DiagState in_state,
                                        std::int32_t in_component,
@@ -64,7 +65,7 @@ namespace Kelvo::Tolva
 
         bool CatalogIsTempSchema(const std::string& in_schema)
         {
-            return Support::EqualsNoCase(in_schema, CATALOG_TEMP_SCHEMA);
+            return TolvaHiveClientUtils::IsLocalTempSchema(in_schema);
         }
 
         /// A name escaped so that, as a LIKE pattern, it matches only itself.

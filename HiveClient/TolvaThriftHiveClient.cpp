@@ -4,6 +4,8 @@
 #include <cctype>
 #include <functional>
 
+#include <sys/socket.h>
+
 #include <thrift/TApplicationException.h>
 #include <thrift/protocol/TProtocolException.h>
 #include <thrift/transport/TTransportException.h>
@@ -12,12 +14,14 @@
 #include "DSI/DSIResultSetColumns.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHS1DataRetrievers.h"
+#include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaThriftHiveThreadSafeClient.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/KelvoStringUtils.h"
 #include "generated/ThriftHive.h"
 
 namespace Kelvo::Tolva
@@ -187,8 +191,10 @@ namespace Kelvo::Tolva
             return;
         }
         const std::shared_ptr<TolvaHS1CxnSlot>& slot = registry;
-        if (!slot || !slot->m_cxn || (nullptr == slot->m_cxn->GetCxn()))
+        if (!slot || !slot->m_cxn || (nullptr == slot->m_cxn->GetCxn()) || slot->m_cxn->IsBroken())
         {
+            // No connection, or one found broken (a clean there would only wait for a
+            // socket timeout): the server ends the statement with the connection.
             return;
         }
         try
@@ -551,13 +557,14 @@ namespace Kelvo::Tolva
         {
             try
             {
-                GetBackendCxn().fetchN(io_buffer.m_hs1Rows, m_settings.m_rowsFetchedPerBlock);
+                FetchBlock(context, io_buffer.m_hs1Rows);
             }
             catch (const TTransportException& e)
             {
                 MarkBroken();
                 const std::string text = e.what();
-                if (context.m_isRowsFetched || !m_settings.m_isAutoReconnect || !MayResend(context))
+                if (context.m_isRowsFetched || !m_settings.m_isAutoReconnect || !MayResend(context) ||
+                    IsFetchInterrupted(context))
                 {
                     ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
                 }
@@ -565,7 +572,7 @@ namespace Kelvo::Tolva
                 context.m_isExecuted = false;
                 ExecuteWithConnRetry(context);
                 io_buffer.m_hs1Rows.clear();
-                GetBackendCxn().fetchN(io_buffer.m_hs1Rows, m_settings.m_rowsFetchedPerBlock);
+                FetchBlock(context, io_buffer.m_hs1Rows);
             }
             io_buffer.m_rowSetRowCount = static_cast<std::uint32_t>(io_buffer.m_hs1Rows.size());
             io_buffer.m_hasRows = !io_buffer.m_hs1Rows.empty();
@@ -614,6 +621,54 @@ namespace Kelvo::Tolva
             io_buffer.m_hasUnexpectedError = true;
         }
         return io_buffer.m_hasRows;
+    }
+
+    void TolvaThriftHiveClient::FetchBlock(Context& io_context, std::vector<std::string>& out_rows)
+    {
+        TolvaThriftHiveThreadSafeClient& cxn = GetBackendCxn();
+        {
+            Support::CriticalSectionLock lock(m_interruptLock);
+            if (io_context.m_isFetchInterrupted)
+            {
+                // Nothing was sent: the connection stays sound.
+                const std::string text = "The fetch was interrupted.";
+                ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
+            }
+            m_fetchSocket = cxn.GetSocketDescriptor();
+            m_fetchContext = &io_context;
+        }
+        struct Withdrawal
+        {
+            TolvaThriftHiveClient& m_client;
+            ~Withdrawal()
+            {
+                Support::CriticalSectionLock lock(m_client.m_interruptLock);
+                m_client.m_fetchSocket = -1;
+                m_client.m_fetchContext = nullptr;
+            }
+        } withdrawal{*this};
+        cxn.fetchN(out_rows, m_settings.m_rowsFetchedPerBlock);
+    }
+
+    bool TolvaThriftHiveClient::IsFetchInterrupted(const Context& in_context)
+    {
+        Support::CriticalSectionLock lock(m_interruptLock);
+        return in_context.m_isFetchInterrupted;
+    }
+
+    void TolvaThriftHiveClient::InterruptFetch(TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        Context& context = static_cast<Context&>(io_context);
+        Support::CriticalSectionLock lock(m_interruptLock);
+        context.m_isFetchInterrupted = true;
+        if ((&context != m_fetchContext) || (m_fetchSocket < 0))
+        {
+            return;
+        }
+        // The descriptor stays open (its connection owns it); only its traffic ends, which
+        // wakes the blocked read.
+        ::shutdown(m_fetchSocket, SHUT_RDWR);
     }
 
     void TolvaThriftHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer)
@@ -825,6 +880,13 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         out_tables.clear();
+        if (TolvaHiveClientUtils::IsLocalTempSchema(in_schema) ||
+            Support::EqualsNoCase(in_schema, m_settings.m_globalTempViewSchemaName))
+        {
+            // These servers have no temporary views: the driver's temporary-view schemas
+            // hold nothing, and no server knows them as databases.
+            return;
+        }
         std::vector<std::string> names;
         RunMappedHS1Call(
             [&] {

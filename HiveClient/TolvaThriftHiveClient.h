@@ -9,6 +9,7 @@
 
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
 namespace Apache::Hadoop::Hive
 {
@@ -75,6 +76,9 @@ namespace Kelvo::Tolva
         std::unique_ptr<Apache::Hadoop::Hive::Schema> m_schema;
         /// A fetch returned rows: the statement can no longer be run again.
         std::atomic<bool> m_isRowsFetched{false};
+        /// Set (under the client's interrupt lock) by InterruptFetch: no fetch of this context
+        /// waits on the server again, and a broken one is not repaired by a reconnect.
+        bool m_isFetchInterrupted = false;
 
     private:
         kelvo_string m_statementText;
@@ -102,6 +106,10 @@ namespace Kelvo::Tolva
                                                                                 const std::string* in_originalQuery) override;
         void Execute(TolvaQueryExecutionContext& io_context) override;
         bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
+        /// From another thread: ends the context's fetch that waits on the server (its
+        /// connection's traffic is shut down; the fetch fails as a lost connection and the
+        /// connection is dropped), and keeps later fetches of the context from starting.
+        void InterruptFetch(TolvaQueryExecutionContext& io_context) override;
         const std::vector<std::string>& GetFunctions() override;
         void GetCatalogs(std::vector<std::string>& out_catalogs) override;
         void GetSchemaNames(const std::string& in_catalog,
@@ -185,6 +193,10 @@ namespace Kelvo::Tolva
         /// The server's version is at least major.minor.
         bool IsVersionAtLeast(int in_major, int in_minor) const;
         bool UsesQueryForm() const;
+        /// One fetchN of the context on the current connection, its socket published for
+        /// InterruptFetch while the call runs; an interrupted context fetches nothing.
+        void FetchBlock(Context& io_context, std::vector<std::string>& out_rows);
+        bool IsFetchInterrupted(const Context& in_context);
 
         Support::ILogger* m_logger;
         TolvaSettings& m_settings;
@@ -192,5 +204,12 @@ namespace Kelvo::Tolva
         TolvaHiveCxnPool& m_pool;
         bool m_isFunctionNamesCached = false;
         std::shared_ptr<TolvaHS1CxnSlot> m_slot;
+        /// Guards the published fetch and the contexts' interrupt marks: the fetch thread
+        /// publishes, the application thread interrupts.
+        Support::CriticalSection m_interruptLock;
+        /// The descriptor of the connection a fetch waits on, and its context; -1 and none
+        /// outside a fetch.
+        int m_fetchSocket = -1;
+        const Context* m_fetchContext = nullptr;
     };
 }

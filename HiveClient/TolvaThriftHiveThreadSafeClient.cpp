@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <thrift/transport/TSocket.h>
+
 #include "HiveClient/TolvaLoggedStatement.h"
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
@@ -48,6 +50,11 @@ namespace Kelvo::Tolva
     TolvaThriftHiveThreadSafeClient::~TolvaThriftHiveThreadSafeClient()
     {
         HS1ClientLifeLine(m_logger, "~QOThriftHiveThreadSafeClient");
+    }
+
+    int TolvaThriftHiveThreadSafeClient::GetSocketDescriptor() const
+    {
+        return (nullptr == m_socket) ? -1 : static_cast<int>(m_socket->getSocketFD());
     }
 
     void TolvaThriftHiveThreadSafeClient::LogProfile(const char* in_name, const char* in_text)

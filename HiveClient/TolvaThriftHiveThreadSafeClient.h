@@ -17,6 +17,10 @@ namespace Kelvo::Support
 {
     class ILogger;
 }
+namespace apache::thrift::transport
+{
+    class TSocket;
+}
 
 namespace Kelvo::Tolva
 {
@@ -48,6 +52,16 @@ namespace Kelvo::Tolva
                         const std::string& in_dbName,
                         const std::string& in_tableName) override;
 
+        /// The socket under the connection's transport (owned by it; set once, before the
+        /// client is lent), so that another thread can end a call that waits on the server.
+        void SetSocket(apache::thrift::transport::TSocket* in_socket)
+        {
+            m_socket = in_socket;
+        }
+
+        /// The socket's descriptor, or -1 without a socket or before it is open.
+        int GetSocketDescriptor() const;
+
     private:
         /// Runs one call of the generated client under the lock, between the profile lines;
         /// the leave line is written and the lock released also when the call throws.
@@ -61,5 +75,6 @@ namespace Kelvo::Tolva
 
         Support::CriticalSection m_lock;
         Support::ILogger* m_logger;
+        apache::thrift::transport::TSocket* m_socket = nullptr;
     };
 }

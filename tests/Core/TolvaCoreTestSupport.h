@@ -111,12 +111,14 @@ namespace KelvoTest
     };
 
     /// The error key of a connect through recording clients, "" for the flow's end: those
-    /// clients open no session, so a connect that got past the connection test stops at the
-    /// server check, which refuses a session without the service's protocol.
+    /// clients open no session and make no statement context, so a connect that got past the
+    /// connection test stops at the server check, which refuses a session without the
+    /// service's protocol, or (server type 1, which has no session) where the system
+    /// environment table asks the client for the context of its set command.
     inline std::string RecordedConnectKey(const Kelvo::Support::ErrorException& in_exception)
     {
         const std::string key = CoreMessageKey(in_exception);
-        return ("TolvaNonQuarventisDataSource" == key) ? std::string() : key;
+        return (("TolvaNonQuarventisDataSource" == key) || ("TolvaClientCallNotAvailable" == key)) ? std::string() : key;
     }
 
     /// Installs the recording client for the life of the object.

@@ -13,6 +13,7 @@
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveServer1TestServer/HiveServer1TestServer.h"
+#include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/RecordingLogger.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
@@ -68,4 +69,70 @@ TEST(TolvaThriftHiveClientConcurrentTest, TheFetchThreadFillsOneBufferWhileTheOt
         }
     }
     EXPECT_EQ(ROWS, expected);
+}
+
+// A fetch that waits on a server that never answers ends when the fetch thread goes: the
+// interrupt breaks the wait, the statement is not run again on a new connection, later
+// fetches of that context send nothing, and the broken connection is never lent again.
+TEST(TolvaThriftHiveClientConcurrentTest, AnInterruptEndsAFetchTheServerNeverAnswers)
+{
+    Kelvo::Support::Testing::InstallTypedDataServices();
+    HiveServer1TestServer server;
+    HS1Scenario numbers;
+    numbers.m_text = "select n from numbers";
+    numbers.m_columns = {{"n", "int"}};
+    numbers.m_rows = {{"1"}, {"2"}};
+    server.AddScenario(numbers);
+    server.AddFault({"fetchN", 1, HS1FaultKind::NoReply});
+
+    RecordingLogger logger{Kelvo::Support::LOG_WARNING};
+    Kelvo::Support::CriticalSection locks[3];
+    Kelvo::Tolva::TolvaSettings settings{&locks[0], &locks[1], &locks[2]};
+    settings.m_host = "127.0.0.1";
+    settings.m_port = server.Port();
+    settings.m_serverType = 1;
+    settings.m_maxNumIdleCxns = 5;
+    Kelvo::Tolva::TolvaHiveCxnPool pool(settings, &logger, nullptr);
+    Kelvo::Tolva::TolvaThriftHiveClient client(&logger, settings, nullptr, pool);
+    std::atomic<bool> cancel{false};
+    auto context = client.CreateQueryExecutionContext(numbers.m_text, cancel, false, nullptr, nullptr, nullptr);
+    client.Execute(*context);
+    const std::size_t callsBeforeFetch = server.Calls().size();
+    {
+        Kelvo::Tolva::TolvaFetchThread thread(context.get(), &client, &logger, settings);
+        thread.Start();
+        // The fetch is on the wire and waits for a reply that never comes.
+        server.WaitForCalls(callsBeforeFetch + 1);
+    }
+    const std::vector<HS1CallRecord> calls = server.Calls();
+    ASSERT_EQ(callsBeforeFetch + 1, calls.size());
+    EXPECT_EQ("fetchN", calls.back().m_method);
+
+    std::unique_ptr<Kelvo::Tolva::TolvaRowSetBuffer> buffer =
+        Kelvo::Tolva::TolvaRowSetBuffer::CreateRowSetBuffer(&logger, settings, false);
+    EXPECT_FALSE(client.FetchNext(*buffer, *context));
+    EXPECT_EQ(calls.size(), server.Calls().size());
+    try
+    {
+        client.ThrowOnFetchFailure(*buffer);
+        ADD_FAILURE() << "no error";
+    }
+    catch (const Kelvo::Support::ErrorException& e)
+    {
+        EXPECT_EQ(Kelvo::Support::DIAG_COMM_LINK_FAILURE, e.GetDiagState());
+    }
+
+    // The next statement runs on a new connection: the interrupted one was dropped.
+    auto next = client.CreateQueryExecutionContext(numbers.m_text, cancel, false, nullptr, nullptr, nullptr);
+    client.Execute(*next);
+    EXPECT_TRUE(client.FetchNext(*buffer, *next));
+    EXPECT_EQ(2u, buffer->m_hs1Rows.size());
+    const std::vector<HS1CallRecord> after = server.Calls();
+    int executes = 0;
+    for (const HS1CallRecord& call : after)
+    {
+        executes += ("execute" == call.m_method) && (numbers.m_text == call.m_arguments.at(0)) ? 1 : 0;
+    }
+    EXPECT_EQ(2, executes);
+    EXPECT_NE(calls.back().m_connection, after.back().m_connection);
 }

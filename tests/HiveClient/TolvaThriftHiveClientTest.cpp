@@ -414,6 +414,13 @@ TEST_P(HS1CatalogTest, ListsSchemasTablesAndColumnsInTheFormOfTheServerVersion)
     Kelvo::DSI::DSIResultSetColumns system;
     client->GetTableSchema(system, kelvo_wstring(u"SPARK"), "", kelvo_wstring(u"Spark_System"), kelvo_wstring(u"SPARK_SYSTEM"), nullptr);
     EXPECT_EQ(2u, system.GetColumnCount());
+    // So are the temporary-view schemas: these servers have no temporary views.
+    for (const char* tempSchema : {"#TEMP", "global_temp"})
+    {
+        std::vector<Kelvo::Tolva::TolvaTableMetadata> views;
+        client->GetTableNames(views, temp, globalTemp, "", "", tempSchema);
+        EXPECT_TRUE(views.empty()) << tempSchema;
+    }
     EXPECT_EQ(before, m_server.Calls().size());
 
     // Functions are asked for once and sorted byte-wise.

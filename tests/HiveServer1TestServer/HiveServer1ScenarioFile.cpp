@@ -136,6 +136,7 @@ namespace KelvoTest
         file.m_options.m_port = static_cast<std::uint16_t>(port);
         file.m_options.m_hiveVersion = HS1FileText(document, "hiveVersion", file.m_options.m_hiveVersion);
         file.m_options.m_journalFile = HS1FileText(document, "journal", "");
+        file.m_options.m_javaCommand = HS1FileText(document, "javaCommand", file.m_options.m_javaCommand);
         if (const rapidjson::Value* scenarios = HS1FileArray(document, "scenarios"))
         {
             for (const rapidjson::Value& object : scenarios->GetArray())

@@ -5,6 +5,7 @@
 //
 // {"port": 0, "hiveVersion": "0.8" ("0.7", "0.8", "0.10", "0.13" or "1.2"),
 //  "journal": "/tmp/calls.jsonl" (one JSON line per call read, see HS1ServerOptions),
+//  "javaCommand": "..." (the last row of "set -v"; "" for none, see HS1ServerOptions),
 //  "scenarios": [{"text": "select 1" | "pattern": "select .*",
 //                 "columns": [{"name": "a", "type": "int", "comment": ""}],
 //                 "rows": [["1"], [null]],

@@ -641,6 +641,10 @@ namespace KelvoTest
                         // The server's own settings, among them the one that names its version.
                         rows.push_back("hive.metastore.warehouse.dir=/user/hive/warehouse");
                         rows.push_back("system:hive.home=/usr/lib/hive-" + m_server.Options().m_hiveVersion);
+                        if (!m_server.Options().m_javaCommand.empty())
+                        {
+                            rows.push_back("system:sun.java.command=" + m_server.Options().m_javaCommand);
+                        }
                     }
                     Answer({{"set", "string", ""}}, std::move(rows));
                     return true;

@@ -139,6 +139,9 @@ namespace KelvoTest
         /// {"connection": 1, "method": "execute", "call": 2, "arguments": ["select 1"]}. None
         /// when empty.
         std::string m_journalFile;
+        /// The command line the server's "set -v" names as system:sun.java.command (its last
+        /// row); none when empty. The default names a SharkServer, which the driver accepts.
+        std::string m_javaCommand = "kelvo.test.SharkServer --hiveconf hive.root.logger=INFO";
     };
 
     class HiveServer1TestServer

@@ -176,8 +176,13 @@ TEST(HiveServer1TestServer, SettingsAndVersionPerHiveVersion)
         session.Run("SET a=b=c");
         EXPECT_EQ("hive.mapred.mode=strict|a=b=c", Joined(session.Run("set")));
         EXPECT_EQ("hive.mapred.mode=strict|a=b=c|hive.metastore.warehouse.dir=/user/hive/warehouse|"
-                  "system:hive.home=/usr/lib/hive-" + version,
+                  "system:hive.home=/usr/lib/hive-" + version + "|system:sun.java.command=" + options.m_javaCommand,
                   Joined(session.Run("set -v")));
+        options.m_javaCommand.clear();
+        HiveServer1TestServer plain(options);
+        Session plainSession(plain);
+        EXPECT_EQ("hive.metastore.warehouse.dir=/user/hive/warehouse|system:hive.home=/usr/lib/hive-" + version,
+                  Joined(plainSession.Run("set -v")));
         std::string reported;
         session.m_client.getVersion(reported);
         EXPECT_EQ(version, reported);
@@ -379,6 +384,7 @@ TEST(HiveServer1TestServer, StandaloneProgramServesItsScenarioFile)
     const std::string outputFile = folder + "/hs1-output.txt";
     const std::string journalFile = folder + "/hs1-journal.jsonl";
     std::ofstream(scenarioFile) << "{\"hiveVersion\": \"0.8\", \"journal\": \"" << journalFile << "\","
+                                << " \"javaCommand\": \"server.Main\","
                                 << " \"scenarios\": [{\"text\": \"select 42\", \"columns\": [{\"name\": \"v\", \"type\": \"int\"}],"
                                 << " \"rows\": [[\"42\"]]}],"
                                 << " \"catalog\": {\"databases\": {\"default\": [{\"name\": \"t\", \"columns\":"
@@ -424,7 +430,7 @@ TEST(HiveServer1TestServer, StandaloneProgramServesItsScenarioFile)
                   }));
         client.execute("set -v");
         client.fetchAll(rows);
-        EXPECT_EQ("system:hive.home=/usr/lib/hive-0.8", rows.back());
+        EXPECT_EQ("system:sun.java.command=server.Main", rows.back());
     }
     ASSERT_EQ(0, ::kill(pid, SIGTERM));
     int status = 0;

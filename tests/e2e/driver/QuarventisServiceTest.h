@@ -75,6 +75,102 @@ namespace KelvoE2ETest
         return text;
     }
 
+    /// A test server program started on a scenario file: it binds port 0 itself and prints
+    /// "listening <port>" once it listens (before that line it may print more, kept in
+    /// Printed()). Stopped (SIGTERM, then waited for) with the object.
+    class ListeningServerProcess
+    {
+    public:
+        ListeningServerProcess(const std::string& in_program, const std::filesystem::path& in_scenario)
+        {
+            const std::string file = in_scenario.string();
+            char* const arguments[] = {const_cast<char*>(in_program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+            const std::filesystem::path output = in_scenario.string() + ".out";
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int spawned = ::posix_spawn(&m_pid, in_program.c_str(), &actions, nullptr, arguments, environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (0 != spawned)
+            {
+                throw std::runtime_error("the test server did not start: " + in_program);
+            }
+            // Ready once it printed the whole line naming its port (it listens from then on).
+            for (;;)
+            {
+                const std::string printed = E2EConfiguration::Read(output);
+                const std::size_t listening = printed.find("listening ");
+                const std::size_t lineEnd = (std::string::npos == listening) ? std::string::npos : printed.find('\n', listening);
+                if (std::string::npos != lineEnd)
+                {
+                    m_port = static_cast<std::uint16_t>(std::stoul(printed.substr(listening + 10, lineEnd - listening - 10)));
+                    m_printed = printed.substr(0, listening);
+                    break;
+                }
+                int status = 0;
+                if (m_pid == ::waitpid(m_pid, &status, WNOHANG))
+                {
+                    m_pid = 0;
+                    throw std::runtime_error("the test server ended before listening: " + in_program);
+                }
+                ::usleep(20000);
+            }
+        }
+
+        ~ListeningServerProcess()
+        {
+            Stop();
+        }
+
+        ListeningServerProcess(const ListeningServerProcess&) = delete;
+        ListeningServerProcess& operator=(const ListeningServerProcess&) = delete;
+
+        std::uint16_t Port() const
+        {
+            return m_port;
+        }
+
+        /// What the program printed before its "listening" line.
+        const std::string& Printed() const
+        {
+            return m_printed;
+        }
+
+        void Signal(int in_signal) const
+        {
+            ::kill(m_pid, in_signal);
+        }
+
+        /// Stops the program and waits for it. Idempotent.
+        void Stop()
+        {
+            if (0 != m_pid)
+            {
+                ::kill(m_pid, SIGTERM);
+                int status = 0;
+                ::waitpid(m_pid, &status, 0);
+                m_pid = 0;
+            }
+        }
+
+    private:
+        pid_t m_pid = 0;
+        std::uint16_t m_port = 0;
+        std::string m_printed;
+    };
+
+    /// A scenario file of its own in the folder for each server a process starts.
+    inline std::filesystem::path NewScenarioFile(const std::filesystem::path& in_folder,
+                                                 const std::string& in_stem,
+                                                 const std::string& in_document)
+    {
+        static std::atomic<unsigned> s_started{0};
+        const std::filesystem::path scenario =
+            in_folder / (in_stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(s_started++) + ".json");
+        std::ofstream(scenario) << in_document;
+        return scenario;
+    }
+
 #ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
     /// The standalone service test server on a free loopback port, answering the version and
     /// protocol given; stopped (SIGTERM, then waited for) with the object. in_options: more
@@ -89,77 +185,32 @@ namespace KelvoE2ETest
                              std::int32_t in_protocol,
                              const std::string& in_scenarios = "[]",
                              const std::string& in_options = std::string())
-        {
             // The server binds port 0 itself and reports the port it got: a port chosen here
             // and released could be taken by another test before the server binds it.
-            static std::atomic<unsigned> s_started{0};
-            const std::filesystem::path scenario =
-                in_folder / ("service-" + std::string(in_version) + "-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(s_started++) + ".json");
-            std::ofstream(scenario) << "{\"port\": 0, \"serverVersion\": \"" << in_version
-                                    << "\", \"protocol\": " << in_protocol << ", \"scenarios\": " << in_scenarios
-                                    << (in_options.empty() ? "" : ", ") << in_options << "}";
-            const std::string program = KELVO_SERVICE_TEST_SERVER_PROGRAM;
-            const std::string file = scenario.string();
-            char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
-            // Its output names the test CA it made for TLS ("ca <file>") before "listening <port>".
-            const std::filesystem::path output = scenario.string() + ".out";
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments, environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (0 != spawned)
-            {
-                throw std::runtime_error("the service test server did not start");
-            }
-            // Ready once it printed the whole line naming its port (it listens from then on).
-            for (;;)
-            {
-                const std::string printed = E2EConfiguration::Read(output);
-                const std::size_t listening = printed.find("listening ");
-                const std::size_t lineEnd = (std::string::npos == listening) ? std::string::npos : printed.find('\n', listening);
-                if (std::string::npos != lineEnd)
-                {
-                    m_port = static_cast<std::uint16_t>(std::stoul(printed.substr(listening + 10, lineEnd - listening - 10)));
-                    if (0 == printed.find("ca "))
-                    {
-                        m_caFile = printed.substr(3, printed.find('\n') - 3);
-                    }
-                    break;
-                }
-                int status = 0;
-                if (m_pid == ::waitpid(m_pid, &status, WNOHANG))
-                {
-                    m_pid = 0;
-                    throw std::runtime_error("the service test server ended before listening");
-                }
-                ::usleep(20000);
-            }
-        }
-
-        ~ServiceServerProcess()
+            : m_process(KELVO_SERVICE_TEST_SERVER_PROGRAM,
+                        NewScenarioFile(in_folder, "service-" + in_version,
+                                        "{\"port\": 0, \"serverVersion\": \"" + in_version +
+                                            "\", \"protocol\": " + std::to_string(in_protocol) +
+                                            ", \"scenarios\": " + in_scenarios + (in_options.empty() ? "" : ", ") +
+                                            in_options + "}"))
         {
-            if (0 != m_pid)
+            // Its output names the test CA it made for TLS ("ca <file>") before "listening <port>".
+            const std::string& printed = m_process.Printed();
+            if (0 == printed.find("ca "))
             {
-                ::kill(m_pid, SIGTERM);
-                int status = 0;
-                ::waitpid(m_pid, &status, 0);
+                m_caFile = printed.substr(3, printed.find('\n') - 3);
             }
         }
-
-        ServiceServerProcess(const ServiceServerProcess&) = delete;
-        ServiceServerProcess& operator=(const ServiceServerProcess&) = delete;
 
         std::uint16_t Port() const
         {
-            return m_port;
+            return m_process.Port();
         }
 
         /// Opens the gates of the scenario document ("gates"): their held replies go out.
         void OpenGates() const
         {
-            ::kill(m_pid, SIGUSR1);
+            m_process.Signal(SIGUSR1);
         }
 
         /// The root certificate of the CA the server made for TLS ("tls" or "httpTls"); empty
@@ -173,13 +224,12 @@ namespace KelvoE2ETest
         /// in_more is appended (";Key=Value" pairs).
         std::string ConnectionKeys(const std::string& in_more = std::string()) const
         {
-            return "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(m_port) + ";AuthMech=0;ThriftTransport=0" +
+            return "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(Port()) + ";AuthMech=0;ThriftTransport=0" +
                    in_more;
         }
 
     private:
-        pid_t m_pid = 0;
-        std::uint16_t m_port = 0;
+        ListeningServerProcess m_process;
         std::string m_caFile;
     };
 

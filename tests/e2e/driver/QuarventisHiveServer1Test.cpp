@@ -1,0 +1,155 @@
+// The driver with server type 1 through the driver manager, against the standalone
+// HiveServer1 test server: isql and pyodbc connect, run a query whose rows hold NULLs, list
+// tables and columns, and disconnect; the server's call journal shows what reached it.
+
+#if defined(KELVO_E2E_RUN_CLIENTS) && defined(KELVO_HS1_TEST_SERVER_PROGRAM)
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "driver/QuarventisServiceTest.h"
+
+namespace
+{
+    using namespace KelvoE2ETest;
+
+    constexpr const char* HS1_QUERY = "SELECT id, name, price FROM people";
+
+    /// The standalone HiveServer1 test server at one Hive version, with one query and a
+    /// database "sales" holding the table "orders"; every call it reads goes to its journal.
+    class HS1ServerProcess
+    {
+    public:
+        explicit HS1ServerProcess(const std::string& in_hiveVersion)
+            : m_journal(NewScenarioFile(QuarventisConfiguration().Folder(), "hs1-journal", "").string()),
+              m_process(KELVO_HS1_TEST_SERVER_PROGRAM,
+                        NewScenarioFile(QuarventisConfiguration().Folder(), "hs1-" + in_hiveVersion,
+                                        R"({"port": 0, "hiveVersion": ")" + in_hiveVersion + R"(", "journal": ")" +
+                                            m_journal + R"(",
+                "scenarios": [{"text": ")" + std::string(HS1_QUERY) + R"(",
+                               "columns": [{"name": "id", "type": "int"}, {"name": "name", "type": "string"},
+                                           {"name": "price", "type": "double"}],
+                               "rows": [["1", "ann", "2.5"], [null, "bob", null], ["3", null, "0.25"]]}],
+                "catalog": {"databases": {"default": [],
+                                          "sales": [{"name": "orders",
+                                                     "columns": [{"name": "order_id", "type": "bigint"},
+                                                                 {"name": "note", "type": "string"}]}]}}})"))
+        {
+        }
+
+        std::string Keys() const
+        {
+            return "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(m_process.Port()) + ";SparkServerType=1";
+        }
+
+        /// The journal's lines for one method, read after the server stopped.
+        std::vector<std::string> Journal(const std::string& in_method)
+        {
+            m_process.Stop();
+            std::vector<std::string> lines;
+            std::string text = E2EConfiguration::Read(m_journal);
+            std::size_t start = 0;
+            while (start < text.size())
+            {
+                std::size_t end = text.find('\n', start);
+                end = (std::string::npos == end) ? text.size() : end;
+                const std::string line = text.substr(start, end - start);
+                if (std::string::npos != line.find("\"method\":\"" + in_method + "\""))
+                {
+                    lines.push_back(line);
+                }
+                start = end + 1;
+            }
+            return lines;
+        }
+
+    private:
+        std::string m_journal;
+        ListeningServerProcess m_process;
+    };
+
+    bool HasLineWith(const std::vector<std::string>& in_lines, const std::string& in_text)
+    {
+        return std::any_of(in_lines.begin(), in_lines.end(),
+                           [&](const std::string& in_line) { return std::string::npos != in_line.find(in_text); });
+    }
+
+    /// pyodbc prints the query's rows, the tables of "sales" and the columns of its table.
+    constexpr const char* PYODBC_HS1_SCRIPT = R"(
+import sys
+import pyodbc
+connection = pyodbc.connect(sys.argv[1], autocommit=True)
+cursor = connection.cursor()
+for row in cursor.execute(sys.argv[2]).fetchall():
+    print("row:" + "|".join("NULL" if value is None else str(value) for value in row))
+for row in cursor.tables(schema="sales").fetchall():
+    print("table:" + "|".join("NULL" if value is None else str(value) for value in row[:4]))
+for row in cursor.columns(schema="sales", table="orders").fetchall():
+    print("column:" + "|".join(str(value) for value in row[:6]))
+connection.close()
+print("closed")
+)";
+
+    /// By the version rule the catalog lists come from SHOW statements (0.9 to 0.x) or from
+    /// the metastore calls (below 0.9 and from 1.0).
+    TEST(QuarventisHiveServer1Test, PyodbcRunsAQueryAndListsTablesAndColumns)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        for (const char* version : {"0.8", "0.10", "1.2"})
+        {
+            for (const char* python : {"/usr/bin/python3", KELVO_E2E_VENV_PYTHON})
+            {
+                SCOPED_TRACE(std::string(version) + " " + python);
+                HS1ServerProcess server(version);
+                const ProcessResult result =
+                    RunProcess({python, "-c", PYODBC_HS1_SCRIPT, server.Keys(), HS1_QUERY}, config.Variables());
+                const std::string& output = result.m_output;
+                EXPECT_EQ(0, result.m_status) << output;
+                EXPECT_NE(std::string::npos, output.find("row:1|ann|2.5\nrow:NULL|bob|NULL\nrow:3|NULL|0.25\n")) << output;
+                EXPECT_NE(std::string::npos, output.find("table:SPARK|sales|orders|TABLE\n")) << output;
+                EXPECT_NE(std::string::npos, output.find("column:SPARK|sales|orders|order_id|" + std::to_string(SQL_BIGINT)))
+                    << output;
+                EXPECT_NE(std::string::npos, output.find("column:SPARK|sales|orders|note|")) << output;
+                EXPECT_NE(std::string::npos, output.find("closed")) << output;
+
+                const bool isQueryForm = ("0.10" == std::string(version));
+                const std::vector<std::string> executed = server.Journal("execute");
+                EXPECT_TRUE(HasLineWith(executed, "\"set -v\"")) << "the version is read at connect";
+                EXPECT_EQ(1, std::count_if(executed.begin(), executed.end(), [](const std::string& in_line) {
+                              return std::string::npos != in_line.find(HS1_QUERY);
+                          }));
+                EXPECT_EQ(isQueryForm, HasLineWith(executed, "SHOW TABLES FROM `sales`"));
+                EXPECT_EQ(!isQueryForm, HasLineWith(server.Journal("get_all_tables"), "\"sales\""));
+            }
+        }
+    }
+
+    /// isql at ODBC 3 runs the query and, with "help", lists the tables and the columns of one.
+    TEST(QuarventisHiveServer1Test, IsqlRunsAQueryAndListsTablesAndColumns)
+    {
+        HS1ServerProcess server("0.13");
+        const ProcessResult result = RunProcess({"isql", "-3", "-b", "-d|", "-k", server.Keys()},
+                                                QuarventisConfiguration().Variables(),
+                                                std::string(HS1_QUERY) + "\nhelp\nhelp orders\n");
+        const std::string& output = result.m_output;
+        EXPECT_EQ(0, result.m_status) << output;
+        EXPECT_NE(std::string::npos, output.find("1|ann|2.5\n|bob|\n3||0.25\n")) << output;
+        EXPECT_NE(std::string::npos, output.find("SPARK|sales|orders|TABLE|")) << output;
+        EXPECT_NE(std::string::npos, output.find("SPARK|sales|orders|order_id|" + std::to_string(SQL_BIGINT))) << output;
+        EXPECT_EQ(std::string::npos, output.find("[ISQL]ERROR")) << output;
+    }
+
+    /// SSL with server type 1 is refused before anything is sent, never sent in clear text.
+    TEST(QuarventisHiveServer1Test, IsqlShowsTheRefusalOfSslWithServerType1)
+    {
+        HS1ServerProcess server("0.13");
+        const ProcessResult result =
+            RunProcess({"isql", "-3", "-b", "-v", "-k", server.Keys() + ";SSL=1"}, QuarventisConfiguration().Variables());
+        EXPECT_NE(0, result.m_status) << result.m_output;
+        EXPECT_NE(std::string::npos, result.m_output.find("[ISQL]ERROR: Could not SQLDriverConnect")) << result.m_output;
+        EXPECT_TRUE(server.Journal("execute").empty());
+    }
+}
+
+#endif

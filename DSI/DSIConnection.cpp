@@ -29,6 +29,7 @@
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "Support/TypedDataWrapper/UtilityFactory.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -337,7 +338,7 @@ namespace Kelvo::DSI
 
         [[noreturn]] void ThrowCustomPropNotFound(std::int32_t in_key)
         {
-            KELVO_THROW(DSIException(kelvo_wstring(u"CustomPropNotFound"),
+            KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::CustomPropNotFound),
                                      {Support::NumberConverter::ConvertInt32ToWString(in_key)}));
         }
 
@@ -461,17 +462,17 @@ namespace Kelvo::DSI
 
     void DSIConnection::BeginTransaction()
     {
-        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"FuncNotSupported")));
+        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::FuncNotSupported)));
     }
 
     void DSIConnection::Commit()
     {
-        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"FuncNotSupported")));
+        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::FuncNotSupported)));
     }
 
     void DSIConnection::Rollback()
     {
-        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"FuncNotSupported")));
+        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::FuncNotSupported)));
     }
 
     void DSIConnection::CopyProperties(std::map<std::int32_t, std::unique_ptr<AttributeData>>& out_properties)
@@ -547,7 +548,7 @@ namespace Kelvo::DSI
             m_metadataFilterFactory = CreateMetadataFilterFactory();
             if (!m_metadataFilterFactory)
             {
-                KELVO_THROW(DSIException(kelvo_wstring(u"GenErr1"),
+                KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::GenErr1),
                                          {kelvo_wstring(u"Kelvo::DSI::DSIConnection::GetMetadataFilterFactory returned NULL")}));
             }
         }
@@ -571,7 +572,7 @@ namespace Kelvo::DSI
         const auto found = m_properties.find(in_key);
         if (m_properties.end() == found)
         {
-            KELVO_THROW(DSIException(kelvo_wstring(u"DSIConnPropNotFound"), {DSIConnProperties::GetPropertyName(in_key)}));
+            KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::DSIConnPropNotFound), {DSIConnProperties::GetPropertyName(in_key)}));
         }
         return found->second.get();
     }
@@ -754,7 +755,7 @@ namespace Kelvo::DSI
             const kelvo_wstring& catalog = in_value->GetWStringValue();
             if (!IsValidCatalog(catalog))
             {
-                KELVO_THROW(InvalidCatalogException(Support::DSI_ERROR, kelvo_wstring(u"InvalidCurrentCatalog"), {catalog}));
+                KELVO_THROW(InvalidCatalogException(Support::DSI_ERROR, kelvo_wstring(Support::MessageKeys::InvalidCurrentCatalog), {catalog}));
             }
         }
 

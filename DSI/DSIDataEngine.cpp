@@ -27,6 +27,7 @@
 #include "Support/AttributeData.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -106,7 +107,7 @@ namespace Kelvo::DSI
                     break;
             }
             KELVO_THROW(DSIException(
-                kelvo_wstring(u"InvalidColumnTag"), {Support::NumberConverter::ConvertInt32ToWString(in_columnTag)}));
+                kelvo_wstring(Support::MessageKeys::InvalidColumnTag), {Support::NumberConverter::ConvertInt32ToWString(in_columnTag)}));
         }
     }
 

@@ -23,6 +23,7 @@
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/UtilityFactory.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -220,7 +221,7 @@ namespace Kelvo::DSI
         const auto found = m_properties.find(in_key);
         if (m_properties.end() == found)
         {
-            KELVO_THROW(DSIException(kelvo_wstring(u"DSIDriverPropNotFound"),
+            KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::DSIDriverPropNotFound),
                                      {NumberConverter::ConvertInt32ToWString(in_key)}));
         }
         return found->second.get();

@@ -15,6 +15,7 @@
 #include "Support/PlatformAbstraction/FileError.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "tools/PlatformProbes.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -65,7 +66,7 @@ namespace Kelvo::DSI
             {
                 return false;
             }
-            Support::FileError::Throw(u"CannotOpenFile", {in_path, Support::FileError::WideErrorText(error)});
+            Support::FileError::Throw(Support::MessageKeys::CannotOpenFile, {in_path, Support::FileError::WideErrorText(error)});
         }
     }
 

@@ -9,6 +9,7 @@
 #include "Support/SQLState.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -45,7 +46,7 @@ namespace Kelvo::DSI
 
     std::unique_ptr<IConnection> DSIEnvironment::CreateConnection(Support::ICredentials* /* in_credentials */)
     {
-        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"FuncNotSupported")));
+        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::FuncNotSupported)));
     }
 
     Support::ILogger* DSIEnvironment::GetLog()
@@ -63,7 +64,7 @@ namespace Kelvo::DSI
         const auto found = m_properties.find(in_key);
         if (m_properties.end() == found)
         {
-            KELVO_THROW(DSIException(kelvo_wstring(u"DSIEnvPropNotFound"),
+            KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::DSIEnvPropNotFound),
                                      {Support::NumberConverter::ConvertInt32ToWString(in_key)}));
         }
         return found->second.get();
@@ -81,7 +82,7 @@ namespace Kelvo::DSI
             if (0 == ReadAttributeAsInt32(*in_value))
             {
                 KELVO_THROW(Support::ErrorException(Support::SQLState("HYC00"), Support::DSI_ERROR,
-                                                    kelvo_wstring(u"EnvAttrOutputNtsNotSupported"), -1, -1));
+                                                    kelvo_wstring(Support::MessageKeys::EnvAttrOutputNtsNotSupported), -1, -1));
             }
             // NUL termination stays on; the new value is dropped.
             return;

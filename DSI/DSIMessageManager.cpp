@@ -12,6 +12,7 @@
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -102,7 +103,7 @@ namespace Kelvo::DSI
             const auto inserted = m_componentsToFileMap.emplace(componentId, in_fileName);
             if (!inserted.second)
             {
-                KELVO_THROW(DSIException(kelvo_wstring(u"DuplicateComponentErr"),
+                KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::DuplicateComponentErr),
                                          {NumberConverter::ConvertInt32ToWString(componentId), in_fileName,
                                           inserted.first->second}));
             }

@@ -6,6 +6,7 @@
 #include "Support/KelvoLogging.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -15,7 +16,7 @@ namespace Kelvo::DSI
     {
         [[noreturn]] void ThrowInvalidColumnName(const kelvo_wstring& in_name)
         {
-            KELVO_THROW(BadColumnException(kelvo_wstring(u"InvalidColumnName"), {in_name}));
+            KELVO_THROW(BadColumnException(kelvo_wstring(Support::MessageKeys::InvalidColumnName), {in_name}));
         }
     }
 
@@ -63,7 +64,7 @@ namespace Kelvo::DSI
     {
         if (in_column >= m_columns.size())
         {
-            KELVO_THROW(BadColumnException(kelvo_wstring(u"InvalidColumnNum"),
+            KELVO_THROW(BadColumnException(kelvo_wstring(Support::MessageKeys::InvalidColumnNum),
                                            {Support::NumberConverter::ConvertInt32ToWString(in_column)}));
         }
         return m_columns[in_column];

@@ -3,6 +3,7 @@
 #include "DSI/DSIException.h"
 #include "Support/NumericCast.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -13,7 +14,7 @@ namespace Kelvo::DSI
         [[noreturn]] void ThrowCursorOperationRefused()
         {
             KELVO_THROW(DSIException(
-                DIAG_GENERAL_ERROR, kelvo_wstring(u"CannotPerformCursorOrDataRetrievalOperationOnRowCountResult")));
+                DIAG_GENERAL_ERROR, kelvo_wstring(MessageKeys::CannotPerformCursorOrDataRetrievalOperationOnRowCountResult)));
         }
     }
 
@@ -26,7 +27,7 @@ namespace Kelvo::DSI
 
     std::uint64_t DSIRowCountResult::BulkFetch(const BulkFetchRequest& /* in_request */)
     {
-        KELVO_THROW(DSIException(DIAG_GENERAL_ERROR, kelvo_wstring(u"FuncNotSupported")));
+        KELVO_THROW(DSIException(DIAG_GENERAL_ERROR, kelvo_wstring(MessageKeys::FuncNotSupported)));
     }
 
     void DSIRowCountResult::CloseCursor()
@@ -67,7 +68,7 @@ namespace Kelvo::DSI
 
     void DSIRowCountResult::MarkCell(const void* /* in_cellMarker */)
     {
-        KELVO_THROW(DSIException(DIAG_GENERAL_ERROR, kelvo_wstring(u"CellmarkingNotSupported")));
+        KELVO_THROW(DSIException(DIAG_GENERAL_ERROR, kelvo_wstring(MessageKeys::CellmarkingNotSupported)));
     }
 
     ResultType DSIRowCountResult::GetResultType()

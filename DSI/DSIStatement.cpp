@@ -9,6 +9,7 @@
 #include "Support/DiagState.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -66,7 +67,7 @@ namespace Kelvo::DSI
 
     const AttributeData* DSIStatement::GetCustomProperty(std::int32_t in_key)
     {
-        KELVO_THROW(DSIException(Support::DIAG_INVALID_ATTR_OPT_IDENT, kelvo_wstring(u"CustomPropNotFound"), {KeyText(in_key)}));
+        KELVO_THROW(DSIException(Support::DIAG_INVALID_ATTR_OPT_IDENT, kelvo_wstring(Support::MessageKeys::CustomPropNotFound), {KeyText(in_key)}));
     }
 
     Support::AttributeType DSIStatement::GetCustomPropertyType(std::int32_t in_key)
@@ -143,7 +144,7 @@ namespace Kelvo::DSI
         const AttributeData* const value = FindStored(in_key);
         if (nullptr == value)
         {
-            KELVO_THROW(DSIException(kelvo_wstring(u"DSIStmtPropNotFound"), {KeyText(in_key)}));
+            KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::DSIStmtPropNotFound), {KeyText(in_key)}));
         }
         return value;
     }
@@ -165,7 +166,7 @@ namespace Kelvo::DSI
         const AttributeData* minimum = nullptr;
         if (!FindLimits(in_attribute, maximum, minimum))
         {
-            KELVO_THROW(DSIException(kelvo_wstring(u"DSIStmtPropLimitNotFound"), {KeyText(in_attribute)}));
+            KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::DSIStmtPropLimitNotFound), {KeyText(in_attribute)}));
         }
         return ((nullptr == maximum) || (value <= maximum->GetUIntNativeValue())) &&
                ((nullptr == minimum) || (value >= minimum->GetUIntNativeValue()));
@@ -178,7 +179,7 @@ namespace Kelvo::DSI
     void DSIStatement::SetCustomProperty(std::int32_t in_key, std::unique_ptr<AttributeData> in_value)
     {
         in_value.reset();
-        KELVO_THROW(DSIException(kelvo_wstring(u"CustomPropNotFound"), {KeyText(in_key)}));
+        KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::CustomPropNotFound), {KeyText(in_key)}));
     }
 
     void DSIStatement::SetProperty(std::int32_t in_key, std::unique_ptr<AttributeData> in_value)

@@ -19,6 +19,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "tools/PrintBuffer.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 #include <sqlext.h>
 
@@ -53,7 +54,7 @@ namespace Kelvo::DSI
         {
             const kelvo_wstring character(&in_character, 1);
             KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR,
-                                     kelvo_wstring(u"DSIHexToBinaryConversionInvalidCharacterError"), {character}));
+                                     kelvo_wstring(Support::MessageKeys::DSIHexToBinaryConversionInvalidCharacterError), {character}));
         }
 
         void AssertOwnedBuffer(const SqlData& out_data)

@@ -3,6 +3,7 @@
 #include "DSI/BadColumnException.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -13,7 +14,7 @@ namespace Kelvo::DSI
         if (in_count > MAX_COLUMN_COUNT)
         {
             KELVO_THROW(BadColumnException(
-                Support::kelvo_wstring(u"InvalidColumnNum"),
+                Support::kelvo_wstring(Support::MessageKeys::InvalidColumnNum),
                 {Support::NumberConverter::ConvertInt32ToWString(static_cast<std::int32_t>(MAX_COLUMN_COUNT))}));
         }
         return static_cast<std::uint16_t>(in_count);

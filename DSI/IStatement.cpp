@@ -23,6 +23,7 @@
 #include "Support/ErrorException.h"
 #include "Support/ILogger.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 // A log line of the batch; a failure to write it is reported and otherwise ignored.
 #define KELVO_BATCH_LOG(in_log, in_level, ...)                                                  \
@@ -68,11 +69,11 @@ namespace Kelvo::DSI
             IResult* const first = results->Next();
             if (nullptr == first)
             {
-                ThrowBatchError(u"ExecuteBatchNoResults");
+                ThrowBatchError(Support::MessageKeys::ExecuteBatchNoResults);
             }
             if (RESULT_SET == first->GetResultType())
             {
-                ThrowBatchError(u"ExecuteBatchResultSet");
+                ThrowBatchError(Support::MessageKeys::ExecuteBatchResultSet);
             }
 
             BatchResultKind kind = ERRORS;
@@ -92,14 +93,14 @@ namespace Kelvo::DSI
 
             if (nullptr != results->Next())
             {
-                ThrowBatchError(u"ExecuteBatchMultipleResults");
+                ThrowBatchError(Support::MessageKeys::ExecuteBatchMultipleResults);
             }
 
             const ParameterSetStatus status = in_statusSet.GetStatus(1);
             KELVO_TRACE(4, "Parameter set status: %d", static_cast<int>(status));
             if ((PARAM_SET_ERROR == status) && !in_interceptor.HasPending())
             {
-                ThrowBatchError(u"ExecuteBatchUnknownError");
+                ThrowBatchError(Support::MessageKeys::ExecuteBatchUnknownError);
             }
             return kind;
         }
@@ -122,7 +123,7 @@ namespace Kelvo::DSI
 
                 if (0 != executor->GetNumParams())
                 {
-                    ThrowBatchError(u"ExecuteBatchParameters");
+                    ThrowBatchError(Support::MessageKeys::ExecuteBatchParameters);
                 }
 
                 EmptyParamSetStatusSet statusSet;

@@ -12,6 +12,7 @@
 #include "Support/PlatformAbstraction/FileError.h"
 #include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -82,7 +83,7 @@ namespace Kelvo::DSI
         KELVO_TRACE(1, "%s", "Trying to read non-existent data (should never happen in normal use)");
         if (ERRORMODE_THROW == m_errorMode)
         {
-            KELVO_THROW(DSIException(DIAG_GENERAL_ERROR, kelvo_wstring(u"SwapReadError")));
+            KELVO_THROW(DSIException(DIAG_GENERAL_ERROR, kelvo_wstring(MessageKeys::SwapReadError)));
         }
         return -1;
     }
@@ -92,7 +93,7 @@ namespace Kelvo::DSI
         KELVO_TRACE(1, "Failed to allocate %zu bytes", static_cast<std::size_t>(m_blockSize));
         if (ERRORMODE_THROW == m_errorMode)
         {
-            KELVO_THROW(DSIException(DIAG_GENERAL_ERROR, kelvo_wstring(u"DSIMemAllocErr")));
+            KELVO_THROW(DSIException(DIAG_GENERAL_ERROR, kelvo_wstring(MessageKeys::DSIMemAllocErr)));
         }
         return -1;
     }
@@ -236,7 +237,7 @@ namespace Kelvo::DSI
         {
             if (ERRORMODE_THROW == m_errorMode)
             {
-                FileError::Throw(u"MemFileSeekError",
+                FileError::Throw(MessageKeys::MemFileSeekError,
                                  {FileError::Decimal(in_offset), kelvo_wstring(directionName), FileError::Decimal(m_filePosition)});
             }
             return -1;
@@ -262,7 +263,7 @@ namespace Kelvo::DSI
         {
             if (ERRORMODE_THROW == m_errorMode)
             {
-                FileError::Throw(u"BinaryFileNegSize",
+                FileError::Throw(MessageKeys::BinaryFileNegSize,
                                  {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"BinaryFile"), kelvo_wstring(u"Extend"),
                                   FileName(), FileError::Decimal(in_size)});
             }
@@ -272,7 +273,7 @@ namespace Kelvo::DSI
         {
             if (ERRORMODE_THROW == m_errorMode)
             {
-                FileError::Throw(u"BinaryFileExtendTooSmall",
+                FileError::Throw(MessageKeys::BinaryFileExtendTooSmall,
                                  {kelvo_wstring(u"Kelvo::DSI::MemoryFile"), FileError::Decimal(in_size), FileName(),
                                   FileError::Decimal(m_fileLength)});
             }

@@ -19,6 +19,7 @@
 #include "Support/TypedDataWrapper/TDWValueUtils.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -98,12 +99,12 @@ namespace Kelvo::DSI
 
         [[noreturn]] void ThrowMemAllocError()
         {
-            KELVO_THROW(DSIException(DIAG_GENERAL_ERROR, kelvo_wstring(u"DSIMemAllocErr")));
+            KELVO_THROW(DSIException(DIAG_GENERAL_ERROR, kelvo_wstring(MessageKeys::DSIMemAllocErr)));
         }
 
         [[noreturn]] void ThrowOperationCanceled()
         {
-            KELVO_THROW(OperationCanceledException(ODBC_ERROR, kelvo_wstring(u"OperationCanceled")));
+            KELVO_THROW(OperationCanceledException(ODBC_ERROR, kelvo_wstring(MessageKeys::OperationCanceled)));
         }
 
         // What is left until the deadline in whole milliseconds, rounded up so that a

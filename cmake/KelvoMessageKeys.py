@@ -47,9 +47,9 @@ FOLDER_COMPONENTS = {"ODBC": ODBC_ERROR, "DSI": DSI_ERROR, "Support": SUPPORT_ER
 
 KEY_SHAPE = re.compile(r'^[A-Z][A-Za-z0-9]*[a-z][A-Za-z0-9]*$')
 WIDE_LITERAL = re.compile(r'u"([A-Za-z0-9_]*)"')
-# A key named through its generated constant (ODBC/MessageKeys.h) counts as the key written
+# A key named through its generated constant (Support/MessageKeys.h) counts as the key written
 # there; the qualifiers belong to the match, so the code around it reads as around a literal.
-KEY_CONSTANT = re.compile(r'(?<![A-Za-z0-9_:])(?:(?:Kelvo::)?ODBC::)?MessageKeys::([A-Za-z0-9_]+)')
+KEY_CONSTANT = re.compile(r'(?<![A-Za-z0-9_:])(?:(?:Kelvo::)?(?:ODBC|Support)::)?MessageKeys::([A-Za-z0-9_]+)')
 KEY_REFERENCE = re.compile(WIDE_LITERAL.pattern + '|' + KEY_CONSTANT.pattern)
 NARROW_TABLE_ROW = re.compile(r'\{\s*KV_ERR_[A-Z0-9_]+\s*,\s*DIAG_[A-Z0-9_]+\s*,\s*"([A-Za-z0-9]+)"\s*\}')
 NARROW_CONSTANT = re.compile(r'Constant\(\s*"([A-Za-z0-9]+)"\s*,\s*(ODBC_ERROR|DSI_ERROR|SUPPORT_ERROR)')

@@ -24,17 +24,18 @@ function(kelvo_add_folder name)
 endfunction()
 
 # kelvo_use_message_keys(<target>)
-# The target's sources may include "ODBC/MessageKeys.h": the keys of the product message
-# file (components ODBC, DSI and Support) as constants in Kelvo::ODBC::MessageKeys,
-# written at build time from the file, so that a key the file lacks does not compile.
+# The target's sources may include "Support/MessageKeys.h": the keys of the product message
+# file (components ODBC, DSI and Support) as constants in Kelvo::Support::MessageKeys,
+# written at build time from the file, so that a key the file lacks does not compile. The
+# ODBC layer names them through "ODBC/MessageKeys.h" (Kelvo::ODBC::MessageKeys).
 function(kelvo_use_message_keys name)
   if(NOT TARGET kelvo_message_key_constants)
     find_package(Python3 COMPONENTS Interpreter REQUIRED)
     set(_messages "${CMAKE_SOURCE_DIR}/ODBC/Resources/Messages/en-US/ODBCMessages.xml")
-    set(_header "${CMAKE_BINARY_DIR}/include/ODBC/MessageKeys.h")
+    set(_header "${CMAKE_BINARY_DIR}/include/Support/MessageKeys.h")
     add_custom_command(OUTPUT "${_header}"
       COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/cmake/KelvoMessageKeyHeader.py"
-              "${_messages}" "Kelvo::ODBC::MessageKeys" "${_header}"
+              "${_messages}" "Kelvo::Support::MessageKeys" "${_header}"
       DEPENDS "${CMAKE_SOURCE_DIR}/cmake/KelvoMessageKeyHeader.py" "${CMAKE_SOURCE_DIR}/cmake/KelvoMessageKeys.py"
               "${_messages}"
       COMMENT "Writing the message keys of ODBCMessages.xml as constants"

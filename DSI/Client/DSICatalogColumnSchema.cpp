@@ -12,6 +12,7 @@
 #include "DSI/DSIException.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -374,7 +375,7 @@ namespace Kelvo::DSI
             if (!IsValidMetadataTableId(in_tableId))
             {
                 KELVO_THROW(DSIException(
-                    kelvo_wstring(u"InvalidMetadataTableID"), {NumberConverter::ConvertInt32ToWString(in_tableId)}));
+                    kelvo_wstring(Support::MessageKeys::InvalidMetadataTableID), {NumberConverter::ConvertInt32ToWString(in_tableId)}));
             }
         }
     }
@@ -391,7 +392,7 @@ namespace Kelvo::DSI
             (NO_COLUMN == TAG_TYPES[static_cast<std::size_t>(in_tag)].m_sqlType))
         {
             KELVO_THROW(
-                DSIException(kelvo_wstring(u"InvalidColumnTag"), {NumberConverter::ConvertInt32ToWString(in_tag)}));
+                DSIException(kelvo_wstring(Support::MessageKeys::InvalidColumnTag), {NumberConverter::ConvertInt32ToWString(in_tag)}));
         }
         const TagType& type = TAG_TYPES[static_cast<std::size_t>(in_tag)];
         return DSICatalogColumnDescription{in_tag,

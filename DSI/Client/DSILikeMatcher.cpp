@@ -9,6 +9,7 @@
 #include "Support/ErrorException.h"
 #include "Support/NumericCast.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -47,12 +48,12 @@ namespace Kelvo::DSI
             // substituted by the converter.
             const kelvo_wstring escapeText(in_escape, static_cast<std::int32_t>(in_length), in_encoding);
             KELVO_THROW(ErrorException(
-                DIAG_INVALID_ESC_CHAR, DSI_ERROR, kelvo_wstring(u"InvalidEscapeChar"), {LocalizableString(escapeText)}));
+                DIAG_INVALID_ESC_CHAR, DSI_ERROR, kelvo_wstring(MessageKeys::InvalidEscapeChar), {LocalizableString(escapeText)}));
         }
 
         [[noreturn]] void ThrowInvalidEscapeSequence()
         {
-            KELVO_THROW(ErrorException(DIAG_INVALID_ESC_SQNCE, DSI_ERROR, kelvo_wstring(u"InvalidEscapeSequence")));
+            KELVO_THROW(ErrorException(DIAG_INVALID_ESC_SQNCE, DSI_ERROR, kelvo_wstring(MessageKeys::InvalidEscapeSequence)));
         }
     }
 

@@ -6,6 +6,7 @@
 #include "Support/KelvoLogging.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -32,7 +33,7 @@ namespace Kelvo::DSI
         {
             return (*m_customColumns)[custom];
         }
-        KELVO_THROW(BadColumnException(Support::kelvo_wstring(u"InvalidColumnNum"),
+        KELVO_THROW(BadColumnException(Support::kelvo_wstring(Support::MessageKeys::InvalidColumnNum),
                                        {Support::NumberConverter::ConvertInt32ToWString(in_column)}));
     }
 

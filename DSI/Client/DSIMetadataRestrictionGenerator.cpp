@@ -14,6 +14,7 @@
 #include "DSI/DSIException.h"
 #include "Support/Assertions.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -26,7 +27,7 @@ namespace Kelvo::DSI
             if (nullptr == in_filter)
             {
                 KELVO_THROW(DSIException(
-                    Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"InvalidFilterInMetadataRestrictionGenerator")));
+                    Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::InvalidFilterInMetadataRestrictionGenerator)));
             }
         }
 
@@ -34,7 +35,7 @@ namespace Kelvo::DSI
         {
             if (in_index >= in_arguments.size())
             {
-                KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"CatFnTooFewFilters")));
+                KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::CatFnTooFewFilters)));
             }
             return in_arguments[in_index];
         }

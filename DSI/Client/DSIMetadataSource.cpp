@@ -5,6 +5,7 @@
 #include "DSI/DSIException.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -28,7 +29,7 @@ namespace Kelvo::DSI
         std::int32_t /* in_offset */,
         std::int32_t /* in_maxSize */)
     {
-        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"FuncNotSupported")));
+        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::FuncNotSupported)));
     }
 
     std::int64_t DSIMetadataSource::GetRowCount()

@@ -16,6 +16,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -30,7 +31,7 @@ namespace Kelvo::DSI
         {
             if (in_isOLEDB)
             {
-                KELVO_THROW(DSIException(kelvo_wstring(u"FuncNotSupported"), {}));
+                KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::FuncNotSupported), {}));
             }
         }
 

@@ -6,6 +6,7 @@
 #include "DSI/DSITypeUtilities.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -39,7 +40,7 @@ namespace Kelvo::DSI
         if (TABLE_TYPE_COLUMN_TAG != in_columnTag)
         {
             KELVO_THROW(BadColumnException(
-                kelvo_wstring(u"InvalidColumnNum"), {Support::NumberConverter::ConvertInt32ToWString(in_columnTag)}));
+                kelvo_wstring(Support::MessageKeys::InvalidColumnNum), {Support::NumberConverter::ConvertInt32ToWString(in_columnTag)}));
         }
         // No row is current before the first Move or after the last type.
         const bool hasRow = m_isStarted && (m_position < m_tableTypes.size());
@@ -53,7 +54,7 @@ namespace Kelvo::DSI
         {
             KELVO_THROW(DSIException(
                 Support::DIAG_GENERAL_ERROR,
-                kelvo_wstring(u"ResultSetTraverseDirNotSupported"),
+                kelvo_wstring(Support::MessageKeys::ResultSetTraverseDirNotSupported),
                 {Support::NumberConverter::ConvertInt32ToWString(in_direction)}));
         }
         if (!m_isStarted)

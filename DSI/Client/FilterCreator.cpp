@@ -12,6 +12,7 @@
 #include "Support/AttributeData.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -61,7 +62,7 @@ namespace Kelvo::DSI
     {
         if (m_position >= m_arguments.size())
         {
-            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"CatFnTooFewFilters")));
+            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::CatFnTooFewFilters)));
         }
         return m_arguments[m_position];
     }
@@ -228,7 +229,7 @@ namespace Kelvo::DSI
                 break;
             default:
                 KELVO_THROW(DSIException(
-                    kelvo_wstring(u"InvalidMetadataTableID"),
+                    kelvo_wstring(Support::MessageKeys::InvalidMetadataTableID),
                     {Support::NumberConverter::ConvertInt32ToWString(m_tableId)}));
         }
         std::vector<std::unique_ptr<DSIMetadataFilter>> filters;

@@ -11,6 +11,7 @@
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -59,7 +60,7 @@ namespace Kelvo::DSI
         {
             if (!m_rawData)
             {
-                KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"MetadataSourceNotFound")));
+                KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::MetadataSourceNotFound)));
             }
             if (m_isDriverSideFiltering)
             {
@@ -90,7 +91,7 @@ namespace Kelvo::DSI
 
     std::uint64_t FilteredMetadataResult::BulkFetch(const BulkFetchRequest& /* in_request */)
     {
-        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"FuncNotSupported")));
+        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::FuncNotSupported)));
     }
 
     void FilteredMetadataResult::CloseCursor()
@@ -135,7 +136,7 @@ namespace Kelvo::DSI
             return m_rawData->GetCustomMetadata(
                 static_cast<std::uint16_t>(m_customColumns[customIndex]->GetColumnTag()), io_data, in_offset, in_maxSize);
         }
-        KELVO_THROW(BadColumnException(kelvo_wstring(u"InvalidColumnNum"), {NumberConverter::ConvertInt32ToWString(in_column)}));
+        KELVO_THROW(BadColumnException(kelvo_wstring(Support::MessageKeys::InvalidColumnNum), {NumberConverter::ConvertInt32ToWString(in_column)}));
     }
 
     bool FilteredMetadataResult::GetDerivedMetadata(
@@ -152,7 +153,7 @@ namespace Kelvo::DSI
 
     void FilteredMetadataResult::MarkCell(const void* /* in_cellMarker */)
     {
-        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"CellmarkingNotSupported")));
+        KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::CellmarkingNotSupported)));
     }
 
     ResultType FilteredMetadataResult::GetResultType()
@@ -198,7 +199,7 @@ namespace Kelvo::DSI
         if (FORWARD_ONLY_CURSOR != in_cursorType)
         {
             KELVO_THROW(DSIException(
-                kelvo_wstring(u"CursorTypeNotSupported"),
+                kelvo_wstring(Support::MessageKeys::CursorTypeNotSupported),
                 {kelvo_wstring::CreateFromUTF8(std::to_string(in_cursorType))}));
         }
     }

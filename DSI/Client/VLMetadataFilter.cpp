@@ -6,6 +6,7 @@
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -100,7 +101,7 @@ namespace Kelvo::DSI
         {
             if (value.IsNull())
             {
-                KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"InvalidFilterVal")));
+                KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::InvalidFilterVal)));
             }
             if (!(hasIdentifierQuote && StripQuotes(value, in_identifierQuote)))
             {

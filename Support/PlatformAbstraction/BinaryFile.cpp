@@ -21,6 +21,7 @@
 #include "tools/CurrentUserFile.h"
 #include "tools/PlatformProbes.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::Support
 {
@@ -153,7 +154,7 @@ namespace Kelvo::Support
             }
             if (in_throwOnError)
             {
-                FileError::Throw(u"CannotOpenFile", {in_name, kelvo_wstring::CreateFromUTF8(in_message)});
+                FileError::Throw(MessageKeys::CannotOpenFile, {in_name, kelvo_wstring::CreateFromUTF8(in_message)});
             }
         }
 
@@ -168,7 +169,7 @@ namespace Kelvo::Support
         {
             if (in_name.GetLength() <= 0)
             {
-                KELVO_THROW(ProductException(kelvo_wstring(u"InvalidFileName")));
+                KELVO_THROW(ProductException(kelvo_wstring(MessageKeys::InvalidFileName)));
             }
             if (OPENMODE_READONLY != in_mode)
             {
@@ -181,7 +182,7 @@ namespace Kelvo::Support
             }
             if ((EISDIR == result.m_error) && in_throwOnError)
             {
-                FileError::Throw(u"CannotOpenFileIsDir", {in_name});
+                FileError::Throw(MessageKeys::CannotOpenFileIsDir, {in_name});
             }
             OnFileOpenError("OpenFileAsHandle", in_name, in_log, in_throwOnError, result.m_reason);
             return -1;
@@ -201,7 +202,7 @@ namespace Kelvo::Support
             KELVO_FILE_LOG(in_log, LOG_ERROR, HELPER_NAMESPACE_TEXT, HELPER_CLASS_TEXT, "HandleToFile",
                            "fdopen(%d, \"%s\") > NULL: %s", in_fd, modeText, FileError::ErrorText(error).c_str());
             ::close(in_fd);
-            FileError::Throw(u"CannotOpenFile", {in_name, kelvo_wstring(u"fdopen() failed.")});
+            FileError::Throw(MessageKeys::CannotOpenFile, {in_name, kelvo_wstring(u"fdopen() failed.")});
         }
 
         const char* DirectionText(int in_whence)
@@ -237,7 +238,7 @@ namespace Kelvo::Support
             const char* direction = DirectionText(in_whence);
             if (ERRORMODE_THROW == in_errorMode)
             {
-                FileError::Throw(u"BinaryFileSeekError",
+                FileError::Throw(MessageKeys::BinaryFileSeekError,
                                  {kelvo_wstring(in_callingMethod), in_name, FileError::Decimal(in_offset),
                                   kelvo_wstring(direction), FileError::WideErrorText(error)});
             }
@@ -258,7 +259,7 @@ namespace Kelvo::Support
             std::clearerr(in_file);
             if (ERRORMODE_THROW == in_errorMode)
             {
-                FileError::Throw(u"BinaryFileGetPosError", {in_name, FileError::WideErrorText(error)});
+                FileError::Throw(MessageKeys::BinaryFileGetPosError, {in_name, FileError::WideErrorText(error)});
             }
             KELVO_FILE_LOG(in_log, LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "GetPosition", "ftello() failed on \"%s\": %s",
                            in_name.GetAsUTF8().c_str(), FileError::ErrorText(error).c_str());
@@ -286,7 +287,7 @@ namespace Kelvo::Support
             const int error = errno;
             if (ERRORMODE_THROW == in_errorMode)
             {
-                FileError::Throw(u"BinaryFileSetEndOfFileError",
+                FileError::Throw(MessageKeys::BinaryFileSetEndOfFileError,
                                  {in_name, kelvo_wstring(in_callingMethod), FileError::WideErrorText(error)});
             }
             KELVO_FILE_LOG(in_log, LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, in_callingMethod,
@@ -306,7 +307,7 @@ namespace Kelvo::Support
         {
             if (ERRORMODE_THROW == in_errorMode)
             {
-                FileError::Throw(u"BinaryFileNotOpen",
+                FileError::Throw(MessageKeys::BinaryFileNotOpen,
                                  {kelvo_wstring(in_nameSpace), kelvo_wstring(in_className), kelvo_wstring(in_operation),
                                   in_name});
             }
@@ -428,7 +429,7 @@ namespace Kelvo::Support
         {
             if (ERRORMODE_THROW == m_errorMode)
             {
-                FileError::Throw(u"BinaryFileReOpenSwapFile", {m_fileName});
+                FileError::Throw(MessageKeys::BinaryFileReOpenSwapFile, {m_fileName});
             }
             KELVO_FILE_LOG(m_log, LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "ReOpen", "m_shouldDeleteOnClose on \"%s\"",
                            m_fileName.GetAsUTF8().c_str());
@@ -458,7 +459,7 @@ namespace Kelvo::Support
         {
             if (ERRORMODE_THROW == m_errorMode)
             {
-                FileError::Throw(u"FreopenFailed",
+                FileError::Throw(MessageKeys::FreopenFailed,
                                  {m_fileName, kelvo_wstring(modeText), FileError::WideErrorText(error)});
             }
             KELVO_FILE_LOG(m_log, LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "ReOpen", "reopen(\"%s\", \"%s\") failed: %s",
@@ -478,7 +479,7 @@ namespace Kelvo::Support
         }
         catch (const std::exception& e)
         {
-            FileError::Throw(u"IOErrorWContext",
+            FileError::Throw(MessageKeys::IOErrorWContext,
                              {m_fileName, kelvo_wstring(u"Kelvo::LockEntireFile"), kelvo_wstring::CreateFromUTF8(e.what())});
         }
     }
@@ -491,7 +492,7 @@ namespace Kelvo::Support
         }
         catch (const std::exception& e)
         {
-            FileError::Throw(u"IOErrorWContext",
+            FileError::Throw(MessageKeys::IOErrorWContext,
                              {m_fileName, kelvo_wstring(u"Kelvo::TryLockEntireFile"), kelvo_wstring::CreateFromUTF8(e.what())});
         }
     }
@@ -510,7 +511,7 @@ namespace Kelvo::Support
                             "destructor: %s",
                             m_fileName.GetAsUTF8().c_str(), e.what());
             }
-            FileError::Throw(u"IOErrorWContext", {m_fileName, kelvo_wstring(u"Kelvo::UnlockEntireFile"),
+            FileError::Throw(MessageKeys::IOErrorWContext, {m_fileName, kelvo_wstring(u"Kelvo::UnlockEntireFile"),
                                                   kelvo_wstring::CreateFromUTF8(e.what())});
         }
     }
@@ -525,7 +526,7 @@ namespace Kelvo::Support
         const int error = (nullptr != m_file) ? errno : EBADF;
         KELVO_FILE_LOG(m_log, LOG_ERROR, HELPER_NAMESPACE_TEXT, HELPER_CLASS_TEXT, "GetFD", "fileno() failed on \"%s\": %s",
                        m_fileName.GetAsUTF8().c_str(), FileError::ErrorText(error).c_str());
-        FileError::Throw(u"IOErrorWContext", {m_fileName, kelvo_wstring(u"fileno"), FileError::WideErrorText(error)});
+        FileError::Throw(MessageKeys::IOErrorWContext, {m_fileName, kelvo_wstring(u"fileno"), FileError::WideErrorText(error)});
     }
 
     // Reads, writes and positioning ------------------------------------------------------
@@ -553,7 +554,7 @@ namespace Kelvo::Support
         {
             if (throwing)
             {
-                FileError::Throw(u"BinaryFileRWNullBuffer", {kelvo_wstring(in_nameSpace), kelvo_wstring(in_className),
+                FileError::Throw(MessageKeys::BinaryFileRWNullBuffer, {kelvo_wstring(in_nameSpace), kelvo_wstring(in_className),
                                                              kelvo_wstring(operation), in_file.GetName()});
             }
             KELVO_FILE_LOG(in_log, LOG_ERROR, in_nameSpace, in_className, operation, "!in_buffer on \"%s\"",
@@ -570,7 +571,7 @@ namespace Kelvo::Support
         {
             if (throwing)
             {
-                FileError::Throw(u"BinaryFileNegSize", {kelvo_wstring(in_nameSpace), kelvo_wstring(in_className),
+                FileError::Throw(MessageKeys::BinaryFileNegSize, {kelvo_wstring(in_nameSpace), kelvo_wstring(in_className),
                                                         kelvo_wstring(operation), in_file.GetName(),
                                                         FileError::Decimal(in_size)});
             }
@@ -582,7 +583,7 @@ namespace Kelvo::Support
         {
             if (throwing)
             {
-                FileError::Throw(u"BinaryFileRWSizeTooLarge",
+                FileError::Throw(MessageKeys::BinaryFileRWSizeTooLarge,
                                  {kelvo_wstring(in_nameSpace), kelvo_wstring(in_className), kelvo_wstring(operation),
                                   in_file.GetName(), FileError::Decimal(in_size), kelvo_wstring(u"4294967295")});
             }
@@ -645,7 +646,7 @@ namespace Kelvo::Support
                 std::clearerr(m_file);
                 if (ERRORMODE_THROW == m_errorMode)
                 {
-                    FileError::Throw(u"BinaryFileRWError", {kelvo_wstring(u"Read"),
+                    FileError::Throw(MessageKeys::BinaryFileRWError, {kelvo_wstring(u"Read"),
                                                             FileError::Decimal(static_cast<std::uint64_t>(size)),
                                                             m_fileName, FileError::WideErrorText(error)});
                 }
@@ -689,7 +690,7 @@ namespace Kelvo::Support
             std::clearerr(m_file);
             if (ERRORMODE_THROW == m_errorMode)
             {
-                FileError::Throw(u"BinaryFileRWError", {kelvo_wstring(u"Write"),
+                FileError::Throw(MessageKeys::BinaryFileRWError, {kelvo_wstring(u"Write"),
                                                         FileError::Decimal(static_cast<std::uint64_t>(size)), m_fileName,
                                                         FileError::WideErrorText(error)});
             }
@@ -723,7 +724,7 @@ namespace Kelvo::Support
             {
                 if (ERRORMODE_THROW == m_errorMode)
                 {
-                    FileError::Throw(u"BinaryFileSeekCannotNegateINT64MIN",
+                    FileError::Throw(MessageKeys::BinaryFileSeekCannotNegateINT64MIN,
                                      {kelvo_wstring(u"Kelvo::Support::BinaryFile"), kelvo_wstring(u"-9223372036854775808")});
                 }
                 KELVO_FILE_LOG(m_log, LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "Seek",
@@ -769,7 +770,7 @@ namespace Kelvo::Support
         if (0 != ::fstat(m_fileHandle, &info))
         {
             const int error = errno;
-            FileError::Throw(u"BinaryFileGetSizeError", {m_fileName, FileError::WideErrorText(error)});
+            FileError::Throw(MessageKeys::BinaryFileGetSizeError, {m_fileName, FileError::WideErrorText(error)});
         }
         return static_cast<std::size_t>(info.st_size);
     }
@@ -780,7 +781,7 @@ namespace Kelvo::Support
         {
             if (ERRORMODE_THROW == m_errorMode)
             {
-                FileError::Throw(u"BinaryFileNegSize", {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"BinaryFile"),
+                FileError::Throw(MessageKeys::BinaryFileNegSize, {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"BinaryFile"),
                                                         kelvo_wstring(u"Extend"), m_fileName, FileError::Decimal(in_size)});
             }
             KELVO_FILE_LOG(m_log, LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "Extend", "in_size = %lld < 0 on \"%s\"",
@@ -807,7 +808,7 @@ namespace Kelvo::Support
         {
             if (ERRORMODE_THROW == m_errorMode)
             {
-                FileError::Throw(u"BinaryFileExtendTooSmall",
+                FileError::Throw(MessageKeys::BinaryFileExtendTooSmall,
                                  {kelvo_wstring(u"Kelvo::Support::BinaryFile"), FileError::Decimal(in_size), m_fileName,
                                   FileError::Decimal(currentSize)});
             }
@@ -838,7 +839,7 @@ namespace Kelvo::Support
         const std::int64_t position = GetPosition();
         if (!DoSetEndOfFile(m_fileHandle, m_fileName, position, m_log, "TruncateAtCurrent", ERRORMODE_RETURN))
         {
-            KELVO_THROW(ErrorException(DIAG_GENERAL_ERROR, SUPPORT_ERROR, kelvo_wstring(u"CannotClearFile")));
+            KELVO_THROW(ErrorException(DIAG_GENERAL_ERROR, SUPPORT_ERROR, kelvo_wstring(MessageKeys::CannotClearFile)));
         }
     }
 
@@ -853,7 +854,7 @@ namespace Kelvo::Support
     {
         if (!IsOpen())
         {
-            FileError::Throw(u"BinaryFileNotOpen", {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"BinaryFile"),
+            FileError::Throw(MessageKeys::BinaryFileNotOpen, {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"BinaryFile"),
                                                     kelvo_wstring(u"Flush"), m_fileName});
         }
         if (!m_isOpenedForWrite)
@@ -867,7 +868,7 @@ namespace Kelvo::Support
             std::clearerr(m_file);
             KELVO_FILE_LOG(m_log, LOG_ERROR, NAMESPACE_TEXT, CLASS_TEXT, "Flush", "fflush failed on \"%s\": %s",
                            m_fileName.GetAsUTF8().c_str(), FileError::ErrorText(error).c_str());
-            FileError::Throw(u"IOErrorWContext", {m_fileName, kelvo_wstring(u"fflush"), FileError::WideErrorText(error)});
+            FileError::Throw(MessageKeys::IOErrorWContext, {m_fileName, kelvo_wstring(u"fflush"), FileError::WideErrorText(error)});
         }
     }
 

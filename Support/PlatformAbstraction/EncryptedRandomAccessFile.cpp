@@ -13,6 +13,7 @@
 #include "Support/PlatformAbstraction/FileError.h"
 #include "Support/PlatformAbstraction/SwapFile.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::Support
 {
@@ -293,7 +294,7 @@ namespace Kelvo::Support
         {
             if (ERRORMODE_THROW == GetErrorMode())
             {
-                FileError::Throw(u"BinaryFileNegSize", {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"EncryptedRandomAccessFile"),
+                FileError::Throw(MessageKeys::BinaryFileNegSize, {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"EncryptedRandomAccessFile"),
                                                         kelvo_wstring(u"Extend"), GetName(), FileError::Decimal(in_size)});
             }
             return -1;
@@ -302,7 +303,7 @@ namespace Kelvo::Support
         {
             if (ERRORMODE_THROW == GetErrorMode())
             {
-                FileError::Throw(u"BinaryFileExtendTooSmall", {kelvo_wstring(u"Kelvo::Support::EncryptedRandomAccessFile"),
+                FileError::Throw(MessageKeys::BinaryFileExtendTooSmall, {kelvo_wstring(u"Kelvo::Support::EncryptedRandomAccessFile"),
                                                                FileError::Decimal(in_size), GetName(), FileError::Decimal(m_logicalFileSize)});
             }
             return -1;

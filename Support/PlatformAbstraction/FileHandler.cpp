@@ -17,6 +17,7 @@
 #include "Support/PlatformAbstraction/TextFile.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::Support
 {
@@ -281,7 +282,7 @@ namespace Kelvo::Support
         std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folder.c_str()));
         if (!directory)
         {
-            FileError::Throw(u"GetFileErr", {m_filePath, FileError::WideErrorText(errno)});
+            FileError::Throw(MessageKeys::GetFileErr, {m_filePath, FileError::WideErrorText(errno)});
         }
         std::int64_t highest = 0;
         for (;;)
@@ -292,7 +293,7 @@ namespace Kelvo::Support
             {
                 if (0 != errno)
                 {
-                    FileError::Throw(u"GetFileErr", {m_filePath, FileError::WideErrorText(errno)});
+                    FileError::Throw(MessageKeys::GetFileErr, {m_filePath, FileError::WideErrorText(errno)});
                 }
                 break;
             }

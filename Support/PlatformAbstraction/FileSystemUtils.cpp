@@ -13,6 +13,7 @@
 #include "Support/LocalizableDiagnosticBuilder.h"
 #include "Support/PlatformAbstraction/LastErrorText.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::Support
 {
@@ -20,7 +21,7 @@ namespace Kelvo::Support
     {
         [[noreturn]] void ThrowRenameFileError(const kelvo_wstring& in_source, const kelvo_wstring& in_dest, int in_error)
         {
-            KELVO_THROW(ProductException(LocalizableDiagnosticBuilder(SUPPORT_ERROR, u"RenameFileError", 3)
+            KELVO_THROW(ProductException(LocalizableDiagnosticBuilder(SUPPORT_ERROR, MessageKeys::RenameFileError, 3)
                                              .AddParameter(in_source)
                                              .AddParameter(in_dest)
                                              .AddParameter(GetLastErrorText(in_error))
@@ -197,7 +198,7 @@ namespace Kelvo::Support
         {
             return false;
         }
-        KELVO_THROW(ProductException(LocalizableDiagnosticBuilder(SUPPORT_ERROR, u"CannotOpenFile", 2)
+        KELVO_THROW(ProductException(LocalizableDiagnosticBuilder(SUPPORT_ERROR, MessageKeys::CannotOpenFile, 2)
                                          .AddParameter(in_path)
                                          .AddParameter(GetLastErrorText(error))
                                          .Build()));
@@ -253,7 +254,7 @@ namespace Kelvo::Support
         {
             return false;
         }
-        KELVO_THROW(ProductException(LocalizableDiagnosticBuilder(SUPPORT_ERROR, u"RemoveFileError", 2)
+        KELVO_THROW(ProductException(LocalizableDiagnosticBuilder(SUPPORT_ERROR, MessageKeys::RemoveFileError, 2)
                                          .AddParameter(in_fileName)
                                          .AddParameter(GetLastErrorText(error))
                                          .Build()));

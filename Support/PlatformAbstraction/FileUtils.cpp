@@ -2,6 +2,7 @@
 
 #include "Support/Exceptions/ProductException.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::Support
 {
@@ -23,6 +24,6 @@ namespace Kelvo::Support
         case OPENMODE_READAPPEND:
             return "a+b";
         }
-        KELVO_THROW(ProductException(kelvo_wstring(u"UnrecognizedOpenMode")));
+        KELVO_THROW(ProductException(kelvo_wstring(MessageKeys::UnrecognizedOpenMode)));
     }
 }

@@ -5,6 +5,7 @@
 #include "Support/LocalizableDiagnosticBuilder.h"
 #include "Support/NumericCast.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::Support
 {
@@ -16,7 +17,7 @@ namespace Kelvo::Support
             std::int64_t in_start,
             std::int64_t in_read)
         {
-            KELVO_THROW(ProductException(LocalizableDiagnosticBuilder(SUPPORT_ERROR, u"ReadFullyEOF", 4)
+            KELVO_THROW(ProductException(LocalizableDiagnosticBuilder(SUPPORT_ERROR, MessageKeys::ReadFullyEOF, 4)
                                              .AddParameter(std::to_string(in_requested))
                                              .AddParameter(in_name)
                                              .AddParameter(std::to_string(in_start))

@@ -10,6 +10,7 @@
 #include "Support/PlatformAbstraction/SettingSecrets.h"
 #include "Support/PlatformAbstraction/TextFile.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::Support
 {
@@ -229,7 +230,7 @@ namespace Kelvo::Support
                             static_cast<unsigned long long>(linesRead), file->GetName().GetAsUTF8().c_str(),
                             kelvo_getCurrentExceptionMessageText().c_str());
             }
-            LocalizableDiagnosticBuilder builder(SUPPORT_ERROR, kelvo_wstring(u"IniParseError"), 2);
+            LocalizableDiagnosticBuilder builder(SUPPORT_ERROR, kelvo_wstring(MessageKeys::IniParseError), 2);
             builder.AddParameter(file->GetName());
             builder.AddParameter(kelvo_wstring::CreateFromUTF8(std::to_string(linesRead)));
             KELVO_THROW(ProductException(builder.Build()));

@@ -12,6 +12,7 @@
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "tools/PlatformProbes.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::Support
 {
@@ -329,7 +330,7 @@ namespace Kelvo::Support
         {
             if (ERRORMODE_THROW == GetErrorMode())
             {
-                FileError::Throw(u"BinaryFileNegSize", {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"SwapFile"),
+                FileError::Throw(MessageKeys::BinaryFileNegSize, {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"SwapFile"),
                                                         kelvo_wstring(u"Extend"), GetName(), FileError::Decimal(in_size)});
             }
             KELVO_FILE_LOG(GetLog(), LOG_ERROR, SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT, "Extend",
@@ -349,7 +350,7 @@ namespace Kelvo::Support
         {
             if (ERRORMODE_THROW == GetErrorMode())
             {
-                FileError::Throw(u"BinaryFileExtendTooSmall",
+                FileError::Throw(MessageKeys::BinaryFileExtendTooSmall,
                                  {kelvo_wstring(u"Kelvo::Support::SwapFile"), FileError::Decimal(in_size), GetName(),
                                   FileError::Decimal(m_fileSize)});
             }
@@ -390,7 +391,7 @@ namespace Kelvo::Support
     {
         if (ERRORMODE_THROW == GetErrorMode())
         {
-            FileError::Throw(u"CannotReopenSwapFile", {GetName()});
+            FileError::Throw(MessageKeys::CannotReopenSwapFile, {GetName()});
         }
         KELVO_FILE_LOG(GetLog(), LOG_ERROR, SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT, "ReOpen",
                        "Can't reopen \"%s\" since this is a swap file.", GetName().GetAsUTF8().c_str());

@@ -12,6 +12,7 @@
 #include "Support/PlatformAbstraction/FileLog.h"
 #include "tools/PrintBuffer.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::Support
 {
@@ -146,7 +147,7 @@ namespace Kelvo::Support
         {
             if (ERRORMODE_THROW == GetErrorMode())
             {
-                FileError::Throw(u"BinaryFileNotOpen", {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"TextFile"),
+                FileError::Throw(MessageKeys::BinaryFileNotOpen, {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"TextFile"),
                                                         kelvo_wstring(u"ReadLine"), GetName()});
             }
             KELVO_FILE_LOG(m_file.GetLog(), LOG_ERROR, TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT, "ReadLine",
@@ -173,7 +174,7 @@ namespace Kelvo::Support
                     KELVO_FILE_LOG(log, LOG_ERROR, TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT, "ReadLine",
                                    "fgets() failed on \"%s\": %s",
                                    GetName().GetAsUTF8().c_str(), FileError::ErrorText(error).c_str());
-                    FileError::Throw(u"IOErrorWContext",
+                    FileError::Throw(MessageKeys::IOErrorWContext,
                                      {GetName(), kelvo_wstring(u"fgets"), FileError::WideErrorText(error)});
                 }
                 KELVO_FILE_LOG(log, LOG_DEBUG, TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT, "ReadLine",
@@ -215,7 +216,7 @@ namespace Kelvo::Support
         const std::int64_t written = IFile::Write(in_string, length);
         if (written != length)
         {
-            FileError::Throw(u"TextFileShortWrite",
+            FileError::Throw(MessageKeys::TextFileShortWrite,
                              {kelvo_wstring(u"WriteString"), GetName(), FileError::Decimal(length), FileError::Decimal(written)});
         }
     }
@@ -250,7 +251,7 @@ namespace Kelvo::Support
         KELVO_ASSERT(in_format);
         if (!m_file.IsOpen())
         {
-            FileError::Throw(u"BinaryFileNotOpen", {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"TextFile"),
+            FileError::Throw(MessageKeys::BinaryFileNotOpen, {kelvo_wstring(u"Kelvo::Support"), kelvo_wstring(u"TextFile"),
                                                     kelvo_wstring(u"WriteFormattedString"), GetName()});
         }
         {
@@ -269,7 +270,7 @@ namespace Kelvo::Support
         const kelvo_string errorText = Escape(FileError::ErrorText(error));
         KELVO_FILE_LOG(m_file.GetLog(), LOG_ERROR, TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT, "WriteFormattedString",
                        "vfprintf(\"%s\", \"%s\", in_varArgs) failed: %s", name.c_str(), in_format, errorText.c_str());
-        FileError::Throw(u"VFPrintFError",
+        FileError::Throw(MessageKeys::VFPrintFError,
                          {kelvo_wstring::CreateFromUTF8(name), kelvo_wstring::CreateFromUTF8(errorText)});
     }
 
@@ -280,7 +281,7 @@ namespace Kelvo::Support
             KELVO_FILE_LOG(m_file.GetLog(), LOG_ERROR, TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT, "LockFile",
                            "\"%s\" already locked!",
                            GetName().GetAsUTF8().c_str());
-            FileError::Throw(u"IOErrorWContext", {GetName(), kelvo_wstring(u"Kelvo::Support::TextFile::LockFile"),
+            FileError::Throw(MessageKeys::IOErrorWContext, {GetName(), kelvo_wstring(u"Kelvo::Support::TextFile::LockFile"),
                                                   kelvo_wstring(u"Already locked!")});
         }
         m_file.LockEntireFile(m_file.IsOpenedForWrite());
@@ -291,7 +292,7 @@ namespace Kelvo::Support
     {
         if (m_isLocked)
         {
-            FileError::Throw(u"IOErrorWContext", {GetName(), kelvo_wstring(u"Kelvo::Support::TextFile::TryLockFile"),
+            FileError::Throw(MessageKeys::IOErrorWContext, {GetName(), kelvo_wstring(u"Kelvo::Support::TextFile::TryLockFile"),
                                                   kelvo_wstring(u"Already locked!")});
         }
         m_isLocked = m_file.TryLockEntireFile(m_file.IsOpenedForWrite());

@@ -13,6 +13,7 @@
 #include "Support/PlatformAbstraction/FileError.h"
 #include "tools/CurrentUserFile.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::Support
 {
@@ -71,7 +72,7 @@ namespace Kelvo::Support
         const int fd = OpenSessionFile(in_filePath);
         if (fd < 0)
         {
-            FileError::Throw(u"GetFileErr", {kelvo_wstring::CreateFromUTF8(in_filePath), FileError::WideErrorText(errno)});
+            FileError::Throw(MessageKeys::GetFileErr, {kelvo_wstring::CreateFromUTF8(in_filePath), FileError::WideErrorText(errno)});
         }
         m_listener = std::make_shared<EventTraceListener>(in_provider, in_maxLevel, in_keywordMask, fd);
         EventTraceRegistry::GetInstance().AddListener(m_listener);

@@ -7,6 +7,7 @@
 
 #include "DSI/DSIException.h"
 #include "DSI/TemporaryTable/RowBlockProperties.h"
+#include "DSI/TemporaryTable/TemporaryTableErrors.h"
 #include "Support/Assertions.h"
 #include "Support/Exceptions/InvalidArgumentException.h"
 #include "Support/Exceptions/InvalidOperationException.h"
@@ -32,15 +33,7 @@ namespace Kelvo::DSI
 
         [[noreturn]] void ThrowInvalidTemporaryTableData()
         {
-            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"InvalidTemporaryTableData")));
-        }
-
-        [[noreturn]] void ThrowInvalidArgument(int in_line)
-        {
-            KELVO_THROW(Support::InvalidArgumentException(
-                Support::SupportError(Support::KV_ERR_INVALID_ARG),
-                {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(__FILE__)),
-                 Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(in_line)))}));
+            ThrowTemporaryTableError(u"InvalidTemporaryTableData");
         }
     }
 
@@ -62,11 +55,7 @@ namespace Kelvo::DSI
 
     void RowBlock::ThrowInvalidOperation(const char* in_operation, int in_line) const
     {
-        KELVO_THROW(Support::InvalidOperationException(
-            Support::SupportError(Support::KV_ERR_INVALID_OPR),
-            {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_operation)),
-             Support::LocalizableString(kelvo_wstring::CreateFromUTF8(__FILE__)),
-             Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(in_line)))}));
+        ThrowTemporaryTableInvalidOperation(in_operation, __FILE__, in_line);
     }
 
     void RowBlock::SetProperties(const RowBlockProperties* in_properties)
@@ -184,7 +173,7 @@ namespace Kelvo::DSI
     {
         if ((nullptr == io_data) || !HasRow(in_row))
         {
-            ThrowInvalidArgument(__LINE__);
+            ThrowTemporaryTableInvalidArgument(__FILE__, __LINE__);
         }
         std::uint32_t length = 0;
         const std::uint8_t* cell = GetCellBuffer(in_column, in_row - m_startRowNum, length);

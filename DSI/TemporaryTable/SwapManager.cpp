@@ -377,9 +377,11 @@ namespace Kelvo::DSI
             m_blocksInService.pop_back();
             if (m_blockProperties.IsCompressed() && block->IsWritable())
             {
-                // The encoder is rescued into the cache block, so it outlives the rows.
+                // The encoder is rescued into the cache block, so it outlives the rows. It is
+                // saved first: that empties it, and the next block must not start with the
+                // rows of this one still pending in it.
                 KELVO_ASSERT_MSG(m_cacheDS, "%s", "!m_cacheDS.IsNull()");
-                m_cacheDS->TransferSlick(*block);
+                CacheWriteDS(block.get());
             }
             block->Reset();
             m_freeBlocks.push_back(std::move(block));

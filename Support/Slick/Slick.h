@@ -4,17 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "tools/ValRef.h"
+
 namespace Kelvo
 {
-    /// A value exchanged with the storage tools: its bytes and their count; a NULL is
-    /// {null, -1} (any negative length given to an encoder also means NULL).
-    struct ValRef
-    {
-        const std::uint8_t* data;
-        std::intptr_t leng;
-    };
-    static_assert(sizeof(ValRef) == 16, "ValRef is a pointer and a pointer-sized length");
-
     /// Column types of the column codec (any other value is refused).
     enum COLTYPE : std::int32_t
     {

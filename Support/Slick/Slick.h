@@ -54,6 +54,11 @@ namespace Kelvo
     /// The encoder's present memory footprint in bytes.
     std::uint64_t enslick_memory_bound(const enslick* in_handle);
 
+    /// The bytes the rows put since the last save take in the encoder (what they fill, not
+    /// what the buffers reserve): a measure that follows the row count, where the
+    /// footprint keeps the largest block's reservations.
+    std::uint64_t enslick_memory_used(const enslick* in_handle);
+
     /// An upper bound of the size of the image a save would write now.
     std::uint64_t enslick_size_estimate(const enslick* in_handle);
 

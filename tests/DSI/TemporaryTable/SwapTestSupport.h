@@ -23,6 +23,7 @@
 #include "DSI/TemporaryTable/RowBlock.h"
 #include "DSI/TemporaryTable/TemporaryTable.h"
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
+#include "Support/PlatformAbstraction/IFile.h"
 #include "Support/SingletonWrapperT.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"

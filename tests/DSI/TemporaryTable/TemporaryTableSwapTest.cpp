@@ -593,3 +593,22 @@ namespace
         EXPECT_FALSE(table.GotoBookmark(bookmark, sizeof(bookmark)));
     }
 }
+
+namespace
+{
+    TEST_F(TemporaryTableSwapTest, CompressedBlocksKeepTheirQuota)
+    {
+        // Each block's quota comes from what the previous block's rows took in the encoder;
+        // measured by the encoder's reservations, which keep the largest block's size, it
+        // used to shrink block after block down to one row.
+        const auto columns = RowBlockTesting::MakeColumns({{SQL_INTEGER}, {SQL_VARCHAR, 20}});
+        SwapManager manager(&m_context, BLOCK_HINT, columns.get(), nullptr, 0, 2, std::make_unique<LruAssistant>(), true, &m_memory);
+        AppendNumbered(manager, 1);
+        RowBlock* block = manager.AppendRow();
+        const std::uint32_t firstQuota = block->GetWritableRowCount();
+        AppendNumbered(manager, 400000);
+        block = manager.AppendRow();
+        EXPECT_GE(block->GetWritableRowCount(), firstQuota / 2);
+        EXPECT_LE(manager.GetBlockCount(), 400000 / (firstQuota / 2) + 2);
+    }
+}

@@ -346,6 +346,11 @@ namespace Kelvo
         return static_cast<std::int64_t>(first);
     }
 
+    std::uint64_t rowlist_generation(const rowlist* in_list)
+    {
+        return filemap_generation(in_list->m_map);
+    }
+
     void rowlist_destroy(rowlist* io_list)
     {
         delete io_list;

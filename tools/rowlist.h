@@ -70,6 +70,10 @@ namespace Kelvo
     /// when no flushed view holds the row, -2 when mapping fails.
     std::int64_t rowlist_move_to_row(rowlist* io_list, std::uint64_t in_row, std::uint64_t* out_last);
 
+    /// Changes whenever pointers into the list's rows may have become invalid (the map moved
+    /// its window): values decoded in another generation must be decoded again.
+    std::uint64_t rowlist_generation(const rowlist* in_list);
+
     /// Frees the list (null allowed); the file map stays.
     void rowlist_destroy(rowlist* io_list);
 }

@@ -1,10 +1,52 @@
 #include "DSI/TemporaryTable/ITemporaryTable.h"
 
+#include "DSI/TemporaryTable/TemporaryTableErrors.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::DSI
 {
     ITemporaryTable::~ITemporaryTable() = default;
+
+    std::uint64_t ITemporaryTable::BulkFetch(const BulkFetchRequest&)
+    {
+        ThrowTemporaryTableError(u"FuncNotSupported");
+    }
+
+    void ITemporaryTable::SetDataNeeded(std::uint16_t, bool)
+    {
+    }
+
+    bool ITemporaryTable::GetDataNeeded(std::uint16_t)
+    {
+        return true;
+    }
+
+    void ITemporaryTable::MarkCell(const void*)
+    {
+    }
+
+    ResultType ITemporaryTable::GetResultType()
+    {
+        return RESULT_SET;
+    }
+
+    bool ITemporaryTable::HasRowCount()
+    {
+        return true;
+    }
+
+    bool ITemporaryTable::IsBulkFetchSupported(const BulkFetchRequest&)
+    {
+        return false;
+    }
+
+    void ITemporaryTable::SetCursorType(std::uint32_t)
+    {
+    }
+
+    void ITemporaryTable::SetFetchRowsetSize(std::uint64_t)
+    {
+    }
 
     namespace
     {
@@ -59,5 +101,26 @@ namespace Kelvo::DSI
                 KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(in_direction));
         }
         return false;
+    }
+
+    bool ITemporaryTable::MoveCursor(std::int32_t in_direction, std::int64_t in_offset, std::uint64_t in_rowCount, bool& io_hasMoved, std::uint64_t& io_row)
+    {
+        if (io_hasMoved)
+        {
+            return MoveRow(in_direction, in_offset, in_rowCount, io_row);
+        }
+        std::int32_t direction = in_direction;
+        std::int64_t offset = in_offset;
+        if (TEMP_TABLE_NEXT == direction)
+        {
+            direction = TEMP_TABLE_FIRST;
+        }
+        else if ((TEMP_TABLE_RELATIVE == direction) && (offset > INT64_MIN))
+        {
+            --offset;
+        }
+        io_row = 0;
+        io_hasMoved = true;
+        return MoveRow(direction, offset, in_rowCount, io_row);
     }
 }

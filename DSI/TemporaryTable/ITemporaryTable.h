@@ -31,6 +31,20 @@ namespace Kelvo::DSI
     public:
         ~ITemporaryTable() override;
 
+        // The answers every temporary table gives alike.
+
+        /// Not supported: "FuncNotSupported".
+        std::uint64_t BulkFetch(const BulkFetchRequest& in_request) override;
+        void SetDataNeeded(std::uint16_t in_column, bool in_dataNeeded) override;
+        /// Every column is kept.
+        bool GetDataNeeded(std::uint16_t in_column) override;
+        void MarkCell(const void* in_cellMarker) override;
+        ResultType GetResultType() override;
+        bool HasRowCount() override;
+        bool IsBulkFetchSupported(const BulkFetchRequest& in_request) override;
+        void SetCursorType(std::uint32_t in_cursorType) override;
+        void SetFetchRowsetSize(std::uint64_t in_rowsetSize) override;
+
         /// Opens a new row; the cells are written next with WriteData.
         virtual void AppendRow() = 0;
 
@@ -43,5 +57,9 @@ namespace Kelvo::DSI
         /// before the start on row 0, and both answer false. Another direction fails with
         /// "Invalid enum value %lld".
         static bool MoveRow(std::int32_t in_direction, std::int64_t in_offset, std::uint64_t in_rowCount, std::uint64_t& io_row);
+
+        /// A cursor's movement: the first one (io_hasMoved false) starts before the first row,
+        /// so that next lands on row 0 and relative n on row n - 1; later ones are MoveRow.
+        static bool MoveCursor(std::int32_t in_direction, std::int64_t in_offset, std::uint64_t in_rowCount, bool& io_hasMoved, std::uint64_t& io_row);
     };
 }

@@ -111,6 +111,18 @@ namespace Kelvo::DSI
         return m_cache->RetrieveData(indicator, io_data, in_offset, in_maxSize);
     }
 
+    bool LongDataCacheTable::RetrieveAtBookmark(
+        const Support::SqlData& in_bookmark,
+        std::uint16_t in_mainColumn,
+        Support::SqlData* io_data,
+        std::int32_t in_offset,
+        std::int32_t in_maxSize)
+    {
+        const bool found = GotoBookmark(in_bookmark.GetBuffer(), in_bookmark.GetLength());
+        KELVO_ASSERT(found);
+        return RetrieveData(in_mainColumn, io_data, in_offset, in_maxSize);
+    }
+
     void LongDataCacheTable::GetBookmark(void* out_bookmark, std::uint32_t in_size) const
     {
         const std::uint64_t row = GetCurrentRow();

@@ -88,6 +88,10 @@ namespace Kelvo::DSI
         /// Positions on the bookmark's row; false when the table has no such row.
         bool GotoBookmark(const void* in_bookmark, std::uint32_t in_size);
 
+        /// Positions on the row of a bookmark read from a main-table row (which must exist)
+        /// and reads a piece of the main-table column's cached value there.
+        bool RetrieveAtBookmark(const Support::SqlData& in_bookmark, std::uint16_t in_mainColumn, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize);
+
         LongDataCache& GetCache() const
         {
             return *m_cache;

@@ -68,11 +68,6 @@ namespace Kelvo::DSI
         m_info.reset();
     }
 
-    std::uint64_t TemporaryTable::BulkFetch(const BulkFetchRequest&)
-    {
-        ThrowTemporaryTableError(u"FuncNotSupported");
-    }
-
     void TemporaryTable::CloseCursor()
     {
         m_currentBlock = nullptr;
@@ -81,15 +76,6 @@ namespace Kelvo::DSI
         m_isAppending = false;
         m_swapManager->Reset();
         m_swapManager->FreePool();
-    }
-
-    void TemporaryTable::SetDataNeeded(std::uint16_t, bool)
-    {
-    }
-
-    bool TemporaryTable::GetDataNeeded(std::uint16_t)
-    {
-        return true;
     }
 
     void TemporaryTable::CheckColumn(std::uint16_t in_column) const
@@ -147,26 +133,9 @@ namespace Kelvo::DSI
         m_currentBlock->RetrieveData(m_currentRow, m_info->m_bookmarkColumnIndex, bookmark, 0, m_info->m_bookmarkLength);
         if (m_info->m_longDataCacheTable)
         {
-            LongDataCacheTable& cache = *m_info->m_longDataCacheTable;
-            const bool found = cache.GotoBookmark(bookmark->GetBuffer(), bookmark->GetLength());
-            KELVO_ASSERT(found);
-            return cache.RetrieveData(in_column, io_data, in_offset, in_maxSize);
+            return m_info->m_longDataCacheTable->RetrieveAtBookmark(*bookmark, in_column, io_data, in_offset, in_maxSize);
         }
         return RetrieveDataFromSource(in_column, io_data, in_offset, in_maxSize);
-    }
-
-    void TemporaryTable::MarkCell(const void*)
-    {
-    }
-
-    ResultType TemporaryTable::GetResultType()
-    {
-        return RESULT_SET;
-    }
-
-    bool TemporaryTable::HasRowCount()
-    {
-        return true;
     }
 
     bool TemporaryTable::GetRowCount(std::uint64_t& out_rowCount)
@@ -180,45 +149,10 @@ namespace Kelvo::DSI
         return m_info->m_columns;
     }
 
-    bool TemporaryTable::IsBulkFetchSupported(const BulkFetchRequest&)
-    {
-        return false;
-    }
-
-    void TemporaryTable::SetCursorType(std::uint32_t)
-    {
-    }
-
-    void TemporaryTable::SetFetchRowsetSize(std::uint64_t)
-    {
-    }
-
     bool TemporaryTable::Move(std::int32_t in_direction, std::int64_t in_offset)
     {
-        const std::uint64_t rowCount = m_swapManager->GetRowCount();
-        bool found = false;
         m_isAppending = false;
-        if (!m_hasMoved)
-        {
-            // The first movement starts before the first row.
-            std::int32_t direction = in_direction;
-            std::int64_t offset = in_offset;
-            if (TEMP_TABLE_NEXT == direction)
-            {
-                direction = TEMP_TABLE_FIRST;
-            }
-            else if ((TEMP_TABLE_RELATIVE == direction) && (offset > INT64_MIN))
-            {
-                --offset;
-            }
-            m_currentRow = 0;
-            found = MoveRow(direction, offset, rowCount, m_currentRow);
-            m_hasMoved = true;
-        }
-        else
-        {
-            found = MoveRow(in_direction, in_offset, rowCount, m_currentRow);
-        }
+        const bool found = MoveCursor(in_direction, in_offset, m_swapManager->GetRowCount(), m_hasMoved, m_currentRow);
         if (found)
         {
             m_swapManager->MoveToRow(m_currentBlock, m_currentRow, true);

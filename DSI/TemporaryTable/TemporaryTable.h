@@ -54,14 +54,10 @@ namespace Kelvo::DSI
 
         // IResult ---------------------------------------------------------------------
 
-        /// Not supported: "FuncNotSupported".
-        std::uint64_t BulkFetch(const BulkFetchRequest& in_request) override;
 
         /// Empties the table: no rows, surplus blocks given back.
         void CloseCursor() override;
 
-        void SetDataNeeded(std::uint16_t in_column, bool in_dataNeeded) override;
-        bool GetDataNeeded(std::uint16_t in_column) override;
 
         using IResult::RetrieveData;
 
@@ -69,17 +65,11 @@ namespace Kelvo::DSI
         /// true when more remains. Before any row: "CannotAccessDataWithCursor".
         bool RetrieveData(std::uint16_t in_column, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize) override;
 
-        void MarkCell(const void* in_cellMarker) override;
-        ResultType GetResultType() override;
-        bool HasRowCount() override;
 
         using IResult::GetRowCount;
         bool GetRowCount(std::uint64_t& out_rowCount) override;
 
         IColumns* GetSelectColumns() override;
-        bool IsBulkFetchSupported(const BulkFetchRequest& in_request) override;
-        void SetCursorType(std::uint32_t in_cursorType) override;
-        void SetFetchRowsetSize(std::uint64_t in_rowsetSize) override;
 
         /// Positions on a row (directions of TemporaryTableDirection); false when no row is
         /// current then. The first movement starts before the first row.

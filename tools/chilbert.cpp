@@ -18,25 +18,25 @@ namespace Kelvo
 
     struct chilbert
     {
-        std::uint32_t m_ndims = 0;
-        std::uint32_t m_nbits = 0;
-        std::uint32_t m_opendims = 0;
-        std::uint32_t m_opendim = 0;
-        std::uint64_t m_done = 0;
-        std::uint64_t m_stop = 0;
-        std::uint32_t m_flipdim = 0;
-        std::uint64_t m_i2c = 0;
-        std::uint64_t m_limit[MAX_DIMS] = {};
-        std::uint64_t m_point[MAX_DIMS] = {};
-        std::uint32_t m_offset = 0;
-        std::uint32_t m_flipValue = 0;
-        std::uint32_t m_lastFlip = 0;
-        std::uint32_t m_dimMax[MAX_DIMS] = {};
-        std::uint64_t m_limitVisited[MAX_DIMS] = {};
-        /// Compacted coordinate of each raw coordinate along m_opendimLast; empty when none.
-        std::vector<std::uint32_t> m_remap;
-        std::uint32_t m_remapNext = 0;
-        std::uint32_t m_opendimLast = 0;
+        std::uint32_t _ndims = 0;
+        std::uint32_t _nbits = 0;
+        std::uint32_t _opendims = 0;
+        std::uint32_t _opendim = 0;
+        std::uint64_t _done = 0;
+        std::uint64_t _stop = 0;
+        std::uint32_t _flipdim = 0;
+        std::uint64_t _i2c = 0;
+        std::uint64_t _limit[MAX_DIMS] = {};
+        std::uint64_t _point[MAX_DIMS] = {};
+        std::uint32_t _offset = 0;
+        std::uint32_t _flipValue = 0;
+        std::uint32_t _lastFlip = 0;
+        std::uint32_t _dimMax[MAX_DIMS] = {};
+        std::uint64_t _limitVisited[MAX_DIMS] = {};
+        /// Compacted coordinate of each raw coordinate along _opendimLast; empty when none.
+        std::vector<std::uint32_t> _remap;
+        std::uint32_t _remapNext = 0;
+        std::uint32_t _opendimLast = 0;
     };
 
     void chilbert_index_to_point(std::uint32_t in_ndims, std::uint32_t in_nbits, std::uint64_t in_index, std::uint64_t* out_point)
@@ -93,7 +93,7 @@ namespace Kelvo
             errno = ENOMEM;
             return nullptr;
         }
-        iterator->m_ndims = in_ndims;
+        iterator->_ndims = in_ndims;
         chilbert_reset(iterator);
         return iterator;
     }
@@ -101,27 +101,27 @@ namespace Kelvo
     void chilbert_reset(chilbert* io_iterator)
     {
         chilbert& my = *io_iterator;
-        const std::uint32_t n = my.m_ndims;
-        my.m_nbits = 0;
-        my.m_i2c = 0;
-        my.m_offset = 0;
-        my.m_opendims = n;
-        my.m_flipdim = n;
-        my.m_opendim = n * (n - 1) / 2;
-        my.m_stop = 0;
+        const std::uint32_t n = my._ndims;
+        my._nbits = 0;
+        my._i2c = 0;
+        my._offset = 0;
+        my._opendims = n;
+        my._flipdim = n;
+        my._opendim = n * (n - 1) / 2;
+        my._stop = 0;
         for (std::uint32_t d = 0; d < MAX_DIMS; ++d)
         {
-            my.m_limit[d] = OPEN;
-            my.m_point[d] = 0;
-            my.m_dimMax[d] = 0;
-            my.m_limitVisited[d] = 0;
+            my._limit[d] = OPEN;
+            my._point[d] = 0;
+            my._dimMax[d] = 0;
+            my._limitVisited[d] = 0;
         }
-        my.m_flipValue = 0xFFFFFFFFu;
-        my.m_lastFlip = 0;
-        my.m_opendimLast = n;
-        my.m_done = 0;
-        std::vector<std::uint32_t>().swap(my.m_remap);
-        my.m_remapNext = 0;
+        my._flipValue = 0xFFFFFFFFu;
+        my._lastFlip = 0;
+        my._opendimLast = n;
+        my._done = 0;
+        std::vector<std::uint32_t>().swap(my._remap);
+        my._remapNext = 0;
     }
 
     void chilbert_destroy(chilbert* io_iterator)
@@ -131,16 +131,16 @@ namespace Kelvo
 
     std::uint64_t chilbert_done(const chilbert* in_iterator)
     {
-        return in_iterator->m_done;
+        return in_iterator->_done;
     }
 
     namespace
     {
         bool WithinLimits(const chilbert& in_my)
         {
-            for (std::uint32_t d = 0; d < in_my.m_ndims; ++d)
+            for (std::uint32_t d = 0; d < in_my._ndims; ++d)
             {
-                if (in_my.m_point[d] > in_my.m_limit[d])
+                if (in_my._point[d] > in_my._limit[d])
                 {
                     return false;
                 }
@@ -155,94 +155,94 @@ namespace Kelvo
                 return;
             }
             KELVO_TRACE(2, "CHILBERT{ ndims=%u nbits=%u open=%u:%u i2c=%llu stop=%llu done=%llu flip=%u limit=[%lld %lld] point=[%llu %llu] }",
-                        in_my.m_ndims, in_my.m_nbits, in_my.m_opendims, in_my.m_opendim, static_cast<unsigned long long>(in_my.m_i2c),
-                        static_cast<unsigned long long>(in_my.m_stop), static_cast<unsigned long long>(in_my.m_done), in_my.m_flipdim,
-                        static_cast<long long>(in_my.m_limit[0]), static_cast<long long>(in_my.m_limit[1]),
-                        static_cast<unsigned long long>(in_my.m_point[0]), static_cast<unsigned long long>(in_my.m_point[1]));
+                        in_my._ndims, in_my._nbits, in_my._opendims, in_my._opendim, static_cast<unsigned long long>(in_my._i2c),
+                        static_cast<unsigned long long>(in_my._stop), static_cast<unsigned long long>(in_my._done), in_my._flipdim,
+                        static_cast<long long>(in_my._limit[0]), static_cast<long long>(in_my._limit[1]),
+                        static_cast<unsigned long long>(in_my._point[0]), static_cast<unsigned long long>(in_my._point[1]));
         }
 
         /// Starts a new window along the open dimension; the code is the window's shift.
         std::int32_t ChangeWindow(chilbert& io_my, bool in_remapped)
         {
-            const std::uint32_t n = io_my.m_ndims;
+            const std::uint32_t n = io_my._ndims;
             TASSERT(!in_remapped);
-            TASSERT(!((io_my.m_dimMax[io_my.m_opendim] + 1) % io_my.m_stop));
-            const std::uint32_t shift = io_my.m_dimMax[io_my.m_opendim] + 1;
-            KELVO_TRACE(3, "RESET at point[%u]:%llu >= %llu", io_my.m_opendim, static_cast<unsigned long long>(io_my.m_point[io_my.m_opendim]),
-                        static_cast<unsigned long long>(io_my.m_stop));
-            io_my.m_offset += shift;
-            io_my.m_dimMax[io_my.m_opendim] = 0;
-            io_my.m_flipdim = n;
+            TASSERT(!((io_my._dimMax[io_my._opendim] + 1) % io_my._stop));
+            const std::uint32_t shift = io_my._dimMax[io_my._opendim] + 1;
+            KELVO_TRACE(3, "RESET at point[%u]:%llu >= %llu", io_my._opendim, static_cast<unsigned long long>(io_my._point[io_my._opendim]),
+                        static_cast<unsigned long long>(io_my._stop));
+            io_my._offset += shift;
+            io_my._dimMax[io_my._opendim] = 0;
+            io_my._flipdim = n;
             for (std::uint32_t d = 0; d < n; ++d)
             {
-                if (io_my.m_limit[d] <= io_my.m_point[d])
+                if (io_my._limit[d] <= io_my._point[d])
                 {
-                    io_my.m_flipdim = d;
-                    io_my.m_flipValue = io_my.m_lastFlip;
+                    io_my._flipdim = d;
+                    io_my._flipValue = io_my._lastFlip;
                     break;
                 }
             }
-            io_my.m_i2c = 1;
+            io_my._i2c = 1;
             for (std::uint32_t d = 0; d < n; ++d)
             {
-                io_my.m_point[d] = 0;
-                io_my.m_limitVisited[d] = 0;
+                io_my._point[d] = 0;
+                io_my._limitVisited[d] = 0;
             }
-            std::vector<std::uint32_t>().swap(io_my.m_remap);
+            std::vector<std::uint32_t>().swap(io_my._remap);
             return static_cast<std::int32_t>(shift);
         }
 
         /// Whether the current point is produced; io_code may be set to a window shift, to -1
         /// or to CHILBERT_NO_MEMORY.
-        bool ProcessCurrentPoint(chilbert& io_my, bool in_remapped, std::int32_t& io_code)
+        bool Process_Current_Point(chilbert& io_my, bool in_remapped, std::int32_t& io_code)
         {
-            const std::uint32_t n = io_my.m_ndims;
-            if ((1 == io_my.m_opendims) && (io_my.m_point[io_my.m_opendim] >= io_my.m_stop))
+            const std::uint32_t n = io_my._ndims;
+            if ((1 == io_my._opendims) && (io_my._point[io_my._opendim] >= io_my._stop))
             {
                 io_code = ChangeWindow(io_my, in_remapped);
             }
-            if (io_my.m_flipdim < n)
+            if (io_my._flipdim < n)
             {
-                const std::uint64_t value = io_my.m_point[io_my.m_flipdim];
-                io_my.m_point[io_my.m_flipdim] = (io_my.m_flipValue >= value) ? io_my.m_flipValue - value : value - io_my.m_flipValue;
-                TASSERT(io_my.m_point[io_my.m_flipdim] <= 0xFFFFFFFFu);
-                if (1 == io_my.m_opendims)
+                const std::uint64_t value = io_my._point[io_my._flipdim];
+                io_my._point[io_my._flipdim] = (io_my._flipValue >= value) ? io_my._flipValue - value : value - io_my._flipValue;
+                TASSERT(io_my._point[io_my._flipdim] <= 0xFFFFFFFFu);
+                if (1 == io_my._opendims)
                 {
-                    io_my.m_lastFlip = static_cast<std::uint32_t>(io_my.m_point[io_my.m_flipdim]);
+                    io_my._lastFlip = static_cast<std::uint32_t>(io_my._point[io_my._flipdim]);
                 }
             }
-            if (io_my.m_flipdim == n)
+            if (io_my._flipdim == n)
             {
                 for (std::uint32_t d = 0; d < n; ++d)
                 {
-                    TASSERT(io_my.m_point[d] <= 0xFFFFFFFFu);
-                    io_my.m_dimMax[d] = std::max(io_my.m_dimMax[d], static_cast<std::uint32_t>(io_my.m_point[d]));
+                    TASSERT(io_my._point[d] <= 0xFFFFFFFFu);
+                    io_my._dimMax[d] = std::max(io_my._dimMax[d], static_cast<std::uint32_t>(io_my._point[d]));
                 }
             }
-            else if (1 == io_my.m_opendims)
+            else if (1 == io_my._opendims)
             {
-                TASSERT(io_my.m_point[io_my.m_opendim] <= 0xFFFFFFFFu);
-                io_my.m_dimMax[io_my.m_opendim] = std::max(io_my.m_dimMax[io_my.m_opendim], static_cast<std::uint32_t>(io_my.m_point[io_my.m_opendim]));
+                TASSERT(io_my._point[io_my._opendim] <= 0xFFFFFFFFu);
+                io_my._dimMax[io_my._opendim] = std::max(io_my._dimMax[io_my._opendim], static_cast<std::uint32_t>(io_my._point[io_my._opendim]));
             }
-            const std::uint32_t last = io_my.m_opendimLast;
+            const std::uint32_t last = io_my._opendimLast;
             if ((last >= n) || in_remapped)
             {
                 return true;
             }
-            const std::uint64_t x = io_my.m_point[last];
-            const bool jump = x > io_my.m_limitVisited[last] + 1;
-            if (io_my.m_remap.empty())
+            const std::uint64_t x = io_my._point[last];
+            const bool jump = x > io_my._limitVisited[last] + 1;
+            if (io_my._remap.empty())
             {
-                if (!jump || (0 == io_my.m_opendims))
+                if (!jump || (0 == io_my._opendims))
                 {
                     // Without an open dimension the box is known: nothing to keep dense.
                     return true;
                 }
-                TASSERT(1 == io_my.m_opendims);
-                TASSERT((io_my.m_limitVisited[last] + 1) <= 0xFFFFFFFFu);
+                TASSERT(1 == io_my._opendims);
+                TASSERT((io_my._limitVisited[last] + 1) <= 0xFFFFFFFFu);
                 try
                 {
-                    io_my.m_remap.assign(static_cast<std::size_t>(io_my.m_stop), UNMAPPED);
+                    io_my._remap.assign(static_cast<std::size_t>(io_my._stop), UNMAPPED);
                 }
                 catch (const std::bad_alloc&)
                 {
@@ -250,24 +250,24 @@ namespace Kelvo
                     io_code = CHILBERT_NO_MEMORY;
                     return true;
                 }
-                io_my.m_remapNext = static_cast<std::uint32_t>(io_my.m_limitVisited[last] + 1);
-                for (std::uint64_t raw = 0; raw <= io_my.m_limitVisited[last]; ++raw)
+                io_my._remapNext = static_cast<std::uint32_t>(io_my._limitVisited[last] + 1);
+                for (std::uint64_t raw = 0; raw <= io_my._limitVisited[last]; ++raw)
                 {
-                    io_my.m_remap[raw] = static_cast<std::uint32_t>(raw);
+                    io_my._remap[raw] = static_cast<std::uint32_t>(raw);
                 }
             }
-            if (x >= io_my.m_remap.size())
+            if (x >= io_my._remap.size())
             {
                 return false;
             }
-            if (UNMAPPED == io_my.m_remap[x])
+            if (UNMAPPED == io_my._remap[x])
             {
-                TASSERT(io_my.m_remapNext != 0xFFFFFFFFu);
-                io_my.m_remap[x] = io_my.m_remapNext;
-                io_my.m_limitVisited[last] = io_my.m_remapNext;
-                ++io_my.m_remapNext;
+                TASSERT(io_my._remapNext != 0xFFFFFFFFu);
+                io_my._remap[x] = io_my._remapNext;
+                io_my._limitVisited[last] = io_my._remapNext;
+                ++io_my._remapNext;
             }
-            io_my.m_point[last] = io_my.m_remap[x];
+            io_my._point[last] = io_my._remap[x];
             return WithinLimits(io_my);
         }
     }
@@ -275,41 +275,41 @@ namespace Kelvo
     std::int32_t chilbert_next(chilbert* io_iterator, std::uint32_t* out_coordinates)
     {
         chilbert& my = *io_iterator;
-        const std::uint32_t n = my.m_ndims;
+        const std::uint32_t n = my._ndims;
         for (;;)
         {
-            if ((0 == my.m_opendims) && (my.m_done >= my.m_stop))
+            if ((0 == my._opendims) && (my._done >= my._stop))
             {
                 return -1;
             }
             for (std::uint32_t d = 0; d < n; ++d)
             {
-                if (my.m_point[d] == (std::uint64_t(1) << my.m_nbits) - 1)
+                if (my._point[d] == (std::uint64_t(1) << my._nbits) - 1)
                 {
-                    my.m_nbits += n;
+                    my._nbits += n;
                     break;
                 }
             }
-            TASSERT(my.m_nbits * n <= 64);
-            chilbert_index_to_point(n, my.m_nbits, my.m_i2c, my.m_point);
-            ++my.m_i2c;
-            KELVO_TRACE(4, "i = %llu; j = %llu; ", static_cast<unsigned long long>(my.m_point[0]), static_cast<unsigned long long>(my.m_point[1]));
+            TASSERT(my._nbits * n <= 64);
+            chilbert_index_to_point(n, my._nbits, my._i2c, my._point);
+            ++my._i2c;
+            KELVO_TRACE(4, "i = %llu; j = %llu; ", static_cast<unsigned long long>(my._point[0]), static_cast<unsigned long long>(my._point[1]));
             bool remapped = false;
-            const std::uint32_t last = my.m_opendimLast;
-            if (!my.m_remap.empty() && (last < n) && (my.m_point[last] < my.m_remap.size()) && (UNMAPPED != my.m_remap[my.m_point[last]]))
+            const std::uint32_t last = my._opendimLast;
+            if (!my._remap.empty() && (last < n) && (my._point[last] < my._remap.size()) && (UNMAPPED != my._remap[my._point[last]]))
             {
-                my.m_point[last] = my.m_remap[my.m_point[last]];
+                my._point[last] = my._remap[my._point[last]];
                 remapped = true;
             }
             std::int32_t code = 0;
             bool accepted = false;
             if (WithinLimits(my))
             {
-                accepted = ProcessCurrentPoint(my, remapped, code);
+                accepted = Process_Current_Point(my, remapped, code);
             }
-            else if ((1 == my.m_opendims) && (my.m_point[my.m_opendim] >= my.m_stop) && (my.m_point[1 - my.m_opendim] <= my.m_limit[1 - my.m_opendim]))
+            else if ((1 == my._opendims) && (my._point[my._opendim] >= my._stop) && (my._point[1 - my._opendim] <= my._limit[1 - my._opendim]))
             {
-                accepted = ProcessCurrentPoint(my, remapped, code);
+                accepted = Process_Current_Point(my, remapped, code);
             }
             if (CHILBERT_NO_MEMORY == code)
             {
@@ -319,20 +319,20 @@ namespace Kelvo
             {
                 continue;
             }
-            if (my.m_remap.empty())
+            if (my._remap.empty())
             {
                 for (std::uint32_t d = 0; d < n; ++d)
                 {
-                    my.m_limitVisited[d] = std::max(my.m_limitVisited[d], my.m_point[d]);
+                    my._limitVisited[d] = std::max(my._limitVisited[d], my._point[d]);
                 }
             }
-            ++my.m_done;
+            ++my._done;
             for (std::uint32_t d = 0; d < n; ++d)
             {
-                out_coordinates[d] = static_cast<std::uint32_t>(my.m_point[d]);
+                out_coordinates[d] = static_cast<std::uint32_t>(my._point[d]);
             }
-            KELVO_TRACE(4, "done:%llu opendims:%u opendim:%u flipdim:%u -> %d", static_cast<unsigned long long>(my.m_done), my.m_opendims,
-                        my.m_opendim, my.m_flipdim, code);
+            KELVO_TRACE(4, "done:%llu opendims:%u opendim:%u flipdim:%u -> %d", static_cast<unsigned long long>(my._done), my._opendims,
+                        my._opendim, my._flipdim, code);
             return code;
         }
     }
@@ -341,12 +341,12 @@ namespace Kelvo
     {
         const std::int32_t code = chilbert_next(io_iterator, out_coordinates);
         chilbert& my = *io_iterator;
-        if ((code >= 0) && (0 != my.m_offset))
+        if ((code >= 0) && (0 != my._offset))
         {
-            const std::uint32_t dim = (1 == my.m_opendims) ? my.m_opendim : my.m_opendimLast;
-            if (dim < my.m_ndims)
+            const std::uint32_t dim = (1 == my._opendims) ? my._opendim : my._opendimLast;
+            if (dim < my._ndims)
             {
-                out_coordinates[dim] += my.m_offset;
+                out_coordinates[dim] += my._offset;
             }
         }
         return code;
@@ -356,68 +356,68 @@ namespace Kelvo
     {
         chilbert& my = *io_iterator;
         const std::uint32_t d = in_dimension;
-        TASSERT(d < my.m_ndims);
+        TASSERT(d < my._ndims);
         KELVO_TRACE(3, "< dim=%u lim=%llu", d, static_cast<unsigned long long>(in_lastCoordinate));
-        if (OPEN != my.m_limit[d])
+        if (OPEN != my._limit[d])
         {
             KELVO_TRACE(3, "LIMIT called again on dim: %u, limit: %lld", d, static_cast<long long>(in_lastCoordinate));
             return 0;
         }
-        my.m_limit[d] = in_lastCoordinate;
-        const std::uint64_t effective = (in_lastCoordinate >= my.m_offset) ? in_lastCoordinate - my.m_offset : 0;
-        if ((my.m_done > 0) && (my.m_point[d] > effective))
+        my._limit[d] = in_lastCoordinate;
+        const std::uint64_t effective = (in_lastCoordinate >= my._offset) ? in_lastCoordinate - my._offset : 0;
+        if ((my._done > 0) && (my._point[d] > effective))
         {
             // The point just returned lies beyond the limit: it is withdrawn and its index
             // evaluated again under the new limit.
-            --my.m_done;
-            --my.m_i2c;
-            if (my.m_opendims > 1)
+            --my._done;
+            --my._i2c;
+            if (my._opendims > 1)
             {
-                if (my.m_dimMax[d] == my.m_point[d])
+                if (my._dimMax[d] == my._point[d])
                 {
-                    my.m_dimMax[d] -= 1;
+                    my._dimMax[d] -= 1;
                 }
-                TASSERT(my.m_point[d] - 1 <= 0xFFFFFFFFu);
-                my.m_lastFlip = static_cast<std::uint32_t>(my.m_point[d] - 1);
+                TASSERT(my._point[d] - 1 <= 0xFFFFFFFFu);
+                my._lastFlip = static_cast<std::uint32_t>(my._point[d] - 1);
             }
-            if (my.m_limitVisited[d] == my.m_point[d])
+            if (my._limitVisited[d] == my._point[d])
             {
-                my.m_limitVisited[d] = effective;
+                my._limitVisited[d] = effective;
             }
             KELVO_TRACE(3, "%lld < point[%llu] so recompute index=%llu done=%llu", static_cast<long long>(effective),
-                        static_cast<unsigned long long>(my.m_point[d]), static_cast<unsigned long long>(my.m_i2c),
-                        static_cast<unsigned long long>(my.m_done));
+                        static_cast<unsigned long long>(my._point[d]), static_cast<unsigned long long>(my._i2c),
+                        static_cast<unsigned long long>(my._done));
         }
-        my.m_opendims -= 1;
-        my.m_opendim -= d;
-        if (1 == my.m_opendims)
+        my._opendims -= 1;
+        my._opendim -= d;
+        if (1 == my._opendims)
         {
             std::uint64_t stop = 1;
             while (stop <= effective)
             {
                 stop <<= 1;
             }
-            my.m_stop = stop;
-            for (std::uint32_t e = 0; e < my.m_ndims; ++e)
+            my._stop = stop;
+            for (std::uint32_t e = 0; e < my._ndims; ++e)
             {
-                if ((e != d) && (OPEN == my.m_limit[e]))
+                if ((e != d) && (OPEN == my._limit[e]))
                 {
-                    my.m_opendimLast = e;
+                    my._opendimLast = e;
                 }
             }
-            KELVO_TRACE(3, "stop:%llu", static_cast<unsigned long long>(my.m_stop));
+            KELVO_TRACE(3, "stop:%llu", static_cast<unsigned long long>(my._stop));
         }
-        else if (0 == my.m_opendims)
+        else if (0 == my._opendims)
         {
             std::uint64_t total = 1;
-            for (std::uint32_t e = 0; e < my.m_ndims; ++e)
+            for (std::uint32_t e = 0; e < my._ndims; ++e)
             {
-                total *= my.m_limit[e] + 1;
+                total *= my._limit[e] + 1;
             }
-            my.m_stop = total;
-            KELVO_TRACE(3, "stop:%llu done:%llu", static_cast<unsigned long long>(my.m_stop), static_cast<unsigned long long>(my.m_done));
+            my._stop = total;
+            KELVO_TRACE(3, "stop:%llu done:%llu", static_cast<unsigned long long>(my._stop), static_cast<unsigned long long>(my._done));
         }
-        my.m_limit[d] = effective;
+        my._limit[d] = effective;
         Trace(my);
         return 0;
     }

@@ -39,7 +39,7 @@ namespace Kelvo
         std::vector<std::uint32_t> m_order;
         std::vector<std::uint32_t> m_position;
 
-        std::uint64_t DataStart(bool in_wide) const
+        std::uint64_t GetDataStartOffset(bool in_wide) const
         {
             return AlignUp(m_headerSize + std::uint64_t(m_columnCount) * (in_wide ? 4 : 1), m_maxAlignment);
         }
@@ -132,8 +132,8 @@ namespace Kelvo
                 sum += static_cast<std::uint64_t>(in_values[column].leng);
             }
         }
-        const std::uint64_t narrow = in_form->DataStart(false) + sum;
-        return (narrow < NARROW_LIMIT) ? narrow : in_form->DataStart(true) + sum;
+        const std::uint64_t narrow = in_form->GetDataStartOffset(false) + sum;
+        return (narrow < NARROW_LIMIT) ? narrow : in_form->GetDataStartOffset(true) + sum;
     }
 
     std::uint64_t rowform_put(const rowform* in_form, const ValRef* in_values, ValRef in_destination)
@@ -144,7 +144,7 @@ namespace Kelvo
         std::memset(row, 0, in_form->m_headerSize);
         row[0] = wide ? WIDE_FLAG : 0;
         const std::uint64_t tableEnd = in_form->m_headerSize + std::uint64_t(in_form->m_columnCount) * (wide ? 4 : 1);
-        std::uint64_t offset = in_form->DataStart(wide);
+        std::uint64_t offset = in_form->GetDataStartOffset(wide);
         TASSERT(offset >= tableEnd);
         std::memset(row + tableEnd, 0, offset - tableEnd);
         for (std::uint32_t position = 0; position < in_form->m_columnCount; ++position)
@@ -184,7 +184,7 @@ namespace Kelvo
         }
         const std::uint32_t position = in_form->m_position[in_column];
         const bool wide = 0 != (in_row[0] & WIDE_FLAG);
-        const std::uint64_t start = (0 == position) ? in_form->DataStart(wide) : in_form->Entry(in_row, position - 1);
+        const std::uint64_t start = (0 == position) ? in_form->GetDataStartOffset(wide) : in_form->Entry(in_row, position - 1);
         const std::uint64_t end = in_form->Entry(in_row, position);
         return ValRef{in_row + start, static_cast<std::intptr_t>(end - start)};
     }
@@ -218,7 +218,7 @@ namespace Kelvo
     }
 
     RowStore::RowStore(std::uint32_t in_columnCount, const std::vector<std::uint8_t>& in_alignments) :
-        m_columnCount(in_columnCount),
+        _colCount(in_columnCount),
         m_alignments(in_alignments)
     {
         TASSERT(in_columnCount > 0);
@@ -236,12 +236,12 @@ namespace Kelvo
     void RowStore::Put(ValRef in_value, std::uint32_t in_column, std::uint32_t in_row)
     {
         TASSERT(in_value.leng <= 0 || in_value.data);
-        TASSERT(in_column < m_columnCount);
+        TASSERT(in_column < _colCount);
         if (in_value.leng > std::numeric_limits<std::int32_t>::max())
         {
             throw std::length_error("RowStore::Put: value too long");
         }
-        const std::uint64_t index = std::uint64_t(in_row) * m_columnCount + in_column;
+        const std::uint64_t index = std::uint64_t(in_row) * _colCount + in_column;
         const std::int32_t length = (in_value.leng < 0) ? -1 : static_cast<std::int32_t>(in_value.leng);
         if (index < m_values.size())
         {
@@ -285,8 +285,8 @@ namespace Kelvo
 
     ValRef RowStore::Get(std::uint32_t in_column, std::uint32_t in_row) const
     {
-        TASSERT(in_column < m_columnCount);
-        const std::uint64_t index = std::uint64_t(in_row) * m_columnCount + in_column;
+        TASSERT(in_column < _colCount);
+        const std::uint64_t index = std::uint64_t(in_row) * _colCount + in_column;
         if ((index >= m_values.size()) || (m_values[index].len < 0))
         {
             return ValRef{nullptr, -1};

@@ -90,7 +90,7 @@ namespace Kelvo
 
         static void Validate(const std::vector<Entry>& in_values, std::uint64_t in_dataSize);
 
-        std::uint32_t m_columnCount;
+        std::uint32_t _colCount;
         std::vector<std::uint8_t> m_alignments;
         std::vector<Entry> m_values;
         std::vector<std::uint8_t> m_data;

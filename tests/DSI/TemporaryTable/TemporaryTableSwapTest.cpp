@@ -612,3 +612,23 @@ namespace
         EXPECT_LE(manager.GetBlockCount(), 400000 / (firstQuota / 2) + 2);
     }
 }
+
+#include "DSI/TemporaryTable/DSIColumnsView.h"
+
+namespace
+{
+    TEST(DSIColumnsViewTest, ShowsTheMappedColumns)
+    {
+        auto columns = RowBlockTesting::MakeColumns({{SQL_INTEGER, 0, false, "a"}, {SQL_SMALLINT, 0, false, "b"}, {SQL_VARCHAR, 5, false, "c"}});
+        IColumns* const underlying = columns.get();
+        DSIColumnsView view({2, 0}, nullptr, underlying);
+        ASSERT_EQ(2, view.GetColumnCount());
+        EXPECT_EQ(underlying->GetColumn(2), view.GetColumn(0));
+        EXPECT_EQ(underlying->GetColumn(0), view.GetColumn(1));
+        EXPECT_THROW(view.GetColumn(2), std::runtime_error);
+        DSIColumnsView owning({1}, std::move(columns));
+        EXPECT_EQ(1, owning.GetColumnCount());
+        EXPECT_THROW(DSIColumnsView({0}, nullptr, nullptr), Support::InvalidArgumentException);
+        EXPECT_THROW(DSIColumnsView({3}, nullptr, underlying), Support::InvalidArgumentException);
+    }
+}

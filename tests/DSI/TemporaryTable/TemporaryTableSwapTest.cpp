@@ -13,6 +13,7 @@
 #include "DSI/DSIException.h"
 #include "DSI/MemoryManager.h"
 #include "DSI/MemoryTestSupport.h"
+#include "DSI/TemporaryTable/DSIColumnsView.h"
 #include "DSI/TemporaryTable/DiskSwapDevice.h"
 #include "DSI/TemporaryTable/FileFactory.h"
 #include "DSI/TemporaryTable/LongDataCache.h"
@@ -612,8 +613,6 @@ namespace
         EXPECT_LE(manager.GetBlockCount(), 400000 / (firstQuota / 2) + 2);
     }
 }
-
-#include "DSI/TemporaryTable/DSIColumnsView.h"
 
 namespace
 {

@@ -7,6 +7,7 @@
 
 #include "DSI/DSIException.h"
 #include "DSI/TemporaryTable/RowBlockProperties.h"
+#include "DSI/TemporaryTable/TemporaryTableErrors.h"
 #include "Support/Assertions.h"
 #include "Support/Exceptions/InvalidArgumentException.h"
 #include "Support/Exceptions/InvalidOperationException.h"
@@ -32,15 +33,7 @@ namespace Kelvo::DSI
 
         [[noreturn]] void ThrowInvalidTemporaryTableData()
         {
-            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"InvalidTemporaryTableData")));
-        }
-
-        [[noreturn]] void ThrowInvalidArgument(int in_line)
-        {
-            KELVO_THROW(Support::InvalidArgumentException(
-                Support::SupportError(Support::KV_ERR_INVALID_ARG),
-                {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(__FILE__)),
-                 Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(in_line)))}));
+            ThrowTemporaryTableError(u"InvalidTemporaryTableData");
         }
     }
 
@@ -62,11 +55,7 @@ namespace Kelvo::DSI
 
     void RowBlock::ThrowInvalidOperation(const char* in_operation, int in_line) const
     {
-        KELVO_THROW(Support::InvalidOperationException(
-            Support::SupportError(Support::KV_ERR_INVALID_OPR),
-            {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_operation)),
-             Support::LocalizableString(kelvo_wstring::CreateFromUTF8(__FILE__)),
-             Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(in_line)))}));
+        ThrowTemporaryTableInvalidOperation(in_operation, __FILE__, in_line);
     }
 
     void RowBlock::SetProperties(const RowBlockProperties* in_properties)
@@ -184,7 +173,7 @@ namespace Kelvo::DSI
     {
         if ((nullptr == io_data) || !HasRow(in_row))
         {
-            ThrowInvalidArgument(__LINE__);
+            ThrowTemporaryTableInvalidArgument(__FILE__, __LINE__);
         }
         std::uint32_t length = 0;
         const std::uint8_t* cell = GetCellBuffer(in_column, in_row - m_startRowNum, length);
@@ -310,6 +299,9 @@ namespace Kelvo::DSI
         }
         // The row being written is finished first, so that its NULL cells count in the size.
         FinishRow(true);
+        // What this block's rows took in the encoder, for the quota of the next block: the
+        // save empties the encoder, and its footprint keeps the largest block's reservations.
+        m_encoderMemoryUsed = enslick_memory_used(m_enslick);
         const std::uint64_t size = enslick_size_estimate(m_enslick);
         KELVO_ASSERT(size > 0);
         m_compSlickData.resize(static_cast<std::size_t>(size));
@@ -337,7 +329,8 @@ namespace Kelvo::DSI
         {
             // The mean of the old quota and of the one the encoder's memory per row predicts.
             const double rows = io_other.m_numRows;
-            const double memory = static_cast<double>(std::max<std::uint64_t>(enslick_memory_bound(m_enslick), 1));
+            const std::uint64_t used = (0 != io_other.m_encoderMemoryUsed) ? io_other.m_encoderMemoryUsed : enslick_memory_bound(m_enslick);
+            const double memory = static_cast<double>(std::max<std::uint64_t>(used, 1));
             const double predicted = (static_cast<double>(m_properties->GetMaxBlockSize()) / memory * rows + rows) * 0.5;
             quota = (predicted >= double(MAXIMUM_WRITABLE_ROWS)) ? MAXIMUM_WRITABLE_ROWS : static_cast<std::uint64_t>(predicted);
         }
@@ -431,6 +424,7 @@ namespace Kelvo::DSI
         }
         KELVO_ASSERT(NULL == m_enslick);
         m_writableRows = 0;
+        m_encoderMemoryUsed = 0;
         std::vector<std::uint8_t>().swap(m_compSlickData);
         std::vector<ValRef>().swap(m_slickDataMap);
         ReleaseDecoder();

@@ -163,5 +163,7 @@ namespace Kelvo::DSI
         std::uint64_t m_currentRowOffset = 0;
         std::int64_t m_currentRowIndex = -1;
         bool m_isOpenForWrite = true;
+        /// Compressed: what the rows took in the encoder when the image was written.
+        std::uint64_t m_encoderMemoryUsed = 0;
     };
 }

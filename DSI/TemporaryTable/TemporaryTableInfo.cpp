@@ -1,7 +1,7 @@
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
 
 #include "DSI/IColumn.h"
-#include "DSI/TemporaryTable/TemporaryTable.h"
+#include "DSI/TemporaryTable/LongDataCacheTable.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 
 namespace Kelvo::DSI

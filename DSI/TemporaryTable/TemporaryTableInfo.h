@@ -13,7 +13,7 @@ namespace Kelvo::DSI
 {
     class IColumn;
     class IColumns;
-    class TemporaryTable;
+    class LongDataCacheTable;
 
     /// The description of a temporary table's columns that the table owns: the column list
     /// it reports, and the arrangements for long values that are kept outside the rows (a
@@ -44,6 +44,6 @@ namespace Kelvo::DSI
         /// Per column: its long values go through the cache table.
         std::vector<bool> m_isLongDataCached;
         /// Present when some column is cached; it appends a row whenever the table does.
-        std::unique_ptr<TemporaryTable> m_longDataCacheTable;
+        std::unique_ptr<LongDataCacheTable> m_longDataCacheTable;
     };
 }

@@ -857,6 +857,18 @@ namespace Kelvo
         return bound;
     }
 
+    std::uint64_t enslick_memory_used(const enslick* in_handle)
+    {
+        KELVO_ASSERT(nullptr != in_handle);
+        std::uint64_t used = 16;
+        for (const EnColumn& column : in_handle->columns)
+        {
+            used += column.nulls.size() + 4 * (std::uint64_t(column.widths.size()) + column.refs.size() + column.offsets.size()) +
+                    column.values.size() + 156;
+        }
+        return used;
+    }
+
     std::uint64_t enslick_size_estimate(const enslick* in_handle)
     {
         KELVO_ASSERT(nullptr != in_handle);

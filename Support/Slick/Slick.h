@@ -4,17 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "tools/ValRef.h"
+
 namespace Kelvo
 {
-    /// A value exchanged with the storage tools: its bytes and their count; a NULL is
-    /// {null, -1} (any negative length given to an encoder also means NULL).
-    struct ValRef
-    {
-        const std::uint8_t* data;
-        std::intptr_t leng;
-    };
-    static_assert(sizeof(ValRef) == 16, "ValRef is a pointer and a pointer-sized length");
-
     /// Column types of the column codec (any other value is refused).
     enum COLTYPE : std::int32_t
     {
@@ -60,6 +53,11 @@ namespace Kelvo
 
     /// The encoder's present memory footprint in bytes.
     std::uint64_t enslick_memory_bound(const enslick* in_handle);
+
+    /// The bytes the rows put since the last save take in the encoder (what they fill, not
+    /// what the buffers reserve): a measure that follows the row count, where the
+    /// footprint keeps the largest block's reservations.
+    std::uint64_t enslick_memory_used(const enslick* in_handle);
 
     /// An upper bound of the size of the image a save would write now.
     std::uint64_t enslick_size_estimate(const enslick* in_handle);

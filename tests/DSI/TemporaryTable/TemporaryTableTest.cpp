@@ -21,6 +21,7 @@
 #include "DSI/TemporaryTable/TemporaryTable.h"
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
 #include "RowBlockTestSupport.h"
+#include "SwapTestSupport.h"
 #include "Support/Exceptions/InvalidOperationException.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
@@ -327,15 +328,13 @@ namespace
 
     TEST_F(TemporaryTableTest, TheLongDataCacheTableKeepsTheSameRowNumbers)
     {
-        auto info = std::make_unique<TemporaryTableInfo>(m_columns.get());
-        info->m_longDataCacheTable = std::make_unique<TemporaryTable>(&m_context,
-                                                                      std::make_unique<TemporaryTableInfo>(m_columns.get()),
-                                                                      256,
-                                                                      1000,
-                                                                      1,
-                                                                      std::make_unique<CountingAssistant>(),
-                                                                      false);
-        TemporaryTable* const cache = info->m_longDataCacheTable.get();
+        std::vector<std::unique_ptr<IColumn>> lobColumns;
+        lobColumns.push_back(Column(SQL_INTEGER));
+        lobColumns.push_back(Column(SQL_LONGVARCHAR, 100000));
+        const auto columns = Columns(std::move(lobColumns));
+        auto info = SwapTesting::MakeLongValueInfo(columns.get(), &m_context, 1000, false, nullptr, std::make_unique<CountingAssistant>());
+        LongDataCacheTable* const cache = info->m_longDataCacheTable.get();
+        ASSERT_NE(nullptr, cache);
         TemporaryTable table(&m_context, std::move(info), 256, 1000, 1, std::make_unique<CountingAssistant>(), false);
         for (std::uint64_t row = 0; row < 3; ++row)
         {

@@ -14,6 +14,7 @@
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -25,7 +26,7 @@ namespace Kelvo::DSI
         [[noreturn]] void ThrowSwapFileError(const Support::IFile& in_file, const char16_t* in_operation)
         {
             const kelvo_wstring cause = Support::GetCurrentExceptionMessage();
-            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"SwapFileErr"),
+            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::SwapFileErr),
                                      {in_file.GetName(), kelvo_wstring(in_operation), cause}));
         }
     }
@@ -76,7 +77,7 @@ namespace Kelvo::DSI
             const std::int64_t written = m_swapFile->Write(image, length);
             if (written != length)
             {
-                KELVO_THROW(Support::ErrorException(Support::DIAG_GENERAL_ERROR, Support::SUPPORT_ERROR, kelvo_wstring(u"SwapWriteError")));
+                KELVO_THROW(Support::ErrorException(Support::DIAG_GENERAL_ERROR, Support::SUPPORT_ERROR, kelvo_wstring(Support::MessageKeys::SwapWriteError)));
             }
         }
         catch (...)
@@ -110,7 +111,7 @@ namespace Kelvo::DSI
         {
             // An uncompressed image always fills the block's data exactly.
             KELVO_TRACE(1, "A stored image of %u bytes does not fit a block of %lld", entry->m_length, static_cast<long long>(length));
-            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"InvalidTemporaryTableData")));
+            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::InvalidTemporaryTableData)));
         }
         try
         {
@@ -146,7 +147,7 @@ namespace Kelvo::DSI
         if (nullptr == in_swapManager)
         {
             KELVO_TRACE(1, "%s", "No swap manager for a swap device");
-            KELVO_THROW(Support::ErrorException(Support::DIAG_GENERAL_ERROR, Support::SUPPORT_ERROR, kelvo_wstring(u"InvalidNullParam")));
+            KELVO_THROW(Support::ErrorException(Support::DIAG_GENERAL_ERROR, Support::SUPPORT_ERROR, kelvo_wstring(Support::MessageKeys::InvalidNullParam)));
         }
         if (1 == in_manager.GetStrategy())
         {

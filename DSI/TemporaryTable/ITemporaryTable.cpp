@@ -2,6 +2,7 @@
 
 #include "DSI/TemporaryTable/TemporaryTableErrors.h"
 #include "Support/Assertions.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -9,7 +10,7 @@ namespace Kelvo::DSI
 
     std::uint64_t ITemporaryTable::BulkFetch(const BulkFetchRequest&)
     {
-        ThrowTemporaryTableError(u"FuncNotSupported");
+        ThrowTemporaryTableError(Support::MessageKeys::FuncNotSupported);
     }
 
     void ITemporaryTable::SetDataNeeded(std::uint16_t, bool)

@@ -16,6 +16,7 @@
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "tools/PrintBuffer.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -33,7 +34,7 @@ namespace Kelvo::DSI
 
         [[noreturn]] void ThrowInvalidTemporaryTableData()
         {
-            ThrowTemporaryTableError(u"InvalidTemporaryTableData");
+            ThrowTemporaryTableError(Support::MessageKeys::InvalidTemporaryTableData);
         }
     }
 

@@ -7,6 +7,7 @@
 #include "DSI/DSIException.h"
 #include "Support/Assertions.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -43,7 +44,7 @@ namespace Kelvo::DSI
             if (cell[0] > 1)
             {
                 KELVO_TRACE(1, "Invalid null indicator for column %d: %d", static_cast<int>(index), static_cast<int>(cell[0]));
-                KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(u"InvalidTemporaryTableData")));
+                KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(Support::MessageKeys::InvalidTemporaryTableData)));
             }
             if (!column.m_isVariableLength || (0 == cell[0]))
             {
@@ -55,7 +56,7 @@ namespace Kelvo::DSI
             if (length > capacity)
             {
                 KELVO_TRACE(1, "Invalid length for column %d: was %u, expected max of %u", static_cast<int>(index), length, capacity);
-                KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(u"InvalidTemporaryTableData")));
+                KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(Support::MessageKeys::InvalidTemporaryTableData)));
             }
         }
     }

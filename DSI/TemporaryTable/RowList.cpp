@@ -11,6 +11,7 @@
 #include "tools/PrintBuffer.h"
 #include "tools/rowform.h"
 #include "tools/rowlist.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -23,7 +24,7 @@ namespace Kelvo::DSI
         /// A row the list cannot take: too large for a view, or a file that cannot grow.
         [[noreturn]] void ThrowAllocFailure(int in_error)
         {
-            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"SwapFileErr"),
+            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::SwapFileErr),
                                      {kelvo_wstring(u"row list"), kelvo_wstring(u"rowlist_alloc"),
                                       kelvo_wstring::CreateFromUTF8(kelvo_strerror(in_error))}));
         }

@@ -19,6 +19,7 @@
 #include "Support/TypedDataWrapper/TDWType.h"
 #include "tools/PrintBuffer.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -228,7 +229,7 @@ namespace Kelvo::DSI
     {
         if (in_column >= m_colProperties.size())
         {
-            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(u"SwapInvalidColumnNum")));
+            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(Support::MessageKeys::SwapInvalidColumnNum)));
         }
     }
 
@@ -237,7 +238,7 @@ namespace Kelvo::DSI
         const std::uint32_t capacity = GetCapacity(in_column);
         if (in_length > capacity)
         {
-            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(u"TempTableCellOverflow"),
+            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(Support::MessageKeys::TempTableCellOverflow),
                                      {m_qualifiedNames[in_column], Support::kelvo_wstring(std::to_string(capacity)),
                                       Support::kelvo_wstring(std::to_string(in_length))}));
         }

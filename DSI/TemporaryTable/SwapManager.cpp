@@ -12,6 +12,7 @@
 #include "DSI/TemporaryTable/TemporaryTableErrors.h"
 #include "Support/Assertions.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -100,7 +101,7 @@ namespace Kelvo::DSI
                     if (!io_source.TransferBlock(*this))
                     {
                         m_memoryManager.TransferAllocationBetweenRequesters(io_source.m_memoryToken, m_memoryToken, m_memoryRequester, taken * blockSize);
-                        ThrowTemporaryTableError(u"DSIMemAllocErr");
+                        ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
                     }
                     ++taken;
                 }
@@ -166,7 +167,7 @@ namespace Kelvo::DSI
         {
             if (!m_cacheDS)
             {
-                ThrowTemporaryTableError(u"DSIMemAllocErr");
+                ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
             }
             // The new block takes the encoder and a quota from what it used so far.
             block->TransferSlick(*m_cacheDS);
@@ -202,7 +203,7 @@ namespace Kelvo::DSI
     {
         if (in_row >= m_rowCount)
         {
-            ThrowTemporaryTableError(u"SwapInvalidRowNum");
+            ThrowTemporaryTableError(Support::MessageKeys::SwapInvalidRowNum);
         }
         EndAppendBlock();
         if ((nullptr != io_block) && io_block->HasRow(in_row))
@@ -341,7 +342,7 @@ namespace Kelvo::DSI
         }
         if (!m_cacheDS)
         {
-            ThrowTemporaryTableError(u"DSIMemAllocErr");
+            ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
         }
         if (!io_block->IsWritable())
         {
@@ -592,7 +593,7 @@ namespace Kelvo::DSI
         {
             return GetBlockBySwapping();
         }
-        ThrowTemporaryTableError(u"DSIMemAllocErr");
+        ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
     }
 
     void SwapManager::CreateSwapDeviceIfMissing()
@@ -608,13 +609,13 @@ namespace Kelvo::DSI
         CreateSwapDeviceIfMissing();
         if (!m_swapDevice)
         {
-            ThrowTemporaryTableError(u"DSIMemAllocErr");
+            ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
         }
         RowBlock* const victim = m_swapAssistant->ReleaseBlock();
         if (nullptr == victim)
         {
             KELVO_TRACE(1, "%s", "m_swapAssistant->ReleaseBlock() returned NULL.");
-            ThrowTemporaryTableError(u"DSIMemAllocErr");
+            ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
         }
         // The assistant gives up only blocks that neither take rows nor are being read.
         KELVO_ASSERT(victim != m_mraBlock);

@@ -22,6 +22,7 @@
 #include "tools/filemap.h"
 #include "tools/rowform.h"
 #include "tools/rowlist.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -31,7 +32,7 @@ namespace Kelvo::DSI
     {
         [[noreturn]] void ThrowFileMapCreationError(const kelvo_wstring& in_name)
         {
-            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"FileMapCreationError"), {in_name}));
+            KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::FileMapCreationError), {in_name}));
         }
 
         /// The driver's row-list folder; none while swap files are to be encrypted, as the

@@ -9,6 +9,7 @@
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
 {
@@ -95,7 +96,7 @@ namespace Kelvo::DSI
     {
         if (nullptr == m_currentBlock)
         {
-            ThrowTemporaryTableError(u"CannotAccessDataWithCursor");
+            ThrowTemporaryTableError(Support::MessageKeys::CannotAccessDataWithCursor);
         }
         KELVO_ASSERT(io_data);
         KELVO_ASSERT(in_offset >= 0);
@@ -181,7 +182,7 @@ namespace Kelvo::DSI
     {
         if (nullptr == m_currentBlock)
         {
-            ThrowTemporaryTableError(u"CannotAccessDataWithCursor");
+            ThrowTemporaryTableError(Support::MessageKeys::CannotAccessDataWithCursor);
         }
         if (!m_isAppending)
         {

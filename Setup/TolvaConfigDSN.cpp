@@ -108,12 +108,6 @@ namespace Kelvo::Tolva
             return (0 == position) ? 0 : position + 1;
         }
 
-        bool Save(TolvaConfiguration& io_configuration)
-        {
-            io_configuration.Save();
-            return true;
-        }
-
         /// Whether the DSN should be saved: always without a window (or without a front end
         /// to show one), otherwise only when the dialog was confirmed.
         bool ConfirmedBySetupDialog(void* in_parentWindow, TolvaConfiguration& io_configuration,
@@ -159,7 +153,7 @@ namespace Kelvo::Tolva
                     configuration->Load(in_attributes);
                     if (ConfirmedBySetupDialog(in_parentWindow, *configuration, in_logger))
                     {
-                        Save(*configuration);
+                        configuration->Save();
                     }
                     return 1;
                 }
@@ -179,7 +173,7 @@ namespace Kelvo::Tolva
                     const kelvo_wstring newName = configuration->GetDSN();
                     KELVO_LOG_INFO(in_logger, SETUP_NAMESPACE, SETUP_CLASS, "Saving settings for DSN: %s",
                                    newName.GetAsUTF8().c_str());
-                    Save(*configuration);
+                    configuration->Save();
                     if (!oldName.CaseInsensitiveEquals(newName, DriverSupport::GetSettingKeyCompareMode()))
                     {
                         return RemoveDSN(oldName, in_logger) ? 1 : 0;

@@ -1,5 +1,8 @@
 #include "Setup/TolvaDialogHelpers.h"
 
+#include <charconv>
+#include <string>
+
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSDialogUtils.h"
 
@@ -20,6 +23,19 @@ namespace Kelvo::Tolva
     kelvo_wstring ReadTrimmedControlText(Support::Dialog& in_dialog, std::int32_t in_controlId)
     {
         return DriverSupport::GetDialogItemText(in_dialog, in_controlId);
+    }
+
+    std::uint32_t GetDlgItemInt(Support::Dialog& in_dialog, std::int32_t in_controlId)
+    {
+        const std::string text = ReadTrimmedControlText(in_dialog, in_controlId).GetAsUTF8();
+        std::uint32_t value = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        return ((std::errc() == result.ec) && (text.data() + text.size() == result.ptr)) ? value : 0;
+    }
+
+    void SetDlgItemInt(Support::Dialog& io_dialog, std::int32_t in_controlId, std::uint32_t in_value)
+    {
+        DriverSupport::SetDialogItemText(io_dialog, in_controlId, kelvo_wstring::CreateFromUTF8(std::to_string(in_value)));
     }
 
     void ChooseFile(Support::Dialog& in_dialog, std::int32_t in_controlId)

@@ -65,6 +65,13 @@ namespace Kelvo::Tolva
     /// The control's text without blanks at either end.
     kelvo_wstring ReadTrimmedControlText(Support::Dialog& in_dialog, std::int32_t in_controlId);
 
+    /// An edit's text as an unsigned 32-bit number (blanks around it allowed); 0 when it is
+    /// empty, not a number or too large.
+    std::uint32_t GetDlgItemInt(Support::Dialog& in_dialog, std::int32_t in_controlId);
+
+    /// Shows the number in the control as decimal text.
+    void SetDlgItemInt(Support::Dialog& io_dialog, std::int32_t in_controlId, std::uint32_t in_value);
+
     /// The open-file chooser without a filter; the chosen path goes into the control.
     void ChooseFile(Support::Dialog& in_dialog, std::int32_t in_controlId);
 

@@ -178,19 +178,8 @@ namespace Kelvo::Tolva
     {
         static std::mutex* const s_lock = new std::mutex();
         static kelvo_wstring* s_value = nullptr;
-        return CachedProductDefault(*s_lock, s_value, [] {
-            // The bundle beside the driver when the product ships one; otherwise empty, which
-            // the TLS layer reads as the system CA bundle.
-            const kelvo_wstring directory = DriverSupport::DSProductSettings::GetModuleDirectory();
-            if (directory.GetLength() == 0)
-            {
-                return kelvo_wstring(u"");
-            }
-            const kelvo_wstring bundle = directory + kelvo_wstring(u"cacerts.pem");
-            std::error_code error;
-            return std::filesystem::is_regular_file(std::filesystem::path(bundle.GetAsUTF8()), error) ? bundle
-                                                                                                       : kelvo_wstring(u"");
-        });
+        return CachedProductDefault(*s_lock, s_value,
+                                    [] { return DriverSupport::DSProductSettings::GetBundledTrustedCertsFile(); });
     }
 
     bool TolvaUtils::GetProductBoolSetting(const kelvo_wstring& in_key, bool& out_value)

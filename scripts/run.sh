@@ -92,7 +92,7 @@ cp Core/Resources/Messages/en-US/FeldspireMessages.xml \
    ODBC/Resources/Messages/en-US/*.xml "$cfg/messages/en-US/"
 printf '[SOFTWARE\\Kelvo\\Kelvo Quarventis ODBC Driver\\Driver]\nLogLevel=4\nLogPath=%s/logs/\nERRORMESSAGESPATH=%s/messages/\n' \
   "$cfg" "$cfg" >"$cfg/config/kelvo/registry.ini"
-printf '[Quarventis]\nDriver=%s\n' "$top/build/libQuarventisODBC32.so" >"$cfg/odbcinst.ini"
+printf '[Quarventis]\nDriver=%s\nSetup=%s\n' "$top/build/libQuarventisODBC32.so" "$top/build/libQuarventisODBC32.so" >"$cfg/odbcinst.ini"
 printf '[demo]\nDriver=Quarventis\nHost=127.0.0.1\nPort=%s\nAuthMech=0\nThriftTransport=0\n' "$port" >"$cfg/odbc.ini"
 export ODBCSYSINI="$cfg" ODBCINSTINI=odbcinst.ini ODBCINI="$cfg/odbc.ini" XDG_CONFIG_HOME="$cfg/config"
 

@@ -333,6 +333,26 @@ namespace Kelvo::Support
         return (nullptr != control) ? static_cast<std::int32_t>(control->m_items.size()) : 0;
     }
 
+    std::int32_t Dialog::DeleteString(std::int32_t in_id, std::int32_t in_index)
+    {
+        Control* const control = Find(in_id);
+        if ((nullptr == control) || !IsList(control->m_kind) || (in_index < 0) ||
+            (in_index >= static_cast<std::int32_t>(control->m_items.size())))
+        {
+            return DialogCodes::LB_ERR;
+        }
+        control->m_items.erase(control->m_items.begin() + in_index);
+        if (control->m_selection == in_index)
+        {
+            control->m_selection = DialogCodes::LB_ERR;
+        }
+        else if (control->m_selection > in_index)
+        {
+            --control->m_selection;
+        }
+        return static_cast<std::int32_t>(control->m_items.size());
+    }
+
     std::int32_t Dialog::SetCurSel(std::int32_t in_id, std::int32_t in_index)
     {
         Control* const control = Find(in_id);

@@ -19,6 +19,7 @@ namespace Kelvo::Support
     {
         inline constexpr std::int32_t IDOK = 1;
         inline constexpr std::int32_t IDCANCEL = 2;
+        inline constexpr std::int32_t IDRETRY = 4;
         inline constexpr std::int32_t IDYES = 6;
         inline constexpr std::int32_t IDNO = 7;
 
@@ -35,7 +36,9 @@ namespace Kelvo::Support
         inline constexpr std::uint32_t MB_OK = 0x0;
         inline constexpr std::uint32_t MB_OKCANCEL = 0x1;
         inline constexpr std::uint32_t MB_YESNO = 0x4;
+        inline constexpr std::uint32_t MB_RETRYCANCEL = 0x5;
         inline constexpr std::uint32_t MB_ICONERROR = 0x10;
+        inline constexpr std::uint32_t MB_ICONQUESTION = 0x20;
         inline constexpr std::uint32_t MB_ICONWARNING = 0x30;
         inline constexpr std::uint32_t MB_ICONINFORMATION = 0x40;
         inline constexpr std::uint32_t MB_DEFBUTTON2 = 0x100;
@@ -251,6 +254,9 @@ namespace Kelvo::Support
         /// absent.
         std::int32_t AddString(std::int32_t in_id, const std::u16string& in_text);
         std::int32_t GetCount(std::int32_t in_id) const;
+        /// Removes the item (the selection follows it, or is cleared when it was the item);
+        /// the count left, LB_ERR for an index outside the list.
+        std::int32_t DeleteString(std::int32_t in_id, std::int32_t in_index);
         /// The index, or LB_ERR (clearing the selection) for one outside the list.
         std::int32_t SetCurSel(std::int32_t in_id, std::int32_t in_index);
         std::int32_t GetCurSel(std::int32_t in_id) const;

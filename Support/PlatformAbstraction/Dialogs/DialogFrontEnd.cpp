@@ -115,23 +115,25 @@ namespace Kelvo::Support
         Slot().m_desktop = in_rect;
     }
 
+    std::int32_t GetDefaultMessageBoxAnswer(std::uint32_t in_style)
+    {
+        const bool second = 0 != (in_style & DialogCodes::MB_DEFBUTTON2);
+        switch (in_style & 0xF)
+        {
+            case DialogCodes::MB_OKCANCEL: return second ? DialogCodes::IDCANCEL : DialogCodes::IDOK;
+            case DialogCodes::MB_YESNO: return second ? DialogCodes::IDNO : DialogCodes::IDYES;
+            case DialogCodes::MB_RETRYCANCEL: return second ? DialogCodes::IDCANCEL : DialogCodes::IDRETRY;
+            default: return DialogCodes::IDOK;
+        }
+    }
+
     std::int32_t ShowDialogMessageBox(const MessageBoxRequest& in_request, ILogger* in_logger)
     {
         if (const std::shared_ptr<IDialogFrontEnd> frontEnd = DialogFrontEnd::Get())
         {
             return frontEnd->ShowMessageBox(in_request);
         }
-        const std::uint32_t buttons = in_request.m_style & 0xF;
-        const bool second = 0 != (in_request.m_style & DialogCodes::MB_DEFBUTTON2);
-        std::int32_t answer = DialogCodes::IDOK;
-        if (DialogCodes::MB_OKCANCEL == buttons)
-        {
-            answer = second ? DialogCodes::IDCANCEL : DialogCodes::IDOK;
-        }
-        else if (DialogCodes::MB_YESNO == buttons)
-        {
-            answer = second ? DialogCodes::IDNO : DialogCodes::IDYES;
-        }
+        const std::int32_t answer = GetDefaultMessageBoxAnswer(in_request.m_style);
         KELVO_LOG_WARNING(in_logger, LAYER_NAMESPACE, LAYER_CLASS, "Message box not shown (%s: %s); answered %d.",
                           kelvo_wstring(in_request.m_caption).GetAsUTF8().c_str(),
                           kelvo_wstring(in_request.m_text).GetAsUTF8().c_str(), answer);

@@ -84,6 +84,10 @@ namespace Kelvo::Support
         static void SetDesktopRect(const DialogRect& in_rect);
     };
 
+    /// The button a message box of this style answers when nobody presses one: the first, or
+    /// the second with MB_DEFBUTTON2.
+    std::int32_t GetDefaultMessageBoxAnswer(std::uint32_t in_style);
+
     /// Shows a message box; without a front end the default button (the second one with
     /// MB_DEFBUTTON2), and the box's text goes to the log (may be null) as a warning.
     std::int32_t ShowDialogMessageBox(const MessageBoxRequest& in_request, ILogger* in_logger);

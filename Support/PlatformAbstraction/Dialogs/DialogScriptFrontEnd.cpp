@@ -134,16 +134,7 @@ namespace Kelvo::Support
     std::int32_t DialogScriptFrontEnd::ShowMessageBox(const MessageBoxRequest& in_request)
     {
         m_output << "message-box \"" << U8(in_request.m_caption) << "\": " << U8(in_request.m_text) << "\n" << std::flush;
-        std::int32_t answer = DialogCodes::IDOK;
-        const std::uint32_t buttons = in_request.m_style & 0xF;
-        if (DialogCodes::MB_YESNO == buttons)
-        {
-            answer = (0 != (in_request.m_style & DialogCodes::MB_DEFBUTTON2)) ? DialogCodes::IDNO : DialogCodes::IDYES;
-        }
-        else if ((DialogCodes::MB_OKCANCEL == buttons) && (0 != (in_request.m_style & DialogCodes::MB_DEFBUTTON2)))
-        {
-            answer = DialogCodes::IDCANCEL;
-        }
+        std::int32_t answer = GetDefaultMessageBoxAnswer(in_request.m_style);
         if (const std::optional<std::string> given = TakeIf("answer"))
         {
             std::int32_t value = 0;

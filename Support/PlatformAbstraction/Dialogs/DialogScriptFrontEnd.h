@@ -20,7 +20,7 @@ namespace Kelvo::Support
     ///   state            prints the dialog's state
     ///   close            closes the dialog (result 0)
     ///   answer N         the button pressed on the message box just shown (IDOK 1, IDCANCEL
-    ///                    2, IDYES 6, IDNO 7); without it the box's default button
+    ///                    2, IDRETRY 4, IDYES 6, IDNO 7); without it the box's default button
     ///   pick PATH        the answer to a chooser just shown; "cancel" cancels it
     ///
     /// A dialog's state is printed when it opens. A refused or unreadable command prints

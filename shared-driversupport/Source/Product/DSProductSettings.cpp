@@ -1,5 +1,6 @@
 #include "shared-driversupport/Source/Product/DSProductSettings.h"
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -376,6 +377,19 @@ namespace Kelvo::DriverSupport
     {
         const kelvo_wstring& directory = Support::DirectoryUtil::GetDriverLibDirPath();
         return directory.IsNull() ? kelvo_wstring(u"") : directory;
+    }
+
+    kelvo_wstring DSProductSettings::GetBundledTrustedCertsFile()
+    {
+        const kelvo_wstring directory = GetModuleDirectory();
+        if (0 == directory.GetLength())
+        {
+            return kelvo_wstring(u"");
+        }
+        const kelvo_wstring bundle = directory + kelvo_wstring(u"cacerts.pem");
+        std::error_code error;
+        return std::filesystem::is_regular_file(std::filesystem::path(bundle.GetAsUTF8()), error) ? bundle
+                                                                                                   : kelvo_wstring(u"");
     }
 
     const kelvo_wstring& DSProductSettings::GetSetting(const kelvo_wstring& in_key)

@@ -46,6 +46,10 @@ namespace Kelvo::DriverSupport
         /// (the next call looks again).
         static kelvo_wstring GetModuleDirectory();
 
+        /// "cacerts.pem" in the driver library's folder when that file is there; otherwise
+        /// empty, which the TLS layer reads as the system CA bundle.
+        static kelvo_wstring GetBundledTrustedCertsFile();
+
         /// The product value of the key (case-sensitive), a NULL string when absent.
         static const kelvo_wstring& GetSetting(const kelvo_wstring& in_key);
 

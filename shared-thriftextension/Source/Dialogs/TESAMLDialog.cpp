@@ -71,32 +71,25 @@ namespace Kelvo::ThriftExtension
     }
 
     bool TESAMLDialog::OnMessage(Support::Dialog& io_dialog, Support::DialogMessage in_message, std::int32_t in_id,
-                                 std::int32_t /* in_notification */)
+                                 std::int32_t in_notification)
     {
-        bool handled = true;
-        DriverSupport::RunDialogStep(io_dialog, m_configuration.GetLog(), TE_NAMESPACE, SAML_DIALOG_CLASS, [&] {
-            switch (in_message)
-            {
-                case Support::DialogMessage::INIT_DIALOG:
-                    m_dialog = &io_dialog;
-                    Initialize();
-                    CheckEnableButtons();
-                    return;
-                case Support::DialogMessage::DESTROY:
-                case Support::DialogMessage::NC_DESTROY:
-                    return;
-                case Support::DialogMessage::COMMAND:
-                    break;
-            }
-            switch (in_id)
-            {
-                case COOKIE_CACHING: CheckEnableButtons(); break;
-                case Support::DialogCodes::IDOK: DoOkAction(); break;
-                case Support::DialogCodes::IDCANCEL: DoCancelAction(); break;
-                default: handled = false; break;
-            }
-        });
-        return handled;
+        return DriverSupport::RunDialogProcedure(
+            io_dialog, in_message, in_id, in_notification, m_configuration.GetLog(), TE_NAMESPACE, SAML_DIALOG_CLASS,
+            [&] {
+                m_dialog = &io_dialog;
+                Initialize();
+                CheckEnableButtons();
+            },
+            [&](std::int32_t in_command, std::int32_t /* in_commandNotification */) {
+                switch (in_command)
+                {
+                    case COOKIE_CACHING: CheckEnableButtons(); break;
+                    case Support::DialogCodes::IDOK: DoOkAction(); break;
+                    case Support::DialogCodes::IDCANCEL: DoCancelAction(); break;
+                    default: return false;
+                }
+                return true;
+            });
     }
 
     void TESAMLDialog::Initialize()

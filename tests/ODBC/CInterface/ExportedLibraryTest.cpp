@@ -60,11 +60,11 @@ namespace
             }
         }
         EXPECT_EQ(90u, expected.size());
-        // ConfigDSN and ConfigDSNW come with the setup dialogs.
-        std::set<std::string> exported =
+        // And the installer's setup entry points.
+        expected.insert("ConfigDSN");
+        expected.insert("ConfigDSNW");
+        const std::set<std::string> exported =
             Words(RunCommand("nm -D --defined-only '" + LIBRARY + "' | awk '{print $3}' | grep -v -E '^(_init|_fini|_edata|_end|__bss_start)$'"));
-        exported.erase("ConfigDSN");
-        exported.erase("ConfigDSNW");
         EXPECT_EQ(expected, exported);
     }
 

@@ -36,8 +36,10 @@ namespace KelvoE2ETest
         static E2EConfiguration& s_configuration = [] () -> E2EConfiguration& {
             E2EConfiguration& config = E2EConfiguration::Shared();
             const std::filesystem::path folder = config.Folder();
+            // Setup= too: the installer reaches ConfigDSN only through it.
             config.Write("odbcinst.ini", E2EConfiguration::Read(folder / "odbcinst.ini") + "[Quarventis]\nDriver=" +
-                                             KELVO_DRIVER_LIBRARY + "\nThreading=0\n\n");
+                                             KELVO_DRIVER_LIBRARY + "\nSetup=" + KELVO_DRIVER_LIBRARY +
+                                             "\nThreading=0\n\n");
             config.Write("odbc.ini", E2EConfiguration::Read(folder / "odbc.ini") + "[" + QUARVENTIS_DSN +
                                          "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=9\n\n[" + SECRETS_DSN +
                                          "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=9\nAuthMech=3\nThriftTransport=2\n"

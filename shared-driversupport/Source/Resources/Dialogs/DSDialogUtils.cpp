@@ -32,6 +32,18 @@ namespace Kelvo::DriverSupport
         }
     }
 
+    const kelvo_wstring& SwitchText(bool in_on)
+    {
+        static const kelvo_wstring* const s_on = new kelvo_wstring(u"1");
+        static const kelvo_wstring* const s_off = new kelvo_wstring(u"0");
+        return in_on ? *s_on : *s_off;
+    }
+
+    bool IsSwitchOn(const kelvo_wstring& in_value)
+    {
+        return SwitchText(true) == in_value;
+    }
+
     kelvo_wstring GetDialogItemText(Support::Dialog& in_dialog, std::int32_t in_controlId)
     {
         kelvo_wstring text(in_dialog.GetItemText(in_controlId));
@@ -47,6 +59,19 @@ namespace Kelvo::DriverSupport
     void SetDialogItemText(Support::Dialog& in_dialog, std::int32_t in_controlId, const kelvo_wstring& in_text)
     {
         in_dialog.SetItemText(in_controlId, in_text.GetAsPlatformWString());
+    }
+
+    kelvo_wstring GetSelectedListText(Support::Dialog& in_dialog, std::int32_t in_controlId)
+    {
+        kelvo_wstring text(in_dialog.GetItemString(in_controlId, in_dialog.GetCurSel(in_controlId)));
+        text.Trim();
+        return text;
+    }
+
+    std::int32_t SelectListText(Support::Dialog& io_dialog, std::int32_t in_controlId, const kelvo_wstring& in_text)
+    {
+        return io_dialog.SetCurSel(in_controlId,
+                                   io_dialog.FindStringExact(in_controlId, -1, in_text.GetAsPlatformWString()));
     }
 
     void BrowseForFile(Support::Dialog& in_dialog, std::int32_t in_controlId, const DSFileFilterList* in_filters,
@@ -182,5 +207,23 @@ namespace Kelvo::DriverSupport
             }
             ShowExceptionMessageBox(io_dialog.GetHandle(), exception, in_logger);
         }
+    }
+
+    bool RunDialogProcedure(Support::Dialog& io_dialog, Support::DialogMessage in_message, std::int32_t in_id,
+                            std::int32_t in_notification, Support::ILogger* in_logger, const char* in_namespace,
+                            const char* in_className, const std::function<void()>& in_initialize,
+                            const std::function<bool(std::int32_t, std::int32_t)>& in_command)
+    {
+        bool handled = true;
+        RunDialogStep(io_dialog, in_logger, in_namespace, in_className, [&] {
+            switch (in_message)
+            {
+                case Support::DialogMessage::INIT_DIALOG: in_initialize(); return;
+                case Support::DialogMessage::DESTROY:
+                case Support::DialogMessage::NC_DESTROY: return;
+                case Support::DialogMessage::COMMAND: handled = in_command(in_id, in_notification); return;
+            }
+        });
+        return handled;
     }
 }

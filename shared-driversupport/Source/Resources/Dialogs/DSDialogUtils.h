@@ -25,6 +25,12 @@ namespace Kelvo::DriverSupport
     /// (display text, pattern) pairs of a file chooser.
     using DSFileFilterList = std::vector<std::pair<kelvo_wstring, kelvo_wstring>>;
 
+    /// The stored text of a switch: "1" or "0".
+    const kelvo_wstring& SwitchText(bool in_on);
+
+    /// Only the exact text "1" is on.
+    bool IsSwitchOn(const kelvo_wstring& in_value);
+
     /// The control's text without blanks at either end; empty for an absent control.
     kelvo_wstring GetDialogItemText(Support::Dialog& in_dialog, std::int32_t in_controlId);
 
@@ -32,6 +38,14 @@ namespace Kelvo::DriverSupport
     kelvo_wstring GetListBoxItemText(Support::Dialog& in_dialog, std::int32_t in_controlId, std::int32_t in_index);
 
     void SetDialogItemText(Support::Dialog& in_dialog, std::int32_t in_controlId, const kelvo_wstring& in_text);
+
+    /// A list's selected item without blanks at either end (what a drop-down list shows);
+    /// empty when nothing is selected.
+    kelvo_wstring GetSelectedListText(Support::Dialog& in_dialog, std::int32_t in_controlId);
+
+    /// Selects the list item whose whole text is in_text (ignoring case); without one nothing
+    /// is selected. The index, or LB_ERR.
+    std::int32_t SelectListText(Support::Dialog& io_dialog, std::int32_t in_controlId, const kelvo_wstring& in_text);
 
     /// The open-file chooser (the file and its folder must exist; in_filters may be null);
     /// the chosen path goes into the control, a cancel leaves it as it was.
@@ -71,4 +85,12 @@ namespace Kelvo::DriverSupport
     /// class) and the dialog stays open.
     void RunDialogStep(Support::Dialog& io_dialog, Support::ILogger* in_logger, const char* in_namespace,
                        const char* in_className, const std::function<void()>& in_step);
+
+    /// The frame of a dialog procedure, each message run as a step (RunDialogStep):
+    /// WM_INITDIALOG runs in_initialize, WM_COMMAND in_command (id, notification; true when it
+    /// handled the command), WM_DESTROY and WM_NCDESTROY are handled. True when handled.
+    bool RunDialogProcedure(Support::Dialog& io_dialog, Support::DialogMessage in_message, std::int32_t in_id,
+                            std::int32_t in_notification, Support::ILogger* in_logger, const char* in_namespace,
+                            const char* in_className, const std::function<void()>& in_initialize,
+                            const std::function<bool(std::int32_t, std::int32_t)>& in_command);
 }

@@ -93,45 +93,38 @@ namespace Kelvo::DriverSupport
     bool DSLoggingDialog::OnMessage(Support::Dialog& io_dialog, Support::DialogMessage in_message, std::int32_t in_id,
                                     std::int32_t in_notification)
     {
-        bool handled = true;
-        RunDialogStep(io_dialog, m_configuration.GetLog(), DS_NAMESPACE, LOGGING_CLASS, [&] {
-            switch (in_message)
-            {
-                case Support::DialogMessage::INIT_DIALOG:
-                    m_dialog = &io_dialog;
-                    Initialize();
-                    return;
-                case Support::DialogMessage::DESTROY:
-                case Support::DialogMessage::NC_DESTROY:
-                    return;
-                case Support::DialogMessage::COMMAND:
-                    break;
-            }
-            switch (in_id)
-            {
-                case Support::DialogCodes::IDOK: DoOkAction(); break;
-                case Support::DialogCodes::IDCANCEL: DoCancelAction(); break;
-                case IMPORT: DoImportAction(); break;
-                case EXPORT: DoExportAction(); break;
-                case FILE_SIZE:
-                case FILE_COUNT:
-                case LOG_PATH:
-                    if (Support::DialogCodes::EN_CHANGE == in_notification)
-                    {
-                        CheckEnableOkButton();
-                    }
-                    break;
-                case LOG_LEVEL:
-                    if (Support::DialogCodes::CBN_SELCHANGE == in_notification)
-                    {
-                        CheckEnableLogControls();
-                    }
-                    break;
-                case BROWSE: BrowseForDir(LOG_PATH); break;
-                default: handled = false; break;
-            }
-        });
-        return handled;
+        return RunDialogProcedure(
+            io_dialog, in_message, in_id, in_notification, m_configuration.GetLog(), DS_NAMESPACE, LOGGING_CLASS,
+            [&] {
+                m_dialog = &io_dialog;
+                Initialize();
+            },
+            [&](std::int32_t in_command, std::int32_t in_commandNotification) {
+                switch (in_command)
+                {
+                    case Support::DialogCodes::IDOK: DoOkAction(); break;
+                    case Support::DialogCodes::IDCANCEL: DoCancelAction(); break;
+                    case IMPORT: DoImportAction(); break;
+                    case EXPORT: DoExportAction(); break;
+                    case FILE_SIZE:
+                    case FILE_COUNT:
+                    case LOG_PATH:
+                        if (Support::DialogCodes::EN_CHANGE == in_commandNotification)
+                        {
+                            CheckEnableOkButton();
+                        }
+                        break;
+                    case LOG_LEVEL:
+                        if (Support::DialogCodes::CBN_SELCHANGE == in_commandNotification)
+                        {
+                            CheckEnableLogControls();
+                        }
+                        break;
+                    case BROWSE: BrowseForDir(LOG_PATH); break;
+                    default: return false;
+                }
+                return true;
+            });
     }
 
     void DSLoggingDialog::Initialize()

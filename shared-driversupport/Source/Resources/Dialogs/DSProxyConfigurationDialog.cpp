@@ -96,36 +96,29 @@ namespace Kelvo::DriverSupport
     }
 
     bool DSProxyConfigurationDialog::OnMessage(Support::Dialog& io_dialog, Support::DialogMessage in_message,
-                                               std::int32_t in_id, std::int32_t /* in_notification */)
+                                               std::int32_t in_id, std::int32_t in_notification)
     {
-        bool handled = true;
-        RunDialogStep(io_dialog, m_configuration.GetLog(), DS_NAMESPACE, PROXY_CLASS, [&] {
-            switch (in_message)
-            {
-                case Support::DialogMessage::INIT_DIALOG:
-                    m_dialog = &io_dialog;
-                    Initialize();
-                    CheckEnableButtons();
-                    return;
-                case Support::DialogMessage::DESTROY:
-                case Support::DialogMessage::NC_DESTROY:
-                    return;
-                case Support::DialogMessage::COMMAND:
-                    break;
-            }
-            switch (in_id)
-            {
-                case Support::DialogCodes::IDOK: DoOkAction(); break;
-                case Support::DialogCodes::IDCANCEL: DoCancelAction(); break;
-                case USE_PROXY:
-                case HOST:
-                case PORT: CheckEnableButtons(); break;
-                case PASSWORD_OPTIONS: DSPwdOptionsDialog::Show(io_dialog.GetHandle(), m_configuration); break;
-                case AUTH_TYPE: UpdateAuthTypeControls(); break;
-                default: handled = false; break;
-            }
-        });
-        return handled;
+        return RunDialogProcedure(
+            io_dialog, in_message, in_id, in_notification, m_configuration.GetLog(), DS_NAMESPACE, PROXY_CLASS,
+            [&] {
+                m_dialog = &io_dialog;
+                Initialize();
+                CheckEnableButtons();
+            },
+            [&](std::int32_t in_command, std::int32_t /* in_commandNotification */) {
+                switch (in_command)
+                {
+                    case Support::DialogCodes::IDOK: DoOkAction(); break;
+                    case Support::DialogCodes::IDCANCEL: DoCancelAction(); break;
+                    case USE_PROXY:
+                    case HOST:
+                    case PORT: CheckEnableButtons(); break;
+                    case PASSWORD_OPTIONS: DSPwdOptionsDialog::Show(io_dialog.GetHandle(), m_configuration); break;
+                    case AUTH_TYPE: UpdateAuthTypeControls(); break;
+                    default: return false;
+                }
+                return true;
+            });
     }
 
     void DSProxyConfigurationDialog::Initialize()

@@ -1,4 +1,5 @@
 #include "shared-driversupport/Source/Resources/Dialogs/DSSSLConfiguration.h"
+#include "shared-driversupport/Source/Resources/Dialogs/DSDialogUtils.h"
 
 #include "Support/KelvoLogging.h"
 #include "shared-driversupport/Include/DSSSLHelperMethods.h"
@@ -10,13 +11,6 @@ namespace Kelvo::DriverSupport
     namespace
     {
         constexpr const char* SSL_CLASS_NAME = "DSSSLConfiguration";
-
-        const kelvo_wstring& OneOrZero(bool in_on)
-        {
-            static const kelvo_wstring& s_one = *new kelvo_wstring(u"1");
-            static const kelvo_wstring& s_zero = *new kelvo_wstring(u"0");
-            return in_on ? s_one : s_zero;
-        }
     }
 
     DSSSLConfiguration::DSSSLConfiguration(
@@ -105,18 +99,18 @@ namespace Kelvo::DriverSupport
     void DSSSLConfiguration::GetDefaultDriverProperties(DSNPropertyList& out_properties) const
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, SSL_CLASS_NAME);
-        out_properties.emplace_back(KeyOf(u"SSL"), OneOrZero((nullptr != m_keySet) && m_keySet->m_defaultSsl));
-        out_properties.emplace_back(KeyOf(u"AllowHostNameCNMismatch"), OneOrZero(false));
-        out_properties.emplace_back(KeyOf(u"AllowSelfSignedServerCert"), OneOrZero(false));
-        out_properties.emplace_back(KeyOf(u"UseSystemTrustStore"), OneOrZero(DSProductSettings::UseSystemTrustStore()));
+        out_properties.emplace_back(KeyOf(u"SSL"), SwitchText((nullptr != m_keySet) && m_keySet->m_defaultSsl));
+        out_properties.emplace_back(KeyOf(u"AllowHostNameCNMismatch"), SwitchText(false));
+        out_properties.emplace_back(KeyOf(u"AllowSelfSignedServerCert"), SwitchText(false));
+        out_properties.emplace_back(KeyOf(u"UseSystemTrustStore"), SwitchText(DSProductSettings::UseSystemTrustStore()));
         out_properties.emplace_back(KeyOf(u"CheckCertRevocation"),
-                                    OneOrZero(DSProductSettings::IsCheckCertRevocationEnabled()));
+                                    SwitchText(DSProductSettings::IsCheckCertRevocationEnabled()));
         bool allowInvalidCaCert = false;
         DSProductSettings::GetBoolSetting(KeyOf(u"AllowInvalidCACert"), allowInvalidCaCert);
-        out_properties.emplace_back(KeyOf(u"AllowInvalidCACert"), OneOrZero(allowInvalidCaCert));
+        out_properties.emplace_back(KeyOf(u"AllowInvalidCACert"), SwitchText(allowInvalidCaCert));
         if (OffersTwoWay())
         {
-            out_properties.emplace_back(KeyOf(u"TwoWaySSL"), OneOrZero(false));
+            out_properties.emplace_back(KeyOf(u"TwoWaySSL"), SwitchText(false));
         }
         if (m_minTlsOffered)
         {

@@ -65,7 +65,19 @@ namespace KelvoTest
         std::int32_t ShowMessageBox(const Kelvo::Support::MessageBoxRequest& in_request) override
         {
             m_boxes.push_back({Utf8(in_request.m_caption), Utf8(in_request.m_text), in_request.m_style});
-            return Kelvo::Support::DialogCodes::IDOK;
+            if (m_answers.empty())
+            {
+                return Kelvo::Support::DialogCodes::IDOK;
+            }
+            const std::int32_t answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        }
+
+        /// The button the next message box answers (IDOK when none is queued).
+        void QueueAnswer(std::int32_t in_answer)
+        {
+            m_answers.push_back(in_answer);
         }
 
         std::optional<std::u16string> ChooseFile(const Kelvo::Support::FileChooserRequest& in_request) override
@@ -117,6 +129,7 @@ namespace KelvoTest
         std::vector<Box> m_boxes;
         std::vector<Chooser> m_choosers;
         std::deque<std::optional<std::string>> m_choices;
+        std::deque<std::int32_t> m_answers;
         std::vector<std::int32_t> m_shown;
     };
 

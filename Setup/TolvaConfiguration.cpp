@@ -1,0 +1,528 @@
+#include "Setup/TolvaConfiguration.h"
+
+#include <array>
+
+#include "Support/KelvoLogging.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
+#include "Utils/TolvaUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthConfiguration.h"
+#include "shared-thriftextension/Source/Dialogs/TEOCIConfiguration.h"
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        constexpr const char* CONFIGURATION_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* CONFIGURATION_CLASS = "TolvaConfiguration";
+
+        constexpr std::array<TolvaConfiguration::DefaultEntry, TolvaConfiguration::DEFAULTS_TABLE_SIZE> DEFAULTS_TABLE{{
+            {u"Schema", u"default"},
+            {u"BinaryColumnLength", u"32767"},
+            {u"DecimalColumnScale", u"10"},
+            {u"FastSQLPrepare", u"0"},
+            {u"RowsFetchedPerBlock", u"10000"},
+            {u"MaxBytesPerFetchRequest", u"300 MB"},
+            {u"UseNativeQuery", u"0"},
+            {u"EnableUniqueColumnName", u"1"},
+            {u"UseOnlySSPI", u"0"},
+            {u"ShowSystemTable", u"0"},
+            {u"UseUnicodeSqlCharacterTypes", u"0"},
+            {u"FixUnquotedDefaultSchemaNameInQuery", u"1"},
+            {u"ServiceDiscoveryMode", u"No Service Discovery"},
+            {u"KrbHostFQDN", u"_HOST"},
+            {u"KrbServiceName", u"spark"},
+            {u"DelegateKrbCreds", u"0"},
+            {u"ServicePrincipalCanonicalization", u"1"},
+            {u"SocketTimeout", u"60"},
+            {u"AsyncExecPollInterval", u"100"},
+            {u"DriverConfigTakePrecedence", u"0"},
+            {u"EnableAsyncExec", u"0"},
+            {u"EnableAsyncMetadata", u"1"},
+            {u"InvalidSessionAutoRecover", u"1"},
+            {u"AutoReconnect", u"1"},
+            {u"Auth_Flow", u"0"},
+            {u"UseLegacyUserAgent", u"0"},
+            {u"ApplySSPWithQueries", u"1"},
+            {u"EnableTranslationForCTAS", u"1"},
+            {u"QueryTimeoutOverride", u""},
+        }};
+
+        /// The keys a Kerberos mechanism needs and nothing else reads.
+        /// Newer keys and the older names whose values they take when not given themselves.
+        constexpr std::pair<const char16_t*, const char16_t*> LEGACY_KEYS[] = {
+            {u"AllowHostNameCNMismatch", u"CAIssuedCertNamesMismatch"},
+            {u"ClientPrivateKeyPWD", u"ClientPrivateKeyPassword"},
+        };
+
+        constexpr const char16_t* KERBEROS_KEYS[] = {u"KrbHostFQDN", u"KrbRealm", u"KrbServiceName", u"DelegateKrbCreds",
+                                                     u"ServicePrincipalCanonicalization"};
+
+        kelvo_wstring Key(const char16_t* in_key)
+        {
+            return kelvo_wstring(in_key);
+        }
+
+        bool IsTableKey(const kelvo_wstring& in_key)
+        {
+            for (const TolvaConfiguration::DefaultEntry& entry : DEFAULTS_TABLE)
+            {
+                // Exact spelling: a key the user typed in another case is not the table's.
+                if (in_key == Key(entry.m_key))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        /// The text as an unsigned 16-bit number; false when it is not one.
+        bool ParseUInt16(const kelvo_wstring& in_text, std::uint16_t& out_value)
+        {
+            if (in_text.IsNull() || (0 == in_text.GetLength()))
+            {
+                return false;
+            }
+            try
+            {
+                out_value = Support::NumberConverter::ConvertWStringToUInt16(in_text, true);
+                return true;
+            }
+            catch (const std::exception&)
+            {
+                return false;
+            }
+        }
+    }
+
+    TolvaConfiguration::TolvaConfiguration(
+        const kelvo_wstring& in_driverName,
+        std::int32_t in_requestType,
+        Support::ILogger* in_logger,
+        bool in_editFlag,
+        DriverSupport::DSServerSidePropertiesConfiguration* in_serverSideProperties,
+        DriverSupport::DSHTTPPropertiesConfiguration* in_httpProperties) :
+        DSDSNConfiguration(in_driverName, in_logger, in_requestType, in_editFlag, nullptr, nullptr,
+                           DriverSupport::IsTurkishDefaultLocale()),
+        m_uidPwdConfig(std::make_unique<DriverSupport::DSUidPwdConfiguration>(&GetSettings(), in_logger, in_requestType,
+                                                                              *TolvaUtils::GetUidPwdKeySet())),
+        m_jwtKeyConfig(std::make_unique<DriverSupport::DSUidPwdConfiguration>(&GetSettings(), in_logger, in_requestType,
+                                                                              *TolvaUtils::GetJWTKeyFileKeySet())),
+        m_sslConfig(std::make_unique<DriverSupport::DSSSLConfiguration>(&GetSettings(), in_logger, true,
+                                                                        TolvaUtils::GetSSLKeySet(), in_requestType)),
+        m_proxyConfig(std::make_unique<DriverSupport::DSProxyConfiguration>(&GetSettings(), in_logger, in_requestType,
+                                                                            *TolvaUtils::GetProxyKeySet())),
+        m_aossUidPwdConfig(std::make_unique<DriverSupport::DSUidPwdConfiguration>(
+            &GetSettings(), in_logger, in_requestType, *TolvaUtils::GetAOSSUidPwdKeySet())),
+        m_aossSslConfig(std::make_unique<DriverSupport::DSSSLConfiguration>(&GetSettings(), in_logger, true,
+                                                                            TolvaUtils::GetAOSSSSLKeySet(), in_requestType)),
+        m_ociConfig(std::make_unique<ThriftExtension::TEOCIConfiguration>(
+            &GetSettings(), in_logger, in_requestType, ThriftExtension::TEOCIConfiguration::MakeKeySet())),
+        m_ownedServerSideProperties(std::make_unique<DriverSupport::DSServerSidePropertiesConfiguration>()),
+        m_ownedHttpProperties(std::make_unique<DriverSupport::DSHTTPPropertiesConfiguration>()),
+        m_oauthConfig(std::make_unique<DriverOAuthSupport::OAuthConfiguration>(
+            &GetSettings(), in_logger, *TolvaUtils::GetOAuthClientKeySet(), in_requestType)),
+        m_serverSideProperties((nullptr != in_serverSideProperties) ? in_serverSideProperties
+                                                                    : m_ownedServerSideProperties.get()),
+        m_httpProperties((nullptr != in_httpProperties) ? in_httpProperties : m_ownedHttpProperties.get()),
+        m_snapshot(GetSettings().key_comp()),
+        m_givenNewerKeys(GetSettings().key_comp()),
+        m_logger(in_logger)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
+        m_ownedServerSideProperties->m_applySSPWithQueries = kelvo_wstring(u"1");
+        m_ownedServerSideProperties->m_lcaseSspKeyName = kelvo_wstring();
+        m_ownedServerSideProperties->m_applySSPWithQueriesSupported = true;
+        m_ownedHttpProperties->m_httpPath = kelvo_wstring();
+        m_aossUidPwdConfig->SetParentDlgName(kelvo_wstring(u"AOSS Options dialog"));
+        if (DriverSupport::DSUidPwdConfiguration* const passPhrase = m_aossSslConfig->GetClientKeyPwdConfiguration())
+        {
+            passPhrase->SetParentDlgName(kelvo_wstring(u"SSL Options dialog in the AOSS Options dialog"));
+        }
+    }
+
+    TolvaConfiguration::~TolvaConfiguration()
+    {
+        // The pages go in the reverse order of their making.
+        m_oauthConfig.reset();
+        m_ownedHttpProperties.reset();
+        m_ownedServerSideProperties.reset();
+        m_ociConfig.reset();
+        m_aossSslConfig.reset();
+        m_aossUidPwdConfig.reset();
+        m_proxyConfig.reset();
+        m_sslConfig.reset();
+        m_jwtKeyConfig.reset();
+        m_uidPwdConfig.reset();
+    }
+
+    std::span<const TolvaConfiguration::DefaultEntry, TolvaConfiguration::DEFAULTS_TABLE_SIZE>
+    TolvaConfiguration::GetDefaultsTable()
+    {
+        return DEFAULTS_TABLE;
+    }
+
+    void TolvaConfiguration::GetDefaultDriverProperties(DSNPropertyList& out_properties)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
+        // Asked just before the defaults fill the map: what is there now was given.
+        m_givenNewerKeys.clear();
+        for (const auto& [newer, older] : LEGACY_KEYS)
+        {
+            if (0 != GetSettings().count(Key(newer)))
+            {
+                m_givenNewerKeys.insert(Key(newer));
+            }
+        }
+        for (const DefaultEntry& entry : DEFAULTS_TABLE)
+        {
+            out_properties.emplace_back(Key(entry.m_key), Key(entry.m_default));
+        }
+        const bool oci = TolvaUtils::IsOCIDriver();
+        if (oci)
+        {
+            out_properties.emplace_back(Key(u"Catalog"), Key(u"hive"));
+        }
+        out_properties.emplace_back(Key(u"CaseInsensitiveMetadataFilter"), Key(u"0"));
+        out_properties.emplace_back(
+            Key(u"DefaultStringColumnLength"),
+            Support::NumberConverter::ConvertInt32ToWString(TolvaUtils::GetDefaultStringColumnLength()));
+        bool tablesWithQuery = false;
+        const bool found = TolvaUtils::GetProductBoolSetting(Key(u"get-tbls-with-query"), tablesWithQuery);
+        out_properties.emplace_back(Key(u"GetTablesWithQuery"), Key((found && tablesWithQuery) ? u"1" : u"0"));
+        out_properties.emplace_back(Key(u"Port"), TolvaUtils::GetDefaultPort());
+        out_properties.emplace_back(Key(u"SparkServerType"), TolvaUtils::GetDefaultServerType());
+        out_properties.emplace_back(Key(u"AuthMech"),
+                                    Support::NumberConverter::ConvertUInt32ToWString(TolvaUtils::GetDefaultAuthMech()));
+        out_properties.emplace_back(Key(u"IgnoreTablesMetadataFromAllSchemas"), Key(u"0"));
+        m_uidPwdConfig->GetDefaultDriverProperties(out_properties);
+        m_sslConfig->GetDefaultDriverProperties(out_properties);
+        m_proxyConfig->GetDefaultDriverProperties(out_properties);
+        m_ociConfig->GetDefaultDriverProperties(out_properties);
+        if (oci)
+        {
+            out_properties.emplace_back(Key(u"ThriftTransport"), Key(u"2"));
+            out_properties.emplace_back(Key(u"HTTPPath"), Key(u"cliservice"));
+            m_httpProperties->m_httpPath = Key(u"cliservice");
+            m_sslConfig->SetSsl(Key(u"1"), false);
+        }
+    }
+
+    void TolvaConfiguration::SetDSN(const kelvo_wstring& in_name)
+    {
+        DSDSNConfiguration::SetDSN(in_name);
+        m_serverSideProperties->SetDSN(in_name);
+        m_httpProperties->SetDSN(in_name);
+    }
+
+    void TolvaConfiguration::InitializeAfterLoad(const Support::ConnectionSettingMap& in_connectionSettings)
+    {
+        // The connection's own keys were given; the defaults came first.
+        m_givenNewerKeys.clear();
+        for (const auto& [newer, older] : LEGACY_KEYS)
+        {
+            if (0 != in_connectionSettings.count(Key(newer)))
+            {
+                m_givenNewerKeys.insert(Key(newer));
+            }
+        }
+        if (REQUEST_CONNECTION_PROMPT == GetRequestType())
+        {
+            m_httpProperties->LoadFromConnectionSettings(in_connectionSettings);
+            m_serverSideProperties->LoadFromConnectionSettings(in_connectionSettings);
+        }
+        MapLegacyKeys();
+    }
+
+    void TolvaConfiguration::InitializeAfterLoad(const kelvo_wstring& in_attributes)
+    {
+        const std::int32_t requestType = GetRequestType();
+        if (REQUEST_CONFIG_DSN == requestType)
+        {
+            m_serverSideProperties->LoadFromOdbcIni();
+            m_httpProperties->LoadFromOdbcIni();
+        }
+        else if (((REQUEST_ADD_DSN == requestType) || (4 == requestType)) && !in_attributes.IsNull())
+        {
+            m_serverSideProperties->LoadFromDSNConfiguration(GetSettings());
+            m_httpProperties->LoadFromDSNConfiguration(GetSettings());
+        }
+        MapLegacyKeys();
+    }
+
+    void TolvaConfiguration::SaveDriverSpecific(Support::ConnectionSettingMap& io_connectionSettings)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
+        m_httpProperties->SaveToConnectionSettings(io_connectionSettings);
+        m_serverSideProperties->SaveToConnectionSettings(io_connectionSettings);
+    }
+
+    void TolvaConfiguration::SaveDriverSpecific()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
+        m_httpProperties->SaveToOdbcIni();
+        m_serverSideProperties->SaveToOdbcIni();
+    }
+
+    void TolvaConfiguration::MapLegacyKeys()
+    {
+        DSNSettingsMap& settings = GetSettings();
+        for (const auto& [newer, olderName] : LEGACY_KEYS)
+        {
+            // A newer key that only holds its default counts as absent: the default would
+            // otherwise always hide what the older key says.
+            const auto older = settings.find(Key(olderName));
+            const bool given = (0 != settings.count(Key(newer))) && (0 != m_givenNewerKeys.count(Key(newer)));
+            if (!given && (older != settings.end()))
+            {
+                settings[Key(newer)] = kelvo_wstring(older->second);
+            }
+        }
+
+        kelvo_wstring& serverType = settings[Key(u"SparkServerType")];
+        std::int32_t named = 0;
+        TolvaUtils::ConvertStrToServerType(serverType.IsNull() ? kelvo_string() : serverType.GetAsUTF8(), named);
+        if (0 != named)
+        {
+            serverType = Support::NumberConverter::ConvertInt32ToWString(named);
+        }
+
+        if (REQUEST_CONNECTION_PROMPT == GetRequestType())
+        {
+            m_snapshot = settings;
+        }
+
+        m_sslConfig->InitializeAfterLoad();
+        m_uidPwdConfig->InitializeAfterLoad();
+        m_jwtKeyConfig->InitializeAfterLoad();
+        m_oauthConfig->InitializeAfterLoad();
+        m_proxyConfig->InitializeAfterLoad();
+        m_aossUidPwdConfig->InitializeAfterLoad();
+        m_aossSslConfig->InitializeAfterLoad();
+        m_ociConfig->InitializeAfterLoad();
+    }
+
+    void TolvaConfiguration::FinalizeBeforeSave()
+    {
+        m_uidPwdConfig->FinalizeBeforeSave();
+        m_jwtKeyConfig->FinalizeBeforeSave();
+        m_sslConfig->FinalizeBeforeSave();
+        m_oauthConfig->FinalizeBeforeSave();
+        m_proxyConfig->FinalizeBeforeSave();
+        m_aossUidPwdConfig->FinalizeBeforeSave();
+        m_aossSslConfig->FinalizeBeforeSave();
+        m_ociConfig->FinalizeBeforeSave();
+        if (REQUEST_CONNECTION_PROMPT == GetRequestType())
+        {
+            CleanUpConfigs();
+        }
+    }
+
+    bool TolvaConfiguration::HasValue(const kelvo_wstring& in_key, kelvo_wstring& out_value)
+    {
+        const DSNSettingsMap& settings = GetSettings();
+        const auto found = settings.find(in_key);
+        if (found == settings.end())
+        {
+            return false;
+        }
+        out_value = found->second;
+        return true;
+    }
+
+    void TolvaConfiguration::RemoveKey(const char16_t* in_key)
+    {
+        GetSettings().erase(Key(in_key));
+    }
+
+    void TolvaConfiguration::CleanUpConfigs()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
+        DSNSettingsMap& settings = GetSettings();
+
+        // Keys the user emptied that the prompt did not bring along.
+        for (auto it = settings.begin(); it != settings.end();)
+        {
+            const bool empty = it->second.IsNull() || (0 == it->second.GetLength());
+            if (!empty || IsTableKey(it->first) || (0 != m_snapshot.count(it->first)))
+            {
+                ++it;
+                continue;
+            }
+            KELVO_LOG_INFO(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS,
+                           "Remove %s from configuration due to empty value.", it->first.GetAsUTF8().c_str());
+            it = settings.erase(it);
+        }
+
+        // Values equal to their default, unless the prompt brought another value for them.
+        for (const DefaultEntry& entry : DEFAULTS_TABLE)
+        {
+            const auto found = settings.find(Key(entry.m_key));
+            if ((found == settings.end()) || (found->second != Key(entry.m_default)))
+            {
+                continue;
+            }
+            const auto loaded = m_snapshot.find(Key(entry.m_key));
+            if ((loaded != m_snapshot.end()) && (loaded->second != Key(entry.m_default)))
+            {
+                continue;
+            }
+            KELVO_LOG_INFO(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS,
+                           "Remove %s from configuration due to it has default value %s.",
+                           found->first.GetAsUTF8().c_str(), found->second.GetAsUTF8().c_str());
+            settings.erase(found);
+        }
+
+        // Read without adding: step one already removed an empty AuthMech, and putting it
+        // back empty would hand the connection a mechanism nobody chose.
+        kelvo_wstring authMech;
+        HasValue(Key(u"AuthMech"), authMech);
+        if ((authMech != Key(u"1")) && (authMech != Key(u"9")) && (authMech != Key(u"10")))
+        {
+            for (const char16_t* key : KERBEROS_KEYS)
+            {
+                RemoveKey(key);
+            }
+        }
+        if (authMech != Key(u"11"))
+        {
+            RemoveKey(u"Auth_Flow");
+        }
+    }
+
+    void TolvaConfiguration::InitializeConfigsAfterLoad()
+    {
+        m_uidPwdConfig->InitializeAfterLoad();
+        m_jwtKeyConfig->InitializeAfterLoad();
+        m_aossUidPwdConfig->InitializeAfterLoad();
+        m_oauthConfig->InitializeAfterLoad();
+        m_sslConfig->InitializeAfterLoad();
+        m_proxyConfig->InitializeAfterLoad();
+        m_aossSslConfig->InitializeAfterLoad();
+        m_ociConfig->InitializeAfterLoad();
+    }
+
+    std::int32_t TolvaConfiguration::GetServerTypeNumber() const
+    {
+        const kelvo_wstring& text = GetSparkServerType();
+        std::uint16_t number = 0;
+        if (ParseUInt16(text, number))
+        {
+            return number;
+        }
+        std::int32_t named = 0;
+        TolvaUtils::ConvertStrToServerType(text.IsNull() ? kelvo_string() : text.GetAsUTF8(), named);
+        return (0 != named) ? named : 3;
+    }
+
+    void TolvaConfiguration::ShowPwdNotSavedInfoMsg(void* in_parentWindow)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
+        const std::uint32_t mechanism = TolvaUtils::ConvertStrToAuthMech(GetAuthMech());
+        const bool cookie = GetEnableSamlCookieCaching() == Key(u"1");
+        // A text the connect flow reads as a server type must not stop the notices here.
+        const std::int32_t serverType = GetServerTypeNumber();
+
+        bool oauthNotices = true;
+        if ((4 != serverType) && (5 != serverType))
+        {
+            if ((3 == mechanism) || (5 == mechanism) || (6 == mechanism) || ((12 == mechanism) && cookie))
+            {
+                m_uidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+                oauthNotices = false;
+            }
+            else if (12 == mechanism)
+            {
+                oauthNotices = false;
+            }
+        }
+        if (oauthNotices && (11 == mechanism))
+        {
+            m_oauthConfig->GetSSLConfig().ShowPwdNotSavedInfoMsg(in_parentWindow);
+            std::uint16_t flow = 0;
+            if (!ParseUInt16(GetAuth_Flow(), flow) || (0 == flow) || (flow > 3))
+            {
+                m_oauthConfig->GetTokenConfig().ShowPwdNotSavedInfoMsg(in_parentWindow);
+            }
+            else if (1 == flow)
+            {
+                if (GetUseJWTAssertion() == Key(u"0"))
+                {
+                    DriverSupport::DSUidPwdConfiguration& secret = m_oauthConfig->GetClientSecretConfig();
+                    if (0 != secret.GetPwd().GetLength())
+                    {
+                        secret.ShowPwdNotSavedInfoMsg(in_parentWindow);
+                    }
+                }
+                else if (0 != m_jwtKeyConfig->GetPwd().GetLength())
+                {
+                    m_jwtKeyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+                }
+            }
+        }
+        m_sslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+        m_proxyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+        const std::int32_t discoveryMode = TolvaUtils::ConvertStrToServiceDiscoveryMode(
+            GetServiceDiscoveryMode(), m_logger, DriverSupport::GetSettingKeyCompareMode());
+        if (2 == discoveryMode)
+        {
+            if (GetValue(Key(u"AOSS_AuthMech")) == Key(u"3"))
+            {
+                m_aossUidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+            }
+            m_aossSslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+        }
+        m_ociConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+    }
+
+    DriverSupport::DSUidPwdConfiguration& TolvaConfiguration::GetUidPwdConfig()
+    {
+        return *m_uidPwdConfig;
+    }
+
+    DriverSupport::DSUidPwdConfiguration& TolvaConfiguration::GetJWTKeyConfig()
+    {
+        return *m_jwtKeyConfig;
+    }
+
+    DriverSupport::DSSSLConfiguration& TolvaConfiguration::GetSSLConfig()
+    {
+        return *m_sslConfig;
+    }
+
+    DriverSupport::DSProxyConfiguration& TolvaConfiguration::GetProxyConfig()
+    {
+        return *m_proxyConfig;
+    }
+
+    DriverSupport::DSUidPwdConfiguration& TolvaConfiguration::GetAOSSUidPwdConfig()
+    {
+        return *m_aossUidPwdConfig;
+    }
+
+    DriverSupport::DSSSLConfiguration& TolvaConfiguration::GetAOSSSSLConfig()
+    {
+        return *m_aossSslConfig;
+    }
+
+    ThriftExtension::TEOCIConfiguration& TolvaConfiguration::GetCOIConfig()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
+        return *m_ociConfig;
+    }
+
+    DriverOAuthSupport::OAuthConfiguration& TolvaConfiguration::GetOAuthConfig()
+    {
+        return *m_oauthConfig;
+    }
+
+    DriverSupport::DSServerSidePropertiesConfiguration& TolvaConfiguration::GetServerSidePropertiesConfig()
+    {
+        return *m_serverSideProperties;
+    }
+
+    DriverSupport::DSHTTPPropertiesConfiguration& TolvaConfiguration::GetHTTPPropertiesConfig()
+    {
+        return *m_httpProperties;
+    }
+}

@@ -1,0 +1,149 @@
+// The driver's ConfigDSN as applications reach it: SQLConfigDataSource of the installer
+// library, which finds the driver through Setup= in odbcinst.ini. Each run is a process of its
+// own (the installer reads its folders once per process), over a configuration folder of the
+// test's own; the DSN written is then used by isql against the service test server.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/QuarventisServiceTest.h"
+
+namespace
+{
+    using namespace KelvoE2ETest;
+
+#if defined(KELVO_E2E_RUN_CLIENTS) && defined(KELVO_SERVICE_TEST_SERVER_PROGRAM)
+    /// A folder with the driver's registration and empty system and user DSN files; the
+    /// driver-wide settings and messages of the shared configuration.
+    class DsnFolder
+    {
+    public:
+        explicit DsnFolder(const std::string& in_name)
+        {
+            E2EConfiguration& config = QuarventisConfiguration();
+            m_folder = config.Folder() / in_name;
+            std::filesystem::create_directories(m_folder);
+            std::filesystem::copy_file(config.Folder() / "odbcinst.ini", m_folder / "odbcinst.ini",
+                                       std::filesystem::copy_options::overwrite_existing);
+            config.Write(std::filesystem::relative(m_folder / "odbc.ini", config.Folder()).string(), "");
+            config.Write(std::filesystem::relative(m_folder / "user.ini", config.Folder()).string(), "");
+            m_variables = config.Variables();
+            m_variables["ODBCSYSINI"] = m_folder.string();
+            m_variables["ODBCINSTINI"] = "odbcinst.ini";
+            m_variables["ODBCINI"] = (m_folder / "user.ini").string();
+        }
+
+        /// One process making the calls: form, request, driver, attributes (";" between
+        /// entries) for each; its output.
+        std::string Configure(const std::vector<std::string>& in_calls) const
+        {
+            std::vector<std::string> arguments = {"/usr/bin/python3", KELVO_E2E_CONFIG_DSN_SCRIPT};
+            arguments.insert(arguments.end(), in_calls.begin(), in_calls.end());
+            return RunProcess(arguments, m_variables).m_output;
+        }
+
+        std::string SystemIni() const
+        {
+            return E2EConfiguration::Read(m_folder / "odbc.ini");
+        }
+
+        std::string UserIni() const
+        {
+            return E2EConfiguration::Read(m_folder / "user.ini");
+        }
+
+        const std::map<std::string, std::string>& Variables() const
+        {
+            return m_variables;
+        }
+
+    private:
+        std::filesystem::path m_folder;
+        std::map<std::string, std::string> m_variables;
+    };
+
+    bool Has(const std::string& in_text, const std::string& in_part)
+    {
+        return std::string::npos != in_text.find(in_part);
+    }
+
+    TEST(QuarventisConfigDSNTest, SQLConfigDataSourceRequests)
+    {
+        const DsnFolder folder("configdsn-requests");
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::string> m_call;
+            const char* m_output;
+            const char* m_inSystem;
+            const char* m_notInSystem;
+            const char* m_inUser;
+            const char* m_notInUser;
+        };
+        // Run in order: each case sees what the ones before it wrote.
+        const Case cases[] = {
+            {"a system DSN reaches the driver as an add in the system mode",
+             {"A", "4", "Quarventis", "DSN=cfg_sys;Host=h1;Port=1"}, "result=1", "[cfg_sys]", nullptr, nullptr, "cfg_sys"},
+            {"a user DSN lands in the user file", {"A", "1", "Quarventis", "DSN=cfg_user;Host=h2;Description=\xE4\xB8\xAD"},
+             "result=1", nullptr, "cfg_user", "[cfg_user]", nullptr},
+            {"the text is UTF-8", {"A", "2", "Quarventis", "DSN=cfg_user;Port=2"}, "result=1", nullptr, nullptr,
+             "Description=\xE4\xB8\xAD", nullptr},
+            {"configure keeps what it was not given and stores what it was", {"A", "2", "Quarventis", "DSN=cfg_user;Port=3"},
+             "result=1", nullptr, nullptr, "Host=h2", "Port=2"},
+            {"a wide request arrives as the narrow one", {"W", "5", "Quarventis", "DSN=cfg_sys;Port=4"}, "result=1",
+             "Port=4", "Port=1", nullptr, nullptr},
+            {"remove", {"A", "3", "Quarventis", "DSN=cfg_user"}, "result=1", nullptr, nullptr, nullptr, "cfg_user"},
+            {"an unknown request", {"A", "7", "Quarventis", "DSN=cfg_sys"}, "error=5:Invalid type of request.", "[cfg_sys]",
+             nullptr, nullptr, nullptr},
+            {"a forbidden character",
+             {"A", "1", "Quarventis", "DSN=a[b;Host=h"},
+             "error=11:Data Source Name value cannot contain any of the following characters: []{}(),;?*=!@\\", nullptr,
+             "a[b", nullptr, "a[b"},
+            {"an empty name", {"A", "1", "Quarventis", "Host=nameless"}, "result=0", nullptr, "nameless", nullptr, "nameless"},
+            {"system remove", {"A", "6", "Quarventis", "DSN=cfg_sys"}, "result=1", nullptr, "cfg_sys", nullptr, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::string output = folder.Configure(c.m_call);
+            EXPECT_TRUE(Has(output, c.m_output)) << output;
+            const std::string system = folder.SystemIni();
+            const std::string user = folder.UserIni();
+            if (nullptr != c.m_inSystem)
+            {
+                EXPECT_TRUE(Has(system, c.m_inSystem)) << system;
+            }
+            if (nullptr != c.m_notInSystem)
+            {
+                EXPECT_FALSE(Has(system, c.m_notInSystem)) << system;
+            }
+            if (nullptr != c.m_inUser)
+            {
+                EXPECT_TRUE(Has(user, c.m_inUser)) << user;
+            }
+            if (nullptr != c.m_notInUser)
+            {
+                EXPECT_FALSE(Has(user, c.m_notInUser)) << user;
+            }
+        }
+    }
+
+    TEST(QuarventisConfigDSNTest, TheDsnWrittenConnectsWithIsql)
+    {
+        const DsnFolder folder("configdsn-isql");
+        const ServiceServerProcess server(QuarventisConfiguration().Folder(), "3.5.0", 0xA509);
+        const std::string output = folder.Configure(
+            {"A", "4", "Quarventis",
+             "DSN=cfg_isql;Host=127.0.0.1;Port=" + std::to_string(server.Port()) + ";AuthMech=0;ThriftTransport=0"});
+        ASSERT_TRUE(Has(output, "result=1")) << output;
+        const std::string ini = folder.SystemIni();
+        EXPECT_TRUE(Has(ini, "Driver=Quarventis")) << ini;
+        EXPECT_TRUE(Has(ini, "SocketTimeout=60")) << "the driver's defaults are written with the DSN\n" << ini;
+
+        const ProcessResult isql = RunProcess({"isql", "-b", "-v", "cfg_isql"}, folder.Variables(), "");
+        EXPECT_EQ(0, isql.m_status) << isql.m_output;
+        EXPECT_FALSE(Has(isql.m_output, "[ISQL]ERROR")) << isql.m_output;
+    }
+#endif
+}

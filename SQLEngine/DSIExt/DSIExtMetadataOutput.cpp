@@ -18,6 +18,7 @@
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -240,7 +241,7 @@ namespace Kelvo::SQLEngine
     void ThrowMetadataBadColumn(std::int32_t in_columnTag)
     {
         KELVO_THROW(DSI::BadColumnException(
-            Support::kelvo_wstring(u"InvalidColumnNum"), {Support::NumberConverter::ConvertInt32ToWString(in_columnTag)}));
+            Support::kelvo_wstring(Support::MessageKeys::InvalidColumnNum), {Support::NumberConverter::ConvertInt32ToWString(in_columnTag)}));
     }
 
     void CheckMetadataMoveDirection(std::int32_t in_direction)
@@ -249,7 +250,7 @@ namespace Kelvo::SQLEngine
         {
             KELVO_THROW(DSI::DSIException(
                 Support::DIAG_GENERAL_ERROR,
-                Support::kelvo_wstring(u"ResultSetTraverseDirNotSupported"),
+                Support::kelvo_wstring(Support::MessageKeys::ResultSetTraverseDirNotSupported),
                 {Support::NumberConverter::ConvertInt32ToWString(in_direction)}));
         }
     }

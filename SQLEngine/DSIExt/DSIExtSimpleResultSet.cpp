@@ -6,6 +6,7 @@
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -61,7 +62,7 @@ namespace Kelvo::SQLEngine
         {
             KELVO_THROW(DSI::DSIException(
                 Support::DIAG_GENERAL_ERROR,
-                Support::kelvo_wstring(u"CursorTypeNotSupported"),
+                Support::kelvo_wstring(Support::MessageKeys::CursorTypeNotSupported),
                 {Support::NumberConverter::ConvertUInt32ToWString(in_cursorType)}));
         }
     }
@@ -76,7 +77,7 @@ namespace Kelvo::SQLEngine
         {
             KELVO_THROW(DSI::DSIException(
                 Support::DIAG_GENERAL_ERROR,
-                Support::kelvo_wstring(u"ResultSetTraverseDirNotSupported"),
+                Support::kelvo_wstring(Support::MessageKeys::ResultSetTraverseDirNotSupported),
                 {Support::NumberConverter::ConvertInt32ToWString(in_direction)}));
         }
         ++m_rowCounter;

@@ -26,6 +26,7 @@
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -63,7 +64,7 @@ namespace Kelvo::SQLEngine
 
     std::uint64_t DSIExtSortedResultSet::BulkFetch(const DSI::BulkFetchRequest&)
     {
-        KELVO_THROW(DSI::DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"FuncNotSupported")));
+        KELVO_THROW(DSI::DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::FuncNotSupported)));
     }
 
     void DSIExtSortedResultSet::CloseCursor()
@@ -149,7 +150,7 @@ namespace Kelvo::SQLEngine
         if (DSI_FORWARD_ONLY != in_cursorType)
         {
             KELVO_THROW(DSI::DSIException(
-                Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"CursorTypeNotSupported"), {kelvo_wstring(std::to_string(in_cursorType))}));
+                Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::CursorTypeNotSupported), {kelvo_wstring(std::to_string(in_cursorType))}));
         }
     }
 
@@ -170,7 +171,7 @@ namespace Kelvo::SQLEngine
         if (DSI::DSI_DIR_NEXT != in_direction)
         {
             KELVO_THROW(DSI::DSIException(
-                kelvo_wstring(u"ResultSetTraverseDirNotSupported"), {kelvo_wstring(std::to_string(in_direction))}));
+                kelvo_wstring(Support::MessageKeys::ResultSetTraverseDirNotSupported), {kelvo_wstring(std::to_string(in_direction))}));
         }
         if (m_position < m_rows.size())
         {

@@ -48,6 +48,7 @@
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
+#include "Support/MessageKeys.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -78,12 +79,12 @@ namespace Kelvo::SQLEngine
 
         [[noreturn]] void ThrowInvalidMetadataTableId(std::int32_t in_tableId)
         {
-            KELVO_THROW(DSI::DSIException(kelvo_wstring(u"InvalidMetadataTableID"), {kelvo_wstring(std::to_string(in_tableId))}));
+            KELVO_THROW(DSI::DSIException(kelvo_wstring(Support::MessageKeys::InvalidMetadataTableID), {kelvo_wstring(std::to_string(in_tableId))}));
         }
 
         [[noreturn]] void ThrowDataEngineFunctionNotSupported()
         {
-            KELVO_THROW(DSI::DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(u"FuncNotSupported")));
+            KELVO_THROW(DSI::DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::FuncNotSupported)));
         }
 
         bool IsExactlyYes(const AttributeData* in_value)

@@ -472,7 +472,9 @@ namespace Kelvo::Tolva
             SendExecuteStatement(io_context, response);
             {
                 Support::CriticalSectionLock lock(io_context.m_contextLock);
-                io_context.m_executeResponse = std::move(response);
+                // The generated types have no move: swapping moves the reply's pages, which an
+                // assignment would copy.
+                thrift::swap(io_context.m_executeResponse, response);
                 io_context.m_directResults = nullptr;
                 if (!io_context.m_executeResponse.operationHandle.operationId.guid.empty())
                 {
@@ -519,7 +521,7 @@ namespace Kelvo::Tolva
         response.operationState = thrift::TOperationState::INITIALIZED_STATE;
         if (io_context.m_hasDirectOperationStatus && (nullptr != io_context.m_directResults))
         {
-            std::swap(response, io_context.m_directResults->operationStatus);
+            thrift::swap(response, io_context.m_directResults->operationStatus);
             io_context.m_hasDirectOperationStatus = false;
             KELVO_LOG_TRACE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s DirectResults operationStatus: %s",
                             in_operationName,

@@ -21,6 +21,7 @@
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaMessageText.h"
 #include "HiveClient/TolvaNullBitmap.h"
+#include "HiveClient/TolvaReceiveSpares.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSessionManager.h"
 #include "HiveClient/TolvaTCLIServiceHTTPClient.h"
@@ -176,7 +177,17 @@ namespace Kelvo::Tolva
             {
                 io_request.__set_startRowOffset(in_context->m_driverSideStartRowOffset);
             }
+            // The previous page's Arrow batches go, their storage lent to the next page's.
+            std::vector<std::string> spares;
+            for (thrift::TSparkArrowBatch& batch : io_buffer.m_fetchResultsResp.results.arrowBatches)
+            {
+                if (!batch.batch.empty())
+                {
+                    spares.push_back(std::move(batch.batch));
+                }
+            }
             io_buffer.m_fetchResultsResp = thrift::TFetchResultsResp();
+            const TolvaReceiveSpares lent(std::move(spares));
             try
             {
                 io_cxn.FetchResults(io_buffer.m_fetchResultsResp, io_request);
@@ -512,7 +523,9 @@ namespace Kelvo::Tolva
         if ((nullptr != io_context) && io_context->m_hasDirectResultSet && (nullptr != io_context->m_directResults))
         {
             KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s", "Using TFetchResultsResp from TSparkDirectResults");
-            std::swap(response, io_context->m_directResults->resultSet);
+            // The generated swap: std::swap would copy the page three times over (the
+            // generated types have no move).
+            thrift::swap(response, io_context->m_directResults->resultSet);
             io_context->m_hasDirectResultSet = false;
         }
         else if ((nullptr != io_context) && !io_context->m_hasMoreRows)
@@ -528,7 +541,7 @@ namespace Kelvo::Tolva
                                              io_directResults->resultSet.__isset.hasMoreRows
                                          ? io_directResults->resultSet.hasMoreRows
                                          : true;
-            std::swap(response, io_directResults->resultSet);
+            thrift::swap(response, io_directResults->resultSet);
             io_directResults->resultSet.__isset.results = false;
             response.__set_hasMoreRows(hasMoreRows);
         }

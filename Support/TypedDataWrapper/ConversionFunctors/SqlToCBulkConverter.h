@@ -84,6 +84,19 @@ namespace Kelvo::Support
         template <TDWType S, TDWType C>
         inline constexpr bool IS_NUMERIC_TARGET<SqlToCFunctor<S, C>> = (TDW_C_NUMERIC == C);
 
+        /// Whether a functor's target is SQL_C_CHAR, or SQL_C_WCHAR.
+        template <typename F>
+        inline constexpr bool IS_CHAR_TARGET = false;
+
+        template <TDWType S, TDWType C>
+        inline constexpr bool IS_CHAR_TARGET<SqlToCFunctor<S, C>> = (TDW_C_CHAR == C);
+
+        template <typename F>
+        inline constexpr bool IS_WCHAR_TARGET = false;
+
+        template <TDWType S, TDWType C>
+        inline constexpr bool IS_WCHAR_TARGET<SqlToCFunctor<S, C>> = (TDW_C_WCHAR == C);
+
         /// The bytes of a decimal128 value.
         inline constexpr std::uint32_t DECIMAL128_SIZE = 16;
 
@@ -314,8 +327,9 @@ namespace Kelvo::Support
             SqlToCBulk::StoreLength(in_slot, (length < 0) ? SQLLEN{SQL_NO_TOTAL} : SQLLEN{length});
         }
 
-        /// One decimal128 value: into SQL_C_NUMERIC by sign and magnitude, into any other
-        /// C type through the exact numeric value the staged road would have held.
+        /// One decimal128 value: into SQL_C_NUMERIC by sign and magnitude, into text by its
+        /// digits, into any other C type through the exact numeric value the staged road
+        /// would have held.
         void ConvertDecimal128(
             const void* in_value, std::int16_t in_scale, unsigned char* in_target, std::int32_t& io_length, IBulkWarningListener& in_listener)
         {
@@ -325,6 +339,18 @@ namespace Kelvo::Support
                 io_length = NumericTypesConversion::SQL_NUMERIC_STRUCT_SIZE;
                 NumericTypesConversion::ConvertDecimal128ToSqlNumeric(
                     in_value, in_scale, in_target, settings.m_targetPrecision, settings.m_targetScale, in_listener);
+            }
+            else if constexpr (SqlToCBulk::IS_CHAR_TARGET<F>)
+            {
+                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                NumericTypesConversion::ConvertDecimal128ToChar(
+                    in_value, in_scale, in_target, io_length, in_listener, settings.m_keepLeadingZero, settings.m_truncateZero, true);
+            }
+            else if constexpr (SqlToCBulk::IS_WCHAR_TARGET<F>)
+            {
+                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                NumericTypesConversion::ConvertDecimal128ToWChar(in_value, in_scale, in_target, io_length, settings.m_targetEncoding,
+                                                                 in_listener, settings.m_keepLeadingZero, settings.m_truncateZero, true);
             }
             else
             {

@@ -1,0 +1,36 @@
+#pragma once
+// Storage of a page being replaced, lent to the reply that replaces it.
+//
+// A fetch drops the previous page's Arrow batches and reads the next page's, usually of
+// about the same sizes. Allocating each batch afresh costs a zero fill of every byte
+// (std::string::resize) and, for batches of megabytes, fresh pages from the system faulted
+// in one by one. While a TolvaReceiveSpares is in scope on a thread, the protocol reading a
+// large binary on that thread takes one of the spares instead: its bytes are overwritten by
+// the reply, none is zeroed, no page is faulted. Spares not taken go with the scope.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kelvo::Tolva
+{
+    class TolvaReceiveSpares
+    {
+    public:
+        /// Lends in_spares to the large binaries read on this thread until the scope ends.
+        /// Scopes do not nest: an inner one lends nothing.
+        explicit TolvaReceiveSpares(std::vector<std::string> in_spares);
+        ~TolvaReceiveSpares();
+
+        TolvaReceiveSpares(const TolvaReceiveSpares&) = delete;
+        TolvaReceiveSpares& operator=(const TolvaReceiveSpares&) = delete;
+
+        /// Makes io_bytes in_size bytes long for the reply to overwrite whole: the smallest
+        /// lent spare that holds them without growing, else the largest one, else io_bytes
+        /// itself. The bytes' values are unspecified.
+        static void SizeForOverwrite(std::string& io_bytes, std::uint32_t in_size);
+
+    private:
+        std::vector<std::string> m_spares;
+        bool m_isLending = false;
+    };
+}

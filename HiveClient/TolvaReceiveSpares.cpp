@@ -26,6 +26,13 @@ namespace Kelvo::Tolva
         }
     }
 
+    std::vector<std::string> TolvaReceiveSpares::TakeUnused()
+    {
+        std::vector<std::string> unused;
+        unused.swap(m_spares);
+        return unused;
+    }
+
     void TolvaReceiveSpares::SizeForOverwrite(std::string& io_bytes, std::uint32_t in_size)
     {
         std::vector<std::string>* const spares = t_lentSpares;
@@ -53,5 +60,33 @@ namespace Kelvo::Tolva
             spares->pop_back();
         }
         io_bytes.resize(in_size);
+    }
+
+    void TolvaPageShelf::Put(std::vector<std::string> in_bytes)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        for (std::string& bytes : in_bytes)
+        {
+            const std::size_t size = bytes.capacity();
+            if (size <= MAX_BYTES - m_size)
+            {
+                m_size += size;
+                m_bytes.push_back(std::move(bytes));
+            }
+        }
+    }
+
+    void TolvaPageShelf::TakeAll(std::vector<std::string>& io_spares)
+    {
+        std::vector<std::string> taken;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            taken.swap(m_bytes);
+            m_size = 0;
+        }
+        for (std::string& bytes : taken)
+        {
+            io_spares.push_back(std::move(bytes));
+        }
     }
 }

@@ -657,9 +657,15 @@ namespace Kelvo::Tolva
             apache::thrift::transport::TSocket** const slot = cxn.GetTSocketPtrRef();
             ExecuteReplyTimeout replyTimeout((remaining && (nullptr != slot)) ? *slot : nullptr,
                                              SocketTimeoutMilliseconds(m_settings.m_socketTimeout), remaining.value_or(0));
+            // A reply with direct results brings the first page: it reads into pages of
+            // finished results.
+            std::vector<std::string> spares;
+            m_pageShelf.TakeAll(spares);
+            TolvaReceiveSpares lent(std::move(spares));
             try
             {
                 cxn.ExecuteStatement(out_response, io_context.m_executeRequest);
+                m_pageShelf.Put(lent.TakeUnused());
                 return;
             }
             catch (const apache::thrift::transport::TTransportException&)

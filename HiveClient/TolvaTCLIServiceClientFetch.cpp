@@ -166,28 +166,41 @@ namespace Kelvo::Tolva
             return (nullptr == driver) ? nullptr : driver->GetResultDownloadManager();
         }
 
+        /// The storage of the Arrow batches of the buffer's page, taken out of it.
+        std::vector<std::string> TakePageBytes(TolvaRowSetBuffer& io_buffer)
+        {
+            std::vector<std::string> bytes;
+            for (thrift::TSparkArrowBatch& batch : io_buffer.m_fetchResultsResp.results.arrowBatches)
+            {
+                if (0 != batch.batch.capacity())
+                {
+                    bytes.push_back(std::move(batch.batch));
+                }
+            }
+            return bytes;
+        }
+
         /// Sends FetchResults into the buffer's response (emptied first, so that nothing of
         /// the previous page stays when the server leaves a field out).
         void FetchSend(TolvaTCLIServiceIf& io_cxn,
                        TolvaRowSetBuffer& io_buffer,
                        thrift::TFetchResultsReq& io_request,
-                       const TolvaHS2AutoQueryExecutionContext* in_context)
+                       const TolvaHS2AutoQueryExecutionContext* in_context,
+                       TolvaPageShelf& io_shelf)
         {
             if (nullptr != in_context)
             {
                 io_request.__set_startRowOffset(in_context->m_driverSideStartRowOffset);
             }
-            // The previous page's Arrow batches go, their storage lent to the next page's.
-            std::vector<std::string> spares;
-            for (thrift::TSparkArrowBatch& batch : io_buffer.m_fetchResultsResp.results.arrowBatches)
+            // The previous page's Arrow batches go, their storage lent to the next page's;
+            // a buffer without one borrows what finished results left.
+            std::vector<std::string> spares = TakePageBytes(io_buffer);
+            if (spares.empty())
             {
-                if (!batch.batch.empty())
-                {
-                    spares.push_back(std::move(batch.batch));
-                }
+                io_shelf.TakeAll(spares);
             }
             io_buffer.m_fetchResultsResp = thrift::TFetchResultsResp();
-            const TolvaReceiveSpares lent(std::move(spares));
+            TolvaReceiveSpares lent(std::move(spares));
             try
             {
                 io_cxn.FetchResults(io_buffer.m_fetchResultsResp, io_request);
@@ -197,7 +210,13 @@ namespace Kelvo::Tolva
                 // The response is complete, but the page may not be the one asked for.
                 io_buffer.m_isRetryOccurred = true;
             }
+            io_shelf.Put(lent.TakeUnused());
         }
+    }
+
+    void TolvaTCLIServiceClient::ShelvePageBytes(TolvaRowSetBuffer& io_buffer)
+    {
+        m_pageShelf.Put(TakePageBytes(io_buffer));
     }
 
     void TolvaTCLIServiceClient::InitializeFetchResultsReq(thrift::TFetchResultsReq& out_request,
@@ -555,7 +574,7 @@ namespace Kelvo::Tolva
         }
         else
         {
-            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context);
+            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context, m_pageShelf);
         }
         if (in_checkStatus)
         {
@@ -585,7 +604,7 @@ namespace Kelvo::Tolva
                                                     " empty pages in a row while announcing more rows.");
                 return;
             }
-            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context);
+            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context, m_pageShelf);
             if (in_checkStatus)
             {
                 TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "FetchResults", m_logger, &m_settings);
@@ -617,7 +636,7 @@ namespace Kelvo::Tolva
                 // Measures the transfer alone: every page is read and dropped.
                 while (io_context->m_hasMoreRows && IsSuccessStatus(response.status) && !io_context->GetCancelFlag().load())
                 {
-                    FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context);
+                    FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context, m_pageShelf);
                     GetRowSetInformation(io_buffer, io_context, nullptr);
                 }
                 FetchMarkNoRows(io_buffer);

@@ -163,3 +163,24 @@ TEST(TolvaLargeBinaryRead, LentSparesCarryTheNextPage)
     TolvaReceiveSpares::SizeForOverwrite(bytesOut, 70000);
     EXPECT_EQ(70000u, bytesOut.size());
 }
+
+// A connection's shelf keeps finished pages up to its bound and hands them all over once.
+TEST(TolvaLargeBinaryRead, PageShelfKeepsPagesUpToItsBound)
+{
+    Kelvo::Tolva::TolvaPageShelf shelf;
+    const std::size_t half = Kelvo::Tolva::TolvaPageShelf::MAX_BYTES / 2;
+    std::vector<std::string> pages;
+    pages.emplace_back(half, 'a');
+    pages.emplace_back(half + 1, 'b');  // over the bound with the first: not kept
+    pages.emplace_back(1000, 'c');
+    shelf.Put(std::move(pages));
+    std::vector<std::string> taken = {std::string(5, 'x')};
+    shelf.TakeAll(taken);
+    ASSERT_EQ(3u, taken.size());
+    EXPECT_EQ(std::string(5, 'x'), taken[0]);
+    EXPECT_EQ(half, taken[1].size());
+    EXPECT_EQ(1000u, taken[2].size());
+    std::vector<std::string> again;
+    shelf.TakeAll(again);
+    EXPECT_TRUE(again.empty());
+}

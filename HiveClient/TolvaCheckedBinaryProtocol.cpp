@@ -17,6 +17,11 @@ namespace Kelvo::Tolva
         /// From this size a binary is read into its storage directly: below it the buffer's
         /// copy costs less than the extra read call.
         constexpr std::int32_t DIRECT_BINARY_BYTES = 64 * 1024;
+
+        /// The most bytes one direct read asks of the transport under the buffer: reads are
+        /// checked against that transport's own message limit, which the buffer's reads of
+        /// its buffer size never reach.
+        constexpr std::int32_t DIRECT_READ_CHUNK_BYTES = 4 * 1024 * 1024;
     }
 
     TolvaCheckedBinaryProtocol::TolvaCheckedBinaryProtocol(
@@ -37,6 +42,12 @@ namespace Kelvo::Tolva
             if (!m_underBuffered)
             {
                 m_buffered = nullptr;
+            }
+            else
+            {
+                const std::shared_ptr<apache::thrift::TConfiguration> configuration = m_underBuffered->getConfiguration();
+                const int limit = configuration ? configuration->getMaxMessageSize() : 0;
+                m_directChunkBytes = static_cast<std::uint32_t>(std::clamp(limit, DIRECT_BINARY_BYTES, DIRECT_READ_CHUNK_BYTES));
             }
         }
     }
@@ -77,9 +88,11 @@ namespace Kelvo::Tolva
         {
             m_buffered->read(out_bytes, held);
         }
-        if (held < in_size)
+        for (std::uint32_t done = held; done < in_size;)
         {
-            m_underBuffered->readAll(out_bytes + held, in_size - held);
+            const std::uint32_t chunk = std::min(in_size - done, m_directChunkBytes);
+            m_underBuffered->readAll(out_bytes + done, chunk);
+            done += chunk;
         }
     }
 

@@ -69,5 +69,7 @@ namespace Kelvo::Tolva
         /// The transport when it is the buffered one (else null), and the one under it.
         apache::thrift::transport::TBufferedTransport* m_buffered = nullptr;
         std::shared_ptr<apache::thrift::transport::TTransport> m_underBuffered;
+        /// The most bytes one read from m_underBuffered asks for.
+        std::uint32_t m_directChunkBytes = 64 * 1024;
     };
 }

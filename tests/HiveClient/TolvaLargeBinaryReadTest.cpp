@@ -6,6 +6,7 @@
 
 #include "generated/TCLIService_types.h"
 
+#include <thrift/TConfiguration.h>
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/protocol/TProtocolException.h>
 #include <thrift/transport/TBufferTransports.h>
@@ -92,6 +93,22 @@ TEST(TolvaLargeBinaryRead, ReadsWhatWasWrittenThroughEveryTransport)
         read.read(protocol.get());
         EXPECT_EQ(written, read);
     }
+}
+
+// The transport under the buffer checks each read against its own message limit, which the
+// buffer's small reads never reach: a binary larger than that limit still reads, as it does
+// through the buffer.
+TEST(TolvaLargeBinaryRead, ReadsPastTheMessageLimitOfTheTransportUnderTheBuffer)
+{
+    const cli::TRowSet written = LargeBinaryRowSet({300000, 1 << 20});
+    const std::string bytes = LargeBinarySerialized(written);
+    auto under = std::make_shared<TMemoryBuffer>(reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes.data())),
+                                                 static_cast<std::uint32_t>(bytes.size()), TMemoryBuffer::COPY,
+                                                 std::make_shared<apache::thrift::TConfiguration>(100000));
+    auto protocol = CreateLimitedBinaryProtocol(std::make_shared<TBufferedTransport>(under, 4096, 4096));
+    cli::TRowSet read;
+    read.read(protocol.get());
+    EXPECT_EQ(written, read);
 }
 
 TEST(TolvaLargeBinaryRead, RefusesAsTheRuntimeDoes)

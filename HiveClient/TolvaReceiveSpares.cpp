@@ -36,28 +36,41 @@ namespace Kelvo::Tolva
     void TolvaReceiveSpares::SizeForOverwrite(std::string& io_bytes, std::uint32_t in_size)
     {
         std::vector<std::string>* const spares = t_lentSpares;
-        if ((nullptr != spares) && !spares->empty() && (io_bytes.capacity() < in_size))
+        if ((nullptr != spares) && (io_bytes.capacity() < in_size))
         {
-            // A spare's own length counts, not its capacity: resizing within the length
-            // writes no byte, growing past it zeroes the growth.
-            std::size_t chosen = 0;
-            for (std::size_t i = 1; i < spares->size(); ++i)
+            // Only a spare that holds the bytes without reallocating (growing one would copy
+            // its old bytes too); of those the one that needs the least zeroing (resizing
+            // within a spare's length writes nothing), then the smallest.
+            std::size_t chosen = spares->size();
+            for (std::size_t i = 0; i < spares->size(); ++i)
             {
-                const std::size_t best = (*spares)[chosen].size();
-                const std::size_t size = (*spares)[i].size();
-                const bool isFitting = size >= in_size;
-                const bool isBestFitting = best >= in_size;
-                if ((isFitting && (!isBestFitting || (size < best))) || (!isFitting && !isBestFitting && (size > best)))
+                const std::string& spare = (*spares)[i];
+                if (spare.capacity() < in_size)
+                {
+                    continue;
+                }
+                if (chosen == spares->size())
+                {
+                    chosen = i;
+                    continue;
+                }
+                const std::string& best = (*spares)[chosen];
+                const std::size_t zeroing = (spare.size() >= in_size) ? 0 : in_size - spare.size();
+                const std::size_t bestZeroing = (best.size() >= in_size) ? 0 : in_size - best.size();
+                if ((zeroing < bestZeroing) || ((zeroing == bestZeroing) && (spare.capacity() < best.capacity())))
                 {
                     chosen = i;
                 }
             }
-            io_bytes.swap((*spares)[chosen]);
-            if (chosen + 1 != spares->size())
+            if (chosen != spares->size())
             {
-                (*spares)[chosen] = std::move(spares->back());
+                io_bytes.swap((*spares)[chosen]);
+                if (chosen + 1 != spares->size())
+                {
+                    (*spares)[chosen] = std::move(spares->back());
+                }
+                spares->pop_back();
             }
-            spares->pop_back();
         }
         io_bytes.resize(in_size);
     }

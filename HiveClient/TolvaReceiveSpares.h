@@ -26,9 +26,9 @@ namespace Kelvo::Tolva
         TolvaReceiveSpares(const TolvaReceiveSpares&) = delete;
         TolvaReceiveSpares& operator=(const TolvaReceiveSpares&) = delete;
 
-        /// Makes io_bytes in_size bytes long for the reply to overwrite whole: the smallest
-        /// lent spare that holds them without growing, else the largest one, else io_bytes
-        /// itself. The bytes' values are unspecified.
+        /// Makes io_bytes in_size bytes long for the reply to overwrite whole: in a lent spare
+        /// whose storage holds them (the one needing the least zeroing, then the smallest),
+        /// else in io_bytes itself. The bytes' values are unspecified.
         static void SizeForOverwrite(std::string& io_bytes, std::uint32_t in_size);
 
         /// The spares not taken (the scope lends nothing more).

@@ -150,30 +150,38 @@ TEST(TolvaLargeBinaryRead, RefusesAsTheRuntimeDoes)
 }
 
 // The page's batches take the lent storage, each the smallest spare that holds it without
-// growing; the values are the reply's.
+// reallocating; a batch no spare holds gets storage of its own, and the spare stays unused.
+// The values are the reply's.
 TEST(TolvaLargeBinaryRead, LentSparesCarryTheNextPage)
 {
-    const cli::TRowSet written = LargeBinaryRowSet({150000, 250000, 90000});
+    const cli::TRowSet written = LargeBinaryRowSet({150000, 250000, 90000, 400000});
     const std::string bytes = LargeBinarySerialized(written);
-    std::vector<std::string> spares = {std::string(100000, 'x'), std::string(300000, 'y'), std::string(200000, 'z')};
-    const void* const spare200k = spares[2].data();
-    const void* const spare300k = spares[1].data();
+    std::vector<std::string> spares = {std::string(100000, 'x'), std::string(300000, 'y'), std::string(200000, 'z'),
+                                       std::string(70000, 'w')};
     const void* const spare100k = spares[0].data();
+    const void* const spare300k = spares[1].data();
+    const void* const spare200k = spares[2].data();
+    const void* const spare70k = spares[3].data();
     cli::TRowSet read;
+    std::vector<std::string> unused;
     {
-        const TolvaReceiveSpares lent(std::move(spares));
+        TolvaReceiveSpares lent(std::move(spares));
         {
             // Scopes do not nest: an inner one lends nothing.
-            const TolvaReceiveSpares inner({std::string(1 << 20, 'w')});
+            const TolvaReceiveSpares inner({std::string(1 << 20, 'v')});
         }
         auto protocol = CreateLimitedBinaryProtocol(LargeBinaryTransport(bytes, 65536));
         read.read(protocol.get());
+        unused = lent.TakeUnused();
     }
     EXPECT_EQ(written, read);
-    ASSERT_EQ(3u, read.arrowBatches.size());
+    ASSERT_EQ(4u, read.arrowBatches.size());
     EXPECT_EQ(spare200k, read.arrowBatches[0].batch.data());
     EXPECT_EQ(spare300k, read.arrowBatches[1].batch.data());
     EXPECT_EQ(spare100k, read.arrowBatches[2].batch.data());
+    EXPECT_NE(spare70k, read.arrowBatches[3].batch.data());
+    ASSERT_EQ(1u, unused.size());
+    EXPECT_EQ(spare70k, unused[0].data());
 
     // Out of the scope nothing is lent.
     std::string bytesOut;

@@ -46,7 +46,7 @@ namespace Kelvo::Tolva
     {
     public:
         /// The most bytes (of string capacity) the shelf keeps.
-        static constexpr std::size_t MAX_BYTES = 64u * 1024u * 1024u;
+        static constexpr std::size_t MAX_BYTES = 32u * 1024u * 1024u;
 
         /// Keeps what fits under MAX_BYTES of in_bytes; the rest goes.
         void Put(std::vector<std::string> in_bytes);

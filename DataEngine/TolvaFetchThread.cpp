@@ -60,6 +60,14 @@ namespace Kelvo::Tolva
             m_client->InterruptFetch(*m_context);
         }
         Join();
+        // The thread is gone: its pages can serve the connection's next results.
+        for (const std::unique_ptr<TolvaRowSetBuffer>& buffer : m_buffers)
+        {
+            if (buffer && (nullptr != m_client))
+            {
+                m_client->ShelvePageBytes(*buffer);
+            }
+        }
     }
 
     void TolvaFetchThread::OnStop()

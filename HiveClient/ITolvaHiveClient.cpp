@@ -58,6 +58,10 @@ namespace Kelvo::Tolva
     {
     }
 
+    void ITolvaHiveClient::ShelvePageBytes(TolvaRowSetBuffer&)
+    {
+    }
+
     void ITolvaHiveClient::InterruptExecute(TolvaQueryExecutionContext&)
     {
     }

@@ -71,6 +71,10 @@ namespace Kelvo::Tolva
         /// a client without a transport of its own has no wait to break.
         virtual void InterruptFetch(TolvaQueryExecutionContext& io_context);
 
+        /// Takes the page a buffer no longer needs (its result is done with), for the
+        /// connection's next fetches to read into. Nothing in the base: the buffer keeps it.
+        virtual void ShelvePageBytes(TolvaRowSetBuffer& io_buffer);
+
         /// Called from another thread after the context's cancel flag was set: ends the
         /// execution's wait for its reply (the execution then ends as cancelled). Nothing in
         /// the base.

@@ -1,12 +1,28 @@
 #include "HiveClient/TolvaCheckedBinaryProtocol.h"
 
+#include <algorithm>
+
 #include <thrift/protocol/TProtocolException.h>
+
+#include "HiveClient/TolvaReceiveSpares.h"
 
 namespace Kelvo::Tolva
 {
     using apache::thrift::protocol::TMessageType;
     using apache::thrift::protocol::TProtocolException;
     using apache::thrift::protocol::TType;
+
+    namespace
+    {
+        /// From this size a binary is read into its storage directly: below it the buffer's
+        /// copy costs less than the extra read call.
+        constexpr std::int32_t DIRECT_BINARY_BYTES = 64 * 1024;
+
+        /// The most bytes one direct read asks of the transport under the buffer: reads are
+        /// checked against that transport's own message limit, which the buffer's reads of
+        /// its buffer size never reach.
+        constexpr std::int32_t DIRECT_READ_CHUNK_BYTES = 4 * 1024 * 1024;
+    }
 
     TolvaCheckedBinaryProtocol::TolvaCheckedBinaryProtocol(
         std::shared_ptr<apache::thrift::transport::TTransport> in_transport,
@@ -19,6 +35,65 @@ namespace Kelvo::Tolva
         setStringSizeLimit(in_stringLimit);
         setContainerSizeLimit(in_containerLimit);
         setStrict(in_strictRead, in_strictWrite);
+        m_buffered = dynamic_cast<apache::thrift::transport::TBufferedTransport*>(trans_);
+        if (nullptr != m_buffered)
+        {
+            m_underBuffered = m_buffered->getUnderlyingTransport();
+            if (!m_underBuffered)
+            {
+                m_buffered = nullptr;
+            }
+            else
+            {
+                const std::shared_ptr<apache::thrift::TConfiguration> configuration = m_underBuffered->getConfiguration();
+                const int limit = configuration ? configuration->getMaxMessageSize() : 0;
+                m_directChunkBytes = static_cast<std::uint32_t>(std::clamp(limit, DIRECT_BINARY_BYTES, DIRECT_READ_CHUNK_BYTES));
+            }
+        }
+    }
+
+    std::uint32_t TolvaCheckedBinaryProtocol::readBinary(std::string& out_bytes)
+    {
+        std::int32_t size = 0;
+        std::uint32_t result = readI32(size);
+        if (size < DIRECT_BINARY_BYTES)
+        {
+            // Small, empty or negative: the runtime's reading and checks.
+            return result + readStringBody(out_bytes, size);
+        }
+        if ((string_limit_ > 0) && (size > string_limit_))
+        {
+            throw TProtocolException(TProtocolException::SIZE_LIMIT);
+        }
+        const auto count = static_cast<std::uint32_t>(size);
+        TolvaReceiveSpares::SizeForOverwrite(out_bytes, count);
+        ReadAllDirect(reinterpret_cast<std::uint8_t*>(out_bytes.data()), count);
+        return result + count;
+    }
+
+    void TolvaCheckedBinaryProtocol::ReadAllDirect(std::uint8_t* out_bytes, std::uint32_t in_size)
+    {
+        if (nullptr == m_buffered)
+        {
+            trans_->readAll(out_bytes, in_size);
+            return;
+        }
+        // The checks the buffered reads make, once for the whole binary; then what the buffer
+        // holds, and the rest from the transport under it, as the buffer would have read it.
+        m_buffered->checkReadBytesAvailable(in_size);
+        std::uint32_t held = 0;
+        m_buffered->borrow(nullptr, &held);
+        held = std::min(held, in_size);
+        if (0 != held)
+        {
+            m_buffered->read(out_bytes, held);
+        }
+        for (std::uint32_t done = held; done < in_size;)
+        {
+            const std::uint32_t chunk = std::min(in_size - done, m_directChunkBytes);
+            m_underBuffered->readAll(out_bytes + done, chunk);
+            done += chunk;
+        }
     }
 
     TType TolvaCheckedBinaryProtocol::CheckedType(std::int8_t in_byte, bool in_isStopAllowed)

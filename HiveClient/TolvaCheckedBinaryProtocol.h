@@ -11,6 +11,7 @@
 
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/protocol/TVirtualProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
 
 namespace Kelvo::Tolva
 {
@@ -39,6 +40,12 @@ namespace Kelvo::Tolva
         std::uint32_t readListBegin(apache::thrift::protocol::TType& out_elementType, std::uint32_t& out_size);
         std::uint32_t readSetBegin(apache::thrift::protocol::TType& out_elementType, std::uint32_t& out_size);
 
+        /// A binary as the runtime reads it, except a large one (an Arrow batch): its storage
+        /// is a spare of the page being replaced where one is lent (TolvaReceiveSpares) and
+        /// is not zeroed first, and over a buffered transport the bytes past what the buffer
+        /// holds are read from the socket straight into it rather than through the buffer.
+        std::uint32_t readBinary(std::string& out_bytes);
+
         // The runtime's other readers, unchanged (the ones above hide their namesakes).
         using TBinaryProtocolT::readBool;
         using TBinaryProtocolT::readByte;
@@ -47,7 +54,6 @@ namespace Kelvo::Tolva
         using TBinaryProtocolT::readI64;
         using TBinaryProtocolT::readDouble;
         using TBinaryProtocolT::readString;
-        using TBinaryProtocolT::readBinary;
 
     private:
         /// The type a byte names, when the binary protocol can carry a value of it (or the
@@ -56,5 +62,14 @@ namespace Kelvo::Tolva
 
         /// A container's announced size, checked as the runtime checks it.
         std::uint32_t CheckedSize(std::int32_t in_size) const;
+
+        /// Reads in_size bytes into out_bytes, as readAll on the transport would.
+        void ReadAllDirect(std::uint8_t* out_bytes, std::uint32_t in_size);
+
+        /// The transport when it is the buffered one (else null), and the one under it.
+        apache::thrift::transport::TBufferedTransport* m_buffered = nullptr;
+        std::shared_ptr<apache::thrift::transport::TTransport> m_underBuffered;
+        /// The most bytes one read from m_underBuffered asks for.
+        std::uint32_t m_directChunkBytes = 64 * 1024;
     };
 }

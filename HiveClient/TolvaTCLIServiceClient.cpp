@@ -461,7 +461,7 @@ namespace Kelvo::Tolva
         {
             KELVO_LOG_DEBUG(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS, "%s",
                             "Using ResultSetMetadataResp from TSparkDirectResults");
-            std::swap(out_response, in_directResults->resultSetMetadata);
+            thrift::swap(out_response, in_directResults->resultSetMetadata);
             // Taken out: a later reader must not mistake the emptied copy for the description.
             in_directResults->__isset.resultSetMetadata = false;
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HiveClient/ITolvaHiveClient.h"
+#include "HiveClient/TolvaReceiveSpares.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
 #include "HiveClient/TolvaProcedureCatalog.h"
@@ -335,6 +336,8 @@ namespace Kelvo::Tolva
         /// Shuts the socket of a fetch in progress down (a client over HTTP has none to shut);
         /// the broken fetch then fails without a reconnect.
         void InterruptFetch(TolvaQueryExecutionContext& io_context) override;
+        /// The buffer's Arrow batches go to the connection's shelf (TolvaPageShelf).
+        void ShelvePageBytes(TolvaRowSetBuffer& io_buffer) override;
         void InterruptExecute(TolvaQueryExecutionContext& io_context) override;
         void FetchNRowsWithConnRetry(TolvaRowSetBuffer& io_buffer, TolvaHS2AutoQueryExecutionContext& io_context);
         void FetchNRowsInternal(TolvaRowSetBuffer& io_buffer,
@@ -644,6 +647,8 @@ namespace Kelvo::Tolva
         std::array<std::vector<apache::hive::service::cli::thrift::TColumnDesc>, CACHED_KIND_COUNT> m_cachedColumns;
         Support::CriticalSection m_cacheLock;
         Support::CriticalSection m_connectionLock;
+        /// Pages of finished results, for the first fetches of the next to read into.
+        TolvaPageShelf m_pageShelf;
         TolvaSessionManager& m_sessionManager;
         const std::vector<TolvaSSPropertyManager*>& m_executionListeners;
         std::optional<std::int32_t> m_protocolVersion;

@@ -472,7 +472,9 @@ namespace Kelvo::Tolva
             SendExecuteStatement(io_context, response);
             {
                 Support::CriticalSectionLock lock(io_context.m_contextLock);
-                io_context.m_executeResponse = std::move(response);
+                // The generated types have no move: swapping moves the reply's pages, which an
+                // assignment would copy.
+                thrift::swap(io_context.m_executeResponse, response);
                 io_context.m_directResults = nullptr;
                 if (!io_context.m_executeResponse.operationHandle.operationId.guid.empty())
                 {
@@ -519,7 +521,7 @@ namespace Kelvo::Tolva
         response.operationState = thrift::TOperationState::INITIALIZED_STATE;
         if (io_context.m_hasDirectOperationStatus && (nullptr != io_context.m_directResults))
         {
-            std::swap(response, io_context.m_directResults->operationStatus);
+            thrift::swap(response, io_context.m_directResults->operationStatus);
             io_context.m_hasDirectOperationStatus = false;
             KELVO_LOG_TRACE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s DirectResults operationStatus: %s",
                             in_operationName,
@@ -655,9 +657,15 @@ namespace Kelvo::Tolva
             apache::thrift::transport::TSocket** const slot = cxn.GetTSocketPtrRef();
             ExecuteReplyTimeout replyTimeout((remaining && (nullptr != slot)) ? *slot : nullptr,
                                              SocketTimeoutMilliseconds(m_settings.m_socketTimeout), remaining.value_or(0));
+            // A reply with direct results brings the first page: it reads into pages of
+            // finished results.
+            std::vector<std::string> spares;
+            m_pageShelf.TakeAll(spares);
+            TolvaReceiveSpares lent(std::move(spares));
             try
             {
                 cxn.ExecuteStatement(out_response, io_context.m_executeRequest);
+                m_pageShelf.Put(lent.TakeUnused());
                 return;
             }
             catch (const apache::thrift::transport::TTransportException&)

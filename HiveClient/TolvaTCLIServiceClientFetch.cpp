@@ -21,6 +21,7 @@
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaMessageText.h"
 #include "HiveClient/TolvaNullBitmap.h"
+#include "HiveClient/TolvaReceiveSpares.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSessionManager.h"
 #include "HiveClient/TolvaTCLIServiceHTTPClient.h"
@@ -165,18 +166,41 @@ namespace Kelvo::Tolva
             return (nullptr == driver) ? nullptr : driver->GetResultDownloadManager();
         }
 
+        /// The storage of the Arrow batches of the buffer's page, taken out of it.
+        std::vector<std::string> TakePageBytes(TolvaRowSetBuffer& io_buffer)
+        {
+            std::vector<std::string> bytes;
+            for (thrift::TSparkArrowBatch& batch : io_buffer.m_fetchResultsResp.results.arrowBatches)
+            {
+                if (0 != batch.batch.capacity())
+                {
+                    bytes.push_back(std::move(batch.batch));
+                }
+            }
+            return bytes;
+        }
+
         /// Sends FetchResults into the buffer's response (emptied first, so that nothing of
         /// the previous page stays when the server leaves a field out).
         void FetchSend(TolvaTCLIServiceIf& io_cxn,
                        TolvaRowSetBuffer& io_buffer,
                        thrift::TFetchResultsReq& io_request,
-                       const TolvaHS2AutoQueryExecutionContext* in_context)
+                       const TolvaHS2AutoQueryExecutionContext* in_context,
+                       TolvaPageShelf& io_shelf)
         {
             if (nullptr != in_context)
             {
                 io_request.__set_startRowOffset(in_context->m_driverSideStartRowOffset);
             }
+            // The previous page's Arrow batches go, their storage lent to the next page's;
+            // a buffer without one borrows what finished results left.
+            std::vector<std::string> spares = TakePageBytes(io_buffer);
+            if (spares.empty())
+            {
+                io_shelf.TakeAll(spares);
+            }
             io_buffer.m_fetchResultsResp = thrift::TFetchResultsResp();
+            TolvaReceiveSpares lent(std::move(spares));
             try
             {
                 io_cxn.FetchResults(io_buffer.m_fetchResultsResp, io_request);
@@ -186,7 +210,13 @@ namespace Kelvo::Tolva
                 // The response is complete, but the page may not be the one asked for.
                 io_buffer.m_isRetryOccurred = true;
             }
+            io_shelf.Put(lent.TakeUnused());
         }
+    }
+
+    void TolvaTCLIServiceClient::ShelvePageBytes(TolvaRowSetBuffer& io_buffer)
+    {
+        m_pageShelf.Put(TakePageBytes(io_buffer));
     }
 
     void TolvaTCLIServiceClient::InitializeFetchResultsReq(thrift::TFetchResultsReq& out_request,
@@ -512,7 +542,9 @@ namespace Kelvo::Tolva
         if ((nullptr != io_context) && io_context->m_hasDirectResultSet && (nullptr != io_context->m_directResults))
         {
             KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s", "Using TFetchResultsResp from TSparkDirectResults");
-            std::swap(response, io_context->m_directResults->resultSet);
+            // The generated swap: std::swap would copy the page three times over (the
+            // generated types have no move).
+            thrift::swap(response, io_context->m_directResults->resultSet);
             io_context->m_hasDirectResultSet = false;
         }
         else if ((nullptr != io_context) && !io_context->m_hasMoreRows)
@@ -528,7 +560,7 @@ namespace Kelvo::Tolva
                                              io_directResults->resultSet.__isset.hasMoreRows
                                          ? io_directResults->resultSet.hasMoreRows
                                          : true;
-            std::swap(response, io_directResults->resultSet);
+            thrift::swap(response, io_directResults->resultSet);
             io_directResults->resultSet.__isset.results = false;
             response.__set_hasMoreRows(hasMoreRows);
         }
@@ -542,7 +574,7 @@ namespace Kelvo::Tolva
         }
         else
         {
-            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context);
+            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context, m_pageShelf);
         }
         if (in_checkStatus)
         {
@@ -572,7 +604,7 @@ namespace Kelvo::Tolva
                                                     " empty pages in a row while announcing more rows.");
                 return;
             }
-            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context);
+            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context, m_pageShelf);
             if (in_checkStatus)
             {
                 TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "FetchResults", m_logger, &m_settings);
@@ -604,7 +636,7 @@ namespace Kelvo::Tolva
                 // Measures the transfer alone: every page is read and dropped.
                 while (io_context->m_hasMoreRows && IsSuccessStatus(response.status) && !io_context->GetCancelFlag().load())
                 {
-                    FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context);
+                    FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context, m_pageShelf);
                     GetRowSetInformation(io_buffer, io_context, nullptr);
                 }
                 FetchMarkNoRows(io_buffer);

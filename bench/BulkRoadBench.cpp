@@ -567,6 +567,11 @@ namespace
         std::vector<RoadColumn> reference = RoadColumns(in_type, in_target);
         const auto schema = RoadSchema(in_type);
 
+        // One untimed round of each first: what the process does once (loading converters,
+        // resolving symbols, first allocations) is not charged to two timed rounds.
+        ArrowOdbcBenchFetchAll(odbc, statement, query, fetched, columns[0].m_values.data());
+        RoadReference(in_type, batches, schema, reference);
+
         double driverSeconds = 0;
         double referenceSeconds = 0;
         std::int64_t cells = 0;

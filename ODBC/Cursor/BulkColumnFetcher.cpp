@@ -255,7 +255,8 @@ namespace Kelvo::ODBC
         for (const std::unique_ptr<SqlToCBulkConverterWrapper>& wrapper : m_wrappers)
         {
             const RowRecordingWarningListener& listener = wrapper->GetListener();
-            for (const std::uint32_t row : listener.GetErrorRows())
+            // The lists may repeat a row: marking it again changes nothing.
+            for (const std::uint32_t row : listener.GetErrorRowList())
             {
                 // The row numbers index the application's status array.
                 KELVO_ASSERT_MSG((row >= 1) && (row <= in_fetched), "%s", "*errorIter >= 1");
@@ -265,7 +266,7 @@ namespace Kelvo::ODBC
                     ++failedRows;
                 }
             }
-            for (const std::uint32_t row : listener.GetWarningRows())
+            for (const std::uint32_t row : listener.GetWarningRowList())
             {
                 KELVO_ASSERT_MSG((row >= 1) && (row <= in_fetched), "%s", "*warningIter >= 1");
                 withInfo = true;

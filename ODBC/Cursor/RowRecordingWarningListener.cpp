@@ -50,7 +50,7 @@ namespace Kelvo::ODBC
         if (IsBulkRightTruncation(in_result))
         {
             m_truncatedRows.push_back(row);
-            m_warningRows.insert(row);
+            m_warningRows.push_back(row);
             return;
         }
         if (IsHeldWarning(in_result))
@@ -66,7 +66,7 @@ namespace Kelvo::ODBC
                 m_heldMessageKey = in_result.GetMessageKey();
             }
             m_heldRows.push_back(row);
-            m_warningRows.emplace_hint(m_warningRows.end(), row);
+            m_warningRows.push_back(row);
             return;
         }
         // What is held goes first, so that the records keep the order of the posts.
@@ -88,11 +88,11 @@ namespace Kelvo::ODBC
         }
         if (isError)
         {
-            m_errorRows.insert(row);
+            m_errorRows.push_back(row);
         }
         else
         {
-            m_warningRows.insert(row);
+            m_warningRows.push_back(row);
         }
     }
 

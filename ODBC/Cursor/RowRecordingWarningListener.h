@@ -52,12 +52,24 @@ namespace Kelvo::ODBC
         }
 
         /// Rows (1-based) with a warning, truncations included.
-        const std::set<std::uint32_t>& GetWarningRows() const
+        std::set<std::uint32_t> GetWarningRows() const
+        {
+            return std::set<std::uint32_t>(m_warningRows.begin(), m_warningRows.end());
+        }
+
+        std::set<std::uint32_t> GetErrorRows() const
+        {
+            return std::set<std::uint32_t>(m_errorRows.begin(), m_errorRows.end());
+        }
+
+        /// The same rows in the order they were posted, a row as often as it was (a list
+        /// grows without a node per row, which matters when every cell warns).
+        const std::vector<std::uint32_t>& GetWarningRowList() const
         {
             return m_warningRows;
         }
 
-        const std::set<std::uint32_t>& GetErrorRows() const
+        const std::vector<std::uint32_t>& GetErrorRowList() const
         {
             return m_errorRows;
         }
@@ -72,8 +84,8 @@ namespace Kelvo::ODBC
         std::uint16_t m_columnNumber;
         std::uint32_t* m_rowNumber;
         DiagManager& m_diagManager;
-        std::set<std::uint32_t> m_warningRows;
-        std::set<std::uint32_t> m_errorRows;
+        std::vector<std::uint32_t> m_warningRows;
+        std::vector<std::uint32_t> m_errorRows;
         std::vector<std::uint32_t> m_truncatedRows;
         /// Fractional truncations not posted yet, and the component and message key they
         /// share (copied: an outcome may not outlive its post).

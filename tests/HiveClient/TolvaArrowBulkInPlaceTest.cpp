@@ -268,7 +268,10 @@ namespace
         const auto bytes = InPlaceArray<arrow::BinaryBuilder, std::string>(
             arrow::binary(), {std::string("\0\x01\xFF", 3), std::nullopt, std::string(), std::string(30, '\xAB')});
         const auto decimals = Decimals({"0.0000", std::nullopt, "-1.2345", "9999999999999999999999999999999999.9999",
-                                        "-9999999999999999999999999999999999.9999", "123.4500", "0.0001"});
+                                        "-9999999999999999999999999999999999.9999", "123.4500", "0.0001",
+                                        // Magnitudes about the digit writer's 10^19 and 10^38 steps.
+                                        "999999999999999.9999", "1000000000000000.0000", "-1000000000000000.0001",
+                                        "1234567890123456789012345678901.2345", "-0.1000", "0.0000"});
 
         const InPlaceCase cases[] = {
             {"int32 as integer", ints, SQL_INTEGER, NATIVE_INT32, tdw::TDW_C_SLONG, true},

@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 
@@ -41,12 +42,9 @@ namespace Kelvo::Support
             std::int64_t m_length;        ///< characters of the whole text
         };
 
-        void LayOutExactText(const TDWExactNumericType& in_value, bool in_keepLeadingZero, ExactTextLayout& out_layout)
+        /// The widths of a layout whose digits, exponent and sign are set.
+        void FinishExactTextLayout(bool in_keepLeadingZero, ExactTextLayout& out_layout)
         {
-            out_layout.m_digitCount = static_cast<std::int64_t>(
-                in_value.GetMagnitude().ToString(out_layout.m_digits, sizeof(out_layout.m_digits), 0));
-            out_layout.m_exponent = in_value.GetExponent();
-            out_layout.m_isNegative = !in_value.IsPositive();
             out_layout.m_keepLeadingZero = in_keepLeadingZero;
             const std::int64_t digits = out_layout.m_digitCount;
             const std::int64_t scale = -out_layout.m_exponent;
@@ -74,6 +72,49 @@ namespace Kelvo::Support
             {
                 out_layout.m_length = sign + (in_keepLeadingZero ? 1 : 0) + 1 + scale;
             }
+        }
+
+        void LayOutExactText(const TDWExactNumericType& in_value, bool in_keepLeadingZero, ExactTextLayout& out_layout)
+        {
+            out_layout.m_digitCount = static_cast<std::int64_t>(
+                in_value.GetMagnitude().ToString(out_layout.m_digits, sizeof(out_layout.m_digits), 0));
+            out_layout.m_exponent = in_value.GetExponent();
+            out_layout.m_isNegative = !in_value.IsPositive();
+            FinishExactTextLayout(in_keepLeadingZero, out_layout);
+        }
+
+        /// The layout of a non-zero decimal128 magnitude of in_scale: its digits written by
+        /// 128-bit division, 19 at a time, with no value object.
+        void LayOutDecimal128Text(unsigned __int128 in_magnitude, bool in_isNegative, std::int16_t in_scale, bool in_keepLeadingZero,
+                                  ExactTextLayout& out_layout)
+        {
+            constexpr std::uint64_t CHUNK = 10000000000000000000ULL;  // 10^19
+            std::uint64_t chunks[3];
+            int chunkCount = 0;
+            unsigned __int128 rest = in_magnitude;
+            while (rest >= CHUNK)
+            {
+                chunks[chunkCount++] = static_cast<std::uint64_t>(rest % CHUNK);
+                rest /= CHUNK;
+            }
+            // The leading chunk without leading zeros, the others with all 19 digits.
+            char* position = out_layout.m_digits;
+            position = std::to_chars(position, position + 20, static_cast<std::uint64_t>(rest)).ptr;
+            while (chunkCount > 0)
+            {
+                std::uint64_t chunk = chunks[--chunkCount];
+                for (int i = 18; i >= 0; --i)
+                {
+                    position[i] = static_cast<char>('0' + chunk % 10);
+                    chunk /= 10;
+                }
+                position += 19;
+            }
+            *position = '\0';
+            out_layout.m_digitCount = position - out_layout.m_digits;
+            out_layout.m_exponent = -static_cast<std::int64_t>(in_scale);
+            out_layout.m_isNegative = in_isNegative;
+            FinishExactTextLayout(in_keepLeadingZero, out_layout);
         }
 
         /// Writes the first in_count characters of the text.
@@ -131,7 +172,8 @@ namespace Kelvo::Support
         /// The narrow text body: writes at most in_capacity bytes (text and NUL) into the
         /// target; out_written gets the characters written, out_length the whole text's.
         bool NarrowExactText(
-            const TDWExactNumericType& in_value,
+            std::int64_t in_exponent,
+            const ExactTextLayout* in_layout,
             char* in_target,
             std::int64_t in_capacity,
             IConversionListener& in_listener,
@@ -143,9 +185,9 @@ namespace Kelvo::Support
         {
             const std::int64_t terminator = in_terminate ? 1 : 0;
             out_written = 0;
-            if (in_value.IsZero())
+            if (nullptr == in_layout)
             {
-                const std::int64_t scale = -static_cast<std::int64_t>(in_value.GetExponent());
+                const std::int64_t scale = -in_exponent;
                 const bool plain = (scale <= 0) || in_truncateZero;
                 out_length = plain ? 1 : ((in_keepLeadingZero ? 1 : 0) + 1 + scale);
                 if (1 + terminator > in_capacity)
@@ -198,8 +240,7 @@ namespace Kelvo::Support
                 return true;
             }
 
-            ExactTextLayout layout;
-            LayOutExactText(in_value, in_keepLeadingZero, layout);
+            const ExactTextLayout& layout = *in_layout;
             out_length = layout.m_length;
             if (layout.m_integerWidth + terminator > in_capacity)
             {
@@ -307,6 +348,115 @@ namespace Kelvo::Support
     template std::int64_t NumericTypesConversion::GetInteger<std::int64_t>(const TDWExactNumericType&, bool&);
     template std::uint64_t NumericTypesConversion::GetInteger<std::uint64_t>(const TDWExactNumericType&, bool&);
 
+    namespace
+    {
+        /// Narrow text of a value whose layout is in_layout (null for zero, of exponent
+        /// in_exponent): ConvertExactNumericToChar's contract.
+        bool ExactTextToChar(
+            std::int64_t in_exponent,
+            const ExactTextLayout* in_layout,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener,
+            bool in_keepLeadingZero,
+            bool in_truncateZero,
+            bool in_terminate)
+        {
+            const std::int64_t capacity = ConversionUtilities::NormalizeTargetLength(io_targetLength);
+            std::int64_t written = 0;
+            std::int64_t length = 0;
+            if (!NarrowExactText(
+                    in_exponent,
+                    in_layout,
+                    static_cast<char*>(in_target),
+                    capacity,
+                    in_listener,
+                    in_keepLeadingZero,
+                    in_truncateZero,
+                    in_terminate,
+                    written,
+                    length))
+            {
+                return false;
+            }
+            io_targetLength = ReportedLength(length);
+            return true;
+        }
+
+        /// The same text in a wide encoding: ConvertExactNumericToWChar's contract.
+        void ExactTextToWChar(
+            std::int64_t in_exponent,
+            const ExactTextLayout* in_layout,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            EncodingType in_encoding,
+            IConversionListener& in_listener,
+            bool in_keepLeadingZero,
+            bool in_truncateZero,
+            bool in_terminate)
+        {
+            const std::int32_t capacity = ConversionUtilities::NormalizeTargetLength(io_targetLength);
+            const std::int64_t unit = EncodingInfo::GetNumBytesInCodeUnit(in_encoding);
+            const std::int64_t characters = capacity / unit;
+
+            // The narrow scratch holds no more than the buffer's characters, nor more than the
+            // text (found by a first pass without a target).
+            std::int64_t written = 0;
+            std::int64_t length = 0;
+            if (!NarrowExactText(in_exponent, in_layout, nullptr, characters, in_listener, in_keepLeadingZero, in_truncateZero,
+                                 in_terminate, written, length))
+            {
+                return;
+            }
+            if (nullptr == in_target)
+            {
+                io_targetLength = ReportedLength(length * unit);
+                return;
+            }
+            const std::int64_t scratchSize = std::min(characters, length + 1);
+            char stackScratch[EXACT_TEXT_STACK_CHARS];
+            std::unique_ptr<char[]> heapScratch;
+            char* scratch = stackScratch;
+            if (scratchSize > EXACT_TEXT_STACK_CHARS)
+            {
+                heapScratch = std::make_unique<char[]>(static_cast<std::size_t>(scratchSize));
+                scratch = heapScratch.get();
+            }
+            NarrowExactText(in_exponent, in_layout, scratch, scratchSize, in_listener, in_keepLeadingZero, in_truncateZero,
+                            in_terminate, written, length);
+            std::int32_t wideLength = capacity;
+            if (ConversionUtilities::ConvertIntegerTextToWChar(
+                    scratch, static_cast<std::int32_t>(written), in_target, wideLength, in_encoding, in_terminate))
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BUFFER));
+            }
+            io_targetLength = ReportedLength(length * unit);
+        }
+
+        /// The layout of a non-zero value; null (nothing laid out) for zero.
+        const ExactTextLayout* LayOutIfNonZero(const TDWExactNumericType& in_value, bool in_keepLeadingZero, ExactTextLayout& out_layout)
+        {
+            if (in_value.IsZero())
+            {
+                return nullptr;
+            }
+            LayOutExactText(in_value, in_keepLeadingZero, out_layout);
+            return &out_layout;
+        }
+
+        const ExactTextLayout* LayOutIfNonZero(const void* in_bytes, std::int16_t in_scale, bool in_keepLeadingZero, ExactTextLayout& out_layout)
+        {
+            bool isNegative = false;
+            const unsigned __int128 magnitude = TDWExactNumericType::Decimal128Magnitude(in_bytes, isNegative);
+            if (0 == magnitude)
+            {
+                return nullptr;
+            }
+            LayOutDecimal128Text(magnitude, isNegative, in_scale, in_keepLeadingZero, out_layout);
+            return &out_layout;
+        }
+    }
+
     bool NumericTypesConversion::ConvertExactNumericToChar(
         const TDWExactNumericType& in_value,
         std::int32_t,
@@ -317,24 +467,9 @@ namespace Kelvo::Support
         bool in_truncateZero,
         bool in_terminate)
     {
-        const std::int64_t capacity = ConversionUtilities::NormalizeTargetLength(io_targetLength);
-        std::int64_t written = 0;
-        std::int64_t length = 0;
-        if (!NarrowExactText(
-                in_value,
-                static_cast<char*>(in_target),
-                capacity,
-                in_listener,
-                in_keepLeadingZero,
-                in_truncateZero,
-                in_terminate,
-                written,
-                length))
-        {
-            return false;
-        }
-        io_targetLength = ReportedLength(length);
-        return true;
+        ExactTextLayout layout;
+        return ExactTextToChar(in_value.GetExponent(), LayOutIfNonZero(in_value, in_keepLeadingZero, layout), in_target, io_targetLength,
+                               in_listener, in_keepLeadingZero, in_truncateZero, in_terminate);
     }
 
     void NumericTypesConversion::ConvertExactNumericToWChar(
@@ -348,42 +483,40 @@ namespace Kelvo::Support
         bool in_truncateZero,
         bool in_terminate)
     {
-        const std::int32_t capacity = ConversionUtilities::NormalizeTargetLength(io_targetLength);
-        const std::int64_t unit = EncodingInfo::GetNumBytesInCodeUnit(in_encoding);
-        const std::int64_t characters = capacity / unit;
+        ExactTextLayout layout;
+        ExactTextToWChar(in_value.GetExponent(), LayOutIfNonZero(in_value, in_keepLeadingZero, layout), in_target, io_targetLength,
+                         in_encoding, in_listener, in_keepLeadingZero, in_truncateZero, in_terminate);
+    }
 
-        // The narrow scratch holds no more than the buffer's characters, nor more than the
-        // text (found by a first pass without a target).
-        std::int64_t written = 0;
-        std::int64_t length = 0;
-        if (!NarrowExactText(
-                in_value, nullptr, characters, in_listener, in_keepLeadingZero, in_truncateZero, in_terminate, written, length))
-        {
-            return;
-        }
-        if (nullptr == in_target)
-        {
-            io_targetLength = ReportedLength(length * unit);
-            return;
-        }
-        const std::int64_t scratchSize = std::min(characters, length + 1);
-        char stackScratch[EXACT_TEXT_STACK_CHARS];
-        std::unique_ptr<char[]> heapScratch;
-        char* scratch = stackScratch;
-        if (scratchSize > EXACT_TEXT_STACK_CHARS)
-        {
-            heapScratch = std::make_unique<char[]>(static_cast<std::size_t>(scratchSize));
-            scratch = heapScratch.get();
-        }
-        NarrowExactText(
-            in_value, scratch, scratchSize, in_listener, in_keepLeadingZero, in_truncateZero, in_terminate, written, length);
-        std::int32_t wideLength = capacity;
-        if (ConversionUtilities::ConvertIntegerTextToWChar(
-                scratch, static_cast<std::int32_t>(written), in_target, wideLength, in_encoding, in_terminate))
-        {
-            in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BUFFER));
-        }
-        io_targetLength = ReportedLength(length * unit);
+    bool NumericTypesConversion::ConvertDecimal128ToChar(
+        const void* in_bytes,
+        std::int16_t in_scale,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener,
+        bool in_keepLeadingZero,
+        bool in_truncateZero,
+        bool in_terminate)
+    {
+        ExactTextLayout layout;
+        return ExactTextToChar(-static_cast<std::int64_t>(in_scale), LayOutIfNonZero(in_bytes, in_scale, in_keepLeadingZero, layout),
+                               in_target, io_targetLength, in_listener, in_keepLeadingZero, in_truncateZero, in_terminate);
+    }
+
+    void NumericTypesConversion::ConvertDecimal128ToWChar(
+        const void* in_bytes,
+        std::int16_t in_scale,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        EncodingType in_encoding,
+        IConversionListener& in_listener,
+        bool in_keepLeadingZero,
+        bool in_truncateZero,
+        bool in_terminate)
+    {
+        ExactTextLayout layout;
+        ExactTextToWChar(-static_cast<std::int64_t>(in_scale), LayOutIfNonZero(in_bytes, in_scale, in_keepLeadingZero, layout), in_target,
+                         io_targetLength, in_encoding, in_listener, in_keepLeadingZero, in_truncateZero, in_terminate);
     }
 
     void NumericTypesConversion::ConvertExactNumericToBit(

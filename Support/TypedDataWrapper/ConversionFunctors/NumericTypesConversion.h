@@ -48,6 +48,30 @@ namespace Kelvo::Support
             bool in_truncateZero,
             bool in_terminate);
 
+        /// ConvertExactNumericToChar and ConvertExactNumericToWChar of a decimal128 of
+        /// in_scale (16 bytes, little-endian two's complement) read where it lies: its digits
+        /// written from the 128-bit magnitude, no value object. The same text and warnings.
+        static bool ConvertDecimal128ToChar(
+            const void* in_bytes,
+            std::int16_t in_scale,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener,
+            bool in_keepLeadingZero,
+            bool in_truncateZero,
+            bool in_terminate);
+
+        static void ConvertDecimal128ToWChar(
+            const void* in_bytes,
+            std::int16_t in_scale,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            EncodingType in_encoding,
+            IConversionListener& in_listener,
+            bool in_keepLeadingZero,
+            bool in_truncateZero,
+            bool in_terminate);
+
         /// 0 or 1 into one byte (a fraction posts fractional truncation); a negative value or
         /// one of 2 or more posts numeric value out of range and writes nothing.
         static void ConvertExactNumericToBit(

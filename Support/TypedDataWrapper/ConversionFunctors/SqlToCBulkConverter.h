@@ -84,6 +84,41 @@ namespace Kelvo::Support
         template <TDWType S, TDWType C>
         inline constexpr bool IS_NUMERIC_TARGET<SqlToCFunctor<S, C>> = (TDW_C_NUMERIC == C);
 
+        /// The width of the value a functor copies unchanged (an integer into the C integer of
+        /// its own type, as SqlToCFunctor's identity copy), else 0.
+        template <TDWType S, TDWType C>
+        constexpr std::uint32_t IdentityCopyWidth() noexcept
+        {
+            if constexpr (SqlToCCells::IsIntegerSql(S) && SqlToCCells::IsIntegerC(C))
+            {
+                using TSource = typename SqlToCCells::IntegerOf<S>::type;
+                if constexpr (((TDW_C_TINYINT == C) && (sizeof(TSource) == 1)) || SqlToCCells::IsSameInteger<TSource, C>())
+                {
+                    return sizeof(TSource);
+                }
+            }
+            return 0;
+        }
+
+        template <typename F>
+        inline constexpr std::uint32_t IDENTITY_COPY_WIDTH = 0;
+
+        template <TDWType S, TDWType C>
+        inline constexpr std::uint32_t IDENTITY_COPY_WIDTH<SqlToCFunctor<S, C>> = IdentityCopyWidth<S, C>();
+
+        /// Whether a functor's target is SQL_C_CHAR, or SQL_C_WCHAR.
+        template <typename F>
+        inline constexpr bool IS_CHAR_TARGET = false;
+
+        template <TDWType S, TDWType C>
+        inline constexpr bool IS_CHAR_TARGET<SqlToCFunctor<S, C>> = (TDW_C_CHAR == C);
+
+        template <typename F>
+        inline constexpr bool IS_WCHAR_TARGET = false;
+
+        template <TDWType S, TDWType C>
+        inline constexpr bool IS_WCHAR_TARGET<SqlToCFunctor<S, C>> = (TDW_C_WCHAR == C);
+
         /// The bytes of a decimal128 value.
         inline constexpr std::uint32_t DECIMAL128_SIZE = 16;
 
@@ -213,6 +248,11 @@ namespace Kelvo::Support
             const auto* data = static_cast<const unsigned char*>(in_source.m_data);
             const auto* lengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
             const std::int32_t lengthStride = in_source.m_lengthStride;
+            if constexpr (!DECIMAL128 && (SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0))
+            {
+                return CopyIdentityRows(in_source.m_rowCount, data, dataStride, lengths, lengthStride, in_target, in_targetStride, in_lengths,
+                                        in_lengthStride, in_listener);
+            }
             return ConvertRows<DECIMAL128>(
                 in_source.m_rowCount,
                 [data, lengths, dataStride, lengthStride](std::ptrdiff_t in_index)
@@ -222,6 +262,44 @@ namespace Kelvo::Support
                     return BulkSourceCell{data + in_index * dataStride, length};
                 },
                 in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source.m_decimalScale);
+        }
+
+        /// ConvertRows for a functor that copies its value unchanged: the same values and
+        /// lengths in one plain loop (no row posts anything, so the row number moves once).
+        std::uint32_t CopyIdentityRows(
+            std::uint32_t in_rowCount,
+            const unsigned char* in_data,
+            std::int32_t in_dataStride,
+            const unsigned char* in_sourceLengths,
+            std::int32_t in_sourceLengthStride,
+            void* in_target,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            constexpr std::uint32_t width = SqlToCBulk::IDENTITY_COPY_WIDTH<F>;
+            auto* target = static_cast<unsigned char*>(in_target);
+            auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+            for (std::uint32_t row = 0; row < in_rowCount; ++row)
+            {
+                const std::ptrdiff_t index = row;
+                std::int32_t length = 0;
+                std::memcpy(&length, in_sourceLengths + index * in_sourceLengthStride, sizeof(length));
+                if (BULK_NULL_LENGTH == length)
+                {
+                    SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQL_NULL_DATA);
+                    continue;
+                }
+                if (nullptr != target)
+                {
+                    std::memcpy(target + index * in_targetStride, in_data + index * in_dataStride, width);
+                }
+                SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQLLEN{width});
+            }
+            std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
+            *rowNumber += in_rowCount;
+            return in_rowCount;
         }
 
         std::uint32_t ConvertCells(
@@ -314,8 +392,9 @@ namespace Kelvo::Support
             SqlToCBulk::StoreLength(in_slot, (length < 0) ? SQLLEN{SQL_NO_TOTAL} : SQLLEN{length});
         }
 
-        /// One decimal128 value: into SQL_C_NUMERIC by sign and magnitude, into any other
-        /// C type through the exact numeric value the staged road would have held.
+        /// One decimal128 value: into SQL_C_NUMERIC by sign and magnitude, into text by its
+        /// digits, into any other C type through the exact numeric value the staged road
+        /// would have held.
         void ConvertDecimal128(
             const void* in_value, std::int16_t in_scale, unsigned char* in_target, std::int32_t& io_length, IBulkWarningListener& in_listener)
         {
@@ -325,6 +404,18 @@ namespace Kelvo::Support
                 io_length = NumericTypesConversion::SQL_NUMERIC_STRUCT_SIZE;
                 NumericTypesConversion::ConvertDecimal128ToSqlNumeric(
                     in_value, in_scale, in_target, settings.m_targetPrecision, settings.m_targetScale, in_listener);
+            }
+            else if constexpr (SqlToCBulk::IS_CHAR_TARGET<F>)
+            {
+                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                NumericTypesConversion::ConvertDecimal128ToChar(
+                    in_value, in_scale, in_target, io_length, in_listener, settings.m_keepLeadingZero, settings.m_truncateZero, true);
+            }
+            else if constexpr (SqlToCBulk::IS_WCHAR_TARGET<F>)
+            {
+                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                NumericTypesConversion::ConvertDecimal128ToWChar(in_value, in_scale, in_target, io_length, settings.m_targetEncoding,
+                                                                 in_listener, settings.m_keepLeadingZero, settings.m_truncateZero, true);
             }
             else
             {

@@ -19,16 +19,7 @@ namespace
     using namespace Kelvo::Support;
     using Int128 = __int128;
     using UInt128 = unsigned __int128;
-
-    constexpr UInt128 Pow10(int in_power)
-    {
-        UInt128 value = 1;
-        for (int i = 0; i < in_power; ++i)
-        {
-            value *= 10;
-        }
-        return value;
-    }
+    using FunctorTest::Pow10Of128;
 
     struct Outcome
     {
@@ -71,11 +62,11 @@ namespace
 
     TEST(Decimal128ToSqlNumericTest, SameStructAndWarningsAsTheValueRoad)
     {
-        const Int128 max38 = static_cast<Int128>(Pow10(38) - 1);
+        const Int128 max38 = static_cast<Int128>(Pow10Of128(38) - 1);
         const Int128 max128 = static_cast<Int128>(~UInt128{0} >> 1);
         const Int128 min128 = -max128 - 1;
         const Int128 values[] = {0, 1, -1, 5, -5, 12345678, -12345678, 9999, 10000, -10001,
-                                 static_cast<Int128>(Pow10(18)) - 1, -static_cast<Int128>(Pow10(18)) + 1, static_cast<Int128>(Pow10(18)),
+                                 static_cast<Int128>(Pow10Of128(18)) - 1, -static_cast<Int128>(Pow10Of128(18)) + 1, static_cast<Int128>(Pow10Of128(18)),
                                  max38, -max38, max38 + 1, -max38 - 1, max128, min128, max128 / 7, min128 / 3};
         struct Target
         {

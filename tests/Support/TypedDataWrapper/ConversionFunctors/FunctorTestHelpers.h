@@ -15,6 +15,17 @@
 
 namespace Kelvo::Support::FunctorTest
 {
+    /// 10 to the power in_power (at most 38) as a 128-bit magnitude.
+    constexpr unsigned __int128 Pow10Of128(int in_power)
+    {
+        unsigned __int128 value = 1;
+        for (int i = 0; i < in_power; ++i)
+        {
+            value *= 10;
+        }
+        return value;
+    }
+
     /// Records every result posted as its SQLSTATE and kind ("22003/2", "01004", ...).
     class RecordingListener : public IConversionListener
     {

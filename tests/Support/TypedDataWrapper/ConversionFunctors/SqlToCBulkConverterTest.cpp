@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <cstring>
@@ -409,6 +410,77 @@ namespace Kelvo::Support
         SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_VARBINARY, TDW_C_CHAR>, 0> hex(FunctorTest::Settings(INT32_MAX));
         hex.Convert(cells, nullptr, INT32_MAX, 0, &measured, sizeof(SQLLEN), listener);
         EXPECT_EQ(SQL_NO_TOTAL, measured);
+    }
+
+    // Integers into the C integer of their own type take the plain copy loop: the same
+    // values, lengths and row number as the functor gives cell by cell, at odd and negative
+    // strides, with NULL rows and without a target.
+    template <TDWType S, TDWType C, typename T>
+    void ExpectIdentityLoopAsFunctor()
+    {
+        static_assert(SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<S, C>> == sizeof(T));
+        constexpr int rows = 5;
+        constexpr std::int32_t stride = sizeof(T) + 3;
+        std::vector<unsigned char> sources(rows * stride, 0);
+        for (int row = 0; row < rows; ++row)
+        {
+            const T value = static_cast<T>((row % 2) ? std::numeric_limits<T>::min() + row : std::numeric_limits<T>::max() - row);
+            std::memcpy(sources.data() + row * stride, &value, sizeof(T));
+        }
+        const std::int32_t lengths[rows] = {static_cast<std::int32_t>(sizeof(T)), BULK_NULL_LENGTH, 1, static_cast<std::int32_t>(sizeof(T)),
+                                            BULK_NULL_LENGTH};
+        for (const bool isReversed : {false, true})
+        {
+            for (const bool hasTarget : {true, false})
+            {
+                BulkSourceBlock block;
+                block.m_rowCount = rows;
+                block.m_data = isReversed ? sources.data() + (rows - 1) * stride : sources.data();
+                block.m_dataStride = isReversed ? -stride : stride;
+                block.m_lengths = lengths;
+                std::vector<unsigned char> targets(rows * stride, FunctorTest::POISON);
+                std::vector<SQLLEN> slots(rows, 0x5A5A);
+                BulkRowListener listener;
+                listener.m_row = 7;
+                SqlToCBulkConverter<SqlToCFunctor<S, C>, 0> converter(FunctorTest::Settings(0));
+                EXPECT_EQ(static_cast<std::uint32_t>(rows),
+                          converter.Convert(block, hasTarget ? targets.data() : nullptr, 0, stride, slots.data(), sizeof(SQLLEN), listener));
+                EXPECT_EQ(7u + rows, listener.m_row);
+                EXPECT_TRUE(listener.m_posted.empty());
+
+                const SqlToCFunctor<S, C> functor{FunctorTest::Settings(0)};
+                FunctorTest::RecordingListener cellListener;
+                for (int row = 0; row < rows; ++row)
+                {
+                    std::vector<unsigned char> expected(stride, FunctorTest::POISON);
+                    SQLLEN expectedSlot = SQL_NULL_DATA;
+                    if (BULK_NULL_LENGTH != lengths[row])
+                    {
+                        std::int32_t length = 0;
+                        functor(static_cast<const unsigned char*>(block.m_data) + static_cast<std::ptrdiff_t>(row) * block.m_dataStride,
+                                lengths[row], hasTarget ? expected.data() : nullptr, length, cellListener);
+                        expectedSlot = length;
+                    }
+                    EXPECT_EQ(expectedSlot, slots[row]) << row;
+                    EXPECT_EQ(0, std::memcmp(expected.data(), targets.data() + row * stride, stride)) << row;
+                }
+                EXPECT_EQ("", cellListener.m_text);
+            }
+        }
+    }
+
+    TEST(SqlToCBulkConverterTest, IdentityCopiesGiveWhatTheFunctorGives)
+    {
+        ExpectIdentityLoopAsFunctor<TDW_SQL_SINTEGER, TDW_C_SLONG, std::int32_t>();
+        ExpectIdentityLoopAsFunctor<TDW_SQL_UINTEGER, TDW_C_ULONG, std::uint32_t>();
+        ExpectIdentityLoopAsFunctor<TDW_SQL_SBIGINT, TDW_C_SBIGINT, std::int64_t>();
+        ExpectIdentityLoopAsFunctor<TDW_SQL_SSMALLINT, TDW_C_SSHORT, std::int16_t>();
+        ExpectIdentityLoopAsFunctor<TDW_SQL_STINYINT, TDW_C_STINYINT, std::int8_t>();
+        ExpectIdentityLoopAsFunctor<TDW_SQL_UTINYINT, TDW_C_TINYINT, std::uint8_t>();
+        // Not copies: a range check or another width.
+        static_assert(0 == SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<TDW_SQL_SINTEGER, TDW_C_ULONG>>);
+        static_assert(0 == SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<TDW_SQL_SBIGINT, TDW_C_SLONG>>);
+        static_assert(0 == SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<TDW_SQL_DOUBLE, TDW_C_DOUBLE>>);
     }
 
     // Instance names of the traces are formatted from the functor.

@@ -20,6 +20,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "tools/kelvo_trace.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -127,7 +128,7 @@ namespace Kelvo::ODBC
             KELVO_THROW(Support::ErrorException(
                 Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH,
                 Support::ODBC_ERROR,
-                Support::kelvo_wstring(u"InvalidStrOrBuffLen"),
+                Support::kelvo_wstring(MessageKeys::InvalidStrOrBuffLen),
                 OutputParamRow(set),
                 param));
         }
@@ -195,7 +196,7 @@ namespace Kelvo::ODBC
                 return;
             case OutputDataStrategy::OUTPUT_NULL_WITHOUT_INDICATOR:
                 throw DataWarningOrError(
-                    true, Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, Support::kelvo_wstring(u"NullIndPtrNotSupplied"), OutputParamRow(in_set), in_param);
+                    true, Support::DIAG_INDICATOR_VAR_NOT_SUPPLIED, Support::kelvo_wstring(MessageKeys::NullIndPtrNotSupplied), OutputParamRow(in_set), in_param);
             case OutputDataStrategy::OUTPUT_DATA_REMAINS:
             {
                 // The warnings of rowset cells go in unmapped: the parameter set's row is

@@ -22,6 +22,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "tools/kelvo_trace.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -102,7 +103,7 @@ namespace Kelvo::ODBC
         KELVO_THROW(ErrorException(
             Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH,
             Support::ODBC_ERROR,
-            kelvo_wstring(u"InvalidStrOrBuffLen"),
+            kelvo_wstring(MessageKeys::InvalidStrOrBuffLen),
             ToDiagRow(in_paramSet),
             in_param));
     }
@@ -112,7 +113,7 @@ namespace Kelvo::ODBC
         KELVO_THROW(ErrorException(
             Support::DIAG_INVALID_NULL_PTR,
             Support::ODBC_ERROR,
-            kelvo_wstring(u"InvalidNullPointerInputParamConv"),
+            kelvo_wstring(MessageKeys::InvalidNullPointerInputParamConv),
             ParamValueRow(in_paramSet),
             in_param));
     }
@@ -181,7 +182,7 @@ namespace Kelvo::ODBC
             // application's memory without bound.
             ThrowInvalidStringOrBufferLength(in_paramSet, in_param);
         }
-        KELVO_THROW(ODBCInternalException(kelvo_wstring(u"DataConvError")));
+        KELVO_THROW(ODBCInternalException(kelvo_wstring(MessageKeys::DataConvError)));
     }
 
     void ParamValueConverter::AllocateTargetBuffer(

@@ -4,6 +4,7 @@
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "tools/kelvo_trace.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -13,7 +14,7 @@ namespace Kelvo::ODBC
         {
             if (!in_ipd.HasRecord(in_param))
             {
-                KELVO_THROW(ODBCInternalException(Support::kelvo_wstring(u"DescRecNotFound")));
+                KELVO_THROW(ODBCInternalException(Support::kelvo_wstring(MessageKeys::DescRecNotFound)));
             }
             return in_ipd.GetOrCreateRecord(in_param);
         }

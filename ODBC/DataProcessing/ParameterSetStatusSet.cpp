@@ -12,6 +12,7 @@
 #include "Support/Exceptions/CallbackException.h"
 #include "Support/MessageComponents.h"
 #include "tools/kelvo_trace.h"
+#include "ODBC/MessageKeys.h"
 
 namespace Kelvo::ODBC
 {
@@ -19,7 +20,7 @@ namespace Kelvo::ODBC
     {
         [[noreturn]] void ThrowInvalidExecStatusCode()
         {
-            KELVO_THROW(Support::CallbackException(Support::ODBC_ERROR, Support::kelvo_wstring(u"InvalidExecStatusCode")));
+            KELVO_THROW(Support::CallbackException(Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidExecStatusCode)));
         }
 
         constexpr SQLUSMALLINT STORED_STATUS[] = {

@@ -203,9 +203,30 @@ namespace KelvoTest
         using Kelvo::SQLEngine::DSIExtSimpleResultSet::GetRowCount;
         bool m_hasRowCount = false;
         Kelvo::DSI::IColumns* GetSelectColumns() override { return &m_columns; }
-        void GetCatalogName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(u"c"); }
-        void GetSchemaName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(u"s"); }
-        void GetTableName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(u"t"); }
+        void GetCatalogName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(m_catalogName); }
+        void GetSchemaName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(m_schemaName); }
+        void GetTableName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(m_tableName); }
+
+        std::u16string m_catalogName = u"c";
+        std::u16string m_schemaName = u"s";
+        std::u16string m_tableName = u"t";
+
+        /// Every data-needed request, in order: (column, needed).
+        std::vector<std::pair<std::uint16_t, bool>> m_dataNeededCalls;
+
+        void SetDataNeeded(std::uint16_t in_column, bool in_dataNeeded) override
+        {
+            m_dataNeededCalls.emplace_back(in_column, in_dataNeeded);
+            DSIExtSimpleResultSet::SetDataNeeded(in_column, in_dataNeeded);
+        }
+
+        /// Makes the duplicate a copy of the tree reads, when set.
+        std::function<Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>()> m_duplicate;
+
+        Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet> Duplicate() override
+        {
+            return m_duplicate ? m_duplicate() : Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>();
+        }
 
         std::uint32_t GetBookmarkSize() override
         {

@@ -167,7 +167,7 @@ namespace Kelvo::SQLEngine
         }
 
         /// Takes the operand out, sets in_operand and returns the old one.
-        virtual TPtr ExchangeOperand(TPtr in_operand)
+        virtual TPtr ReplaceOperand(TPtr in_operand)
         {
             TPtr old = TakeOperand();
             SetOperand(std::move(in_operand));

@@ -24,10 +24,8 @@ namespace Kelvo::SQLEngine
 
     // AEOverridingColumn --------------------------------------------------------------------
 
-    AEOverridingColumn::AEOverridingColumn(DSI::IColumn* in_column, const kelvo_wstring& in_name)
-        : m_column(in_column)
+    AEOverridingColumn::AEOverridingColumn(DSI::IColumn* in_column, const kelvo_wstring& in_name) : AEColumnHolder(in_column)
     {
-        KELVO_ASSERT(in_column);
         m_metadata = in_column->GetColumnMetadata()->Clone();
         m_metadata->m_name = in_name;
         m_metadata->m_label = in_name;
@@ -35,14 +33,8 @@ namespace Kelvo::SQLEngine
     }
 
     AEOverridingColumn::AEOverridingColumn(DSI::IColumn* in_column, const AEOverridingColumn& in_other)
-        : m_column(in_column), m_metadata(in_other.m_metadata->Clone())
+        : AEColumnHolder(in_column), m_metadata(in_other.m_metadata->Clone())
     {
-        KELVO_ASSERT(in_column);
-    }
-
-    std::int32_t AEOverridingColumn::GetSearchable() const
-    {
-        return m_column->GetSearchable();
     }
 
     kelvo_wstring AEOverridingColumn::GetLabel() const
@@ -50,39 +42,9 @@ namespace Kelvo::SQLEngine
         return m_metadata->m_label;
     }
 
-    kelvo_wstring AEOverridingColumn::GetBaseColumnName() const
-    {
-        return m_column->GetBaseColumnName();
-    }
-
     kelvo_wstring AEOverridingColumn::GetName() const
     {
         return m_metadata->m_name;
-    }
-
-    kelvo_wstring AEOverridingColumn::GetBaseTableName() const
-    {
-        return m_column->GetBaseTableName();
-    }
-
-    kelvo_wstring AEOverridingColumn::GetTableName() const
-    {
-        return m_column->GetTableName();
-    }
-
-    kelvo_wstring AEOverridingColumn::GetCatalogName() const
-    {
-        return m_column->GetCatalogName();
-    }
-
-    kelvo_wstring AEOverridingColumn::GetSchemaName() const
-    {
-        return m_column->GetSchemaName();
-    }
-
-    Support::SqlTypeMetadata* AEOverridingColumn::GetMetadata() const
-    {
-        return m_column->GetMetadata();
     }
 
     DSI::DSIColumnMetadata* AEOverridingColumn::GetColumnMetadata() const
@@ -90,49 +52,9 @@ namespace Kelvo::SQLEngine
         return m_metadata.get();
     }
 
-    std::int32_t AEOverridingColumn::GetUpdatable() const
-    {
-        return m_column->GetUpdatable();
-    }
-
-    void AEOverridingColumn::LogColumn(Support::ILogger* in_log) const
-    {
-        m_column->LogColumn(in_log);
-    }
-
-    bool AEOverridingColumn::IsAutoUnique() const
-    {
-        return m_column->IsAutoUnique();
-    }
-
-    bool AEOverridingColumn::IsCaseSensitive() const
-    {
-        return m_column->IsCaseSensitive();
-    }
-
-    std::int32_t AEOverridingColumn::IsNullable() const
-    {
-        return m_column->IsNullable();
-    }
-
     bool AEOverridingColumn::IsUnnamed() const
     {
         return false;
-    }
-
-    bool AEOverridingColumn::IsSortable() const
-    {
-        return m_column->IsSortable();
-    }
-
-    std::int32_t AEOverridingColumn::GetCollatingCoercibility() const
-    {
-        return m_column->GetCollatingCoercibility();
-    }
-
-    Support::SharedPtr<DSI::ICollation> AEOverridingColumn::GetCollation() const
-    {
-        return m_column->GetCollation();
     }
 
     // AENamedRelationalExpr -----------------------------------------------------------------
@@ -144,7 +66,7 @@ namespace Kelvo::SQLEngine
         // constructor points them at its base columns (RebaseOverridingColumns).
         for (const std::unique_ptr<AEOverridingColumn>& column : in_other.m_overridingColumns)
         {
-            m_overridingColumns.push_back(std::make_unique<AEOverridingColumn>(column->GetColumnBelow(), *column));
+            m_overridingColumns.push_back(std::make_unique<AEOverridingColumn>(column->GetWrappedColumn(), *column));
         }
     }
 

@@ -11,7 +11,7 @@ namespace Kelvo::SQLEngine
     /// A result column under a new name (a correlation specification's column list): name,
     /// label and column metadata from its own copy, everything else from the column below
     /// (not owned).
-    class AEOverridingColumn : public DSI::IColumn
+    class AEOverridingColumn : public AEColumnHolder
     {
     public:
         AEOverridingColumn(DSI::IColumn* in_column, const Support::kelvo_wstring& in_name);
@@ -19,33 +19,12 @@ namespace Kelvo::SQLEngine
         /// The same column below with a copy of in_other's renamed metadata.
         AEOverridingColumn(DSI::IColumn* in_column, const AEOverridingColumn& in_other);
 
-        DSI::IColumn* GetColumnBelow() const
-        {
-            return m_column;
-        }
-
-        std::int32_t GetSearchable() const override;
         Support::kelvo_wstring GetLabel() const override;
-        Support::kelvo_wstring GetBaseColumnName() const override;
         Support::kelvo_wstring GetName() const override;
-        Support::kelvo_wstring GetBaseTableName() const override;
-        Support::kelvo_wstring GetTableName() const override;
-        Support::kelvo_wstring GetCatalogName() const override;
-        Support::kelvo_wstring GetSchemaName() const override;
-        Support::SqlTypeMetadata* GetMetadata() const override;
         DSI::DSIColumnMetadata* GetColumnMetadata() const override;
-        std::int32_t GetUpdatable() const override;
-        void LogColumn(Support::ILogger* in_log) const override;
-        bool IsAutoUnique() const override;
-        bool IsCaseSensitive() const override;
-        std::int32_t IsNullable() const override;
         bool IsUnnamed() const override;
-        bool IsSortable() const override;
-        std::int32_t GetCollatingCoercibility() const override;
-        Support::SharedPtr<DSI::ICollation> GetCollation() const override;
 
     private:
-        DSI::IColumn* m_column;
         std::unique_ptr<DSI::DSIColumnMetadata> m_metadata;
     };
 

@@ -69,7 +69,7 @@ namespace Kelvo::SQLEngine
     }
 
     AEColumn::AEColumn(const AEColumn& in_other)
-        : AETerminalExprT<AEValueExpr>(in_other), m_colInfo(in_other.m_colInfo), m_hasNamedRelation(true)
+        : AEForwardingColumnT<AETerminalExprT<AEValueExpr>>(in_other), m_colInfo(in_other.m_colInfo), m_hasNamedRelation(true)
     {
         KELVO_ASSERT(m_colInfo.GetNamedRelationalExpr());
         m_colInfo.GetNamedRelationalExpr()->RegisterColumn(this);
@@ -118,7 +118,7 @@ namespace Kelvo::SQLEngine
                 }
             }
         }
-        AppendQuoted(text, GetUnderlyingColumn()->GetName());
+        AppendQuoted(text, ValueColumn()->GetName());
         return kelvo_wstring(AEGetNodeLogText(AE_NT_VX_COLUMN)) + kelvo_wstring(text);
     }
 
@@ -189,7 +189,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    DSI::IColumn* AEColumn::GetUnderlyingColumn() const
+    DSI::IColumn* AEColumn::ValueColumn() const
     {
         ETRelationalExpr* materialized = m_colInfo.GetMaterializedRelation();
         if ((nullptr != materialized) && PassesColumnsThrough(materialized->GetNodeKind()) &&
@@ -205,102 +205,12 @@ namespace Kelvo::SQLEngine
         return m_colInfo.GetNamedRelationalExpr()->GetColumn(m_colInfo.GetColumnNumberInNamedRelationalExpr());
     }
 
-    DSI::IColumn* AEColumn::GetNamingColumn() const
+    DSI::IColumn* AEColumn::NamingColumn() const
     {
         if (m_hasNamedRelation)
         {
             return m_colInfo.GetNamedRelationalExpr()->GetColumn(m_colInfo.GetColumnNumberInNamedRelationalExpr());
         }
-        return GetUnderlyingColumn();
-    }
-
-    std::int32_t AEColumn::GetSearchable() const
-    {
-        return GetUnderlyingColumn()->GetSearchable();
-    }
-
-    kelvo_wstring AEColumn::GetLabel() const
-    {
-        return GetNamingColumn()->GetLabel();
-    }
-
-    kelvo_wstring AEColumn::GetBaseColumnName() const
-    {
-        return GetUnderlyingColumn()->GetBaseColumnName();
-    }
-
-    kelvo_wstring AEColumn::GetName() const
-    {
-        return GetNamingColumn()->GetName();
-    }
-
-    kelvo_wstring AEColumn::GetBaseTableName() const
-    {
-        return GetUnderlyingColumn()->GetBaseTableName();
-    }
-
-    kelvo_wstring AEColumn::GetTableName() const
-    {
-        return GetNamingColumn()->GetTableName();
-    }
-
-    kelvo_wstring AEColumn::GetCatalogName() const
-    {
-        return GetNamingColumn()->GetCatalogName();
-    }
-
-    kelvo_wstring AEColumn::GetSchemaName() const
-    {
-        return GetNamingColumn()->GetSchemaName();
-    }
-
-    Support::SqlTypeMetadata* AEColumn::GetMetadata() const
-    {
-        return GetUnderlyingColumn()->GetMetadata();
-    }
-
-    DSI::DSIColumnMetadata* AEColumn::GetColumnMetadata() const
-    {
-        return GetUnderlyingColumn()->GetColumnMetadata();
-    }
-
-    std::int32_t AEColumn::GetUpdatable() const
-    {
-        return GetUnderlyingColumn()->GetUpdatable();
-    }
-
-    bool AEColumn::IsAutoUnique() const
-    {
-        return GetUnderlyingColumn()->IsAutoUnique();
-    }
-
-    bool AEColumn::IsCaseSensitive() const
-    {
-        return GetUnderlyingColumn()->IsCaseSensitive();
-    }
-
-    std::int32_t AEColumn::IsNullable() const
-    {
-        return GetUnderlyingColumn()->IsNullable();
-    }
-
-    bool AEColumn::IsUnnamed() const
-    {
-        return GetNamingColumn()->IsUnnamed();
-    }
-
-    bool AEColumn::IsSortable() const
-    {
-        return GetUnderlyingColumn()->IsSortable();
-    }
-
-    std::int32_t AEColumn::GetCollatingCoercibility() const
-    {
-        return GetUnderlyingColumn()->GetCollatingCoercibility();
-    }
-
-    Support::SharedPtr<DSI::ICollation> AEColumn::GetCollation() const
-    {
-        return GetUnderlyingColumn()->GetCollation();
+        return ValueColumn();
     }
 }

@@ -6,6 +6,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEForwardingColumnT.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -106,7 +107,7 @@ namespace Kelvo::SQLEngine
     /// A reference to a column of a named relation (table, derived table, common table
     /// expression) by position. It registers with the relation, which tells it when it goes
     /// away; from then on it answers from the materialized relation.
-    class AEColumn : public AETerminalExprT<AEValueExpr>
+    class AEColumn : public AEForwardingColumnT<AETerminalExprT<AEValueExpr>>
     {
     public:
         /// SEInvalidArgumentException when the information is not valid.
@@ -184,36 +185,18 @@ namespace Kelvo::SQLEngine
             return m_hasNamedRelation;
         }
 
-        // IColumn: names from the relation while it exists, the rest from the column below.
-        std::int32_t GetSearchable() const override;
-        Support::kelvo_wstring GetLabel() const override;
-        Support::kelvo_wstring GetBaseColumnName() const override;
-        Support::kelvo_wstring GetName() const override;
-        Support::kelvo_wstring GetBaseTableName() const override;
-        Support::kelvo_wstring GetTableName() const override;
-        Support::kelvo_wstring GetCatalogName() const override;
-        Support::kelvo_wstring GetSchemaName() const override;
-        Support::SqlTypeMetadata* GetMetadata() const override;
-        DSI::DSIColumnMetadata* GetColumnMetadata() const override;
-        std::int32_t GetUpdatable() const override;
-        bool IsAutoUnique() const override;
-        bool IsCaseSensitive() const override;
-        std::int32_t IsNullable() const override;
-        bool IsUnnamed() const override;
-        bool IsSortable() const override;
-        std::int32_t GetCollatingCoercibility() const override;
-        Support::SharedPtr<DSI::ICollation> GetCollation() const override;
 
-    private:
-        AEColumn(const AEColumn& in_other);
-
+    protected:
         /// The column the value comes from: the materialized relation's for the kinds that
         /// pass their columns through, otherwise the relation's. SEInvalidOperationException
         /// ("GetColumn") for a column whose relation is gone and that has no such relation.
-        DSI::IColumn* GetUnderlyingColumn() const;
+        DSI::IColumn* ValueColumn() const override;
 
-        /// The column the names come from.
-        DSI::IColumn* GetNamingColumn() const;
+        /// The relation's (renamed) column while the relation exists.
+        DSI::IColumn* NamingColumn() const override;
+
+    private:
+        AEColumn(const AEColumn& in_other);
 
         AEColumnInfo m_colInfo;
         bool m_hasNamedRelation = false;

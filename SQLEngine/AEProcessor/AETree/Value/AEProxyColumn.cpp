@@ -35,7 +35,7 @@ namespace Kelvo::SQLEngine
     }
 
     AEProxyColumn::AEProxyColumn(const AEProxyColumn& in_other)
-        : AETerminalExprT<AEValueExpr>(in_other),
+        : AEForwardingColumnT<AETerminalExprT<AEValueExpr>>(in_other),
           m_qsResolved(in_other.m_qsResolved),
           m_relExpr(in_other.m_relExpr),
           m_colNum(in_other.m_colNum)
@@ -133,95 +133,5 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_OPR("GetColumn", PROXY_UNIT);
         }
         return m_proxiedExpr.Get();
-    }
-
-    std::int32_t AEProxyColumn::GetSearchable() const
-    {
-        return GetColumn()->GetSearchable();
-    }
-
-    kelvo_wstring AEProxyColumn::GetLabel() const
-    {
-        return GetColumn()->GetLabel();
-    }
-
-    kelvo_wstring AEProxyColumn::GetBaseColumnName() const
-    {
-        return GetColumn()->GetBaseColumnName();
-    }
-
-    kelvo_wstring AEProxyColumn::GetName() const
-    {
-        return GetColumn()->GetName();
-    }
-
-    kelvo_wstring AEProxyColumn::GetBaseTableName() const
-    {
-        return GetColumn()->GetBaseTableName();
-    }
-
-    kelvo_wstring AEProxyColumn::GetTableName() const
-    {
-        return GetColumn()->GetTableName();
-    }
-
-    kelvo_wstring AEProxyColumn::GetCatalogName() const
-    {
-        return GetColumn()->GetCatalogName();
-    }
-
-    kelvo_wstring AEProxyColumn::GetSchemaName() const
-    {
-        return GetColumn()->GetSchemaName();
-    }
-
-    Support::SqlTypeMetadata* AEProxyColumn::GetMetadata() const
-    {
-        return GetColumn()->GetMetadata();
-    }
-
-    DSI::DSIColumnMetadata* AEProxyColumn::GetColumnMetadata() const
-    {
-        return GetColumn()->GetColumnMetadata();
-    }
-
-    std::int32_t AEProxyColumn::GetUpdatable() const
-    {
-        return GetColumn()->GetUpdatable();
-    }
-
-    bool AEProxyColumn::IsAutoUnique() const
-    {
-        return GetColumn()->IsAutoUnique();
-    }
-
-    bool AEProxyColumn::IsCaseSensitive() const
-    {
-        return GetColumn()->IsCaseSensitive();
-    }
-
-    std::int32_t AEProxyColumn::IsNullable() const
-    {
-        return GetColumn()->IsNullable();
-    }
-
-    bool AEProxyColumn::IsUnnamed() const
-    {
-        return GetColumn()->IsUnnamed();
-    }
-
-    bool AEProxyColumn::IsSortable() const
-    {
-        return GetColumn()->IsSortable();
-    }
-
-    std::int32_t AEProxyColumn::GetCollatingCoercibility() const
-    {
-        return GetColumn()->GetCollatingCoercibility();
-    }
-
-    Support::SharedPtr<DSI::ICollation> AEProxyColumn::GetCollation() const
-    {
-        return GetColumn()->GetCollation();
     }
 }

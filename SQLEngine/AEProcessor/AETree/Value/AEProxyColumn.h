@@ -6,13 +6,14 @@
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEForwardingColumnT.h"
 
 namespace Kelvo::SQLEngine
 {
     /// A column of another relation seen from an enclosing clause (a select-list expression
     /// from ORDER BY, HAVING or an outer query). It reports the column information of what it
     /// stands for; the relation is not owned.
-    class AEProxyColumn : public AETerminalExprT<AEValueExpr>
+    class AEProxyColumn : public AEForwardingColumnT<AETerminalExprT<AEValueExpr>>
     {
     public:
         /// The scope must be present (assertion); SEInvalidArgumentException for a null
@@ -78,24 +79,12 @@ namespace Kelvo::SQLEngine
         /// SEInvalidOperationException ("GetColumn") for a copy not yet given its relation.
         DSI::IColumn* GetColumn() const;
 
-        std::int32_t GetSearchable() const override;
-        Support::kelvo_wstring GetLabel() const override;
-        Support::kelvo_wstring GetBaseColumnName() const override;
-        Support::kelvo_wstring GetName() const override;
-        Support::kelvo_wstring GetBaseTableName() const override;
-        Support::kelvo_wstring GetTableName() const override;
-        Support::kelvo_wstring GetCatalogName() const override;
-        Support::kelvo_wstring GetSchemaName() const override;
-        Support::SqlTypeMetadata* GetMetadata() const override;
-        DSI::DSIColumnMetadata* GetColumnMetadata() const override;
-        std::int32_t GetUpdatable() const override;
-        bool IsAutoUnique() const override;
-        bool IsCaseSensitive() const override;
-        std::int32_t IsNullable() const override;
-        bool IsUnnamed() const override;
-        bool IsSortable() const override;
-        std::int32_t GetCollatingCoercibility() const override;
-        Support::SharedPtr<DSI::ICollation> GetCollation() const override;
+
+    protected:
+        DSI::IColumn* ValueColumn() const override
+        {
+            return GetColumn();
+        }
 
     private:
         AEProxyColumn(const AEProxyColumn& in_other);

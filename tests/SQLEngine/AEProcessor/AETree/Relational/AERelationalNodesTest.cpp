@@ -600,6 +600,12 @@ namespace
         EXPECT_EQ(&select, select.GetChild(0)->GetParent());
         EXPECT_EQ("SetOperand", CaptureFailure([&] { select.SetOperand(Row({Literal(PS_LITERAL_USINT, "1")})); }).m_parameters.at(0));
 
+        // Replacing hands the old operand back, detached.
+        AERelationalExprPtr previous = select.ReplaceOperand(Row({Literal(PS_LITERAL_USINT, "5"), Literal(PS_LITERAL_USINT, "6")}));
+        EXPECT_EQ(&select, select.GetOperand()->GetParent());
+        EXPECT_EQ(2, select.GetColumnCount());
+        EXPECT_NE(select.GetOperand(), previous.get());
+
         AETableConstructor& row = *select.GetOperand()->GetAsTableConstructor();
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { row.GetColumn(2); }).m_keyOrText);
         const std::unique_ptr<AEValueList> values = row.TakeOperand();

@@ -27,6 +27,13 @@ namespace Kelvo::SQLEngine
         RebaseOverridingColumns();
     }
 
+    void AECommonTableExpr::SetReferencedClause(AEWithClause* in_clause)
+    {
+        KELVO_ASSERT(in_clause);
+        m_reference.m_clause = in_clause;
+        RebaseOverridingColumns();
+    }
+
     AENamedRelationalExpr& AECommonTableExpr::Definition() const
     {
         return *m_reference.GetDefinition();

@@ -32,11 +32,9 @@ namespace Kelvo::SQLEngine
             return m_reference;
         }
 
-        /// Points the reference at another clause (a copy of the tree).
-        void SetReferencedClause(AEWithClause* in_clause)
-        {
-            m_reference.m_clause = in_clause;
-        }
+        /// Points the reference at another clause (a copy of the tree); renamed columns then
+        /// read that clause's definition.
+        void SetReferencedClause(AEWithClause* in_clause);
 
         std::uint16_t GetColumnCount() const override;
         DSI::IColumn* GetBaseColumn(std::uint16_t in_column) const override;

@@ -40,7 +40,10 @@ namespace Kelvo::SQLEngine
         return m_clause->GetElement(m_index);
     }
 
-    AEWithClause::AEWithClause(const AEWithClause& in_other) : AEWithClauseBase(in_other), m_clonedFrom(&in_other)
+    // The list's own copy: given the clause itself, the list's forwarding constructor would
+    // be chosen and copy no definition.
+    AEWithClause::AEWithClause(const AEWithClause& in_other)
+        : AEWithClauseBase(static_cast<const AEWithClauseBase&>(in_other)), m_clonedFrom(&in_other)
     {
     }
 

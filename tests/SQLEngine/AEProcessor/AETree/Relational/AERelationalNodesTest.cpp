@@ -553,6 +553,7 @@ namespace
         AEWithClause::CTERef reference = clause->ResolveCommonTableExpression(kelvo_wstring(u"A"), true);
         auto use = std::make_unique<AECommonTableExpr>(reference);
         use->SetCorrelationName(kelvo_wstring(u"c"));
+        use->OverrideColumnNames({kelvo_wstring(u"v")});
         AECommonTableExpr* cte = use.get();
         // Outside a scope the reference has no scope id.
         EXPECT_EQ("LogicError", CaptureFailure([&] { cte->GetLogString(); }).m_keyOrText);
@@ -567,9 +568,16 @@ namespace
         // A copy's reference names the copy's clause.
         const std::unique_ptr<AENode> copy(scope.Clone());
         const AENode* copiedClause = copy->GetChild(0);
+        ASSERT_EQ(2U, copiedClause->GetChildCount());
+        EXPECT_NE(scope.GetChild(0)->GetChild(1), copiedClause->GetChild(1));
         const auto* copiedUse = static_cast<const AECommonTableExpr*>(copy->GetChild(1)->GetAsRelationalExpr()->GetAsNamedRelationalExpr());
         EXPECT_EQ(copiedClause, copiedUse->GetReference().m_clause);
         EXPECT_TRUE(copiedUse->IsDataNeeded(0));
+        // Its renamed column reads the copy's definition, which outlives the source.
+        const AENode* copiedDefinition = copiedClause->GetChild(1);
+        EXPECT_EQ(static_cast<const AESubQuery*>(copiedDefinition->GetAsRelationalExpr()->GetAsNamedRelationalExpr())->GetColumn(0)->GetMetadata(),
+                  copiedUse->GetColumn(0)->GetMetadata());
+        EXPECT_EQ("v", Text(copiedUse->GetColumn(0)->GetName()));
         EXPECT_EQ(scope.GetChild(0), copiedClause->GetAsWithClause()->GetClonedFrom());
     }
 

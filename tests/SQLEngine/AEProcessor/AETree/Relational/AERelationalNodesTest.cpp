@@ -581,6 +581,37 @@ namespace
         EXPECT_EQ(scope.GetChild(0), copiedClause->GetAsWithClause()->GetClonedFrom());
     }
 
+    TEST_F(AERelationalNodesTest, CopiedTreeReadsItsOwnTable)
+    {
+        const std::vector<TestColumnSpec> columns{{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}};
+        SharedPtr<EngineTestTable> dsi;
+        std::unique_ptr<AETable> table = Table(columns, u"t", &dsi);
+        SharedPtr<EngineTestTable> second;
+        dsi->m_duplicate = [&] {
+            second = DsiTable(columns, u"t");
+            return SharedPtr<DSIExtResultSet>(second.Get());
+        };
+        table->SetCorrelationName(kelvo_wstring(u"x"));
+        table->OverrideColumnNames({kelvo_wstring(u"p"), kelvo_wstring(u"q")});
+        AETable* leaf = table.get();
+        AEProject project(std::move(table), KelvoTest::List({AEValueExprPtr(new AEColumn(leaf, 1))}));
+        std::unique_ptr<AENode> copy(project.Clone());
+        AEProject& copied = *copy->GetAsRelationalExpr()->GetAsProject();
+        AETable& copiedTable = *copied.GetOperand()->GetAsTable();
+        EXPECT_EQ(second.Get(), copiedTable.GetTable().Get());
+        EXPECT_EQ("q", Text(copiedTable.GetColumn(1)->GetName()));
+        EXPECT_EQ(second->GetSelectColumns()->GetColumn(1)->GetMetadata(), copiedTable.GetColumn(1)->GetMetadata());
+        EXPECT_TRUE(copiedTable.IsEqual(leaf));
+        EXPECT_EQ(leaf, copiedTable.GetOrigin());
+        // The copied reference still names the source relation until the copy is re-pointed.
+        AEColumn& reference = *copied.GetProjectionList()->GetElement(0)->GetAsColumn();
+        EXPECT_EQ(leaf, reference.GetNamedRelationalExpr());
+        reference.SetNamedRelationalExpr(&copiedTable);
+        EXPECT_EQ(std::vector<AEColumn*>{&reference}, copiedTable.GetRegisteredColumns());
+        copy.reset();
+        EXPECT_EQ(1U, leaf->GetRegisteredColumns().size());
+    }
+
     TEST_F(AERelationalNodesTest, DummyTableHasNoColumnsNoNames)
     {
         AEDummyTable dummy;

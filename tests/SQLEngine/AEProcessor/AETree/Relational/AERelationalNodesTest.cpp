@@ -28,6 +28,8 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEWithClause.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
 
 namespace
 {
@@ -610,6 +612,37 @@ namespace
         EXPECT_EQ(std::vector<AEColumn*>{&reference}, copiedTable.GetRegisteredColumns());
         copy.reset();
         EXPECT_EQ(1U, leaf->GetRegisteredColumns().size());
+    }
+
+    TEST_F(AERelationalNodesTest, ProxyColumnStandsForAColumnOfAnotherRelation)
+    {
+        SharedPtr<EngineTestTable> dsi;
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}}, u"t", &dsi);
+        AETable* leaf = table.get();
+        const AEValueExprPtr selected(new AEColumn(leaf, 1));
+        AEProject project(std::move(table), KelvoTest::List({selected}));
+        const SharedPtr<AEQueryScope> scope(new AEQueryScope());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEProxyColumn(selected, scope, &project, 1); }).m_keyOrText);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEProxyColumn(AEValueExprPtr(), scope, &project, 0); }).m_keyOrText);
+
+        const SharedPtr<AEProxyColumn> proxy(new AEProxyColumn(selected, scope, &project, 0));
+        EXPECT_EQ("b", Text(proxy->GetName()));
+        EXPECT_EQ(SQL_CHAR, proxy->GetMetadata()->GetSqlType());
+        EXPECT_EQ("AEProxyColumn: b", Text(proxy->GetLogString()));
+        // Asking for the proxy's column asks the relation for what its expression reads.
+        AETreeManipulator::SetValueExprReferencedColumnsNeeded(proxy.Get());
+        EXPECT_EQ((std::vector<std::pair<std::uint16_t, bool>>{{1, true}}), dsi->m_dataNeededCalls);
+
+        // A copy knows its relation only once the manipulator gives it again.
+        const std::unique_ptr<AENode> copyNode(proxy->Clone());
+        AEProxyColumn& copy = *copyNode->GetAsValueExpr()->GetAsProxyColumn();
+        EXPECT_EQ(nullptr, copy.GetProxiedExpr());
+        EXPECT_TRUE(copy.IsEqual(proxy.Get()));
+        AEDistinct other(Row({KelvoTest::Column(u"z", SQL_DOUBLE)}));
+        AETreeManipulator::UpdateProxyColumns(&copy, &other, scope);
+        EXPECT_EQ(&other, copy.GetRelationalExpr());
+        EXPECT_EQ(SQL_DOUBLE, copy.GetMetadata()->GetSqlType());
+        EXPECT_FALSE(copy.IsEqual(proxy.Get()));
     }
 
     TEST_F(AERelationalNodesTest, DummyTableHasNoColumnsNoNames)

@@ -206,9 +206,8 @@ namespace Kelvo::SQLEngine
         if ((AE_NT_RX_TOP == parentKind) || (AE_NT_RX_TOPNSORT == parentKind))
         {
             // A TOP-N sort counts rows like a TOP.
-            const bool isPercent = (AE_NT_RX_TOP == parentKind)
-                ? static_cast<const AETop*>(parent->GetAsRelationalExpr())->IsPercent()
-                : static_cast<const AETopNSort*>(parent->GetAsRelationalExpr())->IsPercent();
+            const AERelationalExpr& counted = *parent->GetAsRelationalExpr();
+            const bool isPercent = (AE_NT_RX_TOP == parentKind) ? counted.GetAsTop()->IsPercent() : counted.GetAsTopNSort()->IsPercent();
             SetTypeMetadata(isPercent ? AEMetadataUtils::MakeMetadata(SQL_DOUBLE, false) : AEMetadataUtils::MakeMetadata(SQL_BIGINT, true));
             return;
         }
@@ -225,7 +224,7 @@ namespace Kelvo::SQLEngine
 
     void AEParameter::AdoptProcedureArgument(const AENode& in_procedure)
     {
-        const AEProcedure& procedure = *static_cast<const AEProcedure*>(const_cast<AENode&>(in_procedure).GetAsRelationalExpr()->GetAsProcedure());
+        const AEProcedure& procedure = *in_procedure.GetAsRelationalExpr()->GetAsProcedure();
         const std::optional<std::size_t> found = PositionIn(*GetParent(), this);
         if (!found)
         {
@@ -267,7 +266,7 @@ namespace Kelvo::SQLEngine
 
     void AEParameter::AdoptInsertValue(const AENode& in_insert)
     {
-        const AEInsertTarget& insert = *const_cast<AENode&>(in_insert).GetAsStatement()->GetAsInsertTarget();
+        const AEInsertTarget& insert = *in_insert.GetAsStatement()->GetAsInsertTarget();
         const std::optional<std::size_t> found = PositionIn(*GetParent(), this);
         KELVO_ASSERT_MSG(found, "Shouldn't reach here.");
         const AEValueList* columns = insert.GetInsertColumnList();

@@ -15,7 +15,9 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProcedure.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "Support/AttributeData.h"
@@ -222,6 +224,14 @@ namespace
                  p = Param(1);
                  return keep(Compare(List({Column(u"a", SQL_SMALLINT), p}), List({Param(2), Column(u"b", SQL_DOUBLE)})));
              }, SQL_DOUBLE, false},
+            {"-? = a looks through the negation", [&](AEParameterPtr& p) {
+                 p = Param(1);
+                 return keep(Compare(List({AEValueExprPtr(new AENegate(p))}), List({Column(u"a", SQL_REAL)})));
+             }, SQL_REAL, false},
+            {"? + 1 takes the other operand", [&](AEParameterPtr& p) {
+                 p = Param(1);
+                 return keep(std::make_shared<AEValueExprPtr>(new AEAdd(&Handler(), p, Column(u"n", SQL_BIGINT))));
+             }, SQL_BIGINT, false},
             {"alone in a select list", [&](AEParameterPtr& p) {
                  p = Param(1);
                  return keep(std::make_unique<AEProject>(Row({Literal(PS_LITERAL_USINT, "1")}), List({p})));

@@ -19,7 +19,7 @@
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
-#include "SQLEngine/AEProcessor/AETree/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
@@ -160,6 +160,7 @@ namespace Kelvo::SQLEngine
     void DSIExtDataEngineContext::RegisterParameter(AEParameter* in_parameter)
     {
         KELVO_ASSERT(in_parameter);
+        m_parameterReferences.emplace_back(in_parameter);
         m_allParameters.push_back(in_parameter);
         if (in_parameter->UseDefaultValue())
         {

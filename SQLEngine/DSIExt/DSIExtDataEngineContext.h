@@ -75,7 +75,8 @@ namespace Kelvo::SQLEngine
         /// The next common-table-expression scope id (1, 2, 3 ...).
         std::uint32_t GenerateCommonTableExprScopeID();
 
-        /// Registers a dynamic parameter (not owned) of the statement being built.
+        /// Registers a dynamic parameter of the statement being built. The context keeps a
+        /// reference, so a parameter it lists lives as long as the context can reach it.
         void RegisterParameter(AEParameter* in_parameter);
 
         const std::vector<AEParameter*>& GetParameters() const
@@ -152,6 +153,7 @@ namespace Kelvo::SQLEngine
         std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_connectionProperties;
         std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_dataEngineProperties;
         std::map<Support::kelvo_wstring, std::uint16_t, Support::WStringCaseInsensitiveLess> m_typeNameMap;
+        std::vector<Support::SharedPtr<AEParameter>> m_parameterReferences;
         std::vector<AEParameter*> m_allParameters;
         std::vector<AEParameter*> m_nonDefaultParameters;
         std::vector<AEParameter*> m_defaultParameters;

@@ -8,7 +8,7 @@
 #include "DSI/IParameterSource.h"
 #include "DSI/IStatement.h"
 #include "DSI/MemoryManager.h"
-#include "SQLEngine/AEProcessor/AETree/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutionContext.h"
@@ -141,9 +141,9 @@ namespace Kelvo::SQLEngine
                 source->SetName(parameter->GetName());
                 source->SetUnnamed(false);
             }
-            source->SetParameterType(static_cast<DSI::ParameterType>(parameter->GetInputOutputType()));
+            source->SetParameterType(static_cast<DSI::ParameterType>(parameter->GetParameterType()));
             source->SetMetadata(metadata->Clone());
-            source->SetNullable(static_cast<DSI::Nullability>(parameter->GetNullability()));
+            source->SetNullable(static_cast<DSI::Nullability>(parameter->GetNullable()));
         }
     }
 

@@ -79,4 +79,9 @@ namespace Kelvo::SQLEngine
     {
         SETHROW_INVALID_OPR("WriteData");
     }
+
+    Support::SharedPtr<DSIExtResultSet> DSIExtResultSet::Duplicate()
+    {
+        return Support::SharedPtr<DSIExtResultSet>();
+    }
 }

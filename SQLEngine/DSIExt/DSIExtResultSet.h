@@ -6,6 +6,7 @@
 
 #include "DSI/IResult.h"
 #include "SQLEngine/DSIExt/IBookmarkable.h"
+#include "Support/SharedPtr.h"
 #include "Support/UnsafeSharedObject.h"
 #include "Support/kelvo_wstring.h"
 
@@ -85,6 +86,10 @@ namespace Kelvo::SQLEngine
         virtual void OnStartDMLBatch(DSIExtDmlKind in_kind, std::int64_t in_rowCount);
 
         virtual void OnStartRowUpdate();
+
+        /// A new table over the same data, for a copy of the tree that reads it on its own;
+        /// null (here) when the table cannot be duplicated.
+        virtual Support::SharedPtr<DSIExtResultSet> Duplicate();
 
         /// Goes back before the first row.
         virtual void Reset() = 0;

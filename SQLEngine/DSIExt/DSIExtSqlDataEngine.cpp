@@ -18,7 +18,7 @@
 #include "DSI/IStatement.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEGraphVizLog.h"
-#include "SQLEngine/AEProcessor/AETree/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"

@@ -54,6 +54,22 @@ namespace Kelvo::SQLEngine
             return in_child;
         }
 
+        /// A shared child may outlive the node that holds it; it must not keep pointing at
+        /// it. An owned child dies with the node.
+        template <typename T>
+        void Detach(const Support::SharedPtr<T>& in_child, const AENode* in_parent)
+        {
+            if (!in_child.IsNull() && (in_child->GetParent() == in_parent))
+            {
+                in_child->SetParent(nullptr);
+            }
+        }
+
+        template <typename T>
+        void Detach(const std::unique_ptr<T>&, const AENode*)
+        {
+        }
+
         [[noreturn]] inline void BadIndex()
         {
             PS_THROW_INVALID_ARG(TEMPLATE_UNIT);
@@ -101,6 +117,11 @@ namespace Kelvo::SQLEngine
         {
         }
 
+        ~AEUnaryExprT() override
+        {
+            AETemplateDetail::Detach(m_operand, this);
+        }
+
         std::uint32_t GetChildCount() const override
         {
             return 1;
@@ -146,7 +167,7 @@ namespace Kelvo::SQLEngine
         }
 
         /// Takes the operand out, sets in_operand and returns the old one.
-        virtual TPtr ExchangeOperand(TPtr in_operand)
+        virtual TPtr ReplaceOperand(TPtr in_operand)
         {
             TPtr old = TakeOperand();
             SetOperand(std::move(in_operand));
@@ -180,6 +201,12 @@ namespace Kelvo::SQLEngine
               m_left(AETemplateDetail::CloneChild(in_other.m_left, this)),
               m_right(AETemplateDetail::CloneChild(in_other.m_right, this))
         {
+        }
+
+        ~AEBinaryExprT() override
+        {
+            AETemplateDetail::Detach(m_left, this);
+            AETemplateDetail::Detach(m_right, this);
         }
 
         std::uint32_t GetChildCount() const override
@@ -256,6 +283,13 @@ namespace Kelvo::SQLEngine
         {
         }
 
+        ~AETernaryExprT() override
+        {
+            AETemplateDetail::Detach(m_first, this);
+            AETemplateDetail::Detach(m_second, this);
+            AETemplateDetail::Detach(m_third, this);
+        }
+
         std::uint32_t GetChildCount() const override
         {
             return 3;
@@ -303,6 +337,14 @@ namespace Kelvo::SQLEngine
             for (const TPtr& element : in_other.m_elements)
             {
                 m_elements.push_back(AETemplateDetail::CloneChild(element, this));
+            }
+        }
+
+        ~AENodeListT() override
+        {
+            for (const TPtr& element : m_elements)
+            {
+                AETemplateDetail::Detach(element, this);
             }
         }
 

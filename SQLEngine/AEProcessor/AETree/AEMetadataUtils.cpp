@@ -15,6 +15,7 @@
 #include "SQLEngine/AEProcessor/AETree/AESqlTypesLookupTable.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/DSIExt/ICoercionHandler.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
@@ -492,6 +493,42 @@ namespace Kelvo::SQLEngine
         out_colMetadata = std::move(colMetadata);
     }
 
+    namespace
+    {
+        /// One result column per position below in_count: the handler's type or the standard
+        /// one, the merged column metadata adjusted by the handler.
+        template <typename TLeft, typename TRight>
+        std::unique_ptr<DSI::DSIResultSetColumns> MakeSetOperationColumns(
+            ICoercionHandler& in_handler,
+            std::uint16_t in_count,
+            const TLeft& in_left,
+            const TRight& in_right,
+            std::int32_t in_setOpLookupCode,
+            std::int32_t in_sqlErrorCode)
+        {
+            KELVO_ASSERT(IsSetOperationCode(in_setOpLookupCode));
+            const std::int32_t operatorId = AESqlTypesLookupTable::LUTCodeToOperatorID(in_setOpLookupCode);
+            auto result = std::make_unique<DSI::DSIResultSetColumns>(true);
+            for (std::uint16_t index = 0; index < in_count; ++index)
+            {
+                const DSI::IColumn& left = *in_left.GetColumn(index);
+                const DSI::IColumn& right = *in_right.GetColumn(index);
+                std::unique_ptr<SqlTypeMetadata> type =
+                    CoerceTypeMetadataSetOpDSII(in_handler, operatorId, in_setOpLookupCode, *left.GetMetadata(), *right.GetMetadata());
+                if (!type)
+                {
+                    SETHROW_SQL_ERROR(
+                        SESqlError(static_cast<SESqlErrorType>(in_sqlErrorCode)),
+                        AEMakeTextParams({QualifiedName(left), QualifiedName(right)}));
+                }
+                std::unique_ptr<DSIColumnMetadata> colMetadata =
+                    CoerceColumnMetadataSetOpDSII(in_handler, operatorId, *type, *left.GetColumnMetadata(), *right.GetColumnMetadata());
+                result->AddColumn(std::make_unique<DSI::DSIResultSetColumn>(std::move(type), std::move(colMetadata)));
+            }
+            return result;
+        }
+    }
+
     std::unique_ptr<DSI::DSIResultSetColumns> AEMetadataUtils::GetMetadataColsForSetOperation(
         ICoercionHandler& in_handler,
         const DSI::IColumns& in_left,
@@ -499,27 +536,40 @@ namespace Kelvo::SQLEngine
         std::int32_t in_setOpLookupCode,
         std::int32_t in_sqlErrorCode)
     {
-        KELVO_ASSERT(IsSetOperationCode(in_setOpLookupCode));
         KELVO_ASSERT(in_left.GetColumnCount() == in_right.GetColumnCount());
-        const std::int32_t operatorId = AESqlTypesLookupTable::LUTCodeToOperatorID(in_setOpLookupCode);
-        auto result = std::make_unique<DSI::DSIResultSetColumns>(true);
-        for (std::uint16_t index = 0; index < in_left.GetColumnCount(); ++index)
+        return MakeSetOperationColumns(in_handler, in_left.GetColumnCount(), in_left, in_right, in_setOpLookupCode, in_sqlErrorCode);
+    }
+
+    std::unique_ptr<DSI::DSIResultSetColumns> AEMetadataUtils::GetMetadataColsForSetOperation(
+        ICoercionHandler& in_handler,
+        const AERelationalExpr& in_left,
+        const AERelationalExpr& in_right,
+        std::int32_t in_setOpLookupCode,
+        std::int32_t in_sqlErrorCode)
+    {
+        const std::uint16_t count = in_left.GetColumnCount();
+        if (count != in_right.GetColumnCount())
         {
-            const DSI::IColumn& left = *in_left.GetColumn(index);
-            const DSI::IColumn& right = *in_right.GetColumn(index);
-            std::unique_ptr<SqlTypeMetadata> type =
-                CoerceTypeMetadataSetOpDSII(in_handler, operatorId, in_setOpLookupCode, *left.GetMetadata(), *right.GetMetadata());
-            if (!type)
-            {
-                SETHROW_SQL_ERROR(
-                    SESqlError(static_cast<SESqlErrorType>(in_sqlErrorCode)),
-                    AEMakeTextParams({QualifiedName(left), QualifiedName(right)}));
-            }
-            std::unique_ptr<DSIColumnMetadata> colMetadata =
-                CoerceColumnMetadataSetOpDSII(in_handler, operatorId, *type, *left.GetColumnMetadata(), *right.GetColumnMetadata());
-            result->AddColumn(std::make_unique<DSI::DSIResultSetColumn>(std::move(type), std::move(colMetadata)));
+            // A column of one side would have no partner on the other.
+            SETHROW_SQL_ERROR(
+                SESqlError(SE_ERR_INVALID_NUM_COLUMNS_SET),
+                AEMakeTextParams({Support::kelvo_wstring(SetOperationName(in_setOpLookupCode))}));
         }
-        return result;
+        return MakeSetOperationColumns(in_handler, count, in_left, in_right, in_setOpLookupCode, in_sqlErrorCode);
+    }
+
+    const char16_t* AEMetadataUtils::SetOperationName(std::int32_t in_setOpLookupCode)
+    {
+        switch (in_setOpLookupCode)
+        {
+            case AE_LTC_UNION:
+                return u"UNION";
+            case AE_LTC_EXCEPT:
+                return u"EXCEPT";
+            default:
+                KELVO_ASSERT(AE_LTC_INTERSECT == in_setOpLookupCode);
+                return u"INTERSECT";
+        }
     }
 
     std::int16_t AEMetadataUtils::GetComparedPrecision(const SqlTypeMetadata& in_operand, std::int16_t in_comparedType)

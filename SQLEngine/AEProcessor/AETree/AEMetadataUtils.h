@@ -19,6 +19,7 @@ namespace Kelvo::DSI
 
 namespace Kelvo::SQLEngine
 {
+    class AERelationalExpr;
     class AEValueExpr;
     class ICoercionHandler;
 
@@ -115,6 +116,18 @@ namespace Kelvo::SQLEngine
             const DSI::IColumns& in_right,
             std::int32_t in_setOpLookupCode,
             std::int32_t in_sqlErrorCode);
+
+        /// The same over the result columns of two relations; InvalidNumberColumnsSet (the
+        /// operation's name) when their widths differ.
+        static std::unique_ptr<DSI::DSIResultSetColumns> GetMetadataColsForSetOperation(
+            ICoercionHandler& in_handler,
+            const AERelationalExpr& in_left,
+            const AERelationalExpr& in_right,
+            std::int32_t in_setOpLookupCode,
+            std::int32_t in_sqlErrorCode);
+
+        /// "UNION", "EXCEPT" or "INTERSECT" for a set-operation lookup code.
+        static const char16_t* SetOperationName(std::int32_t in_setOpLookupCode);
 
         /// The precision an operand brings to a compared type: its own, except that a value
         /// that is no date or time brings none to a time or timestamp (the digits of a number

@@ -2,11 +2,17 @@
 
 #include <string>
 
+#include "SQLEngine/AEProcessor/AETree/AEInsertTarget.h"
 #include "Support/ILogger.h"
 
 namespace Kelvo::SQLEngine
 {
     AEStatement::~AEStatement() = default;
+
+    const AEInsertTarget* AEStatement::GetAsInsertTarget() const
+    {
+        AEThrowFailedCast("GetAsInsertTarget", "AEStatement", __LINE__);
+    }
 
     const char* AEStatement::GetNodeName() const
     {

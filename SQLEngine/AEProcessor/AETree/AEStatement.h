@@ -11,6 +11,8 @@ namespace Kelvo::Support
 
 namespace Kelvo::SQLEngine
 {
+    class AEInsertTarget;
+
     /// The root of the algebraic tree of one statement.
     class AEStatement : public AENode
     {
@@ -23,6 +25,10 @@ namespace Kelvo::SQLEngine
         }
 
         AE_OVERRIDE_CAST(Statement)
+
+        /// The INSERT statements answer; SEInvalidOperationException ("GetAsInsertTarget")
+        /// elsewhere.
+        virtual const AEInsertTarget* GetAsInsertTarget() const;
 
         /// The class name of the node's kind, as the tree dumps print it.
         virtual const char* GetNodeName() const;

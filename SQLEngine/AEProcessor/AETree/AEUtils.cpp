@@ -91,6 +91,15 @@ namespace Kelvo::SQLEngine
         return params;
     }
 
+    bool AEUtils::NamesEqual(const kelvo_wstring& in_left, const kelvo_wstring& in_right, bool in_caseSensitive)
+    {
+        if (in_caseSensitive)
+        {
+            return in_left == in_right;
+        }
+        return in_left.CaseInsensitiveEquals(in_right, Support::CASE_COMPARE_FOLDED);
+    }
+
     void AEUtils::AdjustCatalogAndSchema(
         DSIExtDataEngineContext* in_context,
         kelvo_wstring& io_catalog,

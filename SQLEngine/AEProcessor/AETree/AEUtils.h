@@ -81,6 +81,10 @@ namespace Kelvo::SQLEngine
         /// Copies nullability, coercibility and (shared) collation of the column into the record.
         static void CopyColMetadata(const DSI::IColumn* in_column, DSI::DSIColumnMetadata* in_metadata);
 
+        /// Name equality under one mode: exact when in_caseSensitive, otherwise folding case
+        /// alike under every locale (no Turkish dotless i).
+        static bool NamesEqual(const Support::kelvo_wstring& in_left, const Support::kelvo_wstring& in_right, bool in_caseSensitive);
+
         /// The first node of the kind in pre-order from in_root; null when none.
         static AENode* FindFirstNodeOfType(AENode* in_root, AENodeType in_type);
 

@@ -1,5 +1,6 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
 #include "Support/ILogger.h"
@@ -13,21 +14,10 @@ namespace Kelvo::SQLEngine
     {
         constexpr const char* VALUE_EXPR_UNIT = "AEValueExpr";
 
-        /// Equality under one part's mode; case-insensitive equality folds case without the
-        /// locale's special rules, so a name matches alike under every locale.
-        bool NamesEqual(const kelvo_wstring& in_left, const kelvo_wstring& in_right, bool in_caseSensitive)
-        {
-            if (in_caseSensitive)
-            {
-                return in_left == in_right;
-            }
-            return in_left.CaseInsensitiveEquals(in_right, Support::CASE_COMPARE_FOLDED);
-        }
-
         /// An empty written part matches anything.
         bool PartMatches(const kelvo_wstring& in_written, bool in_isDelimited, const kelvo_wstring& in_actual, bool in_plain, bool in_quoted)
         {
-            return (0 == in_written.GetLength()) || NamesEqual(in_written, in_actual, in_isDelimited ? in_quoted : in_plain);
+            return (0 == in_written.GetLength()) || AEUtils::NamesEqual(in_written, in_actual, in_isDelimited ? in_quoted : in_plain);
         }
     }
 
@@ -195,7 +185,7 @@ namespace Kelvo::SQLEngine
         }
         const bool plain = in_plainCaseSensitive;
         const bool quoted = in_quotedCaseSensitive;
-        return NamesEqual(in_qColName.m_column, name, in_qColName.m_isColumnDelimited ? quoted : plain) &&
+        return AEUtils::NamesEqual(in_qColName.m_column, name, in_qColName.m_isColumnDelimited ? quoted : plain) &&
                PartMatches(in_qColName.m_table, in_qColName.m_isTableDelimited, GetTableName(), plain, quoted) &&
                PartMatches(in_qColName.m_schema, in_qColName.m_isSchemaDelimited, GetSchemaName(), plain, quoted) &&
                PartMatches(in_qColName.m_catalog, in_qColName.m_isCatalogDelimited, GetCatalogName(), plain, quoted);

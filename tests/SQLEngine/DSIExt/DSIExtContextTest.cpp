@@ -116,9 +116,7 @@ namespace
     TEST_F(EngineContextTest, ParametersAreListedByWhetherTheyTakeTheirDefault)
     {
         AEParameter& first = AddParameter(1);
-        AEParameter second(2, 1, m_connection->GetSqlTypeMetadataFactory());
-        second.SetUseDefaultValue(true);
-        Engine().GetContext()->RegisterParameter(&second);
+        AEParameter& second = AddDefaultedParameter(2);
         AEParameter& third = AddParameter(3);
         const auto context = Engine().GetContext();
         EXPECT_EQ((std::vector<AEParameter*>{&first, &second, &third}), context->GetParameters());

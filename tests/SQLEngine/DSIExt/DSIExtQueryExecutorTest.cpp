@@ -179,12 +179,13 @@ namespace
 
     TEST_F(QueryExecutorTest, ParameterCountNeverWraps)
     {
-        std::vector<std::unique_ptr<AEParameter>> many;
         const auto context = Engine().GetContext();
         for (std::uint32_t number = 1; number <= 65536; ++number)
         {
-            many.push_back(std::make_unique<AEParameter>(static_cast<std::uint16_t>(number), 1, nullptr));
-            context->RegisterParameter(many.back().get());
+            // Numbers repeat: only the count matters here.
+            Kelvo::Support::SharedPtr<AEParameter> parameter(
+                new AEParameter(static_cast<std::uint16_t>(1 + (number % 65534)), false, context.Get()));
+            context->RegisterParameter(parameter.Get());
         }
         DSIExtQueryExecutor& executor = MakeExecutor();
         const Failure failure = CaptureFailure([&] { executor.GetNumParams(); });
@@ -197,9 +198,7 @@ namespace
     TEST_F(QueryExecutorTest, DefaultParametersAreLeftOutOfTheCount)
     {
         AddParameter(1);
-        AEParameter defaulted(2, 1, m_connection->GetSqlTypeMetadataFactory());
-        defaulted.SetUseDefaultValue(true);
-        Engine().GetContext()->RegisterParameter(&defaulted);
+        AddDefaultedParameter(2);
         AddParameter(3);
         EXPECT_EQ(2U, MakeExecutor().GetNumParams());
         m_executor.reset();
@@ -233,7 +232,7 @@ namespace
     {
         AEParameter& named = AddParameter(1);
         named.SetName(kelvo_wstring(u"@p"));
-        named.SetNullability(SQL_NO_NULLS);
+        named.SetNullable(SQL_NO_NULLS);
         named.SetMetadata(m_connection->GetSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(SQL_INTEGER));
         AddParameter(2);
         TestParameterManager manager;

@@ -30,7 +30,7 @@
 #include "DSI/IParameterSetStatusSet.h"
 #include "DSI/IParameterSource.h"
 #include "DSI/IQueryExecutor.h"
-#include "SQLEngine/AEProcessor/AETree/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
@@ -203,9 +203,30 @@ namespace KelvoTest
         using Kelvo::SQLEngine::DSIExtSimpleResultSet::GetRowCount;
         bool m_hasRowCount = false;
         Kelvo::DSI::IColumns* GetSelectColumns() override { return &m_columns; }
-        void GetCatalogName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(u"c"); }
-        void GetSchemaName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(u"s"); }
-        void GetTableName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(u"t"); }
+        void GetCatalogName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(m_catalogName); }
+        void GetSchemaName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(m_schemaName); }
+        void GetTableName(kelvo_wstring& out_name) override { out_name = kelvo_wstring(m_tableName); }
+
+        std::u16string m_catalogName = u"c";
+        std::u16string m_schemaName = u"s";
+        std::u16string m_tableName = u"t";
+
+        /// Every data-needed request, in order: (column, needed).
+        std::vector<std::pair<std::uint16_t, bool>> m_dataNeededCalls;
+
+        void SetDataNeeded(std::uint16_t in_column, bool in_dataNeeded) override
+        {
+            m_dataNeededCalls.emplace_back(in_column, in_dataNeeded);
+            DSIExtSimpleResultSet::SetDataNeeded(in_column, in_dataNeeded);
+        }
+
+        /// Makes the duplicate a copy of the tree reads, when set.
+        std::function<Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>()> m_duplicate;
+
+        Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet> Duplicate() override
+        {
+            return m_duplicate ? m_duplicate() : Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>();
+        }
 
         std::uint32_t GetBookmarkSize() override
         {
@@ -956,13 +977,24 @@ namespace KelvoTest
         /// Registers a dynamic parameter (kept by the fixture) in the engine's context.
         Kelvo::SQLEngine::AEParameter& AddParameter(std::uint16_t in_number, bool in_hasDefault = false)
         {
-            auto parameter = std::make_unique<Kelvo::SQLEngine::AEParameter>(
-                in_number, 1, m_connection->GetSqlTypeMetadataFactory());
+            Kelvo::Support::SharedPtr<Kelvo::SQLEngine::AEParameter> parameter(
+                new Kelvo::SQLEngine::AEParameter(in_number, false, Engine().GetContext().Get()));
             parameter->SetHasDefaultValue(in_hasDefault);
             parameter->SetMetadata(m_connection->GetSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(12));
-            Engine().GetContext()->RegisterParameter(parameter.get());
-            m_parameters.push_back(std::move(parameter));
-            return *m_parameters.back();
+            Engine().GetContext()->RegisterParameter(parameter.Get());
+            m_parameters.push_back(parameter);
+            return *parameter;
+        }
+
+        /// A parameter that stands for a procedure parameter's default value.
+        Kelvo::SQLEngine::AEParameter& AddDefaultedParameter(std::uint16_t in_number)
+        {
+            Kelvo::Support::SharedPtr<Kelvo::SQLEngine::AEParameter> parameter(
+                new Kelvo::SQLEngine::AEParameter(in_number, true, Engine().GetContext().Get()));
+            parameter->SetMetadata(m_connection->GetSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(12));
+            Engine().GetContext()->RegisterParameter(parameter.Get());
+            m_parameters.push_back(parameter);
+            return *parameter;
         }
 
         /// The executor of one test statement (the context must exist: AddParameter or
@@ -978,7 +1010,7 @@ namespace KelvoTest
         }
 
         Kelvo::Support::Testing::RecordingWarningListener m_statementListener;
-        std::vector<std::unique_ptr<Kelvo::SQLEngine::AEParameter>> m_parameters;
+        std::vector<Kelvo::Support::SharedPtr<Kelvo::SQLEngine::AEParameter>> m_parameters;
         std::unique_ptr<TestSqlEngine> m_engine;
         std::unique_ptr<Kelvo::SQLEngine::DSIExtQueryExecutor> m_executor;
     };

@@ -4,22 +4,7 @@
 
 namespace Kelvo::SQLEngine
 {
-    namespace
-    {
-        constexpr const char* EXISTS_UNIT = "AEExistsPredicate";
-
-        std::unique_ptr<AENode> Relational(std::unique_ptr<AENode> in_operand)
-        {
-            if (in_operand && !in_operand->IsRelationalExpr())
-            {
-                PS_THROW_INVALID_ARG(EXISTS_UNIT);
-            }
-            return in_operand;
-        }
-    }
-
-    AEExistsPredicate::AEExistsPredicate(std::unique_ptr<AENode> in_operand)
-        : AEExistsPredicateBase(Relational(std::move(in_operand)))
+    AEExistsPredicate::AEExistsPredicate(AERelationalExprPtr in_operand) : AEExistsPredicateBase(std::move(in_operand))
     {
     }
 
@@ -36,11 +21,6 @@ namespace Kelvo::SQLEngine
     Support::kelvo_wstring AEExistsPredicate::GetLogString() const
     {
         return Support::kelvo_wstring(AEGetNodeLogText(GetNodeType()));
-    }
-
-    void AEExistsPredicate::SetOperand(std::unique_ptr<AENode> in_operand)
-    {
-        AEExistsPredicateBase::SetOperand(Relational(std::move(in_operand)));
     }
 
     void AEExistsPredicate::GetDependencies(std::vector<AENode*>& /* io_dependencies */)

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 
 namespace Kelvo::SQLEngine
 {
-    using AEExistsPredicateBase = AEUnaryExprT<AEBooleanExpr, AENode, std::unique_ptr<AENode>>;
+    using AEExistsPredicateBase = AEUnaryExprT<AEBooleanExpr, AERelationalExpr, AERelationalExprPtr>;
 
-    /// EXISTS over an owned subquery: a relational node, held through its node part.
+    /// EXISTS over an owned subquery.
     class AEExistsPredicate : public AEExistsPredicateBase
     {
     public:
-        /// SEInvalidArgumentException for a null operand or one that is not relational.
-        explicit AEExistsPredicate(std::unique_ptr<AENode> in_operand);
+        /// SEInvalidArgumentException for a null operand.
+        explicit AEExistsPredicate(AERelationalExprPtr in_operand);
 
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
 
@@ -30,9 +31,6 @@ namespace Kelvo::SQLEngine
         }
 
         AE_OVERRIDE_CAST(ExistsPredicate)
-
-        /// SEInvalidArgumentException also for an operand that is not relational.
-        void SetOperand(std::unique_ptr<AENode> in_operand) override;
 
         /// The subquery is evaluated by the predicate itself, not before it.
         void GetDependencies(std::vector<AENode*>& io_dependencies) override;

@@ -10,6 +10,7 @@
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/AESqlTypesLookupTable.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/ICoercionHandler.h"
@@ -58,13 +59,29 @@ namespace Kelvo::SQLEngine
         return Support::kelvo_wstring(AEGetNodeLogText(GetNodeType()));
     }
 
+    std::vector<AEInPredicate::RightValue> AEInPredicate::GetRelationValues(const AEQueryOperation& in_relation)
+    {
+        const std::uint16_t count = in_relation.GetColumnCount();
+        if (0 == count)
+        {
+            AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(IN_UNIT, __LINE__)));
+        }
+        std::vector<RightValue> values;
+        values.reserve(count);
+        for (std::uint16_t index = 0; index < count; ++index)
+        {
+            const DSI::IColumn& column = *in_relation.GetColumn(index);
+            values.push_back({column.GetMetadata(), column.GetColumnMetadata()});
+        }
+        return values;
+    }
+
     std::vector<AEInPredicate::RightValue> AEInPredicate::GetRightOperandMetadata() const
     {
         if (AE_NT_VALUELIST != m_right->GetNodeType())
         {
-            // A subquery's values are its result columns, which only its relational
-            // expression can give.
-            PS_THROW_INVALID_OPR("InitializeMetadata", IN_UNIT);
+            // A subquery's values are its result columns.
+            return GetRelationValues(*m_right->GetAsRelationalExpr());
         }
         const AEValueList& list = *m_right->GetAsValueList();
         std::vector<RightValue> values;
@@ -164,6 +181,35 @@ namespace Kelvo::SQLEngine
         return precision;
     }
 
+    std::unique_ptr<Support::SqlTypeMetadata> AEInPredicate::ComputeStandardType(
+        const Support::SqlTypeMetadata& in_left,
+        const std::vector<RightValue>& in_values,
+        std::unique_ptr<DSI::DSIColumnMetadata>& out_rightColMetadata)
+    {
+        bool rightUnsigned = false;
+        const std::int16_t rightType = ComputeRightOprResultType(in_values, out_rightColMetadata, rightUnsigned);
+        AESemantics::ValidatePredicateOperands(in_left.GetSqlType(), rightType, AE_PREDICATE_COMPARISON);
+        const std::int16_t code =
+            AESqlTypesLookupTable::GetEntry(AE_LTC_COMPARISON, in_left.GetSqlType(), in_left.IsUnsigned(), rightType, rightUnsigned);
+        std::unique_ptr<Support::SqlTypeMetadata> type =
+            AEMetadataUtils::MakeMetadata(code, AEUtils::IsCommonTypeUnsigned(code, in_left.IsUnsigned(), rightUnsigned));
+        if ((0 != type->GetCustomTypeFlag()) || !type->IsApproximateNumericType())
+        {
+            const std::int16_t precision = ComputeCoercedPrecision(in_values, in_left, code);
+            type->SetPrecision(precision);
+            type->SetScale(ComputeCoercedScale(in_values, in_left, code, precision));
+            if (type->IsCharacterOrBinaryType())
+            {
+                type->SetLength(ComputeCoercedLength(in_values, in_left));
+            }
+            else if (type->IsIntervalType())
+            {
+                type->SetIntervalPrecision(ComputeCoercedIntervalPrecision(in_values, in_left));
+            }
+        }
+        return type;
+    }
+
     void AEInPredicate::InitializeMetadata()
     {
         KELVO_ASSERT(m_context);
@@ -195,26 +241,7 @@ namespace Kelvo::SQLEngine
         }
         else
         {
-            bool rightUnsigned = false;
-            const std::int16_t rightType = ComputeRightOprResultType(values, rightColMetadata, rightUnsigned);
-            AESemantics::ValidatePredicateOperands(left.GetSqlType(), rightType, AE_PREDICATE_COMPARISON);
-            const std::int16_t code =
-                AESqlTypesLookupTable::GetEntry(AE_LTC_COMPARISON, left.GetSqlType(), left.IsUnsigned(), rightType, rightUnsigned);
-            type = AEMetadataUtils::MakeMetadata(code, AEUtils::IsCommonTypeUnsigned(code, left.IsUnsigned(), rightUnsigned));
-            if ((0 != type->GetCustomTypeFlag()) || !type->IsApproximateNumericType())
-            {
-                const std::int16_t precision = ComputeCoercedPrecision(values, left, code);
-                type->SetPrecision(precision);
-                type->SetScale(ComputeCoercedScale(values, left, code, precision));
-                if (type->IsCharacterOrBinaryType())
-                {
-                    type->SetLength(ComputeCoercedLength(values, left));
-                }
-                else if (type->IsIntervalType())
-                {
-                    type->SetIntervalPrecision(ComputeCoercedIntervalPrecision(values, left));
-                }
-            }
+            type = ComputeStandardType(left, values, rightColMetadata);
         }
 
         auto colMetadata = std::make_unique<DSI::DSIColumnMetadata>();

@@ -7,6 +7,7 @@
 
 namespace Kelvo::SQLEngine
 {
+    class AEQueryOperation;
     class DSIExtDataEngineContext;
 
     using AEInPredicateBase = AEBinaryExprT<AEBooleanExpr, AEValueList, AENode, std::unique_ptr<AEValueList>, std::unique_ptr<AENode>>;
@@ -41,7 +42,6 @@ namespace Kelvo::SQLEngine
 
         AE_OVERRIDE_CAST(InPredicate)
 
-    private:
         /// The metadata and column metadata of one right value (not owned).
         struct RightValue
         {
@@ -49,12 +49,24 @@ namespace Kelvo::SQLEngine
             const DSI::DSIColumnMetadata* m_colMetadata;
         };
 
+        /// The values a relation gives: its result columns in order; AEInvalidAetException
+        /// for a relation without columns.
+        static std::vector<RightValue> GetRelationValues(const AEQueryOperation& in_relation);
+
+        /// The engine's own type for comparing in_left with every right value (the binary
+        /// and type-pair refusals of comparisons), with the column metadata of the right
+        /// value that settled the type.
+        static std::unique_ptr<Support::SqlTypeMetadata> ComputeStandardType(
+            const Support::SqlTypeMetadata& in_left,
+            const std::vector<RightValue>& in_values,
+            std::unique_ptr<DSI::DSIColumnMetadata>& out_rightColMetadata);
+
+    private:
         AEInPredicate(const AEInPredicate& in_other) = default;
 
         void InitializeMetadata();
 
-        /// The right values in order; SEInvalidOperationException ("InitializeMetadata") for
-        /// a right operand whose values cannot be read.
+        /// The right values in order: the list's values or the subquery's columns.
         std::vector<RightValue> GetRightOperandMetadata() const;
 
         /// The combined type of the right values, with the column metadata of the value that

@@ -184,6 +184,21 @@ namespace KelvoTest
             return Answer("CoerceSubtractType", in_left, in_right);
         }
 
+        std::unique_ptr<SqlTypeMetadata> CoerceUnionType(const SqlTypeMetadata* in_left, const SqlTypeMetadata* in_right) override
+        {
+            return Answer("CoerceUnionType", in_left, in_right);
+        }
+
+        std::unique_ptr<SqlTypeMetadata> CoerceExceptType(const SqlTypeMetadata* in_left, const SqlTypeMetadata* in_right) override
+        {
+            return Answer("CoerceExceptType", in_left, in_right);
+        }
+
+        std::unique_ptr<SqlTypeMetadata> CoerceIntersectType(const SqlTypeMetadata* in_left, const SqlTypeMetadata* in_right) override
+        {
+            return Answer("CoerceIntersectType", in_left, in_right);
+        }
+
         void CoerceComparisonColumnMetadata(const Kelvo::DSI::DSIColumnMetadata*, const Kelvo::DSI::DSIColumnMetadata*, Kelvo::DSI::DSIColumnMetadata* io_result) override
         {
             ++m_calls["CoerceComparisonColumnMetadata"];

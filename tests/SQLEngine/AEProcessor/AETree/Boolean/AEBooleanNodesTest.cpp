@@ -14,6 +14,7 @@
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEExistsPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEDummyTable.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEInPredicate.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AELikePredicate.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
@@ -471,16 +472,19 @@ namespace
 
     TEST_F(AEBooleanNodesTest, ExistsOwnsARelationalOperand)
     {
-        AEExistsPredicate exists(std::make_unique<TestRelation>());
+        // The operand is a relation by its type: nothing else can be given.
+        AEExistsPredicate exists(std::make_unique<AEDummyTable>());
         EXPECT_TRUE(exists.IsPredicate());
         std::vector<AENode*> dependencies;
         exists.GetDependencies(dependencies);
         EXPECT_TRUE(dependencies.empty());
-        const std::unique_ptr<AENode> operand = exists.TakeOperand();
+        const AERelationalExprPtr operand = exists.TakeOperand();
         EXPECT_NE(nullptr, operand);
         EXPECT_EQ("InvalidOperation", CaptureFailure([&] { exists.TakeOperand(); }).m_keyOrText);
-        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { exists.SetOperand(std::make_unique<AEBooleanTrue>()); }).m_keyOrText);
-        EXPECT_EQ("InvalidArgument", CaptureFailure([] { AEExistsPredicate{std::make_unique<AEBooleanTrue>()}; }).m_keyOrText);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { exists.SetOperand(nullptr); }).m_keyOrText);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([] { AEExistsPredicate{nullptr}; }).m_keyOrText);
+        exists.SetOperand(std::make_unique<AEDummyTable>());
+        EXPECT_EQ(&exists, exists.GetChild(0)->GetParent());
     }
 
     TEST_F(AEBooleanNodesTest, NullPredicateComparesInItsFirstValuesType)
@@ -534,7 +538,7 @@ namespace
         owned.push_back(Like(Column(u"c", SQL_CHAR), Literal(PS_LITERAL_CHARSTR, "x")));
         owned.push_back(std::make_unique<AEInPredicate>(Context(), List({m_a}), List({m_b})));
         owned.push_back(std::make_unique<AENullPredicate>(List({m_a})));
-        owned.push_back(std::make_unique<AEExistsPredicate>(std::make_unique<TestRelation>()));
+        owned.push_back(std::make_unique<AEExistsPredicate>(std::make_unique<AEDummyTable>()));
         std::vector<AEValueExprPtr> shared = {
             AEValueExprPtr(new AEAdd(&Handler(), m_a, m_b)),
             AEValueExprPtr(new AESubtract(&Handler(), m_a, m_b)),

@@ -107,7 +107,7 @@ namespace
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { alias->SetOperand(AEValueExprPtr()); }).m_keyOrText);
         alias->SetOperand(operand);
         AEValueExprPtr other(new AELiteral(PS_LITERAL_USINT, kelvo_wstring(u"2"), false, true));
-        EXPECT_EQ(operand, alias->ExchangeOperand(other));
+        EXPECT_EQ(operand, alias->ReplaceOperand(other));
         EXPECT_EQ(other.Get(), alias->GetChild(0));
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { alias->GetChild(1); }).m_keyOrText);
     }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+
+namespace Kelvo::SQLEngine
+{
+    using AEBinaryRelationalExprBase =
+        AEBinaryExprT<AERelationalExpr, AERelationalExpr, AERelationalExpr, AERelationalExprPtr, AERelationalExprPtr>;
+
+    /// A relational operator over two owned relations (joins, cross joins, set operations).
+    class AEBinaryRelationalExpr : public AEBinaryRelationalExprBase
+    {
+    public:
+        bool IsBinaryRelationalExpr() const override
+        {
+            return true;
+        }
+
+        AE_OVERRIDE_CAST(BinaryRelationalExpr)
+
+    protected:
+        /// SEInvalidArgumentException for a null operand.
+        AEBinaryRelationalExpr(AERelationalExprPtr in_left, AERelationalExprPtr in_right);
+
+        AEBinaryRelationalExpr(const AEBinaryRelationalExpr& in_other) = default;
+
+        /// The operands side by side: the count (MaxColumnsInSelectExceeded past 65535), a
+        /// column, the operand and position a column comes from, and the search of a
+        /// qualified reference left first. AEInvalidAetException for a missing operand.
+        std::uint16_t GetSideBySideColumnCount(const char* in_unit) const;
+        DSI::IColumn* GetSideBySideColumn(std::uint16_t in_column, const char* in_unit) const;
+        void SetSideBySideDataNeeded(std::uint16_t in_column, bool in_isNeeded, const char* in_unit);
+        bool FindSideBySideQColumn(
+            const AEQColumnName& in_name,
+            bool in_plainCaseSensitive,
+            bool in_quotedCaseSensitive,
+            AEColumnInfo& io_columnInfo,
+            const char* in_unit) const;
+
+        void RequireOperands(const char* in_unit, int in_line) const;
+    };
+}

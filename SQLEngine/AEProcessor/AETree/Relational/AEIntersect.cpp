@@ -1,0 +1,33 @@
+#include "SQLEngine/AEProcessor/AETree/Relational/AEIntersect.h"
+
+#include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
+#include "SQLEngine/AEProcessor/AETree/AESqlTypesLookupTable.h"
+#include "SQLEngine/DSIExt/SESqlError.h"
+
+namespace Kelvo::SQLEngine
+{
+    AEIntersect::AEIntersect(ICoercionHandler* in_handler, AERelationalExprPtr in_left, AERelationalExprPtr in_right, bool in_isAll)
+        : AESetOperation(in_handler, std::move(in_left), std::move(in_right), in_isAll, AE_LTC_INTERSECT, SE_ERR_INCOMP_INTERSECT_COLUMN_TYPES)
+    {
+    }
+
+    void AEIntersect::AcceptVisitor(AENodeVisitor& in_visitor)
+    {
+        in_visitor.VisitIntersect(this);
+    }
+
+    AENode* AEIntersect::Clone() const
+    {
+        return new AEIntersect(*this);
+    }
+
+    AENodeType AEIntersect::GetNodeType() const
+    {
+        return AE_NT_RX_INTERSECT;
+    }
+
+    Support::kelvo_wstring AEIntersect::GetLogString() const
+    {
+        return Support::kelvo_wstring(AEGetNodeLogText(GetNodeType()));
+    }
+}

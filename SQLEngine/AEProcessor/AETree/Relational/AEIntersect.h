@@ -1,0 +1,29 @@
+#pragma once
+
+#include "SQLEngine/AEProcessor/AETree/Relational/AESetOperation.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// INTERSECT (ALL): its columns take the coerced types of both operands' columns.
+    class AEIntersect : public AESetOperation
+    {
+    public:
+        /// SEInvalidArgumentException for a null operand or handler (not owned);
+        /// IncompatibleIntersectColumnTypes with both column names for a pair without common type.
+        AEIntersect(ICoercionHandler* in_handler, AERelationalExprPtr in_left, AERelationalExprPtr in_right, bool in_isAll);
+
+        void AcceptVisitor(AENodeVisitor& in_visitor) override;
+
+        /// The copy computes its own columns.
+        AENode* Clone() const override;
+
+        AENodeType GetNodeType() const override;
+
+        Support::kelvo_wstring GetLogString() const override;
+
+        AE_OVERRIDE_CAST(Intersect)
+
+    private:
+        AEIntersect(const AEIntersect& in_other) = default;
+    };
+}

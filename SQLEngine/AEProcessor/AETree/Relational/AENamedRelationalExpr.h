@@ -1,0 +1,119 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "DSI/DSIColumnMetadata.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// A result column under a new name (a correlation specification's column list): name,
+    /// label and column metadata from its own copy, everything else from the column below
+    /// (not owned).
+    class AEOverridingColumn : public AEColumnHolder
+    {
+    public:
+        AEOverridingColumn(DSI::IColumn* in_column, const Support::kelvo_wstring& in_name);
+
+        /// The same column below with a copy of in_other's renamed metadata.
+        AEOverridingColumn(DSI::IColumn* in_column, const AEOverridingColumn& in_other);
+
+        Support::kelvo_wstring GetLabel() const override;
+        Support::kelvo_wstring GetName() const override;
+        DSI::DSIColumnMetadata* GetColumnMetadata() const override;
+        bool IsUnnamed() const override;
+
+    private:
+        std::unique_ptr<DSI::DSIColumnMetadata> m_metadata;
+    };
+
+    /// A relation a query refers to by name (table, derived table, common table expression,
+    /// dummy table): its correlation name, the column names a correlation specification gave
+    /// it, and the matching of qualified references.
+    class AENamedRelationalExpr : public AERelationalExpr
+    {
+    public:
+        ~AENamedRelationalExpr() override;
+
+        bool IsNamedRelationalExpr() const override
+        {
+            return true;
+        }
+
+        AE_OVERRIDE_CAST(NamedRelationalExpr)
+
+        virtual void GetCatalogName(Support::kelvo_wstring& out_name) const = 0;
+
+        /// The column as named (after renaming); the same as GetColumn.
+        virtual DSI::IColumn* GetNamedColumn(std::uint16_t in_column) const;
+
+        virtual void GetSchemaName(Support::kelvo_wstring& out_name) const = 0;
+
+        /// The name the relation is referred to by.
+        virtual void GetTableName(Support::kelvo_wstring& out_name) const = 0;
+
+        /// The relation's own column, before any renaming.
+        virtual DSI::IColumn* GetBaseColumn(std::uint16_t in_column) const = 0;
+
+        /// The renamed column when renamed (SEInvalidArgumentException past them), otherwise
+        /// the base column.
+        DSI::IColumn* GetColumn(std::uint16_t in_column) const override;
+
+        /// Resolves the reference among this relation's columns: false when its qualifier
+        /// names another relation or, unqualified, no column has the name; ColumnNotFound
+        /// for a qualified reference to this relation without the column.
+        bool FindQColumn(
+            const AEQColumnName& in_name,
+            bool in_plainCaseSensitive,
+            bool in_quotedCaseSensitive,
+            AEColumnInfo& io_columnInfo) const override;
+
+        void SetCorrelationName(const Support::kelvo_wstring& in_name)
+        {
+            m_correlationName = in_name;
+        }
+
+        const Support::kelvo_wstring& GetCorrelationName() const
+        {
+            return m_correlationName;
+        }
+
+        /// Whether the qualifier of the reference names this relation;
+        /// SEInvalidArgumentException for an empty table part.
+        bool MatchName(const AEQColumnName& in_name, bool in_plainCaseSensitive, bool in_quotedCaseSensitive) const;
+
+        /// Renames every result column; CorrelationSpecInvalidNumColumns (correlation name,
+        /// column count, names given) when the counts differ.
+        void OverrideColumnNames(const std::vector<Support::kelvo_wstring>& in_names);
+
+        /// Takes over the other relation's correlation name and, picked by position, its
+        /// column names.
+        void OverrideCorrelationSpec(const AENamedRelationalExpr* in_source, const std::vector<std::uint16_t>& in_positions);
+
+        void OverrideCorrelationSpec(const AENamedRelationalExpr* in_source);
+
+        void GetOverridingColumnNames(std::vector<Support::kelvo_wstring>& out_names) const;
+
+        bool HasOverridingColumnNames() const
+        {
+            return !m_overridingColumns.empty();
+        }
+
+    protected:
+        AENamedRelationalExpr() = default;
+
+        /// Copies the correlation name and the renamed columns; the copy's class calls
+        /// RebaseOverridingColumns once its own base columns exist, so that no renamed
+        /// column of the copy reads the source's.
+        AENamedRelationalExpr(const AENamedRelationalExpr& in_other);
+
+        void RebaseOverridingColumns();
+
+    private:
+        Support::kelvo_wstring m_correlationName;
+        std::vector<std::unique_ptr<AEOverridingColumn>> m_overridingColumns;
+    };
+
+    using AENamedRelationalExprPtr = std::unique_ptr<AENamedRelationalExpr>;
+}

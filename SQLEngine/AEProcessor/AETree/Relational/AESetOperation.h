@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "SQLEngine/AEProcessor/AETree/Relational/AEBinaryRelationalExpr.h"
+
+namespace Kelvo::DSI
+{
+    class DSIResultSetColumns;
+}
+
+namespace Kelvo::SQLEngine
+{
+    class ICoercionHandler;
+
+    /// The base of UNION, EXCEPT and INTERSECT: two relations of one width, the ALL option,
+    /// and result columns of the two sides' coerced types (the handler, not owned, first).
+    class AESetOperation : public AEBinaryRelationalExpr
+    {
+    public:
+        ~AESetOperation() override;
+
+        bool IsAllOptPresent() const
+        {
+            return m_isAll;
+        }
+
+        void SetIsAllOptPresent(bool in_isAll)
+        {
+            m_isAll = in_isAll;
+        }
+
+        std::uint16_t GetColumnCount() const override;
+
+        /// SEInvalidArgumentException past the columns.
+        DSI::IColumn* GetColumn(std::uint16_t in_column) const override;
+
+        /// The same column of both operands.
+        void SetDataNeeded(std::uint16_t in_column, bool in_isNeeded) override;
+
+    protected:
+        /// SEInvalidArgumentException for a null operand or handler; the operator's
+        /// incompatible-types error (both column names) when a column pair has no common type;
+        /// InvalidNumberColumnsSet for operands of two widths.
+        AESetOperation(
+            ICoercionHandler* in_handler,
+            AERelationalExprPtr in_left,
+            AERelationalExprPtr in_right,
+            bool in_isAll,
+            std::int32_t in_lookupCode,
+            std::int32_t in_sqlError);
+
+        /// Copies of the operands with columns of their own.
+        AESetOperation(const AESetOperation& in_other);
+
+    private:
+        void InitializeMetadata();
+
+        bool m_isAll;
+        ICoercionHandler* m_coercionHandler;
+        std::int32_t m_lookupCode;
+        std::int32_t m_sqlError;
+        std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
+    };
+}

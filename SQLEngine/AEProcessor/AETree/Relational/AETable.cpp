@@ -1,0 +1,223 @@
+#include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
+
+#include "DSI/DSIResultSetColumns.h"
+#include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
+#include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
+#include "SQLEngine/DSIExt/DSIExtResultSet.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        constexpr const char* TABLE_UNIT = "AETable";
+
+        const Support::SharedPtr<DSIExtResultSet>& RequireTable(const Support::SharedPtr<DSIExtResultSet>& in_table)
+        {
+            if (in_table.IsNull())
+            {
+                PS_THROW_INVALID_ARG(TABLE_UNIT);
+            }
+            return in_table;
+        }
+
+        Support::SharedPtr<DSIExtResultSet> DuplicateOf(const Support::SharedPtr<DSIExtResultSet>& in_table)
+        {
+            Support::SharedPtr<DSIExtResultSet> copy = in_table->Duplicate();
+            if (copy.IsNull())
+            {
+                PS_THROW_INVALID_OPR("AETable", TABLE_UNIT);
+            }
+            return copy;
+        }
+    }
+
+    AETable::AETable(const Support::SharedPtr<DSIExtResultSet>& in_table) : m_table(RequireTable(in_table))
+    {
+        InitializeColumns();
+    }
+
+    AETable::AETable(
+        const Support::SharedPtr<DSIExtResultSet>& in_table,
+        const AENamedRelationalExpr* in_source,
+        const AEPassdownDescriptor& in_descriptor)
+        : m_table(RequireTable(in_table)), m_descriptor(in_descriptor)
+    {
+        InitializeColumns();
+        OverrideCorrelationSpec(in_source);
+    }
+
+    AETable::AETable(const AETable& in_other)
+        : AETerminalExprT<AENamedRelationalExpr>(in_other),
+          m_table(DuplicateOf(in_other.m_table)),
+          m_updatedColumns(in_other.m_updatedColumns),
+          m_mode(in_other.m_mode),
+          m_descriptor(in_other.m_descriptor)
+    {
+        InitializeColumns();
+        RebaseOverridingColumns();
+    }
+
+    AETable::~AETable() = default;
+
+    void AETable::AcceptVisitor(AENodeVisitor& in_visitor)
+    {
+        in_visitor.VisitTable(this);
+    }
+
+    AENode* AETable::Clone() const
+    {
+        return new AETable(*this);
+    }
+
+    kelvo_wstring AETable::GetLogString() const
+    {
+        kelvo_wstring catalog;
+        kelvo_wstring schema;
+        kelvo_wstring table;
+        GetCatalogName(catalog);
+        GetSchemaName(schema);
+        GetTableName(table);
+        KELVO_ASSERT(table.GetLength() > 0);
+        std::u16string text;
+        if (0 < catalog.GetLength())
+        {
+            text += catalog.GetAsPlatformWString() + u".";
+        }
+        if (0 < schema.GetLength())
+        {
+            text += schema.GetAsPlatformWString() + u".";
+        }
+        text += table.GetAsPlatformWString();
+        return kelvo_wstring(AEGetNodeLogText(AE_NT_RX_TABLE)) + kelvo_wstring(text);
+    }
+
+    bool AETable::IsEqual(const AENode* in_another) const
+    {
+        KELVO_ASSERT(in_another);
+        if (AE_NT_RX_TABLE != in_another->GetNodeType())
+        {
+            return false;
+        }
+        const AETable& other = *in_another->GetAsRelationalExpr()->GetAsTable();
+        kelvo_wstring mine;
+        kelvo_wstring theirs;
+        GetTableName(mine);
+        other.GetTableName(theirs);
+        if (mine != theirs)
+        {
+            return false;
+        }
+        GetSchemaName(mine);
+        other.GetSchemaName(theirs);
+        if (mine != theirs)
+        {
+            return false;
+        }
+        GetCatalogName(mine);
+        other.GetCatalogName(theirs);
+        return mine == theirs;
+    }
+
+    std::uint16_t AETable::GetColumnCount() const
+    {
+        return m_columns->GetColumnCount();
+    }
+
+    DSI::IColumn* AETable::GetBaseColumn(std::uint16_t in_column) const
+    {
+        KELVO_ASSERT(m_columns);
+        return m_columns->GetColumn(in_column);
+    }
+
+    DSI::IIndexMetadataList& AETable::GetIndexes()
+    {
+        KELVO_ASSERT(!m_table.IsNull());
+        DSI::IIndexMetadataList* indexes = m_table->GetIndexMetadataList();
+        KELVO_ASSERT(indexes);
+        return *indexes;
+    }
+
+    void AETable::SetDataNeeded(std::uint16_t in_column, bool in_isNeeded)
+    {
+        m_table->SetDataNeeded(in_column, in_isNeeded);
+    }
+
+    void AETable::GetCatalogName(kelvo_wstring& out_name) const
+    {
+        if (0 < GetCorrelationName().GetLength())
+        {
+            out_name = kelvo_wstring(u"");
+            return;
+        }
+        m_table->GetCatalogName(out_name);
+    }
+
+    void AETable::GetSchemaName(kelvo_wstring& out_name) const
+    {
+        if (0 < GetCorrelationName().GetLength())
+        {
+            out_name = kelvo_wstring(u"");
+            return;
+        }
+        m_table->GetSchemaName(out_name);
+    }
+
+    void AETable::GetTableName(kelvo_wstring& out_name) const
+    {
+        if (0 < GetCorrelationName().GetLength())
+        {
+            out_name = GetCorrelationName();
+            return;
+        }
+        m_table->GetTableName(out_name);
+    }
+
+    void AETable::InitializeColumns()
+    {
+        if (m_table.IsNull())
+        {
+            PS_THROW_INVALID_ARG(TABLE_UNIT);
+        }
+        DSI::IColumns* columns = m_table->GetSelectColumns();
+        if (nullptr == columns)
+        {
+            AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(TABLE_UNIT, __LINE__)));
+        }
+        auto holders = std::make_unique<DSI::DSIResultSetColumns>(true);
+        const std::uint16_t count = columns->GetColumnCount();
+        for (std::uint16_t index = 0; index < count; ++index)
+        {
+            holders->AddColumn(std::make_unique<AEColumnHolder>(columns->GetColumn(index)));
+        }
+        m_columns = std::move(holders);
+    }
+
+    void AETable::SetTable(const Support::SharedPtr<DSIExtResultSet>& in_table)
+    {
+        RequireTable(in_table);
+        DSI::IColumns* columns = in_table->GetSelectColumns();
+        KELVO_ASSERT(columns);
+        if (!m_table.IsNull() && (columns->GetColumnCount() != GetColumnCount()))
+        {
+            PS_THROW_INVALID_ARG(TABLE_UNIT);
+        }
+        m_table = in_table;
+        for (std::uint16_t index = 0; index < GetColumnCount(); ++index)
+        {
+            static_cast<AEColumnHolder*>(m_columns->GetColumn(index))->Reset(columns->GetColumn(index));
+        }
+    }
+
+    void AETable::SetUpdatedColumnIndexes(const std::set<std::uint16_t>& in_columns)
+    {
+        if ((AE_DML_UPDATE != m_mode) && (AE_DML_UPSERT != m_mode))
+        {
+            PS_THROW_INVALID_ARG(TABLE_UNIT);
+        }
+        m_updatedColumns = in_columns;
+    }
+}

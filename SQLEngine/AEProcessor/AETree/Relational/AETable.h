@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
+#include "Support/SharedPtr.h"
+
+namespace Kelvo::DSI
+{
+    class DSIResultSetColumns;
+}
+
+namespace Kelvo::SQLEngine
+{
+    class DSIExtResultSet;
+
+    /// What a table is the target of.
+    enum AEDmlTargetMode : std::int32_t
+    {
+        AE_DML_NONE = 0,
+        AE_DML_UPDATE = 1,
+        AE_DML_DELETE = 2,
+        AE_DML_UPSERT = 3
+    };
+
+    /// What the optimizer records of the operation a table produced for it stands for; the
+    /// tree only keeps and copies it.
+    struct AEPassdownDescriptor
+    {
+        std::int32_t m_kind = -1;
+        std::vector<std::int32_t> m_entries;
+    };
+
+    /// A table of the data engine as a leaf of the tree. Its columns are holders over the
+    /// table's own, so a column handed out stays valid when the table is replaced.
+    class AETable : public AETerminalExprT<AENamedRelationalExpr>
+    {
+    public:
+        /// SEInvalidArgumentException for a null table; InvalidAET for a table without a
+        /// column list.
+        explicit AETable(const Support::SharedPtr<DSIExtResultSet>& in_table);
+
+        /// A table the data engine made for a passed-down operation, taking over the source
+        /// relation's names.
+        AETable(
+            const Support::SharedPtr<DSIExtResultSet>& in_table,
+            const AENamedRelationalExpr* in_source,
+            const AEPassdownDescriptor& in_descriptor);
+
+        ~AETable() override;
+
+        void AcceptVisitor(AENodeVisitor& in_visitor) override;
+
+        /// Reads a duplicate of the table; SEInvalidOperationException ("AETable") when the
+        /// table gives none.
+        AENode* Clone() const override;
+
+        AENodeType GetNodeType() const override
+        {
+            return AE_NT_RX_TABLE;
+        }
+
+        /// "AETable: " and the catalog, schema and table names as referred to.
+        Support::kelvo_wstring GetLogString() const override;
+
+        /// The same catalog, schema and table names, exactly.
+        bool IsEqual(const AENode* in_another) const override;
+
+        AE_OVERRIDE_CAST(Table)
+
+        std::uint16_t GetColumnCount() const override;
+        DSI::IColumn* GetBaseColumn(std::uint16_t in_column) const override;
+        DSI::IIndexMetadataList& GetIndexes() override;
+        void SetDataNeeded(std::uint16_t in_column, bool in_isNeeded) override;
+
+        /// Empty when aliased.
+        void GetCatalogName(Support::kelvo_wstring& out_name) const override;
+        void GetSchemaName(Support::kelvo_wstring& out_name) const override;
+
+        /// The alias when aliased.
+        void GetTableName(Support::kelvo_wstring& out_name) const override;
+
+        /// Rebuilds the holders over the table's columns; InvalidAET when it has none.
+        void InitializeColumns();
+
+        /// Puts another table under the existing holders; SEInvalidArgumentException for
+        /// null or for a table of another column count (the old one stays).
+        void SetTable(const Support::SharedPtr<DSIExtResultSet>& in_table);
+
+        Support::SharedPtr<DSIExtResultSet> GetTable() const
+        {
+            return m_table;
+        }
+
+        /// Only for an UPDATE or UPSERT target (SEInvalidArgumentException otherwise).
+        void SetUpdatedColumnIndexes(const std::set<std::uint16_t>& in_columns);
+
+        const std::set<std::uint16_t>& GetUpdatedColumnIndexes() const
+        {
+            return m_updatedColumns;
+        }
+
+        void SetUpdateTarget()
+        {
+            m_mode = AE_DML_UPDATE;
+        }
+
+        void SetDeleteTarget()
+        {
+            m_mode = AE_DML_DELETE;
+        }
+
+        void SetUpsertTarget()
+        {
+            m_mode = AE_DML_UPSERT;
+        }
+
+        bool IsUpdateTarget() const
+        {
+            return AE_DML_UPDATE == m_mode;
+        }
+
+        bool IsDeleteTarget() const
+        {
+            return AE_DML_DELETE == m_mode;
+        }
+
+        bool IsUpsertTarget() const
+        {
+            return AE_DML_UPSERT == m_mode;
+        }
+
+        const AEPassdownDescriptor& GetPassdownDescriptor() const
+        {
+            return m_descriptor;
+        }
+
+    private:
+        AETable(const AETable& in_other);
+
+        Support::SharedPtr<DSIExtResultSet> m_table;
+        std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
+        std::set<std::uint16_t> m_updatedColumns;
+        std::int32_t m_mode = AE_DML_NONE;
+        AEPassdownDescriptor m_descriptor;
+    };
+}

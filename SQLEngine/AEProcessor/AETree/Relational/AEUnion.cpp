@@ -1,0 +1,33 @@
+#include "SQLEngine/AEProcessor/AETree/Relational/AEUnion.h"
+
+#include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
+#include "SQLEngine/AEProcessor/AETree/AESqlTypesLookupTable.h"
+#include "SQLEngine/DSIExt/SESqlError.h"
+
+namespace Kelvo::SQLEngine
+{
+    AEUnion::AEUnion(ICoercionHandler* in_handler, AERelationalExprPtr in_left, AERelationalExprPtr in_right, bool in_isAll)
+        : AESetOperation(in_handler, std::move(in_left), std::move(in_right), in_isAll, AE_LTC_UNION, SE_ERR_INCOMP_UNION_COLUMN_TYPES)
+    {
+    }
+
+    void AEUnion::AcceptVisitor(AENodeVisitor& in_visitor)
+    {
+        in_visitor.VisitUnion(this);
+    }
+
+    AENode* AEUnion::Clone() const
+    {
+        return new AEUnion(*this);
+    }
+
+    AENodeType AEUnion::GetNodeType() const
+    {
+        return AE_NT_RX_UNION;
+    }
+
+    Support::kelvo_wstring AEUnion::GetLogString() const
+    {
+        return Support::kelvo_wstring(AEGetNodeLogText(GetNodeType()));
+    }
+}

@@ -1,0 +1,216 @@
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+
+#include <algorithm>
+
+#include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        constexpr const char* COLUMN_UNIT = "AEColumn";
+
+        AENamedRelationalExpr* RequireRelation(AENamedRelationalExpr* in_relation)
+        {
+            if (nullptr == in_relation)
+            {
+                PS_THROW_INVALID_ARG(COLUMN_UNIT);
+            }
+            return in_relation;
+        }
+
+        bool PassesColumnsThrough(std::int32_t in_kind)
+        {
+            return std::end(ET_MATERIALIZED_COLUMN_KINDS) !=
+                   std::find(std::begin(ET_MATERIALIZED_COLUMN_KINDS), std::end(ET_MATERIALIZED_COLUMN_KINDS), in_kind);
+        }
+
+        void AppendQuoted(std::u16string& io_text, const kelvo_wstring& in_name)
+        {
+            io_text += u"\"" + in_name.GetAsPlatformWString() + u"\"";
+        }
+    }
+
+    AEColumnInfo::AEColumnInfo(AENamedRelationalExpr* in_relation, std::uint16_t in_column)
+        : m_namedRelation(RequireRelation(in_relation)), m_column(in_column)
+    {
+    }
+
+    bool AEColumnInfo::IsValid() const
+    {
+        return !m_queryScope.IsNull() && (nullptr != m_namedRelation) && (SE_INVALID_COLUMN_NUMBER != m_column);
+    }
+
+    AEColumn::AEColumn(const AEColumnInfo& in_columnInfo) : m_colInfo(in_columnInfo), m_hasNamedRelation(true)
+    {
+        if (!m_colInfo.IsValid())
+        {
+            PS_THROW_INVALID_ARG(COLUMN_UNIT);
+        }
+        m_colInfo.GetNamedRelationalExpr()->RegisterColumn(this);
+    }
+
+    AEColumn::AEColumn(AENamedRelationalExpr* in_relation, std::uint16_t in_column)
+        : m_colInfo(in_relation, in_column), m_hasNamedRelation(true)
+    {
+        in_relation->RegisterColumn(this);
+    }
+
+    AEColumn::AEColumn(AENamedRelationalExpr* in_relation, std::uint16_t in_column, const Support::SharedPtr<AEQueryScope>& in_scope)
+        : AEColumn(in_relation, in_column)
+    {
+        m_colInfo.SetQueryScope(in_scope);
+    }
+
+    AEColumn::AEColumn(const AEColumn& in_other)
+        : AEForwardingColumnT<AETerminalExprT<AEValueExpr>>(in_other), m_colInfo(in_other.m_colInfo), m_hasNamedRelation(true)
+    {
+        KELVO_ASSERT(m_colInfo.GetNamedRelationalExpr());
+        m_colInfo.GetNamedRelationalExpr()->RegisterColumn(this);
+    }
+
+    AEColumn::~AEColumn()
+    {
+        if (m_hasNamedRelation)
+        {
+            m_colInfo.GetNamedRelationalExpr()->UnregisterColumn(this);
+        }
+    }
+
+    void AEColumn::AcceptVisitor(AENodeVisitor& in_visitor)
+    {
+        in_visitor.VisitColumn(this);
+    }
+
+    AENode* AEColumn::Clone() const
+    {
+        return new AEColumn(*this);
+    }
+
+    kelvo_wstring AEColumn::GetLogString() const
+    {
+        std::u16string text;
+        if (m_hasNamedRelation)
+        {
+            const AENamedRelationalExpr& relation = *GetNamedRelationalExpr();
+            kelvo_wstring part;
+            relation.GetCatalogName(part);
+            for (int step = 0; step < 3; ++step)
+            {
+                if (1 == step)
+                {
+                    relation.GetSchemaName(part);
+                }
+                else if (2 == step)
+                {
+                    relation.GetTableName(part);
+                }
+                if (0 < part.GetLength())
+                {
+                    AppendQuoted(text, part);
+                    text += u".";
+                }
+            }
+        }
+        AppendQuoted(text, ValueColumn()->GetName());
+        return kelvo_wstring(AEGetNodeLogText(AE_NT_VX_COLUMN)) + kelvo_wstring(text);
+    }
+
+    bool AEColumn::IsEqual(const AENode* in_another) const
+    {
+        KELVO_ASSERT(in_another);
+        if (AE_NT_VX_COLUMN != in_another->GetNodeType())
+        {
+            return false;
+        }
+        const AEColumn& other = *in_another->GetAsValueExpr()->GetAsColumn();
+        return (m_colInfo.GetColumnNumberInNamedRelationalExpr() == other.m_colInfo.GetColumnNumberInNamedRelationalExpr()) &&
+               (m_colInfo.GetNamedRelationalExpr() == other.m_colInfo.GetNamedRelationalExpr()) &&
+               (m_colInfo.GetMaterializedRelation() == other.m_colInfo.GetMaterializedRelation()) &&
+               (m_colInfo.GetMaterializedColumnNumber() == other.m_colInfo.GetMaterializedColumnNumber());
+    }
+
+    void AEColumn::GetDependencies(std::vector<AENode*>& io_dependencies)
+    {
+        if (m_hasNamedRelation)
+        {
+            io_dependencies.push_back(m_colInfo.GetNamedRelationalExpr());
+        }
+    }
+
+    void AEColumn::SetNamedRelationalExpr(AENamedRelationalExpr* in_relation)
+    {
+        KELVO_ASSERT(in_relation);
+        if (m_hasNamedRelation)
+        {
+            m_colInfo.GetNamedRelationalExpr()->UnregisterColumn(this);
+        }
+        m_colInfo.SetNamedRelationalExpr(in_relation);
+        m_hasNamedRelation = true;
+        in_relation->RegisterColumn(this);
+    }
+
+    std::uint16_t AEColumn::GetColumnNum() const
+    {
+        return (nullptr != m_colInfo.GetMaterializedRelation()) ? m_colInfo.GetMaterializedColumnNumber()
+                                                                : m_colInfo.GetColumnNumberInNamedRelationalExpr();
+    }
+
+    void AEColumn::SetColumnNum(std::uint16_t in_column)
+    {
+        if (nullptr != m_colInfo.GetMaterializedRelation())
+        {
+            m_colInfo.SetMaterializedColumnNumber(in_column);
+        }
+        else
+        {
+            m_colInfo.SetColumnNumberInNamedRelationalExpr(in_column);
+        }
+    }
+
+    Support::SharedPtr<AEQueryScope> AEColumn::GetQueryScopeResolved() const
+    {
+        KELVO_ASSERT(!m_colInfo.GetQueryScopeResolved().IsNull());
+        return m_colInfo.GetQueryScopeResolved();
+    }
+
+    void AEColumn::NotifyNamedRelationDestroyed(AERelationalExpr* in_relation)
+    {
+        KELVO_ASSERT(m_hasNamedRelation);
+        if (static_cast<AERelationalExpr*>(m_colInfo.GetNamedRelationalExpr()) == in_relation)
+        {
+            m_hasNamedRelation = false;
+        }
+    }
+
+    DSI::IColumn* AEColumn::ValueColumn() const
+    {
+        ETRelationalExpr* materialized = m_colInfo.GetMaterializedRelation();
+        if ((nullptr != materialized) && PassesColumnsThrough(materialized->GetNodeKind()) &&
+            (SE_INVALID_COLUMN_NUMBER != m_colInfo.GetMaterializedColumnNumber()))
+        {
+            return materialized->GetColumn(m_colInfo.GetMaterializedColumnNumber());
+        }
+        if (!m_hasNamedRelation)
+        {
+            // The relation is gone and nothing delivers the column any more.
+            PS_THROW_INVALID_OPR("GetColumn", COLUMN_UNIT);
+        }
+        return m_colInfo.GetNamedRelationalExpr()->GetColumn(m_colInfo.GetColumnNumberInNamedRelationalExpr());
+    }
+
+    DSI::IColumn* AEColumn::NamingColumn() const
+    {
+        if (m_hasNamedRelation)
+        {
+            return m_colInfo.GetNamedRelationalExpr()->GetColumn(m_colInfo.GetColumnNumberInNamedRelationalExpr());
+        }
+        return ValueColumn();
+    }
+}

@@ -1,0 +1,204 @@
+#pragma once
+
+#include <cstdint>
+
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEForwardingColumnT.h"
+
+namespace Kelvo::SQLEngine
+{
+    class ETRelationalExpr;
+
+    /// Where a column reference points: the relation and position it names (the relation not
+    /// owned), the scope that wrote and the scope that resolved it (shared), and, once the
+    /// tree is materialized, the execution relation and position that deliver it.
+    class AEColumnInfo
+    {
+    public:
+        /// Unbound: no relation, no scope, both column numbers invalid; not valid.
+        AEColumnInfo() = default;
+
+        /// SEInvalidArgumentException for a null relation.
+        AEColumnInfo(AENamedRelationalExpr* in_relation, std::uint16_t in_column);
+
+        AENamedRelationalExpr* GetNamedRelationalExpr() const
+        {
+            return m_namedRelation;
+        }
+
+        void SetNamedRelationalExpr(AENamedRelationalExpr* in_relation)
+        {
+            m_namedRelation = in_relation;
+        }
+
+        std::uint16_t GetColumnNumberInNamedRelationalExpr() const
+        {
+            return m_column;
+        }
+
+        void SetColumnNumberInNamedRelationalExpr(std::uint16_t in_column)
+        {
+            m_column = in_column;
+        }
+
+        std::uint16_t GetMaterializedColumnNumber() const
+        {
+            return m_materializedColumn;
+        }
+
+        void SetMaterializedColumnNumber(std::uint16_t in_column)
+        {
+            m_materializedColumn = in_column;
+        }
+
+        ETRelationalExpr* GetMaterializedRelation() const
+        {
+            return m_materializedRelation;
+        }
+
+        void SetMaterializedRelation(ETRelationalExpr* in_relation)
+        {
+            m_materializedRelation = in_relation;
+        }
+
+        Support::SharedPtr<AEQueryScope> GetQueryScope() const
+        {
+            return m_queryScope;
+        }
+
+        Support::SharedPtr<AEQueryScope> GetQueryScopeResolved() const
+        {
+            return m_queryScopeResolved;
+        }
+
+        /// Sets the writing and the resolving scope alike.
+        void SetQueryScope(const Support::SharedPtr<AEQueryScope>& in_scope)
+        {
+            m_queryScope = in_scope;
+            m_queryScopeResolved = in_scope;
+        }
+
+        bool IsOuterReference() const
+        {
+            return m_isOuterReference;
+        }
+
+        void SetOuterReference(bool in_isOuterReference)
+        {
+            m_isOuterReference = in_isOuterReference;
+        }
+
+        /// A scope, a relation and a column number.
+        bool IsValid() const;
+
+    private:
+        Support::SharedPtr<AEQueryScope> m_queryScope;
+        AENamedRelationalExpr* m_namedRelation = nullptr;
+        ETRelationalExpr* m_materializedRelation = nullptr;
+        std::uint16_t m_column = SE_INVALID_COLUMN_NUMBER;
+        std::uint16_t m_materializedColumn = SE_INVALID_COLUMN_NUMBER;
+        bool m_isOuterReference = false;
+        Support::SharedPtr<AEQueryScope> m_queryScopeResolved;
+    };
+
+    /// A reference to a column of a named relation (table, derived table, common table
+    /// expression) by position. It registers with the relation, which tells it when it goes
+    /// away; from then on it answers from the materialized relation.
+    class AEColumn : public AEForwardingColumnT<AETerminalExprT<AEValueExpr>>
+    {
+    public:
+        /// SEInvalidArgumentException when the information is not valid.
+        explicit AEColumn(const AEColumnInfo& in_columnInfo);
+
+        /// Without a scope; SEInvalidArgumentException for a null relation.
+        AEColumn(AENamedRelationalExpr* in_relation, std::uint16_t in_column);
+
+        AEColumn(AENamedRelationalExpr* in_relation, std::uint16_t in_column, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// Unregisters from the relation while it exists.
+        ~AEColumn() override;
+
+        void AcceptVisitor(AENodeVisitor& in_visitor) override;
+
+        /// Registers the copy with the same relation.
+        AENode* Clone() const override;
+
+        AENodeType GetNodeType() const override
+        {
+            return AE_NT_VX_COLUMN;
+        }
+
+        /// "AEColumn: " and the quoted catalog, schema, table and column names.
+        Support::kelvo_wstring GetLogString() const override;
+
+        /// Same relation, column number, materialized relation and materialized number.
+        bool IsEqual(const AENode* in_another) const override;
+
+        AE_OVERRIDE_CAST(Column)
+
+        /// Appends the named relation.
+        void GetDependencies(std::vector<AENode*>& io_dependencies) override;
+
+        AENamedRelationalExpr* GetNamedRelationalExpr() const
+        {
+            return m_colInfo.GetNamedRelationalExpr();
+        }
+
+        /// Rebinds to another relation (not null).
+        void SetNamedRelationalExpr(AENamedRelationalExpr* in_relation);
+
+        /// The materialized number once materialized, otherwise the number in the relation.
+        std::uint16_t GetColumnNum() const;
+
+        void SetColumnNum(std::uint16_t in_column);
+
+        Support::SharedPtr<AEQueryScope> GetQueryScopeResolved() const;
+
+        bool IsOuterReference() const
+        {
+            return m_colInfo.IsOuterReference();
+        }
+
+        ETRelationalExpr* GetMaterializedRelation() const
+        {
+            return m_colInfo.GetMaterializedRelation();
+        }
+
+        void SetMaterializedRelation(ETRelationalExpr* in_relation)
+        {
+            m_colInfo.SetMaterializedRelation(in_relation);
+        }
+
+        const AEColumnInfo& GetColumnInfo() const
+        {
+            return m_colInfo;
+        }
+
+        /// The relation tells its column that it is going away.
+        void NotifyNamedRelationDestroyed(AERelationalExpr* in_relation);
+
+        bool HasNamedRelation() const
+        {
+            return m_hasNamedRelation;
+        }
+
+
+    protected:
+        /// The column the value comes from: the materialized relation's for the kinds that
+        /// pass their columns through, otherwise the relation's. SEInvalidOperationException
+        /// ("GetColumn") for a column whose relation is gone and that has no such relation.
+        DSI::IColumn* ValueColumn() const override;
+
+        /// The relation's (renamed) column while the relation exists.
+        DSI::IColumn* NamingColumn() const override;
+
+    private:
+        AEColumn(const AEColumn& in_other);
+
+        AEColumnInfo m_colInfo;
+        bool m_hasNamedRelation = false;
+    };
+}

@@ -1,0 +1,78 @@
+#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
+
+#include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        constexpr const char* RENAME_UNIT = "AERename";
+    }
+
+    AERename::AERename(AEValueExprPtr in_operand, const kelvo_wstring& in_name) : AEUnaryValueExpr(std::move(in_operand))
+    {
+        SetContainsParameter(m_operand->ContainsParameter());
+        SetName(in_name);
+    }
+
+    void AERename::AcceptVisitor(AENodeVisitor& in_visitor)
+    {
+        in_visitor.VisitRename(this);
+    }
+
+    AENode* AERename::Clone() const
+    {
+        return new AERename(*this);
+    }
+
+    kelvo_wstring AERename::GetLogString() const
+    {
+        return kelvo_wstring(AEGetNodeLogText(AE_NT_VX_RENAME)) + m_colMetadata->m_label;
+    }
+
+    void AERename::SetName(const kelvo_wstring& in_name)
+    {
+        if (0 == in_name.GetLength())
+        {
+            PS_THROW_INVALID_ARG(RENAME_UNIT);
+        }
+        m_colMetadata->m_name = in_name;
+        m_colMetadata->m_label = in_name;
+        m_colMetadata->m_unnamed = false;
+    }
+
+    DSI::DSIColumnMetadata* AERename::GetColumnMetadata() const
+    {
+        if (!m_operand)
+        {
+            PS_THROW_INVALID_OPR("GetColumnMetadata", RENAME_UNIT);
+        }
+        const DSI::DSIColumnMetadata& source = *m_operand->GetColumnMetadata();
+        if (*m_colMetadata != source)
+        {
+            const kelvo_wstring label = m_colMetadata->m_label;
+            *m_colMetadata = source;
+            m_colMetadata->m_label = label;
+            m_colMetadata->m_unnamed = false;
+        }
+        return m_colMetadata.get();
+    }
+
+    kelvo_wstring AERename::GetName() const
+    {
+        return GetColumnMetadata()->m_label;
+    }
+
+    kelvo_wstring AERename::GetLabel() const
+    {
+        return GetColumnMetadata()->m_label;
+    }
+
+    bool AERename::IsUnnamed() const
+    {
+        return false;
+    }
+}

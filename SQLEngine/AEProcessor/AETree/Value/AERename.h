@@ -1,0 +1,42 @@
+#pragma once
+
+#include "SQLEngine/AEProcessor/AETree/Value/AEUnaryValueExpr.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// A select-list expression under a new name (its alias): the value and type are the
+    /// operand's, the column name and label the alias.
+    class AERename : public AEUnaryValueExpr
+    {
+    public:
+        /// SEInvalidArgumentException for a null operand or an empty name.
+        AERename(AEValueExprPtr in_operand, const Support::kelvo_wstring& in_name);
+
+        void AcceptVisitor(AENodeVisitor& in_visitor) override;
+        AENode* Clone() const override;
+
+        AENodeType GetNodeType() const override
+        {
+            return AE_NT_VX_RENAME;
+        }
+
+        /// "AERename: " and the label.
+        Support::kelvo_wstring GetLogString() const override;
+
+        AE_OVERRIDE_CAST(Rename)
+
+        /// SEInvalidArgumentException for an empty name.
+        void SetName(const Support::kelvo_wstring& in_name);
+
+        /// The operand's column metadata under the alias: refreshed from the operand when
+        /// that changed, the label kept.
+        DSI::DSIColumnMetadata* GetColumnMetadata() const override;
+
+        Support::kelvo_wstring GetName() const override;
+        Support::kelvo_wstring GetLabel() const override;
+        bool IsUnnamed() const override;
+
+    private:
+        AERename(const AERename& in_other) = default;
+    };
+}

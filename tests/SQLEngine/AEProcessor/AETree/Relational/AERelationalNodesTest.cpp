@@ -1,0 +1,686 @@
+#include <sqlext.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DSI/DSIResultSetColumns.h"
+#include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEDistinct.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEDummyTable.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEExcept.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETopNSort.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEUnion.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEWithClause.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::kelvo_wstring;
+    using Kelvo::Support::SharedPtr;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::EngineTestTable;
+    using KelvoTest::Literal;
+    using KelvoTest::TestColumnSpec;
+
+    class AERelationalNodesTest : public KelvoTest::AERelationalFixture
+    {
+    protected:
+        static AEQColumnName Name(const char16_t* in_column, const char16_t* in_table = u"", const char16_t* in_schema = u"")
+        {
+            AEQColumnName name;
+            name.m_column = kelvo_wstring(in_column);
+            name.m_table = kelvo_wstring(in_table);
+            name.m_schema = kelvo_wstring(in_schema);
+            return name;
+        }
+
+        static std::string Text(const kelvo_wstring& in_text)
+        {
+            return in_text.GetAsUTF8();
+        }
+    };
+
+    TEST_F(AERelationalNodesTest, FindColumnMatchesByTheCaseMode)
+    {
+        struct Case
+        {
+            const char* m_label;
+            const char16_t* m_name;
+            bool m_caseSensitive;
+            const char* m_error;            // empty: no error
+            std::optional<std::uint16_t> m_position;
+        };
+        const std::vector<Case> cases = {
+            {"A folds onto A and a", u"A", false, "NonUniqueColRef", std::nullopt},
+            {"A exactly", u"A", true, "", 0},
+            {"a exactly", u"a", true, "", 1},
+            {"B folds onto b", u"B", false, "", 2},
+            {"B exactly is absent", u"B", true, "", std::nullopt},
+            {"dotless i is no i", u"\u0131", false, "", std::nullopt},
+            {"empty name", u"", false, "InvalidArgument", std::nullopt},
+        };
+        const std::unique_ptr<AETable> table = Table({{u"A", SQL_INTEGER}, {u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"I", SQL_INTEGER}});
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_label);
+            std::uint16_t position = 99;
+            bool found = false;
+            const KelvoTest::Failure failure =
+                CaptureFailure([&] { found = table->FindColumn(kelvo_wstring(testCase.m_name), position, testCase.m_caseSensitive); });
+            EXPECT_EQ(testCase.m_error, failure.m_keyOrText);
+            if (failure.m_thrown)
+            {
+                continue;
+            }
+            EXPECT_EQ(testCase.m_position.has_value(), found);
+            EXPECT_EQ(testCase.m_position.value_or(99), position);
+        }
+    }
+
+    TEST_F(AERelationalNodesTest, MatchNameFollowsAliasSchemaAndDelimiters)
+    {
+        struct Case
+        {
+            const char* m_label;
+            const char16_t* m_alias;
+            const char16_t* m_table;
+            bool m_isTableDelimited;
+            const char16_t* m_schema;
+            bool m_expected;
+        };
+        const std::vector<Case> cases = {
+            {"alias alone", u"X", u"X", false, u"", true},
+            {"real name under an alias", u"X", u"T", false, u"", false},
+            {"schema and real name under an alias", u"X", u"T", false, u"S", false},
+            {"schema and alias", u"X", u"X", false, u"S", false},
+            {"real name without alias", u"", u"T", false, u"S", true},
+            {"plain t folds onto T", u"", u"t", false, u"", true},
+            {"delimited t is exact", u"", u"t", true, u"", false},
+            {"delimited T is exact", u"", u"T", true, u"", true},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_label);
+            SharedPtr<EngineTestTable> dsi;
+            std::unique_ptr<AETable> table = Table({{u"c", SQL_INTEGER}}, u"T", &dsi);
+            dsi->m_schemaName = u"S";
+            table->SetCorrelationName(kelvo_wstring(testCase.m_alias));
+            AEQColumnName name = Name(u"c", testCase.m_table, testCase.m_schema);
+            name.m_isTableDelimited = testCase.m_isTableDelimited;
+            EXPECT_EQ(testCase.m_expected, table->MatchName(name, false, true));
+        }
+        std::unique_ptr<AETable> aliased = Table({{u"c", SQL_INTEGER}}, u"T");
+        aliased->SetCorrelationName(kelvo_wstring(u"X"));
+        EXPECT_EQ("AETable: X", Text(aliased->GetLogString()));
+        EXPECT_EQ("AETable: c.s.T", Text(Table({{u"c", SQL_INTEGER}}, u"T")->GetLogString()));
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { aliased->MatchName(Name(u"c"), false, false); }).m_keyOrText);
+    }
+
+    TEST_F(AERelationalNodesTest, QualifiedLookupRefusesAMissingColumnOfTheNamedRelation)
+    {
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}}, u"T");
+        table->SetCorrelationName(kelvo_wstring(u"X"));
+        AEColumnInfo info;
+        EXPECT_FALSE(table->FindQColumn(Name(u"zz"), false, false, info));
+        EXPECT_FALSE(table->FindQColumn(Name(u"a", u"other"), false, false, info));
+        const KelvoTest::Failure failure = CaptureFailure([&] { table->FindQColumn(Name(u"zz", u"X"), false, false, info); });
+        EXPECT_EQ("ColumnNotFound", failure.m_keyOrText);
+        EXPECT_EQ(std::vector<std::string>{"X.zz"}, failure.m_parameters);
+        ASSERT_TRUE(table->FindQColumn(Name(u"A", u"x"), false, false, info));
+        EXPECT_EQ(table.get(), info.GetNamedRelationalExpr());
+        EXPECT_EQ(0, info.GetColumnNumberInNamedRelationalExpr());
+    }
+
+    TEST_F(AERelationalNodesTest, OverrideColumnNamesRenamesEveryColumnOrNone)
+    {
+        struct Case
+        {
+            std::vector<kelvo_wstring> m_names;
+            const char* m_error;
+            std::vector<std::string> m_parameters;
+        };
+        const std::vector<Case> cases = {
+            {{kelvo_wstring(u"x"), kelvo_wstring(u"y")}, "CorrelationSpecInvalidNumColumns", {"X", "3", "2"}},
+            {{kelvo_wstring(u"x"), kelvo_wstring(u"y"), kelvo_wstring(u"z"), kelvo_wstring(u"w")}, "CorrelationSpecInvalidNumColumns", {"X", "3", "4"}},
+            {{kelvo_wstring(u"x"), kelvo_wstring(u"y"), kelvo_wstring(u"z")}, "", {}},
+        };
+        for (const Case& testCase : cases)
+        {
+            std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}});
+            table->SetCorrelationName(kelvo_wstring(u"X"));
+            const KelvoTest::Failure failure = CaptureFailure([&] { table->OverrideColumnNames(testCase.m_names); });
+            EXPECT_EQ(testCase.m_error, failure.m_keyOrText);
+            if (failure.m_thrown)
+            {
+                EXPECT_EQ(testCase.m_parameters, failure.m_parameters);
+                EXPECT_FALSE(table->HasOverridingColumnNames());
+                continue;
+            }
+            EXPECT_EQ("y", Text(table->GetColumn(1)->GetName()));
+            EXPECT_FALSE(table->GetColumn(1)->IsUnnamed());
+            EXPECT_EQ("b", Text(table->GetBaseColumn(1)->GetName()));
+            std::uint16_t position = 0;
+            EXPECT_TRUE(table->FindColumn(kelvo_wstring(u"z"), position, true));
+            EXPECT_EQ(2, position);
+            EXPECT_FALSE(table->FindColumn(kelvo_wstring(u"c"), position, true));
+            std::vector<kelvo_wstring> names{kelvo_wstring(u"stale")};
+            table->GetOverridingColumnNames(names);
+            EXPECT_EQ(testCase.m_names, names);
+            EXPECT_EQ("InvalidArgument", CaptureFailure([&] { table->GetColumn(3); }).m_keyOrText);
+        }
+    }
+
+    TEST_F(AERelationalNodesTest, DerivedTableIsNamedByItsAliasOnly)
+    {
+        AESubQuery derived(Row({KelvoTest::Column(u"a", SQL_INTEGER), KelvoTest::Column(u"b", SQL_CHAR)}), kelvo_wstring(u"d"), false, 7);
+        kelvo_wstring part(u"x");
+        derived.GetCatalogName(part);
+        EXPECT_EQ("", Text(part));
+        derived.GetSchemaName(part);
+        EXPECT_EQ("", Text(part));
+        derived.GetTableName(part);
+        EXPECT_EQ("d", Text(part));
+        EXPECT_EQ("AESubQuery: d", Text(derived.GetLogString()));
+        EXPECT_EQ(2, derived.GetColumnCount());
+        EXPECT_EQ(7, derived.GetScopeKind());
+        EXPECT_TRUE(derived.MatchName(Name(u"a", u"D"), false, false));
+        EXPECT_FALSE(derived.MatchName(Name(u"a", u"t"), false, false));
+        derived.OverrideColumnNames({kelvo_wstring(u"p"), kelvo_wstring(u"q")});
+        const std::unique_ptr<AENode> copy(derived.Clone());
+        AESubQuery& copied = *copy->GetAsRelationalExpr()->GetAsSubQuery();
+        EXPECT_EQ("q", Text(copied.GetColumn(1)->GetName()));
+        // The copy's renamed columns read the copy's own operand.
+        EXPECT_EQ(copied.GetBaseColumn(1)->GetMetadata(), copied.GetColumn(1)->GetMetadata());
+        EXPECT_NE(derived.GetBaseColumn(1)->GetMetadata(), copied.GetColumn(1)->GetMetadata());
+
+        // A table whose data engine cannot give a second instance cannot be copied.
+        const std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}});
+        EXPECT_EQ("AETable", CaptureFailure([&] { std::unique_ptr<AENode>(table->Clone()); }).m_parameters.at(0));
+    }
+
+    TEST_F(AERelationalNodesTest, JoinPutsTheRightColumnsAfterTheLeftOnes)
+    {
+        SharedPtr<EngineTestTable> left;
+        SharedPtr<EngineTestTable> right;
+        AEJoin join(
+            AE_INNER_JOIN,
+            Table({{u"id", SQL_INTEGER}, {u"l1", SQL_INTEGER}, {u"l2", SQL_INTEGER}}, u"L", &left),
+            Table({{u"id", SQL_CHAR}, {u"r1", SQL_INTEGER}}, u"R", &right),
+            std::make_unique<AEBooleanTrue>());
+        EXPECT_EQ(5, join.GetColumnCount());
+        EXPECT_EQ("id", Text(join.GetColumn(3)->GetName()));
+        EXPECT_EQ(SQL_CHAR, join.GetColumn(3)->GetMetadata()->GetSqlType());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { join.GetColumn(5); }).m_keyOrText);
+
+        join.SetDataNeeded(4, true);
+        join.SetDataNeeded(1, true);
+        EXPECT_EQ((std::vector<std::pair<std::uint16_t, bool>>{{1, true}}), right->m_dataNeededCalls);
+        EXPECT_EQ((std::vector<std::pair<std::uint16_t, bool>>{{1, true}}), left->m_dataNeededCalls);
+
+        // A name both operands have is the left one's; a qualified one the named operand's.
+        AEColumnInfo info;
+        ASSERT_TRUE(join.FindQColumn(Name(u"id"), false, false, info));
+        EXPECT_EQ(join.GetLeftOperand(), info.GetNamedRelationalExpr());
+        ASSERT_TRUE(join.FindQColumn(Name(u"id", u"R"), false, false, info));
+        EXPECT_EQ(join.GetRightOperand(), info.GetNamedRelationalExpr());
+        EXPECT_EQ("ColumnNotFound", CaptureFailure([&] { join.FindQColumn(Name(u"r1", u"L"), false, false, info); }).m_keyOrText);
+        EXPECT_EQ("AEJoin: AE_INNER_JOIN", Text(join.GetLogString()));
+
+        EXPECT_EQ("SetJoinCond", CaptureFailure([&] { join.SetJoinCond(std::make_unique<AEBooleanTrue>()); }).m_parameters.at(0));
+        const AEBooleanExprPtr condition = join.TakeJoinCond();
+        EXPECT_EQ("InvalidAET", CaptureFailure([&] { join.Validate(); }).m_keyOrText);
+        EXPECT_EQ("TakeJoinCond", CaptureFailure([&] { join.TakeJoinCond(); }).m_parameters.at(0));
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] {
+                      AEJoin(static_cast<AEJoinType>(4), Table({{u"a", SQL_INTEGER}}), Table({{u"b", SQL_INTEGER}}));
+                  }).m_keyOrText);
+    }
+
+    TEST_F(AERelationalNodesTest, CrossJoinSearchesLeftFirst)
+    {
+        AECrossJoin cross(Table({{u"k", SQL_INTEGER}, {u"a", SQL_INTEGER}}, u"L"), Table({{u"k", SQL_CHAR}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}}, u"R"));
+        EXPECT_EQ(5, cross.GetColumnCount());
+        EXPECT_EQ(SQL_CHAR, cross.GetColumn(2)->GetMetadata()->GetSqlType());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { cross.GetColumn(5); }).m_keyOrText);
+        AEColumnInfo info;
+        ASSERT_TRUE(cross.FindQColumn(Name(u"k"), false, false, info));
+        EXPECT_EQ(cross.GetLeftOperand(), info.GetNamedRelationalExpr());
+    }
+
+    TEST_F(AERelationalNodesTest, OperandsTooWideTogetherAreRefused)
+    {
+        // 40,000 columns on each side: their sum does not fit a column number.
+        using Make = std::function<std::unique_ptr<AERelationalExpr>(AERelationalExprPtr, AERelationalExprPtr)>;
+        const std::vector<std::pair<const char*, Make>> cases = {
+            {"join", [](AERelationalExprPtr l, AERelationalExprPtr r) -> std::unique_ptr<AERelationalExpr> {
+                 return std::make_unique<AEJoin>(AE_INNER_JOIN, std::move(l), std::move(r), std::make_unique<AEBooleanTrue>());
+             }},
+            {"cross join", [](AERelationalExprPtr l, AERelationalExprPtr r) -> std::unique_ptr<AERelationalExpr> {
+                 return std::make_unique<AECrossJoin>(std::move(l), std::move(r));
+             }},
+        };
+        for (const auto& [label, make] : cases)
+        {
+            SCOPED_TRACE(label);
+            const std::unique_ptr<AERelationalExpr> wide = make(WideRow(40000), WideRow(40000));
+            const KelvoTest::Failure failure = CaptureFailure([&] { wide->GetColumnCount(); });
+            EXPECT_EQ("MaxColumnsInSelectExceeded", failure.m_keyOrText);
+            EXPECT_EQ(std::vector<std::string>{"65535"}, failure.m_parameters);
+            EXPECT_EQ("MaxColumnsInSelectExceeded", CaptureFailure([&] { wide->CreateResultColumns(); }).m_keyOrText);
+            // Exactly 65535 still fits.
+            EXPECT_EQ(65535, make(WideRow(40000), WideRow(25535))->GetColumnCount());
+        }
+    }
+
+    TEST_F(AERelationalNodesTest, RescanMarksTheOperandReadAgain)
+    {
+        struct Case
+        {
+            const char* m_label;
+            AEJoinType m_type;
+            bool m_leftMarked;
+            bool m_rightMarked;
+        };
+        const std::vector<Case> cases = {
+            {"inner", AE_INNER_JOIN, false, true},
+            {"left outer", AE_LEFT_OUTER_JOIN, false, true},
+            {"right outer", AE_RIGHT_OUTER_JOIN, true, false},
+            {"full outer", AE_FULL_OUTER_JOIN, false, true},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_label);
+            auto right = std::make_unique<AEDistinct>(Table({{u"b", SQL_INTEGER}}));
+            AERelationalExpr* rightLeaf = right->GetOperand();
+            AEJoin join(testCase.m_type, Table({{u"a", SQL_INTEGER}}), std::move(right), std::make_unique<AEBooleanTrue>());
+            join.MarkRescannedOperands();
+            EXPECT_FALSE(join.IsRescanned());
+            EXPECT_EQ(testCase.m_leftMarked, join.GetLeftOperand()->IsRescanned());
+            EXPECT_EQ(testCase.m_rightMarked, join.GetRightOperand()->IsRescanned());
+            // The whole relational subtree of the marked side.
+            EXPECT_EQ(testCase.m_rightMarked, rightLeaf->IsRescanned());
+        }
+
+        for (const bool isCorrelated : {true, false})
+        {
+            SCOPED_TRACE(isCorrelated ? "correlated" : "uncorrelated");
+            auto inner = std::make_unique<AEDistinct>(Table({{u"a", SQL_INTEGER}}));
+            AEDistinct* distinct = inner.get();
+            AERelationalExpr* table = inner->GetOperand();
+            AESubQuery subquery(std::move(inner), kelvo_wstring(u"q"), isCorrelated, -1);
+            subquery.MarkRescannedOperands();
+            EXPECT_TRUE(table->IsRescanned());
+            // A correlated subquery's tables are read again, not what sits over them.
+            EXPECT_EQ(!isCorrelated, distinct->IsRescanned());
+        }
+    }
+
+    TEST_F(AERelationalNodesTest, CopyKeepsMarksAndRecordsItsOrigin)
+    {
+        AEDistinct distinct(Row({Literal(PS_LITERAL_USINT, "1")}));
+        distinct.SetIsOuterJoinOperand(true);
+        distinct.SetIsRescanned(true);
+        const std::unique_ptr<AENode> copy(distinct.Clone());
+        AERelationalExpr& copied = *copy->GetAsRelationalExpr();
+        EXPECT_TRUE(copied.IsOuterJoinOperand());
+        EXPECT_TRUE(copied.IsRescanned());
+        EXPECT_EQ(&distinct, copied.GetOrigin());
+        EXPECT_EQ(nullptr, distinct.GetOrigin());
+        EXPECT_TRUE(copied.GetRegisteredColumns().empty());
+        EXPECT_EQ("GetAsJoin", CaptureFailure([&] { copied.GetAsJoin(); }).m_parameters.at(0));
+        EXPECT_EQ("FindQColumn", CaptureFailure([&] {
+                      AEColumnInfo info;
+                      copied.FindQColumn(Name(u"a"), false, false, info);
+                  }).m_parameters.at(0));
+    }
+
+    TEST_F(AERelationalNodesTest, ColumnOutlivesItsRelationSafely)
+    {
+        SharedPtr<EngineTestTable> dsi;
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}}, u"t", &dsi);
+        SharedPtr<AEColumn> column(new AEColumn(table.get(), 1));
+        SharedPtr<AEColumn> twice(new AEColumn(table.get(), 1));
+        table->RegisterColumn(twice.Get());
+        table->UnregisterColumn(twice.Get());
+        // One entry of a column registered twice goes.
+        EXPECT_EQ((std::vector<AEColumn*>{column.Get(), twice.Get()}), table->GetRegisteredColumns());
+        EXPECT_EQ("b", Text(column->GetName()));
+        EXPECT_EQ("AEColumn: \"c\".\"s\".\"t\".\"b\"", Text(column->GetLogString()));
+
+        // Materialized into a relation that passes its columns through.
+        Kelvo::DSI::DSIResultSetColumns delivered(true);
+        delivered.AddColumn(std::make_unique<AEColumnHolder>(dsi->GetSelectColumns()->GetColumn(0)));
+        KelvoTest::TestExecutionRelation relation(50, &delivered);
+        table->SetColumnsMaterializedRelation(&relation);
+        column->SetColumnNum(0);
+        EXPECT_EQ(&relation, column->GetMaterializedRelation());
+        EXPECT_EQ(0, column->GetColumnNum());
+
+        table.reset();
+        EXPECT_FALSE(column->HasNamedRelation());
+        // Names and type now come from the materialized relation.
+        EXPECT_EQ("a", Text(column->GetName()));
+        EXPECT_EQ(SQL_INTEGER, column->GetMetadata()->GetSqlType());
+        // A column nothing delivers any more refuses instead of reading freed memory.
+        std::unique_ptr<AETable> other = Table({{u"x", SQL_INTEGER}});
+        SharedPtr<AEColumn> orphan(new AEColumn(other.get(), 0));
+        other.reset();
+        EXPECT_EQ("GetColumn", CaptureFailure([&] { orphan->GetName(); }).m_parameters.at(0));
+        std::vector<AENode*> dependencies;
+        orphan->GetDependencies(dependencies);
+        EXPECT_TRUE(dependencies.empty());
+    }
+
+    TEST_F(AERelationalNodesTest, ProjectionAsksForTheColumnsItsExpressionReads)
+    {
+        SharedPtr<EngineTestTable> dsi;
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}}, u"t", &dsi);
+        AETable* leaf = table.get();
+        const AEValueExprPtr sum(new AEAdd(&Handler(), AEValueExprPtr(new AEColumn(leaf, 0)), AEValueExprPtr(new AEColumn(leaf, 2))));
+        AEProject project(std::move(table), KelvoTest::List({AEValueExprPtr(new AEColumn(leaf, 1)), sum}));
+        project.SetDataNeeded(7, false);
+        EXPECT_TRUE(dsi->m_dataNeededCalls.empty());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { project.SetDataNeeded(2, true); }).m_keyOrText);
+        project.SetDataNeeded(1, true);
+        EXPECT_EQ((std::vector<std::pair<std::uint16_t, bool>>{{0, true}, {2, true}}), dsi->m_dataNeededCalls);
+        std::vector<AENode*> dependencies;
+        project.GetDependencies(dependencies);
+        EXPECT_EQ(std::vector<AENode*>{project.GetProjectionList()}, dependencies);
+        project.SetIsRescanned(true);
+        EXPECT_TRUE(leaf->IsRescanned());
+    }
+
+    TEST_F(AERelationalNodesTest, SortShowsItsRestrictedColumns)
+    {
+        struct Case
+        {
+            std::uint16_t m_key;
+            std::uint16_t m_restricted;
+            const char* m_error;
+        };
+        const std::vector<Case> cases = {
+            {3, 2, ""},
+            {4, 0, "OrderByPositionNumberOutOfRange"},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_key);
+            std::unique_ptr<AESort> sort;
+            const KelvoTest::Failure failure = CaptureFailure([&] {
+                sort = std::make_unique<AESort>(
+                    Row({Literal(PS_LITERAL_USINT, "1"), Literal(PS_LITERAL_USINT, "2"), Literal(PS_LITERAL_USINT, "3"), Literal(PS_LITERAL_USINT, "4")}),
+                    std::vector<AESortSpec>{{testCase.m_key, true}},
+                    testCase.m_restricted);
+            });
+            EXPECT_EQ(testCase.m_error, failure.m_keyOrText);
+            if (!sort)
+            {
+                continue;
+            }
+            EXPECT_EQ(2, sort->GetColumnCount());
+            EXPECT_EQ("InvalidArgument", CaptureFailure([&] { sort->GetColumn(2); }).m_keyOrText);
+        }
+        // More shown columns than the operand has is a programming error.
+        EXPECT_ANY_THROW(AESort(Row({Literal(PS_LITERAL_USINT, "1")}), std::vector<AESortSpec>{}, 2));
+    }
+
+    TEST_F(AERelationalNodesTest, TopNodesKeepTheirExpressions)
+    {
+        AETop top(Row({Literal(PS_LITERAL_USINT, "1")}), Literal(PS_LITERAL_USINT, "2"), Literal(PS_LITERAL_USINT, "5"));
+        EXPECT_EQ(1U, top.GetChildCount());
+        const std::unique_ptr<AENode> copy(top.Clone());
+        const AETop& copied = *copy->GetAsRelationalExpr()->GetAsTop();
+        EXPECT_NE(top.GetSkipExpr(), copied.GetSkipExpr());
+        EXPECT_EQ(copy.get(), copied.GetSkipExpr()->GetParent());
+        EXPECT_EQ(copy.get(), copied.GetRowCountExpr()->GetParent());
+
+        const std::vector<AESortSpec> keys{{0, false}};
+        AETopNSort plain(Row({Literal(PS_LITERAL_USINT, "1")}), Literal(PS_LITERAL_USINT, "5"), false, keys, 0);
+        EXPECT_EQ(2U, plain.GetChildCount());
+        EXPECT_EQ(plain.GetRowCountExpr().Get(), plain.GetChild(1));
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { plain.GetChild(2); }).m_keyOrText);
+        AETopNSort skipping(Row({Literal(PS_LITERAL_USINT, "1")}), Literal(PS_LITERAL_USINT, "2"), Literal(PS_LITERAL_USINT, "5"), keys, 0);
+        EXPECT_EQ(3U, skipping.GetChildCount());
+        EXPECT_EQ(skipping.GetSkipExpr().Get(), skipping.GetChild(2));
+        EXPECT_EQ(&skipping, skipping.GetAsSort());
+    }
+
+    TEST_F(AERelationalNodesTest, SetOperationTypesEachColumnPair)
+    {
+        // The handler answers INTEGER against DECIMAL (with BIGINT); the other pair takes the
+        // engine's own type.
+        Handler().m_left = SQL_INTEGER;
+        Handler().m_right = SQL_DECIMAL;
+        Handler().m_answer = SQL_BIGINT;
+        const auto make = [&](bool in_isAll) {
+            return std::make_unique<AEExcept>(
+                &Handler(),
+                Row({KelvoTest::Column(u"i", SQL_INTEGER), KelvoTest::Column(u"s", SQL_SMALLINT)}),
+                Row({KelvoTest::Column(u"d", SQL_DECIMAL, 0, 10, 2), KelvoTest::Column(u"n", SQL_INTEGER)}),
+                in_isAll);
+        };
+        const std::unique_ptr<AEExcept> except = make(true);
+        EXPECT_EQ(SQL_BIGINT, except->GetColumn(0)->GetMetadata()->GetSqlType());
+        EXPECT_EQ(SQL_INTEGER, except->GetColumn(1)->GetMetadata()->GetSqlType());
+        EXPECT_EQ(SQL_INTEGER, except->GetLeftOperand()->GetColumn(0)->GetMetadata()->GetSqlType());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { except->GetColumn(2); }).m_keyOrText);
+
+        const std::unique_ptr<AENode> copy(except->Clone());
+        const AEExcept& copied = *copy->GetAsRelationalExpr()->GetAsExcept();
+        EXPECT_TRUE(copied.IsAllOptPresent());
+        EXPECT_NE(except->GetColumn(0), copied.GetColumn(0));
+        EXPECT_EQ(SQL_BIGINT, copied.GetColumn(0)->GetMetadata()->GetSqlType());
+
+        // Lists of unequal width.
+        const KelvoTest::Failure width = CaptureFailure([&] {
+            AEUnion(&Handler(), Row({Literal(PS_LITERAL_USINT, "1")}), Row({Literal(PS_LITERAL_USINT, "1"), Literal(PS_LITERAL_USINT, "2")}), false);
+        });
+        EXPECT_EQ("InvalidNumberColumnsSet", width.m_keyOrText);
+        EXPECT_EQ(std::vector<std::string>{"UNION"}, width.m_parameters);
+        const KelvoTest::Failure types = CaptureFailure([&] {
+            AEUnion(&Handler(), Row({KelvoTest::Column(u"b", SQL_BINARY, 4)}), Row({KelvoTest::Column(u"d", SQL_TYPE_DATE)}), false);
+        });
+        // The engine's own set-operation table already refuses the pair.
+        EXPECT_EQ("IncompatibleBinaryOperandTypes", types.m_keyOrText);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] {
+                      AEUnion(nullptr, Row({Literal(PS_LITERAL_USINT, "1")}), Row({Literal(PS_LITERAL_USINT, "1")}), false);
+                  }).m_keyOrText);
+    }
+
+    TEST_F(AERelationalNodesTest, UnionAsksBothOperandsForAColumn)
+    {
+        SharedPtr<EngineTestTable> left;
+        SharedPtr<EngineTestTable> right;
+        const std::vector<TestColumnSpec> columns{{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}, {u"d", SQL_INTEGER}};
+        AEUnion both(&Handler(), Table(columns, u"L", &left), Table(columns, u"R", &right), false);
+        both.SetDataNeeded(3, true);
+        EXPECT_EQ((std::vector<std::pair<std::uint16_t, bool>>{{3, true}}), left->m_dataNeededCalls);
+        EXPECT_EQ((std::vector<std::pair<std::uint16_t, bool>>{{3, true}}), right->m_dataNeededCalls);
+    }
+
+    TEST_F(AERelationalNodesTest, CommonTableExpressionsResolveByName)
+    {
+        const auto definition = [&](const char16_t* in_name) {
+            return std::make_unique<AESubQuery>(Row({Literal(PS_LITERAL_USINT, "1")}), kelvo_wstring(in_name), false, -1);
+        };
+        auto clause = std::make_unique<AEWithClause>();
+        clause->AddCommonTableExpression(definition(u"a"));
+        clause->AddCommonTableExpression(definition(u"A"));
+        const KelvoTest::Failure twice = CaptureFailure([&] { clause->AddCommonTableExpression(definition(u"a")); });
+        EXPECT_EQ("CteNameNotUniqueWithinWithClause", twice.m_keyOrText);
+        EXPECT_EQ(2U, clause->GetChildCount());
+
+        struct Case
+        {
+            const char16_t* m_name;
+            bool m_caseSensitive;
+            const char* m_error;
+            bool m_found;
+            std::size_t m_index;
+        };
+        const std::vector<Case> cases = {
+            {u"a", false, "TableRefMatchesMultipleCtes", false, 0},
+            {u"a", true, "", true, 0},
+            {u"A", true, "", true, 1},
+            {u"b", false, "", false, 0},
+        };
+        for (const Case& testCase : cases)
+        {
+            AEWithClause::CTERef reference;
+            const KelvoTest::Failure failure =
+                CaptureFailure([&] { reference = clause->ResolveCommonTableExpression(kelvo_wstring(testCase.m_name), testCase.m_caseSensitive); });
+            EXPECT_EQ(testCase.m_error, failure.m_keyOrText);
+            EXPECT_EQ(testCase.m_found, reference.m_isFound);
+            EXPECT_EQ(testCase.m_index, reference.m_index);
+        }
+
+        AEWithClause::CTERef reference = clause->ResolveCommonTableExpression(kelvo_wstring(u"A"), true);
+        auto use = std::make_unique<AECommonTableExpr>(reference);
+        use->SetCorrelationName(kelvo_wstring(u"c"));
+        use->OverrideColumnNames({kelvo_wstring(u"v")});
+        AECommonTableExpr* cte = use.get();
+        // Outside a scope the reference has no scope id.
+        EXPECT_EQ("LogicError", CaptureFailure([&] { cte->GetLogString(); }).m_keyOrText);
+        AECommonTableExprScope scope(std::move(clause), std::move(use), 1);
+        EXPECT_EQ("AECommonTableExpr: c (CTE=\"A\" Scope=1)", Text(cte->GetLogString()));
+        EXPECT_EQ("AECommonTableExprScope 1", Text(scope.GetLogString()));
+        EXPECT_EQ(1, scope.GetColumnCount());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { cte->SetDataNeeded(5, true); }).m_keyOrText);
+        cte->SetDataNeeded(0, true);
+        EXPECT_TRUE(cte->IsDataNeeded(0));
+
+        // A copy's reference names the copy's clause.
+        const std::unique_ptr<AENode> copy(scope.Clone());
+        const AENode* copiedClause = copy->GetChild(0);
+        ASSERT_EQ(2U, copiedClause->GetChildCount());
+        EXPECT_NE(scope.GetChild(0)->GetChild(1), copiedClause->GetChild(1));
+        const auto* copiedUse = static_cast<const AECommonTableExpr*>(copy->GetChild(1)->GetAsRelationalExpr()->GetAsNamedRelationalExpr());
+        EXPECT_EQ(copiedClause, copiedUse->GetReference().m_clause);
+        EXPECT_TRUE(copiedUse->IsDataNeeded(0));
+        // Its renamed column reads the copy's definition, which outlives the source.
+        const AENode* copiedDefinition = copiedClause->GetChild(1);
+        EXPECT_EQ(static_cast<const AESubQuery*>(copiedDefinition->GetAsRelationalExpr()->GetAsNamedRelationalExpr())->GetColumn(0)->GetMetadata(),
+                  copiedUse->GetColumn(0)->GetMetadata());
+        EXPECT_EQ("v", Text(copiedUse->GetColumn(0)->GetName()));
+        EXPECT_EQ(scope.GetChild(0), copiedClause->GetAsWithClause()->GetClonedFrom());
+    }
+
+    TEST_F(AERelationalNodesTest, CopiedTreeReadsItsOwnTable)
+    {
+        const std::vector<TestColumnSpec> columns{{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}};
+        SharedPtr<EngineTestTable> dsi;
+        std::unique_ptr<AETable> table = Table(columns, u"t", &dsi);
+        SharedPtr<EngineTestTable> second;
+        dsi->m_duplicate = [&] {
+            second = DsiTable(columns, u"t");
+            return SharedPtr<DSIExtResultSet>(second.Get());
+        };
+        table->SetCorrelationName(kelvo_wstring(u"x"));
+        table->OverrideColumnNames({kelvo_wstring(u"p"), kelvo_wstring(u"q")});
+        AETable* leaf = table.get();
+        AEProject project(std::move(table), KelvoTest::List({AEValueExprPtr(new AEColumn(leaf, 1))}));
+        std::unique_ptr<AENode> copy(project.Clone());
+        AEProject& copied = *copy->GetAsRelationalExpr()->GetAsProject();
+        AETable& copiedTable = *copied.GetOperand()->GetAsTable();
+        EXPECT_EQ(second.Get(), copiedTable.GetTable().Get());
+        EXPECT_EQ("q", Text(copiedTable.GetColumn(1)->GetName()));
+        EXPECT_EQ(second->GetSelectColumns()->GetColumn(1)->GetMetadata(), copiedTable.GetColumn(1)->GetMetadata());
+        EXPECT_TRUE(copiedTable.IsEqual(leaf));
+        EXPECT_EQ(leaf, copiedTable.GetOrigin());
+        // The copied reference still names the source relation until the copy is re-pointed.
+        AEColumn& reference = *copied.GetProjectionList()->GetElement(0)->GetAsColumn();
+        EXPECT_EQ(leaf, reference.GetNamedRelationalExpr());
+        reference.SetNamedRelationalExpr(&copiedTable);
+        EXPECT_EQ(std::vector<AEColumn*>{&reference}, copiedTable.GetRegisteredColumns());
+        copy.reset();
+        EXPECT_EQ(1U, leaf->GetRegisteredColumns().size());
+    }
+
+    TEST_F(AERelationalNodesTest, ProxyColumnStandsForAColumnOfAnotherRelation)
+    {
+        SharedPtr<EngineTestTable> dsi;
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}}, u"t", &dsi);
+        AETable* leaf = table.get();
+        const AEValueExprPtr selected(new AEColumn(leaf, 1));
+        AEProject project(std::move(table), KelvoTest::List({selected}));
+        const SharedPtr<AEQueryScope> scope(new AEQueryScope());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEProxyColumn(selected, scope, &project, 1); }).m_keyOrText);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEProxyColumn(AEValueExprPtr(), scope, &project, 0); }).m_keyOrText);
+
+        const SharedPtr<AEProxyColumn> proxy(new AEProxyColumn(selected, scope, &project, 0));
+        EXPECT_EQ("b", Text(proxy->GetName()));
+        EXPECT_EQ(SQL_CHAR, proxy->GetMetadata()->GetSqlType());
+        EXPECT_EQ("AEProxyColumn: b", Text(proxy->GetLogString()));
+        // Asking for the proxy's column asks the relation for what its expression reads.
+        AETreeManipulator::SetValueExprReferencedColumnsNeeded(proxy.Get());
+        EXPECT_EQ((std::vector<std::pair<std::uint16_t, bool>>{{1, true}}), dsi->m_dataNeededCalls);
+
+        // A copy knows its relation only once the manipulator gives it again.
+        const std::unique_ptr<AENode> copyNode(proxy->Clone());
+        AEProxyColumn& copy = *copyNode->GetAsValueExpr()->GetAsProxyColumn();
+        EXPECT_EQ(nullptr, copy.GetProxiedExpr());
+        EXPECT_TRUE(copy.IsEqual(proxy.Get()));
+        AEDistinct other(Row({KelvoTest::Column(u"z", SQL_DOUBLE)}));
+        AETreeManipulator::UpdateProxyColumns(&copy, &other, scope);
+        EXPECT_EQ(&other, copy.GetRelationalExpr());
+        EXPECT_EQ(SQL_DOUBLE, copy.GetMetadata()->GetSqlType());
+        EXPECT_FALSE(copy.IsEqual(proxy.Get()));
+    }
+
+    TEST_F(AERelationalNodesTest, DummyTableHasNoColumnsNoNames)
+    {
+        AEDummyTable dummy;
+        kelvo_wstring part(u"x");
+        dummy.GetTableName(part);
+        EXPECT_TRUE(part.IsNull());
+        EXPECT_EQ(0, dummy.GetColumnCount());
+        EXPECT_EQ(0U, dummy.GetChildCount());
+        AEDummyTable other;
+        EXPECT_TRUE(dummy.IsEqual(&other));
+        EXPECT_FALSE(dummy.IsEqual(Table({{u"a", SQL_INTEGER}}).get()));
+    }
+
+    TEST_F(AERelationalNodesTest, SelectionAndTableConstructorOperands)
+    {
+        AESelect select(Row({Literal(PS_LITERAL_USINT, "1"), Literal(PS_LITERAL_CHARSTR, "'a'")}), std::make_unique<AEBooleanTrue>());
+        EXPECT_EQ(2, select.GetColumnCount());
+        EXPECT_EQ(SQL_CHAR, select.GetColumn(1)->GetMetadata()->GetSqlType());
+        EXPECT_EQ("SetSelectCond", CaptureFailure([&] { select.SetSelectCond(std::make_unique<AEBooleanTrue>()); }).m_parameters.at(0));
+        select.TakeSelectCond();
+        EXPECT_EQ("TakeSelectCond", CaptureFailure([&] { select.TakeSelectCond(); }).m_parameters.at(0));
+        AERelationalExprPtr operand = select.TakeOperand();
+        EXPECT_EQ("InvalidAET", CaptureFailure([&] { select.GetColumnCount(); }).m_keyOrText);
+        select.SetOperand(std::move(operand));
+        EXPECT_EQ(&select, select.GetChild(0)->GetParent());
+        EXPECT_EQ("SetOperand", CaptureFailure([&] { select.SetOperand(Row({Literal(PS_LITERAL_USINT, "1")})); }).m_parameters.at(0));
+
+        // Replacing hands the old operand back, detached.
+        AERelationalExprPtr previous = select.ReplaceOperand(Row({Literal(PS_LITERAL_USINT, "5"), Literal(PS_LITERAL_USINT, "6")}));
+        EXPECT_EQ(&select, select.GetOperand()->GetParent());
+        EXPECT_EQ(2, select.GetColumnCount());
+        EXPECT_NE(select.GetOperand(), previous.get());
+
+        AETableConstructor& row = *select.GetOperand()->GetAsTableConstructor();
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { row.GetColumn(2); }).m_keyOrText);
+        const std::unique_ptr<AEValueList> values = row.TakeOperand();
+        EXPECT_EQ(nullptr, row.GetChild(0));
+    }
+}

@@ -370,7 +370,9 @@ namespace
         ASSERT_EQ(2u, connections.size());
         EXPECT_TRUE(Holds(connections[1].m_clientSubject, "kelvo client")) << connections[1].m_clientSubject;
 
-        settings.m_sslSettings.m_clientPrivateKeyPassword = "wrong";
+        // A password no OpenSSL message holds (a wrong password can fail as "wrong tag" when the
+        // decrypted bytes happen to end in valid padding).
+        settings.m_sslSettings.m_clientPrivateKeyPassword = "zq-mistyped-7";
         try
         {
             TETSSLSocketFactory wrong(settings);
@@ -379,7 +381,7 @@ namespace
         catch (const apache::thrift::transport::TETSSLException& e)
         {
             EXPECT_TRUE(Holds(e.what(), "SSL_CTX_use_PrivateKey_file: ")) << e.what();
-            EXPECT_FALSE(Holds(e.what(), "wrong"));
+            EXPECT_FALSE(Holds(e.what(), "zq-mistyped-7")) << e.what();
         }
     }
 

@@ -828,7 +828,11 @@ namespace Kelvo::Tolva
         {
             set({DSN_NAME, DESCRIPTION, DATABASE, SERVER_TYPE, MECHANISM, REALM, DELEGATE_KRB_CREDS, CANONICALIZE_PRINCIPAL},
                 false);
-            map[USER_NAME] = IsPasswordMechanism(mechanism, samlCache) && (2 != mechanism) && (4 != type) && (5 != type);
+            // Only ever switched off here: a user name the type or mechanism disabled stays so.
+            if (!IsPasswordMechanism(mechanism, samlCache) || (2 == mechanism) || (4 == type) || (5 == type))
+            {
+                map[USER_NAME] = false;
+            }
             set({DELEGATION_UID, HTTP_OPTIONS, PROXY_OPTIONS, OCI_OPTIONS}, false);
         }
         const bool oci = TolvaUtils::IsOCIDriver();

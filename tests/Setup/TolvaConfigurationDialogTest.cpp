@@ -118,6 +118,8 @@ namespace
               Main::DELEGATION_UID, Main::PROXY_OPTIONS, Main::HTTP_OPTIONS}},
             {"not editable keeps the user for user and password", with({{"AuthMech", "3"}}), true, false,
              {Main::USER_NAME}, {Main::MECHANISM}},
+            {"not editable never enables what the type disabled", with({{"SparkServerType", "1"}, {"AuthMech", "3"}}),
+             true, false, {Codes::IDOK}, {Main::USER_NAME, Main::PASSWORD}},
         };
         for (const Case& c : cases)
         {

@@ -106,8 +106,9 @@ namespace Kelvo::DriverConfig
                                            const std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess>& in_excluded,
                                            bool in_turkish)
     {
-        const Support::CaseCompareMode mode = DriverSupport::GetSettingKeyCompareMode();
-        (void)in_turkish;
+        // The same choice as every setting key: folded under a Turkish default locale, where
+        // the locale's own comparison would not match "i" with "I".
+        const Support::CaseCompareMode mode = in_turkish ? Support::CASE_COMPARE_FOLDED : Support::CASE_COMPARE_LOCALE;
         for (const char16_t* key : NOT_DRIVER_WIDE)
         {
             if (in_key.CaseInsensitiveEquals(kelvo_wstring(key), mode))

@@ -52,11 +52,6 @@ namespace
         TolvaConfiguration m_configuration;
     };
 
-    std::int32_t Index(Dialog& in_dialog, std::int32_t in_id, const char16_t* in_text)
-    {
-        return in_dialog.FindStringExact(in_id, -1, in_text);
-    }
-
     std::string Selected(Dialog& in_dialog, std::int32_t in_id)
     {
         return KelvoTest::Utf8(in_dialog.GetItemString(in_id, in_dialog.GetCurSel(in_id)));

@@ -19,6 +19,10 @@
 #include "Support/AttributeData.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/PlatformAbstraction/Dialogs/DialogFrontEnd.h"
+#include "Setup/TolvaConfiguration.h"
+#include "Setup/TolvaConfigurationDialog.h"
+#include "shared-driversupport/Source/Product/DSProductSettings.h"
 #include "shared-driversupport/Source/BulkFetch/DSBulkFetchWorkerPool.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
 #include "shared-driversupport/Source/DataConversion/DSConversionUtils.h"
@@ -258,16 +262,40 @@ namespace Kelvo::Tolva
         return m_loggerView.load(std::memory_order_acquire);
     }
 
+    bool TolvaConnection::CanPromptDialog(const DSI::ConnectionSettingsRequest& /* in_request */)
+    {
+        return Support::DialogFrontEnd::IsAvailable();
+    }
+
     bool TolvaConnection::PromptDialog(
         DSI::DSIConnSettingResponseMap& /* io_connResponseMap */,
-        DSI::DSIConnSettingRequestMap& /* io_connectionSettings */,
-        DSI::WindowHandle /* in_parentWindow */,
-        DSI::DSIPromptType /* in_promptType */)
+        DSI::DSIConnSettingRequestMap& io_connectionSettings,
+        DSI::WindowHandle in_parentWindow,
+        DSI::DSIPromptType in_promptType)
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS);
-        KELVO_LOG_WARNING(GetConnectionLog(), CONNECTION_NAMESPACE, CONNECTION_CLASS, "%s",
-                          "No connection dialog is available; the connect continues with the settings given.");
-        return false;
+        TolvaLogger* const logger = GetConnectionLog();
+        KELVO_LOG_FUNCTION_ENTRANCE(logger, CONNECTION_NAMESPACE, CONNECTION_CLASS);
+        TolvaConfiguration configuration(DriverSupport::DSProductSettings::GetDriverName(),
+                                         DriverSupport::DSDSNConfiguration::REQUEST_CONNECTION_PROMPT, logger, true);
+        configuration.Load(io_connectionSettings, true);
+        TolvaConfigurationDialog dialog(&configuration, kelvo_wstring(u"Connection Dialog"), logger);
+        dialog.SetFieldsEditable(DSI::PROMPT_COMPLETE == in_promptType);
+        dialog.SetDsnNameRequired(false);
+        dialog.SetDsnNameEditable(false);
+        const std::intptr_t result = dialog.DoModal(in_parentWindow);
+        if (Support::DIALOG_NOT_SHOWN == result)
+        {
+            // Nobody saw the settings: nothing was confirmed.
+            KELVO_LOG_WARNING(logger, CONNECTION_NAMESPACE, CONNECTION_CLASS, "%s",
+                              "No connection dialog could be shown; the prompt counts as cancelled.");
+            return false;
+        }
+        if (!Support::IsDialogAccepted(result))
+        {
+            return false;
+        }
+        configuration.SaveToConnectionSettings(io_connectionSettings);
+        return true;
     }
 
     std::unique_ptr<DSConnectionSettingProperties> TolvaConnection::GetConnectionSettingProperties(

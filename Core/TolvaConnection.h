@@ -136,7 +136,13 @@ namespace Kelvo::Tolva
         /// The connection's log (GetConnectionLog).
         Support::ILogger* GetLog() override;
 
-        /// No dialog exists: false, and the connect goes on with what it was given.
+        /// True only when the process can show a dialog; otherwise the ODBC layer connects
+        /// with complete settings and refuses incomplete ones, never waiting for a dialog.
+        bool CanPromptDialog(const DSI::ConnectionSettingsRequest& in_request) override;
+
+        /// The main setup dialog as "Connection Dialog" over the settings; on OK the values
+        /// go back into the settings (empty, default and inapplicable keys left out). False
+        /// when cancelled or when no dialog could be shown.
         bool PromptDialog(
             DSI::DSIConnSettingResponseMap& io_connResponseMap,
             DSI::DSIConnSettingRequestMap& io_connectionSettings,

@@ -8,6 +8,7 @@
 #include <odbcinst.h>
 #pragma GCC visibility pop
 
+#include "Core/TolvaDialogTestHook.h"
 #include "Core/TolvaDriver.h"
 #include "DSI/SharedSingletonManager.h"
 #include "Setup/TolvaConfigDSN.h"
@@ -37,6 +38,7 @@ namespace Kelvo::Tolva
         DriverSupport::DSEncryptedConfiguration::EnableDefaultEncryption();
         DriverSupport::DSEncryptedConfiguration::SetRemovePlainValueOnSave(true);
         DriverSupport::DSEncryptedConfiguration::EnableFinalizeForAllDialogs();
+        InstallDialogTestHook();
         return new TolvaDriver(DriverSupport::DSProductSettings::GetVendorName(),
                                DriverSupport::DSProductSettings::GetDriverName());
     }

@@ -4,6 +4,9 @@
 #include <mutex>
 
 #include <odbcinst.h>
+// The installer header defines an empty EXPORT, which would rewrite that name in the
+// headers that follow it in a batched build.
+#undef EXPORT
 #include <unicode/ustring.h>
 
 #include "DSI/DSIDriverSingleton.h"
@@ -11,6 +14,7 @@
 #include "DSI/SharedSingletonManager.h"
 #include "ODBC/ConnectionSettings/ODBCInstaller.h"
 #include "Setup/TolvaConfiguration.h"
+#include "Setup/TolvaConfigurationDialog.h"
 #include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/Dialogs/DialogFrontEnd.h"
 #include "shared-driversupport/Source/GeneralUtils/DSSetupException.h"
@@ -214,8 +218,8 @@ namespace Kelvo::Tolva
         {
             return runner(in_parentWindow, io_configuration);
         }
-        // The main setup dialog is not part of this build yet.
-        return Support::DIALOG_NOT_SHOWN;
+        TolvaConfigurationDialog dialog(&io_configuration, kelvo_wstring(u"DSN Setup"), io_configuration.GetLog());
+        return dialog.DoModal(in_parentWindow);
     }
 
     SetupDialogRunner SetSetupDialogRunner(SetupDialogRunner in_runner)

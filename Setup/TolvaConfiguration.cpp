@@ -1,4 +1,5 @@
 #include "Setup/TolvaConfiguration.h"
+#include "Setup/TolvaDialogHelpers.h"
 
 #include <array>
 
@@ -76,23 +77,6 @@ namespace Kelvo::Tolva
             return false;
         }
 
-        /// The text as an unsigned 16-bit number; false when it is not one.
-        bool ParseUInt16(const kelvo_wstring& in_text, std::uint16_t& out_value)
-        {
-            if (in_text.IsNull() || (0 == in_text.GetLength()))
-            {
-                return false;
-            }
-            try
-            {
-                out_value = Support::NumberConverter::ConvertWStringToUInt16(in_text, true);
-                return true;
-            }
-            catch (const std::exception&)
-            {
-                return false;
-            }
-        }
     }
 
     TolvaConfiguration::TolvaConfiguration(
@@ -400,6 +384,29 @@ namespace Kelvo::Tolva
         m_proxyConfig->InitializeAfterLoad();
         m_aossSslConfig->InitializeAfterLoad();
         m_ociConfig->InitializeAfterLoad();
+    }
+
+    void TolvaConfiguration::KeepPlainValuesForNextSave(bool in_keep)
+    {
+        DriverSupport::DSEncryptedConfiguration* const pages[] = {
+            m_uidPwdConfig.get(),
+            m_jwtKeyConfig.get(),
+            m_sslConfig->GetClientKeyPwdConfiguration(),
+            m_proxyConfig.get(),
+            m_aossUidPwdConfig.get(),
+            m_aossSslConfig->GetClientKeyPwdConfiguration(),
+            m_ociConfig.get(),
+            &m_oauthConfig->GetClientSecretConfig(),
+            &m_oauthConfig->GetTokenConfig(),
+            m_oauthConfig->GetSSLConfig().GetClientKeyPwdConfiguration(),
+        };
+        for (DriverSupport::DSEncryptedConfiguration* const page : pages)
+        {
+            if (nullptr != page)
+            {
+                page->KeepPlainValueForNextSave(in_keep);
+            }
+        }
     }
 
     std::int32_t TolvaConfiguration::GetServerTypeNumber() const

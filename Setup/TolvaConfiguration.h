@@ -78,6 +78,10 @@ namespace Kelvo::Tolva
         /// The pages' after-load steps again (after a connection test changed their keys).
         void InitializeConfigsAfterLoad();
 
+        /// Every secret of the pages stays plain through the next save (a test connection),
+        /// or, with false, no longer does.
+        void KeepPlainValuesForNextSave(bool in_keep);
+
         DriverSupport::DSUidPwdConfiguration& GetUidPwdConfig();
         DriverSupport::DSUidPwdConfiguration& GetJWTKeyConfig();
         DriverSupport::DSSSLConfiguration& GetSSLConfig();

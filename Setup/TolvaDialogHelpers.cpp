@@ -1,13 +1,32 @@
 #include "Setup/TolvaDialogHelpers.h"
 
 #include <charconv>
+#include <exception>
 #include <string>
 
+#include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSDialogUtils.h"
 
 namespace Kelvo::Tolva
 {
+    bool ParseUInt16(const kelvo_wstring& in_text, std::uint16_t& out_value)
+    {
+        if (in_text.IsNull() || (0 == in_text.GetLength()))
+        {
+            return false;
+        }
+        try
+        {
+            out_value = Support::NumberConverter::ConvertWStringToUInt16(in_text, true);
+            return true;
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+    }
+
     std::int32_t FindNumberedText(std::span<const char16_t* const> in_table, const kelvo_wstring& in_text)
     {
         for (std::size_t index = 0; index < in_table.size(); ++index)

@@ -56,6 +56,9 @@ namespace Kelvo::Tolva
     /// The control of the main dialog's server-type list.
     inline constexpr std::int32_t SERVER_TYPE_COMBO_ID = 1038;
 
+    /// The text as an unsigned 16-bit number (decimal digits only); false when it is not one.
+    bool ParseUInt16(const kelvo_wstring& in_text, std::uint16_t& out_value);
+
     /// The index of the text in the table (exact text), -1 when absent.
     std::int32_t FindNumberedText(std::span<const char16_t* const> in_table, const kelvo_wstring& in_text);
 

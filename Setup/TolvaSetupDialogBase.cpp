@@ -30,8 +30,7 @@ namespace Kelvo::Tolva
             switch (in_id)
             {
                 case Support::DialogCodes::IDOK:
-                    DoOkAction();
-                    io_dialog.EndDialog(1);
+                    OnOk();
                     handled = true;
                     break;
                 case Support::DialogCodes::IDCANCEL:

@@ -49,6 +49,14 @@ namespace Kelvo::Tolva
         {
         }
 
+        /// OK: DoOkAction, then the dialog ends with 1. A dialog whose OK may refuse (and stay
+        /// open) replaces this and ends the dialog itself.
+        virtual void OnOk()
+        {
+            DoOkAction();
+            m_dialog->EndDialog(1);
+        }
+
         /// A command other than OK and Cancel.
         virtual void OnCommand(std::int32_t /* in_id */, std::int32_t /* in_notification */)
         {

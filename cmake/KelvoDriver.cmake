@@ -55,3 +55,13 @@ foreach(_message_file IN LISTS _kelvo_message_files)
     VERBATIM)
   install(FILES "${_message_file}" DESTINATION "${CMAKE_INSTALL_LIBDIR}/${_locale}")
 endforeach()
+
+# The configuration program: its own objects and what it needs of the shared code, taken
+# from the archive (only the objects it reaches are linked).
+if(TARGET kelvo_DriverConfig)
+  target_link_libraries(kelvo_internal PUBLIC kelvo_DriverConfig)
+  add_executable(Setupdesk32 "${CMAKE_SOURCE_DIR}/DriverConfig/Setupdesk32Main.cpp")
+  target_link_libraries(Setupdesk32 PRIVATE kelvo_DriverConfig kelvo_internal Kelvo::Arrow)
+  set_target_properties(Setupdesk32 PROPERTIES BUILD_RPATH "${ARROW_LIBRARY_DIR}" INSTALL_RPATH "${ARROW_LIBRARY_DIR}")
+  install(TARGETS Setupdesk32 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()

@@ -124,8 +124,8 @@ namespace
         const Case cases[] = {
             {"confirmed", true, true, 1, 1, true},
             {"cancelled", true, true, 0, 1, false},
-            // No main dialog yet: a window alone must neither wait nor save unseen values.
-            {"not shown", true, false, 0, 0, false},
+            // The main dialog itself, closed by the user: nothing is saved.
+            {"main dialog closed", true, false, 0, 1, false},
             {"no front end acts as no window", false, false, 0, 1, true},
         };
         for (const Case& c : cases)

@@ -1,6 +1,7 @@
 """Calls the installer's SQLConfigDataSource or SQLConfigDataSourceW as an application does.
 
-Arguments come in fours: form ("A" or "W"), request number, driver name, and the attributes
+Arguments come in fours: form ("A" or "W", "AH" for the ANSI call with a window handle),
+request number, driver name, and the attributes
 separated by ";". For each call it prints "result=N" and then every error the installer
 queued, as "error=CODE:TEXT".
 """
@@ -29,7 +30,9 @@ def main(arguments):
                                                     text.encode("utf-16-le") + b"\0\0")
         else:
             text = b"".join(entry.encode("utf-8") + b"\0" for entry in entries) + b"\0"
-            result = installer.SQLConfigDataSource(None, int(request), driver.encode("utf-8"), text)
+            # Any non-null handle stands for the application's window.
+            window = ctypes.c_void_p(0x1000) if form == "AH" else None
+            result = installer.SQLConfigDataSource(window, int(request), driver.encode("utf-8"), text)
         print("result=%d" % result)
         for record in range(1, 9):
             code = ctypes.c_uint(0)

@@ -73,8 +73,8 @@ namespace Kelvo::DriverSupport
             const kelvo_wstring& in_key,
             const kelvo_wstring& in_value);
 
-        /// The DSN's odbc.ini section, whole.
-        Support::ConnectionSettingMap ReadOdbcIniSection() const;
+        /// The DSN's odbc.ini section, whole (another store in a subclass).
+        virtual Support::ConnectionSettingMap ReadOdbcIniSection() const;
 
     private:
         /// Takes every key of the source beginning with the prefix (compared exactly).

@@ -78,10 +78,10 @@ namespace Kelvo::DriverSupport
         }
 
         /// Keeps the plain value through the next FinalizeBeforeSave (a test connection from
-        /// the setup dialog), without touching the process-wide switch.
-        void KeepPlainValueForNextSave()
+        /// the setup dialog), without touching the process-wide switch; false withdraws it.
+        void KeepPlainValueForNextSave(bool in_keep = true)
         {
-            m_keepPlainValueOnce = true;
+            m_keepPlainValueOnce = in_keep;
         }
 
         void SetParentDlgName(const kelvo_wstring& in_name)

@@ -1,0 +1,189 @@
+#include "DriverConfig/TDCConfiguration.h"
+
+#include "Support/KelvoLogging.h"
+#include "Support/PlatformAbstraction/Registry/Registry.h"
+#include "Support/PlatformAbstraction/SettingSecrets.h"
+#include "Utils/TolvaUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSSetupException.h"
+#include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
+#include "shared-driversupport/Source/Product/DSProductSettings.h"
+
+namespace Kelvo::DriverConfig
+{
+    namespace
+    {
+        constexpr const char* TDC_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* TDC_CLASS = "TDCConfiguration";
+
+        /// Keys that never go driver-wide: the logging keys (saved on their own), the DSN's
+        /// own keys and the user names.
+        constexpr const char16_t* NOT_DRIVER_WIDE[] = {u"LogLevel", u"LogPath",  u"LogFileCount", u"LogFileSize",
+                                                       u"Driver",   u"DSN",      u"DESCRIPTION",  u"Host",
+                                                       u"Port",     u"Schema",   u"UID",          u"ProxyUID",
+                                                       u"AOSS_UID"};
+
+        const Support::ConfigurationMap& DriverWideMap()
+        {
+            return DriverSupport::DSProductSettings::GetDriverWideRegistryMap(DriverSupport::IsTurkishDefaultLocale());
+        }
+    }
+
+    void TDCRegistryKey::DeleteValue(const kelvo_wstring& in_name)
+    {
+        const Support::RegistryResult result = Support::Registry::DeleteValue(
+            Support::HIVE_LOCAL_MACHINE, DriverSupport::DSDSNConfiguration::GetDriverWideKeyPath(), in_name);
+        if (!result.IsSuccess() && (Support::RegistryStatus::NOT_FOUND != result.m_status))
+        {
+            throw DriverSupport::DSSetupException(DriverSupport::DSSetupException::SETUP_WRITING_REGISTRY_FAILED);
+        }
+    }
+
+    void SetDriverWideRegistryValue(const kelvo_wstring& in_name, const kelvo_wstring& in_value)
+    {
+        const Support::RegistryResult result =
+            Support::Registry::SetValue(Support::HIVE_LOCAL_MACHINE, DriverSupport::DSDSNConfiguration::GetDriverWideKeyPath(),
+                                        Support::RegistryValue::MakeString(in_name, in_value));
+        if (!result.IsSuccess())
+        {
+            throw DriverSupport::DSSetupException(DriverSupport::DSSetupException::SETUP_WRITING_REGISTRY_FAILED);
+        }
+    }
+
+    void LoadPrefixedRegistryValues(const kelvo_wstring& in_prefix, std::size_t in_prefixLength,
+                                    DriverSupport::DSCustomPropertyMap& io_target)
+    {
+        const std::u16string prefix = in_prefix.GetAsPlatformWString().substr(0, in_prefixLength);
+        for (const auto& [key, value] : DriverWideMap())
+        {
+            const std::u16string name = key.GetAsPlatformWString();
+            if ((name.size() > prefix.size()) && (0 == name.compare(0, prefix.size(), prefix)))
+            {
+                io_target[kelvo_wstring(name.substr(prefix.size()))] = value.GetWString();
+            }
+        }
+    }
+
+    Support::ConnectionSettingMap TDCServerSidePropertiesConfiguration::ReadOdbcIniSection() const
+    {
+        return DriverWideMap();
+    }
+
+    void TDCServerSidePropertiesConfiguration::RemoveFromOdbcIni(const kelvo_wstring& in_key)
+    {
+        m_key->DeleteValue(in_key);
+    }
+
+    void TDCServerSidePropertiesConfiguration::WriteToOdbcIni(const kelvo_wstring& in_key, const kelvo_wstring& in_value)
+    {
+        SetDriverWideRegistryValue(in_key, in_value.IsNull() ? kelvo_wstring(u"") : in_value);
+    }
+
+    Support::ConnectionSettingMap TDCHTTPPropertiesConfiguration::ReadOdbcIniSection() const
+    {
+        return DriverWideMap();
+    }
+
+    void TDCHTTPPropertiesConfiguration::RemoveFromOdbcIni(const kelvo_wstring& in_key)
+    {
+        m_key->DeleteValue(in_key);
+    }
+
+    void TDCHTTPPropertiesConfiguration::WriteToOdbcIni(const kelvo_wstring& in_key, const kelvo_wstring& in_value)
+    {
+        SetDriverWideRegistryValue(in_key, in_value.IsNull() ? kelvo_wstring(u"") : in_value);
+    }
+
+    TDCConfiguration::TDCConfiguration(TDCRegistryKey* in_key, TDCServerSidePropertiesConfiguration* in_serverSideProperties,
+                                       TDCHTTPPropertiesConfiguration* in_httpProperties, Support::ILogger* in_logger) :
+        TolvaConfiguration(kelvo_wstring(u""), REQUEST_CONFIG_DSN, in_logger, true, in_serverSideProperties,
+                           in_httpProperties),
+        m_key(in_key),
+        m_tdcLogger(in_logger)
+    {
+    }
+
+    bool TDCConfiguration::IsDriverWideKey(const kelvo_wstring& in_key,
+                                           const std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess>& in_excluded,
+                                           bool in_turkish)
+    {
+        // The same choice as every setting key: folded under a Turkish default locale, where
+        // the locale's own comparison would not match "i" with "I".
+        const Support::CaseCompareMode mode = in_turkish ? Support::CASE_COMPARE_FOLDED : Support::CASE_COMPARE_LOCALE;
+        for (const char16_t* key : NOT_DRIVER_WIDE)
+        {
+            if (in_key.CaseInsensitiveEquals(kelvo_wstring(key), mode))
+            {
+                return false;
+            }
+        }
+        return !Support::SettingSecrets::IsSecretName(in_key) && (0 == in_excluded.count(in_key));
+    }
+
+    void TDCConfiguration::Load()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_tdcLogger, TDC_NAMESPACE, TDC_CLASS);
+        DSDSNConfiguration::Load(kelvo_wstring(u""));
+        const std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> excluded;
+        for (const auto& [key, value] : DriverWideMap())
+        {
+            if (IsDriverWideKey(key, excluded, IsTurkishLocale()))
+            {
+                SetValue(key, value.GetWString());
+            }
+        }
+        InitializeAfterLoad(kelvo_wstring(u""));
+    }
+
+    void TDCConfiguration::Save()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_tdcLogger, TDC_NAMESPACE, TDC_CLASS);
+        FinalizeBeforeSave();
+        DriverSupport::DSNPropertyList defaults;
+        GetDefaultDriverProperties(defaults);
+        const Support::ConfigurationMap stored = DriverWideMap();
+        const std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> excluded;
+        const Support::CaseCompareMode mode = DriverSupport::GetSettingKeyCompareMode();
+        for (const auto& [key, value] : GetSettings())
+        {
+            if (!IsDriverWideKey(key, excluded, IsTurkishLocale()))
+            {
+                continue;
+            }
+            if (Tolva::TolvaUtils::IsServiceDiscoverySuppressed() &&
+                (key.CaseInsensitiveEquals(kelvo_wstring(u"ServiceDiscoveryMode"), mode) ||
+                 key.CaseInsensitiveEquals(kelvo_wstring(u"ZKNamespace"), mode)))
+            {
+                continue;
+            }
+            const kelvo_wstring text = value.IsNull() ? kelvo_wstring(u"") : value;
+            const auto held = stored.find(key);
+            if (held != stored.end())
+            {
+                if (held->second.GetWString() == text)
+                {
+                    continue;
+                }
+            }
+            else
+            {
+                // Not held driver-wide: a value equal to the built-in default (or empty
+                // without one) is left to the default, which may change in a later release.
+                kelvo_wstring builtIn(u"");
+                for (const auto& [defaultKey, defaultValue] : defaults)
+                {
+                    if (defaultKey.CaseInsensitiveEquals(key, mode))
+                    {
+                        builtIn = defaultValue;
+                    }
+                }
+                if (builtIn == text)
+                {
+                    continue;
+                }
+            }
+            SetDriverWideRegistryValue(key, text);
+        }
+        SaveLoggingProperties();
+        SaveDriverSpecific();
+    }
+}

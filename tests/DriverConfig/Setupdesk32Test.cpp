@@ -1,0 +1,115 @@
+// Setupdesk32 as a child process over a machine hive in a temporary folder, the user's
+// actions on its standard input.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "DriverConfig/TDCConfiguration.h"
+
+namespace
+{
+    using Kelvo::Support::kelvo_wstring;
+
+    std::string ReadAll(const std::filesystem::path& in_path)
+    {
+        std::ifstream in(in_path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    /// Runs the program with the script; its exit code.
+    int RunProgram(const std::filesystem::path& in_folder, const std::string& in_script)
+    {
+        const std::filesystem::path script = in_folder / "script.txt";
+        std::ofstream(script) << in_script;
+        const std::string command = "KELVO_SYSTEM_CONFIG_DIR='" + in_folder.string() + "' XDG_CONFIG_HOME='" +
+                                    (in_folder / "user").string() + "' '" KELVO_SETUPDESK32_PROGRAM "' < '" +
+                                    script.string() + "' > '" + (in_folder / "out.txt").string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    TEST(Setupdesk32Test, ExitCodesAndWhatIsWritten)
+    {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("setupdesk32-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder / "user");
+        const std::filesystem::path hive = folder / "registry.ini";
+        std::ofstream(hive) << "[SOFTWARE\\Kelvo\\Kelvo Quarventis ODBC Driver\\Driver]\nSocketTimeout=90\n";
+        const std::string before = ReadAll(hive);
+
+        EXPECT_EQ(0, RunProgram(folder, "select 1040 3\nselect 1093 1\nclick 2\n"));
+        EXPECT_EQ(before, ReadAll(hive)) << "Cancel leaves the hive byte for byte";
+
+        // User name and password over HTTP.
+        EXPECT_EQ(1, RunProgram(folder, "select 1040 3\nselect 1093 1\nclick 1\n"));
+        std::string saved = ReadAll(hive);
+        EXPECT_NE(std::string::npos, saved.find("SocketTimeout=90")) << saved;
+        EXPECT_NE(std::string::npos, saved.find("ThriftTransport=2")) << "the changed values\n" << saved;
+        EXPECT_NE(std::string::npos, saved.find("AuthMech=3")) << saved;
+        EXPECT_EQ(std::string::npos, saved.find("RowsFetchedPerBlock")) << "defaults are not written\n" << saved;
+        EXPECT_EQ(std::string::npos, saved.find("Host=")) << saved;
+
+        // An OAuth client secret typed in the OAuth options never reaches the machine hive.
+        EXPECT_EQ(1, RunProgram(folder, "select 1040 6\nclick 1130\nselect 1151 1\ntype 1133 cid\n"
+                                        "type 1134 topsecret\nclick 1\nclick 1\n"));
+        saved = ReadAll(hive);
+        EXPECT_NE(std::string::npos, saved.find("AuthMech=11")) << saved;
+        EXPECT_NE(std::string::npos, saved.find("Auth_Client_ID=cid")) << saved;
+        EXPECT_EQ(std::string::npos, saved.find("Secret")) << saved;
+        EXPECT_EQ(std::string::npos, saved.find("topsecret")) << saved;
+
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(hive, std::filesystem::perms::owner_read);
+        if (0 != ::geteuid())
+        {
+            EXPECT_EQ(3, RunProgram(folder, "click 1\n")) << ReadAll(folder / "out.txt");
+        }
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(folder);
+    }
+
+    TEST(Setupdesk32Test, AFailedSaveIsShownAndHasItsOwnExitCode)
+    {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("setupdesk32-fail-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder / "user");
+        // The hive's file cannot be written: a folder stands where it should be.
+        std::filesystem::create_directories(folder / "registry.ini");
+        EXPECT_EQ(2, RunProgram(folder, "select 1040 3\nclick 1\n"));
+        EXPECT_NE(std::string::npos, ReadAll(folder / "out.txt").find("message-box \"DSN Configuration Error\""))
+            << ReadAll(folder / "out.txt");
+        std::filesystem::remove_all(folder);
+    }
+
+    TEST(Setupdesk32Test, WhatGoesDriverWide)
+    {
+        struct Case
+        {
+            const char* m_key;
+            bool m_driverWide;
+        };
+        const Case cases[] = {
+            {"SocketTimeout", true}, {"SSP_spark.sql.x", true}, {"Host", false},     {"port", false},
+            {"LogLevel", false},     {"DSN", false},            {"UID", false},      {"ProxyUID", false},
+            {"AOSS_UID", false},     {"PWD", false},            {"Auth_Client_Secret", false},
+            {"Auth_Encrypted_Client_Secret", false}, {"Auth_AccessToken", false}, {"ThriftTransport", true},
+        };
+        const std::set<kelvo_wstring, Kelvo::Support::WStringCaseInsensitiveLess> none;
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(c.m_driverWide,
+                      Kelvo::DriverConfig::TDCConfiguration::IsDriverWideKey(kelvo_wstring::CreateFromUTF8(c.m_key), none, false))
+                << c.m_key;
+        }
+    }
+}

@@ -300,10 +300,20 @@ namespace
         };
 
         // Another thread logs all along: it never meets a freed handler (sanitizers watch).
+        // It pauses when asked (and says so), so that no error is on its way while a count is read.
         std::atomic<bool> logging = true;
+        std::atomic<bool> pause = false;
+        std::atomic<bool> paused = false;
         std::thread errors([&] {
             while (logging)
             {
+                if (pause)
+                {
+                    paused = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                paused = false;
                 logger.LogError("Kelvo::QuarventisODBC", "QOStatement", "Execute", LoggedError());
             }
         });
@@ -322,9 +332,12 @@ namespace
         *now += 10'000;
         ASSERT_TRUE(service->WaitUntil([&] { return 2u == attachments.size(); }));
         EXPECT_FALSE(attachments[1]);
+        pause = true;
+        ASSERT_TRUE(WaitFor([&] { return paused.load(); }));
         const std::size_t afterDetach = handler->GetDriverErrorCount();
         logger.LogError("Kelvo::QuarventisODBC", "QOStatement", "Execute", LoggedError());
         EXPECT_EQ(afterDetach, handler->GetDriverErrorCount());
+        pause = false;
 
         // And on again: attached again.
         {
@@ -337,12 +350,13 @@ namespace
         EXPECT_TRUE(attachments[2]);
         ASSERT_TRUE(WaitFor([&] { return handler->GetDriverErrorCount() > afterDetach + 1; }));
 
-        // The stop detaches: the logger keeps no owner, and the connection's is the last.
+        // The stop detaches: the logger keeps no owner, and the connection's is the last (an error
+        // being forwarded as the detach came holds the handler for its call: the logging ends first).
         handler->Stop();
         EXPECT_FALSE(attachments.back());
-        EXPECT_EQ(1, handler.use_count());
         logging = false;
         errors.join();
+        EXPECT_EQ(1, handler.use_count());
         handler.reset();
         logger.LogError("Kelvo::QuarventisODBC", "QOStatement", "Execute", LoggedError());
     }

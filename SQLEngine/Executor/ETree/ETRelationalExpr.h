@@ -134,6 +134,11 @@ namespace Kelvo::SQLEngine
         /// Sets the flag of every listener, in registration order.
         void NotifyCacheInvalidationListeners();
 
+        std::size_t GetCacheInvalidationListenerCount() const
+        {
+            return m_listeners.size();
+        }
+
     protected:
         /// Moves to the requested row; false when there is none.
         virtual bool DoMove(const ETMoveRequest& in_request) = 0;

@@ -203,12 +203,18 @@ namespace Kelvo::SQLEngine
         return m_sqlData.get();
     }
 
+    std::unique_ptr<Support::SqlData> ETConvert::CreateSqlDataForOperand()
+    {
+        std::unique_ptr<Support::SqlData> result = m_dataFactory->CreateNewSqlData(m_sourceMetadata);
+        KELVO_ASSERT(result);
+        return result;
+    }
+
     Support::ISqlToSqlConverter* ETConvert::GetInputConverter()
     {
         if (!m_inputConverter)
         {
-            std::unique_ptr<Support::SqlData> operandData = m_dataFactory->CreateNewSqlData(m_sourceMetadata);
-            KELVO_ASSERT(operandData);
+            const std::unique_ptr<Support::SqlData> operandData = CreateSqlDataForOperand();
             m_inputConverter =
                 m_converterFactory->CreateNewSqlToSqlConverter(*GetSqlData(), *operandData, m_warningListener);
             KELVO_ASSERT(m_inputConverter);

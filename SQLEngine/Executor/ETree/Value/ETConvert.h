@@ -117,6 +117,8 @@ namespace Kelvo::SQLEngine
     private:
         void CacheLiteralData(ETDataRequest& io_dataRequest);
         bool RetrieveDataFromCache(ETDataRequest& io_dataRequest);
+        /// A new holder of the operand's type.
+        std::unique_ptr<Support::SqlData> CreateSqlDataForOperand();
         Support::IDataSource& GetConvertingDataSource(Support::SqlTypeMetadata* in_targetMetadata);
 
         std::unique_ptr<Support::SqlTypeMetadata> m_ownedTargetMetadata;

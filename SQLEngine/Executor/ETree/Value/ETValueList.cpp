@@ -6,22 +6,10 @@
 
 namespace Kelvo::SQLEngine
 {
-    void ETValueList::AddNode(ETValueExprPtr in_node)
-    {
-        KELVO_ASSERT(!in_node.IsNull());
-        m_nodes.push_back(std::move(in_node));
-    }
-
     void ETValueList::AcceptVisitor(ETNodeVisitor* in_visitor)
     {
         KELVO_ASSERT(in_visitor);
         in_visitor->Visit(*this);
-    }
-
-    ETNode* ETValueList::GetChild(std::size_t in_index)
-    {
-        KELVO_ASSERT(in_index < m_nodes.size());
-        return m_nodes[in_index].Get();
     }
 
     Support::kelvo_wstring ETValueList::GetLogString() const

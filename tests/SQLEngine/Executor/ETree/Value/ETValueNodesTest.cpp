@@ -473,3 +473,97 @@ namespace Kelvo::SQLEngine
         }
     }
 }
+
+#include <fstream>
+#include <sstream>
+
+#include "DSI/DSIColumn.h"
+#include "DSI/DSIColumnMetadata.h"
+#include "DSI/Client/DSIBinaryCollation.h"
+#include "SQLEngine/Executor/ETree/ETreeDebugLogger.h"
+#include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        /// A relation with named and unnamed column descriptions.
+        class DescribedRelation : public ETTesting::VectorRelation
+        {
+        public:
+            DescribedRelation() : VectorRelation({7})
+            {
+                AddColumn("CAT", "", "T", "A", false);
+                AddColumn("", "", "", "", true);
+                AddColumn("", "", "", "", true);
+            }
+
+            DSI::IColumn* GetColumn(std::uint16_t in_column) const override
+            {
+                return m_columns.at(in_column).get();
+            }
+
+            Support::kelvo_wstring GetLogString() const override
+            {
+                return Support::kelvo_wstring("ETProject");
+            }
+
+        private:
+            void AddColumn(const char* in_catalog, const char* in_schema, const char* in_table, const char* in_name, bool in_unnamed)
+            {
+                auto columnMetadata = std::make_unique<DSI::DSIColumnMetadata>(
+                    Support::SharedPtr<DSI::ICollation>(new DSI::DSIBinaryCollation()));
+                columnMetadata->m_catalogName = in_catalog;
+                columnMetadata->m_schemaName = in_schema;
+                columnMetadata->m_tableName = in_table;
+                columnMetadata->m_name = in_name;
+                columnMetadata->m_unnamed = in_unnamed;
+                m_columns.push_back(std::make_unique<DSI::DSIColumn>(ETTesting::Metadata(SQL_INTEGER), std::move(columnMetadata)));
+            }
+
+            std::vector<std::unique_ptr<DSI::DSIColumn>> m_columns;
+        };
+
+        TEST(ETColumnRef, ReadsTheCurrentRowAndNamesItsColumn)
+        {
+            DescribedRelation relation;
+            ETColumnRef named(&relation, 0);
+            ETColumnRef unnamed(&relation, 2);
+            EXPECT_EQ("ETColumnRef: CAT.T.A", named.GetLogString().GetAsUTF8());
+            EXPECT_EQ("ETColumnRef: ETProject - column #2", unnamed.GetLogString().GetAsUTF8());
+            EXPECT_THROW(ETColumnRef(nullptr, 0), SEInvalidArgumentException);
+            EXPECT_THROW(named.GetChild(0), SEInvalidOperationException);
+            EXPECT_EQ(&named, named.GetAsColumnRef());
+
+            relation.Open(ETRelationalExpr::Context{});
+            relation.Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 1});
+            ETDataRequest request(ETTesting::IntegerType(), false);
+            named.RetrieveData(request);
+            EXPECT_EQ(OptionalInt(7), IntOf(request));
+
+            ETValueList list;
+            EXPECT_THROW(list.AddNode(ETValueExprPtr()), SEInvalidArgumentException);
+        }
+
+        TEST(ETreeDebugLogger, DebugLinesAreTheMessageAlone)
+        {
+            const std::string path = testing::TempDir() + "ETreeDebugLoggerTest.log";
+            std::remove(path.c_str());
+            {
+                ETreeDebugLogger logger(Support::kelvo_wstring("ETree.log"));
+                logger.SetLogFileName(Support::kelvo_wstring(path.c_str()));
+                logger.SetLogLevel(Support::LOG_TRACE);
+                logger.LogDebug("Kelvo::SQLEngine", "ETTreeLogVisitor", "DefaultVisit", "%*s", 8, "ETNot");
+                logger.LogInfo("Kelvo::SQLEngine", "ETTreeLogVisitor", "DefaultVisit", "information");
+            }
+            std::ifstream file(path);
+            std::stringstream content;
+            content << file.rdbuf();
+            const std::string text = content.str();
+            EXPECT_EQ(0U, text.find("   ETNot\n")) << text;
+            EXPECT_NE(std::string::npos, text.find("information\n"));
+            EXPECT_NE(std::string::npos, text.find("ETTreeLogVisitor"));
+            std::remove(path.c_str());
+        }
+    }
+}

@@ -12,15 +12,23 @@ namespace Kelvo::SQLEngine
         Support::SqlTypeMetadata* in_metadata,
         ETValueExprPtr in_value,
         std::unique_ptr<ETRelationalExpr> in_subquery,
+        std::unique_ptr<IETComparisonFunctor> in_functor,
         const std::atomic<bool>* in_cancelFlag) :
         ETComplexBooleanExprBase(std::move(in_value), std::move(in_subquery)),
         m_leftRequest(in_metadata, true),
         m_rightRequest(in_metadata, true),
+        m_functor(std::move(in_functor)),
         m_cancelFlag(in_cancelFlag)
     {
         m_leftRequest.SetMaxSize(-1);
         m_rightRequest.SetMaxSize(-1);
+        if (m_functor)
+        {
+            m_functor->SetInputs(&m_leftRequest, &m_rightRequest);
+        }
     }
+
+    ETComplexBooleanExpr::~ETComplexBooleanExpr() = default;
 
     void ETComplexBooleanExpr::Open()
     {

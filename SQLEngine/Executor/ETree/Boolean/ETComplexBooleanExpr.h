@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETComparisonFunctor.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETBinaryExprT.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
@@ -27,6 +28,8 @@ namespace Kelvo::SQLEngine
         /// Rows read between two looks at the cancel flag.
         static constexpr std::uint64_t CANCEL_CHECK_INTERVAL = 1024;
 
+        ~ETComplexBooleanExpr() override;
+
         /// Opens the value, then the subquery forward-only without row limit; when the
         /// subquery fails to open, the value is closed again.
         void Open() override;
@@ -35,12 +38,14 @@ namespace Kelvo::SQLEngine
         void Close() override;
 
     protected:
-        /// Both requests are made for the one metadata (cloned). The cancel flag (borrowed,
-        /// may be null: no polling) is the statement's.
+        /// Both requests are made for the one metadata (cloned); the comparison functor (owned,
+        /// may be null where a typed subclass compares itself) is bound to them. The cancel
+        /// flag (borrowed, may be null: no polling) is the statement's.
         ETComplexBooleanExpr(
             Support::SqlTypeMetadata* in_metadata,
             ETValueExprPtr in_value,
             std::unique_ptr<ETRelationalExpr> in_subquery,
+            std::unique_ptr<IETComparisonFunctor> in_functor,
             const std::atomic<bool>* in_cancelFlag);
 
         void ResetOperandRequests();
@@ -58,6 +63,7 @@ namespace Kelvo::SQLEngine
 
         ETDataRequest m_leftRequest;
         ETDataRequest m_rightRequest;
+        std::unique_ptr<IETComparisonFunctor> m_functor;
 
     private:
         const std::atomic<bool>* m_cancelFlag;

@@ -37,8 +37,5 @@ namespace Kelvo::SQLEngine
 
         /// Assertion failure "!m_functor.IsNull()" without functor.
         ETBoolean Evaluate() override;
-
-    private:
-        std::unique_ptr<IETComparisonFunctor> m_functor;
     };
 }

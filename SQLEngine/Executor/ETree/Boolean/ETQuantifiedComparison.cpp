@@ -13,14 +13,10 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<ETRelationalExpr> in_subquery,
         std::unique_ptr<IETComparisonFunctor> in_functor,
         const std::atomic<bool>* in_cancelFlag) :
-        ETComplexBooleanExpr(in_metadata, std::move(in_value), std::move(in_subquery), in_cancelFlag),
-        m_quantifier(in_quantifier),
-        m_functor(std::move(in_functor))
+        ETComplexBooleanExpr(
+            in_metadata, std::move(in_value), std::move(in_subquery), std::move(in_functor), in_cancelFlag),
+        m_quantifier(in_quantifier)
     {
-        if (m_functor)
-        {
-            m_functor->SetInputs(&m_leftRequest, &m_rightRequest);
-        }
     }
 
     ETQuantifiedComparison::~ETQuantifiedComparison() = default;

@@ -57,7 +57,6 @@ namespace Kelvo::SQLEngine
         Support::kelvo_wstring GetQuantifierName() const;
 
         ETQuantifier m_quantifier;
-        std::unique_ptr<IETComparisonFunctor> m_functor;
     };
 
     /// The character form, whose comparisons go through a collation.

@@ -1,5 +1,7 @@
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
 
+#include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownFilter.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
@@ -48,5 +50,27 @@ namespace Kelvo::SQLEngine
             return !in_compareLengths || (left.GetLength() == right.GetLength());
         }
         return IsKindEqual(left, right);
+    }
+
+    void ETMaterializerUtils::SplitFilterForPushDown(
+        AEBooleanExpr* in_filter,
+        std::vector<std::unique_ptr<ETPushDownFilter>>& io_filters)
+    {
+        KELVO_ASSERT(in_filter);
+        // Depth first without recursion: a long chain of ANDs costs heap, not stack.
+        std::vector<AEBooleanExpr*> pending{in_filter};
+        while (!pending.empty())
+        {
+            AEBooleanExpr* node = pending.back();
+            pending.pop_back();
+            if (AE_NT_BX_AND == node->GetNodeType())
+            {
+                auto* conjunction = static_cast<AEBinaryBooleanExpr*>(node);
+                pending.push_back(conjunction->GetRightOperand());
+                pending.push_back(conjunction->GetLeftOperand());
+                continue;
+            }
+            io_filters.push_back(std::make_unique<ETPushDownFilter>(node));
+        }
     }
 }

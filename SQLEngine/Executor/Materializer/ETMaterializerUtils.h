@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 namespace Kelvo::Support
 {
     class SqlTypeMetadata;
@@ -7,6 +10,9 @@ namespace Kelvo::Support
 
 namespace Kelvo::SQLEngine
 {
+    class AEBooleanExpr;
+    class ETPushDownFilter;
+
     /// Helpers of the materializers.
     class ETMaterializerUtils
     {
@@ -20,5 +26,12 @@ namespace Kelvo::SQLEngine
             const Support::SqlTypeMetadata* in_left,
             const Support::SqlTypeMetadata* in_right,
             bool in_compareLengths = false);
+
+        /// Appends one new filter per conjunct of the condition: AND nodes are split, the
+        /// left operand's conjuncts before the right's. A null condition is an assertion
+        /// failure.
+        static void SplitFilterForPushDown(
+            AEBooleanExpr* in_filter,
+            std::vector<std::unique_ptr<ETPushDownFilter>>& io_filters);
     };
 }

@@ -151,3 +151,36 @@ namespace Kelvo::SQLEngine
         }
     }
 }
+
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        TEST(ETMaterializerUtils, SplitsAFilterAtItsAnds)
+        {
+            // (a AND (b AND c)) AND NOT d: conjuncts a, b, c, NOT d in that order.
+            auto a = std::make_unique<AEBooleanTrue>();
+            auto b = std::make_unique<AEBooleanTrue>();
+            auto c = std::make_unique<AEBooleanTrue>();
+            auto notD = std::make_unique<AENot>(std::make_unique<AEBooleanTrue>());
+            const std::vector<AEBooleanExpr*> expected{a.get(), b.get(), c.get(), notD.get()};
+            AEAnd filter(
+                std::make_unique<AEAnd>(std::move(a), std::make_unique<AEAnd>(std::move(b), std::move(c))),
+                std::move(notD));
+
+            std::vector<std::unique_ptr<ETPushDownFilter>> filters;
+            ETMaterializerUtils::SplitFilterForPushDown(&filter, filters);
+            ASSERT_EQ(expected.size(), filters.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+            {
+                EXPECT_EQ(expected[i], filters[i]->GetFilter()) << i;
+                EXPECT_FALSE(filters[i]->WasPushedDown());
+            }
+            EXPECT_THROW(ETMaterializerUtils::SplitFilterForPushDown(nullptr, filters), std::runtime_error);
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -129,6 +130,26 @@ namespace Kelvo::SQLEngine
         {"ETParameter", ET_NT_PARAMETER, 72, u"ETParameter"},
         {"ETBooleanValueExpr", ET_NT_BOOLEAN_VALUE_EXPR, 82, u"ETBooleanValueExpr: "},
     }};
+
+    /// Every class has one row and its own visitor slot (two classes may share a code).
+    constexpr bool HasDistinctClassesAndSlots()
+    {
+        for (std::size_t i = 0; i < ET_NODE_KINDS.size(); ++i)
+        {
+            for (std::size_t j = i + 1; j < ET_NODE_KINDS.size(); ++j)
+            {
+                if ((ET_NODE_KINDS[i].m_className == ET_NODE_KINDS[j].m_className) ||
+                    ((0 <= ET_NODE_KINDS[i].m_visitorSlot) &&
+                     (ET_NODE_KINDS[i].m_visitorSlot == ET_NODE_KINDS[j].m_visitorSlot)))
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    static_assert(HasDistinctClassesAndSlots());
 
     /// The row of a class; a name without a row is a programming error caught at compile time
     /// where the lookup is constant-evaluated.

@@ -514,3 +514,76 @@ namespace Kelvo::SQLEngine
         }
     }
 }
+
+#include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        /// Records which Visit operation a node lands in.
+        class RecordingVisitor : public ETNodeVisitor
+        {
+        public:
+#define ET_RECORD_VISIT(in_class)          \
+    void Visit(in_class&) override         \
+    {                                      \
+        m_visited = #in_class;             \
+    }
+            ET_RECORD_VISIT(ETAnd)
+            ET_RECORD_VISIT(ETOr)
+            ET_RECORD_VISIT(ETNot)
+            ET_RECORD_VISIT(ETBooleanTrue)
+            ET_RECORD_VISIT(ETExistsPredicate)
+            ET_RECORD_VISIT(ETNullPredicate)
+            ET_RECORD_VISIT(ETInVLPredicate)
+            ET_RECORD_VISIT(ETLikePredicate)
+            ET_RECORD_VISIT(ETInSQPredicate)
+            ET_RECORD_VISIT(ETQuantifiedComparison)
+            ET_RECORD_VISIT(ETCharQuantifiedComparison)
+            ET_RECORD_VISIT(ETComparison)
+            ET_RECORD_VISIT(ETBooleanValueExpr)
+#undef ET_RECORD_VISIT
+
+            std::string m_visited;
+        };
+
+        TEST(ETBooleanNodes, EachClassLandsInItsOwnVisit)
+        {
+            auto relation = [] { return std::make_unique<VectorRelation>(std::vector<OptionalInt>{}); };
+            std::vector<std::pair<std::string, std::unique_ptr<ETNode>>> nodes;
+            nodes.emplace_back("ETAnd", std::make_unique<ETAnd>(std::make_unique<ETBooleanTrue>(), std::make_unique<ETBooleanTrue>()));
+            nodes.emplace_back("ETOr", std::make_unique<ETOr>(std::make_unique<ETBooleanTrue>(), std::make_unique<ETBooleanTrue>()));
+            nodes.emplace_back("ETNot", std::make_unique<ETNot>(std::make_unique<ETBooleanTrue>()));
+            nodes.emplace_back("ETBooleanTrue", std::make_unique<ETBooleanTrue>());
+            nodes.emplace_back("ETExistsPredicate", std::make_unique<ETExistsPredicate>(relation()));
+            nodes.emplace_back("ETNullPredicate", std::make_unique<ETNullPredicate>(Int(1), ETTesting::IntegerType(), false));
+            nodes.emplace_back(
+                "ETInVLPredicate",
+                std::make_unique<ETInVLPredicate>(ETTesting::IntegerType(), Int(1), std::make_unique<ETValueList>(), nullptr));
+            nodes.emplace_back("ETLikePredicate", Like(Text("a"), Text("a"), Support::SharedPtr<TextValue>(), false));
+            nodes.emplace_back(
+                "ETInSQPredicate", std::make_unique<ETInSQPredicate>(ETTesting::IntegerType(), Int(1), relation(), nullptr));
+            nodes.emplace_back(
+                "ETQuantifiedComparison",
+                std::make_unique<ETQuantifiedComparison>(ET_QUANTIFIER_ALL, ETTesting::IntegerType(), Int(1), relation()));
+            nodes.emplace_back(
+                "ETCharQuantifiedComparison",
+                std::make_unique<ETCharQuantifiedComparison>(ET_QUANTIFIER_ANY, VarcharType(), Text("a"), relation()));
+            nodes.emplace_back(
+                "ETComparison", std::make_unique<ETComparison>(SE_COMP_EQ, ETTesting::IntegerType(), Int(1), Int(1), nullptr));
+            const Support::SharedPtr<ETBooleanValueExpr> bit(new ETBooleanValueExpr(std::make_unique<ETBooleanTrue>()));
+            for (const auto& [className, node] : nodes)
+            {
+                RecordingVisitor visitor;
+                node->AcceptVisitor(&visitor);
+                EXPECT_EQ(className, visitor.m_visited);
+                EXPECT_GE(GetNodeKindInfo(className).m_visitorSlot, 0);
+            }
+            RecordingVisitor visitor;
+            bit->AcceptVisitor(&visitor);
+            EXPECT_EQ("ETBooleanValueExpr", visitor.m_visited);
+            EXPECT_TRUE(bit->IsValueExpr());
+        }
+    }
+}

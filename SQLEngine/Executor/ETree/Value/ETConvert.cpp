@@ -127,6 +127,8 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(OPERAND_IS_LITERAL == m_cacheStatus);
         m_warningCollector.SetCollecting(true);
+        // A conversion that failed before leaves what it posted; only this one's count.
+        m_warningCollector.Clear();
 
         // The literal is converted whole into a request of our own, whatever piece the
         // consumer asked for: a consumer that reads in small pieces (a temporary table reads

@@ -32,6 +32,12 @@ namespace Kelvo::SQLEngine
         m_isCollecting = in_isCollecting;
     }
 
+    void ETConvertWarningCollector::Clear()
+    {
+        CriticalSectionLock lock(m_criticalSection);
+        m_collected.clear();
+    }
+
     std::size_t ETConvertWarningCollector::GetCollectedCount()
     {
         CriticalSectionLock lock(m_criticalSection);

@@ -24,6 +24,9 @@ namespace Kelvo::SQLEngine
         /// Posts every kept diagnostic to the listener, in the order collected.
         void Replay();
 
+        /// Forgets the kept diagnostics.
+        void Clear();
+
         std::size_t GetCollectedCount();
 
         const Support::kelvo_string& GetLocale() const override;

@@ -192,7 +192,7 @@ namespace Kelvo::SQLEngine
     DSI::IColumn* AEColumn::ValueColumn() const
     {
         ETRelationalExpr* materialized = m_colInfo.GetMaterializedRelation();
-        if ((nullptr != materialized) && PassesColumnsThrough(materialized->GetNodeKind()) &&
+        if ((nullptr != materialized) && PassesColumnsThrough(static_cast<std::int32_t>(materialized->GetNodeType())) &&
             (SE_INVALID_COLUMN_NUMBER != m_colInfo.GetMaterializedColumnNumber()))
         {
             return materialized->GetColumn(m_colInfo.GetMaterializedColumnNumber());

@@ -4,26 +4,23 @@
 #include <memory>
 #include <vector>
 
+#include "SQLEngine/Executor/ETree/ETCacheInvalidationListener.h"
+#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 #include "Support/UnsafeSharedObject.h"
 
 namespace Kelvo::Support
 {
+    class SqlData;
     class SqlTypeMetadata;
 }
 
 namespace Kelvo::SQLEngine
 {
-    /// Told when a parameter's value changes, so that cached results over it are dropped.
-    class ETCacheInvalidationListener
-    {
-    public:
-        virtual ~ETCacheInvalidationListener() = default;
-
-        virtual void OnCacheInvalidation() = 0;
-    };
-
-    /// The value of one dynamic parameter for one execution: a copy of the input bytes (none
-    /// for NULL), the parameter's type and whether its default is used.
+    /// The value of one dynamic parameter for one execution, shared by every ETParameter of
+    /// that number: a copy of the input bytes (none for NULL), its type and whether the
+    /// application asked for the parameter's default. Its value changes between executions,
+    /// never during one; every change of value or NULL state tells the cached expressions that
+    /// registered with it.
     class ETParameterData : public Support::UnsafeSharedObject
     {
     public:
@@ -42,7 +39,7 @@ namespace Kelvo::SQLEngine
 
         const std::uint8_t* GetData() const
         {
-            return m_data.get();
+            return m_isNull ? nullptr : m_data.get();
         }
 
         bool IsNull() const
@@ -52,7 +49,7 @@ namespace Kelvo::SQLEngine
 
         bool UseDefaultValue() const
         {
-            return 0 != m_useDefaultValue;
+            return m_isDefault;
         }
 
         Support::SqlTypeMetadata* GetMetadata() const
@@ -60,10 +57,37 @@ namespace Kelvo::SQLEngine
             return m_metadata;
         }
 
-        /// Registers a listener (not owned) of value changes.
+        /// The holder of the algebraic parameter that receives an output value (not owned;
+        /// null for input parameters).
+        Support::SqlData* GetOutputData() const
+        {
+            return m_outputData;
+        }
+
+        void SetOutputData(Support::SqlData* in_outputData)
+        {
+            m_outputData = in_outputData;
+        }
+
+        /// The value of the next execution; a null input is NULL. The same NULL state and the
+        /// same bytes change nothing and tell no one, so cached results survive a re-execution
+        /// with unchanged values.
+        void SetData(const void* in_data, std::uint32_t in_length);
+
+        /// Tells the listeners when the flag changes.
+        void SetIsDefault(bool in_isDefault);
+
+        /// Fills the request with the value: NULL, the bytes piecewise for character and
+        /// binary types, else the whole value. A parameter still asking for its default
+        /// raises SEInvalidOperationException ("RetrieveData"); a request without holder is
+        /// an assertion failure.
+        bool RetrieveData(ETDataRequest& io_request) const;
+
+        /// SEInvalidArgumentException for null; a listener already registered is not added
+        /// again.
         void RegisterCacheInvalidationListener(ETCacheInvalidationListener* in_listener);
 
-        /// Tells every registered listener.
+        /// Sets the flag of every registered listener, in registration order.
         void InvalidateListeners();
 
     protected:
@@ -74,7 +98,8 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<std::uint8_t[]> m_data;
         bool m_isNull;
         Support::SqlTypeMetadata* m_metadata;
-        std::uint8_t m_useDefaultValue;
+        Support::SqlData* m_outputData = nullptr;
+        bool m_isDefault;
         std::vector<ETCacheInvalidationListener*> m_listeners;
     };
 }

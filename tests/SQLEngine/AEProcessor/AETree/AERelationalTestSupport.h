@@ -15,22 +15,95 @@
 
 namespace KelvoTest
 {
-    /// An execution relation of a chosen kind over a list of columns.
-    class TestExecutionRelation : public AE::ETRelationalExpr
+    /// An execution relation of a chosen kind over a list of columns; only its kind and
+    /// columns are asked for.
+    class TestExecutionRelation : public Kelvo::SQLEngine::ETRelationalExpr
     {
     public:
         TestExecutionRelation(std::int32_t in_kind, Kelvo::DSI::IColumns* in_columns) : m_kind(in_kind), m_columns(in_columns)
         {
         }
 
-        std::int32_t GetNodeKind() const override
+        void AcceptVisitor(Kelvo::SQLEngine::ETNodeVisitor* /*in_visitor*/) override
         {
-            return m_kind;
+        }
+
+        Kelvo::SQLEngine::ETNodeType GetNodeType() const override
+        {
+            return static_cast<Kelvo::SQLEngine::ETNodeType>(m_kind);
+        }
+
+        std::size_t GetChildCount() const override
+        {
+            return 0;
+        }
+
+        Kelvo::SQLEngine::ETNode* GetChild(std::size_t /*in_index*/) override
+        {
+            return nullptr;
+        }
+
+        Kelvo::Support::kelvo_wstring GetLogString() const override
+        {
+            return Kelvo::Support::kelvo_wstring("TestExecutionRelation");
+        }
+
+        void Close() override
+        {
+        }
+
+        bool IsOpen() const override
+        {
+            return false;
+        }
+
+        void Reset() override
+        {
+        }
+
+        void Open(const Context& /*in_context*/) override
+        {
         }
 
         Kelvo::DSI::IColumn* GetColumn(std::uint16_t in_column) const override
         {
             return m_columns->GetColumn(in_column);
+        }
+
+        Kelvo::DSI::IColumns* GetColumns() const override
+        {
+            return m_columns;
+        }
+
+        std::uint16_t GetColumnCount() const override
+        {
+            return m_columns->GetColumnCount();
+        }
+
+        bool GetRowCount(std::uint64_t& /*out_count*/) override
+        {
+            return false;
+        }
+
+        bool IsOffsetSupported() const override
+        {
+            return false;
+        }
+
+        bool RetrieveData(std::uint16_t /*in_column*/, Kelvo::SQLEngine::ETDataRequest& /*io_request*/) override
+        {
+            return false;
+        }
+
+        bool MarkCell(std::uint16_t /*in_column*/) override
+        {
+            return false;
+        }
+
+    protected:
+        bool DoMove(const Kelvo::SQLEngine::ETMoveRequest& /*in_request*/) override
+        {
+            return false;
         }
 
     private:

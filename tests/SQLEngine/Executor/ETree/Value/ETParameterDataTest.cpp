@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../ETreeTestSupport.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Executor/ETree/Value/ETParameter.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 #include "Support/SharedPtr.h"
 
@@ -15,12 +19,17 @@ namespace
     class CountingInvalidationListener : public ETCacheInvalidationListener
     {
     public:
-        void OnCacheInvalidation() override
+        CountingInvalidationListener() : ETCacheInvalidationListener(false)
         {
-            ++m_count;
         }
 
-        int m_count = 0;
+        /// Counts the notifications seen since the last look (each one sets the flag).
+        int Take()
+        {
+            const int seen = IsInvalidated() ? 1 : 0;
+            SetInvalidated(false);
+            return seen;
+        }
     };
 
     TEST(ETParameterData, CopiesTheInputOrIsNull)
@@ -47,7 +56,95 @@ namespace
         value->RegisterCacheInvalidationListener(&first);
         value->RegisterCacheInvalidationListener(&second);
         value->InvalidateListeners();
-        EXPECT_EQ(1, first.m_count);
-        EXPECT_EQ(1, second.m_count);
+        EXPECT_EQ(1, first.Take());
+        EXPECT_EQ(1, second.Take());
+    }
+}
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        class Flag : public ETCacheInvalidationListener
+        {
+        public:
+            Flag() : ETCacheInvalidationListener(false)
+            {
+            }
+
+            int Take()
+            {
+                const int seen = IsInvalidated() ? 1 : 0;
+                SetInvalidated(false);
+                return seen;
+            }
+        };
+
+        TEST(ETParameterData, NotifiesOnlyRealChanges)
+        {
+            const std::int32_t one = 1;
+            const std::int32_t two = 2;
+            const Support::SharedPtr<ETParameterData> data(new ETParameterData(&one, 4, false, nullptr));
+            Flag flag;
+            data->RegisterCacheInvalidationListener(&flag);
+            data->RegisterCacheInvalidationListener(&flag);
+            EXPECT_THROW(data->RegisterCacheInvalidationListener(nullptr), SEInvalidArgumentException);
+
+            struct Step
+            {
+                const void* m_data;
+                int m_notified;
+            };
+            const Step steps[] = {
+                {&one, 0},     // the same bytes again
+                {&two, 1},     // a new value
+                {&two, 0},     // equal bytes twice: once
+                {nullptr, 1},  // value to NULL
+                {nullptr, 0},  // NULL to NULL
+                {&two, 1},     // NULL to the old value: a change
+            };
+            for (const Step& step : steps)
+            {
+                data->SetData(step.m_data, 4);
+                EXPECT_EQ(step.m_notified, flag.Take());
+            }
+
+            data->SetIsDefault(true);
+            EXPECT_EQ(1, flag.Take());
+            data->SetIsDefault(true);
+            EXPECT_EQ(0, flag.Take());
+            // Leaving the default with the value it had is a change for the caches.
+            data->SetData(&two, 4);
+            EXPECT_EQ(1, flag.Take());
+            EXPECT_FALSE(data->UseDefaultValue());
+        }
+
+        TEST(ETParameterData, ReadsValuesNullAndRefusesTheDefault)
+        {
+            const std::int32_t seven = 7;
+            const Support::SharedPtr<ETParameterData> data(new ETParameterData(nullptr, 0, true, nullptr));
+            ETParameter parameter(data);
+            ETDataRequest request(ETTesting::IntegerType(), false);
+            EXPECT_THROW(parameter.RetrieveData(request), SEInvalidOperationException);
+
+            data->SetData(&seven, 4);
+            EXPECT_FALSE(parameter.RetrieveData(request));
+            EXPECT_EQ(ETTesting::OptionalInt(7), ETTesting::IntOf(request));
+
+            data->SetData(nullptr, 0);
+            EXPECT_FALSE(parameter.RetrieveData(request));
+            EXPECT_TRUE(request.GetSqlData()->IsNull());
+
+            // A value after NULL clears the holder's NULL flag.
+            data->SetData(&seven, 4);
+            parameter.RetrieveData(request);
+            EXPECT_EQ(ETTesting::OptionalInt(7), ETTesting::IntOf(request));
+
+            EXPECT_EQ(ET_NT_PARAMETER, parameter.GetNodeType());
+            EXPECT_EQ(&parameter, parameter.GetAsParameter());
+            EXPECT_THROW(parameter.GetChild(0), SEInvalidArgumentException);
+            EXPECT_THROW(parameter.GetAsColumnRef(), SEInvalidOperationException);
+            EXPECT_THROW(parameter.GetAsETConvertBase(), SEInvalidOperationException);
+        }
     }
 }

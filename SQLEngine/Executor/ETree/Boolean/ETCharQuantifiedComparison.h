@@ -1,0 +1,3 @@
+#pragma once
+
+#include "SQLEngine/Executor/ETree/Boolean/ETQuantifiedComparison.h"

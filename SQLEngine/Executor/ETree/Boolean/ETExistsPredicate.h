@@ -1,0 +1,35 @@
+#pragma once
+
+#include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Value/ETUnaryExprT.h"
+
+namespace Kelvo::SQLEngine
+{
+    using ETExistsPredicateBase = ETUnaryExprT<ETBooleanExpr, ETRelationalExpr, std::unique_ptr<ETRelationalExpr>>;
+
+    /// EXISTS (subquery): TRUE when the subquery has a row; never UNKNOWN.
+    class ETExistsPredicate : public ETExistsPredicateBase
+    {
+    public:
+        /// Owns the subquery; SEInvalidArgumentException for null.
+        explicit ETExistsPredicate(std::unique_ptr<ETRelationalExpr> in_subquery);
+
+        void AcceptVisitor(ETNodeVisitor* in_visitor) override;
+
+        ETNodeType GetNodeType() const override
+        {
+            return ET_NT_EXISTS_PREDICATE;
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETExistsPredicate");
+        }
+
+        /// Opens the subquery forward-only with a row limit of 1: one row answers.
+        void Open() override;
+
+        ETBoolean Evaluate() override;
+    };
+}

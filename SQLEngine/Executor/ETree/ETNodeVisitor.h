@@ -1,0 +1,60 @@
+#pragma once
+
+namespace Kelvo::SQLEngine
+{
+    class ETNode;
+    class ETAnd;
+    class ETBinaryArithmeticExpr;
+    class ETBooleanTrue;
+    class ETBooleanValueExpr;
+    class ETCharQuantifiedComparison;
+    class ETColumnRef;
+    class ETComparison;
+    class ETConvert;
+    class ETExistsPredicate;
+    class ETInSQPredicate;
+    class ETInVLPredicate;
+    class ETLikePredicate;
+    class ETLiteral;
+    class ETNot;
+    class ETNullPredicate;
+    class ETOr;
+    class ETParameter;
+    class ETQuantifiedComparison;
+    class ETUnaryArithmeticExpr;
+    class ETValueList;
+
+    /// Visits execution nodes by class. Every Visit operation of the base hands the node to
+    /// DefaultVisit, which refuses with SEInvalidOperationException ("DefaultVisit"); a visitor
+    /// overrides the classes it handles, or DefaultVisit to handle them all alike. The
+    /// operations keep the order of the node classes' visitor slots (ETNodeType.h); the
+    /// operators, statements and functions of later folders add theirs in their slots.
+    class ETNodeVisitor
+    {
+    public:
+        virtual ~ETNodeVisitor() = default;
+
+        virtual void Visit(ETColumnRef& in_node);
+        virtual void Visit(ETValueList& in_node);
+        virtual void Visit(ETBinaryArithmeticExpr& in_node);
+        virtual void Visit(ETUnaryArithmeticExpr& in_node);
+        virtual void Visit(ETConvert& in_node);
+        virtual void Visit(ETLiteral& in_node);
+        virtual void Visit(ETAnd& in_node);
+        virtual void Visit(ETBooleanTrue& in_node);
+        virtual void Visit(ETOr& in_node);
+        virtual void Visit(ETNot& in_node);
+        virtual void Visit(ETComparison& in_node);
+        virtual void Visit(ETCharQuantifiedComparison& in_node);
+        virtual void Visit(ETQuantifiedComparison& in_node);
+        virtual void Visit(ETExistsPredicate& in_node);
+        virtual void Visit(ETInSQPredicate& in_node);
+        virtual void Visit(ETInVLPredicate& in_node);
+        virtual void Visit(ETLikePredicate& in_node);
+        virtual void Visit(ETNullPredicate& in_node);
+        virtual void Visit(ETParameter& in_node);
+        virtual void Visit(ETBooleanValueExpr& in_node);
+
+        virtual void DefaultVisit(ETNode& in_node);
+    };
+}

@@ -1,0 +1,6 @@
+#include "SQLEngine/Executor/ETree/Value/ETExpr.h"
+
+namespace Kelvo::SQLEngine
+{
+    ETExpr::~ETExpr() = default;
+}

@@ -16,24 +16,11 @@ namespace Kelvo::ODBC
 
         Support::AttributeData* GetCustomField(std::int32_t in_fieldId) override;
 
-        void SetCaseSensitive(bool in_isCaseSensitive) override;
-        void SetIntervalPrecision(std::int32_t in_precision) override;
-        /// Also the stored octet length of character and binary types.
-        void SetLength(std::uint64_t in_length) override;
-        void SetName(const Support::kelvo_wstring& in_name) override;
-        /// Return values are stored as output; other values: CallbackException
-        /// "InvalidParameterType".
-        void SetParameterType(DSI::ParameterType in_type) override;
-        void SetPrecision(std::int16_t in_precision) override;
-        void SetScale(std::int16_t in_scale) override;
-        void SetEncoding(Support::EncodingType in_encoding) override;
-        /// Values other than 0 and 1 are stored as unknown.
-        void SetNullable(DSI::Nullability in_nullable) override;
-        void SetSQLType(std::int16_t in_sqlType) override;
-        void SetUnnamed(bool in_isUnnamed) override;
-        void SetMetadata(std::unique_ptr<Support::SqlTypeMetadata> in_metadata) override;
-        void SetUnsigned(bool in_isUnsigned) override;
-        void SetCustomField(std::int32_t in_fieldId, std::unique_ptr<Support::AttributeData> in_value) override;
+        // SetLength also stores the octet length of character and binary types;
+        // SetParameterType stores return values as output and refuses other values with
+        // CallbackException "InvalidParameterType"; SetNullable stores values other than 0
+        // and 1 as unknown.
+        KELVO_PARAMETER_SOURCE_SETTERS;
 
         Support::SqlData* GetSqlDataForOutput() override;
         bool IsPushedValue() override;

@@ -5,6 +5,23 @@
 #include "DSI/IParameterSource.h"
 #include "ODBC/Descriptor/ImplParamDescriptorRecord.h"
 
+// The description setters each kind of parameter source answers for itself, declared once.
+#define KELVO_PARAMETER_SOURCE_SETTERS                                                                         \
+    void SetCaseSensitive(bool in_isCaseSensitive) override;                                                   \
+    void SetIntervalPrecision(std::int32_t in_precision) override;                                             \
+    void SetLength(std::uint64_t in_length) override;                                                          \
+    void SetName(const Support::kelvo_wstring& in_name) override;                                              \
+    void SetParameterType(DSI::ParameterType in_type) override;                                                \
+    void SetPrecision(std::int16_t in_precision) override;                                                     \
+    void SetScale(std::int16_t in_scale) override;                                                             \
+    void SetEncoding(Support::EncodingType in_encoding) override;                                              \
+    void SetNullable(DSI::Nullability in_nullable) override;                                                   \
+    void SetSQLType(std::int16_t in_sqlType) override;                                                         \
+    void SetUnnamed(bool in_isUnnamed) override;                                                               \
+    void SetMetadata(std::unique_ptr<Support::SqlTypeMetadata> in_metadata) override;                          \
+    void SetUnsigned(bool in_isUnsigned) override;                                                             \
+    void SetCustomField(std::int32_t in_fieldId, std::unique_ptr<Support::AttributeData> in_value) override
+
 namespace Kelvo::ODBC
 {
     /// A parameter seen through its IPD record: the record itself, or a copy the source

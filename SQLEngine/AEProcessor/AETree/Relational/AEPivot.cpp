@@ -317,17 +317,17 @@ namespace Kelvo::SQLEngine
         return m_pivotMeasureColumns[in_column - m_groupingView.size()].get();
     }
 
-    void AEPivot::GetCatalogName(kelvo_wstring& out_name) const
+    void AEPivotedRelation::GetCatalogName(kelvo_wstring& out_name) const
     {
         out_name = kelvo_wstring(u"");
     }
 
-    void AEPivot::GetSchemaName(kelvo_wstring& out_name) const
+    void AEPivotedRelation::GetSchemaName(kelvo_wstring& out_name) const
     {
         out_name = kelvo_wstring(u"");
     }
 
-    void AEPivot::GetTableName(kelvo_wstring& out_name) const
+    void AEPivotedRelation::GetTableName(kelvo_wstring& out_name) const
     {
         out_name = GetCorrelationName();
     }
@@ -617,21 +617,6 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(in_column < m_columns.size(), "in_column < GetColumnCount()");
         return m_columns[in_column].get();
-    }
-
-    void AEUnpivot::GetCatalogName(kelvo_wstring& out_name) const
-    {
-        out_name = kelvo_wstring(u"");
-    }
-
-    void AEUnpivot::GetSchemaName(kelvo_wstring& out_name) const
-    {
-        out_name = kelvo_wstring(u"");
-    }
-
-    void AEUnpivot::GetTableName(kelvo_wstring& out_name) const
-    {
-        out_name = GetCorrelationName();
     }
 
     void AEUnpivot::SetDataNeeded(std::uint16_t in_column, bool in_isNeeded)

@@ -158,7 +158,24 @@ namespace Kelvo::SQLEngine
         AEUnpivotGroupDefinitionList(const AEUnpivotGroupDefinitionList& in_other) = default;
     };
 
-    using AEPivotBase = AEUnaryExprT<AENamedRelationalExpr, AENamedRelationalExpr, AENamedRelationalExprPtr>;
+    using AEPivotedRelationBase = AEUnaryExprT<AENamedRelationalExpr, AENamedRelationalExpr, AENamedRelationalExprPtr>;
+
+    /// A relation that reshapes its one operand under a correlation name of its own (PIVOT,
+    /// UNPIVOT): no catalog or schema, the correlation name as table name.
+    class AEPivotedRelation : public AEPivotedRelationBase
+    {
+    public:
+        using AEPivotedRelationBase::AEPivotedRelationBase;
+
+        void GetCatalogName(Support::kelvo_wstring& out_name) const override;
+        void GetSchemaName(Support::kelvo_wstring& out_name) const override;
+        void GetTableName(Support::kelvo_wstring& out_name) const override;
+
+    protected:
+        AEPivotedRelation(const AEPivotedRelation& in_other) = default;
+    };
+
+    using AEPivotBase = AEPivotedRelation;
 
     /// A PIVOT table reference: one row per group of the operand's remaining columns, with
     /// one generated column per aggregate and IN entry. The result columns, their names and
@@ -202,9 +219,6 @@ namespace Kelvo::SQLEngine
 
         std::uint16_t GetColumnCount() const override;
         DSI::IColumn* GetBaseColumn(std::uint16_t in_column) const override;
-        void GetCatalogName(Support::kelvo_wstring& out_name) const override;
-        void GetSchemaName(Support::kelvo_wstring& out_name) const override;
-        void GetTableName(Support::kelvo_wstring& out_name) const override;
 
         /// A grouping column asks the operand for its column; a generated one needs the
         /// aggregated and FOR columns.
@@ -276,7 +290,7 @@ namespace Kelvo::SQLEngine
         AE_UNPIVOT_NAME = 2
     };
 
-    using AEUnpivotBase = AEUnaryExprT<AENamedRelationalExpr, AENamedRelationalExpr, AENamedRelationalExprPtr>;
+    using AEUnpivotBase = AEPivotedRelation;
 
     /// An UNPIVOT table reference: groups of operand columns become value columns, and name
     /// columns tell which group a row came from.
@@ -318,9 +332,6 @@ namespace Kelvo::SQLEngine
 
         std::uint16_t GetColumnCount() const override;
         DSI::IColumn* GetBaseColumn(std::uint16_t in_column) const override;
-        void GetCatalogName(Support::kelvo_wstring& out_name) const override;
-        void GetSchemaName(Support::kelvo_wstring& out_name) const override;
-        void GetTableName(Support::kelvo_wstring& out_name) const override;
 
         /// The operand reads every column of the groups and the carried columns asked for.
         void SetDataNeeded(std::uint16_t in_column, bool in_isNeeded) override;

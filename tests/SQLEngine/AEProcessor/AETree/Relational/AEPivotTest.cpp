@@ -78,6 +78,11 @@ namespace
         EXPECT_FALSE(pivot->GetColumn(4)->IsUnnamed());
         EXPECT_EQ(kelvo_wstring(u"2_a"), pivot->GetColumn(4)->GetLabel());
         EXPECT_EQ(kelvo_wstring(u"AEPivot: p"), pivot->GetLogString());
+        kelvo_wstring name;
+        pivot->GetTableName(name);
+        EXPECT_EQ(kelvo_wstring(u"p"), name);
+        pivot->GetCatalogName(name);
+        EXPECT_EQ(kelvo_wstring(u""), name);
         EXPECT_EQ(4U, pivot->GetChildCount());
         EXPECT_EQ(pivot.get(), pivot->GetChild(3)->GetParent());
 

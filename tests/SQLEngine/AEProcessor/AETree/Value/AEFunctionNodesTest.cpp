@@ -334,6 +334,7 @@ namespace
             {0, SQL_DECIMAL, 38, 30, SQL_DECIMAL, 49, 41},
             {7, SQL_DECIMAL, 10, 2, SQL_DECIMAL, 134, 2},
             {7, SQL_DECIMAL, 130, 5, SQL_DECIMAL, 134, 5},
+            {7, SQL_DECIMAL, 38, 30, SQL_DECIMAL, 134, 30},
             {5, SQL_DECIMAL, 10, 2, SQL_DECIMAL, 38, 13},
             {5, SQL_DECIMAL, 130, 5, SQL_DECIMAL, 38, 16},
             {5, SQL_DECIMAL, 38, 30, SQL_DECIMAL, 38, 37},

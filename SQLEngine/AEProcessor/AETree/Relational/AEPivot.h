@@ -184,9 +184,9 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// in_entries holds the parse node of each IN entry, in IN-list order; they are read
-        /// only here. Fails with TooManyColumns-like MaxColumnsInSelectExceeded before any
-        /// column exists when the result would be too wide, AggrFunctionAliasInPivot for a
-        /// second aggregate without alias, DuplicatedColumnName for a repeated name.
+        /// only here. Fails with MaxColumnsInSelectExceeded before any column exists when the
+        /// result would be too wide, AggrFunctionAliasInPivot for a second aggregate without
+        /// alias, DuplicatedColumnName for a repeated name or one an operand column has.
         AEPivot(
             const Support::SharedPtr<AEQueryScope>& in_scope,
             AENamedRelationalExprPtr in_operand,

@@ -1,5 +1,8 @@
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 
+#include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
+#include "SQLEngine/DSIExt/DSIExtNativeResultSet.h"
+
 #include <string>
 #include <utility>
 
@@ -461,14 +464,31 @@ namespace Kelvo::SQLEngine
         return std::make_unique<DSIExtCustomBehaviorProvider>(GetStatement()->GetParentConnection());
     }
 
-    Support::SharedPtr<DSIExtResultSet> DSIExtSqlDataEngine::CreateNativeResultSet(const kelvo_wstring&)
+    Support::SharedPtr<DSIExtNativeResultSet> DSIExtSqlDataEngine::CreateNativeResultSet(
+        const kelvo_wstring&,
+        const std::vector<kelvo_wstring>&)
     {
         ThrowDataEngineFunctionNotSupported();
     }
 
-    void DSIExtSqlDataEngine::CreateNativeValueExpression(const kelvo_wstring&)
+    Support::SharedPtr<DSIExtNativeValue> DSIExtSqlDataEngine::CreateNativeValueExpression(
+        const kelvo_wstring&,
+        const std::vector<kelvo_wstring>&)
     {
         ThrowDataEngineFunctionNotSupported();
+    }
+
+    Support::SharedPtr<DSIExtCustomScalarFunction> DSIExtSqlDataEngine::OpenScalarFunction(const kelvo_wstring&, std::size_t)
+    {
+        return nullptr;
+    }
+
+    Support::SharedPtr<DSIExtCustomAggregateFunction> DSIExtSqlDataEngine::OpenAggregateFunction(
+        const kelvo_wstring&,
+        std::int32_t,
+        std::size_t)
+    {
+        return nullptr;
     }
 
     std::unique_ptr<DSI::IQueryExecutor> DSIExtSqlDataEngine::CreateQueryExecutor(std::unique_ptr<AEStatements> in_statements)

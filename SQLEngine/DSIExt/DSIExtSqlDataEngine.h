@@ -13,7 +13,11 @@ namespace Kelvo::SQLEngine
 {
     class AEStatement;
     class AEStatements;
+    class DSIExtCustomAggregateFunction;
     class DSIExtCustomBehaviorProvider;
+    class DSIExtCustomScalarFunction;
+    class DSIExtNativeResultSet;
+    class DSIExtNativeValue;
     class DSIExtDataEngineContext;
     class DSIExtExecutionContext;
     class DSIExtExecutorExtension;
@@ -115,9 +119,26 @@ namespace Kelvo::SQLEngine
         /// A provider with the default handlers over the statement's connection.
         virtual std::unique_ptr<DSIExtCustomBehaviorProvider> CreateCustomBehaviorProvider();
 
-        /// Native result sets and value expressions: "FuncNotSupported" in the base.
-        virtual Support::SharedPtr<DSIExtResultSet> CreateNativeResultSet(const Support::kelvo_wstring& in_nativeSql);
-        virtual void CreateNativeValueExpression(const Support::kelvo_wstring& in_nativeExpression);
+        /// Native result sets and value expressions, given the text and the names of the
+        /// values passed to it: "FuncNotSupported" in the base.
+        virtual Support::SharedPtr<DSIExtNativeResultSet> CreateNativeResultSet(
+            const Support::kelvo_wstring& in_nativeSql,
+            const std::vector<Support::kelvo_wstring>& in_parameterNames);
+        virtual Support::SharedPtr<DSIExtNativeValue> CreateNativeValueExpression(
+            const Support::kelvo_wstring& in_nativeExpression,
+            const std::vector<Support::kelvo_wstring>& in_parameterNames);
+
+        /// A scalar function of the data engine with that name and argument count; none in
+        /// the base.
+        virtual Support::SharedPtr<DSIExtCustomScalarFunction> OpenScalarFunction(
+            const Support::kelvo_wstring& in_name,
+            std::size_t in_argumentCount);
+
+        /// An aggregate function of the data engine; none in the base.
+        virtual Support::SharedPtr<DSIExtCustomAggregateFunction> OpenAggregateFunction(
+            const Support::kelvo_wstring& in_name,
+            std::int32_t in_setQuantifier,
+            std::size_t in_argumentCount);
 
         /// Takes the statements and returns the engine's executor over them: a
         /// DSIExtQueryExecutor with its results prepared. The context must exist already.

@@ -26,6 +26,7 @@ namespace Kelvo::SQLEngine
     // The casts every node offers: the matching class returns itself, every other one throws.
 #define AE_NODE_CASTS(X)                                                                         \
     X(BooleanExpr)                                                                               \
+    X(PivotColumnList)                                                                           \
     X(QueryOperation)                                                                            \
     X(RelationalExpr)                                                                            \
     X(SetClause)                                                                                 \

@@ -290,8 +290,8 @@ namespace
             [&] { Engine().BeginCreateTable(nullptr); },
             [&] { Engine().CreateTable(nullptr); },
             [&] { Engine().DropTable(kelvo_wstring(), kelvo_wstring(), kelvo_wstring(u"t")); },
-            [&] { Engine().CreateNativeResultSet(kelvo_wstring(u"x")); },
-            [&] { Engine().CreateNativeValueExpression(kelvo_wstring(u"x")); },
+            [&] { Engine().CreateNativeResultSet(kelvo_wstring(u"x"), {}); },
+            [&] { Engine().CreateNativeValueExpression(kelvo_wstring(u"x"), {}); },
         };
         for (const auto& call : refused)
         {

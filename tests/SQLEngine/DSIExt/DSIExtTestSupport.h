@@ -36,6 +36,8 @@
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
+#include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
+#include "SQLEngine/DSIExt/DSIExtNativeResultSet.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
@@ -414,6 +416,150 @@ namespace KelvoTest
 
     /// The engine base with the two operations a driver must add: tables named "known" exist,
     /// and SQLGetTypeInfo answers the rows the test gives.
+    /// The engine's one custom scalar function, MYFN: its result type follows the type of its
+    /// first argument once the arguments are typed; it expects its arguments as the types
+    /// given at construction.
+    class TestCustomScalarFunction : public Kelvo::SQLEngine::DSIExtCustomScalarFunction
+    {
+    public:
+        TestCustomScalarFunction(const char16_t* in_name, std::int16_t in_resultType, std::vector<std::int16_t> in_argumentTypes)
+            : m_name(in_name), m_result(Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(in_resultType))
+        {
+            for (std::int16_t type : in_argumentTypes)
+            {
+                m_arguments.push_back(Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(type));
+            }
+        }
+
+        void GetName(kelvo_wstring& out_name) const override
+        {
+            out_name = m_name;
+        }
+
+        const Kelvo::Support::SqlTypeMetadata* GetResultMetadata() const override
+        {
+            return m_result.get();
+        }
+
+        std::vector<const Kelvo::Support::SqlTypeMetadata*> GetArgumentMetadata() const override
+        {
+            std::vector<const Kelvo::Support::SqlTypeMetadata*> types;
+            for (const auto& type : m_arguments)
+            {
+                types.push_back(type.get());
+            }
+            return types;
+        }
+
+        bool UpdateMetadata(const std::vector<const Kelvo::Support::SqlTypeMetadata*>& in_types, bool in_isFirstTime) override
+        {
+            ++m_updates;
+            m_lastFirstTime = in_isFirstTime;
+            if (in_types.empty() || (in_types[0]->GetSqlType() == m_result->GetSqlType()))
+            {
+                return false;
+            }
+            m_result = in_types[0]->Clone();
+            return true;
+        }
+
+        kelvo_wstring m_name;
+        std::unique_ptr<Kelvo::Support::SqlTypeMetadata> m_result;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>> m_arguments;
+        int m_updates = 0;
+        bool m_lastFirstTime = true;
+    };
+
+    /// The engine's one custom aggregate, MYAGG, typed DOUBLE until its argument says otherwise.
+    class TestCustomAggregate : public Kelvo::SQLEngine::DSIExtCustomAggregateFunction
+    {
+    public:
+        TestCustomAggregate(const char16_t* in_name, std::int32_t in_setQuantifier)
+            : m_name(in_name),
+              m_setQuantifier(in_setQuantifier),
+              m_result(Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_DOUBLE))
+        {
+        }
+
+        void GetName(kelvo_wstring& out_name) const override
+        {
+            out_name = m_name;
+        }
+
+        const Kelvo::Support::SqlTypeMetadata* GetResultMetadata() const override
+        {
+            return m_result.get();
+        }
+
+        std::int32_t GetSetQuantifier() const override
+        {
+            return m_setQuantifier;
+        }
+
+        bool UpdateMetadata(const std::vector<const Kelvo::Support::SqlTypeMetadata*>& in_types, bool /* in_isFirstTime */) override
+        {
+            if ((1 != in_types.size()) || (in_types[0]->GetSqlType() == m_result->GetSqlType()))
+            {
+                return false;
+            }
+            m_result = in_types[0]->Clone();
+            return true;
+        }
+
+        kelvo_wstring m_name;
+        std::int32_t m_setQuantifier;
+        std::unique_ptr<Kelvo::Support::SqlTypeMetadata> m_result;
+    };
+
+    /// A native query over rows held in memory: its columns are the specs (the test may
+    /// change them between calls), and it types every untyped parameter VARCHAR.
+    class TestNativeResultSet : public Kelvo::SQLEngine::DSIExtNativeResultSet
+    {
+    public:
+        explicit TestNativeResultSet(std::vector<TestColumnSpec> in_columns) : m_columns(std::move(in_columns))
+        {
+        }
+
+        std::unique_ptr<Kelvo::DSI::DSIResultSetColumns> GetColumns(const Kelvo::SQLEngine::AEValueList* /* in_parameters */) override
+        {
+            ++m_columnRequests;
+            if (m_refuseColumns)
+            {
+                return nullptr;
+            }
+            auto columns = std::make_unique<Kelvo::DSI::DSIResultSetColumns>(true);
+            for (const TestColumnSpec& spec : m_columns)
+            {
+                auto type = Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(spec.m_sqlType);
+                auto metadata = std::make_unique<Kelvo::DSI::DSIColumnMetadata>();
+                metadata->m_name = kelvo_wstring(spec.m_name);
+                metadata->m_label = kelvo_wstring(spec.m_name);
+                metadata->m_unnamed = false;
+                columns->AddColumn(std::make_unique<Kelvo::DSI::DSIResultSetColumn>(std::move(type), std::move(metadata)));
+            }
+            return columns;
+        }
+
+        void UpdateParameterMetadata(std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>>& io_metadata, bool in_isPrepare) override
+        {
+            m_lastPrepareFlag = in_isPrepare;
+            for (auto& entry : io_metadata)
+            {
+                if (!entry)
+                {
+                    entry = Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_VARCHAR);
+                }
+            }
+        }
+
+        std::vector<TestColumnSpec> m_columns;
+        /// The rows the query produces, one text per column.
+        std::vector<std::vector<std::string>> m_rows;
+        bool m_refuseColumns = false;
+        bool m_lastPrepareFlag = true;
+        int m_columnRequests = 0;
+    };
+
     class TestSqlEngine : public Kelvo::SQLEngine::DSIExtSqlDataEngine
     {
     public:
@@ -485,6 +631,50 @@ namespace KelvoTest
         }
 
         std::map<std::string, std::function<Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtProcedure>()>> m_procedures;
+
+        /// MYFN, expecting one INTEGER argument and answering VARCHAR until typed.
+        Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtCustomScalarFunction> OpenScalarFunction(
+            const kelvo_wstring& in_name,
+            std::size_t /* in_argumentCount */) override
+        {
+            if (kelvo_wstring(u"MYFN") != in_name)
+            {
+                return nullptr;
+            }
+            return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtCustomScalarFunction>(
+                new TestCustomScalarFunction(u"MYFN", SQL_VARCHAR, {SQL_INTEGER}));
+        }
+
+        /// MYAGG with the quantifier asked for.
+        Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtCustomAggregateFunction> OpenAggregateFunction(
+            const kelvo_wstring& in_name,
+            std::int32_t in_setQuantifier,
+            std::size_t /* in_argumentCount */) override
+        {
+            if (kelvo_wstring(u"MYAGG") != in_name)
+            {
+                return nullptr;
+            }
+            return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtCustomAggregateFunction>(new TestCustomAggregate(u"MYAGG", in_setQuantifier));
+        }
+
+        /// The native query the test set up, for any text.
+        Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtNativeResultSet> CreateNativeResultSet(
+            const kelvo_wstring& in_nativeSql,
+            const std::vector<kelvo_wstring>& in_parameterNames) override
+        {
+            m_lastNativeSql = in_nativeSql;
+            m_lastNativeParameterNames = in_parameterNames;
+            if (m_nativeResultSet.IsNull())
+            {
+                return DSIExtSqlDataEngine::CreateNativeResultSet(in_nativeSql, in_parameterNames);
+            }
+            return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtNativeResultSet>(m_nativeResultSet.Get());
+        }
+
+        Kelvo::Support::SharedPtr<TestNativeResultSet> m_nativeResultSet;
+        kelvo_wstring m_lastNativeSql;
+        std::vector<kelvo_wstring> m_lastNativeParameterNames;
 
         /// A helper over the listed tables and procedures, when the test set one.
         std::unique_ptr<Kelvo::SQLEngine::DSIExtMetadataHelper> CreateMetadataHelper() override

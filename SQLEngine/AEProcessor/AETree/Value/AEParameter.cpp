@@ -12,6 +12,8 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProcedure.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETopNSort.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AECase.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/DSIExt/SELogicErrorException.h"
@@ -194,6 +196,11 @@ namespace Kelvo::SQLEngine
                 AdoptProcedureArgument(*grandparent);
                 return;
             }
+            if ((AE_NT_VX_SCALAR_FN == kind) || (AE_NT_VX_CAST_FN == kind) || (AE_NT_VX_CUSTOM_SCALAR_FN == kind))
+            {
+                AdoptFunctionArgument(*grandparent);
+                return;
+            }
             const AENode* owner = grandparent->GetParent();
             if (((AE_NT_RX_TABLE_CONSTRUCTOR == kind) || (AE_NT_RX_INSERTION_TABLE == kind)) && (nullptr != owner) &&
                 (AE_NT_STMT_INSERT == owner->GetNodeType()))
@@ -262,6 +269,46 @@ namespace Kelvo::SQLEngine
             m_colMetadata->m_label = parameter.m_name;
             m_colMetadata->m_unnamed = false;
         }
+    }
+
+    void AEParameter::AdoptFunctionArgument(const AENode& in_function)
+    {
+        const std::optional<std::size_t> found = PositionIn(*GetParent(), this);
+        if (!found)
+        {
+            ThrowLogicError(__LINE__);
+        }
+        const AEValueExpr& function = *in_function.GetAsValueExpr();
+        const std::vector<const SqlTypeMetadata*> expected = (AE_NT_VX_CUSTOM_SCALAR_FN == function.GetNodeType())
+                                                                 ? function.GetAsCustomScalarFn()->GetArgumentMetadata()
+                                                                 : function.GetAsScalarFn()->GetArgumentMetadata();
+        // A function known only by its name may not say how it takes its arguments.
+        if ((*found >= expected.size()) || (nullptr == expected[*found]))
+        {
+            SetTypeMetadata(AEMetadataUtils::MakeMetadata(SQL_INTEGER, false));
+            return;
+        }
+        Adopt(*expected[*found]);
+    }
+
+    std::optional<AEParameter::Sibling> AEParameter::GetCaseResultMetadata(const AENode& in_whenClauses, const AEValueExpr* in_elseClause) const
+    {
+        // Results that are parameters themselves have no type to give: asking them would
+        // come back here.
+        for (std::uint32_t index = 0; index < in_whenClauses.GetChildCount(); ++index)
+        {
+            const AENode* result = in_whenClauses.GetChild(index)->GetChild(1);
+            if (!AEUtils::IsParameterOrNegatedParameter(result))
+            {
+                const AEValueExpr& value = *result->GetAsValueExpr();
+                return Sibling{value.GetMetadata(), value.IsNullable(), value.IsCaseSensitive()};
+            }
+        }
+        if ((nullptr == in_elseClause) || AEUtils::IsParameterOrNegatedParameter(in_elseClause))
+        {
+            return std::nullopt;
+        }
+        return Sibling{in_elseClause->GetMetadata(), in_elseClause->IsNullable(), in_elseClause->IsCaseSensitive()};
     }
 
     void AEParameter::AdoptInsertValue(const AENode& in_insert)
@@ -396,13 +443,48 @@ namespace Kelvo::SQLEngine
                 case AE_NT_RX_TOPNSORT:
                 case AE_NT_VX_AGGR_FN:
                 case AE_NT_VX_CUSTOM_AGGR_FN:
-                // The CASE nodes type their parameters themselves once they exist; until
-                // then a parameter there has no neighbour to learn from.
-                case AE_NT_VX_SEARCHED_CASE:
-                case AE_NT_VX_SEARCHED_WHEN_CLAUSE:
-                case AE_NT_VX_SIMPLE_CASE:
-                case AE_NT_VX_SIMPLE_WHEN_CLAUSE:
                     return std::nullopt;
+                case AE_NT_VX_SEARCHED_CASE:
+                {
+                    const AESearchedCase& searched = *node->GetAsValueExpr()->GetAsSearchedCase();
+                    return GetCaseResultMetadata(*searched.GetWhenClauseList(), searched.HasElseClause() ? searched.GetElseClause() : nullptr);
+                }
+                case AE_NT_VX_SEARCHED_WHEN_CLAUSE:
+                {
+                    const AENode* owner = node->GetParent()->GetParent();
+                    KELVO_ASSERT_MSG(owner, "parent");
+                    const AESearchedCase& searched = *owner->GetAsValueExpr()->GetAsSearchedCase();
+                    return GetCaseResultMetadata(*searched.GetWhenClauseList(), searched.HasElseClause() ? searched.GetElseClause() : nullptr);
+                }
+                case AE_NT_VX_SIMPLE_CASE:
+                {
+                    AESimpleCase& simple = *const_cast<AENode*>(node)->GetAsValueExpr()->GetAsSimpleCase();
+                    if (simple.HasElseClause() && (simple.GetElseClause() == from))
+                    {
+                        return GetCaseResultMetadata(*simple.GetWhenClauseList(), nullptr);
+                    }
+                    const SqlTypeMetadata* common = simple.GetWhenCommonMetadata();
+                    if (nullptr == common)
+                    {
+                        return std::nullopt;
+                    }
+                    return Sibling{common, 2, true};
+                }
+                case AE_NT_VX_SIMPLE_WHEN_CLAUSE:
+                {
+                    const AENode* owner = node->GetParent()->GetParent();
+                    KELVO_ASSERT_MSG(owner, "parent");
+                    const AESimpleCase& simple = *owner->GetAsValueExpr()->GetAsSimpleCase();
+                    if (node->GetChild(0) == from)
+                    {
+                        if (!simple.HasCaseOperand() || AEUtils::IsParameterOrNegatedParameter(simple.GetCaseOperand()))
+                        {
+                            return std::nullopt;
+                        }
+                        return take(simple.GetCaseOperand());
+                    }
+                    return GetCaseResultMetadata(*simple.GetWhenClauseList(), simple.HasElseClause() ? simple.GetElseClause() : nullptr);
+                }
                 default:
                     AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(PARAMETER_UNIT, __LINE__)));
             }

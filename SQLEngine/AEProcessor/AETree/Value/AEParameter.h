@@ -157,6 +157,14 @@ namespace Kelvo::SQLEngine
         void AdoptProcedureArgument(const AENode& in_procedure);
         void AdoptInsertValue(const AENode& in_insert);
 
+        /// The expected type of the argument position the parameter holds; INTEGER when the
+        /// function does not give one.
+        void AdoptFunctionArgument(const AENode& in_function);
+
+        /// The first THEN result that is not a parameter, else the ELSE result unless it is
+        /// one (or absent).
+        std::optional<Sibling> GetCaseResultMetadata(const AENode& in_whenClauses, const AEValueExpr* in_elseClause) const;
+
         /// A copy of the type, widened to the connection's literal limits when asked.
         void Adopt(const Support::SqlTypeMetadata& in_type);
 

@@ -16,7 +16,7 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETComparisonValueTypes.h"
 
-namespace Kelvo::SQLEngine
+namespace Kelvo::SQLEngine::TypedComparisonTests
 {
     namespace
     {

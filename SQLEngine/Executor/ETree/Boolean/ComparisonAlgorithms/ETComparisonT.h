@@ -25,17 +25,19 @@ namespace Kelvo::SQLEngine
         {
         }
 
+        /// The holders are fixed-size (their length never changes), so a reset is clearing
+        /// their NULL marks.
         ETBoolean Evaluate() override
         {
-            ClearRequestValue(m_leftRequest);
-            ClearRequestValue(m_rightRequest);
+            m_leftData->SetNull(false);
+            m_rightData->SetNull(false);
             m_leftOperand->RetrieveData(m_leftRequest);
-            if (m_leftRequest.GetSqlData()->IsNull())
+            if (m_leftData->IsNull())
             {
                 return ET_UNKNOWN;
             }
             m_rightOperand->RetrieveData(m_rightRequest);
-            if (m_rightRequest.GetSqlData()->IsNull())
+            if (m_rightData->IsNull())
             {
                 return ET_UNKNOWN;
             }
@@ -44,6 +46,8 @@ namespace Kelvo::SQLEngine
 
     private:
         Functor m_test;
+        Support::SqlData* const m_leftData = m_leftRequest.GetSqlData();
+        Support::SqlData* const m_rightData = m_rightRequest.GetSqlData();
     };
 
     /// value op ALL|ANY (subquery) over one value type. ALL ends FALSE at the first row where

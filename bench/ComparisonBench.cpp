@@ -1,5 +1,6 @@
 // WHERE bigint_col > ? and varchar_col = ? through the typed comparison nodes, against a plain
-// loop over the same arrays in the same run. Counters: node_ms, loop_ms and their ratio.
+// loop over the same arrays in the same run. Counters: node_ms, loop_ms and their ratio, and
+// fetch_ms, what the node's two operand retrievals alone cost.
 
 #include <benchmark/benchmark.h>
 
@@ -65,11 +66,32 @@ namespace
         return Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(in_sqlType, false);
     }
 
-    template <typename NodePass, typename LoopPass>
-    void Compare(benchmark::State& io_state, NodePass in_node, LoopPass in_loop)
+    /// The operands' own share of the node's time: both retrievals of every row, into
+    /// requests like the node's, without the comparison.
+    template <typename Left, typename Right>
+    std::size_t FetchOnly(Support::SqlTypeMetadata* in_metadata, Left& io_left, Right& io_right)
+    {
+        ETDataRequest left(in_metadata, true);
+        ETDataRequest right(in_metadata, true);
+        std::size_t lengths = 0;
+        for (std::size_t row = 0; row < ROWS; ++row)
+        {
+            io_left.m_row = row;
+            ClearRequestValue(left);
+            ClearRequestValue(right);
+            io_left.RetrieveData(left);
+            io_right.RetrieveData(right);
+            lengths += left.GetSqlData()->GetLength();
+        }
+        return lengths;
+    }
+
+    template <typename NodePass, typename LoopPass, typename FetchPass>
+    void Compare(benchmark::State& io_state, NodePass in_node, LoopPass in_loop, FetchPass in_fetch)
     {
         double nodeMs = 0;
         double loopMs = 0;
+        double fetchMs = 0;
         for (auto _ : io_state)
         {
             const auto t0 = std::chrono::steady_clock::now();
@@ -77,6 +99,8 @@ namespace
             const auto t1 = std::chrono::steady_clock::now();
             const std::size_t loopHits = in_loop();
             const auto t2 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(in_fetch());
+            fetchMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t2).count();
             if (nodeHits != loopHits)
             {
                 io_state.SkipWithError("the node and the loop disagree");
@@ -89,6 +113,7 @@ namespace
         const double n = static_cast<double>(io_state.iterations());
         io_state.counters["node_ms"] = nodeMs / n;
         io_state.counters["loop_ms"] = loopMs / n;
+        io_state.counters["fetch_ms"] = fetchMs / n;
         io_state.counters["ratio"] = nodeMs / loopMs;
     }
 
@@ -133,7 +158,8 @@ namespace
                     hits += (values[row] > parameter);
                 }
                 return hits;
-            });
+            },
+            [&]() { return FetchOnly(metadata.get(), *column, *param); });
     }
 
     void BM_VarcharEqualsParameter(benchmark::State& io_state)
@@ -184,7 +210,8 @@ namespace
                     hits += (0 == std::memcmp(text, parameter.data(), TEXT));
                 }
                 return hits;
-            });
+            },
+            [&]() { return FetchOnly(metadata.get(), *column, *param); });
     }
 }
 

@@ -25,12 +25,19 @@ namespace Kelvo::SQLEngine
 
         ETBoolean Evaluate() override
         {
-            FetchOperands();
+            m_leftData->SetNull(false);
+            m_leftData->SetLength(0);
+            m_rightData->SetNull(false);
+            m_rightData->SetLength(0);
+            m_leftOperand->RetrieveData(m_leftRequest);
+            m_rightOperand->RetrieveData(m_rightRequest);
             return m_test();
         }
 
     private:
         Functor m_test;
+        Support::SqlData* const m_leftData = m_leftRequest.GetSqlData();
+        Support::SqlData* const m_rightData = m_rightRequest.GetSqlData();
     };
 
     /// value op ALL|ANY (subquery) over character data. Every row is tested until one decides

@@ -20,6 +20,7 @@
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETComparisonT.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETComparisonValueTypes.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETInVLPredicate.h"
 
 namespace Kelvo::SQLEngine::ComparisonFactoryTests
 {
@@ -369,6 +370,14 @@ namespace Kelvo::SQLEngine::ComparisonFactoryTests
                     std::make_unique<WatchedRelation>(&destroyed), false),
                 std::runtime_error);
             EXPECT_TRUE(destroyed);
+        }
+
+        TEST(ETInVLPredicate, NullValueListIsAnInvalidArgument)
+        {
+            auto metadata = Metadata(SQL_INTEGER);
+            EXPECT_THROW(ETInVLPredicate(metadata.get(), Value<std::int32_t>(1), nullptr, nullptr), SEInvalidArgumentException);
+            EXPECT_THROW(
+                ETInVLPredicate(metadata.get(), ETValueExprPtr(), std::make_unique<ETValueList>(), nullptr), SEInvalidArgumentException);
         }
     }
 }

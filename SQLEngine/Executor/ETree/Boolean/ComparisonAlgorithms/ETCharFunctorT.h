@@ -18,7 +18,8 @@ namespace Kelvo::SQLEngine
     /// Compares the current character values of two requests through the node's collator
     /// (owned). NullMode 0: NULL on either side is UNKNOWN. NullMode 1 (NULL as empty): a NULL
     /// value is the zero-length string, so the answer is always TRUE or FALSE. Trailing blanks
-    /// and tabs are the collator's business (the binary collator ignores both).
+    /// and tabs are the collator's business: the binary collator ignores both, so 'abc' =
+    /// 'abc\t' holds here while the server, which keeps tabs significant, answers false.
     template <int NullMode, typename Predicate>
     class ETCharFunctorT
     {

@@ -17,6 +17,7 @@
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETCharComparisonT.h"
+#include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETComparisonCreators.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETComparisonT.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETComparisonValueTypes.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
@@ -378,6 +379,45 @@ namespace Kelvo::SQLEngine::ComparisonFactoryTests
             EXPECT_THROW(ETInVLPredicate(metadata.get(), Value<std::int32_t>(1), nullptr, nullptr), SEInvalidArgumentException);
             EXPECT_THROW(
                 ETInVLPredicate(metadata.get(), ETValueExprPtr(), std::make_unique<ETValueList>(), nullptr), SEInvalidArgumentException);
+        }
+
+        TEST(ETComparisonFactory, MissingHookOrCollatorIsRefusedCleanly)
+        {
+            Fixture fixture;
+            auto integer = Metadata(SQL_INTEGER);
+            EXPECT_THROW(
+                ETComparisonFactory::MakeNewComparison(
+                    SE_COMP_EQ, integer.get(), &fixture.m_column, Value<std::int32_t>(1), Value<std::int32_t>(1), nullptr, false),
+                std::runtime_error);
+            bool destroyed = false;
+            EXPECT_THROW(
+                ETComparisonFactory::MakeNewInPredicate(
+                    integer.get(), &fixture.m_column, Value<std::int32_t>(1), std::make_unique<WatchedRelation>(&destroyed), nullptr, false),
+                std::runtime_error);
+            EXPECT_TRUE(destroyed);
+
+            // A collation without a collator for the encoding.
+            auto varchar = Metadata(SQL_VARCHAR);
+            EXPECT_THROW(
+                ETComparisonCreators::CreateCharComparison(
+                    SE_COMP_EQ, varchar.get(), Value<std::int32_t>(1), Value<std::int32_t>(1), nullptr, true),
+                SEInvalidArgumentException);
+            for (bool nullAsEmpty : {false, true})
+            {
+                destroyed = false;
+                EXPECT_THROW(
+                    ETComparisonCreators::CreateCharQuantifiedComparison(
+                        SE_QUANTIFIER_ANY, SE_COMP_EQ, varchar.get(), Value<std::int32_t>(1),
+                        std::make_unique<WatchedRelation>(&destroyed), nullptr, nullAsEmpty, nullptr),
+                    SEInvalidArgumentException);
+                EXPECT_TRUE(destroyed);
+                destroyed = false;
+                EXPECT_THROW(
+                    ETComparisonCreators::CreateCharInPredicate(
+                        varchar.get(), Value<std::int32_t>(1), std::make_unique<WatchedRelation>(&destroyed), nullptr, nullAsEmpty, nullptr),
+                    SEInvalidArgumentException);
+                EXPECT_TRUE(destroyed);
+            }
         }
     }
 }

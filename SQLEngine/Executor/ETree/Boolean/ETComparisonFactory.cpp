@@ -1,0 +1,244 @@
+#include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
+
+#include <sqlext.h>
+
+#include <vector>
+
+#include "DSI/DSIColumnMetadata.h"
+#include "DSI/ICollation.h"
+#include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETComparisonCreators.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETComparison.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETInSQPredicate.h"
+#include "Support/Assertions.h"
+#include "Support/SingletonWrapperT.h"
+#include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        enum class TypeFamily
+        {
+            CHARACTER,
+            TYPED,
+            BINARY,
+            UNSUPPORTED
+        };
+
+        TypeFamily FamilyOf(std::int16_t in_sqlType, ETComparisonValueType in_valueType)
+        {
+            switch (in_sqlType)
+            {
+                case SQL_CHAR:
+                case SQL_VARCHAR:
+                case SQL_LONGVARCHAR:
+                case SQL_WCHAR:
+                case SQL_WVARCHAR:
+                case SQL_WLONGVARCHAR:
+                    return TypeFamily::CHARACTER;
+                case SQL_BINARY:
+                case SQL_VARBINARY:
+                case SQL_LONGVARBINARY:
+                    return TypeFamily::BINARY;
+                default:
+                    return (ET_CVT_NONE == in_valueType) ? TypeFamily::UNSUPPORTED : TypeFamily::TYPED;
+            }
+        }
+
+        /// Where each operation refuses a type, as its error parameters name it.
+        struct RefusalSites
+        {
+            const char* m_operation;
+            int m_nullOperandLine;
+            int m_binaryLine;
+            int m_unsupportedLine;
+        };
+
+        constexpr RefusalSites COMPARISON_SITES = {"MakeNewComparison", 226, 414, 513};
+        constexpr RefusalSites IN_SITES = {"MakeNewInPredicate", 1099, 1281, 1286};
+        constexpr RefusalSites ANY_SITES = {"MakeNewQuantifiedComparison", 528, 707, 806};
+        constexpr RefusalSites ALL_SITES = {"MakeNewQuantifiedComparison", 528, 985, 1084};
+
+        [[noreturn]] void ThrowNullOperand(const RefusalSites& in_sites)
+        {
+            KELVO_THROW(SEInvalidArgumentException(SEMakeSourceParams(__FILE__, in_sites.m_nullOperandLine)));
+        }
+
+        /// Binary types: SEInvalidOperationException; others: SE_ERR_INVALID_SQL_TYPE.
+        [[noreturn]] void ThrowRefusedType(const RefusalSites& in_sites, TypeFamily in_family, std::int16_t in_sqlType)
+        {
+            if (TypeFamily::BINARY == in_family)
+            {
+                KELVO_THROW(SEInvalidOperationException(
+                    SEMakeOperationParams(in_sites.m_operation, __FILE__, in_sites.m_binaryLine)));
+            }
+            std::vector<Support::LocalizableString> parameters = {Support::LocalizableString(Support::kelvo_wstring(
+                Support::SingletonWrapperT<Support::SqlDataTypeUtilities>::GetInstance()->GetStringForSqlType(in_sqlType)))};
+            for (Support::LocalizableString& position : SEMakeSourceParams(__FILE__, in_sites.m_unsupportedLine))
+            {
+                parameters.push_back(std::move(position));
+            }
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SQL_TYPE), parameters);
+        }
+
+        /// A collator of the column's collation for the type's encoding (null when the
+        /// collation has none for it; the creators refuse that). Character data cannot be
+        /// compared without a collation: assertion failure.
+        std::unique_ptr<DSI::ICollator> MakeCollator(
+            DSI::DSIColumnMetadata* in_columnMetadata,
+            const Support::SqlTypeMetadata& in_metadata)
+        {
+            KELVO_ASSERT(in_columnMetadata);
+            const Support::SharedPtr<DSI::ICollation> dsiCollation = in_columnMetadata->GetCollation();
+            KELVO_ASSERT_MSG(!dsiCollation.IsNull(), "%s", "!dsiCollation.IsNull()");
+            return dsiCollation->CreateCollator(in_metadata.GetEncoding());
+        }
+
+        struct Classified
+        {
+            TypeFamily m_family;
+            ETComparisonValueType m_valueType;
+        };
+
+        Classified Classify(const Support::SqlTypeMetadata& in_metadata)
+        {
+            const std::int16_t sqlType = in_metadata.GetSqlType();
+            const ETComparisonValueType valueType = GetComparisonValueType(sqlType, in_metadata.IsUnsigned());
+            return {FamilyOf(sqlType, valueType), valueType};
+        }
+    }
+
+    std::unique_ptr<ETBooleanExpr> ETComparisonFactory::MakeNewComparison(
+        SEComparisonType in_type,
+        Support::SqlTypeMetadata* in_metadata,
+        DSI::DSIColumnMetadata* in_columnMetadata,
+        ETValueExprPtr in_left,
+        ETValueExprPtr in_right,
+        DSIExtOperatorFunctorFactory* in_hook,
+        bool in_nullAsEmpty)
+    {
+        if (!in_left || !in_right)
+        {
+            ThrowNullOperand(COMPARISON_SITES);
+        }
+        KELVO_ASSERT(in_hook);
+        KELVO_ASSERT(in_metadata);
+        std::unique_ptr<IETComparisonFunctor> functor;
+        in_hook->CreateComparisonFunctor(functor, in_type, in_metadata, in_columnMetadata);
+        if (functor)
+        {
+            return std::make_unique<ETComparison>(
+                in_type, in_metadata, std::move(in_left), std::move(in_right), std::move(functor));
+        }
+
+        const Classified type = Classify(*in_metadata);
+        switch (type.m_family)
+        {
+            case TypeFamily::CHARACTER:
+                return ETComparisonCreators::CreateCharComparison(
+                    in_type,
+                    in_metadata,
+                    std::move(in_left),
+                    std::move(in_right),
+                    MakeCollator(in_columnMetadata, *in_metadata),
+                    in_nullAsEmpty);
+            case TypeFamily::TYPED:
+                return ETComparisonCreators::CreateComparison(
+                    type.m_valueType, in_type, in_metadata, std::move(in_left), std::move(in_right));
+            default:
+                ThrowRefusedType(COMPARISON_SITES, type.m_family, in_metadata->GetSqlType());
+        }
+    }
+
+    std::unique_ptr<ETBooleanExpr> ETComparisonFactory::MakeNewInPredicate(
+        Support::SqlTypeMetadata* in_metadata,
+        DSI::DSIColumnMetadata* in_columnMetadata,
+        ETValueExprPtr in_left,
+        std::unique_ptr<ETRelationalExpr> in_subquery,
+        DSIExtOperatorFunctorFactory* in_hook,
+        bool in_nullAsEmpty,
+        const std::atomic<bool>* in_cancelFlag)
+    {
+        if (!in_left || !in_subquery)
+        {
+            ThrowNullOperand(IN_SITES);
+        }
+        KELVO_ASSERT(in_hook);
+        KELVO_ASSERT(in_metadata);
+        std::unique_ptr<IETComparisonFunctor> functor;
+        in_hook->CreateComparisonFunctor(functor, SE_COMP_EQ, in_metadata, in_columnMetadata);
+        if (functor)
+        {
+            return std::make_unique<ETInSQPredicate>(
+                in_metadata, std::move(in_left), std::move(in_subquery), std::move(functor), in_cancelFlag);
+        }
+
+        const Classified type = Classify(*in_metadata);
+        switch (type.m_family)
+        {
+            case TypeFamily::CHARACTER:
+                return ETComparisonCreators::CreateCharInPredicate(
+                    in_metadata,
+                    std::move(in_left),
+                    std::move(in_subquery),
+                    MakeCollator(in_columnMetadata, *in_metadata),
+                    in_nullAsEmpty,
+                    in_cancelFlag);
+            case TypeFamily::TYPED:
+                return ETComparisonCreators::CreateInPredicate(
+                    type.m_valueType, in_metadata, std::move(in_left), std::move(in_subquery), in_cancelFlag);
+            default:
+                ThrowRefusedType(IN_SITES, type.m_family, in_metadata->GetSqlType());
+        }
+    }
+
+    std::unique_ptr<ETBooleanExpr> ETComparisonFactory::MakeNewQuantifiedComparison(
+        SEQuantifierType in_quantifier,
+        SEComparisonType in_type,
+        Support::SqlTypeMetadata* in_metadata,
+        DSI::DSIColumnMetadata* in_columnMetadata,
+        ETValueExprPtr in_left,
+        std::unique_ptr<ETRelationalExpr> in_subquery,
+        bool in_nullAsEmpty,
+        const std::atomic<bool>* in_cancelFlag)
+    {
+        const SEQuantifierType quantifier = (SE_QUANTIFIER_ANY == in_quantifier) ? SE_QUANTIFIER_ANY : SE_QUANTIFIER_ALL;
+        const RefusalSites& sites = (SE_QUANTIFIER_ANY == quantifier) ? ANY_SITES : ALL_SITES;
+        if (!in_left || !in_subquery)
+        {
+            ThrowNullOperand(sites);
+        }
+        KELVO_ASSERT(in_metadata);
+
+        const Classified type = Classify(*in_metadata);
+        switch (type.m_family)
+        {
+            case TypeFamily::CHARACTER:
+                return ETComparisonCreators::CreateCharQuantifiedComparison(
+                    quantifier,
+                    in_type,
+                    in_metadata,
+                    std::move(in_left),
+                    std::move(in_subquery),
+                    MakeCollator(in_columnMetadata, *in_metadata),
+                    in_nullAsEmpty,
+                    in_cancelFlag);
+            case TypeFamily::TYPED:
+                return ETComparisonCreators::CreateQuantifiedComparison(
+                    quantifier,
+                    type.m_valueType,
+                    in_type,
+                    in_metadata,
+                    std::move(in_left),
+                    std::move(in_subquery),
+                    in_cancelFlag);
+            default:
+                ThrowRefusedType(sites, type.m_family, in_metadata->GetSqlType());
+        }
+    }
+}

@@ -43,17 +43,6 @@ namespace Kelvo::SQLEngine
             return {in_year, in_month, in_day, in_hour, in_minute, in_second, in_nanos};
         }
 
-        constexpr IntervalFields Fields(
-            std::uint32_t in_a,
-            std::uint32_t in_b = 0,
-            std::uint32_t in_c = 0,
-            std::uint32_t in_d = 0,
-            std::uint32_t in_fraction = 0,
-            bool in_negative = false)
-        {
-            return {{in_a, in_b, in_c, in_d}, in_fraction, in_negative};
-        }
-
         /// Every datetime-interval pair, once each; the interval moves the datetime forward
         /// for + (in either operand order) and backward for -.
         const PairCase PAIR_CASES[] = {

@@ -30,6 +30,17 @@ namespace Kelvo::SQLEngine::ArithmeticTesting
         bool operator==(const IntervalFields&) const = default;
     };
 
+    constexpr IntervalFields Fields(
+        std::uint32_t in_a,
+        std::uint32_t in_b = 0,
+        std::uint32_t in_c = 0,
+        std::uint32_t in_d = 0,
+        std::uint32_t in_fraction = 0,
+        bool in_negative = false)
+    {
+        return {{in_a, in_b, in_c, in_d}, in_fraction, in_negative};
+    }
+
     inline std::ostream& operator<<(std::ostream& io_stream, const IntervalFields& in_value)
     {
         io_stream << (in_value.m_negative ? "-" : "+") << in_value.m_fields[0] << " " << in_value.m_fields[1] << " "

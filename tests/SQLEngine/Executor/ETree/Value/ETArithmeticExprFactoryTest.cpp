@@ -12,6 +12,7 @@
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETBinaryArithmeticExprT.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETIntervalFunctorsT.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETNegateFunctorT.h"
+#include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETOperIntervalFunctorT.h"
 #include "SQLEngine/Executor/ETree/Value/ETBinaryArithmeticExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETUnaryArithmeticExpr.h"
 
@@ -117,6 +118,10 @@ namespace Kelvo::SQLEngine
                 {SE_ARITH_MINUS, DBL, DATE, DATE, NodeOf<ETSubtractFunctorT<double, TDWDate, TDWDate>>, "", {}},
                 {SE_ARITH_MINUS, DBL, DATE, TS, NodeOf<ETSubtractFunctorT<double, TDWDate, TDWTimestamp>>, "", {}},
                 {SE_ARITH_MINUS, DBL, TS, DATE, NodeOf<ETSubtractFunctorT<double, TDWTimestamp, TDWDate>>, "", {}},
+                {SE_ARITH_PLUS, DATE, DATE, IDAY, NodeOf<ETOperIntervalFunctorT<FindDatetimeIntervalPair(Support::TDW_SQL_TYPE_DATE, Support::TDW_SQL_INTERVAL_DAY), SE_ARITH_PLUS>>, "", {}},
+                {SE_ARITH_PLUS, TS, ISEC, TS, NodeOf<ETOperIntervalFunctorT<FindDatetimeIntervalPair(Support::TDW_SQL_TYPE_TIMESTAMP, Support::TDW_SQL_INTERVAL_SECOND), SE_ARITH_PLUS>>, "", {}},
+                {SE_ARITH_MINUS, TIME, TIME, IHM, NodeOf<ETOperIntervalFunctorT<FindDatetimeIntervalPair(Support::TDW_SQL_TYPE_TIME, Support::TDW_SQL_INTERVAL_HOUR_TO_MINUTE), SE_ARITH_MINUS>>, "", {}},
+                {SE_ARITH_MINUS, TIME, IHM, TIME, nullptr, "InvalidBinaryArithmeticOperandType", {"$L", "$R", "subtraction"}},
                 {SE_ARITH_PLUS, DATE, DATE, IHOUR, nullptr, "InvalidBinaryArithmeticOperandType", {"$L", "$R", "addition"}},
                 {SE_ARITH_PLUS, DATE, IHOUR, DATE, nullptr, "InvalidBinaryArithmeticOperandType", {"$R", "$L", "addition"}},
                 {SE_ARITH_PLUS, TIME, TIME, IDAY, nullptr, "InvalidBinaryArithmeticOperandType", {"$L", "$R", "addition"}},
@@ -273,6 +278,20 @@ namespace Kelvo::SQLEngine
                 SEInvalidArgumentException);
             EXPECT_THROW(
                 ETArithmeticExprFactory::MakeNewUnaryExpr(integer.get(), ETValueExprPtr(), nullptr),
+                SEInvalidArgumentException);
+        }
+
+        TEST(ETArithmeticExprFactory, RefusesUnknownOperatorKinds)
+        {
+            const auto unknown = static_cast<SEArithmeticExprType>(7);
+            const MetadataPtr integer = Type(SQL_INTEGER);
+            const MetadataPtr varchar = Type(SQL_VARCHAR);
+            EXPECT_THROW(
+                Binary(unknown, integer.get(), integer.get(), Of<std::int32_t>(1), integer.get(), Of<std::int32_t>(1)),
+                SEInvalidArgumentException);
+            // The message of the type error has no text for the kind.
+            EXPECT_THROW(
+                Binary(unknown, varchar.get(), varchar.get(), Text("a"), varchar.get(), Text("b")),
                 SEInvalidArgumentException);
         }
 

@@ -169,6 +169,18 @@ namespace Kelvo::SQLEngine
                     Scale<std::uint64_t>(SE_ARITH_MULTIPLY, micro.get(), Fields(1), ubigint.get(), UINT64_MAX);
                 }).m_key);
             EXPECT_EQ(Fields(0), Scale<std::uint64_t>(SE_ARITH_MULTIPLY, micro.get(), Fields(0), ubigint.get(), UINT64_MAX));
+            const MetadataPtr bigint = Type(SQL_BIGINT);
+            EXPECT_EQ(
+                "IntervalArithOverflow",
+                ErrorOf([&] {
+                    Scale<std::int64_t>(SE_ARITH_MULTIPLY, micro.get(), Fields(1), bigint.get(), INT64_MIN);
+                }).m_key);
+            const MetadataPtr day = Interval(SQL_INTERVAL_DAY, 9);
+            EXPECT_EQ(
+                "IntervalArithOverflow",
+                ErrorOf([&] {
+                    Scale<std::int64_t>(SE_ARITH_MULTIPLY, day.get(), Fields(4), bigint.get(), std::int64_t(1) << 62);
+                }).m_key);
             EXPECT_EQ(
                 Fields(0), Scale<std::int64_t>(SE_ARITH_MULTIPLY, micro.get(), Fields(10, 0, 0, 0, 0, true), integer.get(), 0));
         }

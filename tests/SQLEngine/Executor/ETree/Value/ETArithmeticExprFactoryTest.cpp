@@ -254,6 +254,19 @@ namespace Kelvo::SQLEngine
                 unsignedTiny.get(),
                 Of<std::uint8_t>(200));
             EXPECT_EQ(TDWDate(2024, 1, 1), *Evaluate<TDWDate>(*earlier, date.get()));
+
+            // Counts beyond every calendar are date errors, whatever their width and sign.
+            const MetadataPtr unsignedBig = Type(SQL_BIGINT, true);
+            const MetadataPtr big = Type(SQL_BIGINT);
+            for (const SEArithmeticExprType op : {SE_ARITH_PLUS, SE_ARITH_MINUS})
+            {
+                const ETValueExprPtr far = Binary(
+                    op, date.get(), date.get(), Of<TDWDate>(TDWDate(2024, 1, 1)), unsignedBig.get(), Of<std::uint64_t>(UINT64_MAX));
+                EXPECT_NE("", ErrorOf([&] { Evaluate<TDWDate>(*far, date.get()); }).m_key);
+                const ETValueExprPtr farBack = Binary(
+                    op, timestamp.get(), timestamp.get(), Of<TDWTimestamp>(TDWTimestamp()), big.get(), Of<std::int64_t>(INT64_MIN));
+                EXPECT_NE("", ErrorOf([&] { Evaluate<TDWTimestamp>(*farBack, timestamp.get()); }).m_key);
+            }
         }
 
         TEST(ETArithmeticExprFactory, NegationBuildsTypedNodes)

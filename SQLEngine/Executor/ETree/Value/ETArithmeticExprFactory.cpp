@@ -683,7 +683,7 @@ namespace Kelvo::SQLEngine
         Support::SqlTypeMetadata* in_rMetadata,
         ETValueExprPtr in_rightOperand)
     {
-        KELVO_ASSERT((SE_ARITH_NEGATE == in_exprType) || in_rMetadata);
+        KELVO_ASSERT((SE_ARITH_NEGATION == in_exprType) || in_rMetadata);
         KELVO_ASSERT(in_resultMetadata && in_lMetadata);
 
         std::int16_t dispatchType = in_lMetadata->GetSqlType();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 #include "SQLEngine/DSIExt/SEUtilities.h"
@@ -19,20 +18,21 @@ namespace Kelvo::Support
 
 namespace Kelvo::SQLEngine
 {
-    /// The data engine's operator hook: asked before the arithmetic and comparison factories
-    /// pick a typed node, it may supply a functor of its own that the node then evaluates
-    /// with, whatever the type. This default supplies none, so every operator gets its typed
-    /// node; a data engine overrides the operations it wants to take over.
+    /// The data engine's operator hook: asked once per operator node while an execution tree
+    /// is built, before the arithmetic and comparison factories pick a typed node, it may
+    /// supply a functor of its own that the node then evaluates with, whatever the type. This
+    /// default supplies none, so every operator gets its typed node; a data engine overrides
+    /// the operations it wants to take over.
     class DSIExtOperatorFunctorFactory
     {
     public:
         virtual ~DSIExtOperatorFunctorFactory() = default;
 
-        /// A functor for a binary arithmetic operator (0 +, 1 -, 2 *, 3 /), or none.
+        /// A functor for left op right with the given result type, or none.
         virtual void CreateBinaryArithmeticFunctor(
             std::unique_ptr<IETArithmeticFunctor>& out_functor,
-            std::int32_t /*in_exprType*/,
-            Support::SqlTypeMetadata* /*in_resultMetadata*/)
+            SEArithmeticExprType /*in_exprType*/,
+            const Support::SqlTypeMetadata* /*in_resultMetadata*/)
         {
             out_functor.reset();
         }
@@ -47,10 +47,10 @@ namespace Kelvo::SQLEngine
             out_functor.reset();
         }
 
-        /// A functor for unary minus over the type, or none.
+        /// A functor for unary minus of a value of the given type, or none.
         virtual void CreateUnaryArithmeticFunctor(
             std::unique_ptr<IETArithmeticFunctor>& out_functor,
-            Support::SqlTypeMetadata* /*in_metadata*/)
+            const Support::SqlTypeMetadata* /*in_metadata*/)
         {
             out_functor.reset();
         }

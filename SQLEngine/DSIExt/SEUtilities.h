@@ -29,7 +29,14 @@ namespace Kelvo::SQLEngine
         SE_ARITH_MINUS = 1,
         SE_ARITH_MULTIPLY = 2,
         SE_ARITH_DIVIDE = 3,
-        SE_ARITH_NEGATE = 4
+        SE_ARITH_NEGATE = 4,
+
+        // The same kinds by the names of the operations.
+        SE_ARITH_ADDITION = SE_ARITH_PLUS,
+        SE_ARITH_SUBTRACTION = SE_ARITH_MINUS,
+        SE_ARITH_MULTIPLICATION = SE_ARITH_MULTIPLY,
+        SE_ARITH_DIVISION = SE_ARITH_DIVIDE,
+        SE_ARITH_NEGATION = SE_ARITH_NEGATE
     };
 
     enum SEComparisonType : std::int32_t

@@ -28,8 +28,9 @@ namespace Kelvo::DriverSupport
     public:
         /// The least work (cells weighed by their type's conversion cost, a number copied
         /// to its own C type weighing 1) that a worker's share of a block must hold: a
-        /// share worth a few hundred microseconds, against a wake-up of a few microseconds.
-        static constexpr std::uint64_t MINIMUM_PARALLEL_WORK = 65536;
+        /// share worth about a millisecond, against a wake-up and the cache misses of a thread
+        /// reading rows another thread wrote, some tens of microseconds.
+        static constexpr std::uint64_t MINIMUM_PARALLEL_WORK = 262144;
 
         /// in_columns: the result columns' metadata (borrowed; it outlives the fetcher).
         /// in_minimumShareWork: the least work of a worker's share (tests of the pool's

@@ -9,12 +9,12 @@
 
 namespace Kelvo::DriverSupport::BulkFetchTesting
 {
-    // With the default share size: a block of 70,000 rows of a number and a text column is
+    // With the default share size: a block of 270,000 rows of a number and a text column is
     // worth two shares, the text column converted on the fetching thread and the numbers
     // on a worker; below the batch threshold everything stays on the fetching thread.
     TEST(DSBulkFetcherConcurrentTest, BlocksAboveTheThresholdGoToThePool)
     {
-        constexpr std::uint32_t BLOCK = 70000;
+        constexpr std::uint32_t BLOCK = 270000;
         static_assert(BLOCK >= DSBulkFetcher::MINIMUM_PARALLEL_WORK, "the number column alone is worth a worker");
         ScriptedColumns columns;
         DSBulkFetcher fetcher(columns.m_columns, 500, 100);

@@ -53,9 +53,12 @@ namespace
         odbc.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
         odbc.SetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         odbc.AllocHandle(SQL_HANDLE_DBC, environment, &connection);
+        // KELVO_ROAD_KEYS adds connection keys ("BulkFetchBatchSizeThreshold=1000000000"
+        // keeps the worker pool out).
+        const char* extra = std::getenv("KELVO_ROAD_KEYS");
         const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.m_port) +
                                  ";AuthMech=0;ThriftTransport=0;RowsFetchedPerBlock=100000;EnableQueryResultLZ4Compression=" +
-                                 (lz4 ? "1" : "0");
+                                 (lz4 ? "1;" : "0;") + (extra ? extra : "");
         if (!SQL_SUCCEEDED(odbc.DriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())),
                                             SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
         {

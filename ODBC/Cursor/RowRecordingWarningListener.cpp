@@ -26,6 +26,17 @@ namespace Kelvo::ODBC
                 (Support::kelvo_wstring(MessageKeys::StrRightTrunc) == in_result.GetMessageKey());
         }
 
+        /// One of the shared fractional truncation outcomes: their key and component are
+        /// the same, so rows held for one of them are held for any of them without comparing
+        /// keys cell by cell.
+        bool IsSharedFractionalTruncation(const Support::ConversionResult& in_result)
+        {
+            static const Support::ConversionResult* const s_shared[] = {&Support::ConversionResult::MAKE_FRACTIONAL_TRUNCATION(0),
+                                                                        &Support::ConversionResult::MAKE_FRACTIONAL_TRUNCATION(1),
+                                                                        &Support::ConversionResult::MAKE_FRACTIONAL_TRUNCATION(2)};
+            return (&in_result == s_shared[0]) || (&in_result == s_shared[1]) || (&in_result == s_shared[2]);
+        }
+
         /// A fractional truncation posted as a plain keyed warning: the outcome whose posts
         /// differ only in row and column.
         bool IsHeldWarning(const Support::ConversionResult& in_result)
@@ -47,6 +58,13 @@ namespace Kelvo::ODBC
     void RowRecordingWarningListener::PostWarning(const Support::ConversionResult& in_result)
     {
         const std::uint32_t row = *m_rowNumber;
+        const bool isShared = IsSharedFractionalTruncation(in_result);
+        if (isShared && m_isHeldShared && !m_heldRows.empty())
+        {
+            m_heldRows.push_back(row);
+            m_warningRows.push_back(row);
+            return;
+        }
         if (IsBulkRightTruncation(in_result))
         {
             m_truncatedRows.push_back(row);
@@ -64,6 +82,7 @@ namespace Kelvo::ODBC
             {
                 m_heldComponentId = in_result.GetComponentId();
                 m_heldMessageKey = in_result.GetMessageKey();
+                m_isHeldShared = isShared;
             }
             m_heldRows.push_back(row);
             m_warningRows.push_back(row);

@@ -92,5 +92,7 @@ namespace Kelvo::ODBC
         std::vector<std::uint32_t> m_heldRows;
         std::int32_t m_heldComponentId = 0;
         Support::kelvo_wstring m_heldMessageKey;
+        /// Whether the held rows' key is that of the shared fractional truncation outcomes.
+        bool m_isHeldShared = false;
     };
 }

@@ -406,17 +406,32 @@ namespace Kelvo::ODBC
             }
             return;
         }
-        // The text names neither row nor column: one lookup serves every cell.
+        // The text names neither row nor column: one lookup serves every cell, and every
+        // record points at the kept text rather than holding a copy.
         CriticalSectionLock lock(m_lock);
-        const ErrorException warning(
-            in_diagState, in_componentId, in_messageKey, std::vector<LocalizableString>(), in_cells[0].m_row, in_cells[0].m_column);
-        kelvo_wstring text;
-        std::int32_t nativeErrorCode = 0;
-        LookUpText(warning, text, nativeErrorCode);
+        const KeyedText& text = GetKeyedText(in_diagState, in_componentId, in_messageKey, in_cells[0]);
         for (std::size_t i = 0; i < in_count; ++i)
         {
-            PostDiagnostic(false, in_cells[i].m_row, in_cells[i].m_column, in_diagState, SQLState(), nativeErrorCode, text, true);
+            PostDiagnostic(false, in_cells[i].m_row, in_cells[i].m_column, in_diagState, SQLState(), text.m_nativeErrorCode, text.m_text, false);
         }
+    }
+
+    const DiagManager::KeyedText& DiagManager::GetKeyedText(
+        DiagState in_diagState, std::int32_t in_componentId, const kelvo_wstring& in_messageKey, const TruncatedCell& in_firstCell)
+    {
+        for (const KeyedText& kept : m_keyedTexts)
+        {
+            if ((kept.m_componentId == in_componentId) && (kept.m_locale == m_locale) && (kept.m_messageKey == in_messageKey))
+            {
+                return kept;
+            }
+        }
+        const ErrorException warning(
+            in_diagState, in_componentId, in_messageKey, std::vector<LocalizableString>(), in_firstCell.m_row, in_firstCell.m_column);
+        KeyedText kept{m_locale, in_componentId, in_messageKey, kelvo_wstring(), 0};
+        LookUpText(warning, kept.m_text, kept.m_nativeErrorCode);
+        m_keyedTexts.push_back(std::move(kept));
+        return m_keyedTexts.back();
     }
 
     void DiagManager::PostTruncationWarnings(const TruncatedCell* in_cells, std::size_t in_count)
@@ -643,13 +658,17 @@ namespace Kelvo::ODBC
                 {
                     copy->m_messageText = &copy->m_ownText;
                 }
-                else
+                else if (record->m_messageText == &m_truncationWarning)
                 {
                     KELVO_ASSERT_MSG(m_truncationWarningCached, "%s", "m_truncationWarningCached");
-                    KELVO_ASSERT_MSG(
-                        record->m_messageText == &m_truncationWarning, "%s",
-                        "record->m_messageText == &m_truncationWarning");
                     copy->m_messageText = nullptr;
+                }
+                else
+                {
+                    // A kept keyed text: the copy holds its own.
+                    KELVO_ASSERT_MSG(nullptr != record->m_messageText, "%s", "record->m_messageText");
+                    copy->m_ownText = *record->m_messageText;
+                    copy->m_messageText = &copy->m_ownText;
                 }
                 copies.push_back(std::move(copy));
             }

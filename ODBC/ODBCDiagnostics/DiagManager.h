@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -163,9 +164,10 @@ namespace Kelvo::ODBC
         /// one hold of the lock. Rows are the rowset's, never mapped to parameter sets.
         void PostTruncationWarnings(const TruncatedCell* in_cells, std::size_t in_count);
 
-        /// One keyed warning (no message parameters) per cell, the text looked up once and
-        /// all appended under one hold of the lock: the records are those in_count single
-        /// PostWarning calls, in the cells' order, would leave.
+        /// One keyed warning (no message parameters) per cell, the text looked up once per
+        /// key and locale and kept, all appended under one hold of the lock, the records
+        /// sharing the kept text: they are those in_count single PostWarning calls, in the
+        /// cells' order, would leave.
         void PostKeyedWarnings(
             Support::DiagState in_diagState,
             std::int32_t in_componentId,
@@ -302,6 +304,19 @@ namespace Kelvo::ODBC
         /// Makes sure the truncation warning's text is cached. The lock is held.
         void GetTruncationWarning();
 
+        /// A keyed warning's text without message parameters, looked up once for the
+        /// current locale and kept as long as the manager. The lock is held.
+        struct KeyedText
+        {
+            kelvo_string m_locale;
+            std::int32_t m_componentId;
+            Support::kelvo_wstring m_messageKey;
+            Support::kelvo_wstring m_text;
+            std::int32_t m_nativeErrorCode;
+        };
+        const KeyedText& GetKeyedText(Support::DiagState in_diagState, std::int32_t in_componentId, const Support::kelvo_wstring& in_messageKey,
+                                      const TruncatedCell& in_firstCell);
+
         /// Sorts the records into reporting order when a post came since. The lock is held.
         void SortRecords();
 
@@ -332,6 +347,8 @@ namespace Kelvo::ODBC
         Support::kelvo_wstring m_truncationWarning;
         std::int32_t m_truncationWarningNativeCode = -1;
         bool m_truncationWarningCached = false;
+        /// Texts records may point at (never dropped: records of any locale may still).
+        std::deque<KeyedText> m_keyedTexts;
         std::atomic<std::uint32_t> m_postedFlags{0};
         bool m_isSorted = true;
         std::atomic<std::int32_t> m_odbcVersion{ODBC_BEHAVIOUR_3_80};

@@ -1,9 +1,10 @@
 #pragma once
 // Worker threads that convert column blocks of a bulk fetch. The fetching thread hands over
-// one item per column, wakes no more workers than there are items, and waits until every
-// item has finished, failed ones included; the first failure is raised on the fetching
-// thread. One pool may serve several fetching threads at once (the statements of one
-// connection): each call's items are its own.
+// the columns in shares: it converts the first share itself, wakes one worker per other
+// share (no more than the pool holds; a worker done with one share takes the next), and
+// waits until every share has finished, failed items included; the first failure is raised
+// on the fetching thread. One pool may serve several fetching threads at once (the
+// statements of one connection): each call's shares are its own.
 
 #include <condition_variable>
 #include <cstdint>
@@ -41,11 +42,20 @@ namespace Kelvo::DriverSupport
         DSBulkFetchWorkerPool(const DSBulkFetchWorkerPool&) = delete;
         DSBulkFetchWorkerPool& operator=(const DSBulkFetchWorkerPool&) = delete;
 
-        /// Converts every item on the workers and waits for all of them; then raises the
-        /// first error a converter threw, if any. Safe to call from several threads at once.
-        void ConvertAll(const std::vector<WorkItem>& in_items);
+        /// The items one thread converts, one after the other.
+        using Share = std::vector<WorkItem>;
+
+        /// Converts the first share on the calling thread and every other share on a worker,
+        /// and waits for all of them; then raises the first error a converter threw, if any
+        /// (every item is converted first, failed ones or not). Safe to call from several
+        /// threads at once.
+        void ConvertAll(const std::vector<Share>& in_shares);
 
         std::size_t GetThreadCount() const;
+
+        /// Converts every item of in_share on the calling thread, failed ones or not; the
+        /// first error a converter threw, or null.
+        static std::exception_ptr ConvertEach(const Share& in_share);
 
     private:
         class Worker;
@@ -53,8 +63,11 @@ namespace Kelvo::DriverSupport
 
         void RunWorker();
 
-        /// Claims and converts items of in_batch until none is left.
-        void RunItems(Batch& io_batch);
+        /// Claims and converts the workers' shares of in_batch until none is left.
+        void RunShares(Batch& io_batch);
+
+        /// Converts the items of one share; the first error, if any, kept in io_batch.
+        void RunShare(Batch& io_batch, const Share& in_share);
 
         std::vector<std::unique_ptr<Worker>> m_threads;
         std::mutex m_lock;

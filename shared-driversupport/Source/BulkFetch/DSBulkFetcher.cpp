@@ -35,13 +35,62 @@ namespace Kelvo::DriverSupport
         }
     }
 
+    std::vector<DSBulkFetchWorkerPool::Share> DSBulkFetcher::ShareOut(std::uint32_t in_rows,
+                                                                      const std::vector<DSI::IBulkFetchColumn*>& in_converters) const
+    {
+        struct Weighed
+        {
+            std::uint64_t m_work;
+            DSI::IBulkFetchColumn* m_converter;
+        };
+        std::vector<Weighed> columns;
+        columns.reserve(in_converters.size());
+        std::uint64_t work = 0;
+        for (DSI::IBulkFetchColumn* converter : in_converters)
+        {
+            const std::uint64_t columnWork = in_rows * CellWeight(m_columns[converter->GetColumnIndex()]->GetTDWType());
+            columns.push_back({columnWork, converter});
+            work += columnWork;
+        }
+        const std::uint64_t shareCount =
+            std::min<std::uint64_t>({work / m_minimumShareWork, columns.size(), m_workerPool->GetThreadCount() + 1});
+        if (shareCount < 2)
+        {
+            return {};
+        }
+
+        // Heaviest column first into the lightest share; the calling thread's share (the
+        // first) takes the heaviest, as it starts at once.
+        std::stable_sort(columns.begin(), columns.end(), [](const Weighed& in_a, const Weighed& in_b) { return in_a.m_work > in_b.m_work; });
+        std::vector<DSBulkFetchWorkerPool::Share> shares(shareCount);
+        std::vector<std::uint64_t> shareWork(shareCount, 0);
+        for (const Weighed& column : columns)
+        {
+            const auto lightest = static_cast<std::size_t>(std::min_element(shareWork.begin(), shareWork.end()) - shareWork.begin());
+            shares[lightest].push_back({&m_buffers[column.m_converter->GetColumnIndex()]->GetBulkData(), column.m_converter});
+            shareWork[lightest] += column.m_work;
+        }
+        // A worker's share lighter than its wake-up goes to the calling thread.
+        for (std::size_t s = shares.size() - 1; s > 0; --s)
+        {
+            if (shareWork[s] < m_minimumShareWork)
+            {
+                shares.front().insert(shares.front().end(), shares[s].begin(), shares[s].end());
+                shares.erase(shares.begin() + static_cast<std::ptrdiff_t>(s));
+            }
+        }
+        return shares;
+    }
+
     DSBulkFetcher::DSBulkFetcher(const std::vector<Support::SqlTypeMetadata*>& in_columns,
                                  std::uint32_t in_batchThreshold,
-                                 std::uint32_t in_columnThreshold) :
+                                 std::uint32_t in_columnThreshold,
+                                 std::uint64_t in_minimumShareWork) :
         m_columns(in_columns),
         m_buffers(in_columns.size()),
         m_batchThreshold(in_batchThreshold),
-        m_columnThreshold(in_columnThreshold)
+        m_columnThreshold(in_columnThreshold),
+        m_minimumShareWork(std::max<std::uint64_t>(1, in_minimumShareWork))
     {
     }
 
@@ -122,45 +171,28 @@ namespace Kelvo::DriverSupport
             return 0;
         }
 
-        // The thresholds say when the workers may take a block; they do only when the block
-        // is worth more than the wake-ups: a few columns of numbers convert faster on the
+        // The thresholds say when the workers may take a block; they do only with shares
+        // worth more than a wake-up: a rowset of a few columns converts faster on the
         // fetching thread than the workers start.
-        std::uint64_t work = 0;
-        for (DSI::IBulkFetchColumn* converter : in_converters)
+        std::vector<DSBulkFetchWorkerPool::Share> shares;
+        if (m_workerPool && ((rows > m_batchThreshold) || (in_converters.size() > m_columnThreshold)))
         {
-            work += rows * CellWeight(m_columns[converter->GetColumnIndex()]->GetTDWType());
+            shares = ShareOut(rows, in_converters);
         }
-        const bool isParallel = m_workerPool && ((rows > m_batchThreshold) || (in_converters.size() > m_columnThreshold)) &&
-                                (work >= MINIMUM_PARALLEL_WORK);
-        if (isParallel)
+        if (1 < shares.size())
         {
-            std::vector<DSBulkFetchWorkerPool::WorkItem> items;
-            items.reserve(in_converters.size());
-            for (DSI::IBulkFetchColumn* converter : in_converters)
-            {
-                items.push_back({&m_buffers[converter->GetColumnIndex()]->GetBulkData(), converter});
-            }
-            m_workerPool->ConvertAll(items);
+            m_workerPool->ConvertAll(shares);
         }
         else
         {
             // As on the workers: every column is converted, then the first error is raised.
-            std::exception_ptr error;
+            DSBulkFetchWorkerPool::Share all;
+            all.reserve(in_converters.size());
             for (DSI::IBulkFetchColumn* converter : in_converters)
             {
-                try
-                {
-                    converter->Convert(m_buffers[converter->GetColumnIndex()]->GetBulkData());
-                }
-                catch (...)
-                {
-                    if (!error)
-                    {
-                        error = std::current_exception();
-                    }
-                }
+                all.push_back({&m_buffers[converter->GetColumnIndex()]->GetBulkData(), converter});
             }
-            if (error)
+            if (const std::exception_ptr error = DSBulkFetchWorkerPool::ConvertEach(all))
             {
                 std::rethrow_exception(error);
             }

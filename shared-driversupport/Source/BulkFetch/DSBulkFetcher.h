@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shared-driversupport/Source/BulkFetch/DSBulkColumnBuffer.h"
+#include "shared-driversupport/Source/BulkFetch/DSBulkFetchWorkerPool.h"
 
 namespace Kelvo::Support
 {
@@ -20,20 +21,24 @@ namespace Kelvo::DSI
 
 namespace Kelvo::DriverSupport
 {
-    class DSBulkFetchWorkerPool;
     class IBulkFetchDataProvider;
 
     class DSBulkFetcher
     {
     public:
         /// The least work (cells weighed by their type's conversion cost, a number copied
-        /// to its own C type weighing 1) that a block must hold for the workers to take it.
-        static constexpr std::uint64_t MINIMUM_PARALLEL_WORK = 4096;
+        /// to its own C type weighing 1) that a worker's share of a block must hold: a
+        /// share worth about a millisecond, against a wake-up and the cache misses of a thread
+        /// reading rows another thread wrote, some tens of microseconds.
+        static constexpr std::uint64_t MINIMUM_PARALLEL_WORK = 262144;
 
         /// in_columns: the result columns' metadata (borrowed; it outlives the fetcher).
+        /// in_minimumShareWork: the least work of a worker's share (tests of the pool's
+        /// hand-over make it small).
         DSBulkFetcher(const std::vector<Support::SqlTypeMetadata*>& in_columns,
                       std::uint32_t in_batchThreshold,
-                      std::uint32_t in_columnThreshold);
+                      std::uint32_t in_columnThreshold,
+                      std::uint64_t in_minimumShareWork = MINIMUM_PARALLEL_WORK);
 
         ~DSBulkFetcher();
 
@@ -63,10 +68,16 @@ namespace Kelvo::DriverSupport
     private:
         void PrepareBuffer(std::uint16_t in_column, std::uint32_t in_rowCount);
 
+        /// The columns of a block of in_rows rows in shares of about equal work, the calling
+        /// thread's first; none when the block is not worth more than one share.
+        std::vector<DSBulkFetchWorkerPool::Share> ShareOut(std::uint32_t in_rows,
+                                                           const std::vector<DSI::IBulkFetchColumn*>& in_converters) const;
+
         std::vector<Support::SqlTypeMetadata*> m_columns;
         std::vector<std::unique_ptr<DSBulkColumnBuffer>> m_buffers;
         std::shared_ptr<DSBulkFetchWorkerPool> m_workerPool;
         std::uint32_t m_batchThreshold;
         std::uint32_t m_columnThreshold;
+        std::uint64_t m_minimumShareWork;
     };
 }

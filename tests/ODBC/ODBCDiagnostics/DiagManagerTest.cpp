@@ -305,6 +305,49 @@ namespace
         }
     }
 
+    // Keyed warnings of a block point at one kept text: a later block reuses it, every
+    // record reads as a single post would, and a copy into another area keeps its own text
+    // after the source area is gone.
+    TEST_F(DiagManagerTest, KeyedWarningsOfBlocksShareOneKeptTextAndCopiesKeepTheirOwn)
+    {
+        DiagManager single(Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource());
+        single.PostWarning(Kelvo::Support::DIAG_FRACTIONAL_TRUNC, Kelvo::Support::SUPPORT_ERROR, kelvo_wstring(u"FractionalTrunc"), 1, 2);
+        SQLWCHAR expected[512] = {};
+        SQLINTEGER expectedNative = 0;
+        ASSERT_EQ(SQL_SUCCESS, single.SQLGetDiagRecW(1, nullptr, &expectedNative, expected, 512, nullptr));
+
+        const Kelvo::ODBC::TruncatedCell first[] = {{1, 2}, {2, 2}};
+        const Kelvo::ODBC::TruncatedCell second[] = {{3, 2}};
+        m_diagnostics->PostKeyedWarnings(Kelvo::Support::DIAG_FRACTIONAL_TRUNC, Kelvo::Support::SUPPORT_ERROR,
+                                         kelvo_wstring(u"FractionalTrunc"), first, 2);
+        m_diagnostics->PostKeyedWarnings(Kelvo::Support::DIAG_FRACTIONAL_TRUNC, Kelvo::Support::SUPPORT_ERROR,
+                                         kelvo_wstring(u"FractionalTrunc"), second, 1);
+        // Another key keeps its own text.
+        const Kelvo::ODBC::TruncatedCell later[] = {{9, 1}};
+        m_diagnostics->PostKeyedWarnings(Kelvo::Support::DIAG_GENERAL_WARNING, ODBC_ERROR, kelvo_wstring(u"GenErr1"), later, 1);
+        ASSERT_EQ(4u, m_diagnostics->GetNumberOfRecords());
+        for (SQLSMALLINT record = 1; record <= 3; ++record)
+        {
+            const auto [state, native, text] = Record(record);
+            EXPECT_EQ("01S07", state);
+            EXPECT_EQ(expectedNative, native);
+            EXPECT_EQ(KelvoTest::Utf8(expected), text);
+            EXPECT_EQ(record, Field<SQLLEN>(record, SQL_DIAG_ROW_NUMBER));
+        }
+        const std::string otherText = std::get<2>(Record(4));
+        EXPECT_NE(KelvoTest::Utf8(expected), otherText);
+
+        DiagManager target(Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource());
+        m_diagnostics->CopyDiagnosticsTo(target);
+        m_diagnostics.reset();
+        ASSERT_EQ(4u, target.GetNumberOfRecords());
+        SQLWCHAR copied[512] = {};
+        ASSERT_EQ(SQL_SUCCESS, target.SQLGetDiagRecW(3, nullptr, nullptr, copied, 512, nullptr));
+        EXPECT_EQ(KelvoTest::Utf8(expected), KelvoTest::Utf8(copied));
+        ASSERT_EQ(SQL_SUCCESS, target.SQLGetDiagRecW(4, nullptr, nullptr, copied, 512, nullptr));
+        EXPECT_EQ(otherText, KelvoTest::Utf8(copied));
+    }
+
     TEST_F(DiagManagerTest, StringFieldsOfARecord)
     {
         m_diagnostics->PostError(Kelvo::Support::DIAG_BASE_TABLE_OR_VIEW_MISSING, ODBC_ERROR, kelvo_wstring(u"GenErr1"), -1, -1);

@@ -9,29 +9,49 @@
 
 namespace Kelvo::DriverSupport::BulkFetchTesting
 {
+    // With the default share size: a block of 270,000 rows of a number and a text column is
+    // worth two shares, the text column converted on the fetching thread and the numbers
+    // on a worker; below the batch threshold everything stays on the fetching thread.
     TEST(DSBulkFetcherConcurrentTest, BlocksAboveTheThresholdGoToThePool)
+    {
+        constexpr std::uint32_t BLOCK = 270000;
+        static_assert(BLOCK >= DSBulkFetcher::MINIMUM_PARALLEL_WORK, "the number column alone is worth a worker");
+        ScriptedColumns columns;
+        DSBulkFetcher fetcher(columns.m_columns, 500, 100);
+        fetcher.ResetWorkerPool(2);
+        ScriptedProvider provider(BLOCK + 500, true);
+        RecordingColumn integers(0);
+        RecordingColumn texts(1);
+
+        EXPECT_EQ(BLOCK, fetcher.BulkFetch(provider, BLOCK, {&integers, &texts}));
+        EXPECT_NE(std::this_thread::get_id(), integers.m_thread);
+        EXPECT_EQ(std::this_thread::get_id(), texts.m_thread) << "the fetching thread converts a share itself";
+
+        EXPECT_EQ(500u, fetcher.BulkFetch(provider, 500, {&integers, &texts}));
+        EXPECT_EQ(std::this_thread::get_id(), integers.m_thread);
+        EXPECT_EQ(BLOCK + 500, integers.m_values.size());
+        EXPECT_EQ(BLOCK + 500, texts.m_values.size());
+    }
+
+    // Above the thresholds but too little work for a worker's share: the block stays on the
+    // fetching thread.
+    TEST(DSBulkFetcherConcurrentTest, SmallBlocksAboveTheThresholdStayOnTheFetchingThread)
     {
         ScriptedColumns columns;
         DSBulkFetcher fetcher(columns.m_columns, 500, 100);
         fetcher.ResetWorkerPool(2);
-        ScriptedProvider provider(1500, true);
+        ScriptedProvider provider(1000, true);
         RecordingColumn integers(0);
         RecordingColumn texts(1);
-
         EXPECT_EQ(1000u, fetcher.BulkFetch(provider, 1000, {&integers, &texts}));
-        EXPECT_NE(std::this_thread::get_id(), integers.m_thread);
-        EXPECT_NE(std::this_thread::get_id(), texts.m_thread);
-
-        EXPECT_EQ(500u, fetcher.BulkFetch(provider, 500, {&integers, &texts}));
         EXPECT_EQ(std::this_thread::get_id(), integers.m_thread);
-        EXPECT_EQ(1500u, integers.m_values.size());
-        EXPECT_EQ(1500u, texts.m_values.size());
+        EXPECT_EQ(std::this_thread::get_id(), texts.m_thread);
     }
 
     TEST(DSBulkFetcherConcurrentTest, ConverterErrorOnAWorkerReachesTheFetchingThread)
     {
         ScriptedColumns columns;
-        DSBulkFetcher fetcher(columns.m_columns, 10, 100);
+        DSBulkFetcher fetcher(columns.m_columns, 10, 100, 1);
         fetcher.ResetWorkerPool(2);
         ScriptedProvider provider(100, true);
         RecordingColumn failing(0, true);
@@ -49,7 +69,7 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
     TEST(DSBulkFetcherConcurrentTest, ManyColumnsUseThePoolAndResetJoinsIt)
     {
         ScriptedColumns columns;
-        DSBulkFetcher fetcher(columns.m_columns, 1000, 1);
+        DSBulkFetcher fetcher(columns.m_columns, 1000, 1, 1);
         for (int round = 0; round < 3; ++round)
         {
             fetcher.ResetWorkerPool(64);
@@ -80,7 +100,7 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
         {
             threads.emplace_back([&, f] {
                 ScriptedColumns columns;
-                DSBulkFetcher fetcher(columns.m_columns, 1, 100);
+                DSBulkFetcher fetcher(columns.m_columns, 1, 100, 1);
                 fetcher.SetWorkerPool(pool);
                 ScriptedProvider provider(ROUNDS * BLOCK, true);
                 RecordingColumn integers(0);

@@ -11,6 +11,8 @@
 
 namespace Kelvo::SQLEngine
 {
+    AEStatement::AEStatement() = default;
+
     AEStatement::AEStatement(const AEStatement& in_other) : AENode(in_other)
     {
     }

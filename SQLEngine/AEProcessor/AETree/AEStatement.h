@@ -53,7 +53,7 @@ namespace Kelvo::SQLEngine
         }
 
     protected:
-        AEStatement() = default;
+        AEStatement();
 
         /// The copy has no parameter data: its tree is materialized on its own, and the
         /// listeners of one tree must never be registered with the datums of another.

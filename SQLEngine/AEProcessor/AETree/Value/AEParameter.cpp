@@ -18,6 +18,7 @@
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/DSIExt/SELogicErrorException.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "DSI/DSIConnProperties.h"
 #include "Support/AttributeData.h"
@@ -135,6 +136,11 @@ namespace Kelvo::SQLEngine
     {
         m_inputData = in_data;
         m_inputLength = in_length;
+    }
+
+    void AEParameter::SetExecutionParameterData(Support::SharedPtr<ETParameterData> in_data)
+    {
+        m_executionParameterData = std::move(in_data);
     }
 
     const void* AEParameter::GetInputData(std::int32_t& out_length) const

@@ -15,6 +15,7 @@ namespace Kelvo::Support
 namespace Kelvo::SQLEngine
 {
     class DSIExtDataEngineContext;
+    class ETParameterData;
 
     /// The parameter number of a placeholder that stands for a procedure parameter's
     /// default value.
@@ -134,6 +135,16 @@ namespace Kelvo::SQLEngine
             m_isVariable = in_isVariable;
         }
 
+        /// The execution datum of the parameter's number (the statement's, shared with every
+        /// execution parameter of that number), attached by the materializer; null before.
+        /// Cached expressions over the parameter register with it. A copy keeps it.
+        ETParameterData* GetExecutionParameterData() const
+        {
+            return m_executionParameterData.Get();
+        }
+
+        void SetExecutionParameterData(Support::SharedPtr<ETParameterData> in_data);
+
     private:
         /// What a neighbouring operand tells the parameter.
         struct Sibling
@@ -180,6 +191,7 @@ namespace Kelvo::SQLEngine
         bool m_useDefaultValue;
         bool m_isVariable = false;
         bool m_widenToMaximum = false;
+        Support::SharedPtr<ETParameterData> m_executionParameterData;
     };
 
     using AEParameterPtr = Support::SharedPtr<AEParameter>;

@@ -1,5 +1,6 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETLikePredicate.h"
 
+#include "SQLEngine/AEProcessor/AETree/Boolean/AELikePredicate.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "Support/Assertions.h"
@@ -53,6 +54,16 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(in_visitor);
         in_visitor->Visit(*this);
+    }
+
+    void ETLikePredicate::RegisterDependencies(AELikePredicate& in_aeNode)
+    {
+        m_patternListener.RegisterDependencies(in_aeNode.GetRightOperand(), nullptr);
+        if (in_aeNode.HasEscapeCharacter())
+        {
+            m_patternListener.RegisterDependencies(in_aeNode.GetEscapeCharacter(), nullptr);
+        }
+        m_valueListener.RegisterDependencies(in_aeNode.GetLeftOperand(), nullptr);
     }
 
     void ETLikePredicate::Open()

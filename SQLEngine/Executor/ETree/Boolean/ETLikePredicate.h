@@ -12,13 +12,15 @@
 
 namespace Kelvo::SQLEngine
 {
+    class AELikePredicate;
+
     using ETLikePredicateBase = ETBinaryExprT<ETBooleanExpr, ETValueExpr, ETValueExpr, ETValueExprPtr, ETValueExprPtr>;
 
     /// value LIKE pattern [ESCAPE escape]. The compiled pattern and the last result are cached:
     /// the pattern is compiled again only when something the pattern or escape depends on has
     /// moved or changed, and matched again only when the value or the pattern may have
-    /// changed. The materializer registers the two dependency flags with what the pattern (and
-    /// escape) and the value depend on; both start invalidated.
+    /// changed. The materializer registers the two dependency flags (RegisterDependencies);
+    /// both start invalidated.
     class ETLikePredicate : public ETLikePredicateBase
     {
     public:
@@ -58,8 +60,13 @@ namespace Kelvo::SQLEngine
         /// escape in the pattern not followed by "%", "_" or itself. A NULL escape is UNKNOWN.
         ETBoolean Evaluate() override;
 
-        /// The flags to register with the dependencies of the pattern (and escape) and of the
-        /// match value.
+        /// Registers the pattern flag with the operators and parameters that the algebraic
+        /// node's pattern and escape read, and the value flag with those its match value
+        /// reads. The node's operands must be materialized (assertion failures "expr",
+        /// "etParam" otherwise).
+        void RegisterDependencies(AELikePredicate& in_aeNode);
+
+        /// The two dependency flags.
         ETCacheInvalidationListener* GetPatternListener()
         {
             return &m_patternListener;

@@ -1,10 +1,6 @@
-#include <pthread.h>
-
 #include <sqlext.h>
 
 #include <cstdlib>
-#include <exception>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,59 +12,19 @@
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
 #include "SQLEngine/Parser/PSGrammarActions.h"
+#include "SmallStack.h"
 
 namespace
 {
     using namespace Kelvo::SQLEngine;
 
-    /// The stack of the thread the deep trees are handled on: small next to the 8 MiB of a
-    /// main thread, as application threads and thread pools often have.
-    constexpr std::size_t STACK_BYTES = 1024 * 1024;
-
-    /// Runs the call on a new thread with a stack of the given size; a failure of the call is
-    /// reported by the test, not lost with the thread.
-    void RunOnStack(std::size_t in_stackBytes, const std::function<void()>& in_call)
-    {
-        struct Job
-        {
-            const std::function<void()>* m_call;
-            std::exception_ptr m_error;
-        };
-        Job job{&in_call, nullptr};
-        pthread_attr_t attributes;
-        ASSERT_EQ(0, pthread_attr_init(&attributes));
-        ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, in_stackBytes));
-        pthread_t thread;
-        const int created = pthread_create(
-            &thread,
-            &attributes,
-            [](void* in_job) -> void* {
-                Job& running = *static_cast<Job*>(in_job);
-                try
-                {
-                    (*running.m_call)();
-                }
-                catch (...)
-                {
-                    running.m_error = std::current_exception();
-                }
-                return nullptr;
-            },
-            &job);
-        pthread_attr_destroy(&attributes);
-        ASSERT_EQ(0, created);
-        ASSERT_EQ(0, pthread_join(thread, nullptr));
-        if (job.m_error)
-        {
-            std::rethrow_exception(job.m_error);
-        }
-    }
+    using KelvoTest::RunOnStack;
 
     /// The stack size for the run: the fixed size, or a smaller one to measure the headroom.
     std::size_t StackBytes()
     {
         const char* text = std::getenv("KELVO_DEEP_TREE_STACK_BYTES");
-        return (nullptr == text) ? STACK_BYTES : static_cast<std::size_t>(std::strtoull(text, nullptr, 10));
+        return (nullptr == text) ? KelvoTest::SMALL_STACK_BYTES : static_cast<std::size_t>(std::strtoull(text, nullptr, 10));
     }
 
     std::uint32_t CountNodes(AENode* in_root)

@@ -221,6 +221,7 @@ namespace Kelvo::SQLEngine
                 outputRuns.emplace_back(openStart, openStart + written - 1);
                 openStart += written;
             }
+            ++m_passCount;
             runs = outputRuns.size();
             input.m_runRanges = std::move(outputRuns);
             input.m_useRanges = true;

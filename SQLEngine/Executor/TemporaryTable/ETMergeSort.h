@@ -67,6 +67,12 @@ namespace Kelvo::SQLEngine
         /// cancel flag is always an error, never a partly sorted success.
         void Sort(std::unique_ptr<DSI::SwapManager>& io_swapManager, const std::atomic<bool>* in_isCanceled);
 
+        /// The merge passes the last Sort made (0 for zero or one block).
+        std::uint32_t GetPassCount() const
+        {
+            return m_passCount;
+        }
+
         /// The runs of one merge pass.
         struct MergeInput
         {
@@ -92,5 +98,6 @@ namespace Kelvo::SQLEngine
         ETRowComparator* m_rowComparator;
         std::vector<ETMergeChunk*> m_mergeChunkHeap;
         std::unique_ptr<ETChunkComparator> m_chunkComparator;
+        std::uint32_t m_passCount = 0;
     };
 }

@@ -31,17 +31,7 @@ namespace Kelvo::SQLEngine
             std::uint32_t in_nullCollation)
         {
             KELVO_ASSERT(!in_sortSpecs.empty());
-            std::vector<ETColumnKeyInfo> keys;
-            for (const SESortSpec& spec : in_sortSpecs)
-            {
-                const DSI::IColumn* column = in_columns.GetColumn(spec.m_colNumber);
-                ETColumnKeyInfo info;
-                info.m_column = spec.m_colNumber;
-                info.m_metadata = column->GetMetadata();
-                info.m_collation = column->GetCollation();
-                info.m_isAscending = spec.m_isAscending;
-                keys.push_back(info);
-            }
+            const std::vector<ETColumnKeyInfo> keys = ETMakeKeyInfos(in_sortSpecs, in_columns);
             return std::make_unique<ETKeySet>(keys, in_provider, in_nullCollation);
         }
     }

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "DSI/IColumn.h"
+#include "DSI/IColumns.h"
+
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETCellComparator.h"
@@ -27,6 +30,26 @@ namespace Kelvo::SQLEngine
                     return in_isAscending;
             }
         }
+    }
+
+    std::vector<ETColumnKeyInfo> ETMakeKeyInfos(const std::vector<SESortSpec>& in_sortSpecs, const DSI::IColumns& in_columns)
+    {
+        std::vector<ETColumnKeyInfo> keys;
+        for (const SESortSpec& spec : in_sortSpecs)
+        {
+            if (spec.m_colNumber >= in_columns.GetColumnCount())
+            {
+                SETHROW_INVALID_ARG();
+            }
+            const DSI::IColumn* column = in_columns.GetColumn(spec.m_colNumber);
+            ETColumnKeyInfo info;
+            info.m_column = spec.m_colNumber;
+            info.m_metadata = column->GetMetadata();
+            info.m_collation = column->GetCollation();
+            info.m_isAscending = spec.m_isAscending;
+            keys.push_back(info);
+        }
+        return keys;
     }
 
     ETKeySet::ETKeySet(

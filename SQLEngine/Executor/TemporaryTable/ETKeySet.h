@@ -6,6 +6,13 @@
 #include "DSI/ICollation.h"
 #include "Support/SharedPtr.h"
 
+#include "SQLEngine/Executor/TemporaryTable/SESortSpec.h"
+
+namespace Kelvo::DSI
+{
+    class IColumns;
+}
+
 namespace Kelvo::Support
 {
     class SqlTypeMetadata;
@@ -26,6 +33,10 @@ namespace Kelvo::SQLEngine
         Support::SharedPtr<DSI::ICollation> m_collation;
         bool m_isAscending = true;
     };
+
+    /// The key infos of sort keys over columns: each column's type and collation. A column
+    /// number past the columns raises SEInvalidArgumentException.
+    std::vector<ETColumnKeyInfo> ETMakeKeyInfos(const std::vector<SESortSpec>& in_sortSpecs, const DSI::IColumns& in_columns);
 
     /// The sort keys of an order: per key the column, its cell comparator, the direction and
     /// where NULL goes.

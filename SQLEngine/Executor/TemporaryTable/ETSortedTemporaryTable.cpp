@@ -53,22 +53,7 @@ namespace Kelvo::SQLEngine
         std::uint32_t in_nullCollation)
     {
         KELVO_ASSERT(!in_sortSpecs.empty());
-        DSI::IColumns* columns = GetInfo().m_columns;
-        std::vector<ETColumnKeyInfo> keys;
-        for (const SESortSpec& spec : in_sortSpecs)
-        {
-            if (spec.m_colNumber >= columns->GetColumnCount())
-            {
-                SETHROW_INVALID_ARG();
-            }
-            const DSI::IColumn* column = columns->GetColumn(spec.m_colNumber);
-            ETColumnKeyInfo info;
-            info.m_column = spec.m_colNumber;
-            info.m_metadata = column->GetMetadata();
-            info.m_collation = column->GetCollation();
-            info.m_isAscending = spec.m_isAscending;
-            keys.push_back(info);
-        }
+        const std::vector<ETColumnKeyInfo> keys = ETMakeKeyInfos(in_sortSpecs, *GetInfo().m_columns);
         m_keySet = std::make_unique<ETKeySet>(keys, in_provider, in_nullCollation);
         m_rowComparator.SetCellComparators(m_keySet.get());
     }

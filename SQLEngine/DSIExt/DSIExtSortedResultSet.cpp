@@ -188,7 +188,7 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT(spec.m_column < columnCount);
             sortSpecs.push_back(SESortSpec{spec.m_column, spec.m_ascending});
         }
-        m_table = std::make_unique<ETSortedTemporaryTable>(m_context.Get(), sortSpecs, std::make_unique<ETTemporaryTableInfo>(columns),
+        m_table = std::make_unique<ETSortedTemporaryTable>(m_context.Get(), sortSpecs, std::make_unique<ETTemporaryTableInfo>(columns, m_context.Get(), in_compress),
                                                            nullptr, METADATA_BLOCK_SIZE, METADATA_BLOCK_COUNT, &isCanceled, m_provider,
                                                            in_nullCollation, in_compress);
 

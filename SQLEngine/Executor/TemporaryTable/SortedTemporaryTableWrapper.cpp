@@ -72,7 +72,7 @@ namespace Kelvo::SQLEngine
         {
             const bool forceCache = (nullptr != m_isCanceled) && m_isCanceled->load();
             m_table = std::make_unique<ETSortedTemporaryTable>(
-                m_memoryRequester, m_sortSpecs, std::make_unique<ETTemporaryTableInfo>(m_columns, &m_operand, forceCache), &m_operand,
+                m_memoryRequester, m_sortSpecs, std::make_unique<ETTemporaryTableInfo>(m_columns, &m_operand, forceCache, m_memoryRequester, m_useCompression, m_memoryManager), &m_operand,
                 BLOCK_SIZE, MAX_BLOCKS, m_isCanceled, m_provider, m_nullCollation, m_useCompression, m_memoryManager);
         }
         m_IsTableOpened = true;

@@ -13,6 +13,7 @@
 #include "DSI/TemporaryTable/RowProperties.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHeapTable.h"
+#include "SQLEngine/Executor/TemporaryTable/ETTemporaryTable.h"
 #include "SQLEngine/Executor/TemporaryTable/SortedTemporaryTableWrapper.h"
 #include "SortTestSupport.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -196,6 +197,48 @@ namespace
             }
             EXPECT_EQ(withLimit ? (Ints{1, 2, 3}) : (Ints{1, 2, 3, 4, 5, std::nullopt}), values);
             wrapper.Close();
+        }
+        memory.CleanupMemoryRecords(context.GetQueryID());
+    }
+}
+
+namespace FillTesting
+{
+    using Ints = std::vector<OptionalInt>;
+
+    TEST(ETTemporaryTableTest, FillsBlockByBlockFromItsSource)
+    {
+        DSI::MemoryManager memory(Budget(4));
+        DSI::TestSupport::TestMemoryContext context;
+        auto columns = MakeColumns({{SQL_INTEGER}});
+        Ints values;
+        for (std::int32_t i = 0; i < 3000; ++i)
+        {
+            values.push_back(i);
+        }
+        VectorRelation source(values);
+        source.Open({});
+        {
+            auto info = std::make_unique<ETTemporaryTableInfo>(columns.get(), &source, false, &context, false, &memory);
+            EXPECT_EQ(nullptr, info->m_longDataCacheTable); // no long column: no cache, no bookmark
+            EXPECT_EQ(nullptr, info->m_bookmarkColumn);
+            ETTemporaryTable table(&context, std::move(info), &source, 4096, 3, std::make_unique<ETMSSwapAssistant>(0, &memory), false, &memory);
+            std::uint64_t fills = 0;
+            while (table.FillBlockFromSource())
+            {
+                ++fills;
+                EXPECT_EQ(fills, table.GetSwapManager().GetBlockCount());
+            }
+            EXPECT_LE(2u, fills);
+            EXPECT_EQ(3000u, table.GetNumRows());
+            ASSERT_TRUE(table.Move(DSI::TEMP_TABLE_ABSOLUTE, 1234));
+            EXPECT_FALSE(table.FillBlockFromSource()); // exhausted: nothing copied, position kept
+            EXPECT_EQ(1234u, table.GetCurrentRow());
+            auto holder = DSI::RowBlockTesting::MakeHolder(*columns, 0);
+            table.RetrieveData(0, holder.get(), std::int32_t(0), std::int32_t(-1));
+            std::int32_t value = -1;
+            std::memcpy(&value, holder->GetBuffer(), sizeof(value));
+            EXPECT_EQ(1234, value);
         }
         memory.CleanupMemoryRecords(context.GetQueryID());
     }

@@ -49,10 +49,21 @@ namespace SortReference
         return row;
     }
 
-    /// The long payload of a row, derived from its id.
-    std::string Lob(std::int32_t in_id)
+    /// The long payload of a row, derived from its id: NULL but for every tenth row.
+    std::optional<std::string> Lob(std::int32_t in_id)
     {
-        return std::string(static_cast<std::size_t>(in_id % 200), static_cast<char>('A' + in_id % 23));
+        if (0 != in_id % 10)
+        {
+            return std::nullopt;
+        }
+        // Every hundredth value is longer than a row keeps and goes to the long-data cache.
+        const std::size_t length = (0 == in_id % 100) ? 300 + static_cast<std::size_t>(in_id % 3000) : static_cast<std::size_t>(in_id % 200);
+        std::string value(length, static_cast<char>('A' + in_id % 23));
+        if (!value.empty())
+        {
+            value.back() = static_cast<char>('a' + in_id % 26);
+        }
+        return value;
     }
 
     /// SQLite's order of the rows: (k1, k2) per position.
@@ -161,7 +172,7 @@ namespace SortReference
         }
         std::atomic<bool> canceled{false};
         {
-            ETSortedTemporaryTable table(&context, {{0, true}, {1, false}}, std::make_unique<ETTemporaryTableInfo>(columns.get()), nullptr,
+            ETSortedTemporaryTable table(&context, {{0, true}, {1, false}}, std::make_unique<ETTemporaryTableInfo>(columns.get(), &context, false, &memory), nullptr,
                                          64 * 1024, 8, &canceled, nullptr, SQL_NC_LOW, false, &memory);
             for (const Row& row : rows)
             {

@@ -31,6 +31,14 @@ namespace Kelvo::SQLEngine
             std::uint32_t in_leftLength,
             const void* in_right,
             std::uint32_t in_rightLength) = 0;
+
+        /// An unsigned 64-bit image of a cell whose order is the comparator's order and that
+        /// is equal exactly when the cells compare equal, for a sort to compare cells without
+        /// reading them again; false when the comparator has none.
+        virtual bool GetOrderedImage(const void* /*in_cell*/, std::uint32_t /*in_length*/, std::uint64_t& /*out_image*/) const
+        {
+            return false;
+        }
     };
 
     namespace ETCellReading
@@ -63,6 +71,20 @@ namespace Kelvo::SQLEngine
             }
             return (in_right < in_left) ? 1 : 0;
         }
+
+        /// The floating order as unsigned 64-bit images: NaN highest, -0 as +0.
+        template <typename T>
+        std::uint64_t FloatingImage(T in_value)
+        {
+            if (std::isnan(in_value))
+            {
+                return UINT64_MAX;
+            }
+            const double value = (0 == in_value) ? 0.0 : static_cast<double>(in_value);
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof(bits));
+            return (0 != (bits >> 63)) ? ~bits : (bits | (std::uint64_t(1) << 63));
+        }
     }
 
     /// Float and double: one total order (see ETCellReading::CompareFloating), so that the
@@ -82,6 +104,12 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT(in_left);
             KELVO_ASSERT(in_right);
             return ETCellReading::CompareFloating(ETCellReading::ReadCell<T>(in_left), ETCellReading::ReadCell<T>(in_right));
+        }
+
+        bool GetOrderedImage(const void* in_cell, std::uint32_t /*in_length*/, std::uint64_t& out_image) const override
+        {
+            out_image = ETCellReading::FloatingImage(ETCellReading::ReadCell<T>(in_cell));
+            return true;
         }
     };
 
@@ -114,6 +142,30 @@ namespace Kelvo::SQLEngine
                     return -1;
                 }
                 return (right < left) ? 1 : 0;
+            }
+        }
+
+        bool GetOrderedImage(const void* in_cell, std::uint32_t /*in_length*/, std::uint64_t& out_image) const override
+        {
+            if constexpr (std::is_floating_point_v<T>)
+            {
+                out_image = ETCellReading::FloatingImage(ETCellReading::ReadCell<T>(in_cell));
+                return true;
+            }
+            else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
+            {
+                // Flipping the sign bit orders two's complement values as unsigned ones.
+                out_image = static_cast<std::uint64_t>(static_cast<std::int64_t>(ETCellReading::ReadCell<T>(in_cell))) ^ (std::uint64_t(1) << 63);
+                return true;
+            }
+            else if constexpr (std::is_integral_v<T>)
+            {
+                out_image = static_cast<std::uint64_t>(ETCellReading::ReadCell<T>(in_cell));
+                return true;
+            }
+            else
+            {
+                return false;
             }
         }
     };

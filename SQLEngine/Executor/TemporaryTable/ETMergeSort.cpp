@@ -8,6 +8,8 @@
 #include "DSI/TemporaryTable/SwapManager.h"
 #include "DSI/TemporaryTable/TemporaryTableErrors.h"
 #include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Executor/TemporaryTable/ETCellComparator.h"
+#include "SQLEngine/Executor/TemporaryTable/ETKeySet.h"
 #include "SQLEngine/Executor/TemporaryTable/ETRowComparator.h"
 #include "Support/Assertions.h"
 #include "Support/DiagState.h"
@@ -175,8 +177,66 @@ namespace Kelvo::SQLEngine
         out_rows.resize(in_block->GetRowCount());
         std::iota(out_rows.begin(), out_rows.end(), in_block->GetStartRowNum());
         m_rowComparator->SetRowBlock(in_block);
-        std::sort(out_rows.begin(), out_rows.end(),
-                  [this](std::uint64_t in_left, std::uint64_t in_right) { return (*m_rowComparator)(in_left, in_right); });
+        const auto byRows = [this](std::uint64_t in_left, std::uint64_t in_right) { return (*m_rowComparator)(in_left, in_right); };
+        if (!SortByFirstKeyImages(in_block, out_rows))
+        {
+            std::sort(out_rows.begin(), out_rows.end(), byRows);
+        }
+    }
+
+    bool ETMergeSort::SortByFirstKeyImages(DSI::RowBlock* in_block, std::vector<std::uint64_t>& io_rows)
+    {
+        // Rows are compared by an ordered image of their first key, read once per row into a
+        // contiguous array, rather than by reading both rows' cells at every comparison; the
+        // remaining keys break ties.
+        const std::vector<ETKeySet::Key>& keys = m_rowComparator->GetKeySet()->GetKeys();
+        const ETKeySet::Key& first = keys.front();
+        struct Entry
+        {
+            std::uint64_t m_rank; // NULL placement, then the image in output order
+            std::uint64_t m_image;
+            std::uint64_t m_row;
+        };
+        std::vector<Entry> entries(io_rows.size());
+        for (std::size_t i = 0; i < io_rows.size(); ++i)
+        {
+            std::uint32_t length = 0;
+            const std::uint8_t* cell = in_block->GetCellBuffer(first.m_column, io_rows[i] - in_block->GetStartRowNum(), length);
+            Entry& entry = entries[i];
+            entry.m_row = io_rows[i];
+            entry.m_image = 0;
+            if (nullptr == cell)
+            {
+                entry.m_rank = first.m_nullsFirst ? 0 : 2;
+                continue;
+            }
+            entry.m_rank = 1;
+            if (!first.m_cellComparator->GetOrderedImage(cell, length, entry.m_image))
+            {
+                return false;
+            }
+            if (!first.m_isAscending)
+            {
+                entry.m_image = ~entry.m_image;
+            }
+        }
+        const bool hasMoreKeys = keys.size() > 1;
+        std::sort(entries.begin(), entries.end(), [this, hasMoreKeys](const Entry& in_left, const Entry& in_right) {
+            if (in_left.m_rank != in_right.m_rank)
+            {
+                return in_left.m_rank < in_right.m_rank;
+            }
+            if (in_left.m_image != in_right.m_image)
+            {
+                return in_left.m_image < in_right.m_image;
+            }
+            return hasMoreKeys && (*m_rowComparator)(in_left.m_row, in_right.m_row);
+        });
+        for (std::size_t i = 0; i < entries.size(); ++i)
+        {
+            io_rows[i] = entries[i].m_row;
+        }
+        return true;
     }
 
     void ETMergeSort::MergeBlocks(const std::atomic<bool>* in_isCanceled)

@@ -90,6 +90,8 @@ namespace Kelvo::SQLEngine
         std::uint64_t MergeChunks(const MergeInput& in_input);
         void LoadBlock(ETMergeChunk& io_chunk, bool in_release, bool in_sortOnLoad);
         void SortBlockRows(DSI::RowBlock* in_block, std::vector<std::uint64_t>& out_rows);
+        /// False when the first key's comparator gives no ordered images.
+        bool SortByFirstKeyImages(DSI::RowBlock* in_block, std::vector<std::uint64_t>& io_rows);
         void ClearHeap();
 
         std::unique_ptr<DSI::SwapManager> m_srcSwapMgr;

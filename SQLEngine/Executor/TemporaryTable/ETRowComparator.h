@@ -43,6 +43,11 @@ namespace Kelvo::SQLEngine
             return nullptr != m_keySet;
         }
 
+        const ETKeySet* GetKeySet() const
+        {
+            return m_keySet;
+        }
+
         /// Both rows from one block.
         void SetRowBlock(DSI::RowBlock* in_block);
 

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -282,5 +284,53 @@ namespace
         EXPECT_EQ(&blocks[1], iterator->Next());
         EXPECT_FALSE(iterator->HasNext());
         EXPECT_THROW(iterator->Next(), Support::InvalidOperationException);
+    }
+}
+
+namespace FloatSortTesting
+{
+    TEST(ETMergeSortFloatTest, FloatingKeysSortInTheTotalOrder)
+    {
+        DSI::MemoryManager memory(Budget(1));
+        DSI::TestSupport::TestMemoryContext context;
+        auto columns = MakeColumns({{SQL_DOUBLE}});
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const std::vector<std::optional<double>> input = {nan, 1.0, -inf, inf, -0.0, 0.0, std::nullopt, -1.0, nan, 2.5e300};
+        for (const bool ascending : {true, false})
+        {
+            ETKeySet keys(KeyInfos(*columns, {{0, ascending}}), nullptr, SQL_NC_LOW);
+            ETRowComparator comparator(&keys);
+            {
+                auto manager = MakeSwapManager(&context, memory, columns.get(), 4096);
+                for (const auto& value : input)
+                {
+                    AppendRow(*manager, {value ? Cell::Of(*value) : Cell::Null()});
+                }
+                ETMergeSort sort(8, &comparator);
+                sort.Sort(manager, nullptr);
+                // Ranks of the expected ascending order: NULL, -inf, -1, 0 (either sign), 1, 2.5e300, +inf, NaN.
+                auto rank = [](const std::optional<double>& in_value) {
+                    if (!in_value) return 0;
+                    if (std::isnan(*in_value)) return 8;
+                    if (*in_value == -std::numeric_limits<double>::infinity()) return 1;
+                    if (*in_value == -1.0) return 2;
+                    if (*in_value == 0.0) return 3;
+                    if (*in_value == 1.0) return 4;
+                    if (*in_value == 2.5e300) return 5;
+                    return 7;
+                };
+                std::vector<int> ranks;
+                DSI::RowBlock* block = nullptr;
+                for (std::uint64_t row = 0; row < manager->GetRowCount(); ++row)
+                {
+                    ranks.push_back(rank(ReadCell<double>(*manager, block, row, 0)));
+                }
+                const std::vector<int> ascendingRanks = {0, 1, 2, 3, 3, 4, 5, 7, 8, 8};
+                const std::vector<int> descendingRanks = {8, 8, 7, 5, 4, 3, 3, 2, 1, 0}; // NC_LOW: NULL last when descending
+                EXPECT_EQ(ascending ? ascendingRanks : descendingRanks, ranks);
+            }
+        }
+        memory.CleanupMemoryRecords(context.GetQueryID());
     }
 }

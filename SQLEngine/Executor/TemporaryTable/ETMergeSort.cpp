@@ -49,19 +49,60 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    ETChunkComparator::ETChunkComparator(ETRowComparator* in_rowComparator) :
+        m_rowComparator(in_rowComparator), m_hasMoreKeys(in_rowComparator->GetKeySet()->GetKeys().size() > 1)
+    {
+    }
+
+    void ETChunkComparator::SetImage(ETMergeChunk& io_chunk) const
+    {
+        const ETKeySet::Key& first = m_rowComparator->GetKeySet()->GetKeys().front();
+        std::uint32_t length = 0;
+        const std::uint8_t* cell =
+            io_chunk.m_curBlock->GetCellBuffer(first.m_column, MappedRow(io_chunk) - io_chunk.m_curBlock->GetStartRowNum(), length);
+        io_chunk.m_image = 0;
+        if (nullptr == cell)
+        {
+            io_chunk.m_rank = first.m_nullsFirst ? 0 : 2;
+            io_chunk.m_hasImage = true;
+            return;
+        }
+        io_chunk.m_rank = 1;
+        io_chunk.m_hasImage = first.m_cellComparator->GetOrderedImage(cell, length, io_chunk.m_image);
+        if (io_chunk.m_hasImage && !first.m_isAscending)
+        {
+            io_chunk.m_image = ~io_chunk.m_image;
+        }
+    }
+
     bool ETChunkComparator::operator()(const ETMergeChunk* in_chunk1, const ETMergeChunk* in_chunk2) const
     {
         KELVO_ASSERT(in_chunk1 && in_chunk2);
+        if (in_chunk1->m_hasImage && in_chunk2->m_hasImage)
+        {
+            if (in_chunk1->m_rank != in_chunk2->m_rank)
+            {
+                return in_chunk2->m_rank < in_chunk1->m_rank;
+            }
+            if (in_chunk1->m_image != in_chunk2->m_image)
+            {
+                return in_chunk2->m_image < in_chunk1->m_image;
+            }
+            if (!m_hasMoreKeys)
+            {
+                return false;
+            }
+        }
         m_rowComparator->SetRowBlocks(in_chunk2->m_curBlock, in_chunk1->m_curBlock);
         return (*m_rowComparator)(MappedRow(*in_chunk2), MappedRow(*in_chunk1));
     }
 
     ETMergeSort::ETMergeSort(std::uint32_t in_maxFanIn, ETRowComparator* in_rowComparator) :
         m_maxFanIn(in_maxFanIn),
-        m_rowComparator(in_rowComparator),
-        m_chunkComparator(std::make_unique<ETChunkComparator>(in_rowComparator))
+        m_rowComparator(in_rowComparator)
     {
         KELVO_ASSERT(m_rowComparator && m_rowComparator->IsKeySetSet());
+        m_chunkComparator = std::make_unique<ETChunkComparator>(in_rowComparator);
     }
 
     ETMergeSort::~ETMergeSort()
@@ -346,6 +387,7 @@ namespace Kelvo::SQLEngine
                 chunk->m_endRow = chunk->m_curRow + chunk->m_curBlock->GetRowCount() - 1;
                 io_startRow += chunk->m_curBlock->GetRowCount();
             }
+            m_chunkComparator->SetImage(*chunk);
             m_mergeChunkHeap.push_back(chunk.release());
             std::push_heap(m_mergeChunkHeap.begin(), m_mergeChunkHeap.end(), *m_chunkComparator);
         }
@@ -368,6 +410,7 @@ namespace Kelvo::SQLEngine
             if (chunk->m_curRow <= chunk->m_endRow)
             {
                 LoadBlock(*chunk, true, in_input.m_sortOnLoad);
+                m_chunkComparator->SetImage(*chunk);
                 std::push_heap(m_mergeChunkHeap.begin(), m_mergeChunkHeap.end(), *m_chunkComparator);
             }
             else

@@ -29,6 +29,11 @@ namespace Kelvo::SQLEngine
         /// When sorted: the block's rows in order; position p of the block reads row
         /// m_sortedRows[p - block start].
         std::vector<std::uint64_t> m_sortedRows;
+        /// The current row's first key: NULL placement (0 first, 1 a value, 2 last) and its
+        /// ordered image in output order, when the key's comparator gives images.
+        std::uint64_t m_rank = 1;
+        std::uint64_t m_image = 0;
+        bool m_hasImage = false;
     };
 
     /// Heap order: true when the second chunk's current row sorts strictly before the
@@ -36,14 +41,16 @@ namespace Kelvo::SQLEngine
     class ETChunkComparator
     {
     public:
-        explicit ETChunkComparator(ETRowComparator* in_rowComparator) : m_rowComparator(in_rowComparator)
-        {
-        }
+        explicit ETChunkComparator(ETRowComparator* in_rowComparator);
 
         bool operator()(const ETMergeChunk* in_chunk1, const ETMergeChunk* in_chunk2) const;
 
+        /// Reads the first key of the chunk's current row into its rank and image.
+        void SetImage(ETMergeChunk& io_chunk) const;
+
     private:
         ETRowComparator* m_rowComparator;
+        bool m_hasMoreKeys;
     };
 
     /// Sorts every row of a swap manager: each block is sorted in memory (through an index of

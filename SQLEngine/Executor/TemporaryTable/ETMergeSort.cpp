@@ -56,6 +56,15 @@ namespace Kelvo::SQLEngine
 
     void ETChunkComparator::SetImage(ETMergeChunk& io_chunk) const
     {
+        if (io_chunk.m_isSorted && !io_chunk.m_sortedImages.empty())
+        {
+            // Kept from the block's sort: the row need not be read again.
+            const std::uint64_t position = io_chunk.m_curRow - io_chunk.m_curBlock->GetStartRowNum();
+            io_chunk.m_rank = io_chunk.m_sortedRanks[position];
+            io_chunk.m_image = io_chunk.m_sortedImages[position];
+            io_chunk.m_hasImage = true;
+            return;
+        }
         const ETKeySet::Key& first = m_rowComparator->GetKeySet()->GetKeys().front();
         std::uint32_t length = 0;
         const std::uint8_t* cell =
@@ -213,19 +222,26 @@ namespace Kelvo::SQLEngine
         io_swapManager = std::move(m_dstSwapMgr);
     }
 
-    void ETMergeSort::SortBlockRows(DSI::RowBlock* in_block, std::vector<std::uint64_t>& out_rows)
+    void ETMergeSort::SortBlockRows(DSI::RowBlock* in_block, std::vector<std::uint64_t>& out_rows, std::vector<std::uint8_t>* out_ranks,
+                                    std::vector<std::uint64_t>* out_images)
     {
+        if (nullptr != out_ranks)
+        {
+            out_ranks->clear();
+            out_images->clear();
+        }
         out_rows.resize(in_block->GetRowCount());
         std::iota(out_rows.begin(), out_rows.end(), in_block->GetStartRowNum());
         m_rowComparator->SetRowBlock(in_block);
         const auto byRows = [this](std::uint64_t in_left, std::uint64_t in_right) { return (*m_rowComparator)(in_left, in_right); };
-        if (!SortByFirstKeyImages(in_block, out_rows))
+        if (!SortByFirstKeyImages(in_block, out_rows, out_ranks, out_images))
         {
             std::sort(out_rows.begin(), out_rows.end(), byRows);
         }
     }
 
-    bool ETMergeSort::SortByFirstKeyImages(DSI::RowBlock* in_block, std::vector<std::uint64_t>& io_rows)
+    bool ETMergeSort::SortByFirstKeyImages(DSI::RowBlock* in_block, std::vector<std::uint64_t>& io_rows, std::vector<std::uint8_t>* out_ranks,
+                                           std::vector<std::uint64_t>* out_images)
     {
         // Rows are compared by an ordered image of their first key, read once per row into a
         // contiguous array, rather than by reading both rows' cells at every comparison; the
@@ -276,6 +292,16 @@ namespace Kelvo::SQLEngine
         for (std::size_t i = 0; i < entries.size(); ++i)
         {
             io_rows[i] = entries[i].m_row;
+        }
+        if (nullptr != out_ranks)
+        {
+            out_ranks->resize(entries.size());
+            out_images->resize(entries.size());
+            for (std::size_t i = 0; i < entries.size(); ++i)
+            {
+                (*out_ranks)[i] = static_cast<std::uint8_t>(entries[i].m_rank);
+                (*out_images)[i] = entries[i].m_image;
+            }
         }
         return true;
     }
@@ -354,12 +380,14 @@ namespace Kelvo::SQLEngine
         }
         if (in_sortOnLoad)
         {
-            SortBlockRows(io_chunk.m_curBlock, io_chunk.m_sortedRows);
+            SortBlockRows(io_chunk.m_curBlock, io_chunk.m_sortedRows, &io_chunk.m_sortedRanks, &io_chunk.m_sortedImages);
             io_chunk.m_isSorted = true;
         }
         else
         {
             io_chunk.m_sortedRows.clear();
+            io_chunk.m_sortedRanks.clear();
+            io_chunk.m_sortedImages.clear();
             io_chunk.m_isSorted = false;
         }
     }

@@ -34,6 +34,9 @@ namespace Kelvo::SQLEngine
         std::uint64_t m_rank = 1;
         std::uint64_t m_image = 0;
         bool m_hasImage = false;
+        /// When the sorted block's first-key ranks and images were kept with m_sortedRows.
+        std::vector<std::uint8_t> m_sortedRanks;
+        std::vector<std::uint64_t> m_sortedImages;
     };
 
     /// Heap order: true when the second chunk's current row sorts strictly before the
@@ -96,9 +99,13 @@ namespace Kelvo::SQLEngine
         void MakeChunks(MergeInput& io_input, std::uint64_t in_firstRun, std::uint64_t& io_startRow);
         std::uint64_t MergeChunks(const MergeInput& in_input);
         void LoadBlock(ETMergeChunk& io_chunk, bool in_release, bool in_sortOnLoad);
-        void SortBlockRows(DSI::RowBlock* in_block, std::vector<std::uint64_t>& out_rows);
+        /// out_ranks and out_images receive the rows' first-key ranks and images in order, or
+        /// are left empty when the key's comparator gives none.
+        void SortBlockRows(DSI::RowBlock* in_block, std::vector<std::uint64_t>& out_rows, std::vector<std::uint8_t>* out_ranks = nullptr,
+                           std::vector<std::uint64_t>* out_images = nullptr);
         /// False when the first key's comparator gives no ordered images.
-        bool SortByFirstKeyImages(DSI::RowBlock* in_block, std::vector<std::uint64_t>& io_rows);
+        bool SortByFirstKeyImages(DSI::RowBlock* in_block, std::vector<std::uint64_t>& io_rows, std::vector<std::uint8_t>* out_ranks,
+                                  std::vector<std::uint64_t>* out_images);
         void ClearHeap();
 
         std::unique_ptr<DSI::SwapManager> m_srcSwapMgr;

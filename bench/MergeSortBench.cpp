@@ -1,4 +1,4 @@
-// The external merge sort against std::sort of the same (key, payload) pairs, in one run:
+// The external merge sort (the sort operator's block size and fan-in) against std::sort of the same (key, payload) pairs, in one run:
 // in memory, and spilling under a 64 MiB budget against std::sort plus writing and reading
 // the same bytes with pwrite/pread.
 
@@ -26,6 +26,7 @@
 #include "SQLEngine/Executor/TemporaryTable/ETMSSwapAssistant.h"
 #include "SQLEngine/Executor/TemporaryTable/ETMergeSort.h"
 #include "SQLEngine/Executor/TemporaryTable/ETRowComparator.h"
+#include "SQLEngine/Executor/TemporaryTable/SortedTemporaryTableWrapper.h"
 #include "DSI/DSIDefaultCollation.h"
 
 using namespace Kelvo;
@@ -109,7 +110,7 @@ namespace
                 block->WriteData(1, &payload, sizeof(payload));
             }
             const auto start = std::chrono::steady_clock::now();
-            ETMergeSort sort(64, &comparator);
+            ETMergeSort sort(SortedTemporaryTableWrapper::MAX_BLOCKS, &comparator);
             sort.Sort(manager, nullptr);
             seconds = Seconds(start);
             out_spilled = manager->HasSwapDevice();
@@ -136,12 +137,12 @@ namespace
 
     void BM_MergeSortInMemory(benchmark::State& io_state)
     {
-        Run(io_state, 4096, 1 << 20, false);
+        Run(io_state, 4096, SortedTemporaryTableWrapper::BLOCK_SIZE, false);
     }
 
     void BM_MergeSortSpilling64MiB(benchmark::State& io_state)
     {
-        Run(io_state, 64, 1 << 20, true);
+        Run(io_state, 64, SortedTemporaryTableWrapper::BLOCK_SIZE, true);
     }
 }
 

@@ -22,6 +22,7 @@ debian_packages=(
   krb5-kdc krb5-admin-server krb5-user
   openjdk-17-jre-headless iproute2 util-linux
   nghttp2-server
+  libsqlite3-dev
   unixodbc unixodbc-dev odbcinst
   libgtest-dev libgmock-dev libbenchmark-dev python3-pyodbc python3-venv
   flex bison locales

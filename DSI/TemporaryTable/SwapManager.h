@@ -163,11 +163,12 @@ namespace Kelvo::DSI
             return m_memoryToken;
         }
 
-    private:
         /// Brings the pool up to the minimum (and the cache block): first from the
         /// reservation made at construction, then block by block while the assistant and the
         /// memory manager allow; false when the minimum cannot be reached.
         bool AllocateToMinimumNumberOfOwnedBlocks();
+
+    private:
 
         /// Creates in_count charged blocks: the first becomes the cache block when asked, the
         /// rest join the free pool. True when a cache block was wanted and is still missing.

@@ -144,6 +144,9 @@ namespace Kelvo::DSI
         bool IsCachedLongColumn(std::uint16_t in_column) const;
         bool RetrieveCachedLongData(std::uint16_t in_column, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize);
 
+    protected:
+        // The engine's sorted table hands the swap manager to its merge sort and steps
+        // through the rows itself.
         std::unique_ptr<TemporaryTableInfo> m_info;
         std::unique_ptr<SwapManager> m_swapManager;
         RowBlock* m_currentBlock = nullptr;

@@ -1,6 +1,7 @@
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 
 #include "DSI/IConnection.h"
+#include "SQLEngine/DSIExt/DSIExtCellComparatorFactory.h"
 #include "SQLEngine/DSIExt/DSIExtColumnFactory.h"
 #include "SQLEngine/DSIExt/DSIExtDefaultHandlers.h"
 #include "SQLEngine/DSIExt/DSIExtDerivedNameBuilder.h"
@@ -30,6 +31,7 @@ namespace Kelvo::SQLEngine
         CreateSortKeyGetterFactory();
         CreateDerivedNameBuilder();
         CreateTypeAcceptanceHandler();
+        CreateCellComparatorFactory();
     }
 
     void DSIExtCustomBehaviorProvider::CreateSupportedConversions()
@@ -75,6 +77,11 @@ namespace Kelvo::SQLEngine
     void DSIExtCustomBehaviorProvider::CreateSortKeyGetterFactory()
     {
         m_sortKeyGetterFactory = std::make_unique<DSIExtSortKeyGetterFactory>();
+    }
+
+    void DSIExtCustomBehaviorProvider::CreateCellComparatorFactory()
+    {
+        m_cellComparatorFactory = std::make_unique<DSIExtCellComparatorFactory>();
     }
 
     void DSIExtCustomBehaviorProvider::CreateTypeAcceptanceHandler()

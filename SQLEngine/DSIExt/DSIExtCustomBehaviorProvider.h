@@ -10,6 +10,7 @@ namespace Kelvo::DSI
 
 namespace Kelvo::SQLEngine
 {
+    class DSIExtCellComparatorFactory;
     class DSIExtDerivedNameBuilder;
     class DSIExtHasherFactoryHandler;
     class DSIExtMaterializerHandler;
@@ -92,6 +93,12 @@ namespace Kelvo::SQLEngine
             return m_sortKeyGetterFactory.get();
         }
 
+        /// Null until InitializeBehaviors.
+        DSIExtCellComparatorFactory* GetCellComparatorFactory() const
+        {
+            return m_cellComparatorFactory.get();
+        }
+
         DSIExtSqlDataEngine* GetDataEngine() const
         {
             return m_dataEngine;
@@ -109,6 +116,7 @@ namespace Kelvo::SQLEngine
         virtual void CreateMaterializerHandler();
         virtual void CreateSortKeyGetterFactory();
         virtual void CreateTypeAcceptanceHandler();
+        virtual void CreateCellComparatorFactory();
 
         // Destroyed in reverse order: the sort-key factory first, the coercion handler last.
         std::unique_ptr<ICoercionHandler> m_coercionHandler;
@@ -120,6 +128,7 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<DSIExtTypeAcceptanceHandler> m_typeAcceptanceHandler;
         std::unique_ptr<DSIExtHasherFactoryHandler> m_hasherFactory;
         std::unique_ptr<DSIExtSortKeyGetterFactory> m_sortKeyGetterFactory;
+        std::unique_ptr<DSIExtCellComparatorFactory> m_cellComparatorFactory;
         DSIExtSqlDataEngine* m_dataEngine = nullptr;
         DSI::IConnection* m_connection = nullptr;
     };

@@ -21,6 +21,7 @@
 #include "SQLEngine/DSIExt/DSIExtSortKeyGetterFactory.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Executor/TemporaryTable/ETSortedTemporaryTable.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ISortKeyGetter.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -31,6 +32,12 @@
 namespace Kelvo::SQLEngine
 {
     using Support::kelvo_wstring;
+
+    namespace
+    {
+        constexpr std::uint64_t METADATA_BLOCK_SIZE = 1048576;
+        constexpr std::uint32_t METADATA_BLOCK_COUNT = 8;
+    }
 
     DSIExtSortedResultSet::DSIExtSortedResultSet(
         DSI::IStatement* in_statement,
@@ -44,9 +51,7 @@ namespace Kelvo::SQLEngine
         m_context(in_context),
         m_source(std::move(in_source)),
         m_sortSpecs(std::move(in_sortSpecs)),
-        m_provider(in_provider),
-        // Every catalog order is ascending: NULL comes first when it sorts low or at the start.
-        m_isNullFirst((SQL_NC_LOW == in_nullCollation) || (SQL_NC_START == in_nullCollation))
+        m_provider(in_provider)
     {
         if (!m_source)
         {
@@ -57,7 +62,7 @@ namespace Kelvo::SQLEngine
             SETHROW_INVALID_ARG();
         }
         KELVO_ASSERT(m_statement);
-        InitializeData(in_compress);
+        InitializeData(in_compress, in_nullCollation);
     }
 
     DSIExtSortedResultSet::~DSIExtSortedResultSet() = default;
@@ -69,9 +74,11 @@ namespace Kelvo::SQLEngine
 
     void DSIExtSortedResultSet::CloseCursor()
     {
+        // Back before the first row; the sorted rows stay for a new pass.
         m_isStarted = false;
-        m_isFirstMoveDone = false;
-        m_position = 0;
+        m_hasRow = false;
+        m_table->ResetPosition();
+        m_table->SetMoveMode(ET_MOVE_FORWARD_ONLY);
     }
 
     void DSIExtSortedResultSet::SetDataNeeded(std::uint16_t in_column, bool in_dataNeeded)
@@ -94,31 +101,21 @@ namespace Kelvo::SQLEngine
         std::int32_t in_offset,
         std::int32_t in_maxSize)
     {
-        KELVO_ASSERT(m_isStarted && (m_position < m_rows.size()));
-        const std::vector<Cell>& cells = m_rows[m_position].m_cells;
-        KELVO_ASSERT(in_column < cells.size());
-        const Cell& cell = cells[in_column];
-        if (cell.m_isNull)
+        KELVO_ASSERT(m_isStarted && m_hasRow);
+        KELVO_ASSERT(in_column < m_holders.size());
+        Support::SqlData& holder = *m_holders[in_column];
+        if (!holder.GetMetadata()->IsAnyCharacterType())
+        {
+            return m_table->RetrieveData(in_column, io_data, in_offset, in_maxSize);
+        }
+        m_table->RetrieveData(in_column, &holder, std::int32_t{0}, DSI::DSITypeUtilities::RETRIEVE_ALL_DATA);
+        if (holder.IsNull())
         {
             io_data->SetNull(true);
             return false;
         }
-        if (cell.m_isCharacter)
-        {
-            return DSI::DSITypeUtilities::OutputWVarCharStringData(cell.m_text, io_data, in_offset, in_maxSize);
-        }
-        if (io_data->GetMetadata()->IsBinaryType())
-        {
-            return DSI::DSITypeUtilities::OutputVarBinaryData(
-                cell.m_bytes.data(), static_cast<std::uint32_t>(cell.m_bytes.size()), io_data, in_offset, in_maxSize);
-        }
-        io_data->SetLength(static_cast<std::uint32_t>(cell.m_bytes.size()));
-        if (!cell.m_bytes.empty())
-        {
-            std::memcpy(io_data->GetBuffer(), cell.m_bytes.data(), cell.m_bytes.size());
-        }
-        io_data->SetNull(false);
-        return false;
+        // The caller's holder may use another encoding than the column's.
+        return DSI::DSITypeUtilities::OutputWVarCharStringData(kelvo_wstring(&holder), io_data, in_offset, in_maxSize);
     }
 
     void DSIExtSortedResultSet::MarkCell(const void*)
@@ -160,93 +157,62 @@ namespace Kelvo::SQLEngine
 
     bool DSIExtSortedResultSet::Move(std::int32_t in_direction, std::int64_t)
     {
-        if (!m_isFirstMoveDone)
+        if (!m_isStarted)
         {
             // The first move goes to the first row whatever it names.
-            m_isFirstMoveDone = true;
             m_isStarted = true;
-            m_position = 0;
-            return m_position < m_rows.size();
+            m_hasRow = m_table->Move(DSI::DSI_DIR_NEXT, 0);
+            return m_hasRow;
         }
         if (DSI::DSI_DIR_NEXT != in_direction)
         {
             KELVO_THROW(DSI::DSIException(
                 kelvo_wstring(Support::MessageKeys::ResultSetTraverseDirNotSupported), {kelvo_wstring(std::to_string(in_direction))}));
         }
-        if (m_position < m_rows.size())
-        {
-            ++m_position;
-        }
-        return m_position < m_rows.size();
+        m_hasRow = m_hasRow && m_table->Move(DSI::DSI_DIR_NEXT, 0);
+        return m_hasRow;
     }
 
-    void DSIExtSortedResultSet::InitializeData(bool)
+    void DSIExtSortedResultSet::InitializeData(bool in_compress, std::uint32_t in_nullCollation)
     {
         DSI::IColumns* columns = m_source->GetSelectColumns();
         KELVO_ASSERT(columns);
         const std::uint16_t columnCount = columns->GetColumnCount();
         Support::SqlDataFactory* dataFactory = m_statement->GetParentConnection()->GetSqlDataFactory();
+        // The statement's own cancel flag: a cancel during the copy or the sort is seen.
+        const std::atomic<bool>& isCanceled = m_context->GetCancelFlag();
 
-        std::vector<std::unique_ptr<Support::SqlData>> holders;
+        std::vector<SESortSpec> sortSpecs;
+        for (const DSIExtSortSpec& spec : m_sortSpecs)
+        {
+            KELVO_ASSERT(spec.m_column < columnCount);
+            sortSpecs.push_back(SESortSpec{spec.m_column, spec.m_ascending});
+        }
+        m_table = std::make_unique<ETSortedTemporaryTable>(m_context.Get(), sortSpecs, std::make_unique<ETTemporaryTableInfo>(columns, m_context.Get(), in_compress),
+                                                           nullptr, METADATA_BLOCK_SIZE, METADATA_BLOCK_COUNT, &isCanceled, m_provider,
+                                                           in_nullCollation, in_compress);
+
+        std::vector<std::unique_ptr<Support::SqlData>>& holders = m_holders;
+        holders.clear();
         for (std::uint16_t column = 0; column < columnCount; ++column)
         {
             holders.push_back(dataFactory->CreateNewSqlData(columns->GetColumn(column)->GetMetadata()));
             m_source->SetDataNeeded(column, true);
         }
-        std::vector<std::unique_ptr<Support::ISortKeyGetter>> getters;
-        for (const DSIExtSortSpec& spec : m_sortSpecs)
-        {
-            KELVO_ASSERT(spec.m_column < columnCount);
-            getters.push_back(m_provider->GetSortKeyGetterFactory()->CreateSortKeyGetter(columns->GetColumn(spec.m_column)));
-        }
-
-        m_rows.clear();
         while (m_source->Move(DSI::DSI_DIR_NEXT, 1))
         {
-            CheckAndThrowIfCanceled(m_isCanceled);
-            SortedRow row;
-            row.m_cells.resize(columnCount);
+            CheckAndThrowIfCanceled(isCanceled);
+            m_table->AppendRow();
             for (std::uint16_t column = 0; column < columnCount; ++column)
             {
                 Support::SqlData& holder = *holders[column];
                 m_source->RetrieveData(column, &holder, std::int32_t{0}, DSI::DSITypeUtilities::RETRIEVE_ALL_DATA);
-                Cell& cell = row.m_cells[column];
-                cell.m_isNull = holder.IsNull();
-                if (cell.m_isNull)
-                {
-                    continue;
-                }
-                cell.m_isCharacter = holder.GetMetadata()->IsAnyCharacterType();
-                if (cell.m_isCharacter)
-                {
-                    cell.m_text = kelvo_wstring(&holder);
-                }
-                else
-                {
-                    const auto* bytes = static_cast<const std::uint8_t*>(holder.GetBuffer());
-                    cell.m_bytes.assign(bytes, bytes + holder.GetLength());
-                }
+                m_table->WriteData(column, &holder, nullptr);
             }
-            for (std::size_t index = 0; index < m_sortSpecs.size(); ++index)
-            {
-                const Support::SqlData& holder = *holders[m_sortSpecs[index].m_column];
-                std::vector<std::uint8_t> key(1, holder.IsNull() == m_isNullFirst ? 0 : 2);
-                if (!holder.IsNull() && getters[index])
-                {
-                    std::vector<std::uint8_t> buffer(getters[index]->GetSortKeyLength(holder.GetBuffer(), holder.GetLength()));
-                    const std::uint32_t written = getters[index]->GetSortKey(
-                        holder.GetBuffer(), holder.GetLength(), buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-                    key.insert(key.end(), buffer.begin(), buffer.begin() + written);
-                }
-                row.m_keys.push_back(std::move(key));
-            }
-            m_rows.push_back(std::move(row));
         }
         m_source->CloseCursor();
-        // Catalog orders are all ascending; rows equal in every sort column keep their order.
-        std::stable_sort(m_rows.begin(), m_rows.end(), [](const SortedRow& in_left, const SortedRow& in_right) {
-            return in_left.m_keys < in_right.m_keys;
-        });
+        m_table->Sort();
+        m_table->SetMoveMode(ET_MOVE_FORWARD_ONLY);
     }
 
     std::unique_ptr<DSI::IResult> CreateSortedMetadataResult(

@@ -15,26 +15,28 @@ namespace Kelvo::DSI
     class IStatement;
 }
 
+namespace Kelvo::Support
+{
+    class SqlData;
+}
+
 namespace Kelvo::SQLEngine
 {
     class DSIExtCustomBehaviorProvider;
     class DSIExtDataEngineContext;
+    class ETSortedTemporaryTable;
 
-    /// A result in the order of its sort specifications: the constructor reads the whole
-    /// source (every column), turns each sort column into its sort key (the provider's
-    /// sort-key getters, character columns through their collation) and orders the rows
-    /// stably by those keys, NULL first or last as the connection's null collation says; the
-    /// first move then stands on the first sorted row. The data engine wraps catalog results
-    /// in it for their ODBC order.
-    ///
-    /// The rows are held in memory, which suits catalog results; the sorted temporary table,
-    /// which spills to disk, takes this place once temporary tables are part of this driver
-    /// (CreateSortedMetadataResult is the one place that makes it).
+    /// A result in the order of its sort specifications: the constructor copies the whole
+    /// source (every column) into a sorted temporary table (1 MiB blocks, 8 at a time) and
+    /// sorts it by the sort columns, NULL placed as the connection's null collation says;
+    /// the first move then stands on the first sorted row. The data engine wraps catalog
+    /// results in it for their ODBC order. The copy and the sort poll the statement's cancel
+    /// flag (the engine context's).
     class DSIExtSortedResultSet : public DSI::IResult
     {
     public:
         /// Takes the source and reads it now; a null source, then a null provider, raises
-        /// SEInvalidArgumentException. The sort polls the cancel flag between rows.
+        /// SEInvalidArgumentException. A cancelled statement raises "OperationCanceled".
         DSIExtSortedResultSet(
             DSI::IStatement* in_statement,
             const Support::SharedPtr<DSIExtDataEngineContext>& in_context,
@@ -79,37 +81,21 @@ namespace Kelvo::SQLEngine
         /// Forward only (0); another type raises "CursorTypeNotSupported".
 
     private:
-        /// One value of a row: NULL, a character value, or the bytes of any other value.
-        struct Cell
-        {
-            bool m_isNull = true;
-            bool m_isCharacter = false;
-            Support::kelvo_wstring m_text;
-            std::vector<std::uint8_t> m_bytes;
-        };
-
-        struct SortedRow
-        {
-            std::vector<Cell> m_cells;
-            /// Per sort specification: null marker then key, so NULL orders by collation.
-            std::vector<std::vector<std::uint8_t>> m_keys;
-        };
-
-        /// Reads every row of the source, closes its cursor and sorts the rows.
-        void InitializeData(bool in_compress);
+        /// Copies every row of the source into the sorted table, closes the source's cursor
+        /// and sorts the table.
+        void InitializeData(bool in_compress, std::uint32_t in_nullCollation);
 
         DSI::IStatement* m_statement;
         Support::SharedPtr<DSIExtDataEngineContext> m_context;
         std::unique_ptr<DSI::IResult> m_source;
         std::vector<DSIExtSortSpec> m_sortSpecs;
         DSIExtCustomBehaviorProvider* m_provider;
-        bool m_isNullFirst;
-        std::vector<SortedRow> m_rows;
-        std::size_t m_position = 0;
+        std::unique_ptr<ETSortedTemporaryTable> m_table;
+        /// One holder per column of the column's own type: character values are read whole
+        /// into it and re-encoded for the caller's holder.
+        std::vector<std::unique_ptr<Support::SqlData>> m_holders;
         bool m_isStarted = false;
-        bool m_isFirstMoveDone = false;
-        /// Set by nothing here: the sort checks it as the sorted temporary table's merge does.
-        std::atomic<bool> m_isCanceled{false};
+        bool m_hasRow = false;
         std::vector<std::uint8_t> m_dataNeeded;
     };
 

@@ -256,6 +256,21 @@ namespace
         sorted->SetCursorType(0);
     }
 
+    TEST_F(SortedResultSetTest, StatementCancelStopsTheCopy)
+    {
+        // The sort polls the statement's own cancel flag, not one of its own that nobody sets.
+        Engine().GetContext()->SetCanceled(true);
+        const auto failure = CaptureFailure([&] {
+            Sorted(Source({{std::u16string(u"b"), std::int16_t{1}}, {std::u16string(u"a"), std::int16_t{2}}}),
+                   Engine().GetContext()->GetCustomBehaviorProvider());
+        });
+        Engine().GetContext()->SetCanceled(false);
+        EXPECT_EQ("OperationCanceled", failure.m_keyOrText);
+        std::unique_ptr<DSIExtSortedResultSet> sorted = Sorted(Source({{std::u16string(u"b"), std::int16_t{2}}, {std::u16string(u"a"), std::int16_t{2}}}),
+                                                               Engine().GetContext()->GetCustomBehaviorProvider());
+        EXPECT_EQ((std::vector<std::string>{"a", "b"}), Names(*sorted, Kelvo::DSI::DSI_DIR_NEXT));
+    }
+
     TEST_F(SortedResultSetTest, EmptySourceAndRefusedArguments)
     {
         std::unique_ptr<DSIExtSortedResultSet> empty = Sorted(Source({}), Engine().GetContext()->GetCustomBehaviorProvider());

@@ -1,0 +1,121 @@
+#include "SQLEngine/Executor/TemporaryTable/ETTableInRowlist.h"
+
+#include <limits>
+
+#include "DSI/DSIDirection.h"
+#include "DSI/IColumn.h"
+#include "DSI/IColumns.h"
+#include "DSI/TemporaryTable/TemporaryTableInfo.h"
+#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "tools/kelvo_trace.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        constexpr std::uint16_t NOT_MAPPED = std::numeric_limits<std::uint16_t>::max();
+    }
+
+    ETTableInRowlist::ETTableInRowlist(ETRelationalExpr* in_operand, DSI::IColumns* in_columns, std::uint64_t in_viewSize, const Support::kelvo_wstring& in_folder) :
+        DSI::TableInRowlist(std::make_unique<DSI::TemporaryTableInfo>(in_columns), in_viewSize, false, in_folder),
+        m_operand(in_operand)
+    {
+        KELVO_ASSERT(m_operand);
+        m_columnMap.assign(in_columns->GetColumnCount(), NOT_MAPPED);
+        for (std::uint16_t column = 0; column < in_columns->GetColumnCount(); ++column)
+        {
+            if (m_operand->GetDataNeeded(column))
+            {
+                m_columnMap[column] = static_cast<std::uint16_t>(m_mappedColumns.size());
+                m_mappedColumns.push_back(column);
+            }
+        }
+        InitializeColumns(m_mappedColumns);
+    }
+
+    ETTableInRowlist::~ETTableInRowlist() = default;
+
+    void ETTableInRowlist::Open(const ETRelationalExpr::Context& in_context)
+    {
+        KELVO_ASSERT(!m_isOpen);
+        m_operand->Open(in_context);
+        m_isOpen = true;
+    }
+
+    void ETTableInRowlist::Close()
+    {
+        if (!m_isOpen)
+        {
+            return;
+        }
+        m_cachedBlocks = 0;
+        CloseCursor();
+        m_operand->Close();
+        m_isOpen = false;
+    }
+
+    std::int64_t ETTableInRowlist::MoveToBlock(std::uint64_t in_block)
+    {
+        KELVO_ASSERT(m_isOpen);
+        if ((in_block >= m_cachedBlocks) && !CacheBlock(in_block))
+        {
+            return -1;
+        }
+        return View(in_block);
+    }
+
+    bool ETTableInRowlist::CacheBlock(std::uint64_t in_block)
+    {
+        if (in_block != m_cachedBlocks)
+        {
+            KELVO_TRACE(2, "Move to block#: %llu cached blocks: %llu", static_cast<unsigned long long>(in_block),
+                        static_cast<unsigned long long>(m_cachedBlocks));
+            SETHROW_LOGIC_ERROR();
+        }
+        DSI::IColumns* columns = GetInfo().m_columns;
+        if (m_dataRequests.empty())
+        {
+            for (const std::uint16_t column : m_mappedColumns)
+            {
+                m_dataRequests.emplace_back(columns->GetColumn(column)->GetMetadata(), false);
+                m_dataRequests.back().SetMaxSize(-1);
+            }
+        }
+        const ETMoveRequest next{DSI::DSI_DIR_NEXT, 1};
+        bool isFull = false;
+        std::uint64_t added = 0;
+        while (!isFull && m_operand->Move(next))
+        {
+            AppendRow();
+            for (std::uint16_t k = 0; k < m_mappedColumns.size(); ++k)
+            {
+                ETDataRequest& request = m_dataRequests[k];
+                ClearRequestValue(request);
+                request.SetOffset(0);
+                m_operand->RetrieveData(m_mappedColumns[k], request);
+                WriteData(k, request.GetSqlData(), nullptr);
+            }
+            isFull = CommitRow();
+            ++added;
+        }
+        if (0 == added)
+        {
+            return false;
+        }
+        if (!isFull)
+        {
+            FlushRows();
+        }
+        m_cachedBlocks = in_block + 1;
+        return true;
+    }
+
+    bool ETTableInRowlist::RetrieveData(std::uint16_t in_column, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize)
+    {
+        KELVO_ASSERT(in_column < m_columnMap.size() && (NOT_MAPPED != m_columnMap[in_column]));
+        return DSI::TableInRowlist::RetrieveData(m_columnMap[in_column], io_data, in_offset, in_maxSize);
+    }
+}

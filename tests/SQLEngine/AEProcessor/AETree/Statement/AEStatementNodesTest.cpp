@@ -1,0 +1,368 @@
+#include <sqlext.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DSI/DynamicFunction.h"
+#include "SQLEngine/AEProcessor/AETree/AECloneValidator.h"
+#include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatements.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEWithClause.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AECreateTableAsSelect.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEInsert.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEDefault.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::kelvo_wstring;
+    using Kelvo::Support::SharedPtr;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::EngineTestTable;
+    using KelvoTest::Literal;
+    using KelvoTest::TestColumnSpec;
+
+    class AEStatementNodesTest : public KelvoTest::AERelationalFixture
+    {
+    protected:
+        /// A table leaf whose copies read a fresh data-engine table of the same shape.
+        std::unique_ptr<AETable> CopyableTable(const std::vector<TestColumnSpec>& in_columns, const char16_t* in_name = u"t")
+        {
+            SharedPtr<EngineTestTable> dsi;
+            std::unique_ptr<AETable> table = Table(in_columns, in_name, &dsi);
+            dsi->m_duplicate = [this, in_columns, in_name] {
+                SharedPtr<EngineTestTable> copy = DsiTable(in_columns, in_name);
+                copy->m_duplicate = m_keep.back()->m_duplicate;
+                m_keep.push_back(copy);
+                return SharedPtr<DSIExtResultSet>(copy.Get());
+            };
+            m_keep.push_back(dsi);
+            return table;
+        }
+
+        /// SELECT column in_column FROM a copyable table of two columns.
+        std::unique_ptr<AEProject> ProjectOf(std::uint16_t in_column, AETable** out_table = nullptr)
+        {
+            std::unique_ptr<AETable> table = CopyableTable({{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}});
+            AETable* leaf = table.get();
+            if (nullptr != out_table)
+            {
+                *out_table = leaf;
+            }
+            return std::make_unique<AEProject>(std::move(table), KelvoTest::List({AEValueExprPtr(new AEColumn(leaf, in_column))}));
+        }
+
+        static std::string Text(const kelvo_wstring& in_text)
+        {
+            return in_text.GetAsUTF8();
+        }
+
+        std::vector<SharedPtr<EngineTestTable>> m_keep;
+    };
+
+    TEST_F(AEStatementNodesTest, StatementsAnswerTheirOwnCastsAndRecords)
+    {
+        std::unique_ptr<AETable> target = CopyableTable({{u"a", SQL_INTEGER}});
+        const std::vector<std::unique_ptr<AEStatement>> statements = [&] {
+            std::vector<std::unique_ptr<AEStatement>> made;
+            made.push_back(std::make_unique<AEQuery>(Row({Literal(PS_LITERAL_USINT, "1")})));
+            made.push_back(std::make_unique<AECreateTableAsSelect>(
+                kelvo_wstring(u"c"), kelvo_wstring(u"s"), kelvo_wstring(u"n"), std::vector<kelvo_wstring>{kelvo_wstring(u"x")},
+                Row({Literal(PS_LITERAL_USINT, "1")})));
+            made.push_back(std::make_unique<AEInsert>(std::move(target), nullptr, Row({Literal(PS_LITERAL_USINT, "1")}), Context()));
+            return made;
+        }();
+
+        struct Case
+        {
+            std::int16_t m_code;
+            const char* m_text;
+            bool m_countsRows;
+            std::function<const AEStatement*(const AEStatement&)> m_ownCast;
+        };
+        const std::vector<Case> cases = {
+            {85, "SELECT CURSOR", false, [](const AEStatement& in) -> const AEStatement* { return in.GetAsQuery(); }},
+            {77, "CREATE TABLE", true, [](const AEStatement& in) -> const AEStatement* { return in.GetAsCreateTableAsSelect(); }},
+            {50, "INSERT", true, [](const AEStatement& in) -> const AEStatement* { return in.GetAsInsert(); }},
+        };
+        for (std::size_t index = 0; index < cases.size(); ++index)
+        {
+            const AEStatement& statement = *statements[index];
+            SCOPED_TRACE(statement.GetNodeName());
+            EXPECT_EQ(cases[index].m_code, statement.GetExecutedSQLInfo()->m_code);
+            EXPECT_EQ(cases[index].m_text, Text(statement.GetExecutedSQLInfo()->m_text));
+            EXPECT_EQ(&statement, cases[index].m_ownCast(statement));
+            const KelvoTest::Failure rowCount = CaptureFailure([&] { statement.GetAsRowCountStatement(); });
+            EXPECT_EQ(!cases[index].m_countsRows, rowCount.m_thrown);
+            // Kinds without a node class never answer.
+            const KelvoTest::Failure alter = CaptureFailure([&] { statement.GetAsAlterTable(); });
+            EXPECT_TRUE(alter.m_thrown);
+            EXPECT_FALSE(alter.m_parameters.empty());
+            EXPECT_EQ("GetAsAlterTable", alter.m_parameters.front());
+            EXPECT_TRUE(CaptureFailure([&] { statement.GetAsMerge(); }).m_thrown);
+        }
+        const auto& ctas = *statements[1]->GetAsCreateTableAsSelect();
+        EXPECT_EQ("n", Text(ctas.GetTableName()));
+        EXPECT_EQ(std::vector<kelvo_wstring>{kelvo_wstring(u"x")}, ctas.GetColumnNames());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([] { AEQuery query(nullptr); }).m_keyOrText);
+    }
+
+    TEST_F(AEStatementNodesTest, StatementListRefusesAnIndexPastItsEnd)
+    {
+        AEStatements list;
+        list.AddStatement(std::make_unique<AEQuery>(Row({Literal(PS_LITERAL_USINT, "1")})));
+        EXPECT_EQ(1U, list.GetCount());
+        EXPECT_EQ(AE_NT_STMT_QUERY, list.GetStatement(0)->GetNodeType());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { list.GetStatement(1); }).m_keyOrText);
+    }
+
+    TEST_F(AEStatementNodesTest, ResetClearsEveryExecutionLinkIncludingTopExpressions)
+    {
+        AETable* table = nullptr;
+        std::unique_ptr<AEProject> project = ProjectOf(0, &table);
+        AEValueExpr* projected = project->GetProjectionList()->GetElement(0);
+        auto top = std::make_unique<AETop>(std::move(project), Literal(PS_LITERAL_USINT, "2"), Literal(PS_LITERAL_USINT, "5"));
+        AETop* topNode = top.get();
+        AEQuery query(std::move(top));
+
+        KelvoTest::TestExecutionRelation relation(0, nullptr);
+        // The links are never followed here; any distinct address stands for a built node.
+        int standIn = 0;
+        auto* executionValue = reinterpret_cast<ETValueExpr*>(&standIn);
+        for (AEValueExpr* value : {projected, topNode->GetSkipExpr(), topNode->GetRowCountExpr()})
+        {
+            value->SetExecutionNode(executionValue);
+        }
+        topNode->SetExecutionNode(&relation);
+        table->SetExecutionNode(&relation);
+        query.AddOwnedNode(std::unique_ptr<AENode>(Row({Literal(PS_LITERAL_USINT, "1")})));
+        query.AddOwnedNode(nullptr);
+        query.RetainValueExpr(Literal(PS_LITERAL_USINT, "3"));
+
+        query.ResetForExecution();
+        for (const AEValueExpr* value : {projected, topNode->GetSkipExpr(), topNode->GetRowCountExpr()})
+        {
+            EXPECT_EQ(nullptr, value->GetExecutionNode());
+        }
+        EXPECT_EQ(nullptr, topNode->GetExecutionNode());
+        EXPECT_EQ(nullptr, table->GetExecutionNode());
+    }
+
+    TEST_F(AEStatementNodesTest, DataNeededRelationsAreTheTablesWithRegisteredColumns)
+    {
+        AETable* table = nullptr;
+        AEQuery query(ProjectOf(1, &table));
+        const std::vector<AENamedRelationalExpr*> expected{table};
+        EXPECT_EQ(expected, query.GetDataNeededRelations());
+        AEQuery plain(Row({Literal(PS_LITERAL_USINT, "1")}));
+        EXPECT_TRUE(plain.GetDataNeededRelations().empty());
+    }
+
+    TEST_F(AEStatementNodesTest, StrictCloneRepointsColumnsIntoTheCopy)
+    {
+        AETable* table = nullptr;
+        auto source = std::make_unique<AEQuery>(ProjectOf(1, &table));
+        std::unique_ptr<AENode> copy(source->Clone());
+        AEProject& copied = *copy->GetChild(0)->GetAsRelationalExpr()->GetAsProject();
+        const AEColumn& column = *copied.GetProjectionList()->GetElement(0)->GetAsColumn();
+        EXPECT_EQ(copied.GetOperand(), column.GetNamedRelationalExpr());
+        EXPECT_NE(table, column.GetNamedRelationalExpr());
+        source.reset();
+        // The copy stands alone once its source is gone.
+        EXPECT_EQ(SQL_CHAR, column.GetMetadata()->GetSqlType());
+        EXPECT_EQ(1U, copy->GetAsStatement()->GetDataNeededRelations().size());
+    }
+
+    TEST_F(AEStatementNodesTest, StrictCloneRepointsTopExpressions)
+    {
+        AETable* table = nullptr;
+        std::unique_ptr<AEProject> project = ProjectOf(0, &table);
+        AEQuery source(std::make_unique<AETop>(std::move(project), AEValueExprPtr(new AEColumn(table, 0)), Literal(PS_LITERAL_USINT, "5")));
+        std::unique_ptr<AENode> copy(source.Clone());
+        const AETop& top = *copy->GetChild(0)->GetAsRelationalExpr()->GetAsTop();
+        const AENode* copiedTable = top.GetChild(0)->GetChild(0);
+        EXPECT_EQ(copiedTable, top.GetSkipExpr()->GetAsColumn()->GetNamedRelationalExpr());
+    }
+
+    TEST_F(AEStatementNodesTest, ReferenceOutsideTheCopyFailsStrictAndStaysLenient)
+    {
+        std::unique_ptr<AETable> outside = CopyableTable({{u"z", SQL_INTEGER}}, u"o");
+        const auto makeProject = [&] {
+            return std::make_unique<AEProject>(
+                Row({Literal(PS_LITERAL_USINT, "1")}), KelvoTest::List({AEValueExprPtr(new AEColumn(outside.get(), 0))}));
+        };
+        AEQuery query(makeProject());
+        EXPECT_EQ("LogicError", CaptureFailure([&] { std::unique_ptr<AENode>(query.Clone()); }).m_keyOrText);
+
+        std::unique_ptr<AEProject> project = makeProject();
+        std::unique_ptr<AENode> part(project->Clone());
+        AECloneValidator lenient(false);
+        lenient.Validate(part.get());
+        EXPECT_EQ(outside.get(), part->GetChild(1)->GetChild(0)->GetAsValueExpr()->GetAsColumn()->GetNamedRelationalExpr());
+    }
+
+    TEST_F(AEStatementNodesTest, StrictCloneRepointsCommonTableExpressionReferences)
+    {
+        auto clause = std::make_unique<AEWithClause>();
+        clause->AddCommonTableExpression(std::make_unique<AESubQuery>(Row({Literal(PS_LITERAL_USINT, "1")}), kelvo_wstring(u"d"), false, -1));
+        AEWithClause* sourceClause = clause.get();
+        auto use = std::make_unique<AECommonTableExpr>(clause->ResolveCommonTableExpression(kelvo_wstring(u"d"), true));
+        auto source = std::make_unique<AEQuery>(std::make_unique<AECommonTableExprScope>(std::move(clause), std::move(use), 1));
+        std::unique_ptr<AENode> copy(source->Clone());
+        const AENode* scope = copy->GetChild(0);
+        const auto* copiedUse = static_cast<const AECommonTableExpr*>(scope->GetChild(1)->GetAsRelationalExpr()->GetAsNamedRelationalExpr());
+        EXPECT_EQ(scope->GetChild(0), copiedUse->GetReference().m_clause);
+        EXPECT_NE(sourceClause, copiedUse->GetReference().m_clause);
+        source.reset();
+        EXPECT_EQ(1, copiedUse->GetColumnCount());
+    }
+
+    TEST_F(AEStatementNodesTest, InsertChecksCountsAndDuplicateColumns)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::uint16_t> m_columns;
+            std::size_t m_values;
+            const char* m_error;
+            std::vector<std::string> m_parameters;
+            std::uint32_t m_children;
+        };
+        const std::vector<Case> cases = {
+            {"two values for three columns", {}, 2, "InvalidNumberInsertValues", {"2", "3"}, 0},
+            {"one value for two written columns", {0, 1}, 1, "InvalidNumberInsertValues", {"1", "2"}, 0},
+            {"a column twice", {0, 0}, 2, "DuplicateInsertColumn", {"a"}, 0},
+            {"all columns", {}, 3, "", {}, 2},
+            {"written columns", {2, 0}, 2, "", {}, 3},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_name);
+            std::unique_ptr<AETable> table = CopyableTable({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}});
+            auto columns = std::make_unique<AEValueList>();
+            for (std::uint16_t column : testCase.m_columns)
+            {
+                columns->AddValue(AEValueExprPtr(new AEColumn(table.get(), column)));
+            }
+            std::unique_ptr<AEInsert> insert;
+            const KelvoTest::Failure failure = CaptureFailure(
+                [&] { insert = std::make_unique<AEInsert>(std::move(table), std::move(columns), WideRow(testCase.m_values), Context()); });
+            EXPECT_EQ(testCase.m_error, failure.m_keyOrText);
+            if (!failure.m_thrown)
+            {
+                EXPECT_EQ(testCase.m_children, insert->GetChildCount());
+                EXPECT_EQ("InvalidArgument", CaptureFailure([&] { insert->GetChild(testCase.m_children); }).m_keyOrText);
+                continue;
+            }
+            EXPECT_EQ(testCase.m_parameters, failure.m_parameters);
+        }
+    }
+
+    TEST_F(AEStatementNodesTest, InsertRetypesNumericLiteralsAndTypesDefaults)
+    {
+        struct Case
+        {
+            std::int16_t m_columnType;
+            std::int32_t m_literalKind;
+            const char* m_literal;
+            std::int16_t m_expected;
+        };
+        const std::vector<Case> cases = {
+            {SQL_DECIMAL, PS_LITERAL_USINT, "5", SQL_DECIMAL},
+            {SQL_DOUBLE, PS_LITERAL_USINT, "5", SQL_DOUBLE},
+            {SQL_INTEGER, PS_LITERAL_USINT, "5", SQL_INTEGER},
+            // Only numeric literals are adapted.
+            {SQL_INTEGER, PS_LITERAL_CHARSTR, "5", SQL_CHAR},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_columnType);
+            std::unique_ptr<AETable> table = CopyableTable({{u"a", testCase.m_columnType}, {u"b", SQL_VARCHAR, 7}});
+            AETable* leaf = table.get();
+            auto columns = KelvoTest::List({AEValueExprPtr(new AEColumn(leaf, 0)), AEValueExprPtr(new AEColumn(leaf, 1))});
+            std::unique_ptr<AETableConstructor> row = Row({Literal(testCase.m_literalKind, testCase.m_literal), AEValueExprPtr(new AEDefault())});
+            AEValueList* values = row->GetOperand();
+            AEInsert insert(std::move(table), std::move(columns), std::move(row), Context());
+            EXPECT_EQ(testCase.m_expected, values->GetElement(0)->GetMetadata()->GetSqlType());
+            EXPECT_EQ(SQL_VARCHAR, values->GetElement(1)->GetMetadata()->GetSqlType());
+            EXPECT_EQ(7, values->GetElement(1)->GetMetadata()->GetLength());
+        }
+    }
+
+    TEST_F(AEStatementNodesTest, InsertRefusesAnUnsupportedConversion)
+    {
+        Conversions().m_refuseIntegerToChar = true;
+        // INSERT INTO t SELECT * FROM o, an INTEGER column into a CHAR one.
+        const KelvoTest::Failure failure = CaptureFailure([&] {
+            AEInsert insert(CopyableTable({{u"a", SQL_CHAR}}), nullptr, CopyableTable({{u"z", SQL_INTEGER}}, u"o"), Context());
+        });
+        EXPECT_EQ("IncompatibleInsertType", failure.m_keyOrText);
+        ASSERT_EQ(2U, failure.m_parameters.size());
+        EXPECT_EQ("SQL_CHAR", failure.m_parameters[0]);
+        EXPECT_EQ("SQL_INTEGER", failure.m_parameters[1]);
+        // The written-column form makes the same test.
+        std::unique_ptr<AETable> table = CopyableTable({{u"a", SQL_CHAR}});
+        auto columns = KelvoTest::List({AEValueExprPtr(new AEColumn(table.get(), 0))});
+        EXPECT_EQ("IncompatibleInsertType", CaptureFailure([&] {
+                      AEInsert insert(std::move(table), std::move(columns), CopyableTable({{u"z", SQL_INTEGER}}, u"o"), Context());
+                  }).m_keyOrText);
+    }
+
+    TEST_F(AEStatementNodesTest, InsertSeesItsTargetInTheSourceAlsoThroughACommonTableExpression)
+    {
+        const std::vector<TestColumnSpec> shape{{u"a", SQL_INTEGER}};
+        // INSERT INTO t SELECT * FROM t
+        AEInsert direct(CopyableTable(shape), nullptr, CopyableTable(shape), Context());
+        EXPECT_TRUE(direct.DoesSourceReferenceTarget());
+        // INSERT INTO t WITH d AS (SELECT * FROM t) SELECT * FROM d
+        auto clause = std::make_unique<AEWithClause>();
+        clause->AddCommonTableExpression(std::make_unique<AESubQuery>(CopyableTable(shape), kelvo_wstring(u"d"), false, -1));
+        auto use = std::make_unique<AECommonTableExpr>(clause->ResolveCommonTableExpression(kelvo_wstring(u"d"), true));
+        AEInsert throughCte(
+            CopyableTable(shape), nullptr, std::make_unique<AECommonTableExprScope>(std::move(clause), std::move(use), 1), Context());
+        EXPECT_TRUE(throughCte.DoesSourceReferenceTarget());
+        // INSERT INTO t SELECT * FROM o
+        AEInsert other(CopyableTable(shape), nullptr, CopyableTable(shape, u"o"), Context());
+        EXPECT_FALSE(other.DoesSourceReferenceTarget());
+    }
+
+    TEST_F(AEStatementNodesTest, ClonedInsertOwnsItsColumnListAndOutlivesItsSource)
+    {
+        std::unique_ptr<AETable> table = CopyableTable({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}});
+        AETable* leaf = table.get();
+        auto source = std::make_unique<AEInsert>(
+            std::move(table), KelvoTest::List({AEValueExprPtr(new AEColumn(leaf, 1))}), Row({Literal(PS_LITERAL_USINT, "1")}), Context());
+        std::unique_ptr<AENode> copy(source->Clone());
+        AEInsert& copied = *copy->GetAsStatement()->GetAsInsert();
+        ASSERT_NE(source->GetInsertColumns(), copied.GetInsertColumns());
+        EXPECT_EQ(&copied, copied.GetInsertColumns()->GetParent());
+        EXPECT_EQ(copied.GetLeftOperand(), copied.GetInsertColumns()->GetElement(0)->GetAsColumn()->GetNamedRelationalExpr());
+        EXPECT_EQ("SetInsertColumns", CaptureFailure([&] { copied.SetInsertColumns(std::make_unique<AEValueList>()); }).m_parameters.front());
+        source.reset();
+        copied.Validate();
+        EXPECT_EQ(3U, copied.GetChildCount());
+    }
+
+    TEST_F(AEStatementNodesTest, ClonedCreateTableAsSelectOutlivesItsSource)
+    {
+        auto source = std::make_unique<AECreateTableAsSelect>(
+            kelvo_wstring(u""), kelvo_wstring(u""), kelvo_wstring(u"n"), std::vector<kelvo_wstring>{}, ProjectOf(0));
+        std::unique_ptr<AENode> copy(source->Clone());
+        source.reset();
+        const AEProject& project = *copy->GetChild(0)->GetAsRelationalExpr()->GetAsProject();
+        EXPECT_EQ(project.GetOperand(), project.GetProjectionList()->GetElement(0)->GetAsColumn()->GetNamedRelationalExpr());
+        EXPECT_EQ("n", Text(copy->GetAsStatement()->GetAsCreateTableAsSelect()->GetTableName()));
+    }
+}

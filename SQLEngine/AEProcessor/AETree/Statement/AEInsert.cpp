@@ -7,14 +7,12 @@
 #include "DSI/IColumn.h"
 #include "SQLEngine/AEProcessor/AETree/AECloneValidator.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
-#include "SQLEngine/AEProcessor/AETree/AESqlTypesLookupTable.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETableConstructor.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEAssignment.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
-#include "SQLEngine/AEProcessor/AETree/Value/AEDefault.h"
-#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
@@ -33,11 +31,6 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* INSERT_UNIT = "AEInsert";
-
-        bool IsNumeric(const Support::SqlTypeMetadata& in_type)
-        {
-            return in_type.IsIntegerType() || in_type.IsExactNumericType() || in_type.IsApproximateNumericType();
-        }
 
         kelvo_wstring TypeName(std::int16_t in_sqlType)
         {
@@ -180,23 +173,7 @@ namespace Kelvo::SQLEngine
             {
                 AEValueExpr* valExpr = list->GetElement(index);
                 KELVO_ASSERT(valExpr);
-                const Support::SqlTypeMetadata& target = *columns[index];
-                if (AE_NT_VX_DEFAULT == valExpr->GetNodeType())
-                {
-                    valExpr->GetAsDefault()->SetTargetMetadata(target);
-                }
-                else if (AE_NT_VX_LITERAL == valExpr->GetNodeType())
-                {
-                    AELiteral& literal = *valExpr->GetAsLiteral();
-                    const Support::SqlTypeMetadata& own = *literal.GetMetadata();
-                    if ((own.GetSqlType() != target.GetSqlType()) && IsNumeric(target) && IsNumeric(own))
-                    {
-                        literal.UpdateSqlType(
-                            target.IsExactNumericType()
-                                ? target.GetSqlType()
-                                : AESqlTypesLookupTable::GetEntry(AE_LTC_COMPARISON, target, own));
-                    }
-                }
+                AEAdaptAssignedValue(*valExpr, *columns[index]);
             }
         }
     }

@@ -12,6 +12,8 @@
 #include "SQLEngine/AEProcessor/AETree/AECloneValidator.h"
 #include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
@@ -21,6 +23,7 @@
 #include "SQLEngine/AEProcessor/AETree/Statement/AECreateTableAsSelect.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEInsert.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AESearchedStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEDefault.h"
 
@@ -364,5 +367,140 @@ namespace
         const AEProject& project = *copy->GetChild(0)->GetAsRelationalExpr()->GetAsProject();
         EXPECT_EQ(project.GetOperand(), project.GetProjectionList()->GetElement(0)->GetAsColumn()->GetNamedRelationalExpr());
         EXPECT_EQ("n", Text(copy->GetAsStatement()->GetAsCreateTableAsSelect()->GetTableName()));
+    }
+
+    class AESearchedStatementsTest : public AEStatementNodesTest
+    {
+    protected:
+        /// SET assignments over the table's columns: (column number, value) pairs.
+        static std::unique_ptr<AESetClauseList> Assign(AETable* in_table, std::vector<std::pair<std::uint16_t, AEValueExprPtr>> in_values)
+        {
+            auto list = std::make_unique<AESetClauseList>();
+            for (auto& [column, value] : in_values)
+            {
+                list->AddNode(AESetClausePtr(new AESetClause(SharedPtr<AEColumn>(new AEColumn(in_table, column)), value)));
+            }
+            return list;
+        }
+
+        std::unique_ptr<AETable> Target(AETable** out_leaf)
+        {
+            std::unique_ptr<AETable> table = CopyableTable({{u"a", SQL_INTEGER}, {u"b", SQL_DECIMAL}, {u"c", SQL_DOUBLE}, {u"d", SQL_VARCHAR, 9}});
+            *out_leaf = table.get();
+            return table;
+        }
+    };
+
+    TEST_F(AESearchedStatementsTest, ConditionDefaultsToTrueAndRecordsNameTheStatement)
+    {
+        AETable* leaf = nullptr;
+        AESearchedDelete erase(Target(&leaf), nullptr);
+        EXPECT_EQ(AE_NT_BX_BOOLEAN_TRUE, erase.GetCondition()->GetNodeType());
+        EXPECT_EQ(&erase, erase.GetCondition()->GetParent());
+        EXPECT_EQ(19, erase.GetExecutedSQLInfo()->m_code);
+        EXPECT_EQ("DELETE WHERE", Text(erase.GetExecutedSQLInfo()->m_text));
+
+        std::unique_ptr<AETable> table = Target(&leaf);
+        AESearchedUpdate update(std::move(table), Assign(leaf, {{0, Literal(PS_LITERAL_USINT, "1")}}), nullptr);
+        EXPECT_EQ(AE_NT_BX_BOOLEAN_TRUE, update.GetCondition()->GetNodeType());
+        EXPECT_EQ(82, update.GetExecutedSQLInfo()->m_code);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { update.GetChild(3); }).m_keyOrText);
+        EXPECT_EQ(&update, update.GetAsRowCountStatement());
+
+        table = Target(&leaf);
+        AESearchedUpsert upsert(std::move(table), Assign(leaf, {{0, Literal(PS_LITERAL_USINT, "1")}}), std::make_unique<AEBooleanTrue>());
+        EXPECT_EQ("UPSERT", Text(upsert.GetExecutedSQLInfo()->m_text));
+        EXPECT_EQ(82, upsert.GetExecutedSQLInfo()->m_code);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AESearchedDelete none(nullptr, nullptr); }).m_keyOrText);
+    }
+
+    TEST_F(AESearchedStatementsTest, AssignmentsTypeLiteralsAndDefaultsAndRefuseATargetTwice)
+    {
+        AETable* leaf = nullptr;
+        std::unique_ptr<AETable> table = Target(&leaf);
+        // SET b = 5, c = 5, d = 5, a = DEFAULT
+        std::unique_ptr<AESetClauseList> list = Assign(
+            leaf,
+            {{1, Literal(PS_LITERAL_USINT, "5")},
+             {2, Literal(PS_LITERAL_USINT, "5")},
+             {3, Literal(PS_LITERAL_USINT, "5")},
+             {0, AEValueExprPtr(new AEDefault())}});
+        AESetClauseList* clauses = list.get();
+        const std::int16_t literalType = clauses->GetElement(2)->GetValue()->GetMetadata()->GetSqlType();
+        AESearchedUpdate update(std::move(table), std::move(list), nullptr);
+        struct Case
+        {
+            const char* m_name;
+            std::int16_t m_expected;
+        };
+        const std::vector<Case> cases = {
+            {"exact numeric column: its type", SQL_DECIMAL},
+            {"approximate column: the comparison type", SQL_DOUBLE},
+            {"character column: the literal's own type", literalType},
+            {"DEFAULT: the column's type", SQL_INTEGER},
+        };
+        for (std::size_t index = 0; index < cases.size(); ++index)
+        {
+            SCOPED_TRACE(cases[index].m_name);
+            EXPECT_EQ(cases[index].m_expected, clauses->GetElement(index)->GetValue()->GetMetadata()->GetSqlType());
+        }
+        EXPECT_NE(SQL_VARCHAR, literalType);
+        update.Validate();
+
+        table = Target(&leaf);
+        AESearchedUpdate twice(
+            std::move(table),
+            Assign(leaf, {{0, Literal(PS_LITERAL_USINT, "1")}, {1, Literal(PS_LITERAL_USINT, "2")}, {0, Literal(PS_LITERAL_USINT, "3")}}),
+            nullptr);
+        const KelvoTest::Failure failure = CaptureFailure([&] { twice.Validate(); });
+        EXPECT_EQ("DuplicatedUpdateColumnName", failure.m_keyOrText);
+        EXPECT_EQ(std::vector<std::string>{"a"}, failure.m_parameters);
+    }
+
+    TEST_F(AESearchedStatementsTest, ClonesOfEveryStatementStandAloneAfterTheSourceIsFreed)
+    {
+        const auto cloneAndFree = [](std::unique_ptr<AEStatement> in_source) {
+            std::unique_ptr<AENode> copy(in_source->Clone());
+            in_source.reset();
+            // Every column of the copy reads a relation of the copy.
+            std::vector<AENode*> relations;
+            for (AENode* node : AECollectNodesWithHeldExprs(copy.get()))
+            {
+                if (AE_NT_VX_COLUMN == node->GetNodeType())
+                {
+                    EXPECT_NE(nullptr, node->GetAsValueExpr()->GetMetadata());
+                    const AENode* relation = node->GetAsValueExpr()->GetAsColumn()->GetNamedRelationalExpr();
+                    bool inside = false;
+                    for (const AENode* walk = relation; nullptr != walk; walk = walk->GetParent())
+                    {
+                        inside = inside || (walk == copy.get());
+                    }
+                    EXPECT_TRUE(inside);
+                }
+            }
+            return copy;
+        };
+        AETable* leaf = nullptr;
+        std::unique_ptr<AETable> table = Target(&leaf);
+        std::unique_ptr<AESetClauseList> list = Assign(leaf, {{0, AEValueExprPtr(new AEColumn(leaf, 0))}});
+        cloneAndFree(std::make_unique<AESearchedUpdate>(std::move(table), std::move(list), nullptr));
+        table = Target(&leaf);
+        list = Assign(leaf, {{0, AEValueExprPtr(new AEColumn(leaf, 0))}});
+        cloneAndFree(std::make_unique<AESearchedUpsert>(std::move(table), std::move(list), nullptr));
+        cloneAndFree(std::make_unique<AESearchedDelete>(Target(&leaf), nullptr));
+        std::unique_ptr<AENode> defaults = cloneAndFree(std::make_unique<AEInsertDefaults>(Target(&leaf)));
+        EXPECT_EQ(defaults.get(), defaults->GetChild(0)->GetParent());
+    }
+
+    TEST_F(AESearchedStatementsTest, InsertDefaultsOperandIsTakenAndSetOnce)
+    {
+        AETable* leaf = nullptr;
+        AEInsertDefaults statement(Target(&leaf));
+        EXPECT_EQ(50, statement.GetExecutedSQLInfo()->m_code);
+        EXPECT_EQ("SetOperand", CaptureFailure([&] { statement.SetOperand(Target(&leaf)); }).m_parameters.front());
+        std::unique_ptr<AETable> taken = statement.TakeOperand();
+        EXPECT_EQ("TakeOperand", CaptureFailure([&] { statement.TakeOperand(); }).m_parameters.front());
+        statement.SetOperand(std::move(taken));
+        EXPECT_EQ(&statement, statement.GetChild(0)->GetParent());
     }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DSI/DSIResultSetColumns.h"
 #include "DSI/DynamicFunction.h"
 #include "SQLEngine/AEProcessor/AETree/AECloneValidator.h"
 #include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
@@ -21,9 +22,11 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEWithClause.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AECreateTableAsSelect.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEDdlStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEInsert.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AESearchedStatements.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEWrappingStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEDefault.h"
 
@@ -502,5 +505,79 @@ namespace
         EXPECT_EQ("TakeOperand", CaptureFailure([&] { statement.TakeOperand(); }).m_parameters.front());
         statement.SetOperand(std::move(taken));
         EXPECT_EQ(&statement, statement.GetChild(0)->GetParent());
+    }
+
+    TEST_F(AEStatementNodesTest, DdlStatementsAreLeavesWithTheirRecords)
+    {
+        SharedPtr<DSIExtResultSet> table(DsiTable({{u"a", SQL_INTEGER}}).Get());
+        SharedPtr<TableSpecification> specification(new TableSpecification(
+            kelvo_wstring(u"c"), kelvo_wstring(u"s"), kelvo_wstring(u"n"), {}, std::make_unique<Kelvo::DSI::DSIResultSetColumns>()));
+        std::vector<std::unique_ptr<AEStatement>> statements;
+        statements.push_back(std::make_unique<AECreateIndex>(kelvo_wstring(u"i"), std::vector<DSIExtIndexColumn>{}, kelvo_wstring(u""), true, table));
+        statements.push_back(std::make_unique<AECreateTable>(specification));
+        statements.push_back(std::make_unique<AEDropIndex>(kelvo_wstring(u"i"), table));
+        statements.push_back(std::make_unique<AEDropTable>(kelvo_wstring(u"c"), kelvo_wstring(u"s"), kelvo_wstring(u"secret_name")));
+        struct Case
+        {
+            std::int16_t m_code;
+            const char* m_text;
+            const char* m_log;
+        };
+        const std::vector<Case> cases = {
+            {-1, "CREATE INDEX", "AECreateIndex"},
+            {77, "CREATE TABLE", "AECreateTable"},
+            {-2, "DROP INDEX", "AEDropIndex"},
+            {32, "DROP TABLE", "AEDropTable"},
+        };
+        for (std::size_t index = 0; index < cases.size(); ++index)
+        {
+            const AEStatement& statement = *statements[index];
+            SCOPED_TRACE(cases[index].m_log);
+            EXPECT_EQ(0U, statement.GetChildCount());
+            EXPECT_EQ("InvalidArgument", CaptureFailure([&] { statement.GetChild(0); }).m_keyOrText);
+            EXPECT_EQ(cases[index].m_code, statement.GetExecutedSQLInfo()->m_code);
+            EXPECT_EQ(cases[index].m_text, Text(statement.GetExecutedSQLInfo()->m_text));
+            EXPECT_EQ(cases[index].m_log, Text(statement.GetLogString()));
+            EXPECT_EQ(&statement, statement.GetAsRowCountStatement());
+            std::unique_ptr<AENode> copy(statement.Clone());
+            EXPECT_EQ(statement.GetNodeType(), copy->GetNodeType());
+        }
+        std::unique_ptr<AENode> copy(statements[1]->Clone());
+        EXPECT_EQ(specification.Get(), copy->GetAsStatement()->GetAsCreateTable()->GetTableSpecification().Get());
+        EXPECT_EQ(table.Get(), statements[0]->GetAsCreateIndex()->GetTable().Get());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([] { AEDropIndex none(kelvo_wstring(u"i"), SharedPtr<DSIExtResultSet>()); }).m_keyOrText);
+    }
+
+    TEST_F(AEStatementNodesTest, ModifiedRowsReturnColumnsOfTheChangedTable)
+    {
+        SharedPtr<EngineTestTable> dsi;
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}}, u"t", &dsi);
+        dsi->m_duplicate = [&] {
+            SharedPtr<EngineTestTable> copy = DsiTable({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}});
+            m_keep.push_back(copy);
+            return SharedPtr<DSIExtResultSet>(copy.Get());
+        };
+        AETable* leaf = table.get();
+        auto returned = KelvoTest::List({AEValueExprPtr(new AEColumn(leaf, 2)), AEValueExprPtr(new AEColumn(leaf, 0))});
+        EXPECT_EQ((std::vector<std::uint16_t>{2, 0}), AEModifiedRows::ColumnsToIndices(*returned));
+        auto source = std::make_unique<AEModifiedRows>(std::move(returned), std::make_unique<AEInsertDefaults>(std::move(table)));
+        EXPECT_EQ(dsi.Get(), source->GetTargetTable().Get());
+        EXPECT_EQ(0, source->GetExecutedSQLInfo()->m_code);
+        EXPECT_TRUE(CaptureFailure([&] { source->GetAsRowCountStatement(); }).m_thrown);
+
+        std::unique_ptr<AENode> copy(source->Clone());
+        source.reset();
+        const AEModifiedRows& copied = *copy->GetAsStatement()->GetAsModifiedRows();
+        EXPECT_EQ(copied.GetRightOperand()->GetChild(0), copied.GetLeftOperand()->GetElement(0)->GetAsColumn()->GetNamedRelationalExpr());
+        EXPECT_EQ(SQL_INTEGER, copied.GetLeftOperand()->GetElement(1)->GetMetadata()->GetSqlType());
+
+        // Only the statements that change rows of one table can return them.
+        const KelvoTest::Failure failure = CaptureFailure([&] {
+            AEModifiedRows wrong(
+                KelvoTest::List({Literal(PS_LITERAL_USINT, "1")}),
+                std::make_unique<AECreateTableAsSelect>(
+                    kelvo_wstring(u""), kelvo_wstring(u""), kelvo_wstring(u"n"), std::vector<kelvo_wstring>{}, Row({Literal(PS_LITERAL_USINT, "1")})));
+        });
+        EXPECT_EQ("InvalidArgument", failure.m_keyOrText);
     }
 }

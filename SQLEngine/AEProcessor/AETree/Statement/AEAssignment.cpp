@@ -4,6 +4,8 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEDefault.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
+#include "Support/SingletonWrapperT.h"
+#include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace Kelvo::SQLEngine
@@ -35,5 +37,11 @@ namespace Kelvo::SQLEngine
                 in_target.IsExactNumericType() ? in_target.GetSqlType()
                                                : AESqlTypesLookupTable::GetEntry(AE_LTC_COMPARISON, in_target, own));
         }
+    }
+
+    Support::kelvo_wstring AESqlTypeName(std::int16_t in_sqlType)
+    {
+        return Support::kelvo_wstring(
+            Support::SingletonWrapperT<Support::SqlDataTypeUtilities>::GetInstance()->GetStringForSqlType(in_sqlType));
     }
 }

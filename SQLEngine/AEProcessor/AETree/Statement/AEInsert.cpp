@@ -20,8 +20,6 @@
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
-#include "Support/SingletonWrapperT.h"
-#include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace Kelvo::SQLEngine
@@ -32,14 +30,10 @@ namespace Kelvo::SQLEngine
     {
         constexpr const char* INSERT_UNIT = "AEInsert";
 
-        kelvo_wstring TypeName(std::int16_t in_sqlType)
-        {
-            return kelvo_wstring(Support::SingletonWrapperT<Support::SqlDataTypeUtilities>::GetInstance()->GetStringForSqlType(in_sqlType));
-        }
 
         [[noreturn]] void ThrowIncompatible(std::int16_t in_targetType, std::int16_t in_sourceType)
         {
-            SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_TYPE_FOR_INSERT), AEMakeTextParams({TypeName(in_targetType), TypeName(in_sourceType)}));
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_TYPE_FOR_INSERT), AEMakeTextParams({AESqlTypeName(in_targetType), AESqlTypeName(in_sourceType)}));
         }
     }
 

@@ -24,6 +24,7 @@
 #include "SQLEngine/AEProcessor/AETree/Statement/AECreateTableAsSelect.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEDdlStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEInsert.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEMerge.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AESearchedStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEWrappingStatements.h"
@@ -579,5 +580,89 @@ namespace
                     kelvo_wstring(u""), kelvo_wstring(u""), kelvo_wstring(u"n"), std::vector<kelvo_wstring>{}, Row({Literal(PS_LITERAL_USINT, "1")})));
         });
         EXPECT_EQ("InvalidArgument", failure.m_keyOrText);
+    }
+
+    TEST_F(AESearchedStatementsTest, MergeChecksItsInsertBranch)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::uint16_t> m_columns;
+            std::size_t m_values;
+            bool m_withSet;
+            const char* m_error;
+            std::vector<std::string> m_parameters;
+        };
+        const std::vector<Case> cases = {
+            {"two values for four columns", {}, 2, false, "InvalidNumberInsertValues", {"2", "0"}},
+            {"one value for two listed columns", {0, 1}, 1, false, "InvalidNumberInsertValues", {"1", "2"}},
+            {"a column twice", {0, 0}, 2, false, "DuplicateInsertColumn", {"a"}},
+            {"nothing to do", {}, 0, false, "NoMergeOperationSpecified", {}},
+            {"matched branch only", {}, 0, true, "", {}},
+            {"both branches", {1, 0}, 2, true, "", {}},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_name);
+            AETable* leaf = nullptr;
+            std::unique_ptr<AETable> target = Target(&leaf);
+            auto columns = std::make_unique<AEValueList>();
+            for (std::uint16_t column : testCase.m_columns)
+            {
+                columns->AddValue(AEValueExprPtr(new AEColumn(leaf, column)));
+            }
+            auto values = std::make_unique<AEValueList>();
+            for (std::size_t index = 0; index < testCase.m_values; ++index)
+            {
+                values->AddValue(Literal(PS_LITERAL_USINT, "1"));
+            }
+            std::unique_ptr<AESetClauseList> set =
+                testCase.m_withSet ? Assign(leaf, {{0, Literal(PS_LITERAL_USINT, "1")}}) : std::make_unique<AESetClauseList>();
+            std::unique_ptr<AEMerge> merge;
+            const KelvoTest::Failure failure = CaptureFailure([&] {
+                merge = std::make_unique<AEMerge>(
+                    std::move(target), CopyableTable({{u"z", SQL_INTEGER}}, u"s"), std::make_unique<AEBooleanTrue>(), std::move(set),
+                    std::move(values), std::move(columns), &Conversions());
+            });
+            EXPECT_EQ(testCase.m_error, failure.m_keyOrText);
+            if (failure.m_thrown)
+            {
+                EXPECT_EQ(testCase.m_parameters, failure.m_parameters);
+                continue;
+            }
+            EXPECT_EQ(testCase.m_columns.empty() ? 5U : 6U, merge->GetChildCount());
+            EXPECT_EQ("InvalidArgument", CaptureFailure([&] { merge->GetChild(merge->GetChildCount()); }).m_keyOrText);
+            EXPECT_EQ(0, merge->GetExecutedSQLInfo()->m_code);
+        }
+    }
+
+    TEST_F(AESearchedStatementsTest, MergeTypesDefaultsInBothBranchesAndClonesStrictly)
+    {
+        AETable* leaf = nullptr;
+        std::unique_ptr<AETable> target = Target(&leaf);
+        // WHEN MATCHED THEN UPDATE SET d = DEFAULT WHEN NOT MATCHED THEN INSERT (b, c) VALUES (DEFAULT, 5)
+        std::unique_ptr<AESetClauseList> set = Assign(leaf, {{3, AEValueExprPtr(new AEDefault())}});
+        AEValueExpr* matchedDefault = set->GetElement(0)->GetValue();
+        auto columns = KelvoTest::List({AEValueExprPtr(new AEColumn(leaf, 1)), AEValueExprPtr(new AEColumn(leaf, 2))});
+        auto values = KelvoTest::List({AEValueExprPtr(new AEDefault()), Literal(PS_LITERAL_USINT, "5")});
+        AEValueList* inserted = values.get();
+        auto source = std::make_unique<AEMerge>(
+            std::move(target), CopyableTable({{u"z", SQL_INTEGER}}, u"s"), std::make_unique<AEBooleanTrue>(), std::move(set),
+            std::move(values), std::move(columns), &Conversions());
+        EXPECT_EQ(SQL_VARCHAR, matchedDefault->GetMetadata()->GetSqlType());
+        EXPECT_EQ(9, matchedDefault->GetMetadata()->GetLength());
+        EXPECT_EQ(SQL_DECIMAL, inserted->GetElement(0)->GetMetadata()->GetSqlType());
+        EXPECT_EQ(SQL_DOUBLE, inserted->GetElement(1)->GetMetadata()->GetSqlType());
+
+        std::unique_ptr<AENode> copy(source->Clone());
+        AENode* copiedTarget = copy->GetChild(0);
+        source.reset();
+        const AEMerge& copied = *copy->GetAsStatement()->GetAsMerge();
+        EXPECT_EQ(copiedTarget, copied.GetInsertColumnList()->GetElement(0)->GetAsColumn()->GetNamedRelationalExpr());
+        EXPECT_EQ(copiedTarget, copied.GetSetClauses()->GetElement(0)->GetColumn()->GetNamedRelationalExpr());
+        EXPECT_EQ(SQL_VARCHAR, copied.GetSetClauses()->GetElement(0)->GetValue()->GetMetadata()->GetSqlType());
+        EXPECT_EQ("SetInsertColumnList",
+                  CaptureFailure([&] { copy->GetAsStatement()->GetAsMerge()->SetInsertColumnList(std::make_unique<AEValueList>()); })
+                      .m_parameters.front());
     }
 }

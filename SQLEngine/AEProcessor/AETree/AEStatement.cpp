@@ -1,13 +1,11 @@
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 
-#include <string>
 #include <utility>
 
 #include "SQLEngine/AEProcessor/AETree/AEInsertTarget.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
-#include "Support/ILogger.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -41,16 +39,6 @@ namespace Kelvo::SQLEngine
     const char* AEStatement::GetNodeName() const
     {
         return AEGetNodeClassName(GetNodeType());
-    }
-
-    void AEStatement::LogTree(Support::ILogger* in_log, const char* in_namespace, std::uint32_t in_depth) const
-    {
-        if (nullptr == in_log)
-        {
-            return;
-        }
-        const std::string indent(static_cast<std::size_t>(in_depth) * 2, ' ');
-        in_log->LogTrace(in_namespace, STATEMENT_UNIT, "LogTree", "%s%s", indent.c_str(), GetNodeName());
     }
 
     void AEStatement::AddOwnedNode(std::unique_ptr<AENode> in_node)

@@ -12,11 +12,6 @@ namespace Kelvo::DSI
     struct DynamicFunction;
 }
 
-namespace Kelvo::Support
-{
-    class ILogger;
-}
-
 namespace Kelvo::SQLEngine
 {
     class AEInsertTarget;
@@ -84,9 +79,6 @@ namespace Kelvo::SQLEngine
 
         /// The class name of the node's kind, as the tree dumps print it.
         virtual const char* GetNodeName() const;
-
-        /// Writes the tree at TRACE, one node per line indented by depth; the root alone here.
-        virtual void LogTree(Support::ILogger* in_log, const char* in_namespace, std::uint32_t in_depth = 0) const;
 
         /// Keeps a node the materializer made until the statement dies or is reset; null is
         /// ignored.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DSI/DSIColumnMetadata.h"
+#include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "DSI/DynamicFunction.h"
 #include "SQLEngine/AEProcessor/AETree/AECloneValidator.h"
@@ -17,6 +19,7 @@
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEInsertionTable.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
@@ -664,5 +667,59 @@ namespace
         EXPECT_EQ("SetInsertColumnList",
                   CaptureFailure([&] { copy->GetAsStatement()->GetAsMerge()->SetInsertColumnList(std::make_unique<AEValueList>()); })
                       .m_parameters.front());
+    }
+
+    TEST_F(AEStatementNodesTest, InsertionTableRowsMatchItsColumnsAndClonesOwnTheirColumns)
+    {
+        const auto columns = [] {
+            auto made = std::make_unique<Kelvo::DSI::DSIResultSetColumns>(true);
+            for (std::int16_t type : {SQL_INTEGER, SQL_DOUBLE, SQL_CHAR})
+            {
+                made->AddColumn(std::make_unique<Kelvo::DSI::DSIResultSetColumn>(
+                    KelvoTest::TypeFactory().CreateNewSqlTypeMetadata(type), std::make_unique<Kelvo::DSI::DSIColumnMetadata>()));
+            }
+            return made;
+        };
+        const auto rows = [](std::vector<std::size_t> in_widths) {
+            std::vector<std::unique_ptr<AEValueList>> made;
+            for (std::size_t width : in_widths)
+            {
+                auto row = std::make_unique<AEValueList>();
+                for (std::size_t index = 0; index < width; ++index)
+                {
+                    row->AddValue(Literal(PS_LITERAL_USINT, "1"));
+                }
+                made.push_back(std::move(row));
+            }
+            return made;
+        };
+        struct Case
+        {
+            std::vector<std::size_t> m_widths;
+            std::vector<std::string> m_parameters;
+        };
+        const std::vector<Case> cases = {
+            {{3, 4}, {"3", "4"}},
+            {{2}, {"3", "2"}},
+        };
+        for (const Case& testCase : cases)
+        {
+            const KelvoTest::Failure failure = CaptureFailure([&] { AEInsertionTable table(columns(), rows(testCase.m_widths)); });
+            EXPECT_EQ("InvalidNumberInsertValues", failure.m_keyOrText);
+            EXPECT_EQ(testCase.m_parameters, failure.m_parameters);
+        }
+
+        auto source = std::make_unique<AEInsertionTable>(columns(), rows({3, 3}));
+        EXPECT_EQ(2U, source->GetChildCount());
+        EXPECT_EQ(3, source->GetColumnCount());
+        EXPECT_EQ(source.get(), source->GetChild(1)->GetParent());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { source->GetColumn(3); }).m_keyOrText);
+        std::unique_ptr<AENode> copy(source->Clone());
+        const Kelvo::Support::SqlTypeMetadata* sourceType = source->GetColumn(1)->GetMetadata();
+        source.reset();
+        const AERelationalExpr& copied = *copy->GetAsRelationalExpr();
+        EXPECT_NE(sourceType, copied.GetColumn(1)->GetMetadata());
+        EXPECT_EQ(SQL_DOUBLE, copied.GetColumn(1)->GetMetadata()->GetSqlType());
+        EXPECT_EQ(copy.get(), copy->GetChild(0)->GetParent());
     }
 }

@@ -33,6 +33,8 @@
 #include "SQLEngine/AEProcessor/AETree/Statement/AEWrappingStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEDefault.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 
 namespace
 {
@@ -204,6 +206,21 @@ namespace
         const AETop& top = *copy->GetChild(0)->GetAsRelationalExpr()->GetAsTop();
         const AENode* copiedTable = top.GetChild(0)->GetChild(0);
         EXPECT_EQ(copiedTable, top.GetSkipExpr()->GetAsColumn()->GetNamedRelationalExpr());
+    }
+
+    TEST_F(AEStatementNodesTest, StrictCloneRepointsProxyColumns)
+    {
+        // SELECT x FROM (SELECT b FROM t): the outer column stands for the inner projection's.
+        std::unique_ptr<AEProject> inner = ProjectOf(1);
+        AEProject* innerNode = inner.get();
+        const AEValueExprPtr selected(innerNode->GetProjectionList()->GetElement(0));
+        const SharedPtr<AEQueryScope> scope(new AEQueryScope());
+        AEValueExprPtr proxy(new AEProxyColumn(selected, scope, innerNode, 0));
+        auto source = std::make_unique<AEQuery>(std::make_unique<AEProject>(std::move(inner), KelvoTest::List({proxy})));
+        std::unique_ptr<AENode> copy(source->Clone());
+        source.reset();
+        const AEProject& outer = *copy->GetChild(0)->GetAsRelationalExpr()->GetAsProject();
+        EXPECT_EQ(outer.GetOperand(), outer.GetProjectionList()->GetElement(0)->GetAsProxyColumn()->GetRelationalExpr());
     }
 
     TEST_F(AEStatementNodesTest, ReferenceOutsideTheCopyFailsStrictAndStaysLenient)

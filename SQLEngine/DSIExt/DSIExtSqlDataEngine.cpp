@@ -20,7 +20,7 @@
 #include "DSI/IResult.h"
 #include "DSI/IStatement.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
-#include "SQLEngine/AEProcessor/AETree/AEGraphVizLog.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeLog.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
@@ -99,16 +99,6 @@ namespace Kelvo::SQLEngine
         {
             const auto found = in_restrictions.find(in_tag);
             return (in_restrictions.end() != found) && !found->second.IsNull();
-        }
-
-        /// A tree log on the file (in the folder of the DSI logs), at TRACE in the engine's
-        /// namespace.
-        std::unique_ptr<DSI::DSILog> OpenTreeLog(const char16_t* in_fileName)
-        {
-            auto log = std::make_unique<DSI::DSILog>(kelvo_wstring(in_fileName));
-            log->SetLogLevel(Support::LOG_TRACE);
-            log->SetLogNamespace(SQL_ENGINE_NAMESPACE);
-            return log;
         }
 
         /// The ODBC sort orders of the catalog functions: columns for ODBC clients and for
@@ -217,13 +207,7 @@ namespace Kelvo::SQLEngine
         {
             return;
         }
-        std::unique_ptr<DSI::DSILog> log = OpenTreeLog(u"AETree.log");
-        log->LogTrace(SQL_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "Prepare", "Pre-Optimize %s", TREE_LOG_RULE);
-        in_statement.LogTree(log.get(), SQL_ENGINE_NAMESPACE);
-        if (0 != (stages & DEP_TREE_LOG_GRAPHVIZ))
-        {
-            AEGraphVizLog::DumpToLog(in_statement, Support::KelvoSettingReader::GetLogPath() + "AETreePreOptimize.dot");
-        }
+        AEDumpTreeStage(in_statement, "Pre-Optimize", "AETreePreOptimize.dot", 0 != (stages & DEP_TREE_LOG_GRAPHVIZ));
     }
 
     void DSIExtSqlDataEngine::OnSqlParsed(const kelvo_wstring&, const PSRootParseNode& in_parseTree)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/AERowCountStatement.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -9,7 +9,7 @@ namespace Kelvo::SQLEngine
 
     /// What an INSERT tells the dynamic parameters of its VALUES rows: the written column
     /// list and the target table. The INSERT statement node implements it.
-    class AEInsertTarget : public AEStatement
+    class AEInsertTarget : public AERowCountStatement
     {
     public:
         const AEInsertTarget* GetAsInsertTarget() const override

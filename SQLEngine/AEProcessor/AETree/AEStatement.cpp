@@ -1,8 +1,11 @@
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 
-#include <string>
+#include <utility>
 
 #include "SQLEngine/AEProcessor/AETree/AEInsertTarget.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
@@ -11,17 +14,32 @@
 
 namespace Kelvo::SQLEngine
 {
+    namespace
+    {
+        constexpr const char* STATEMENT_UNIT = "AEStatement";
+    }
+
+#define AE_STATEMENT_THROWING_CAST(in_name) AE_DEFINE_THROWING_CAST(AEStatement, in_name, STATEMENT_UNIT)
+    AE_STATEMENT_CASTS(AE_STATEMENT_THROWING_CAST)
+#undef AE_STATEMENT_THROWING_CAST
+
     AEStatement::AEStatement() = default;
 
     AEStatement::AEStatement(const AEStatement& in_other) : AENode(in_other)
     {
     }
 
-    AEStatement::~AEStatement() = default;
+    AEStatement::~AEStatement()
+    {
+        m_dataNeededRelations.clear();
+        m_retainedExprs.clear();
+        m_ownedNodes.clear();
+        m_parameterData.clear();
+    }
 
     const AEInsertTarget* AEStatement::GetAsInsertTarget() const
     {
-        AEThrowFailedCast("GetAsInsertTarget", "AEStatement", __LINE__);
+        AEThrowFailedCast("GetAsInsertTarget", STATEMENT_UNIT, __LINE__);
     }
 
     const char* AEStatement::GetNodeName() const
@@ -29,14 +47,63 @@ namespace Kelvo::SQLEngine
         return AEGetNodeClassName(GetNodeType());
     }
 
-    void AEStatement::LogTree(Support::ILogger* in_log, const char* in_namespace, std::uint32_t in_depth) const
+    void AEStatement::AddOwnedNode(std::unique_ptr<AENode> in_node)
     {
-        if (nullptr == in_log)
+        if (in_node)
         {
-            return;
+            m_ownedNodes.push_back(std::move(in_node));
         }
-        const std::string indent(static_cast<std::size_t>(in_depth) * 2, ' ');
-        in_log->LogTrace(in_namespace, "AEStatement", "LogTree", "%s%s", indent.c_str(), GetNodeName());
+    }
+
+    void AEStatement::RetainValueExpr(const Support::SharedPtr<AEValueExpr>& in_expr)
+    {
+        m_retainedExprs.push_back(in_expr);
+    }
+
+    std::vector<AENamedRelationalExpr*>& AEStatement::GetDataNeededRelations()
+    {
+        m_dataNeededRelations.clear();
+        AETreeWalker walker(this);
+        while (walker.HasMore())
+        {
+            AENode* node = walker.GetNext();
+            if (!node->IsRelationalExpr())
+            {
+                continue;
+            }
+            AERelationalExpr* relation = node->GetAsRelationalExpr();
+            if (relation->IsNamedRelationalExpr())
+            {
+                AENamedRelationalExpr* named = relation->GetAsNamedRelationalExpr();
+                if (!named->GetRegisteredColumns().empty())
+                {
+                    m_dataNeededRelations.push_back(named);
+                }
+            }
+        }
+        return m_dataNeededRelations;
+    }
+
+    void AEStatement::ResetForExecution()
+    {
+        m_ownedNodes.clear();
+        m_retainedExprs.clear();
+        m_parameterData.clear();
+        for (AENode* node : AECollectNodesWithHeldExprs(this))
+        {
+            if (AE_NT_VX_PARAMETER == node->GetNodeType())
+            {
+                static_cast<AEParameter*>(node)->SetExecutionParameterData(Support::SharedPtr<ETParameterData>());
+            }
+            if (node->IsValueExpr())
+            {
+                node->GetAsValueExpr()->SetExecutionNode(nullptr);
+            }
+            else if (node->IsRelationalExpr())
+            {
+                node->GetAsRelationalExpr()->SetExecutionNode(nullptr);
+            }
+        }
     }
 
     Support::SharedPtr<ETParameterData> AEStatement::GetOrCreateParameterData(std::uint16_t in_paramNumber)

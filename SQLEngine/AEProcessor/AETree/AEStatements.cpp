@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
@@ -19,7 +20,10 @@ namespace Kelvo::SQLEngine
 
     AEStatement* AEStatements::GetStatement(std::size_t in_index) const
     {
-        KELVO_ASSERT(in_index < m_statements.size());
+        if (in_index >= m_statements.size())
+        {
+            PS_THROW_INVALID_ARG("AEStatements");
+        }
         return m_statements[in_index].get();
     }
 }

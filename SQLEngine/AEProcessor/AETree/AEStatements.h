@@ -20,7 +20,7 @@ namespace Kelvo::SQLEngine
         /// A null statement fails the assertion "in_statement".
         void AddStatement(std::unique_ptr<AEStatement> in_statement);
 
-        /// An index at or past the count fails the assertion "in_index < m_statements.size()".
+        /// SEInvalidArgumentException for an index at or past the count.
         AEStatement* GetStatement(std::size_t in_index) const;
 
         std::size_t GetCount() const

@@ -1,6 +1,7 @@
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 
 namespace Kelvo::SQLEngine
@@ -76,5 +77,34 @@ namespace Kelvo::SQLEngine
                 return;
             }
         }
+    }
+
+    std::vector<AENode*> AECollectNodesWithHeldExprs(AENode* in_root)
+    {
+        std::vector<AENode*> nodes;
+        std::vector<AENode*> roots{in_root};
+        while (!roots.empty())
+        {
+            AENode* root = roots.back();
+            roots.pop_back();
+            AETreeWalker walker(root);
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                nodes.push_back(node);
+                if (AE_NT_RX_TOP == node->GetNodeType())
+                {
+                    const AETop* top = node->GetAsRelationalExpr()->GetAsTop();
+                    for (AEValueExpr* held : {top->GetSkipExpr(), top->GetRowCountExpr()})
+                    {
+                        if (nullptr != held)
+                        {
+                            roots.push_back(held);
+                        }
+                    }
+                }
+            }
+        }
+        return nodes;
     }
 }

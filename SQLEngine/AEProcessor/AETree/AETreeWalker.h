@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AENodeIterator.h"
 
@@ -40,4 +41,9 @@ namespace Kelvo::SQLEngine
         AENode* m_current = nullptr;
         AENode* m_next;
     };
+
+    /// Every node under in_root in pre-order, and also the subtrees a node holds outside its
+    /// children (the skip and row count of TOP), which execution links and copied references
+    /// reach too; no recursion.
+    std::vector<AENode*> AECollectNodesWithHeldExprs(AENode* in_root);
 }

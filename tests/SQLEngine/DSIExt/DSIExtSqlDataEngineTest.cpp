@@ -159,8 +159,11 @@ namespace
         const std::filesystem::path dot = m_settings.LogFolder() / "AETreePreOptimize.dot";
         std::ifstream file(dot);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(0U, text.find("digraph AETree {"));
-        EXPECT_NE(std::string::npos, text.find("AEInsert"));
+        // A tree of one node has no edges.
+        EXPECT_EQ("digraph query {\n}\n", text);
+        std::ifstream log(m_settings.LogFolder() / "AETree.log");
+        const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(std::string::npos, logText.find("\nAEInsert\n"));
         EXPECT_EQ(std::filesystem::perms::none,
             std::filesystem::status(dot).permissions() & (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
     }

@@ -25,6 +25,7 @@
 #include "DSI/DSIConnProperties.h"
 #include "DSI/DSIResults.h"
 #include "DSI/DSIRowCountResult.h"
+#include "DSI/DynamicFunction.h"
 #include "DSI/IParameterSet.h"
 #include "DSI/IParameterSetIter.h"
 #include "DSI/IParameterSetStatusSet.h"
@@ -764,6 +765,11 @@ namespace KelvoTest
         Kelvo::Support::kelvo_wstring GetLogString() const override
         {
             return Kelvo::Support::kelvo_wstring(Kelvo::SQLEngine::AEGetNodeLogText(GetNodeType()));
+        }
+
+        const Kelvo::DSI::DynamicFunction* GetExecutedSQLInfo() const override
+        {
+            return &Kelvo::DSI::DynamicFunction::GetEmpty();
         }
     };
 

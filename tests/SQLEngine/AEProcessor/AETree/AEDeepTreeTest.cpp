@@ -10,6 +10,9 @@
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETableConstructor.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
 #include "SQLEngine/Parser/PSGrammarActions.h"
 #include "SmallStack.h"
@@ -86,6 +89,25 @@ namespace
             EXPECT_EQ(2 * DEPTH + 1, CountNodes(copy.Get()));
             copy = AEValueExprPtr();
             chain = AEValueExprPtr();
+        });
+    }
+
+    TEST_F(AEDeepTreeTest, StatementCloneCheckAndResetOfADeepCondition)
+    {
+        constexpr std::uint32_t DEPTH = PS_MAX_PARSE_TREE_DEPTH;
+        RunOnStack(StackBytes(), [] {
+            AEBooleanExprPtr chain = std::make_unique<AEBooleanTrue>();
+            for (std::uint32_t level = 0; level < DEPTH; ++level)
+            {
+                chain = std::make_unique<AEAnd>(std::move(chain), std::make_unique<AEBooleanTrue>());
+            }
+            auto row = std::make_unique<AETableConstructor>(KelvoTest::List({KelvoTest::Literal(PS_LITERAL_USINT, "1")}));
+            AEQuery query(std::make_unique<AESelect>(std::move(row), std::move(chain)));
+            std::unique_ptr<AENode> copy(query.Clone());
+            copy->GetAsStatement()->ResetForExecution();
+            EXPECT_TRUE(copy->GetAsStatement()->GetDataNeededRelations().empty());
+            EXPECT_EQ(CountNodes(&query), CountNodes(copy.get()));
+            copy.reset();
         });
     }
 }

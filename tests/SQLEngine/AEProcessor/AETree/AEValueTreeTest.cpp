@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DSI/DynamicFunction.h"
 #include "Support/TurkishLocaleChild.h"
 #include "DSI/ConnectionTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
@@ -71,6 +72,11 @@ namespace
         kelvo_wstring GetLogString() const override
         {
             return kelvo_wstring(AEGetNodeLogText(AE_NT_STMT_QUERY));
+        }
+
+        const Kelvo::DSI::DynamicFunction* GetExecutedSQLInfo() const override
+        {
+            return &Kelvo::DSI::DynamicFunction::GetEmpty();
         }
     };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "DSI/DSIConnProperties.h"
+#include "DSI/DynamicFunction.h"
 #include "SQLEngine/AEProcessor/AETree/AEInsertTarget.h"
 #include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
@@ -60,6 +61,11 @@ namespace
         kelvo_wstring GetLogString() const override
         {
             return kelvo_wstring(u"TestInsert");
+        }
+
+        const Kelvo::DSI::DynamicFunction* GetExecutedSQLInfo() const override
+        {
+            return &Kelvo::DSI::DynamicFunction::GetEmpty();
         }
 
         AEValueList* GetInsertColumnList() const override

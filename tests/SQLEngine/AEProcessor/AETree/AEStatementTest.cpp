@@ -59,4 +59,17 @@ namespace
         EXPECT_NE(original.Get(), copy.GetOrCreateParameterData(1).Get());
         EXPECT_EQ(original.Get(), statement.GetOrCreateParameterData(1).Get());
     }
+
+    TEST(AEStatementParameterData, AResetDropsTheDatumsAndTheNextRequestMakesANewOne)
+    {
+        KelvoTest::TestAEStatement statement;
+        const SharedPtr<ETParameterData> before = statement.GetOrCreateParameterData(1);
+        const std::int32_t seven = 7;
+        before->SetData(&seven, sizeof(seven));
+        statement.ResetForExecution();
+        EXPECT_TRUE(statement.GetParameterData().empty());
+        const SharedPtr<ETParameterData> after = statement.GetOrCreateParameterData(1);
+        EXPECT_NE(before.Get(), after.Get());
+        EXPECT_TRUE(after->IsNull());
+    }
 }

@@ -5,6 +5,7 @@
 // Prints "listening <port>" once ready.
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <fstream>
 #include <iostream>
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // The server ends with the process that started it: a test killed on its timeout would
+    // otherwise leave it running, holding the test's output pipe open for ever.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::signal(SIGPIPE, SIG_IGN);
     try
     {

@@ -8,6 +8,7 @@
 // one until it has done what it must while the call waits).
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <fstream>
 #include <iostream>
@@ -34,6 +35,9 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // The server ends with the process that started it: a test killed on its timeout would
+    // otherwise leave it running, holding the test's output pipe open for ever.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::signal(SIGPIPE, SIG_IGN);
     try
     {

@@ -1,0 +1,126 @@
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/DSIExt/DSIExtTestSupport.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSParser.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::kelvo_wstring;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::Failure;
+
+    class StatementBuilderTest : public KelvoTest::EngineFixture
+    {
+    protected:
+        /// Parses the text with the real parser and builds its statement.
+        Failure BuildText(const char16_t* in_text)
+        {
+            std::unique_ptr<PSRootParseNode> tree =
+                PSParser::Parse(Engine().GetStatement()->GetParentConnection(), kelvo_wstring(in_text), false);
+            EXPECT_TRUE(tree && tree->GetRootNode()) << kelvo_wstring(in_text).GetAsUTF8();
+            if (!tree || (nullptr == tree->GetRootNode()))
+            {
+                return Failure{};
+            }
+            return CaptureFailure([&] { AEStatementBuilder(&Engine()).Build(tree->GetRootNode()); });
+        }
+    };
+
+    TEST_F(StatementBuilderTest, StatementKindsTheEngineNeverRunsAreInvalidOperations)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            const char* m_operation;
+        };
+        const Case cases[] = {
+            {u"ALTER TABLE t ADD c INTEGER", "VisitNonTerminalParseNode"},
+            {u"CREATE VIEW v AS SELECT a FROM t", "VisitNonTerminalParseNode"},
+            {u"DROP VIEW v CASCADE", "VisitNonTerminalParseNode"},
+            {u"GRANT SELECT ON t TO PUBLIC", "VisitNonTerminalParseNode"},
+            {u"REVOKE SELECT ON t FROM PUBLIC RESTRICT", "VisitNonTerminalParseNode"},
+            // Kinds whose builders come later are refused the same way, so the text can go
+            // to the data source as it stands.
+            {u"DROP TABLE t", "AEDdlStatementBuilder"},
+            {u"DELETE FROM t", "AEDmlStatementBuilder"},
+            {u"{call p(?)}", "AEProcedureBuilder"},
+            {u"SELECT a FROM t", "AERelationalExprBuilder"},
+            {u"SELECT a FROM t ORDER BY a", "AERelationalExprBuilder"},
+            {u"VALUES (1, 'a'), (2, 'b')", "AERelationalExprBuilder"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            const Failure failure = BuildText(c.m_text);
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
+            ASSERT_FALSE(failure.m_parameters.empty());
+            EXPECT_EQ(c.m_operation, failure.m_parameters.front());
+        }
+    }
+
+    TEST_F(StatementBuilderTest, MalformedTreesAreInvalidParseTrees)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::int32_t m_orderByChildren; // -1: the second child is no ORDER BY
+            bool m_twoChildren;
+        };
+        const Case cases[] = {
+            {"ORDER BY with two sort lists", 2, true},
+            {"ORDER BY without a sort list", 0, true},
+            {"second child is no ORDER BY", -1, true},
+            {"no ORDER BY at all", 1, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            PSNonTerminalParseNode top(PS_NT_TOP_LEVEL_SELECT_STATEMENT);
+            PSNonTerminalParseNode query(PS_NT_SELECT_STATEMENT);
+            PSNonTerminalParseNode orderBy((c.m_orderByChildren < 0) ? PS_NT_GROUP_BY : PS_NT_ORDER_BY);
+            PSNonTerminalParseNode list1(PS_NT_SORT_SPECIFICATION_LIST);
+            PSNonTerminalParseNode list2(PS_NT_SORT_SPECIFICATION_LIST);
+            if (c.m_orderByChildren != 0)
+            {
+                orderBy.AddChild(&list1);
+            }
+            if (c.m_orderByChildren == 2)
+            {
+                orderBy.AddChild(&list2);
+            }
+            top.AddChild(&query);
+            if (c.m_twoChildren)
+            {
+                top.AddChild(&orderBy);
+            }
+            const Failure failure =
+                CaptureFailure([&] { AEStatementBuilder(&Engine()).Build(&top); });
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ("InvalidParseTree", failure.m_keyOrText);
+        }
+
+        // Unknown statement kinds and terminal nodes at the top are invalid parse trees too.
+        PSNonTerminalParseNode column(PS_NT_COLUMN_REFERENCE);
+        EXPECT_EQ("InvalidParseTree", CaptureFailure([&] { AEStatementBuilder(&Engine()).Build(&column); }).m_keyOrText);
+        PSLiteralParseNode literal(kelvo_wstring(u"1"), 0);
+        EXPECT_EQ("InvalidParseTree", CaptureFailure([&] { AEStatementBuilder(&Engine()).Build(&literal); }).m_keyOrText);
+    }
+
+    TEST_F(StatementBuilderTest, NullEngineOrNodeIsAnInvalidArgument)
+    {
+        EXPECT_EQ("InvalidArgument", CaptureFailure([] { AEStatementBuilder builder(nullptr); }).m_keyOrText);
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEStatementBuilder(&Engine()).Build(nullptr); }).m_keyOrText);
+    }
+}

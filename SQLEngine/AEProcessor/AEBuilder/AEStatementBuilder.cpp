@@ -1,6 +1,9 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
 
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -119,7 +122,23 @@ namespace Kelvo::SQLEngine
         {
             CheckTopLevelSelectStatement(*in_node);
         }
-        // The relational-expression builder is not part of the driver yet.
-        PS_THROW_INVALID_OPR("AERelationalExprBuilder", BUILDER_UNIT);
+        if (PS_NT_SELECT_STATEMENT != in_node->GetNonTerminalType())
+        {
+            // ORDER BY, set operations, WITH and VALUES come with their builders.
+            PS_THROW_INVALID_OPR("AERelationalExprBuilder", BUILDER_UNIT);
+        }
+        const Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(*m_dataEngine));
+        const Support::SharedPtr<AEQueryScope> child(new AEQueryScope(scope));
+        // The scopes outlive the parse tree in the column nodes: drop their links into it
+        // however the build ends.
+        struct ClearLinks
+        {
+            AEQueryScope& m_scope;
+            ~ClearLinks()
+            {
+                m_scope.ClearParseTreeLinks();
+            }
+        } clearRoot{*scope}, clearChild{*child};
+        m_nodePtr = std::make_unique<AEQuery>(AEQuerySpecBuilder::Build(*in_node, child));
     }
 }

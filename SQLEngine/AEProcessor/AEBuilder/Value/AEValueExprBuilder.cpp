@@ -168,28 +168,39 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    AEQColumnName AEColumnBuilder::GetQColumnName(const PSParseNode& in_node)
+    namespace
+    {
+        void TakeNamePart(const PSParseNode& in_node, std::uint32_t in_index, kelvo_wstring& out_text, bool& out_delimited)
+        {
+            const PSParseNode* part = in_node.GetChild(in_index);
+            GetIdentifier(part, out_text);
+            out_delimited = !IsNull(part) && part->IsQuoted();
+        }
+    }
+
+    AEQColumnName AEColumnBuilder::GetQualifier(const PSParseNode& in_node)
     {
         if ((PS_NT_COLUMN_REFERENCE != in_node.GetNonTerminalType()) || (4 != in_node.GetChildCount()))
         {
             PS_THROW_INVALID_PT(VALUE_UNIT);
         }
         AEQColumnName name;
-        const auto take = [&in_node](std::uint32_t in_index, kelvo_wstring& out_text, bool& out_delimited) {
-            const PSParseNode* part = in_node.GetChild(in_index);
-            GetIdentifier(part, out_text);
-            out_delimited = !IsNull(part) && part->IsQuoted();
-        };
-        take(0, name.m_catalog, name.m_isCatalogDelimited);
-        take(1, name.m_schema, name.m_isSchemaDelimited);
-        take(2, name.m_table, name.m_isTableDelimited);
+        TakeNamePart(in_node, 0, name.m_catalog, name.m_isCatalogDelimited);
+        TakeNamePart(in_node, 1, name.m_schema, name.m_isSchemaDelimited);
+        TakeNamePart(in_node, 2, name.m_table, name.m_isTableDelimited);
+        return name;
+    }
+
+    AEQColumnName AEColumnBuilder::GetQColumnName(const PSParseNode& in_node)
+    {
+        AEQColumnName name = GetQualifier(in_node);
         const PSParseNode* column = in_node.GetChild(3);
         if (IsNull(column) || (PS_DT_IDENTIFIER != column->GetDataType()))
         {
             // A star is a select-list item, never a value.
             PS_THROW_INVALID_PT(VALUE_UNIT);
         }
-        take(3, name.m_column, name.m_isColumnDelimited);
+        TakeNamePart(in_node, 3, name.m_column, name.m_isColumnDelimited);
         return name;
     }
 

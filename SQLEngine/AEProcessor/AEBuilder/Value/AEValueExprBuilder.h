@@ -49,6 +49,9 @@ namespace Kelvo::SQLEngine
         /// resolution errors are the scope's.
         static AEValueExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
 
+        /// The catalog, schema and table a column reference (or star) node is qualified with.
+        static AEQColumnName GetQualifier(const PSParseNode& in_node);
+
         /// The written name of a column reference node.
         static AEQColumnName GetQColumnName(const PSParseNode& in_node);
     };

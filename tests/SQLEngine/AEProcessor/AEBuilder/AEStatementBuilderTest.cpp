@@ -6,6 +6,8 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "DSI/IColumn.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
@@ -55,7 +57,6 @@ namespace
             {u"DROP TABLE t", "AEDdlStatementBuilder"},
             {u"DELETE FROM t", "AEDmlStatementBuilder"},
             {u"{call p(?)}", "AEProcedureBuilder"},
-            {u"SELECT a FROM t", "AERelationalExprBuilder"},
             {u"SELECT a FROM t ORDER BY a", "AERelationalExprBuilder"},
             {u"VALUES (1, 'a'), (2, 'b')", "AERelationalExprBuilder"},
         };
@@ -67,6 +68,70 @@ namespace
             EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
             ASSERT_FALSE(failure.m_parameters.empty());
             EXPECT_EQ(c.m_operation, failure.m_parameters.front());
+        }
+    }
+
+    TEST_F(StatementBuilderTest, PlainSelectsBuildProjectionsOverTheirTables)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+        Engine().m_tables["u"] = {{u"c", SQL_INTEGER}, {u"d", SQL_INTEGER}};
+        Engine().m_tables["Mixed Tab"] = {{u"Col", SQL_INTEGER}, {u"col2", SQL_INTEGER}};
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<std::string> m_columns; // empty: refused with m_error
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {u"SELECT * FROM t, u", {"a", "b", "c", "d"}, nullptr},
+            {u"SELECT * FROM u, t", {"c", "d", "a", "b"}, nullptr},
+            {u"SELECT u.*, a FROM t, u", {"c", "d", "a"}, nullptr},
+            {u"SELECT b, a FROM t", {"b", "a"}, nullptr},
+            {u"SELECT x.b FROM t x", {"b"}, nullptr},
+            {u"SELECT 1, B, 2 AS two, -3 FROM t", {"EXPR_1", "b", "two", "EXPR_2"}, nullptr},
+            {u"SELECT ? FROM t", {"EXPR_1"}, nullptr},
+            {u"SELECT a AS z FROM t", {}, "InvalidOperation"},
+            {u"SELECT \"Col\", COL2 FROM \"Mixed Tab\"", {"Col", "col2"}, nullptr},
+            {u"SELECT m.\"Col\" FROM \"Mixed Tab\" m", {"Col"}, nullptr},
+            {u"SELECT \"col\" FROM \"Mixed Tab\"", {}, "ColumnNotFound"},
+            {u"SELECT a FROM t, t", {}, "TableOrCorNameNotUnique"},
+            {u"SELECT a FROM t x, u x", {}, "TableOrCorNameNotUnique"},
+            {u"SELECT a FROM nope", {}, "TableOrViewNotFound"},
+            {u"SELECT t.a FROM t x", {}, "MultiPartColNameNotBound"},
+            {u"SELECT w.* FROM t", {}, "InvalidColumnPrefix"},
+            {u"SELECT DISTINCT a FROM t", {}, "InvalidOperation"},
+            {u"SELECT a FROM t WHERE a = 1", {}, "InvalidOperation"},
+            {u"SELECT a FROM (SELECT a FROM t) s", {}, "InvalidOperation"},
+            {u"SELECT 1", {}, "InvalidOperation"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<PSRootParseNode> tree =
+                PSParser::Parse(Engine().GetStatement()->GetParentConnection(), kelvo_wstring(c.m_text), false);
+            ASSERT_TRUE(tree && tree->GetRootNode());
+            std::unique_ptr<AEStatement> statement;
+            const Failure failure =
+                CaptureFailure([&] { statement = AEStatementBuilder(&Engine()).Build(tree->GetRootNode()); });
+            // The statement outlives its parse tree.
+            tree.reset();
+            if (nullptr != c.m_error)
+            {
+                ASSERT_TRUE(failure.m_thrown);
+                EXPECT_EQ(c.m_error, failure.m_keyOrText);
+                continue;
+            }
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            ASSERT_EQ(AE_NT_STMT_QUERY, statement->GetNodeType());
+            const auto* project = dynamic_cast<const AERelationalExpr*>(statement->GetChild(0));
+            ASSERT_NE(nullptr, project);
+            EXPECT_EQ(AE_NT_RX_PROJECT, project->GetNodeType());
+            std::vector<std::string> names;
+            for (std::uint16_t i = 0; i < project->GetColumnCount(); ++i)
+            {
+                names.push_back(project->GetColumn(i)->GetName().GetAsUTF8());
+            }
+            EXPECT_EQ(c.m_columns, names);
         }
     }
 

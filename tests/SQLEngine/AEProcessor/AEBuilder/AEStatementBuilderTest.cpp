@@ -6,6 +6,8 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "DSI/IQueryExecutor.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "DSI/IColumn.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
@@ -133,6 +135,23 @@ namespace
             }
             EXPECT_EQ(c.m_columns, names);
         }
+    }
+
+    TEST_F(StatementBuilderTest, PrepareBuildsAPlainSelect)
+    {
+        // The executor's result factory is the test one; the statement comes from the builder.
+        KelvoTest::FactoryScript script;
+        KelvoTest::ScopedResultFactory factory(script);
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+        std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor;
+        const Failure failure =
+            CaptureFailure([&] { executor = Engine().Prepare(kelvo_wstring(u"SELECT b, ? FROM t"), false); });
+        EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+        EXPECT_TRUE(executor);
+        ASSERT_EQ(1U, Engine().GetContext()->GetParameters().size());
+        EXPECT_EQ(1, Engine().GetContext()->GetParameters().front()->GetParameterNumber());
+        executor.reset();
+        EXPECT_EQ("InvalidOperation", CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT a FROM t WHERE a = 1"), false); }).m_keyOrText);
     }
 
     TEST_F(StatementBuilderTest, MalformedTreesAreInvalidParseTrees)

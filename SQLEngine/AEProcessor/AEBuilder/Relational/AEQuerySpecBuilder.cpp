@@ -70,7 +70,7 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_OPR("AEQuerySpecBuilder", QUERY_SPEC_UNIT);
         }
         in_scope->SetCurrentClause(AE_QS_FROM);
-        AERelationalExprPtr source = AETableReferenceListBuilder::Build(*in_node.GetChild(QS_FROM), in_scope);
+        AERelationalExprPtr source = AETableRefListBuilder::Build(*in_node.GetChild(QS_FROM), in_scope);
         in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
         std::unique_ptr<AEValueList> list = AESelectListBuilder::Build(*in_node.GetChild(QS_SELECT_LIST), in_scope);
         in_scope->SetCurrentClause(AE_QS_NONE);
@@ -133,7 +133,7 @@ namespace Kelvo::SQLEngine
         return list;
     }
 
-    AERelationalExprPtr AETableReferenceListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    AERelationalExprPtr AETableRefListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
         if ((PS_NT_TABLE_REFERENCE_LIST != in_node.GetNonTerminalType()) || (0 == in_node.GetChildCount()))
         {
@@ -147,17 +147,17 @@ namespace Kelvo::SQLEngine
             if (PS_NT_TABLE_REFERENCE != reference->GetNonTerminalType())
             {
                 // Joins and PIVOT come with their builders.
-                PS_THROW_INVALID_OPR("AETableReferenceListBuilder", QUERY_SPEC_UNIT);
+                PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
             }
             if ((3 != reference->GetChildCount()) ||
                 (PS_NT_TABLE_NAME != reference->GetChild(0)->GetNonTerminalType()))
             {
                 // Derived tables come with their builder.
-                PS_THROW_INVALID_OPR("AETableReferenceListBuilder", QUERY_SPEC_UNIT);
+                PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
             }
             if (!IsNull(reference->GetChild(2)))
             {
-                PS_THROW_INVALID_OPR("AETableReferenceListBuilder", QUERY_SPEC_UNIT);
+                PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
             }
             AERelationalExprPtr table = AETableNameBuilder::Build(*reference->GetChild(0), in_scope);
             kelvo_wstring correlation;

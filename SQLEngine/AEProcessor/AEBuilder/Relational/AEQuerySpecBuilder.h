@@ -29,7 +29,7 @@ namespace Kelvo::SQLEngine
 
     /// Builds the FROM list: each named table is opened through the data engine and registered
     /// in the scope; several tables are crossed left to right.
-    class AETableReferenceListBuilder
+    class AETableRefListBuilder
     {
     public:
         static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);

@@ -14,7 +14,9 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 
@@ -178,5 +180,24 @@ namespace
             EXPECT_EQ("InvalidOperation", CaptureFailure([&] { BuildOne(text); }).m_keyOrText);
         }
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEValueExprBuilder(m_scope).Build(nullptr); }).m_keyOrText);
+    }
+
+    TEST_F(ValueExprBuilderTest, MalformedValueTreesAreInvalidParseTrees)
+    {
+        PSLiteralParseNode one(kelvo_wstring(u"1"), PS_LITERAL_USINT);
+        PSLiteralParseNode two(kelvo_wstring(u"2"), PS_LITERAL_USINT);
+        PSNullParseNode absent;
+        PSNonTerminalParseNode twoOperands(PS_NT_UNARY_MINUS_SIGN);
+        twoOperands.AddChild(&one);
+        twoOperands.AddChild(&two);
+        PSNonTerminalParseNode noOperand(PS_NT_UNARY_MINUS_SIGN);
+        PSNonTerminalParseNode absentOperand(PS_NT_UNARY_PLUS_SIGN);
+        absentOperand.AddChild(&absent);
+        PSNonTerminalParseNode shortReference(PS_NT_COLUMN_REFERENCE);
+        shortReference.AddChild(&one);
+        for (PSParseNode* node : std::initializer_list<PSParseNode*>{&twoOperands, &noOperand, &absentOperand, &shortReference, &absent})
+        {
+            EXPECT_EQ("InvalidParseTree", CaptureFailure([&] { AEValueExprBuilder(m_scope).Build(node); }).m_keyOrText);
+        }
     }
 }

@@ -186,7 +186,7 @@ namespace Kelvo::SQLEngine
         const Support::SharedPtr<DSIExtDataEngineContext> context = GetContext();
         OnSqlParsed(in_sqlQuery, *parseTree);
 
-        std::unique_ptr<AEStatement> statement = AEStatementBuilder::Build(*parseTree->GetRootNode(), *this);
+        std::unique_ptr<AEStatement> statement = AEStatementBuilder(this).Build(parseTree->GetRootNode());
         KELVO_ASSERT(statement);
         for (AEParameter* parameter : context->GetNonDefaultParameters())
         {

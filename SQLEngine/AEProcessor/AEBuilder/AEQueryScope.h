@@ -1,14 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "Support/SharedPtr.h"
 #include "Support/UnsafeSharedObject.h"
+#include "Support/kelvo_wstring.h"
 
 namespace Kelvo::SQLEngine
 {
     class AEColumnInfo;
+    class AEJoin;
+    class AENamedRelationalExpr;
+    class AEWithClause;
     struct AEQColumnName;
     class DSIExtDataEngineContext;
+    class DSIExtSqlDataEngine;
+    class PSParseNode;
 
     /// The clause a query scope is building.
     enum AEQueryScopeClause : std::int32_t
@@ -24,19 +32,84 @@ namespace Kelvo::SQLEngine
         AE_QS_ORDER_BY = 8
     };
 
-    /// The name scope of one query specification, compared by identity: the clause being
-    /// built, the kind code a derived table copies, and the data engine it resolves against.
-    /// The builder's scope takes its place with name resolution; until then ResolveColumn
-    /// refuses.
-    class AEQueryScope : public Support::UnsafeSharedObject
+    /// The FROM tables of one query level, in the order the FROM clause registered them (not
+    /// owned: the tree owns them), with the case rules of the connection.
+    class AETableSymbols
     {
     public:
-        explicit AEQueryScope(DSIExtDataEngineContext* in_context = nullptr, std::int32_t in_scopeKind = 0)
-            : m_context(in_context), m_scopeKind(in_scopeKind)
+        AETableSymbols(bool in_caseSensitive, bool in_quotedCaseSensitive)
+            : m_caseSensitive(in_caseSensitive), m_quotedCaseSensitive(in_quotedCaseSensitive)
         {
         }
 
-        virtual ~AEQueryScope() = default;
+        /// A null table is SEInvalidArgumentException; a correlation name already registered
+        /// is TableOrCorNameNotUnique; an unnamed column is NoColNameSpecified.
+        void AddTable(AENamedRelationalExpr* in_table);
+
+        /// Finds the column among the tables; false when none has it. Ambiguity is
+        /// NonUniqueColRef; a qualifier naming a table without the column (or catalog and
+        /// schema without a table) is MultiPartColNotBound, so an inner table hides an outer
+        /// one of the same name.
+        bool FindUniqueColumn(const AEQColumnName& in_name, AEColumnInfo& out_columnInfo) const;
+
+        const std::vector<AENamedRelationalExpr*>& GetTables() const
+        {
+            return m_tables;
+        }
+
+    private:
+        std::vector<AENamedRelationalExpr*> m_tables;
+        bool m_caseSensitive;
+        bool m_quotedCaseSensitive;
+    };
+
+    /// A cursor over the columns of a run of FROM tables.
+    class AEColumnIterator
+    {
+    public:
+        /// An empty run is SEInvalidArgumentException.
+        explicit AEColumnIterator(std::vector<AENamedRelationalExpr*> in_tables);
+
+        bool HasMore() const;
+
+        /// The next column; past the end SEInvalidOperationException ("Next").
+        AEColumnInfo Next();
+
+    private:
+        void SkipEmptyTables();
+
+        std::vector<AENamedRelationalExpr*> m_tables;
+        std::size_t m_curTable = 0;
+        std::uint16_t m_curColIndex = 0;
+    };
+
+    /// The name scope of one query level: the tables its FROM clause introduced, the clause
+    /// being built and the enclosing scope, through which subqueries reach outer columns.
+    /// Names compare by the connection's identifier-case rules, folding case the same way
+    /// under every locale.
+    class AEQueryScope : public Support::UnsafeSharedObject
+    {
+    public:
+        /// A bare scope over a context (or none), compared by identity; it resolves nothing
+        /// until tables are added, and compares names without regard to case.
+        explicit AEQueryScope(DSIExtDataEngineContext* in_context = nullptr, std::int32_t in_scopeKind = 0);
+
+        /// A root scope of a statement: the case rules come from the connection, the GROUP BY
+        /// coalescing from the data engine's property.
+        explicit AEQueryScope(DSIExtSqlDataEngine& in_dataEngine);
+
+        /// A child scope: the case rules, the data engine and the naming flags of the parent.
+        explicit AEQueryScope(const Support::SharedPtr<AEQueryScope>& in_parent);
+
+        ~AEQueryScope() override;
+
+        AEQueryScope(const AEQueryScope&) = delete;
+        AEQueryScope& operator=(const AEQueryScope&) = delete;
+
+        /// A new scope that takes over every member of the source; the caller's pointer is
+        /// emptied, so nothing reads the scope that gave its members away. A null source is
+        /// SEInvalidArgumentException.
+        static Support::SharedPtr<AEQueryScope> Clone(Support::SharedPtr<AEQueryScope>& io_source);
 
         std::int32_t GetCurrentClause() const
         {
@@ -58,12 +131,138 @@ namespace Kelvo::SQLEngine
             return m_context;
         }
 
-        /// Binds a column reference; SEInvalidOperationException ("ResolveColumn") here.
+        DSIExtSqlDataEngine* GetDataEngine() const
+        {
+            return m_dataEngine;
+        }
+
+        const Support::SharedPtr<AEQueryScope>& GetParent() const
+        {
+            return m_parent;
+        }
+
+        void AddTable(AENamedRelationalExpr* in_table)
+        {
+            m_tableSymbols.AddTable(in_table);
+        }
+
+        const AETableSymbols& GetTableSymbols() const
+        {
+            return m_tableSymbols;
+        }
+
+        /// Binds a column reference here or in an enclosing scope; ColumnNotFound (or
+        /// MultiPartColNotBound for a qualified reference) when nothing has it. Every scope
+        /// between this one and the resolving one is marked as having an outer reference.
         virtual void ResolveColumn(const AEQColumnName& in_name, AEColumnInfo& io_columnInfo);
 
+        /// The search of ResolveColumn: whether this scope or an allowed ancestor has it.
+        bool ShouldSearchParent(const AEQColumnName& in_name, AEColumnInfo& out_columnInfo);
+
+        /// The columns of the one table of this level the name denotes (table part of the
+        /// name); InvalidColPrefix when none does.
+        AEColumnIterator GetColumns(const AEQColumnName& in_tableName) const;
+
+        /// The columns of every table of this level, in registration order.
+        AEColumnIterator GetAllColumns() const;
+
+        /// "EXPR_" and the counter of this scope, which then grows.
+        Support::kelvo_wstring GenerateExprName();
+
+        void SetCurrentJoin(AEJoin* in_join)
+        {
+            m_currentJoin = in_join;
+        }
+
+        void SetWithClause(AEWithClause* in_withClause)
+        {
+            m_withClause = in_withClause;
+        }
+
+        AEWithClause* GetWithClause() const
+        {
+            return m_withClause;
+        }
+
+        /// A null node is SEInvalidArgumentException.
+        void SetPtSortSpecList(PSParseNode* in_node);
+
+        PSParseNode* GetPtSortSpecList() const
+        {
+            return m_ptSortSpecList;
+        }
+
+        /// Drops the links into the parse tree (sort list, current join, WITH clause): the
+        /// tree goes when the statement is built, the scope lives on in column nodes.
+        void ClearParseTreeLinks();
+
+        void SetTableOpenType(std::int32_t in_openType)
+        {
+            m_tableOpenType = in_openType;
+        }
+
+        std::int32_t GetTableOpenType() const
+        {
+            return m_tableOpenType;
+        }
+
+        bool HasOuterReference() const
+        {
+            return m_hasOuterReference;
+        }
+
+        bool IsIdentifierCaseSensitive() const
+        {
+            return m_caseSensitive;
+        }
+
+        bool IsQuotedIdentifierCaseSensitive() const
+        {
+            return m_quotedCaseSensitive;
+        }
+
+        bool IsCoalesceGroupBy() const
+        {
+            return m_coalesceGroupBy;
+        }
+
+        void SetGenerateNames(bool in_generate)
+        {
+            m_generateNames = in_generate;
+        }
+
+        bool GetGenerateNames() const
+        {
+            return m_generateNames;
+        }
+
+        void SetHasOrderBy(bool in_hasOrderBy)
+        {
+            m_hasOrderBy = in_hasOrderBy;
+        }
+
+        bool HasOrderBy() const
+        {
+            return m_hasOrderBy;
+        }
+
     private:
-        DSIExtDataEngineContext* m_context;
-        std::int32_t m_scopeKind;
+        bool m_caseSensitive = false;
+        bool m_quotedCaseSensitive = false;
+        DSIExtSqlDataEngine* m_dataEngine = nullptr;
+        DSIExtDataEngineContext* m_context = nullptr;
+        Support::SharedPtr<AEQueryScope> m_parent;
+        std::int32_t m_scopeKind = 0;
+        std::int32_t m_tableOpenType = 0;
+        AEJoin* m_currentJoin = nullptr;
+        AEWithClause* m_withClause = nullptr;
         std::int32_t m_currentClause = AE_QS_NONE;
+        AETableSymbols m_tableSymbols;
+        PSParseNode* m_ptSortSpecList = nullptr;
+        std::uint16_t m_nameCounter = 1;
+        bool m_hasOuterReference = false;
+        bool m_coalesceGroupBy = false;
+        bool m_generateNames = true;
+        bool m_hasOrderBy = false;
     };
 }

@@ -1,12 +1,144 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
 
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
 {
-    std::unique_ptr<AEStatement> AEStatementBuilder::Build(const PSParseNode&, DSIExtSqlDataEngine&)
+    namespace
     {
-        SETHROW_SQL_ERROR(SESqlError(SE_ERR_OPT_FEAT_NOT_IMPL));
+        constexpr const char* BUILDER_UNIT = "AEStatementBuilder.cpp";
+    }
+
+    AEStatementBuilderBase::AEStatementBuilderBase(DSIExtSqlDataEngine* in_dataEngine) : m_dataEngine(in_dataEngine)
+    {
+        if (nullptr == m_dataEngine)
+        {
+            PS_THROW_INVALID_ARG(BUILDER_UNIT);
+        }
+    }
+
+    AEStatementBuilderBase::~AEStatementBuilderBase() = default;
+
+    std::unique_ptr<AEStatement> AEStatementBuilderBase::Build(PSParseNode* in_node)
+    {
+        if (nullptr == in_node)
+        {
+            PS_THROW_INVALID_ARG(BUILDER_UNIT);
+        }
+        m_nodePtr.reset();
+        in_node->AcceptVisitor(this);
+        KELVO_ASSERT(m_nodePtr);
+        return std::move(m_nodePtr);
+    }
+
+    void AEStatementBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        switch (in_node->GetNonTerminalType())
+        {
+            case PS_NT_SELECT_STATEMENT:
+            case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
+            case PS_NT_UNION:
+            case PS_NT_UNION_ALL:
+            case PS_NT_EXCEPT:
+            case PS_NT_EXCEPT_ALL:
+            case PS_NT_INTERSECT:
+            case PS_NT_INTERSECT_ALL:
+            case PS_NT_NATIVE_QUERY:
+            case PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE:
+                BuildQuery(in_node);
+                return;
+            case PS_NT_TABLE_VALUE_LIST:
+                BuildTableValueListQuery(in_node);
+                return;
+            case PS_NT_CREATE_INDEX_STATEMENT:
+            case PS_NT_CREATE_TABLE_STATEMENT:
+            case PS_NT_CREATE_TABLE_AS_SELECT_STATEMENT:
+            case PS_NT_DROP_INDEX_STATEMENT:
+            case PS_NT_DROP_TABLE_STATEMENT:
+                // The DDL statement builder is not part of the driver yet.
+                PS_THROW_INVALID_OPR("AEDdlStatementBuilder", BUILDER_UNIT);
+            case PS_NT_DELETE_STATEMENT_SEARCHED:
+            case PS_NT_INSERT_STATEMENT:
+            case PS_NT_MERGE_STATEMENT:
+            case PS_NT_UPDATE_STATEMENT_SEARCHED:
+            case PS_NT_UPSERT_STATEMENT_SEARCHED:
+            case PS_NT_RETURN_ESCAPE:
+                PS_THROW_INVALID_OPR("AEDmlStatementBuilder", BUILDER_UNIT);
+            case PS_NT_PROCEDURE_CALL:
+                PS_THROW_INVALID_OPR("AEProcedureBuilder", BUILDER_UNIT);
+            case PS_NT_ALTER_TABLE_STATEMENT:
+            case PS_NT_CREATE_VIEW_STATEMENT:
+            case PS_NT_DROP_VIEW_STATEMENT:
+            case PS_NT_GRANT_STATEMENT:
+            case PS_NT_REVOKE_STATEMENT:
+                PS_THROW_INVALID_OPR("VisitNonTerminalParseNode", BUILDER_UNIT);
+            default:
+                PS_THROW_INVALID_PT(BUILDER_UNIT);
+        }
+    }
+
+    void AEStatementBuilder::BuildQuery(PSParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        AEQueryBuilder builder(m_dataEngine);
+        m_nodePtr = builder.Build(in_node);
+    }
+
+    void AEStatementBuilder::BuildTableValueListQuery(PSParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        // Naming the unnamed columns (EXPR_1, EXPR_2, ...) follows once the VALUES builder is
+        // part of the driver; until then the query builder refuses the list.
+        BuildQuery(in_node);
+    }
+
+    void AEQueryBuilder::CheckTopLevelSelectStatement(const PSParseNode& in_node)
+    {
+        KELVO_ASSERT(PS_NT_TOP_LEVEL_SELECT_STATEMENT == in_node.GetNonTerminalType());
+        if (2 != in_node.GetChildCount())
+        {
+            PS_THROW_INVALID_PT(BUILDER_UNIT);
+        }
+        const PSParseNode* orderBy = in_node.GetChild(1);
+        if ((nullptr == orderBy) || (PS_DT_PARENT != orderBy->GetDataType()) ||
+            (PS_NT_ORDER_BY != orderBy->GetNonTerminalType()) || (1 != orderBy->GetChildCount()))
+        {
+            PS_THROW_INVALID_PT(BUILDER_UNIT);
+        }
+    }
+
+    void AEQueryBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        if (PS_NT_TOP_LEVEL_SELECT_STATEMENT == in_node->GetNonTerminalType())
+        {
+            CheckTopLevelSelectStatement(*in_node);
+        }
+        if (PS_NT_SELECT_STATEMENT != in_node->GetNonTerminalType())
+        {
+            // ORDER BY, set operations, WITH and VALUES come with their builders.
+            PS_THROW_INVALID_OPR("AERelationalExprBuilder", BUILDER_UNIT);
+        }
+        const Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(*m_dataEngine));
+        const Support::SharedPtr<AEQueryScope> child(new AEQueryScope(scope));
+        // The scopes outlive the parse tree in the column nodes: drop their links into it
+        // however the build ends.
+        struct ClearLinks
+        {
+            AEQueryScope& m_scope;
+            ~ClearLinks()
+            {
+                m_scope.ClearParseTreeLinks();
+            }
+        } clearRoot{*scope}, clearChild{*child};
+        m_nodePtr = std::make_unique<AEQuery>(AEQuerySpecBuilder::Build(*in_node, child));
     }
 }

@@ -2,21 +2,57 @@
 
 #include <memory>
 
+#include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
+
 namespace Kelvo::SQLEngine
 {
     class AEStatement;
     class DSIExtSqlDataEngine;
-    class PSParseNode;
 
-    /// Builds the algebraic statement of a parse tree for a data engine; dynamic parameters
-    /// register themselves in the engine's context while it builds.
-    class AEStatementBuilder
+    /// The base of the builders that make whole statements over one data engine (not owned).
+    /// One object can build several statements in turn; each Build hands its result over.
+    class AEStatementBuilderBase : public AEParseTreeVisitor
     {
     public:
-        AEStatementBuilder() = delete;
+        /// A null data engine is SEInvalidArgumentException.
+        explicit AEStatementBuilderBase(DSIExtSqlDataEngine* in_dataEngine);
 
-        /// Until the builders are part of this driver every tree is refused with the engine
-        /// error SE_ERR_OPT_FEAT_NOT_IMPL (HYC00).
-        static std::unique_ptr<AEStatement> Build(const PSParseNode& in_root, DSIExtSqlDataEngine& in_dataEngine);
+        ~AEStatementBuilderBase() override;
+
+        /// Builds the statement of the node; a null node is SEInvalidArgumentException.
+        std::unique_ptr<AEStatement> Build(PSParseNode* in_node);
+
+    protected:
+        DSIExtSqlDataEngine* m_dataEngine;
+        std::unique_ptr<AEStatement> m_nodePtr;
+    };
+
+    /// Builds the algebraic statement of a parse tree, dispatching on the statement kind.
+    /// Statements the engine never runs itself (ALTER TABLE, views, GRANT, REVOKE) are refused
+    /// with SEInvalidOperationException; so are the kinds whose builders are not yet part of
+    /// the driver, so that such text goes to the data source as it stands.
+    class AEStatementBuilder : public AEStatementBuilderBase
+    {
+    public:
+        using AEStatementBuilderBase::AEStatementBuilderBase;
+
+        void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
+
+        void BuildQuery(PSParseNode* in_node);
+
+        void BuildTableValueListQuery(PSParseNode* in_node);
+    };
+
+    /// Builds a query (a top-level SELECT ... ORDER BY included) into an AEQuery.
+    class AEQueryBuilder : public AEStatementBuilderBase
+    {
+    public:
+        using AEStatementBuilderBase::AEStatementBuilderBase;
+
+        void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
+
+        /// Checks the shape of a query followed by ORDER BY (two children, the second an ORDER
+        /// BY with one sort list); a malformed node is SEInvalidParseTreeException.
+        static void CheckTopLevelSelectStatement(const PSParseNode& in_node);
     };
 }

@@ -182,11 +182,11 @@ namespace
 
     TEST_F(SqlDataEngineTest, PrepareParsesThenRefusesInTheStatementBuilder)
     {
-        // The text parses; the statement builder, not yet part of the engine, refuses it.
+        // The text parses; the statement builder refuses what it cannot build yet as an
+        // invalid operation, so the text can go to the data source as it stands.
         const Failure failure = CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT 1"), false); });
         ASSERT_TRUE(failure.m_thrown);
-        EXPECT_EQ(Kelvo::Support::DIAG_OPTL_FEAT_NOT_IMPLD, failure.m_state);
-        EXPECT_EQ("FeatureNotSupported", failure.m_keyOrText);
+        EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
 
         // A syntax error is the parser's (42000), raised before any statement is built.
         const Failure syntax = CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT FROM t"), false); });

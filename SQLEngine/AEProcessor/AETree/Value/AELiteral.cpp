@@ -135,15 +135,24 @@ namespace Kelvo::SQLEngine
                     // following arithmetic does not overflow at once.
                     // The lexer makes integer literals of digits that fit; anything else is
                     // a caller's fault, refused without an exception of the runtime escaping.
+                    // A signed literal may carry its minus sign folded in by the builder;
+                    // its magnitude then reaches one further (-128, -32768, the least BIGINT).
                     const std::string digits = in_value.GetAsUTF8();
+                    const bool negative = !in_isUnsigned && !digits.empty() && ('-' == digits.front());
+                    const char* const first = digits.data() + (negative ? 1 : 0);
                     std::uint64_t value = 0;
-                    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-                    if ((std::errc() != error) || (digits.data() + digits.size() != end))
+                    const auto [end, error] = std::from_chars(first, digits.data() + digits.size(), value);
+                    if ((std::errc() != error) || (digits.data() + digits.size() != end) || (first == end))
                     {
                         PS_THROW_INVALID_ARG(LITERAL_UNIT);
                     }
-                    const std::uint64_t smallLimit = in_isUnsigned ? 255U : 127U;
-                    const std::uint64_t integerLimit = in_isUnsigned ? 65535U : 32767U;
+                    if (negative && (value > AE_LEAST_BIGINT_MAGNITUDE))
+                    {
+                        PS_THROW_INVALID_ARG(LITERAL_UNIT);
+                    }
+                    const std::uint64_t extra = negative ? 1U : 0U;
+                    const std::uint64_t smallLimit = (in_isUnsigned ? 255U : 127U) + extra;
+                    const std::uint64_t integerLimit = (in_isUnsigned ? 65535U : 32767U) + extra;
                     if (value <= smallLimit)
                     {
                         return SQL_SMALLINT;

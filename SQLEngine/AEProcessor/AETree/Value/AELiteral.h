@@ -7,6 +7,10 @@
 
 namespace Kelvo::SQLEngine
 {
+    /// The magnitude of the least signed BIGINT: the largest integer literal whose minus sign
+    /// folds into it.
+    inline constexpr std::uint64_t AE_LEAST_BIGINT_MAGNITUDE = 9223372036854775808ULL;
+
     /// A constant written in a statement, typed from its text and kind (the parser's literal
     /// types 0 to 5 and 7 to 10). The text is kept without its enclosing quotes.
     class AELiteral : public AETerminalExprT<AEValueExpr>

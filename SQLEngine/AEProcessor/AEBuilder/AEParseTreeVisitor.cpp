@@ -1,0 +1,79 @@
+#include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
+
+#include "SQLEngine/Parser/PSFlagParseNode.h"
+#include "SQLEngine/Parser/PSIntervalDataTypeParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        constexpr const char* VISITOR_UNIT = "AEParseTreeVisitor.cpp";
+    }
+
+    void AEParseTreeVisitor::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void AEParseTreeVisitor::VisitNullParseNode(PSNullParseNode* in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void AEParseTreeVisitor::VisitFlagParseNode(PSFlagParseNode* in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void AEParseTreeVisitor::VisitIdentifierParseNode(PSIdentifierParseNode* in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void AEParseTreeVisitor::VisitParameterParseNode(PSParameterParseNode* in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void AEParseTreeVisitor::VisitLiteralParseNode(PSLiteralParseNode* in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void AEParseTreeVisitor::VisitIntervalLiteralParseNode(PSIntervalLiteralParseNode* in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void AEParseTreeVisitor::VisitIntervalDataTypeParseNode(PSIntervalDataTypeParseNode* in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void AEParseTreeVisitor::VisitScalarOrAggrFnParseNode(PSScalarOrAggrFnParseNode* in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void AEParseTreeVisitor::DefaultVisit(PSParseNode*)
+    {
+        PS_THROW_INVALID_PT(VISITOR_UNIT);
+    }
+
+    bool IsNull(const PSParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        return PS_DT_NULL == in_node->GetDataType();
+    }
+
+    void GetIdentifier(const PSParseNode* in_node, Support::kelvo_wstring& out_text)
+    {
+        if (!IsNull(in_node))
+        {
+            out_text = in_node->ToString();
+        }
+    }
+}

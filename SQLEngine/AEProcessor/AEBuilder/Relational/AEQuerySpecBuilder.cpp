@@ -1,0 +1,208 @@
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
+
+#include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/DSIExt/DSIExtResultSet.h"
+#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+    using Support::SharedPtr;
+
+    namespace
+    {
+        constexpr const char* QUERY_SPEC_UNIT = "AEQuerySpecBuilder.cpp";
+
+        /// The query-specification children: set quantifier, select limit, select list, FROM,
+        /// WHERE, GROUP BY, HAVING.
+        enum : std::uint32_t
+        {
+            QS_QUANTIFIER = 0,
+            QS_LIMIT = 1,
+            QS_SELECT_LIST = 2,
+            QS_FROM = 3,
+            QS_WHERE = 4,
+            QS_GROUP_BY = 5,
+            QS_HAVING = 6,
+            QS_CHILD_COUNT = 7
+        };
+
+        /// Appends a select column; past 0xFFFE columns the select list is too long.
+        void AddSelectColumn(AEValueList& io_list, std::size_t& io_count, AEValueExprPtr in_value)
+        {
+            if (io_count >= 0xFFFE)
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_MAX_COLUMNS_IN_SELECT_EXCEEDED));
+            }
+            io_list.AddValue(std::move(in_value));
+            ++io_count;
+        }
+    }
+
+    AERelationalExprPtr AEQuerySpecBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if ((PS_NT_SELECT_STATEMENT != in_node.GetNonTerminalType()) || (QS_CHILD_COUNT != in_node.GetChildCount()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        for (std::uint32_t later : {QS_QUANTIFIER, QS_LIMIT, QS_WHERE, QS_GROUP_BY, QS_HAVING})
+        {
+            if (!IsNull(in_node.GetChild(later)))
+            {
+                // DISTINCT, TOP/LIMIT, WHERE, GROUP BY and HAVING come with their builders.
+                PS_THROW_INVALID_OPR("AEQuerySpecBuilder", QUERY_SPEC_UNIT);
+            }
+        }
+        if (IsNull(in_node.GetChild(QS_FROM)))
+        {
+            // A SELECT without FROM reads from a one-row table, built later.
+            PS_THROW_INVALID_OPR("AEQuerySpecBuilder", QUERY_SPEC_UNIT);
+        }
+        in_scope->SetCurrentClause(AE_QS_FROM);
+        AERelationalExprPtr source = AETableRefListBuilder::Build(*in_node.GetChild(QS_FROM), in_scope);
+        in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
+        std::unique_ptr<AEValueList> list = AESelectListBuilder::Build(*in_node.GetChild(QS_SELECT_LIST), in_scope);
+        in_scope->SetCurrentClause(AE_QS_NONE);
+        return std::make_unique<AEProject>(std::move(source), std::move(list));
+    }
+
+    std::unique_ptr<AEValueList> AESelectListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if ((PS_NT_SELECT_LIST != in_node.GetNonTerminalType()) || (0 == in_node.GetChildCount()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        auto list = std::make_unique<AEValueList>();
+        std::size_t count = 0;
+        for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
+        {
+            PSParseNode* item = in_node.GetChild(i);
+            KELVO_ASSERT(item);
+            if (PS_NT_COLUMN_REFERENCE == item->GetNonTerminalType())
+            {
+                // A star: every column of the named table, or of all tables in FROM order.
+                if ((4 != item->GetChildCount()) || (PS_DT_FLAG != item->GetChild(3)->GetDataType()))
+                {
+                    PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+                }
+                AEQColumnName qualifier = AEColumnBuilder::GetQualifier(*item);
+                AEColumnIterator columns = (0 == qualifier.m_table.GetLength()) ? in_scope->GetAllColumns()
+                                                                                  : in_scope->GetColumns(qualifier);
+                while (columns.HasMore())
+                {
+                    AEColumnInfo info = columns.Next();
+                    info.SetQueryScope(in_scope);
+                    AddSelectColumn(*list, count, AEValueExprPtr(new AEColumn(info)));
+                }
+                continue;
+            }
+            if ((PS_NT_DERIVED_COLUMN != item->GetNonTerminalType()) || (2 != item->GetChildCount()))
+            {
+                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+            }
+            AEValueExprPtr value = AEValueExprBuilder(in_scope).Build(item->GetChild(0));
+            kelvo_wstring alias;
+            GetIdentifier(item->GetChild(1), alias);
+            if (0 < alias.GetLength())
+            {
+                if (AE_NT_VX_COLUMN == value->GetNodeType())
+                {
+                    // A column reference takes its name from its table; renaming it needs the
+                    // renaming projection, which comes with a later builder.
+                    PS_THROW_INVALID_OPR("AESelectListBuilder", QUERY_SPEC_UNIT);
+                }
+                value->SetName(alias);
+            }
+            else if (value->IsUnnamed() && in_scope->GetGenerateNames())
+            {
+                value->SetName(in_scope->GenerateExprName());
+            }
+            AddSelectColumn(*list, count, std::move(value));
+        }
+        return list;
+    }
+
+    AERelationalExprPtr AETableRefListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if ((PS_NT_TABLE_REFERENCE_LIST != in_node.GetNonTerminalType()) || (0 == in_node.GetChildCount()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        AERelationalExprPtr result;
+        for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
+        {
+            const PSParseNode* reference = in_node.GetChild(i);
+            KELVO_ASSERT(reference);
+            if (PS_NT_TABLE_REFERENCE != reference->GetNonTerminalType())
+            {
+                // Joins and PIVOT come with their builders.
+                PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
+            }
+            if ((3 != reference->GetChildCount()) ||
+                (PS_NT_TABLE_NAME != reference->GetChild(0)->GetNonTerminalType()))
+            {
+                // Derived tables come with their builder.
+                PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
+            }
+            if (!IsNull(reference->GetChild(2)))
+            {
+                PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
+            }
+            AERelationalExprPtr table = AETableNameBuilder::Build(*reference->GetChild(0), in_scope);
+            kelvo_wstring correlation;
+            GetIdentifier(reference->GetChild(1), correlation);
+            AENamedRelationalExpr* named = static_cast<AETable*>(table.get());
+            if (0 < correlation.GetLength())
+            {
+                named->SetCorrelationName(correlation);
+            }
+            in_scope->AddTable(named);
+            result = result ? std::make_unique<AECrossJoin>(std::move(result), std::move(table)) : std::move(table);
+        }
+        return result;
+    }
+
+    AERelationalExprPtr AETableNameBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if ((PS_NT_TABLE_NAME != in_node.GetNonTerminalType()) || (2 != in_node.GetChildCount()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        kelvo_wstring catalog;
+        kelvo_wstring schema;
+        kelvo_wstring name;
+        const PSParseNode* qualifiers = in_node.GetChild(0);
+        if (!IsNull(qualifiers))
+        {
+            if (2 != qualifiers->GetChildCount())
+            {
+                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+            }
+            GetIdentifier(qualifiers->GetChild(0), catalog);
+            GetIdentifier(qualifiers->GetChild(1), schema);
+        }
+        GetIdentifier(in_node.GetChild(1), name);
+        DSIExtSqlDataEngine* engine = in_scope->GetDataEngine();
+        KELVO_ASSERT(engine);
+        AEUtils::AdjustCatalogAndSchema(in_scope->GetDataEngineContext(), catalog, schema, true);
+        const SharedPtr<DSIExtResultSet> table = engine->OpenTable(catalog, schema, name, in_scope->GetTableOpenType());
+        if (table.IsNull())
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_OR_VIEW_NOT_FOUND), AEMakeTextParams({name}));
+        }
+        auto result = std::make_unique<AETable>(table);
+        result->SetCorrelationName(name);
+        return result;
+    }
+}

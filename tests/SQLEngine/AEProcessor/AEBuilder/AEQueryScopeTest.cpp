@@ -1,0 +1,268 @@
+#include <sql.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DSI/DSIConnProperties.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "Support/AttributeData.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::AttributeData;
+    using Kelvo::Support::kelvo_wstring;
+    using Kelvo::Support::SharedPtr;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::Failure;
+
+    /// Marks the run of this program that a test started under another locale.
+    constexpr const char* CHILD_MARK = "KELVO_SCOPE_TEST_CHILD";
+
+    AEQColumnName Name(const char16_t* in_table, const char16_t* in_column, bool in_quoted = false)
+    {
+        AEQColumnName name;
+        name.m_table = kelvo_wstring(in_table);
+        name.m_isTableDelimited = in_quoted;
+        name.m_column = kelvo_wstring(in_column);
+        name.m_isColumnDelimited = in_quoted;
+        return name;
+    }
+
+    class QueryScopeTest : public KelvoTest::AERelationalFixture
+    {
+    protected:
+        /// Sets both identifier-case properties of the connection (before the engine's context exists).
+        void SetIdentifierCase(std::uint16_t in_plain, std::uint16_t in_quoted)
+        {
+            SetConnectionProperty(Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE, AttributeData::MakeNewUInt16AttributeData(in_plain));
+            SetConnectionProperty(
+                Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE, AttributeData::MakeNewUInt16AttributeData(in_quoted));
+        }
+
+        AETable& AddTable(AEQueryScope& io_scope, const std::vector<KelvoTest::TestColumnSpec>& in_columns, const char16_t* in_name)
+        {
+            m_tables.push_back(Table(in_columns, in_name));
+            m_tables.back()->SetCorrelationName(kelvo_wstring(in_name));
+            io_scope.AddTable(m_tables.back().get());
+            return *m_tables.back();
+        }
+
+        SharedPtr<AEQueryScope> Root(std::int32_t in_clause = AE_QS_SELECT_LIST)
+        {
+            SharedPtr<AEQueryScope> scope(new AEQueryScope(Engine()));
+            scope->SetCurrentClause(in_clause);
+            return scope;
+        }
+
+        static SharedPtr<AEQueryScope> Child(const SharedPtr<AEQueryScope>& in_parent)
+        {
+            SharedPtr<AEQueryScope> scope(new AEQueryScope(in_parent));
+            scope->SetCurrentClause(AE_QS_WHERE);
+            return scope;
+        }
+
+        std::vector<std::unique_ptr<AETable>> m_tables;
+    };
+
+    struct ResolveCase
+    {
+        const char* m_name;
+        std::uint16_t m_identifierCase;
+        AEQColumnName m_reference;
+        const char* m_error; // nullptr: resolves
+        const char16_t* m_table;
+        std::uint16_t m_column;
+    };
+
+    TEST_F(QueryScopeTest, ResolvesByTheConnectionsCaseRules)
+    {
+        const ResolveCase cases[] = {
+            {"ambiguous over two tables", 4, Name(u"", u"a"), "NonUniqueColRef", nullptr, 0},
+            {"qualified picks its table", 4, Name(u"u", u"a"), nullptr, u"u", 0},
+            {"only in the second table", 4, Name(u"", u"c"), nullptr, u"u", 1},
+            {"unknown unqualified", 4, Name(u"", u"zz"), "ColumnNotFound", nullptr, 0},
+            {"unknown qualified", 4, Name(u"t", u"zz"), "MultiPartColNameNotBound", nullptr, 0},
+            {"unknown qualifier", 4, Name(u"w", u"a"), "MultiPartColNameNotBound", nullptr, 0},
+            {"unquoted folds under mixed case", 4, Name(u"", u"id"), nullptr, u"t", 2},
+            {"unquoted table folds under mixed case", 4, Name(u"T", u"ID"), nullptr, u"t", 2},
+            {"unquoted keeps case under sensitive", 3, Name(u"", u"id"), "ColumnNotFound", nullptr, 0},
+            {"exact name under sensitive", 3, Name(u"", u"ID"), nullptr, u"t", 2},
+            {"quoted keeps case", 4, Name(u"t", u"id", true), "MultiPartColNameNotBound", nullptr, 0},
+            {"quoted exact", 4, Name(u"t", u"ID", true), nullptr, u"t", 2},
+            {"mixed-case column", 4, Name(u"", u"MIXEDcol"), nullptr, u"u", 2},
+        };
+        for (const ResolveCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_engine.reset();
+            SetIdentifierCase(c.m_identifierCase, 3);
+            const SharedPtr<AEQueryScope> scope = Root();
+            AddTable(*scope, {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"ID", SQL_INTEGER}}, u"t");
+            AddTable(*scope, {{u"a", SQL_INTEGER}, {u"c", SQL_INTEGER}, {u"MixedCol", SQL_INTEGER}}, u"u");
+            AEColumnInfo info;
+            const Failure failure = CaptureFailure([&] { scope->ResolveColumn(c.m_reference, info); });
+            if (nullptr != c.m_error)
+            {
+                ASSERT_TRUE(failure.m_thrown);
+                EXPECT_EQ(c.m_error, failure.m_keyOrText);
+                continue;
+            }
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            ASSERT_NE(nullptr, info.GetNamedRelationalExpr());
+            EXPECT_EQ(kelvo_wstring(c.m_table), info.GetNamedRelationalExpr()->GetCorrelationName());
+            EXPECT_EQ(c.m_column, info.GetColumnNumberInNamedRelationalExpr());
+            EXPECT_EQ(scope.Get(), info.GetQueryScopeResolved().Get());
+            EXPECT_FALSE(info.IsOuterReference());
+            m_tables.clear();
+        }
+    }
+
+    TEST_F(QueryScopeTest, AnswersAlikeUnderATurkishLocale)
+    {
+        // The folding compare must not follow the process locale (dotted and dotless i):
+        // the same table runs again in a child process under LANG=tr_TR.UTF-8.
+        if (nullptr != std::getenv(CHILD_MARK))
+        {
+            GTEST_SKIP() << "already the child";
+        }
+        const std::string command = std::string("env ") + CHILD_MARK + "=1 LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 " +
+            "/proc/" + std::to_string(::getpid()) + "/exe --gtest_filter=QueryScopeTest.ResolvesByTheConnectionsCaseRules" +
+            " > /dev/null 2>&1";
+        EXPECT_EQ(0, std::system(command.c_str()));
+    }
+
+    TEST_F(QueryScopeTest, QualifierNamingAnInnerTableHidesTheOuterOne)
+    {
+        const SharedPtr<AEQueryScope> outer = Root(AE_QS_WHERE);
+        AddTable(*outer, {{u"b", SQL_INTEGER}}, u"x");
+        const SharedPtr<AEQueryScope> inner = Child(outer);
+        AddTable(*inner, {{u"a", SQL_INTEGER}}, u"x");
+        AEColumnInfo info;
+        EXPECT_EQ("MultiPartColNameNotBound", CaptureFailure([&] { inner->ResolveColumn(Name(u"x", u"b"), info); }).m_keyOrText);
+        EXPECT_FALSE(inner->HasOuterReference());
+    }
+
+    TEST_F(QueryScopeTest, OuterReferenceMarksEveryScopeBetween)
+    {
+        const SharedPtr<AEQueryScope> root = Root(AE_QS_WHERE);
+        AETable& t = AddTable(*root, {{u"k", SQL_INTEGER}}, u"t");
+        const SharedPtr<AEQueryScope> middle = Child(root);
+        AddTable(*middle, {{u"m", SQL_INTEGER}}, u"u");
+        const SharedPtr<AEQueryScope> inner = Child(middle);
+        AddTable(*inner, {{u"n", SQL_INTEGER}}, u"v");
+
+        AEColumnInfo info;
+        inner->ResolveColumn(Name(u"t", u"k"), info);
+        EXPECT_EQ(&t, info.GetNamedRelationalExpr());
+        EXPECT_EQ(root.Get(), info.GetQueryScopeResolved().Get());
+        EXPECT_TRUE(info.IsOuterReference());
+        EXPECT_TRUE(inner->HasOuterReference());
+        EXPECT_TRUE(middle->HasOuterReference());
+        EXPECT_FALSE(root->HasOuterReference());
+
+        // A GROUP BY expression never reaches outward; a subquery inside one may not either.
+        middle->SetCurrentClause(AE_QS_GROUP_BY);
+        AEColumnInfo grouped;
+        EXPECT_EQ("ColumnNotFound", CaptureFailure([&] { middle->ResolveColumn(Name(u"", u"k"), grouped); }).m_keyOrText);
+        AEColumnInfo nested;
+        const Failure fromSubquery = CaptureFailure([&] { inner->ResolveColumn(Name(u"", u"k"), nested); });
+        ASSERT_TRUE(fromSubquery.m_thrown);
+        EXPECT_NE("ColumnNotFound", fromSubquery.m_keyOrText);
+    }
+
+    TEST_F(QueryScopeTest, FromClauseSeesNoTablesOfItsOwnLevel)
+    {
+        const SharedPtr<AEQueryScope> scope = Root(AE_QS_FROM);
+        AddTable(*scope, {{u"a", SQL_INTEGER}}, u"t");
+        AEColumnInfo info;
+        EXPECT_EQ("ColumnNotFound", CaptureFailure([&] { scope->ResolveColumn(Name(u"", u"a"), info); }).m_keyOrText);
+    }
+
+    TEST_F(QueryScopeTest, CorrelationNamesMustBeUniqueByTheCaseRules)
+    {
+        struct Case
+        {
+            std::uint16_t m_identifierCase;
+            std::uint16_t m_quotedIdentifierCase;
+            bool m_refused;
+        };
+        // Either rule being case-sensitive makes correlation names compare exactly.
+        for (const Case c : {Case{4, 4, true}, Case{4, 3, false}, Case{3, 3, false}})
+        {
+            SCOPED_TRACE(c.m_identifierCase * 10 + c.m_quotedIdentifierCase);
+            m_engine.reset();
+            SetIdentifierCase(c.m_identifierCase, c.m_quotedIdentifierCase);
+            const SharedPtr<AEQueryScope> scope = Root();
+            AddTable(*scope, {{u"a", SQL_INTEGER}}, u"A");
+            const Failure failure = CaptureFailure([&] { AddTable(*scope, {{u"b", SQL_INTEGER}}, u"a"); });
+            EXPECT_EQ(c.m_refused, failure.m_thrown);
+            if (c.m_refused)
+            {
+                EXPECT_EQ("TableOrCorNameNotUnique", failure.m_keyOrText);
+            }
+            m_tables.clear();
+        }
+    }
+
+    TEST_F(QueryScopeTest, ColumnsOfOneTableOrAllInOrder)
+    {
+        const SharedPtr<AEQueryScope> scope = Root();
+        AddTable(*scope, {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}}, u"t");
+        AddTable(*scope, {{u"c", SQL_INTEGER}}, u"u");
+        std::vector<kelvo_wstring> names;
+        for (AEColumnIterator it = scope->GetAllColumns(); it.HasMore();)
+        {
+            const AEColumnInfo info = it.Next();
+            names.push_back(info.GetNamedRelationalExpr()->GetColumn(info.GetColumnNumberInNamedRelationalExpr())->GetName());
+        }
+        EXPECT_EQ((std::vector<kelvo_wstring>{kelvo_wstring(u"a"), kelvo_wstring(u"b"), kelvo_wstring(u"c")}), names);
+
+        AEColumnIterator onlyU = scope->GetColumns(Name(u"u", u""));
+        ASSERT_TRUE(onlyU.HasMore());
+        EXPECT_EQ(0, onlyU.Next().GetColumnNumberInNamedRelationalExpr());
+        EXPECT_FALSE(onlyU.HasMore());
+        EXPECT_EQ("Next", CaptureFailure([&] { onlyU.Next(); }).m_parameters.front());
+        EXPECT_EQ("InvalidColumnPrefix", CaptureFailure([&] { scope->GetColumns(Name(u"w", u"")); }).m_keyOrText);
+    }
+
+    TEST_F(QueryScopeTest, GeneratedNamesCountPerScope)
+    {
+        const SharedPtr<AEQueryScope> root = Root();
+        EXPECT_EQ(kelvo_wstring(u"EXPR_1"), root->GenerateExprName());
+        EXPECT_EQ(kelvo_wstring(u"EXPR_2"), root->GenerateExprName());
+        EXPECT_EQ(kelvo_wstring(u"EXPR_1"), Child(root)->GenerateExprName());
+    }
+
+    TEST_F(QueryScopeTest, CloneTakesTheScopeOverAndEmptiesTheSource)
+    {
+        SharedPtr<AEQueryScope> source = Root();
+        AETable& t = AddTable(*source, {{u"a", SQL_INTEGER}}, u"t");
+        source->GenerateExprName();
+        PSNonTerminalParseNode sortList(PS_NT_SORT_SPECIFICATION_LIST);
+        source->SetPtSortSpecList(&sortList);
+
+        const SharedPtr<AEQueryScope> copy = AEQueryScope::Clone(source);
+        EXPECT_TRUE(source.IsNull());
+        AEColumnInfo info;
+        copy->ResolveColumn(Name(u"", u"a"), info);
+        EXPECT_EQ(&t, info.GetNamedRelationalExpr());
+        EXPECT_EQ(kelvo_wstring(u"EXPR_2"), copy->GenerateExprName());
+        EXPECT_EQ(&sortList, copy->GetPtSortSpecList());
+
+        copy->ClearParseTreeLinks();
+        EXPECT_EQ(nullptr, copy->GetPtSortSpecList());
+        SharedPtr<AEQueryScope> none;
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEQueryScope::Clone(none); }).m_keyOrText);
+    }
+}

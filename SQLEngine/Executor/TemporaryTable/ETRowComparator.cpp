@@ -4,6 +4,7 @@
 #include "DSI/TemporaryTable/RowProperties.h"
 #include "SQLEngine/Executor/TemporaryTable/ETCellComparator.h"
 #include "SQLEngine/Executor/TemporaryTable/ETKeySet.h"
+#include "SQLEngine/Executor/TemporaryTable/HashRowView.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 
@@ -130,17 +131,17 @@ namespace Kelvo::SQLEngine
                     { return GetBufferCell(in_column, (0 == in_side) ? in_rowBuffer1 : in_rowBuffer2); });
     }
 
-    bool ETRowComparator::AreEqual(std::uint64_t in_row0, std::uint64_t in_row1)
+    template <typename TReader>
+    bool ETRowComparator::Equal(TReader&& in_reader, bool in_nullEqualsNull) const
     {
-        KELVO_ASSERT(IsKeySetSet());
         for (const ETKeySet::Key& currKey : m_keySet->GetKeys())
         {
             KELVO_ASSERT(currKey.m_cellComparator);
-            const Cell first = GetCell(0, currKey.m_column, in_row0);
-            const Cell second = GetCell(1, currKey.m_column, in_row1);
+            const Cell first = in_reader(0, currKey.m_column);
+            const Cell second = in_reader(1, currKey.m_column);
             if ((nullptr == first.m_data) || (nullptr == second.m_data))
             {
-                if (first.m_data != second.m_data)
+                if ((first.m_data != second.m_data) || !in_nullEqualsNull)
                 {
                     return false;
                 }
@@ -152,5 +153,25 @@ namespace Kelvo::SQLEngine
             }
         }
         return true;
+    }
+
+    bool ETRowComparator::AreEqual(std::uint64_t in_row0, std::uint64_t in_row1)
+    {
+        KELVO_ASSERT(IsKeySetSet());
+        return Equal([&](std::uint32_t in_side, std::uint16_t in_column)
+                     { return GetCell(in_side, in_column, (0 == in_side) ? in_row0 : in_row1); },
+                     true);
+    }
+
+    bool ETRowComparator::AreEqual(const HashRowView& in_view0, const HashRowView& in_view1, bool in_nullEqualsNull) const
+    {
+        KELVO_ASSERT(IsKeySetSet());
+        return Equal(
+            [&](std::uint32_t in_side, std::uint16_t in_column)
+            {
+                const HashRowCellSpan span = HashRowViewDataGetter::GetColumnDataSpan((0 == in_side) ? in_view0 : in_view1, in_column);
+                return Cell{span.m_data, span.m_length};
+            },
+            in_nullEqualsNull);
     }
 }

@@ -17,6 +17,7 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class ETKeySet;
+    class HashRowView;
 
     /// Orders two rows on the keys of a key set: a strict weak less-than for sorting and an
     /// equality test for duplicate detection. The rows come from row blocks (block mode:
@@ -66,6 +67,10 @@ namespace Kelvo::SQLEngine
         /// Equal on every key, NULL equal to NULL.
         bool AreEqual(std::uint64_t in_row0, std::uint64_t in_row1);
 
+        /// Equal on every key, the key columns being the views' column numbers. NULL equals
+        /// NULL only when in_nullEqualsNull is set (a join on = never matches NULLs).
+        bool AreEqual(const HashRowView& in_view0, const HashRowView& in_view1, bool in_nullEqualsNull) const;
+
     private:
         struct Cell
         {
@@ -79,6 +84,10 @@ namespace Kelvo::SQLEngine
         /// The strict less-than over cells the reader supplies per key.
         template <typename TReader>
         bool Less(TReader&& in_reader) const;
+
+        /// Equality over cells the reader supplies per key.
+        template <typename TReader>
+        bool Equal(TReader&& in_reader, bool in_nullEqualsNull) const;
 
         DSI::RowBlock* m_data0 = nullptr;
         DSI::RowBlock* m_data1 = nullptr;

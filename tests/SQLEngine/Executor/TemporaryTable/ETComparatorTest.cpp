@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -14,6 +15,8 @@
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETCellComparatorChoice.h"
 #include "SQLEngine/Executor/TemporaryTable/ETRowComparator.h"
+#include "SQLEngine/Executor/TemporaryTable/HashRowView.h"
+#include "DSI/TemporaryTable/RowProperties.h"
 #include "SortTestSupport.h"
 #include "Support/ErrorException.h"
 #include "Support/Exceptions/InvalidArgumentException.h"
@@ -292,5 +295,81 @@ namespace
         Set(0, std::nullopt);
         Set(1, -100);
         EXPECT_TRUE(comparator(0, 1));
+    }
+
+    /// Two hash-join sides that store their join columns in different places: the left keeps
+    /// (INTEGER, VARCHAR) as operand columns 0 and 1; the right keeps operand column 0 (VARCHAR)
+    /// and operand column 2 (INTEGER), and does not store operand column 1.
+    TEST(HashRowViewTest, AreEqualReadsEachSideThroughItsOwnLayout)
+    {
+        auto leftColumns = MakeColumns({{SQL_INTEGER}, {SQL_VARCHAR, 10}});
+        auto rightColumns = MakeColumns({{SQL_VARCHAR, 10}, {SQL_INTEGER}});
+        const DSI::RowProperties leftLayout(leftColumns.get(), nullptr, 0, false);
+        const DSI::RowProperties rightLayout(rightColumns.get(), nullptr, 0, false);
+        const std::vector<std::int32_t> leftNeeded{0, 1};
+        const std::vector<std::int32_t> rightNeeded{0, -1, 1};
+        const HashRowSource leftSource{&leftLayout, &leftNeeded};
+        const HashRowSource rightSource{&rightLayout, &rightNeeded};
+        const std::vector<std::uint16_t> leftHash{0, 1};
+        const std::vector<std::uint16_t> rightHash{2, 0};
+        HashRowView left(&leftSource, &leftHash);
+        HashRowView right(&rightSource, &rightHash);
+        EXPECT_EQ((std::vector<std::uint16_t>{0, 1}), left.GetColumns());
+        const std::vector<std::uint16_t> none;
+        EXPECT_TRUE(HashRowView(&leftSource, &none).GetColumns().empty());
+
+        ETKeySet keys(KeyInfos(*leftColumns, {{0, true}, {1, true}}), nullptr, SQL_NC_LOW);
+        const ETRowComparator comparator(&keys);
+
+        struct Side
+        {
+            std::optional<std::int32_t> number;
+            std::optional<std::string> text;
+        };
+        struct Case
+        {
+            Side left;
+            Side right;
+            bool nullEqualsNull;
+            bool equal;
+        };
+        const Case cases[] = {
+            {{1, "ab"}, {1, "ab"}, false, true},
+            {{1, "ab"}, {2, "ab"}, false, false},
+            {{1, "ab"}, {1, "abc"}, false, false},
+            {{1, "ab"}, {1, "ab "}, false, true}, // trailing blanks do not count, as in SQL comparisons
+            {{std::nullopt, "ab"}, {std::nullopt, "ab"}, false, false},
+            {{std::nullopt, "ab"}, {std::nullopt, "ab"}, true, true},
+            {{1, std::nullopt}, {1, std::nullopt}, true, true},
+            {{1, std::nullopt}, {1, "ab"}, true, false},
+            {{1, "ab"}, {std::nullopt, "ab"}, true, false},
+        };
+        std::vector<std::uint8_t> leftRow(leftLayout.GetMaxRowSize());
+        std::vector<std::uint8_t> rightRow(rightLayout.GetMaxRowSize());
+        const auto write = [](const DSI::RowProperties& in_layout, std::uint16_t in_numberColumn, std::uint16_t in_textColumn, const Side& in_side, std::vector<std::uint8_t>& io_row)
+        {
+            std::fill(io_row.begin(), io_row.end(), std::uint8_t(0));
+            const std::int32_t number = in_side.number.value_or(0);
+            in_layout.WriteData(in_numberColumn, in_side.number ? &number : nullptr, sizeof(number), io_row.data());
+            in_layout.WriteData(in_textColumn, in_side.text ? in_side.text->data() : nullptr,
+                                in_side.text ? static_cast<std::uint32_t>(in_side.text->size()) : 0, io_row.data());
+        };
+        for (const Case& c : cases)
+        {
+            write(leftLayout, 0, 1, c.left, leftRow);
+            write(rightLayout, 1, 0, c.right, rightRow);
+            left.SetRow(leftRow.data());
+            right.SetRow(rightRow.data());
+            EXPECT_EQ(c.equal, comparator.AreEqual(left, right, c.nullEqualsNull))
+                << c.left.number.value_or(-1) << " " << c.left.text.value_or("NULL") << " / " << c.right.number.value_or(-1) << " "
+                << c.right.text.value_or("NULL") << " " << c.nullEqualsNull;
+            EXPECT_EQ(c.equal, comparator.AreEqual(right, left, c.nullEqualsNull));
+        }
+
+        // A join column the side does not store cannot be read.
+        const std::vector<std::uint16_t> unstored{1};
+        HashRowView bad(&rightSource, &unstored);
+        bad.SetRow(rightRow.data());
+        EXPECT_THROW(HashRowViewDataGetter::GetColumnDataSpan(bad, 0), std::runtime_error);
     }
 }

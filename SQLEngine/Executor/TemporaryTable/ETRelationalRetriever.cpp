@@ -3,9 +3,15 @@
 #include "DSI/IColumn.h"
 #include "DSI/DSIDirection.h"
 #include "DSI/IColumns.h"
+#include "DSI/DSIConnProperties.h"
 #include "DSI/TemporaryTable/ITemporaryTable.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/TemporaryTable/ETHeapTable.h"
+#include "SQLEngine/Executor/TemporaryTable/ETSortedTemporaryTable.h"
+#include "Support/AttributeData.h"
+#include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 
 namespace Kelvo::SQLEngine
@@ -56,5 +62,57 @@ namespace Kelvo::SQLEngine
             }
             CopyCurrentRow(io_operand, io_table, requests);
         }
+    }
+
+    std::unique_ptr<ETSortedTemporaryTable> ETRelationalRetriever::CreateTable(
+        DSI::IMemoryContext* in_memoryRequester,
+        const std::vector<SESortSpec>& in_sortSpecs,
+        DSI::IColumns* in_columns,
+        ETRelationalExpr* in_operand,
+        std::uint64_t in_blockSize,
+        std::uint32_t in_maxBlocks,
+        const std::atomic<bool>* in_isCanceled,
+        DSIExtDataEngineContext* in_context)
+    {
+        KELVO_ASSERT(in_context);
+        const bool useCompression = 0 != in_context->GetConnectionProperty(DSI::DSI_CONN_SHOULD_COMPRESS)->GetUInt16Value();
+        const std::uint32_t nullCollation = in_context->GetConnectionProperty(DSI::DSI_CONN_NULL_COLLATION)->GetUInt16Value();
+        return CreateTable(
+            in_memoryRequester, in_sortSpecs, in_columns, in_operand, in_blockSize, in_maxBlocks, in_isCanceled,
+            in_context->GetCustomBehaviorProvider(), nullCollation, useCompression, nullptr);
+    }
+
+    std::unique_ptr<ETSortedTemporaryTable> ETRelationalRetriever::CreateTable(
+        DSI::IMemoryContext* in_memoryRequester,
+        const std::vector<SESortSpec>& in_sortSpecs,
+        DSI::IColumns* in_columns,
+        ETRelationalExpr* in_operand,
+        std::uint64_t in_blockSize,
+        std::uint32_t in_maxBlocks,
+        const std::atomic<bool>* in_isCanceled,
+        const DSIExtCustomBehaviorProvider* in_provider,
+        std::uint32_t in_nullCollation,
+        bool in_useCompression,
+        DSI::MemoryManager* in_memoryManager)
+    {
+        const bool forceCache = (nullptr != in_isCanceled) && in_isCanceled->load();
+        return std::make_unique<ETSortedTemporaryTable>(
+            in_memoryRequester, in_sortSpecs,
+            std::make_unique<ETTemporaryTableInfo>(in_columns, in_operand, forceCache, in_memoryRequester, in_useCompression, in_memoryManager),
+            in_operand, in_blockSize, in_maxBlocks, in_isCanceled, in_provider, in_nullCollation, in_useCompression, in_memoryManager);
+    }
+
+    std::unique_ptr<ETHeapTable> ETRelationalRetriever::CreateHeapTable(
+        const std::vector<SESortSpec>& in_sortSpecs,
+        DSI::IColumns* in_columns,
+        ETRelationalExpr* in_operand,
+        std::uint32_t in_rowLimit,
+        bool in_isLimitFromRowCount,
+        DSIExtDataEngineContext* in_context)
+    {
+        KELVO_ASSERT(in_context);
+        const std::uint32_t nullCollation = in_context->GetConnectionProperty(DSI::DSI_CONN_NULL_COLLATION)->GetUInt16Value();
+        return std::make_unique<ETHeapTable>(
+            in_columns, in_context->GetCustomBehaviorProvider(), in_sortSpecs, nullCollation, in_operand, in_rowLimit, in_isLimitFromRowCount);
     }
 }

@@ -1,19 +1,29 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "SQLEngine/Executor/TemporaryTable/SESortSpec.h"
 
 #include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 
 namespace Kelvo::DSI
 {
     class IColumns;
+    class IMemoryContext;
     class ITemporaryTable;
+    class MemoryManager;
 }
 
 namespace Kelvo::SQLEngine
 {
+    class DSIExtCustomBehaviorProvider;
+    class DSIExtDataEngineContext;
+    class ETHeapTable;
     class ETRelationalExpr;
+    class ETSortedTemporaryTable;
 
     /// Copies an operator's rows into a temporary table.
     class ETRelationalRetriever
@@ -35,5 +45,42 @@ namespace Kelvo::SQLEngine
             ETRelationalExpr& io_operand,
             DSI::ITemporaryTable& io_table,
             std::vector<ETDataRequest>& io_requests);
+
+        /// A sorted table over the operand, with the compression and null collation of the
+        /// context's connection and the context's custom behaviours. Long values are cached
+        /// by the table when the cancel flag is already set (assertion "in_context").
+        static std::unique_ptr<ETSortedTemporaryTable> CreateTable(
+            DSI::IMemoryContext* in_memoryRequester,
+            const std::vector<SESortSpec>& in_sortSpecs,
+            DSI::IColumns* in_columns,
+            ETRelationalExpr* in_operand,
+            std::uint64_t in_blockSize,
+            std::uint32_t in_maxBlocks,
+            const std::atomic<bool>* in_isCanceled,
+            DSIExtDataEngineContext* in_context);
+
+        /// The same with the settings given.
+        static std::unique_ptr<ETSortedTemporaryTable> CreateTable(
+            DSI::IMemoryContext* in_memoryRequester,
+            const std::vector<SESortSpec>& in_sortSpecs,
+            DSI::IColumns* in_columns,
+            ETRelationalExpr* in_operand,
+            std::uint64_t in_blockSize,
+            std::uint32_t in_maxBlocks,
+            const std::atomic<bool>* in_isCanceled,
+            const DSIExtCustomBehaviorProvider* in_provider,
+            std::uint32_t in_nullCollation,
+            bool in_useCompression,
+            DSI::MemoryManager* in_memoryManager);
+
+        /// The heap table keeping the first in_rowLimit rows of the operand in sort order, with
+        /// the context's null collation and custom behaviours (assertion "in_context").
+        static std::unique_ptr<ETHeapTable> CreateHeapTable(
+            const std::vector<SESortSpec>& in_sortSpecs,
+            DSI::IColumns* in_columns,
+            ETRelationalExpr* in_operand,
+            std::uint32_t in_rowLimit,
+            bool in_isLimitFromRowCount,
+            DSIExtDataEngineContext* in_context);
     };
 }

@@ -70,10 +70,9 @@ namespace Kelvo::SQLEngine
         }
         else
         {
-            const bool forceCache = (nullptr != m_isCanceled) && m_isCanceled->load();
-            m_table = std::make_unique<ETSortedTemporaryTable>(
-                m_memoryRequester, m_sortSpecs, std::make_unique<ETTemporaryTableInfo>(m_columns, &m_operand, forceCache, m_memoryRequester, m_useCompression, m_memoryManager), &m_operand,
-                BLOCK_SIZE, MAX_BLOCKS, m_isCanceled, m_provider, m_nullCollation, m_useCompression, m_memoryManager);
+            m_table = ETRelationalRetriever::CreateTable(
+                m_memoryRequester, m_sortSpecs, m_columns, &m_operand, BLOCK_SIZE, MAX_BLOCKS, m_isCanceled, m_provider,
+                m_nullCollation, m_useCompression, m_memoryManager);
         }
         m_IsTableOpened = true;
     }

@@ -5,7 +5,9 @@
 #include "DSI/DSIDirection.h"
 #include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
+#include "DSI/TemporaryTable/LongDataCacheTable.h"
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
+#include "SQLEngine/Executor/TemporaryTable/ETTemporaryTable.h"
 #include "SQLEngine/DSIExt/SELogicErrorException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
 #include "Support/Assertions.h"
@@ -19,8 +21,14 @@ namespace Kelvo::SQLEngine
         constexpr std::uint16_t NOT_MAPPED = std::numeric_limits<std::uint16_t>::max();
     }
 
-    ETTableInRowlist::ETTableInRowlist(ETRelationalExpr* in_operand, DSI::IColumns* in_columns, std::uint64_t in_viewSize, const Support::kelvo_wstring& in_folder) :
-        DSI::TableInRowlist(std::make_unique<DSI::TemporaryTableInfo>(in_columns), in_viewSize, false, in_folder),
+    ETTableInRowlist::ETTableInRowlist(
+        ETRelationalExpr* in_operand,
+        DSI::IColumns* in_columns,
+        std::uint64_t in_viewSize,
+        const Support::kelvo_wstring& in_folder,
+        DSI::IMemoryContext* in_memoryRequester) :
+        // Long values go whole to the long-data cache: the row keeps only their first bytes.
+        DSI::TableInRowlist(std::make_unique<ETTemporaryTableInfo>(in_columns, in_memoryRequester), in_viewSize, false, in_folder),
         m_operand(in_operand)
     {
         KELVO_ASSERT(m_operand);
@@ -117,5 +125,26 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(in_column < m_columnMap.size() && (NOT_MAPPED != m_columnMap[in_column]));
         return DSI::TableInRowlist::RetrieveData(m_columnMap[in_column], io_data, in_offset, in_maxSize);
+    }
+
+    bool ETTableInRowlist::WriteDataToCacheFromSource(std::uint16_t in_column, std::uint16_t in_sourceColumn, Support::SqlData* in_sqlData, DSI::IResult* in_source)
+    {
+        WriteLongData(in_column, in_sourceColumn, in_sqlData, nullptr != in_source);
+        return false;
+    }
+
+    void ETTableInRowlist::WriteLongData(std::uint16_t in_column, std::uint16_t in_sourceColumn, Support::SqlData* in_sqlData, bool in_isBookmarkOnly)
+    {
+        KELVO_ASSERT(in_sqlData);
+        DSI::TemporaryTableInfo& info = GetInfo();
+        if (!info.m_longDataCacheTable || in_isBookmarkOnly)
+        {
+            // The row's bookmark is taken when the row is appended and stored when it is committed.
+            return;
+        }
+        DSI::LongDataCacheTable& cache = *info.m_longDataCacheTable;
+        static_cast<ETLongDataCache&>(cache.GetCache()).Stage(in_sqlData);
+        // Both numbers are operand columns: the cache is laid out over the operand columns.
+        cache.WriteAllData(in_column, in_sourceColumn, in_sqlData);
     }
 }

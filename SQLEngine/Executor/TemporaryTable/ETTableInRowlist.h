@@ -17,8 +17,14 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// The operand (not owned) and its columns; views of in_viewSize bytes in a file of
-        /// the folder.
-        ETTableInRowlist(ETRelationalExpr* in_operand, DSI::IColumns* in_columns, std::uint64_t in_viewSize, const Support::kelvo_wstring& in_folder);
+        /// the folder. Long values are cached under the memory requester (required when the
+        /// operand has long columns).
+        ETTableInRowlist(
+            ETRelationalExpr* in_operand,
+            DSI::IColumns* in_columns,
+            std::uint64_t in_viewSize,
+            const Support::kelvo_wstring& in_folder,
+            DSI::IMemoryContext* in_memoryRequester = nullptr);
 
         ~ETTableInRowlist() override;
 
@@ -36,6 +42,13 @@ namespace Kelvo::SQLEngine
         /// The cell of an operand column of the current row.
         bool RetrieveData(std::uint16_t in_column, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize) override;
         using DSI::TableInRowlist::RetrieveData;
+
+        /// Stores the whole long value of a cell in the table's long-data cache; the row keeps
+        /// its first bytes and the cache row's bookmark. With in_isBookmarkOnly only the
+        /// bookmark is recorded.
+        void WriteLongData(std::uint16_t in_column, std::uint16_t in_sourceColumn, Support::SqlData* in_sqlData, bool in_isBookmarkOnly);
+
+        bool WriteDataToCacheFromSource(std::uint16_t in_column, std::uint16_t in_sourceColumn, Support::SqlData* in_sqlData, DSI::IResult* in_source) override;
 
         std::uint64_t GetCachedBlockCount() const
         {

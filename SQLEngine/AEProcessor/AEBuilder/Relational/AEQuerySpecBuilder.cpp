@@ -9,6 +9,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/DSIExt/DSIExtRandomIdentifier.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
@@ -123,13 +124,9 @@ namespace Kelvo::SQLEngine
             GetIdentifier(item->GetChild(1), alias);
             if (0 < alias.GetLength())
             {
-                if (AE_NT_VX_COLUMN == value->GetNodeType())
-                {
-                    // A column reference takes its name from its table; renaming it needs the
-                    // renaming projection, which comes with a later builder.
-                    PS_THROW_INVALID_OPR("AESelectListBuilder", QUERY_SPEC_UNIT);
-                }
-                value->SetName(alias);
+                // The alias renames the expression without touching it: a column keeps the
+                // name its table gives it wherever else it is referred to.
+                value = AEValueExprPtr(new AERename(std::move(value), alias));
             }
             else if (value->IsUnnamed() && in_scope->GetGenerateNames())
             {

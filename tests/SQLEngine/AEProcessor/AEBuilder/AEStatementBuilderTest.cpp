@@ -162,7 +162,11 @@ namespace
             {u"SELECT x.b FROM t x", {"b"}, nullptr},
             {u"SELECT 1, B, 2 AS two, -3 FROM t", {"EXPR_1", "b", "two", "EXPR_2"}, nullptr},
             {u"SELECT ? FROM t", {"EXPR_1"}, nullptr},
-            {u"SELECT a AS z FROM t", {}, "InvalidOperation"},
+            // An alias renames the value; the renamed column is known only by its alias.
+            {u"SELECT a AS z FROM t", {"z"}, nullptr},
+            {u"SELECT a AS z, t.a, b \"Q z\" FROM t", {"z", "a", "Q z"}, nullptr},
+            {u"SELECT s.z FROM (SELECT a AS z FROM t) s", {"z"}, nullptr},
+            {u"SELECT s.a FROM (SELECT a AS z FROM t) s", {}, "MultiPartColNameNotBound"},
             {u"SELECT \"Col\", COL2 FROM \"Mixed Tab\"", {"Col", "col2"}, nullptr},
             {u"SELECT m.\"Col\" FROM \"Mixed Tab\" m", {"Col"}, nullptr},
             {u"SELECT \"col\" FROM \"Mixed Tab\"", {}, "ColumnNotFound"},

@@ -30,16 +30,16 @@ namespace Kelvo::SQLEngine
 
     /// Builds a plain query specification, SELECT list FROM tables, in its scope: the tables
     /// are registered in the scope, then the select list is built over them into a projection.
-    /// DISTINCT, TOP/LIMIT, WHERE, GROUP BY, HAVING, joins, derived tables and a SELECT
-    /// without FROM come with their builders and raise SEInvalidOperationException until then.
+    /// DISTINCT, TOP/LIMIT, WHERE, GROUP BY, HAVING, joins and a SELECT without FROM come with
+    /// their builders and raise SEInvalidOperationException until then.
     class AEQuerySpecBuilder
     {
     public:
         static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
-    /// Builds the select list: derived columns (with their AS names) and stars expanded over
-    /// the scope's tables in registration order.
+    /// Builds the select list: derived columns (an aliased one renamed by an AERename) and
+    /// stars expanded over the scope's tables in registration order.
     class AESelectListBuilder
     {
     public:

@@ -2,6 +2,7 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AETableConstructorListBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
@@ -95,8 +96,8 @@ namespace Kelvo::SQLEngine
     void AEStatementBuilder::BuildTableValueListQuery(PSParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
-        // Naming the unnamed columns (EXPR_1, EXPR_2, ...) follows once the VALUES builder is
-        // part of the driver; until then the query builder refuses the list.
+        // The query builder names the values of a bare VALUES list, which has no select list to
+        // name them.
         BuildQuery(in_node);
     }
 
@@ -122,23 +123,20 @@ namespace Kelvo::SQLEngine
         {
             CheckTopLevelSelectStatement(*in_node);
         }
-        if (PS_NT_SELECT_STATEMENT != in_node->GetNonTerminalType())
+        const std::int32_t kind = in_node->GetNonTerminalType();
+        if ((PS_NT_SELECT_STATEMENT != kind) && (PS_NT_TABLE_VALUE_LIST != kind))
         {
             // ORDER BY, set operations, WITH and VALUES come with their builders.
             PS_THROW_INVALID_OPR("AERelationalExprBuilder", BUILDER_UNIT);
         }
         const Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(*m_dataEngine));
         const Support::SharedPtr<AEQueryScope> child(new AEQueryScope(scope));
-        // The scopes outlive the parse tree in the column nodes: drop their links into it
-        // however the build ends.
-        struct ClearLinks
-        {
-            AEQueryScope& m_scope;
-            ~ClearLinks()
-            {
-                m_scope.ClearParseTreeLinks();
-            }
-        } clearRoot{*scope}, clearChild{*child};
-        m_nodePtr = std::make_unique<AEQuery>(AEQuerySpecBuilder::Build(*in_node, child));
+        AEScopeLinksGuard clearRoot(*scope);
+        AEScopeLinksGuard clearChild(*child);
+        // Only a bare VALUES statement comes here as a value list; the root scope, where nothing
+        // else is built, hands out EXPR_1, EXPR_2, ... over its rows.
+        m_nodePtr = std::make_unique<AEQuery>((PS_NT_TABLE_VALUE_LIST == kind)
+                                                  ? AETableConstructorListBuilder::Build(*in_node, child, scope.Get())
+                                                  : AEQuerySpecBuilder::Build(*in_node, child));
     }
 }

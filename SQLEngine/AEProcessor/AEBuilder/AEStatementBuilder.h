@@ -43,7 +43,8 @@ namespace Kelvo::SQLEngine
         void BuildTableValueListQuery(PSParseNode* in_node);
     };
 
-    /// Builds a query (a top-level SELECT ... ORDER BY included) into an AEQuery.
+    /// Builds a query (a top-level SELECT ... ORDER BY included, or a bare VALUES list whose
+    /// values it names EXPR_1, EXPR_2, ...) into an AEQuery.
     class AEQueryBuilder : public AEStatementBuilderBase
     {
     public:

@@ -6,8 +6,11 @@
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
+#include "SQLEngine/DSIExt/DSIExtRandomIdentifier.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
@@ -48,6 +51,11 @@ namespace Kelvo::SQLEngine
             io_list.AddValue(std::move(in_value));
             ++io_count;
         }
+    }
+
+    AEScopeLinksGuard::~AEScopeLinksGuard()
+    {
+        m_scope.ClearParseTreeLinks();
     }
 
     AERelationalExprPtr AEQuerySpecBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
@@ -116,13 +124,9 @@ namespace Kelvo::SQLEngine
             GetIdentifier(item->GetChild(1), alias);
             if (0 < alias.GetLength())
             {
-                if (AE_NT_VX_COLUMN == value->GetNodeType())
-                {
-                    // A column reference takes its name from its table; renaming it needs the
-                    // renaming projection, which comes with a later builder.
-                    PS_THROW_INVALID_OPR("AESelectListBuilder", QUERY_SPEC_UNIT);
-                }
-                value->SetName(alias);
+                // The alias renames the expression without touching it: a column keeps the
+                // name its table gives it wherever else it is referred to.
+                value = AEValueExprPtr(new AERename(std::move(value), alias));
             }
             else if (value->IsUnnamed() && in_scope->GetGenerateNames())
             {
@@ -149,28 +153,70 @@ namespace Kelvo::SQLEngine
                 // Joins and PIVOT come with their builders.
                 PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
             }
-            if ((3 != reference->GetChildCount()) ||
-                (PS_NT_TABLE_NAME != reference->GetChild(0)->GetNonTerminalType()))
+            if ((3 != reference->GetChildCount()) || (nullptr == reference->GetChild(0)))
             {
-                // Derived tables come with their builder.
-                PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
+                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
             }
             if (!IsNull(reference->GetChild(2)))
             {
+                // Derived column lists come with the renaming of named relations.
                 PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
             }
-            AERelationalExprPtr table = AETableNameBuilder::Build(*reference->GetChild(0), in_scope);
             kelvo_wstring correlation;
             GetIdentifier(reference->GetChild(1), correlation);
-            AENamedRelationalExpr* named = static_cast<AETable*>(table.get());
-            if (0 < correlation.GetLength())
+            AERelationalExprPtr table;
+            if (PS_NT_TABLE_NAME == reference->GetChild(0)->GetNonTerminalType())
             {
-                named->SetCorrelationName(correlation);
+                table = AETableNameBuilder::Build(*reference->GetChild(0), in_scope);
+                if (0 < correlation.GetLength())
+                {
+                    static_cast<AETable*>(table.get())->SetCorrelationName(correlation);
+                }
             }
-            in_scope->AddTable(named);
+            else
+            {
+                table = BuildDerivedTable(*reference->GetChild(0), correlation, in_scope);
+            }
+            in_scope->AddTable(static_cast<AENamedRelationalExpr*>(table.get()));
             result = result ? std::make_unique<AECrossJoin>(std::move(result), std::move(table)) : std::move(table);
         }
         return result;
+    }
+
+    AERelationalExprPtr AETableRefListBuilder::BuildDerivedTable(
+        const PSParseNode& in_query,
+        const kelvo_wstring& in_correlation,
+        const SharedPtr<AEQueryScope>& in_scope)
+    {
+        const std::int32_t kind = in_query.GetNonTerminalType();
+        if (PS_NT_SORTED_SELECT_STATEMENT == kind)
+        {
+            // Rows of a derived table have no order: sorting one only means something when a
+            // TOP or LIMIT keeps the first rows.
+            const PSParseNode* select = in_query.GetChild(0);
+            if ((2 != in_query.GetChildCount()) || (nullptr == select) ||
+                (PS_NT_SELECT_STATEMENT != select->GetNonTerminalType()) || (QS_CHILD_COUNT != select->GetChildCount()))
+            {
+                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+            }
+            if (IsNull(select->GetChild(QS_LIMIT)))
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_IN_SUBQUERY_WITHOUT_TOP));
+            }
+            // The first-rows sort comes with the ORDER BY builder.
+            PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
+        }
+        if (PS_NT_SELECT_STATEMENT != kind)
+        {
+            // Set operations, VALUES and WITH as derived tables come with their builders.
+            PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
+        }
+        const SharedPtr<AEQueryScope> child(new AEQueryScope(in_scope));
+        AEScopeLinksGuard clearLinks(*child);
+        AERelationalExprPtr query = AEQuerySpecBuilder::Build(in_query, child);
+        const kelvo_wstring name = (0 < in_correlation.GetLength()) ? in_correlation : GenerateRandomIdentifier();
+        return std::make_unique<AESubQuery>(
+            std::move(query), name, child->HasOuterReference(), in_scope->GetCurrentClause());
     }
 
     AERelationalExprPtr AETableNameBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)

@@ -3,24 +3,43 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "Support/SharedPtr.h"
+#include "Support/kelvo_wstring.h"
 
 namespace Kelvo::SQLEngine
 {
     class AEQueryScope;
     class PSParseNode;
 
+    /// Drops a scope's links into the parse tree when it goes, however the build ends: the scope
+    /// outlives the parse tree in the column nodes.
+    class AEScopeLinksGuard
+    {
+    public:
+        explicit AEScopeLinksGuard(AEQueryScope& in_scope) : m_scope(in_scope)
+        {
+        }
+
+        ~AEScopeLinksGuard();
+
+        AEScopeLinksGuard(const AEScopeLinksGuard&) = delete;
+        AEScopeLinksGuard& operator=(const AEScopeLinksGuard&) = delete;
+
+    private:
+        AEQueryScope& m_scope;
+    };
+
     /// Builds a plain query specification, SELECT list FROM tables, in its scope: the tables
     /// are registered in the scope, then the select list is built over them into a projection.
-    /// DISTINCT, TOP/LIMIT, WHERE, GROUP BY, HAVING, joins, derived tables and a SELECT
-    /// without FROM come with their builders and raise SEInvalidOperationException until then.
+    /// DISTINCT, TOP/LIMIT, WHERE, GROUP BY, HAVING, joins and a SELECT without FROM come with
+    /// their builders and raise SEInvalidOperationException until then.
     class AEQuerySpecBuilder
     {
     public:
         static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
-    /// Builds the select list: derived columns (with their AS names) and stars expanded over
-    /// the scope's tables in registration order.
+    /// Builds the select list: derived columns (an aliased one renamed by an AERename) and
+    /// stars expanded over the scope's tables in registration order.
     class AESelectListBuilder
     {
     public:
@@ -28,11 +47,19 @@ namespace Kelvo::SQLEngine
     };
 
     /// Builds the FROM list: each named table is opened through the data engine and registered
-    /// in the scope; several tables are crossed left to right.
+    /// in the scope; several tables are crossed left to right. A derived table (a plain query in
+    /// parentheses) is built in a child scope and registered under its correlation name, or a
+    /// generated 30-character name when it has none; one sorted without TOP is refused.
     class AETableRefListBuilder
     {
     public:
         static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+    private:
+        static AERelationalExprPtr BuildDerivedTable(
+            const PSParseNode& in_query,
+            const Support::kelvo_wstring& in_correlation,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
     /// Opens the table a table-name node names (catalog and schema fitted to the connection);

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "DSI/IQueryExecutor.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "DSI/IColumn.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
@@ -24,6 +26,14 @@ namespace
     using KelvoTest::CaptureFailure;
     using KelvoTest::Failure;
 
+    /// A SELECT and the names of its result columns, or the refusal it meets.
+    struct SelectCase
+    {
+        const char16_t* m_text;
+        std::vector<std::string> m_columns; // empty: refused with m_error
+        const char* m_error;
+    };
+
     class StatementBuilderTest : public KelvoTest::EngineFixture
     {
     protected:
@@ -38,6 +48,73 @@ namespace
                 return Failure{};
             }
             return CaptureFailure([&] { AEStatementBuilder(&Engine()).Build(tree->GetRootNode()); });
+        }
+
+        /// Parses and builds the text and keeps the statement; the parse tree is gone before the
+        /// statement is looked at, as after a prepare.
+        Failure BuildKept(const char16_t* in_text, std::unique_ptr<AEStatement>& out_statement)
+        {
+            std::unique_ptr<PSRootParseNode> tree =
+                PSParser::Parse(Engine().GetStatement()->GetParentConnection(), kelvo_wstring(in_text), false);
+            EXPECT_TRUE(tree && tree->GetRootNode()) << kelvo_wstring(in_text).GetAsUTF8();
+            if (!tree || (nullptr == tree->GetRootNode()))
+            {
+                return Failure{};
+            }
+            const Failure failure =
+                CaptureFailure([&] { out_statement = AEStatementBuilder(&Engine()).Build(tree->GetRootNode()); });
+            tree.reset();
+            return failure;
+        }
+
+        /// Builds the text. With in_error, expects that refusal and gives null; otherwise gives
+        /// the relational expression of the built query (kept alive by out_statement).
+        const AERelationalExpr* BuildQueryOrRefusal(
+            const char16_t* in_text,
+            const char* in_error,
+            std::unique_ptr<AEStatement>& out_statement)
+        {
+            const Failure failure = BuildKept(in_text, out_statement);
+            if (nullptr != in_error)
+            {
+                EXPECT_TRUE(failure.m_thrown);
+                EXPECT_EQ(in_error, failure.m_keyOrText);
+                return nullptr;
+            }
+            EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            if (failure.m_thrown || !out_statement || (AE_NT_STMT_QUERY != out_statement->GetNodeType()))
+            {
+                ADD_FAILURE() << "no query built";
+                return nullptr;
+            }
+            return dynamic_cast<const AERelationalExpr*>(out_statement->GetChild(0));
+        }
+
+        /// Each SELECT builds a projection with the case's column names, or meets its refusal.
+        void ExpectSelects(const std::vector<SelectCase>& in_cases)
+        {
+            for (const SelectCase& c : in_cases)
+            {
+                SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+                std::unique_ptr<AEStatement> statement;
+                const AERelationalExpr* project = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
+                if ((nullptr != c.m_error) || (nullptr == project))
+                {
+                    continue;
+                }
+                EXPECT_EQ(AE_NT_RX_PROJECT, project->GetNodeType());
+                EXPECT_EQ(c.m_columns, ColumnNames(*project));
+            }
+        }
+
+        static std::vector<std::string> ColumnNames(const AERelationalExpr& in_relation)
+        {
+            std::vector<std::string> names;
+            for (std::uint16_t i = 0; i < in_relation.GetColumnCount(); ++i)
+            {
+                names.push_back(in_relation.GetColumn(i)->GetName().GetAsUTF8());
+            }
+            return names;
         }
     };
 
@@ -60,7 +137,6 @@ namespace
             {u"DELETE FROM t", "AEDmlStatementBuilder"},
             {u"{call p(?)}", "AEProcedureBuilder"},
             {u"SELECT a FROM t ORDER BY a", "AERelationalExprBuilder"},
-            {u"VALUES (1, 'a'), (2, 'b')", "AERelationalExprBuilder"},
         };
         for (const Case& c : cases)
         {
@@ -78,13 +154,7 @@ namespace
         Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
         Engine().m_tables["u"] = {{u"c", SQL_INTEGER}, {u"d", SQL_INTEGER}};
         Engine().m_tables["Mixed Tab"] = {{u"Col", SQL_INTEGER}, {u"col2", SQL_INTEGER}};
-        struct Case
-        {
-            const char16_t* m_text;
-            std::vector<std::string> m_columns; // empty: refused with m_error
-            const char* m_error;
-        };
-        const Case cases[] = {
+        ExpectSelects({
             {u"SELECT * FROM t, u", {"a", "b", "c", "d"}, nullptr},
             {u"SELECT * FROM u, t", {"c", "d", "a", "b"}, nullptr},
             {u"SELECT u.*, a FROM t, u", {"c", "d", "a"}, nullptr},
@@ -92,7 +162,11 @@ namespace
             {u"SELECT x.b FROM t x", {"b"}, nullptr},
             {u"SELECT 1, B, 2 AS two, -3 FROM t", {"EXPR_1", "b", "two", "EXPR_2"}, nullptr},
             {u"SELECT ? FROM t", {"EXPR_1"}, nullptr},
-            {u"SELECT a AS z FROM t", {}, "InvalidOperation"},
+            // An alias renames the value; the renamed column is known only by its alias.
+            {u"SELECT a AS z FROM t", {"z"}, nullptr},
+            {u"SELECT a AS z, t.a, b \"Q z\" FROM t", {"z", "a", "Q z"}, nullptr},
+            {u"SELECT s.z FROM (SELECT a AS z FROM t) s", {"z"}, nullptr},
+            {u"SELECT s.a FROM (SELECT a AS z FROM t) s", {}, "MultiPartColNameNotBound"},
             {u"SELECT \"Col\", COL2 FROM \"Mixed Tab\"", {"Col", "col2"}, nullptr},
             {u"SELECT m.\"Col\" FROM \"Mixed Tab\" m", {"Col"}, nullptr},
             {u"SELECT \"col\" FROM \"Mixed Tab\"", {}, "ColumnNotFound"},
@@ -103,38 +177,106 @@ namespace
             {u"SELECT w.* FROM t", {}, "InvalidColumnPrefix"},
             {u"SELECT DISTINCT a FROM t", {}, "InvalidOperation"},
             {u"SELECT a FROM t WHERE a = 1", {}, "InvalidOperation"},
-            {u"SELECT a FROM (SELECT a FROM t) s", {}, "InvalidOperation"},
+            {u"SELECT a FROM (SELECT a FROM t) s", {"a"}, nullptr},
             {u"SELECT 1", {}, "InvalidOperation"},
+        });
+    }
+
+    TEST_F(StatementBuilderTest, ValuesRowsChainAsUnionsAndNameTheirColumns)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<AENodeType> m_leftSpine; // node kinds from the top down the left operands
+            std::vector<std::string> m_columns;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {u"VALUES (1, 'a'), (2, 'b')", {AE_NT_RX_UNION, AE_NT_RX_TABLE_CONSTRUCTOR}, {"EXPR_1", "EXPR_2"}, nullptr},
+            {u"VALUES (7)", {AE_NT_RX_TABLE_CONSTRUCTOR}, {"EXPR_1"}, nullptr},
+            // Rows 1 and 2 form the innermost union.
+            {u"VALUES (1, 2), (3, 4), (5, 6)",
+             {AE_NT_RX_UNION, AE_NT_RX_UNION, AE_NT_RX_TABLE_CONSTRUCTOR},
+             {"EXPR_1", "EXPR_2"},
+             nullptr},
+            {u"VALUES (?, -1), (2, ?)", {AE_NT_RX_UNION, AE_NT_RX_TABLE_CONSTRUCTOR}, {"EXPR_1", "EXPR_2"}, nullptr},
+            {u"VALUES (1, 2), (3)", {}, {}, "TableValueConstructorRowsInconsistentCardinality"},
+            {u"VALUES (1), (2, 3)", {}, {}, "TableValueConstructorRowsInconsistentCardinality"},
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
-            std::unique_ptr<PSRootParseNode> tree =
-                PSParser::Parse(Engine().GetStatement()->GetParentConnection(), kelvo_wstring(c.m_text), false);
-            ASSERT_TRUE(tree && tree->GetRootNode());
             std::unique_ptr<AEStatement> statement;
-            const Failure failure =
-                CaptureFailure([&] { statement = AEStatementBuilder(&Engine()).Build(tree->GetRootNode()); });
-            // The statement outlives its parse tree.
-            tree.reset();
+            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
             if (nullptr != c.m_error)
             {
-                ASSERT_TRUE(failure.m_thrown);
-                EXPECT_EQ(c.m_error, failure.m_keyOrText);
                 continue;
             }
-            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
-            ASSERT_EQ(AE_NT_STMT_QUERY, statement->GetNodeType());
-            const auto* project = dynamic_cast<const AERelationalExpr*>(statement->GetChild(0));
-            ASSERT_NE(nullptr, project);
-            EXPECT_EQ(AE_NT_RX_PROJECT, project->GetNodeType());
-            std::vector<std::string> names;
-            for (std::uint16_t i = 0; i < project->GetColumnCount(); ++i)
+            ASSERT_NE(nullptr, top);
+            std::vector<AENodeType> spine;
+            for (const AENode* node = top; nullptr != node; node = (0 < node->GetChildCount()) ? node->GetChild(0) : nullptr)
             {
-                names.push_back(project->GetColumn(i)->GetName().GetAsUTF8());
+                if (nullptr == dynamic_cast<const AERelationalExpr*>(node))
+                {
+                    break;
+                }
+                spine.push_back(node->GetNodeType());
             }
-            EXPECT_EQ(c.m_columns, names);
+            EXPECT_EQ(c.m_leftSpine, spine);
+            EXPECT_EQ(c.m_columns, ColumnNames(*top));
+            for (std::uint16_t i = 0; i < top->GetColumnCount(); ++i)
+            {
+                // The label follows the generated name.
+                EXPECT_EQ(top->GetColumn(i)->GetName().GetAsUTF8(), top->GetColumn(i)->GetLabel().GetAsUTF8());
+            }
         }
+    }
+
+    TEST_F(StatementBuilderTest, DerivedTablesBuildInTheirOwnScope)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+        Engine().m_tables["u"] = {{u"c", SQL_INTEGER}};
+        ExpectSelects({
+            {u"SELECT s.b, a FROM (SELECT b, a FROM t) s", {"b", "a"}, nullptr},
+            {u"SELECT * FROM u, (SELECT a, 5 FROM t) s", {"c", "a", "EXPR_1"}, nullptr},
+            {u"SELECT s.* FROM (SELECT * FROM (SELECT b FROM t) i) s", {"b"}, nullptr},
+            {u"SELECT c FROM (SELECT a FROM t) s, u", {"c"}, nullptr},
+            // The inner tables are not visible outside the derived table.
+            {u"SELECT t.a FROM (SELECT a FROM t) s", {}, "MultiPartColNameNotBound"},
+            {u"SELECT a FROM (SELECT a FROM t) s, t", {}, "NonUniqueColRef"},
+            {u"SELECT a FROM (SELECT a FROM t) t, t", {}, "TableOrCorNameNotUnique"},
+            {u"SELECT a FROM (SELECT a FROM t ORDER BY a) s", {}, "OrderByInSubQueryWithoutTop"},
+            // With a row limit the first-rows sort is needed, which comes later.
+            {u"SELECT a FROM (SELECT TOP 3 a FROM t ORDER BY a) s", {}, "InvalidOperation"},
+            {u"SELECT a FROM (SELECT a FROM t UNION SELECT a FROM t) s", {}, "InvalidOperation"},
+            {u"SELECT x FROM (SELECT a FROM t) s (x)", {}, "InvalidOperation"},
+        });
+    }
+
+    TEST_F(StatementBuilderTest, AnUnnamedDerivedTableGetsAGeneratedName)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}};
+        std::string names[2];
+        for (std::string& name : names)
+        {
+            std::unique_ptr<AEStatement> statement;
+            const Failure failure = BuildKept(u"SELECT * FROM (SELECT a FROM t)", statement);
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            const AENode* project = statement->GetChild(0);
+            ASSERT_EQ(AE_NT_RX_PROJECT, project->GetNodeType());
+            const auto* derived = dynamic_cast<const AENamedRelationalExpr*>(project->GetChild(0));
+            ASSERT_NE(nullptr, derived);
+            EXPECT_EQ(AE_NT_RX_SUBQUERY, derived->GetNodeType());
+            name = derived->GetCorrelationName().GetAsUTF8();
+            ASSERT_EQ(30u, name.size());
+            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(name[0]))) << name;
+            for (char ch : name)
+            {
+                EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(ch)) || std::isupper(static_cast<unsigned char>(ch))) << name;
+            }
+        }
+        // Two unnamed derived tables never share a name.
+        EXPECT_NE(names[0], names[1]);
     }
 
     TEST_F(StatementBuilderTest, PrepareBuildsAPlainSelect)

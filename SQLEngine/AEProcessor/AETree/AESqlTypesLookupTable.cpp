@@ -237,6 +237,21 @@ namespace Kelvo::SQLEngine
 
         // The rules of each table ----------------------------------------------------------
 
+        /// A date moved by a day-based interval stays a date, a time moved by an hour-based one
+        /// a time; anything else has no result (the last rule of + and -).
+        constexpr std::int16_t DateOrTimeWithInterval(std::int16_t in_left, std::int16_t in_right)
+        {
+            if ((SQL_TYPE_DATE == in_left) && IsDateBasedInterval(in_right))
+            {
+                return SQL_TYPE_DATE;
+            }
+            if ((SQL_TYPE_TIME == in_left) && IsHourBasedInterval(in_right))
+            {
+                return SQL_TYPE_TIME;
+            }
+            return NO_TYPE;
+        }
+
         constexpr std::int16_t AddRule(std::int16_t in_left, std::int16_t in_right)
         {
             if (IsInterval(in_left) && IsInterval(in_right))
@@ -275,15 +290,7 @@ namespace Kelvo::SQLEngine
             {
                 return SQL_TYPE_TIMESTAMP;
             }
-            if ((SQL_TYPE_DATE == in_left) && IsDateBasedInterval(in_right))
-            {
-                return SQL_TYPE_DATE;
-            }
-            if ((SQL_TYPE_TIME == in_left) && IsHourBasedInterval(in_right))
-            {
-                return SQL_TYPE_TIME;
-            }
-            return NO_TYPE;
+            return DateOrTimeWithInterval(in_left, in_right);
         }
 
         constexpr std::int16_t SubtractRule(std::int16_t in_left, std::int16_t in_right)
@@ -317,15 +324,7 @@ namespace Kelvo::SQLEngine
             {
                 return SQL_TYPE_TIMESTAMP;
             }
-            if ((SQL_TYPE_DATE == in_left) && IsDateBasedInterval(in_right))
-            {
-                return SQL_TYPE_DATE;
-            }
-            if ((SQL_TYPE_TIME == in_left) && IsHourBasedInterval(in_right))
-            {
-                return SQL_TYPE_TIME;
-            }
-            return NO_TYPE;
+            return DateOrTimeWithInterval(in_left, in_right);
         }
 
         constexpr std::int16_t MultiplyRule(std::int16_t in_left, std::int16_t in_right)

@@ -21,6 +21,7 @@
 #include "SQLEngine/Parser/PSLimitChecker.h"
 #include "SQLEngine/Parser/PSParseTreeBuilder.h"
 #include "Support/AttributeData.h"
+#include "SmallStack.h"
 
 namespace KelvoTest
 {
@@ -106,17 +107,6 @@ namespace KelvoTest
     /// Runs the call on a new thread with the given stack size and waits for it.
     inline void RunWithStack(std::size_t in_stackBytes, const std::function<void()>& in_call)
     {
-        pthread_attr_t attributes;
-        ASSERT_EQ(0, pthread_attr_init(&attributes));
-        ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, in_stackBytes));
-        pthread_t thread;
-        auto body = [](void* in_call) -> void*
-        {
-            (*static_cast<const std::function<void()>*>(in_call))();
-            return nullptr;
-        };
-        ASSERT_EQ(0, pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&in_call)));
-        pthread_join(thread, nullptr);
-        pthread_attr_destroy(&attributes);
+        RunOnStack(in_stackBytes, in_call);
     }
 }

@@ -78,7 +78,7 @@ namespace Kelvo::SQLEngine
         Support::SharedPtr<DSIExtResultSet> m_table;
     };
 
-    /// CREATE TABLE with columns and constraints; clones share the specification.
+    /// CREATE TABLE with columns and constraints; clones share the table definition.
     class AECreateTable : public AEDdlStatementBase
     {
     public:

@@ -19,6 +19,7 @@
 #include "SQLEngine/Executor/ETree/ETTreeLogVisitor.h"
 #include "SQLEngine/Executor/ETree/ETTreeWalker.h"
 #include "Support/ILogger.h"
+#include "SmallStack.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -305,14 +306,8 @@ namespace Kelvo::SQLEngine
 
         TEST(ETTreeWalker, ParserDepthTreeFitsInOneMebibyteOfStack)
         {
-            pthread_attr_t attributes;
-            ASSERT_EQ(0, pthread_attr_init(&attributes));
-            ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, 1024 * 1024));
             std::vector<std::string> failures;
-            pthread_t thread;
-            ASSERT_EQ(0, pthread_create(&thread, &attributes, &DeepTreeOnSmallStack, &failures));
-            pthread_join(thread, nullptr);
-            pthread_attr_destroy(&attributes);
+            KelvoTest::RunOnStack(KelvoTest::SMALL_STACK_BYTES, [&failures] { DeepTreeOnSmallStack(&failures); });
             EXPECT_TRUE(failures.empty()) << failures.front();
         }
     }

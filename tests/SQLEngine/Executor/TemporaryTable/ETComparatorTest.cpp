@@ -40,7 +40,7 @@ namespace
         return Sign(io_comparator.Compare(&in_left, sizeof(T), &in_right, sizeof(T)));
     }
 
-    /// The comparator the engine picks for a column of the spec.
+    /// The comparator the engine picks for a column of this description.
     std::unique_ptr<ETCellComparator> ComparatorFor(const ColumnSpec& in_spec, ETCharComparatorKind in_kind = ETCharComparatorKind::SORT)
     {
         auto columns = MakeColumns({in_spec});

@@ -5,6 +5,7 @@
 #include "SQLEngine/DSIExt/DSIExtColumnFactory.h"
 #include "SQLEngine/DSIExt/DSIExtDefaultHandlers.h"
 #include "SQLEngine/DSIExt/DSIExtDerivedNameBuilder.h"
+#include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
 #include "SQLEngine/DSIExt/DSIExtSortKeyGetterFactory.h"
 #include "SQLEngine/DSIExt/DSIExtSupportedConversions.h"
 #include "SQLEngine/DSIExt/DSIExtTypeAcceptanceHandler.h"
@@ -32,6 +33,7 @@ namespace Kelvo::SQLEngine
         CreateDerivedNameBuilder();
         CreateTypeAcceptanceHandler();
         CreateCellComparatorFactory();
+        CreateOperatorFunctorFactory();
     }
 
     void DSIExtCustomBehaviorProvider::CreateSupportedConversions()
@@ -82,6 +84,11 @@ namespace Kelvo::SQLEngine
     void DSIExtCustomBehaviorProvider::CreateCellComparatorFactory()
     {
         m_cellComparatorFactory = std::make_unique<DSIExtCellComparatorFactory>();
+    }
+
+    void DSIExtCustomBehaviorProvider::CreateOperatorFunctorFactory()
+    {
+        m_operatorFunctorFactory = std::make_unique<DSIExtOperatorFunctorFactory>();
     }
 
     void DSIExtCustomBehaviorProvider::CreateTypeAcceptanceHandler()

@@ -15,6 +15,7 @@ namespace Kelvo::SQLEngine
     class DSIExtHasherFactoryHandler;
     class DSIExtMaterializerHandler;
     class DSIExtOperationHandlerFactory;
+    class DSIExtOperatorFunctorFactory;
     class DSIExtSortKeyGetterFactory;
     class DSIExtSqlDataEngine;
     class DSIExtSupportedConversions;
@@ -99,6 +100,13 @@ namespace Kelvo::SQLEngine
             return m_cellComparatorFactory.get();
         }
 
+        /// The operator hook the execution tree's arithmetic and comparison factories ask
+        /// before picking a typed node. Null until InitializeBehaviors.
+        DSIExtOperatorFunctorFactory* GetOperatorFunctorFactory() const
+        {
+            return m_operatorFunctorFactory.get();
+        }
+
         DSIExtSqlDataEngine* GetDataEngine() const
         {
             return m_dataEngine;
@@ -117,8 +125,9 @@ namespace Kelvo::SQLEngine
         virtual void CreateSortKeyGetterFactory();
         virtual void CreateTypeAcceptanceHandler();
         virtual void CreateCellComparatorFactory();
+        virtual void CreateOperatorFunctorFactory();
 
-        // Destroyed in reverse order: the sort-key factory first, the coercion handler last.
+        // Destroyed in reverse order of declaration: the coercion handler last.
         std::unique_ptr<ICoercionHandler> m_coercionHandler;
         std::unique_ptr<DSIExtOperationHandlerFactory> m_operationHandlerFactory;
         std::unique_ptr<DSIExtMaterializerHandler> m_materializerHandler;
@@ -129,6 +138,7 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<DSIExtHasherFactoryHandler> m_hasherFactory;
         std::unique_ptr<DSIExtSortKeyGetterFactory> m_sortKeyGetterFactory;
         std::unique_ptr<DSIExtCellComparatorFactory> m_cellComparatorFactory;
+        std::unique_ptr<DSIExtOperatorFunctorFactory> m_operatorFunctorFactory;
         DSIExtSqlDataEngine* m_dataEngine = nullptr;
         DSI::IConnection* m_connection = nullptr;
     };

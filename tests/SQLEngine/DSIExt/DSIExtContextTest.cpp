@@ -13,6 +13,7 @@
 #include "DSIExtTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
+#include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
 #include "SQLEngine/DSIExt/DSIExtRandomIdentifier.h"
 #include "SQLEngine/DSIExt/DSIExtSupportedConversions.h"
 
@@ -148,6 +149,59 @@ namespace
         EXPECT_NE(nullptr, provider->GetHasherFactory());
         EXPECT_NE(nullptr, provider->GetSortKeyGetterFactory());
         EXPECT_NE(nullptr, provider->GetSupportedConversions());
+        EXPECT_NE(nullptr, provider->GetOperatorFunctorFactory());
+    }
+
+    // A data engine takes over operators by installing its own hook; the provider owns it for
+    // its life and the default hook supplies no functor at all.
+    TEST_F(EngineContextTest, OperatorHookIsTheProvidersOwnAndTheDefaultSuppliesNothing)
+    {
+        static int s_hooksAlive = 0;
+        struct CountingHook : DSIExtOperatorFunctorFactory
+        {
+            CountingHook() { ++s_hooksAlive; }
+            ~CountingHook() override { --s_hooksAlive; }
+        };
+        struct HookingProvider : DSIExtCustomBehaviorProvider
+        {
+            void CreateOperatorFunctorFactory() override
+            {
+                m_operatorFunctorFactory = std::make_unique<CountingHook>();
+            }
+        };
+        {
+            HookingProvider provider;
+            EXPECT_EQ(nullptr, provider.GetOperatorFunctorFactory());
+            provider.InitializeBehaviors(&Engine());
+            EXPECT_NE(nullptr, dynamic_cast<CountingHook*>(provider.GetOperatorFunctorFactory()));
+            EXPECT_EQ(1, s_hooksAlive);
+        }
+        EXPECT_EQ(0, s_hooksAlive);
+
+        DSIExtCustomBehaviorProvider plain;
+        plain.InitializeBehaviors(&Engine());
+        DSIExtOperatorFunctorFactory* hook = plain.GetOperatorFunctorFactory();
+        ASSERT_NE(nullptr, hook);
+        // Each operation clears whatever the out argument held before.
+        struct StaleArithmetic : IETArithmeticFunctor
+        {
+            void SetInputs(ETDataRequest*, ETDataRequest*) override {}
+            bool Evaluate(ETDataRequest&) override { return false; }
+        };
+        struct StaleComparison : IETComparisonFunctor
+        {
+            void SetInputs(ETDataRequest*, ETDataRequest*) override {}
+            ETBoolean Evaluate() override { return ETBoolean::ET_FALSE; }
+        };
+        std::unique_ptr<IETArithmeticFunctor> arithmetic = std::make_unique<StaleArithmetic>();
+        hook->CreateBinaryArithmeticFunctor(arithmetic, SE_ARITH_PLUS, nullptr);
+        EXPECT_EQ(nullptr, arithmetic);
+        arithmetic = std::make_unique<StaleArithmetic>();
+        hook->CreateUnaryArithmeticFunctor(arithmetic, nullptr);
+        EXPECT_EQ(nullptr, arithmetic);
+        std::unique_ptr<IETComparisonFunctor> comparison = std::make_unique<StaleComparison>();
+        hook->CreateComparisonFunctor(comparison, SE_COMP_EQ, nullptr, nullptr);
+        EXPECT_EQ(nullptr, comparison);
     }
 
     TEST_F(EngineContextTest, ProviderInitialisationLeavesTheSupportedConversionsToTheContext)

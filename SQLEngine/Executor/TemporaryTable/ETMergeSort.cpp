@@ -233,7 +233,15 @@ namespace Kelvo::SQLEngine
         out_rows.resize(in_block->GetRowCount());
         std::iota(out_rows.begin(), out_rows.end(), in_block->GetStartRowNum());
         m_rowComparator->SetRowBlock(in_block);
-        const auto byRows = [this](std::uint64_t in_left, std::uint64_t in_right) { return (*m_rowComparator)(in_left, in_right); };
+        // Rows equal on every key keep their block order, so that sorting a block whose rows
+        // were already put in that order leaves them where they are.
+        const auto byRows = [this](std::uint64_t in_left, std::uint64_t in_right) {
+            if ((*m_rowComparator)(in_left, in_right))
+            {
+                return true;
+            }
+            return !(*m_rowComparator)(in_right, in_left) && (in_left < in_right);
+        };
         if (!SortByFirstKeyImages(in_block, out_rows, out_ranks, out_images))
         {
             std::sort(out_rows.begin(), out_rows.end(), byRows);
@@ -287,7 +295,18 @@ namespace Kelvo::SQLEngine
             {
                 return in_left.m_image < in_right.m_image;
             }
-            return hasMoreKeys && (*m_rowComparator)(in_left.m_row, in_right.m_row);
+            if (hasMoreKeys)
+            {
+                if ((*m_rowComparator)(in_left.m_row, in_right.m_row))
+                {
+                    return true;
+                }
+                if ((*m_rowComparator)(in_right.m_row, in_left.m_row))
+                {
+                    return false;
+                }
+            }
+            return in_left.m_row < in_right.m_row;
         });
         for (std::size_t i = 0; i < entries.size(); ++i)
         {
@@ -382,6 +401,13 @@ namespace Kelvo::SQLEngine
         {
             SortBlockRows(io_chunk.m_curBlock, io_chunk.m_sortedRows, &io_chunk.m_sortedRanks, &io_chunk.m_sortedImages);
             io_chunk.m_isSorted = true;
+            // The merge then reads the block front to back instead of jumping about in it. Since
+            // equal rows keep their block order, a block read again from swap in either order
+            // sorts to the same sequence.
+            if (io_chunk.m_curBlock->ReorderRows(io_chunk.m_sortedRows))
+            {
+                std::iota(io_chunk.m_sortedRows.begin(), io_chunk.m_sortedRows.end(), io_chunk.m_curBlock->GetStartRowNum());
+            }
         }
         else
         {

@@ -38,6 +38,36 @@ namespace Kelvo::SQLEngine
                         static_cast<std::size_t>(in_manager.GetMinBlockCount()));
         }
 
+        /// Restores the heap after its top chunk moved on to its next row: the chunk walks
+        /// down along the children that sort first to a leaf, then back up to its place, which
+        /// takes about one comparison a level where a pop and a push take two.
+        void SiftTopDown(std::vector<ETMergeChunk*>& io_heap, const ETChunkComparator& in_less)
+        {
+            const std::size_t count = io_heap.size();
+            ETMergeChunk* const top = io_heap.front();
+            std::size_t hole = 0;
+            for (std::size_t child = 1; child < count; child = 2 * hole + 1)
+            {
+                if ((child + 1 < count) && in_less(io_heap[child], io_heap[child + 1]))
+                {
+                    ++child;
+                }
+                io_heap[hole] = io_heap[child];
+                hole = child;
+            }
+            while (hole > 0)
+            {
+                const std::size_t parent = (hole - 1) / 2;
+                if (!in_less(io_heap[parent], top))
+                {
+                    break;
+                }
+                io_heap[hole] = io_heap[parent];
+                hole = parent;
+            }
+            io_heap[hole] = top;
+        }
+
         /// The row of the chunk's block that its current position reads.
         std::uint64_t MappedRow(const ETMergeChunk& in_chunk)
         {
@@ -84,24 +114,9 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    bool ETChunkComparator::operator()(const ETMergeChunk* in_chunk1, const ETMergeChunk* in_chunk2) const
+    bool ETChunkComparator::CompareRows(const ETMergeChunk* in_chunk1, const ETMergeChunk* in_chunk2) const
     {
         KELVO_ASSERT(in_chunk1 && in_chunk2);
-        if (in_chunk1->m_hasImage && in_chunk2->m_hasImage)
-        {
-            if (in_chunk1->m_rank != in_chunk2->m_rank)
-            {
-                return in_chunk2->m_rank < in_chunk1->m_rank;
-            }
-            if (in_chunk1->m_image != in_chunk2->m_image)
-            {
-                return in_chunk2->m_image < in_chunk1->m_image;
-            }
-            if (!m_hasMoreKeys)
-            {
-                return false;
-            }
-        }
         m_rowComparator->SetRowBlocks(in_chunk2->m_curBlock, in_chunk1->m_curBlock);
         return (*m_rowComparator)(MappedRow(*in_chunk2), MappedRow(*in_chunk1));
     }
@@ -455,8 +470,7 @@ namespace Kelvo::SQLEngine
         DSI::RowBlock* target = nullptr;
         while (!m_mergeChunkHeap.empty())
         {
-            std::pop_heap(m_mergeChunkHeap.begin(), m_mergeChunkHeap.end(), *m_chunkComparator);
-            ETMergeChunk* chunk = m_mergeChunkHeap.back();
+            ETMergeChunk* chunk = m_mergeChunkHeap.front();
             target = m_dstSwapMgr->AppendRow();
             target->WriteRow(*chunk->m_curBlock, MappedRow(*chunk) - chunk->m_curBlock->GetStartRowNum());
             ++chunk->m_curRow;
@@ -465,11 +479,12 @@ namespace Kelvo::SQLEngine
             {
                 LoadBlock(*chunk, true, in_input.m_sortOnLoad);
                 m_chunkComparator->SetImage(*chunk);
-                std::push_heap(m_mergeChunkHeap.begin(), m_mergeChunkHeap.end(), *m_chunkComparator);
+                SiftTopDown(m_mergeChunkHeap, *m_chunkComparator);
             }
             else
             {
                 m_srcSwapMgr->ReleaseRowBlock(chunk->m_curBlock);
+                std::pop_heap(m_mergeChunkHeap.begin(), m_mergeChunkHeap.end(), *m_chunkComparator);
                 m_mergeChunkHeap.pop_back();
                 delete chunk;
             }

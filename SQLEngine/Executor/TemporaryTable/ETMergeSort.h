@@ -46,12 +46,34 @@ namespace Kelvo::SQLEngine
     public:
         explicit ETChunkComparator(ETRowComparator* in_rowComparator);
 
-        bool operator()(const ETMergeChunk* in_chunk1, const ETMergeChunk* in_chunk2) const;
+        /// The first keys' ranks and images decide inline when they differ; the full row
+        /// comparison runs only on equal images.
+        bool operator()(const ETMergeChunk* in_chunk1, const ETMergeChunk* in_chunk2) const
+        {
+            if (in_chunk1->m_hasImage && in_chunk2->m_hasImage)
+            {
+                if (in_chunk1->m_rank != in_chunk2->m_rank)
+                {
+                    return in_chunk2->m_rank < in_chunk1->m_rank;
+                }
+                if (in_chunk1->m_image != in_chunk2->m_image)
+                {
+                    return in_chunk2->m_image < in_chunk1->m_image;
+                }
+                if (!m_hasMoreKeys)
+                {
+                    return false;
+                }
+            }
+            return CompareRows(in_chunk1, in_chunk2);
+        }
 
         /// Reads the first key of the chunk's current row into its rank and image.
         void SetImage(ETMergeChunk& io_chunk) const;
 
     private:
+        bool CompareRows(const ETMergeChunk* in_chunk1, const ETMergeChunk* in_chunk2) const;
+
         ETRowComparator* m_rowComparator;
         bool m_hasMoreKeys;
     };

@@ -101,7 +101,7 @@ namespace Kelvo::DSI
                     if (!io_source.TransferBlock(*this))
                     {
                         m_memoryManager.TransferAllocationBetweenRequesters(io_source.m_memoryToken, m_memoryToken, m_memoryRequester, taken * blockSize);
-                        ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+                        ThrowTemporaryTableError(SWP_EK_MEM_ALLOC_ERROR);
                     }
                     ++taken;
                 }
@@ -167,7 +167,7 @@ namespace Kelvo::DSI
         {
             if (!m_cacheDS)
             {
-                ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+                ThrowTemporaryTableError(SWP_EK_MEM_ALLOC_ERROR);
             }
             // The new block takes the encoder and a quota from what it used so far.
             block->TransferSlick(*m_cacheDS);
@@ -342,7 +342,7 @@ namespace Kelvo::DSI
         }
         if (!m_cacheDS)
         {
-            ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+            ThrowTemporaryTableError(SWP_EK_MEM_ALLOC_ERROR);
         }
         if (!io_block->IsWritable())
         {
@@ -593,7 +593,7 @@ namespace Kelvo::DSI
         {
             return GetBlockBySwapping();
         }
-        ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+        ThrowTemporaryTableError(SWP_EK_MEM_ALLOC_ERROR);
     }
 
     void SwapManager::CreateSwapDeviceIfMissing()
@@ -609,13 +609,13 @@ namespace Kelvo::DSI
         CreateSwapDeviceIfMissing();
         if (!m_swapDevice)
         {
-            ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+            ThrowTemporaryTableError(SWP_EK_MEM_ALLOC_ERROR);
         }
         RowBlock* const victim = m_swapAssistant->ReleaseBlock();
         if (nullptr == victim)
         {
             KELVO_TRACE(1, "%s", "m_swapAssistant->ReleaseBlock() returned NULL.");
-            ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+            ThrowTemporaryTableError(SWP_EK_MEM_ALLOC_ERROR);
         }
         // The assistant gives up only blocks that neither take rows nor are being read.
         KELVO_ASSERT(victim != m_mraBlock);

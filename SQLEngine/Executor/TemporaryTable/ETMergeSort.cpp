@@ -159,7 +159,7 @@ namespace Kelvo::SQLEngine
                         static_cast<std::size_t>(m_srcSwapMgr->GetMinBlockCount()));
             if (!m_srcSwapMgr->AllocateToMinimumNumberOfOwnedBlocks())
             {
-                DSI::ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+                DSI::ThrowTemporaryTableError(DSI::SWP_EK_MEM_ALLOC_ERROR);
             }
             m_srcSwapMgr->ReleaseAppendBlock();
             m_srcSwapMgr->ReleaseRowBlock(nullptr);

@@ -86,7 +86,7 @@ namespace Kelvo::SQLEngine
 
     void ETChunkComparator::SetImage(ETMergeChunk& io_chunk) const
     {
-        if (io_chunk.m_isSorted && !io_chunk.m_sortedImages.empty())
+        if (!io_chunk.m_sortedImages.empty())
         {
             // Kept from the block's sort: the row need not be read again.
             const std::uint64_t position = io_chunk.m_curRow - io_chunk.m_curBlock->GetStartRowNum();
@@ -421,7 +421,9 @@ namespace Kelvo::SQLEngine
             // sorts to the same sequence.
             if (io_chunk.m_curBlock->ReorderRows(io_chunk.m_sortedRows))
             {
-                std::iota(io_chunk.m_sortedRows.begin(), io_chunk.m_sortedRows.end(), io_chunk.m_curBlock->GetStartRowNum());
+                // Position p now holds its row itself; the kept images still follow the order.
+                io_chunk.m_sortedRows.clear();
+                io_chunk.m_isSorted = false;
             }
         }
         else

@@ -24,7 +24,9 @@ namespace Kelvo::SQLEngine
         /// The run's last row, inclusive.
         std::uint64_t m_endRow = 0;
         DSI::RowBlock* m_curBlock = nullptr;
-        /// The current block was sorted in memory when it was loaded.
+        /// The current block was sorted in memory when it was loaded and its rows are read
+        /// through m_sortedRows (false again once the block's rows were rearranged into that
+        /// order).
         bool m_isSorted = false;
         /// When sorted: the block's rows in order; position p of the block reads row
         /// m_sortedRows[p - block start].
@@ -34,7 +36,8 @@ namespace Kelvo::SQLEngine
         std::uint64_t m_rank = 1;
         std::uint64_t m_image = 0;
         bool m_hasImage = false;
-        /// When the sorted block's first-key ranks and images were kept with m_sortedRows.
+        /// The first-key ranks and images of the current block's positions, kept from its sort
+        /// on load (empty otherwise, or when the key's comparator gives no images).
         std::vector<std::uint8_t> m_sortedRanks;
         std::vector<std::uint64_t> m_sortedImages;
     };

@@ -516,6 +516,14 @@ namespace Kelvo::DSI
     bool SwapManager::AllocateToMinimumNumberOfOwnedBlocks()
     {
         bool needCache = m_blockProperties.IsCompressed() && !m_cacheDS;
+        if (needCache && !m_freeBlocks.empty() && (GetOwnedBlockCount() > m_minBlockCount))
+        {
+            // A free block above the minimum is already charged to the token: it becomes the
+            // cache block, instead of asking for memory that a full budget cannot give.
+            m_cacheDS = std::move(m_freeBlocks.back());
+            m_freeBlocks.pop_back();
+            needCache = false;
+        }
         if ((GetOwnedBlockCount() >= m_minBlockCount) && !needCache)
         {
             LogBlockStatistics("AllocateToMinimumNumberOfOwnedBlocks", "Already above minimum blocks");

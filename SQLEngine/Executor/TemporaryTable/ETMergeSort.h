@@ -82,9 +82,10 @@ namespace Kelvo::SQLEngine
     };
 
     /// Sorts every row of a swap manager: each block is sorted in memory (through an index of
-    /// row numbers) when first read, then runs are merged at most m_maxFanIn at a time, pass
-    /// after pass, between two swap managers that swap roles. Memory stays bounded by the
-    /// managers' blocks. Not stable: equal rows of different runs come out in no fixed order.
+    /// row numbers, and then, uncompressed, by rearranging its rows) when first read, then
+    /// runs are merged at most m_maxFanIn at a time, pass after pass, between two swap
+    /// managers that swap roles. Memory stays bounded by the managers' blocks. Not stable:
+    /// equal rows of different runs come out in no fixed order.
     class ETMergeSort
     {
     public:

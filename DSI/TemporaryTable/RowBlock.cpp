@@ -170,6 +170,27 @@ namespace Kelvo::DSI
                      in_other.m_dataBlock.data() + in_row * rowSize, rowSize);
     }
 
+    bool RowBlock::ReorderRows(const std::vector<std::uint64_t>& in_rows)
+    {
+        if (m_properties->IsCompressed())
+        {
+            return false;
+        }
+        KELVO_ASSERT(in_rows.size() == m_numRows);
+        const std::uint64_t rowSize = m_properties->GetMaxRowSize();
+        std::vector<std::uint8_t> reordered(m_dataBlock.size());
+        std::uint8_t* target = reordered.data();
+        for (const std::uint64_t row : in_rows)
+        {
+            KELVO_ASSERT(HasRow(row));
+            std::memcpy(target, m_dataBlock.data() + (row - m_startRowNum) * rowSize, rowSize);
+            target += rowSize;
+        }
+        m_dataBlock.swap(reordered);
+        m_currentRowIndex = -1;
+        return true;
+    }
+
     bool RowBlock::RetrieveData(std::uint64_t in_row, std::uint16_t in_column, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize)
     {
         if ((nullptr == io_data) || !HasRow(in_row))

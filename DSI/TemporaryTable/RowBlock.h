@@ -47,6 +47,12 @@ namespace Kelvo::DSI
         /// Copies one row of another block of the same layout into the row being written.
         void WriteRow(const RowBlock& in_other, std::uint64_t in_row);
 
+        /// Uncompressed: rearranges the rows held so that position p holds the row that was
+        /// at in_rows[p] (table row numbers, a permutation of the block's rows), letting a
+        /// reader in that order walk the block front to back. Compressed blocks keep their
+        /// order: false.
+        bool ReorderRows(const std::vector<std::uint64_t>& in_rows);
+
         /// Reads a cell of a table row of this block into a value holder (see
         /// RowProperties::WriteSqlData); true when more of the value remains. A null holder or
         /// a row the block does not hold throws InvalidArgumentException.

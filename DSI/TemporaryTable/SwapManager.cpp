@@ -101,7 +101,7 @@ namespace Kelvo::DSI
                     if (!io_source.TransferBlock(*this))
                     {
                         m_memoryManager.TransferAllocationBetweenRequesters(io_source.m_memoryToken, m_memoryToken, m_memoryRequester, taken * blockSize);
-                        ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+                        ThrowTemporaryTableError(SWP_EK_MEM_ALLOC_ERROR);
                     }
                     ++taken;
                 }
@@ -167,7 +167,7 @@ namespace Kelvo::DSI
         {
             if (!m_cacheDS)
             {
-                ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+                ThrowTemporaryTableError(SWP_EK_MEM_ALLOC_ERROR);
             }
             // The new block takes the encoder and a quota from what it used so far.
             block->TransferSlick(*m_cacheDS);
@@ -342,7 +342,7 @@ namespace Kelvo::DSI
         }
         if (!m_cacheDS)
         {
-            ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+            ThrowTemporaryTableError(SWP_EK_MEM_ALLOC_ERROR);
         }
         if (!io_block->IsWritable())
         {
@@ -516,6 +516,14 @@ namespace Kelvo::DSI
     bool SwapManager::AllocateToMinimumNumberOfOwnedBlocks()
     {
         bool needCache = m_blockProperties.IsCompressed() && !m_cacheDS;
+        if (needCache && !m_freeBlocks.empty() && (GetOwnedBlockCount() > m_minBlockCount))
+        {
+            // A free block above the minimum is already charged to the token: it becomes the
+            // cache block, instead of asking for memory that a full budget cannot give.
+            m_cacheDS = std::move(m_freeBlocks.back());
+            m_freeBlocks.pop_back();
+            needCache = false;
+        }
         if ((GetOwnedBlockCount() >= m_minBlockCount) && !needCache)
         {
             LogBlockStatistics("AllocateToMinimumNumberOfOwnedBlocks", "Already above minimum blocks");
@@ -593,7 +601,7 @@ namespace Kelvo::DSI
         {
             return GetBlockBySwapping();
         }
-        ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+        ThrowTemporaryTableError(SWP_EK_MEM_ALLOC_ERROR);
     }
 
     void SwapManager::CreateSwapDeviceIfMissing()
@@ -609,13 +617,13 @@ namespace Kelvo::DSI
         CreateSwapDeviceIfMissing();
         if (!m_swapDevice)
         {
-            ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+            ThrowTemporaryTableError(SWP_EK_MEM_ALLOC_ERROR);
         }
         RowBlock* const victim = m_swapAssistant->ReleaseBlock();
         if (nullptr == victim)
         {
             KELVO_TRACE(1, "%s", "m_swapAssistant->ReleaseBlock() returned NULL.");
-            ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+            ThrowTemporaryTableError(SWP_EK_MEM_ALLOC_ERROR);
         }
         // The assistant gives up only blocks that neither take rows nor are being read.
         KELVO_ASSERT(victim != m_mraBlock);

@@ -38,6 +38,36 @@ namespace Kelvo::SQLEngine
                         static_cast<std::size_t>(in_manager.GetMinBlockCount()));
         }
 
+        /// Restores the heap after its top chunk moved on to its next row: the chunk walks
+        /// down along the children that sort first to a leaf, then back up to its place, which
+        /// takes about one comparison a level where a pop and a push take two.
+        void SiftTopDown(std::vector<ETMergeChunk*>& io_heap, const ETChunkComparator& in_less)
+        {
+            const std::size_t count = io_heap.size();
+            ETMergeChunk* const top = io_heap.front();
+            std::size_t hole = 0;
+            for (std::size_t child = 1; child < count; child = 2 * hole + 1)
+            {
+                if ((child + 1 < count) && in_less(io_heap[child], io_heap[child + 1]))
+                {
+                    ++child;
+                }
+                io_heap[hole] = io_heap[child];
+                hole = child;
+            }
+            while (hole > 0)
+            {
+                const std::size_t parent = (hole - 1) / 2;
+                if (!in_less(io_heap[parent], top))
+                {
+                    break;
+                }
+                io_heap[hole] = io_heap[parent];
+                hole = parent;
+            }
+            io_heap[hole] = top;
+        }
+
         /// The row of the chunk's block that its current position reads.
         std::uint64_t MappedRow(const ETMergeChunk& in_chunk)
         {
@@ -56,7 +86,7 @@ namespace Kelvo::SQLEngine
 
     void ETChunkComparator::SetImage(ETMergeChunk& io_chunk) const
     {
-        if (io_chunk.m_isSorted && !io_chunk.m_sortedImages.empty())
+        if (!io_chunk.m_sortedImages.empty())
         {
             // Kept from the block's sort: the row need not be read again.
             const std::uint64_t position = io_chunk.m_curRow - io_chunk.m_curBlock->GetStartRowNum();
@@ -84,24 +114,9 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    bool ETChunkComparator::operator()(const ETMergeChunk* in_chunk1, const ETMergeChunk* in_chunk2) const
+    bool ETChunkComparator::CompareRows(const ETMergeChunk* in_chunk1, const ETMergeChunk* in_chunk2) const
     {
         KELVO_ASSERT(in_chunk1 && in_chunk2);
-        if (in_chunk1->m_hasImage && in_chunk2->m_hasImage)
-        {
-            if (in_chunk1->m_rank != in_chunk2->m_rank)
-            {
-                return in_chunk2->m_rank < in_chunk1->m_rank;
-            }
-            if (in_chunk1->m_image != in_chunk2->m_image)
-            {
-                return in_chunk2->m_image < in_chunk1->m_image;
-            }
-            if (!m_hasMoreKeys)
-            {
-                return false;
-            }
-        }
         m_rowComparator->SetRowBlocks(in_chunk2->m_curBlock, in_chunk1->m_curBlock);
         return (*m_rowComparator)(MappedRow(*in_chunk2), MappedRow(*in_chunk1));
     }
@@ -144,7 +159,7 @@ namespace Kelvo::SQLEngine
                         static_cast<std::size_t>(m_srcSwapMgr->GetMinBlockCount()));
             if (!m_srcSwapMgr->AllocateToMinimumNumberOfOwnedBlocks())
             {
-                DSI::ThrowTemporaryTableError(Support::MessageKeys::DSIMemAllocErr);
+                DSI::ThrowTemporaryTableError(DSI::SWP_EK_MEM_ALLOC_ERROR);
             }
             m_srcSwapMgr->ReleaseAppendBlock();
             m_srcSwapMgr->ReleaseRowBlock(nullptr);
@@ -233,7 +248,15 @@ namespace Kelvo::SQLEngine
         out_rows.resize(in_block->GetRowCount());
         std::iota(out_rows.begin(), out_rows.end(), in_block->GetStartRowNum());
         m_rowComparator->SetRowBlock(in_block);
-        const auto byRows = [this](std::uint64_t in_left, std::uint64_t in_right) { return (*m_rowComparator)(in_left, in_right); };
+        // Rows equal on every key keep their block order, so that sorting a block whose rows
+        // were already put in that order leaves them where they are.
+        const auto byRows = [this](std::uint64_t in_left, std::uint64_t in_right) {
+            if ((*m_rowComparator)(in_left, in_right))
+            {
+                return true;
+            }
+            return !(*m_rowComparator)(in_right, in_left) && (in_left < in_right);
+        };
         if (!SortByFirstKeyImages(in_block, out_rows, out_ranks, out_images))
         {
             std::sort(out_rows.begin(), out_rows.end(), byRows);
@@ -287,7 +310,18 @@ namespace Kelvo::SQLEngine
             {
                 return in_left.m_image < in_right.m_image;
             }
-            return hasMoreKeys && (*m_rowComparator)(in_left.m_row, in_right.m_row);
+            if (hasMoreKeys)
+            {
+                if ((*m_rowComparator)(in_left.m_row, in_right.m_row))
+                {
+                    return true;
+                }
+                if ((*m_rowComparator)(in_right.m_row, in_left.m_row))
+                {
+                    return false;
+                }
+            }
+            return in_left.m_row < in_right.m_row;
         });
         for (std::size_t i = 0; i < entries.size(); ++i)
         {
@@ -382,6 +416,15 @@ namespace Kelvo::SQLEngine
         {
             SortBlockRows(io_chunk.m_curBlock, io_chunk.m_sortedRows, &io_chunk.m_sortedRanks, &io_chunk.m_sortedImages);
             io_chunk.m_isSorted = true;
+            // The merge then reads the block front to back instead of jumping about in it. Since
+            // equal rows keep their block order, a block read again from swap in either order
+            // sorts to the same sequence.
+            if (io_chunk.m_curBlock->ReorderRows(io_chunk.m_sortedRows))
+            {
+                // Position p now holds its row itself; the kept images still follow the order.
+                io_chunk.m_sortedRows.clear();
+                io_chunk.m_isSorted = false;
+            }
         }
         else
         {
@@ -429,8 +472,7 @@ namespace Kelvo::SQLEngine
         DSI::RowBlock* target = nullptr;
         while (!m_mergeChunkHeap.empty())
         {
-            std::pop_heap(m_mergeChunkHeap.begin(), m_mergeChunkHeap.end(), *m_chunkComparator);
-            ETMergeChunk* chunk = m_mergeChunkHeap.back();
+            ETMergeChunk* chunk = m_mergeChunkHeap.front();
             target = m_dstSwapMgr->AppendRow();
             target->WriteRow(*chunk->m_curBlock, MappedRow(*chunk) - chunk->m_curBlock->GetStartRowNum());
             ++chunk->m_curRow;
@@ -439,11 +481,12 @@ namespace Kelvo::SQLEngine
             {
                 LoadBlock(*chunk, true, in_input.m_sortOnLoad);
                 m_chunkComparator->SetImage(*chunk);
-                std::push_heap(m_mergeChunkHeap.begin(), m_mergeChunkHeap.end(), *m_chunkComparator);
+                SiftTopDown(m_mergeChunkHeap, *m_chunkComparator);
             }
             else
             {
                 m_srcSwapMgr->ReleaseRowBlock(chunk->m_curBlock);
+                std::pop_heap(m_mergeChunkHeap.begin(), m_mergeChunkHeap.end(), *m_chunkComparator);
                 m_mergeChunkHeap.pop_back();
                 delete chunk;
             }

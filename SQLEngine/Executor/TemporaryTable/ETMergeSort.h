@@ -24,7 +24,9 @@ namespace Kelvo::SQLEngine
         /// The run's last row, inclusive.
         std::uint64_t m_endRow = 0;
         DSI::RowBlock* m_curBlock = nullptr;
-        /// The current block was sorted in memory when it was loaded.
+        /// The current block was sorted in memory when it was loaded and its rows are read
+        /// through m_sortedRows (false again once the block's rows were rearranged into that
+        /// order).
         bool m_isSorted = false;
         /// When sorted: the block's rows in order; position p of the block reads row
         /// m_sortedRows[p - block start].
@@ -34,7 +36,8 @@ namespace Kelvo::SQLEngine
         std::uint64_t m_rank = 1;
         std::uint64_t m_image = 0;
         bool m_hasImage = false;
-        /// When the sorted block's first-key ranks and images were kept with m_sortedRows.
+        /// The first-key ranks and images of the current block's positions, kept from its sort
+        /// on load (empty otherwise, or when the key's comparator gives no images).
         std::vector<std::uint8_t> m_sortedRanks;
         std::vector<std::uint64_t> m_sortedImages;
     };
@@ -46,20 +49,43 @@ namespace Kelvo::SQLEngine
     public:
         explicit ETChunkComparator(ETRowComparator* in_rowComparator);
 
-        bool operator()(const ETMergeChunk* in_chunk1, const ETMergeChunk* in_chunk2) const;
+        /// The first keys' ranks and images decide inline when they differ; the full row
+        /// comparison runs only on equal images.
+        bool operator()(const ETMergeChunk* in_chunk1, const ETMergeChunk* in_chunk2) const
+        {
+            if (in_chunk1->m_hasImage && in_chunk2->m_hasImage)
+            {
+                if (in_chunk1->m_rank != in_chunk2->m_rank)
+                {
+                    return in_chunk2->m_rank < in_chunk1->m_rank;
+                }
+                if (in_chunk1->m_image != in_chunk2->m_image)
+                {
+                    return in_chunk2->m_image < in_chunk1->m_image;
+                }
+                if (!m_hasMoreKeys)
+                {
+                    return false;
+                }
+            }
+            return CompareRows(in_chunk1, in_chunk2);
+        }
 
         /// Reads the first key of the chunk's current row into its rank and image.
         void SetImage(ETMergeChunk& io_chunk) const;
 
     private:
+        bool CompareRows(const ETMergeChunk* in_chunk1, const ETMergeChunk* in_chunk2) const;
+
         ETRowComparator* m_rowComparator;
         bool m_hasMoreKeys;
     };
 
     /// Sorts every row of a swap manager: each block is sorted in memory (through an index of
-    /// row numbers) when first read, then runs are merged at most m_maxFanIn at a time, pass
-    /// after pass, between two swap managers that swap roles. Memory stays bounded by the
-    /// managers' blocks. Not stable: equal rows of different runs come out in no fixed order.
+    /// row numbers, and then, uncompressed, by rearranging its rows) when first read, then
+    /// runs are merged at most m_maxFanIn at a time, pass after pass, between two swap
+    /// managers that swap roles. Memory stays bounded by the managers' blocks. Not stable:
+    /// equal rows of different runs come out in no fixed order.
     class ETMergeSort
     {
     public:

@@ -142,9 +142,7 @@ namespace Kelvo::SQLEngine
             // The row's bookmark is taken when the row is appended and stored when it is committed.
             return;
         }
-        DSI::LongDataCacheTable& cache = *info.m_longDataCacheTable;
-        static_cast<ETLongDataCache&>(cache.GetCache()).Stage(in_sqlData);
         // Both numbers are operand columns: the cache is laid out over the operand columns.
-        cache.WriteAllData(in_column, in_sourceColumn, in_sqlData);
+        static_cast<ETLongDataCacheTable&>(*info.m_longDataCacheTable).CacheValue(in_column, in_sourceColumn, in_sqlData);
     }
 }

@@ -60,6 +60,24 @@ namespace Kelvo::SQLEngine
         return in_offset + count < m_staged.size();
     }
 
+    ETLongDataCacheTable::ETLongDataCacheTable(
+        DSI::IMemoryContext* in_memoryRequester,
+        std::unique_ptr<DSI::LongDataCachePreparation> in_preparation,
+        std::uint64_t in_hintBlockSize,
+        std::unique_ptr<DSI::ISwapAssistant> in_swapAssistant,
+        bool in_useCompression,
+        DSI::MemoryManager* in_memoryManager) :
+        DSI::LongDataCacheTable(in_memoryRequester, std::make_unique<ETLongDataCache>(), std::move(in_preparation), in_hintBlockSize,
+                                std::move(in_swapAssistant), in_useCompression, in_memoryManager)
+    {
+    }
+
+    void ETLongDataCacheTable::CacheValue(std::uint16_t in_column, std::uint16_t in_sourceColumn, Support::SqlData* in_value)
+    {
+        static_cast<ETLongDataCache&>(GetCache()).Stage(in_value);
+        WriteAllData(in_column, in_sourceColumn, in_value);
+    }
+
     ETTemporaryTableInfo::ETTemporaryTableInfo(
         DSI::IColumns* in_columns,
         DSI::IMemoryContext* in_memoryRequester,
@@ -97,8 +115,8 @@ namespace Kelvo::SQLEngine
             m_isLongDataCached[mainColumn] = true;
         }
         DSI::MemoryManager& memory = (nullptr != in_memoryManager) ? *in_memoryManager : DSI::MemoryManager::GetInstance();
-        m_longDataCacheTable = std::make_unique<DSI::LongDataCacheTable>(
-            in_memoryRequester, std::make_unique<ETLongDataCache>(), std::move(preparation), LONG_DATA_BLOCK_SIZE,
+        m_longDataCacheTable = std::make_unique<ETLongDataCacheTable>(
+            in_memoryRequester, std::move(preparation), LONG_DATA_BLOCK_SIZE,
             std::make_unique<ETMSSwapAssistant>(memory.GetInMemoryBlockLimit(LONG_DATA_BLOCKS), in_memoryManager), in_useCompression,
             in_memoryManager);
         m_bookmarkLength = static_cast<std::uint16_t>(m_longDataCacheTable->GetBookmarkSize());
@@ -142,9 +160,10 @@ namespace Kelvo::SQLEngine
         }
         if (nullptr == in_source)
         {
-            static_cast<ETLongDataCache&>(cache.GetCache()).Stage(in_sqlData);
             const auto mapped = m_columnIndexMap.find(in_column);
-            cache.WriteAllData(in_column, (mapped == m_columnIndexMap.end()) ? in_sourceColumn : mapped->second, in_sqlData);
+            // The information of every engine table builds its cache table as an ETLongDataCacheTable.
+            static_cast<ETLongDataCacheTable&>(cache).CacheValue(
+                in_column, (mapped == m_columnIndexMap.end()) ? in_sourceColumn : mapped->second, in_sqlData);
         }
         return false;
     }

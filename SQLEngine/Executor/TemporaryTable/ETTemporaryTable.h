@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DSI/TemporaryTable/LongDataCache.h"
+#include "DSI/TemporaryTable/LongDataCacheTable.h"
 #include "Support/PlatformAbstraction/IFile.h"
 #include "DSI/TemporaryTable/TemporaryTable.h"
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
@@ -31,6 +32,24 @@ namespace Kelvo::SQLEngine
 
     private:
         std::vector<std::uint8_t> m_staged;
+    };
+
+    /// The long-data cache table of the engine's tables: the whole value of a long cell is
+    /// copied in from its holder as the cell is written.
+    class ETLongDataCacheTable : public DSI::LongDataCacheTable
+    {
+    public:
+        ETLongDataCacheTable(
+            DSI::IMemoryContext* in_memoryRequester,
+            std::unique_ptr<DSI::LongDataCachePreparation> in_preparation,
+            std::uint64_t in_hintBlockSize,
+            std::unique_ptr<DSI::ISwapAssistant> in_swapAssistant,
+            bool in_useCompression,
+            DSI::MemoryManager* in_memoryManager);
+
+        /// Caches the holder's whole value for a main-table column (read from the source
+        /// column) and stores its indicator in the current cache row.
+        void CacheValue(std::uint16_t in_column, std::uint16_t in_sourceColumn, Support::SqlData* in_value);
     };
 
     /// The description of an engine table's columns. Long (LOB) columns keep their first

@@ -227,6 +227,43 @@ TEST(RowBlockTest, UncompressedRowsReadBackFromDiskAreValidated)
     EXPECT_EQ("InvalidTemporaryTableData", ErrorKeyOf([&] { block.SetRowRange(0, properties.GetRowsPerBlock() + 1); }));
 }
 
+TEST(RowBlockTest, ReorderRowsPermutesUncompressedRowsOnly)
+{
+    const auto columns = MakeColumns({{SQL_INTEGER}, {SQL_VARCHAR, 10}});
+    for (const bool compressed : {false, true})
+    {
+        const RowBlockProperties properties(columns.get(), nullptr, 0, 4096, compressed);
+        RowBlock block(&properties);
+        block.PrepareWrite();
+        block.SetRowRange(10, 0);
+        const std::vector<std::string> texts = {"a", "", "ccc", "dd"};
+        for (std::int32_t row = 0; row < 4; ++row)
+        {
+            ASSERT_TRUE(block.AppendRow());
+            block.WriteData(0, (1 == row) ? nullptr : &row, 4);
+            block.WriteData(1, texts[row].data(), static_cast<std::uint32_t>(texts[row].size()));
+        }
+        if (compressed)
+        {
+            block.Serialize();
+            RowBlock read(&properties);
+            CopyImage(block, read);
+            read.SetRowRange(10, 4);
+            read.PrepareRead();
+            EXPECT_FALSE(read.ReorderRows({12, 10, 13, 11}));
+            EXPECT_EQ("ccc", CellText(read, 1, 2));
+            continue;
+        }
+        ASSERT_TRUE(block.ReorderRows({12, 10, 13, 11}));
+        EXPECT_EQ(2, CellValue<std::int32_t>(block, 0, 0));
+        EXPECT_EQ("ccc", CellText(block, 1, 0));
+        EXPECT_EQ("a", CellText(block, 1, 1));
+        EXPECT_EQ(3, CellValue<std::int32_t>(block, 0, 2));
+        EXPECT_EQ("<NULL>", CellText(block, 0, 3));
+        EXPECT_EQ("", CellText(block, 1, 3));
+    }
+}
+
 TEST(RowBlockTest, CompressedBlocksRoundTripAndUnwrittenCellsAreNull)
 {
     const auto columns = MakeColumns({{SQL_INTEGER}, {SQL_VARCHAR, 40}, {SQL_DOUBLE}, {SQL_BIGINT, 0, true}, {SQL_DECIMAL}});

@@ -408,6 +408,26 @@ namespace
         EXPECT_EQ("SwapInvalidRowNum", ErrorKeyOf([&] { second.MoveToRow(reader, 300, true); }));
     }
 
+    TEST_F(TemporaryTableSwapTest, ACompressedManagerTakesItsCacheBlockFromItsOwnFreeBlocks)
+    {
+        // Appending until the budget is spent, then giving the encoder's block back: the
+        // manager asked for its minimum again must use a block it holds, not new memory.
+        const auto columns = RowBlockTesting::MakeColumns({{SQL_INTEGER}, {SQL_VARCHAR, 20}});
+        SwapManager manager(&m_context, 4000, columns.get(), nullptr, 0, 2, std::make_unique<LruAssistant>(), true, &m_memory);
+        AppendNumbered(manager, 100000);
+        ASSERT_TRUE(manager.HasSwapDevice());
+        manager.FinishAppending(true);
+        const std::uint64_t allocated = m_memory.GetAllocatedMemorySize();
+        const std::uint64_t owned = manager.GetOwnedBlockCount();
+        ASSERT_LT(2u, owned);
+        EXPECT_TRUE(manager.AllocateToMinimumNumberOfOwnedBlocks());
+        EXPECT_EQ(allocated, m_memory.GetAllocatedMemorySize());
+        EXPECT_EQ(owned - 1, manager.GetOwnedBlockCount());
+        RowBlock* reader = nullptr;
+        ExpectNumbered(manager, reader, 99999);
+        ExpectNumbered(manager, reader, 0);
+    }
+
     TEST_F(TemporaryTableSwapTest, WritingIsRefusedOnceTheRowsAreRead)
     {
         const auto columns = RowBlockTesting::MakeColumns({{SQL_INTEGER}, {SQL_VARCHAR, 20}});

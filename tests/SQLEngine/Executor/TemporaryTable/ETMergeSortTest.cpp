@@ -74,9 +74,9 @@ namespace
             m_memory.CleanupMemoryRecords(m_context.GetQueryID());
         }
 
-        std::unique_ptr<DSI::SwapManager> Fill(const std::vector<Row>& in_rows, std::uint64_t in_blockSize)
+        std::unique_ptr<DSI::SwapManager> Fill(const std::vector<Row>& in_rows, std::uint64_t in_blockSize, bool in_compressed = false)
         {
-            auto manager = MakeSwapManager(&m_context, m_memory, m_columns.get(), in_blockSize);
+            auto manager = MakeSwapManager(&m_context, m_memory, m_columns.get(), in_blockSize, in_compressed);
             for (const Row& row : in_rows)
             {
                 AppendRow(*manager, {row.key ? Cell::Of(*row.key) : Cell::Null(), Cell::Of(row.id)});
@@ -184,13 +184,19 @@ namespace
 
     TEST_F(ETMergeSortTest, SpillingSortUnderOneMebibyte)
     {
+        // Uncompressed blocks are rearranged into sorted order as they are first read and may
+        // be read back from swap in either order; compressed ones are read through a row map.
         const std::vector<Row> rows = RandomRows(200000, 7);
-        auto manager = Fill(rows, 16 * 1024);
-        ETMergeSort sort(4, &m_comparator);
-        sort.Sort(manager, nullptr);
-        EXPECT_TRUE(manager->HasSwapDevice());
-        EXPECT_LE(2u, sort.GetPassCount());
-        ExpectSortedPermutation(rows, ReadAll(*manager));
+        for (const bool compressed : {false, true})
+        {
+            SCOPED_TRACE(compressed ? "compressed" : "uncompressed");
+            auto manager = Fill(rows, 16 * 1024, compressed);
+            ETMergeSort sort(4, &m_comparator);
+            sort.Sort(manager, nullptr);
+            EXPECT_TRUE(manager->HasSwapDevice());
+            EXPECT_LE(2u, sort.GetPassCount());
+            ExpectSortedPermutation(rows, ReadAll(*manager));
+        }
     }
 
     TEST_F(ETMergeSortTest, DescendingKeysWithNullsLast)

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
-#include "../../../Support/PlatformAbstraction/FileTestSupport.h"
+#include "../../../DSI/DSITestSupport.h"
 #include "../ETree/ETreeTestSupport.h"
 #include "DSI/TemporaryTable/ITemporaryTable.h"
 #include "SQLEngine/DSIExt/SELogicErrorException.h"

@@ -4,6 +4,8 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
@@ -51,6 +53,28 @@ namespace Kelvo::SQLEngine
             io_list.AddValue(std::move(in_value));
             ++io_count;
         }
+    }
+
+    AEWithClause::CTERef ResolveCommonTableExpression(
+        const AEQueryScope& in_scope,
+        const kelvo_wstring& in_name,
+        bool in_caseSensitive)
+    {
+        // The nearest WITH clause that has the name wins; the clauses are attached to their
+        // scopes only while their definitions and body are built.
+        for (const AEQueryScope* scope = &in_scope; nullptr != scope; scope = scope->GetParent().Get())
+        {
+            if (nullptr != scope->GetWithClause())
+            {
+                const AEWithClause::CTERef found =
+                    scope->GetWithClause()->ResolveCommonTableExpression(in_name, in_caseSensitive);
+                if (found.m_isFound)
+                {
+                    return found;
+                }
+            }
+        }
+        return AEWithClause::CTERef{};
     }
 
     AEScopeLinksGuard::~AEScopeLinksGuard()
@@ -157,27 +181,27 @@ namespace Kelvo::SQLEngine
             {
                 PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
             }
-            if (!IsNull(reference->GetChild(2)))
-            {
-                // Derived column lists come with the renaming of named relations.
-                PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
-            }
             kelvo_wstring correlation;
             GetIdentifier(reference->GetChild(1), correlation);
-            AERelationalExprPtr table;
-            if (PS_NT_TABLE_NAME == reference->GetChild(0)->GetNonTerminalType())
+            AERelationalExprPtr table = (PS_NT_TABLE_NAME == reference->GetChild(0)->GetNonTerminalType())
+                                            ? AETableNameBuilder::Build(*reference->GetChild(0), in_scope)
+                                            : BuildDerivedTable(*reference->GetChild(0), correlation, in_scope);
+            auto* named = static_cast<AENamedRelationalExpr*>(table.get());
+            if (0 < correlation.GetLength())
             {
-                table = AETableNameBuilder::Build(*reference->GetChild(0), in_scope);
-                if (0 < correlation.GetLength())
+                named->SetCorrelationName(correlation);
+            }
+            if (!IsNull(reference->GetChild(2)))
+            {
+                if (0 == correlation.GetLength())
                 {
-                    static_cast<AETable*>(table.get())->SetCorrelationName(correlation);
+                    // A column list renames the columns of a correlation name.
+                    PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
                 }
+                named->OverrideColumnNames(
+                    AERelationalExprBuilder::BuildOverridenColumnNameList(*reference->GetChild(2)));
             }
-            else
-            {
-                table = BuildDerivedTable(*reference->GetChild(0), correlation, in_scope);
-            }
-            in_scope->AddTable(static_cast<AENamedRelationalExpr*>(table.get()));
+            in_scope->AddTable(named);
             result = result ? std::make_unique<AECrossJoin>(std::move(result), std::move(table)) : std::move(table);
         }
         return result;
@@ -188,35 +212,11 @@ namespace Kelvo::SQLEngine
         const kelvo_wstring& in_correlation,
         const SharedPtr<AEQueryScope>& in_scope)
     {
-        const std::int32_t kind = in_query.GetNonTerminalType();
-        if (PS_NT_SORTED_SELECT_STATEMENT == kind)
-        {
-            // Rows of a derived table have no order: sorting one only means something when a
-            // TOP or LIMIT keeps the first rows.
-            const PSParseNode* select = in_query.GetChild(0);
-            if ((2 != in_query.GetChildCount()) || (nullptr == select) ||
-                (PS_NT_SELECT_STATEMENT != select->GetNonTerminalType()) || (QS_CHILD_COUNT != select->GetChildCount()))
-            {
-                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-            }
-            if (IsNull(select->GetChild(QS_LIMIT)))
-            {
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_IN_SUBQUERY_WITHOUT_TOP));
-            }
-            // The first-rows sort comes with the ORDER BY builder.
-            PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
-        }
-        if (PS_NT_SELECT_STATEMENT != kind)
-        {
-            // Set operations, VALUES and WITH as derived tables come with their builders.
-            PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
-        }
-        const SharedPtr<AEQueryScope> child(new AEQueryScope(in_scope));
-        AEScopeLinksGuard clearLinks(*child);
-        AERelationalExprPtr query = AEQuerySpecBuilder::Build(in_query, child);
+        AERelationalExprBuilder builder(in_scope, true);
+        AERelationalExprPtr query = builder.Build(&in_query);
         const kelvo_wstring name = (0 < in_correlation.GetLength()) ? in_correlation : GenerateRandomIdentifier();
         return std::make_unique<AESubQuery>(
-            std::move(query), name, child->HasOuterReference(), in_scope->GetCurrentClause());
+            std::move(query), name, builder.HasOuterReference(), in_scope->GetCurrentClause());
     }
 
     AERelationalExprPtr AETableNameBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
@@ -239,6 +239,23 @@ namespace Kelvo::SQLEngine
             GetIdentifier(qualifiers->GetChild(1), schema);
         }
         GetIdentifier(in_node.GetChild(1), name);
+        if (IsNull(qualifiers) || (IsNull(qualifiers->GetChild(0)) && IsNull(qualifiers->GetChild(1))))
+        {
+            // An unqualified name may name a WITH definition of this query or an enclosing one.
+            const bool caseSensitive = in_node.GetChild(1)->IsQuoted() ? in_scope->IsQuotedIdentifierCaseSensitive()
+                                                                       : in_scope->IsIdentifierCaseSensitive();
+            const AEWithClause::CTERef found = ResolveCommonTableExpression(*in_scope, name, caseSensitive);
+            if (found.m_isFound)
+            {
+                if (1 == in_scope->GetTableOpenType())
+                {
+                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_DML_ON_CTE_NOT_SUPP));
+                }
+                auto reference = std::make_unique<AECommonTableExpr>(found);
+                reference->SetCorrelationName(name);
+                return reference;
+            }
+        }
         DSIExtSqlDataEngine* engine = in_scope->GetDataEngine();
         KELVO_ASSERT(engine);
         AEUtils::AdjustCatalogAndSchema(in_scope->GetDataEngineContext(), catalog, schema, true);

@@ -2,6 +2,7 @@
 
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEWithClause.h"
 #include "Support/SharedPtr.h"
 #include "Support/kelvo_wstring.h"
 
@@ -9,6 +10,13 @@ namespace Kelvo::SQLEngine
 {
     class AEQueryScope;
     class PSParseNode;
+
+    /// The WITH definition an unqualified table name denotes, searched from the scope outward;
+    /// not found when no WITH clause in reach has it.
+    AEWithClause::CTERef ResolveCommonTableExpression(
+        const AEQueryScope& in_scope,
+        const Support::kelvo_wstring& in_name,
+        bool in_caseSensitive);
 
     /// Drops a scope's links into the parse tree when it goes, however the build ends: the scope
     /// outlives the parse tree in the column nodes.
@@ -46,10 +54,12 @@ namespace Kelvo::SQLEngine
         static std::unique_ptr<AEValueList> Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
-    /// Builds the FROM list: each named table is opened through the data engine and registered
-    /// in the scope; several tables are crossed left to right. A derived table (a plain query in
-    /// parentheses) is built in a child scope and registered under its correlation name, or a
-    /// generated 30-character name when it has none; one sorted without TOP is refused.
+    /// Builds the FROM list: each named table (a WITH definition, or a table opened through the
+    /// data engine) is registered in the scope under its correlation name or its own name;
+    /// several tables are crossed left to right. A derived table (any query in parentheses) is
+    /// built in a child scope and registered under its correlation name, or a generated
+    /// 30-character name when it has none. A column list after a correlation name renames
+    /// the columns.
     class AETableRefListBuilder
     {
     public:
@@ -62,8 +72,9 @@ namespace Kelvo::SQLEngine
             const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
-    /// Opens the table a table-name node names (catalog and schema fitted to the connection);
-    /// a table the data source does not have is TableOrViewNotFound.
+    /// An unqualified name of a WITH definition in reach refers to it; any other name opens the
+    /// table (catalog and schema fitted to the connection); a table the data source does not
+    /// have is TableOrViewNotFound.
     class AETableNameBuilder
     {
     public:

@@ -11,6 +11,7 @@
 #include "DSI/IQueryExecutor.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESetOperation.h"
 #include "DSI/IColumn.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
@@ -18,6 +19,7 @@
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "SmallStack.h"
 
 namespace
 {
@@ -90,8 +92,9 @@ namespace
             return dynamic_cast<const AERelationalExpr*>(out_statement->GetChild(0));
         }
 
-        /// Each SELECT builds a projection with the case's column names, or meets its refusal.
-        void ExpectSelects(const std::vector<SelectCase>& in_cases)
+        /// Each SELECT builds a relation of the given kind (a projection unless told) with the
+        /// case's column names, or meets its refusal.
+        void ExpectSelects(const std::vector<SelectCase>& in_cases, AENodeType in_topKind = AE_NT_RX_PROJECT)
         {
             for (const SelectCase& c : in_cases)
             {
@@ -102,7 +105,7 @@ namespace
                 {
                     continue;
                 }
-                EXPECT_EQ(AE_NT_RX_PROJECT, project->GetNodeType());
+                EXPECT_EQ(in_topKind, project->GetNodeType());
                 EXPECT_EQ(c.m_columns, ColumnNames(*project));
             }
         }
@@ -136,7 +139,8 @@ namespace
             {u"DROP TABLE t", "AEDdlStatementBuilder"},
             {u"DELETE FROM t", "AEDmlStatementBuilder"},
             {u"{call p(?)}", "AEProcedureBuilder"},
-            {u"SELECT a FROM t ORDER BY a", "AERelationalExprBuilder"},
+            {u"SELECT a FROM t ORDER BY a", "AESortSpecListBuilder"},
+            {u"{NATIVE 'SELECT 1' COLUMNS (x INTEGER)}", "AENativeRelationalExprBuilder"},
         };
         for (const Case& c : cases)
         {
@@ -248,8 +252,16 @@ namespace
             {u"SELECT a FROM (SELECT a FROM t ORDER BY a) s", {}, "OrderByInSubQueryWithoutTop"},
             // With a row limit the first-rows sort is needed, which comes later.
             {u"SELECT a FROM (SELECT TOP 3 a FROM t ORDER BY a) s", {}, "InvalidOperation"},
-            {u"SELECT a FROM (SELECT a FROM t UNION SELECT a FROM t) s", {}, "InvalidOperation"},
-            {u"SELECT x FROM (SELECT a FROM t) s (x)", {}, "InvalidOperation"},
+            {u"SELECT a FROM (SELECT a FROM t UNION SELECT c FROM u) s", {"a"}, nullptr},
+            {u"SELECT y, x FROM (SELECT a, b FROM t) s (x, y)", {"y", "x"}, nullptr},
+            {u"SELECT s.x FROM (SELECT a FROM t) s (x)", {"x"}, nullptr},
+            {u"SELECT a FROM (SELECT a FROM t) s (x)", {}, "ColumnNotFound"},
+            {u"SELECT * FROM (SELECT a, b FROM t) s (x)", {}, "CorrelationSpecInvalidNumColumns"},
+            {u"SELECT q FROM t x (p, q)", {"q"}, nullptr},
+            {u"SELECT * FROM (VALUES (1, 'z'), (2, 'y')) v (n, s)", {"n", "s"}, nullptr},
+            // Unnamed VALUES columns need names from a column list.
+            {u"SELECT * FROM (VALUES (1, 2)) v", {}, "NoColumnNameSpecified"},
+            {u"SELECT * FROM (WITH w AS (SELECT a FROM t) SELECT a FROM w) s", {"a"}, nullptr},
         });
     }
 
@@ -346,7 +358,208 @@ namespace
 
     TEST_F(StatementBuilderTest, NullEngineOrNodeIsAnInvalidArgument)
     {
-        EXPECT_EQ("InvalidArgument", CaptureFailure([] { AEStatementBuilder builder(nullptr); }).m_keyOrText);
-        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEStatementBuilder(&Engine()).Build(nullptr); }).m_keyOrText);
+        EXPECT_EQ(
+            "InvalidArgument", CaptureFailure(
+                                   []
+                                   {
+                                       AEStatementBuilder builder(nullptr);
+                                   })
+                                   .m_keyOrText);
+        EXPECT_EQ(
+            "InvalidArgument", CaptureFailure(
+                                   [&]
+                                   {
+                                       AEStatementBuilder(&Engine()).Build(nullptr);
+                                   })
+                                   .m_keyOrText);
+    }
+    TEST_F(StatementBuilderTest, SetOperationsCheckTheirOperandsAndChainDownTheLeft)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+        Engine().m_tables["u"] = {{u"c", SQL_INTEGER}, {u"d", SQL_TYPE_DATE}};
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<AENodeType> m_leftSpine; // node kinds from the top down the left operands
+            bool m_isAll;                        // of the top operation
+            std::vector<std::string> m_columns;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {u"SELECT a FROM t UNION SELECT c FROM u", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"a"}, nullptr},
+            {u"SELECT a FROM t UNION DISTINCT SELECT c FROM u",
+             {AE_NT_RX_UNION, AE_NT_RX_PROJECT},
+             false,
+             {"a"},
+             nullptr},
+            {u"SELECT a, b FROM t UNION ALL SELECT c, c FROM u",
+             {AE_NT_RX_UNION, AE_NT_RX_PROJECT},
+             true,
+             {"a", "b"},
+             nullptr},
+            {u"SELECT c FROM u EXCEPT SELECT a FROM t", {AE_NT_RX_EXCEPT, AE_NT_RX_PROJECT}, false, {"c"}, nullptr},
+            {u"SELECT c FROM u EXCEPT ALL SELECT a FROM t", {AE_NT_RX_EXCEPT, AE_NT_RX_PROJECT}, true, {"c"}, nullptr},
+            {u"SELECT b FROM t INTERSECT SELECT c FROM u",
+             {AE_NT_RX_INTERSECT, AE_NT_RX_PROJECT},
+             false,
+             {"b"},
+             nullptr},
+            {u"SELECT b FROM t INTERSECT ALL SELECT c FROM u",
+             {AE_NT_RX_INTERSECT, AE_NT_RX_PROJECT},
+             true,
+             {"b"},
+             nullptr},
+            // The first operands meet innermost.
+            {u"SELECT a FROM t UNION SELECT c FROM u EXCEPT SELECT b FROM t",
+             {AE_NT_RX_EXCEPT, AE_NT_RX_UNION, AE_NT_RX_PROJECT},
+             false,
+             {"a"},
+             nullptr},
+            {u"SELECT a FROM t UNION VALUES (1)", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"a"}, nullptr},
+            // A parameter takes its type once the operation around it is whole.
+            {u"SELECT ? FROM t UNION SELECT a FROM t", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"EXPR_1"}, nullptr},
+            {u"SELECT a FROM t UNION SELECT ? FROM t", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"a"}, nullptr},
+            {u"SELECT a, b FROM t UNION SELECT c FROM u", {}, false, {}, "InvalidNumberColumnsSet"},
+            {u"SELECT a FROM t INTERSECT SELECT c, c FROM u", {}, false, {}, "InvalidNumberColumnsSet"},
+            {u"SELECT a FROM t UNION SELECT d FROM u", {}, false, {}, "IncompatibleSetColumnTypes"},
+            // Each operand resolves in its own scope.
+            {u"SELECT a FROM t UNION SELECT a FROM u", {}, false, {}, "ColumnNotFound"},
+            {u"SELECT a FROM t UNION SELECT t.a FROM u", {}, false, {}, "MultiPartColNameNotBound"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement;
+            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
+            if ((nullptr != c.m_error) || (nullptr == top))
+            {
+                continue;
+            }
+            std::vector<AENodeType> spine;
+            for (const AENode* node = top; nullptr != dynamic_cast<const AERelationalExpr*>(node);
+                 node = node->GetChild(0))
+            {
+                spine.push_back(node->GetNodeType());
+                if (AE_NT_RX_PROJECT == node->GetNodeType())
+                {
+                    break;
+                }
+            }
+            EXPECT_EQ(c.m_leftSpine, spine);
+            const auto* operation = dynamic_cast<const AESetOperation*>(top);
+            ASSERT_NE(nullptr, operation);
+            EXPECT_EQ(c.m_isAll, operation->IsAllOptPresent());
+            EXPECT_EQ(c.m_columns, ColumnNames(*top));
+        }
+    }
+
+    TEST_F(StatementBuilderTest, WithDefinitionsAreSeenByLaterDefinitionsAndTheBody)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+        Engine().m_tables["u"] = {{u"c", SQL_INTEGER}};
+        ExpectSelects(
+            {
+                {u"WITH w AS (SELECT a FROM t) SELECT a FROM w", {"a"}, nullptr},
+                {u"WITH w1 AS (SELECT a FROM t), w2 AS (SELECT a AS z FROM w1) SELECT * FROM w2", {"z"}, nullptr},
+                {u"WITH w (x, y) AS (SELECT a, b FROM t) SELECT y, w.x FROM w", {"y", "x"}, nullptr},
+                {u"WITH w AS (SELECT a FROM t) SELECT k.a FROM w k", {"a"}, nullptr},
+                // A definition shadows a table of the same name; a later one is not seen yet.
+                {u"WITH t AS (SELECT c FROM u) SELECT * FROM t", {"c"}, nullptr},
+                {u"WITH w1 AS (SELECT a FROM w2), w2 AS (SELECT a FROM t) SELECT * FROM w1", {}, "TableOrViewNotFound"},
+                {u"WITH w AS (SELECT a FROM w) SELECT * FROM w", {}, "TableOrViewNotFound"},
+                {u"WITH w AS (SELECT a FROM t), w AS (SELECT c FROM u) SELECT * FROM w",
+                 {},
+                 "CteNameNotUniqueWithinWithClause"},
+                {u"WITH w (x) AS (SELECT a, b FROM t) SELECT * FROM w", {}, "CorrelationSpecInvalidNumColumns"},
+                {u"WITH RECURSIVE w AS (SELECT a FROM t) SELECT * FROM w", {}, "RecursiveWithClauseNotSupported"},
+                // The definitions are not seen after the statement that has them.
+                {u"SELECT * FROM (WITH w AS (SELECT a FROM t) SELECT a FROM w) s, w", {}, "TableOrViewNotFound"},
+                {u"WITH w AS (SELECT a FROM t) SELECT a FROM w UNION SELECT c FROM w2", {}, "TableOrViewNotFound"},
+            },
+            AE_NT_RX_COMMON_TABLE_EXPR_SCOPE);
+    }
+
+    TEST_F(StatementBuilderTest, WithNamesFollowTheConnectionsCaseRules)
+    {
+        struct Case
+        {
+            std::uint16_t m_identifierCase; // 3: stored as written (case-sensitive), 4: mixed case
+            const char16_t* m_text;
+            std::vector<std::string> m_columns;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {3, u"WITH a AS (SELECT a FROM t), A AS (SELECT b FROM t) SELECT * FROM a", {"a"}, nullptr},
+            {3, u"WITH a AS (SELECT a FROM t), A AS (SELECT b FROM t) SELECT * FROM A", {"b"}, nullptr},
+            {4,
+             u"WITH a AS (SELECT a FROM t), A AS (SELECT b FROM t) SELECT * FROM a",
+             {},
+             "TableRefMatchesMultipleCtes"},
+            {4, u"WITH w AS (SELECT a FROM t) SELECT * FROM W", {"a"}, nullptr},
+            {3, u"WITH w AS (SELECT a FROM t) SELECT * FROM W", {}, "TableOrViewNotFound"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_identifierCase) + " " + kelvo_wstring(c.m_text).GetAsUTF8());
+            // The scopes take the rules from the engine's context, made afresh for each case.
+            m_engine.reset();
+            SetConnectionProperty(
+                Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE,
+                Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_identifierCase));
+            Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+            std::unique_ptr<AEStatement> statement;
+            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
+            if ((nullptr == c.m_error) && (nullptr != top))
+            {
+                EXPECT_EQ(c.m_columns, ColumnNames(*top));
+            }
+        }
+    }
+
+    TEST_F(StatementBuilderTest, LongValuesListsAndSetOperationChainsFitASmallStack)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::u16string m_text;
+            std::uint32_t m_links; // set operations down the left operands
+        };
+        // Parameters in the first rows: a parameter is typed by looking up the tree.
+        std::u16string values = u"VALUES (?, 0), (1, ?)";
+        for (int row = 2; row < 100000; ++row)
+        {
+            values += u", (1, 2)";
+        }
+        // A set-operation chain is bounded by the parser's nesting limit.
+        std::u16string unions = u"VALUES (0)";
+        for (int operand = 1; operand < 300; ++operand)
+        {
+            unions += u" UNION ALL VALUES (?)";
+        }
+        const Case cases[] = {{"100000 VALUES rows", values, 99999}, {"300 UNION operands", unions, 299}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            KelvoTest::RunOnStack(
+                KelvoTest::SMALL_STACK_BYTES,
+                [&]
+                {
+                    std::unique_ptr<AEStatement> statement;
+                    const Failure failure = BuildKept(c.m_text.c_str(), statement);
+                    ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                    std::uint32_t links = 0;
+                    const AENode* node = statement->GetChild(0);
+                    while (AE_NT_RX_UNION == node->GetNodeType())
+                    {
+                        ++links;
+                        node = node->GetChild(0);
+                    }
+                    EXPECT_EQ(c.m_links, links);
+                    std::unique_ptr<AENode> copy(statement->Clone());
+                    EXPECT_EQ(statement->GetChild(0)->GetChildCount(), copy->GetChild(0)->GetChildCount());
+                    copy.reset();
+                    statement.reset();
+                });
+        }
     }
 }

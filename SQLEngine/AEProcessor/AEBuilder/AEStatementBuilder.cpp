@@ -1,10 +1,12 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
 
+#include "SQLEngine/AEProcessor/AEBuilder/AEBuilderUtilities.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AETableConstructorListBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
@@ -123,9 +125,17 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(!in_scope.IsNull());
         CheckTopLevelSelectStatement(in_node);
-        // The sort keys are resolved against the select list by the ORDER BY key builder,
-        // which is not part of the driver yet.
-        PS_THROW_INVALID_OPR("AESortSpecListBuilder", BUILDER_UNIT);
+        // The query is built in this very scope, so that its select list resolves the keys.
+        in_scope->SetPtSortSpecList(in_node.GetChild(1)->GetChild(0));
+        in_scope->SetHasOrderBy(true);
+        const PSParseNode* query = in_node.GetChild(0);
+        AERelationalExprPtr sorted = AERelationalExprBuilder(in_scope, false).Build(query);
+        if ((PS_DT_PARENT == query->GetDataType()) && (PS_NT_SELECT_STATEMENT == query->GetNonTerminalType()) &&
+            (1 < query->GetChildCount()) && !IsNull(query->GetChild(1)))
+        {
+            return BuildTopNSortNode(*query->GetChild(1), std::move(sorted), in_scope);
+        }
+        return std::make_unique<AESort>(std::move(sorted), in_scope->TakeSortSpec(), in_scope->GetRestrictedColumnCount());
     }
 
     void AEQueryBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)

@@ -4,7 +4,10 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEBuilderUtilities.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AESortSpecListBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
@@ -88,11 +91,11 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        for (std::uint32_t later : {QS_QUANTIFIER, QS_LIMIT, QS_WHERE, QS_GROUP_BY, QS_HAVING})
+        for (std::uint32_t later : {QS_QUANTIFIER, QS_WHERE, QS_GROUP_BY, QS_HAVING})
         {
             if (!IsNull(in_node.GetChild(later)))
             {
-                // DISTINCT, TOP/LIMIT, WHERE, GROUP BY and HAVING come with their builders.
+                // DISTINCT, WHERE, GROUP BY and HAVING come with their builders.
                 PS_THROW_INVALID_OPR("AEQuerySpecBuilder", QUERY_SPEC_UNIT);
             }
         }
@@ -105,8 +108,18 @@ namespace Kelvo::SQLEngine
         AERelationalExprPtr source = AETableRefListBuilder::Build(*in_node.GetChild(QS_FROM), in_scope);
         in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
         std::unique_ptr<AEValueList> list = AESelectListBuilder::Build(*in_node.GetChild(QS_SELECT_LIST), in_scope);
+        in_scope->SetRestrictedColumnCount(list->GetColumnCount());
+        if (nullptr != in_scope->GetPtSortSpecList())
+        {
+            ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, in_scope);
+        }
         in_scope->SetCurrentClause(AE_QS_NONE);
-        return std::make_unique<AEProject>(std::move(source), std::move(list));
+        AERelationalExprPtr result = std::make_unique<AEProject>(std::move(source), std::move(list));
+        if (!IsNull(in_node.GetChild(QS_LIMIT)))
+        {
+            result = ProcessSelectLimit(*in_node.GetChild(QS_LIMIT), std::move(result), in_scope);
+        }
+        return result;
     }
 
     std::unique_ptr<AEValueList> AESelectListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
@@ -267,5 +280,70 @@ namespace Kelvo::SQLEngine
         auto result = std::make_unique<AETable>(table);
         result->SetCorrelationName(name);
         return result;
+    }
+
+    void AEQuerySpecBuilder::ProcessOrderBy(PSParseNode& in_sortSpecList, AEValueList& io_selectList, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if ((PS_DT_PARENT != in_sortSpecList.GetDataType()) || (PS_NT_SORT_SPECIFICATION_LIST != in_sortSpecList.GetNonTerminalType()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        in_scope->SetCurrentClause(AE_QS_ORDER_BY);
+        AESortSpecListBuilder builder(in_scope, io_selectList);
+        const SharedPtr<AEValueList> keys = builder.Build(&in_sortSpecList);
+        std::vector<AESortSpec> specs = builder.TakeSortSpecs();
+        KELVO_ASSERT(specs.size() == keys->GetSize());
+        for (std::size_t i = 0; i < specs.size(); ++i)
+        {
+            if (SE_INVALID_COLUMN_NUMBER == specs[i].m_columnNumber)
+            {
+                specs[i].m_columnNumber = ResolveSortSpec(AEValueExprPtr(keys->GetElement(i)), io_selectList, in_scope);
+            }
+        }
+        in_scope->SetSortSpec(std::move(specs));
+    }
+
+    std::uint16_t AEQuerySpecBuilder::ResolveSortSpec(
+        const AEValueExprPtr& in_sortExpr,
+        AEValueList& io_selectList,
+        const SharedPtr<AEQueryScope>& in_scope)
+    {
+        for (std::size_t i = 0; i < io_selectList.GetSize(); ++i)
+        {
+            AEValueExpr* entry = io_selectList.GetElement(i);
+            // A renamed entry is the expression it renames.
+            AEValueExpr* renamed = (AE_NT_VX_RENAME == entry->GetNodeType()) ? entry->GetAsUnaryValueExpr()->GetOperand() : nullptr;
+            if (entry->IsEquivalent(in_sortExpr.Get()) || ((nullptr != renamed) && renamed->IsEquivalent(in_sortExpr.Get())))
+            {
+                return static_cast<std::uint16_t>(i);
+            }
+        }
+        if (in_scope->IsSetOperationOrderBy())
+        {
+            // The set operation's rows have only the select-list columns.
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_EXPR_NOT_IN_SEL_LIST));
+        }
+        // Sorted on without being shown: a hidden column behind the restricted count.
+        std::size_t count = io_selectList.GetSize();
+        AddSelectColumn(io_selectList, count, in_sortExpr);
+        return static_cast<std::uint16_t>(count - 1);
+    }
+
+    AERelationalExprPtr AEQuerySpecBuilder::ProcessSelectLimit(
+        const PSParseNode& in_selLimitNode,
+        AERelationalExprPtr in_relExpr,
+        const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (in_scope->HasOrderBy() && !in_scope->IsSetOperationOrderBy())
+        {
+            // The sort above keeps the first rows of the sorted result.
+            return in_relExpr;
+        }
+        AESelectLimitValues values = BuildSelectLimitValues(in_selLimitNode, in_scope);
+        if (values.m_skip.IsNull())
+        {
+            return std::make_unique<AETop>(std::move(in_relExpr), values.m_rowCount, values.m_isPercent);
+        }
+        return std::make_unique<AETop>(std::move(in_relExpr), values.m_skip, values.m_rowCount);
     }
 }

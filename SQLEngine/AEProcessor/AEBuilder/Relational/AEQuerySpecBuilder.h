@@ -37,13 +37,31 @@ namespace Kelvo::SQLEngine
     };
 
     /// Builds a plain query specification, SELECT list FROM tables, in its scope: the tables
-    /// are registered in the scope, then the select list is built over them into a projection.
-    /// DISTINCT, TOP/LIMIT, WHERE, GROUP BY, HAVING, joins and a SELECT without FROM come with
-    /// their builders and raise SEInvalidOperationException until then.
+    /// are registered in the scope, then the select list is built over them into a projection,
+    /// the scope's ORDER BY resolved against it, and TOP/LIMIT put above it. DISTINCT, WHERE,
+    /// GROUP BY, HAVING, joins and a SELECT without FROM come with their builders and raise
+    /// SEInvalidOperationException until then.
     class AEQuerySpecBuilder
     {
     public:
         static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// Resolves the scope's ORDER BY keys against the select list and keeps them in the
+        /// scope; a key that is no select-list column is appended as a hidden column, or
+        /// refused with OrderByExprNotInSelectList when the ORDER BY sorts a set operation.
+        static void ProcessOrderBy(PSParseNode& in_sortSpecList, AEValueList& io_selectList, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// The select-list position of an ORDER BY expression, appending it when needed.
+        static std::uint16_t ResolveSortSpec(
+            const AEValueExprPtr& in_sortExpr,
+            AEValueList& io_selectList,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// TOP or LIMIT over the relation, unless the sort above the level keeps its first rows.
+        static AERelationalExprPtr ProcessSelectLimit(
+            const PSParseNode& in_selLimitNode,
+            AERelationalExprPtr in_relExpr,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
     /// Builds the select list: derived columns (an aliased one renamed by an AERename) and

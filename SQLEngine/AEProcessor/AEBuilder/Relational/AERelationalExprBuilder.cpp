@@ -1,5 +1,8 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
 
+#include <optional>
+
+#include "SQLEngine/AEProcessor/AEBuilder/AEBuilderUtilities.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
@@ -178,7 +181,11 @@ namespace Kelvo::SQLEngine
             case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
             {
                 const SharedPtr<AEQueryScope> scope = ScopeForQuery();
-                AEScopeLinksGuard clearLinks(*scope);
+                std::optional<AEScopeLinksGuard> clearLinks;
+                if (m_childScope)
+                {
+                    clearLinks.emplace(*scope);
+                }
                 AERelationalExprPtr result = AEQueryBuilder::BuildTopLevelSelectStatement(*in_node, scope);
                 m_hasOuterReference = scope->HasOuterReference();
                 return result;
@@ -192,8 +199,12 @@ namespace Kelvo::SQLEngine
             default:
                 if (IsSetOperationType(type))
                 {
-                    // An ORDER BY of this very scope would sort the set operation; its keys
-                    // then come from the select list, which the sort-key builder checks.
+                    if (!m_childScope)
+                    {
+                        // An ORDER BY of this very scope sorts the set operation: its keys
+                        // must then be columns of the select list.
+                        m_scope->SetSetOperationOrderBy(true);
+                    }
                     AESetOperationBuilder builder(m_scope, m_childScope);
                     AERelationalExprPtr result = builder.Build(in_node);
                     m_hasOuterReference = builder.HasOuterReference();
@@ -207,7 +218,13 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(PS_NT_SELECT_STATEMENT == in_node.GetNonTerminalType());
         const SharedPtr<AEQueryScope> scope = ScopeForQuery();
-        AEScopeLinksGuard clearLinks(*scope);
+        // The links of a scope of this builder's own go with the build; those of the given
+        // scope (a WITH clause the next operand still needs) stay for its owner to drop.
+        std::optional<AEScopeLinksGuard> clearLinks;
+        if (m_childScope)
+        {
+            clearLinks.emplace(*scope);
+        }
         AERelationalExprPtr result = AEQuerySpecBuilder::Build(in_node, scope);
         m_hasOuterReference = scope->HasOuterReference();
         return result;
@@ -234,9 +251,13 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(RELATIONAL_UNIT);
         }
-        // The first-rows sort needs the sort keys resolved against the select list, which
-        // the ORDER BY key builder does; it is not part of the driver yet.
-        PS_THROW_INVALID_OPR("AESortSpecListBuilder", RELATIONAL_UNIT);
+        const SharedPtr<AEQueryScope> scope(new AEQueryScope(m_scope));
+        AEScopeLinksGuard clearLinks(*scope);
+        scope->SetPtSortSpecList(orderBy->GetChild(0));
+        scope->SetHasOrderBy(true);
+        AERelationalExprPtr query = AERelationalExprBuilder(scope, false).Build(select);
+        m_hasOuterReference = scope->HasOuterReference();
+        return BuildTopNSortNode(*select->GetChild(1), std::move(query), scope);
     }
 
     AERelationalExprPtr AERelationalExprBuilder::BuildNativeQuery(const PSParseNode& in_node)

@@ -12,6 +12,8 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESetOperation.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "DSI/IColumn.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
@@ -27,6 +29,23 @@ namespace
     using Kelvo::Support::kelvo_wstring;
     using KelvoTest::CaptureFailure;
     using KelvoTest::Failure;
+
+    /// The node kinds from the top down the left operands (through the body of a WITH) to the
+    /// first projection.
+    std::vector<AENodeType> LeftSpine(const AENode* in_top)
+    {
+        std::vector<AENodeType> spine;
+        for (const AENode* node = in_top; nullptr != dynamic_cast<const AERelationalExpr*>(node);)
+        {
+            spine.push_back(node->GetNodeType());
+            if (AE_NT_RX_PROJECT == node->GetNodeType())
+            {
+                break;
+            }
+            node = node->GetChild((AE_NT_RX_COMMON_TABLE_EXPR_SCOPE == node->GetNodeType()) ? 1 : 0);
+        }
+        return spine;
+    }
 
     /// A SELECT and the names of its result columns, or the refusal it meets.
     struct SelectCase
@@ -92,22 +111,31 @@ namespace
             return dynamic_cast<const AERelationalExpr*>(out_statement->GetChild(0));
         }
 
+        /// Builds each case's text and hands every built query to the check; a case with an
+        /// error must meet that refusal instead.
+        template <typename TCases, typename TCheck>
+        void ForEachBuilt(const TCases& in_cases, TCheck in_check)
+        {
+            for (const auto& c : in_cases)
+            {
+                SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+                std::unique_ptr<AEStatement> statement;
+                const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
+                if ((nullptr == c.m_error) && (nullptr != top))
+                {
+                    in_check(c, *top);
+                }
+            }
+        }
+
         /// Each SELECT builds a relation of the given kind (a projection unless told) with the
         /// case's column names, or meets its refusal.
         void ExpectSelects(const std::vector<SelectCase>& in_cases, AENodeType in_topKind = AE_NT_RX_PROJECT)
         {
-            for (const SelectCase& c : in_cases)
-            {
-                SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
-                std::unique_ptr<AEStatement> statement;
-                const AERelationalExpr* project = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
-                if ((nullptr != c.m_error) || (nullptr == project))
-                {
-                    continue;
-                }
-                EXPECT_EQ(in_topKind, project->GetNodeType());
-                EXPECT_EQ(c.m_columns, ColumnNames(*project));
-            }
+            ForEachBuilt(in_cases, [&](const SelectCase& c, const AERelationalExpr& in_top) {
+                EXPECT_EQ(in_topKind, in_top.GetNodeType());
+                EXPECT_EQ(c.m_columns, ColumnNames(in_top));
+            });
         }
 
         static std::vector<std::string> ColumnNames(const AERelationalExpr& in_relation)
@@ -139,7 +167,6 @@ namespace
             {u"DROP TABLE t", "AEDdlStatementBuilder"},
             {u"DELETE FROM t", "AEDmlStatementBuilder"},
             {u"{call p(?)}", "AEProcedureBuilder"},
-            {u"SELECT a FROM t ORDER BY a", "AESortSpecListBuilder"},
             {u"{NATIVE 'SELECT 1' COLUMNS (x INTEGER)}", "AENativeRelationalExprBuilder"},
         };
         for (const Case& c : cases)
@@ -207,33 +234,15 @@ namespace
             {u"VALUES (1, 2), (3)", {}, {}, "TableValueConstructorRowsInconsistentCardinality"},
             {u"VALUES (1), (2, 3)", {}, {}, "TableValueConstructorRowsInconsistentCardinality"},
         };
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
-            std::unique_ptr<AEStatement> statement;
-            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
-            if (nullptr != c.m_error)
-            {
-                continue;
-            }
-            ASSERT_NE(nullptr, top);
-            std::vector<AENodeType> spine;
-            for (const AENode* node = top; nullptr != node; node = (0 < node->GetChildCount()) ? node->GetChild(0) : nullptr)
-            {
-                if (nullptr == dynamic_cast<const AERelationalExpr*>(node))
-                {
-                    break;
-                }
-                spine.push_back(node->GetNodeType());
-            }
-            EXPECT_EQ(c.m_leftSpine, spine);
-            EXPECT_EQ(c.m_columns, ColumnNames(*top));
-            for (std::uint16_t i = 0; i < top->GetColumnCount(); ++i)
+        ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {
+            EXPECT_EQ(c.m_leftSpine, LeftSpine(&top));
+            EXPECT_EQ(c.m_columns, ColumnNames(top));
+            for (std::uint16_t i = 0; i < top.GetColumnCount(); ++i)
             {
                 // The label follows the generated name.
-                EXPECT_EQ(top->GetColumn(i)->GetName().GetAsUTF8(), top->GetColumn(i)->GetLabel().GetAsUTF8());
+                EXPECT_EQ(top.GetColumn(i)->GetName().GetAsUTF8(), top.GetColumn(i)->GetLabel().GetAsUTF8());
             }
-        }
+        });
     }
 
     TEST_F(StatementBuilderTest, DerivedTablesBuildInTheirOwnScope)
@@ -250,8 +259,8 @@ namespace
             {u"SELECT a FROM (SELECT a FROM t) s, t", {}, "NonUniqueColRef"},
             {u"SELECT a FROM (SELECT a FROM t) t, t", {}, "TableOrCorNameNotUnique"},
             {u"SELECT a FROM (SELECT a FROM t ORDER BY a) s", {}, "OrderByInSubQueryWithoutTop"},
-            // With a row limit the first-rows sort is needed, which comes later.
-            {u"SELECT a FROM (SELECT TOP 3 a FROM t ORDER BY a) s", {}, "InvalidOperation"},
+            {u"SELECT a FROM (SELECT TOP 3 a FROM t ORDER BY a) s", {"a"}, nullptr},
+            {u"SELECT a FROM (SELECT a FROM t ORDER BY b LIMIT 3) s", {"a"}, nullptr},
             {u"SELECT a FROM (SELECT a FROM t UNION SELECT c FROM u) s", {"a"}, nullptr},
             {u"SELECT y, x FROM (SELECT a, b FROM t) s (x, y)", {"y", "x"}, nullptr},
             {u"SELECT s.x FROM (SELECT a FROM t) s (x)", {"x"}, nullptr},
@@ -426,31 +435,13 @@ namespace
             {u"SELECT a FROM t UNION SELECT a FROM u", {}, false, {}, "ColumnNotFound"},
             {u"SELECT a FROM t UNION SELECT t.a FROM u", {}, false, {}, "MultiPartColNameNotBound"},
         };
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
-            std::unique_ptr<AEStatement> statement;
-            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
-            if ((nullptr != c.m_error) || (nullptr == top))
-            {
-                continue;
-            }
-            std::vector<AENodeType> spine;
-            for (const AENode* node = top; nullptr != dynamic_cast<const AERelationalExpr*>(node);
-                 node = node->GetChild(0))
-            {
-                spine.push_back(node->GetNodeType());
-                if (AE_NT_RX_PROJECT == node->GetNodeType())
-                {
-                    break;
-                }
-            }
-            EXPECT_EQ(c.m_leftSpine, spine);
-            const auto* operation = dynamic_cast<const AESetOperation*>(top);
+        ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {
+            EXPECT_EQ(c.m_leftSpine, LeftSpine(&top));
+            const auto* operation = dynamic_cast<const AESetOperation*>(&top);
             ASSERT_NE(nullptr, operation);
             EXPECT_EQ(c.m_isAll, operation->IsAllOptPresent());
-            EXPECT_EQ(c.m_columns, ColumnNames(*top));
-        }
+            EXPECT_EQ(c.m_columns, ColumnNames(top));
+        });
     }
 
     TEST_F(StatementBuilderTest, WithDefinitionsAreSeenByLaterDefinitionsAndTheBody)
@@ -465,6 +456,8 @@ namespace
                 {u"WITH w AS (SELECT a FROM t) SELECT k.a FROM w k", {"a"}, nullptr},
                 // A definition shadows a table of the same name; a later one is not seen yet.
                 {u"WITH t AS (SELECT c FROM u) SELECT * FROM t", {"c"}, nullptr},
+            // Every operand of the body sees the definitions.
+            {u"WITH w AS (SELECT a FROM t) SELECT a FROM w UNION SELECT a FROM w INTERSECT SELECT a FROM w", {"a"}, nullptr},
                 {u"WITH w1 AS (SELECT a FROM w2), w2 AS (SELECT a FROM t) SELECT * FROM w1", {}, "TableOrViewNotFound"},
                 {u"WITH w AS (SELECT a FROM w) SELECT * FROM w", {}, "TableOrViewNotFound"},
                 {u"WITH w AS (SELECT a FROM t), w AS (SELECT c FROM u) SELECT * FROM w",
@@ -512,6 +505,138 @@ namespace
             if ((nullptr == c.m_error) && (nullptr != top))
             {
                 EXPECT_EQ(c.m_columns, ColumnNames(*top));
+            }
+        }
+    }
+
+    TEST_F(StatementBuilderTest, OrderByKeysResolveAgainstTheSelectList)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+        Engine().m_tables["u"] = {{u"a", SQL_INTEGER}, {u"c", SQL_INTEGER}};
+        struct Key
+        {
+            std::uint16_t m_column;
+            bool m_ascending;
+            bool operator==(const Key& in_other) const
+            {
+                return (m_column == in_other.m_column) && (m_ascending == in_other.m_ascending);
+            }
+        };
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<AENodeType> m_leftSpine;
+            std::vector<std::string> m_columns; // shown by the sort
+            std::uint16_t m_sortedColumns;      // under the sort, hidden keys included
+            std::vector<Key> m_keys;
+            const char* m_error;
+        };
+        const AENodeType SORT = AE_NT_RX_SORT;
+        const AENodeType TOPN = AE_NT_RX_TOPNSORT;
+        const AENodeType PROJECT = AE_NT_RX_PROJECT;
+        const Case cases[] = {
+            {u"SELECT a FROM t ORDER BY a", {SORT, PROJECT}, {"a"}, 1, {{0, true}}, nullptr},
+            {u"SELECT a, b FROM t ORDER BY b DESC, 1 ASC", {SORT, PROJECT}, {"a", "b"}, 2, {{1, false}, {0, true}}, nullptr},
+            {u"SELECT a AS x, b FROM t ORDER BY x DESC", {SORT, PROJECT}, {"x", "b"}, 2, {{0, false}}, nullptr},
+            {u"SELECT a, a FROM t ORDER BY a", {SORT, PROJECT}, {"a", "a"}, 2, {{0, true}}, nullptr},
+            // A key outside the select list is sorted on without being shown.
+            {u"SELECT a FROM t ORDER BY b", {SORT, PROJECT}, {"a"}, 2, {{1, true}}, nullptr},
+            {u"SELECT a FROM t ORDER BY t.b DESC, a", {SORT, PROJECT}, {"a"}, 2, {{1, false}, {0, true}}, nullptr},
+            {u"SELECT a AS x FROM t ORDER BY a", {SORT, PROJECT}, {"x"}, 1, {{0, true}}, nullptr},
+            {u"SELECT TOP 2 a FROM t ORDER BY b", {TOPN, PROJECT}, {"a"}, 2, {{1, true}}, nullptr},
+            {u"SELECT a FROM t ORDER BY a LIMIT 5", {TOPN, PROJECT}, {"a"}, 1, {{0, true}}, nullptr},
+            {u"SELECT a FROM t ORDER BY a DESC LIMIT 1, 5", {TOPN, PROJECT}, {"a"}, 1, {{0, false}}, nullptr},
+            {u"SELECT TOP ? a FROM t ORDER BY a", {TOPN, PROJECT}, {"a"}, 1, {{0, true}}, nullptr},
+            // A set operation is sorted by columns of the first operand's select list.
+            {u"SELECT a FROM t UNION SELECT c FROM u ORDER BY 1 DESC",
+             {SORT, AE_NT_RX_UNION, PROJECT},
+             {"a"},
+             1,
+             {{0, false}},
+             nullptr},
+            {u"SELECT b FROM t EXCEPT SELECT c FROM u ORDER BY b", {SORT, AE_NT_RX_EXCEPT, PROJECT}, {"b"}, 1, {{0, true}}, nullptr},
+            // The first operand's TOP stays its own.
+            {u"SELECT TOP 1 a FROM t UNION SELECT c FROM u ORDER BY 1",
+             {SORT, AE_NT_RX_UNION, AE_NT_RX_TOP, PROJECT},
+             {"a"},
+             1,
+             {{0, true}},
+             nullptr},
+            {u"WITH w AS (SELECT a FROM t) SELECT TOP 2 a FROM w UNION SELECT a FROM w ORDER BY 1",
+             {AE_NT_RX_COMMON_TABLE_EXPR_SCOPE, SORT, AE_NT_RX_UNION, AE_NT_RX_TOP, PROJECT},
+             {"a"},
+             1,
+             {{0, true}},
+             nullptr},
+            {u"WITH w AS (SELECT a FROM t) SELECT a FROM w ORDER BY a LIMIT 2",
+             {AE_NT_RX_COMMON_TABLE_EXPR_SCOPE, TOPN, PROJECT},
+             {"a"},
+             1,
+             {{0, true}},
+             nullptr},
+            {u"SELECT a FROM t UNION SELECT c FROM u ORDER BY b", {}, {}, 0, {}, "OrderByExprNotInSelectList"},
+            // The other operands' columns are no keys.
+            {u"SELECT a FROM t UNION SELECT c FROM u ORDER BY c", {}, {}, 0, {}, "ColumnNotFound"},
+            {u"SELECT t.a, u.a FROM t, u ORDER BY a", {}, {}, 0, {}, "NonUniqueColRef"},
+            {u"SELECT a FROM t ORDER BY 2", {}, {}, 0, {}, "OrderByPositionNumberOutOfRange"},
+            {u"SELECT a FROM t ORDER BY 0", {}, {}, 0, {}, "OrderByPositionNumberOutOfRange"},
+            {u"SELECT a FROM t ORDER BY 65536", {}, {}, 0, {}, "OrderByPositionNumberOutOfRange"},
+            {u"SELECT a FROM t ORDER BY 'a'", {}, {}, 0, {}, "InvalidOrderByExpression"},
+            {u"SELECT a FROM t ORDER BY 1.5", {}, {}, 0, {}, "InvalidOrderByExpression"},
+            {u"SELECT a FROM t ORDER BY ?", {}, {}, 0, {}, "DynParamNotAllowed"},
+            {u"SELECT a FROM t ORDER BY z", {}, {}, 0, {}, "ColumnNotFound"},
+        };
+        ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {
+            EXPECT_EQ(c.m_leftSpine, LeftSpine(&top));
+            const AERelationalExpr* sortNode = &top;
+            if (AE_NT_RX_COMMON_TABLE_EXPR_SCOPE == top.GetNodeType())
+            {
+                sortNode = dynamic_cast<const AERelationalExpr*>(top.GetChild(1));
+            }
+            const auto* sort = dynamic_cast<const AESort*>(sortNode);
+            ASSERT_NE(nullptr, sort);
+            EXPECT_EQ(c.m_columns, ColumnNames(*sort));
+            EXPECT_EQ(c.m_sortedColumns, dynamic_cast<const AERelationalExpr*>(sort->GetChild(0))->GetColumnCount());
+            std::vector<Key> keys;
+            for (const AESortSpec& spec : sort->GetSortSpecs())
+            {
+                keys.push_back(Key{spec.m_columnNumber, spec.m_isAscending});
+            }
+            EXPECT_TRUE(c.m_keys == keys);
+        });
+    }
+
+    TEST_F(StatementBuilderTest, TopAndLimitWithoutOrderByKeepTheFirstRows)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<AENodeType> m_leftSpine;
+            bool m_hasSkip;
+        };
+        const Case cases[] = {
+            {u"SELECT TOP 3 a FROM t", {AE_NT_RX_TOP, AE_NT_RX_PROJECT}, false},
+            {u"SELECT TOP ? a, b FROM t", {AE_NT_RX_TOP, AE_NT_RX_PROJECT}, false},
+            {u"SELECT a FROM t LIMIT 3", {AE_NT_RX_TOP, AE_NT_RX_PROJECT}, false},
+            {u"SELECT a FROM t LIMIT 2, 3", {AE_NT_RX_TOP, AE_NT_RX_PROJECT}, true},
+            {u"SELECT * FROM (SELECT TOP 3 a FROM t) s", {AE_NT_RX_PROJECT}, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement;
+            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, nullptr, statement);
+            ASSERT_NE(nullptr, top);
+            EXPECT_EQ(c.m_leftSpine, LeftSpine(top));
+            if (const auto* limit = dynamic_cast<const AETop*>(top))
+            {
+                EXPECT_EQ(c.m_hasSkip, nullptr != limit->GetSkipExpr());
+                if (AE_NT_VX_PARAMETER == limit->GetRowCountExpr()->GetNodeType())
+                {
+                    // A parameter count is typed as a row count.
+                    EXPECT_EQ(SQL_BIGINT, limit->GetRowCountExpr()->GetMetadata()->GetSqlType());
+                }
             }
         }
     }

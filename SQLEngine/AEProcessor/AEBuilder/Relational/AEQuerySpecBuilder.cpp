@@ -20,6 +20,7 @@
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
 
@@ -111,7 +112,10 @@ namespace Kelvo::SQLEngine
         in_scope->SetRestrictedColumnCount(list->GetColumnCount());
         if (nullptr != in_scope->GetPtSortSpecList())
         {
-            ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, in_scope);
+            const PSParseNode* quantifier = in_node.GetChild(QS_QUANTIFIER);
+            const bool isDistinct = !IsNull(quantifier) && (PS_DT_FLAG == quantifier->GetDataType()) &&
+                                    (PS_FLAG_DISTINCT == quantifier->GetFlagValue());
+            ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, in_scope, isDistinct);
         }
         in_scope->SetCurrentClause(AE_QS_NONE);
         AERelationalExprPtr result = std::make_unique<AEProject>(std::move(source), std::move(list));
@@ -282,7 +286,11 @@ namespace Kelvo::SQLEngine
         return result;
     }
 
-    void AEQuerySpecBuilder::ProcessOrderBy(PSParseNode& in_sortSpecList, AEValueList& io_selectList, const SharedPtr<AEQueryScope>& in_scope)
+    void AEQuerySpecBuilder::ProcessOrderBy(
+        PSParseNode& in_sortSpecList,
+        AEValueList& io_selectList,
+        const SharedPtr<AEQueryScope>& in_scope,
+        bool in_isDistinct)
     {
         if ((PS_DT_PARENT != in_sortSpecList.GetDataType()) || (PS_NT_SORT_SPECIFICATION_LIST != in_sortSpecList.GetNonTerminalType()))
         {
@@ -297,7 +305,7 @@ namespace Kelvo::SQLEngine
         {
             if (SE_INVALID_COLUMN_NUMBER == specs[i].m_columnNumber)
             {
-                specs[i].m_columnNumber = ResolveSortSpec(AEValueExprPtr(keys->GetElement(i)), io_selectList, in_scope);
+                specs[i].m_columnNumber = ResolveSortSpec(AEValueExprPtr(keys->GetElement(i)), io_selectList, in_scope, in_isDistinct);
             }
         }
         in_scope->SetSortSpec(std::move(specs));
@@ -306,7 +314,8 @@ namespace Kelvo::SQLEngine
     std::uint16_t AEQuerySpecBuilder::ResolveSortSpec(
         const AEValueExprPtr& in_sortExpr,
         AEValueList& io_selectList,
-        const SharedPtr<AEQueryScope>& in_scope)
+        const SharedPtr<AEQueryScope>& in_scope,
+        bool in_isDistinct)
     {
         for (std::size_t i = 0; i < io_selectList.GetSize(); ++i)
         {
@@ -317,6 +326,11 @@ namespace Kelvo::SQLEngine
             {
                 return static_cast<std::uint16_t>(i);
             }
+        }
+        if (in_isDistinct)
+        {
+            // A hidden key would take part in telling rows apart.
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_EXPR_NOT_IN_SEL_DIST));
         }
         if (in_scope->IsSetOperationOrderBy())
         {

@@ -48,14 +48,20 @@ namespace Kelvo::SQLEngine
 
         /// Resolves the scope's ORDER BY keys against the select list and keeps them in the
         /// scope; a key that is no select-list column is appended as a hidden column, or
-        /// refused with OrderByExprNotInSelectList when the ORDER BY sorts a set operation.
-        static void ProcessOrderBy(PSParseNode& in_sortSpecList, AEValueList& io_selectList, const Support::SharedPtr<AEQueryScope>& in_scope);
+        /// refused: OrderByExprNotInSelectDistinct under DISTINCT, OrderByExprNotInSelectList
+        /// when the ORDER BY sorts a set operation.
+        static void ProcessOrderBy(
+            PSParseNode& in_sortSpecList,
+            AEValueList& io_selectList,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            bool in_isDistinct);
 
-        /// The select-list position of an ORDER BY expression, appending it when needed.
+        /// The select-list position of an ORDER BY expression, appending it when allowed.
         static std::uint16_t ResolveSortSpec(
             const AEValueExprPtr& in_sortExpr,
             AEValueList& io_selectList,
-            const Support::SharedPtr<AEQueryScope>& in_scope);
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            bool in_isDistinct);
 
         /// TOP or LIMIT over the relation, unless the sort above the level keeps its first rows.
         static AERelationalExprPtr ProcessSelectLimit(

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "DSI/IQueryExecutor.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
@@ -604,6 +608,46 @@ namespace
             }
             EXPECT_TRUE(c.m_keys == keys);
         });
+    }
+
+    TEST_F(StatementBuilderTest, AnOrderByExpressionOutsideTheSelectListIsAppendedOnlyWhereAllowed)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char16_t* m_key;
+            bool m_isDistinct;
+            bool m_sortsSetOperation;
+            std::uint16_t m_position; // with the list grown to m_size
+            std::size_t m_size;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {"in the list", u"7", true, true, 0, 2, nullptr},
+            {"renamed in the list", u"8", true, true, 1, 2, nullptr},
+            {"appended", u"9", false, false, 2, 3, nullptr},
+            {"under DISTINCT", u"9", true, false, 0, 2, "OrderByExprNotInSelectDistinct"},
+            {"sorting a set operation", u"9", false, true, 0, 2, "OrderByExprNotInSelectList"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const Kelvo::Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(Engine()));
+            scope->SetSetOperationOrderBy(c.m_sortsSetOperation);
+            const auto literal = [](const char16_t* in_text) {
+                return AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, kelvo_wstring(in_text), false, true));
+            };
+            AEValueList list;
+            list.AddValue(literal(u"7"));
+            list.AddValue(AEValueExprPtr(new AERename(literal(u"8"), kelvo_wstring(u"x"))));
+            std::uint16_t position = 0;
+            const Failure failure = CaptureFailure(
+                [&] { position = AEQuerySpecBuilder::ResolveSortSpec(literal(c.m_key), list, scope, c.m_isDistinct); });
+            EXPECT_EQ(nullptr != c.m_error, failure.m_thrown);
+            EXPECT_EQ((nullptr == c.m_error) ? "" : c.m_error, failure.m_keyOrText);
+            EXPECT_EQ(c.m_position, position);
+            EXPECT_EQ(c.m_size, list.GetSize());
+        }
     }
 
     TEST_F(StatementBuilderTest, TopAndLimitWithoutOrderByKeepTheFirstRows)

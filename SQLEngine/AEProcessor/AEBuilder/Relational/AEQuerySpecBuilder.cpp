@@ -17,11 +17,13 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/DSIExt/DSIExtRandomIdentifier.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
+#include "DSI/DSIConnProperties.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
@@ -178,6 +180,30 @@ namespace Kelvo::SQLEngine
         return list;
     }
 
+    std::vector<kelvo_wstring> GetRenamedColumnNames(const PSParseNode* in_node)
+    {
+        if ((nullptr == in_node) || IsNull(in_node))
+        {
+            PS_THROW_INVALID_ARG(QUERY_SPEC_UNIT);
+        }
+        if ((PS_DT_PARENT != in_node->GetDataType()) || (PS_NT_COLUMN_NAME_LIST != in_node->GetNonTerminalType()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        std::vector<kelvo_wstring> names;
+        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            const PSParseNode* name = in_node->GetChild(i);
+            if ((nullptr == name) || (PS_DT_IDENTIFIER != name->GetDataType()))
+            {
+                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+            }
+            names.emplace_back();
+            GetIdentifier(name, names.back());
+        }
+        return names;
+    }
+
     AERelationalExprPtr AETableRefListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
         if ((PS_NT_TABLE_REFERENCE_LIST != in_node.GetNonTerminalType()) || (0 == in_node.GetChildCount()))
@@ -189,51 +215,144 @@ namespace Kelvo::SQLEngine
         {
             const PSParseNode* reference = in_node.GetChild(i);
             KELVO_ASSERT(reference);
-            if (PS_NT_TABLE_REFERENCE != reference->GetNonTerminalType())
-            {
-                // Joins and PIVOT come with their builders.
-                PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
-            }
-            if ((3 != reference->GetChildCount()) || (nullptr == reference->GetChild(0)))
-            {
-                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-            }
-            kelvo_wstring correlation;
-            GetIdentifier(reference->GetChild(1), correlation);
-            AERelationalExprPtr table = (PS_NT_TABLE_NAME == reference->GetChild(0)->GetNonTerminalType())
-                                            ? AETableNameBuilder::Build(*reference->GetChild(0), in_scope)
-                                            : BuildDerivedTable(*reference->GetChild(0), correlation, in_scope);
-            auto* named = static_cast<AENamedRelationalExpr*>(table.get());
-            if (0 < correlation.GetLength())
-            {
-                named->SetCorrelationName(correlation);
-            }
-            if (!IsNull(reference->GetChild(2)))
-            {
-                if (0 == correlation.GetLength())
-                {
-                    // A column list renames the columns of a correlation name.
-                    PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-                }
-                named->OverrideColumnNames(
-                    AERelationalExprBuilder::BuildOverridenColumnNameList(*reference->GetChild(2)));
-            }
-            in_scope->AddTable(named);
+            AERelationalExprPtr table = AETableRefBuilder::Build(*reference, in_scope);
             result = result ? std::make_unique<AECrossJoin>(std::move(result), std::move(table)) : std::move(table);
         }
         return result;
     }
 
-    AERelationalExprPtr AETableRefListBuilder::BuildDerivedTable(
-        const PSParseNode& in_query,
-        const kelvo_wstring& in_correlation,
-        const SharedPtr<AEQueryScope>& in_scope)
+    AERelationalExprPtr AETableRefBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
-        AERelationalExprBuilder builder(in_scope, true);
-        AERelationalExprPtr query = builder.Build(&in_query);
-        const kelvo_wstring name = (0 < in_correlation.GetLength()) ? in_correlation : GenerateRandomIdentifier();
-        return std::make_unique<AESubQuery>(
-            std::move(query), name, builder.HasOuterReference(), in_scope->GetCurrentClause());
+        if (PS_NT_TABLE_REFERENCE != in_node.GetNonTerminalType())
+        {
+            // Joins and PIVOT come with their builders.
+            PS_THROW_INVALID_OPR("AETableRefBuilder", QUERY_SPEC_UNIT);
+        }
+        if ((3 != in_node.GetChildCount()) || (nullptr == in_node.GetChild(0)) || (nullptr == in_node.GetChild(1)) ||
+            (nullptr == in_node.GetChild(2)))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        const PSParseNode* correlation = in_node.GetChild(1);
+        const bool hasCorrelation = !IsNull(correlation);
+        if (!hasCorrelation && !IsNull(in_node.GetChild(2)))
+        {
+            // A column list renames the columns of a correlation name.
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        AERelationalExprPtr table;
+        if (PS_NT_TABLE_NAME == in_node.GetChild(0)->GetNonTerminalType())
+        {
+            table = AETableNameBuilder::Build(*in_node.GetChild(0), in_scope);
+        }
+        else
+        {
+            AERelationalExprBuilder builder(in_scope, true);
+            AERelationalExprPtr query = builder.Build(in_node.GetChild(0));
+            kelvo_wstring name;
+            GetIdentifier(correlation, name);
+            if (0 == name.GetLength())
+            {
+                name = GenerateRandomIdentifier();
+            }
+            table = std::make_unique<AESubQuery>(std::move(query), name, builder.HasOuterReference(), in_scope->GetCurrentClause());
+        }
+        auto& named = static_cast<AENamedRelationalExpr&>(*table);
+        if (hasCorrelation)
+        {
+            if (!IsNull(in_node.GetChild(2)))
+            {
+                named.OverrideColumnNames(GetRenamedColumnNames(in_node.GetChild(2)));
+            }
+            AddCorrName(named, *correlation, *in_scope);
+        }
+        else
+        {
+            in_scope->AddTable(&named);
+        }
+        return table;
+    }
+
+    void AETableRefBuilder::AddCorrName(AENamedRelationalExpr& io_table, const PSParseNode& in_identifier, AEQueryScope& io_scope)
+    {
+        kelvo_wstring name;
+        GetIdentifier(&in_identifier, name);
+        io_table.SetCorrelationName(name);
+        io_scope.AddTable(&io_table);
+    }
+
+    bool IsQualifiedTableReference(const PSParseNode& in_node)
+    {
+        if ((PS_NT_TABLE_NAME != in_node.GetNonTerminalType()) || (2 != in_node.GetChildCount()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        const PSParseNode* qualifiers = in_node.GetChild(0);
+        KELVO_ASSERT(qualifiers);
+        if (IsNull(qualifiers))
+        {
+            return false;
+        }
+        if ((PS_NT_SCHEMA_NAME != qualifiers->GetNonTerminalType()) || (2 != qualifiers->GetChildCount()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        return !IsNull(qualifiers->GetChild(0)) || !IsNull(qualifiers->GetChild(1));
+    }
+
+    namespace
+    {
+        /// The catalog and schema a table name is written with (empty when not).
+        void GetWrittenQualifiers(const PSParseNode& in_node, kelvo_wstring& out_catalog, kelvo_wstring& out_schema)
+        {
+            if (IsQualifiedTableReference(in_node))
+            {
+                GetIdentifier(in_node.GetChild(0)->GetChild(0), out_catalog);
+                GetIdentifier(in_node.GetChild(0)->GetChild(1), out_schema);
+            }
+        }
+
+        /// The name as written, for the not-found error: catalog, schema and table with the
+        /// connection's separator when qualified, the table alone otherwise.
+        kelvo_wstring WrittenTableName(const PSParseNode& in_node, const AEQueryScope& in_scope)
+        {
+            kelvo_wstring table;
+            GetIdentifier(in_node.GetChild(1), table);
+            if (!IsQualifiedTableReference(in_node))
+            {
+                return table;
+            }
+            kelvo_wstring catalog;
+            kelvo_wstring schema;
+            GetWrittenQualifiers(in_node, catalog, schema);
+            kelvo_wstring separator(u".");
+            DSIExtDataEngineContext* context = in_scope.GetDataEngineContext();
+            const Support::AttributeData* property =
+                (nullptr == context) ? nullptr : context->GetConnectionProperty(DSI::DSI_CONN_CATALOG_NAME_SEPARATOR);
+            if (nullptr != property)
+            {
+                separator = property->GetWStringValue();
+            }
+            return catalog + separator + schema + separator + table;
+        }
+    }
+
+    SharedPtr<DSIExtResultSet> OpenDsiiTable(const PSParseNode& in_node, const AEQueryScope& in_scope, DSIExtDataEngineContext* in_context)
+    {
+        if (2 != in_node.GetChildCount())
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        kelvo_wstring catalog;
+        kelvo_wstring schema;
+        kelvo_wstring name;
+        GetWrittenQualifiers(in_node, catalog, schema);
+        // The table name goes to the data source exactly as written.
+        GetIdentifier(in_node.GetChild(1), name);
+        AEUtils::AdjustCatalogAndSchema(in_context, catalog, schema, true);
+        DSIExtSqlDataEngine* engine = in_scope.GetDataEngine();
+        KELVO_ASSERT(engine);
+        return engine->OpenTable(catalog, schema, name, in_scope.GetTableOpenType());
     }
 
     AERelationalExprPtr AETableNameBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
@@ -242,21 +361,9 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        kelvo_wstring catalog;
-        kelvo_wstring schema;
         kelvo_wstring name;
-        const PSParseNode* qualifiers = in_node.GetChild(0);
-        if (!IsNull(qualifiers))
-        {
-            if (2 != qualifiers->GetChildCount())
-            {
-                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-            }
-            GetIdentifier(qualifiers->GetChild(0), catalog);
-            GetIdentifier(qualifiers->GetChild(1), schema);
-        }
         GetIdentifier(in_node.GetChild(1), name);
-        if (IsNull(qualifiers) || (IsNull(qualifiers->GetChild(0)) && IsNull(qualifiers->GetChild(1))))
+        if (!IsQualifiedTableReference(in_node))
         {
             // An unqualified name may name a WITH definition of this query or an enclosing one.
             const bool caseSensitive = in_node.GetChild(1)->IsQuoted() ? in_scope->IsQuotedIdentifierCaseSensitive()
@@ -264,8 +371,9 @@ namespace Kelvo::SQLEngine
             const AEWithClause::CTERef found = ResolveCommonTableExpression(*in_scope, name, caseSensitive);
             if (found.m_isFound)
             {
-                if (1 == in_scope->GetTableOpenType())
+                if (TABLE_OPEN_READ_ONLY != in_scope->GetTableOpenType())
                 {
+                    // A WITH definition is no table a statement can change.
                     SETHROW_SQL_ERROR(SESqlError(SE_ERR_DML_ON_CTE_NOT_SUPP));
                 }
                 auto reference = std::make_unique<AECommonTableExpr>(found);
@@ -273,13 +381,10 @@ namespace Kelvo::SQLEngine
                 return reference;
             }
         }
-        DSIExtSqlDataEngine* engine = in_scope->GetDataEngine();
-        KELVO_ASSERT(engine);
-        AEUtils::AdjustCatalogAndSchema(in_scope->GetDataEngineContext(), catalog, schema, true);
-        const SharedPtr<DSIExtResultSet> table = engine->OpenTable(catalog, schema, name, in_scope->GetTableOpenType());
+        const SharedPtr<DSIExtResultSet> table = OpenDsiiTable(in_node, *in_scope, in_scope->GetDataEngineContext());
         if (table.IsNull())
         {
-            SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_OR_VIEW_NOT_FOUND), AEMakeTextParams({name}));
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_OR_VIEW_NOT_FOUND), AEMakeTextParams({WrittenTableName(in_node, *in_scope)}));
         }
         auto result = std::make_unique<AETable>(table);
         result->SetCorrelationName(name);

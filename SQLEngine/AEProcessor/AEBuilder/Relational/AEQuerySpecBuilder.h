@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEWithClause.h"
@@ -8,7 +11,10 @@
 
 namespace Kelvo::SQLEngine
 {
+    class AENamedRelationalExpr;
     class AEQueryScope;
+    class DSIExtDataEngineContext;
+    class DSIExtResultSet;
     class PSParseNode;
 
     /// The WITH definition an unqualified table name denotes, searched from the scope outward;
@@ -78,27 +84,49 @@ namespace Kelvo::SQLEngine
         static std::unique_ptr<AEValueList> Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
-    /// Builds the FROM list: each named table (a WITH definition, or a table opened through the
-    /// data engine) is registered in the scope under its correlation name or its own name;
-    /// several tables are crossed left to right. A derived table (any query in parentheses) is
-    /// built in a child scope and registered under its correlation name, or a generated
-    /// 30-character name when it has none. A column list after a correlation name renames
-    /// the columns.
+    /// How the tables a scope names are opened: for reading, or for a statement that changes
+    /// its target.
+    inline constexpr std::int32_t TABLE_OPEN_READ_ONLY = 0;
+    inline constexpr std::int32_t TABLE_OPEN_READ_WRITE = 1;
+
+    /// The names of a column-name list in order. A missing or absent list is
+    /// SEInvalidArgumentException, anything but identifiers SEInvalidParseTreeException.
+    std::vector<Support::kelvo_wstring> GetRenamedColumnNames(const PSParseNode* in_node);
+
+    /// Whether a table name is written with a catalog or a schema.
+    bool IsQualifiedTableReference(const PSParseNode& in_node);
+
+    /// Opens the table a table name names (catalog and schema fitted to the connection) with
+    /// the scope's open type; null when the data source has no such table.
+    Support::SharedPtr<DSIExtResultSet> OpenDsiiTable(
+        const PSParseNode& in_node,
+        const AEQueryScope& in_scope,
+        DSIExtDataEngineContext* in_context);
+
+    /// Builds the FROM list: its items left to right (AETableRefBuilder), crossed.
     class AETableRefListBuilder
     {
     public:
         static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
-
-    private:
-        static AERelationalExprPtr BuildDerivedTable(
-            const PSParseNode& in_query,
-            const Support::kelvo_wstring& in_correlation,
-            const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
-    /// An unqualified name of a WITH definition in reach refers to it; any other name opens the
-    /// table (catalog and schema fitted to the connection); a table the data source does not
-    /// have is TableOrViewNotFound.
+    /// Builds one FROM item and registers it in the scope under its correlation name or its
+    /// own name: a named table (a WITH definition or a table of the data source) or a derived
+    /// table (any query in parentheses, built in a child scope, named by its correlation name
+    /// or a generated 30-character name). A column list after a correlation name renames the
+    /// columns; without a correlation name it is SEInvalidParseTreeException.
+    class AETableRefBuilder
+    {
+    public:
+        static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// Gives the table the correlation name of the identifier and registers it.
+        static void AddCorrName(AENamedRelationalExpr& io_table, const PSParseNode& in_identifier, AEQueryScope& io_scope);
+    };
+
+    /// An unqualified name of a WITH definition in reach refers to it (DmlOnCteNotSupported
+    /// when the scope opens its tables for change); any other name opens the table; a table
+    /// the data source does not have is TableOrViewNotFound with the name as written.
     class AETableNameBuilder
     {
     public:

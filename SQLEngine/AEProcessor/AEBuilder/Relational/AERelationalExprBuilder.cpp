@@ -356,22 +356,7 @@ namespace Kelvo::SQLEngine
 
     std::vector<kelvo_wstring> AERelationalExprBuilder::BuildOverridenColumnNameList(const PSParseNode& in_node)
     {
-        if ((PS_DT_PARENT != in_node.GetDataType()) || (PS_NT_COLUMN_NAME_LIST != in_node.GetNonTerminalType()))
-        {
-            PS_THROW_INVALID_PT(RELATIONAL_UNIT);
-        }
-        std::vector<kelvo_wstring> names;
-        for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
-        {
-            const PSParseNode* name = in_node.GetChild(i);
-            if ((nullptr == name) || (PS_DT_IDENTIFIER != name->GetDataType()))
-            {
-                PS_THROW_INVALID_PT(RELATIONAL_UNIT);
-            }
-            names.emplace_back();
-            GetIdentifier(name, names.back());
-        }
-        return names;
+        return GetRenamedColumnNames(&in_node);
     }
 
     AESetOperationBuilder::AESetOperationBuilder(SharedPtr<AEQueryScope> in_scope, bool in_childScope)

@@ -16,6 +16,9 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESetOperation.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETableConstructor.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEWithClause.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "DSI/IColumn.h"
@@ -647,6 +650,70 @@ namespace
             EXPECT_EQ((nullptr == c.m_error) ? "" : c.m_error, failure.m_keyOrText);
             EXPECT_EQ(c.m_position, position);
             EXPECT_EQ(c.m_size, list.GetSize());
+        }
+    }
+
+    TEST_F(StatementBuilderTest, TableNamesFindWithDefinitionsOnlyUnqualified)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}};
+        struct Case
+        {
+            const char16_t* m_text;
+            const char* m_error;
+            std::string m_parameter; // of the error
+        };
+        const Case cases[] = {
+            // The name as written is reported, qualifiers and all.
+            {u"SELECT a FROM nope", "TableOrViewNotFound", "nope"},
+            {u"SELECT a FROM \"No pe\"", "TableOrViewNotFound", "No pe"},
+            {u"SELECT a FROM s.nope", "TableOrViewNotFound", ".s.nope"},
+            // A qualified name is a table of the data source, never a WITH definition.
+            {u"WITH w AS (SELECT a FROM t) SELECT a FROM s.w", "TableOrViewNotFound", ".s.w"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement;
+            const Failure failure = BuildKept(c.m_text, statement);
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ(c.m_error, failure.m_keyOrText);
+            ASSERT_FALSE(failure.m_parameters.empty());
+            EXPECT_EQ(c.m_parameter, failure.m_parameters.front());
+        }
+    }
+
+    TEST_F(StatementBuilderTest, AWithDefinitionIsNoTargetOfAChange)
+    {
+        // A table of the same name is not what an unqualified name finds.
+        Engine().m_tables["w"] = {{u"a", SQL_INTEGER}};
+        for (const std::int32_t openType : {TABLE_OPEN_READ_ONLY, TABLE_OPEN_READ_WRITE})
+        {
+            SCOPED_TRACE(openType);
+            AEWithClause clause;
+            auto values = std::make_unique<AEValueList>();
+            values->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, kelvo_wstring(u"1"), false, true)));
+            clause.AddCommonTableExpression(std::make_unique<AESubQuery>(
+                std::make_unique<AETableConstructor>(std::move(values)), kelvo_wstring(u"w"), false, -1));
+            const Kelvo::Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(Engine()));
+            scope->SetWithClause(&clause);
+            scope->SetTableOpenType(openType);
+            PSNonTerminalParseNode name(PS_NT_TABLE_NAME);
+            PSNullParseNode noQualifiers;
+            PSIdentifierParseNode table(kelvo_wstring(u"w"), false);
+            name.AddChild(&noQualifiers);
+            name.AddChild(&table);
+            AERelationalExprPtr built;
+            const Failure failure = CaptureFailure([&] { built = AETableNameBuilder::Build(name, scope); });
+            scope->SetWithClause(nullptr);
+            if (TABLE_OPEN_READ_ONLY == openType)
+            {
+                ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                EXPECT_EQ(AE_NT_RX_COMMON_TABLE_EXPR, built->GetNodeType());
+            }
+            else
+            {
+                EXPECT_EQ("DmlOnCteNotSupported", failure.m_keyOrText);
+            }
         }
     }
 

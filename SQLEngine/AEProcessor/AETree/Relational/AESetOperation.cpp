@@ -99,7 +99,13 @@ namespace Kelvo::SQLEngine
 
     void AESetOperation::SetDataNeeded(std::uint16_t in_column, bool in_isNeeded)
     {
-        m_left->SetDataNeeded(in_column, in_isNeeded);
-        m_right->SetDataNeeded(in_column, in_isNeeded);
+        // Down a chain of set operations link by link, as when freeing it.
+        AERelationalExpr* operand = this;
+        while (auto* link = dynamic_cast<AESetOperation*>(operand))
+        {
+            link->m_right->SetDataNeeded(in_column, in_isNeeded);
+            operand = link->m_left.get();
+        }
+        operand->SetDataNeeded(in_column, in_isNeeded);
     }
 }

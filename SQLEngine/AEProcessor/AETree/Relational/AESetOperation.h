@@ -36,7 +36,7 @@ namespace Kelvo::SQLEngine
         /// SEInvalidArgumentException past the columns.
         DSI::IColumn* GetColumn(std::uint16_t in_column) const override;
 
-        /// The same column of both operands.
+        /// The same column of both operands (of every link of a chain, without recursing).
         void SetDataNeeded(std::uint16_t in_column, bool in_isNeeded) override;
 
         /// A deep copy. A chain of set operations down the left operands (the rows of a long

@@ -791,6 +791,8 @@ namespace
                         node = node->GetChild(0);
                     }
                     EXPECT_EQ(c.m_links, links);
+                // Marking a column needed walks the whole chain.
+                static_cast<AERelationalExpr*>(statement->GetChild(0))->SetDataNeeded(0, true);
                     std::unique_ptr<AENode> copy(statement->Clone());
                     EXPECT_EQ(statement->GetChild(0)->GetChildCount(), copy->GetChild(0)->GetChildCount());
                     copy.reset();

@@ -484,28 +484,36 @@ namespace
         struct Case
         {
             std::uint16_t m_identifierCase; // 3: stored as written (case-sensitive), 4: mixed case
+            std::uint16_t m_quotedCase;     // the same for quoted names
             const char16_t* m_text;
             std::vector<std::string> m_columns;
             const char* m_error;
         };
+        const char16_t* const twoNames = u"WITH a AS (SELECT a FROM t), A AS (SELECT b FROM t) SELECT * FROM ";
+        const std::u16string lower = std::u16string(twoNames) + u"a";
+        const std::u16string upper = std::u16string(twoNames) + u"A";
         const Case cases[] = {
-            {3, u"WITH a AS (SELECT a FROM t), A AS (SELECT b FROM t) SELECT * FROM a", {"a"}, nullptr},
-            {3, u"WITH a AS (SELECT a FROM t), A AS (SELECT b FROM t) SELECT * FROM A", {"b"}, nullptr},
-            {4,
-             u"WITH a AS (SELECT a FROM t), A AS (SELECT b FROM t) SELECT * FROM a",
-             {},
-             "TableRefMatchesMultipleCtes"},
-            {4, u"WITH w AS (SELECT a FROM t) SELECT * FROM W", {"a"}, nullptr},
-            {3, u"WITH w AS (SELECT a FROM t) SELECT * FROM W", {}, "TableOrViewNotFound"},
+            {3, 3, lower.c_str(), {"a"}, nullptr},
+            {3, 3, upper.c_str(), {"b"}, nullptr},
+            {4, 3, lower.c_str(), {}, "TableRefMatchesMultipleCtes"},
+            {4, 3, u"WITH w AS (SELECT a FROM t) SELECT * FROM W", {"a"}, nullptr},
+            {3, 3, u"WITH w AS (SELECT a FROM t) SELECT * FROM W", {}, "TableOrViewNotFound"},
+            // A quoted reference follows the quoted rule.
+            {4, 3, u"WITH w AS (SELECT a FROM t) SELECT * FROM \"W\"", {}, "TableOrViewNotFound"},
+            {3, 4, u"WITH w AS (SELECT a FROM t) SELECT * FROM \"W\"", {"a"}, nullptr},
+            {3, 3, u"WITH \"W\" AS (SELECT a FROM t) SELECT * FROM \"W\"", {"a"}, nullptr},
         };
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(std::to_string(c.m_identifierCase) + " " + kelvo_wstring(c.m_text).GetAsUTF8());
+            SCOPED_TRACE(std::to_string(c.m_identifierCase) + std::to_string(c.m_quotedCase) + " " + kelvo_wstring(c.m_text).GetAsUTF8());
             // The scopes take the rules from the engine's context, made afresh for each case.
             m_engine.reset();
             SetConnectionProperty(
                 Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE,
                 Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_identifierCase));
+            SetConnectionProperty(
+                Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE,
+                Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_quotedCase));
             Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
             std::unique_ptr<AEStatement> statement;
             const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);

@@ -760,6 +760,41 @@ namespace
         }
     }
 
+    TEST_F(StatementBuilderTest, BuiltQueriesCopyWhole)
+    {
+        // Over VALUES only: the test engine's tables cannot be copied.
+        const char16_t* const texts[] = {
+            u"WITH w (x) AS (VALUES (1), (2)) SELECT x FROM w ORDER BY x DESC",
+            u"WITH w (x) AS (VALUES (1)), v (y) AS (SELECT x FROM w) SELECT y FROM v UNION SELECT x FROM w",
+            u"SELECT TOP 1 s.n FROM (VALUES (?, 5), (2, ?)) s (n, c) ORDER BY c",
+            u"SELECT n FROM (SELECT n FROM (VALUES (1), (2)) v (n) ORDER BY n LIMIT 1) s",
+        };
+        for (const char16_t* text : texts)
+        {
+            SCOPED_TRACE(kelvo_wstring(text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement;
+            const Failure failure = BuildKept(text, statement);
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            std::unique_ptr<AENode> copy(statement->Clone());
+            const auto& built = dynamic_cast<const AERelationalExpr&>(*statement->GetChild(0));
+            const auto& copied = dynamic_cast<const AERelationalExpr&>(*copy->GetChild(0));
+            EXPECT_EQ(LeftSpine(&built), LeftSpine(&copied));
+            const std::vector<std::string> names = ColumnNames(built);
+            std::vector<std::int16_t> types;
+            for (std::uint16_t i = 0; i < built.GetColumnCount(); ++i)
+            {
+                types.push_back(built.GetColumn(i)->GetMetadata()->GetSqlType());
+            }
+            // The copy stands on its own once the original is gone.
+            statement.reset();
+            EXPECT_EQ(names, ColumnNames(copied));
+            for (std::uint16_t i = 0; i < copied.GetColumnCount(); ++i)
+            {
+                EXPECT_EQ(types[i], copied.GetColumn(i)->GetMetadata()->GetSqlType());
+            }
+        }
+    }
+
     TEST_F(StatementBuilderTest, LongValuesListsAndSetOperationChainsFitASmallStack)
     {
         struct Case

@@ -7,6 +7,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
@@ -200,6 +201,9 @@ namespace Kelvo::SQLEngine
         copy->m_coalesceGroupBy = source.m_coalesceGroupBy;
         copy->m_generateNames = source.m_generateNames;
         copy->m_hasOrderBy = source.m_hasOrderBy;
+        copy->m_sortSpecs = std::move(source.m_sortSpecs);
+        copy->m_setOperationOrderBy = source.m_setOperationOrderBy;
+        copy->m_restrictedColumnCount = source.m_restrictedColumnCount;
         // The source gave its members away: no caller may read it any more.
         io_source.Reset();
         return copy;
@@ -298,6 +302,26 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_ARG(SCOPE_UNIT);
         }
         m_ptSortSpecList = in_node;
+    }
+
+    void AEQueryScope::SetSortSpec(std::vector<AESortSpec> in_sortSpecs)
+    {
+        if (m_sortSpecs)
+        {
+            PS_THROW_INVALID_OPR("SetSortSpec", SCOPE_UNIT);
+        }
+        m_sortSpecs = std::make_unique<std::vector<AESortSpec>>(std::move(in_sortSpecs));
+    }
+
+    std::vector<AESortSpec> AEQueryScope::TakeSortSpec()
+    {
+        if (!m_sortSpecs)
+        {
+            PS_THROW_INVALID_OPR("TakeSortSpec", SCOPE_UNIT);
+        }
+        std::vector<AESortSpec> specs = std::move(*m_sortSpecs);
+        m_sortSpecs.reset();
+        return specs;
     }
 
     void AEQueryScope::ClearParseTreeLinks()

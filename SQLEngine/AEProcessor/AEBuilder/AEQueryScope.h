@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Support/SharedPtr.h"
@@ -14,6 +15,7 @@ namespace Kelvo::SQLEngine
     class AENamedRelationalExpr;
     class AEWithClause;
     struct AEQColumnName;
+    struct AESortSpec;
     class DSIExtDataEngineContext;
     class DSIExtSqlDataEngine;
     class PSParseNode;
@@ -246,6 +248,37 @@ namespace Kelvo::SQLEngine
             return m_hasOrderBy;
         }
 
+        /// Keeps the resolved ORDER BY keys of this level for the sort above it; a second call
+        /// while keys are kept is SEInvalidOperationException ("SetSortSpec").
+        void SetSortSpec(std::vector<AESortSpec> in_sortSpecs);
+
+        /// Hands the kept keys over; none kept is SEInvalidOperationException ("TakeSortSpec").
+        std::vector<AESortSpec> TakeSortSpec();
+
+        /// The ORDER BY of this scope sorts a set operation built in it: its keys must then
+        /// be columns of the select list.
+        void SetSetOperationOrderBy(bool in_isSetOperationOrderBy)
+        {
+            m_setOperationOrderBy = in_isSetOperationOrderBy;
+        }
+
+        bool IsSetOperationOrderBy() const
+        {
+            return m_setOperationOrderBy;
+        }
+
+        /// The select-list columns the level shows; ORDER BY keys appended behind them are
+        /// only sorted on.
+        void SetRestrictedColumnCount(std::uint16_t in_count)
+        {
+            m_restrictedColumnCount = in_count;
+        }
+
+        std::uint16_t GetRestrictedColumnCount() const
+        {
+            return m_restrictedColumnCount;
+        }
+
     private:
         bool m_caseSensitive = false;
         bool m_quotedCaseSensitive = false;
@@ -264,5 +297,8 @@ namespace Kelvo::SQLEngine
         bool m_coalesceGroupBy = false;
         bool m_generateNames = true;
         bool m_hasOrderBy = false;
+        std::unique_ptr<std::vector<AESortSpec>> m_sortSpecs;
+        bool m_setOperationOrderBy = false;
+        std::uint16_t m_restrictedColumnCount = 0;
     };
 }

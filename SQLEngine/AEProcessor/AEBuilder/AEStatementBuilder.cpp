@@ -1,9 +1,12 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
 
+#include "SQLEngine/AEProcessor/AEBuilder/AEBuilderUtilities.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AETableConstructorListBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
@@ -116,27 +119,45 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    AERelationalExprPtr AEQueryBuilder::BuildTopLevelSelectStatement(
+        const PSParseNode& in_node,
+        const Support::SharedPtr<AEQueryScope>& in_scope)
+    {
+        KELVO_ASSERT(!in_scope.IsNull());
+        CheckTopLevelSelectStatement(in_node);
+        // The query is built in this very scope, so that its select list resolves the keys.
+        in_scope->SetPtSortSpecList(in_node.GetChild(1)->GetChild(0));
+        in_scope->SetHasOrderBy(true);
+        const PSParseNode* query = in_node.GetChild(0);
+        AERelationalExprPtr sorted = AERelationalExprBuilder(in_scope, false).Build(query);
+        if ((PS_DT_PARENT == query->GetDataType()) && (PS_NT_SELECT_STATEMENT == query->GetNonTerminalType()) &&
+            (1 < query->GetChildCount()) && !IsNull(query->GetChild(1)))
+        {
+            return BuildTopNSortNode(*query->GetChild(1), std::move(sorted), in_scope);
+        }
+        return std::make_unique<AESort>(std::move(sorted), in_scope->TakeSortSpec(), in_scope->GetRestrictedColumnCount());
+    }
+
     void AEQueryBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
-        if (PS_NT_TOP_LEVEL_SELECT_STATEMENT == in_node->GetNonTerminalType())
-        {
-            CheckTopLevelSelectStatement(*in_node);
-        }
-        const std::int32_t kind = in_node->GetNonTerminalType();
-        if ((PS_NT_SELECT_STATEMENT != kind) && (PS_NT_TABLE_VALUE_LIST != kind))
-        {
-            // ORDER BY, set operations, WITH and VALUES come with their builders.
-            PS_THROW_INVALID_OPR("AERelationalExprBuilder", BUILDER_UNIT);
-        }
         const Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(*m_dataEngine));
-        const Support::SharedPtr<AEQueryScope> child(new AEQueryScope(scope));
         AEScopeLinksGuard clearRoot(*scope);
-        AEScopeLinksGuard clearChild(*child);
-        // Only a bare VALUES statement comes here as a value list; the root scope, where nothing
-        // else is built, hands out EXPR_1, EXPR_2, ... over its rows.
-        m_nodePtr = std::make_unique<AEQuery>((PS_NT_TABLE_VALUE_LIST == kind)
-                                                  ? AETableConstructorListBuilder::Build(*in_node, child, scope.Get())
-                                                  : AEQuerySpecBuilder::Build(*in_node, child));
+        const std::int32_t kind = in_node->GetNonTerminalType();
+        if (PS_NT_TOP_LEVEL_SELECT_STATEMENT == kind)
+        {
+            m_nodePtr = std::make_unique<AEQuery>(BuildTopLevelSelectStatement(*in_node, scope));
+            return;
+        }
+        if (PS_NT_TABLE_VALUE_LIST == kind)
+        {
+            // A bare VALUES statement has no select list to name its values: the root scope,
+            // where nothing else is built, hands out EXPR_1, EXPR_2, ... over its rows.
+            const Support::SharedPtr<AEQueryScope> child(new AEQueryScope(scope));
+            AEScopeLinksGuard clearChild(*child);
+            m_nodePtr = std::make_unique<AEQuery>(AETableConstructorListBuilder::Build(*in_node, child, scope.Get()));
+            return;
+        }
+        m_nodePtr = std::make_unique<AEQuery>(AERelationalExprBuilder(scope, true).Build(in_node));
     }
 }

@@ -3,9 +3,12 @@
 #include <memory>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "Support/SharedPtr.h"
 
 namespace Kelvo::SQLEngine
 {
+    class AEQueryScope;
     class AEStatement;
     class DSIExtSqlDataEngine;
 
@@ -55,5 +58,11 @@ namespace Kelvo::SQLEngine
         /// Checks the shape of a query followed by ORDER BY (two children, the second an ORDER
         /// BY with one sort list); a malformed node is SEInvalidParseTreeException.
         static void CheckTopLevelSelectStatement(const PSParseNode& in_node);
+
+        /// Builds a query followed by ORDER BY in the given scope, where the query sees the
+        /// sort list.
+        static AERelationalExprPtr BuildTopLevelSelectStatement(
+            const PSParseNode& in_node,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 }

@@ -4,6 +4,11 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEBuilderUtilities.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AESortSpecListBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
@@ -12,10 +17,13 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/DSIExt/DSIExtRandomIdentifier.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
+#include "DSI/DSIConnProperties.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
@@ -53,6 +61,28 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    AEWithClause::CTERef ResolveCommonTableExpression(
+        const AEQueryScope& in_scope,
+        const kelvo_wstring& in_name,
+        bool in_caseSensitive)
+    {
+        // The nearest WITH clause that has the name wins; the clauses are attached to their
+        // scopes only while their definitions and body are built.
+        for (const AEQueryScope* scope = &in_scope; nullptr != scope; scope = scope->GetParent().Get())
+        {
+            if (nullptr != scope->GetWithClause())
+            {
+                const AEWithClause::CTERef found =
+                    scope->GetWithClause()->ResolveCommonTableExpression(in_name, in_caseSensitive);
+                if (found.m_isFound)
+                {
+                    return found;
+                }
+            }
+        }
+        return AEWithClause::CTERef{};
+    }
+
     AEScopeLinksGuard::~AEScopeLinksGuard()
     {
         m_scope.ClearParseTreeLinks();
@@ -64,11 +94,11 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        for (std::uint32_t later : {QS_QUANTIFIER, QS_LIMIT, QS_WHERE, QS_GROUP_BY, QS_HAVING})
+        for (std::uint32_t later : {QS_QUANTIFIER, QS_WHERE, QS_GROUP_BY, QS_HAVING})
         {
             if (!IsNull(in_node.GetChild(later)))
             {
-                // DISTINCT, TOP/LIMIT, WHERE, GROUP BY and HAVING come with their builders.
+                // DISTINCT, WHERE, GROUP BY and HAVING come with their builders.
                 PS_THROW_INVALID_OPR("AEQuerySpecBuilder", QUERY_SPEC_UNIT);
             }
         }
@@ -81,8 +111,21 @@ namespace Kelvo::SQLEngine
         AERelationalExprPtr source = AETableRefListBuilder::Build(*in_node.GetChild(QS_FROM), in_scope);
         in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
         std::unique_ptr<AEValueList> list = AESelectListBuilder::Build(*in_node.GetChild(QS_SELECT_LIST), in_scope);
+        in_scope->SetRestrictedColumnCount(list->GetColumnCount());
+        if (nullptr != in_scope->GetPtSortSpecList())
+        {
+            const PSParseNode* quantifier = in_node.GetChild(QS_QUANTIFIER);
+            const bool isDistinct = !IsNull(quantifier) && (PS_DT_FLAG == quantifier->GetDataType()) &&
+                                    (PS_FLAG_DISTINCT == quantifier->GetFlagValue());
+            ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, in_scope, isDistinct);
+        }
         in_scope->SetCurrentClause(AE_QS_NONE);
-        return std::make_unique<AEProject>(std::move(source), std::move(list));
+        AERelationalExprPtr result = std::make_unique<AEProject>(std::move(source), std::move(list));
+        if (!IsNull(in_node.GetChild(QS_LIMIT)))
+        {
+            result = ProcessSelectLimit(*in_node.GetChild(QS_LIMIT), std::move(result), in_scope);
+        }
+        return result;
     }
 
     std::unique_ptr<AEValueList> AESelectListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
@@ -137,6 +180,30 @@ namespace Kelvo::SQLEngine
         return list;
     }
 
+    std::vector<kelvo_wstring> GetRenamedColumnNames(const PSParseNode* in_node)
+    {
+        if ((nullptr == in_node) || IsNull(in_node))
+        {
+            PS_THROW_INVALID_ARG(QUERY_SPEC_UNIT);
+        }
+        if ((PS_DT_PARENT != in_node->GetDataType()) || (PS_NT_COLUMN_NAME_LIST != in_node->GetNonTerminalType()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        std::vector<kelvo_wstring> names;
+        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            const PSParseNode* name = in_node->GetChild(i);
+            if ((nullptr == name) || (PS_DT_IDENTIFIER != name->GetDataType()))
+            {
+                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+            }
+            names.emplace_back();
+            GetIdentifier(name, names.back());
+        }
+        return names;
+    }
+
     AERelationalExprPtr AETableRefListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
         if ((PS_NT_TABLE_REFERENCE_LIST != in_node.GetNonTerminalType()) || (0 == in_node.GetChildCount()))
@@ -148,75 +215,144 @@ namespace Kelvo::SQLEngine
         {
             const PSParseNode* reference = in_node.GetChild(i);
             KELVO_ASSERT(reference);
-            if (PS_NT_TABLE_REFERENCE != reference->GetNonTerminalType())
-            {
-                // Joins and PIVOT come with their builders.
-                PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
-            }
-            if ((3 != reference->GetChildCount()) || (nullptr == reference->GetChild(0)))
-            {
-                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-            }
-            if (!IsNull(reference->GetChild(2)))
-            {
-                // Derived column lists come with the renaming of named relations.
-                PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
-            }
-            kelvo_wstring correlation;
-            GetIdentifier(reference->GetChild(1), correlation);
-            AERelationalExprPtr table;
-            if (PS_NT_TABLE_NAME == reference->GetChild(0)->GetNonTerminalType())
-            {
-                table = AETableNameBuilder::Build(*reference->GetChild(0), in_scope);
-                if (0 < correlation.GetLength())
-                {
-                    static_cast<AETable*>(table.get())->SetCorrelationName(correlation);
-                }
-            }
-            else
-            {
-                table = BuildDerivedTable(*reference->GetChild(0), correlation, in_scope);
-            }
-            in_scope->AddTable(static_cast<AENamedRelationalExpr*>(table.get()));
+            AERelationalExprPtr table = AETableRefBuilder::Build(*reference, in_scope);
             result = result ? std::make_unique<AECrossJoin>(std::move(result), std::move(table)) : std::move(table);
         }
         return result;
     }
 
-    AERelationalExprPtr AETableRefListBuilder::BuildDerivedTable(
-        const PSParseNode& in_query,
-        const kelvo_wstring& in_correlation,
-        const SharedPtr<AEQueryScope>& in_scope)
+    AERelationalExprPtr AETableRefBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
-        const std::int32_t kind = in_query.GetNonTerminalType();
-        if (PS_NT_SORTED_SELECT_STATEMENT == kind)
+        if (PS_NT_TABLE_REFERENCE != in_node.GetNonTerminalType())
         {
-            // Rows of a derived table have no order: sorting one only means something when a
-            // TOP or LIMIT keeps the first rows.
-            const PSParseNode* select = in_query.GetChild(0);
-            if ((2 != in_query.GetChildCount()) || (nullptr == select) ||
-                (PS_NT_SELECT_STATEMENT != select->GetNonTerminalType()) || (QS_CHILD_COUNT != select->GetChildCount()))
-            {
-                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-            }
-            if (IsNull(select->GetChild(QS_LIMIT)))
-            {
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_IN_SUBQUERY_WITHOUT_TOP));
-            }
-            // The first-rows sort comes with the ORDER BY builder.
-            PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
+            // Joins and PIVOT come with their builders.
+            PS_THROW_INVALID_OPR("AETableRefBuilder", QUERY_SPEC_UNIT);
         }
-        if (PS_NT_SELECT_STATEMENT != kind)
+        if ((3 != in_node.GetChildCount()) || (nullptr == in_node.GetChild(0)) || (nullptr == in_node.GetChild(1)) ||
+            (nullptr == in_node.GetChild(2)))
         {
-            // Set operations, VALUES and WITH as derived tables come with their builders.
-            PS_THROW_INVALID_OPR("AETableRefListBuilder", QUERY_SPEC_UNIT);
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        const SharedPtr<AEQueryScope> child(new AEQueryScope(in_scope));
-        AEScopeLinksGuard clearLinks(*child);
-        AERelationalExprPtr query = AEQuerySpecBuilder::Build(in_query, child);
-        const kelvo_wstring name = (0 < in_correlation.GetLength()) ? in_correlation : GenerateRandomIdentifier();
-        return std::make_unique<AESubQuery>(
-            std::move(query), name, child->HasOuterReference(), in_scope->GetCurrentClause());
+        const PSParseNode* correlation = in_node.GetChild(1);
+        const bool hasCorrelation = !IsNull(correlation);
+        if (!hasCorrelation && !IsNull(in_node.GetChild(2)))
+        {
+            // A column list renames the columns of a correlation name.
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        AERelationalExprPtr table;
+        if (PS_NT_TABLE_NAME == in_node.GetChild(0)->GetNonTerminalType())
+        {
+            table = AETableNameBuilder::Build(*in_node.GetChild(0), in_scope);
+        }
+        else
+        {
+            AERelationalExprBuilder builder(in_scope, true);
+            AERelationalExprPtr query = builder.Build(in_node.GetChild(0));
+            kelvo_wstring name;
+            GetIdentifier(correlation, name);
+            if (0 == name.GetLength())
+            {
+                name = GenerateRandomIdentifier();
+            }
+            table = std::make_unique<AESubQuery>(std::move(query), name, builder.HasOuterReference(), in_scope->GetCurrentClause());
+        }
+        auto& named = static_cast<AENamedRelationalExpr&>(*table);
+        if (hasCorrelation)
+        {
+            if (!IsNull(in_node.GetChild(2)))
+            {
+                named.OverrideColumnNames(GetRenamedColumnNames(in_node.GetChild(2)));
+            }
+            AddCorrName(named, *correlation, *in_scope);
+        }
+        else
+        {
+            in_scope->AddTable(&named);
+        }
+        return table;
+    }
+
+    void AETableRefBuilder::AddCorrName(AENamedRelationalExpr& io_table, const PSParseNode& in_identifier, AEQueryScope& io_scope)
+    {
+        kelvo_wstring name;
+        GetIdentifier(&in_identifier, name);
+        io_table.SetCorrelationName(name);
+        io_scope.AddTable(&io_table);
+    }
+
+    bool IsQualifiedTableReference(const PSParseNode& in_node)
+    {
+        if ((PS_NT_TABLE_NAME != in_node.GetNonTerminalType()) || (2 != in_node.GetChildCount()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        const PSParseNode* qualifiers = in_node.GetChild(0);
+        KELVO_ASSERT(qualifiers);
+        if (IsNull(qualifiers))
+        {
+            return false;
+        }
+        if ((PS_NT_SCHEMA_NAME != qualifiers->GetNonTerminalType()) || (2 != qualifiers->GetChildCount()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        return !IsNull(qualifiers->GetChild(0)) || !IsNull(qualifiers->GetChild(1));
+    }
+
+    namespace
+    {
+        /// The catalog and schema a table name is written with (empty when not).
+        void GetWrittenQualifiers(const PSParseNode& in_node, kelvo_wstring& out_catalog, kelvo_wstring& out_schema)
+        {
+            if (IsQualifiedTableReference(in_node))
+            {
+                GetIdentifier(in_node.GetChild(0)->GetChild(0), out_catalog);
+                GetIdentifier(in_node.GetChild(0)->GetChild(1), out_schema);
+            }
+        }
+
+        /// The name as written, for the not-found error: catalog, schema and table with the
+        /// connection's separator when qualified, the table alone otherwise.
+        kelvo_wstring WrittenTableName(const PSParseNode& in_node, const AEQueryScope& in_scope)
+        {
+            kelvo_wstring table;
+            GetIdentifier(in_node.GetChild(1), table);
+            if (!IsQualifiedTableReference(in_node))
+            {
+                return table;
+            }
+            kelvo_wstring catalog;
+            kelvo_wstring schema;
+            GetWrittenQualifiers(in_node, catalog, schema);
+            kelvo_wstring separator(u".");
+            DSIExtDataEngineContext* context = in_scope.GetDataEngineContext();
+            const Support::AttributeData* property =
+                (nullptr == context) ? nullptr : context->GetConnectionProperty(DSI::DSI_CONN_CATALOG_NAME_SEPARATOR);
+            if (nullptr != property)
+            {
+                separator = property->GetWStringValue();
+            }
+            return catalog + separator + schema + separator + table;
+        }
+    }
+
+    SharedPtr<DSIExtResultSet> OpenDsiiTable(const PSParseNode& in_node, const AEQueryScope& in_scope, DSIExtDataEngineContext* in_context)
+    {
+        if (2 != in_node.GetChildCount())
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        kelvo_wstring catalog;
+        kelvo_wstring schema;
+        kelvo_wstring name;
+        GetWrittenQualifiers(in_node, catalog, schema);
+        // The table name goes to the data source exactly as written.
+        GetIdentifier(in_node.GetChild(1), name);
+        AEUtils::AdjustCatalogAndSchema(in_context, catalog, schema, true);
+        DSIExtSqlDataEngine* engine = in_scope.GetDataEngine();
+        KELVO_ASSERT(engine);
+        return engine->OpenTable(catalog, schema, name, in_scope.GetTableOpenType());
     }
 
     AERelationalExprPtr AETableNameBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
@@ -225,30 +361,108 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        kelvo_wstring catalog;
-        kelvo_wstring schema;
         kelvo_wstring name;
-        const PSParseNode* qualifiers = in_node.GetChild(0);
-        if (!IsNull(qualifiers))
-        {
-            if (2 != qualifiers->GetChildCount())
-            {
-                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-            }
-            GetIdentifier(qualifiers->GetChild(0), catalog);
-            GetIdentifier(qualifiers->GetChild(1), schema);
-        }
         GetIdentifier(in_node.GetChild(1), name);
-        DSIExtSqlDataEngine* engine = in_scope->GetDataEngine();
-        KELVO_ASSERT(engine);
-        AEUtils::AdjustCatalogAndSchema(in_scope->GetDataEngineContext(), catalog, schema, true);
-        const SharedPtr<DSIExtResultSet> table = engine->OpenTable(catalog, schema, name, in_scope->GetTableOpenType());
+        if (!IsQualifiedTableReference(in_node))
+        {
+            // An unqualified name may name a WITH definition of this query or an enclosing one.
+            const bool caseSensitive = in_node.GetChild(1)->IsQuoted() ? in_scope->IsQuotedIdentifierCaseSensitive()
+                                                                       : in_scope->IsIdentifierCaseSensitive();
+            const AEWithClause::CTERef found = ResolveCommonTableExpression(*in_scope, name, caseSensitive);
+            if (found.m_isFound)
+            {
+                if (TABLE_OPEN_READ_ONLY != in_scope->GetTableOpenType())
+                {
+                    // A WITH definition is no table a statement can change.
+                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_DML_ON_CTE_NOT_SUPP));
+                }
+                auto reference = std::make_unique<AECommonTableExpr>(found);
+                reference->SetCorrelationName(name);
+                return reference;
+            }
+        }
+        const SharedPtr<DSIExtResultSet> table = OpenDsiiTable(in_node, *in_scope, in_scope->GetDataEngineContext());
         if (table.IsNull())
         {
-            SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_OR_VIEW_NOT_FOUND), AEMakeTextParams({name}));
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_OR_VIEW_NOT_FOUND), AEMakeTextParams({WrittenTableName(in_node, *in_scope)}));
         }
         auto result = std::make_unique<AETable>(table);
         result->SetCorrelationName(name);
         return result;
+    }
+
+    void AEQuerySpecBuilder::ProcessOrderBy(
+        PSParseNode& in_sortSpecList,
+        AEValueList& io_selectList,
+        const SharedPtr<AEQueryScope>& in_scope,
+        bool in_isDistinct)
+    {
+        if ((PS_DT_PARENT != in_sortSpecList.GetDataType()) || (PS_NT_SORT_SPECIFICATION_LIST != in_sortSpecList.GetNonTerminalType()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        in_scope->SetCurrentClause(AE_QS_ORDER_BY);
+        AESortSpecListBuilder builder(in_scope, io_selectList);
+        const SharedPtr<AEValueList> keys = builder.Build(&in_sortSpecList);
+        std::vector<AESortSpec> specs = builder.TakeSortSpecs();
+        KELVO_ASSERT(specs.size() == keys->GetSize());
+        for (std::size_t i = 0; i < specs.size(); ++i)
+        {
+            if (SE_INVALID_COLUMN_NUMBER == specs[i].m_columnNumber)
+            {
+                specs[i].m_columnNumber = ResolveSortSpec(AEValueExprPtr(keys->GetElement(i)), io_selectList, in_scope, in_isDistinct);
+            }
+        }
+        in_scope->SetSortSpec(std::move(specs));
+    }
+
+    std::uint16_t AEQuerySpecBuilder::ResolveSortSpec(
+        const AEValueExprPtr& in_sortExpr,
+        AEValueList& io_selectList,
+        const SharedPtr<AEQueryScope>& in_scope,
+        bool in_isDistinct)
+    {
+        for (std::size_t i = 0; i < io_selectList.GetSize(); ++i)
+        {
+            AEValueExpr* entry = io_selectList.GetElement(i);
+            // A renamed entry is the expression it renames.
+            AEValueExpr* renamed = (AE_NT_VX_RENAME == entry->GetNodeType()) ? entry->GetAsUnaryValueExpr()->GetOperand() : nullptr;
+            if (entry->IsEquivalent(in_sortExpr.Get()) || ((nullptr != renamed) && renamed->IsEquivalent(in_sortExpr.Get())))
+            {
+                return static_cast<std::uint16_t>(i);
+            }
+        }
+        if (in_isDistinct)
+        {
+            // A hidden key would take part in telling rows apart.
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_EXPR_NOT_IN_SEL_DIST));
+        }
+        if (in_scope->IsSetOperationOrderBy())
+        {
+            // The set operation's rows have only the select-list columns.
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_EXPR_NOT_IN_SEL_LIST));
+        }
+        // Sorted on without being shown: a hidden column behind the restricted count.
+        std::size_t count = io_selectList.GetSize();
+        AddSelectColumn(io_selectList, count, in_sortExpr);
+        return static_cast<std::uint16_t>(count - 1);
+    }
+
+    AERelationalExprPtr AEQuerySpecBuilder::ProcessSelectLimit(
+        const PSParseNode& in_selLimitNode,
+        AERelationalExprPtr in_relExpr,
+        const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (in_scope->HasOrderBy() && !in_scope->IsSetOperationOrderBy())
+        {
+            // The sort above keeps the first rows of the sorted result.
+            return in_relExpr;
+        }
+        AESelectLimitValues values = BuildSelectLimitValues(in_selLimitNode, in_scope);
+        if (values.m_skip.IsNull())
+        {
+            return std::make_unique<AETop>(std::move(in_relExpr), values.m_rowCount, values.m_isPercent);
+        }
+        return std::make_unique<AETop>(std::move(in_relExpr), values.m_skip, values.m_rowCount);
     }
 }

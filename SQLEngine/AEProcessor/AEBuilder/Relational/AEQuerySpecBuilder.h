@@ -1,14 +1,28 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEWithClause.h"
 #include "Support/SharedPtr.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::SQLEngine
 {
+    class AENamedRelationalExpr;
     class AEQueryScope;
+    class DSIExtDataEngineContext;
+    class DSIExtResultSet;
     class PSParseNode;
+
+    /// The WITH definition an unqualified table name denotes, searched from the scope outward;
+    /// not found when no WITH clause in reach has it.
+    AEWithClause::CTERef ResolveCommonTableExpression(
+        const AEQueryScope& in_scope,
+        const Support::kelvo_wstring& in_name,
+        bool in_caseSensitive);
 
     /// Drops a scope's links into the parse tree when it goes, however the build ends: the scope
     /// outlives the parse tree in the column nodes.
@@ -29,13 +43,37 @@ namespace Kelvo::SQLEngine
     };
 
     /// Builds a plain query specification, SELECT list FROM tables, in its scope: the tables
-    /// are registered in the scope, then the select list is built over them into a projection.
-    /// DISTINCT, TOP/LIMIT, WHERE, GROUP BY, HAVING, joins and a SELECT without FROM come with
-    /// their builders and raise SEInvalidOperationException until then.
+    /// are registered in the scope, then the select list is built over them into a projection,
+    /// the scope's ORDER BY resolved against it, and TOP/LIMIT put above it. DISTINCT, WHERE,
+    /// GROUP BY, HAVING, joins and a SELECT without FROM come with their builders and raise
+    /// SEInvalidOperationException until then.
     class AEQuerySpecBuilder
     {
     public:
         static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// Resolves the scope's ORDER BY keys against the select list and keeps them in the
+        /// scope; a key that is no select-list column is appended as a hidden column, or
+        /// refused: OrderByExprNotInSelectDistinct under DISTINCT, OrderByExprNotInSelectList
+        /// when the ORDER BY sorts a set operation.
+        static void ProcessOrderBy(
+            PSParseNode& in_sortSpecList,
+            AEValueList& io_selectList,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            bool in_isDistinct);
+
+        /// The select-list position of an ORDER BY expression, appending it when allowed.
+        static std::uint16_t ResolveSortSpec(
+            const AEValueExprPtr& in_sortExpr,
+            AEValueList& io_selectList,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            bool in_isDistinct);
+
+        /// TOP or LIMIT over the relation, unless the sort above the level keeps its first rows.
+        static AERelationalExprPtr ProcessSelectLimit(
+            const PSParseNode& in_selLimitNode,
+            AERelationalExprPtr in_relExpr,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
     /// Builds the select list: derived columns (an aliased one renamed by an AERename) and
@@ -46,24 +84,49 @@ namespace Kelvo::SQLEngine
         static std::unique_ptr<AEValueList> Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
-    /// Builds the FROM list: each named table is opened through the data engine and registered
-    /// in the scope; several tables are crossed left to right. A derived table (a plain query in
-    /// parentheses) is built in a child scope and registered under its correlation name, or a
-    /// generated 30-character name when it has none; one sorted without TOP is refused.
+    /// How the tables a scope names are opened: for reading, or for a statement that changes
+    /// its target.
+    inline constexpr std::int32_t TABLE_OPEN_READ_ONLY = 0;
+    inline constexpr std::int32_t TABLE_OPEN_READ_WRITE = 1;
+
+    /// The names of a column-name list in order. A missing or absent list is
+    /// SEInvalidArgumentException, anything but identifiers SEInvalidParseTreeException.
+    std::vector<Support::kelvo_wstring> GetRenamedColumnNames(const PSParseNode* in_node);
+
+    /// Whether a table name is written with a catalog or a schema.
+    bool IsQualifiedTableReference(const PSParseNode& in_node);
+
+    /// Opens the table a table name names (catalog and schema fitted to the connection) with
+    /// the scope's open type; null when the data source has no such table.
+    Support::SharedPtr<DSIExtResultSet> OpenDsiiTable(
+        const PSParseNode& in_node,
+        const AEQueryScope& in_scope,
+        DSIExtDataEngineContext* in_context);
+
+    /// Builds the FROM list: its items left to right (AETableRefBuilder), crossed.
     class AETableRefListBuilder
     {
     public:
         static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
-
-    private:
-        static AERelationalExprPtr BuildDerivedTable(
-            const PSParseNode& in_query,
-            const Support::kelvo_wstring& in_correlation,
-            const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
-    /// Opens the table a table-name node names (catalog and schema fitted to the connection);
-    /// a table the data source does not have is TableOrViewNotFound.
+    /// Builds one FROM item and registers it in the scope under its correlation name or its
+    /// own name: a named table (a WITH definition or a table of the data source) or a derived
+    /// table (any query in parentheses, built in a child scope, named by its correlation name
+    /// or a generated 30-character name). A column list after a correlation name renames the
+    /// columns; without a correlation name it is SEInvalidParseTreeException.
+    class AETableRefBuilder
+    {
+    public:
+        static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// Gives the table the correlation name of the identifier and registers it.
+        static void AddCorrName(AENamedRelationalExpr& io_table, const PSParseNode& in_identifier, AEQueryScope& io_scope);
+    };
+
+    /// An unqualified name of a WITH definition in reach refers to it (DmlOnCteNotSupported
+    /// when the scope opens its tables for change); any other name opens the table; a table
+    /// the data source does not have is TableOrViewNotFound with the name as written.
     class AETableNameBuilder
     {
     public:

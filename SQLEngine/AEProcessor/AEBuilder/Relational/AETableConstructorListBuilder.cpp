@@ -1,12 +1,11 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AETableConstructorListBuilder.h"
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETableConstructor.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEUnion.h"
-#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
-#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -56,12 +55,7 @@ namespace Kelvo::SQLEngine
                 SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_VALUE_CONSTRUCTOR_ROWS_INCONSISTENT_CARDINALITY));
             }
         }
-        ICoercionHandler* coercion = nullptr;
-        DSIExtDataEngineContext* context = in_scope->GetDataEngineContext();
-        if ((nullptr != context) && (nullptr != context->GetCustomBehaviorProvider()))
-        {
-            coercion = context->GetCustomBehaviorProvider()->GetCoercionHandler();
-        }
+        ICoercionHandler& coercion = GetScopeCoercionHandler(*in_scope);
         AERelationalExprPtr result;
         for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
         {
@@ -75,14 +69,8 @@ namespace Kelvo::SQLEngine
                 }
             }
             AERelationalExprPtr row = std::make_unique<AETableConstructor>(std::move(values));
-            // A parameter settles its type on first use by looking at the nodes above it; the
-            // union being made would be asked while it is still under construction. Settle
-            // every type of the row while the row stands alone.
-            for (std::uint16_t column = 0; column < row->GetColumnCount(); ++column)
-            {
-                row->GetColumn(column)->GetMetadata();
-            }
-            result = result ? std::make_unique<AEUnion>(coercion, std::move(result), std::move(row), true) : std::move(row);
+            result =
+                result ? std::make_unique<AEUnion>(&coercion, std::move(result), std::move(row), true) : std::move(row);
         }
         return result;
     }

@@ -11,6 +11,17 @@ namespace Kelvo::SQLEngine
     {
     }
 
+    AEBinaryRelationalExpr::AEBinaryRelationalExpr(
+        const AEBinaryRelationalExpr& in_pattern,
+        AERelationalExprPtr in_left,
+        AERelationalExprPtr in_right)
+        : AEBinaryRelationalExprBase(
+              std::move(in_left),
+              std::move(in_right),
+              static_cast<const AERelationalExpr&>(in_pattern))
+    {
+    }
+
     void AEBinaryRelationalExpr::RequireOperands(const char* in_unit, int in_line) const
     {
         if (!m_left || !m_right)

@@ -25,6 +25,12 @@ namespace Kelvo::SQLEngine
 
         AEBinaryRelationalExpr(const AEBinaryRelationalExpr& in_other) = default;
 
+        /// The node state of in_pattern over the given operands (not copies of its own).
+        AEBinaryRelationalExpr(
+            const AEBinaryRelationalExpr& in_pattern,
+            AERelationalExprPtr in_left,
+            AERelationalExprPtr in_right);
+
         /// The operands side by side: the count (MaxColumnsInSelectExceeded past 65535), a
         /// column, the operand and position a column comes from, and the search of a
         /// qualified reference left first. AEInvalidAetException for a missing operand.

@@ -9,6 +9,13 @@ namespace Kelvo::SQLEngine
     AEExcept::AEExcept(ICoercionHandler* in_handler, AERelationalExprPtr in_left, AERelationalExprPtr in_right, bool in_isAll)
         : AESetOperation(in_handler, std::move(in_left), std::move(in_right), in_isAll, AE_LTC_EXCEPT, SE_ERR_INCOMP_EXCEPT_COLUMN_TYPES)
     {
+        InitializeMetadata();
+    }
+
+    AEExcept::AEExcept(const AEExcept& in_pattern, AERelationalExprPtr in_left, AERelationalExprPtr in_right)
+        : AESetOperation(in_pattern, std::move(in_left), std::move(in_right))
+    {
+        InitializeMetadata();
     }
 
     void AEExcept::AcceptVisitor(AENodeVisitor& in_visitor)
@@ -16,9 +23,9 @@ namespace Kelvo::SQLEngine
         in_visitor.VisitExcept(this);
     }
 
-    AENode* AEExcept::Clone() const
+    AESetOperation* AEExcept::MakeOver(AERelationalExprPtr in_left, AERelationalExprPtr in_right) const
     {
-        return new AEExcept(*this);
+        return new AEExcept(*this, std::move(in_left), std::move(in_right));
     }
 
     AENodeType AEExcept::GetNodeType() const

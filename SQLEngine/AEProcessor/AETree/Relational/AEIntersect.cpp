@@ -9,6 +9,13 @@ namespace Kelvo::SQLEngine
     AEIntersect::AEIntersect(ICoercionHandler* in_handler, AERelationalExprPtr in_left, AERelationalExprPtr in_right, bool in_isAll)
         : AESetOperation(in_handler, std::move(in_left), std::move(in_right), in_isAll, AE_LTC_INTERSECT, SE_ERR_INCOMP_INTERSECT_COLUMN_TYPES)
     {
+        InitializeMetadata();
+    }
+
+    AEIntersect::AEIntersect(const AEIntersect& in_pattern, AERelationalExprPtr in_left, AERelationalExprPtr in_right)
+        : AESetOperation(in_pattern, std::move(in_left), std::move(in_right))
+    {
+        InitializeMetadata();
     }
 
     void AEIntersect::AcceptVisitor(AENodeVisitor& in_visitor)
@@ -16,9 +23,9 @@ namespace Kelvo::SQLEngine
         in_visitor.VisitIntersect(this);
     }
 
-    AENode* AEIntersect::Clone() const
+    AESetOperation* AEIntersect::MakeOver(AERelationalExprPtr in_left, AERelationalExprPtr in_right) const
     {
-        return new AEIntersect(*this);
+        return new AEIntersect(*this, std::move(in_left), std::move(in_right));
     }
 
     AENodeType AEIntersect::GetNodeType() const

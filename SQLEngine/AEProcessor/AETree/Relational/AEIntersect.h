@@ -14,9 +14,6 @@ namespace Kelvo::SQLEngine
 
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
 
-        /// The copy computes its own columns.
-        AENode* Clone() const override;
-
         AENodeType GetNodeType() const override;
 
         Support::kelvo_wstring GetLogString() const override;
@@ -24,6 +21,8 @@ namespace Kelvo::SQLEngine
         AE_OVERRIDE_CAST(Intersect)
 
     private:
-        AEIntersect(const AEIntersect& in_other) = default;
+        AEIntersect(const AEIntersect& in_pattern, AERelationalExprPtr in_left, AERelationalExprPtr in_right);
+
+        AESetOperation* MakeOver(AERelationalExprPtr in_left, AERelationalExprPtr in_right) const override;
     };
 }

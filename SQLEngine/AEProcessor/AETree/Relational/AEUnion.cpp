@@ -9,6 +9,13 @@ namespace Kelvo::SQLEngine
     AEUnion::AEUnion(ICoercionHandler* in_handler, AERelationalExprPtr in_left, AERelationalExprPtr in_right, bool in_isAll)
         : AESetOperation(in_handler, std::move(in_left), std::move(in_right), in_isAll, AE_LTC_UNION, SE_ERR_INCOMP_UNION_COLUMN_TYPES)
     {
+        InitializeMetadata();
+    }
+
+    AEUnion::AEUnion(const AEUnion& in_pattern, AERelationalExprPtr in_left, AERelationalExprPtr in_right)
+        : AESetOperation(in_pattern, std::move(in_left), std::move(in_right))
+    {
+        InitializeMetadata();
     }
 
     void AEUnion::AcceptVisitor(AENodeVisitor& in_visitor)
@@ -16,9 +23,9 @@ namespace Kelvo::SQLEngine
         in_visitor.VisitUnion(this);
     }
 
-    AENode* AEUnion::Clone() const
+    AESetOperation* AEUnion::MakeOver(AERelationalExprPtr in_left, AERelationalExprPtr in_right) const
     {
-        return new AEUnion(*this);
+        return new AEUnion(*this, std::move(in_left), std::move(in_right));
     }
 
     AENodeType AEUnion::GetNodeType() const

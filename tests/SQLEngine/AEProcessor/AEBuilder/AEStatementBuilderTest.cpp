@@ -5,12 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "DSI/IQueryExecutor.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESetOperation.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETableConstructor.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEWithClause.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "DSI/IColumn.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
@@ -18,6 +28,7 @@
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "SmallStack.h"
 
 namespace
 {
@@ -25,6 +36,23 @@ namespace
     using Kelvo::Support::kelvo_wstring;
     using KelvoTest::CaptureFailure;
     using KelvoTest::Failure;
+
+    /// The node kinds from the top down the left operands (through the body of a WITH) to the
+    /// first projection.
+    std::vector<AENodeType> LeftSpine(const AENode* in_top)
+    {
+        std::vector<AENodeType> spine;
+        for (const AENode* node = in_top; nullptr != dynamic_cast<const AERelationalExpr*>(node);)
+        {
+            spine.push_back(node->GetNodeType());
+            if (AE_NT_RX_PROJECT == node->GetNodeType())
+            {
+                break;
+            }
+            node = node->GetChild((AE_NT_RX_COMMON_TABLE_EXPR_SCOPE == node->GetNodeType()) ? 1 : 0);
+        }
+        return spine;
+    }
 
     /// A SELECT and the names of its result columns, or the refusal it meets.
     struct SelectCase
@@ -90,21 +118,31 @@ namespace
             return dynamic_cast<const AERelationalExpr*>(out_statement->GetChild(0));
         }
 
-        /// Each SELECT builds a projection with the case's column names, or meets its refusal.
-        void ExpectSelects(const std::vector<SelectCase>& in_cases)
+        /// Builds each case's text and hands every built query to the check; a case with an
+        /// error must meet that refusal instead.
+        template <typename TCases, typename TCheck>
+        void ForEachBuilt(const TCases& in_cases, TCheck in_check)
         {
-            for (const SelectCase& c : in_cases)
+            for (const auto& c : in_cases)
             {
                 SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
                 std::unique_ptr<AEStatement> statement;
-                const AERelationalExpr* project = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
-                if ((nullptr != c.m_error) || (nullptr == project))
+                const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
+                if ((nullptr == c.m_error) && (nullptr != top))
                 {
-                    continue;
+                    in_check(c, *top);
                 }
-                EXPECT_EQ(AE_NT_RX_PROJECT, project->GetNodeType());
-                EXPECT_EQ(c.m_columns, ColumnNames(*project));
             }
+        }
+
+        /// Each SELECT builds a relation of the given kind (a projection unless told) with the
+        /// case's column names, or meets its refusal.
+        void ExpectSelects(const std::vector<SelectCase>& in_cases, AENodeType in_topKind = AE_NT_RX_PROJECT)
+        {
+            ForEachBuilt(in_cases, [&](const SelectCase& c, const AERelationalExpr& in_top) {
+                EXPECT_EQ(in_topKind, in_top.GetNodeType());
+                EXPECT_EQ(c.m_columns, ColumnNames(in_top));
+            });
         }
 
         static std::vector<std::string> ColumnNames(const AERelationalExpr& in_relation)
@@ -136,7 +174,7 @@ namespace
             {u"DROP TABLE t", "AEDdlStatementBuilder"},
             {u"DELETE FROM t", "AEDmlStatementBuilder"},
             {u"{call p(?)}", "AEProcedureBuilder"},
-            {u"SELECT a FROM t ORDER BY a", "AERelationalExprBuilder"},
+            {u"{NATIVE 'SELECT 1' COLUMNS (x INTEGER)}", "AENativeRelationalExprBuilder"},
         };
         for (const Case& c : cases)
         {
@@ -203,33 +241,15 @@ namespace
             {u"VALUES (1, 2), (3)", {}, {}, "TableValueConstructorRowsInconsistentCardinality"},
             {u"VALUES (1), (2, 3)", {}, {}, "TableValueConstructorRowsInconsistentCardinality"},
         };
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
-            std::unique_ptr<AEStatement> statement;
-            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
-            if (nullptr != c.m_error)
-            {
-                continue;
-            }
-            ASSERT_NE(nullptr, top);
-            std::vector<AENodeType> spine;
-            for (const AENode* node = top; nullptr != node; node = (0 < node->GetChildCount()) ? node->GetChild(0) : nullptr)
-            {
-                if (nullptr == dynamic_cast<const AERelationalExpr*>(node))
-                {
-                    break;
-                }
-                spine.push_back(node->GetNodeType());
-            }
-            EXPECT_EQ(c.m_leftSpine, spine);
-            EXPECT_EQ(c.m_columns, ColumnNames(*top));
-            for (std::uint16_t i = 0; i < top->GetColumnCount(); ++i)
+        ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {
+            EXPECT_EQ(c.m_leftSpine, LeftSpine(&top));
+            EXPECT_EQ(c.m_columns, ColumnNames(top));
+            for (std::uint16_t i = 0; i < top.GetColumnCount(); ++i)
             {
                 // The label follows the generated name.
-                EXPECT_EQ(top->GetColumn(i)->GetName().GetAsUTF8(), top->GetColumn(i)->GetLabel().GetAsUTF8());
+                EXPECT_EQ(top.GetColumn(i)->GetName().GetAsUTF8(), top.GetColumn(i)->GetLabel().GetAsUTF8());
             }
-        }
+        });
     }
 
     TEST_F(StatementBuilderTest, DerivedTablesBuildInTheirOwnScope)
@@ -246,10 +266,18 @@ namespace
             {u"SELECT a FROM (SELECT a FROM t) s, t", {}, "NonUniqueColRef"},
             {u"SELECT a FROM (SELECT a FROM t) t, t", {}, "TableOrCorNameNotUnique"},
             {u"SELECT a FROM (SELECT a FROM t ORDER BY a) s", {}, "OrderByInSubQueryWithoutTop"},
-            // With a row limit the first-rows sort is needed, which comes later.
-            {u"SELECT a FROM (SELECT TOP 3 a FROM t ORDER BY a) s", {}, "InvalidOperation"},
-            {u"SELECT a FROM (SELECT a FROM t UNION SELECT a FROM t) s", {}, "InvalidOperation"},
-            {u"SELECT x FROM (SELECT a FROM t) s (x)", {}, "InvalidOperation"},
+            {u"SELECT a FROM (SELECT TOP 3 a FROM t ORDER BY a) s", {"a"}, nullptr},
+            {u"SELECT a FROM (SELECT a FROM t ORDER BY b LIMIT 3) s", {"a"}, nullptr},
+            {u"SELECT a FROM (SELECT a FROM t UNION SELECT c FROM u) s", {"a"}, nullptr},
+            {u"SELECT y, x FROM (SELECT a, b FROM t) s (x, y)", {"y", "x"}, nullptr},
+            {u"SELECT s.x FROM (SELECT a FROM t) s (x)", {"x"}, nullptr},
+            {u"SELECT a FROM (SELECT a FROM t) s (x)", {}, "ColumnNotFound"},
+            {u"SELECT * FROM (SELECT a, b FROM t) s (x)", {}, "CorrelationSpecInvalidNumColumns"},
+            {u"SELECT q FROM t x (p, q)", {"q"}, nullptr},
+            {u"SELECT * FROM (VALUES (1, 'z'), (2, 'y')) v (n, s)", {"n", "s"}, nullptr},
+            // Unnamed VALUES columns need names from a column list.
+            {u"SELECT * FROM (VALUES (1, 2)) v", {}, "NoColumnNameSpecified"},
+            {u"SELECT * FROM (WITH w AS (SELECT a FROM t) SELECT a FROM w) s", {"a"}, nullptr},
         });
     }
 
@@ -346,7 +374,473 @@ namespace
 
     TEST_F(StatementBuilderTest, NullEngineOrNodeIsAnInvalidArgument)
     {
-        EXPECT_EQ("InvalidArgument", CaptureFailure([] { AEStatementBuilder builder(nullptr); }).m_keyOrText);
-        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEStatementBuilder(&Engine()).Build(nullptr); }).m_keyOrText);
+        EXPECT_EQ(
+            "InvalidArgument", CaptureFailure(
+                                   []
+                                   {
+                                       AEStatementBuilder builder(nullptr);
+                                   })
+                                   .m_keyOrText);
+        EXPECT_EQ(
+            "InvalidArgument", CaptureFailure(
+                                   [&]
+                                   {
+                                       AEStatementBuilder(&Engine()).Build(nullptr);
+                                   })
+                                   .m_keyOrText);
+    }
+    TEST_F(StatementBuilderTest, SetOperationsCheckTheirOperandsAndChainDownTheLeft)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+        Engine().m_tables["u"] = {{u"c", SQL_INTEGER}, {u"d", SQL_TYPE_DATE}};
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<AENodeType> m_leftSpine; // node kinds from the top down the left operands
+            bool m_isAll;                        // of the top operation
+            std::vector<std::string> m_columns;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {u"SELECT a FROM t UNION SELECT c FROM u", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"a"}, nullptr},
+            {u"SELECT a FROM t UNION DISTINCT SELECT c FROM u",
+             {AE_NT_RX_UNION, AE_NT_RX_PROJECT},
+             false,
+             {"a"},
+             nullptr},
+            {u"SELECT a, b FROM t UNION ALL SELECT c, c FROM u",
+             {AE_NT_RX_UNION, AE_NT_RX_PROJECT},
+             true,
+             {"a", "b"},
+             nullptr},
+            {u"SELECT c FROM u EXCEPT SELECT a FROM t", {AE_NT_RX_EXCEPT, AE_NT_RX_PROJECT}, false, {"c"}, nullptr},
+            {u"SELECT c FROM u EXCEPT ALL SELECT a FROM t", {AE_NT_RX_EXCEPT, AE_NT_RX_PROJECT}, true, {"c"}, nullptr},
+            {u"SELECT b FROM t INTERSECT SELECT c FROM u",
+             {AE_NT_RX_INTERSECT, AE_NT_RX_PROJECT},
+             false,
+             {"b"},
+             nullptr},
+            {u"SELECT b FROM t INTERSECT ALL SELECT c FROM u",
+             {AE_NT_RX_INTERSECT, AE_NT_RX_PROJECT},
+             true,
+             {"b"},
+             nullptr},
+            // The first operands meet innermost.
+            {u"SELECT a FROM t UNION SELECT c FROM u EXCEPT SELECT b FROM t",
+             {AE_NT_RX_EXCEPT, AE_NT_RX_UNION, AE_NT_RX_PROJECT},
+             false,
+             {"a"},
+             nullptr},
+            {u"SELECT a FROM t UNION VALUES (1)", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"a"}, nullptr},
+            // A parameter takes its type once the operation around it is whole.
+            {u"SELECT ? FROM t UNION SELECT a FROM t", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"EXPR_1"}, nullptr},
+            {u"SELECT a FROM t UNION SELECT ? FROM t", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"a"}, nullptr},
+            {u"SELECT a, b FROM t UNION SELECT c FROM u", {}, false, {}, "InvalidNumberColumnsSet"},
+            {u"SELECT a FROM t INTERSECT SELECT c, c FROM u", {}, false, {}, "InvalidNumberColumnsSet"},
+            {u"SELECT a FROM t UNION SELECT d FROM u", {}, false, {}, "IncompatibleSetColumnTypes"},
+            // Each operand resolves in its own scope.
+            {u"SELECT a FROM t UNION SELECT a FROM u", {}, false, {}, "ColumnNotFound"},
+            {u"SELECT a FROM t UNION SELECT t.a FROM u", {}, false, {}, "MultiPartColNameNotBound"},
+        };
+        ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {
+            EXPECT_EQ(c.m_leftSpine, LeftSpine(&top));
+            const auto* operation = dynamic_cast<const AESetOperation*>(&top);
+            ASSERT_NE(nullptr, operation);
+            EXPECT_EQ(c.m_isAll, operation->IsAllOptPresent());
+            EXPECT_EQ(c.m_columns, ColumnNames(top));
+        });
+    }
+
+    TEST_F(StatementBuilderTest, WithDefinitionsAreSeenByLaterDefinitionsAndTheBody)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+        Engine().m_tables["u"] = {{u"c", SQL_INTEGER}};
+        ExpectSelects(
+            {
+                {u"WITH w AS (SELECT a FROM t) SELECT a FROM w", {"a"}, nullptr},
+                {u"WITH w1 AS (SELECT a FROM t), w2 AS (SELECT a AS z FROM w1) SELECT * FROM w2", {"z"}, nullptr},
+                {u"WITH w (x, y) AS (SELECT a, b FROM t) SELECT y, w.x FROM w", {"y", "x"}, nullptr},
+                {u"WITH w AS (SELECT a FROM t) SELECT k.a FROM w k", {"a"}, nullptr},
+                // A definition shadows a table of the same name; a later one is not seen yet.
+                {u"WITH t AS (SELECT c FROM u) SELECT * FROM t", {"c"}, nullptr},
+            // Every operand of the body sees the definitions.
+            {u"WITH w AS (SELECT a FROM t) SELECT a FROM w UNION SELECT a FROM w INTERSECT SELECT a FROM w", {"a"}, nullptr},
+                {u"WITH w1 AS (SELECT a FROM w2), w2 AS (SELECT a FROM t) SELECT * FROM w1", {}, "TableOrViewNotFound"},
+                {u"WITH w AS (SELECT a FROM w) SELECT * FROM w", {}, "TableOrViewNotFound"},
+                {u"WITH w AS (SELECT a FROM t), w AS (SELECT c FROM u) SELECT * FROM w",
+                 {},
+                 "CteNameNotUniqueWithinWithClause"},
+                {u"WITH w (x) AS (SELECT a, b FROM t) SELECT * FROM w", {}, "CorrelationSpecInvalidNumColumns"},
+                {u"WITH RECURSIVE w AS (SELECT a FROM t) SELECT * FROM w", {}, "RecursiveWithClauseNotSupported"},
+                // The definitions are not seen after the statement that has them.
+                {u"SELECT * FROM (WITH w AS (SELECT a FROM t) SELECT a FROM w) s, w", {}, "TableOrViewNotFound"},
+                {u"WITH w AS (SELECT a FROM t) SELECT a FROM w UNION SELECT c FROM w2", {}, "TableOrViewNotFound"},
+            },
+            AE_NT_RX_COMMON_TABLE_EXPR_SCOPE);
+    }
+
+    TEST_F(StatementBuilderTest, WithNamesFollowTheConnectionsCaseRules)
+    {
+        struct Case
+        {
+            std::uint16_t m_identifierCase; // 3: stored as written (case-sensitive), 4: mixed case
+            std::uint16_t m_quotedCase;     // the same for quoted names
+            const char16_t* m_text;
+            std::vector<std::string> m_columns;
+            const char* m_error;
+        };
+        const char16_t* const twoNames = u"WITH a AS (SELECT a FROM t), A AS (SELECT b FROM t) SELECT * FROM ";
+        const std::u16string lower = std::u16string(twoNames) + u"a";
+        const std::u16string upper = std::u16string(twoNames) + u"A";
+        const Case cases[] = {
+            {3, 3, lower.c_str(), {"a"}, nullptr},
+            {3, 3, upper.c_str(), {"b"}, nullptr},
+            {4, 3, lower.c_str(), {}, "TableRefMatchesMultipleCtes"},
+            {4, 3, u"WITH w AS (SELECT a FROM t) SELECT * FROM W", {"a"}, nullptr},
+            {3, 3, u"WITH w AS (SELECT a FROM t) SELECT * FROM W", {}, "TableOrViewNotFound"},
+            // A quoted reference follows the quoted rule.
+            {4, 3, u"WITH w AS (SELECT a FROM t) SELECT * FROM \"W\"", {}, "TableOrViewNotFound"},
+            {3, 4, u"WITH w AS (SELECT a FROM t) SELECT * FROM \"W\"", {"a"}, nullptr},
+            {3, 3, u"WITH \"W\" AS (SELECT a FROM t) SELECT * FROM \"W\"", {"a"}, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_identifierCase) + std::to_string(c.m_quotedCase) + " " + kelvo_wstring(c.m_text).GetAsUTF8());
+            // The scopes take the rules from the engine's context, made afresh for each case.
+            m_engine.reset();
+            SetConnectionProperty(
+                Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE,
+                Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_identifierCase));
+            SetConnectionProperty(
+                Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE,
+                Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_quotedCase));
+            Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+            std::unique_ptr<AEStatement> statement;
+            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
+            if ((nullptr == c.m_error) && (nullptr != top))
+            {
+                EXPECT_EQ(c.m_columns, ColumnNames(*top));
+            }
+        }
+    }
+
+    TEST_F(StatementBuilderTest, OrderByKeysResolveAgainstTheSelectList)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+        Engine().m_tables["u"] = {{u"a", SQL_INTEGER}, {u"c", SQL_INTEGER}};
+        struct Key
+        {
+            std::uint16_t m_column;
+            bool m_ascending;
+            bool operator==(const Key& in_other) const
+            {
+                return (m_column == in_other.m_column) && (m_ascending == in_other.m_ascending);
+            }
+        };
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<AENodeType> m_leftSpine;
+            std::vector<std::string> m_columns; // shown by the sort
+            std::uint16_t m_sortedColumns;      // under the sort, hidden keys included
+            std::vector<Key> m_keys;
+            const char* m_error;
+        };
+        const AENodeType SORT = AE_NT_RX_SORT;
+        const AENodeType TOPN = AE_NT_RX_TOPNSORT;
+        const AENodeType PROJECT = AE_NT_RX_PROJECT;
+        const Case cases[] = {
+            {u"SELECT a FROM t ORDER BY a", {SORT, PROJECT}, {"a"}, 1, {{0, true}}, nullptr},
+            {u"SELECT a, b FROM t ORDER BY b DESC, 1 ASC", {SORT, PROJECT}, {"a", "b"}, 2, {{1, false}, {0, true}}, nullptr},
+            {u"SELECT a AS x, b FROM t ORDER BY x DESC", {SORT, PROJECT}, {"x", "b"}, 2, {{0, false}}, nullptr},
+            {u"SELECT a, a FROM t ORDER BY a", {SORT, PROJECT}, {"a", "a"}, 2, {{0, true}}, nullptr},
+            // A key outside the select list is sorted on without being shown.
+            {u"SELECT a FROM t ORDER BY b", {SORT, PROJECT}, {"a"}, 2, {{1, true}}, nullptr},
+            {u"SELECT a FROM t ORDER BY t.b DESC, a", {SORT, PROJECT}, {"a"}, 2, {{1, false}, {0, true}}, nullptr},
+            {u"SELECT a AS x FROM t ORDER BY a", {SORT, PROJECT}, {"x"}, 1, {{0, true}}, nullptr},
+            {u"SELECT TOP 2 a FROM t ORDER BY b", {TOPN, PROJECT}, {"a"}, 2, {{1, true}}, nullptr},
+            {u"SELECT a FROM t ORDER BY a LIMIT 5", {TOPN, PROJECT}, {"a"}, 1, {{0, true}}, nullptr},
+            {u"SELECT a FROM t ORDER BY a DESC LIMIT 1, 5", {TOPN, PROJECT}, {"a"}, 1, {{0, false}}, nullptr},
+            {u"SELECT TOP ? a FROM t ORDER BY a", {TOPN, PROJECT}, {"a"}, 1, {{0, true}}, nullptr},
+            // A set operation is sorted by columns of the first operand's select list.
+            {u"SELECT a FROM t UNION SELECT c FROM u ORDER BY 1 DESC",
+             {SORT, AE_NT_RX_UNION, PROJECT},
+             {"a"},
+             1,
+             {{0, false}},
+             nullptr},
+            {u"SELECT b FROM t EXCEPT SELECT c FROM u ORDER BY b", {SORT, AE_NT_RX_EXCEPT, PROJECT}, {"b"}, 1, {{0, true}}, nullptr},
+            // The first operand's TOP stays its own.
+            {u"SELECT TOP 1 a FROM t UNION SELECT c FROM u ORDER BY 1",
+             {SORT, AE_NT_RX_UNION, AE_NT_RX_TOP, PROJECT},
+             {"a"},
+             1,
+             {{0, true}},
+             nullptr},
+            {u"WITH w AS (SELECT a FROM t) SELECT TOP 2 a FROM w UNION SELECT a FROM w ORDER BY 1",
+             {AE_NT_RX_COMMON_TABLE_EXPR_SCOPE, SORT, AE_NT_RX_UNION, AE_NT_RX_TOP, PROJECT},
+             {"a"},
+             1,
+             {{0, true}},
+             nullptr},
+            {u"WITH w AS (SELECT a FROM t) SELECT a FROM w ORDER BY a LIMIT 2",
+             {AE_NT_RX_COMMON_TABLE_EXPR_SCOPE, TOPN, PROJECT},
+             {"a"},
+             1,
+             {{0, true}},
+             nullptr},
+            {u"SELECT a FROM t UNION SELECT c FROM u ORDER BY b", {}, {}, 0, {}, "OrderByExprNotInSelectList"},
+            // The other operands' columns are no keys.
+            {u"SELECT a FROM t UNION SELECT c FROM u ORDER BY c", {}, {}, 0, {}, "ColumnNotFound"},
+            {u"SELECT t.a, u.a FROM t, u ORDER BY a", {}, {}, 0, {}, "NonUniqueColRef"},
+            {u"SELECT a FROM t ORDER BY 2", {}, {}, 0, {}, "OrderByPositionNumberOutOfRange"},
+            {u"SELECT a FROM t ORDER BY 0", {}, {}, 0, {}, "OrderByPositionNumberOutOfRange"},
+            {u"SELECT a FROM t ORDER BY 65536", {}, {}, 0, {}, "OrderByPositionNumberOutOfRange"},
+            {u"SELECT a FROM t ORDER BY 'a'", {}, {}, 0, {}, "InvalidOrderByExpression"},
+            {u"SELECT a FROM t ORDER BY 1.5", {}, {}, 0, {}, "InvalidOrderByExpression"},
+            {u"SELECT a FROM t ORDER BY ?", {}, {}, 0, {}, "DynParamNotAllowed"},
+            {u"SELECT a FROM t ORDER BY z", {}, {}, 0, {}, "ColumnNotFound"},
+        };
+        ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {
+            EXPECT_EQ(c.m_leftSpine, LeftSpine(&top));
+            const AERelationalExpr* sortNode = &top;
+            if (AE_NT_RX_COMMON_TABLE_EXPR_SCOPE == top.GetNodeType())
+            {
+                sortNode = dynamic_cast<const AERelationalExpr*>(top.GetChild(1));
+            }
+            const auto* sort = dynamic_cast<const AESort*>(sortNode);
+            ASSERT_NE(nullptr, sort);
+            EXPECT_EQ(c.m_columns, ColumnNames(*sort));
+            EXPECT_EQ(c.m_sortedColumns, dynamic_cast<const AERelationalExpr*>(sort->GetChild(0))->GetColumnCount());
+            std::vector<Key> keys;
+            for (const AESortSpec& spec : sort->GetSortSpecs())
+            {
+                keys.push_back(Key{spec.m_columnNumber, spec.m_isAscending});
+            }
+            EXPECT_TRUE(c.m_keys == keys);
+        });
+    }
+
+    TEST_F(StatementBuilderTest, AnOrderByExpressionOutsideTheSelectListIsAppendedOnlyWhereAllowed)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char16_t* m_key;
+            bool m_isDistinct;
+            bool m_sortsSetOperation;
+            std::uint16_t m_position; // with the list grown to m_size
+            std::size_t m_size;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {"in the list", u"7", true, true, 0, 2, nullptr},
+            {"renamed in the list", u"8", true, true, 1, 2, nullptr},
+            {"appended", u"9", false, false, 2, 3, nullptr},
+            {"under DISTINCT", u"9", true, false, 0, 2, "OrderByExprNotInSelectDistinct"},
+            {"sorting a set operation", u"9", false, true, 0, 2, "OrderByExprNotInSelectList"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const Kelvo::Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(Engine()));
+            scope->SetSetOperationOrderBy(c.m_sortsSetOperation);
+            const auto literal = [](const char16_t* in_text) {
+                return AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, kelvo_wstring(in_text), false, true));
+            };
+            AEValueList list;
+            list.AddValue(literal(u"7"));
+            list.AddValue(AEValueExprPtr(new AERename(literal(u"8"), kelvo_wstring(u"x"))));
+            std::uint16_t position = 0;
+            const Failure failure = CaptureFailure(
+                [&] { position = AEQuerySpecBuilder::ResolveSortSpec(literal(c.m_key), list, scope, c.m_isDistinct); });
+            EXPECT_EQ(nullptr != c.m_error, failure.m_thrown);
+            EXPECT_EQ((nullptr == c.m_error) ? "" : c.m_error, failure.m_keyOrText);
+            EXPECT_EQ(c.m_position, position);
+            EXPECT_EQ(c.m_size, list.GetSize());
+        }
+    }
+
+    TEST_F(StatementBuilderTest, TableNamesFindWithDefinitionsOnlyUnqualified)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}};
+        struct Case
+        {
+            const char16_t* m_text;
+            const char* m_error;
+            std::string m_parameter; // of the error
+        };
+        const Case cases[] = {
+            // The name as written is reported, qualifiers and all.
+            {u"SELECT a FROM nope", "TableOrViewNotFound", "nope"},
+            {u"SELECT a FROM \"No pe\"", "TableOrViewNotFound", "No pe"},
+            {u"SELECT a FROM s.nope", "TableOrViewNotFound", ".s.nope"},
+            // A qualified name is a table of the data source, never a WITH definition.
+            {u"WITH w AS (SELECT a FROM t) SELECT a FROM s.w", "TableOrViewNotFound", ".s.w"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement;
+            const Failure failure = BuildKept(c.m_text, statement);
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ(c.m_error, failure.m_keyOrText);
+            ASSERT_FALSE(failure.m_parameters.empty());
+            EXPECT_EQ(c.m_parameter, failure.m_parameters.front());
+        }
+    }
+
+    TEST_F(StatementBuilderTest, AWithDefinitionIsNoTargetOfAChange)
+    {
+        // A table of the same name is not what an unqualified name finds.
+        Engine().m_tables["w"] = {{u"a", SQL_INTEGER}};
+        for (const std::int32_t openType : {TABLE_OPEN_READ_ONLY, TABLE_OPEN_READ_WRITE})
+        {
+            SCOPED_TRACE(openType);
+            AEWithClause clause;
+            auto values = std::make_unique<AEValueList>();
+            values->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, kelvo_wstring(u"1"), false, true)));
+            clause.AddCommonTableExpression(std::make_unique<AESubQuery>(
+                std::make_unique<AETableConstructor>(std::move(values)), kelvo_wstring(u"w"), false, -1));
+            const Kelvo::Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(Engine()));
+            scope->SetWithClause(&clause);
+            scope->SetTableOpenType(openType);
+            PSNonTerminalParseNode name(PS_NT_TABLE_NAME);
+            PSNullParseNode noQualifiers;
+            PSIdentifierParseNode table(kelvo_wstring(u"w"), false);
+            name.AddChild(&noQualifiers);
+            name.AddChild(&table);
+            AERelationalExprPtr built;
+            const Failure failure = CaptureFailure([&] { built = AETableNameBuilder::Build(name, scope); });
+            scope->SetWithClause(nullptr);
+            if (TABLE_OPEN_READ_ONLY == openType)
+            {
+                ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                EXPECT_EQ(AE_NT_RX_COMMON_TABLE_EXPR, built->GetNodeType());
+            }
+            else
+            {
+                EXPECT_EQ("DmlOnCteNotSupported", failure.m_keyOrText);
+            }
+        }
+    }
+
+    TEST_F(StatementBuilderTest, TopAndLimitWithoutOrderByKeepTheFirstRows)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<AENodeType> m_leftSpine;
+            bool m_hasSkip;
+        };
+        const Case cases[] = {
+            {u"SELECT TOP 3 a FROM t", {AE_NT_RX_TOP, AE_NT_RX_PROJECT}, false},
+            {u"SELECT TOP ? a, b FROM t", {AE_NT_RX_TOP, AE_NT_RX_PROJECT}, false},
+            {u"SELECT a FROM t LIMIT 3", {AE_NT_RX_TOP, AE_NT_RX_PROJECT}, false},
+            {u"SELECT a FROM t LIMIT 2, 3", {AE_NT_RX_TOP, AE_NT_RX_PROJECT}, true},
+            {u"SELECT * FROM (SELECT TOP 3 a FROM t) s", {AE_NT_RX_PROJECT}, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement;
+            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, nullptr, statement);
+            ASSERT_NE(nullptr, top);
+            EXPECT_EQ(c.m_leftSpine, LeftSpine(top));
+            if (const auto* limit = dynamic_cast<const AETop*>(top))
+            {
+                EXPECT_EQ(c.m_hasSkip, nullptr != limit->GetSkipExpr());
+                if (AE_NT_VX_PARAMETER == limit->GetRowCountExpr()->GetNodeType())
+                {
+                    // A parameter count is typed as a row count.
+                    EXPECT_EQ(SQL_BIGINT, limit->GetRowCountExpr()->GetMetadata()->GetSqlType());
+                }
+            }
+        }
+    }
+
+    TEST_F(StatementBuilderTest, BuiltQueriesCopyWhole)
+    {
+        // Over VALUES only: the test engine's tables cannot be copied.
+        const char16_t* const texts[] = {
+            u"WITH w (x) AS (VALUES (1), (2)) SELECT x FROM w ORDER BY x DESC",
+            u"WITH w (x) AS (VALUES (1)), v (y) AS (SELECT x FROM w) SELECT y FROM v UNION SELECT x FROM w",
+            u"SELECT TOP 1 s.n FROM (VALUES (?, 5), (2, ?)) s (n, c) ORDER BY c",
+            u"SELECT n FROM (SELECT n FROM (VALUES (1), (2)) v (n) ORDER BY n LIMIT 1) s",
+        };
+        for (const char16_t* text : texts)
+        {
+            SCOPED_TRACE(kelvo_wstring(text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement;
+            const Failure failure = BuildKept(text, statement);
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            std::unique_ptr<AENode> copy(statement->Clone());
+            const auto& built = dynamic_cast<const AERelationalExpr&>(*statement->GetChild(0));
+            const auto& copied = dynamic_cast<const AERelationalExpr&>(*copy->GetChild(0));
+            EXPECT_EQ(LeftSpine(&built), LeftSpine(&copied));
+            const std::vector<std::string> names = ColumnNames(built);
+            std::vector<std::int16_t> types;
+            for (std::uint16_t i = 0; i < built.GetColumnCount(); ++i)
+            {
+                types.push_back(built.GetColumn(i)->GetMetadata()->GetSqlType());
+            }
+            // The copy stands on its own once the original is gone.
+            statement.reset();
+            EXPECT_EQ(names, ColumnNames(copied));
+            for (std::uint16_t i = 0; i < copied.GetColumnCount(); ++i)
+            {
+                EXPECT_EQ(types[i], copied.GetColumn(i)->GetMetadata()->GetSqlType());
+            }
+        }
+    }
+
+    TEST_F(StatementBuilderTest, LongValuesListsAndSetOperationChainsFitASmallStack)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::u16string m_text;
+            std::uint32_t m_links; // set operations down the left operands
+        };
+        // Parameters in the first rows: a parameter is typed by looking up the tree.
+        std::u16string values = u"VALUES (?, 0), (1, ?)";
+        for (int row = 2; row < 100000; ++row)
+        {
+            values += u", (1, 2)";
+        }
+        // A set-operation chain is bounded by the parser's nesting limit.
+        std::u16string unions = u"VALUES (0)";
+        for (int operand = 1; operand < 300; ++operand)
+        {
+            unions += u" UNION ALL VALUES (?)";
+        }
+        const Case cases[] = {{"100000 VALUES rows", values, 99999}, {"300 UNION operands", unions, 299}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            KelvoTest::RunOnStack(
+                KelvoTest::SMALL_STACK_BYTES,
+                [&]
+                {
+                    std::unique_ptr<AEStatement> statement;
+                    const Failure failure = BuildKept(c.m_text.c_str(), statement);
+                    ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                    std::uint32_t links = 0;
+                    const AENode* node = statement->GetChild(0);
+                    while (AE_NT_RX_UNION == node->GetNodeType())
+                    {
+                        ++links;
+                        node = node->GetChild(0);
+                    }
+                    EXPECT_EQ(c.m_links, links);
+                // Marking a column needed walks the whole chain.
+                static_cast<AERelationalExpr*>(statement->GetChild(0))->SetDataNeeded(0, true);
+                    std::unique_ptr<AENode> copy(statement->Clone());
+                    EXPECT_EQ(statement->GetChild(0)->GetChildCount(), copy->GetChild(0)->GetChildCount());
+                    copy.reset();
+                    statement.reset();
+                });
+        }
     }
 }

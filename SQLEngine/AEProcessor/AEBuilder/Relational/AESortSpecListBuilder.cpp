@@ -1,0 +1,177 @@
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AESortSpecListBuilder.h"
+
+#include <string>
+
+#include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/AESemantics.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "DSI/IColumn.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+    using Support::SharedPtr;
+
+    namespace
+    {
+        constexpr const char* SORT_SPEC_UNIT = "AESortSpecListBuilder.cpp";
+    }
+
+    AESortSpecListBuilder::AESortSpecListBuilder(SharedPtr<AEQueryScope> in_scope, const AEValueList& in_selectList)
+        : m_scope(std::move(in_scope)), m_selectList(in_selectList)
+    {
+        if (m_scope.IsNull())
+        {
+            PS_THROW_INVALID_ARG(SORT_SPEC_UNIT);
+        }
+    }
+
+    SharedPtr<AEValueList> AESortSpecListBuilder::Build(PSParseNode* in_node)
+    {
+        if (nullptr == in_node)
+        {
+            PS_THROW_INVALID_ARG(SORT_SPEC_UNIT);
+        }
+        KELVO_ASSERT(!m_hasSortSpecs);
+        if ((PS_DT_PARENT != in_node->GetDataType()) || (PS_NT_SORT_SPECIFICATION_LIST != in_node->GetNonTerminalType()) ||
+            (0 == in_node->GetChildCount()))
+        {
+            PS_THROW_INVALID_PT(SORT_SPEC_UNIT);
+        }
+        AESemantics::RejectDynParamsInList(in_node, kelvo_wstring(u"ORDER BY"));
+        SharedPtr<AEValueList> keys(new AEValueList());
+        std::vector<AESortSpec> specs;
+        specs.reserve(in_node->GetChildCount());
+        AEValueExprBuilder builder(m_scope);
+        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            PSParseNode* spec = in_node->GetChild(i);
+            if ((nullptr == spec) || (PS_DT_PARENT != spec->GetDataType()) || (2 != spec->GetChildCount()) ||
+                (nullptr == spec->GetChild(0)))
+            {
+                PS_THROW_INVALID_PT(SORT_SPEC_UNIT);
+            }
+            PSParseNode* key = spec->GetChild(0);
+            std::uint16_t column = SE_INVALID_COLUMN_NUMBER;
+            AEValueExprPtr expression;
+            if ((PS_DT_PARENT == key->GetDataType()) && (PS_NT_COLUMN_REFERENCE == key->GetNonTerminalType()) &&
+                FindColumnInSelList(*key, column))
+            {
+                // A named select-list column is sorted by its position.
+                expression = AEValueExprPtr(
+                    new AELiteral(PS_LITERAL_USINT, kelvo_wstring(std::to_string(column + 1)), false, true));
+            }
+            else
+            {
+                expression = builder.Build(key);
+                if (AE_NT_VX_LITERAL == expression->GetNodeType())
+                {
+                    column = DecodeColumnNumber(*expression);
+                }
+            }
+            AESemantics::CheckSortKey(m_selectList, expression);
+            AESemantics::RejectLongVarBinInValExpr(expression.Get());
+            specs.push_back(AESortSpec{column, IsOrderSpecAscending(spec->GetChild(1))});
+            keys->AddValue(expression);
+        }
+        m_sortSpecs = std::move(specs);
+        m_hasSortSpecs = true;
+        return keys;
+    }
+
+    std::vector<AESortSpec> AESortSpecListBuilder::TakeSortSpecs()
+    {
+        if (!m_hasSortSpecs)
+        {
+            PS_THROW_INVALID_OPR("TakeSortSpecs", SORT_SPEC_UNIT);
+        }
+        m_hasSortSpecs = false;
+        return std::move(m_sortSpecs);
+    }
+
+    bool AESortSpecListBuilder::FindColumnInSelList(const PSParseNode& in_node, std::uint16_t& out_position) const
+    {
+        const AEQColumnName name = AEColumnBuilder::GetQColumnName(in_node);
+        const bool plain = m_scope->IsIdentifierCaseSensitive();
+        const bool quoted = m_scope->IsQuotedIdentifierCaseSensitive();
+        bool found = false;
+        for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
+        {
+            const AEValueExpr* entry = m_selectList.GetElement(i);
+            if (!entry->MatchName(name, plain, quoted))
+            {
+                continue;
+            }
+            if (!entry->GetColumnMetadata()->m_sortable)
+            {
+                AEQColumnName entryName;
+                entry->GetQualifiedName(entryName);
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ORDER_BY_COLUMN), AEMakeTextParams({AEUtils::GetQColString(entryName)}));
+            }
+            if (!found)
+            {
+                found = true;
+                out_position = static_cast<std::uint16_t>(i);
+            }
+            else if (!m_selectList.GetElement(out_position)->IsEquivalent(entry))
+            {
+                // SELECT t.a, u.a ... ORDER BY a: the name does not say which one.
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_NON_UNIQUE_COL_REF), AEMakeTextParams({AEUtils::GetQColString(name)}));
+            }
+        }
+        KELVO_ASSERT(!found || (SE_INVALID_COLUMN_NUMBER != out_position));
+        return found;
+    }
+
+    std::uint16_t AESortSpecListBuilder::DecodeColumnNumber(const AEValueExpr& in_valueExpr)
+    {
+        KELVO_ASSERT(AE_NT_VX_LITERAL == in_valueExpr.GetNodeType());
+        const AELiteral& literal = *const_cast<AEValueExpr&>(in_valueExpr).GetAsLiteral();
+        if (PS_LITERAL_USINT != literal.GetLiteralType())
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ORDER_BY_EXPR));
+        }
+        // Digits only: count up and stop at the first value past a column position.
+        const std::string digits = literal.GetLiteralValue().GetAsUTF8();
+        std::uint32_t position = 0;
+        for (char digit : digits)
+        {
+            if ((digit < '0') || (digit > '9'))
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ORDER_BY_EXPR));
+            }
+            position = (position * 10) + static_cast<std::uint32_t>(digit - '0');
+            if (position > 0xFFFF)
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_POS_NUM_OUT_OF_RANGE));
+            }
+        }
+        if ((0 == position) || digits.empty())
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_POS_NUM_OUT_OF_RANGE));
+        }
+        return static_cast<std::uint16_t>(position - 1);
+    }
+
+    bool AESortSpecListBuilder::IsOrderSpecAscending(const PSParseNode* in_orderSpec)
+    {
+        KELVO_ASSERT(in_orderSpec);
+        if (IsNull(in_orderSpec))
+        {
+            return true;
+        }
+        if (PS_DT_FLAG != in_orderSpec->GetDataType())
+        {
+            PS_THROW_INVALID_PT(SORT_SPEC_UNIT);
+        }
+        return PS_FLAG_ASC == in_orderSpec->GetFlagValue();
+    }
+}

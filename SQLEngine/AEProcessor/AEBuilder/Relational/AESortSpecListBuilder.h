@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
+#include "Support/SharedPtr.h"
+
+namespace Kelvo::SQLEngine
+{
+    class AEQueryScope;
+    class PSParseNode;
+
+    /// Builds an ORDER BY list into its keys and one sort specification per key. A key that
+    /// names a select-list entry (by its name or alias) or gives its 1-based position becomes
+    /// that position; any other key is built as an expression and left unresolved
+    /// (SE_INVALID_COLUMN_NUMBER) for the query specification to match or append. One object
+    /// serves one Build.
+    class AESortSpecListBuilder
+    {
+    public:
+        /// A null scope is SEInvalidArgumentException.
+        AESortSpecListBuilder(Support::SharedPtr<AEQueryScope> in_scope, const AEValueList& in_selectList);
+
+        /// The keys in ORDER BY order. A parameter key is DynParamNotAllowed; position 0 or
+        /// past 65535 OrderByPositionNumberOutOfRange; any other literal
+        /// InvalidOrderByExpression; a name matching two different entries NonUniqueColRef.
+        Support::SharedPtr<AEValueList> Build(PSParseNode* in_node);
+
+        /// Hands the specifications of the last Build over; none is SEInvalidOperationException.
+        std::vector<AESortSpec> TakeSortSpecs();
+
+    private:
+        /// Whether the column reference names a select-list entry, and its position.
+        bool FindColumnInSelList(const PSParseNode& in_node, std::uint16_t& out_position) const;
+
+        /// The 0-based position an unsigned integer key gives.
+        static std::uint16_t DecodeColumnNumber(const AEValueExpr& in_valueExpr);
+
+        static bool IsOrderSpecAscending(const PSParseNode* in_orderSpec);
+
+        Support::SharedPtr<AEQueryScope> m_scope;
+        const AEValueList& m_selectList;
+        std::vector<AESortSpec> m_sortSpecs;
+        bool m_hasSortSpecs = false;
+    };
+}

@@ -120,6 +120,11 @@ namespace Kelvo::SQLEngine
                 PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
             }
             AEValueExprPtr value = AEValueExprBuilder(in_scope).Build(item->GetChild(0));
+            if (AEUtils::ContainsAggrFnOrSubQuery(value.Get()))
+            {
+                // Aggregation comes with its composition over the FROM result.
+                PS_THROW_INVALID_OPR("AESelectListBuilder", QUERY_SPEC_UNIT);
+            }
             kelvo_wstring alias;
             GetIdentifier(item->GetChild(1), alias);
             if (0 < alias.GetLength())

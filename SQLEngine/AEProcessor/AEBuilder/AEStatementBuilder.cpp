@@ -129,7 +129,9 @@ namespace Kelvo::SQLEngine
             // ORDER BY, set operations, WITH and VALUES come with their builders.
             PS_THROW_INVALID_OPR("AERelationalExprBuilder", BUILDER_UNIT);
         }
+        const auto registry = std::make_shared<AEQueryScopeRegistry>();
         const Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(*m_dataEngine));
+        AEQueryScopeRegistry::Register(registry, scope);
         const Support::SharedPtr<AEQueryScope> child(new AEQueryScope(scope));
         AEScopeLinksGuard clearRoot(*scope);
         AEScopeLinksGuard clearChild(*child);
@@ -138,5 +140,6 @@ namespace Kelvo::SQLEngine
         m_nodePtr = std::make_unique<AEQuery>((PS_NT_TABLE_VALUE_LIST == kind)
                                                   ? AETableConstructorListBuilder::Build(*in_node, child, scope.Get())
                                                   : AEQuerySpecBuilder::Build(*in_node, child));
+        m_nodePtr->RetainScopeRegistry(registry);
     }
 }

@@ -28,14 +28,37 @@ namespace Kelvo::SQLEngine
         AEQueryScope& m_scope;
     };
 
-    /// Builds a plain query specification, SELECT list FROM tables, in its scope: the tables
-    /// are registered in the scope, then the select list is built over them into a projection.
-    /// DISTINCT, TOP/LIMIT, WHERE, GROUP BY, HAVING, joins and a SELECT without FROM come with
-    /// their builders and raise SEInvalidOperationException until then.
+    /// Builds a plain query specification, SELECT [DISTINCT] list [FROM tables], in its scope:
+    /// the tables are registered in the scope (a SELECT without FROM reads one empty row), then
+    /// the select list is built over them into a projection. A select list with aggregates
+    /// reads an aggregation of the FROM result; DISTINCT removes repeated rows of the
+    /// projection. TOP/LIMIT, WHERE, GROUP BY, HAVING and joins come with their builders and
+    /// raise SEInvalidOperationException until then.
     class AEQuerySpecBuilder
     {
     public:
         static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+    private:
+        /// Whether the set quantifier (or its absence) makes the level DISTINCT.
+        static bool IsDistinct(const PSParseNode& in_quantifier);
+
+        /// The select list in the select-list clause, over the aggregation's output when the
+        /// level aggregates, every item named.
+        static std::unique_ptr<AEValueList> ProcessSelectList(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// The projection of the select list over the source, or over an aggregation of the
+        /// source when the level aggregates (its proxy columns then read that aggregation).
+        static AERelationalExprPtr BuildProjection(
+            AERelationalExprPtr in_source,
+            std::unique_ptr<AEValueList> in_selectList,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// Renames each unnamed item EXPR_1, EXPR_2, ... in the scope's order, or raises
+        /// NoColumnNameSpecifiedRelationNameUnknown where names may not be made up.
+        static std::unique_ptr<AEValueList> NameUnnamedExpressions(
+            std::unique_ptr<AEValueList> in_selectList,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
     /// Builds the select list: derived columns (an aliased one renamed by an AERename) and

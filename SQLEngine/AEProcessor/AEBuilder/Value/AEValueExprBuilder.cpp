@@ -124,20 +124,21 @@ namespace Kelvo::SQLEngine
             }
         }
 
-        AEValueExprPtr MakeArithmetic(std::int32_t in_kind, ICoercionHandler* in_handler, AEValueExprPtr in_left, AEValueExprPtr in_right)
+        /// The node kind of an arithmetic operator.
+        AENodeType ArithmeticNodeType(std::int32_t in_kind)
         {
             switch (in_kind)
             {
                 case PS_NT_BINARY_PLUS_SIGN:
                 case PS_NT_CONCAT_SIGN:
                     // Concatenation is the addition of character operands.
-                    return AEValueExprPtr(new AEAdd(in_handler, std::move(in_left), std::move(in_right)));
+                    return AE_NT_VX_ADD;
                 case PS_NT_BINARY_MINUS_SIGN:
-                    return AEValueExprPtr(new AESubtract(in_handler, std::move(in_left), std::move(in_right)));
+                    return AE_NT_VX_SUBTRACT;
                 case PS_NT_MULTIPLICATION_SIGN:
-                    return AEValueExprPtr(new AEMultiply(in_handler, std::move(in_left), std::move(in_right)));
+                    return AE_NT_VX_MULTIPLY;
                 case PS_NT_DIVISION_SIGN:
-                    return AEValueExprPtr(new AEDivide(in_handler, std::move(in_left), std::move(in_right)));
+                    return AE_NT_VX_DIVIDE;
                 default:
                     PS_THROW_INVALID_PT(VALUE_UNIT);
             }
@@ -174,6 +175,23 @@ namespace Kelvo::SQLEngine
                 default:
                     return -1;
             }
+        }
+    }
+
+    AEValueExprPtr MakeArithmeticNode(AENodeType in_type, ICoercionHandler* in_handler, AEValueExprPtr in_left, AEValueExprPtr in_right)
+    {
+        switch (in_type)
+        {
+            case AE_NT_VX_ADD:
+                return AEValueExprPtr(new AEAdd(in_handler, std::move(in_left), std::move(in_right)));
+            case AE_NT_VX_SUBTRACT:
+                return AEValueExprPtr(new AESubtract(in_handler, std::move(in_left), std::move(in_right)));
+            case AE_NT_VX_MULTIPLY:
+                return AEValueExprPtr(new AEMultiply(in_handler, std::move(in_left), std::move(in_right)));
+            case AE_NT_VX_DIVIDE:
+                return AEValueExprPtr(new AEDivide(in_handler, std::move(in_left), std::move(in_right)));
+            default:
+                PS_THROW_INVALID_PT(VALUE_UNIT);
         }
     }
 
@@ -447,7 +465,7 @@ namespace Kelvo::SQLEngine
             }
             AEValueExprPtr right = std::move(values.back());
             values.pop_back();
-            values.back() = MakeArithmetic(kind, handler, std::move(values.back()), std::move(right));
+            values.back() = MakeArithmeticNode(ArithmeticNodeType(kind), handler, std::move(values.back()), std::move(right));
         }
         KELVO_ASSERT(1 == values.size());
         return std::move(values.back());

@@ -12,6 +12,10 @@ namespace Kelvo::SQLEngine
     class DSIExtDataEngineContext;
     class ICoercionHandler;
 
+    /// A new AEAdd, AESubtract, AEMultiply or AEDivide of the kind over the operands; any other
+    /// kind is SEInvalidParseTreeException.
+    AEValueExprPtr MakeArithmeticNode(AENodeType in_type, ICoercionHandler* in_handler, AEValueExprPtr in_left, AEValueExprPtr in_right);
+
     /// Builds the value expression of one parse node in a query scope: literals (a minus sign
     /// before an integer literal folds into it), NULL, DEFAULT, USER, dynamic parameters
     /// (registered with the engine's context by their number), interval and date, time and

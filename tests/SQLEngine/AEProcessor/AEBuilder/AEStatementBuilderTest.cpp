@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,11 @@
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 
 namespace
 {
@@ -175,10 +181,10 @@ namespace
             {u"SELECT a FROM nope", {}, "TableOrViewNotFound"},
             {u"SELECT t.a FROM t x", {}, "MultiPartColNameNotBound"},
             {u"SELECT w.* FROM t", {}, "InvalidColumnPrefix"},
-            {u"SELECT DISTINCT a FROM t", {}, "InvalidOperation"},
+            {u"SELECT a FROM t GROUP BY a", {}, "InvalidOperation"},
             {u"SELECT a FROM t WHERE a = 1", {}, "InvalidOperation"},
             {u"SELECT a FROM (SELECT a FROM t) s", {"a"}, nullptr},
-            {u"SELECT 1", {}, "InvalidOperation"},
+            {u"SELECT 1", {"EXPR_1"}, nullptr},
         });
     }
 
@@ -348,5 +354,134 @@ namespace
     {
         EXPECT_EQ("InvalidArgument", CaptureFailure([] { AEStatementBuilder builder(nullptr); }).m_keyOrText);
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEStatementBuilder(&Engine()).Build(nullptr); }).m_keyOrText);
+    }
+
+    /// The relational nodes from the top down the first operands, as class names.
+    std::vector<std::string> Spine(const AENode* in_node)
+    {
+        std::vector<std::string> spine;
+        for (const AENode* node = in_node; (nullptr != node) && node->IsRelationalExpr();
+             node = (0 < node->GetChildCount()) ? node->GetChild(0) : nullptr)
+        {
+            spine.push_back(AEGetNodeClassName(node->GetNodeType()));
+        }
+        return spine;
+    }
+
+    TEST_F(StatementBuilderTest, SelectListsAggregateDistinctAndStandWithoutFrom)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_VARCHAR}};
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<std::string> m_spine;
+            std::vector<std::string> m_columns;
+            const char* m_error;
+        };
+        const std::vector<std::string> aggregated{"AEProject", "AEAggregate", "AETable"};
+        const Case cases[] = {
+            {u"SELECT COUNT(*), MAX(a) FROM t", aggregated, {"EXPR_1", "EXPR_2"}, nullptr},
+            {u"SELECT COUNT(*) + 1 AS n, SUM(a) FROM t", aggregated, {"n", "EXPR_1"}, nullptr},
+            {u"SELECT MIN(b), -AVG(a) * 2, COUNT(DISTINCT b) FROM t", aggregated, {"EXPR_1", "EXPR_2", "EXPR_3"}, nullptr},
+            {u"SELECT 7, COUNT(*), ? FROM t", aggregated, {"EXPR_1", "EXPR_2", "EXPR_3"}, nullptr},
+            {u"SELECT COUNT(*)", {"AEProject", "AEAggregate", "AEDummyTable"}, {"EXPR_1"}, nullptr},
+            {u"SELECT DISTINCT a FROM t", {"AEDistinct", "AEProject", "AETable"}, {"a"}, nullptr},
+            {u"SELECT DISTINCT COUNT(*) FROM t", {"AEDistinct", "AEProject", "AEAggregate", "AETable"}, {"EXPR_1"}, nullptr},
+            {u"SELECT ALL a FROM t", {"AEProject", "AETable"}, {"a"}, nullptr},
+            {u"SELECT 1 + 2, 'x', -a FROM t", {"AEProject", "AETable"}, {"EXPR_1", "EXPR_2", "EXPR_3"}, nullptr},
+            {u"SELECT 1 + 2 AS three, 'x'", {"AEProject", "AEDummyTable"}, {"three", "EXPR_1"}, nullptr},
+            // A column of the level beside an aggregate has no value per group.
+            {u"SELECT a, COUNT(*) FROM t", {}, {}, "NonGroupingColInSelList"},
+            {u"SELECT COUNT(*), -a FROM t", {}, {}, "NonGroupingColInSelList"},
+            {u"SELECT a + COUNT(*) FROM t", {}, {}, "NonGroupingColInSelList"},
+            {u"SELECT SUM(MAX(a)) FROM t", {}, {}, "NestedAggrFunctionNotAllowed"},
+            {u"SELECT SUM(b) FROM t", {}, {}, "InvalidOperandTypeForSetFn"},
+            // No table to expand a star over.
+            {u"SELECT *", {}, {}, "InvalidArgument"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement;
+            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
+            if ((nullptr != c.m_error) || (nullptr == top))
+            {
+                continue;
+            }
+            EXPECT_EQ(c.m_spine, Spine(top));
+            EXPECT_EQ(c.m_columns, ColumnNames(*top));
+        }
+    }
+
+    TEST_F(StatementBuilderTest, EqualAggregatesShareOneOutputAndProxiesReadTheAggregation)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_VARCHAR}};
+        std::unique_ptr<AEStatement> statement;
+        const AERelationalExpr* project =
+            BuildQueryOrRefusal(u"SELECT COUNT(*), MAX(a), COUNT(*) + 1, max(A) FROM t", nullptr, statement);
+        ASSERT_NE(nullptr, project);
+        ASSERT_EQ(AE_NT_RX_PROJECT, project->GetNodeType());
+        const AENode* aggregate = project->GetChild(0);
+        ASSERT_EQ(AE_NT_RX_AGGREGATE, aggregate->GetNodeType());
+        // COUNT(*) and MAX(a) once each.
+        EXPECT_EQ(2u, static_cast<const AERelationalExpr*>(aggregate)->GetColumnCount());
+        std::vector<std::uint16_t> proxied;
+        AETreeWalker walker(const_cast<AENode*>(project->GetChild(1)));
+        while (walker.HasMore())
+        {
+            AENode* node = walker.GetNext();
+            if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+            {
+                const AEProxyColumn& proxy = *node->GetAsValueExpr()->GetAsProxyColumn();
+                EXPECT_EQ(aggregate, proxy.GetRelationalExpr());
+                proxied.push_back(proxy.GetColumnNum());
+            }
+        }
+        EXPECT_EQ((std::vector<std::uint16_t>{0, 1, 0, 1}), proxied);
+    }
+
+    TEST_F(StatementBuilderTest, AFreedStatementFreesItsScopes)
+    {
+        // Scopes hand out proxy columns and proxy columns hold their scope: once the statement
+        // goes, nothing but the test's pointer may hold the scope.
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_VARCHAR}};
+        struct Case
+        {
+            const char16_t* m_text;
+        };
+        const Case cases[] = {
+            {u"SELECT COUNT(*), MAX(a) FROM t"},
+            {u"SELECT SUM(a) + 1 FROM (SELECT MIN(a) AS a FROM t) s"},
+            {u"SELECT DISTINCT MAX(a) FROM t"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement;
+            ASSERT_FALSE(BuildKept(c.m_text, statement).m_thrown);
+            ASSERT_TRUE(statement);
+            std::vector<Kelvo::Support::SharedPtr<AEQueryScope>> scopes;
+            AETreeWalker walker(statement.get());
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+                {
+                    scopes.push_back(node->GetAsValueExpr()->GetAsProxyColumn()->GetQueryScopeResolved());
+                }
+            }
+            ASSERT_FALSE(scopes.empty());
+            for (const auto& scope : scopes)
+            {
+                EXPECT_LT(static_cast<std::uint64_t>(std::count(scopes.begin(), scopes.end(), scope)), scope->GetRefCount());
+            }
+            statement.reset();
+            for (const auto& scope : scopes)
+            {
+                EXPECT_EQ(static_cast<std::uint64_t>(std::count(scopes.begin(), scopes.end(), scope)), scope->GetRefCount());
+                EXPECT_TRUE(scope->GetProxyColumns().empty());
+                EXPECT_TRUE(scope->GetParent().IsNull());
+            }
+        }
     }
 }

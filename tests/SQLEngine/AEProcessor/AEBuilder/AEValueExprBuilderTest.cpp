@@ -14,6 +14,8 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseNode.h"
@@ -508,5 +510,53 @@ namespace
             ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
             EXPECT_GE(nodes, 2 * count - 1);
         }
+    }
+
+    TEST_F(ValueExprBuilderTest, AggregatesRegisterClauseByClauseAndEqualOnesAreShared)
+    {
+        struct Step
+        {
+            std::int32_t m_clause;
+            const char16_t* m_text;
+            const char* m_error;    // null: registered
+            std::uint16_t m_index;  // in the aggregation's output
+        };
+        const Step steps[] = {
+            {AE_QS_HAVING, u"COUNT(*)", nullptr, 0},
+            {AE_QS_SELECT_LIST, u"MAX(a)", nullptr, 1},
+            {AE_QS_SELECT_LIST, u"count(*)", nullptr, 0},
+            {AE_QS_SELECT_LIST, u"MAX(T.A)", nullptr, 1},
+            {AE_QS_SELECT_LIST, u"MAX(DISTINCT a)", nullptr, 2},
+            {AE_QS_ORDER_BY, u"MIN(b)", nullptr, 3},
+            // Clauses come in their order: back to the select list is a builder fault.
+            {AE_QS_SELECT_LIST, u"SUM(b)", "LogicError", 0},
+            {AE_QS_WHERE, u"SUM(b)", "LogicError", 0},
+        };
+        std::size_t proxies = 0;
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(kelvo_wstring(step.m_text).GetAsUTF8());
+            m_scope->SetCurrentClause(AE_QS_SELECT_LIST);
+            const AEValueExprPtr aggregate = BuildOne(step.m_text);
+            m_scope->SetCurrentClause(step.m_clause);
+            SharedPtr<AEProxyColumn> proxy;
+            const Failure failure = CaptureFailure([&] { proxy = m_scope->AddAggrFunction(aggregate); });
+            if (nullptr != step.m_error)
+            {
+                EXPECT_EQ(step.m_error, failure.m_keyOrText);
+                continue;
+            }
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            ++proxies;
+            EXPECT_EQ(step.m_index, proxy->GetColumnNum());
+        }
+        EXPECT_EQ(proxies, m_scope->GetProxyColumns().size());
+        EXPECT_TRUE(m_scope->HasAggregation());
+        EXPECT_TRUE(m_scope->IsProjectionNeeded()); // an ORDER BY aggregate is projected
+        const std::unique_ptr<AEValueList> outputs = m_scope->TakeAggrList();
+        EXPECT_EQ(4u, outputs->GetSize());
+        EXPECT_FALSE(m_scope->HasAggregation());
+        m_scope->ReleaseLinks();
+        EXPECT_TRUE(m_scope->GetProxyColumns().empty());
     }
 }

@@ -191,42 +191,79 @@ namespace Kelvo::SQLEngine
         std::size_t count = 0;
         for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
         {
-            PSParseNode* item = in_node.GetChild(i);
-            KELVO_ASSERT(item);
-            if (PS_NT_COLUMN_REFERENCE == item->GetNonTerminalType())
-            {
-                // A star: every column of the named table, or of all tables in FROM order.
-                if ((4 != item->GetChildCount()) || (PS_DT_FLAG != item->GetChild(3)->GetDataType()))
-                {
-                    PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-                }
-                AEQColumnName qualifier = AEColumnBuilder::GetQualifier(*item);
-                AEColumnIterator columns = (0 == qualifier.m_table.GetLength()) ? in_scope->GetAllColumns()
-                                                                                  : in_scope->GetColumns(qualifier);
-                while (columns.HasMore())
-                {
-                    AEColumnInfo info = columns.Next();
-                    info.SetQueryScope(in_scope);
-                    AddSelectColumn(*list, count, AEValueExprPtr(new AEColumn(info)));
-                }
-                continue;
-            }
-            if ((PS_NT_DERIVED_COLUMN != item->GetNonTerminalType()) || (2 != item->GetChildCount()))
-            {
-                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-            }
-            AEValueExprPtr value = AEValueExprBuilder(in_scope).Build(item->GetChild(0));
-            kelvo_wstring alias;
-            GetIdentifier(item->GetChild(1), alias);
-            if (0 < alias.GetLength())
-            {
-                // The alias renames the expression without touching it: a column keeps the
-                // name its table gives it wherever else it is referred to.
-                value = AEValueExprPtr(new AERename(std::move(value), alias));
-            }
-            AddSelectColumn(*list, count, std::move(value));
+            BuildSelListItem(in_node.GetChild(i), in_scope, *list, count);
         }
         return list;
+    }
+
+    void AESelectListBuilder::BuildSelListItem(
+        PSParseNode* in_item,
+        const SharedPtr<AEQueryScope>& in_scope,
+        AEValueList& io_list,
+        std::size_t& io_count)
+    {
+        KELVO_ASSERT(in_item);
+        switch (in_item->GetNonTerminalType())
+        {
+            case PS_NT_COLUMN_REFERENCE:
+                BuildStarColumns(*in_item, in_scope, io_list, io_count);
+                return;
+            case PS_NT_DERIVED_COLUMN:
+                AddSelectColumn(io_list, io_count, BuildDerivedColumn(*in_item, in_scope));
+                return;
+            default:
+                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+    }
+
+    AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (2 != in_node.GetChildCount())
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        AEValueExprPtr value = AEValueExprBuilder(in_scope).Build(in_node.GetChild(0));
+        kelvo_wstring alias;
+        GetIdentifier(in_node.GetChild(1), alias);
+        if (0 < alias.GetLength())
+        {
+            // The alias renames the expression without touching it: a column keeps the name
+            // its table gives it wherever else it is referred to.
+            value = AEValueExprPtr(new AERename(std::move(value), alias));
+        }
+        return value;
+    }
+
+    void AESelectListBuilder::BuildStarColumns(
+        const PSParseNode& in_node,
+        const SharedPtr<AEQueryScope>& in_scope,
+        AEValueList& io_list,
+        std::size_t& io_count)
+    {
+        // A star: every column of the named table, or of all tables in FROM order.
+        if ((4 != in_node.GetChildCount()) || (PS_DT_FLAG != in_node.GetChild(3)->GetDataType()) ||
+            (PS_FLAG_STAR != in_node.GetChild(3)->GetFlagValue()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        AEQColumnName qualifier = AEColumnBuilder::GetQualifier(in_node);
+        const bool qualified = !IsNull(in_node.GetChild(2));
+        if (!qualified && (!IsNull(in_node.GetChild(0)) || !IsNull(in_node.GetChild(1))))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        if (qualified && ((0 < qualifier.m_catalog.GetLength()) || (0 < qualifier.m_schema.GetLength())))
+        {
+            // Fitted to the connection as table names are.
+            AEUtils::AdjustCatalogAndSchema(in_scope->GetDataEngineContext(), qualifier.m_catalog, qualifier.m_schema, true);
+        }
+        AEColumnIterator columns = qualified ? in_scope->GetColumns(qualifier) : in_scope->GetAllColumns();
+        while (columns.HasMore())
+        {
+            AEColumnInfo info = columns.Next();
+            info.SetQueryScope(in_scope);
+            AddSelectColumn(io_list, io_count, AEValueExprPtr(new AEColumn(info)));
+        }
     }
 
     AERelationalExprPtr AETableRefListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)

@@ -6,6 +6,7 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -520,6 +521,18 @@ namespace Kelvo::SQLEngine
         m_nodePtr = AEValueExprPtr(new AEAggrFunction(in_aggrFnId, quantifier, std::move(operand), GetCoercionHandler()));
     }
 
+    void AEValueExprBuilder::BuildSubQuery(PSNonTerminalParseNode* in_node)
+    {
+        // A query in value position yields its one column of its one row; it sees the
+        // columns of this query as outer references.
+        const SharedPtr<AEQueryScope> child(new AEQueryScope(m_queryScope));
+        AEScopeLinksGuard clearLinks(*child);
+        AERelationalExprPtr query = AEQuerySpecBuilder::Build(*in_node, child);
+        SharedPtr<AEValueSubQuery> subquery(new AEValueSubQuery(std::move(query), false));
+        AESemantics::RejectSQWithMultiExprs(subquery.Get());
+        m_nodePtr = subquery;
+    }
+
     void AEValueExprBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
@@ -557,6 +570,9 @@ namespace Kelvo::SQLEngine
                 return;
             case PS_NT_GUID_LITERAL:
                 BuildDatetimeOrGUIDLiteral(in_node, PS_LITERAL_GUID);
+                return;
+            case PS_NT_SELECT_STATEMENT:
+                BuildSubQuery(in_node);
                 return;
             default:
                 // Functions, CASE, subqueries and conditions come with their builders; until

@@ -19,10 +19,10 @@ namespace Kelvo::SQLEngine
     /// Builds the value expression of one parse node in a query scope: literals (a minus sign
     /// before an integer literal folds into it), NULL, DEFAULT, USER, dynamic parameters
     /// (registered with the engine's context by their number), interval and date, time and
-    /// GUID literals, unary signs, + - * / and ||, the built-in aggregate functions and column
-    /// references. Operator chains are built without recursion, so the deepest expression the
+    /// GUID literals, unary signs, + - * / and ||, the built-in aggregate functions, column
+    /// references and scalar subqueries of one plain query. Operator chains are built without recursion, so the deepest expression the
     /// parser accepts builds on a small thread stack. The forms whose builders are not part of
-    /// the driver yet (functions, CASE, conditions, subqueries) raise
+    /// the driver yet (functions, CASE, conditions, other query forms) raise
     /// SEInvalidOperationException.
     class AEValueExprBuilder : public AEParseTreeVisitor
     {
@@ -58,6 +58,10 @@ namespace Kelvo::SQLEngine
         void BuildUnaryPlusSign(PSNonTerminalParseNode* in_node);
         void BuildBinaryArithmetic(PSNonTerminalParseNode* in_node);
         void BuildAggrFunction(std::int32_t in_aggrFnId, PSNonTerminalParseNode* in_node);
+
+        /// A plain query in value position, built in a child scope; other query forms come
+        /// with the relational builder.
+        void BuildSubQuery(PSNonTerminalParseNode* in_node);
 
         /// Builds a tree of signs and arithmetic operators bottom-up from an explicit stack,
         /// operands left to right; every other node below is built by a fresh builder.

@@ -5,6 +5,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEBinaryValueExpr.h"
@@ -43,6 +44,22 @@ namespace Kelvo::SQLEngine
                     return true;
                 default:
                     return false;
+            }
+        }
+    }
+
+    void AEValueExprComposer::RejectUngroupedOuterColumns(AEValueExpr& in_subquery) const
+    {
+        // The subquery runs once per group: a column of this level it reads outside an
+        // aggregate has no single value there.
+        AETreeWalker walker(&in_subquery);
+        while (walker.HasMore())
+        {
+            AENode* node = walker.GetNext();
+            if ((AE_NT_VX_COLUMN == node->GetNodeType()) &&
+                (node->GetAsValueExpr()->GetAsColumn()->GetColumnInfo().GetQueryScopeResolved() == m_queryScope))
+            {
+                ThrowNonGrouping(AEUtils::GetQColString(node->GetAsValueExpr()));
             }
         }
     }
@@ -127,7 +144,10 @@ namespace Kelvo::SQLEngine
                 case AE_NT_VX_NULL:
                 case AE_NT_VX_PARAMETER:
                 case AE_NT_VX_PROXY_COLUMN:
+                    values.emplace_back(&node);
+                    break;
                 case AE_NT_VX_VALUE_SUBQUERY:
+                    RejectUngroupedOuterColumns(node);
                     values.emplace_back(&node);
                     break;
                 case AE_NT_VX_COLUMN:

@@ -33,6 +33,9 @@ namespace Kelvo::SQLEngine
         static std::unique_ptr<AEValueList> Compose(const AEValueList& in_list, const Support::SharedPtr<AEQueryScope>& in_scope);
 
     private:
+        /// NonGroupingColInSelList for a column of this level inside the subquery.
+        void RejectUngroupedOuterColumns(AEValueExpr& in_subquery) const;
+
         Support::SharedPtr<AEQueryScope> m_queryScope;
     };
 }

@@ -371,6 +371,7 @@ namespace
     TEST_F(StatementBuilderTest, SelectListsAggregateDistinctAndStandWithoutFrom)
     {
         Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_VARCHAR}};
+        Engine().m_tables["u"] = {{u"c", SQL_INTEGER}};
         struct Case
         {
             const char16_t* m_text;
@@ -398,6 +399,15 @@ namespace
             {u"SELECT SUM(b) FROM t", {}, {}, "InvalidOperandTypeForSetFn"},
             // No table to expand a star over.
             {u"SELECT *", {}, {}, "InvalidArgument"},
+            {u"SELECT *, a, x.* FROM t x", {"AEProject", "AETable"}, {"a", "b", "a", "a", "b"}, nullptr},
+            {u"SELECT d.* FROM (SELECT 1 AS one, 'x') d", {"AEProject", "AESubQuery", "AEProject", "AEDummyTable"}, {"one", "EXPR_1"}, nullptr},
+            // Scalar subqueries: one column, outer columns seen, ungrouped outer columns refused.
+            {u"SELECT (SELECT MAX(c) FROM u) AS m, a FROM t", {"AEProject", "AETable"}, {"m", "a"}, nullptr},
+            {u"SELECT (SELECT t.a FROM u) FROM t", {"AEProject", "AETable"}, {"EXPR_1"}, nullptr},
+            {u"SELECT COUNT(*), (SELECT MIN(c) FROM u) FROM t", aggregated, {"EXPR_1", "EXPR_2"}, nullptr},
+            {u"SELECT COUNT(*), (SELECT t.a FROM u) FROM t", {}, {}, "NonGroupingColInSelList"},
+            {u"SELECT (SELECT c, c FROM u) FROM t", {}, {}, "MultiExprsInSubQuery"},
+            {u"SELECT SUM((SELECT c FROM u)) FROM t", {}, {}, "NestedAggrFunctionNotAllowed"},
         };
         for (const Case& c : cases)
         {
@@ -445,6 +455,7 @@ namespace
         // Scopes hand out proxy columns and proxy columns hold their scope: once the statement
         // goes, nothing but the test's pointer may hold the scope.
         Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_VARCHAR}};
+        Engine().m_tables["u"] = {{u"c", SQL_INTEGER}};
         struct Case
         {
             const char16_t* m_text;
@@ -453,6 +464,8 @@ namespace
             {u"SELECT COUNT(*), MAX(a) FROM t"},
             {u"SELECT SUM(a) + 1 FROM (SELECT MIN(a) AS a FROM t) s"},
             {u"SELECT DISTINCT MAX(a) FROM t"},
+            {u"SELECT COUNT(*), (SELECT MIN(c) FROM u) AS m FROM t"},
+            {u"SELECT (SELECT MIN(c) + t.a FROM u) FROM t"},
         };
         for (const Case& c : cases)
         {

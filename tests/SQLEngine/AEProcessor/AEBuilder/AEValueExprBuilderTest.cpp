@@ -186,7 +186,7 @@ namespace
 
     TEST_F(ValueExprBuilderTest, FormsOfLaterBuildersAreInvalidOperations)
     {
-        for (const char16_t* text : {u"ABS(a)", u"CASE WHEN a = 1 THEN 1 END", u"a = 1", u"(SELECT 1)"})
+        for (const char16_t* text : {u"ABS(a)", u"CASE WHEN a = 1 THEN 1 END", u"a = 1", u"(SELECT 1 UNION SELECT 2)"})
         {
             SCOPED_TRACE(kelvo_wstring(text).GetAsUTF8());
             EXPECT_EQ("InvalidOperation", CaptureFailure([&] { BuildOne(text); }).m_keyOrText);

@@ -19,6 +19,9 @@
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "SQLEngine/Parser/PSGrammarActions.h"
+#include "SmallStack.h"
+#include "AEBuilderTestSupport.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -495,6 +498,110 @@ namespace
                 EXPECT_TRUE(scope->GetProxyColumns().empty());
                 EXPECT_TRUE(scope->GetParent().IsNull());
             }
+        }
+    }
+
+    TEST_F(StatementBuilderTest, SelectListsPastTheColumnLimitAreRefused)
+    {
+        // 256 columns; each star adds all of them.
+        std::vector<std::u16string> names;
+        for (int i = 0; i < 256; ++i)
+        {
+            const std::string digits = std::to_string(i);
+            names.push_back(u"c" + std::u16string(digits.begin(), digits.end()));
+        }
+        std::vector<KelvoTest::TestColumnSpec> columns;
+        for (const std::u16string& name : names)
+        {
+            columns.push_back({name.c_str(), SQL_INTEGER});
+        }
+        Engine().m_tables["w"] = columns;
+        struct Case
+        {
+            int m_stars;
+            std::size_t m_extraItems;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {255, 254, nullptr},                       // 65534 columns: the most there may be
+            {255, 255, "MaxColumnsInSelectExceeded"},  // one more
+            {256, 0, "MaxColumnsInSelectExceeded"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_stars) + " stars and " + std::to_string(c.m_extraItems) + " items");
+            std::u16string text(u"SELECT *");
+            for (int i = 1; i < c.m_stars; ++i)
+            {
+                text += u", *";
+            }
+            for (std::size_t i = 0; i < c.m_extraItems; ++i)
+            {
+                text += u", 1";
+            }
+            text += u" FROM w";
+            std::unique_ptr<AEStatement> statement;
+            const AERelationalExpr* project = BuildQueryOrRefusal(text.c_str(), c.m_error, statement);
+            if (nullptr != project)
+            {
+                EXPECT_EQ(SE_MAX_COLUMN_NUMBER, project->GetColumnCount());
+            }
+        }
+    }
+
+    TEST_F(StatementBuilderTest, DeepSelectItemsBuildAndFreeOnASmallStack)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}};
+        struct Case
+        {
+            const char* m_name;
+            std::u16string m_term;
+            std::u16string m_operator;
+            std::vector<std::string> m_spine;
+        };
+        const Case cases[] = {
+            {"a+a+...", u"a", u" + ", {"AEProject", "AETable"}},
+            {"COUNT(*)-MAX(a)*...", u"COUNT(*)", u" - MAX(a) * ", {"AEProject", "AEAggregate", "AETable"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            // The longest chain the parser takes: building must not recurse along it.
+            const auto text = [&](std::uint32_t in_terms) {
+                std::u16string expression(c.m_term);
+                for (std::uint32_t i = 1; i < in_terms; ++i)
+                {
+                    expression += c.m_operator + c.m_term;
+                }
+                return kelvo_wstring((u"SELECT " + expression + u" FROM t").c_str());
+            };
+            const auto parse = [&](std::uint32_t in_terms) {
+                std::unique_ptr<PSRootParseNode> tree;
+                try
+                {
+                    tree = PSParser::Parse(Engine().GetStatement()->GetParentConnection(), text(in_terms), false);
+                }
+                catch (...)
+                {
+                    tree.reset();
+                }
+                return tree;
+            };
+            const std::uint32_t terms = KelvoTest::LongestAccepted([&](std::uint32_t in_terms) { return nullptr != parse(in_terms); });
+            EXPECT_GT(4 * terms, PS_MAX_PARSE_TREE_DEPTH) << "the chain is too short to show anything";
+            EXPECT_LT(terms, 2 * PS_MAX_PARSE_TREE_DEPTH) << "the parser limits no chain of this form";
+            std::unique_ptr<PSRootParseNode> tree = parse(terms);
+            ASSERT_TRUE(tree);
+            Failure failure;
+            std::vector<std::string> spine;
+            KelvoTest::RunOnStack(KelvoTest::SMALL_STACK_BYTES, [&] {
+                failure = CaptureFailure([&] {
+                    std::unique_ptr<AEStatement> statement = AEStatementBuilder(&Engine()).Build(tree->GetRootNode());
+                    spine = Spine(statement->GetChild(0));
+                });
+            });
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            EXPECT_EQ(c.m_spine, spine);
         }
     }
 }

@@ -31,6 +31,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeTestSupport.h"
 #include "SmallStack.h"
+#include "AEBuilderTestSupport.h"
 
 namespace
 {
@@ -475,16 +476,11 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_name);
-            // The longest chain of this form the parser accepts: one past it is refused.
-            std::uint32_t accepted = 1;
-            std::uint32_t refused = 2 * PS_MAX_PARSE_TREE_DEPTH;
-            ASSERT_FALSE(parse(u"SELECT " + Chain(refused, c.m_term, c.m_operator, c.m_rightDeep)));
-            while (accepted + 1 < refused)
-            {
-                const std::uint32_t middle = (accepted + refused) / 2;
-                (parse(u"SELECT " + Chain(middle, c.m_term, c.m_operator, c.m_rightDeep)) ? accepted : refused) = middle;
-            }
-            const std::uint32_t count = accepted;
+            // The longest chain of this form the parser accepts.
+            const std::uint32_t count = KelvoTest::LongestAccepted([&](std::uint32_t in_count) {
+                return nullptr != parse(u"SELECT " + Chain(in_count, c.m_term, c.m_operator, c.m_rightDeep));
+            });
+            EXPECT_LT(count, 2 * PS_MAX_PARSE_TREE_DEPTH) << "the parser limits no chain of this form";
             std::unique_ptr<PSRootParseNode> tree = parse(u"SELECT " + Chain(count, c.m_term, c.m_operator, c.m_rightDeep));
             ASSERT_TRUE(tree);
             EXPECT_GT(4 * count, PS_MAX_PARSE_TREE_DEPTH) << "the chain is too short to show anything";

@@ -330,6 +330,35 @@ namespace Kelvo::SQLEngine
         return proxy;
     }
 
+    SharedPtr<AEProxyColumn> AEQueryScope::AddGroupingExpr(const SharedPtr<AEValueExpr>& in_grpExpr)
+    {
+        KELVO_ASSERT(!in_grpExpr.IsNull());
+        KELVO_ASSERT((AE_QS_GROUP_BY == m_currentClause) || (AE_QS_PIVOT == m_currentClause));
+        std::uint16_t index = 0;
+        if (m_coalesceGroupBy && m_querySpecInfo.FindInAggrList(in_grpExpr.Get(), 0, m_querySpecInfo.GetGroupingCount(), index))
+        {
+            return SharedPtr<AEProxyColumn>();
+        }
+        index = m_querySpecInfo.AddGroupingExpr(in_grpExpr);
+        SharedPtr<AEProxyColumn> proxy(new AEProxyColumn(in_grpExpr, SharedPtr<AEQueryScope>(this), nullptr, index));
+        RegisterProxyColumn(proxy);
+        return proxy;
+    }
+
+    SharedPtr<AEProxyColumn> AEQueryScope::ProxyGroupingExpr(const AEValueExpr& in_grpExpr)
+    {
+        std::uint16_t index = 0;
+        if (!m_querySpecInfo.FindInAggrList(&in_grpExpr, 0, m_querySpecInfo.GetGroupingCount(), index))
+        {
+            return SharedPtr<AEProxyColumn>();
+        }
+        const SharedPtr<AEValueExpr> entry(m_querySpecInfo.GetAggrEntry(index));
+        KELVO_ASSERT(!entry.IsNull());
+        SharedPtr<AEProxyColumn> proxy(new AEProxyColumn(entry, SharedPtr<AEQueryScope>(this), nullptr, index));
+        RegisterProxyColumn(proxy);
+        return proxy;
+    }
+
     void AEQueryScope::RegisterProxyColumn(const SharedPtr<AEProxyColumn>& in_proxyColumn)
     {
         KELVO_ASSERT(!in_proxyColumn.IsNull());
@@ -421,6 +450,33 @@ namespace Kelvo::SQLEngine
         m_lastAggrClause = in_clause;
         out_entry = in_aggrFn;
         return index;
+    }
+
+    std::uint16_t AEQuerySpecInfo::AddGroupingExpr(const SharedPtr<AEValueExpr>& in_grpExpr)
+    {
+        KELVO_ASSERT(in_grpExpr);
+        if (AE_QS_GROUP_BY != m_lastAggrClause)
+        {
+            // Grouping expressions lead the aggregation's output: none after an aggregate.
+            KELVO_THROW(SELogicErrorException(SEMakeSourceParams(SCOPE_UNIT, __LINE__)));
+        }
+        if (GetAggrListSize() >= SE_MAX_COLUMN_NUMBER)
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_MAX_COLUMNS_IN_GROUP_BY_EXCEEDED));
+        }
+        if (!m_aggrList)
+        {
+            m_aggrList = std::make_unique<AEValueList>();
+        }
+        const auto index = static_cast<std::uint16_t>(m_aggrList->AddValue(in_grpExpr));
+        ++m_groupingCount;
+        return index;
+    }
+
+    AEValueExpr* AEQuerySpecInfo::GetAggrEntry(std::uint16_t in_index) const
+    {
+        KELVO_ASSERT(in_index < GetAggrListSize());
+        return m_aggrList->GetElement(in_index);
     }
 
     std::unique_ptr<AEValueList> AEQuerySpecInfo::TakeAggrList()

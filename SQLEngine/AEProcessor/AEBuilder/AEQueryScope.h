@@ -112,9 +112,17 @@ namespace Kelvo::SQLEngine
             std::int32_t in_clause,
             Support::SharedPtr<AEValueExpr>& out_entry);
 
+        /// Appends a grouping expression and gives its index; only before any aggregate is
+        /// registered (else SELogicErrorException); past SE_MAX_COLUMN_NUMBER outputs
+        /// MaxColumnsInGroupByExceeded.
+        std::uint16_t AddGroupingExpr(const Support::SharedPtr<AEValueExpr>& in_grpExpr);
+
         /// The first index in [in_from, in_end) whose entry is equivalent to the value; false
         /// when none is.
         bool FindInAggrList(const AEValueExpr* in_valExpr, std::size_t in_from, std::size_t in_end, std::uint16_t& out_index) const;
+
+        /// The registered output at the index (assertion: below the size).
+        AEValueExpr* GetAggrEntry(std::uint16_t in_index) const;
 
         /// The number of entries of the aggregation's output registered so far.
         std::size_t GetAggrListSize() const;
@@ -360,6 +368,14 @@ namespace Kelvo::SQLEngine
         /// proxy column that stands for it. A null function, or a call while GROUP BY is
         /// built, is an assertion failure.
         Support::SharedPtr<AEProxyColumn> AddAggrFunction(const Support::SharedPtr<AEValueExpr>& in_aggrFn);
+
+        /// Registers a grouping expression (GROUP BY or PIVOT being built) and gives its proxy
+        /// column; null when coalescing is on and an equivalent one is registered already.
+        Support::SharedPtr<AEProxyColumn> AddGroupingExpr(const Support::SharedPtr<AEValueExpr>& in_grpExpr);
+
+        /// A new proxy column for the registered grouping expression equivalent to the value;
+        /// null when none is.
+        Support::SharedPtr<AEProxyColumn> ProxyGroupingExpr(const AEValueExpr& in_grpExpr);
 
         /// A null column is an assertion failure.
         void RegisterProxyColumn(const Support::SharedPtr<AEProxyColumn>& in_proxyColumn);

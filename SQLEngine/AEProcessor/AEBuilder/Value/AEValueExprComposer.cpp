@@ -48,6 +48,21 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    AEValueExprPtr AEValueExprComposer::ProxyOfGroupingExpr(const AEValueExpr& in_expr) const
+    {
+        if (0 == m_queryScope->GetQuerySpecInfo().GetGroupingCount())
+        {
+            return AEValueExprPtr();
+        }
+        SharedPtr<AEQueryScope> owner;
+        AESemantics::FindUniqueQueryScope(owner, const_cast<AEValueExpr*>(&in_expr), false);
+        if (owner != m_queryScope)
+        {
+            return AEValueExprPtr();
+        }
+        return m_queryScope->ProxyGroupingExpr(in_expr);
+    }
+
     void AEValueExprComposer::RejectUngroupedOuterColumns(AEValueExpr& in_subquery) const
     {
         // The subquery runs once per group: a column of this level it reads outside an
@@ -137,6 +152,16 @@ namespace Kelvo::SQLEngine
                 }
                 continue;
             }
+            if (((AE_NT_VX_COLUMN == type) || IsRebuilt(type)) && (AE_NT_VX_RENAME != type))
+            {
+                AEValueExprPtr grouped = ProxyOfGroupingExpr(node);
+                if (!grouped.IsNull())
+                {
+                    // A value equal to a grouping expression reads that output whole.
+                    values.push_back(std::move(grouped));
+                    continue;
+                }
+            }
             switch (type)
             {
                 case AE_NT_VX_LITERAL:
@@ -153,8 +178,7 @@ namespace Kelvo::SQLEngine
                 case AE_NT_VX_COLUMN:
                     if (!node.GetAsColumn()->IsOuterReference())
                     {
-                        // Grouping expressions come with GROUP BY; until then no column of the
-                        // level stands outside an aggregate.
+                        // Neither grouped nor inside an aggregate: no single value per group.
                         ThrowNonGrouping(AEUtils::GetQColString(&node));
                     }
                     values.emplace_back(&node);

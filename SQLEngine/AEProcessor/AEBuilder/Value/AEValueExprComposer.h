@@ -10,11 +10,12 @@ namespace Kelvo::SQLEngine
     class AEQueryScope;
     class AEValueList;
 
-    /// Rewrites built values of an aggregating query level over the aggregation's output: each
+    /// Rewrites built values of an aggregating query level over the aggregation's output: a
+    /// value equal to a grouping expression becomes that expression's proxy column, whole; each
     /// aggregate function is registered with the scope and replaced by the proxy column the
     /// scope gives for it; constants, parameters and outer references stay; signs, arithmetic
-    /// and renames are rebuilt around their rewritten operands. A column of the level outside
-    /// any aggregate is NonGroupingColInSelList, as is a kind of value that cannot be rewritten.
+    /// and renames are rebuilt around their rewritten operands. A column of the level neither
+    /// grouped nor inside an aggregate is NonGroupingColInSelList, as is a kind of value that cannot be rewritten.
     /// The walk keeps its own stack, so the deepest expression the parser accepts is rewritten
     /// on a small thread stack.
     class AEValueExprComposer
@@ -33,6 +34,10 @@ namespace Kelvo::SQLEngine
         static std::unique_ptr<AEValueList> Compose(const AEValueList& in_list, const Support::SharedPtr<AEQueryScope>& in_scope);
 
     private:
+        /// The proxy of the grouping expression of this level equal to the value; null when
+        /// the value reads no column of this level or matches none.
+        AEValueExprPtr ProxyOfGroupingExpr(const AEValueExpr& in_expr) const;
+
         /// NonGroupingColInSelList for a column of this level inside the subquery.
         void RejectUngroupedOuterColumns(AEValueExpr& in_subquery) const;
 

@@ -31,6 +31,9 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeTestSupport.h"
 #include "SmallStack.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprComposer.h"
+#include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
+#include "Support/AttributeData.h"
 #include "AEBuilderTestSupport.h"
 
 namespace
@@ -554,5 +557,68 @@ namespace
         EXPECT_FALSE(m_scope->HasAggregation());
         m_scope->ReleaseLinks();
         EXPECT_TRUE(m_scope->GetProxyColumns().empty());
+    }
+
+    TEST_F(ValueExprBuilderTest, GroupedValuesComposeOverTheGroupingOutputs)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            const char* m_shape; // null: refused with m_error
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {u"a", "AEProxyColumn", nullptr},
+            {u"t.A + 1", "AEAdd(AEProxyColumn,AELiteral)", nullptr},
+            // Equal to a grouping expression as a whole: one output, its parts not looked at.
+            {u"a + b", "AEProxyColumn", nullptr},
+            {u"(a + b) * -2", "AEMultiply(AEProxyColumn,AELiteral)", nullptr},
+            {u"SUM(b) + a", "AEAdd(AEProxyColumn,AEProxyColumn)", nullptr},
+            {u"7", "AELiteral", nullptr},
+            {u"b", nullptr, "NonGroupingColInSelList"},
+            {u"b - a", nullptr, "NonGroupingColInSelList"},
+        };
+        for (const bool coalesce : {true, false})
+        {
+            SCOPED_TRACE(coalesce ? "coalescing" : "not coalescing");
+            Engine().SetProperty(
+                DEP_COALESCE_DUPLICATE_GROUP_BY, Kelvo::Support::AttributeData::MakeNewWStringAttributeData(coalesce ? u"Y" : u"N"));
+            const SharedPtr<AEQueryScope> scope(new AEQueryScope(Engine()));
+            scope->AddTable(m_table.get());
+            scope->SetCurrentClause(AE_QS_SELECT_LIST);
+            std::vector<AEValueExprPtr> grouping;
+            for (const char16_t* text : {u"a", u"a + b", u"A"})
+            {
+                grouping.push_back(AEValueExprBuilder(scope).Build(ParseItems(text).front()));
+            }
+            scope->SetCurrentClause(AE_QS_GROUP_BY);
+            std::vector<bool> added;
+            for (const AEValueExprPtr& expr : grouping)
+            {
+                added.push_back(!scope->AddGroupingExpr(expr).IsNull());
+            }
+            EXPECT_EQ((std::vector<bool>{true, true, !coalesce}), added);
+            scope->SetCurrentClause(AE_QS_SELECT_LIST);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+                AEValueExprPtr composed;
+                const Failure failure = CaptureFailure([&] {
+                    composed = AEValueExprComposer::Compose(AEValueExprBuilder(scope).Build(ParseItems(c.m_text).front()), scope);
+                });
+                if (nullptr == c.m_shape)
+                {
+                    EXPECT_EQ(c.m_error, failure.m_keyOrText);
+                    continue;
+                }
+                ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                EXPECT_EQ(c.m_shape, Shape(composed.Get()));
+            }
+            // Grouping expressions lead the outputs: none may follow an aggregate.
+            const AEValueExprPtr late = AEValueExprBuilder(scope).Build(ParseItems(u"b").front());
+            scope->SetCurrentClause(AE_QS_GROUP_BY);
+            EXPECT_EQ("LogicError", CaptureFailure([&] { scope->AddGroupingExpr(late); }).m_keyOrText);
+            scope->ReleaseLinks();
+        }
     }
 }

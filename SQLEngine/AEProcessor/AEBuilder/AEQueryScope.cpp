@@ -5,10 +5,12 @@
 
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
@@ -174,6 +176,11 @@ namespace Kelvo::SQLEngine
         m_tableSymbols = AETableSymbols(m_caseSensitive, m_quotedCaseSensitive);
         m_coalesceGroupBy = in_parent->m_coalesceGroupBy;
         m_generateNames = in_parent->m_generateNames;
+        if (const std::shared_ptr<AEQueryScopeRegistry> registry = in_parent->m_registry.lock())
+        {
+            // The caller's pointer is not made yet: the registry's keeps this scope alive.
+            AEQueryScopeRegistry::Register(registry, SharedPtr<AEQueryScope>(this));
+        }
     }
 
     AEQueryScope::~AEQueryScope() = default;
@@ -203,7 +210,10 @@ namespace Kelvo::SQLEngine
         copy->m_hasOrderBy = source.m_hasOrderBy;
         copy->m_sortSpecs = std::move(source.m_sortSpecs);
         copy->m_setOperationOrderBy = source.m_setOperationOrderBy;
-        copy->m_restrictedColumnCount = source.m_restrictedColumnCount;
+        copy->m_hasHaving = source.m_hasHaving;
+        copy->m_querySpecInfo = std::move(source.m_querySpecInfo);
+        copy->m_proxyColumns = std::move(source.m_proxyColumns);
+        AEQueryScopeRegistry::Register(source.m_registry.lock(), copy);
         // The source gave its members away: no caller may read it any more.
         io_source.Reset();
         return copy;
@@ -329,5 +339,206 @@ namespace Kelvo::SQLEngine
         m_ptSortSpecList = nullptr;
         m_currentJoin = nullptr;
         m_withClause = nullptr;
+    }
+
+    SharedPtr<AEProxyColumn> AEQueryScope::AddAggrFunction(const SharedPtr<AEValueExpr>& in_aggrFn)
+    {
+        KELVO_ASSERT(!in_aggrFn.IsNull());
+        KELVO_ASSERT(AE_QS_GROUP_BY != m_currentClause);
+        SharedPtr<AEValueExpr> entry;
+        const std::uint16_t index = m_querySpecInfo.AddAggrFunctionIfNotFound(in_aggrFn, m_currentClause, entry);
+        // The aggregation node does not exist yet: the proxy gets it once it is made.
+        SharedPtr<AEProxyColumn> proxy(new AEProxyColumn(entry, SharedPtr<AEQueryScope>(this), nullptr, index));
+        RegisterProxyColumn(proxy);
+        return proxy;
+    }
+
+    SharedPtr<AEProxyColumn> AEQueryScope::AddGroupingExpr(const SharedPtr<AEValueExpr>& in_grpExpr)
+    {
+        KELVO_ASSERT(!in_grpExpr.IsNull());
+        KELVO_ASSERT((AE_QS_GROUP_BY == m_currentClause) || (AE_QS_PIVOT == m_currentClause));
+        std::uint16_t index = 0;
+        if (m_coalesceGroupBy && m_querySpecInfo.FindInAggrList(in_grpExpr.Get(), 0, m_querySpecInfo.GetGroupingCount(), index))
+        {
+            return SharedPtr<AEProxyColumn>();
+        }
+        index = m_querySpecInfo.AddGroupingExpr(in_grpExpr);
+        SharedPtr<AEProxyColumn> proxy(new AEProxyColumn(in_grpExpr, SharedPtr<AEQueryScope>(this), nullptr, index));
+        RegisterProxyColumn(proxy);
+        return proxy;
+    }
+
+    SharedPtr<AEProxyColumn> AEQueryScope::ProxyGroupingExpr(const AEValueExpr& in_grpExpr)
+    {
+        std::uint16_t index = 0;
+        if (!m_querySpecInfo.FindInAggrList(&in_grpExpr, 0, m_querySpecInfo.GetGroupingCount(), index))
+        {
+            return SharedPtr<AEProxyColumn>();
+        }
+        const SharedPtr<AEValueExpr> entry(m_querySpecInfo.GetAggrEntry(index));
+        KELVO_ASSERT(!entry.IsNull());
+        SharedPtr<AEProxyColumn> proxy(new AEProxyColumn(entry, SharedPtr<AEQueryScope>(this), nullptr, index));
+        RegisterProxyColumn(proxy);
+        return proxy;
+    }
+
+    void AEQueryScope::RegisterProxyColumn(const SharedPtr<AEProxyColumn>& in_proxyColumn)
+    {
+        KELVO_ASSERT(!in_proxyColumn.IsNull());
+        m_proxyColumns.push_back(in_proxyColumn);
+    }
+
+    bool AEQueryScope::HasAggregation() const
+    {
+        return (0 < m_querySpecInfo.GetAggrListSize()) || m_hasHaving;
+    }
+
+    std::unique_ptr<AEValueList> AEQueryScope::TakeAggrList()
+    {
+        return m_querySpecInfo.TakeAggrList();
+    }
+
+    void AEQueryScope::ReleaseLinks()
+    {
+        ClearParseTreeLinks();
+        m_proxyColumns.clear();
+        m_querySpecInfo.ClearAggrList();
+        m_parent.Reset();
+    }
+
+    AEQuerySpecInfo::AEQuerySpecInfo() = default;
+    AEQuerySpecInfo::~AEQuerySpecInfo() = default;
+    AEQuerySpecInfo::AEQuerySpecInfo(AEQuerySpecInfo&&) noexcept = default;
+    AEQuerySpecInfo& AEQuerySpecInfo::operator=(AEQuerySpecInfo&&) noexcept = default;
+
+    std::size_t AEQuerySpecInfo::GetAggrListSize() const
+    {
+        return m_aggrList ? m_aggrList->GetSize() : 0;
+    }
+
+    bool AEQuerySpecInfo::FindInAggrList(const AEValueExpr* in_valExpr, std::size_t in_from, std::size_t in_end, std::uint16_t& out_index) const
+    {
+        KELVO_ASSERT(in_valExpr);
+        KELVO_ASSERT(in_end <= GetAggrListSize());
+        for (std::size_t i = in_from; i < in_end; ++i)
+        {
+            if (m_aggrList->GetElement(i)->IsEquivalent(in_valExpr))
+            {
+                out_index = static_cast<std::uint16_t>(i);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::uint16_t AEQuerySpecInfo::AddAggrFunctionIfNotFound(
+        const SharedPtr<AEValueExpr>& in_aggrFn,
+        std::int32_t in_clause,
+        SharedPtr<AEValueExpr>& out_entry)
+    {
+        KELVO_ASSERT(in_aggrFn);
+        const AENodeType type = in_aggrFn->GetNodeType();
+        KELVO_ASSERT_MSG(
+            (AE_NT_VX_AGGR_FN == type) || (AE_NT_VX_COUNTSTAR == type) || (AE_NT_VX_CUSTOM_AGGR_FN == type),
+            "%s",
+            "AE_NT_VX_AGGR_FN, AE_NT_VX_COUNTSTAR or AE_NT_VX_CUSTOM_AGGR_FN");
+        if ((in_clause < m_lastAggrClause) || (AE_QS_GROUP_BY == in_clause))
+        {
+            KELVO_THROW(SELogicErrorException(SEMakeSourceParams(SCOPE_UNIT, __LINE__)));
+        }
+        std::uint16_t index = 0;
+        if (FindInAggrList(in_aggrFn.Get(), m_groupingCount, GetAggrListSize(), index))
+        {
+            out_entry = SharedPtr<AEValueExpr>(m_aggrList->GetElement(index));
+            m_lastAggrClause = in_clause;
+            return index;
+        }
+        if ((in_clause < AE_QS_HAVING) || (in_clause > AE_QS_ORDER_BY))
+        {
+            PS_THROW_INVALID_ARG(SCOPE_UNIT);
+        }
+        if (GetAggrListSize() >= SE_MAX_COLUMN_NUMBER)
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_MAX_COLUMNS_IN_SELECT_EXCEEDED));
+        }
+        if (!m_aggrList)
+        {
+            m_aggrList = std::make_unique<AEValueList>();
+        }
+        index = static_cast<std::uint16_t>(m_aggrList->AddValue(in_aggrFn));
+        if (AE_QS_ORDER_BY == in_clause)
+        {
+            m_projectionNeeded = true;
+        }
+        m_lastAggrClause = in_clause;
+        out_entry = in_aggrFn;
+        return index;
+    }
+
+    std::uint16_t AEQuerySpecInfo::AddGroupingExpr(const SharedPtr<AEValueExpr>& in_grpExpr)
+    {
+        KELVO_ASSERT(in_grpExpr);
+        if (AE_QS_GROUP_BY != m_lastAggrClause)
+        {
+            // Grouping expressions lead the aggregation's output: none after an aggregate.
+            KELVO_THROW(SELogicErrorException(SEMakeSourceParams(SCOPE_UNIT, __LINE__)));
+        }
+        if (GetAggrListSize() >= SE_MAX_COLUMN_NUMBER)
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_MAX_COLUMNS_IN_GROUP_BY_EXCEEDED));
+        }
+        if (!m_aggrList)
+        {
+            m_aggrList = std::make_unique<AEValueList>();
+        }
+        const auto index = static_cast<std::uint16_t>(m_aggrList->AddValue(in_grpExpr));
+        ++m_groupingCount;
+        return index;
+    }
+
+    AEValueExpr* AEQuerySpecInfo::GetAggrEntry(std::uint16_t in_index) const
+    {
+        KELVO_ASSERT(in_index < GetAggrListSize());
+        return m_aggrList->GetElement(in_index);
+    }
+
+    std::unique_ptr<AEValueList> AEQuerySpecInfo::TakeAggrList()
+    {
+        std::unique_ptr<AEValueList> list = std::move(m_aggrList);
+        return list ? std::move(list) : std::make_unique<AEValueList>();
+    }
+
+    void AEQuerySpecInfo::ClearAggrList()
+    {
+        m_aggrList.reset();
+    }
+
+    void AEQuerySpecInfo::SetHasDistinct(bool in_hasDistinct)
+    {
+        KELVO_ASSERT(!m_hasDistinct);
+        m_hasDistinct = in_hasDistinct;
+    }
+
+    AEQueryScopeRegistry::~AEQueryScopeRegistry()
+    {
+        for (const SharedPtr<AEQueryScope>& scope : m_scopes)
+        {
+            scope->ReleaseLinks();
+        }
+    }
+
+    void AEQueryScopeRegistry::Register(const std::shared_ptr<AEQueryScopeRegistry>& in_registry, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (in_scope.IsNull())
+        {
+            PS_THROW_INVALID_ARG(SCOPE_UNIT);
+        }
+        if (!in_registry)
+        {
+            // A scope outside any statement (a test's, a standalone check's).
+            return;
+        }
+        in_registry->m_scopes.push_back(in_scope);
+        in_scope->m_registry = in_registry;
     }
 }

@@ -11,6 +11,10 @@
 namespace Kelvo::SQLEngine
 {
     class AEColumnInfo;
+    class AEProxyColumn;
+    class AEQueryScope;
+    class AEValueExpr;
+    class AEValueList;
     class AEJoin;
     class AENamedRelationalExpr;
     class AEWithClause;
@@ -19,6 +23,9 @@ namespace Kelvo::SQLEngine
     class DSIExtDataEngineContext;
     class DSIExtSqlDataEngine;
     class PSParseNode;
+
+    /// The most columns a select list, and an aggregation's output, may have.
+    inline constexpr std::uint16_t SE_MAX_COLUMN_NUMBER = 0xFFFE;
 
     /// The clause a query scope is building.
     enum AEQueryScopeClause : std::int32_t
@@ -83,6 +90,116 @@ namespace Kelvo::SQLEngine
         std::vector<AENamedRelationalExpr*> m_tables;
         std::size_t m_curTable = 0;
         std::uint16_t m_curColIndex = 0;
+    };
+
+    /// What one query level has met so far: its aggregation's output (grouping expressions
+    /// first, then aggregate functions), and the DISTINCT, ORDER BY and projection state.
+    class AEQuerySpecInfo
+    {
+    public:
+        AEQuerySpecInfo();
+        ~AEQuerySpecInfo();
+
+        AEQuerySpecInfo(AEQuerySpecInfo&&) noexcept;
+        AEQuerySpecInfo& operator=(AEQuerySpecInfo&&) noexcept;
+
+        /// Registers an aggregate function met in the clause, or finds an equivalent one
+        /// registered before, and gives its index in the aggregation's output and the entry.
+        /// Aggregates come clause by clause (HAVING, PIVOT, select list, ORDER BY): an earlier
+        /// clause, or GROUP BY, is SELogicErrorException; another clause SEInvalidArgumentException;
+        /// past SE_MAX_COLUMN_NUMBER outputs MaxColumnsInSelectExceeded.
+        std::uint16_t AddAggrFunctionIfNotFound(
+            const Support::SharedPtr<AEValueExpr>& in_aggrFn,
+            std::int32_t in_clause,
+            Support::SharedPtr<AEValueExpr>& out_entry);
+
+        /// Appends a grouping expression and gives its index; only before any aggregate is
+        /// registered (else SELogicErrorException); past SE_MAX_COLUMN_NUMBER outputs
+        /// MaxColumnsInGroupByExceeded.
+        std::uint16_t AddGroupingExpr(const Support::SharedPtr<AEValueExpr>& in_grpExpr);
+
+        /// The first index in [in_from, in_end) whose entry is equivalent to the value; false
+        /// when none is.
+        bool FindInAggrList(const AEValueExpr* in_valExpr, std::size_t in_from, std::size_t in_end, std::uint16_t& out_index) const;
+
+        /// The registered output at the index (assertion: below the size).
+        AEValueExpr* GetAggrEntry(std::uint16_t in_index) const;
+
+        /// The number of entries of the aggregation's output registered so far.
+        std::size_t GetAggrListSize() const;
+
+        std::uint16_t GetGroupingCount() const
+        {
+            return m_groupingCount;
+        }
+
+        /// Hands over the aggregation's output; an empty list afterwards.
+        std::unique_ptr<AEValueList> TakeAggrList();
+
+        /// Drops the registered outputs (their columns hold the scope).
+        void ClearAggrList();
+
+        /// Accepted once: a level is made DISTINCT (or sorted) by one clause.
+        void SetHasDistinct(bool in_hasDistinct);
+
+        bool HasDistinct() const
+        {
+            return m_hasDistinct;
+        }
+
+        void SetRestrictedColumnCount(std::uint16_t in_count)
+        {
+            m_restrictedColumnCount = in_count;
+        }
+
+        std::uint16_t GetRestrictedColumnCount() const
+        {
+            return m_restrictedColumnCount;
+        }
+
+        void SetProjectionNeeded()
+        {
+            m_projectionNeeded = true;
+        }
+
+        bool IsProjectionNeeded() const
+        {
+            return m_projectionNeeded;
+        }
+
+    private:
+        std::unique_ptr<AEValueList> m_aggrList;
+        std::int32_t m_lastAggrClause = AE_QS_GROUP_BY;
+        std::uint16_t m_groupingCount = 0;
+        std::uint16_t m_restrictedColumnCount = 0;
+        bool m_hasDistinct = false;
+        bool m_projectionNeeded = false;
+    };
+
+    /// Every query scope of one statement. Scopes and the proxy columns they hand out hold each
+    /// other; the statement keeps the registry, and when the last holder lets it go the
+    /// registry breaks those links, so every scope, aggregate and table of the statement is
+    /// freed with it.
+    class AEQueryScopeRegistry
+    {
+    public:
+        AEQueryScopeRegistry() = default;
+        ~AEQueryScopeRegistry();
+
+        AEQueryScopeRegistry(const AEQueryScopeRegistry&) = delete;
+        AEQueryScopeRegistry& operator=(const AEQueryScopeRegistry&) = delete;
+
+        /// Adds a scope (null: SEInvalidArgumentException); the scopes made from it afterwards
+        /// (child scopes, copies) join by themselves.
+        static void Register(const std::shared_ptr<AEQueryScopeRegistry>& in_registry, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        std::size_t GetScopeCount() const
+        {
+            return m_scopes.size();
+        }
+
+    private:
+        std::vector<Support::SharedPtr<AEQueryScope>> m_scopes;
     };
 
     /// The name scope of one query level: the tables its FROM clause introduced, the clause
@@ -267,17 +384,83 @@ namespace Kelvo::SQLEngine
             return m_setOperationOrderBy;
         }
 
-        /// The select-list columns the level shows; ORDER BY keys appended behind them are
-        /// only sorted on.
+        /// Registers an aggregate function of this level (see AEQuerySpecInfo) and gives the
+        /// proxy column that stands for it. A null function, or a call while GROUP BY is
+        /// built, is an assertion failure.
+        Support::SharedPtr<AEProxyColumn> AddAggrFunction(const Support::SharedPtr<AEValueExpr>& in_aggrFn);
+
+        /// Registers a grouping expression (GROUP BY or PIVOT being built) and gives its proxy
+        /// column; null when coalescing is on and an equivalent one is registered already.
+        Support::SharedPtr<AEProxyColumn> AddGroupingExpr(const Support::SharedPtr<AEValueExpr>& in_grpExpr);
+
+        /// A new proxy column for the registered grouping expression equivalent to the value;
+        /// null when none is.
+        Support::SharedPtr<AEProxyColumn> ProxyGroupingExpr(const AEValueExpr& in_grpExpr);
+
+        /// A null column is an assertion failure.
+        void RegisterProxyColumn(const Support::SharedPtr<AEProxyColumn>& in_proxyColumn);
+
+        const std::vector<Support::SharedPtr<AEProxyColumn>>& GetProxyColumns() const
+        {
+            return m_proxyColumns;
+        }
+
+        /// Whether the level aggregates: it registered grouping expressions or aggregate
+        /// functions, or it has a HAVING clause.
+        bool HasAggregation() const;
+
+        /// Hands over the aggregation's output.
+        std::unique_ptr<AEValueList> TakeAggrList();
+
+        AEQuerySpecInfo& GetQuerySpecInfo()
+        {
+            return m_querySpecInfo;
+        }
+
+        void SetHasDistinct(bool in_hasDistinct)
+        {
+            m_querySpecInfo.SetHasDistinct(in_hasDistinct);
+        }
+
+        bool HasDistinct() const
+        {
+            return m_querySpecInfo.HasDistinct();
+        }
+
         void SetRestrictedColumnCount(std::uint16_t in_count)
         {
-            m_restrictedColumnCount = in_count;
+            m_querySpecInfo.SetRestrictedColumnCount(in_count);
         }
 
         std::uint16_t GetRestrictedColumnCount() const
         {
-            return m_restrictedColumnCount;
+            return m_querySpecInfo.GetRestrictedColumnCount();
         }
+
+        void SetProjectionNeeded()
+        {
+            m_querySpecInfo.SetProjectionNeeded();
+        }
+
+        bool IsProjectionNeeded() const
+        {
+            return m_querySpecInfo.IsProjectionNeeded();
+        }
+
+        void SetHasHaving()
+        {
+            m_hasHaving = true;
+        }
+
+        bool HasHaving() const
+        {
+            return m_hasHaving;
+        }
+
+        /// Drops what this scope holds of the statement's nodes and of other scopes (proxy
+        /// columns, unclaimed aggregates, the parent, the parse-tree links), ending every cycle
+        /// through it. Only for a statement that goes.
+        void ReleaseLinks();
 
     private:
         bool m_caseSensitive = false;
@@ -299,6 +482,11 @@ namespace Kelvo::SQLEngine
         bool m_hasOrderBy = false;
         std::unique_ptr<std::vector<AESortSpec>> m_sortSpecs;
         bool m_setOperationOrderBy = false;
-        std::uint16_t m_restrictedColumnCount = 0;
+        bool m_hasHaving = false;
+        AEQuerySpecInfo m_querySpecInfo;
+        std::vector<Support::SharedPtr<AEProxyColumn>> m_proxyColumns;
+        std::weak_ptr<AEQueryScopeRegistry> m_registry;
+
+        friend class AEQueryScopeRegistry;
     };
 }

@@ -141,12 +141,17 @@ namespace Kelvo::SQLEngine
     void AEQueryBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
+        // The statement owns its scopes through the registry, which breaks the links between
+        // scopes and proxy columns when the statement goes.
+        const auto registry = std::make_shared<AEQueryScopeRegistry>();
         const Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(*m_dataEngine));
+        AEQueryScopeRegistry::Register(registry, scope);
         AEScopeLinksGuard clearRoot(*scope);
         const std::int32_t kind = in_node->GetNonTerminalType();
         if (PS_NT_TOP_LEVEL_SELECT_STATEMENT == kind)
         {
             m_nodePtr = std::make_unique<AEQuery>(BuildTopLevelSelectStatement(*in_node, scope));
+            m_nodePtr->RetainScopeRegistry(registry);
             return;
         }
         if (PS_NT_TABLE_VALUE_LIST == kind)
@@ -156,8 +161,10 @@ namespace Kelvo::SQLEngine
             const Support::SharedPtr<AEQueryScope> child(new AEQueryScope(scope));
             AEScopeLinksGuard clearChild(*child);
             m_nodePtr = std::make_unique<AEQuery>(AETableConstructorListBuilder::Build(*in_node, child, scope.Get()));
+            m_nodePtr->RetainScopeRegistry(registry);
             return;
         }
         m_nodePtr = std::make_unique<AEQuery>(AERelationalExprBuilder(scope, true).Build(in_node));
+        m_nodePtr->RetainScopeRegistry(registry);
     }
 }

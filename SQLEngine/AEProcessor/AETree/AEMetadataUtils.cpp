@@ -523,6 +523,10 @@ namespace Kelvo::SQLEngine
                 }
                 std::unique_ptr<DSIColumnMetadata> colMetadata =
                     CoerceColumnMetadataSetOpDSII(in_handler, operatorId, *type, *left.GetColumnMetadata(), *right.GetColumnMetadata());
+                // The operation's column is called what the left column is called where it is
+                // shown: an alias keeps the renamed expression's own name in its metadata and
+                // shows the alias, and a query over the operation refers to the alias.
+                colMetadata->m_name = left.GetName();
                 result->AddColumn(std::make_unique<DSI::DSIResultSetColumn>(std::move(type), std::move(colMetadata)));
             }
             return result;

@@ -170,19 +170,7 @@ namespace Kelvo::SQLEngine
 
     bool AESemantics::ContainsAggrOrSubQuery(AENode* in_node)
     {
-        if (nullptr == in_node)
-        {
-            return false;
-        }
-        for (AENodeType type :
-             {AE_NT_VX_AGGR_FN, AE_NT_VX_COUNTSTAR, AE_NT_VX_VALUE_SUBQUERY, AE_NT_RX_SUBQUERY, AE_NT_VX_CUSTOM_AGGR_FN})
-        {
-            if (nullptr != AEUtils::FindFirstNodeOfType(in_node, type))
-            {
-                return true;
-            }
-        }
-        return false;
+        return AEUtils::ContainsAggrFnOrSubQuery(in_node);
     }
 
     int AESemantics::DetermineExprType(AEValueExpr* in_expr, const SharedPtr<AEQueryScope>& in_groupScope, AEColumn*& io_column)

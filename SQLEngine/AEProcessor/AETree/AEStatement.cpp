@@ -25,8 +25,13 @@ namespace Kelvo::SQLEngine
 
     AEStatement::AEStatement() = default;
 
-    AEStatement::AEStatement(const AEStatement& in_other) : AENode(in_other)
+    AEStatement::AEStatement(const AEStatement& in_other) : AENode(in_other), m_scopeRegistry(in_other.m_scopeRegistry)
     {
+    }
+
+    void AEStatement::RetainScopeRegistry(std::shared_ptr<AEQueryScopeRegistry> in_registry)
+    {
+        m_scopeRegistry = std::move(in_registry);
     }
 
     AEStatement::~AEStatement()
@@ -34,6 +39,7 @@ namespace Kelvo::SQLEngine
         m_dataNeededRelations.clear();
         m_retainedExprs.clear();
         m_ownedNodes.clear();
+        m_scopeRegistry.reset();
         m_parameterData.clear();
     }
 

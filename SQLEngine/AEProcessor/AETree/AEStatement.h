@@ -16,6 +16,7 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class AEInsertTarget;
+    class AEQueryScopeRegistry;
     class AERowCountStatement;
     class ETParameterData;
 
@@ -89,6 +90,10 @@ namespace Kelvo::SQLEngine
         /// Keeps one more reference to a value expression that execution nodes still read.
         void RetainValueExpr(const Support::SharedPtr<AEValueExpr>& in_expr);
 
+        /// Keeps the query scopes the statement was built in for as long as the statement (and
+        /// its copies) live; they are let go, links broken, with the last of them.
+        void RetainScopeRegistry(std::shared_ptr<AEQueryScopeRegistry> in_registry);
+
         /// The named relations of the tree with registered columns, rebuilt by every call;
         /// valid until the next call or until the tree changes.
         std::vector<AENamedRelationalExpr*>& GetDataNeededRelations();
@@ -123,5 +128,6 @@ namespace Kelvo::SQLEngine
         std::vector<Support::SharedPtr<AEValueExpr>> m_retainedExprs;
         std::vector<AENamedRelationalExpr*> m_dataNeededRelations;
         std::map<std::uint16_t, Support::SharedPtr<ETParameterData>> m_parameterData;
+        std::shared_ptr<AEQueryScopeRegistry> m_scopeRegistry;
     };
 }

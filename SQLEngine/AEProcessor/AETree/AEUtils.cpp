@@ -277,6 +277,30 @@ namespace Kelvo::SQLEngine
         return GetQColString(name);
     }
 
+    bool AEUtils::ContainsAggrFnOrSubQuery(AENode* in_node)
+    {
+        if (nullptr == in_node)
+        {
+            return false;
+        }
+        AETreeWalker walker(in_node);
+        while (walker.HasMore())
+        {
+            switch (walker.GetNext()->GetNodeType())
+            {
+                case AE_NT_VX_AGGR_FN:
+                case AE_NT_VX_COUNTSTAR:
+                case AE_NT_VX_VALUE_SUBQUERY:
+                case AE_NT_RX_SUBQUERY:
+                case AE_NT_VX_CUSTOM_AGGR_FN:
+                    return true;
+                default:
+                    break;
+            }
+        }
+        return false;
+    }
+
     SESetQuantifier AEUtils::GetSetQuantifier(const PSParseNode* in_parent, std::uint32_t in_childIndex)
     {
         KELVO_ASSERT(in_parent);

@@ -85,6 +85,9 @@ namespace Kelvo::SQLEngine
         /// alike under every locale (no Turkish dotless i).
         static bool NamesEqual(const Support::kelvo_wstring& in_left, const Support::kelvo_wstring& in_right, bool in_caseSensitive);
 
+        /// Whether the subtree holds an aggregate function or a subquery; false for null.
+        static bool ContainsAggrFnOrSubQuery(AENode* in_node);
+
         /// The first node of the kind in pre-order from in_root; null when none.
         static AENode* FindFirstNodeOfType(AENode* in_root, AENodeType in_type);
 

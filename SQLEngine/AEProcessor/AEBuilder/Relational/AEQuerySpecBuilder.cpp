@@ -3,6 +3,12 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprComposer.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
+#include "SQLEngine/AEProcessor/AETree/AESemantics.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEDistinct.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEDummyTable.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEBuilderUtilities.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
@@ -20,6 +26,7 @@
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSFlagParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -52,7 +59,7 @@ namespace Kelvo::SQLEngine
         /// Appends a select column; past 0xFFFE columns the select list is too long.
         void AddSelectColumn(AEValueList& io_list, std::size_t& io_count, AEValueExprPtr in_value)
         {
-            if (io_count >= 0xFFFE)
+            if (io_count >= SE_MAX_COLUMN_NUMBER)
             {
                 SETHROW_SQL_ERROR(SESqlError(SE_ERR_MAX_COLUMNS_IN_SELECT_EXCEEDED));
             }
@@ -94,38 +101,128 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        for (std::uint32_t later : {QS_QUANTIFIER, QS_WHERE, QS_GROUP_BY, QS_HAVING})
+        for (std::uint32_t later : {QS_WHERE, QS_GROUP_BY, QS_HAVING})
         {
             if (!IsNull(in_node.GetChild(later)))
             {
-                // DISTINCT, WHERE, GROUP BY and HAVING come with their builders.
+                // WHERE, GROUP BY and HAVING come with their builders.
                 PS_THROW_INVALID_OPR("AEQuerySpecBuilder", QUERY_SPEC_UNIT);
             }
         }
-        if (IsNull(in_node.GetChild(QS_FROM)))
-        {
-            // A SELECT without FROM reads from a one-row table, built later.
-            PS_THROW_INVALID_OPR("AEQuerySpecBuilder", QUERY_SPEC_UNIT);
-        }
         in_scope->SetCurrentClause(AE_QS_FROM);
-        AERelationalExprPtr source = AETableRefListBuilder::Build(*in_node.GetChild(QS_FROM), in_scope);
-        in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
-        std::unique_ptr<AEValueList> list = AESelectListBuilder::Build(*in_node.GetChild(QS_SELECT_LIST), in_scope);
-        in_scope->SetRestrictedColumnCount(list->GetColumnCount());
+        // A SELECT without FROM reads one row of no columns.
+        AERelationalExprPtr source = IsNull(in_node.GetChild(QS_FROM))
+                                         ? std::make_unique<AEDummyTable>()
+                                         : AETableRefListBuilder::Build(*in_node.GetChild(QS_FROM), in_scope);
+        in_scope->SetHasDistinct(IsDistinct(*in_node.GetChild(QS_QUANTIFIER)));
+        std::unique_ptr<AEValueList> list = ProcessSelectList(*in_node.GetChild(QS_SELECT_LIST), in_scope);
         if (nullptr != in_scope->GetPtSortSpecList())
         {
-            const PSParseNode* quantifier = in_node.GetChild(QS_QUANTIFIER);
-            const bool isDistinct = !IsNull(quantifier) && (PS_DT_FLAG == quantifier->GetDataType()) &&
-                                    (PS_FLAG_DISTINCT == quantifier->GetFlagValue());
-            ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, in_scope, isDistinct);
+            if (in_scope->HasAggregation())
+            {
+                // Keys over an aggregation must read its output like the select list does;
+                // that comes with the GROUP BY and HAVING builders.
+                PS_THROW_INVALID_OPR("AESortSpecListBuilder", QUERY_SPEC_UNIT);
+            }
+            ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, in_scope, in_scope->HasDistinct());
         }
         in_scope->SetCurrentClause(AE_QS_NONE);
-        AERelationalExprPtr result = std::make_unique<AEProject>(std::move(source), std::move(list));
+        AERelationalExprPtr result = BuildProjection(std::move(source), std::move(list), in_scope);
+        if (in_scope->HasDistinct())
+        {
+            result = std::make_unique<AEDistinct>(std::move(result));
+        }
         if (!IsNull(in_node.GetChild(QS_LIMIT)))
         {
             result = ProcessSelectLimit(*in_node.GetChild(QS_LIMIT), std::move(result), in_scope);
         }
         return result;
+    }
+
+    bool AEQuerySpecBuilder::IsDistinct(const PSParseNode& in_quantifier)
+    {
+        if (IsNull(&in_quantifier))
+        {
+            return false;
+        }
+        if (PS_DT_FLAG != in_quantifier.GetDataType())
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        switch (in_quantifier.GetFlagValue())
+        {
+            case PS_FLAG_DISTINCT:
+                return true;
+            case PS_FLAG_ALL:
+                return false;
+            default:
+                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+    }
+
+    std::unique_ptr<AEValueList> AEQuerySpecBuilder::ProcessSelectList(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (IsNull(&in_node))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
+        std::unique_ptr<AEValueList> list = AESelectListBuilder::Build(in_node, in_scope);
+        KELVO_ASSERT(list->GetSize() <= SE_MAX_COLUMN_NUMBER);
+        in_scope->SetRestrictedColumnCount(static_cast<std::uint16_t>(list->GetSize()));
+        in_scope->SetProjectionNeeded();
+        bool aggregates = in_scope->HasAggregation();
+        for (std::size_t i = 0; (i < list->GetSize()) && !aggregates; ++i)
+        {
+            // An aggregate beside a column of this level in one item is NonGroupingColInSelList.
+            AEColumn* column = nullptr;
+            aggregates = (1 == AESemantics::DetermineExprType(list->GetElement(i), in_scope, column));
+        }
+        if (aggregates)
+        {
+            // The level aggregates: its select list reads the aggregation's output.
+            list = AEValueExprComposer::Compose(*list, in_scope);
+        }
+        return NameUnnamedExpressions(std::move(list), in_scope);
+    }
+
+    AERelationalExprPtr AEQuerySpecBuilder::BuildProjection(
+        AERelationalExprPtr in_source,
+        std::unique_ptr<AEValueList> in_selectList,
+        const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (in_scope->HasAggregation())
+        {
+            auto aggregate = std::make_unique<AEAggregate>(
+                std::move(in_source), std::make_unique<AEValueList>(), AEGroupingMap(), in_scope->TakeAggrList(), in_scope);
+            AETreeManipulator::UpdateProxyColumns(in_selectList.get(), aggregate.get(), in_scope);
+            in_source = std::move(aggregate);
+        }
+        KELVO_ASSERT(in_scope->IsProjectionNeeded());
+        return std::make_unique<AEProject>(std::move(in_source), std::move(in_selectList));
+    }
+
+    std::unique_ptr<AEValueList> AEQuerySpecBuilder::NameUnnamedExpressions(
+        std::unique_ptr<AEValueList> in_selectList,
+        const SharedPtr<AEQueryScope>& in_scope)
+    {
+        auto named = std::make_unique<AEValueList>();
+        for (std::size_t i = 0; i < in_selectList->GetSize(); ++i)
+        {
+            AEValueExprPtr item(in_selectList->GetElement(i));
+            if (item->IsUnnamed())
+            {
+                if (!in_scope->GetGenerateNames())
+                {
+                    SETHROW_SQL_ERROR(
+                        SESqlError(SE_ERR_NO_COL_NAME_SPECIFIED_RELATION_NAME_UNKNOWN),
+                        AEMakeTextParams({kelvo_wstring(std::to_string(i + 1))}));
+                }
+                item = AEValueExprPtr(new AERename(std::move(item), in_scope->GenerateExprName()));
+            }
+            named->AddValue(std::move(item));
+        }
+        return named;
     }
 
     std::unique_ptr<AEValueList> AESelectListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
@@ -138,46 +235,79 @@ namespace Kelvo::SQLEngine
         std::size_t count = 0;
         for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
         {
-            PSParseNode* item = in_node.GetChild(i);
-            KELVO_ASSERT(item);
-            if (PS_NT_COLUMN_REFERENCE == item->GetNonTerminalType())
-            {
-                // A star: every column of the named table, or of all tables in FROM order.
-                if ((4 != item->GetChildCount()) || (PS_DT_FLAG != item->GetChild(3)->GetDataType()))
-                {
-                    PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-                }
-                AEQColumnName qualifier = AEColumnBuilder::GetQualifier(*item);
-                AEColumnIterator columns = (0 == qualifier.m_table.GetLength()) ? in_scope->GetAllColumns()
-                                                                                  : in_scope->GetColumns(qualifier);
-                while (columns.HasMore())
-                {
-                    AEColumnInfo info = columns.Next();
-                    info.SetQueryScope(in_scope);
-                    AddSelectColumn(*list, count, AEValueExprPtr(new AEColumn(info)));
-                }
-                continue;
-            }
-            if ((PS_NT_DERIVED_COLUMN != item->GetNonTerminalType()) || (2 != item->GetChildCount()))
-            {
-                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-            }
-            AEValueExprPtr value = AEValueExprBuilder(in_scope).Build(item->GetChild(0));
-            kelvo_wstring alias;
-            GetIdentifier(item->GetChild(1), alias);
-            if (0 < alias.GetLength())
-            {
-                // The alias renames the expression without touching it: a column keeps the
-                // name its table gives it wherever else it is referred to.
-                value = AEValueExprPtr(new AERename(std::move(value), alias));
-            }
-            else if (value->IsUnnamed() && in_scope->GetGenerateNames())
-            {
-                value->SetName(in_scope->GenerateExprName());
-            }
-            AddSelectColumn(*list, count, std::move(value));
+            BuildSelListItem(in_node.GetChild(i), in_scope, *list, count);
         }
         return list;
+    }
+
+    void AESelectListBuilder::BuildSelListItem(
+        PSParseNode* in_item,
+        const SharedPtr<AEQueryScope>& in_scope,
+        AEValueList& io_list,
+        std::size_t& io_count)
+    {
+        KELVO_ASSERT(in_item);
+        switch (in_item->GetNonTerminalType())
+        {
+            case PS_NT_COLUMN_REFERENCE:
+                BuildStarColumns(*in_item, in_scope, io_list, io_count);
+                return;
+            case PS_NT_DERIVED_COLUMN:
+                AddSelectColumn(io_list, io_count, BuildDerivedColumn(*in_item, in_scope));
+                return;
+            default:
+                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+    }
+
+    AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (2 != in_node.GetChildCount())
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        AEValueExprPtr value = AEValueExprBuilder(in_scope).Build(in_node.GetChild(0));
+        kelvo_wstring alias;
+        GetIdentifier(in_node.GetChild(1), alias);
+        if (0 < alias.GetLength())
+        {
+            // The alias renames the expression without touching it: a column keeps the name
+            // its table gives it wherever else it is referred to.
+            value = AEValueExprPtr(new AERename(std::move(value), alias));
+        }
+        return value;
+    }
+
+    void AESelectListBuilder::BuildStarColumns(
+        const PSParseNode& in_node,
+        const SharedPtr<AEQueryScope>& in_scope,
+        AEValueList& io_list,
+        std::size_t& io_count)
+    {
+        // A star: every column of the named table, or of all tables in FROM order.
+        if ((4 != in_node.GetChildCount()) || (PS_DT_FLAG != in_node.GetChild(3)->GetDataType()) ||
+            (PS_FLAG_STAR != in_node.GetChild(3)->GetFlagValue()))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        AEQColumnName qualifier = AEColumnBuilder::GetQualifier(in_node);
+        const bool qualified = !IsNull(in_node.GetChild(2));
+        if (!qualified && (!IsNull(in_node.GetChild(0)) || !IsNull(in_node.GetChild(1))))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        if (qualified && ((0 < qualifier.m_catalog.GetLength()) || (0 < qualifier.m_schema.GetLength())))
+        {
+            // Fitted to the connection as table names are.
+            AEUtils::AdjustCatalogAndSchema(in_scope->GetDataEngineContext(), qualifier.m_catalog, qualifier.m_schema, true);
+        }
+        AEColumnIterator columns = qualified ? in_scope->GetColumns(qualifier) : in_scope->GetAllColumns();
+        while (columns.HasMore())
+        {
+            AEColumnInfo info = columns.Next();
+            info.SetQueryScope(in_scope);
+            AddSelectColumn(io_list, io_count, AEValueExprPtr(new AEColumn(info)));
+        }
     }
 
     std::vector<kelvo_wstring> GetRenamedColumnNames(const PSParseNode* in_node)

@@ -42,10 +42,12 @@ namespace Kelvo::SQLEngine
         AEQueryScope& m_scope;
     };
 
-    /// Builds a plain query specification, SELECT list FROM tables, in its scope: the tables
-    /// are registered in the scope, then the select list is built over them into a projection,
-    /// the scope's ORDER BY resolved against it, and TOP/LIMIT put above it. DISTINCT, WHERE,
-    /// GROUP BY, HAVING, joins and a SELECT without FROM come with their builders and raise
+    /// Builds a plain query specification, SELECT [DISTINCT] list [FROM tables], in its scope:
+    /// the tables are registered in the scope (a SELECT without FROM reads one empty row), then
+    /// the select list is built over them into a projection. A select list with aggregates
+    /// reads an aggregation of the FROM result; DISTINCT removes repeated rows of the
+    /// projection. The scope's ORDER BY is resolved against the select list and TOP/LIMIT put
+    /// above it. WHERE, GROUP BY, HAVING and joins come with their builders and raise
     /// SEInvalidOperationException until then.
     class AEQuerySpecBuilder
     {
@@ -74,6 +76,27 @@ namespace Kelvo::SQLEngine
             const PSParseNode& in_selLimitNode,
             AERelationalExprPtr in_relExpr,
             const Support::SharedPtr<AEQueryScope>& in_scope);
+
+    private:
+        /// Whether the set quantifier (or its absence) makes the level DISTINCT.
+        static bool IsDistinct(const PSParseNode& in_quantifier);
+
+        /// The select list in the select-list clause, over the aggregation's output when the
+        /// level aggregates, every item named.
+        static std::unique_ptr<AEValueList> ProcessSelectList(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// The projection of the select list over the source, or over an aggregation of the
+        /// source when the level aggregates (its proxy columns then read that aggregation).
+        static AERelationalExprPtr BuildProjection(
+            AERelationalExprPtr in_source,
+            std::unique_ptr<AEValueList> in_selectList,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// Renames each unnamed item EXPR_1, EXPR_2, ... in the scope's order, or raises
+        /// NoColumnNameSpecifiedRelationNameUnknown where names may not be made up.
+        static std::unique_ptr<AEValueList> NameUnnamedExpressions(
+            std::unique_ptr<AEValueList> in_selectList,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
     /// Builds the select list: derived columns (an aliased one renamed by an AERename) and
@@ -82,6 +105,24 @@ namespace Kelvo::SQLEngine
     {
     public:
         static std::unique_ptr<AEValueList> Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+    private:
+        /// Appends the columns of one item; past SE_MAX_COLUMN_NUMBER columns the select list
+        /// is too long (MaxColumnsInSelectExceeded).
+        static void BuildSelListItem(
+            PSParseNode* in_item,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            AEValueList& io_list,
+            std::size_t& io_count);
+
+        /// The value of a derived column, renamed by its alias when it has one.
+        static AEValueExprPtr BuildDerivedColumn(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        static void BuildStarColumns(
+            const PSParseNode& in_node,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            AEValueList& io_list,
+            std::size_t& io_count);
     };
 
     /// How the tables a scope names are opened: for reading, or for a statement that changes

@@ -2,19 +2,38 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/AESemantics.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AECountStarAggrFunction.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEDefault.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEDivide.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEMultiply.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AENull.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AESubtract.h"
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
+#include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSFlagParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
+#include "DSI/DSIColumnMetadata.h"
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -24,6 +43,24 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* VALUE_UNIT = "AEValueExprBuilder.cpp";
+
+        /// The scalar-function id of USER.
+        constexpr std::int32_t AE_USER_FN_ID = 71;
+
+        /// The aggregate-function ids.
+        enum : std::int32_t
+        {
+            AE_AGGR_AVG = 0,
+            AE_AGGR_COUNT = 1,
+            AE_AGGR_COUNT_STAR = 2,
+            AE_AGGR_MAX = 3,
+            AE_AGGR_MIN = 4,
+            AE_AGGR_STDDEV = 5,
+            AE_AGGR_STDDEV_POP = 6,
+            AE_AGGR_SUM = 7,
+            AE_AGGR_VAR = 8,
+            AE_AGGR_VAR_POP = 9
+        };
 
         /// Whether "-" and the literal make one signed integer literal: the literal is written
         /// in digits alone (the lexer makes 9223372036854775808 a decimal, as no signed BIGINT
@@ -44,34 +81,174 @@ namespace Kelvo::SQLEngine
             const std::uint64_t value = std::stoull(digits);
             return value <= AE_LEAST_BIGINT_MAGNITUDE;
         }
+
+        bool IsSign(std::int32_t in_kind)
+        {
+            return (PS_NT_UNARY_MINUS_SIGN == in_kind) || (PS_NT_UNARY_PLUS_SIGN == in_kind);
+        }
+
+        bool IsArithmetic(std::int32_t in_kind)
+        {
+            switch (in_kind)
+            {
+                case PS_NT_BINARY_PLUS_SIGN:
+                case PS_NT_CONCAT_SIGN:
+                case PS_NT_BINARY_MINUS_SIGN:
+                case PS_NT_MULTIPLICATION_SIGN:
+                case PS_NT_DIVISION_SIGN:
+                    return true;
+                default:
+                    return false;
+            }
+        }
+
+        /// A sign or arithmetic operator: a node the operator tree takes apart itself.
+        bool IsOperator(const PSParseNode& in_node)
+        {
+            return (PS_DT_PARENT == in_node.GetDataType()) &&
+                   (IsSign(in_node.GetNonTerminalType()) || IsArithmetic(in_node.GetNonTerminalType()));
+        }
+
+        /// The operands of an operator node, which must all be present.
+        void CheckOperands(const PSParseNode& in_node, std::uint32_t in_count)
+        {
+            if (in_count != in_node.GetChildCount())
+            {
+                PS_THROW_INVALID_PT(VALUE_UNIT);
+            }
+            for (std::uint32_t i = 0; i < in_count; ++i)
+            {
+                if (IsNull(in_node.GetChild(i)))
+                {
+                    PS_THROW_INVALID_PT(VALUE_UNIT);
+                }
+            }
+        }
+
+        /// The node kind of an arithmetic operator.
+        AENodeType ArithmeticNodeType(std::int32_t in_kind)
+        {
+            switch (in_kind)
+            {
+                case PS_NT_BINARY_PLUS_SIGN:
+                case PS_NT_CONCAT_SIGN:
+                    // Concatenation is the addition of character operands.
+                    return AE_NT_VX_ADD;
+                case PS_NT_BINARY_MINUS_SIGN:
+                    return AE_NT_VX_SUBTRACT;
+                case PS_NT_MULTIPLICATION_SIGN:
+                    return AE_NT_VX_MULTIPLY;
+                case PS_NT_DIVISION_SIGN:
+                    return AE_NT_VX_DIVIDE;
+                default:
+                    PS_THROW_INVALID_PT(VALUE_UNIT);
+            }
+        }
+
+        /// The aggregate id of an aggregate-function node; -1 for any other kind.
+        std::int32_t AggregateId(const PSNonTerminalParseNode& in_node)
+        {
+            switch (in_node.GetNonTerminalType())
+            {
+                case PS_NT_AVG:
+                    return AE_AGGR_AVG;
+                case PS_NT_COUNT:
+                {
+                    const PSParseNode* first = (0 < in_node.GetChildCount()) ? in_node.GetChild(0) : nullptr;
+                    const bool star = (nullptr != first) && (PS_DT_IDENTIFIER == first->GetDataType()) &&
+                                      (kelvo_wstring(u"*") == first->ToString());
+                    return star ? AE_AGGR_COUNT_STAR : AE_AGGR_COUNT;
+                }
+                case PS_NT_MAX:
+                    return AE_AGGR_MAX;
+                case PS_NT_MIN:
+                    return AE_AGGR_MIN;
+                case PS_NT_STDDEV:
+                    return AE_AGGR_STDDEV;
+                case PS_NT_STDDEV_POP:
+                    return AE_AGGR_STDDEV_POP;
+                case PS_NT_SUM:
+                    return AE_AGGR_SUM;
+                case PS_NT_VAR:
+                    return AE_AGGR_VAR;
+                case PS_NT_VAR_POP:
+                    return AE_AGGR_VAR_POP;
+                default:
+                    return -1;
+            }
+        }
     }
 
-    AEValueExprBuilder::AEValueExprBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(in_scope)
+    AEValueExprPtr MakeArithmeticNode(AENodeType in_type, ICoercionHandler* in_handler, AEValueExprPtr in_left, AEValueExprPtr in_right)
     {
-        if (m_queryScope.IsNull())
+        switch (in_type)
         {
-            PS_THROW_INVALID_ARG(VALUE_UNIT);
+            case AE_NT_VX_ADD:
+                return AEValueExprPtr(new AEAdd(in_handler, std::move(in_left), std::move(in_right)));
+            case AE_NT_VX_SUBTRACT:
+                return AEValueExprPtr(new AESubtract(in_handler, std::move(in_left), std::move(in_right)));
+            case AE_NT_VX_MULTIPLY:
+                return AEValueExprPtr(new AEMultiply(in_handler, std::move(in_left), std::move(in_right)));
+            case AE_NT_VX_DIVIDE:
+                return AEValueExprPtr(new AEDivide(in_handler, std::move(in_left), std::move(in_right)));
+            default:
+                PS_THROW_INVALID_PT(VALUE_UNIT);
         }
+    }
+
+    namespace
+    {
+        const SharedPtr<AEQueryScope>& CheckedScope(const SharedPtr<AEQueryScope>& in_scope)
+        {
+            if (in_scope.IsNull())
+            {
+                PS_THROW_INVALID_ARG(VALUE_UNIT);
+            }
+            return in_scope;
+        }
+
+        /// Visits the node with the builder and hands over the one value the visit made.
+        AEValueExprPtr VisitForValue(PSParseNode* in_node, AEParseTreeVisitor& in_builder, AEValueExprPtr& io_nodePtr)
+        {
+            if (nullptr == in_node)
+            {
+                PS_THROW_INVALID_ARG(VALUE_UNIT);
+            }
+            io_nodePtr.Reset();
+            in_node->AcceptVisitor(&in_builder);
+            KELVO_ASSERT(!io_nodePtr.IsNull());
+            AEValueExprPtr result;
+            result.Swap(io_nodePtr);
+            return result;
+        }
+    }
+
+    AEValueExprBuilder::AEValueExprBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedScope(in_scope))
+    {
     }
 
     AEValueExprPtr AEValueExprBuilder::Build(PSParseNode* in_node)
     {
-        if (nullptr == in_node)
-        {
-            PS_THROW_INVALID_ARG(VALUE_UNIT);
-        }
-        m_nodePtr.Reset();
-        in_node->AcceptVisitor(this);
-        KELVO_ASSERT(!m_nodePtr.IsNull());
-        AEValueExprPtr result;
-        result.Swap(m_nodePtr);
-        return result;
+        return VisitForValue(in_node, *this, m_nodePtr);
+    }
+
+    DSIExtDataEngineContext* AEValueExprBuilder::GetContext() const
+    {
+        return m_queryScope->GetDataEngineContext();
     }
 
     bool AEValueExprBuilder::IsWide() const
     {
-        const DSIExtDataEngineContext* context = m_queryScope->GetDataEngineContext();
+        const DSIExtDataEngineContext* context = GetContext();
         return (nullptr != context) && context->IsUnicodeApplication();
+    }
+
+    ICoercionHandler* AEValueExprBuilder::GetCoercionHandler() const
+    {
+        DSIExtDataEngineContext* context = GetContext();
+        KELVO_ASSERT_MSG(nullptr != context, "%s", "context");
+        KELVO_ASSERT(context->GetCustomBehaviorProvider());
+        return context->GetCustomBehaviorProvider()->GetCoercionHandler();
     }
 
     AEValueExprPtr AEValueExprBuilder::BuildLiteral(const PSParseNode& in_node, bool in_isUnsigned)
@@ -94,26 +271,113 @@ namespace Kelvo::SQLEngine
         m_nodePtr = BuildLiteral(*in_node, true);
     }
 
+    void AEValueExprBuilder::VisitIdentifierParseNode(PSIdentifierParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        BuildIdentifier(in_node);
+    }
+
+    void AEValueExprBuilder::BuildIdentifier(PSParseNode* in_node)
+    {
+        // A bare word in value position, as the type name of CAST and CONVERT: its text.
+        KELVO_ASSERT(PS_DT_IDENTIFIER == in_node->GetDataType());
+        if (0 != in_node->GetChildCount())
+        {
+            PS_THROW_INVALID_PT(VALUE_UNIT);
+        }
+        m_nodePtr = AEValueExprPtr(new AELiteral(PS_LITERAL_CHARSTR, in_node->ToString(), IsWide(), true));
+    }
+
+    void AEValueExprBuilder::BuildDatetimeOrGUIDLiteral(PSParseNode* in_node, std::int32_t in_literalType)
+    {
+        const std::int32_t kind = in_node->GetNonTerminalType();
+        KELVO_ASSERT(
+            (PS_NT_DATE_LITERAL_STR == kind) || (PS_NT_GUID_LITERAL == kind) || (PS_NT_TIME_LITERAL == kind) ||
+            (PS_NT_TIMESTAMP_LITERAL == kind));
+        CheckOperands(*in_node, 1);
+        m_nodePtr = AEValueExprPtr(new AELiteral(in_literalType, in_node->GetChild(0)->ToString(), IsWide(), true));
+    }
+
+    void AEValueExprBuilder::VisitIntervalLiteralParseNode(PSIntervalLiteralParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        BuildIntervalLiteral(in_node);
+    }
+
+    void AEValueExprBuilder::BuildIntervalLiteral(PSParseNode* in_node)
+    {
+        KELVO_ASSERT(PS_DT_INTERVAL_LITERAL == in_node->GetDataType());
+        if (0 != in_node->GetChildCount())
+        {
+            PS_THROW_INVALID_PT(VALUE_UNIT);
+        }
+        const auto& interval = static_cast<const PSIntervalLiteralParseNode&>(*in_node);
+        m_nodePtr = AEValueExprPtr(new AEIntervalLiteral(
+            interval.GetLiteralType(), interval.ToString(), interval.GetLeadingPrecision(), interval.GetFractionalPrecision()));
+    }
+
     void AEValueExprBuilder::VisitFlagParseNode(PSFlagParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
-        if (PS_FLAG_NULL == in_node->GetFlagValue())
+        switch (in_node->GetFlagValue())
         {
-            if (0 != in_node->GetChildCount())
-            {
-                PS_THROW_INVALID_PT(VALUE_UNIT);
-            }
-            m_nodePtr = AEValueExprPtr(new AENull());
-            return;
+            case PS_FLAG_DEFAULT:
+                BuildDefault(in_node);
+                return;
+            case PS_FLAG_NULL:
+                BuildNull(in_node);
+                return;
+            case PS_FLAG_USER:
+                if (PS_NT_VALUE == in_node->GetNonTerminalType())
+                {
+                    BuildUser(in_node);
+                    return;
+                }
+                break;
+            default:
+                break;
         }
-        // DEFAULT and USER come with their builders.
-        PS_THROW_INVALID_OPR("VisitFlagParseNode", VALUE_UNIT);
+        PS_THROW_INVALID_PT(VALUE_UNIT);
+    }
+
+    void AEValueExprBuilder::BuildDefault(PSParseNode* in_node)
+    {
+        KELVO_ASSERT(PS_FLAG_DEFAULT == in_node->GetFlagValue());
+        if (0 != in_node->GetChildCount())
+        {
+            PS_THROW_INVALID_PT(VALUE_UNIT);
+        }
+        m_nodePtr = AEValueExprPtr(new AEDefault());
+    }
+
+    void AEValueExprBuilder::BuildNull(PSParseNode* in_node)
+    {
+        KELVO_ASSERT(PS_FLAG_NULL == in_node->GetFlagValue());
+        if (0 != in_node->GetChildCount())
+        {
+            PS_THROW_INVALID_PT(VALUE_UNIT);
+        }
+        m_nodePtr = AEValueExprPtr(new AENull());
+    }
+
+    void AEValueExprBuilder::BuildUser(PSParseNode* in_node)
+    {
+        // USER is the built-in scalar function of that name without arguments.
+        const kelvo_wstring name = in_node->ToString();
+        AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNewMetadata(nullptr, name, AE_USER_FN_ID, nullptr);
+        m_nodePtr = AEValueExprPtr(new AEScalarFn(
+            name, AE_USER_FN_ID, std::move(types.m_result), std::move(types.m_column), nullptr, types.m_arguments));
     }
 
     void AEValueExprBuilder::VisitParameterParseNode(PSParameterParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
-        DSIExtDataEngineContext* context = m_queryScope->GetDataEngineContext();
+        BuildParameter(in_node);
+    }
+
+    void AEValueExprBuilder::BuildParameter(PSParameterParseNode* in_node)
+    {
+        DSIExtDataEngineContext* context = GetContext();
         KELVO_ASSERT_MSG(nullptr != context, "%s", "context");
         SharedPtr<AEParameter> parameter(
             new AEParameter(in_node->GetParameterIndex(), in_node->IsDefaultParameter(), context));
@@ -121,49 +385,198 @@ namespace Kelvo::SQLEngine
         context->RegisterParameter(parameter.Get());
     }
 
-    void AEValueExprBuilder::BuildUnarySign(PSNonTerminalParseNode& in_node, bool in_isMinus)
+    AEValueExprPtr AEValueExprBuilder::BuildSignedLiteral(const PSParseNode& in_literal, bool in_isMinus, bool& out_signApplied)
     {
-        if ((1 != in_node.GetChildCount()) || IsNull(in_node.GetChild(0)))
-        {
-            PS_THROW_INVALID_PT(VALUE_UNIT);
-        }
-        PSParseNode& child = *in_node.GetChild(0);
-        if (PS_DT_LITERAL != child.GetDataType())
-        {
-            AEValueExprPtr operand = AEValueExprBuilder(m_queryScope).Build(&child);
-            m_nodePtr = in_isMinus ? AEValueExprPtr(new AENegate(std::move(operand))) : std::move(operand);
-            return;
-        }
-        if (in_isMinus && FoldsSign(child))
+        out_signApplied = false;
+        if (in_isMinus && FoldsSign(in_literal))
         {
             // The sign belongs to the number: -9223372036854775808 is the least BIGINT, not
             // the negation of a value no signed BIGINT holds.
             kelvo_wstring text(u"-");
-            text += child.ToString();
-            m_nodePtr = AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, text, IsWide(), false));
+            text += in_literal.ToString();
+            out_signApplied = true;
+            return AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, text, IsWide(), false));
+        }
+        return BuildLiteral(in_literal, false);
+    }
+
+    AEValueExprPtr AEValueExprBuilder::BuildOperatorTree(PSNonTerminalParseNode* in_root)
+    {
+        // Operands are built left to right (parameters register in that order); an operator is
+        // made once its operands are on the value stack. Nothing recurses along a chain.
+        struct Pending
+        {
+            PSParseNode* m_node;
+            bool m_operandsBuilt;
+        };
+        std::vector<Pending> pending{{in_root, false}};
+        std::vector<AEValueExprPtr> values;
+        ICoercionHandler* handler = nullptr;
+        while (!pending.empty())
+        {
+            const Pending current = pending.back();
+            pending.pop_back();
+            PSParseNode& node = *current.m_node;
+            if (!IsOperator(node))
+            {
+                values.push_back(AEValueExprBuilder(m_queryScope).Build(&node));
+                continue;
+            }
+            const std::int32_t kind = node.GetNonTerminalType();
+            if (!current.m_operandsBuilt)
+            {
+                if (IsSign(kind))
+                {
+                    CheckOperands(node, 1);
+                    PSParseNode& operand = *node.GetChild(0);
+                    if (PS_DT_LITERAL == operand.GetDataType())
+                    {
+                        // A signed literal is typed as signed.
+                        const bool isMinus = (PS_NT_UNARY_MINUS_SIGN == kind);
+                        bool signApplied = false;
+                        AEValueExprPtr literal = BuildSignedLiteral(operand, isMinus, signApplied);
+                        values.push_back(
+                            (isMinus && !signApplied) ? AEValueExprPtr(new AENegate(std::move(literal))) : std::move(literal));
+                        continue;
+                    }
+                    pending.push_back({&node, true});
+                    pending.push_back({&operand, false});
+                    continue;
+                }
+                CheckOperands(node, 2);
+                pending.push_back({&node, true});
+                pending.push_back({node.GetChild(1), false});
+                pending.push_back({node.GetChild(0), false});
+                continue;
+            }
+            if (IsSign(kind))
+            {
+                KELVO_ASSERT(!values.empty());
+                if (PS_NT_UNARY_MINUS_SIGN == kind)
+                {
+                    values.back() = AEValueExprPtr(new AENegate(std::move(values.back())));
+                }
+                // A plus sign adds no node.
+                continue;
+            }
+            KELVO_ASSERT(values.size() >= 2);
+            if (nullptr == handler)
+            {
+                handler = GetCoercionHandler();
+            }
+            AEValueExprPtr right = std::move(values.back());
+            values.pop_back();
+            values.back() = MakeArithmeticNode(ArithmeticNodeType(kind), handler, std::move(values.back()), std::move(right));
+        }
+        KELVO_ASSERT(1 == values.size());
+        return std::move(values.back());
+    }
+
+    void AEValueExprBuilder::BuildUnaryMinusSign(PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(PS_NT_UNARY_MINUS_SIGN == in_node->GetNonTerminalType());
+        m_nodePtr = BuildOperatorTree(in_node);
+    }
+
+    void AEValueExprBuilder::BuildUnaryPlusSign(PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(PS_NT_UNARY_PLUS_SIGN == in_node->GetNonTerminalType());
+        m_nodePtr = BuildOperatorTree(in_node);
+    }
+
+    void AEValueExprBuilder::BuildBinaryArithmetic(PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        if (!IsArithmetic(in_node->GetNonTerminalType()))
+        {
+            PS_THROW_INVALID_PT(VALUE_UNIT);
+        }
+        m_nodePtr = BuildOperatorTree(in_node);
+    }
+
+    void AEValueExprBuilder::BuildAggrFunction(std::int32_t in_aggrFnId, PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        if (AE_AGGR_COUNT_STAR == in_aggrFnId)
+        {
+            if (1 != in_node->GetChildCount())
+            {
+                PS_THROW_INVALID_PT(VALUE_UNIT);
+            }
+            m_nodePtr = AEValueExprPtr(new AECountStarAggrFunction());
             return;
         }
-        AEValueExprPtr operand = BuildLiteral(child, false);
-        m_nodePtr = in_isMinus ? AEValueExprPtr(new AENegate(std::move(operand))) : std::move(operand);
+        if ((2 != in_node->GetChildCount()) || IsNull(in_node->GetChild(1)))
+        {
+            PS_THROW_INVALID_PT(VALUE_UNIT);
+        }
+        AEValueExprPtr operand = AEValueExprBuilder(m_queryScope).Build(in_node->GetChild(1));
+        if (AEUtils::ContainsAggrFnOrSubQuery(operand.Get()))
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_NESTED_AGGR_FN_NOT_ALLOWED));
+        }
+        SharedPtr<AEQueryScope> owner;
+        AESemantics::CheckAggrFnColRefs(owner, operand.Get(), m_queryScope);
+        const SESetQuantifier quantifier = AEUtils::GetSetQuantifier(in_node, 0);
+        m_nodePtr = AEValueExprPtr(new AEAggrFunction(in_aggrFnId, quantifier, std::move(operand), GetCoercionHandler()));
+    }
+
+    void AEValueExprBuilder::BuildSubQuery(PSNonTerminalParseNode* in_node)
+    {
+        // A query in value position yields its one column of its one row; it sees the
+        // columns of this query as outer references.
+        const SharedPtr<AEQueryScope> child(new AEQueryScope(m_queryScope));
+        AEScopeLinksGuard clearLinks(*child);
+        AERelationalExprPtr query = AEQuerySpecBuilder::Build(*in_node, child);
+        SharedPtr<AEValueSubQuery> subquery(new AEValueSubQuery(std::move(query), false));
+        AESemantics::RejectSQWithMultiExprs(subquery.Get());
+        m_nodePtr = subquery;
     }
 
     void AEValueExprBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
-        switch (in_node->GetNonTerminalType())
+        const std::int32_t kind = in_node->GetNonTerminalType();
+        if (IsArithmetic(kind))
+        {
+            BuildBinaryArithmetic(in_node);
+            return;
+        }
+        const std::int32_t aggregate = AggregateId(*in_node);
+        if (0 <= aggregate)
+        {
+            BuildAggrFunction(aggregate, in_node);
+            return;
+        }
+        switch (kind)
         {
             case PS_NT_UNARY_MINUS_SIGN:
-                BuildUnarySign(*in_node, true);
+                BuildUnaryMinusSign(in_node);
                 return;
             case PS_NT_UNARY_PLUS_SIGN:
-                BuildUnarySign(*in_node, false);
+                BuildUnaryPlusSign(in_node);
                 return;
             case PS_NT_COLUMN_REFERENCE:
-                m_nodePtr = AEColumnBuilder::Build(*in_node, m_queryScope);
+                m_nodePtr = AEColumnBuilder(m_queryScope).Build(in_node);
+                return;
+            case PS_NT_DATE_LITERAL_STR:
+                BuildDatetimeOrGUIDLiteral(in_node, PS_LITERAL_DATE);
+                return;
+            case PS_NT_TIME_LITERAL:
+                BuildDatetimeOrGUIDLiteral(in_node, PS_LITERAL_TIME);
+                return;
+            case PS_NT_TIMESTAMP_LITERAL:
+                BuildDatetimeOrGUIDLiteral(in_node, PS_LITERAL_TIMESTAMP);
+                return;
+            case PS_NT_GUID_LITERAL:
+                BuildDatetimeOrGUIDLiteral(in_node, PS_LITERAL_GUID);
+                return;
+            case PS_NT_SELECT_STATEMENT:
+                BuildSubQuery(in_node);
                 return;
             default:
-                // Arithmetic, functions, CASE, subqueries and conditions come with their
-                // builders; until then the statement goes to the data source as it stands.
+                // Functions, CASE, subqueries and conditions come with their builders; until
+                // then the statement goes to the data source as it stands.
                 PS_THROW_INVALID_OPR("VisitNonTerminalParseNode", VALUE_UNIT);
         }
     }
@@ -176,6 +589,70 @@ namespace Kelvo::SQLEngine
             GetIdentifier(part, out_text);
             out_delimited = !IsNull(part) && part->IsQuoted();
         }
+    }
+
+    AEColumnBuilder::AEColumnBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedScope(in_scope))
+    {
+    }
+
+    AEValueExprPtr AEColumnBuilder::Build(PSParseNode* in_node)
+    {
+        return VisitForValue(in_node, *this, m_nodePtr);
+    }
+
+    AEValueExprPtr AEColumnBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        return AEColumnBuilder(in_scope).Build(const_cast<PSParseNode*>(&in_node));
+    }
+
+    void AEColumnBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        if (PS_NT_COLUMN_REFERENCE != in_node->GetNonTerminalType())
+        {
+            PS_THROW_INVALID_PT(VALUE_UNIT);
+        }
+        BuildColumnReference(in_node);
+    }
+
+    void AEColumnBuilder::VisitIdentifierParseNode(PSIdentifierParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        BuildColumnName(in_node);
+    }
+
+    void AEColumnBuilder::BuildColumnReference(PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == in_node->GetNonTerminalType());
+        Resolve(GetQualifiedColumnName(m_queryScope->GetDataEngineContext(), *in_node));
+    }
+
+    void AEColumnBuilder::BuildColumnName(PSIdentifierParseNode* in_node)
+    {
+        // An unqualified name: no catalog or schema to fit.
+        AEQColumnName name;
+        name.m_column = in_node->ToString();
+        name.m_isColumnDelimited = in_node->IsQuoted();
+        Resolve(name);
+    }
+
+    void AEColumnBuilder::Resolve(const AEQColumnName& in_name)
+    {
+        AEColumnInfo info;
+        m_queryScope->ResolveColumn(in_name, info);
+        KELVO_ASSERT(m_nodePtr.IsNull());
+        m_nodePtr = AEValueExprPtr(new AEColumn(info));
+    }
+
+    AEQColumnName AEColumnBuilder::GetQualifiedColumnName(DSIExtDataEngineContext* in_context, const PSParseNode& in_node)
+    {
+        AEQColumnName name = GetQColumnName(in_node);
+        if ((0 < name.m_catalog.GetLength()) || (0 < name.m_schema.GetLength()))
+        {
+            KELVO_ASSERT_MSG(nullptr != in_context, "%s", "context");
+            AEUtils::AdjustCatalogAndSchema(in_context, name.m_catalog, name.m_schema, false);
+        }
+        return name;
     }
 
     AEQColumnName AEColumnBuilder::GetQualifier(const PSParseNode& in_node)
@@ -202,13 +679,5 @@ namespace Kelvo::SQLEngine
         }
         TakeNamePart(in_node, 3, name.m_column, name.m_isColumnDelimited);
         return name;
-    }
-
-    AEValueExprPtr AEColumnBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
-    {
-        const AEQColumnName name = GetQColumnName(in_node);
-        AEColumnInfo info;
-        in_scope->ResolveColumn(name, info);
-        return AEValueExprPtr(new AEColumn(info));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "Support/SharedPtr.h"
@@ -7,11 +9,21 @@
 namespace Kelvo::SQLEngine
 {
     class AEQueryScope;
+    class DSIExtDataEngineContext;
+    class ICoercionHandler;
+
+    /// A new AEAdd, AESubtract, AEMultiply or AEDivide of the kind over the operands; any other
+    /// kind is SEInvalidParseTreeException.
+    AEValueExprPtr MakeArithmeticNode(AENodeType in_type, ICoercionHandler* in_handler, AEValueExprPtr in_left, AEValueExprPtr in_right);
 
     /// Builds the value expression of one parse node in a query scope: literals (a minus sign
-    /// before an integer literal folds into it), NULL, dynamic parameters (registered with the
-    /// engine's context by their number) and column references. The forms whose builders are
-    /// not part of the driver yet raise SEInvalidOperationException.
+    /// before an integer literal folds into it), NULL, DEFAULT, USER, dynamic parameters
+    /// (registered with the engine's context by their number), interval and date, time and
+    /// GUID literals, unary signs, + - * / and ||, the built-in aggregate functions, column
+    /// references and scalar subqueries of one plain query. Operator chains are built without recursion, so the deepest expression the
+    /// parser accepts builds on a small thread stack. The forms whose builders are not part of
+    /// the driver yet (functions, CASE, conditions, other query forms) raise
+    /// SEInvalidOperationException.
     class AEValueExprBuilder : public AEParseTreeVisitor
     {
     public:
@@ -28,31 +40,83 @@ namespace Kelvo::SQLEngine
 
         void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
         void VisitFlagParseNode(PSFlagParseNode* in_node) override;
+        void VisitIdentifierParseNode(PSIdentifierParseNode* in_node) override;
         void VisitLiteralParseNode(PSLiteralParseNode* in_node) override;
+        void VisitIntervalLiteralParseNode(PSIntervalLiteralParseNode* in_node) override;
         void VisitParameterParseNode(PSParameterParseNode* in_node) override;
 
     private:
         AEValueExprPtr BuildLiteral(const PSParseNode& in_node, bool in_isUnsigned);
-        void BuildUnarySign(PSNonTerminalParseNode& in_node, bool in_isMinus);
+        void BuildIdentifier(PSParseNode* in_node);
+        void BuildDatetimeOrGUIDLiteral(PSParseNode* in_node, std::int32_t in_literalType);
+        void BuildIntervalLiteral(PSParseNode* in_node);
+        void BuildDefault(PSParseNode* in_node);
+        void BuildNull(PSParseNode* in_node);
+        void BuildUser(PSParseNode* in_node);
+        void BuildParameter(PSParameterParseNode* in_node);
+        void BuildUnaryMinusSign(PSNonTerminalParseNode* in_node);
+        void BuildUnaryPlusSign(PSNonTerminalParseNode* in_node);
+        void BuildBinaryArithmetic(PSNonTerminalParseNode* in_node);
+        void BuildAggrFunction(std::int32_t in_aggrFnId, PSNonTerminalParseNode* in_node);
+
+        /// A plain query in value position, built in a child scope; other query forms come
+        /// with the relational builder.
+        void BuildSubQuery(PSNonTerminalParseNode* in_node);
+
+        /// Builds a tree of signs and arithmetic operators bottom-up from an explicit stack,
+        /// operands left to right; every other node below is built by a fresh builder.
+        AEValueExprPtr BuildOperatorTree(PSNonTerminalParseNode* in_root);
+
+        /// The operand of a sign whose child is a literal: the literal typed as signed, or,
+        /// for a minus sign over an integer that fits, the negative literal itself (then
+        /// out_signApplied is set).
+        AEValueExprPtr BuildSignedLiteral(const PSParseNode& in_literal, bool in_isMinus, bool& out_signApplied);
 
         bool IsWide() const;
+
+        DSIExtDataEngineContext* GetContext() const;
+
+        ICoercionHandler* GetCoercionHandler() const;
 
         AEValueExprPtr m_nodePtr;
         Support::SharedPtr<AEQueryScope> m_queryScope;
     };
 
-    /// Builds a column reference (catalog, schema, table, column) by resolving it in the scope.
-    class AEColumnBuilder
+    /// Builds a column reference (catalog, schema, table, column) or a bare column name by
+    /// resolving it in the scope.
+    class AEColumnBuilder : public AEParseTreeVisitor
     {
     public:
-        /// A malformed reference or a star in value position is SEInvalidParseTreeException;
-        /// resolution errors are the scope's.
+        /// A null scope is SEInvalidArgumentException.
+        explicit AEColumnBuilder(const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// A null node is SEInvalidArgumentException; a malformed reference or a star in value
+        /// position is SEInvalidParseTreeException; resolution errors are the scope's.
+        AEValueExprPtr Build(PSParseNode* in_node);
+
+        /// Builds the column reference node in the scope.
         static AEValueExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
 
-        /// The catalog, schema and table a column reference (or star) node is qualified with.
+        /// The written name of a column reference, its catalog and schema fitted to the
+        /// connection (CatalogNotSupported, SchemaNotSupported); not resolved.
+        static AEQColumnName GetQualifiedColumnName(DSIExtDataEngineContext* in_context, const PSParseNode& in_node);
+
+        /// The catalog, schema and table a column reference (or star) node is qualified with,
+        /// as written.
         static AEQColumnName GetQualifier(const PSParseNode& in_node);
 
         /// The written name of a column reference node.
         static AEQColumnName GetQColumnName(const PSParseNode& in_node);
+
+        void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
+        void VisitIdentifierParseNode(PSIdentifierParseNode* in_node) override;
+
+    private:
+        void BuildColumnReference(PSNonTerminalParseNode* in_node);
+        void BuildColumnName(PSIdentifierParseNode* in_node);
+        void Resolve(const AEQColumnName& in_name);
+
+        AEValueExprPtr m_nodePtr;
+        Support::SharedPtr<AEQueryScope> m_queryScope;
     };
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,14 @@
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "SQLEngine/Parser/PSGrammarActions.h"
 #include "SmallStack.h"
+#include "AEBuilderTestSupport.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 
 namespace
 {
@@ -213,10 +221,10 @@ namespace
             {u"SELECT a FROM nope", {}, "TableOrViewNotFound"},
             {u"SELECT t.a FROM t x", {}, "MultiPartColNameNotBound"},
             {u"SELECT w.* FROM t", {}, "InvalidColumnPrefix"},
-            {u"SELECT DISTINCT a FROM t", {}, "InvalidOperation"},
+            {u"SELECT a FROM t GROUP BY a", {}, "InvalidOperation"},
             {u"SELECT a FROM t WHERE a = 1", {}, "InvalidOperation"},
             {u"SELECT a FROM (SELECT a FROM t) s", {"a"}, nullptr},
-            {u"SELECT 1", {}, "InvalidOperation"},
+            {u"SELECT 1", {"EXPR_1"}, nullptr},
         });
     }
 
@@ -269,6 +277,12 @@ namespace
             {u"SELECT a FROM (SELECT TOP 3 a FROM t ORDER BY a) s", {"a"}, nullptr},
             {u"SELECT a FROM (SELECT a FROM t ORDER BY b LIMIT 3) s", {"a"}, nullptr},
             {u"SELECT a FROM (SELECT a FROM t UNION SELECT c FROM u) s", {"a"}, nullptr},
+            // The rows of a set operation are called what its first operand shows.
+            {u"SELECT z FROM (SELECT a AS z, 1 FROM t EXCEPT SELECT c, c FROM u) s", {"z"}, nullptr},
+            {u"SELECT EXPR_1 FROM (SELECT a AS z, 1 FROM t EXCEPT SELECT c, c FROM u) s", {"EXPR_1"}, nullptr},
+            {u"SELECT * FROM (SELECT a AS z, 1 FROM t EXCEPT SELECT c, c FROM u) s", {"z", "EXPR_1"}, nullptr},
+            {u"SELECT s.a FROM (SELECT a FROM t) s", {"a"}, nullptr},
+            {u"SELECT s.z FROM (SELECT a AS z FROM t) s", {"z"}, nullptr},
             {u"SELECT y, x FROM (SELECT a, b FROM t) s (x, y)", {"y", "x"}, nullptr},
             {u"SELECT s.x FROM (SELECT a FROM t) s (x)", {"x"}, nullptr},
             {u"SELECT a FROM (SELECT a FROM t) s (x)", {}, "ColumnNotFound"},
@@ -434,6 +448,9 @@ namespace
             {u"SELECT a FROM t UNION VALUES (1)", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"a"}, nullptr},
             // A parameter takes its type once the operation around it is whole.
             {u"SELECT ? FROM t UNION SELECT a FROM t", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"EXPR_1"}, nullptr},
+            {u"SELECT 1 FROM t UNION SELECT a FROM t", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"EXPR_1"}, nullptr},
+            {u"SELECT a + 1 FROM t UNION SELECT a FROM t", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"EXPR_1"}, nullptr},
+            {u"SELECT a AS z, b FROM t UNION SELECT a, b FROM t", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"z", "b"}, nullptr},
             {u"SELECT a FROM t UNION SELECT ? FROM t", {AE_NT_RX_UNION, AE_NT_RX_PROJECT}, false, {"a"}, nullptr},
             {u"SELECT a, b FROM t UNION SELECT c FROM u", {}, false, {}, "InvalidNumberColumnsSet"},
             {u"SELECT a FROM t INTERSECT SELECT c, c FROM u", {}, false, {}, "InvalidNumberColumnsSet"},
@@ -841,6 +858,252 @@ namespace
                     copy.reset();
                     statement.reset();
                 });
+        }
+    }
+
+    /// The relational nodes from the top down the first operands, as class names.
+    std::vector<std::string> Spine(const AENode* in_node)
+    {
+        std::vector<std::string> spine;
+        for (const AENode* node = in_node; (nullptr != node) && node->IsRelationalExpr();
+             node = (0 < node->GetChildCount()) ? node->GetChild(0) : nullptr)
+        {
+            spine.push_back(AEGetNodeClassName(node->GetNodeType()));
+        }
+        return spine;
+    }
+
+    TEST_F(StatementBuilderTest, SelectListsAggregateDistinctAndStandWithoutFrom)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_VARCHAR}};
+        Engine().m_tables["u"] = {{u"c", SQL_INTEGER}};
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<std::string> m_spine;
+            std::vector<std::string> m_columns;
+            const char* m_error;
+        };
+        const std::vector<std::string> aggregated{"AEProject", "AEAggregate", "AETable"};
+        const Case cases[] = {
+            {u"SELECT COUNT(*), MAX(a) FROM t", aggregated, {"EXPR_1", "EXPR_2"}, nullptr},
+            {u"SELECT COUNT(*) + 1 AS n, SUM(a) FROM t", aggregated, {"n", "EXPR_1"}, nullptr},
+            {u"SELECT MIN(b), -AVG(a) * 2, COUNT(DISTINCT b) FROM t", aggregated, {"EXPR_1", "EXPR_2", "EXPR_3"}, nullptr},
+            {u"SELECT 7, COUNT(*), ? FROM t", aggregated, {"EXPR_1", "EXPR_2", "EXPR_3"}, nullptr},
+            {u"SELECT COUNT(*)", {"AEProject", "AEAggregate", "AEDummyTable"}, {"EXPR_1"}, nullptr},
+            {u"SELECT DISTINCT a FROM t", {"AEDistinct", "AEProject", "AETable"}, {"a"}, nullptr},
+            {u"SELECT DISTINCT COUNT(*) FROM t", {"AEDistinct", "AEProject", "AEAggregate", "AETable"}, {"EXPR_1"}, nullptr},
+            {u"SELECT ALL a FROM t", {"AEProject", "AETable"}, {"a"}, nullptr},
+            {u"SELECT 1 + 2, 'x', -a FROM t", {"AEProject", "AETable"}, {"EXPR_1", "EXPR_2", "EXPR_3"}, nullptr},
+            {u"SELECT 1 + 2 AS three, 'x'", {"AEProject", "AEDummyTable"}, {"three", "EXPR_1"}, nullptr},
+            // A column of the level beside an aggregate has no value per group.
+            {u"SELECT a, COUNT(*) FROM t", {}, {}, "NonGroupingColInSelList"},
+            {u"SELECT COUNT(*), -a FROM t", {}, {}, "NonGroupingColInSelList"},
+            {u"SELECT a + COUNT(*) FROM t", {}, {}, "NonGroupingColInSelList"},
+            {u"SELECT SUM(MAX(a)) FROM t", {}, {}, "NestedAggrFunctionNotAllowed"},
+            {u"SELECT SUM(b) FROM t", {}, {}, "InvalidOperandTypeForSetFn"},
+            // No table to expand a star over.
+            {u"SELECT *", {}, {}, "InvalidArgument"},
+            {u"SELECT *, a, x.* FROM t x", {"AEProject", "AETable"}, {"a", "b", "a", "a", "b"}, nullptr},
+            {u"SELECT d.* FROM (SELECT 1 AS one, 'x') d", {"AEProject", "AESubQuery", "AEProject", "AEDummyTable"}, {"one", "EXPR_1"}, nullptr},
+            // Scalar subqueries: one column, outer columns seen, ungrouped outer columns refused.
+            {u"SELECT (SELECT MAX(c) FROM u) AS m, a FROM t", {"AEProject", "AETable"}, {"m", "a"}, nullptr},
+            {u"SELECT (SELECT t.a FROM u) FROM t", {"AEProject", "AETable"}, {"EXPR_1"}, nullptr},
+            {u"SELECT COUNT(*), (SELECT MIN(c) FROM u) FROM t", aggregated, {"EXPR_1", "EXPR_2"}, nullptr},
+            {u"SELECT COUNT(*), (SELECT t.a FROM u) FROM t", {}, {}, "NonGroupingColInSelList"},
+            {u"SELECT (SELECT c, c FROM u) FROM t", {}, {}, "MultiExprsInSubQuery"},
+            {u"SELECT SUM((SELECT c FROM u)) FROM t", {}, {}, "NestedAggrFunctionNotAllowed"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement;
+            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
+            if ((nullptr != c.m_error) || (nullptr == top))
+            {
+                continue;
+            }
+            EXPECT_EQ(c.m_spine, Spine(top));
+            EXPECT_EQ(c.m_columns, ColumnNames(*top));
+        }
+    }
+
+    TEST_F(StatementBuilderTest, EqualAggregatesShareOneOutputAndProxiesReadTheAggregation)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_VARCHAR}};
+        std::unique_ptr<AEStatement> statement;
+        const AERelationalExpr* project =
+            BuildQueryOrRefusal(u"SELECT COUNT(*), MAX(a), COUNT(*) + 1, max(A) FROM t", nullptr, statement);
+        ASSERT_NE(nullptr, project);
+        ASSERT_EQ(AE_NT_RX_PROJECT, project->GetNodeType());
+        const AENode* aggregate = project->GetChild(0);
+        ASSERT_EQ(AE_NT_RX_AGGREGATE, aggregate->GetNodeType());
+        // COUNT(*) and MAX(a) once each.
+        EXPECT_EQ(2u, static_cast<const AERelationalExpr*>(aggregate)->GetColumnCount());
+        std::vector<std::uint16_t> proxied;
+        AETreeWalker walker(const_cast<AENode*>(project->GetChild(1)));
+        while (walker.HasMore())
+        {
+            AENode* node = walker.GetNext();
+            if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+            {
+                const AEProxyColumn& proxy = *node->GetAsValueExpr()->GetAsProxyColumn();
+                EXPECT_EQ(aggregate, proxy.GetRelationalExpr());
+                proxied.push_back(proxy.GetColumnNum());
+            }
+        }
+        EXPECT_EQ((std::vector<std::uint16_t>{0, 1, 0, 1}), proxied);
+    }
+
+    TEST_F(StatementBuilderTest, AFreedStatementFreesItsScopes)
+    {
+        // Scopes hand out proxy columns and proxy columns hold their scope: once the statement
+        // goes, nothing but the test's pointer may hold the scope.
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_VARCHAR}};
+        Engine().m_tables["u"] = {{u"c", SQL_INTEGER}};
+        struct Case
+        {
+            const char16_t* m_text;
+        };
+        const Case cases[] = {
+            {u"SELECT COUNT(*), MAX(a) FROM t"},
+            {u"SELECT SUM(a) + 1 FROM (SELECT MIN(a) AS a FROM t) s"},
+            {u"SELECT DISTINCT MAX(a) FROM t"},
+            {u"SELECT COUNT(*), (SELECT MIN(c) FROM u) AS m FROM t"},
+            {u"SELECT (SELECT MIN(c) + t.a FROM u) FROM t"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement;
+            ASSERT_FALSE(BuildKept(c.m_text, statement).m_thrown);
+            ASSERT_TRUE(statement);
+            std::vector<Kelvo::Support::SharedPtr<AEQueryScope>> scopes;
+            AETreeWalker walker(statement.get());
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+                {
+                    scopes.push_back(node->GetAsValueExpr()->GetAsProxyColumn()->GetQueryScopeResolved());
+                }
+            }
+            ASSERT_FALSE(scopes.empty());
+            for (const auto& scope : scopes)
+            {
+                EXPECT_LT(static_cast<std::uint64_t>(std::count(scopes.begin(), scopes.end(), scope)), scope->GetRefCount());
+            }
+            statement.reset();
+            for (const auto& scope : scopes)
+            {
+                EXPECT_EQ(static_cast<std::uint64_t>(std::count(scopes.begin(), scopes.end(), scope)), scope->GetRefCount());
+                EXPECT_TRUE(scope->GetProxyColumns().empty());
+                EXPECT_TRUE(scope->GetParent().IsNull());
+            }
+        }
+    }
+
+    TEST_F(StatementBuilderTest, SelectListsPastTheColumnLimitAreRefused)
+    {
+        // 256 columns; each star adds all of them.
+        std::vector<std::u16string> names;
+        for (int i = 0; i < 256; ++i)
+        {
+            const std::string digits = std::to_string(i);
+            names.push_back(u"c" + std::u16string(digits.begin(), digits.end()));
+        }
+        std::vector<KelvoTest::TestColumnSpec> columns;
+        for (const std::u16string& name : names)
+        {
+            columns.push_back({name.c_str(), SQL_INTEGER});
+        }
+        Engine().m_tables["w"] = columns;
+        struct Case
+        {
+            int m_stars;
+            std::size_t m_extraItems;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {255, 254, nullptr},                       // 65534 columns: the most there may be
+            {255, 255, "MaxColumnsInSelectExceeded"},  // one more
+            {256, 0, "MaxColumnsInSelectExceeded"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_stars) + " stars and " + std::to_string(c.m_extraItems) + " items");
+            std::u16string text(u"SELECT *");
+            for (int i = 1; i < c.m_stars; ++i)
+            {
+                text += u", *";
+            }
+            for (std::size_t i = 0; i < c.m_extraItems; ++i)
+            {
+                text += u", 1";
+            }
+            text += u" FROM w";
+            std::unique_ptr<AEStatement> statement;
+            const AERelationalExpr* project = BuildQueryOrRefusal(text.c_str(), c.m_error, statement);
+            if (nullptr != project)
+            {
+                EXPECT_EQ(SE_MAX_COLUMN_NUMBER, project->GetColumnCount());
+            }
+        }
+    }
+
+    TEST_F(StatementBuilderTest, DeepSelectItemsBuildAndFreeOnASmallStack)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}};
+        struct Case
+        {
+            const char* m_name;
+            std::u16string m_term;
+            std::u16string m_operator;
+            std::vector<std::string> m_spine;
+        };
+        const Case cases[] = {
+            {"a+a+...", u"a", u" + ", {"AEProject", "AETable"}},
+            {"COUNT(*)-MAX(a)*...", u"COUNT(*)", u" - MAX(a) * ", {"AEProject", "AEAggregate", "AETable"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            // The longest chain the parser takes: building must not recurse along it.
+            const auto text = [&](std::uint32_t in_terms) {
+                std::u16string expression(c.m_term);
+                for (std::uint32_t i = 1; i < in_terms; ++i)
+                {
+                    expression += c.m_operator + c.m_term;
+                }
+                return kelvo_wstring((u"SELECT " + expression + u" FROM t").c_str());
+            };
+            const auto parse = [&](std::uint32_t in_terms) {
+                std::unique_ptr<PSRootParseNode> tree;
+                try
+                {
+                    tree = PSParser::Parse(Engine().GetStatement()->GetParentConnection(), text(in_terms), false);
+                }
+                catch (...)
+                {
+                    tree.reset();
+                }
+                return tree;
+            };
+            const std::uint32_t terms = KelvoTest::LongestAccepted([&](std::uint32_t in_terms) { return nullptr != parse(in_terms); });
+            EXPECT_GT(4 * terms, PS_MAX_PARSE_TREE_DEPTH) << "the chain is too short to show anything";
+            EXPECT_LT(terms, 2 * PS_MAX_PARSE_TREE_DEPTH) << "the parser limits no chain of this form";
+            std::unique_ptr<PSRootParseNode> tree = parse(terms);
+            ASSERT_TRUE(tree);
+            Failure failure;
+            std::vector<std::string> spine;
+            KelvoTest::RunOnStack(KelvoTest::SMALL_STACK_BYTES, [&] {
+                failure = CaptureFailure([&] {
+                    std::unique_ptr<AEStatement> statement = AEStatementBuilder(&Engine()).Build(tree->GetRootNode());
+                    spine = Spine(statement->GetChild(0));
+                });
+            });
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            EXPECT_EQ(c.m_spine, spine);
         }
     }
 }

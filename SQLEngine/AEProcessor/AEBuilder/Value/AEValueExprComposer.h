@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "Support/SharedPtr.h"
+
+namespace Kelvo::SQLEngine
+{
+    class AEQueryScope;
+    class AEValueList;
+
+    /// Rewrites built values of an aggregating query level over the aggregation's output: a
+    /// value equal to a grouping expression becomes that expression's proxy column, whole; each
+    /// aggregate function is registered with the scope and replaced by the proxy column the
+    /// scope gives for it; constants, parameters and outer references stay; signs, arithmetic
+    /// and renames are rebuilt around their rewritten operands. A column of the level neither
+    /// grouped nor inside an aggregate is NonGroupingColInSelList, as is a kind of value that cannot be rewritten.
+    /// The walk keeps its own stack, so the deepest expression the parser accepts is rewritten
+    /// on a small thread stack.
+    class AEValueExprComposer
+    {
+    public:
+        /// A null scope is an assertion failure.
+        explicit AEValueExprComposer(const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// A null value is an assertion failure.
+        AEValueExprPtr Compose(const AEValueExprPtr& in_expr);
+
+        static AEValueExprPtr Compose(const AEValueExprPtr& in_expr, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// A new list of the rewritten items, in order; an empty list is
+        /// SEInvalidArgumentException.
+        static std::unique_ptr<AEValueList> Compose(const AEValueList& in_list, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+    private:
+        /// The proxy of the grouping expression of this level equal to the value; null when
+        /// the value reads no column of this level or matches none.
+        AEValueExprPtr ProxyOfGroupingExpr(const AEValueExpr& in_expr) const;
+
+        /// NonGroupingColInSelList for a column of this level inside the subquery.
+        void RejectUngroupedOuterColumns(AEValueExpr& in_subquery) const;
+
+        Support::SharedPtr<AEQueryScope> m_queryScope;
+    };
+}

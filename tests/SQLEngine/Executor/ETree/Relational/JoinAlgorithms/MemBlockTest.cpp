@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "../../../../../DSI/TemporaryTable/RowBlockTestSupport.h"
-#include "../../../../../Support/PlatformAbstraction/FileTestSupport.h"
+#include "../../../../../DSI/ConnectionTestSupport.h"
 #include "DSI/DSIBinaryHasher.h"
 #include "DSI/DSIHasherFactory.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"

@@ -43,4 +43,37 @@ namespace Kelvo::SQLEngine
 
         virtual bool IsHashFromRow() const = 0;
     };
+
+    /// A row view whose rows carry their hash in a cell: the hash read is the one stored in
+    /// the view until it is told to read the row's own cell.
+    class StoredHashRowView : public IRowView
+    {
+    public:
+        std::uint64_t ReadInfoColumn() override
+        {
+            return m_hashFromRow ? ReadRowHash() : m_hashValue;
+        }
+
+        void SetInfoColumnValue(std::uint64_t in_value) override
+        {
+            m_hashValue = in_value;
+        }
+
+        void SetHashFromRow(bool in_fromRow) override
+        {
+            m_hashFromRow = in_fromRow;
+        }
+
+        bool IsHashFromRow() const override
+        {
+            return m_hashFromRow;
+        }
+
+    protected:
+        /// The current row's hash cell.
+        virtual std::uint64_t ReadRowHash() = 0;
+
+        bool m_hashFromRow = false;
+        std::uint64_t m_hashValue = 0;
+    };
 }

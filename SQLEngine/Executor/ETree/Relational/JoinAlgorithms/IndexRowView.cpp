@@ -80,12 +80,8 @@ namespace Kelvo::SQLEngine
         return span.first;
     }
 
-    std::uint64_t IndexRowView::ReadInfoColumn()
+    std::uint64_t IndexRowView::ReadRowHash()
     {
-        if (!m_hashFromRow)
-        {
-            return m_hashValue;
-        }
         const std::uint16_t mappedCol = MappedColumn(m_dataNeeded->back());
         return ReadHashCell(m_currentMemBlock->RetrieveDataPtr(mappedCol, static_cast<std::uint32_t>(m_currentRow)));
     }

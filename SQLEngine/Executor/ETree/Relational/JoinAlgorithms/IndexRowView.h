@@ -15,7 +15,7 @@ namespace Kelvo::SQLEngine
     /// A row view over stored rows in one or more blocks, addressed by (block, row). The
     /// column map gives each relation column's cell (-1: not stored); its last entry is the
     /// hash cell.
-    class IndexRowView : public IRowView
+    class IndexRowView : public StoredHashRowView
     {
     public:
         /// None of the arguments is owned.
@@ -36,31 +36,15 @@ namespace Kelvo::SQLEngine
 
         const void* GetColumnSpan(std::uint16_t in_column, std::uint32_t& out_length) override;
 
-        std::uint64_t ReadInfoColumn() override;
-
-        void SetInfoColumnValue(std::uint64_t in_value) override
-        {
-            m_hashValue = in_value;
-        }
-
         void UpdateInfoColumn(const void* in_data, std::int32_t in_length) override;
 
-        void SetHashFromRow(bool in_fromRow) override
-        {
-            m_hashFromRow = in_fromRow;
-        }
-
-        bool IsHashFromRow() const override
-        {
-            return m_hashFromRow;
-        }
+    protected:
+        std::uint64_t ReadRowHash() override;
 
     private:
         /// The current block and the cell of a relation column (assertions when unset).
         std::uint16_t MappedColumn(std::int16_t in_entry) const;
 
-        bool m_hashFromRow = false;
-        std::uint64_t m_hashValue = 0;
         std::vector<MemBlock*> m_memBlocks;
         const std::vector<std::int16_t>* m_dataNeeded;
         std::int32_t m_currentRow = -1;

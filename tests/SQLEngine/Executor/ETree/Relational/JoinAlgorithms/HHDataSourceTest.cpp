@@ -16,6 +16,8 @@
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HHDataSource.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/JoinLongDataCache.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/MemBlock.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/Partition.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/RowHasher.h"
 #include "Support/DiagState.h"
 #include "Support/PlatformAbstraction/SwapFile.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -266,6 +268,66 @@ namespace Kelvo::SQLEngine
             empty.SetCache(&m_readBlock);
             empty.Open(ETRelationalExpr::Context{});
             EXPECT_THROW(empty.Move(NEXT), SEInvalidArgumentException);
+        }
+
+        TEST(PartitionTest, RepartitionPaysOnlyWhenNoBucketHoldsThreeQuarters)
+        {
+            struct Case
+            {
+                const char* m_name;
+                std::vector<std::pair<std::uint32_t, std::uint64_t>> m_writes;
+                bool m_repartitionable;
+            };
+            const std::vector<Case> cases{
+                {"never written", {}, true},
+                {"one bucket", {{3, 1000}, {3, 24}}, false},
+                {"even", {{0, 100}, {1, 100}, {2, 100}, {3, 100}}, true},
+                {"exactly three quarters", {{5, 75}, {6, 25}}, false},
+                {"just under", {{5, 74}, {6, 26}}, true},
+            };
+            std::mt19937 random(3);
+            const std::vector<std::uint16_t> keys{0};
+            for (const Case& c : cases)
+            {
+                Partition partition(0, nullptr, &keys, 64, 8192, &random);
+                if (!c.m_writes.empty())
+                {
+                    partition.InitHistogram();
+                    for (const auto& [bucket, bytes] : c.m_writes)
+                    {
+                        partition.UpdateRepartitionHistogram(bucket, bytes);
+                        partition.AddSize(bytes);
+                    }
+                }
+                EXPECT_EQ(c.m_repartitionable, partition.IsRepartitionable()) << c.m_name;
+            }
+            Partition partition(0, nullptr, &keys, 64, 8192, &random);
+            partition.InitHistogram();
+            EXPECT_THROW(partition.UpdateRepartitionHistogram(16, 1), std::runtime_error);
+        }
+
+        TEST_F(HHDataSourceTest, CopiedPartitionOwnsItsOwnSourceAndHasher)
+        {
+            std::unique_ptr<TextRelation> relation = Relation({});
+            std::mt19937 random(3);
+            const std::vector<std::uint16_t> keys{0};
+            Partition original(7, new HHRelationalDataSource(relation.get(), &m_cache, &m_columnMap, 3, m_file), &keys,
+                               64, 8192, &random);
+            original.SetFreeHashBits(60);
+            original.InitHistogram();
+            original.UpdateRepartitionHistogram(2, 40);
+            Partition copy(original);
+            EXPECT_NE(original.GetDataSource(), copy.GetDataSource());
+            EXPECT_FALSE(copy.GetDataSource()->IsFileDataSource());
+            EXPECT_EQ(original.GetHistogram(), copy.GetHistogram());
+            ASSERT_NE(nullptr, copy.GetHistogramHasher());
+            EXPECT_NE(original.GetHistogramHasher(), copy.GetHistogramHasher());
+            EXPECT_EQ(4, copy.GetHistogramHasher()->GetShift());
+            EXPECT_EQ(7u, copy.GetPartitionNumber());
+            Partition other(8, nullptr, &keys, 64, 8192, &random);
+            copy.SetPairedPartition(&other);
+            EXPECT_EQ(&copy, other.GetPairedPartition());
+            EXPECT_EQ(&other, copy.GetPairedPartition());
         }
     }
 }

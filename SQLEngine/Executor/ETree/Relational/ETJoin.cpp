@@ -77,7 +77,7 @@ namespace Kelvo::SQLEngine
 
     DSI::IColumns* ETJoin::GetColumns() const
     {
-        return const_cast<Columns*>(&m_columns);
+        return const_cast<ETForwardingColumns*>(&m_columns);
     }
 
     std::uint16_t ETJoin::GetColumnCount() const
@@ -132,15 +132,5 @@ namespace Kelvo::SQLEngine
         Context context;
         context.m_cursorType = in_context.m_cursorType;
         return context;
-    }
-
-    void ETJoin::Columns::LogColumns(Support::ILogger* in_log) const
-    {
-        KELVO_ASSERT(in_log);
-        const std::uint16_t count = GetColumnCount();
-        for (std::uint16_t column = 0; column < count; ++column)
-        {
-            GetColumn(column)->LogColumn(in_log);
-        }
     }
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "DSI/IColumns.h"
+#include "SQLEngine/Executor/ETree/Relational/ETForwardingColumns.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 
 namespace Kelvo::SQLEngine
@@ -92,31 +92,7 @@ namespace Kelvo::SQLEngine
         std::uint16_t m_leftColumnCount;
 
     private:
-        /// The join's column list: the left operand's columns, then the right's.
-        class Columns : public DSI::IColumns
-        {
-        public:
-            explicit Columns(const ETJoin& in_join) : m_join(in_join)
-            {
-            }
-
-            DSI::IColumn* GetColumn(std::uint16_t in_column) const override
-            {
-                return m_join.GetColumn(in_column);
-            }
-
-            std::uint16_t GetColumnCount() const override
-            {
-                return m_join.GetColumnCount();
-            }
-
-            void LogColumns(Support::ILogger* in_log) const override;
-
-        private:
-            const ETJoin& m_join;
-        };
-
-        Columns m_columns;
+        ETForwardingColumns m_columns;
         std::vector<std::uint8_t> m_bookmark;
     };
 }

@@ -28,6 +28,24 @@ namespace Kelvo::SQLEngine
 
         /// The current row found a partner.
         virtual void Match() = 0;
+
+        /// Positions the unit as its role asks: a master unit answers the probe key of its
+        /// current row; a slave unit starts a candidate scan with the key it is given.
+        virtual std::uint64_t Position(std::uint64_t in_key) = 0;
+    };
+
+    /// A slave unit of a join that keeps the unmatched rows of its side.
+    class ISlaveJoinUnit : public IJoinUnit
+    {
+    public:
+        /// Moves to the next row that never matched; false when there is none.
+        virtual bool MoveToNextUnmatchedRow() = 0;
+
+        /// Back to before the first row.
+        virtual void Rewind() = 0;
+
+        /// Whether any row never matched.
+        virtual bool HasUnmatchedRow() = 0;
     };
 
     /// The (left unit, right unit) of one pass.

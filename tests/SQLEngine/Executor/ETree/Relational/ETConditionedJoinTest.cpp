@@ -53,6 +53,11 @@ namespace Kelvo::SQLEngine
                 m_matched.at(m_position) = true;
             }
 
+            std::uint64_t Position(std::uint64_t in_key) override
+            {
+                return in_key;
+            }
+
             void Rewind(std::vector<OptionalInt> in_rows)
             {
                 m_rows = std::move(in_rows);

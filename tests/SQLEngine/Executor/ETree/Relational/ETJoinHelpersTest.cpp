@@ -80,6 +80,10 @@ namespace Kelvo::SQLEngine
             void Match() override
             {
             }
+            std::uint64_t Position(std::uint64_t in_key) override
+            {
+                return in_key;
+            }
         };
 
         TEST(ETJoinedUnitWrapperTest, ReadsTheUnitWithTheRelationsColumns)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cstdint>
+#include <random>
+#include <string>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -105,6 +109,104 @@ namespace Kelvo::SQLEngine::ETTesting
             }
             rows.push_back(std::move(row));
         }
+        return rows;
+    }
+
+    enum class JoinKind
+    {
+        CROSS,
+        INNER,
+        LEFT,
+        RIGHT,
+        FULL
+    };
+
+    /// Two tables (key, id) with NULL keys and repeated keys, the same in SQLite.
+    struct JoinInputs
+    {
+        std::vector<IntRow> m_left;
+        std::vector<IntRow> m_right;
+    };
+
+    inline JoinInputs SeededInputs(std::uint32_t in_seed, std::size_t in_leftRows, std::size_t in_rightRows)
+    {
+        std::mt19937 random(in_seed);
+        std::uniform_int_distribution<int> key(0, 12);
+        const auto makeRows = [&](std::size_t in_count, int in_idBase) {
+            std::vector<IntRow> rows;
+            for (std::size_t i = 0; i < in_count; ++i)
+            {
+                const int k = key(random);
+                // Keys 11 and 12 stand for NULL; 9 and 10 hardly meet the other side.
+                rows.push_back({(k >= 11) ? OptionalInt() : OptionalInt(k), in_idBase + static_cast<int>(i)});
+            }
+            return rows;
+        };
+        JoinInputs inputs;
+        inputs.m_left = makeRows(in_leftRows, 1000);
+        inputs.m_right = makeRows(in_rightRows, 2000);
+        // Keys only one side has, so that both outer sides have unmatched rows.
+        inputs.m_left.push_back({OptionalInt(77), 1999});
+        inputs.m_right.push_back({OptionalInt(88), 2999});
+        return inputs;
+    }
+
+    inline std::vector<IntRow> SqliteJoin(const JoinInputs& in_inputs, JoinKind in_kind)
+    {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(SQLITE_OK, sqlite3_open(":memory:", &db));
+        sqlite3_exec(db, "CREATE TABLE t1(k INTEGER, id INTEGER); CREATE TABLE t2(k INTEGER, id INTEGER)", nullptr,
+                     nullptr, nullptr);
+        const auto fill = [&](const char* in_table, const std::vector<IntRow>& in_rows) {
+            sqlite3_stmt* insert = nullptr;
+            const std::string sql = std::string("INSERT INTO ") + in_table + " VALUES (?, ?)";
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr);
+            for (const IntRow& row : in_rows)
+            {
+                for (int column = 0; column < 2; ++column)
+                {
+                    if (row[column])
+                    {
+                        sqlite3_bind_int(insert, column + 1, *row[column]);
+                    }
+                    else
+                    {
+                        sqlite3_bind_null(insert, column + 1);
+                    }
+                }
+                EXPECT_EQ(SQLITE_DONE, sqlite3_step(insert));
+                sqlite3_reset(insert);
+            }
+            sqlite3_finalize(insert);
+        };
+        fill("t1", in_inputs.m_left);
+        fill("t2", in_inputs.m_right);
+        const char* join = "";
+        switch (in_kind)
+        {
+            case JoinKind::CROSS: join = "CROSS JOIN t2"; break;
+            case JoinKind::INNER: join = "JOIN t2 ON t1.k = t2.k"; break;
+            case JoinKind::LEFT: join = "LEFT JOIN t2 ON t1.k = t2.k"; break;
+            case JoinKind::RIGHT: join = "RIGHT JOIN t2 ON t1.k = t2.k"; break;
+            case JoinKind::FULL: join = "FULL JOIN t2 ON t1.k = t2.k"; break;
+        }
+        const std::string sql = std::string("SELECT t1.k, t1.id, t2.k, t2.id FROM t1 ") + join;
+        sqlite3_stmt* select = nullptr;
+        EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr));
+        std::vector<IntRow> rows;
+        while (SQLITE_ROW == sqlite3_step(select))
+        {
+            IntRow row;
+            for (int column = 0; column < 4; ++column)
+            {
+                row.push_back((SQLITE_NULL == sqlite3_column_type(select, column))
+                                  ? OptionalInt()
+                                  : OptionalInt(sqlite3_column_int(select, column)));
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(select);
+        sqlite3_close(db);
         return rows;
     }
 }

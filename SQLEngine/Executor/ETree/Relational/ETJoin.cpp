@@ -26,8 +26,13 @@ namespace Kelvo::SQLEngine
     {
         if (!m_bookmarkSizesCached)
         {
-            m_leftBookmarkSize = static_cast<std::uint16_t>(m_leftOperand->GetBookmarkSize());
-            m_rightBookmarkSize = static_cast<std::uint16_t>(m_rightOperand->GetBookmarkSize());
+            // The sizes are kept in 16 bits; a larger bookmark cannot be carried whole, so
+            // the join offers none rather than a cut one.
+            const auto fit = [](std::uint32_t in_size) {
+                return static_cast<std::uint16_t>((in_size > UINT16_MAX) ? 0 : in_size);
+            };
+            m_leftBookmarkSize = fit(m_leftOperand->GetBookmarkSize());
+            m_rightBookmarkSize = fit(m_rightOperand->GetBookmarkSize());
             m_bookmarkSizesCached = true;
         }
         if ((0 == m_leftBookmarkSize) || (0 == m_rightBookmarkSize))

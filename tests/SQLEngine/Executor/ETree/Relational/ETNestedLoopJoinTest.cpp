@@ -251,6 +251,30 @@ namespace Kelvo::SQLEngine
             EXPECT_EQ(OptionalInt(1), IntOf(request));
         }
 
+        TEST(NestedLoopJoinTest, BookmarkSizes)
+        {
+            struct Case
+            {
+                std::uint32_t m_left;
+                std::uint32_t m_right;
+                std::uint32_t m_join;
+            };
+            // A bookmark too large for the join's 16-bit sizes makes the join offer none.
+            for (const Case& c : {Case{8, 8, 16}, Case{0, 8, 0}, Case{8, 0, 0}, Case{65535, 1, 65536}, Case{70000, 8, 0}})
+            {
+                TableRelation* left = new TableRelation(1, {});
+                TableRelation* right = new TableRelation(1, {});
+                left->m_bookmarkSize = c.m_left;
+                right->m_bookmarkSize = c.m_right;
+                ETCrossJoin join{ETRelationalExprPtr(left), ETRelationalExprPtr(right)};
+                EXPECT_EQ(c.m_join, join.GetBookmarkSize()) << c.m_left << "+" << c.m_right;
+                if (0 == c.m_join)
+                {
+                    EXPECT_THROW(join.GetBookmark(), std::runtime_error);
+                }
+            }
+        }
+
         TEST(NestedLoopJoinTest, CancelIsNoticedWithinTheInnerLoop)
         {
             std::vector<IntRow> rightRows(3000, IntRow{OptionalInt(0)});

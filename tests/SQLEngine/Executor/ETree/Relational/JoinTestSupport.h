@@ -50,6 +50,11 @@ namespace Kelvo::SQLEngine::ETTesting
             return false;
         }
 
+        std::uint32_t GetBookmarkSize() override
+        {
+            return m_bookmarkSize;
+        }
+
         /// The current row's cell.
         OptionalInt Cell(std::uint16_t in_column) const
         {
@@ -58,6 +63,7 @@ namespace Kelvo::SQLEngine::ETTesting
 
         std::uint16_t m_columnCount;
         std::vector<IntRow> m_table;
+        std::uint32_t m_bookmarkSize = sizeof(std::int64_t);
         bool m_knowsCount = true;
         std::optional<std::uint64_t> m_announcedCount;
     };

@@ -59,7 +59,8 @@ namespace Kelvo::SQLEngine
 
         void GrowFlags();
 
-        std::int32_t m_rightRowIndex = -1;
+        // 64 bits: a right operand may hold more rows than a 32-bit index counts.
+        std::int64_t m_rightRowIndex = -1;
         std::vector<std::uint8_t> m_matched;
         bool m_isLeftMatched = false;
         bool m_moveLeft = true;

@@ -74,14 +74,15 @@ namespace Kelvo::SQLEngine
 
     Support::SqlTypeMetadata* HashRowView::GetMetadata()
     {
-        // Made once; a function-local static needs no lock of its own.
-        static const std::unique_ptr<Support::SqlTypeMetadata> s_hashTypeMetadata = [] {
+        // Made once; a function-local static needs no lock of its own. It is kept for the
+        // life of the process: the factory it borrows may be gone when statics are destroyed.
+        static Support::SqlTypeMetadata* const s_hashTypeMetadata = [] {
             Support::SqlTypeMetadataFactory* factory =
                 Support::SingletonWrapperT<Support::SqlTypeMetadataFactory>::GetInstance();
             KELVO_ASSERT_MSG(factory, "s_instance");
-            return factory->CreateNewSqlTypeMetadata(SQL_BIGINT, true);
+            return factory->CreateNewSqlTypeMetadata(SQL_BIGINT, true).release();
         }();
         KELVO_ASSERT_MSG(s_hashTypeMetadata, "!s_hashTypeMetadata.IsNull()");
-        return s_hashTypeMetadata.get();
+        return s_hashTypeMetadata;
     }
 }

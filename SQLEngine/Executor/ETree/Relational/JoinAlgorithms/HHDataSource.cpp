@@ -309,8 +309,9 @@ namespace Kelvo::SQLEngine
                     request.reset(new ETDataRequest(m_relation->GetColumn(column)->GetMetadata(), false));
                 }
                 ResetRequest(*request);
-                // One byte tells NULL from a value; the cache pulls the value itself in chunks.
-                request->SetMaxSize(1);
+                // A few bytes (whole characters of any width) tell NULL from a value; the
+                // cache pulls the value itself in chunks.
+                request->SetMaxSize(4);
                 m_relation->RetrieveData(column, *request);
                 if (request->GetSqlData()->IsNull())
                 {

@@ -21,6 +21,10 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETQuantifiedComparison.h"
 #include "SQLEngine/Executor/ETree/Value/ETUnaryArithmeticExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
+#include "SQLEngine/Executor/ETree/Relational/ETConditionedJoin.h"
+#include "SQLEngine/Executor/ETree/Relational/ETCrossJoin.h"
+#include "SQLEngine/Executor/ETree/Relational/ETFullOuterJoin.h"
+#include "SQLEngine/Executor/ETree/Relational/ETLeftOuterJoin.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -120,6 +124,36 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETBooleanValueExpr& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETConditionedJoin& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETCrossJoin& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETFullOuterJoin& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETInnerJoin& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETLeftOuterJoin& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETRightOuterJoin& in_node)
     {
         DefaultVisit(in_node);
     }

@@ -7,6 +7,12 @@ namespace Kelvo::SQLEngine
     class ETBinaryArithmeticExpr;
     class ETBooleanTrue;
     class ETBooleanValueExpr;
+    class ETConditionedJoin;
+    class ETCrossJoin;
+    class ETFullOuterJoin;
+    class ETInnerJoin;
+    class ETLeftOuterJoin;
+    class ETRightOuterJoin;
     class ETCharQuantifiedComparison;
     class ETColumnRef;
     class ETComparison;
@@ -54,6 +60,12 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETNullPredicate& in_node);
         virtual void Visit(ETParameter& in_node);
         virtual void Visit(ETBooleanValueExpr& in_node);
+        virtual void Visit(ETConditionedJoin& in_node);
+        virtual void Visit(ETCrossJoin& in_node);
+        virtual void Visit(ETFullOuterJoin& in_node);
+        virtual void Visit(ETInnerJoin& in_node);
+        virtual void Visit(ETLeftOuterJoin& in_node);
+        virtual void Visit(ETRightOuterJoin& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

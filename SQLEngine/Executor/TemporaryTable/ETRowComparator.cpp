@@ -4,7 +4,7 @@
 #include "DSI/TemporaryTable/RowProperties.h"
 #include "SQLEngine/Executor/TemporaryTable/ETCellComparator.h"
 #include "SQLEngine/Executor/TemporaryTable/ETKeySet.h"
-#include "SQLEngine/Executor/TemporaryTable/HashRowView.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HashRowView.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 
@@ -163,14 +163,14 @@ namespace Kelvo::SQLEngine
                      true);
     }
 
-    bool ETRowComparator::AreEqual(const HashRowView& in_view0, const HashRowView& in_view1, bool in_nullEqualsNull) const
+    bool ETRowComparator::AreEqual(HashRowView& in_view0, HashRowView& in_view1, bool in_nullEqualsNull) const
     {
         KELVO_ASSERT(IsKeySetSet());
         return Equal(
             [&](std::uint32_t in_side, std::uint16_t in_column)
             {
-                const HashRowCellSpan span = HashRowViewDataGetter::GetColumnDataSpan((0 == in_side) ? in_view0 : in_view1, in_column);
-                return Cell{span.m_data, span.m_length};
+                const CellSpan span = ((0 == in_side) ? in_view0 : in_view1).GetColumnSpan(in_column);
+                return Cell{span.first, span.second};
             },
             in_nullEqualsNull);
     }

@@ -69,7 +69,7 @@ namespace Kelvo::SQLEngine
 
         /// Equal on every key, the key columns being the views' column numbers. NULL equals
         /// NULL only when in_nullEqualsNull is set (a join on = never matches NULLs).
-        bool AreEqual(const HashRowView& in_view0, const HashRowView& in_view1, bool in_nullEqualsNull) const;
+        bool AreEqual(HashRowView& in_view0, HashRowView& in_view1, bool in_nullEqualsNull) const;
 
     private:
         struct Cell

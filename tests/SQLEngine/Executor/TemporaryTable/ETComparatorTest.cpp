@@ -15,7 +15,7 @@
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETCellComparatorChoice.h"
 #include "SQLEngine/Executor/TemporaryTable/ETRowComparator.h"
-#include "SQLEngine/Executor/TemporaryTable/HashRowView.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HashRowView.h"
 #include "DSI/TemporaryTable/RowProperties.h"
 #include "SortTestSupport.h"
 #include "Support/ErrorException.h"
@@ -297,6 +297,67 @@ namespace
         EXPECT_TRUE(comparator(0, 1));
     }
 
+    /// A stored row read through a side's own serialized layout: per operand column the
+    /// stored column that holds it (-1 when the side does not store it).
+    class LayoutRowView : public IRowView
+    {
+    public:
+        LayoutRowView(const DSI::RowProperties* in_layout, const std::vector<std::int32_t>* in_dataNeeded) :
+            m_layout(in_layout),
+            m_dataNeeded(in_dataNeeded)
+        {
+        }
+
+        void SetRow(const std::uint8_t* in_row)
+        {
+            m_row = in_row;
+        }
+
+        DSI::IColumn* GetColumn(std::uint16_t /*in_column*/) const override
+        {
+            return nullptr;
+        }
+
+        using IRowView::GetColumnSpan;
+
+        const void* GetColumnSpan(std::uint16_t in_column, std::uint32_t& out_length) override
+        {
+            const std::int32_t stored = m_dataNeeded->at(in_column);
+            if (stored < 0)
+            {
+                throw std::runtime_error("column not stored");
+            }
+            return m_layout->RetrieveData(static_cast<std::uint16_t>(stored), m_row, out_length);
+        }
+
+        std::uint64_t ReadInfoColumn() override
+        {
+            return 0;
+        }
+
+        void SetInfoColumnValue(std::uint64_t /*in_value*/) override
+        {
+        }
+
+        void UpdateInfoColumn(const void* /*in_data*/, std::int32_t /*in_length*/) override
+        {
+        }
+
+        void SetHashFromRow(bool /*in_fromRow*/) override
+        {
+        }
+
+        bool IsHashFromRow() const override
+        {
+            return false;
+        }
+
+    private:
+        const DSI::RowProperties* m_layout;
+        const std::vector<std::int32_t>* m_dataNeeded;
+        const std::uint8_t* m_row = nullptr;
+    };
+
     /// Two hash-join sides that store their join columns in different places: the left keeps
     /// (INTEGER, VARCHAR) as operand columns 0 and 1; the right keeps operand column 0 (VARCHAR)
     /// and operand column 2 (INTEGER), and does not store operand column 1.
@@ -308,15 +369,15 @@ namespace
         const DSI::RowProperties rightLayout(rightColumns.get(), nullptr, 0, false);
         const std::vector<std::int32_t> leftNeeded{0, 1};
         const std::vector<std::int32_t> rightNeeded{0, -1, 1};
-        const HashRowSource leftSource{&leftLayout, &leftNeeded};
-        const HashRowSource rightSource{&rightLayout, &rightNeeded};
+        LayoutRowView leftSource(&leftLayout, &leftNeeded);
+        LayoutRowView rightSource(&rightLayout, &rightNeeded);
         const std::vector<std::uint16_t> leftHash{0, 1};
         const std::vector<std::uint16_t> rightHash{2, 0};
         HashRowView left(&leftSource, &leftHash);
         HashRowView right(&rightSource, &rightHash);
-        EXPECT_EQ((std::vector<std::uint16_t>{0, 1}), left.GetColumns());
+        EXPECT_EQ((std::vector<std::uint16_t>{0, 1}), left.GetHashColumns());
         const std::vector<std::uint16_t> none;
-        EXPECT_TRUE(HashRowView(&leftSource, &none).GetColumns().empty());
+        EXPECT_TRUE(HashRowView(&leftSource, &none).GetHashColumns().empty());
 
         ETKeySet keys(KeyInfos(*leftColumns, {{0, true}, {1, true}}), nullptr, SQL_NC_LOW);
         const ETRowComparator comparator(&keys);
@@ -358,8 +419,8 @@ namespace
         {
             write(leftLayout, 0, 1, c.left, leftRow);
             write(rightLayout, 1, 0, c.right, rightRow);
-            left.SetRow(leftRow.data());
-            right.SetRow(rightRow.data());
+            leftSource.SetRow(leftRow.data());
+            rightSource.SetRow(rightRow.data());
             EXPECT_EQ(c.equal, comparator.AreEqual(left, right, c.nullEqualsNull))
                 << c.left.number.value_or(-1) << " " << c.left.text.value_or("NULL") << " / " << c.right.number.value_or(-1) << " "
                 << c.right.text.value_or("NULL") << " " << c.nullEqualsNull;
@@ -369,7 +430,6 @@ namespace
         // A join column the side does not store cannot be read.
         const std::vector<std::uint16_t> unstored{1};
         HashRowView bad(&rightSource, &unstored);
-        bad.SetRow(rightRow.data());
-        EXPECT_THROW(HashRowViewDataGetter::GetColumnDataSpan(bad, 0), std::runtime_error);
+        EXPECT_THROW(bad.GetColumnSpan(0), std::runtime_error);
     }
 }

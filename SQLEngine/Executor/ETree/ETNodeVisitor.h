@@ -12,6 +12,8 @@ namespace Kelvo::SQLEngine
     class ETComparison;
     class ETConvert;
     class ETExistsPredicate;
+    class ETHashAggregateFn;
+    class ETHashAggrFnWrapper;
     class ETInSQPredicate;
     class ETInVLPredicate;
     class ETLikePredicate;
@@ -54,6 +56,8 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETNullPredicate& in_node);
         virtual void Visit(ETParameter& in_node);
         virtual void Visit(ETBooleanValueExpr& in_node);
+        virtual void Visit(ETHashAggregateFn& in_node);
+        virtual void Visit(ETHashAggrFnWrapper& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

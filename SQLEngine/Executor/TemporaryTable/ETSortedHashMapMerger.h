@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "SQLEngine/Executor/TemporaryTable/ETHashMap.h"
+#include "Support/PlatformAbstraction/IFile.h"
+#include "tools/ValRef.h"
+#include "tools/rowform.h"
+
+namespace Kelvo::SQLEngine
+{
+    class ETAggStateAllocator;
+    class ETHashMapEntryMerger;
+
+    /// Reads the sorted runs of a spilled hash map back in (hash, key) order and merges the
+    /// partial entries of each group into one. When there are more runs than its memory
+    /// reads at once, it first merges groups of runs into longer runs appended to the same
+    /// file, and streams only the last merge.
+    class ETSortedHashMapMerger
+    {
+    public:
+        /// One run being read: a buffer of its next entries, each row aligned for the row
+        /// form, and the run's unread byte range.
+        class HeapElement
+        {
+        public:
+            HeapElement(ETSortedHashMapMerger& in_merger, const ETHashMapRun& in_run, std::uint32_t in_bufferSize);
+
+            /// Aims the element at another run, with a buffer of in_bufferSize bytes.
+            void Aim(const ETHashMapRun& in_run, std::uint32_t in_bufferSize);
+
+            /// Advances to the next entry; false at the run's end.
+            bool FetchNextRow();
+
+            std::uint32_t GetHash() const
+            {
+                return m_hash;
+            }
+
+            ValRef GetKey() const
+            {
+                return m_key;
+            }
+
+            std::uint8_t* GetRow() const
+            {
+                return m_row;
+            }
+
+            std::uint32_t GetRowLength() const
+            {
+                return m_rowLength;
+            }
+
+        private:
+            /// Loads as many whole entries from the read position as the buffer holds.
+            void Refill();
+
+            [[noreturn]] void ThrowCorrupted() const;
+
+            ETSortedHashMapMerger& m_merger;
+            std::int64_t m_readPosition = 0;
+            std::int64_t m_runEnd = 0;
+            std::uint8_t* m_row = nullptr;
+            std::uint32_t m_rowLength = 0;
+            std::uint32_t m_hash = 0;
+            ValRef m_key{nullptr, 0};
+            std::vector<std::uint64_t> m_buffer;
+            std::uint32_t m_capacity = 0;
+            std::uint32_t m_consumed = 0;
+            std::uint32_t m_filled = 0;
+        };
+
+        /// The file's error mode must be ERRORMODE_THROW.
+        ETSortedHashMapMerger(
+            const rowform* in_form,
+            std::uint32_t in_rowAlignment,
+            std::uint32_t in_averageEntrySize,
+            std::vector<ETHashMapRun> in_runs,
+            ETHashMapEntryMerger* in_entryMerger,
+            Support::IFile* in_file,
+            std::uint32_t in_mergeMemory,
+            ETAggStateAllocator* in_allocator);
+
+        ETSortedHashMapMerger(const ETSortedHashMapMerger&) = delete;
+        ETSortedHashMapMerger& operator=(const ETSortedHashMapMerger&) = delete;
+
+        virtual ~ETSortedHashMapMerger();
+
+        /// The next group; false when every group was given.
+        bool MoveToNextRow();
+
+        /// The current group's row; "GetRow" invalid operation without one.
+        void GetRow(std::vector<ValRef>& out_row) const;
+
+        /// Runs written by intermediate merges.
+        std::uint32_t GetIntermediateRunCount() const
+        {
+            return m_intermediateRuns;
+        }
+
+        /// Runs read at once in the final merge.
+        std::size_t GetStreamedRunCount() const
+        {
+            return m_streamedRuns;
+        }
+
+        std::uint32_t GetBufferSize() const
+        {
+            return m_bufferSize;
+        }
+
+    private:
+        struct Greater
+        {
+            bool operator()(const HeapElement* in_left, const HeapElement* in_right) const;
+        };
+
+        void GetRunsLimit();
+
+        void LoadRuns(std::size_t in_count, std::size_t in_limit);
+
+        void InternalMerge(std::size_t in_limit);
+
+        void MergeEqualKeys();
+
+        void Push(HeapElement* in_element);
+
+        HeapElement* Pop();
+
+        const rowform* m_form;
+        Support::IFile* m_file;
+        std::uint32_t m_rowAlignment;
+        ETHashMapEntryMerger* m_entryMerger;
+        HeapElement* m_current = nullptr;
+        std::vector<ValRef> m_currentRow;
+        std::vector<ETHashMapRun> m_runs;
+        std::vector<HeapElement*> m_heap;
+        std::vector<std::unique_ptr<HeapElement>> m_elements;
+        std::uint32_t m_averageEntrySize;
+        std::uint32_t m_mergeMemory;
+        std::vector<ValRef> m_otherRow;
+        ETAggStateAllocator* m_allocator;
+        std::uint32_t m_bufferSize = 0;
+        /// Raw run bytes read in one call, then laid out aligned in an element's buffer.
+        std::vector<std::uint8_t> m_staging;
+        std::size_t m_runsLimit = 0;
+        std::uint32_t m_intermediateRuns = 0;
+        std::size_t m_streamedRuns = 0;
+    };
+
+    /// The merger of a table whose states live inside the rows.
+    class ETSortedHashMapMergerFixedLengAggState final : public ETSortedHashMapMerger
+    {
+    public:
+        using ETSortedHashMapMerger::ETSortedHashMapMerger;
+    };
+}

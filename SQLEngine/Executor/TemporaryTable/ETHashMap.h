@@ -97,6 +97,9 @@ namespace Kelvo::SQLEngine
         /// Writes the entries in memory as one sorted run (nothing for an empty table).
         virtual void Flush();
 
+        /// Flushes and empties the table (bucket count kept), as a full row buffer does.
+        void Spill();
+
         std::uint32_t GetCount() const
         {
             return m_count;
@@ -136,9 +139,6 @@ namespace Kelvo::SQLEngine
         void SortEntries();
 
         void CompactBuckets();
-
-        /// Flushes and empties the table (bucket count kept).
-        void Spill();
 
         bool MaintainLoadFactor();
 

@@ -66,25 +66,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    int CompareHashMapEntries(std::uint32_t in_leftHash, ValRef in_leftKey, std::uint32_t in_rightHash, ValRef in_rightKey)
-    {
-        if (in_leftHash != in_rightHash)
-        {
-            return (in_leftHash < in_rightHash) ? -1 : 1;
-        }
-        const std::size_t common = static_cast<std::size_t>(std::min(in_leftKey.leng, in_rightKey.leng));
-        const int bytes = (0 == common) ? 0 : std::memcmp(in_leftKey.data, in_rightKey.data, common);
-        if (0 != bytes)
-        {
-            return bytes;
-        }
-        if (in_leftKey.leng != in_rightKey.leng)
-        {
-            return (in_leftKey.leng < in_rightKey.leng) ? -1 : 1;
-        }
-        return 0;
-    }
-
     ETHashMapRunWriter::ETHashMapRunWriter(Support::IFile& io_file) :
         m_file(io_file),
         m_start(io_file.Seek(0, Support::DIRECTION_FROM_END))
@@ -224,14 +205,15 @@ namespace Kelvo::SQLEngine
 
     bool ETHashMap::Find(const std::uint8_t* in_key, std::size_t in_length, std::uint32_t in_hash, std::uint32_t& out_slot) const
     {
-        const std::size_t bucketCount = m_buckets.size();
-        std::size_t slot = in_hash % bucketCount;
+        // Bucket counts stay below 2^32: a 32-bit remainder is much cheaper than a 64-bit one.
+        const auto bucketCount = static_cast<std::uint32_t>(m_buckets.size());
+        std::uint32_t slot = in_hash % bucketCount;
         for (;;)
         {
             const Bucket& bucket = m_buckets[slot];
             if (0 == bucket.m_offset)
             {
-                out_slot = static_cast<std::uint32_t>(slot);
+                out_slot = slot;
                 return false;
             }
             if (bucket.m_hash == in_hash)
@@ -241,7 +223,7 @@ namespace Kelvo::SQLEngine
                     ((0 == in_length) || (0 == std::memcmp(key.data, in_key, in_length))))
                 {
                     KELVO_TRACE(3, "keys same at [%p] with length [%zd]", static_cast<const void*>(key.data), static_cast<std::ptrdiff_t>(in_length));
-                    out_slot = static_cast<std::uint32_t>(slot);
+                    out_slot = slot;
                     return true;
                 }
             }
@@ -353,7 +335,7 @@ namespace Kelvo::SQLEngine
             {
                 continue;
             }
-            std::size_t slot = bucket.m_hash % newCount;
+            std::uint32_t slot = bucket.m_hash % static_cast<std::uint32_t>(newCount);
             while (0 != grown[slot].m_offset)
             {
                 slot = (slot + 1 == newCount) ? 0 : slot + 1;

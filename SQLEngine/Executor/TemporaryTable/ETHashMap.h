@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -28,8 +29,25 @@ namespace Kelvo::SQLEngine
     };
 
     /// Run order: hash (unsigned), then the key bytes over the shorter length, then the
-    /// shorter key first.
-    int CompareHashMapEntries(std::uint32_t in_leftHash, ValRef in_leftKey, std::uint32_t in_rightHash, ValRef in_rightKey);
+    /// shorter key first. Inline: the merge heap compares on every step.
+    inline int CompareHashMapEntries(std::uint32_t in_leftHash, ValRef in_leftKey, std::uint32_t in_rightHash, ValRef in_rightKey)
+    {
+        if (in_leftHash != in_rightHash)
+        {
+            return (in_leftHash < in_rightHash) ? -1 : 1;
+        }
+        const std::size_t common = static_cast<std::size_t>((in_leftKey.leng < in_rightKey.leng) ? in_leftKey.leng : in_rightKey.leng);
+        const int bytes = (0 == common) ? 0 : std::memcmp(in_leftKey.data, in_rightKey.data, common);
+        if (0 != bytes)
+        {
+            return bytes;
+        }
+        if (in_leftKey.leng != in_rightKey.leng)
+        {
+            return (in_leftKey.leng < in_rightKey.leng) ? -1 : 1;
+        }
+        return 0;
+    }
 
     /// The groups of a hash aggregation: an open-addressing table whose entries are rows of
     /// a row form (column 0 the group key, then the payload: fixed-length aggregate states,

@@ -145,11 +145,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    bool ETSortedHashMapMerger::Greater::operator()(const HeapElement* in_left, const HeapElement* in_right) const
-    {
-        return CompareHashMapEntries(in_left->GetHash(), in_left->GetKey(), in_right->GetHash(), in_right->GetKey()) > 0;
-    }
-
     ETSortedHashMapMerger::ETSortedHashMapMerger(
         const rowform* in_form,
         std::uint32_t in_rowAlignment,

@@ -115,7 +115,10 @@ namespace Kelvo::SQLEngine
     private:
         struct Greater
         {
-            bool operator()(const HeapElement* in_left, const HeapElement* in_right) const;
+            bool operator()(const HeapElement* in_left, const HeapElement* in_right) const
+            {
+                return CompareHashMapEntries(in_left->GetHash(), in_left->GetKey(), in_right->GetHash(), in_right->GetKey()) > 0;
+            }
         };
 
         void GetRunsLimit();

@@ -15,6 +15,7 @@
 #include "../ETree/Aggregate/AggregateTestSupport.h"
 #include "DSI/MemoryManager.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETCountHashAggrFn.h"
+#include "SQLEngine/Executor/ETree/Aggregate/IAggStateAllocator.h"
 #include "SQLEngine/Executor/TemporaryTable/ETAggStateAllocator.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHashMap.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHashMapEntryMerger.h"
@@ -210,5 +211,50 @@ namespace
         map.Add("small");
         const auto groups = map.Groups();
         EXPECT_EQ((std::vector<std::pair<std::string, std::uint64_t>>{{"small", 2}}), groups);
+    }
+
+    /// Grants what it is asked for up to a cap and remembers the requests.
+    class CappedListener : public AggStateMemoryListener
+    {
+    public:
+        std::uint64_t ExtendLimit(std::uint64_t in_shortfall) override
+        {
+            m_shortfalls.push_back(in_shortfall);
+            return m_grant;
+        }
+
+        std::uint64_t m_grant = 0;
+        std::vector<std::uint64_t> m_shortfalls;
+    };
+
+    TEST(ETAggStateAllocatorTest, HandlesNameBlocksUntilFreedOrReset)
+    {
+        CappedListener listener;
+        listener.m_grant = 150;
+        ETAggStateAllocator allocator;
+        allocator.Reset(&listener, 100);
+        const std::uint64_t first = allocator.Create(60);
+        const std::uint64_t second = allocator.Create(60);
+        EXPECT_NE(0u, first);
+        EXPECT_NE(first, second);
+        // Past the soft limit the listener is asked, and the block is given either way.
+        EXPECT_EQ(std::vector<std::uint64_t>{20}, listener.m_shortfalls);
+        EXPECT_EQ(150u, allocator.GetLimit());
+        EXPECT_EQ(120u, allocator.GetUsed());
+        std::memset(allocator.GetAllocation(first), 0xAB, 60);
+        allocator.Resize(first, 10);
+        EXPECT_EQ(10u, allocator.GetAllocationSize(first));
+        EXPECT_EQ(70u, allocator.GetUsed());
+
+        allocator.Free(second);
+        for (const std::uint64_t bad : {second, std::uint64_t(0), std::uint64_t(987654321)})
+        {
+            EXPECT_EQ("InvalidAllocationHandle", ErrorKeyOf([&] { allocator.Free(bad); })) << bad;
+            EXPECT_EQ("InvalidAllocationHandle", ErrorKeyOf([&] { allocator.GetAllocation(bad); })) << bad;
+        }
+        allocator.Reset(&listener, 100);
+        EXPECT_EQ(0u, allocator.GetBlockCount());
+        EXPECT_EQ("InvalidAllocationHandle", ErrorKeyOf([&] { allocator.GetAllocationSize(first); }));
+        EXPECT_NE(first, allocator.Create(1));
     }
 }

@@ -14,6 +14,8 @@
 #include "../../../DSI/MemoryTestSupport.h"
 #include "../ETree/Aggregate/AggregateTestSupport.h"
 #include "DSI/MemoryManager.h"
+#include "DSI/TemporaryTable/FileFactory.h"
+#include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETCountHashAggrFn.h"
 #include "SQLEngine/Executor/ETree/Aggregate/IAggStateAllocator.h"
 #include "SQLEngine/Executor/TemporaryTable/ETAggStateAllocator.h"
@@ -256,5 +258,50 @@ namespace
         EXPECT_EQ(0u, allocator.GetBlockCount());
         EXPECT_EQ("InvalidAllocationHandle", ErrorKeyOf([&] { allocator.GetAllocationSize(first); }));
         EXPECT_NE(first, allocator.Create(1));
+    }
+
+    TEST(ETSortedHashMapMergerTest, ACorruptRunIsAnErrorNotARead)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<std::uint8_t> tail;
+            bool rowLongerThanItsEntry;
+        };
+        const std::vector<Case> cases = {
+            {"entry size past the run end", {0x40, 0x42, 0x0F, 0x00, 1, 2, 3, 4}, false},
+            {"entry size below four", {2, 0, 0, 0, 1, 2}, false},
+            {"run ends inside a header", {9, 0}, false},
+            {"row longer than its entry", {}, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            CountMap map(512);
+            std::unique_ptr<Support::IFile> file = DSI::FileFactory::Create(
+                nullptr, map.m_memory, false, Support::kelvo_wstring::CreateFromUTF8(Support::KelvoSettingReader::GetSwapFilePath()));
+            file->SetErrorMode(Support::ERRORMODE_THROW);
+            const std::uint64_t count = 3;
+            const std::vector<ValRef> values = {ValRef{reinterpret_cast<const std::uint8_t*>("key"), 3},
+                                                ValRef{reinterpret_cast<const std::uint8_t*>(&count), 8}};
+            const std::uint64_t size = rowform_size(map.m_form, values.data());
+            std::vector<std::uint64_t> row((size + 7) / 8);
+            rowform_put(map.m_form, values.data(), ValRef{reinterpret_cast<std::uint8_t*>(row.data()), static_cast<std::intptr_t>(size)});
+            ETHashMapRunWriter writer(*file);
+            writer.WriteEntry(7, reinterpret_cast<const std::uint8_t*>(row.data()), static_cast<std::uint32_t>(c.rowLongerThanItsEntry ? size - 2 : size));
+            ETHashMapRun run = writer.Finish();
+            if (!c.tail.empty())
+            {
+                file->Write(c.tail.data(), static_cast<std::int64_t>(c.tail.size()));
+            }
+            run.m_end += static_cast<std::int64_t>(c.tail.size());
+            ETHashMapEntryMerger entries({&map.m_manager}, &map.m_allocator);
+            EXPECT_EQ("HashmapFileCorrupted", ErrorKeyOf([&] {
+                          ETSortedHashMapMergerFixedLengAggState merger(map.m_form, 8, 16, {run}, &entries, file.get(), 1 << 20, &map.m_allocator);
+                          while (merger.MoveToNextRow())
+                          {
+                          }
+                      }));
+        }
     }
 }

@@ -534,6 +534,10 @@ namespace Kelvo::SQLEngine
         out_allocator = m_allocator;
         if (m_flushed)
         {
+            if (!m_merger)
+            {
+                SETHROW_INVALID_OPR("GetRow");
+            }
             m_merger->GetRow(out_row);
             return;
         }

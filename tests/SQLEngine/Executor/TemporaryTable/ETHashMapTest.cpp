@@ -14,6 +14,7 @@
 #include "../../../DSI/MemoryTestSupport.h"
 #include "../ETree/Aggregate/AggregateTestSupport.h"
 #include "DSI/MemoryManager.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "DSI/TemporaryTable/FileFactory.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETCountHashAggrFn.h"
@@ -198,7 +199,11 @@ namespace
             map.m_map->Spill();
             map.Add("x");
             map.Add("y");
+            std::vector<ValRef> row;
+            ETAggStateAllocator* allocator = nullptr;
+            EXPECT_THROW(map.m_map->GetRow(row, allocator), SEInvalidOperationException);
             const std::vector<std::pair<std::string, std::uint64_t>> groups = map.Groups();
+            EXPECT_THROW(map.m_map->GetRow(row, allocator), SEInvalidOperationException);
             EXPECT_EQ(2u, groups.size());
             EXPECT_EQ(0u, map.m_map->GetRowBufferCapacity());
         }

@@ -196,7 +196,10 @@ namespace Kelvo::SQLEngine
             {
                 KELVO_ASSERT(m_columns->GetColumn(j)->GetMetadata()->IsCharacterOrBinaryType());
             }
-            ReserveKeyBuffer(position + partLength);
+            if (position + partLength > m_keyBufferCapacity)
+            {
+                ReserveKeyBuffer(position + partLength);
+            }
             std::uint8_t* part = m_keyBuffer.get() + position;
             part[0] = isNull ? Null_Flag : ((0 == valueLength) ? NonNullEmpty_Flag : NonNullNonEmpty_Flag);
             if (!isNull && (0 != valueLength))
@@ -211,11 +214,7 @@ namespace Kelvo::SQLEngine
 
         const std::uint32_t hash = ETHashMap::HashKey(m_keyBuffer.get(), position);
         std::uint32_t slot = 0;
-        if (m_hashMap->Find(m_keyBuffer.get(), position, hash, slot))
-        {
-            m_hashMap->DecodeSlot(slot, m_payloads);
-        }
-        else
+        if (!m_hashMap->FindAndDecode(m_keyBuffer.get(), position, hash, slot, &m_payloads))
         {
             m_hashMap->Insert(m_keyBuffer.get(), position, &m_entryValues, hash, slot, m_payloads);
         }

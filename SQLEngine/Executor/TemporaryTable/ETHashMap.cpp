@@ -52,6 +52,38 @@ namespace Kelvo::SQLEngine
             return true;
         }
 
+        /// The first bucket probed for a hash: the hash scaled to the bucket count (a
+        /// multiply, not a division; the hashes are well mixed in every bit).
+        std::uint32_t HomeSlot(std::uint32_t in_hash, std::size_t in_bucketCount)
+        {
+            return static_cast<std::uint32_t>((static_cast<std::uint64_t>(in_hash) * in_bucketCount) >> 32);
+        }
+
+        /// Equal key bytes; keys are short, so words are compared inline.
+        bool SameKey(const std::uint8_t* in_left, const std::uint8_t* in_right, std::size_t in_length)
+        {
+            std::size_t at = 0;
+            for (; at + 8 <= in_length; at += 8)
+            {
+                std::uint64_t left = 0;
+                std::uint64_t right = 0;
+                std::memcpy(&left, in_left + at, 8);
+                std::memcpy(&right, in_right + at, 8);
+                if (left != right)
+                {
+                    return false;
+                }
+            }
+            for (; at < in_length; ++at)
+            {
+                if (in_left[at] != in_right[at])
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
         [[noreturn]] void ThrowInsufficientMemory()
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_HASHAGG_INSUFFICIENT_MEMORY));
@@ -205,9 +237,18 @@ namespace Kelvo::SQLEngine
 
     bool ETHashMap::Find(const std::uint8_t* in_key, std::size_t in_length, std::uint32_t in_hash, std::uint32_t& out_slot) const
     {
-        // Bucket counts stay below 2^32: a 32-bit remainder is much cheaper than a 64-bit one.
+        return FindAndDecode(in_key, in_length, in_hash, out_slot, nullptr);
+    }
+
+    bool ETHashMap::FindAndDecode(
+        const std::uint8_t* in_key,
+        std::size_t in_length,
+        std::uint32_t in_hash,
+        std::uint32_t& out_slot,
+        std::vector<ValRef>* out_row) const
+    {
         const auto bucketCount = static_cast<std::uint32_t>(m_buckets.size());
-        std::uint32_t slot = in_hash % bucketCount;
+        std::uint32_t slot = HomeSlot(in_hash, bucketCount);
         for (;;)
         {
             const Bucket& bucket = m_buckets[slot];
@@ -218,9 +259,20 @@ namespace Kelvo::SQLEngine
             }
             if (bucket.m_hash == in_hash)
             {
-                const ValRef key = KeyOf(bucket);
-                if ((static_cast<std::size_t>(key.leng) == in_length) &&
-                    ((0 == in_length) || (0 == std::memcmp(key.data, in_key, in_length))))
+                const std::uint8_t* row = m_rowBuffer.get() + bucket.m_offset;
+                ValRef key{nullptr, 0};
+                if (nullptr != out_row)
+                {
+                    // A hash match is nearly always the key: decode the whole row once.
+                    out_row->resize(m_columnCount);
+                    rowform_vals(m_form, out_row->data(), row);
+                    key = (*out_row)[0];
+                }
+                else
+                {
+                    key = rowform_col(m_form, row, 0);
+                }
+                if ((static_cast<std::size_t>(key.leng) == in_length) && SameKey(key.data, in_key, in_length))
                 {
                     KELVO_TRACE(3, "keys same at [%p] with length [%zd]", static_cast<const void*>(key.data), static_cast<std::ptrdiff_t>(in_length));
                     out_slot = slot;
@@ -296,7 +348,7 @@ namespace Kelvo::SQLEngine
         if (!CheckRowBuffSpace(size + m_rowAlignment))
         {
             Spill();
-            in_slot = static_cast<std::uint32_t>(in_hash % m_bucketCount);
+            in_slot = HomeSlot(in_hash, m_bucketCount);
             // An entry that does not fit even the emptied buffer cannot be kept.
             if (!CheckRowBuffSpace(size + m_rowAlignment))
             {
@@ -335,7 +387,7 @@ namespace Kelvo::SQLEngine
             {
                 continue;
             }
-            std::uint32_t slot = bucket.m_hash % static_cast<std::uint32_t>(newCount);
+            std::uint32_t slot = HomeSlot(bucket.m_hash, newCount);
             while (0 != grown[slot].m_offset)
             {
                 slot = (slot + 1 == newCount) ? 0 : slot + 1;

@@ -84,6 +84,14 @@ namespace Kelvo::SQLEngine
         /// Probes for the key; out_slot is its bucket, or the empty bucket that ends the search.
         bool Find(const std::uint8_t* in_key, std::size_t in_length, std::uint32_t in_hash, std::uint32_t& out_slot) const;
 
+        /// Find that also decodes the found entry into out_row.
+        bool FindAndDecode(
+            const std::uint8_t* in_key,
+            std::size_t in_length,
+            std::uint32_t in_hash,
+            std::uint32_t& out_slot,
+            std::vector<ValRef>* out_row) const;
+
         /// Decodes the entry of the key into out_row (pointing into the row buffer, so states
         /// may be updated in place); false when the key is absent.
         bool GetPayloads(const std::uint8_t* in_key, std::size_t in_length, std::vector<ValRef>& out_row);

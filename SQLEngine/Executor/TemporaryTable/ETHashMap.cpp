@@ -134,12 +134,17 @@ namespace Kelvo::SQLEngine
         m_staged.clear();
     }
 
+    void ETHashMapRunWriter::AppendUInt32(std::uint32_t in_value)
+    {
+        std::uint8_t bytes[4];
+        PutUInt32LE(in_value, bytes);
+        Append(bytes, sizeof(bytes));
+    }
+
     void ETHashMapRunWriter::WriteEntry(std::uint32_t in_hash, const std::uint8_t* in_row, std::uint32_t in_rowLength)
     {
-        std::uint8_t header[8];
-        PutUInt32LE(in_rowLength + 4, header);
-        PutUInt32LE(in_hash, header + 4);
-        Append(header, sizeof(header));
+        AppendUInt32(in_rowLength + 4);
+        AppendUInt32(in_hash);
         Append(in_row, in_rowLength);
     }
 
@@ -547,6 +552,7 @@ namespace Kelvo::SQLEngine
         m_count = 0;
         m_used = 1;
         m_cursor = -1;
+        OnSpilled();
     }
 
     void ETHashMap::CreateMerger()
@@ -590,7 +596,7 @@ namespace Kelvo::SQLEngine
             {
                 SETHROW_INVALID_OPR("GetRow");
             }
-            m_merger->GetRow(out_row);
+            m_merger->GetRow(out_row, out_allocator);
             return;
         }
         if ((m_cursor < 0) || (m_cursor >= static_cast<std::int32_t>(m_count)))

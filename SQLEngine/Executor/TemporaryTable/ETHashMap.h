@@ -126,6 +126,11 @@ namespace Kelvo::SQLEngine
         /// Flushes and empties the table (bucket count kept), as a full row buffer does.
         void Spill();
 
+        /// Told after a spill emptied the table.
+        virtual void OnSpilled()
+        {
+        }
+
         std::uint32_t GetCount() const
         {
             return m_count;
@@ -226,9 +231,11 @@ namespace Kelvo::SQLEngine
         /// Writes what is staged; the run's byte range.
         ETHashMapRun Finish();
 
-    private:
         void Append(const void* in_bytes, std::size_t in_length);
 
+        void AppendUInt32(std::uint32_t in_value);
+
+    private:
         void FlushStaged();
 
         Support::IFile& m_file;

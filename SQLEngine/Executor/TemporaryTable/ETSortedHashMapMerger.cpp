@@ -78,14 +78,66 @@ namespace Kelvo::SQLEngine
         return true;
     }
 
+    ETAggStateAllocator* ETSortedHashMapMerger::HeapElement::GetAllocator()
+    {
+        return m_merger.m_allocator;
+    }
+
+    std::uint8_t* ETSortedHashMapMerger::HeapElement::ReserveRow(std::uint32_t in_hash, std::uint32_t in_rowLength)
+    {
+        const std::uint32_t alignment = m_merger.m_rowAlignment;
+        std::uint64_t header = AlignUp(m_filled, 4);
+        std::uint64_t rowPosition = AlignUp(header + ENTRY_HEADER, alignment);
+        if (rowPosition + in_rowLength > m_capacity)
+        {
+            if (0 != m_filled)
+            {
+                return nullptr;
+            }
+            // An entry larger than the whole buffer gets a buffer of its own size.
+            const std::uint64_t grown = 2 * (static_cast<std::uint64_t>(in_rowLength) + alignment + 2 * ENTRY_HEADER);
+            std::vector<std::uint64_t>((grown + 7) / 8).swap(m_buffer);
+            m_capacity = static_cast<std::uint32_t>(grown);
+            header = 0;
+            rowPosition = AlignUp(ENTRY_HEADER, alignment);
+        }
+        auto* base = reinterpret_cast<std::uint8_t*>(m_buffer.data());
+        std::memcpy(base + header, &in_rowLength, 4);
+        std::memcpy(base + header + 4, &in_hash, 4);
+        m_filled = static_cast<std::uint32_t>(rowPosition + in_rowLength);
+        return base + rowPosition;
+    }
+
+    void ETSortedHashMapMerger::HeapElement::CheckRow(const std::uint8_t* in_row, std::uint32_t in_rowLength) const
+    {
+        if (rowform_row_size(m_merger.m_form, in_row, in_rowLength) != in_rowLength)
+        {
+            ThrowCorrupted();
+        }
+    }
+
+    ETSortedHashMapMerger::HeapElement::Placed ETSortedHashMapMerger::HeapElement::PlaceEntry(const std::uint8_t* in_entry, std::uint32_t in_entrySize)
+    {
+        const std::uint32_t rowLength = in_entrySize - 4;
+        std::uint8_t* row = ReserveRow(GetUInt32LE(in_entry + 4), rowLength);
+        if (nullptr == row)
+        {
+            return Placed::NoRoom;
+        }
+        std::memcpy(row, in_entry + 8, rowLength);
+        CheckRow(row, rowLength);
+        return Placed::Placed;
+    }
+
     void ETSortedHashMapMerger::HeapElement::Refill()
     {
         Support::IFile& file = *m_merger.m_file;
         std::vector<std::uint8_t>& staging = m_merger.m_staging;
-        const std::uint32_t alignment = m_merger.m_rowAlignment;
+        BeginRefill();
         m_filled = 0;
         m_consumed = 0;
-        while (0 == m_filled)
+        bool stop = false;
+        while ((0 == m_filled) && !stop)
         {
             const std::int64_t left = m_runEnd - m_readPosition;
             if (left < 4)
@@ -97,7 +149,7 @@ namespace Kelvo::SQLEngine
             file.ReadFully(staging.data(), static_cast<std::int64_t>(chunk));
             std::size_t position = 0;
             std::uint32_t entrySize = 0;
-            while (chunk - position >= 4)
+            while (!stop && (chunk - position >= 4))
             {
                 entrySize = GetUInt32LE(staging.data() + position);
                 // Checked against the run before anything is allocated for it.
@@ -109,31 +161,12 @@ namespace Kelvo::SQLEngine
                 {
                     break;
                 }
-                const std::uint32_t rowLength = entrySize - 4;
-                std::uint64_t header = AlignUp(m_filled, 4);
-                std::uint64_t rowPosition = AlignUp(header + ENTRY_HEADER, alignment);
-                if (rowPosition + rowLength > m_capacity)
+                const Placed placed = PlaceEntry(staging.data() + position, entrySize);
+                if (Placed::NoRoom == placed)
                 {
-                    if (0 != m_filled)
-                    {
-                        break;
-                    }
-                    // An entry larger than the whole buffer gets a buffer of its own size.
-                    const std::uint64_t grown = 2 * (static_cast<std::uint64_t>(entrySize) + alignment + ENTRY_HEADER);
-                    std::vector<std::uint64_t>((grown + 7) / 8).swap(m_buffer);
-                    m_capacity = static_cast<std::uint32_t>(grown);
-                    header = 0;
-                    rowPosition = AlignUp(ENTRY_HEADER, alignment);
+                    break;
                 }
-                auto* base = reinterpret_cast<std::uint8_t*>(m_buffer.data());
-                std::memcpy(base + header, &rowLength, 4);
-                std::memcpy(base + header + 4, staging.data() + position + 4, 4);
-                std::memcpy(base + rowPosition, staging.data() + position + 8, rowLength);
-                if (rowform_row_size(m_merger.m_form, base + rowPosition, rowLength) != rowLength)
-                {
-                    ThrowCorrupted();
-                }
-                m_filled = static_cast<std::uint32_t>(rowPosition + rowLength);
+                stop = (Placed::PlacedAndFull == placed);
                 position += 4 + static_cast<std::size_t>(entrySize);
                 m_readPosition += 4 + static_cast<std::int64_t>(entrySize);
             }
@@ -167,6 +200,10 @@ namespace Kelvo::SQLEngine
                          "%s", "hashmap flush file should be opened with ERROR_THROW_EXCEPTION mode");
         m_currentRow.resize(rowform_column_count(m_form));
         m_otherRow.resize(rowform_column_count(m_form));
+    }
+
+    void ETSortedHashMapMerger::Start()
+    {
         if (m_runs.empty())
         {
             return;
@@ -175,7 +212,7 @@ namespace Kelvo::SQLEngine
         m_staging.resize(m_bufferSize);
         for (std::size_t i = 0; i < m_runsLimit; ++i)
         {
-            m_elements.push_back(std::make_unique<HeapElement>(*this, m_runs[i], m_bufferSize));
+            m_elements.push_back(MakeElement(m_runs[i], m_bufferSize));
             if (m_elements.back()->FetchNextRow())
             {
                 Push(m_elements.back().get());
@@ -190,6 +227,30 @@ namespace Kelvo::SQLEngine
     }
 
     ETSortedHashMapMerger::~ETSortedHashMapMerger() = default;
+
+    std::unique_ptr<ETSortedHashMapMerger::HeapElement> ETSortedHashMapMerger::MakeElement(const ETHashMapRun& in_run, std::uint32_t in_bufferSize)
+    {
+        return std::make_unique<HeapElement>(*this, in_run, in_bufferSize);
+    }
+
+    void ETSortedHashMapMerger::WriteEntry(ETHashMapRunWriter& io_writer)
+    {
+        io_writer.WriteEntry(m_current->GetHash(), m_current->GetRow(), m_current->GetRowLength());
+    }
+
+    ETSortedHashMapMergerFixedLengAggState::ETSortedHashMapMergerFixedLengAggState(
+        const rowform* in_form,
+        std::uint32_t in_rowAlignment,
+        std::uint32_t in_averageEntrySize,
+        std::vector<ETHashMapRun> in_runs,
+        ETHashMapEntryMerger* in_entryMerger,
+        Support::IFile* in_file,
+        std::uint32_t in_mergeMemory,
+        ETAggStateAllocator* in_allocator) :
+        ETSortedHashMapMerger(in_form, in_rowAlignment, in_averageEntrySize, std::move(in_runs), in_entryMerger, in_file, in_mergeMemory, in_allocator)
+    {
+        Start();
+    }
 
     void ETSortedHashMapMerger::GetRunsLimit()
     {
@@ -249,7 +310,7 @@ namespace Kelvo::SQLEngine
             {
                 m_current = Pop();
                 MergeEqualKeys();
-                writer.WriteEntry(m_current->GetHash(), m_current->GetRow(), m_current->GetRowLength());
+                WriteEntry(writer);
                 if (m_current->FetchNextRow())
                 {
                     Push(m_current);
@@ -280,7 +341,7 @@ namespace Kelvo::SQLEngine
             Pop();
             rowform_vals(m_form, m_otherRow.data(), top->GetRow());
             // The states of the current row are merged in place in its element's buffer.
-            m_entryMerger->MergeEntries(m_currentRow, m_otherRow, m_currentRow);
+            m_entryMerger->MergeEntries(m_current->GetAllocator(), m_currentRow, top->GetAllocator(), m_otherRow, m_current->GetAllocator(), m_currentRow);
             if (top->FetchNextRow())
             {
                 Push(top);
@@ -304,12 +365,13 @@ namespace Kelvo::SQLEngine
         return true;
     }
 
-    void ETSortedHashMapMerger::GetRow(std::vector<ValRef>& out_row) const
+    void ETSortedHashMapMerger::GetRow(std::vector<ValRef>& out_row, ETAggStateAllocator*& out_allocator) const
     {
         if (nullptr == m_current)
         {
             SETHROW_INVALID_OPR("GetRow");
         }
         out_row = m_currentRow;
+        out_allocator = m_current->GetAllocator();
     }
 }

@@ -28,6 +28,11 @@ namespace Kelvo::SQLEngine
         public:
             HeapElement(ETSortedHashMapMerger& in_merger, const ETHashMapRun& in_run, std::uint32_t in_bufferSize);
 
+            virtual ~HeapElement() = default;
+
+            /// The allocator that holds the states of this element's entries.
+            virtual ETAggStateAllocator* GetAllocator();
+
             /// Aims the element at another run, with a buffer of in_bufferSize bytes.
             void Aim(const ETHashMapRun& in_run, std::uint32_t in_bufferSize);
 
@@ -54,9 +59,32 @@ namespace Kelvo::SQLEngine
                 return m_rowLength;
             }
 
-        private:
+        protected:
             /// Loads as many whole entries from the read position as the buffer holds.
             void Refill();
+
+            /// Before a refill drops the previous entries.
+            virtual void BeginRefill()
+            {
+            }
+
+            enum class Placed
+            {
+                NoRoom,
+                Placed,
+                PlacedAndFull
+            };
+
+            /// Lays one whole entry of the run (from its size field, in_entrySize bytes after
+            /// it) into the buffer.
+            virtual Placed PlaceEntry(const std::uint8_t* in_entry, std::uint32_t in_entrySize);
+
+            /// Room for a row of in_rowLength bytes after its header; null when the buffer
+            /// already holds entries and this one does not fit (an entry alone always fits).
+            std::uint8_t* ReserveRow(std::uint32_t in_hash, std::uint32_t in_rowLength);
+
+            /// The row just placed has the length its row form says.
+            void CheckRow(const std::uint8_t* in_row, std::uint32_t in_rowLength) const;
 
             [[noreturn]] void ThrowCorrupted() const;
 
@@ -73,7 +101,7 @@ namespace Kelvo::SQLEngine
             std::uint32_t m_filled = 0;
         };
 
-        /// The file's error mode must be ERRORMODE_THROW.
+        /// The file's error mode must be ERRORMODE_THROW. The concrete mergers load the runs.
         ETSortedHashMapMerger(
             const rowform* in_form,
             std::uint32_t in_rowAlignment,
@@ -92,8 +120,9 @@ namespace Kelvo::SQLEngine
         /// The next group; false when every group was given.
         bool MoveToNextRow();
 
-        /// The current group's row; "GetRow" invalid operation without one.
-        void GetRow(std::vector<ValRef>& out_row) const;
+        /// The current group's row and the allocator of its states; "GetRow" invalid
+        /// operation without one.
+        void GetRow(std::vector<ValRef>& out_row, ETAggStateAllocator*& out_allocator) const;
 
         /// Runs written by intermediate merges.
         std::uint32_t GetIntermediateRunCount() const
@@ -110,6 +139,25 @@ namespace Kelvo::SQLEngine
         std::uint32_t GetBufferSize() const
         {
             return m_bufferSize;
+        }
+
+    protected:
+        /// Loads the first runs and merges surplus runs into longer ones.
+        void Start();
+
+        virtual std::unique_ptr<HeapElement> MakeElement(const ETHashMapRun& in_run, std::uint32_t in_bufferSize);
+
+        /// Appends the current entry to a run.
+        virtual void WriteEntry(ETHashMapRunWriter& io_writer);
+
+        HeapElement* GetCurrent() const
+        {
+            return m_current;
+        }
+
+        const rowform* GetForm() const
+        {
+            return m_form;
         }
 
     private:
@@ -158,6 +206,14 @@ namespace Kelvo::SQLEngine
     class ETSortedHashMapMergerFixedLengAggState final : public ETSortedHashMapMerger
     {
     public:
-        using ETSortedHashMapMerger::ETSortedHashMapMerger;
+        ETSortedHashMapMergerFixedLengAggState(
+            const rowform* in_form,
+            std::uint32_t in_rowAlignment,
+            std::uint32_t in_averageEntrySize,
+            std::vector<ETHashMapRun> in_runs,
+            ETHashMapEntryMerger* in_entryMerger,
+            Support::IFile* in_file,
+            std::uint32_t in_mergeMemory,
+            ETAggStateAllocator* in_allocator);
     };
 }

@@ -15,6 +15,7 @@
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHashMap.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHashMapEntryMerger.h"
+#include "SQLEngine/Executor/TemporaryTable/ETHashMapVarLengAggState.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ISortKeyGetter.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -87,10 +88,8 @@ namespace Kelvo::SQLEngine
         std::uint16_t in_keyColumnCnt,
         std::uint16_t in_aggregateColumnCnt,
         const DSI::IColumns* in_columns,
-        DSI::IMemoryContext* in_context,
         ETRelationalExpr* in_operand,
-        std::vector<ETHashAggrFnWrapper*> in_aggregateFunctions,
-        DSI::MemoryManager& in_memory) :
+        std::vector<ETHashAggrFnWrapper*> in_aggregateFunctions) :
         m_columns(in_columns),
         m_aggregateColumnCnt(in_aggregateColumnCnt),
         m_aggregateFunctions(std::move(in_aggregateFunctions)),
@@ -106,22 +105,16 @@ namespace Kelvo::SQLEngine
         std::vector<std::uint32_t> alignments(columnCount, 4);
         alignments[0] = 1;
         m_rowAlignment = 4;
-        std::vector<ETHashAggregateFn::AggrFnStateManager*> managers;
         for (std::uint16_t i = 0; i < m_aggregateColumnCnt; ++i)
         {
             ETHashAggrFnWrapper* aggregate = m_aggregateFunctions[i];
             KELVO_ASSERT(aggregate);
-            if (aggregate->GetFunction().IsVariableLength())
-            {
-                // Variable-length states need the variable-length map, not built here.
-                SETHROW_INVALID_ARG();
-            }
             const std::uint32_t alignment = aggregate->GetFunction().GetStateAlignment();
             alignments[i + 1] = alignment;
             m_rowAlignment = std::max(m_rowAlignment, alignment);
             m_entryValues.push_back(ValRef{static_cast<const std::uint8_t*>(aggregate->GetPrivateState()),
                                            static_cast<std::intptr_t>(aggregate->GetFunction().GetStateSize())});
-            managers.push_back(&aggregate->GetStateManager());
+            m_stateManagers.push_back(&aggregate->GetStateManager());
         }
         m_keyPartLengths.assign(m_keyColumnCnt + 1u, 0);
         for (std::uint16_t j = 0; j < m_keyColumnCnt; ++j)
@@ -138,9 +131,6 @@ namespace Kelvo::SQLEngine
         {
             m_keyBuffer.reset(new std::uint8_t[INITIAL_KEY_BUFFER_SIZE]);
             m_keyBufferCapacity = INITIAL_KEY_BUFFER_SIZE;
-            m_hashMap = std::make_unique<ETHashMapFixedLengAggState>(
-                m_rowForm, m_rowAlignment, std::make_unique<ETHashMapEntryMerger>(std::move(managers), &m_stateAllocator),
-                &m_stateAllocator, in_context, in_memory);
         }
         catch (...)
         {
@@ -314,7 +304,49 @@ namespace Kelvo::SQLEngine
         ETRelationalExpr* in_operand,
         std::vector<ETHashAggrFnWrapper*> in_aggregateFunctions,
         DSI::MemoryManager& in_memory) :
-        ETHashAggWrapper(in_keyColumnCnt, in_aggregateColumnCnt, in_columns, in_context, in_operand, std::move(in_aggregateFunctions), in_memory)
+        ETHashAggWrapper(in_keyColumnCnt, in_aggregateColumnCnt, in_columns, in_operand, std::move(in_aggregateFunctions))
     {
+        for (const ETHashAggrFnWrapper* aggregate : m_aggregateFunctions)
+        {
+            if (aggregate->GetFunction().IsVariableLength())
+            {
+                // Variable-length states need the variable-length wrapper.
+                SETHROW_INVALID_ARG();
+            }
+        }
+        m_hashMap = std::make_unique<ETHashMapFixedLengAggState>(
+            m_rowForm, m_rowAlignment, std::make_unique<ETHashMapEntryMerger>(m_stateManagers, &m_stateAllocator), &m_stateAllocator,
+            in_context, in_memory);
+    }
+
+    ETHashAggWrapperVarLengAggState::ETHashAggWrapperVarLengAggState(
+        std::uint16_t in_keyColumnCnt,
+        std::uint16_t in_aggregateColumnCnt,
+        const DSI::IColumns* in_columns,
+        DSI::IMemoryContext* in_context,
+        ETRelationalExpr* in_operand,
+        std::vector<ETHashAggrFnWrapper*> in_aggregateFunctions,
+        DSI::MemoryManager& in_memory) :
+        ETHashAggWrapper(in_keyColumnCnt, in_aggregateColumnCnt, in_columns, in_operand, std::move(in_aggregateFunctions))
+    {
+        std::vector<std::uint32_t> stateColumns;
+        for (std::uint16_t i = 0; i < m_aggregateColumnCnt; ++i)
+        {
+            if (m_aggregateFunctions[i]->GetFunction().IsVariableLength())
+            {
+                stateColumns.push_back(i + 1u);
+            }
+        }
+        auto map = std::make_unique<ETHashMapVarLengAggState>(m_rowForm, m_rowAlignment, std::move(stateColumns),
+                                                              std::make_unique<ETHashMapEntryMerger>(m_stateManagers, &m_stateAllocator),
+                                                              &m_stateAllocator, in_context, in_memory);
+        m_varLengMap = map.get();
+        m_hashMap = std::move(map);
+    }
+
+    void ETHashAggWrapperVarLengAggState::FillEntryValsForCurrRow(std::vector<ETDataRequest>& io_requests)
+    {
+        ETHashAggWrapper::FillEntryValsForCurrRow(io_requests);
+        m_varLengMap->TriggerFlush();
     }
 }

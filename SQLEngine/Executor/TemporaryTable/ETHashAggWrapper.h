@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DSI/MemoryManager.h"
+#include "SQLEngine/Executor/ETree/Aggregate/ETHashAggregateFn.h"
 #include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 #include "SQLEngine/Executor/TemporaryTable/ETAggStateAllocator.h"
 #include "tools/ValRef.h"
@@ -46,15 +47,13 @@ namespace Kelvo::SQLEngine
         static constexpr std::uint32_t INITIAL_KEY_BUFFER_SIZE = 256;
 
         /// in_columns: the output columns (keys first); the key columns' values are read from
-        /// the operand's columns 0 to key count - 1.
+        /// the operand's columns 0 to key count - 1. The concrete wrappers make the map.
         ETHashAggWrapper(
             std::uint16_t in_keyColumnCnt,
             std::uint16_t in_aggregateColumnCnt,
             const DSI::IColumns* in_columns,
-            DSI::IMemoryContext* in_context,
             ETRelationalExpr* in_operand,
-            std::vector<ETHashAggrFnWrapper*> in_aggregateFunctions,
-            DSI::MemoryManager& in_memory);
+            std::vector<ETHashAggrFnWrapper*> in_aggregateFunctions);
 
         ETHashAggWrapper(const ETHashAggWrapper&) = delete;
         ETHashAggWrapper& operator=(const ETHashAggWrapper&) = delete;
@@ -107,11 +106,11 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<std::uint8_t[]> m_keyBuffer;
         std::uint32_t m_keyBufferCapacity = 0;
         std::vector<ValRef> m_payloads;
+        std::vector<ETHashAggregateFn::AggrFnStateManager*> m_stateManagers;
     };
 
-    /// The wrapper of aggregates whose states all have a fixed size (kept in the rows).
-    /// Variable-length states (character MAX and MIN) need the variable-length map, which
-    /// comes with those aggregates; such an aggregate is refused here.
+    /// The wrapper of aggregates whose states all have a fixed size (kept in the rows); an
+    /// aggregate with variable-length states is refused (SEInvalidArgumentException).
     class ETHashAggWrapperFixedLengAggState final : public ETHashAggWrapper
     {
     public:
@@ -123,5 +122,29 @@ namespace Kelvo::SQLEngine
             ETRelationalExpr* in_operand,
             std::vector<ETHashAggrFnWrapper*> in_aggregateFunctions,
             DSI::MemoryManager& in_memory = DSI::MemoryManager::GetInstance());
+    };
+
+    class ETHashMapVarLengAggState;
+
+    /// The wrapper used when some aggregate keeps variable-length states: those live in the
+    /// wrapper's state allocator, and the map spills after any row for which the allocator
+    /// was refused memory.
+    class ETHashAggWrapperVarLengAggState final : public ETHashAggWrapper
+    {
+    public:
+        ETHashAggWrapperVarLengAggState(
+            std::uint16_t in_keyColumnCnt,
+            std::uint16_t in_aggregateColumnCnt,
+            const DSI::IColumns* in_columns,
+            DSI::IMemoryContext* in_context,
+            ETRelationalExpr* in_operand,
+            std::vector<ETHashAggrFnWrapper*> in_aggregateFunctions,
+            DSI::MemoryManager& in_memory = DSI::MemoryManager::GetInstance());
+
+    protected:
+        void FillEntryValsForCurrRow(std::vector<ETDataRequest>& io_requests) override;
+
+    private:
+        ETHashMapVarLengAggState* m_varLengMap = nullptr;
     };
 }

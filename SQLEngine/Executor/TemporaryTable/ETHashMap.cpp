@@ -194,9 +194,14 @@ namespace Kelvo::SQLEngine
 
     void ETHashMap::AcquireRowBuffer()
     {
-        // Asks for the full buffer, then for halves of it while memory is short: a small
-        // buffer spills more often but still runs.
+        // Asks for the full buffer, or for half of what memory is left when that is less,
+        // then for halves of it while memory is refused: a small buffer spills more often
+        // but still runs, and leaves memory to the state allocator and the spill merge.
         std::uint32_t size = INITIAL_ROW_BUFFER_SIZE;
+        while ((size > MINIMUM_ROW_BUFFER_SIZE) && (size > m_memory.GetAvailableMemory() / 2))
+        {
+            size /= 2;
+        }
         while (!m_memory.TryAllocate(m_requester, m_token, size))
         {
             size /= 2;
@@ -405,6 +410,24 @@ namespace Kelvo::SQLEngine
         return true;
     }
 
+    std::uint64_t ETHashMap::GrowWithinCap(std::uint64_t in_current, std::uint64_t in_needed, std::uint64_t in_cap)
+    {
+        std::uint64_t grown = (0 == in_current) ? in_needed : in_current;
+        while (grown < in_needed)
+        {
+            grown *= 2;
+        }
+        if (grown > in_cap)
+        {
+            while (grown > in_cap)
+            {
+                grown = static_cast<std::uint64_t>(static_cast<double>(grown) / 1.5);
+            }
+            grown = std::max(grown, in_needed);
+        }
+        return grown;
+    }
+
     bool ETHashMap::CheckRowBuffSpace(std::uint64_t in_size)
     {
         const std::uint64_t needed = m_used + in_size;
@@ -417,19 +440,7 @@ namespace Kelvo::SQLEngine
         {
             return false;
         }
-        std::uint64_t grown = m_capacity;
-        while (grown < needed)
-        {
-            grown *= 2;
-        }
-        if (grown > limit)
-        {
-            while (grown > limit)
-            {
-                grown = static_cast<std::uint64_t>(static_cast<double>(grown) / 1.5);
-            }
-            grown = std::max(grown, needed);
-        }
+        const std::uint64_t grown = GrowWithinCap(m_capacity, needed, limit);
         if ((grown == m_capacity) || (grown > UINT32_MAX))
         {
             return false;
@@ -533,8 +544,7 @@ namespace Kelvo::SQLEngine
         for (const Bucket& bucket : m_buckets)
         {
             const std::uint8_t* row = m_rowBuffer.get() + bucket.m_offset;
-            const auto length = static_cast<std::uint32_t>(rowform_row_size(m_form, row, 0));
-            writer.WriteEntry(bucket.m_hash, row, length);
+            WriteRunEntry(writer, bucket.m_hash, row, static_cast<std::uint32_t>(rowform_row_size(m_form, row, 0)));
         }
         const ETHashMapRun run = writer.Finish();
         m_runs.push_back(run);
@@ -543,6 +553,11 @@ namespace Kelvo::SQLEngine
             m_averageEntrySize = static_cast<std::uint32_t>((run.m_end - run.m_start) / m_count);
         }
         m_flushed = true;
+    }
+
+    void ETHashMap::WriteRunEntry(ETHashMapRunWriter& io_writer, std::uint32_t in_hash, const std::uint8_t* in_row, std::uint32_t in_rowLength)
+    {
+        io_writer.WriteEntry(in_hash, in_row, in_rowLength);
     }
 
     void ETHashMap::Spill()
@@ -558,8 +573,12 @@ namespace Kelvo::SQLEngine
     void ETHashMap::CreateMerger()
     {
         ReleaseRowBuffer();
-        m_merger = std::make_unique<ETSortedHashMapMergerFixedLengAggState>(
-            m_form, m_rowAlignment, m_averageEntrySize, m_runs, m_entryMerger.get(), m_file.get(), m_mergeMemory, m_allocator);
+        m_merger = std::make_unique<ETSortedHashMapMergerFixedLengAggState>(MergeSource());
+    }
+
+    ETHashMapMergeSource ETHashMap::MergeSource() const
+    {
+        return ETHashMapMergeSource{m_form, m_rowAlignment, m_averageEntrySize, m_runs, m_entryMerger.get(), m_file.get(), m_mergeMemory, m_allocator};
     }
 
     bool ETHashMap::MoveToNextRow()

@@ -19,7 +19,9 @@ namespace Kelvo::SQLEngine
 {
     class ETAggStateAllocator;
     class ETHashMapEntryMerger;
+    class ETHashMapRunWriter;
     class ETSortedHashMapMerger;
+    struct ETHashMapMergeSource;
 
     /// A byte range of the spill file holding one sorted run of entries.
     struct ETHashMapRun
@@ -126,6 +128,9 @@ namespace Kelvo::SQLEngine
         /// Flushes and empties the table (bucket count kept), as a full row buffer does.
         void Spill();
 
+        /// Writes one entry of a run being flushed.
+        virtual void WriteRunEntry(ETHashMapRunWriter& io_writer, std::uint32_t in_hash, const std::uint8_t* in_row, std::uint32_t in_rowLength);
+
         /// Told after a spill emptied the table.
         virtual void OnSpilled()
         {
@@ -159,6 +164,8 @@ namespace Kelvo::SQLEngine
     protected:
         virtual void CreateMerger();
 
+        ETHashMapMergeSource MergeSource() const;
+
         struct Bucket
         {
             std::uint32_t m_hash;
@@ -174,6 +181,10 @@ namespace Kelvo::SQLEngine
         bool MaintainLoadFactor();
 
         bool CheckRowBuffSpace(std::uint64_t in_size);
+
+        /// Doubles in_current until it reaches in_needed; past in_cap, shrinks it by 1.5 until
+        /// within the cap, but never below in_needed.
+        static std::uint64_t GrowWithinCap(std::uint64_t in_current, std::uint64_t in_needed, std::uint64_t in_cap);
 
         void AcquireRowBuffer();
 

@@ -178,23 +178,15 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    ETSortedHashMapMerger::ETSortedHashMapMerger(
-        const rowform* in_form,
-        std::uint32_t in_rowAlignment,
-        std::uint32_t in_averageEntrySize,
-        std::vector<ETHashMapRun> in_runs,
-        ETHashMapEntryMerger* in_entryMerger,
-        Support::IFile* in_file,
-        std::uint32_t in_mergeMemory,
-        ETAggStateAllocator* in_allocator) :
-        m_form(in_form),
-        m_file(in_file),
-        m_rowAlignment(in_rowAlignment),
-        m_entryMerger(in_entryMerger),
-        m_runs(std::move(in_runs)),
-        m_averageEntrySize(in_averageEntrySize),
-        m_mergeMemory(in_mergeMemory),
-        m_allocator(in_allocator)
+    ETSortedHashMapMerger::ETSortedHashMapMerger(ETHashMapMergeSource in_source) :
+        m_form(in_source.m_form),
+        m_file(in_source.m_file),
+        m_rowAlignment(in_source.m_rowAlignment),
+        m_entryMerger(in_source.m_entryMerger),
+        m_runs(std::move(in_source.m_runs)),
+        m_averageEntrySize(in_source.m_averageEntrySize),
+        m_mergeMemory(in_source.m_mergeMemory),
+        m_allocator(in_source.m_allocator)
     {
         KELVO_ASSERT_MSG((nullptr != m_file) && (Support::ERRORMODE_THROW == m_file->GetErrorMode()),
                          "%s", "hashmap flush file should be opened with ERROR_THROW_EXCEPTION mode");
@@ -238,16 +230,8 @@ namespace Kelvo::SQLEngine
         io_writer.WriteEntry(m_current->GetHash(), m_current->GetRow(), m_current->GetRowLength());
     }
 
-    ETSortedHashMapMergerFixedLengAggState::ETSortedHashMapMergerFixedLengAggState(
-        const rowform* in_form,
-        std::uint32_t in_rowAlignment,
-        std::uint32_t in_averageEntrySize,
-        std::vector<ETHashMapRun> in_runs,
-        ETHashMapEntryMerger* in_entryMerger,
-        Support::IFile* in_file,
-        std::uint32_t in_mergeMemory,
-        ETAggStateAllocator* in_allocator) :
-        ETSortedHashMapMerger(in_form, in_rowAlignment, in_averageEntrySize, std::move(in_runs), in_entryMerger, in_file, in_mergeMemory, in_allocator)
+    ETSortedHashMapMergerFixedLengAggState::ETSortedHashMapMergerFixedLengAggState(ETHashMapMergeSource in_source) :
+        ETSortedHashMapMerger(std::move(in_source))
     {
         Start();
     }

@@ -14,6 +14,20 @@ namespace Kelvo::SQLEngine
     class ETAggStateAllocator;
     class ETHashMapEntryMerger;
 
+    /// What a spilled hash map hands its merger: the row layout, the runs and the spill file
+    /// (error mode ERRORMODE_THROW), the entry merger and state allocator, the memory budget.
+    struct ETHashMapMergeSource
+    {
+        const rowform* m_form;
+        std::uint32_t m_rowAlignment;
+        std::uint32_t m_averageEntrySize;
+        std::vector<ETHashMapRun> m_runs;
+        ETHashMapEntryMerger* m_entryMerger;
+        Support::IFile* m_file;
+        std::uint32_t m_mergeMemory;
+        ETAggStateAllocator* m_allocator;
+    };
+
     /// Reads the sorted runs of a spilled hash map back in (hash, key) order and merges the
     /// partial entries of each group into one. When there are more runs than its memory
     /// reads at once, it first merges groups of runs into longer runs appended to the same
@@ -102,15 +116,7 @@ namespace Kelvo::SQLEngine
         };
 
         /// The file's error mode must be ERRORMODE_THROW. The concrete mergers load the runs.
-        ETSortedHashMapMerger(
-            const rowform* in_form,
-            std::uint32_t in_rowAlignment,
-            std::uint32_t in_averageEntrySize,
-            std::vector<ETHashMapRun> in_runs,
-            ETHashMapEntryMerger* in_entryMerger,
-            Support::IFile* in_file,
-            std::uint32_t in_mergeMemory,
-            ETAggStateAllocator* in_allocator);
+        explicit ETSortedHashMapMerger(ETHashMapMergeSource in_source);
 
         ETSortedHashMapMerger(const ETSortedHashMapMerger&) = delete;
         ETSortedHashMapMerger& operator=(const ETSortedHashMapMerger&) = delete;
@@ -153,6 +159,11 @@ namespace Kelvo::SQLEngine
         HeapElement* GetCurrent() const
         {
             return m_current;
+        }
+
+        std::size_t GetRunsLimitCount() const
+        {
+            return m_runsLimit;
         }
 
         const rowform* GetForm() const
@@ -206,14 +217,6 @@ namespace Kelvo::SQLEngine
     class ETSortedHashMapMergerFixedLengAggState final : public ETSortedHashMapMerger
     {
     public:
-        ETSortedHashMapMergerFixedLengAggState(
-            const rowform* in_form,
-            std::uint32_t in_rowAlignment,
-            std::uint32_t in_averageEntrySize,
-            std::vector<ETHashMapRun> in_runs,
-            ETHashMapEntryMerger* in_entryMerger,
-            Support::IFile* in_file,
-            std::uint32_t in_mergeMemory,
-            ETAggStateAllocator* in_allocator);
+        explicit ETSortedHashMapMergerFixedLengAggState(ETHashMapMergeSource in_source);
     };
 }

@@ -25,6 +25,7 @@
 #include "SQLEngine/Executor/ETree/Aggregate/ETHashAggrFnWrapper.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETSumHashAggrFn.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHashAggWrapper.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHashMap.h"
 #include "SortTestSupport.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -447,5 +448,213 @@ namespace
     {
         Aggregation aggregation(SQL_BIGINT, {}, 512);
         EXPECT_FALSE(aggregation.m_wrapper->MoveToNextRow());
+    }
+
+    /// An aggregate with a variable-length state: the longest text of its group (of equal
+    /// lengths the greater), kept in the state allocator under a handle.
+    namespace LongestText
+    {
+        struct State
+        {
+            std::uint64_t m_handle;
+            std::uint32_t m_size;
+        };
+
+        std::optional<std::string> Read(IAggStateAllocator* in_allocator, const void* in_state)
+        {
+            State state;
+            std::memcpy(&state, in_state, sizeof(state));
+            if (0 == state.m_handle)
+            {
+                return std::nullopt;
+            }
+            const auto* bytes = static_cast<const char*>(in_allocator->GetAllocation(state.m_handle));
+            return std::string(bytes, in_allocator->GetAllocationSize(state.m_handle));
+        }
+
+        void Write(IAggStateAllocator* io_allocator, void* io_state, const std::optional<std::string>& in_value)
+        {
+            State state;
+            std::memcpy(&state, io_state, sizeof(state));
+            if (!in_value)
+            {
+                if (0 != state.m_handle)
+                {
+                    io_allocator->Free(state.m_handle);
+                }
+                state = State{0, 0};
+            }
+            else
+            {
+                if (0 == state.m_handle)
+                {
+                    state.m_handle = io_allocator->Create(in_value->size());
+                }
+                else
+                {
+                    io_allocator->Resize(state.m_handle, in_value->size());
+                }
+                state.m_size = static_cast<std::uint32_t>(in_value->size());
+                std::memcpy(io_allocator->GetAllocation(state.m_handle), in_value->data(), in_value->size());
+            }
+            std::memcpy(io_state, &state, sizeof(state));
+        }
+
+        bool Longer(const std::string& in_left, const std::string& in_right)
+        {
+            return (in_left.size() != in_right.size()) ? (in_left.size() > in_right.size()) : (in_left > in_right);
+        }
+
+        class Manager final : public ETHashAggregateFn::AggrFnStateManager
+        {
+        public:
+            using AggrFnStateManager::AggrFnStateManager;
+
+            void ConstructState(void* io_state) override
+            {
+                new (io_state) State{0, 0};
+            }
+
+            void DestroyState(IAggStateAllocator* io_allocator, void* io_state) override
+            {
+                Write(io_allocator, io_state, std::nullopt);
+            }
+
+            void MergeState(IAggStateAllocator* io_leftAllocator, const void* in_leftState, IAggStateAllocator* io_rightAllocator,
+                            const void* in_rightState, IAggStateAllocator* io_resultAllocator, void* io_resultState) override
+            {
+                const auto left = Read(io_leftAllocator, in_leftState);
+                const auto right = Read(io_rightAllocator, in_rightState);
+                std::optional<std::string> result = left ? left : right;
+                if (left && right)
+                {
+                    result = Longer(*left, *right) ? left : right;
+                }
+                Write(io_resultAllocator, io_resultState, result);
+            }
+
+            void ResetState(IAggStateAllocator* io_allocator, void* io_state) override
+            {
+                Write(io_allocator, io_state, std::nullopt);
+            }
+
+            bool RetrieveDataFromState(IAggStateAllocator* io_allocator, ETDataRequest& io_request, const void* in_state) override
+            {
+                const auto value = Read(io_allocator, in_state);
+                Support::SqlData* data = io_request.GetSqlData();
+                data->SetNull(!value);
+                if (value)
+                {
+                    data->SetLength(static_cast<std::uint32_t>(value->size()));
+                    std::memcpy(data->GetBuffer(), value->data(), value->size());
+                }
+                return false;
+            }
+        };
+
+        class Updater final : public ETHashAggregateFn::AggrFnStateUpdater
+        {
+        public:
+            using AggrFnStateUpdater::AggrFnStateUpdater;
+
+            void UpdateState(IAggStateAllocator* io_allocator, void* io_state) override
+            {
+                if (!FetchOperand())
+                {
+                    return;
+                }
+                const Support::SqlData* data = m_request.GetSqlData();
+                const std::string value(static_cast<const char*>(data->GetBuffer()), data->GetLength());
+                const auto current = Read(io_allocator, io_state);
+                if (!current || Longer(value, *current))
+                {
+                    Write(io_allocator, io_state, value);
+                }
+            }
+        };
+    }
+
+    class LongestTextFn final : public ETFixedStateHashAggrFn<LongestText::State, LongestText::Manager, LongestText::Updater>
+    {
+    public:
+        explicit LongestTextFn(Support::SqlTypeMetadata* in_metadata) : ETFixedStateHashAggrFn(in_metadata, SE_FUNCT_MAX, 0, true)
+        {
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("LongestTextFn");
+        }
+    };
+
+    TEST(ETHashAggWrapperTest, VariableLengthStatesSpillWithTheirEntries)
+    {
+        std::mt19937 random(11400);
+        std::vector<std::vector<Bytes>> rows;
+        std::map<std::optional<std::string>, std::pair<std::optional<std::string>, std::int64_t>> expected;
+        for (int i = 0; i < 40000; ++i)
+        {
+            const std::int64_t group = static_cast<std::int64_t>(random() % 6000);
+            Bytes text;
+            if (0 != random() % 6)
+            {
+                const std::string value(1 + random() % 400, static_cast<char>('a' + random() % 26));
+                text = std::vector<std::uint8_t>(value.begin(), value.end());
+                auto& longest = expected[std::to_string(group)].first;
+                if (!longest || LongestText::Longer(value, *longest))
+                {
+                    longest = value;
+                }
+            }
+            expected[std::to_string(group)].second += 1;
+            rows.push_back({Of<std::int64_t>(group), text});
+        }
+        for (const std::uint32_t memoryMiB : {512u, 1u})
+        {
+            SCOPED_TRACE(memoryMiB);
+            DSI::MemoryManager memory(SortTesting::Budget(memoryMiB));
+            DSI::TestSupport::TestMemoryContext context;
+            auto input = SortTesting::MakeColumns({{SQL_BIGINT}, {SQL_VARCHAR, 4000}});
+            auto output = SortTesting::MakeColumns({{SQL_BIGINT}, {SQL_VARCHAR, 4000}, {SQL_BIGINT}});
+            RowsRelation relation(*input, rows);
+            Support::SharedPtr<ETHashAggrFnWrapper> longest(
+                new ETHashAggrFnWrapper(std::make_unique<LongestTextFn>(input->GetColumn(1)->GetMetadata()), ETValueExprPtr(new ColumnValue(relation, 1))));
+            Support::SharedPtr<ETHashAggrFnWrapper> count(new ETHashAggrFnWrapper(std::make_unique<ETCountHashAggrFn<2>>(nullptr, 0), nullptr));
+            EXPECT_THROW(ETHashAggWrapperFixedLengAggState(1, 2, output.get(), &context, &relation, {longest.Get(), count.Get()}, memory),
+                         SEInvalidArgumentException);
+            ETHashAggWrapperVarLengAggState wrapper(1, 2, output.get(), &context, &relation, {longest.Get(), count.Get()}, memory);
+            std::vector<ETDataRequest> requests;
+            for (std::uint16_t column = 0; column < 3; ++column)
+            {
+                requests.emplace_back(output->GetColumn(column)->GetMetadata(), true);
+            }
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                SCOPED_TRACE(pass);
+                wrapper.Reset();
+                relation.Reset();
+                std::map<std::optional<std::string>, std::pair<std::optional<std::string>, std::int64_t>> groups;
+                while (wrapper.MoveToNextRow())
+                {
+                    for (std::uint16_t column = 0; column < 3; ++column)
+                    {
+                        wrapper.RetrieveData(column, requests[column]);
+                    }
+                    std::int64_t key = 0;
+                    std::int64_t rowCount = 0;
+                    std::memcpy(&key, requests[0].GetSqlData()->GetBuffer(), sizeof(key));
+                    std::memcpy(&rowCount, requests[2].GetSqlData()->GetBuffer(), sizeof(rowCount));
+                    std::optional<std::string> text;
+                    if (!requests[1].GetSqlData()->IsNull())
+                    {
+                        text = std::string(static_cast<const char*>(requests[1].GetSqlData()->GetBuffer()), requests[1].GetSqlData()->GetLength());
+                    }
+                    EXPECT_EQ(0u, groups.count(std::to_string(key)));
+                    groups[std::to_string(key)] = {text, rowCount};
+                }
+                EXPECT_TRUE(expected == groups);
+                EXPECT_EQ(1u == memoryMiB, wrapper.GetHashMap().GetRunCount() > 0);
+            }
+        }
     }
 }

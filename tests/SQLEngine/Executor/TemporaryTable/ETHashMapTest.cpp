@@ -302,7 +302,8 @@ namespace
             run.m_end += static_cast<std::int64_t>(c.tail.size());
             ETHashMapEntryMerger entries({&map.m_manager}, &map.m_allocator);
             EXPECT_EQ("HashmapFileCorrupted", ErrorKeyOf([&] {
-                          ETSortedHashMapMergerFixedLengAggState merger(map.m_form, 8, 16, {run}, &entries, file.get(), 1 << 20, &map.m_allocator);
+                          ETSortedHashMapMergerFixedLengAggState merger(
+                              ETHashMapMergeSource{map.m_form, 8, 16, {run}, &entries, file.get(), 1 << 20, &map.m_allocator});
                           while (merger.MoveToNextRow())
                           {
                           }

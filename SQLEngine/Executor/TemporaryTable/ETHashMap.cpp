@@ -567,7 +567,7 @@ namespace Kelvo::SQLEngine
         m_count = 0;
         m_used = 1;
         m_cursor = -1;
-        OnSpilled();
+        OnEmptied();
     }
 
     void ETHashMap::CreateMerger()
@@ -643,5 +643,6 @@ namespace Kelvo::SQLEngine
         {
             AcquireRowBuffer();
         }
+        OnEmptied();
     }
 }

@@ -131,8 +131,8 @@ namespace Kelvo::SQLEngine
         /// Writes one entry of a run being flushed.
         virtual void WriteRunEntry(ETHashMapRunWriter& io_writer, std::uint32_t in_hash, const std::uint8_t* in_row, std::uint32_t in_rowLength);
 
-        /// Told after a spill emptied the table.
-        virtual void OnSpilled()
+        /// Told after a spill or a reset emptied the table.
+        virtual void OnEmptied()
         {
         }
 

@@ -98,9 +98,9 @@ namespace Kelvo::SQLEngine
         Spill();
     }
 
-    void ETHashMapVarLengAggState::OnSpilled()
+    void ETHashMapVarLengAggState::OnEmptied()
     {
-        // The spilled entries' states went into the run with them.
+        // The entries' states went into a run with them, or are dropped with the table.
         ResetStates();
     }
 

@@ -58,7 +58,7 @@ namespace Kelvo::SQLEngine
         }
 
     protected:
-        void OnSpilled() override;
+        void OnEmptied() override;
 
         void CreateMerger() override;
 

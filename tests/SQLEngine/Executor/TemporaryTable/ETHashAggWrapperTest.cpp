@@ -589,71 +589,82 @@ namespace
 
     TEST(ETHashAggWrapperTest, VariableLengthStatesSpillWithTheirEntries)
     {
-        std::mt19937 random(11400);
-        std::vector<std::vector<Bytes>> rows;
-        std::map<std::optional<std::string>, std::pair<std::optional<std::string>, std::int64_t>> expected;
-        for (int i = 0; i < 40000; ++i)
+        // Many groups fill the row buffer; few groups with long texts fill the state memory.
+        struct Shape
         {
-            const std::int64_t group = static_cast<std::int64_t>(random() % 6000);
-            Bytes text;
-            if (0 != random() % 6)
-            {
-                const std::string value(1 + random() % 400, static_cast<char>('a' + random() % 26));
-                text = std::vector<std::uint8_t>(value.begin(), value.end());
-                auto& longest = expected[std::to_string(group)].first;
-                if (!longest || LongestText::Longer(value, *longest))
-                {
-                    longest = value;
-                }
-            }
-            expected[std::to_string(group)].second += 1;
-            rows.push_back({Of<std::int64_t>(group), text});
-        }
-        for (const std::uint32_t memoryMiB : {512u, 1u})
+            int rows;
+            std::uint32_t groups;
+            std::uint32_t longestText;
+        };
+        for (const Shape shape : {Shape{40000, 6000, 400}, Shape{1500, 40, 20000}})
         {
-            SCOPED_TRACE(memoryMiB);
-            DSI::MemoryManager memory(SortTesting::Budget(memoryMiB));
-            DSI::TestSupport::TestMemoryContext context;
-            auto input = SortTesting::MakeColumns({{SQL_BIGINT}, {SQL_VARCHAR, 4000}});
-            auto output = SortTesting::MakeColumns({{SQL_BIGINT}, {SQL_VARCHAR, 4000}, {SQL_BIGINT}});
-            RowsRelation relation(*input, rows);
-            Support::SharedPtr<ETHashAggrFnWrapper> longest(
-                new ETHashAggrFnWrapper(std::make_unique<LongestTextFn>(input->GetColumn(1)->GetMetadata()), ETValueExprPtr(new ColumnValue(relation, 1))));
-            Support::SharedPtr<ETHashAggrFnWrapper> count(new ETHashAggrFnWrapper(std::make_unique<ETCountHashAggrFn<2>>(nullptr, 0), nullptr));
-            EXPECT_THROW(ETHashAggWrapperFixedLengAggState(1, 2, output.get(), &context, &relation, {longest.Get(), count.Get()}, memory),
-                         SEInvalidArgumentException);
-            ETHashAggWrapperVarLengAggState wrapper(1, 2, output.get(), &context, &relation, {longest.Get(), count.Get()}, memory);
-            std::vector<ETDataRequest> requests;
-            for (std::uint16_t column = 0; column < 3; ++column)
+            SCOPED_TRACE(shape.groups);
+            std::mt19937 random(11400);
+            std::vector<std::vector<Bytes>> rows;
+            std::map<std::optional<std::string>, std::pair<std::optional<std::string>, std::int64_t>> expected;
+            for (int i = 0; i < shape.rows; ++i)
             {
-                requests.emplace_back(output->GetColumn(column)->GetMetadata(), true);
-            }
-            for (int pass = 0; pass < 2; ++pass)
-            {
-                SCOPED_TRACE(pass);
-                wrapper.Reset();
-                relation.Reset();
-                std::map<std::optional<std::string>, std::pair<std::optional<std::string>, std::int64_t>> groups;
-                while (wrapper.MoveToNextRow())
+                const std::int64_t group = static_cast<std::int64_t>(random() % shape.groups);
+                Bytes text;
+                if (0 != random() % 6)
                 {
-                    for (std::uint16_t column = 0; column < 3; ++column)
+                    const std::string value(1 + random() % shape.longestText, static_cast<char>('a' + random() % 26));
+                    text = std::vector<std::uint8_t>(value.begin(), value.end());
+                    auto& longest = expected[std::to_string(group)].first;
+                    if (!longest || LongestText::Longer(value, *longest))
                     {
-                        wrapper.RetrieveData(column, requests[column]);
+                        longest = value;
                     }
-                    std::int64_t key = 0;
-                    std::int64_t rowCount = 0;
-                    std::memcpy(&key, requests[0].GetSqlData()->GetBuffer(), sizeof(key));
-                    std::memcpy(&rowCount, requests[2].GetSqlData()->GetBuffer(), sizeof(rowCount));
-                    std::optional<std::string> text;
-                    if (!requests[1].GetSqlData()->IsNull())
-                    {
-                        text = std::string(static_cast<const char*>(requests[1].GetSqlData()->GetBuffer()), requests[1].GetSqlData()->GetLength());
-                    }
-                    EXPECT_EQ(0u, groups.count(std::to_string(key)));
-                    groups[std::to_string(key)] = {text, rowCount};
                 }
-                EXPECT_TRUE(expected == groups);
-                EXPECT_EQ(1u == memoryMiB, wrapper.GetHashMap().GetRunCount() > 0);
+                expected[std::to_string(group)].second += 1;
+                rows.push_back({Of<std::int64_t>(group), text});
+            }
+            for (const std::uint32_t memoryMiB : {512u, 1u})
+            {
+                SCOPED_TRACE(memoryMiB);
+                DSI::MemoryManager memory(SortTesting::Budget(memoryMiB));
+                DSI::TestSupport::TestMemoryContext context;
+                auto input = SortTesting::MakeColumns({{SQL_BIGINT}, {SQL_VARCHAR, 4000}});
+                auto output = SortTesting::MakeColumns({{SQL_BIGINT}, {SQL_VARCHAR, 4000}, {SQL_BIGINT}});
+                RowsRelation relation(*input, rows);
+                Support::SharedPtr<ETHashAggrFnWrapper> longest(
+                    new ETHashAggrFnWrapper(std::make_unique<LongestTextFn>(input->GetColumn(1)->GetMetadata()), ETValueExprPtr(new ColumnValue(relation, 1))));
+                Support::SharedPtr<ETHashAggrFnWrapper> count(new ETHashAggrFnWrapper(std::make_unique<ETCountHashAggrFn<2>>(nullptr, 0), nullptr));
+                EXPECT_THROW(ETHashAggWrapperFixedLengAggState(1, 2, output.get(), &context, &relation, {longest.Get(), count.Get()}, memory),
+                             SEInvalidArgumentException);
+                ETHashAggWrapperVarLengAggState wrapper(1, 2, output.get(), &context, &relation, {longest.Get(), count.Get()}, memory);
+                std::vector<ETDataRequest> requests;
+                for (std::uint16_t column = 0; column < 3; ++column)
+                {
+                    requests.emplace_back(output->GetColumn(column)->GetMetadata(), true);
+                }
+                for (int pass = 0; pass < 2; ++pass)
+                {
+                    SCOPED_TRACE(pass);
+                    wrapper.Reset();
+                    relation.Reset();
+                    std::map<std::optional<std::string>, std::pair<std::optional<std::string>, std::int64_t>> groups;
+                    while (wrapper.MoveToNextRow())
+                    {
+                        for (std::uint16_t column = 0; column < 3; ++column)
+                        {
+                            wrapper.RetrieveData(column, requests[column]);
+                        }
+                        std::int64_t key = 0;
+                        std::int64_t rowCount = 0;
+                        std::memcpy(&key, requests[0].GetSqlData()->GetBuffer(), sizeof(key));
+                        std::memcpy(&rowCount, requests[2].GetSqlData()->GetBuffer(), sizeof(rowCount));
+                        std::optional<std::string> text;
+                        if (!requests[1].GetSqlData()->IsNull())
+                        {
+                            text = std::string(static_cast<const char*>(requests[1].GetSqlData()->GetBuffer()), requests[1].GetSqlData()->GetLength());
+                        }
+                        EXPECT_EQ(0u, groups.count(std::to_string(key)));
+                        groups[std::to_string(key)] = {text, rowCount};
+                    }
+                    EXPECT_TRUE(expected == groups);
+                    EXPECT_EQ(1u == memoryMiB, wrapper.GetHashMap().GetRunCount() > 0);
+                }
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETComparison.h"
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
+#include "SQLEngine/Executor/ETree/Aggregate/ETHashAggrFnWrapper.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETExistsPredicate.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETInSQPredicate.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETInVLPredicate.h"
@@ -29,6 +30,16 @@
 namespace Kelvo::SQLEngine
 {
     void ETNodeVisitor::Visit(ETColumnRef& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETHashAggregateFn& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETHashAggrFnWrapper& in_node)
     {
         DefaultVisit(in_node);
     }

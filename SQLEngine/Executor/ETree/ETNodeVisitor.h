@@ -18,6 +18,8 @@ namespace Kelvo::SQLEngine
     class ETComparison;
     class ETConvert;
     class ETExistsPredicate;
+    class ETHashAggregateFn;
+    class ETHashAggrFnWrapper;
     class ETInSQPredicate;
     class ETInVLPredicate;
     class ETLikePredicate;
@@ -66,6 +68,8 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETInnerJoin& in_node);
         virtual void Visit(ETLeftOuterJoin& in_node);
         virtual void Visit(ETRightOuterJoin& in_node);
+        virtual void Visit(ETHashAggregateFn& in_node);
+        virtual void Visit(ETHashAggrFnWrapper& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

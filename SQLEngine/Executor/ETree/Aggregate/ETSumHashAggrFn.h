@@ -1,0 +1,292 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Executor/ETree/Aggregate/ETFixedStateManager.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TDWDayHourInterval.h"
+#include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
+#include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
+#include "Support/TypedDataWrapper/TDWHourSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWMinuteSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
+#include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// The leading field of an interval value: what its leading precision bounds.
+    std::uint32_t LeadingFieldOf(const Support::TDWSingleFieldInterval& in_value);
+    std::uint32_t LeadingFieldOf(const Support::TDWYearMonthInterval& in_value);
+    std::uint32_t LeadingFieldOf(const Support::TDWDayHourInterval& in_value);
+    std::uint32_t LeadingFieldOf(const Support::TDWDayMinuteInterval& in_value);
+    std::uint32_t LeadingFieldOf(const Support::TDWHourMinuteInterval& in_value);
+    std::uint32_t LeadingFieldOf(const Support::TDWSecondInterval& in_value);
+    std::uint32_t LeadingFieldOf(const Support::TDWDaySecondInterval& in_value);
+    std::uint32_t LeadingFieldOf(const Support::TDWHourSecondInterval& in_value);
+    std::uint32_t LeadingFieldOf(const Support::TDWMinuteSecondInterval& in_value);
+
+    /// "LeadingPrecisionExceeded" (22015, the output's leading precision as parameter)
+    /// when the leading field has more digits than the output type allows.
+    void CheckSumLeadingPrecision(std::uint32_t in_leadingField, const Support::SqlTypeMetadata& in_outputMetadata);
+
+    /// SUM's state: the running sum in the accumulator type, and whether any non-NULL value
+    /// was added.
+    template <typename R>
+    struct SumAggrFnState
+    {
+        R m_sum;
+        bool m_hasValue;
+    };
+
+    /// SUM of an interval with a seconds field: the addition needs the operand's fractional
+    /// precision, which every state of one aggregate carries alike.
+    template <typename T>
+    struct SumIntervalSecondFnState
+    {
+        T m_sum;
+        std::uint16_t m_fracPrecision;
+        bool m_hasValue;
+    };
+
+    template <typename R>
+    void WriteSumResult(const R& in_sum, ETDataRequest& io_request)
+    {
+        Support::SqlData* data = io_request.GetSqlData();
+        std::memcpy(data->GetBuffer(), &in_sum, sizeof(R));
+        if constexpr (!std::is_same_v<R, double> && !std::is_same_v<R, Support::TDWExactNumericType>)
+        {
+            CheckSumLeadingPrecision(LeadingFieldOf(in_sum), *io_request.GetMetadata());
+        }
+        data->SetNull(false);
+    }
+
+    /// SUM with accumulator R over operands of type I: double for every integer and
+    /// floating type, TDWExactNumericType for exact numerics, the interval itself for the
+    /// intervals without seconds (added with the checked in-place sum).
+    template <typename R, typename I>
+    class ETSumHashAggrFn final : public ETHashAggregateFn
+    {
+    public:
+        using State = SumAggrFnState<R>;
+
+        struct Family
+        {
+            static State EmptyState(Support::SqlTypeMetadata*)
+            {
+                return State{R(), false};
+            }
+
+            static void Reset(State& io_state, Support::SqlTypeMetadata*)
+            {
+                io_state = State{R(), false};
+            }
+
+            static void Merge(const State& in_left, const State& in_right, State& io_result)
+            {
+                State result{in_left.m_sum, in_left.m_hasValue || in_right.m_hasValue};
+                Add(result.m_sum, in_right.m_sum);
+                io_result = result;
+            }
+
+            static void Retrieve(const State& in_state, ETDataRequest& io_request)
+            {
+                if (!in_state.m_hasValue)
+                {
+                    io_request.GetSqlData()->SetNull(true);
+                    return;
+                }
+                WriteSumResult(in_state.m_sum, io_request);
+            }
+
+            static void Add(R& io_sum, const R& in_value)
+            {
+                if constexpr (std::is_same_v<R, double>)
+                {
+                    io_sum = in_value + io_sum;
+                }
+                else
+                {
+                    io_sum += in_value;
+                }
+            }
+        };
+
+        class SumAggrFnStateManager : public ETFixedStateManager<State, Family>
+        {
+        public:
+            using ETFixedStateManager<State, Family>::ETFixedStateManager;
+        };
+
+        class SumAggrFnStateUpdater : public AggrFnStateUpdater
+        {
+        public:
+            SumAggrFnStateUpdater(ETValueExprPtr in_operand, Support::SqlTypeMetadata* in_metadata) :
+                AggrFnStateUpdater(std::move(in_operand), in_metadata),
+                m_inputBuffer(GetInputBuffer())
+            {
+            }
+
+            void UpdateState(IAggStateAllocator*, void* io_state) override
+            {
+                KELVO_ASSERT(io_state);
+                if (!FetchOperand())
+                {
+                    return;
+                }
+                State& state = *static_cast<State*>(io_state);
+                state.m_hasValue = true;
+                I value;
+                std::memcpy(&value, m_inputBuffer, sizeof(I));
+                Family::Add(state.m_sum, static_cast<R>(value));
+            }
+
+        private:
+            const void* m_inputBuffer;
+        };
+
+        ETSumHashAggrFn(Support::SqlTypeMetadata* in_metadata, std::int32_t in_setQuantifier) :
+            ETHashAggregateFn(in_metadata, SE_FUNCT_SUM, in_setQuantifier, false)
+        {
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETSumHashAggrFn");
+        }
+
+        std::uint32_t GetStateSize() const override
+        {
+            return sizeof(State);
+        }
+
+        std::uint32_t GetStateAlignment() const override
+        {
+            return alignof(State);
+        }
+
+        std::unique_ptr<AggrFnStateManager> CreateStateManager() override
+        {
+            return std::make_unique<SumAggrFnStateManager>(m_metadata);
+        }
+
+        std::unique_ptr<AggrFnStateUpdater> CreateStateUpdater(ETValueExprPtr in_operand) override
+        {
+            return std::make_unique<SumAggrFnStateUpdater>(std::move(in_operand), m_metadata);
+        }
+    };
+
+    /// SUM of INTERVAL SECOND, DAY TO SECOND, HOUR TO SECOND and MINUTE TO SECOND.
+    template <typename T>
+    class ETSumIntervalSecondHashAggrFn final : public ETHashAggregateFn
+    {
+    public:
+        using State = SumIntervalSecondFnState<T>;
+
+        struct Family
+        {
+            static State EmptyState(Support::SqlTypeMetadata* in_metadata)
+            {
+                return State{T(), static_cast<std::uint16_t>(in_metadata->GetPrecision()), false};
+            }
+
+            static void Reset(State& io_state, Support::SqlTypeMetadata*)
+            {
+                io_state.m_sum = T();
+                io_state.m_hasValue = false;
+            }
+
+            static void Merge(const State& in_left, const State& in_right, State& io_result)
+            {
+                State result = io_result;
+                result.m_sum = T();
+                result.m_hasValue = false;
+                if (in_left.m_hasValue || in_right.m_hasValue)
+                {
+                    result.m_sum = in_left.m_sum.Add(in_right.m_sum, static_cast<std::int16_t>(in_left.m_fracPrecision));
+                    result.m_hasValue = true;
+                }
+                io_result = result;
+            }
+
+            static void Retrieve(const State& in_state, ETDataRequest& io_request)
+            {
+                if (!in_state.m_hasValue)
+                {
+                    io_request.GetSqlData()->SetNull(true);
+                    return;
+                }
+                WriteSumResult(in_state.m_sum, io_request);
+            }
+        };
+
+        class SumIntervalSecondFnStateManager : public ETFixedStateManager<State, Family>
+        {
+        public:
+            using ETFixedStateManager<State, Family>::ETFixedStateManager;
+        };
+
+        class SumIntervalSecondFnStateUpdater : public AggrFnStateUpdater
+        {
+        public:
+            SumIntervalSecondFnStateUpdater(ETValueExprPtr in_operand, Support::SqlTypeMetadata* in_metadata) :
+                AggrFnStateUpdater(std::move(in_operand), in_metadata),
+                m_inputBuffer(GetInputBuffer())
+            {
+            }
+
+            void UpdateState(IAggStateAllocator*, void* io_state) override
+            {
+                KELVO_ASSERT(io_state);
+                if (!FetchOperand())
+                {
+                    return;
+                }
+                State& state = *static_cast<State*>(io_state);
+                state.m_hasValue = true;
+                T value;
+                std::memcpy(&value, m_inputBuffer, sizeof(T));
+                state.m_sum = state.m_sum.Add(value, static_cast<std::int16_t>(state.m_fracPrecision));
+            }
+
+        private:
+            const void* m_inputBuffer;
+        };
+
+        ETSumIntervalSecondHashAggrFn(Support::SqlTypeMetadata* in_metadata, std::int32_t in_setQuantifier) :
+            ETHashAggregateFn(in_metadata, SE_FUNCT_SUM, in_setQuantifier, false)
+        {
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETSumIntervalSecondHashAggrFn");
+        }
+
+        std::uint32_t GetStateSize() const override
+        {
+            return sizeof(State);
+        }
+
+        std::uint32_t GetStateAlignment() const override
+        {
+            return alignof(State);
+        }
+
+        std::unique_ptr<AggrFnStateManager> CreateStateManager() override
+        {
+            return std::make_unique<SumIntervalSecondFnStateManager>(m_metadata);
+        }
+
+        std::unique_ptr<AggrFnStateUpdater> CreateStateUpdater(ETValueExprPtr in_operand) override
+        {
+            return std::make_unique<SumIntervalSecondFnStateUpdater>(std::move(in_operand), m_metadata);
+        }
+    };
+}

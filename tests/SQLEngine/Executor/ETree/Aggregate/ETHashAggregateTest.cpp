@@ -39,13 +39,20 @@ namespace
     class Harness
     {
     public:
-        Harness(const FunctionMaker& in_make, std::unique_ptr<SqlTypeMetadata> in_metadata) :
+        /// The result is read into a request of the result type, which is the operand's type
+        /// unless given: COUNT gives BIGINT and SUM of binary numbers DOUBLE whatever they count
+        /// or add.
+        Harness(
+            const FunctionMaker& in_make,
+            std::unique_ptr<SqlTypeMetadata> in_metadata,
+            std::unique_ptr<SqlTypeMetadata> in_resultMetadata = nullptr) :
             m_metadata(std::move(in_metadata)),
+            m_resultMetadata(std::move(in_resultMetadata)),
             m_operand(new SettableValue()),
             m_function(in_make(m_metadata.get())),
             m_manager(m_function->CreateStateManager()),
             m_updater(m_function->CreateStateUpdater(m_operand)),
-            m_result(m_metadata.get(), true)
+            m_result(m_resultMetadata ? m_resultMetadata.get() : m_metadata.get(), true)
         {
         }
 
@@ -79,6 +86,7 @@ namespace
         }
 
         std::unique_ptr<SqlTypeMetadata> m_metadata;
+        std::unique_ptr<SqlTypeMetadata> m_resultMetadata;
         SharedPtr<SettableValue> m_operand;
         std::unique_ptr<ETHashAggregateFn> m_function;
         std::unique_ptr<ETHashAggregateFn::AggrFnStateManager> m_manager;
@@ -125,7 +133,7 @@ namespace
     TEST(ETCountHashAggrFnTest, CountsNonNullValuesOrEveryRow)
     {
         const std::vector<Bytes> values = {std::nullopt, std::nullopt, std::nullopt};
-        Harness column(Make<ETCountHashAggrFn<1>>(), Typed(SQL_INTEGER));
+        Harness column(Make<ETCountHashAggrFn<1>>(), Typed(SQL_INTEGER), Typed(SQL_BIGINT));
         auto counted = column.NewState();
         column.Fold(counted, values);
         EXPECT_EQ(Of<std::uint64_t>(0), column.Result(counted, 8));
@@ -209,14 +217,15 @@ namespace
             std::vector<Bytes> right;
             std::size_t resultSize;
             bool (*same)(const Bytes&, const Bytes&) = nullptr;
+            std::int16_t resultType = 0; // the operand's type unless given
         };
         const std::vector<Case> cases = {
             {"COUNT", Make<ETCountHashAggrFn<1>>(), [] { return Typed(SQL_INTEGER); },
-             {Of<std::int32_t>(1), std::nullopt}, {Of<std::int32_t>(2), Of<std::int32_t>(3)}, 8},
+             {Of<std::int32_t>(1), std::nullopt}, {Of<std::int32_t>(2), Of<std::int32_t>(3)}, 8, nullptr, SQL_BIGINT},
             {"COUNT(*)", Make<ETCountHashAggrFn<2>>(), [] { return Typed(SQL_INTEGER); },
-             {Of<std::int32_t>(1)}, {Of<std::int32_t>(2), std::nullopt}, 8},
+             {Of<std::int32_t>(1)}, {Of<std::int32_t>(2), std::nullopt}, 8, nullptr, SQL_BIGINT},
             {"SUM INTEGER", Make<ETSumHashAggrFn<double, std::int32_t>>(), [] { return Typed(SQL_INTEGER); },
-             {Of<std::int32_t>(5), Of<std::int32_t>(-2)}, {Of<std::int32_t>(40)}, 8},
+             {Of<std::int32_t>(5), Of<std::int32_t>(-2)}, {Of<std::int32_t>(40)}, 8, nullptr, SQL_DOUBLE},
             {"SUM DECIMAL", Make<ETSumHashAggrFn<TDWExactNumericType, TDWExactNumericType>>(), [] { return Typed(SQL_DECIMAL, false, 2); },
              {Of(TDWExactNumericType(std::int32_t(125), 2))}, {Of(TDWExactNumericType(std::int32_t(25), 1))}, sizeof(TDWExactNumericType),
              &SameValue<TDWExactNumericType>},
@@ -241,7 +250,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
-            Harness harness(c.make, c.type());
+            Harness harness(c.make, c.type(), (0 != c.resultType) ? Typed(c.resultType) : nullptr);
             auto onePass = harness.NewState();
             harness.Fold(onePass, c.left);
             harness.Fold(onePass, c.right);
@@ -295,7 +304,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
-            Harness harness(c.make, Typed(c.type, c.isUnsigned));
+            Harness harness(c.make, Typed(c.type, c.isUnsigned), Typed(SQL_DOUBLE));
             auto state = harness.NewState();
             harness.Fold(state, c.values);
             const Bytes result = harness.Result(state, 8);

@@ -13,6 +13,7 @@
 
 #include "../../../../../DSI/TemporaryTable/RowBlockTestSupport.h"
 #include "../../../../../DSI/ConnectionTestSupport.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
 #include "DSI/DSIBinaryHasher.h"
 #include "DSI/DSIHasherFactory.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
@@ -389,6 +390,8 @@ namespace Kelvo::SQLEngine
 
         TEST(HashRowViewTest, HashCellTypeIsOneUnsignedBigint)
         {
+            // Run alone, nothing else has installed the metadata factory the type comes from.
+            Support::Testing::InstallTypedDataServices();
             Support::SqlTypeMetadata* type = HashRowView::GetMetadata();
             ASSERT_NE(nullptr, type);
             EXPECT_EQ(SQL_BIGINT, type->GetSqlType());

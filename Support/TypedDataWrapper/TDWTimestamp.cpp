@@ -131,12 +131,12 @@ bool TDWTimestamp::IsFixedText(const char* in_value, std::size_t in_length)
     {
         return false;
     }
-    unsigned bad = 0;
-    for (std::size_t i = 20; i < in_length; ++i)
-    {
-        bad |= (static_cast<unsigned>(text[i] - '0') > 9) ? 1U : 0U;
-    }
-    return 0 == bad;
+    // The last eight bytes hold the fraction's last digits in their high end (the bytes
+    // before them were checked above); a ninth digit is byte 20.
+    const std::size_t digits = in_length - 20;
+    const std::uint64_t last = (digits >= 8) ? ~0ULL : (~0ULL << (8 * (8 - digits)));
+    const std::uint64_t word = LoadWord(text + in_length - 8);
+    return IsWordOfForm(word, last, word & ~last) && ((9 != digits) || (static_cast<unsigned>(text[20] - '0') <= 9));
 }
 
 bool TDWTimestamp::ReadFixedText(const char* in_value, std::size_t in_length)

@@ -90,6 +90,9 @@ TEST(TDWTimestampTest, FixedFormIsReadByPositionLikeTheGeneralForm)
         {"2024-02-29 13:45:10.12a", false, untouched},
         // Bytes next to the digits and the separators in every field, the fraction's last.
         {"2024-02-29 13:45:10.12345678:", false, untouched},
+        {"2024-02-29 13:45:10.:23456789", false, untouched},
+        {"2024-02-29 13:45:10.1234/6789", false, untouched},
+        {"2024-02-29 13:45:10.1\x80", false, untouched},
         {"2/24-02-29 13:45:10", false, untouched},
         {"2024:02-29 13:45:10", false, untouched},
         {"2024-0?-29 13:45:10", false, untouched},

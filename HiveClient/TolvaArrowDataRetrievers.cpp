@@ -414,6 +414,21 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 return TolvaNullBitmap::IsNullInSense(m_nulls, m_offset + static_cast<std::uint64_t>(in_row), m_isValidityBitmap);
             }
 
+            /// The bytes of the block's row in_index of a text or bytes column where they lie
+            /// in the array; true, giving nothing, for NULL.
+            bool ReadBytes(std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) const
+            {
+                const std::int64_t row = m_start + in_index;
+                if (IsNull(row))
+                {
+                    return true;
+                }
+                const std::string_view value = m_view.Get(row);
+                out_bytes = value.data();
+                out_size = value.size();
+                return false;
+            }
+
             std::int64_t m_start;
             const arrow::Array& m_array;
             TolvaArrowTResultDataRetriever<S> m_view;
@@ -460,6 +475,18 @@ namespace Kelvo::Tolva::ArrowRetrieval
                     return;
                 }
             }
+            if constexpr ((NATIVE_STRING == S) && std::is_same_v<ValueTemplate, TolvaArrowTimestampDataRetriever<S>>)
+            {
+                // Timestamp texts of the fixed form are read by the converters where they lie:
+                // text targets mostly take them as they stand.
+                const Block block = OpenBlock(in_rowCount);
+                if (io_buffer->ReferTimestampTextRows(in_rowCount, [&](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
+                        return block.ReadBytes(in_index, out_bytes, out_size);
+                    }))
+                {
+                    return;
+                }
+            }
             if constexpr (!ValueTemplate::IS_FILLABLE)
             {
                 FillBlock<DriverSupport::DSFixedLengthBulkColumnBuffer>(io_buffer, in_rowCount);
@@ -486,15 +513,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 // Text and bytes as they lie in the array: each row's cell points at them.
                 const Block block = OpenBlock(in_rowCount);
                 io_buffer->ReferRows(in_rowCount, [&](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
-                    const std::int64_t row = block.m_start + in_index;
-                    if (block.IsNull(row))
-                    {
-                        return true;
-                    }
-                    const std::string_view value = block.m_view.Get(row);
-                    out_bytes = value.data();
-                    out_size = value.size();
-                    return false;
+                    return block.ReadBytes(in_index, out_bytes, out_size);
                 });
             }
             else

@@ -15,6 +15,11 @@ namespace Kelvo::Support
     /// m_decimalScale instead of the driver's exact numeric values. The converters of exact
     /// numeric sources read it.
     inline constexpr std::uint32_t BULK_LAYOUT_DECIMAL128 = BULK_LAYOUT_CUSTOM_MIN + 0x128;
+    /// Timestamp columns read where the Arrow batch holds their text: the cell fields
+    /// describe texts of the fixed form "YYYY-MM-DD HH:MM:SS" with none or one to nine
+    /// fraction digits (every one checked by TDWTimestamp::IsFixedText) instead of the
+    /// driver's timestamp values. The converters of timestamp sources read it.
+    inline constexpr std::uint32_t BULK_LAYOUT_TIMESTAMP_TEXT = BULK_LAYOUT_CUSTOM_MIN + 0x129;
 
     /// The source length of a NULL row; its value address is never read.
     inline constexpr std::int32_t BULK_NULL_LENGTH = -2147483647 - 1;
@@ -46,7 +51,7 @@ namespace Kelvo::Support
         const std::int32_t* m_lengths = nullptr;
         std::int32_t m_lengthStride = static_cast<std::int32_t>(sizeof(std::int32_t));
 
-        // BULK_LAYOUT_CELLS
+        // BULK_LAYOUT_CELLS and BULK_LAYOUT_TIMESTAMP_TEXT
         const BulkSourceCell* m_cells = nullptr;
 
         // BULK_LAYOUT_DECIMAL128 (with the strided fields)

@@ -52,6 +52,10 @@ namespace Kelvo::Support
         /// False (nothing written) for any other text, which Set then reads.
         bool ReadFixedText(const char* in_value, std::size_t in_length);
 
+        /// Whether the text has the fixed form ReadFixedText reads (the form only: fields out
+        /// of range pass). A few word compares, for callers that check whole blocks.
+        static bool IsFixedText(const char* in_value, std::size_t in_length);
+
         bool IsValid() const;
         static bool IsValid(
             std::int16_t in_year,

@@ -107,6 +107,10 @@ namespace
         /// The fetch reads this pair in place (the others are copied on both roads).
         bool m_isInPlace;
         std::int16_t m_scale = 0;
+        /// The bytes of each bound element.
+        std::int32_t m_bound = IN_PLACE_BOUND;
+        /// The fraction digits of a timestamp column; negative for the type's own.
+        std::int16_t m_precision = -1;
     };
 
     template <typename Builder, typename Value>
@@ -163,19 +167,24 @@ namespace
                 metadata->SetPrecision(38);
                 metadata->SetScale(in_case.m_scale);
             }
+            if (in_case.m_precision >= 0)
+            {
+                metadata->SetPrecision(in_case.m_precision);
+            }
             std::unique_ptr<ITolvaDataRetriever> retriever =
                 page.Retriever(TolvaResultShape::Arrow, static_cast<std::int16_t>(metadata->GetTDWType()), in_case.m_sourceKind, metadata.get());
 
             const auto rows = static_cast<std::size_t>(array->length());
-            std::vector<unsigned char> values(rows * IN_PLACE_BOUND, tdw::FunctorTest::POISON);
+            const auto width = static_cast<std::size_t>(in_case.m_bound);
+            std::vector<unsigned char> values(rows * width, tdw::FunctorTest::POISON);
             std::vector<SQLLEN> lengths(rows, 0x5A5A);
             ODBC::BulkColumnBuffers bound;
             bound.m_data = values.data();
-            bound.m_bufferLength = IN_PLACE_BOUND;
-            bound.m_dataStride = IN_PLACE_BOUND;
+            bound.m_bufferLength = in_case.m_bound;
+            bound.m_dataStride = in_case.m_bound;
             bound.m_octetLength = lengths.data();
             bound.m_indicator = lengths.data();
-            std::unique_ptr<tdw::SqlCTypeMetadata> target = Target(in_case.m_cType, IN_PLACE_BOUND);
+            std::unique_ptr<tdw::SqlCTypeMetadata> target = Target(in_case.m_cType, in_case.m_bound);
             ODBC::SqlToCBulkConverterWrapper wrapper(0, metadata.get(), target.get(), bound, m_diagnostics,
                                                      *m_connection->GetTypeConversionInfo(), *m_factory);
             DriverSupport::DSBulkFetcher fetcher({metadata.get()}, 1000000, 100);
@@ -192,7 +201,8 @@ namespace
                     // the fetcher's own.
                     const tdw::BulkSourceBlock& view = fetcher.GetColumnBuffer(0)->GetBulkData();
                     const void* first = view.m_data;
-                    for (std::uint32_t i = 0; (tdw::BULK_LAYOUT_CELLS == view.m_layout) && (i < view.m_rowCount); ++i)
+                    const bool isCells = (tdw::BULK_LAYOUT_CELLS == view.m_layout) || (tdw::BULK_LAYOUT_TIMESTAMP_TEXT == view.m_layout);
+                    for (std::uint32_t i = 0; isCells && (i < view.m_rowCount); ++i)
                     {
                         if (view.m_cells[i].m_length > 0)
                         {
@@ -217,9 +227,9 @@ namespace
 
             for (std::size_t row = 0; row < rows; ++row)
             {
-                const auto begin = values.begin() + static_cast<std::ptrdiff_t>(row * IN_PLACE_BOUND);
+                const auto begin = values.begin() + static_cast<std::ptrdiff_t>(row * width);
                 outcome.m_bytes.emplace_back((SQL_NULL_DATA == lengths[row]) ? std::vector<unsigned char>()
-                                                                             : std::vector<unsigned char>(begin, begin + IN_PLACE_BOUND));
+                                                                             : std::vector<unsigned char>(begin, begin + static_cast<std::ptrdiff_t>(width)));
             }
             outcome.m_lengths = lengths;
             outcome.m_warningRows = wrapper.GetListener().GetWarningRows();
@@ -242,6 +252,23 @@ namespace
                                                 std::to_string(native) + " " + KelvoTest::Utf8(text));
             }
             return outcome;
+        }
+
+        /// The in-place road leaves what the staged road leaves, and reads in place where the
+        /// case says so.
+        void ExpectSameOnBothRoads(const InPlaceCase& in_case)
+        {
+            SCOPED_TRACE(in_case.m_name);
+            const InPlaceOutcome inPlace = Read(in_case, false);
+            const InPlaceOutcome staged = Read(in_case, true);
+            EXPECT_EQ(in_case.m_isInPlace, inPlace.m_isReadInPlace);
+            EXPECT_FALSE(staged.m_isReadInPlace);
+            EXPECT_EQ(staged.m_bytes, inPlace.m_bytes);
+            EXPECT_EQ(staged.m_lengths, inPlace.m_lengths);
+            EXPECT_EQ(staged.m_warningRows, inPlace.m_warningRows);
+            EXPECT_EQ(staged.m_errorRows, inPlace.m_errorRows);
+            EXPECT_EQ(staged.m_truncatedRows, inPlace.m_truncatedRows);
+            EXPECT_EQ(staged.m_diagnostics, inPlace.m_diagnostics);
         }
 
         ODBC::DiagManager m_diagnostics{m_driver.GetMessageSource()};
@@ -313,17 +340,41 @@ namespace
         };
         for (const InPlaceCase& c : cases)
         {
-            SCOPED_TRACE(c.m_name);
-            const InPlaceOutcome inPlace = Read(c, false);
-            const InPlaceOutcome staged = Read(c, true);
-            EXPECT_EQ(c.m_isInPlace, inPlace.m_isReadInPlace);
-            EXPECT_FALSE(staged.m_isReadInPlace);
-            EXPECT_EQ(staged.m_bytes, inPlace.m_bytes);
-            EXPECT_EQ(staged.m_lengths, inPlace.m_lengths);
-            EXPECT_EQ(staged.m_warningRows, inPlace.m_warningRows);
-            EXPECT_EQ(staged.m_errorRows, inPlace.m_errorRows);
-            EXPECT_EQ(staged.m_truncatedRows, inPlace.m_truncatedRows);
-            EXPECT_EQ(staged.m_diagnostics, inPlace.m_diagnostics);
+            ExpectSameOnBothRoads(c);
+        }
+    }
+
+    TEST_F(TolvaArrowBulkInPlaceTest, TimestampTextsLeaveTheSameArraysAsTheirValues)
+    {
+        // Blocks of four rows: the fifth block has texts out of the fixed form, so the fetch
+        // writes that block as values while the others are read as text.
+        const auto texts = InPlaceArray<arrow::StringBuilder, std::string>(
+            arrow::utf8(), {"2024-02-29 13:45:10.123456", std::nullopt, "0001-01-01 00:00:00", "9999-12-31 23:59:59.999999999",
+                            "2024-02-29 13:45:10.1", "2024-02-29 13:45:10.12", "2024-02-29 13:45:10.123", "2024-02-29 13:45:10.1234",
+                            "2024-02-29 13:45:10.12345", "2024-02-29 13:45:10.1234567", "2024-02-29 13:45:10.12345678",
+                            "2024-02-29 13:45:10.000000",
+                            "1999-12-31 23:59:59.000", "2024-02-29 13:45:10.100000", std::nullopt, "2023-13-45 25:61:99.5",
+                            "2024-02-29", "2024-02-29 13:45:10.123456", "-0001-12-31 23:59:59", std::nullopt});
+        std::vector<InPlaceCase> cases;
+        for (const std::int16_t precision : {0, 1, 3, 6, 9})
+        {
+            // Every element size from too short for the seconds to room for nine digits.
+            for (std::int32_t characters = 18; characters <= 31; ++characters)
+            {
+                cases.push_back({"timestamp text to char", texts, SQL_TYPE_TIMESTAMP, NATIVE_STRING, tdw::TDW_C_CHAR, true, 0, characters, precision});
+                cases.push_back(
+                    {"timestamp text to wchar", texts, SQL_TYPE_TIMESTAMP, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 2 * characters, precision});
+            }
+            cases.push_back({"timestamp text as timestamp", texts, SQL_TYPE_TIMESTAMP, NATIVE_STRING, tdw::TDW_C_TYPE_TIMESTAMP, true, 0,
+                             IN_PLACE_BOUND, precision});
+            cases.push_back(
+                {"timestamp text to date (time cut)", texts, SQL_TYPE_TIMESTAMP, NATIVE_STRING, tdw::TDW_C_TYPE_DATE, true, 0, IN_PLACE_BOUND, precision});
+        }
+        cases.push_back({"timestamp text to wchar, odd element size", texts, SQL_TYPE_TIMESTAMP, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 53, 6});
+        for (const InPlaceCase& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_name) + ", precision " + std::to_string(c.m_precision) + ", " + std::to_string(c.m_bound) + " bytes");
+            ExpectSameOnBothRoads(c);
         }
     }
 }

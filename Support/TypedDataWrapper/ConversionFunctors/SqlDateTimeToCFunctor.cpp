@@ -63,6 +63,37 @@ namespace Kelvo::Support
             }
         }
 
+        /// Whether a timestamp's fixed text (TDWTimestamp::IsFixedText) is already what
+        /// TimestampToChar writes of its value: a fraction of exactly the precision's digits,
+        /// shown when it is not 0 or zeros are kept, or no fraction where none is shown.
+        bool IsTimestampTextAsWritten(const char* in_text, std::size_t in_size, std::int16_t in_precision, bool in_keepZeroFraction) noexcept
+        {
+            if ((in_precision < 0) || (in_precision > 9))
+            {
+                return false;
+            }
+            if (19 == in_size)
+            {
+                return (0 == in_precision) || !in_keepZeroFraction;
+            }
+            if (in_size != static_cast<std::size_t>(20 + in_precision))
+            {
+                return false;
+            }
+            if (in_keepZeroFraction)
+            {
+                return true;
+            }
+            for (std::size_t i = 20; i < in_size; ++i)
+            {
+                if ('0' != in_text[i])
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
         bool IsFractionPrecision(std::int16_t in_precision, IConversionListener& in_listener)
         {
             if ((in_precision < 0) || (in_precision > 9))
@@ -264,6 +295,50 @@ namespace Kelvo::Support
             io_targetLength,
             in_listener,
             in_keepZeroFraction);
+    }
+
+    void SqlDateTimeToCFunctor::TimestampTextToChar(
+        const char* in_text,
+        std::size_t in_size,
+        std::int16_t in_precision,
+        bool in_keepZeroFraction,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        // Room for the whole text and its NUL: nothing is cut and nothing is posted.
+        if ((nullptr != in_target) && (io_targetLength > 0) && (static_cast<std::size_t>(io_targetLength) > in_size) &&
+            IsTimestampTextAsWritten(in_text, in_size, in_precision, in_keepZeroFraction))
+        {
+            std::memcpy(in_target, in_text, in_size);
+            static_cast<char*>(in_target)[in_size] = '\0';
+            io_targetLength = static_cast<std::int32_t>(in_size);
+            return;
+        }
+        TDWTimestamp value;
+        value.ReadFixedText(in_text, in_size);
+        TimestampToChar(&value, in_precision, in_keepZeroFraction, in_target, io_targetLength, in_listener);
+    }
+
+    void SqlDateTimeToCFunctor::TimestampTextToWChar(
+        const char* in_text,
+        std::size_t in_size,
+        std::int16_t in_precision,
+        bool in_keepZeroFraction,
+        EncodingType in_encoding,
+        void* in_target,
+        std::int32_t& io_targetLength,
+        IConversionListener& in_listener)
+    {
+        if (IsTimestampTextAsWritten(in_text, in_size, in_precision, in_keepZeroFraction))
+        {
+            WidenText(in_text, static_cast<std::int32_t>(in_size), in_encoding, in_target, io_targetLength, in_listener);
+            return;
+        }
+        TDWTimestamp value;
+        value.ReadFixedText(in_text, in_size);
+        DateTimeTypesConversion::ConvertTimestampToWChar(
+            &value, in_precision, in_encoding, in_target, io_targetLength, in_listener, in_keepZeroFraction);
     }
 
     void SqlDateTimeToCFunctor::TimestampToDate(

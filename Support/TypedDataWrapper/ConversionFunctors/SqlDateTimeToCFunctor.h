@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -65,6 +66,32 @@ namespace Kelvo::Support
             void* in_target,
             std::int32_t& io_targetLength,
             IConversionListener& in_listener);
+
+        /// The same from a timestamp's fixed text (TDWTimestamp::IsFixedText): where the text
+        /// already is what the formatting writes and fits whole, it is copied as it stands;
+        /// otherwise it is read into its value and written as above. Same bytes, length and
+        /// warnings either way.
+        static void TimestampTextToChar(
+            const char* in_text,
+            std::size_t in_size,
+            std::int16_t in_precision,
+            bool in_keepZeroFraction,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+
+        /// The wide form of TimestampTextToChar: the text widened as it stands where it is
+        /// what the formatting writes, else the value written by ConvertTimestampToWChar.
+        static void TimestampTextToWChar(
+            const char* in_text,
+            std::size_t in_size,
+            std::int16_t in_precision,
+            bool in_keepZeroFraction,
+            EncodingType in_encoding,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener);
+
         static void TimestampToDate(const void* in_source, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener);
         static void TimestampToTime(const void* in_source, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener);
         /// The structure with the fraction cut to in_precision digits. Nine digits keep every

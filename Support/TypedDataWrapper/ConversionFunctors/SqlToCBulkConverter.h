@@ -12,11 +12,13 @@
 #include "Support/TypedDataWrapper/BulkSourceBlock.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlCells.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlDateTimeToCFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
 #include "Support/TypedDataWrapper/IBulkWarningListener.h"
 #include "Support/TypedDataWrapper/ISqlToCBulkConverter.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
 
 namespace Kelvo::Support
 {
@@ -77,6 +79,24 @@ namespace Kelvo::Support
 
         template <TDWType S, TDWType C>
         inline constexpr bool IS_EXACT_SOURCE<SqlToCFunctor<S, C>> = SqlToCCells::IsExactSql(S);
+
+        /// Whether a functor converts a timestamp source (it also reads the timestamp text
+        /// layout).
+        template <typename F>
+        inline constexpr bool IS_TIMESTAMP_SOURCE = false;
+
+        template <TDWType S, TDWType C>
+        inline constexpr bool IS_TIMESTAMP_SOURCE<SqlToCFunctor<S, C>> = (TDW_SQL_TYPE_TIMESTAMP == S);
+
+        /// How ConvertRows reads a row's value: as the functor's source value, as a
+        /// decimal128 (BULK_LAYOUT_DECIMAL128) or as a timestamp's fixed text
+        /// (BULK_LAYOUT_TIMESTAMP_TEXT).
+        enum class RowValue
+        {
+            Source,
+            Decimal128,
+            TimestampText
+        };
 
         template <typename F>
         inline constexpr bool IS_NUMERIC_TARGET = false;
@@ -189,11 +209,13 @@ namespace Kelvo::Support
 
         bool ReadsLayout(std::uint32_t in_layout) const override
         {
-            return SqlToCBulk::IS_EXACT_SOURCE<F> && (BULK_LAYOUT_DECIMAL128 == in_layout);
+            return (SqlToCBulk::IS_EXACT_SOURCE<F> && (BULK_LAYOUT_DECIMAL128 == in_layout)) ||
+                   (SqlToCBulk::IS_TIMESTAMP_SOURCE<F> && (BULK_LAYOUT_TIMESTAMP_TEXT == in_layout));
         }
 
-        /// The decimal128 layout for exact numeric sources; this template knows no other
-        /// custom layout (a derived converter that does overrides it).
+        /// The decimal128 layout for exact numeric sources and the timestamp text layout for
+        /// timestamp sources; this template knows no other custom layout (a derived converter
+        /// that does overrides it).
         std::uint32_t ConvertCustom(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -208,6 +230,17 @@ namespace Kelvo::Support
                 if (BULK_LAYOUT_DECIMAL128 == in_source.m_layout)
                 {
                     return ConvertStrided<true>(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                }
+            }
+            if constexpr (SqlToCBulk::IS_TIMESTAMP_SOURCE<F>)
+            {
+                if (BULK_LAYOUT_TIMESTAMP_TEXT == in_source.m_layout)
+                {
+                    const BulkSourceCell* cells = in_source.m_cells;
+                    return ConvertRows<SqlToCBulk::RowValue::TimestampText>(
+                        in_source.m_rowCount,
+                        [cells](std::ptrdiff_t in_index) { return cells[in_index]; },
+                        in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
                 }
             }
             SqlToCBulk::ThrowConvertCustom(&AppendFunctorName);
@@ -253,7 +286,7 @@ namespace Kelvo::Support
                 return CopyIdentityRows(in_source.m_rowCount, data, dataStride, lengths, lengthStride, in_target, in_targetStride, in_lengths,
                                         in_lengthStride, in_listener);
             }
-            return ConvertRows<DECIMAL128>(
+            return ConvertRows<DECIMAL128 ? SqlToCBulk::RowValue::Decimal128 : SqlToCBulk::RowValue::Source>(
                 in_source.m_rowCount,
                 [data, lengths, dataStride, lengthStride](std::ptrdiff_t in_index)
                 {
@@ -319,7 +352,7 @@ namespace Kelvo::Support
         }
 
         /// The loop of every layout: by count, the row number advancing alongside.
-        template <bool DECIMAL128 = false, typename TRowOf>
+        template <SqlToCBulk::RowValue VALUE = SqlToCBulk::RowValue::Source, typename TRowOf>
         std::uint32_t ConvertRows(
             std::uint32_t in_rowCount,
             TRowOf in_rowOf,
@@ -342,7 +375,7 @@ namespace Kelvo::Support
             {
                 const std::ptrdiff_t index = row;
                 const BulkSourceCell cell = in_rowOf(index);
-                ConvertRow<DECIMAL128>(
+                ConvertRow<VALUE>(
                     cell.m_data,
                     cell.m_length,
                     (nullptr == target) ? nullptr : target + index * in_targetStride,
@@ -355,7 +388,7 @@ namespace Kelvo::Support
             return in_rowCount;
         }
 
-        template <bool DECIMAL128>
+        template <SqlToCBulk::RowValue VALUE>
         void ConvertRow(
             const void* in_value,
             std::int32_t in_length,
@@ -375,9 +408,13 @@ namespace Kelvo::Support
             std::int32_t length = in_elementLength;
             try
             {
-                if constexpr (DECIMAL128)
+                if constexpr (SqlToCBulk::RowValue::Decimal128 == VALUE)
                 {
                     ConvertDecimal128(in_value, in_decimalScale, in_target, length, in_listener);
+                }
+                else if constexpr (SqlToCBulk::RowValue::TimestampText == VALUE)
+                {
+                    ConvertTimestampText(static_cast<const char*>(in_value), in_length, in_target, length, in_listener);
                 }
                 else
                 {
@@ -421,6 +458,33 @@ namespace Kelvo::Support
             {
                 TDWExactNumericType value;
                 value.SetFromDecimal128(in_value, in_scale);
+                SqlToCSupport::CallFunctor(m_functor, &value, static_cast<std::int32_t>(sizeof(value)), in_target, io_length, in_listener);
+            }
+        }
+
+        /// One timestamp's fixed text: into text by the text itself where it already is
+        /// what the formatting would write, into any other C type (and text that is not)
+        /// through the timestamp value the staged road would have held.
+        void ConvertTimestampText(
+            const char* in_text, std::int32_t in_size, unsigned char* in_target, std::int32_t& io_length, IBulkWarningListener& in_listener)
+        {
+            const auto size = static_cast<std::size_t>(in_size);
+            if constexpr (SqlToCBulk::IS_CHAR_TARGET<F>)
+            {
+                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                SqlDateTimeToCFunctor::TimestampTextToChar(
+                    in_text, size, settings.m_sourcePrecision, settings.m_keepFractionZero, in_target, io_length, in_listener);
+            }
+            else if constexpr (SqlToCBulk::IS_WCHAR_TARGET<F>)
+            {
+                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                SqlDateTimeToCFunctor::TimestampTextToWChar(in_text, size, settings.m_sourcePrecision, settings.m_keepFractionZero,
+                                                            settings.m_targetEncoding, in_target, io_length, in_listener);
+            }
+            else
+            {
+                TDWTimestamp value;
+                value.ReadFixedText(in_text, size);
                 SqlToCSupport::CallFunctor(m_functor, &value, static_cast<std::int32_t>(sizeof(value)), in_target, io_length, in_listener);
             }
         }

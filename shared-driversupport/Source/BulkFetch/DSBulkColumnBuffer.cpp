@@ -94,11 +94,12 @@ namespace Kelvo::DriverSupport
         m_currentOffset = 0;
         m_external = nullptr;
         m_isDecimal128 = false;
+        m_isTimestampText = false;
     }
 
     void DSFixedLengthBulkColumnBuffer::Detach()
     {
-        if (nullptr == m_external)
+        if (!HasExternal())
         {
             return;
         }
@@ -107,7 +108,20 @@ namespace Kelvo::DriverSupport
         {
             ThrowInvalidBufferOffset();
         }
-        if (m_isDecimal128)
+        if (m_isTimestampText)
+        {
+            // Each text was checked to be of the fixed form when it was taken.
+            for (std::uint32_t i = 0; i < m_rowsFilled; ++i)
+            {
+                if (Support::BULK_NULL_LENGTH != m_lengths[i])
+                {
+                    auto* value = new (m_data.data() + static_cast<std::size_t>(i) * m_elementSize) Support::TDWTimestamp();
+                    value->ReadFixedText(static_cast<const char*>(m_cells[i].m_data), static_cast<std::size_t>(m_cells[i].m_length));
+                }
+            }
+            m_isTimestampText = false;
+        }
+        else if (m_isDecimal128)
         {
             // Each row becomes the exact numeric value a written row holds.
             for (std::uint32_t i = 0; i < m_rowsFilled; ++i)
@@ -132,6 +146,13 @@ namespace Kelvo::DriverSupport
     const DSBulkColumnView& DSFixedLengthBulkColumnBuffer::GetBulkData()
     {
         m_view = DSBulkColumnView();
+        if (m_isTimestampText)
+        {
+            m_view.m_layout = Support::BULK_LAYOUT_TIMESTAMP_TEXT;
+            m_view.m_rowCount = m_rowsFilled;
+            m_view.m_cells = m_cells.data();
+            return m_view;
+        }
         m_view.m_layout = m_isDecimal128 ? Support::BULK_LAYOUT_DECIMAL128 : Support::BULK_LAYOUT_STRIDED;
         m_view.m_rowCount = m_rowsFilled;
         m_view.m_data = (nullptr != m_external) ? m_external : m_data.data();

@@ -11,6 +11,7 @@
 #include "Support/TypedDataWrapper/BulkSourceBlock.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
 
 namespace Kelvo::DriverSupport
 {
@@ -71,7 +72,7 @@ namespace Kelvo::DriverSupport
         // per row.
         void* GetBuffer() override
         {
-            if (nullptr != m_external)
+            if (HasExternal())
             {
                 Detach();
             }
@@ -84,7 +85,7 @@ namespace Kelvo::DriverSupport
 
         bool NextRow() override
         {
-            if (nullptr != m_external)
+            if (HasExternal())
             {
                 Detach();
             }
@@ -105,7 +106,7 @@ namespace Kelvo::DriverSupport
         template <typename Write>
         void FillRows(std::uint32_t in_rowCount, Write&& in_write)
         {
-            if (nullptr != m_external)
+            if (HasExternal())
             {
                 Detach();
             }
@@ -180,6 +181,55 @@ namespace Kelvo::DriverSupport
             m_isDecimal128Readable = in_isReadable;
         }
 
+        /// Takes a whole block of in_rowCount timestamp rows in place as their texts:
+        /// in_read(i, out_bytes, out_size) gives row i's text, or answers true for NULL; the
+        /// texts must stay until the block is converted or Detach is called. False, taking
+        /// nothing, when the buffer already holds rows, is not of a timestamp column, its
+        /// reader does not take the timestamp text layout (SetTimestampTextReadable) or a
+        /// text is not of the fixed form; the caller then writes the rows as values. Detach
+        /// turns the texts into the column's values.
+        template <typename Read>
+        bool ReferTimestampTextRows(std::uint32_t in_rowCount, Read&& in_read)
+        {
+            if (!m_isTimestampTextReadable || (0 != m_rowsFilled) || (sizeof(Support::TDWTimestamp) != m_elementSize) ||
+                (in_rowCount > m_rowCapacity))
+            {
+                return false;
+            }
+            if (m_cells.size() < in_rowCount)
+            {
+                m_cells.resize(in_rowCount);
+            }
+            for (std::uint32_t i = 0; i < in_rowCount; ++i)
+            {
+                const void* bytes = nullptr;
+                std::size_t size = 0;
+                if (in_read(i, bytes, size))
+                {
+                    m_cells[i] = Support::BulkSourceCell{nullptr, Support::BULK_NULL_LENGTH};
+                    m_lengths[i] = Support::BULK_NULL_LENGTH;
+                    continue;
+                }
+                if (!Support::TDWTimestamp::IsFixedText(static_cast<const char*>(bytes), size))
+                {
+                    return false;
+                }
+                m_cells[i] = Support::BulkSourceCell{bytes, static_cast<std::int32_t>(size)};
+                m_lengths[i] = static_cast<std::int32_t>(m_elementSize);
+            }
+            m_isTimestampText = true;
+            m_rowsFilled = in_rowCount;
+            m_currentOffset = static_cast<std::size_t>(in_rowCount) * m_elementSize;
+            SetNull(false);
+            return true;
+        }
+
+        /// Whether the block's reader takes the timestamp text layout (off until set).
+        void SetTimestampTextReadable(bool in_isReadable)
+        {
+            m_isTimestampTextReadable = in_isReadable;
+        }
+
         void Detach() override;
         void Reset(std::uint32_t in_rowCount) override;
         const DSBulkColumnView& GetBulkData() override;
@@ -190,6 +240,12 @@ namespace Kelvo::DriverSupport
         }
 
     private:
+        /// Whether the filled rows lie in the source's memory (ReferRows and the like).
+        bool HasExternal() const
+        {
+            return (nullptr != m_external) || m_isTimestampText;
+        }
+
         /// An empty buffer's rows become the in_rowCount rows at in_values (room checked).
         template <typename IsNull>
         void TakeExternalRows(const unsigned char* in_values, std::uint32_t in_rowCount, IsNull& in_isNull)
@@ -215,6 +271,10 @@ namespace Kelvo::DriverSupport
         bool m_isDecimal128 = false;
         bool m_isDecimal128Readable = false;
         std::int16_t m_decimal128Scale = 0;
+        /// The rows are the texts of m_cells (ReferTimestampTextRows).
+        bool m_isTimestampText = false;
+        bool m_isTimestampTextReadable = false;
+        std::vector<Support::BulkSourceCell> m_cells;
     };
 
     /// Values of varying length, packed into one growing area in 16-byte-aligned slots. A

@@ -144,6 +144,7 @@ namespace Kelvo::DriverSupport
             if (auto* fixed = dynamic_cast<DSFixedLengthBulkColumnBuffer*>(m_buffers[converter->GetColumnIndex()].get()))
             {
                 fixed->SetDecimal128Readable(converter->ReadsLayout(Support::BULK_LAYOUT_DECIMAL128));
+                fixed->SetTimestampTextReadable(converter->ReadsLayout(Support::BULK_LAYOUT_TIMESTAMP_TEXT));
             }
         }
 

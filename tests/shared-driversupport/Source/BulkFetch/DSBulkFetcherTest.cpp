@@ -251,3 +251,61 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
         EXPECT_EQ((std::vector<std::string>{"123.45", "NULL", "0.00", "-7.50"}), texts);
     }
 }
+
+namespace Kelvo::DriverSupport::BulkFetchTesting
+{
+    // Timestamp texts are taken in place only when the block's reader says it reads their
+    // layout and every text of the block has the fixed form; once detached they are the
+    // column's timestamp values, read from texts that are gone by then.
+    TEST(DSBulkFetcherTest, TimestampTextsTakenInPlaceBecomeValuesOnceDetached)
+    {
+        std::unique_ptr<Support::SqlTypeMetadata> metadata = Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_TYPE_TIMESTAMP);
+        DSFixedLengthBulkColumnBuffer buffer(metadata.get(), 4);
+        std::vector<std::string> source = {"2024-02-29 13:45:10.5", "", "0001-01-01 00:00:00", "not a timestamp"};
+        const auto readFrom = [&source](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
+            if (1 == in_index)
+            {
+                return true;
+            }
+            out_bytes = source[in_index].data();
+            out_size = source[in_index].size();
+            return false;
+        };
+
+        EXPECT_FALSE(buffer.ReferTimestampTextRows(3, readFrom)) << "not taken before the reader says it reads the layout";
+        buffer.SetTimestampTextReadable(true);
+        EXPECT_FALSE(buffer.ReferTimestampTextRows(4, readFrom)) << "a text out of the fixed form leaves the block to the values";
+        EXPECT_EQ(0u, buffer.GetRowsFilled());
+        ASSERT_TRUE(buffer.ReferTimestampTextRows(3, readFrom));
+        const Support::BulkSourceBlock& view = buffer.GetBulkData();
+        EXPECT_EQ(Support::BULK_LAYOUT_TIMESTAMP_TEXT, view.m_layout);
+        ASSERT_EQ(3u, view.m_rowCount);
+        EXPECT_EQ(static_cast<const void*>(source[0].data()), view.m_cells[0].m_data);
+        EXPECT_EQ(Support::BULK_NULL_LENGTH, view.m_cells[1].m_length);
+        EXPECT_FALSE(buffer.ReferTimestampTextRows(1, readFrom)) << "a buffer holding rows takes no more in place";
+
+        // A row written as a value detaches the texts first.
+        buffer.SetNull(false);
+        *new (buffer.GetBuffer()) Support::TDWTimestamp() = Support::TDWTimestamp(1999, 12, 31, 23, 59, 59, 7);
+        source.assign(4, std::string(21, 'x'));
+        buffer.NextRow();
+
+        const Support::BulkSourceBlock& detached = buffer.GetBulkData();
+        EXPECT_EQ(Support::BULK_LAYOUT_STRIDED, detached.m_layout);
+        ASSERT_EQ(4u, detached.m_rowCount);
+        std::vector<std::string> texts;
+        for (std::uint32_t i = 0; i < detached.m_rowCount; ++i)
+        {
+            if (Support::BULK_NULL_LENGTH == detached.m_lengths[i])
+            {
+                texts.push_back("NULL");
+                continue;
+            }
+            Support::TDWTimestamp value;
+            std::memcpy(static_cast<void*>(&value), static_cast<const unsigned char*>(detached.m_data) + i * detached.m_dataStride, sizeof(value));
+            texts.push_back(value.ToString(9, false));
+        }
+        EXPECT_EQ((std::vector<std::string>{"2024-02-29 13:45:10.500000000", "NULL", "0001-01-01 00:00:00", "1999-12-31 23:59:59.000000007"}),
+                  texts);
+    }
+}

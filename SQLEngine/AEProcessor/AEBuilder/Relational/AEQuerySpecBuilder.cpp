@@ -2,8 +2,10 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprComposer.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprOuterRefProcessor.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
@@ -17,6 +19,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
@@ -101,11 +104,11 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        for (std::uint32_t later : {QS_WHERE, QS_GROUP_BY, QS_HAVING})
+        for (std::uint32_t later : {QS_GROUP_BY, QS_HAVING})
         {
             if (!IsNull(in_node.GetChild(later)))
             {
-                // WHERE, GROUP BY and HAVING come with their builders.
+                // GROUP BY and HAVING come with their builders.
                 PS_THROW_INVALID_OPR("AEQuerySpecBuilder", QUERY_SPEC_UNIT);
             }
         }
@@ -114,6 +117,12 @@ namespace Kelvo::SQLEngine
         AERelationalExprPtr source = IsNull(in_node.GetChild(QS_FROM))
                                          ? std::make_unique<AEDummyTable>()
                                          : AETableRefListBuilder::Build(*in_node.GetChild(QS_FROM), in_scope);
+        if (!IsNull(in_node.GetChild(QS_WHERE)))
+        {
+            in_scope->SetCurrentClause(AE_QS_WHERE);
+            source = std::make_unique<AESelect>(
+                std::move(source), AEWhereSearchCondBuilder(in_scope).Build(in_node.GetChild(QS_WHERE)));
+        }
         in_scope->SetHasDistinct(IsDistinct(*in_node.GetChild(QS_QUANTIFIER)));
         std::unique_ptr<AEValueList> list = ProcessSelectList(*in_node.GetChild(QS_SELECT_LIST), in_scope);
         if (nullptr != in_scope->GetPtSortSpecList())
@@ -168,6 +177,11 @@ namespace Kelvo::SQLEngine
         }
         in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
         std::unique_ptr<AEValueList> list = AESelectListBuilder::Build(in_node, in_scope);
+        if (!in_scope->GetParent().IsNull())
+        {
+            // A subquery's reads of a grouped enclosing query go through that query's output.
+            list = AEValueExprOuterRefProcessor::Process(*list, in_scope);
+        }
         KELVO_ASSERT(list->GetSize() <= SE_MAX_COLUMN_NUMBER);
         in_scope->SetRestrictedColumnCount(static_cast<std::uint16_t>(list->GetSize()));
         in_scope->SetProjectionNeeded();

@@ -42,12 +42,13 @@ namespace Kelvo::SQLEngine
         AEQueryScope& m_scope;
     };
 
-    /// Builds a plain query specification, SELECT [DISTINCT] list [FROM tables], in its scope:
-    /// the tables are registered in the scope (a SELECT without FROM reads one empty row), then
-    /// the select list is built over them into a projection. A select list with aggregates
+    /// Builds a plain query specification, SELECT [DISTINCT] list [FROM tables] [WHERE
+    /// condition], in its scope: the tables are registered in the scope (a SELECT without FROM
+    /// reads one empty row), the WHERE condition selects from them, then the select list is
+    /// built over them into a projection. A select list with aggregates
     /// reads an aggregation of the FROM result; DISTINCT removes repeated rows of the
     /// projection. The scope's ORDER BY is resolved against the select list and TOP/LIMIT put
-    /// above it. WHERE, GROUP BY, HAVING and joins come with their builders and raise
+    /// above it. GROUP BY, HAVING and joins come with their builders and raise
     /// SEInvalidOperationException until then.
     class AEQuerySpecBuilder
     {

@@ -54,6 +54,32 @@ namespace Kelvo::SQLEngine
             return std::make_unique<AESubQuery>(std::move(query), kelvo_wstring(), builder.HasOuterReference(), in_scopeKind);
         }
 
+        /// The values of a row as built, not yet prepared for where the condition stands.
+        std::unique_ptr<AEValueList> BuildRow(const PSParseNode& in_row, const SharedPtr<AEQueryScope>& in_scope)
+        {
+            if (!IsParentOfKind(in_row, PS_NT_ROW_VALUE_LIST) || (0 == in_row.GetChildCount()))
+            {
+                PS_THROW_INVALID_PT(PREDICATE_UNIT);
+            }
+            auto row = std::make_unique<AEValueList>();
+            AEValueExprBuilder builder(in_scope);
+            for (std::uint32_t i = 0; i < in_row.GetChildCount(); ++i)
+            {
+                row->AddValue(builder.Build(in_row.GetChild(i)));
+            }
+            return row;
+        }
+
+        std::unique_ptr<AEValueList> PrepareConditionRow(const AEValueList& in_row, const SharedPtr<AEQueryScope>& in_scope)
+        {
+            auto prepared = std::make_unique<AEValueList>();
+            for (std::size_t i = 0; i < in_row.GetSize(); ++i)
+            {
+                prepared->AddValue(PrepareConditionValue(AEValueExprPtr(in_row.GetElement(i)), in_scope));
+            }
+            return prepared;
+        }
+
         AEBooleanExprPtr NegatedIf(bool in_negated, AEBooleanExprPtr in_condition)
         {
             return in_negated ? std::make_unique<AENot>(std::move(in_condition)) : std::move(in_condition);
@@ -76,16 +102,7 @@ namespace Kelvo::SQLEngine
 
     std::unique_ptr<AEValueList> BuildConditionRow(const PSParseNode& in_row, const SharedPtr<AEQueryScope>& in_scope)
     {
-        if (!IsParentOfKind(in_row, PS_NT_ROW_VALUE_LIST) || (0 == in_row.GetChildCount()))
-        {
-            PS_THROW_INVALID_PT(PREDICATE_UNIT);
-        }
-        auto row = std::make_unique<AEValueList>();
-        for (std::uint32_t i = 0; i < in_row.GetChildCount(); ++i)
-        {
-            row->AddValue(BuildConditionValue(in_row.GetChild(i), in_scope));
-        }
-        return row;
+        return PrepareConditionRow(*BuildRow(in_row, in_scope), in_scope);
     }
 
     AEBooleanExprPtr AEBetweenPredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
@@ -95,10 +112,14 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_OPR("VisitNonTerminalParseNode", PREDICATE_UNIT);
         }
         CheckChildren(in_node, 3, 3);
-        std::unique_ptr<AEValueList> tested = BuildConditionRow(*in_node.GetChild(0), in_scope);
         // The second comparison reads a copy: building the row twice would register each of
-        // its parameters twice. (A value such as RAND() is still computed once per side.)
-        std::unique_ptr<AEValueList> testedAgain(tested->CloneList());
+        // its parameters twice. (A value such as RAND() is still computed once per side.) The
+        // copy is taken before the values are prepared, as a copied proxy column of an
+        // aggregation not made yet would stand for nothing.
+        const std::unique_ptr<AEValueList> built = BuildRow(*in_node.GetChild(0), in_scope);
+        const std::unique_ptr<AEValueList> builtCopy(built->CloneList());
+        std::unique_ptr<AEValueList> tested = PrepareConditionRow(*built, in_scope);
+        std::unique_ptr<AEValueList> testedAgain = PrepareConditionRow(*builtCopy, in_scope);
         const PSParseNode& bounds = *in_node.GetChild(2);
         KELVO_ASSERT(PS_NT_AND == bounds.GetNonTerminalType());
         CheckChildren(bounds, 2, 2);

@@ -12,10 +12,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
-#include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
-#include "SQLEngine/AEProcessor/AETree/Boolean/AEQuantifiedComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
-#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/Parser/PSFlagParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
@@ -28,99 +25,9 @@ namespace
     using KelvoTest::CaptureFailure;
     using KelvoTest::Failure;
 
-    const char* OperatorName(SEComparisonType in_type)
-    {
-        static const char* const names[] = {"EQ", "NE", "GT", "GE", "LT", "LE"};
-        return names[in_type];
-    }
-
-    /// A value as the shapes show it: a column by its name, a literal by its text, a
-    /// parameter as ?, a proxy column of an aggregation as #.
-    std::string DescribeValue(const AENode* in_node)
-    {
-        switch (in_node->GetNodeType())
-        {
-            case AE_NT_VX_COLUMN:
-                return static_cast<const AEValueExpr*>(in_node)->GetName().GetAsUTF8();
-            case AE_NT_VX_LITERAL:
-                return static_cast<const AELiteral*>(in_node)->GetLiteralValue().GetAsUTF8();
-            case AE_NT_VX_PARAMETER:
-                return "?";
-            case AE_NT_VX_PROXY_COLUMN:
-                return "#";
-            default:
-                return in_node->GetLogString().GetAsUTF8();
-        }
-    }
-
-    std::string DescribeList(const AENode* in_list)
-    {
-        std::string text;
-        for (std::uint32_t i = 0; i < in_list->GetChildCount(); ++i)
-        {
-            text += (0 == i ? "" : ",") + DescribeValue(in_list->GetChild(i));
-        }
-        return text;
-    }
-
-    /// A condition as a compact text: AND(..), OR(..), NOT(..), the comparison operators
-    /// over left;right rows, IN(row;values or SUBQUERY), LIKE(match;pattern[;escape]),
-    /// ISNULL(row), EXISTS, ALL_op(row) and ANY_op(row).
-    std::string DescribeCondition(const AENode* in_node)
-    {
-        switch (in_node->GetNodeType())
-        {
-            case AE_NT_BX_AND:
-                return "AND(" + DescribeCondition(in_node->GetChild(0)) + "," + DescribeCondition(in_node->GetChild(1)) + ")";
-            case AE_NT_BX_OR:
-                return "OR(" + DescribeCondition(in_node->GetChild(0)) + "," + DescribeCondition(in_node->GetChild(1)) + ")";
-            case AE_NT_BX_NOT:
-                return "NOT(" + DescribeCondition(in_node->GetChild(0)) + ")";
-            case AE_NT_BX_COMPARISON:
-                return std::string(OperatorName(static_cast<const AEComparison*>(in_node)->GetComparisonType())) + "(" +
-                       DescribeList(in_node->GetChild(0)) + ";" + DescribeList(in_node->GetChild(1)) + ")";
-            case AE_NT_BX_IN:
-            {
-                const AENode* right = in_node->GetChild(1);
-                return "IN(" + DescribeList(in_node->GetChild(0)) + ";" +
-                       ((AE_NT_VALUELIST == right->GetNodeType()) ? DescribeList(right) : std::string("SUBQUERY")) + ")";
-            }
-            case AE_NT_BX_LIKE:
-            {
-                std::string text = "LIKE(" + DescribeValue(in_node->GetChild(0)) + ";" + DescribeValue(in_node->GetChild(1));
-                if (3 == in_node->GetChildCount())
-                {
-                    text += ";" + DescribeValue(in_node->GetChild(2));
-                }
-                return text + ")";
-            }
-            case AE_NT_BX_NULL:
-                return "ISNULL(" + DescribeList(in_node->GetChild(0)) + ")";
-            case AE_NT_BX_EXISTS:
-                return "EXISTS";
-            case AE_NT_BX_QUANTIFIED_COMPARISON:
-            {
-                const auto* quantified = static_cast<const AEQuantifiedComparison*>(in_node);
-                return std::string((SE_CQ_ALL == quantified->GetQuantifier()) ? "ALL_" : "ANY_") +
-                       OperatorName(quantified->GetComparisonType()) + "(" + DescribeList(in_node->GetChild(0)) + ")";
-            }
-            default:
-                return in_node->GetLogString().GetAsUTF8();
-        }
-    }
-
-    /// The first selection down the left operands from the top of a query.
-    const AENode* FindSelect(const AENode* in_top)
-    {
-        for (const AENode* node = in_top; (nullptr != node) && (0 < node->GetChildCount()); node = node->GetChild(0))
-        {
-            if (AE_NT_RX_SELECT == node->GetNodeType())
-            {
-                return node;
-            }
-        }
-        return nullptr;
-    }
+    using KelvoTest::DescribeCondition;
+    using KelvoTest::DescribeValue;
+    using KelvoTest::FindSelect;
 
     class BooleanExprBuilderTest : public KelvoTest::EngineFixture
     {
@@ -263,6 +170,10 @@ namespace
             {u"SELECT a FROM t WHERE ? NOT BETWEEN a AND ?", 2},
             {u"SELECT a FROM t WHERE ? IN (1, ?)", 2},
             {u"SELECT a FROM t WHERE a = ? AND s LIKE ?", 2},
+            {u"SELECT a, COUNT(*) FROM t GROUP BY a", 0},
+            {u"SELECT a FROM t GROUP BY a HAVING a > 1", 0},
+            {u"SELECT a FROM t GROUP BY a HAVING a > ?", 1},
+            {u"SELECT a, COUNT(*) FROM t WHERE b = ? GROUP BY a HAVING a BETWEEN ? AND 9", 2},
         };
         for (const Case& c : cases)
         {
@@ -272,7 +183,7 @@ namespace
             KelvoTest::ScopedResultFactory factory(script);
             std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor;
             const Failure failure = CaptureFailure([&] { executor = Engine().Prepare(kelvo_wstring(c.m_text), false); });
-            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText << " " << ::testing::PrintToString(failure.m_parameters);
             ASSERT_TRUE(executor);
             EXPECT_EQ(c.m_params, executor->GetNumParams());
         }

@@ -211,7 +211,7 @@ namespace
             {u"SELECT a FROM nope", {}, "TableOrViewNotFound"},
             {u"SELECT t.a FROM t x", {}, "MultiPartColNameNotBound"},
             {u"SELECT w.* FROM t", {}, "InvalidColumnPrefix"},
-            {u"SELECT a FROM t GROUP BY a", {}, "InvalidOperation"},
+            {u"SELECT a FROM t GROUP BY a", {"a"}, nullptr},
             {u"SELECT a FROM t WHERE a = 1", {"a"}, nullptr},
             {u"SELECT a FROM (SELECT a FROM t) s", {"a"}, nullptr},
             {u"SELECT 1", {"EXPR_1"}, nullptr},

@@ -86,7 +86,8 @@ namespace
         }
 
         /// Builds each case's text: a case with an error must meet that refusal; every other
-        /// one goes to the check with its top relation and the aggregation below it.
+        /// one goes to the check with its top relation and the aggregation below it (null when
+        /// the top level does not aggregate).
         template <typename TCases, typename TCheck>
         void ForEachGrouped(const TCases& in_cases, TCheck in_check)
         {
@@ -101,9 +102,7 @@ namespace
                     continue;
                 }
                 ASSERT_EQ("", error);
-                const AEAggregate* aggregate = FindAggregate(statement->GetChild(0));
-                ASSERT_NE(nullptr, aggregate);
-                in_check(c, *statement->GetChild(0), *aggregate);
+                in_check(c, *statement->GetChild(0), FindAggregate(statement->GetChild(0)));
             }
         }
     };
@@ -152,10 +151,11 @@ namespace
             // GROUP BY never reaches the columns of an enclosing query.
             {u"SELECT a FROM t WHERE EXISTS (SELECT x FROM u GROUP BY t.a)", 0, {}, 0, "MultiPartColNameNotBound t.a"},
         };
-        ForEachGrouped(cases, [](const Case& c, AENode&, const AEAggregate& in_aggregate) {
-            EXPECT_EQ(c.m_groupings, in_aggregate.HasGroupingList() ? in_aggregate.GetGroupingList()->GetSize() : 0);
-            EXPECT_EQ(c.m_positions, in_aggregate.GetGroupingMap());
-            EXPECT_EQ(c.m_outputs, in_aggregate.GetAggregateList()->GetSize());
+        ForEachGrouped(cases, [](const Case& c, AENode&, const AEAggregate* in_aggregate) {
+            ASSERT_NE(nullptr, in_aggregate);
+            EXPECT_EQ(c.m_groupings, in_aggregate->HasGroupingList() ? in_aggregate->GetGroupingList()->GetSize() : 0);
+            EXPECT_EQ(c.m_positions, in_aggregate->GetGroupingMap());
+            EXPECT_EQ(c.m_outputs, in_aggregate->GetAggregateList()->GetSize());
         });
     }
 
@@ -195,7 +195,7 @@ namespace
         {
             const char16_t* m_text;
             std::vector<std::string> m_conditions; // every selection's condition, in walk order
-            std::size_t m_outputs;                 // outputs of the top level's aggregation
+            std::size_t m_outputs;                 // outputs of the top level's aggregation (0: none)
             const char* m_error;
         };
         const Case cases[] = {
@@ -216,6 +216,11 @@ namespace
              nullptr},
             // An outer reference in the enclosing query's WHERE is an ordinary correlation.
             {u"SELECT a FROM t WHERE EXISTS (SELECT x FROM u WHERE u.x = t.b) GROUP BY a", {"EXISTS", "EQ(x;b)"}, 1, nullptr},
+            // A subquery's own HAVING over an outer reference: a plain correlation under an
+            // ungrouped clause, the grouping expression's proxy under the enclosing HAVING.
+            {u"SELECT a FROM t WHERE EXISTS (SELECT x FROM u GROUP BY x HAVING x > t.a)", {"EXISTS", "GT(#;a)"}, 0, nullptr},
+            {u"SELECT a FROM t GROUP BY a HAVING EXISTS (SELECT x FROM u GROUP BY x HAVING x > t.a)", {"EXISTS", "GT(#;#)"}, 1, nullptr},
+            {u"SELECT a FROM t GROUP BY a HAVING EXISTS (SELECT x FROM u GROUP BY x HAVING x > t.b)", {}, 0, "NonGroupingColInSelList b"},
             // Correlated subqueries in a grouped select list.
             {u"SELECT a, (SELECT MAX(x) FROM u WHERE u.y = t.a) FROM t GROUP BY a", {"EQ(y;#)"}, 1, nullptr},
             {u"SELECT a, (SELECT MAX(x) FROM u WHERE u.y = t.b) FROM t GROUP BY a", {}, 0, "NonGroupingColInSelList b"},
@@ -225,9 +230,9 @@ namespace
             {u"SELECT a FROM t GROUP BY a HAVING EXISTS (SELECT x FROM u WHERE u.x = MAX(t.b))", {"EXISTS", "EQ(x;#)"}, 2, nullptr},
             {u"SELECT a FROM t WHERE EXISTS (SELECT x FROM u WHERE u.x = MAX(t.b))", {}, 0, "AggrFunctionInWhere"},
         };
-        ForEachGrouped(cases, [](const Case& c, AENode& in_top, const AEAggregate& in_aggregate) {
+        ForEachGrouped(cases, [](const Case& c, AENode& in_top, const AEAggregate* in_aggregate) {
             EXPECT_EQ(c.m_conditions, AllConditions(&in_top));
-            EXPECT_EQ(c.m_outputs, in_aggregate.GetAggregateList()->GetSize());
+            EXPECT_EQ(c.m_outputs, (nullptr == in_aggregate) ? 0 : in_aggregate->GetAggregateList()->GetSize());
         });
     }
 

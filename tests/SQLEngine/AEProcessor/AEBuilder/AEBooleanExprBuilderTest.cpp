@@ -275,29 +275,12 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_name);
-            const auto text = [&](std::uint32_t in_terms) {
-                std::u16string condition = u"a = 1";
-                for (std::uint32_t i = 1; i < in_terms; ++i)
-                {
-                    condition += c.m_operator + std::u16string(u"a = 1");
-                }
-                return u"SELECT a FROM t WHERE " + condition;
-            };
-            const auto parse = [&](std::uint32_t in_terms) {
-                std::unique_ptr<PSRootParseNode> tree;
-                try
-                {
-                    tree = PSParser::Parse(Engine().GetStatement()->GetParentConnection(), kelvo_wstring(text(in_terms).c_str()), false);
-                }
-                catch (...)
-                {
-                    tree.reset();
-                }
-                return tree;
-            };
-            const std::uint32_t terms = KelvoTest::LongestAccepted([&](std::uint32_t in_terms) { return nullptr != parse(in_terms); });
+            std::uint32_t terms = 0;
+            std::unique_ptr<PSRootParseNode> tree = KelvoTest::ParseLongest(
+                Engine(),
+                [&](std::uint32_t in_terms) { return u"SELECT a FROM t WHERE " + KelvoTest::RepeatTerm(u"a = 1", c.m_operator, in_terms); },
+                terms);
             EXPECT_GT(4 * terms, PS_MAX_PARSE_TREE_DEPTH) << "the chain is too short to show anything";
-            std::unique_ptr<PSRootParseNode> tree = parse(terms);
             ASSERT_TRUE(tree);
             Failure failure;
             std::uint32_t depth = 0;

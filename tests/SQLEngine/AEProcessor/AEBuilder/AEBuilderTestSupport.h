@@ -154,4 +154,40 @@ namespace KelvoTest
         return nullptr;
     }
 
+
+    /// The parse tree of the longest text of the form the parser accepts (see LongestAccepted),
+    /// with the number of terms it has; the form is given by the text of a number of terms.
+    inline std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> ParseLongest(
+        TestSqlEngine& in_engine,
+        const std::function<std::u16string(std::uint32_t)>& in_text,
+        std::uint32_t& out_terms)
+    {
+        using namespace Kelvo::SQLEngine;
+        const auto parse = [&](std::uint32_t in_terms) {
+            std::unique_ptr<PSRootParseNode> tree;
+            try
+            {
+                tree = PSParser::Parse(
+                    in_engine.GetStatement()->GetParentConnection(), Kelvo::Support::kelvo_wstring(in_text(in_terms).c_str()), false);
+            }
+            catch (...)
+            {
+                tree.reset();
+            }
+            return tree;
+        };
+        out_terms = LongestAccepted([&](std::uint32_t in_terms) { return nullptr != parse(in_terms); });
+        return parse(out_terms);
+    }
+
+    /// The terms joined by the separator, in_count times.
+    inline std::u16string RepeatTerm(const std::u16string& in_term, const std::u16string& in_separator, std::uint32_t in_count)
+    {
+        std::u16string text = in_term;
+        for (std::uint32_t i = 1; i < in_count; ++i)
+        {
+            text += in_separator + in_term;
+        }
+        return text;
+    }
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "AEBuilderTestSupport.h"
+#include "SmallStack.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -242,5 +244,56 @@ namespace
         ASSERT_EQ("", Build(u"SELECT (SELECT COUNT(*) FROM u WHERE u.x = t.a) FROM t", statement));
         EXPECT_EQ(nullptr, FindAggregate(statement->GetChild(0)));
         EXPECT_EQ(std::vector<std::string>{"EQ(x;a)"}, AllConditions(statement->GetChild(0)));
+    }
+}
+
+namespace
+{
+    TEST_F(GroupingBuilderTest, LongestChainsRewrittenOverTheAggregationOnASmallStack)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::u16string m_prefix;
+            std::u16string m_term;
+            std::u16string m_suffix;
+            std::size_t m_outputs;
+        };
+        const Case cases[] = {
+            // Composed over the aggregation: each column a proxy, each aggregate registered once.
+            {"HAVING a + MAX(b) + ...", u"SELECT a FROM t GROUP BY a HAVING a + ", u"MAX(b)", u" > 1", 2},
+            // A subquery's reads of the grouped enclosing query.
+            {"outer t.a + t.a + ... under HAVING",
+             u"SELECT a FROM t GROUP BY a HAVING EXISTS (SELECT x FROM u WHERE x = ",
+             u"t.a",
+             u")",
+             1},
+            {"outer MAX(t.b) * ... in a grouped select list", u"SELECT a, (SELECT ", u"MAX(t.b)", u" FROM u) FROM t GROUP BY a", 2},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::u16string separator = (std::u16string::npos != c.m_prefix.find(u"SELECT a, (")) ? u" * " : u" + ";
+            std::uint32_t terms = 0;
+            std::unique_ptr<PSRootParseNode> tree = KelvoTest::ParseLongest(
+                Engine(),
+                [&](std::uint32_t in_terms) { return c.m_prefix + KelvoTest::RepeatTerm(c.m_term, separator, in_terms) + c.m_suffix; },
+                terms);
+            ASSERT_TRUE(tree);
+            EXPECT_GT(4 * terms, PS_MAX_PARSE_TREE_DEPTH) << "the chain is too short to show anything";
+            Failure failure;
+            std::size_t outputs = 0;
+            KelvoTest::RunOnStack(KelvoTest::SMALL_STACK_BYTES, [&] {
+                failure = KelvoTest::CaptureFailure([&] {
+                    std::unique_ptr<AEStatement> statement = AEStatementBuilder(&Engine()).Build(tree->GetRootNode());
+                    const AEAggregate* aggregate = FindAggregate(statement->GetChild(0));
+                    outputs = (nullptr == aggregate) ? 0 : aggregate->GetAggregateList()->GetSize();
+                    statement.reset();
+                    tree.reset();
+                });
+            });
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            EXPECT_EQ(c.m_outputs, outputs);
+        }
     }
 }

@@ -10,6 +10,7 @@
 #include "SmallStack.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
@@ -189,6 +190,28 @@ namespace
         }
     }
 
+    TEST_F(BooleanExprBuilderTest, BetweenComparesTwoTreesOfTheTestedRow)
+    {
+        for (const char16_t* condition : {u"a BETWEEN 1 AND 10", u"(a, b) NOT BETWEEN (1, 2) AND (3, 4)"})
+        {
+            SCOPED_TRACE(kelvo_wstring(condition).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement;
+            const Failure failure =
+                KelvoTest::BuildStatement(Engine(), (u"SELECT a FROM t WHERE " + std::u16string(condition)).c_str(), statement);
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            const AENode* both = FindSelect(statement->GetChild(0))->GetChild(1);
+            const AENode* first = both->GetChild(0)->GetChild(0);
+            const AENode* second = both->GetChild(1)->GetChild(0);
+            ASSERT_EQ(first->GetChildCount(), second->GetChildCount());
+            for (std::uint32_t i = 0; i < first->GetChildCount(); ++i)
+            {
+                // Equal values, no node shared: each comparison owns its operands.
+                EXPECT_NE(first->GetChild(i), second->GetChild(i));
+                EXPECT_TRUE(first->GetChild(i)->IsEquivalent(second->GetChild(i)));
+            }
+        }
+    }
+
     TEST_F(BooleanExprBuilderTest, SubqueriesOfPredicatesKnowWhetherTheyAreCorrelated)
     {
         struct Case
@@ -261,6 +284,12 @@ namespace
             EXPECT_EQ("InvalidParseTree", failure.m_keyOrText);
         }
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEBooleanExprBuilder(scope).Build(nullptr); }).m_keyOrText);
+        // A predicate node of another kind handed to a predicate builder.
+        PSNonTerminalParseNode like(PS_NT_LIKE);
+        PSNonTerminalParseNode in(PS_NT_IN);
+        EXPECT_EQ("InvalidOperation", CaptureFailure([&] { AEBetweenPredicateBuilder::Build(like, scope); }).m_keyOrText);
+        EXPECT_EQ("InvalidOperation", CaptureFailure([&] { AEInPredicateBuilder::Build(like, scope); }).m_keyOrText);
+        EXPECT_EQ("InvalidOperation", CaptureFailure([&] { AELikePredicateBuilder::Build(in, scope); }).m_keyOrText);
         EXPECT_EQ("InvalidArgument", CaptureFailure([] { AEBooleanExprBuilder(Kelvo::Support::SharedPtr<AEQueryScope>()); }).m_keyOrText);
     }
 

@@ -76,4 +76,33 @@ namespace Kelvo::SQLEngine
             out_text = in_node->ToString();
         }
     }
+
+    bool IsParentOfKind(const PSParseNode& in_node, std::int32_t in_kind)
+    {
+        return (PS_DT_PARENT == in_node.GetDataType()) && (in_kind == in_node.GetNonTerminalType());
+    }
+
+    void CheckChildren(const PSParseNode& in_node, std::uint32_t in_count, std::uint32_t in_present)
+    {
+        if (in_count != in_node.GetChildCount())
+        {
+            PS_THROW_INVALID_PT("AEParseTreeVisitor.cpp");
+        }
+        for (std::uint32_t i = 0; i < in_present; ++i)
+        {
+            if (IsNull(in_node.GetChild(i)))
+            {
+                PS_THROW_INVALID_PT("AEParseTreeVisitor.cpp");
+            }
+        }
+    }
+
+    const Support::SharedPtr<AEQueryScope>& CheckedBuilderScope(const Support::SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (in_scope.IsNull())
+        {
+            PS_THROW_INVALID_ARG("AEParseTreeVisitor.cpp");
+        }
+        return in_scope;
+    }
 }

@@ -2,10 +2,15 @@
 
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParseNodeVisitor.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/Assertions.h"
+#include "Support/SharedPtr.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::SQLEngine
 {
+    class AEQueryScope;
+
     /// The visitor base of every builder: a builder accepts exactly the node kinds whose visit
     /// it overrides; every other kind reaches DefaultVisit and is an invalid parse tree.
     class AEParseTreeVisitor : public PSParseNodeVisitor
@@ -28,9 +33,38 @@ namespace Kelvo::SQLEngine
         [[noreturn]] virtual void DefaultVisit(PSParseNode* in_node);
     };
 
+    /// The scope a builder is made for; a null scope is SEInvalidArgumentException.
+    const Support::SharedPtr<AEQueryScope>& CheckedBuilderScope(const Support::SharedPtr<AEQueryScope>& in_scope);
+
+    /// Lets the builder visit the node and hands over the one result the visit left in
+    /// io_result (emptied again). A null node is SEInvalidArgumentException; a visit that
+    /// leaves no result is an assertion failure.
+    template <typename TResult>
+    TResult VisitForResult(PSParseNode* in_node, PSParseNodeVisitor& in_builder, TResult& io_result)
+    {
+        if (nullptr == in_node)
+        {
+            PS_THROW_INVALID_ARG("AEParseTreeVisitor.h");
+        }
+        io_result = TResult();
+        in_node->AcceptVisitor(&in_builder);
+        KELVO_ASSERT(io_result);
+        TResult result(std::move(io_result));
+        io_result = TResult();
+        return result;
+    }
+
     /// Whether the node is the placeholder of an absent optional clause; a missing node is an
     /// assertion failure.
     bool IsNull(const PSParseNode* in_node);
+
+    /// Whether the node is a non-terminal of the kind (flag and other terminal nodes carry a
+    /// kind too, so the data type is checked first).
+    bool IsParentOfKind(const PSParseNode& in_node, std::int32_t in_kind);
+
+    /// SEInvalidParseTreeException unless the node has exactly in_count children of which the
+    /// first in_present are present values (not the placeholder of an absent part).
+    void CheckChildren(const PSParseNode& in_node, std::uint32_t in_count, std::uint32_t in_present);
 
     /// Copies the identifier text of the node into out_text unless it is the placeholder.
     void GetIdentifier(const PSParseNode* in_node, Support::kelvo_wstring& out_text);

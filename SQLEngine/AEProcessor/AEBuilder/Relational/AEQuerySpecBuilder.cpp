@@ -2,8 +2,10 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprComposer.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprOuterRefProcessor.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
@@ -11,12 +13,14 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEDummyTable.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEBuilderUtilities.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEGroupListBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AESortSpecListBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
@@ -101,19 +105,18 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        for (std::uint32_t later : {QS_WHERE, QS_GROUP_BY, QS_HAVING})
-        {
-            if (!IsNull(in_node.GetChild(later)))
-            {
-                // WHERE, GROUP BY and HAVING come with their builders.
-                PS_THROW_INVALID_OPR("AEQuerySpecBuilder", QUERY_SPEC_UNIT);
-            }
-        }
         in_scope->SetCurrentClause(AE_QS_FROM);
         // A SELECT without FROM reads one row of no columns.
         AERelationalExprPtr source = IsNull(in_node.GetChild(QS_FROM))
                                          ? std::make_unique<AEDummyTable>()
                                          : AETableRefListBuilder::Build(*in_node.GetChild(QS_FROM), in_scope);
+        if (!IsNull(in_node.GetChild(QS_WHERE)))
+        {
+            in_scope->SetCurrentClause(AE_QS_WHERE);
+            source = std::make_unique<AESelect>(
+                std::move(source), AEWhereSearchCondBuilder(in_scope).Build(in_node.GetChild(QS_WHERE)));
+        }
+        AEGroupingClauses grouping = ProcessGroupingClauses(in_node, in_scope);
         in_scope->SetHasDistinct(IsDistinct(*in_node.GetChild(QS_QUANTIFIER)));
         std::unique_ptr<AEValueList> list = ProcessSelectList(*in_node.GetChild(QS_SELECT_LIST), in_scope);
         if (nullptr != in_scope->GetPtSortSpecList())
@@ -127,7 +130,7 @@ namespace Kelvo::SQLEngine
             ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, in_scope, in_scope->HasDistinct());
         }
         in_scope->SetCurrentClause(AE_QS_NONE);
-        AERelationalExprPtr result = BuildProjection(std::move(source), std::move(list), in_scope);
+        AERelationalExprPtr result = BuildProjection(std::move(source), std::move(list), std::move(grouping), in_scope);
         if (in_scope->HasDistinct())
         {
             result = std::make_unique<AEDistinct>(std::move(result));
@@ -168,6 +171,11 @@ namespace Kelvo::SQLEngine
         }
         in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
         std::unique_ptr<AEValueList> list = AESelectListBuilder::Build(in_node, in_scope);
+        if (!in_scope->GetParent().IsNull())
+        {
+            // A subquery's reads of a grouped enclosing query go through that query's output.
+            list = AEValueExprOuterRefProcessor::Process(*list, in_scope);
+        }
         KELVO_ASSERT(list->GetSize() <= SE_MAX_COLUMN_NUMBER);
         in_scope->SetRestrictedColumnCount(static_cast<std::uint16_t>(list->GetSize()));
         in_scope->SetProjectionNeeded();
@@ -186,17 +194,69 @@ namespace Kelvo::SQLEngine
         return NameUnnamedExpressions(std::move(list), in_scope);
     }
 
+    AEGroupingClauses AEQuerySpecBuilder::ProcessGroupingClauses(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        AEGroupingClauses grouping;
+        const PSParseNode* groupBy = in_node.GetChild(QS_GROUP_BY);
+        if (!IsNull(groupBy))
+        {
+            if (!IsParentOfKind(*groupBy, PS_NT_GROUP_BY))
+            {
+                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+            }
+            CheckChildren(*groupBy, 1, 1);
+            in_scope->SetCurrentClause(AE_QS_GROUP_BY);
+            AESemantics::RejectDynParamsInList(groupBy->GetChild(0), kelvo_wstring(u"GROUP BY"));
+            AEGroupListBuilder builder(in_scope, in_node.GetChild(QS_SELECT_LIST));
+            grouping.m_groupingList = builder.Build(groupBy->GetChild(0));
+            grouping.m_positionMap = builder.GetPositionMap();
+        }
+        const PSParseNode* having = in_node.GetChild(QS_HAVING);
+        if (!IsNull(having))
+        {
+            if (!IsParentOfKind(*having, PS_NT_HAVING))
+            {
+                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+            }
+            CheckChildren(*having, 1, 1);
+            in_scope->SetCurrentClause(AE_QS_HAVING);
+            // A HAVING clause makes the level aggregate even without GROUP BY or aggregates;
+            // its values read the aggregation's output.
+            in_scope->SetHasHaving();
+            grouping.m_having = AEBooleanExprBuilder(in_scope).Build(having->GetChild(0));
+        }
+        return grouping;
+    }
+
     AERelationalExprPtr AEQuerySpecBuilder::BuildProjection(
         AERelationalExprPtr in_source,
         std::unique_ptr<AEValueList> in_selectList,
+        AEGroupingClauses in_grouping,
         const SharedPtr<AEQueryScope>& in_scope)
     {
         if (in_scope->HasAggregation())
         {
+            std::unique_ptr<AEValueList> outputs = in_scope->TakeAggrList();
+            if (!outputs)
+            {
+                // HAVING over constants alone: one group, no output column of its own.
+                outputs = std::make_unique<AEValueList>();
+            }
+            if (!in_grouping.m_groupingList)
+            {
+                in_grouping.m_groupingList = std::make_unique<AEValueList>();
+            }
+            AEValueList* groupingList = in_grouping.m_groupingList.get();
             auto aggregate = std::make_unique<AEAggregate>(
-                std::move(in_source), std::make_unique<AEValueList>(), AEGroupingMap(), in_scope->TakeAggrList(), in_scope);
+                std::move(in_source), std::move(in_grouping.m_groupingList), in_grouping.m_positionMap, std::move(outputs), in_scope);
             AETreeManipulator::UpdateProxyColumns(in_selectList.get(), aggregate.get(), in_scope);
+            AETreeManipulator::UpdateProxyColumns(groupingList, aggregate.get(), in_scope);
             in_source = std::move(aggregate);
+            if (in_grouping.m_having)
+            {
+                AETreeManipulator::UpdateProxyColumns(in_grouping.m_having.get(), in_source.get(), in_scope);
+                in_source = std::make_unique<AESelect>(std::move(in_source), std::move(in_grouping.m_having));
+            }
         }
         KELVO_ASSERT(in_scope->IsProjectionNeeded());
         return std::make_unique<AEProject>(std::move(in_source), std::move(in_selectList));

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEWithClause.h"
 #include "Support/SharedPtr.h"
@@ -42,13 +44,24 @@ namespace Kelvo::SQLEngine
         AEQueryScope& m_scope;
     };
 
-    /// Builds a plain query specification, SELECT [DISTINCT] list [FROM tables], in its scope:
-    /// the tables are registered in the scope (a SELECT without FROM reads one empty row), then
-    /// the select list is built over them into a projection. A select list with aggregates
-    /// reads an aggregation of the FROM result; DISTINCT removes repeated rows of the
-    /// projection. The scope's ORDER BY is resolved against the select list and TOP/LIMIT put
-    /// above it. WHERE, GROUP BY, HAVING and joins come with their builders and raise
-    /// SEInvalidOperationException until then.
+    /// What an aggregating level puts between its rows and its select list: the grouping list
+    /// of GROUP BY (null without one) with the select-list positions it took items from, and
+    /// the HAVING condition (null without one), both over the aggregation's output.
+    struct AEGroupingClauses
+    {
+        std::unique_ptr<AEValueList> m_groupingList;
+        AEGroupingMap m_positionMap;
+        AEBooleanExprPtr m_having;
+    };
+
+    /// Builds a plain query specification, SELECT [DISTINCT] list [FROM tables] [WHERE
+    /// condition] [GROUP BY items] [HAVING condition], in its scope: the tables are registered
+    /// in the scope (a SELECT without FROM reads one empty row), the WHERE condition selects
+    /// from them, GROUP BY and HAVING are built in that order, then the select list is built
+    /// into a projection. A level with GROUP BY, HAVING or aggregates reads an aggregation of
+    /// the selected rows, HAVING selecting from its output; DISTINCT removes repeated rows of
+    /// the projection. The scope's ORDER BY is resolved against the select list and TOP/LIMIT
+    /// put above it.
     class AEQuerySpecBuilder
     {
     public:
@@ -86,11 +99,16 @@ namespace Kelvo::SQLEngine
         static std::unique_ptr<AEValueList> ProcessSelectList(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
 
         /// The projection of the select list over the source, or over an aggregation of the
-        /// source when the level aggregates (its proxy columns then read that aggregation).
+        /// source (under the HAVING selection) when the level aggregates; the proxy columns of
+        /// the level then read that aggregation.
         static AERelationalExprPtr BuildProjection(
             AERelationalExprPtr in_source,
             std::unique_ptr<AEValueList> in_selectList,
+            AEGroupingClauses in_grouping,
             const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// GROUP BY and HAVING in the scope, each in its own clause, in that order.
+        static AEGroupingClauses ProcessGroupingClauses(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
 
         /// Renames each unnamed item EXPR_1, EXPR_2, ... in the scope's order, or raises
         /// NoColumnNameSpecifiedRelationNameUnknown where names may not be made up.

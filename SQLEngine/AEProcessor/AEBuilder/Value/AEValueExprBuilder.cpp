@@ -196,40 +196,13 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    namespace
-    {
-        const SharedPtr<AEQueryScope>& CheckedScope(const SharedPtr<AEQueryScope>& in_scope)
-        {
-            if (in_scope.IsNull())
-            {
-                PS_THROW_INVALID_ARG(VALUE_UNIT);
-            }
-            return in_scope;
-        }
-
-        /// Visits the node with the builder and hands over the one value the visit made.
-        AEValueExprPtr VisitForValue(PSParseNode* in_node, AEParseTreeVisitor& in_builder, AEValueExprPtr& io_nodePtr)
-        {
-            if (nullptr == in_node)
-            {
-                PS_THROW_INVALID_ARG(VALUE_UNIT);
-            }
-            io_nodePtr.Reset();
-            in_node->AcceptVisitor(&in_builder);
-            KELVO_ASSERT(!io_nodePtr.IsNull());
-            AEValueExprPtr result;
-            result.Swap(io_nodePtr);
-            return result;
-        }
-    }
-
-    AEValueExprBuilder::AEValueExprBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedScope(in_scope))
+    AEValueExprBuilder::AEValueExprBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))
     {
     }
 
     AEValueExprPtr AEValueExprBuilder::Build(PSParseNode* in_node)
     {
-        return VisitForValue(in_node, *this, m_nodePtr);
+        return VisitForResult(in_node, *this, m_nodePtr);
     }
 
     DSIExtDataEngineContext* AEValueExprBuilder::GetContext() const
@@ -503,6 +476,9 @@ namespace Kelvo::SQLEngine
             {
                 PS_THROW_INVALID_PT(VALUE_UNIT);
             }
+            // COUNT(*) counts this query's rows: refused where an aggregate of it may not stand.
+            SharedPtr<AEQueryScope> owner;
+            AESemantics::CheckAggrFnColRefs(owner, nullptr, m_queryScope);
             m_nodePtr = AEValueExprPtr(new AECountStarAggrFunction());
             return;
         }
@@ -591,13 +567,13 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    AEColumnBuilder::AEColumnBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedScope(in_scope))
+    AEColumnBuilder::AEColumnBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))
     {
     }
 
     AEValueExprPtr AEColumnBuilder::Build(PSParseNode* in_node)
     {
-        return VisitForValue(in_node, *this, m_nodePtr);
+        return VisitForResult(in_node, *this, m_nodePtr);
     }
 
     AEValueExprPtr AEColumnBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)

@@ -1,18 +1,13 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprComposer.h"
 
-#include <vector>
-
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
-#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueTreeRewriter.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
-#include "SQLEngine/AEProcessor/AETree/Value/AEBinaryValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
-#include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
-#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/DSIExt/SELogicErrorException.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -25,27 +20,6 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* COMPOSER_UNIT = "AEValueExprComposer.cpp";
-
-        [[noreturn]] void ThrowNonGrouping(const Support::kelvo_wstring& in_text)
-        {
-            SETHROW_SQL_ERROR(SESqlError(SE_ERR_NON_GROUPING_COL), AEMakeTextParams({in_text}));
-        }
-
-        bool IsRebuilt(AENodeType in_type)
-        {
-            switch (in_type)
-            {
-                case AE_NT_VX_ADD:
-                case AE_NT_VX_SUBTRACT:
-                case AE_NT_VX_MULTIPLY:
-                case AE_NT_VX_DIVIDE:
-                case AE_NT_VX_NEGATE:
-                case AE_NT_VX_RENAME:
-                    return true;
-                default:
-                    return false;
-            }
-        }
     }
 
     AEValueExprPtr AEValueExprComposer::ProxyOfGroupingExpr(const AEValueExpr& in_expr) const
@@ -74,7 +48,7 @@ namespace Kelvo::SQLEngine
             if ((AE_NT_VX_COLUMN == node->GetNodeType()) &&
                 (node->GetAsValueExpr()->GetAsColumn()->GetColumnInfo().GetQueryScopeResolved() == m_queryScope))
             {
-                ThrowNonGrouping(AEUtils::GetQColString(node->GetAsValueExpr()));
+                ThrowNonGroupingCol(AEUtils::GetQColString(node->GetAsValueExpr()));
             }
         }
     }
@@ -107,112 +81,61 @@ namespace Kelvo::SQLEngine
     AEValueExprPtr AEValueExprComposer::Compose(const AEValueExprPtr& in_expr)
     {
         KELVO_ASSERT(!in_expr.IsNull());
-        struct Pending
+        return RewriteValueTree(
+            in_expr, [this](AEValueExpr& in_node, AEValueExprPtr& out_replacement) { return Decide(in_node, out_replacement); });
+    }
+
+    AERewriteAction AEValueExprComposer::Decide(AEValueExpr& in_node, AEValueExprPtr& out_replacement)
+    {
+        const AENodeType type = in_node.GetNodeType();
+        if (((AE_NT_VX_COLUMN == type) || IsRebuildableValueKind(type)) && (AE_NT_VX_RENAME != type))
         {
-            AEValueExpr* m_node;
-            bool m_operandsComposed;
-        };
-        std::vector<Pending> pending{{in_expr.Get(), false}};
-        std::vector<AEValueExprPtr> values;
-        while (!pending.empty())
-        {
-            const Pending current = pending.back();
-            pending.pop_back();
-            AEValueExpr& node = *current.m_node;
-            const AENodeType type = node.GetNodeType();
-            if (current.m_operandsComposed)
+            out_replacement = ProxyOfGroupingExpr(in_node);
+            if (!out_replacement.IsNull())
             {
-                // Rebuild around the rewritten operands; a node none of whose operands changed
-                // stays as it is.
-                const std::uint32_t count = node.GetChildCount();
-                KELVO_ASSERT(values.size() >= count);
-                std::vector<AEValueExprPtr> operands(values.end() - count, values.end());
-                values.resize(values.size() - count);
-                bool changed = false;
-                for (std::uint32_t i = 0; i < count; ++i)
-                {
-                    changed = changed || (operands[i].Get() != node.GetChild(i));
-                }
-                if (!changed)
-                {
-                    values.emplace_back(&node);
-                }
-                else if (AE_NT_VX_NEGATE == type)
-                {
-                    values.emplace_back(new AENegate(std::move(operands[0])));
-                }
-                else if (AE_NT_VX_RENAME == type)
-                {
-                    values.emplace_back(new AERename(std::move(operands[0]), node.GetName()));
-                }
-                else
-                {
-                    values.push_back(MakeArithmeticNode(
-                        type, static_cast<AEBinaryValueExpr&>(node).GetCoercionHandler(), std::move(operands[0]), std::move(operands[1])));
-                }
-                continue;
-            }
-            if (((AE_NT_VX_COLUMN == type) || IsRebuilt(type)) && (AE_NT_VX_RENAME != type))
-            {
-                AEValueExprPtr grouped = ProxyOfGroupingExpr(node);
-                if (!grouped.IsNull())
-                {
-                    // A value equal to a grouping expression reads that output whole.
-                    values.push_back(std::move(grouped));
-                    continue;
-                }
-            }
-            switch (type)
-            {
-                case AE_NT_VX_LITERAL:
-                case AE_NT_VX_INTERVAL_LITERAL:
-                case AE_NT_VX_NULL:
-                case AE_NT_VX_PARAMETER:
-                case AE_NT_VX_PROXY_COLUMN:
-                    values.emplace_back(&node);
-                    break;
-                case AE_NT_VX_VALUE_SUBQUERY:
-                    RejectUngroupedOuterColumns(node);
-                    values.emplace_back(&node);
-                    break;
-                case AE_NT_VX_COLUMN:
-                    if (!node.GetAsColumn()->IsOuterReference())
-                    {
-                        // Neither grouped nor inside an aggregate: no single value per group.
-                        ThrowNonGrouping(AEUtils::GetQColString(&node));
-                    }
-                    values.emplace_back(&node);
-                    break;
-                case AE_NT_VX_AGGR_FN:
-                case AE_NT_VX_CUSTOM_AGGR_FN:
-                {
-                    SharedPtr<AEQueryScope> owner;
-                    AESemantics::FindUniqueQueryScope(owner, &node, false);
-                    if (!owner.IsNull() && (owner != m_queryScope))
-                    {
-                        KELVO_THROW(SELogicErrorException(SEMakeSourceParams(COMPOSER_UNIT, __LINE__)));
-                    }
-                    values.emplace_back(m_queryScope->AddAggrFunction(AEValueExprPtr(&node)));
-                    break;
-                }
-                case AE_NT_VX_COUNTSTAR:
-                    values.emplace_back(m_queryScope->AddAggrFunction(AEValueExprPtr(&node)));
-                    break;
-                default:
-                    if (!IsRebuilt(type))
-                    {
-                        ThrowNonGrouping(node.GetLogString());
-                    }
-                    pending.push_back({&node, true});
-                    // Operands are rewritten left to right.
-                    for (std::uint32_t i = node.GetChildCount(); i > 0; --i)
-                    {
-                        pending.push_back({node.GetChild(i - 1)->GetAsValueExpr(), false});
-                    }
-                    break;
+                // A value equal to a grouping expression reads that output whole.
+                return AERewriteAction::REPLACE;
             }
         }
-        KELVO_ASSERT(1 == values.size());
-        return std::move(values.back());
+        switch (type)
+        {
+            case AE_NT_VX_LITERAL:
+            case AE_NT_VX_INTERVAL_LITERAL:
+            case AE_NT_VX_NULL:
+            case AE_NT_VX_PARAMETER:
+            case AE_NT_VX_PROXY_COLUMN:
+                return AERewriteAction::KEEP;
+            case AE_NT_VX_VALUE_SUBQUERY:
+                RejectUngroupedOuterColumns(in_node);
+                return AERewriteAction::KEEP;
+            case AE_NT_VX_COLUMN:
+                if (!in_node.GetAsColumn()->IsOuterReference())
+                {
+                    // Neither grouped nor inside an aggregate: no single value per group.
+                    ThrowNonGroupingCol(AEUtils::GetQColString(&in_node));
+                }
+                return AERewriteAction::KEEP;
+            case AE_NT_VX_AGGR_FN:
+            case AE_NT_VX_CUSTOM_AGGR_FN:
+            {
+                SharedPtr<AEQueryScope> owner;
+                AESemantics::FindUniqueQueryScope(owner, &in_node, false);
+                if (!owner.IsNull() && (owner != m_queryScope))
+                {
+                    KELVO_THROW(SELogicErrorException(SEMakeSourceParams(COMPOSER_UNIT, __LINE__)));
+                }
+                out_replacement = m_queryScope->AddAggrFunction(AEValueExprPtr(&in_node));
+                return AERewriteAction::REPLACE;
+            }
+            case AE_NT_VX_COUNTSTAR:
+                out_replacement = m_queryScope->AddAggrFunction(AEValueExprPtr(&in_node));
+                return AERewriteAction::REPLACE;
+            default:
+                if (!IsRebuildableValueKind(type))
+                {
+                    ThrowNonGroupingCol(in_node.GetLogString());
+                }
+                return AERewriteAction::DESCEND;
+        }
     }
 }

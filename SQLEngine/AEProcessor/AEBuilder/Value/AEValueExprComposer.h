@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueTreeRewriter.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "Support/SharedPtr.h"
 
@@ -37,6 +38,9 @@ namespace Kelvo::SQLEngine
         /// The proxy of the grouping expression of this level equal to the value; null when
         /// the value reads no column of this level or matches none.
         AEValueExprPtr ProxyOfGroupingExpr(const AEValueExpr& in_expr) const;
+
+        /// What the rewrite makes of one node.
+        AERewriteAction Decide(AEValueExpr& in_node, AEValueExprPtr& out_replacement);
 
         /// NonGroupingColInSelList for a column of this level inside the subquery.
         void RejectUngroupedOuterColumns(AEValueExpr& in_subquery) const;

@@ -90,17 +90,7 @@ namespace
         /// statement is looked at, as after a prepare.
         Failure BuildKept(const char16_t* in_text, std::unique_ptr<AEStatement>& out_statement)
         {
-            std::unique_ptr<PSRootParseNode> tree =
-                PSParser::Parse(Engine().GetStatement()->GetParentConnection(), kelvo_wstring(in_text), false);
-            EXPECT_TRUE(tree && tree->GetRootNode()) << kelvo_wstring(in_text).GetAsUTF8();
-            if (!tree || (nullptr == tree->GetRootNode()))
-            {
-                return Failure{};
-            }
-            const Failure failure =
-                CaptureFailure([&] { out_statement = AEStatementBuilder(&Engine()).Build(tree->GetRootNode()); });
-            tree.reset();
-            return failure;
+            return KelvoTest::BuildStatement(Engine(), in_text, out_statement);
         }
 
         /// Builds the text. With in_error, expects that refusal and gives null; otherwise gives
@@ -221,8 +211,8 @@ namespace
             {u"SELECT a FROM nope", {}, "TableOrViewNotFound"},
             {u"SELECT t.a FROM t x", {}, "MultiPartColNameNotBound"},
             {u"SELECT w.* FROM t", {}, "InvalidColumnPrefix"},
-            {u"SELECT a FROM t GROUP BY a", {}, "InvalidOperation"},
-            {u"SELECT a FROM t WHERE a = 1", {}, "InvalidOperation"},
+            {u"SELECT a FROM t GROUP BY a", {"a"}, nullptr},
+            {u"SELECT a FROM t WHERE a = 1", {"a"}, nullptr},
             {u"SELECT a FROM (SELECT a FROM t) s", {"a"}, nullptr},
             {u"SELECT 1", {"EXPR_1"}, nullptr},
         });
@@ -335,7 +325,7 @@ namespace
         ASSERT_EQ(1U, Engine().GetContext()->GetParameters().size());
         EXPECT_EQ(1, Engine().GetContext()->GetParameters().front()->GetParameterNumber());
         executor.reset();
-        EXPECT_EQ("InvalidOperation", CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT a FROM t WHERE a = 1"), false); }).m_keyOrText);
+        EXPECT_EQ("InvalidOperation", CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT CASE WHEN a = 1 THEN 1 END FROM t"), false); }).m_keyOrText);
     }
 
     TEST_F(StatementBuilderTest, MalformedTreesAreInvalidParseTrees)

@@ -1,0 +1,177 @@
+#include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
+
+#include <vector>
+
+#include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEOr.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::SharedPtr;
+
+    namespace
+    {
+        constexpr const char* BOOLEAN_UNIT = "AEBooleanExprBuilder.cpp";
+    }
+
+    AEBooleanExprBuilder::AEBooleanExprBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))
+    {
+    }
+
+    AEBooleanExprPtr AEBooleanExprBuilder::Build(PSParseNode* in_node)
+    {
+        return VisitForResult(in_node, *this, m_nodePtr);
+    }
+
+    void AEBooleanExprBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        switch (in_node->GetNonTerminalType())
+        {
+            case PS_NT_AND:
+            case PS_NT_OR:
+            case PS_NT_NOT:
+                m_nodePtr = BuildConnectives(in_node);
+                return;
+            default:
+                m_nodePtr = BuildPredicate(*in_node);
+                return;
+        }
+    }
+
+    AEBooleanExprPtr AEBooleanExprBuilder::BuildPredicate(PSParseNode& in_node)
+    {
+        switch (in_node.GetNonTerminalType())
+        {
+            case PS_NT_BETWEEN:
+                return AEBetweenPredicateBuilder::Build(in_node, m_queryScope);
+            case PS_NT_EQUALS_OP:
+            case PS_NT_NOT_EQUALS_OP:
+            case PS_NT_GREATER_THAN_OP:
+            case PS_NT_GREATER_THAN_OR_EQUALS_OP:
+            case PS_NT_LESS_THAN_OP:
+            case PS_NT_LESS_THAN_OR_EQUALS_OP:
+                return AEComparisonPredicateBuilder::Build(in_node, m_queryScope);
+            case PS_NT_EXISTS:
+                return AEExistsPredicateBuilder::Build(in_node, m_queryScope);
+            case PS_NT_IN:
+                return AEInPredicateBuilder::Build(in_node, m_queryScope);
+            case PS_NT_LIKE:
+                return AELikePredicateBuilder::Build(in_node, m_queryScope);
+            case PS_NT_NULL:
+                return AENullPredicateBuilder::Build(in_node, m_queryScope);
+            case PS_NT_QUANTIFIED_COMPARISON_PREDICATE:
+                return AEQuantifiedComparisonPredicateBuilder::Build(in_node, m_queryScope);
+            default:
+                PS_THROW_INVALID_PT(BOOLEAN_UNIT);
+        }
+    }
+
+    AEBooleanExprPtr AEBooleanExprBuilder::BuildConnectives(PSParseNode* in_root)
+    {
+        // A connective is combined once the conditions of its operands are on the result
+        // stack; which operand is built first decides the shape (see the class comment).
+        struct Pending
+        {
+            PSParseNode* m_node;
+            bool m_operandsBuilt;
+            bool m_bothAnd;
+        };
+        std::vector<Pending> pending{{in_root, false, false}};
+        std::vector<AEBooleanExprPtr> results;
+        while (!pending.empty())
+        {
+            const Pending current = pending.back();
+            pending.pop_back();
+            PSParseNode& node = *current.m_node;
+            const bool isAnd = IsParentOfKind(node, PS_NT_AND);
+            const bool isOr = IsParentOfKind(node, PS_NT_OR);
+            const bool isNot = IsParentOfKind(node, PS_NT_NOT);
+            if (!isAnd && !isOr && !isNot)
+            {
+                // A predicate, or a node no condition may be (refused by DefaultVisit).
+                results.push_back(AEBooleanExprBuilder(m_queryScope).Build(&node));
+                continue;
+            }
+            if (!current.m_operandsBuilt)
+            {
+                if (isNot)
+                {
+                    CheckChildren(node, 1, 1);
+                    pending.push_back({&node, true, false});
+                    pending.push_back({node.GetChild(0), false, false});
+                    continue;
+                }
+                CheckChildren(node, 2, 2);
+                PSParseNode* left = node.GetChild(0);
+                PSParseNode* right = node.GetChild(1);
+                const bool leftAnd = IsParentOfKind(*left, PS_NT_AND);
+                const bool rightAnd = IsParentOfKind(*right, PS_NT_AND);
+                // Beside an AND on the left, the right operand is built first and leads.
+                PSParseNode* first = leftAnd ? right : left;
+                PSParseNode* second = leftAnd ? left : right;
+                pending.push_back({&node, true, leftAnd && rightAnd});
+                pending.push_back({second, false, false});
+                pending.push_back({first, false, false});
+                continue;
+            }
+            if (isNot)
+            {
+                KELVO_ASSERT(!results.empty());
+                results.back() = std::make_unique<AENot>(std::move(results.back()));
+                continue;
+            }
+            KELVO_ASSERT(results.size() >= 2);
+            AEBooleanExprPtr second = std::move(results.back());
+            results.pop_back();
+            AEBooleanExprPtr first = std::move(results.back());
+            results.pop_back();
+            if (isAnd && current.m_bothAnd)
+            {
+                // (a AND b) AND (c AND d): the right run's last conjunct leads, then the rest
+                // of it over the left run, so the chain stays right-deep.
+                auto& rightRun = static_cast<AEAnd&>(*first);
+                AEBooleanExprPtr lead = rightRun.TakeRightOperand();
+                AEBooleanExprPtr rest = std::make_unique<AEAnd>(rightRun.TakeLeftOperand(), std::move(second));
+                results.push_back(std::make_unique<AEAnd>(std::move(lead), std::move(rest)));
+                continue;
+            }
+            if (isAnd)
+            {
+                results.push_back(std::make_unique<AEAnd>(std::move(first), std::move(second)));
+            }
+            else
+            {
+                results.push_back(std::make_unique<AEOr>(std::move(first), std::move(second)));
+            }
+        }
+        KELVO_ASSERT(1 == results.size());
+        return std::move(results.back());
+    }
+
+    AEWhereSearchCondBuilder::AEWhereSearchCondBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))
+    {
+    }
+
+    AEBooleanExprPtr AEWhereSearchCondBuilder::Build(PSParseNode* in_node)
+    {
+        return VisitForResult(in_node, *this, m_nodePtr);
+    }
+
+    void AEWhereSearchCondBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        if (PS_NT_WHERE_CLAUSE != in_node->GetNonTerminalType())
+        {
+            PS_THROW_INVALID_PT(BOOLEAN_UNIT);
+        }
+        CheckChildren(*in_node, 1, 1);
+        m_nodePtr = AEBooleanExprBuilder(m_queryScope).Build(in_node->GetChild(0));
+    }
+}

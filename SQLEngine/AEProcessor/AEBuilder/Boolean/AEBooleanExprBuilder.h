@@ -1,0 +1,57 @@
+#pragma once
+
+#include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
+#include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
+#include "Support/SharedPtr.h"
+
+namespace Kelvo::SQLEngine
+{
+    class AEQueryScope;
+
+    /// Builds a search condition (WHERE, HAVING, ON) in a query scope: AND, OR and NOT over
+    /// predicates, each predicate by its own builder. A run of ANDs comes out right-deep with
+    /// the last conjunct first: ((a AND b) AND c) AND d is AND(d, AND(c, AND(a, b))), built
+    /// from the last conjunct to the first. The connectives are built from an explicit stack,
+    /// so the longest chain the parser accepts builds on a small thread stack. A bare value
+    /// (a column, literal or parameter) is no search condition: SEInvalidParseTreeException.
+    class AEBooleanExprBuilder : public AEParseTreeVisitor
+    {
+    public:
+        /// A null scope is SEInvalidArgumentException.
+        explicit AEBooleanExprBuilder(const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// A null node is SEInvalidArgumentException.
+        AEBooleanExprPtr Build(PSParseNode* in_node);
+
+        void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
+
+    private:
+        /// The connectives from the node down to their predicates.
+        AEBooleanExprPtr BuildConnectives(PSParseNode* in_root);
+
+        /// One predicate by the builder of its kind; a kind that is no predicate is
+        /// SEInvalidParseTreeException.
+        AEBooleanExprPtr BuildPredicate(PSParseNode& in_node);
+
+        AEBooleanExprPtr m_nodePtr;
+        Support::SharedPtr<AEQueryScope> m_queryScope;
+    };
+
+    /// Builds the search condition of a WHERE clause; a node that is no WHERE clause with one
+    /// condition is SEInvalidParseTreeException.
+    class AEWhereSearchCondBuilder : public AEParseTreeVisitor
+    {
+    public:
+        /// A null scope is SEInvalidArgumentException.
+        explicit AEWhereSearchCondBuilder(const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// A null node is SEInvalidArgumentException.
+        AEBooleanExprPtr Build(PSParseNode* in_node);
+
+        void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
+
+    private:
+        AEBooleanExprPtr m_nodePtr;
+        Support::SharedPtr<AEQueryScope> m_queryScope;
+    };
+}

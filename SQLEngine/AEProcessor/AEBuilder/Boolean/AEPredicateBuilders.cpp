@@ -1,0 +1,243 @@
+#include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
+
+#include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprComposer.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprOuterRefProcessor.h"
+#include "SQLEngine/AEProcessor/AETree/AESemantics.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEExistsPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEInPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AELikePredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENullPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEOr.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEQuantifiedComparison.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+    using Support::SharedPtr;
+
+    namespace
+    {
+        constexpr const char* PREDICATE_UNIT = "AEPredicateBuilders.cpp";
+
+        /// Whether the IS / IS NOT flag child says NOT.
+        bool IsNegated(const PSParseNode& in_flag)
+        {
+            KELVO_ASSERT(PS_NT_IS_OR_IS_NOT == in_flag.GetNonTerminalType());
+            return PS_FLAG_NOT == in_flag.GetFlagValue();
+        }
+
+        AEValueExprPtr BuildConditionValue(PSParseNode* in_node, const SharedPtr<AEQueryScope>& in_scope)
+        {
+            return PrepareConditionValue(AEValueExprBuilder(in_scope).Build(in_node), in_scope);
+        }
+
+        /// The subquery of a predicate, built in a child scope and named by nothing.
+        std::unique_ptr<AESubQuery> BuildSubQuery(const PSParseNode* in_node, const SharedPtr<AEQueryScope>& in_scope, std::int32_t in_scopeKind)
+        {
+            AERelationalExprBuilder builder(in_scope, true);
+            AERelationalExprPtr query = builder.Build(in_node);
+            return std::make_unique<AESubQuery>(std::move(query), kelvo_wstring(), builder.HasOuterReference(), in_scopeKind);
+        }
+
+        /// The values of a row as built, not yet prepared for where the condition stands.
+        std::unique_ptr<AEValueList> BuildRow(const PSParseNode& in_row, const SharedPtr<AEQueryScope>& in_scope)
+        {
+            if (!IsParentOfKind(in_row, PS_NT_ROW_VALUE_LIST) || (0 == in_row.GetChildCount()))
+            {
+                PS_THROW_INVALID_PT(PREDICATE_UNIT);
+            }
+            auto row = std::make_unique<AEValueList>();
+            AEValueExprBuilder builder(in_scope);
+            for (std::uint32_t i = 0; i < in_row.GetChildCount(); ++i)
+            {
+                row->AddValue(builder.Build(in_row.GetChild(i)));
+            }
+            return row;
+        }
+
+        std::unique_ptr<AEValueList> PrepareConditionRow(const AEValueList& in_row, const SharedPtr<AEQueryScope>& in_scope)
+        {
+            auto prepared = std::make_unique<AEValueList>();
+            for (std::size_t i = 0; i < in_row.GetSize(); ++i)
+            {
+                prepared->AddValue(PrepareConditionValue(AEValueExprPtr(in_row.GetElement(i)), in_scope));
+            }
+            return prepared;
+        }
+
+        AEBooleanExprPtr NegatedIf(bool in_negated, AEBooleanExprPtr in_condition)
+        {
+            return in_negated ? std::make_unique<AENot>(std::move(in_condition)) : std::move(in_condition);
+        }
+    }
+
+    AEValueExprPtr PrepareConditionValue(const AEValueExprPtr& in_value, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        AEValueExprPtr value = in_value;
+        if (!in_scope->GetParent().IsNull())
+        {
+            value = AEValueExprOuterRefProcessor::Process(value, in_scope);
+        }
+        if (AE_QS_HAVING == in_scope->GetCurrentClause())
+        {
+            value = AEValueExprComposer::Compose(value, in_scope);
+        }
+        return value;
+    }
+
+    std::unique_ptr<AEValueList> BuildConditionRow(const PSParseNode& in_row, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        return PrepareConditionRow(*BuildRow(in_row, in_scope), in_scope);
+    }
+
+    AEBooleanExprPtr AEBetweenPredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (PS_NT_BETWEEN != in_node.GetNonTerminalType())
+        {
+            PS_THROW_INVALID_OPR("VisitNonTerminalParseNode", PREDICATE_UNIT);
+        }
+        CheckChildren(in_node, 3, 3);
+        // The second comparison reads a copy: building the row twice would register each of
+        // its parameters twice. (A value such as RAND() is still computed once per side.) The
+        // copy is taken before the values are prepared, as a copied proxy column of an
+        // aggregation not made yet would stand for nothing.
+        const std::unique_ptr<AEValueList> built = BuildRow(*in_node.GetChild(0), in_scope);
+        const std::unique_ptr<AEValueList> builtCopy(built->CloneList());
+        std::unique_ptr<AEValueList> tested = PrepareConditionRow(*built, in_scope);
+        std::unique_ptr<AEValueList> testedAgain = PrepareConditionRow(*builtCopy, in_scope);
+        const PSParseNode& bounds = *in_node.GetChild(2);
+        KELVO_ASSERT(PS_NT_AND == bounds.GetNonTerminalType());
+        CheckChildren(bounds, 2, 2);
+        std::unique_ptr<AEValueList> low = BuildConditionRow(*bounds.GetChild(0), in_scope);
+        std::unique_ptr<AEValueList> high = BuildConditionRow(*bounds.GetChild(1), in_scope);
+        DSIExtDataEngineContext* context = in_scope->GetDataEngineContext();
+        if (IsNegated(*in_node.GetChild(1)))
+        {
+            AEBooleanExprPtr below(new AEComparison(context, SE_COMP_LT, std::move(tested), std::move(low)));
+            AEBooleanExprPtr above(new AEComparison(context, SE_COMP_GT, std::move(testedAgain), std::move(high)));
+            return std::make_unique<AEOr>(std::move(below), std::move(above));
+        }
+        AEBooleanExprPtr fromLow(new AEComparison(context, SE_COMP_GE, std::move(tested), std::move(low)));
+        AEBooleanExprPtr toHigh(new AEComparison(context, SE_COMP_LE, std::move(testedAgain), std::move(high)));
+        return std::make_unique<AEAnd>(std::move(fromLow), std::move(toHigh));
+    }
+
+    AEBooleanExprPtr AEComparisonPredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        CheckChildren(in_node, 2, 2);
+        KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == in_node.GetChild(0)->GetNonTerminalType());
+        KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == in_node.GetChild(1)->GetNonTerminalType());
+        std::unique_ptr<AEValueList> left = BuildConditionRow(*in_node.GetChild(0), in_scope);
+        std::unique_ptr<AEValueList> right = BuildConditionRow(*in_node.GetChild(1), in_scope);
+        return std::make_unique<AEComparison>(
+            in_scope->GetDataEngineContext(),
+            AEUtils::TranslatePTComparisonType(in_node.GetNonTerminalType()),
+            std::move(left),
+            std::move(right));
+    }
+
+    AEBooleanExprPtr AEExistsPredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        CheckChildren(in_node, 1, 1);
+        return std::make_unique<AEExistsPredicate>(BuildSubQuery(in_node.GetChild(0), in_scope, -1));
+    }
+
+    AEBooleanExprPtr AEInPredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (PS_NT_IN != in_node.GetNonTerminalType())
+        {
+            PS_THROW_INVALID_OPR("VisitNonTerminalParseNode", PREDICATE_UNIT);
+        }
+        CheckChildren(in_node, 3, 3);
+        std::unique_ptr<AEValueList> left = BuildConditionRow(*in_node.GetChild(0), in_scope);
+        if (1 != left->GetSize())
+        {
+            // The predicate compares one value with each right value; only the first value
+            // of a wider row would take part.
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_ROW_CONSTRUCTOR_NOT_SUPPORTED));
+        }
+        const PSParseNode& rightNode = *in_node.GetChild(2);
+        std::unique_ptr<AENode> right;
+        if (IsParentOfKind(rightNode, PS_NT_VALUE_LIST))
+        {
+            auto values = std::make_unique<AEValueList>();
+            for (std::uint32_t i = 0; i < rightNode.GetChildCount(); ++i)
+            {
+                values->AddValue(BuildConditionValue(rightNode.GetChild(i), in_scope));
+            }
+            right = std::move(values);
+        }
+        else
+        {
+            std::unique_ptr<AESubQuery> subquery = BuildSubQuery(&rightNode, in_scope, -1);
+            AESemantics::RejectSQWithMultiExprs(subquery.get());
+            right = std::move(subquery);
+        }
+        const bool negated = IsNegated(*in_node.GetChild(1));
+        return NegatedIf(negated, std::make_unique<AEInPredicate>(in_scope->GetDataEngineContext(), std::move(left), std::move(right)));
+    }
+
+    AEBooleanExprPtr AELikePredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (PS_NT_LIKE != in_node.GetNonTerminalType())
+        {
+            PS_THROW_INVALID_OPR("VisitNonTerminalParseNode", PREDICATE_UNIT);
+        }
+        CheckChildren(in_node, 4, 3);
+        AEValueExprPtr match = BuildConditionValue(in_node.GetChild(0), in_scope);
+        AEValueExprPtr pattern = BuildConditionValue(in_node.GetChild(2), in_scope);
+        const bool negated = IsNegated(*in_node.GetChild(1));
+        PSParseNode* escapeNode = in_node.GetChild(3);
+        AEValueExprPtr escape = IsNull(escapeNode) ? AEValueExprPtr() : BuildConditionValue(escapeNode, in_scope);
+        return NegatedIf(
+            negated,
+            std::make_unique<AELikePredicate>(in_scope->GetDataEngineContext(), std::move(match), std::move(pattern), std::move(escape)));
+    }
+
+    AEBooleanExprPtr AENullPredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        CheckChildren(in_node, 2, 2);
+        std::unique_ptr<AEValueList> tested = BuildConditionRow(*in_node.GetChild(0), in_scope);
+        const bool negated = IsNegated(*in_node.GetChild(1));
+        return NegatedIf(negated, std::make_unique<AENullPredicate>(std::move(tested)));
+    }
+
+    AEBooleanExprPtr AEQuantifiedComparisonPredicateBuilder::Build(
+        const PSParseNode& in_node,
+        const SharedPtr<AEQueryScope>& in_scope)
+    {
+        KELVO_ASSERT(PS_NT_QUANTIFIED_COMPARISON_PREDICATE == in_node.GetNonTerminalType());
+        CheckChildren(in_node, 2, 2);
+        const PSParseNode& comparison = *in_node.GetChild(0);
+        CheckChildren(comparison, 2, 2);
+        if (!IsParentOfKind(*comparison.GetChild(0), PS_NT_ROW_VALUE_LIST))
+        {
+            PS_THROW_INVALID_PT(PREDICATE_UNIT);
+        }
+        KELVO_ASSERT(PS_NT_QUANTIFIER == in_node.GetChild(1)->GetNonTerminalType());
+        std::unique_ptr<AEValueList> left = BuildConditionRow(*comparison.GetChild(0), in_scope);
+        std::unique_ptr<AESubQuery> subquery = BuildSubQuery(comparison.GetChild(1), in_scope, in_scope->GetCurrentClause());
+        AESemantics::RejectSQWithMultiExprs(subquery.get());
+        return std::make_unique<AEQuantifiedComparison>(
+            in_scope->GetDataEngineContext(),
+            AEUtils::TranslatePTComparisonType(comparison.GetNonTerminalType()),
+            AEUtils::TranslatePTQuantifierFlag(in_node.GetChild(1)->GetFlagValue()),
+            std::move(left),
+            std::move(subquery));
+    }
+}

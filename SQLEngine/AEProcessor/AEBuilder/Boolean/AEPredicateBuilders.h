@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+
+#include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "Support/SharedPtr.h"
+
+namespace Kelvo::SQLEngine
+{
+    class AEQueryScope;
+    class AEValueList;
+    class PSParseNode;
+
+    // The predicate builders: each turns one predicate node into its condition in the scope.
+    // Operands are built in the order written, so naming errors come in that order. Every
+    // value operand is prepared for where the condition stands (see
+    // PrepareConditionValue). A malformed node is SEInvalidParseTreeException; a node of
+    // another kind given to the BETWEEN, IN or LIKE builder is SEInvalidOperationException.
+    // Subqueries are built in a scope of their own under the given one.
+
+    /// A value of a condition as the query level reads it: outer references of a subquery
+    /// rewritten for a grouped enclosing query, and in a HAVING clause the value re-expressed
+    /// over the aggregation's output.
+    AEValueExprPtr PrepareConditionValue(const AEValueExprPtr& in_value, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+    /// One row of values, (a, b) or a single value, built and prepared value by value.
+    std::unique_ptr<AEValueList> BuildConditionRow(const PSParseNode& in_row, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+    /// x BETWEEN low AND high as (x >= low) AND (x <= high); NOT BETWEEN as (x < low) OR
+    /// (x > high). The tested row is built once: the second comparison reads a copy, so a
+    /// parameter in it is one parameter.
+    class AEBetweenPredicateBuilder
+    {
+    public:
+        static AEBooleanExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+    };
+
+    /// One of the six comparisons of two rows.
+    class AEComparisonPredicateBuilder
+    {
+    public:
+        static AEBooleanExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+    };
+
+    /// EXISTS over a subquery of any width.
+    class AEExistsPredicateBuilder
+    {
+    public:
+        static AEBooleanExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+    };
+
+    /// value IN (list) or IN (subquery of one column, else MultiExprsInSubQuery); NOT IN is
+    /// a NOT over it. The tested row must be one value: a wider row is
+    /// RowConstructorNotSupported, as the predicate compares single values.
+    class AEInPredicateBuilder
+    {
+    public:
+        static AEBooleanExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+    };
+
+    /// match LIKE pattern [ESCAPE character]; NOT LIKE is a NOT over it.
+    class AELikePredicateBuilder
+    {
+    public:
+        static AEBooleanExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+    };
+
+    /// row IS NULL; IS NOT NULL is a NOT over it.
+    class AENullPredicateBuilder
+    {
+    public:
+        static AEBooleanExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+    };
+
+    /// row op ALL / ANY (subquery of one column, else MultiExprsInSubQuery).
+    class AEQuantifiedComparisonPredicateBuilder
+    {
+    public:
+        static AEBooleanExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+    };
+}

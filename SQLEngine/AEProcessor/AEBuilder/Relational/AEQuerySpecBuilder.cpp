@@ -11,6 +11,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEDummyTable.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEBuilderUtilities.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEJoinedTableBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AESortSpecListBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
@@ -353,9 +354,13 @@ namespace Kelvo::SQLEngine
 
     AERelationalExprPtr AETableRefBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
+        if (IsJoinedTableNode(in_node))
+        {
+            return AEJoinedTableBuilder(in_scope).Build(in_node);
+        }
         if (PS_NT_TABLE_REFERENCE != in_node.GetNonTerminalType())
         {
-            // Joins and PIVOT come with their builders.
+            // PIVOT and UNPIVOT come with their builder.
             PS_THROW_INVALID_OPR("AETableRefBuilder", QUERY_SPEC_UNIT);
         }
         if ((3 != in_node.GetChildCount()) || (nullptr == in_node.GetChild(0)) || (nullptr == in_node.GetChild(1)) ||

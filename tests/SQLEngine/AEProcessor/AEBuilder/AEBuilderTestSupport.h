@@ -2,6 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "DSI/IColumn.h"
 
 #include "SQLEngine/Parser/PSGrammarActions.h"
 
@@ -24,5 +29,16 @@ namespace KelvoTest
             (in_accepts(middle) ? accepted : refused) = middle;
         }
         return accepted;
+    }
+
+    /// The names of a relation's result columns, in order.
+    inline std::vector<std::string> ColumnNames(const Kelvo::SQLEngine::AERelationalExpr& in_relation)
+    {
+        std::vector<std::string> names;
+        for (std::uint16_t i = 0; i < in_relation.GetColumnCount(); ++i)
+        {
+            names.push_back(in_relation.GetColumn(i)->GetName().GetAsUTF8());
+        }
+        return names;
     }
 }

@@ -18,6 +18,7 @@
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "AEBuilderTestSupport.h"
 
 namespace
 {
@@ -295,12 +296,7 @@ namespace
             ASSERT_NE(nullptr, project);
             ASSERT_EQ(AE_NT_RX_PROJECT, project->GetNodeType());
             EXPECT_EQ(c.m_source, Describe(*project->GetChild(0)));
-            std::vector<std::string> columns;
-            for (std::uint16_t i = 0; i < project->GetColumnCount(); ++i)
-            {
-                columns.push_back(project->GetColumn(i)->GetName().GetAsUTF8());
-            }
-            EXPECT_EQ(c.m_columns, columns);
+            EXPECT_EQ(c.m_columns, KelvoTest::ColumnNames(*project));
         }
     }
 }

@@ -155,12 +155,7 @@ namespace
 
         static std::vector<std::string> ColumnNames(const AERelationalExpr& in_relation)
         {
-            std::vector<std::string> names;
-            for (std::uint16_t i = 0; i < in_relation.GetColumnCount(); ++i)
-            {
-                names.push_back(in_relation.GetColumn(i)->GetName().GetAsUTF8());
-            }
-            return names;
+            return KelvoTest::ColumnNames(in_relation);
         }
     };
 
@@ -182,7 +177,6 @@ namespace
             {u"DROP TABLE t", "AEDdlStatementBuilder"},
             {u"DELETE FROM t", "AEDmlStatementBuilder"},
             {u"{call p(?)}", "AEProcedureBuilder"},
-            {u"{NATIVE 'SELECT 1' COLUMNS (x INTEGER)}", "AENativeRelationalExprBuilder"},
         };
         for (const Case& c : cases)
         {

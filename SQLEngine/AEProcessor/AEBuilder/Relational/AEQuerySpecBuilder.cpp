@@ -117,16 +117,6 @@ namespace Kelvo::SQLEngine
                                          : AETableRefListBuilder::Build(*in_node.GetChild(QS_FROM), in_scope);
         in_scope->SetHasDistinct(IsDistinct(*in_node.GetChild(QS_QUANTIFIER)));
         std::unique_ptr<AEValueList> list = ProcessSelectList(*in_node.GetChild(QS_SELECT_LIST), in_scope);
-        if (nullptr != in_scope->GetPtSortSpecList())
-        {
-            if (in_scope->HasAggregation())
-            {
-                // Keys over an aggregation must read its output like the select list does;
-                // that comes with the GROUP BY and HAVING builders.
-                PS_THROW_INVALID_OPR("AESortSpecListBuilder", QUERY_SPEC_UNIT);
-            }
-            ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, in_scope, in_scope->HasDistinct());
-        }
         in_scope->SetCurrentClause(AE_QS_NONE);
         AERelationalExprPtr result = BuildProjection(std::move(source), std::move(list), in_scope);
         if (in_scope->HasDistinct())
@@ -172,6 +162,13 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(list->GetSize() <= SE_MAX_COLUMN_NUMBER);
         in_scope->SetRestrictedColumnCount(static_cast<std::uint16_t>(list->GetSize()));
         in_scope->SetProjectionNeeded();
+        if (nullptr != in_scope->GetPtSortSpecList())
+        {
+            // Keys are matched against the select list as written; a key it lacks becomes a
+            // hidden item, rewritten with the others when the level aggregates.
+            ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, in_scope, in_scope->HasDistinct());
+            in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
+        }
         bool aggregates = in_scope->HasAggregation();
         for (std::size_t i = 0; (i < list->GetSize()) && !aggregates; ++i)
         {
@@ -211,7 +208,8 @@ namespace Kelvo::SQLEngine
         for (std::size_t i = 0; i < in_selectList->GetSize(); ++i)
         {
             AEValueExprPtr item(in_selectList->GetElement(i));
-            if (item->IsUnnamed())
+            // Hidden sort keys behind the shown columns go unnamed.
+            if (item->IsUnnamed() && (i < in_scope->GetRestrictedColumnCount()))
             {
                 if (!in_scope->GetGenerateNames())
                 {

@@ -47,7 +47,7 @@ namespace Kelvo::SQLEngine
     /// the select list is built over them into a projection. A select list with aggregates
     /// reads an aggregation of the FROM result; DISTINCT removes repeated rows of the
     /// projection. The scope's ORDER BY is resolved against the select list and TOP/LIMIT put
-    /// above it. WHERE, GROUP BY, HAVING and joins come with their builders and raise
+    /// above it. WHERE, GROUP BY and HAVING come with their builders and raise
     /// SEInvalidOperationException until then.
     class AEQuerySpecBuilder
     {
@@ -57,7 +57,9 @@ namespace Kelvo::SQLEngine
         /// Resolves the scope's ORDER BY keys against the select list and keeps them in the
         /// scope; a key that is no select-list column is appended as a hidden column, or
         /// refused: OrderByExprNotInSelectDistinct under DISTINCT, OrderByExprNotInSelectList
-        /// when the ORDER BY sorts a set operation.
+        /// when the ORDER BY sorts a set operation. The keys are matched against the select
+        /// list as written: over an aggregation the hidden keys are then rewritten with the
+        /// shown items, and an aggregate key alone makes the level aggregate.
         static void ProcessOrderBy(
             PSParseNode& in_sortSpecList,
             AEValueList& io_selectList,
@@ -81,8 +83,8 @@ namespace Kelvo::SQLEngine
         /// Whether the set quantifier (or its absence) makes the level DISTINCT.
         static bool IsDistinct(const PSParseNode& in_quantifier);
 
-        /// The select list in the select-list clause, over the aggregation's output when the
-        /// level aggregates, every item named.
+        /// The select list in the select-list clause with the ORDER BY keys resolved against it,
+        /// over the aggregation's output when the level aggregates, every shown item named.
         static std::unique_ptr<AEValueList> ProcessSelectList(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
 
         /// The projection of the select list over the source, or over an aggregation of the

@@ -2,13 +2,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
 #include "DSI/IColumn.h"
 
+#include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/DSIExt/DSIExtTestSupport.h"
 #include "SQLEngine/Parser/PSGrammarActions.h"
+#include "SQLEngine/Parser/PSParser.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
 
 namespace KelvoTest
 {
@@ -41,4 +49,51 @@ namespace KelvoTest
         }
         return names;
     }
+
+    /// The first non-terminal node of the kind at or below the node, depth first; null when
+    /// there is none.
+    inline Kelvo::SQLEngine::PSParseNode* FindNode(Kelvo::SQLEngine::PSParseNode* in_node, std::int32_t in_kind)
+    {
+        if ((nullptr == in_node) || (Kelvo::SQLEngine::PS_DT_PARENT != in_node->GetDataType()))
+        {
+            return nullptr;
+        }
+        if (in_kind == in_node->GetNonTerminalType())
+        {
+            return in_node;
+        }
+        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            if (Kelvo::SQLEngine::PSParseNode* found = FindNode(in_node->GetChild(i), in_kind))
+            {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    /// The test engine with the real parser in front of the statement builder.
+    class AEBuilderFixture : public EngineFixture
+    {
+    protected:
+        std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> Parse(const char16_t* in_text)
+        {
+            std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> tree = Kelvo::SQLEngine::PSParser::Parse(
+                Engine().GetStatement()->GetParentConnection(), kelvo_wstring(in_text), false);
+            EXPECT_TRUE(tree && tree->GetRootNode()) << kelvo_wstring(in_text).GetAsUTF8();
+            return tree;
+        }
+
+        /// Parses and builds the text; the statement stays null when the build is refused.
+        Failure BuildStatement(const char16_t* in_text, std::unique_ptr<Kelvo::SQLEngine::AEStatement>& out_statement)
+        {
+            std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> tree = Parse(in_text);
+            if (!tree || (nullptr == tree->GetRootNode()))
+            {
+                return Failure{true};
+            }
+            return CaptureFailure(
+                [&] { out_statement = Kelvo::SQLEngine::AEStatementBuilder(&Engine()).Build(tree->GetRootNode()); });
+        }
+    };
 }

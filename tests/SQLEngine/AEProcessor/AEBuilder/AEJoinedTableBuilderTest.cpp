@@ -27,27 +27,7 @@ namespace
     using Kelvo::Support::SharedPtr;
     using KelvoTest::CaptureFailure;
     using KelvoTest::Failure;
-
-    /// The first node of the kind, depth first.
-    PSParseNode* FindNode(PSParseNode* in_node, std::int32_t in_kind)
-    {
-        if ((nullptr == in_node) || (PS_DT_PARENT != in_node->GetDataType()))
-        {
-            return nullptr;
-        }
-        if (in_kind == in_node->GetNonTerminalType())
-        {
-            return in_node;
-        }
-        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
-        {
-            if (PSParseNode* found = FindNode(in_node->GetChild(i), in_kind))
-            {
-                return found;
-            }
-        }
-        return nullptr;
-    }
+    using KelvoTest::FindNode;
 
     /// Every column reference below the node, depth first.
     void CollectColumnReferences(PSParseNode* in_node, std::vector<PSParseNode*>& io_found)
@@ -106,7 +86,7 @@ namespace
         return relation->IsOuterJoinOperand() ? text + "*" : text;
     }
 
-    class JoinedTableBuilderTest : public KelvoTest::EngineFixture
+    class JoinedTableBuilderTest : public KelvoTest::AEBuilderFixture
     {
     protected:
         void SetUp() override
@@ -114,14 +94,6 @@ namespace
             Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
             Engine().m_tables["u"] = {{u"c", SQL_INTEGER}, {u"d", SQL_INTEGER}};
             Engine().m_tables["v"] = {{u"e", SQL_INTEGER}};
-        }
-
-        std::unique_ptr<PSRootParseNode> Parse(const char16_t* in_text)
-        {
-            std::unique_ptr<PSRootParseNode> tree =
-                PSParser::Parse(Engine().GetStatement()->GetParentConnection(), kelvo_wstring(in_text), false);
-            EXPECT_TRUE(tree && tree->GetRootNode()) << kelvo_wstring(in_text).GetAsUTF8();
-            return tree;
         }
 
         /// Builds the FROM list of "SELECT * FROM in_from" item by item in one scope, joins by
@@ -284,9 +256,8 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
-            std::unique_ptr<PSRootParseNode> tree = Parse(c.m_text);
             std::unique_ptr<AEStatement> statement;
-            const Failure failure = CaptureFailure([&] { statement = AEStatementBuilder(&Engine()).Build(tree->GetRootNode()); });
+            const Failure failure = BuildStatement(c.m_text, statement);
             EXPECT_EQ((nullptr == c.m_error) ? "" : c.m_error, failure.m_keyOrText);
             if ((nullptr != c.m_error) || !statement)
             {

@@ -23,7 +23,7 @@ namespace
     using KelvoTest::CaptureFailure;
     using KelvoTest::Failure;
 
-    class NativeQueryBuilderTest : public KelvoTest::EngineFixture
+    class NativeQueryBuilderTest : public KelvoTest::AEBuilderFixture
     {
     protected:
         void SetUp() override
@@ -42,14 +42,7 @@ namespace
         /// Builds the text; the native relation it gives, or null with the refusal.
         const AENativeRelationalExpr* Build(const char16_t* in_text, std::unique_ptr<AEStatement>& out_statement, Failure& out_failure)
         {
-            std::unique_ptr<PSRootParseNode> tree =
-                PSParser::Parse(Engine().GetStatement()->GetParentConnection(), kelvo_wstring(in_text), false);
-            EXPECT_TRUE(tree && tree->GetRootNode()) << kelvo_wstring(in_text).GetAsUTF8();
-            if (!tree)
-            {
-                return nullptr;
-            }
-            out_failure = CaptureFailure([&] { out_statement = AEStatementBuilder(&Engine()).Build(tree->GetRootNode()); });
+            out_failure = BuildStatement(in_text, out_statement);
             if (out_failure.m_thrown || !out_statement)
             {
                 return nullptr;

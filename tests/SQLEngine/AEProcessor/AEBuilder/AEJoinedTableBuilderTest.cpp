@@ -19,6 +19,7 @@
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 #include "AEBuilderTestSupport.h"
+#include "SmallStack.h"
 
 namespace
 {
@@ -269,5 +270,41 @@ namespace
             EXPECT_EQ(c.m_source, Describe(*project->GetChild(0)));
             EXPECT_EQ(c.m_columns, KelvoTest::ColumnNames(*project));
         }
+    }
+
+    TEST_F(JoinedTableBuilderTest, TheLongestJoinChainTheParserTakesBuildsOnASmallStack)
+    {
+        const auto chain = [](std::uint32_t in_tables) {
+            std::u16string text = u"SELECT * FROM t x0";
+            for (std::uint32_t i = 1; i < in_tables; ++i)
+            {
+                for (char digit : " CROSS JOIN t x" + std::to_string(i))
+                {
+                    text += static_cast<char16_t>(digit);
+                }
+            }
+            return text;
+        };
+        const std::uint32_t tables = KelvoTest::LongestAccepted([&](std::uint32_t in_tables) {
+            return !CaptureFailure([&] {
+                        PSParser::Parse(Engine().GetStatement()->GetParentConnection(), kelvo_wstring(chain(in_tables).c_str()), false);
+                    }).m_thrown;
+        });
+        ASSERT_LT(1u, tables);
+        const std::u16string text = chain(tables);
+        KelvoTest::RunOnStack(KelvoTest::SMALL_STACK_BYTES, [&] {
+            std::unique_ptr<AEStatement> statement;
+            const Failure failure = BuildStatement(text.c_str(), statement);
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            const AENode* node = statement->GetChild(0)->GetChild(0);
+            std::uint32_t joins = 0;
+            while (AE_NT_RX_CROSSJOIN == node->GetNodeType())
+            {
+                ++joins;
+                node = node->GetChild(0);
+            }
+            EXPECT_EQ(tables - 1, joins);
+            statement.reset();
+        });
     }
 }

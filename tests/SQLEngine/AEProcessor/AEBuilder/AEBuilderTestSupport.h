@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
-#include "SQLEngine/Parser/PSParseNode.h"
-#include "SQLEngine/Parser/PSParseTypes.h"
-#include "DSI/IColumn.h"
+#include <gtest/gtest.h>
 
+#include "DSI/IColumn.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
 #include "SQLEngine/Parser/PSGrammarActions.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 
@@ -37,6 +38,32 @@ namespace KelvoTest
             (in_accepts(middle) ? accepted : refused) = middle;
         }
         return accepted;
+    }
+
+    /// Parses the text with the real parser and builds its statement on the engine, keeping
+    /// it; the parse tree is gone before the statement is looked at, as after a prepare.
+    inline Failure BuildStatement(TestSqlEngine& in_engine, const char16_t* in_text, std::unique_ptr<Kelvo::SQLEngine::AEStatement>& out_statement)
+    {
+        using namespace Kelvo::SQLEngine;
+        std::unique_ptr<PSRootParseNode> tree =
+            PSParser::Parse(in_engine.GetStatement()->GetParentConnection(), Kelvo::Support::kelvo_wstring(in_text), false);
+        EXPECT_TRUE(tree && tree->GetRootNode()) << Kelvo::Support::kelvo_wstring(in_text).GetAsUTF8();
+        if (!tree || (nullptr == tree->GetRootNode()))
+        {
+            return Failure{};
+        }
+        const Failure failure = CaptureFailure([&] { out_statement = AEStatementBuilder(&in_engine).Build(tree->GetRootNode()); });
+        tree.reset();
+        return failure;
+    }
+
+    /// The parse tree of the text on the engine's connection.
+    inline std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> ParseText(TestSqlEngine& in_engine, const char16_t* in_text)
+    {
+        std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> tree = Kelvo::SQLEngine::PSParser::Parse(
+            in_engine.GetStatement()->GetParentConnection(), Kelvo::Support::kelvo_wstring(in_text), false);
+        EXPECT_TRUE(tree && tree->GetRootNode()) << Kelvo::Support::kelvo_wstring(in_text).GetAsUTF8();
+        return tree;
     }
 
     /// The names of a relation's result columns, in order.
@@ -71,29 +98,4 @@ namespace KelvoTest
         }
         return nullptr;
     }
-
-    /// The test engine with the real parser in front of the statement builder.
-    class AEBuilderFixture : public EngineFixture
-    {
-    protected:
-        std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> Parse(const char16_t* in_text)
-        {
-            std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> tree = Kelvo::SQLEngine::PSParser::Parse(
-                Engine().GetStatement()->GetParentConnection(), kelvo_wstring(in_text), false);
-            EXPECT_TRUE(tree && tree->GetRootNode()) << kelvo_wstring(in_text).GetAsUTF8();
-            return tree;
-        }
-
-        /// Parses and builds the text; the statement stays null when the build is refused.
-        Failure BuildStatement(const char16_t* in_text, std::unique_ptr<Kelvo::SQLEngine::AEStatement>& out_statement)
-        {
-            std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> tree = Parse(in_text);
-            if (!tree || (nullptr == tree->GetRootNode()))
-            {
-                return Failure{true};
-            }
-            return CaptureFailure(
-                [&] { out_statement = Kelvo::SQLEngine::AEStatementBuilder(&Engine()).Build(tree->GetRootNode()); });
-        }
-    };
 }

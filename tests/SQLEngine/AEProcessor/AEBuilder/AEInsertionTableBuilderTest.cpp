@@ -55,7 +55,7 @@ namespace
         return kelvo_wstring(AEGetNodeClassName(in_value.GetNodeType())).GetAsUTF8();
     }
 
-    class InsertionTableBuilderTest : public KelvoTest::AEBuilderFixture
+    class InsertionTableBuilderTest : public KelvoTest::EngineFixture
     {
     protected:
         void SetUp() override
@@ -85,7 +85,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
-            std::unique_ptr<PSRootParseNode> tree = Parse(c.m_text);
+            std::unique_ptr<PSRootParseNode> tree = KelvoTest::ParseText(Engine(), c.m_text);
             ASSERT_TRUE(tree);
             const PSParseNode* values = FindNode(tree->GetRootNode(), PS_NT_TABLE_VALUE_LIST);
             ASSERT_NE(nullptr, values);
@@ -131,7 +131,7 @@ namespace
             CaptureFailure([&] { AEInsertionTableBuilder(scope, TargetColumns({u"a"})).Build(&row); }).m_keyOrText);
 
         // One Build: the columns go to the table it makes.
-        std::unique_ptr<PSRootParseNode> tree = Parse(u"INSERT INTO t VALUES (1)");
+        std::unique_ptr<PSRootParseNode> tree = KelvoTest::ParseText(Engine(), u"INSERT INTO t VALUES (1)");
         const PSParseNode* values = FindNode(tree->GetRootNode(), PS_NT_TABLE_VALUE_LIST);
         ASSERT_NE(nullptr, values);
         AEInsertionTableBuilder builder(scope, TargetColumns({u"a"}));
@@ -162,7 +162,7 @@ namespace
         {
             SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
             std::unique_ptr<AEStatement> statement;
-            const Failure failure = BuildStatement(c.m_text, statement);
+            const Failure failure = KelvoTest::BuildStatement(Engine(), c.m_text, statement);
             EXPECT_EQ((nullptr == c.m_error) ? "" : c.m_error, failure.m_keyOrText);
             if ((nullptr == c.m_error) && statement)
             {

@@ -87,7 +87,7 @@ namespace
         return relation->IsOuterJoinOperand() ? text + "*" : text;
     }
 
-    class JoinedTableBuilderTest : public KelvoTest::AEBuilderFixture
+    class JoinedTableBuilderTest : public KelvoTest::EngineFixture
     {
     protected:
         void SetUp() override
@@ -104,7 +104,7 @@ namespace
         Failure BuildFrom(const char16_t* in_from, std::vector<std::string>& out_items)
         {
             const std::u16string text = std::u16string(u"SELECT * FROM ") + in_from;
-            std::unique_ptr<PSRootParseNode> tree = Parse(text.c_str());
+            std::unique_ptr<PSRootParseNode> tree = KelvoTest::ParseText(Engine(), text.c_str());
             PSParseNode* list = tree ? FindNode(tree->GetRootNode(), PS_NT_TABLE_REFERENCE_LIST) : nullptr;
             if (nullptr == list)
             {
@@ -199,7 +199,7 @@ namespace
         EXPECT_EQ("ColumnNotFound", failure.m_keyOrText);
 
         const SharedPtr<AEQueryScope> scope(new AEQueryScope(Engine()));
-        std::unique_ptr<PSRootParseNode> tree = Parse(u"SELECT * FROM t JOIN u ON a = c");
+        std::unique_ptr<PSRootParseNode> tree = KelvoTest::ParseText(Engine(), u"SELECT * FROM t JOIN u ON a = c");
         PSParseNode* join = FindNode(tree->GetRootNode(), PS_NT_INNER_JOIN);
         ASSERT_NE(nullptr, join);
         scope->SetCurrentClause(AE_QS_FROM);
@@ -258,7 +258,7 @@ namespace
         {
             SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
             std::unique_ptr<AEStatement> statement;
-            const Failure failure = BuildStatement(c.m_text, statement);
+            const Failure failure = KelvoTest::BuildStatement(Engine(), c.m_text, statement);
             EXPECT_EQ((nullptr == c.m_error) ? "" : c.m_error, failure.m_keyOrText);
             if ((nullptr != c.m_error) || !statement)
             {
@@ -294,7 +294,7 @@ namespace
         const std::u16string text = chain(tables);
         KelvoTest::RunOnStack(KelvoTest::SMALL_STACK_BYTES, [&] {
             std::unique_ptr<AEStatement> statement;
-            const Failure failure = BuildStatement(text.c_str(), statement);
+            const Failure failure = KelvoTest::BuildStatement(Engine(), text.c_str(), statement);
             ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
             const AENode* node = statement->GetChild(0)->GetChild(0);
             std::uint32_t joins = 0;

@@ -23,7 +23,7 @@ namespace
     using KelvoTest::CaptureFailure;
     using KelvoTest::Failure;
 
-    class NativeQueryBuilderTest : public KelvoTest::AEBuilderFixture
+    class NativeQueryBuilderTest : public KelvoTest::EngineFixture
     {
     protected:
         void SetUp() override
@@ -42,7 +42,7 @@ namespace
         /// Builds the text; the native relation it gives, or null with the refusal.
         const AENativeRelationalExpr* Build(const char16_t* in_text, std::unique_ptr<AEStatement>& out_statement, Failure& out_failure)
         {
-            out_failure = BuildStatement(in_text, out_statement);
+            out_failure = KelvoTest::BuildStatement(Engine(), in_text, out_statement);
             if (out_failure.m_thrown || !out_statement)
             {
                 return nullptr;

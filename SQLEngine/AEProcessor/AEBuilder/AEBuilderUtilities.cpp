@@ -7,10 +7,12 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETopNSort.h"
 #include "SQLEngine/DSIExt/DSIExtColumnFactory.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSIntervalDataTypeParseNode.h"
 #include "DSI/IColumn.h"
 #include "DSI/IColumnFactory.h"
@@ -203,6 +205,11 @@ namespace Kelvo::SQLEngine
                 else
                 {
                     const std::uint16_t sqlType = context.GetSqlTypeFromString(type.m_name);
+                    if (0 == sqlType)
+                    {
+                        // Named as the column definitions' types are refused.
+                        SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SQL_TYPE_SPECIFIED), AEMakeTextParams({type.m_name}));
+                    }
                     metadata = context.GetStatement()->GetParentConnection()->GetSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(
                         static_cast<std::int16_t>(sqlType), false);
                 }

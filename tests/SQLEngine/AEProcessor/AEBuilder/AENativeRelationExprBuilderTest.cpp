@@ -87,6 +87,7 @@ namespace
             {u"{NATIVE 'q' COLUMNS (x INTEGER, \"x\" VARCHAR)}", "", {}, {}, {}, "NonUniqueColRef"},
             {u"{NATIVE 'q' COLUMNS (x INTEGER, \"X\" VARCHAR)}", "q", {}, {}, {"x", "X"}, nullptr},
             {u"{NATIVE 'q' COLUMNS (x NOSUCHTYPE)}", "", {}, {}, {}, "InvalidSqlDataTypeSpecified"},
+            {u"{NATIVE 'q' PASSING (1 : NOSUCHTYPE) COLUMNS (x INTEGER)}", "", {}, {}, {}, "InvalidSqlDataTypeSpecified"},
         };
         for (const Case& c : cases)
         {

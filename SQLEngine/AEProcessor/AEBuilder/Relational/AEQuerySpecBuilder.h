@@ -47,7 +47,7 @@ namespace Kelvo::SQLEngine
     /// the select list is built over them into a projection. A select list with aggregates
     /// reads an aggregation of the FROM result; DISTINCT removes repeated rows of the
     /// projection. The scope's ORDER BY is resolved against the select list and TOP/LIMIT put
-    /// above it. WHERE, GROUP BY and HAVING come with their builders and raise
+    /// above it. WHERE, GROUP BY, HAVING and joins come with their builders and raise
     /// SEInvalidOperationException until then.
     class AEQuerySpecBuilder
     {

@@ -11,6 +11,15 @@
 #include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 
+// The search-condition builder and this builder are written side by side; until both are in
+// one tree, ON conditions are refused as an operation the driver does not have yet.
+#if __has_include("SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h")
+#include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
+#define KELVO_HAS_SEARCH_CONDITION_BUILDER 1
+#else
+#define KELVO_HAS_SEARCH_CONDITION_BUILDER 0
+#endif
+
 namespace Kelvo::SQLEngine
 {
     using Support::SharedPtr;
@@ -83,10 +92,14 @@ namespace Kelvo::SQLEngine
 
     AEBooleanExprPtr BuildJoinCondition(PSParseNode& in_condition, const SharedPtr<AEQueryScope>& in_scope)
     {
+#if KELVO_HAS_SEARCH_CONDITION_BUILDER
+        return AEBooleanExprBuilder(in_scope).Build(&in_condition);
+#else
         (void)in_condition;
         (void)in_scope;
         // Search conditions come with their builder.
         PS_THROW_INVALID_OPR("AEBooleanExprBuilder", JOINED_TABLE_UNIT);
+#endif
     }
 
     bool IsJoinedTableNode(const PSParseNode& in_node)

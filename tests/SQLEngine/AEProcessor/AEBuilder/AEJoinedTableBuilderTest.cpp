@@ -238,7 +238,7 @@ namespace
             CaptureFailure([] { AEJoinedTableBuilder::TranslateJoinType(PS_NT_CROSS_JOIN); }).m_keyOrText);
     }
 
-    TEST_F(JoinedTableBuilderTest, CrossJoinsAndEscapesBuildThroughTheStatementBuilder)
+    TEST_F(JoinedTableBuilderTest, JoinsBuildThroughTheStatementBuilder)
     {
         struct Case
         {
@@ -247,13 +247,29 @@ namespace
             std::vector<std::string> m_columns;
             const char* m_error;
         };
-        const Case cases[] = {
+        std::vector<Case> cases = {
             {u"SELECT * FROM t CROSS JOIN u", "CROSS(t,u)", {"a", "b", "c", "d"}, nullptr},
             {u"SELECT e, b FROM {oj t CROSS JOIN u}, v", "CROSS(CROSS(t,u),v)", {"e", "b"}, nullptr},
             {u"SELECT x.a, y.a FROM t x CROSS JOIN (t y CROSS JOIN v)", "CROSS(x,CROSS(y,v))", {"a", "a"}, nullptr},
             {u"SELECT a FROM t CROSS JOIN t", "", {}, "TableOrCorNameNotUnique"},
             {u"SELECT a FROM (SELECT * FROM t CROSS JOIN t) s", "", {}, "TableOrCorNameNotUnique"},
         };
+#if __has_include("SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h")
+        cases.insert(cases.end(), {
+            {u"SELECT * FROM t LEFT JOIN u ON t.a = u.c", "LEFT(t*,u*)", {"a", "b", "c", "d"}, nullptr},
+            {u"SELECT e, a FROM t JOIN u ON a = c RIGHT JOIN v ON e = a", "RIGHT(INNER(t,u)*,v*)", {"e", "a"}, nullptr},
+            {u"SELECT a FROM t FULL OUTER JOIN (u LEFT JOIN v ON c = e) ON a = e", "FULL(t*,LEFT(u*,v*)*)", {"a"}, nullptr},
+            {u"SELECT c FROM {oj t LEFT OUTER JOIN u ON t.a = u.c AND u.d IS NULL}", "LEFT(t*,u*)", {"c"}, nullptr},
+            // A condition of a nested query sees the enclosing query's columns.
+            {u"SELECT a, (SELECT MAX(c) FROM u JOIN v ON c = e AND e = t.a) AS m FROM t", "t", {"a", "m"}, nullptr},
+            {u"SELECT * FROM t, u JOIN v ON t.a = e", "", {}, "MultiPartColNameNotBound"},
+            {u"SELECT * FROM t JOIN u ON nope = c", "", {}, "ColumnNotFound"},
+        });
+#else
+        // Without the search-condition builder an ON condition is an operation the driver
+        // does not have yet.
+        cases.push_back({u"SELECT * FROM t LEFT JOIN u ON t.a = u.c", "", {}, "InvalidOperation"});
+#endif
         for (const Case& c : cases)
         {
             SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());

@@ -35,13 +35,6 @@ namespace Kelvo::SQLEngine
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_NUM_TYPE_PARAMS), {Support::LocalizableString(in_typeName)});
         }
 
-        /// Interval types whose second parameter is the precision of their seconds.
-        bool IntervalTakesSecondsPrecision(std::int16_t in_sqlType)
-        {
-            return (SQL_INTERVAL_SECOND == in_sqlType) || (SQL_INTERVAL_DAY_TO_SECOND == in_sqlType) ||
-                (SQL_INTERVAL_HOUR_TO_SECOND == in_sqlType) || (SQL_INTERVAL_MINUTE_TO_SECOND == in_sqlType);
-        }
-
         void ApplyColumnTypeParameters(
             SqlTypeMetadata& io_metadata,
             const kelvo_wstring& in_typeName,
@@ -100,6 +93,12 @@ namespace Kelvo::SQLEngine
                 ThrowInvalidTypeParameters(in_typeName);
             }
         }
+    }
+
+    bool IntervalTakesSecondsPrecision(std::int16_t in_sqlType)
+    {
+        return (SQL_INTERVAL_SECOND == in_sqlType) || (SQL_INTERVAL_DAY_TO_SECOND == in_sqlType) ||
+            (SQL_INTERVAL_HOUR_TO_SECOND == in_sqlType) || (SQL_INTERVAL_MINUTE_TO_SECOND == in_sqlType);
     }
 
     DSIExtColumnFactory::DSIExtColumnFactory(DSIExtSqlDataEngine* in_dataEngine) :

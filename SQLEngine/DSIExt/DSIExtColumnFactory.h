@@ -1,10 +1,16 @@
 #pragma once
 
+#include <cstdint>
+
 #include "DSI/IColumnFactory.h"
 
 namespace Kelvo::SQLEngine
 {
     class DSIExtSqlDataEngine;
+
+    /// Whether an interval SQL type ends in seconds, so that it takes a precision of its
+    /// seconds beside its leading precision.
+    bool IntervalTakesSecondsPrecision(std::int16_t in_sqlType);
 
     /// Turns a column definition of CREATE TABLE into a result-set column: the type name is
     /// looked up in the data source's type names, its parameters become length, precision,

@@ -182,6 +182,16 @@ namespace Kelvo::SQLEngine
         return (m_typeNameMap.end() == found) ? 0 : found->second;
     }
 
+    kelvo_wstring DSIExtDataEngineContext::GetStringFromSqlType(std::int16_t in_sqlType)
+    {
+        if (!m_isTypeMapBuilt)
+        {
+            InitializeStringToDataTypeMap();
+        }
+        const auto found = m_sqlTypeNameMap.find(in_sqlType);
+        return (m_sqlTypeNameMap.end() == found) ? kelvo_wstring() : found->second;
+    }
+
     void DSIExtDataEngineContext::InitializeStringToDataTypeMap()
     {
         const std::vector<Support::Variant> restrictions{Support::Variant(static_cast<std::int16_t>(0))};
@@ -220,6 +230,7 @@ namespace Kelvo::SQLEngine
                     m_warningListener, std::move(conversion), TYPE_INFO_DATA_TYPE_COLUMN, -1);
             }
             m_typeNameMap.emplace(kelvo_wstring(nameData.get()), static_cast<std::uint16_t>(sqlType));
+            m_sqlTypeNameMap.emplace(sqlType, kelvo_wstring(nameData.get()));
         }
         result->CloseCursor();
         typeValue->ClearDataPointer();

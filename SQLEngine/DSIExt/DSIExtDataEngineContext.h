@@ -99,6 +99,10 @@ namespace Kelvo::SQLEngine
         /// row of a name wins.
         std::uint16_t GetSqlTypeFromString(const Support::kelvo_wstring& in_typeName);
 
+        /// The data source's name for an SQL type, from the same SQLGetTypeInfo result (the
+        /// first row of the type wins); empty when the source lists no such type.
+        Support::kelvo_wstring GetStringFromSqlType(std::int16_t in_sqlType);
+
         Support::SqlCDataPool* GetSqlCDataPool() const;
         Support::SqlConverterFactory* GetSqlConverterFactory() const;
         Support::SqlDataFactory* GetSqlDataFactory() const;
@@ -153,6 +157,7 @@ namespace Kelvo::SQLEngine
         std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_connectionProperties;
         std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_dataEngineProperties;
         std::map<Support::kelvo_wstring, std::uint16_t, Support::WStringCaseInsensitiveLess> m_typeNameMap;
+        std::map<std::int16_t, Support::kelvo_wstring> m_sqlTypeNameMap;
         std::vector<Support::SharedPtr<AEParameter>> m_parameterReferences;
         std::vector<AEParameter*> m_allParameters;
         std::vector<AEParameter*> m_nonDefaultParameters;

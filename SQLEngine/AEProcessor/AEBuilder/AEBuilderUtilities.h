@@ -1,8 +1,23 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "Support/SharedPtr.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::DSI
+{
+    class IColumn;
+}
+
+namespace Kelvo::Support
+{
+    class SqlTypeMetadata;
+}
 
 namespace Kelvo::SQLEngine
 {
@@ -29,4 +44,22 @@ namespace Kelvo::SQLEngine
         const PSParseNode& in_selLimitNode,
         AERelationalExprPtr in_relExpr,
         const Support::SharedPtr<AEQueryScope>& in_queryScope);
+
+    /// Reads a passing clause of native text into three lists, appended in clause order: the
+    /// values (built in the scope), one type per value (the declared type, or the value's own
+    /// without one; null where none can be made) and one name per value (empty when unnamed).
+    /// The values stay bound parameters of the native text. A name that is no identifier or a
+    /// declared type that is no data type is SEInvalidParseTreeException.
+    void BuildNativePassingClause(
+        const PSParseNode& in_passingClauseNode,
+        const Support::SharedPtr<AEQueryScope>& in_queryScope,
+        AEValueList& io_values,
+        std::vector<std::unique_ptr<Support::SqlTypeMetadata>>& io_metadata,
+        std::vector<Support::kelvo_wstring>& io_names);
+
+    /// The column a column definition (or, unnamed, a RETURNING clause) of native text
+    /// declares, made by the data engine's column factory: the type name with its attributes,
+    /// for an INTERVAL type its name and its two precisions. Errors of the factory (an unknown
+    /// type name, attributes the type does not take) pass through.
+    std::unique_ptr<DSI::IColumn> CreateColumn(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_queryScope);
 }

@@ -17,6 +17,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AESortSpecListBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEJoinedTableBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
@@ -119,16 +120,6 @@ namespace Kelvo::SQLEngine
         AEGroupingClauses grouping = ProcessGroupingClauses(in_node, in_scope);
         in_scope->SetHasDistinct(IsDistinct(*in_node.GetChild(QS_QUANTIFIER)));
         std::unique_ptr<AEValueList> list = ProcessSelectList(*in_node.GetChild(QS_SELECT_LIST), in_scope);
-        if (nullptr != in_scope->GetPtSortSpecList())
-        {
-            if (in_scope->HasAggregation())
-            {
-                // Keys over an aggregation must read its output like the select list does;
-                // that comes with the GROUP BY and HAVING builders.
-                PS_THROW_INVALID_OPR("AESortSpecListBuilder", QUERY_SPEC_UNIT);
-            }
-            ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, in_scope, in_scope->HasDistinct());
-        }
         in_scope->SetCurrentClause(AE_QS_NONE);
         AERelationalExprPtr result = BuildProjection(std::move(source), std::move(list), std::move(grouping), in_scope);
         if (in_scope->HasDistinct())
@@ -171,14 +162,22 @@ namespace Kelvo::SQLEngine
         }
         in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
         std::unique_ptr<AEValueList> list = AESelectListBuilder::Build(in_node, in_scope);
-        if (!in_scope->GetParent().IsNull())
-        {
-            // A subquery's reads of a grouped enclosing query go through that query's output.
-            list = AEValueExprOuterRefProcessor::Process(*list, in_scope);
-        }
         KELVO_ASSERT(list->GetSize() <= SE_MAX_COLUMN_NUMBER);
         in_scope->SetRestrictedColumnCount(static_cast<std::uint16_t>(list->GetSize()));
         in_scope->SetProjectionNeeded();
+        if (nullptr != in_scope->GetPtSortSpecList())
+        {
+            // Keys are matched against the select list as written; a key it lacks becomes a
+            // hidden item, rewritten with the others when the level aggregates.
+            ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, in_scope, in_scope->HasDistinct());
+            in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
+        }
+        if (!in_scope->GetParent().IsNull())
+        {
+            // A subquery's reads of a grouped enclosing query go through that query's output,
+            // hidden sort keys included.
+            list = AEValueExprOuterRefProcessor::Process(*list, in_scope);
+        }
         bool aggregates = in_scope->HasAggregation();
         for (std::size_t i = 0; (i < list->GetSize()) && !aggregates; ++i)
         {
@@ -270,7 +269,8 @@ namespace Kelvo::SQLEngine
         for (std::size_t i = 0; i < in_selectList->GetSize(); ++i)
         {
             AEValueExprPtr item(in_selectList->GetElement(i));
-            if (item->IsUnnamed())
+            // Hidden sort keys behind the shown columns go unnamed.
+            if (item->IsUnnamed() && (i < in_scope->GetRestrictedColumnCount()))
             {
                 if (!in_scope->GetGenerateNames())
                 {
@@ -413,9 +413,13 @@ namespace Kelvo::SQLEngine
 
     AERelationalExprPtr AETableRefBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
+        if (IsJoinedTableNode(in_node))
+        {
+            return AEJoinedTableBuilder(in_scope).Build(in_node);
+        }
         if (PS_NT_TABLE_REFERENCE != in_node.GetNonTerminalType())
         {
-            // Joins and PIVOT come with their builders.
+            // PIVOT and UNPIVOT come with their builder.
             PS_THROW_INVALID_OPR("AETableRefBuilder", QUERY_SPEC_UNIT);
         }
         if ((3 != in_node.GetChildCount()) || (nullptr == in_node.GetChild(0)) || (nullptr == in_node.GetChild(1)) ||

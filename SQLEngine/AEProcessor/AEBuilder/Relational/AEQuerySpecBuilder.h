@@ -70,7 +70,9 @@ namespace Kelvo::SQLEngine
         /// Resolves the scope's ORDER BY keys against the select list and keeps them in the
         /// scope; a key that is no select-list column is appended as a hidden column, or
         /// refused: OrderByExprNotInSelectDistinct under DISTINCT, OrderByExprNotInSelectList
-        /// when the ORDER BY sorts a set operation.
+        /// when the ORDER BY sorts a set operation. The keys are matched against the select
+        /// list as written: over an aggregation the hidden keys are then rewritten with the
+        /// shown items, and an aggregate key alone makes the level aggregate.
         static void ProcessOrderBy(
             PSParseNode& in_sortSpecList,
             AEValueList& io_selectList,
@@ -94,8 +96,8 @@ namespace Kelvo::SQLEngine
         /// Whether the set quantifier (or its absence) makes the level DISTINCT.
         static bool IsDistinct(const PSParseNode& in_quantifier);
 
-        /// The select list in the select-list clause, over the aggregation's output when the
-        /// level aggregates, every item named.
+        /// The select list in the select-list clause with the ORDER BY keys resolved against it,
+        /// over the aggregation's output when the level aggregates, every shown item named.
         static std::unique_ptr<AEValueList> ProcessSelectList(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
 
         /// The projection of the select list over the source, or over an aggregation of the
@@ -170,7 +172,7 @@ namespace Kelvo::SQLEngine
     };
 
     /// Builds one FROM item and registers it in the scope under its correlation name or its
-    /// own name: a named table (a WITH definition or a table of the data source) or a derived
+    /// own name (a joined table registers each of its operands): a named table (a WITH definition or a table of the data source) or a derived
     /// table (any query in parentheses, built in a child scope, named by its correlation name
     /// or a generated 30-character name). A column list after a correlation name renames the
     /// columns; without a correlation name it is SEInvalidParseTreeException.

@@ -6,6 +6,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AENativeRelationExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AETableConstructorListBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
@@ -262,8 +263,7 @@ namespace Kelvo::SQLEngine
 
     AERelationalExprPtr AERelationalExprBuilder::BuildNativeQuery(const PSParseNode& in_node)
     {
-        KELVO_ASSERT(PS_NT_NATIVE_QUERY == in_node.GetNonTerminalType());
-        PS_THROW_INVALID_OPR("AENativeRelationalExprBuilder", RELATIONAL_UNIT);
+        return AENativeRelationExprBuilder(m_scope).BuildNativeQuery(in_node);
     }
 
     AERelationalExprPtr AERelationalExprBuilder::BuildCommonTableExprScope(const PSParseNode& in_node)

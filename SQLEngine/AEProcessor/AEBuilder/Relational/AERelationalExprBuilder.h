@@ -43,8 +43,7 @@ namespace Kelvo::SQLEngine
         /// or LIMIT keeps its first rows (OrderByInSubQueryWithoutTop otherwise).
         AERelationalExprPtr BuildSortedSelectStatement(const PSParseNode& in_node);
 
-        /// Native pass-through text needs the native relation builder, which is not part of
-        /// the driver yet: SEInvalidOperationException.
+        /// Native text of the data source, prepared by the data engine (AENativeRelationExprBuilder).
         AERelationalExprPtr BuildNativeQuery(const PSParseNode& in_node);
 
         /// WITH ... body: the definitions are built in order in a scope of their own, each

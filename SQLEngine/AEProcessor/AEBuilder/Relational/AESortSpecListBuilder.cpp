@@ -99,7 +99,9 @@ namespace Kelvo::SQLEngine
 
     bool AESortSpecListBuilder::FindColumnInSelList(const PSParseNode& in_node, std::uint16_t& out_position) const
     {
-        const AEQColumnName name = AEColumnBuilder::GetQColumnName(in_node);
+        // The name as written, its catalog and schema fitted to the connection as the
+        // select list's own columns are.
+        const AEQColumnName name = AEColumnBuilder::GetQualifiedColumnName(m_scope->GetDataEngineContext(), in_node);
         const bool plain = m_scope->IsIdentifierCaseSensitive();
         const bool quoted = m_scope->IsQuotedIdentifierCaseSensitive();
         bool found = false;

@@ -1,4 +1,5 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
 
 #include <algorithm>
 #include <string>
@@ -501,9 +502,7 @@ namespace Kelvo::SQLEngine
     {
         // A query in value position yields its one column of its one row; it sees the
         // columns of this query as outer references.
-        const SharedPtr<AEQueryScope> child(new AEQueryScope(m_queryScope));
-        AEScopeLinksGuard clearLinks(*child);
-        AERelationalExprPtr query = AEQuerySpecBuilder::Build(*in_node, child);
+        AERelationalExprPtr query = AERelationalExprBuilder(m_queryScope, true).Build(in_node);
         SharedPtr<AEValueSubQuery> subquery(new AEValueSubQuery(std::move(query), false));
         AESemantics::RejectSQWithMultiExprs(subquery.Get());
         m_nodePtr = subquery;
@@ -548,11 +547,18 @@ namespace Kelvo::SQLEngine
                 BuildDatetimeOrGUIDLiteral(in_node, PS_LITERAL_GUID);
                 return;
             case PS_NT_SELECT_STATEMENT:
+            case PS_NT_SORTED_SELECT_STATEMENT:
+            case PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE:
                 BuildSubQuery(in_node);
                 return;
             default:
-                // Functions, CASE, subqueries and conditions come with their builders; until
-                // then the statement goes to the data source as it stands.
+                if (AESetOperationBuilder::IsSetOperationNode(in_node))
+                {
+                    BuildSubQuery(in_node);
+                    return;
+                }
+                // Functions, CASE and conditions come with their builders; until then the
+                // statement goes to the data source as it stands.
                 PS_THROW_INVALID_OPR("VisitNonTerminalParseNode", VALUE_UNIT);
         }
     }

@@ -4,16 +4,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DSI/IColumn.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEQuantifiedComparison.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
 #include "SQLEngine/Parser/PSGrammarActions.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 
@@ -154,7 +159,6 @@ namespace KelvoTest
         return nullptr;
     }
 
-
     /// The parse tree of the longest text of the form the parser accepts (see LongestAccepted),
     /// with the number of terms it has; the form is given by the text of a number of terms.
     inline std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> ParseLongest(
@@ -189,5 +193,47 @@ namespace KelvoTest
             text += in_separator + in_term;
         }
         return text;
+    }
+
+    /// The parse tree of the text on the engine's connection.
+    inline std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> ParseText(TestSqlEngine& in_engine, const char16_t* in_text)
+    {
+        std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> tree = Kelvo::SQLEngine::PSParser::Parse(
+            in_engine.GetStatement()->GetParentConnection(), Kelvo::Support::kelvo_wstring(in_text), false);
+        EXPECT_TRUE(tree && tree->GetRootNode()) << Kelvo::Support::kelvo_wstring(in_text).GetAsUTF8();
+        return tree;
+    }
+
+    /// The names of a relation's result columns, in order.
+    inline std::vector<std::string> ColumnNames(const Kelvo::SQLEngine::AERelationalExpr& in_relation)
+    {
+        std::vector<std::string> names;
+        for (std::uint16_t i = 0; i < in_relation.GetColumnCount(); ++i)
+        {
+            names.push_back(in_relation.GetColumn(i)->GetName().GetAsUTF8());
+        }
+        return names;
+    }
+
+    /// The first non-terminal node of the kind at or below the node, depth first; null when
+    /// there is none.
+    inline Kelvo::SQLEngine::PSParseNode* FindNode(Kelvo::SQLEngine::PSParseNode* in_node, std::int32_t in_kind)
+    {
+        if ((nullptr == in_node) || (Kelvo::SQLEngine::PS_DT_PARENT != in_node->GetDataType()))
+        {
+            return nullptr;
+        }
+        if (in_kind == in_node->GetNonTerminalType())
+        {
+            return in_node;
+        }
+        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            if (Kelvo::SQLEngine::PSParseNode* found = FindNode(in_node->GetChild(i), in_kind))
+            {
+                return found;
+            }
+        }
+        return nullptr;
     }
 }

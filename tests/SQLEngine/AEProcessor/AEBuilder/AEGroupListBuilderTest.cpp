@@ -226,6 +226,9 @@ namespace
             // Correlated subqueries in a grouped select list.
             {u"SELECT a, (SELECT MAX(x) FROM u WHERE u.y = t.a) FROM t GROUP BY a", {"EQ(y;#)"}, 1, nullptr},
             {u"SELECT a, (SELECT MAX(x) FROM u WHERE u.y = t.b) FROM t GROUP BY a", {}, 0, "NonGroupingColInSelList b"},
+            // A hidden sort key of such a subquery is an outer reference like its shown items.
+            {u"SELECT a, (SELECT TOP 1 x FROM u ORDER BY t.a) FROM t GROUP BY a", {}, 1, nullptr},
+            {u"SELECT a, (SELECT TOP 1 x FROM u ORDER BY t.b) FROM t GROUP BY a", {}, 0, "NonGroupingColInSelList b"},
             // An aggregate of the enclosing query's columns belongs to that query.
             {u"SELECT a, (SELECT MAX(t.b) FROM u) FROM t GROUP BY a", {}, 2, nullptr},
             {u"SELECT (SELECT MAX(t.b) + COUNT(*) FROM u) FROM t", {}, 1, nullptr},

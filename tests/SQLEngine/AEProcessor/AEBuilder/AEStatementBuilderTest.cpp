@@ -145,12 +145,7 @@ namespace
 
         static std::vector<std::string> ColumnNames(const AERelationalExpr& in_relation)
         {
-            std::vector<std::string> names;
-            for (std::uint16_t i = 0; i < in_relation.GetColumnCount(); ++i)
-            {
-                names.push_back(in_relation.GetColumn(i)->GetName().GetAsUTF8());
-            }
-            return names;
+            return KelvoTest::ColumnNames(in_relation);
         }
     };
 
@@ -172,7 +167,6 @@ namespace
             {u"DROP TABLE t", "AEDdlStatementBuilder"},
             {u"DELETE FROM t", "AEDmlStatementBuilder"},
             {u"{call p(?)}", "AEProcedureBuilder"},
-            {u"{NATIVE 'SELECT 1' COLUMNS (x INTEGER)}", "AENativeRelationalExprBuilder"},
         };
         for (const Case& c : cases)
         {
@@ -943,6 +937,69 @@ namespace
             }
         }
         EXPECT_EQ((std::vector<std::uint16_t>{0, 1, 0, 1}), proxied);
+    }
+
+    TEST_F(StatementBuilderTest, OrderByKeysOverAnAggregationReadItsOutput)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<std::string> m_spine;
+            std::uint16_t m_sortedColumns; // under the sort, hidden keys included
+            std::uint16_t m_outputs;       // of the aggregation
+            std::vector<std::uint16_t> m_keys;
+            const char* m_error;
+        };
+        const std::vector<std::string> sorted{"AESort", "AEProject", "AEAggregate", "AETable"};
+        const Case cases[] = {
+            {u"SELECT COUNT(*) AS n FROM t ORDER BY n", sorted, 1, 1, {0}, nullptr},
+            {u"SELECT COUNT(*) FROM t ORDER BY 1", sorted, 1, 1, {0}, nullptr},
+            // An aggregate key equal to a select-list item sorts by that item.
+            {u"SELECT COUNT(*), MAX(a) FROM t ORDER BY MAX(a), count(*)", sorted, 2, 2, {1, 0}, nullptr},
+            {u"SELECT COUNT(*) + 1 AS n FROM t ORDER BY COUNT(*) + 1", sorted, 1, 1, {0}, nullptr},
+            // Others are hidden columns the aggregation computes as well.
+            {u"SELECT COUNT(*) FROM t ORDER BY MIN(a), MIN(a) + 1", sorted, 3, 2, {1, 2}, nullptr},
+            {u"SELECT TOP 5 COUNT(*) FROM t ORDER BY MAX(b)", {"AETopNSort", "AEProject", "AEAggregate", "AETable"}, 2, 2, {1}, nullptr},
+            // An aggregate key alone makes the level aggregate.
+            {u"SELECT 1 AS one FROM t ORDER BY COUNT(*)", sorted, 2, 1, {1}, nullptr},
+            {u"SELECT COUNT(*) FROM t ORDER BY a", {}, 0, 0, {}, "NonGroupingColInSelList"},
+            {u"SELECT COUNT(*) FROM t ORDER BY a + MAX(b)", {}, 0, 0, {}, "NonGroupingColInSelList"},
+            {u"SELECT a FROM t ORDER BY SUM(b)", {}, 0, 0, {}, "NonGroupingColInSelList"},
+            // Under DISTINCT a key must be shown.
+            {u"SELECT DISTINCT COUNT(*) FROM t ORDER BY MAX(a)", {}, 0, 0, {}, "OrderByExprNotInSelectDistinct"},
+            {u"SELECT DISTINCT a FROM t ORDER BY b", {}, 0, 0, {}, "OrderByExprNotInSelectDistinct"},
+            {u"SELECT DISTINCT a AS x FROM t ORDER BY a DESC", {"AESort", "AEDistinct", "AEProject", "AETable"}, 1, 0, {0}, nullptr},
+        };
+        ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {
+            EXPECT_EQ(c.m_spine, Spine(&top));
+            std::vector<std::uint16_t> keys;
+            for (const AESortSpec& spec : dynamic_cast<const AESort&>(top).GetSortSpecs())
+            {
+                keys.push_back(spec.m_columnNumber);
+            }
+            EXPECT_EQ(c.m_keys, keys);
+            const auto* below = dynamic_cast<const AERelationalExpr*>(top.GetChild(0));
+            ASSERT_NE(nullptr, below);
+            EXPECT_EQ(c.m_sortedColumns, below->GetColumnCount());
+            const AENode* project = (AE_NT_RX_PROJECT == below->GetNodeType()) ? below : below->GetChild(0);
+            const AENode* aggregate = project->GetChild(0);
+            if (AE_NT_RX_AGGREGATE != aggregate->GetNodeType())
+            {
+                return;
+            }
+            EXPECT_EQ(c.m_outputs, static_cast<const AERelationalExpr*>(aggregate)->GetColumnCount());
+            // Every proxy of the select list, hidden keys included, reads this aggregation.
+            AETreeWalker walker(const_cast<AENode*>(project->GetChild(1)));
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+                {
+                    EXPECT_EQ(aggregate, node->GetAsValueExpr()->GetAsProxyColumn()->GetRelationalExpr());
+                }
+            }
+        });
     }
 
     TEST_F(StatementBuilderTest, AFreedStatementFreesItsScopes)

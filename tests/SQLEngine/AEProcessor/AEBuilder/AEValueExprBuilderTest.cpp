@@ -53,6 +53,9 @@ namespace
             m_table->SetCorrelationName(kelvo_wstring(u"t"));
             m_scope->AddTable(m_table.get());
             m_scope->SetCurrentClause(AE_QS_SELECT_LIST);
+            // As a statement does: scopes and the proxy columns of aggregating subqueries hold
+            // each other, and the registry breaks those links when the test ends.
+            AEQueryScopeRegistry::Register(m_registry, m_scope);
         }
 
         /// Parses "SELECT <items>" with the real parser; the value nodes stay in m_tree.
@@ -80,6 +83,8 @@ namespace
         SharedPtr<AEQueryScope> m_scope;
         std::unique_ptr<AETable> m_table;
         std::unique_ptr<PSRootParseNode> m_tree;
+        // Last, so it goes first.
+        std::shared_ptr<AEQueryScopeRegistry> m_registry = std::make_shared<AEQueryScopeRegistry>();
     };
 
     TEST_F(ValueExprBuilderTest, IntegerLiteralsTakeTheirSign)

@@ -31,6 +31,9 @@ namespace Kelvo::SQLEngine
     class ETQuantifiedComparison;
     class ETUnaryArithmeticExpr;
     class ETValueList;
+    class ETQuery;
+    class ETProject;
+    class ETSelect;
 
     /// Visits execution nodes by class. Every Visit operation of the base hands the node to
     /// DefaultVisit, which refuses with SEInvalidOperationException ("DefaultVisit"); a visitor
@@ -70,6 +73,9 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETRightOuterJoin& in_node);
         virtual void Visit(ETHashAggregateFn& in_node);
         virtual void Visit(ETHashAggrFnWrapper& in_node);
+        virtual void Visit(ETQuery& in_node);
+        virtual void Visit(ETProject& in_node);
+        virtual void Visit(ETSelect& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

@@ -13,6 +13,9 @@
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "SQLEngine/Executor/ETree/Relational/ETProject.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSelect.h"
+#include "SQLEngine/Executor/ETree/Relational/ETSort.h"
+#include "SQLEngine/Executor/ETree/Relational/ETTop.h"
+#include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETExistsPredicate.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETInSQPredicate.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETInVLPredicate.h"
@@ -183,6 +186,21 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETSelect& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETSort& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETTop& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETDistinctMove& in_node)
     {
         DefaultVisit(in_node);
     }

@@ -34,6 +34,9 @@ namespace Kelvo::SQLEngine
     class ETQuery;
     class ETProject;
     class ETSelect;
+    class ETSort;
+    class ETTop;
+    class ETDistinctMove;
 
     /// Visits execution nodes by class. Every Visit operation of the base hands the node to
     /// DefaultVisit, which refuses with SEInvalidOperationException ("DefaultVisit"); a visitor
@@ -76,6 +79,9 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETQuery& in_node);
         virtual void Visit(ETProject& in_node);
         virtual void Visit(ETSelect& in_node);
+        virtual void Visit(ETSort& in_node);
+        virtual void Visit(ETTop& in_node);
+        virtual void Visit(ETDistinctMove& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

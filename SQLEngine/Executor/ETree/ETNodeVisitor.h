@@ -37,6 +37,9 @@ namespace Kelvo::SQLEngine
     class ETSort;
     class ETTop;
     class ETDistinctMove;
+    class ETSubQuery;
+    class ETRelationalCache;
+    class ETRelationalConvert;
 
     /// Visits execution nodes by class. Every Visit operation of the base hands the node to
     /// DefaultVisit, which refuses with SEInvalidOperationException ("DefaultVisit"); a visitor
@@ -82,6 +85,9 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETSort& in_node);
         virtual void Visit(ETTop& in_node);
         virtual void Visit(ETDistinctMove& in_node);
+        virtual void Visit(ETSubQuery& in_node);
+        virtual void Visit(ETRelationalCache& in_node);
+        virtual void Visit(ETRelationalConvert& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

@@ -19,6 +19,7 @@
 #include "SQLEngine/Executor/ETree/Relational/ETSubQuery.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
+#include "SQLEngine/Executor/ETree/Relational/ETAggregation.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETExistsPredicate.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETInSQPredicate.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETInVLPredicate.h"
@@ -219,6 +220,11 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETRelationalConvert& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETAggregation& in_node)
     {
         DefaultVisit(in_node);
     }

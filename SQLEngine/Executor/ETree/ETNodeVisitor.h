@@ -40,6 +40,7 @@ namespace Kelvo::SQLEngine
     class ETSubQuery;
     class ETRelationalCache;
     class ETRelationalConvert;
+    class ETAggregation;
 
     /// Visits execution nodes by class. Every Visit operation of the base hands the node to
     /// DefaultVisit, which refuses with SEInvalidOperationException ("DefaultVisit"); a visitor
@@ -88,6 +89,7 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETSubQuery& in_node);
         virtual void Visit(ETRelationalCache& in_node);
         virtual void Visit(ETRelationalConvert& in_node);
+        virtual void Visit(ETAggregation& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

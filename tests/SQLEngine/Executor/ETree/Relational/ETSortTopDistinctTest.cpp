@@ -35,15 +35,6 @@ namespace
     using AggregateTesting::SettableValue;
     using AggregateTesting::SqlStateOf;
 
-    DSI::MemoryManagerSettings Budget(std::uint32_t in_limitMiB)
-    {
-        DSI::MemoryManagerSettings settings;
-        settings.m_strategy = 2;
-        settings.m_memoryLimitMiB = in_limitMiB;
-        settings.m_thresholdPercent = 100;
-        return settings;
-    }
-
     /// (k, id): NULL keys, skewed repeated keys, the extremes of the type; ids unique.
     std::vector<IntRow> SeededRows(std::uint32_t in_seed, std::size_t in_count)
     {

@@ -20,6 +20,9 @@
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
 #include "SQLEngine/Executor/ETree/Relational/ETAggregation.h"
+#include "SQLEngine/Executor/ETree/Value/ETCase.h"
+#include "SQLEngine/Executor/ETree/Value/ETNull.h"
+#include "SQLEngine/Executor/ETree/Value/ETValueSubQuery.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETExistsPredicate.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETInSQPredicate.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETInVLPredicate.h"
@@ -225,6 +228,41 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETAggregation& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETNull& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETCachedValueExpr& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETSearchedCase& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETSearchedWhenClause& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETSimpleCase& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETSimpleWhenClause& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETValueSubQuery& in_node)
     {
         DefaultVisit(in_node);
     }

@@ -41,6 +41,13 @@ namespace Kelvo::SQLEngine
     class ETRelationalCache;
     class ETRelationalConvert;
     class ETAggregation;
+    class ETNull;
+    class ETCachedValueExpr;
+    class ETSearchedCase;
+    class ETSearchedWhenClause;
+    class ETSimpleCase;
+    class ETSimpleWhenClause;
+    class ETValueSubQuery;
 
     /// Visits execution nodes by class. Every Visit operation of the base hands the node to
     /// DefaultVisit, which refuses with SEInvalidOperationException ("DefaultVisit"); a visitor
@@ -90,6 +97,13 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETRelationalCache& in_node);
         virtual void Visit(ETRelationalConvert& in_node);
         virtual void Visit(ETAggregation& in_node);
+        virtual void Visit(ETNull& in_node);
+        virtual void Visit(ETCachedValueExpr& in_node);
+        virtual void Visit(ETSearchedCase& in_node);
+        virtual void Visit(ETSearchedWhenClause& in_node);
+        virtual void Visit(ETSimpleCase& in_node);
+        virtual void Visit(ETSimpleWhenClause& in_node);
+        virtual void Visit(ETValueSubQuery& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

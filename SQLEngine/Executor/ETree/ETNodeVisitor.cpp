@@ -20,6 +20,7 @@
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
 #include "SQLEngine/Executor/ETree/Relational/ETAggregation.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnpivot.h"
 #include "SQLEngine/Executor/ETree/Value/ETCase.h"
 #include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueSubQuery.h"
@@ -263,6 +264,21 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETValueSubQuery& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETUnpivot& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETUnpivotGroupDefinition& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETUnpivotGroupDefinitionList& in_node)
     {
         DefaultVisit(in_node);
     }

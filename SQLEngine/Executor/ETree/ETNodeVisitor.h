@@ -48,6 +48,9 @@ namespace Kelvo::SQLEngine
     class ETSimpleCase;
     class ETSimpleWhenClause;
     class ETValueSubQuery;
+    class ETUnpivot;
+    class ETUnpivotGroupDefinition;
+    class ETUnpivotGroupDefinitionList;
 
     /// Visits execution nodes by class. Every Visit operation of the base hands the node to
     /// DefaultVisit, which refuses with SEInvalidOperationException ("DefaultVisit"); a visitor
@@ -104,6 +107,9 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETSimpleCase& in_node);
         virtual void Visit(ETSimpleWhenClause& in_node);
         virtual void Visit(ETValueSubQuery& in_node);
+        virtual void Visit(ETUnpivot& in_node);
+        virtual void Visit(ETUnpivotGroupDefinition& in_node);
+        virtual void Visit(ETUnpivotGroupDefinitionList& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

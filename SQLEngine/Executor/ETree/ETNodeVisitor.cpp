@@ -21,6 +21,7 @@
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
 #include "SQLEngine/Executor/ETree/Relational/ETAggregation.h"
 #include "SQLEngine/Executor/ETree/Relational/ETUnpivot.h"
+#include "SQLEngine/Executor/ETree/Relational/ETTable.h"
 #include "SQLEngine/Executor/ETree/Value/ETCase.h"
 #include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueSubQuery.h"
@@ -279,6 +280,16 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETUnpivotGroupDefinitionList& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETTable& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETCachedTable& in_node)
     {
         DefaultVisit(in_node);
     }

@@ -49,6 +49,8 @@ namespace Kelvo::SQLEngine
     class ETSimpleWhenClause;
     class ETValueSubQuery;
     class ETUnpivot;
+    class ETTable;
+    class ETCachedTable;
     class ETUnpivotGroupDefinition;
     class ETUnpivotGroupDefinitionList;
 
@@ -108,6 +110,8 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETSimpleWhenClause& in_node);
         virtual void Visit(ETValueSubQuery& in_node);
         virtual void Visit(ETUnpivot& in_node);
+        virtual void Visit(ETTable& in_node);
+        virtual void Visit(ETCachedTable& in_node);
         virtual void Visit(ETUnpivotGroupDefinition& in_node);
         virtual void Visit(ETUnpivotGroupDefinitionList& in_node);
 

@@ -39,7 +39,7 @@ namespace Kelvo::SQLEngine
 
     ETAggregation::ETAggregation(std::unique_ptr<ETRelationalExpr> in_operand, ETValueListPtr in_projectionList,
                                  DSI::IColumns* in_columns, const std::atomic<bool>* in_isCanceled, bool in_isGrouped) :
-        m_operand(std::move(in_operand)),
+        ETUnaryRelationalExpr(std::move(in_operand)),
         m_projectionList(std::move(in_projectionList)),
         m_columns(in_columns),
         m_listener(CheckedList(m_operand, m_projectionList)),

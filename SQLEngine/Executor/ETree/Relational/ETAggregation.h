@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRowListener.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 
@@ -36,7 +36,7 @@ namespace Kelvo::SQLEngine
     /// Aggregates computed locally. Scalar: one row over all operand rows (also over none).
     /// Grouped: the operand delivers one row per group (a distinct step over sorted input)
     /// and reports every input row to GetRowListener, which folds it into the aggregates.
-    class ETAggregation : public ETRelationalExpr
+    class ETAggregation : public ETUnaryRelationalExpr
     {
     public:
         /// Takes the operand and the list; the column descriptions (the AE projection list)
@@ -69,11 +69,6 @@ namespace Kelvo::SQLEngine
         /// Forward-only only: another cursor type raises SEInvalidArgumentException.
         void Open(const Context& in_context) override;
 
-        bool IsOpen() const override
-        {
-            return m_operand->IsOpen();
-        }
-
         void Close() override;
         void Reset() override;
 
@@ -86,14 +81,15 @@ namespace Kelvo::SQLEngine
 
         std::uint16_t GetColumnCount() const override;
 
+        /// Every output column is computed here: needed.
+        bool GetDataNeeded(std::uint16_t /*in_column*/) const override
+        {
+            return true;
+        }
+
         bool GetRowCount(std::uint64_t& /*out_count*/) override
         {
             return false;
-        }
-
-        bool IsOffsetSupported() const override
-        {
-            return m_operand->IsOffsetSupported();
         }
 
         bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override
@@ -104,21 +100,6 @@ namespace Kelvo::SQLEngine
         bool MarkCell(std::uint16_t in_column) override
         {
             return m_projectionList->MarkCell(in_column);
-        }
-
-        std::uint32_t GetBookmarkSize() override
-        {
-            return m_operand->GetBookmarkSize();
-        }
-
-        const void* GetBookmark() override
-        {
-            return m_operand->GetBookmark();
-        }
-
-        bool GotoBookmark(const void* in_bookmark) override
-        {
-            return m_operand->GotoBookmark(in_bookmark);
         }
 
         /// The listener a grouped aggregation's distinct step reports its rows to.
@@ -133,7 +114,6 @@ namespace Kelvo::SQLEngine
 
         void CheckCanceled() const;
 
-        std::unique_ptr<ETRelationalExpr> m_operand;
         ETValueListPtr m_projectionList;
         DSI::IColumns* m_columns;
         ETDuplicatedRowListener m_listener;

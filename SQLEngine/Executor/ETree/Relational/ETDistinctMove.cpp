@@ -25,7 +25,7 @@ namespace Kelvo::SQLEngine
                                    const DSIExtCustomBehaviorProvider* in_provider,
                                    std::uint32_t in_nullCollation,
                                    bool in_guaranteedNoLOB) :
-        m_operand(std::move(in_operand)),
+        ETUnaryRelationalExpr(std::move(in_operand)),
         m_distinctCols(in_distinctCols),
         m_distinctColNums(std::move(in_distinctColNums)),
         m_provider(in_provider),
@@ -46,15 +46,6 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");
         in_visitor->Visit(*this);
-    }
-
-    ETNode* ETDistinctMove::GetChild(std::size_t in_index)
-    {
-        if (0 != in_index)
-        {
-            SETHROW_INVALID_ARG();
-        }
-        return m_operand.get();
     }
 
     void ETDistinctMove::InitCache()

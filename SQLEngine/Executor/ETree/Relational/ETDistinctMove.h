@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 
 namespace Kelvo::Support
 {
@@ -26,7 +26,7 @@ namespace Kelvo::SQLEngine
     /// Two rows of distinct values are kept: the current one and the look-ahead. Unless no
     /// distinct column can carry long data, the operand is moved back onto the last row of
     /// the current run so that other columns read from it belong to the run.
-    class ETDistinctMove : public ETRelationalExpr
+    class ETDistinctMove : public ETUnaryRelationalExpr
     {
     public:
         /// Takes the operand. in_distinctCols (not owned) describes the distinct columns,
@@ -54,18 +54,7 @@ namespace Kelvo::SQLEngine
             return Support::kelvo_wstring("ETDistinctMove");
         }
 
-        std::size_t GetChildCount() const override
-        {
-            return 1;
-        }
-
-        ETNode* GetChild(std::size_t in_index) override;
-
         void Open(const Context& in_context) override;
-        bool IsOpen() const override
-        {
-            return m_operand->IsOpen();
-        }
         void Close() override;
         void Reset() override;
 
@@ -73,26 +62,6 @@ namespace Kelvo::SQLEngine
         void SetRowListener(ETRowListener* in_rowListener)
         {
             m_rowListener = in_rowListener;
-        }
-
-        DSI::IColumn* GetColumn(std::uint16_t in_column) const override
-        {
-            return m_operand->GetColumn(in_column);
-        }
-
-        DSI::IColumns* GetColumns() const override
-        {
-            return m_operand->GetColumns();
-        }
-
-        std::uint16_t GetColumnCount() const override
-        {
-            return m_operand->GetColumnCount();
-        }
-
-        bool GetDataNeeded(std::uint16_t in_column) const override
-        {
-            return m_operand->GetDataNeeded(in_column);
         }
 
         bool GetRowCount(std::uint64_t& /*out_count*/) override
@@ -115,11 +84,6 @@ namespace Kelvo::SQLEngine
         std::uint32_t GetBookmarkSize() override
         {
             return 0;
-        }
-
-        const void* GetBookmark() override
-        {
-            return m_operand->GetBookmark();
         }
 
         /// SEInvalidOperationException ("GotoBookmark").
@@ -152,7 +116,6 @@ namespace Kelvo::SQLEngine
             return m_caches[m_toggle ? 1 : 0];
         }
 
-        std::unique_ptr<ETRelationalExpr> m_operand;
         ETRowListener* m_rowListener = nullptr;
         DSI::IColumns* m_distinctCols;
         std::vector<std::uint16_t> m_distinctColNums;

@@ -11,7 +11,7 @@
 namespace Kelvo::SQLEngine
 {
     ETProject::ETProject(std::unique_ptr<ETRelationalExpr> in_operand, ETValueListPtr in_projectionList, DSI::IColumns* in_columns) :
-        m_operand(std::move(in_operand)),
+        ETUnaryRelationalExpr(std::move(in_operand)),
         m_projectionList(std::move(in_projectionList)),
         m_columns(in_columns)
     {

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 
 namespace Kelvo::SQLEngine
 {
     /// The SELECT list: for each row of the operand, the values of the projection list.
-    class ETProject : public ETRelationalExpr
+    class ETProject : public ETUnaryRelationalExpr
     {
     public:
         /// Takes the operand and the list; the column descriptions (the AE projection list)
@@ -51,14 +51,10 @@ namespace Kelvo::SQLEngine
         /// A list longer than 65535 raises the number-cast error.
         std::uint16_t GetColumnCount() const override;
 
-        bool GetRowCount(std::uint64_t& out_count) override
+        /// Every output column is computed here: needed.
+        bool GetDataNeeded(std::uint16_t /*in_column*/) const override
         {
-            return m_operand->GetRowCount(out_count);
-        }
-
-        bool IsOffsetSupported() const override
-        {
-            return m_operand->IsOffsetSupported();
+            return true;
         }
 
         bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override
@@ -71,34 +67,8 @@ namespace Kelvo::SQLEngine
             return m_projectionList->MarkCell(in_column);
         }
 
-        std::uint32_t GetBookmarkSize() override
-        {
-            return m_operand->GetBookmarkSize();
-        }
-
-        const void* GetBookmark() override
-        {
-            return m_operand->GetBookmark();
-        }
-
-        bool GotoBookmark(const void* in_bookmark) override
-        {
-            return m_operand->GotoBookmark(in_bookmark);
-        }
-
-        ETRelationalExpr* GetOperand() const
-        {
-            return m_operand.get();
-        }
-
     protected:
-        bool DoMove(const ETMoveRequest& in_request) override
-        {
-            return m_operand->Move(in_request);
-        }
-
     private:
-        std::unique_ptr<ETRelationalExpr> m_operand;
         ETValueListPtr m_projectionList;
         DSI::IColumns* m_columns;
     };

@@ -20,7 +20,7 @@ namespace Kelvo::SQLEngine
                                          const std::atomic<bool>* in_isCanceled,
                                          bool in_useCompression,
                                          DSI::MemoryManager* in_memoryManager) :
-        m_operand(std::move(in_operand)),
+        ETUnaryRelationalExpr(std::move(in_operand)),
         m_columns(std::move(in_columns)),
         m_memoryRequester(in_memoryRequester),
         m_isCanceled(in_isCanceled),
@@ -43,15 +43,6 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");
         in_visitor->Visit(*this);
-    }
-
-    ETNode* ETRelationalCache::GetChild(std::size_t in_index)
-    {
-        if (0 != in_index)
-        {
-            SETHROW_INVALID_ARG();
-        }
-        return m_operand.get();
     }
 
     void ETRelationalCache::Open(const Context& in_context)

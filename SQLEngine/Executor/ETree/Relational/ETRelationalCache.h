@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 
 namespace Kelvo::DSI
 {
@@ -18,7 +18,7 @@ namespace Kelvo::SQLEngine
 
     /// A subquery that does not depend on outer rows: Open reads every row of the operand
     /// once into a temporary table, and every pass after a Reset replays the table.
-    class ETRelationalCache : public ETRelationalExpr
+    class ETRelationalCache : public ETUnaryRelationalExpr
     {
     public:
         static constexpr std::uint64_t BLOCK_SIZE = 16384;
@@ -47,13 +47,6 @@ namespace Kelvo::SQLEngine
             return Support::kelvo_wstring("ETRelationalCache");
         }
 
-        std::size_t GetChildCount() const override
-        {
-            return 1;
-        }
-
-        ETNode* GetChild(std::size_t in_index) override;
-
         void Open(const Context& in_context) override;
 
         bool IsOpen() const override
@@ -67,11 +60,6 @@ namespace Kelvo::SQLEngine
         DSI::IColumn* GetColumn(std::uint16_t in_column) const override;
         DSI::IColumns* GetColumns() const override;
         std::uint16_t GetColumnCount() const override;
-
-        bool GetDataNeeded(std::uint16_t in_column) const override
-        {
-            return m_operand->GetDataNeeded(in_column);
-        }
 
         bool GetRowCount(std::uint64_t& out_count) override;
 
@@ -87,28 +75,12 @@ namespace Kelvo::SQLEngine
             return false;
         }
 
-        std::uint32_t GetBookmarkSize() override
-        {
-            return m_operand->GetBookmarkSize();
-        }
-
-        const void* GetBookmark() override
-        {
-            return m_operand->GetBookmark();
-        }
-
-        bool GotoBookmark(const void* in_bookmark) override
-        {
-            return m_operand->GotoBookmark(in_bookmark);
-        }
-
     protected:
         /// Looks at the cancel flag first; after Open or Reset the first move goes to the
         /// first cached row.
         bool DoMove(const ETMoveRequest& in_request) override;
 
     private:
-        std::unique_ptr<ETRelationalExpr> m_operand;
         std::unique_ptr<DSI::IColumns> m_columns;
         std::unique_ptr<ETTemporaryTable> m_table;
         DSI::IMemoryContext* m_memoryRequester;

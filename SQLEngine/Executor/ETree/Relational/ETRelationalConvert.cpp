@@ -61,7 +61,7 @@ namespace Kelvo::SQLEngine
                                              Support::IWarningListener* in_warningListener,
                                              Support::SqlConverterFactory* in_converterFactory,
                                              Support::SqlDataFactory* in_dataFactory) :
-        m_operand(std::move(in_operand)),
+        ETUnaryRelationalExpr(std::move(in_operand)),
         m_warningListener(in_warningListener),
         m_converterFactory(in_converterFactory),
         m_dataFactory(in_dataFactory)
@@ -97,15 +97,6 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");
         in_visitor->Visit(*this);
-    }
-
-    ETNode* ETRelationalConvert::GetChild(std::size_t in_index)
-    {
-        if (0 != in_index)
-        {
-            SETHROW_INVALID_ARG();
-        }
-        return m_operand.get();
     }
 
     void ETRelationalConvert::ForgetRow()

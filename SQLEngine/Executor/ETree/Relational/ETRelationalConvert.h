@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 
 namespace Kelvo::Support
 {
@@ -20,7 +20,7 @@ namespace Kelvo::SQLEngine
     /// Converts the values of chosen columns of its operand to other SQL types. A converted
     /// value is converted whole once per row and its pieces served from the result, so that a
     /// long value whose length changes in the conversion comes back in the right pieces.
-    class ETRelationalConvert : public ETRelationalExpr
+    class ETRelationalConvert : public ETUnaryRelationalExpr
     {
     public:
         /// One target type per operand column, null for a column passed on unchanged (an
@@ -47,49 +47,12 @@ namespace Kelvo::SQLEngine
             return Support::kelvo_wstring("ETRelationalConvert");
         }
 
-        std::size_t GetChildCount() const override
-        {
-            return 1;
-        }
-
-        ETNode* GetChild(std::size_t in_index) override;
-
         void Open(const Context& in_context) override;
-
-        bool IsOpen() const override
-        {
-            return m_operand->IsOpen();
-        }
 
         void Close() override;
         void Reset() override;
 
-        DSI::IColumn* GetColumn(std::uint16_t in_column) const override
-        {
-            return m_operand->GetColumn(in_column);
-        }
-
-        DSI::IColumns* GetColumns() const override
-        {
-            return m_operand->GetColumns();
-        }
-
         std::uint16_t GetColumnCount() const override;
-
-        bool GetDataNeeded(std::uint16_t in_column) const override
-        {
-            return m_operand->GetDataNeeded(in_column);
-        }
-
-        bool GetRowCount(std::uint64_t& out_count) override
-        {
-            return m_operand->GetRowCount(out_count);
-        }
-
-        bool IsOffsetSupported() const override
-        {
-            return m_operand->IsOffsetSupported();
-        }
 
         /// A column past the last raises SEInvalidArgumentException.
         bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override;
@@ -97,16 +60,6 @@ namespace Kelvo::SQLEngine
         bool MarkCell(std::uint16_t /*in_column*/) override
         {
             return false;
-        }
-
-        std::uint32_t GetBookmarkSize() override
-        {
-            return m_operand->GetBookmarkSize();
-        }
-
-        const void* GetBookmark() override
-        {
-            return m_operand->GetBookmark();
         }
 
         bool GotoBookmark(const void* in_bookmark) override;
@@ -123,7 +76,6 @@ namespace Kelvo::SQLEngine
         void ForgetRow();
         void Convert(std::uint16_t in_column, Conversion& io_conversion, Support::SqlTypeMetadata* in_targetMetadata);
 
-        std::unique_ptr<ETRelationalExpr> m_operand;
         std::vector<std::unique_ptr<Conversion>> m_conversions;
         Support::IWarningListener* m_warningListener;
         Support::SqlConverterFactory* m_converterFactory;

@@ -33,7 +33,7 @@ namespace Kelvo::SQLEngine
 
     ETSelect::ETSelect(std::unique_ptr<ETRelationalExpr> in_operand, ETBooleanExprPtr in_condition,
                        const std::atomic<bool>* in_isCanceled) :
-        m_operand(std::move(in_operand)),
+        ETUnaryRelationalExpr(std::move(in_operand)),
         m_condition(std::move(in_condition)),
         m_isCanceled(in_isCanceled)
     {

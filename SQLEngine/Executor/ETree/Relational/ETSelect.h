@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
-#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 
 namespace Kelvo::SQLEngine
 {
     /// WHERE or HAVING: passes on the operand's rows for which the condition is TRUE.
-    class ETSelect : public ETRelationalExpr
+    class ETSelect : public ETUnaryRelationalExpr
     {
     public:
         /// Operand rows read between two looks at the cancel flag.
@@ -51,60 +51,10 @@ namespace Kelvo::SQLEngine
         void Close() override;
         void Reset() override;
 
-        DSI::IColumn* GetColumn(std::uint16_t in_column) const override
-        {
-            return m_operand->GetColumn(in_column);
-        }
-
-        DSI::IColumns* GetColumns() const override
-        {
-            return m_operand->GetColumns();
-        }
-
-        std::uint16_t GetColumnCount() const override
-        {
-            return m_operand->GetColumnCount();
-        }
-
-        bool GetDataNeeded(std::uint16_t in_column) const override
-        {
-            return m_operand->GetDataNeeded(in_column);
-        }
-
         /// Unknown: the condition decides.
         bool GetRowCount(std::uint64_t& /*out_count*/) override
         {
             return false;
-        }
-
-        bool IsOffsetSupported() const override
-        {
-            return m_operand->IsOffsetSupported();
-        }
-
-        bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override
-        {
-            return m_operand->RetrieveData(in_column, io_request);
-        }
-
-        bool MarkCell(std::uint16_t in_column) override
-        {
-            return m_operand->MarkCell(in_column);
-        }
-
-        std::uint32_t GetBookmarkSize() override
-        {
-            return m_operand->GetBookmarkSize();
-        }
-
-        const void* GetBookmark() override
-        {
-            return m_operand->GetBookmark();
-        }
-
-        bool GotoBookmark(const void* in_bookmark) override
-        {
-            return m_operand->GotoBookmark(in_bookmark);
         }
 
     protected:
@@ -114,7 +64,6 @@ namespace Kelvo::SQLEngine
         bool DoMove(const ETMoveRequest& in_moveRequest) override;
 
     private:
-        std::unique_ptr<ETRelationalExpr> m_operand;
         ETBooleanExprPtr m_condition;
         const std::atomic<bool>* m_isCanceled;
         std::uint32_t m_rowsSinceCancelCheck = 0;

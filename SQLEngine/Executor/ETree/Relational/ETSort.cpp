@@ -42,8 +42,8 @@ namespace Kelvo::SQLEngine
                    std::uint32_t in_nullCollation,
                    bool in_useCompression,
                    DSI::MemoryManager* in_memoryManager) :
+        ETUnaryRelationalExpr(std::move(in_operand)),
         ETCacheInvalidationListener(true),
-        m_operand(std::move(in_operand)),
         m_columns(in_columns),
         m_outputColumns(*this),
         m_restrictedColCount(in_restrictedColCount),
@@ -73,15 +73,6 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");
         in_visitor->Visit(*this);
-    }
-
-    ETNode* ETSort::GetChild(std::size_t in_index)
-    {
-        if (0 != in_index)
-        {
-            SETHROW_INVALID_ARG();
-        }
-        return m_operand.get();
     }
 
     void ETSort::Fill(const Context& in_context)

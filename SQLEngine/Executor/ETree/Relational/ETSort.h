@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SQLEngine/Executor/ETree/ETCacheInvalidationListener.h"
-#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Relational/ETForwardingColumns.h"
 #include "SQLEngine/Executor/TemporaryTable/SESortSpec.h"
 
@@ -25,7 +25,7 @@ namespace Kelvo::SQLEngine
     /// heap when a row limit makes the rows fit in memory) and the rows are served from it.
     /// Registered as cache-invalidation listener with the outer operators its operand
     /// depends on, it re-reads the operand at Reset only after one of them moved.
-    class ETSort : public ETRelationalExpr, public ETCacheInvalidationListener
+    class ETSort : public ETUnaryRelationalExpr, public ETCacheInvalidationListener
     {
     public:
         /// Takes the operand. A null column list raises SEInvalidArgumentException; a
@@ -58,13 +58,6 @@ namespace Kelvo::SQLEngine
             return Support::kelvo_wstring("ETSort");
         }
 
-        std::size_t GetChildCount() const override
-        {
-            return 1;
-        }
-
-        ETNode* GetChild(std::size_t in_index) override;
-
         /// Reads and sorts the operand (opened forward-only, without limit); the caller's row
         /// limit reaches the table.
         void Open(const Context& in_context) override;
@@ -79,11 +72,6 @@ namespace Kelvo::SQLEngine
         DSI::IColumn* GetColumn(std::uint16_t in_column) const override;
         DSI::IColumns* GetColumns() const override;
         std::uint16_t GetColumnCount() const override;
-
-        bool GetDataNeeded(std::uint16_t in_column) const override
-        {
-            return m_operand->GetDataNeeded(in_column);
-        }
 
         bool GetRowCount(std::uint64_t& out_count) override;
 
@@ -119,7 +107,6 @@ namespace Kelvo::SQLEngine
         /// Fills and sorts the table from the open operand and sets the cursor type.
         void Fill(const Context& in_context);
 
-        std::unique_ptr<ETRelationalExpr> m_operand;
         std::unique_ptr<SortedTemporaryTableWrapper> m_tempTable;
         DSI::IColumns* m_columns;
         ETForwardingColumns m_outputColumns;

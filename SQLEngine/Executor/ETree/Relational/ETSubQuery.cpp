@@ -11,7 +11,7 @@ namespace Kelvo::SQLEngine
 {
     ETSubQuery::ETSubQuery(std::unique_ptr<ETRelationalExpr> in_operand, bool in_isCorrelated, bool in_supplyNullRow,
                            bool in_isSpecialKind, MemScopeManager* in_scopeManager) :
-        m_operand(std::move(in_operand)),
+        ETUnaryRelationalExpr(std::move(in_operand)),
         m_isCorrelated(in_isCorrelated),
         m_supplyNullRow(in_supplyNullRow),
         m_isSpecialKind(in_isSpecialKind),
@@ -35,15 +35,6 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");
         in_visitor->Visit(*this);
-    }
-
-    ETNode* ETSubQuery::GetChild(std::size_t in_index)
-    {
-        if (0 != in_index)
-        {
-            SETHROW_INVALID_ARG();
-        }
-        return m_operand.get();
     }
 
     void ETSubQuery::OpenOperand()

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -12,7 +12,7 @@ namespace Kelvo::SQLEngine
     /// The operator tree of a subquery. A correlated subquery opens its tree at the first
     /// move and answers Reset by closing and opening it again, so that it is evaluated anew
     /// with the current outer values; other subqueries open at once and only reset.
-    class ETSubQuery : public ETRelationalExpr
+    class ETSubQuery : public ETUnaryRelationalExpr
     {
     public:
         /// Takes the operand, which must be closed. A correlated subquery needs the scope
@@ -35,13 +35,6 @@ namespace Kelvo::SQLEngine
             return Support::kelvo_wstring("ETSubQuery");
         }
 
-        std::size_t GetChildCount() const override
-        {
-            return 1;
-        }
-
-        ETNode* GetChild(std::size_t in_index) override;
-
         void Open(const Context& in_context) override;
 
         bool IsOpen() const override
@@ -52,31 +45,6 @@ namespace Kelvo::SQLEngine
         void Close() override;
         void Reset() override;
 
-        DSI::IColumn* GetColumn(std::uint16_t in_column) const override
-        {
-            return m_operand->GetColumn(in_column);
-        }
-
-        DSI::IColumns* GetColumns() const override
-        {
-            return m_operand->GetColumns();
-        }
-
-        std::uint16_t GetColumnCount() const override
-        {
-            return m_operand->GetColumnCount();
-        }
-
-        bool GetDataNeeded(std::uint16_t in_column) const override
-        {
-            return m_operand->GetDataNeeded(in_column);
-        }
-
-        bool GetRowCount(std::uint64_t& out_count) override
-        {
-            return m_operand->GetRowCount(out_count);
-        }
-
         bool IsOffsetSupported() const override
         {
             return false;
@@ -86,21 +54,6 @@ namespace Kelvo::SQLEngine
         /// the operand's raises SEInvalidArgumentException).
         bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override;
         bool MarkCell(std::uint16_t in_column) override;
-
-        std::uint32_t GetBookmarkSize() override
-        {
-            return m_operand->GetBookmarkSize();
-        }
-
-        const void* GetBookmark() override
-        {
-            return m_operand->GetBookmark();
-        }
-
-        bool GotoBookmark(const void* in_bookmark) override
-        {
-            return m_operand->GotoBookmark(in_bookmark);
-        }
 
         bool IsCorrelated() const
         {
@@ -113,7 +66,6 @@ namespace Kelvo::SQLEngine
     private:
         void OpenOperand();
 
-        std::unique_ptr<ETRelationalExpr> m_operand;
         std::int32_t m_cursorType = 0;
         bool m_isCorrelated;
         bool m_supplyNullRow;

@@ -71,7 +71,7 @@ namespace Kelvo::SQLEngine
     }
 
     ETTop::ETTop(std::unique_ptr<ETRelationalExpr> in_operand, ETValueExprPtr in_offset, ETValueExprPtr in_count) :
-        m_operand(std::move(in_operand)),
+        ETUnaryRelationalExpr(std::move(in_operand)),
         m_offsetExpr(std::move(in_offset)),
         m_countExpr(std::move(in_count)),
         m_isPercent(false)
@@ -83,7 +83,7 @@ namespace Kelvo::SQLEngine
     }
 
     ETTop::ETTop(std::unique_ptr<ETRelationalExpr> in_operand, ETValueExprPtr in_count, bool in_isPercent) :
-        m_operand(std::move(in_operand)),
+        ETUnaryRelationalExpr(std::move(in_operand)),
         m_countExpr(std::move(in_count)),
         m_isPercent(in_isPercent)
     {
@@ -99,15 +99,6 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");
         in_visitor->Visit(*this);
-    }
-
-    ETNode* ETTop::GetChild(std::size_t in_index)
-    {
-        if (0 != in_index)
-        {
-            SETHROW_INVALID_ARG();
-        }
-        return m_operand.get();
     }
 
     std::uint64_t ETTop::End() const

@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
 
 namespace Kelvo::SQLEngine
 {
     /// TOP n, TOP n PERCENT, and LIMIT with OFFSET: the rows of the operand after the first
     /// offset ones, at most count of them. Offset and count are read once per Open.
-    class ETTop : public ETRelationalExpr
+    class ETTop : public ETUnaryRelationalExpr
     {
     public:
         /// LIMIT count OFFSET offset; a null count or offset raises
@@ -34,13 +34,6 @@ namespace Kelvo::SQLEngine
             return Support::kelvo_wstring("ETTop");
         }
 
-        std::size_t GetChildCount() const override
-        {
-            return 1;
-        }
-
-        ETNode* GetChild(std::size_t in_index) override;
-
         /// Reads offset and count (a NULL, negative or unreadable value raises 42000
         /// "InvalidValueForTopN"; a percentage that is NULL, NaN or outside 0 to 100
         /// "InvalidValueForTopPercent") and opens the operand with a row limit of offset plus
@@ -51,57 +44,7 @@ namespace Kelvo::SQLEngine
         /// Rewinds; offset and count are kept.
         void Reset() override;
 
-        DSI::IColumn* GetColumn(std::uint16_t in_column) const override
-        {
-            return m_operand->GetColumn(in_column);
-        }
-
-        DSI::IColumns* GetColumns() const override
-        {
-            return m_operand->GetColumns();
-        }
-
-        std::uint16_t GetColumnCount() const override
-        {
-            return m_operand->GetColumnCount();
-        }
-
-        bool GetDataNeeded(std::uint16_t in_column) const override
-        {
-            return m_operand->GetDataNeeded(in_column);
-        }
-
         bool GetRowCount(std::uint64_t& out_count) override;
-
-        bool IsOffsetSupported() const override
-        {
-            return m_operand->IsOffsetSupported();
-        }
-
-        bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override
-        {
-            return m_operand->RetrieveData(in_column, io_request);
-        }
-
-        bool MarkCell(std::uint16_t in_column) override
-        {
-            return m_operand->MarkCell(in_column);
-        }
-
-        std::uint32_t GetBookmarkSize() override
-        {
-            return m_operand->GetBookmarkSize();
-        }
-
-        const void* GetBookmark() override
-        {
-            return m_operand->GetBookmark();
-        }
-
-        bool GotoBookmark(const void* in_bookmark) override
-        {
-            return m_operand->GotoBookmark(in_bookmark);
-        }
 
         std::uint64_t GetOffset() const
         {
@@ -126,7 +69,6 @@ namespace Kelvo::SQLEngine
         /// offset + count, saturating.
         std::uint64_t End() const;
 
-        std::unique_ptr<ETRelationalExpr> m_operand;
         ETValueExprPtr m_offsetExpr;
         ETValueExprPtr m_countExpr;
         /// The number of the operand row the operator stands on (0 before the first).

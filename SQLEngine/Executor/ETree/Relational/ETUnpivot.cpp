@@ -111,7 +111,7 @@ namespace Kelvo::SQLEngine
                          std::vector<std::int32_t> in_columnTypes,
                          std::vector<std::uint16_t> in_retrievalColumnMapping,
                          DSI::IColumns* in_columns) :
-        m_operand(std::move(in_operand)),
+        ETUnaryRelationalExpr(std::move(in_operand)),
         m_groups(std::move(in_groups)),
         m_columnTypes(std::move(in_columnTypes)),
         m_retrievalColumnMapping(std::move(in_retrievalColumnMapping)),
@@ -132,15 +132,6 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");
         in_visitor->Visit(*this);
-    }
-
-    ETNode* ETUnpivot::GetChild(std::size_t in_index)
-    {
-        if (0 != in_index)
-        {
-            SETHROW_INVALID_ARG();
-        }
-        return m_operand.get();
     }
 
     void ETUnpivot::Open(const Context& in_context)

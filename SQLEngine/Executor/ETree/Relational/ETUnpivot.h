@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETNodeListT.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 #include "Support/UnsafeSharedObject.h"
@@ -34,6 +34,7 @@ namespace Kelvo::SQLEngine
             return m_names ? 1 : 0;
         }
 
+        /// An element of the name list; SEInvalidArgumentException without one.
         ETNode* GetChild(std::size_t in_index) override;
 
         Support::kelvo_wstring GetLogString() const override
@@ -89,7 +90,7 @@ namespace Kelvo::SQLEngine
 
     /// UNPIVOT: one output row per operand row and group. Column kinds: 0 passes an operand
     /// column on, 1 takes the current group's operand column, 2 the current group's name.
-    class ETUnpivot : public ETRelationalExpr
+    class ETUnpivot : public ETUnaryRelationalExpr
     {
     public:
         enum ColumnKind : std::int32_t
@@ -122,19 +123,7 @@ namespace Kelvo::SQLEngine
             return Support::kelvo_wstring("ETUnpivot");
         }
 
-        std::size_t GetChildCount() const override
-        {
-            return 1;
-        }
-
-        ETNode* GetChild(std::size_t in_index) override;
-
         void Open(const Context& in_context) override;
-
-        bool IsOpen() const override
-        {
-            return m_operand->IsOpen();
-        }
 
         void Close() override;
         void Reset() override;
@@ -166,28 +155,12 @@ namespace Kelvo::SQLEngine
             return false;
         }
 
-        std::uint32_t GetBookmarkSize() override
-        {
-            return m_operand->GetBookmarkSize();
-        }
-
-        const void* GetBookmark() override
-        {
-            return m_operand->GetBookmark();
-        }
-
-        bool GotoBookmark(const void* in_bookmark) override
-        {
-            return m_operand->GotoBookmark(in_bookmark);
-        }
-
     protected:
         bool DoMove(const ETMoveRequest& in_request) override;
 
         /// The output column from the operand or the current group.
         bool RetrieveOutput(std::uint16_t in_column, ETDataRequest& io_request);
 
-        std::unique_ptr<ETRelationalExpr> m_operand;
         std::unique_ptr<ETUnpivotGroupDefinitionList> m_groups;
         std::vector<std::int32_t> m_columnTypes;
         std::vector<std::uint16_t> m_retrievalColumnMapping;

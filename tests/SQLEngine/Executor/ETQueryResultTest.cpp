@@ -12,6 +12,7 @@
 #include "DSI/MemoryManager.h"
 #include "ETree/Aggregate/AggregateTestSupport.h"
 #include "ETree/ETreeTestSupport.h"
+#include "TemporaryTable/SortTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
@@ -51,22 +52,13 @@ namespace
     class ETQueryResultTest : public KelvoTest::AERelationalFixture
     {
     protected:
-        ETQueryResultTest() : m_memory(Settings())
+        ETQueryResultTest() : m_memory(SortTesting::Budget(64))
         {
         }
 
         ~ETQueryResultTest() override
         {
             m_memory.CleanupMemoryRecords(m_requester.GetQueryID());
-        }
-
-        static DSI::MemoryManagerSettings Settings()
-        {
-            DSI::MemoryManagerSettings settings;
-            settings.m_strategy = 2;
-            settings.m_memoryLimitMiB = 64;
-            settings.m_thresholdPercent = 100;
-            return settings;
         }
 
         /// A result set over the rows; out_relation receives the operator (owned by the query).

@@ -51,22 +51,13 @@ namespace
     class ETRelationalCacheTest : public ::testing::Test
     {
     protected:
-        ETRelationalCacheTest() : m_memory(Settings())
+        ETRelationalCacheTest() : m_memory(Budget(64))
         {
         }
 
         ~ETRelationalCacheTest() override
         {
             m_memory.CleanupMemoryRecords(m_requester.GetQueryID());
-        }
-
-        static DSI::MemoryManagerSettings Settings()
-        {
-            DSI::MemoryManagerSettings settings;
-            settings.m_strategy = 2;
-            settings.m_memoryLimitMiB = 64;
-            settings.m_thresholdPercent = 100;
-            return settings;
         }
 
         std::unique_ptr<ETRelationalCache> Cache(std::unique_ptr<ETRelationalExpr> in_operand)

@@ -7,19 +7,12 @@
 
 #include "DSI/DSIDirection.h"
 #include "DSI/MemoryManager.h"
+#include "../../TemporaryTable/SortTestSupport.h"
 #include "JoinTestSupport.h"
 
 namespace Kelvo::SQLEngine::ETTesting
 {
-    /// A memory manager's settings with a limit of in_limitMiB MiB that swaps to disk.
-    inline DSI::MemoryManagerSettings Budget(std::uint32_t in_limitMiB)
-    {
-        DSI::MemoryManagerSettings settings;
-        settings.m_strategy = 2;
-        settings.m_memoryLimitMiB = in_limitMiB;
-        settings.m_thresholdPercent = 100;
-        return settings;
-    }
+    using SortTesting::Budget;
 
     /// A table relation that moves in every direction the operators pass on. Stops a test
     /// that would loop forever: more than m_moveLimit moves raise.

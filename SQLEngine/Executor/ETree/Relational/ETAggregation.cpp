@@ -80,6 +80,11 @@ namespace Kelvo::SQLEngine
             SETHROW_INVALID_ARG();
         }
         m_isDone = false;
+        OpenParts();
+    }
+
+    void ETAggregation::OpenParts()
+    {
         m_operand->Open(Context{});
         try
         {
@@ -207,16 +212,7 @@ namespace Kelvo::SQLEngine
     void ETHashAggregation::Open(const Context& /*in_context*/)
     {
         m_wrapper->Reset();
-        m_operand->Open(Context{});
-        try
-        {
-            m_projectionList->Open();
-        }
-        catch (...)
-        {
-            m_operand->Close();
-            KELVO_RETHROW();
-        }
+        OpenParts();
     }
 
     void ETHashAggregation::Close()

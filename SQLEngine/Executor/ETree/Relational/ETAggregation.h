@@ -114,6 +114,10 @@ namespace Kelvo::SQLEngine
 
         void CheckCanceled() const;
 
+        /// Opens the operand (forward-only, no row limit), then the list; the operand is
+        /// closed again when the list fails.
+        void OpenParts();
+
         ETValueListPtr m_projectionList;
         DSI::IColumns* m_columns;
         ETDuplicatedRowListener m_listener;

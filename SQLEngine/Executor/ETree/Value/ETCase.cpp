@@ -59,48 +59,10 @@ namespace Kelvo::SQLEngine
 
     // WHEN condition THEN value.
 
-    ETSearchedWhenClause::ETSearchedWhenClause(ETBooleanExprPtr in_condition, ETValueExprPtr in_value) :
-        m_condition(std::move(in_condition)),
-        m_value(std::move(in_value))
-    {
-        if (!m_condition || m_value.IsNull())
-        {
-            SETHROW_INVALID_ARG();
-        }
-    }
-
     void ETSearchedWhenClause::AcceptVisitor(ETNodeVisitor* in_visitor)
     {
         KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");
         in_visitor->Visit(*this);
-    }
-
-    ETNode* ETSearchedWhenClause::GetChild(std::size_t in_index)
-    {
-        KELVO_ASSERT_MSG(2 > in_index, "2 > in_index");
-        return (0 == in_index) ? static_cast<ETNode*>(m_condition.get()) : m_value.Get();
-    }
-
-    void ETSearchedWhenClause::Open()
-    {
-        OpenPair(*m_condition, *m_value);
-    }
-
-    void ETSearchedWhenClause::Close()
-    {
-        m_condition->Close();
-        m_value->Close();
-    }
-
-    bool ETSearchedWhenClause::IsOpen() const
-    {
-        return m_condition->IsOpen() && m_value->IsOpen();
-    }
-
-    void ETSearchedWhenClause::Reset()
-    {
-        m_condition->Reset();
-        m_value->Reset();
     }
 
     // Searched CASE.
@@ -181,48 +143,10 @@ namespace Kelvo::SQLEngine
 
     // WHEN value THEN value.
 
-    ETSimpleWhenClause::ETSimpleWhenClause(ETValueExprPtr in_whenValue, ETValueExprPtr in_thenValue) :
-        m_whenValue(std::move(in_whenValue)),
-        m_thenValue(std::move(in_thenValue))
-    {
-        if (m_whenValue.IsNull() || m_thenValue.IsNull())
-        {
-            SETHROW_INVALID_ARG();
-        }
-    }
-
     void ETSimpleWhenClause::AcceptVisitor(ETNodeVisitor* in_visitor)
     {
         KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");
         in_visitor->Visit(*this);
-    }
-
-    ETNode* ETSimpleWhenClause::GetChild(std::size_t in_index)
-    {
-        KELVO_ASSERT_MSG(2 > in_index, "2 > in_index");
-        return (0 == in_index) ? m_whenValue.Get() : m_thenValue.Get();
-    }
-
-    void ETSimpleWhenClause::Open()
-    {
-        OpenPair(*m_whenValue, *m_thenValue);
-    }
-
-    void ETSimpleWhenClause::Close()
-    {
-        m_whenValue->Close();
-        m_thenValue->Close();
-    }
-
-    bool ETSimpleWhenClause::IsOpen() const
-    {
-        return m_whenValue->IsOpen() && m_thenValue->IsOpen();
-    }
-
-    void ETSimpleWhenClause::Reset()
-    {
-        m_whenValue->Reset();
-        m_thenValue->Reset();
     }
 
     // Simple CASE.

@@ -4,7 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
+#include "SQLEngine/Executor/ETree/Value/ETExprTemplateSupport.h"
+#include "Support/Assertions.h"
+#include "tools/kelvo_trace.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 
@@ -23,12 +28,87 @@ namespace Kelvo::SQLEngine
     class DSIExtOperatorFunctorFactory;
     class ETCachedValueExpr;
 
-    /// WHEN condition THEN value.
-    class ETSearchedWhenClause : public ETValueExpr
+    /// A WHEN clause: its test (child 0) and the value it gives (child 1), which answers
+    /// the clause's value requests.
+    template <typename TWhen, typename TWhenPtr>
+    class ETWhenClauseT : public ETValueExpr
     {
     public:
+        std::size_t GetChildCount() const override
+        {
+            return 2;
+        }
+
+        /// Assertion "2 > in_index".
+        ETNode* GetChild(std::size_t in_index) override
+        {
+            KELVO_ASSERT_MSG(2 > in_index, "2 > in_index");
+            return (0 == in_index) ? static_cast<ETNode*>(ETExprTemplateSupport::RawOf(m_when)) : m_thenValue.Get();
+        }
+
+        /// The test, then the value; the test is closed again when the value fails.
+        void Open() override
+        {
+            m_when->Open();
+            try
+            {
+                m_thenValue->Open();
+            }
+            catch (...)
+            {
+                m_when->Close();
+                KELVO_RETHROW();
+            }
+        }
+
+        void Close() override
+        {
+            m_when->Close();
+            m_thenValue->Close();
+        }
+
+        bool IsOpen() const override
+        {
+            return m_when->IsOpen() && m_thenValue->IsOpen();
+        }
+
+        void Reset() override
+        {
+            m_when->Reset();
+            m_thenValue->Reset();
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override
+        {
+            return m_thenValue->RetrieveData(io_request);
+        }
+
+        bool MarkCell() override
+        {
+            return m_thenValue->MarkCell();
+        }
+
+    protected:
         /// SEInvalidArgumentException for a null part.
-        ETSearchedWhenClause(ETBooleanExprPtr in_condition, ETValueExprPtr in_value);
+        ETWhenClauseT(TWhenPtr in_when, ETValueExprPtr in_thenValue) : m_when(std::move(in_when)), m_thenValue(std::move(in_thenValue))
+        {
+            if ((nullptr == ETExprTemplateSupport::RawOf(m_when)) || m_thenValue.IsNull())
+            {
+                SETHROW_INVALID_ARG();
+            }
+        }
+
+        TWhenPtr m_when;
+        ETValueExprPtr m_thenValue;
+    };
+
+    /// WHEN condition THEN value.
+    class ETSearchedWhenClause : public ETWhenClauseT<ETBooleanExpr, ETBooleanExprPtr>
+    {
+    public:
+        ETSearchedWhenClause(ETBooleanExprPtr in_condition, ETValueExprPtr in_value) : ETWhenClauseT(std::move(in_condition), std::move(in_value))
+        {
+        }
 
         void AcceptVisitor(ETNodeVisitor* in_visitor) override;
 
@@ -37,41 +117,15 @@ namespace Kelvo::SQLEngine
             return ET_NT_CASE;
         }
 
-        std::size_t GetChildCount() const override
-        {
-            return 2;
-        }
-
-        ETNode* GetChild(std::size_t in_index) override;
-
         Support::kelvo_wstring GetLogString() const override
         {
             return Support::kelvo_wstring("ETSearchedWhenClause");
         }
 
-        void Open() override;
-        void Close() override;
-        bool IsOpen() const override;
-        void Reset() override;
-
-        bool RetrieveData(ETDataRequest& io_request) override
-        {
-            return m_value->RetrieveData(io_request);
-        }
-
-        bool MarkCell() override
-        {
-            return m_value->MarkCell();
-        }
-
         ETBooleanExpr& GetCondition() const
         {
-            return *m_condition;
+            return *m_when;
         }
-
-    private:
-        ETBooleanExprPtr m_condition;
-        ETValueExprPtr m_value;
     };
 
     /// CASE WHEN ... THEN ... [ELSE ...] END: the value of the first clause whose condition is
@@ -116,11 +170,13 @@ namespace Kelvo::SQLEngine
     };
 
     /// WHEN value THEN value of a simple CASE.
-    class ETSimpleWhenClause : public ETValueExpr
+    class ETSimpleWhenClause : public ETWhenClauseT<ETValueExpr, ETValueExprPtr>
     {
     public:
-        /// SEInvalidArgumentException for a null part.
-        ETSimpleWhenClause(ETValueExprPtr in_whenValue, ETValueExprPtr in_thenValue);
+        ETSimpleWhenClause(ETValueExprPtr in_whenValue, ETValueExprPtr in_thenValue) :
+            ETWhenClauseT(std::move(in_whenValue), std::move(in_thenValue))
+        {
+        }
 
         void AcceptVisitor(ETNodeVisitor* in_visitor) override;
 
@@ -129,41 +185,15 @@ namespace Kelvo::SQLEngine
             return ET_NT_SIMPLE_WHEN_CLAUSE;
         }
 
-        std::size_t GetChildCount() const override
-        {
-            return 2;
-        }
-
-        ETNode* GetChild(std::size_t in_index) override;
-
         Support::kelvo_wstring GetLogString() const override
         {
             return Support::kelvo_wstring("ETSimpleWhenClause");
         }
 
-        void Open() override;
-        void Close() override;
-        bool IsOpen() const override;
-        void Reset() override;
-
-        bool RetrieveData(ETDataRequest& io_request) override
-        {
-            return m_thenValue->RetrieveData(io_request);
-        }
-
-        bool MarkCell() override
-        {
-            return m_thenValue->MarkCell();
-        }
-
         const ETValueExprPtr& GetWhenValue() const
         {
-            return m_whenValue;
+            return m_when;
         }
-
-    private:
-        ETValueExprPtr m_whenValue;
-        ETValueExprPtr m_thenValue;
     };
 
     /// CASE operand WHEN value THEN value ... [ELSE ...] END. The operand is computed once

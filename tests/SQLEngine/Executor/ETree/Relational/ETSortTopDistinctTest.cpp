@@ -184,6 +184,113 @@ namespace
         }
     }
 
+    /// (k BIGINT, id INTEGER, s LONGVARCHAR) rows; cells of s are UTF-8 bytes.
+    struct WideRow
+    {
+        std::optional<std::int64_t> m_key;
+        std::int32_t m_id;
+        std::string m_text;
+    };
+
+    class WideRelation : public ScrollRelation
+    {
+    public:
+        explicit WideRelation(std::vector<WideRow> in_rows) :
+            ScrollRelation(3, std::vector<IntRow>(in_rows.size(), IntRow{0, 0, 0})),
+            m_wide(std::move(in_rows))
+        {
+            m_knowsCount = false;
+        }
+
+        bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override
+        {
+            const WideRow& row = m_wide.at(static_cast<std::size_t>(m_position));
+            Support::SqlData* data = io_request.GetSqlData();
+            if (0 == in_column)
+            {
+                data->SetNull(!row.m_key);
+                if (row.m_key)
+                {
+                    std::memcpy(data->GetBuffer(), &*row.m_key, sizeof(std::int64_t));
+                }
+                return false;
+            }
+            if (1 == in_column)
+            {
+                data->SetNull(false);
+                std::memcpy(data->GetBuffer(), &row.m_id, sizeof(std::int32_t));
+                return false;
+            }
+            return SatisfyWith(io_request, row.m_text.data(), static_cast<std::uint32_t>(row.m_text.size()));
+        }
+
+        std::vector<WideRow> m_wide;
+    };
+
+    TEST_F(ETSortTest, BigintExtremesWithLongAndNonAsciiTextAsSqlite)
+    {
+        std::mt19937 random(17);
+        const std::int64_t extremes[] = {INT64_MIN, INT64_MAX, 0, -1, 1};
+        std::vector<WideRow> rows;
+        for (std::int32_t id = 0; id < 3000; ++id)
+        {
+            WideRow row;
+            const int pick = static_cast<int>(random() % 10);
+            if (0 != pick)
+            {
+                row.m_key = (pick < 4) ? extremes[random() % 5] : static_cast<std::int64_t>(random() % 100) - 50;
+            }
+            row.m_id = id;
+            row.m_text = (0 == id % 500) ? std::string(65536, static_cast<char>('a' + id % 26))
+                                         : "gr\xC3\xBC\xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC " + std::to_string(id);
+            rows.push_back(row);
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(":memory:", &db));
+        sqlite3_exec(db, "CREATE TABLE w(k INTEGER, id INTEGER, s TEXT); BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO w VALUES (?, ?, ?)", -1, &insert, nullptr);
+        for (const WideRow& row : rows)
+        {
+            row.m_key ? sqlite3_bind_int64(insert, 1, *row.m_key) : sqlite3_bind_null(insert, 1);
+            sqlite3_bind_int(insert, 2, row.m_id);
+            sqlite3_bind_text(insert, 3, row.m_text.data(), static_cast<int>(row.m_text.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id, s FROM w ORDER BY k DESC, id ASC", -1, &query, nullptr);
+        std::vector<std::pair<std::int32_t, std::string>> expected;
+        while (SQLITE_ROW == sqlite3_step(query))
+        {
+            expected.emplace_back(sqlite3_column_int(query, 0),
+                                  std::string(reinterpret_cast<const char*>(sqlite3_column_text(query, 1)), sqlite3_column_bytes(query, 1)));
+        }
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+
+        auto columns = DSI::RowBlockTesting::MakeColumns({{SQL_BIGINT}, {SQL_INTEGER}, {SQL_LONGVARCHAR, 1000000}});
+        m_memories.push_back(std::make_unique<DSI::MemoryManager>(Budget(64)));
+        ETSort sort(&m_requester, std::make_unique<WideRelation>(rows), columns.get(), {{0, false}, {1, true}}, 0, nullptr, nullptr,
+                    SQL_NC_LOW, false, m_memories.back().get());
+        sort.Open({});
+        std::vector<std::pair<std::int32_t, std::string>> got;
+        ETDataRequest id(IntegerType(), false);
+        ETDataRequest text(columns->GetColumn(2)->GetMetadata(), false);
+        text.SetMaxSize(-1);
+        while (sort.Move({DSI::DSI_DIR_NEXT, 1}))
+        {
+            sort.RetrieveData(1, id);
+            EXPECT_FALSE(sort.RetrieveData(2, text)); // whole in one request
+            got.emplace_back(*IntOf(id), std::string(static_cast<const char*>(text.GetSqlData()->GetBuffer()), text.GetSqlData()->GetLength()));
+        }
+        EXPECT_EQ(expected.size(), got.size());
+        EXPECT_TRUE(expected == got); // NULL keys last in descending order, as SQLite puts them
+        sort.Close();
+    }
+
     TEST_F(ETSortTest, ResetRewindsToTheFirstSortedRow)
     {
         for (const bool limited : {false, true})

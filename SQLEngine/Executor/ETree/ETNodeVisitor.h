@@ -31,6 +31,28 @@ namespace Kelvo::SQLEngine
     class ETQuantifiedComparison;
     class ETUnaryArithmeticExpr;
     class ETValueList;
+    class ETQuery;
+    class ETProject;
+    class ETSelect;
+    class ETSort;
+    class ETTop;
+    class ETDistinctMove;
+    class ETSubQuery;
+    class ETRelationalCache;
+    class ETRelationalConvert;
+    class ETAggregation;
+    class ETNull;
+    class ETCachedValueExpr;
+    class ETSearchedCase;
+    class ETSearchedWhenClause;
+    class ETSimpleCase;
+    class ETSimpleWhenClause;
+    class ETValueSubQuery;
+    class ETUnpivot;
+    class ETTable;
+    class ETCachedTable;
+    class ETUnpivotGroupDefinition;
+    class ETUnpivotGroupDefinitionList;
 
     /// Visits execution nodes by class. Every Visit operation of the base hands the node to
     /// DefaultVisit, which refuses with SEInvalidOperationException ("DefaultVisit"); a visitor
@@ -70,6 +92,28 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETRightOuterJoin& in_node);
         virtual void Visit(ETHashAggregateFn& in_node);
         virtual void Visit(ETHashAggrFnWrapper& in_node);
+        virtual void Visit(ETQuery& in_node);
+        virtual void Visit(ETProject& in_node);
+        virtual void Visit(ETSelect& in_node);
+        virtual void Visit(ETSort& in_node);
+        virtual void Visit(ETTop& in_node);
+        virtual void Visit(ETDistinctMove& in_node);
+        virtual void Visit(ETSubQuery& in_node);
+        virtual void Visit(ETRelationalCache& in_node);
+        virtual void Visit(ETRelationalConvert& in_node);
+        virtual void Visit(ETAggregation& in_node);
+        virtual void Visit(ETNull& in_node);
+        virtual void Visit(ETCachedValueExpr& in_node);
+        virtual void Visit(ETSearchedCase& in_node);
+        virtual void Visit(ETSearchedWhenClause& in_node);
+        virtual void Visit(ETSimpleCase& in_node);
+        virtual void Visit(ETSimpleWhenClause& in_node);
+        virtual void Visit(ETValueSubQuery& in_node);
+        virtual void Visit(ETUnpivot& in_node);
+        virtual void Visit(ETTable& in_node);
+        virtual void Visit(ETCachedTable& in_node);
+        virtual void Visit(ETUnpivotGroupDefinition& in_node);
+        virtual void Visit(ETUnpivotGroupDefinitionList& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

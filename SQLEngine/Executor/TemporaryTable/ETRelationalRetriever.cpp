@@ -9,7 +9,10 @@
 #include "SQLEngine/DSIExt/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHeapTable.h"
+#include "SQLEngine/Executor/TemporaryTable/ETMSSwapAssistant.h"
 #include "SQLEngine/Executor/TemporaryTable/ETSortedTemporaryTable.h"
+#include "SQLEngine/Executor/TemporaryTable/ETTemporaryTable.h"
+#include "DSI/MemoryManager.h"
 #include "Support/AttributeData.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -62,6 +65,25 @@ namespace Kelvo::SQLEngine
             }
             CopyCurrentRow(io_operand, io_table, requests);
         }
+    }
+
+    std::unique_ptr<ETTemporaryTable> ETRelationalRetriever::CreateTable(
+        DSI::IMemoryContext* in_memoryRequester,
+        DSI::IColumns* in_columns,
+        ETRelationalExpr* in_operand,
+        bool in_useCompression,
+        std::uint64_t in_blockSize,
+        std::uint32_t in_swapBudgetCount,
+        bool in_forceLongDataCache,
+        DSI::MemoryManager* in_memoryManager)
+    {
+        DSI::MemoryManager& memory = (nullptr != in_memoryManager) ? *in_memoryManager : DSI::MemoryManager::GetInstance();
+        return std::make_unique<ETTemporaryTable>(
+            in_memoryRequester,
+            std::make_unique<ETTemporaryTableInfo>(in_columns, in_operand, in_forceLongDataCache, in_memoryRequester, in_useCompression, in_memoryManager),
+            in_operand, in_blockSize, 3,
+            std::make_unique<ETMSSwapAssistant>(memory.GetInMemoryBlockLimit(in_swapBudgetCount), in_memoryManager),
+            in_useCompression, in_memoryManager);
     }
 
     std::unique_ptr<ETSortedTemporaryTable> ETRelationalRetriever::CreateTable(

@@ -24,6 +24,7 @@ namespace Kelvo::SQLEngine
     class ETHeapTable;
     class ETRelationalExpr;
     class ETSortedTemporaryTable;
+    class ETTemporaryTable;
 
     /// Copies an operator's rows into a temporary table.
     class ETRelationalRetriever
@@ -45,6 +46,21 @@ namespace Kelvo::SQLEngine
             ETRelationalExpr& io_operand,
             DSI::ITemporaryTable& io_table,
             std::vector<ETDataRequest>& io_requests);
+
+        /// A plain table of the columns over the operand, filled by the caller (a cache of
+        /// a relation): blocks of in_blockSize bytes, at most as many resident as the memory
+        /// manager grants for in_swapBudgetCount, the rest in swap files. Long values are
+        /// cached whole in a table of their own when in_forceLongDataCache is set or the
+        /// operand has no bookmarks.
+        static std::unique_ptr<ETTemporaryTable> CreateTable(
+            DSI::IMemoryContext* in_memoryRequester,
+            DSI::IColumns* in_columns,
+            ETRelationalExpr* in_operand,
+            bool in_useCompression,
+            std::uint64_t in_blockSize,
+            std::uint32_t in_swapBudgetCount,
+            bool in_forceLongDataCache,
+            DSI::MemoryManager* in_memoryManager = nullptr);
 
         /// A sorted table over the operand, with the compression and null collation of the
         /// context's connection and the context's custom behaviours. Long values are cached

@@ -1,0 +1,134 @@
+#include "SQLEngine/Executor/ETResultSet.h"
+
+#include "DSI/DSIException.h"
+#include "DSI/DSIDirection.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Executor/ETree/MemManager/ETMemoryManager.h"
+#include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
+#include "Support/Assertions.h"
+#include "Support/MessageKeys.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
+#include "tools/kelvo_trace.h"
+
+namespace Kelvo::SQLEngine
+{
+    ETResultSet::ETResultSet(AEQuery* in_aeQuery, bool in_ownsAEQuery, Support::SharedPtr<ETQuery> in_etQuery) :
+        m_aeQuery(in_aeQuery),
+        m_ownsAEQuery(in_ownsAEQuery),
+        m_etQuery(std::move(in_etQuery))
+    {
+        try
+        {
+            KELVO_ASSERT_MSG(nullptr != in_aeQuery, "in_aeQuery");
+            KELVO_ASSERT_MSG(!m_etQuery.IsNull(), "!m_etQuery.IsNull()");
+            m_columns = m_aeQuery->CreateResultColumns();
+            m_etRelExpr = m_etQuery->GetRelationalExpr();
+        }
+        catch (...)
+        {
+            if (m_ownsAEQuery)
+            {
+                delete m_aeQuery;
+            }
+            KELVO_RETHROW();
+        }
+    }
+
+    ETResultSet::~ETResultSet()
+    {
+        m_columns.reset();
+        if (m_ownsAEQuery)
+        {
+            delete m_aeQuery;
+        }
+    }
+
+    void ETResultSet::CloseCursor()
+    {
+        ETMemoryManager* memory = m_etQuery->GetMemoryManager();
+        try
+        {
+            m_etRelExpr->Close();
+        }
+        catch (...)
+        {
+            m_isOpen = false;
+            memory->Deallocate();
+            KELVO_RETHROW();
+        }
+        m_isOpen = false;
+        memory->Deallocate();
+    }
+
+    bool ETResultSet::RetrieveData(std::uint16_t in_column, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize)
+    {
+        KELVO_ASSERT_MSG(nullptr != m_etRelExpr, "m_etRelExpr");
+        KELVO_ASSERT_MSG(nullptr != io_data, "io_data");
+        ETDataRequest request;
+        request.SetSqlData(io_data);
+        request.SetOffset(in_offset);
+        request.SetMaxSize(in_maxSize);
+        return m_etRelExpr->RetrieveData(in_column, request);
+    }
+
+    void ETResultSet::MarkCell(const void* in_cellMarker)
+    {
+        if (nullptr != in_cellMarker)
+        {
+            m_etRelExpr->MarkCell(*static_cast<const std::uint16_t*>(in_cellMarker));
+        }
+    }
+
+    bool ETResultSet::HasRowCount()
+    {
+        std::uint64_t scratch = 0;
+        return m_etRelExpr->GetRowCount(scratch);
+    }
+
+    bool ETResultSet::GetRowCount(std::uint64_t& out_rowCount)
+    {
+        return m_etRelExpr->GetRowCount(out_rowCount);
+    }
+
+    DSI::IColumns* ETResultSet::GetSelectColumns()
+    {
+        return m_columns.get();
+    }
+
+    void ETResultSet::SetCursorType(std::uint32_t in_cursorType)
+    {
+        ETMemoryManager* memory = m_etQuery->GetMemoryManager();
+        memory->Allocate();
+        try
+        {
+            ETRelationalExpr::Context context;
+            context.m_cursorType = static_cast<std::int32_t>(in_cursorType);
+            m_etRelExpr->Open(context);
+        }
+        catch (...)
+        {
+            memory->Deallocate();
+            KELVO_RETHROW();
+        }
+        m_isOpen = true;
+    }
+
+    bool ETResultSet::Move(std::int32_t in_direction, std::int64_t in_offset)
+    {
+        if (!m_isOpen)
+        {
+            SETHROW_INVALID_OPR("Move");
+        }
+        if (DSI::DSI_DIR_NEXT != in_direction)
+        {
+            KELVO_THROW(DSI::DSIException(
+                Support::DIAG_GENERAL_ERROR,
+                Support::kelvo_wstring(Support::MessageKeys::ResultSetTraverseDirNotSupported),
+                {Support::NumberConverter::ConvertInt32ToWString(in_direction)}));
+        }
+        return m_etRelExpr->Move(ETMoveRequest{in_direction, static_cast<std::int32_t>(in_offset)});
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "SQLEngine/Executor/ETResult.h"
+#include "Support/SharedPtr.h"
+
+namespace Kelvo::DSI
+{
+    class DSIResultSetColumns;
+}
+
+namespace Kelvo::SQLEngine
+{
+    class AEQuery;
+    class ETQuery;
+    class ETRelationalExpr;
+
+    /// The rows of one execution of a query (one parameter set), read forward only. The
+    /// operator tree is opened by SetCursorType and closed by CloseCursor; memory is held
+    /// in between only.
+    class ETResultSet : public ETResult
+    {
+    public:
+        /// A null AE query ("in_aeQuery") or query ("!m_etQuery.IsNull()") is an assertion
+        /// failure. When construction fails an owned AE query is deleted.
+        ETResultSet(AEQuery* in_aeQuery, bool in_ownsAEQuery, Support::SharedPtr<ETQuery> in_etQuery);
+
+        ~ETResultSet() override;
+
+        ETResultSet(const ETResultSet&) = delete;
+        ETResultSet& operator=(const ETResultSet&) = delete;
+
+        void CloseCursor() override;
+
+        void SetDataNeeded(std::uint16_t /*in_column*/, bool /*in_dataNeeded*/) override
+        {
+        }
+
+        bool GetDataNeeded(std::uint16_t /*in_column*/) override
+        {
+            return true;
+        }
+
+        using ETResult::RetrieveData;
+        bool RetrieveData(std::uint16_t in_column, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize) override;
+
+        /// The marker points at the column number (uint16).
+        void MarkCell(const void* in_cellMarker) override;
+
+        DSI::ResultType GetResultType() override
+        {
+            return DSI::RESULT_SET;
+        }
+
+        bool HasRowCount() override;
+        bool GetRowCount(std::uint64_t& out_rowCount) override;
+        using ETResult::GetRowCount;
+
+        DSI::IColumns* GetSelectColumns() override;
+
+        /// Opens the tree with the cursor type and no row limit (after allocating memory).
+        void SetCursorType(std::uint32_t in_cursorType) override;
+
+        void SetFetchRowsetSize(std::uint64_t /*in_rowsetSize*/) override
+        {
+        }
+
+        /// Only DSI_DIR_NEXT; other directions raise "ResultSetTraverseDirNotSupported".
+        bool Move(std::int32_t in_direction, std::int64_t in_offset) override;
+
+        ETResultSet* GetAsResultSet() override
+        {
+            return this;
+        }
+
+        bool IsOpen() const
+        {
+            return m_isOpen;
+        }
+
+    private:
+        AEQuery* m_aeQuery;
+        bool m_ownsAEQuery;
+        Support::SharedPtr<ETQuery> m_etQuery;
+        ETRelationalExpr* m_etRelExpr = nullptr;
+        std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
+        bool m_isOpen = false;
+    };
+}

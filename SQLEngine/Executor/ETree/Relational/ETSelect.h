@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// WHERE or HAVING: passes on the operand's rows for which the condition is TRUE.
+    class ETSelect : public ETUnaryRelationalExpr
+    {
+    public:
+        /// Operand rows read between two looks at the cancel flag.
+        static constexpr std::uint32_t CANCEL_CHECK_ROWS = 1024;
+
+        /// Takes the operand and the condition (null: SEInvalidArgumentException). The cancel
+        /// flag (may be null) is the statement's and stays its own.
+        ETSelect(std::unique_ptr<ETRelationalExpr> in_operand, ETBooleanExprPtr in_condition,
+                 const std::atomic<bool>* in_isCanceled = nullptr);
+
+        /// The condition goes first, then the operand.
+        ~ETSelect() override;
+
+        void AcceptVisitor(ETNodeVisitor* in_visitor) override;
+
+        ETNodeType GetNodeType() const override
+        {
+            return ET_NT_SELECT;
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETSelect");
+        }
+
+        std::size_t GetChildCount() const override
+        {
+            return 2;
+        }
+
+        /// 0 the operand, 1 the condition; others raise SEInvalidArgumentException.
+        ETNode* GetChild(std::size_t in_index) override;
+
+        /// The condition first; the operand gets the cursor type and no row limit (a limit on
+        /// the selected rows says nothing about how many operand rows must be read).
+        void Open(const Context& in_context) override;
+        bool IsOpen() const override;
+        void Close() override;
+        void Reset() override;
+
+        /// Unknown: the condition decides.
+        bool GetRowCount(std::uint64_t& /*out_count*/) override
+        {
+            return false;
+        }
+
+    protected:
+        /// Moves the operand until a row meets the condition. A rejected row reached by a
+        /// positioning move (first, last, absolute, relative) is left in the direction that
+        /// move took, one row at a time, so that the search never lands on it again.
+        bool DoMove(const ETMoveRequest& in_moveRequest) override;
+
+    private:
+        ETBooleanExprPtr m_condition;
+        const std::atomic<bool>* m_isCanceled;
+        std::uint32_t m_rowsSinceCancelCheck = 0;
+    };
+}

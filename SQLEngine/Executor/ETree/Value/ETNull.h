@@ -1,0 +1,98 @@
+#pragma once
+
+#include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// The NULL value (a CASE without ELSE ends in it).
+    class ETNull : public ETValueExpr
+    {
+    public:
+        void AcceptVisitor(ETNodeVisitor* in_visitor) override;
+
+        ETNodeType GetNodeType() const override
+        {
+            return ET_NT_NULL;
+        }
+
+        std::size_t GetChildCount() const override
+        {
+            return 0;
+        }
+
+        /// SEInvalidOperationException ("GetChild").
+        ETNode* GetChild(std::size_t in_index) override;
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETNull");
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override;
+    };
+
+    /// A value computed once and served from a copy until the cache is invalidated: an
+    /// operand that several comparisons read for one evaluation.
+    class ETCachedValueExpr : public ETValueExpr
+    {
+    public:
+        /// SEInvalidArgumentException for a null operand.
+        explicit ETCachedValueExpr(ETValueExprPtr in_operand);
+
+        void AcceptVisitor(ETNodeVisitor* in_visitor) override;
+
+        ETNodeType GetNodeType() const override
+        {
+            return ET_NT_CACHED_VALUE_EXPR;
+        }
+
+        std::size_t GetChildCount() const override
+        {
+            return 1;
+        }
+
+        ETNode* GetChild(std::size_t in_index) override;
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETCachedValueExpr");
+        }
+
+        void Open() override
+        {
+            InvalidateCache();
+            m_operand->Open();
+        }
+
+        void Close() override
+        {
+            InvalidateCache();
+            m_operand->Close();
+        }
+
+        bool IsOpen() const override
+        {
+            return m_operand->IsOpen();
+        }
+
+        void Reset() override
+        {
+            InvalidateCache();
+            m_operand->Reset();
+        }
+
+        /// The whole value is read from the operand on the first call after an invalidation
+        /// (into a holder of the caller's type); every call serves the caller's piece.
+        bool RetrieveData(ETDataRequest& io_request) override;
+
+        void InvalidateCache()
+        {
+            m_isCached = false;
+        }
+
+    private:
+        ETValueExprPtr m_operand;
+        ETDataRequest m_cache;
+        bool m_isCached = false;
+    };
+}

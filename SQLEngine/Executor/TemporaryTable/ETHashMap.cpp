@@ -59,31 +59,6 @@ namespace Kelvo::SQLEngine
             return static_cast<std::uint32_t>((static_cast<std::uint64_t>(in_hash) * in_bucketCount) >> 32);
         }
 
-        /// Equal key bytes; keys are short, so words are compared inline.
-        bool SameKey(const std::uint8_t* in_left, const std::uint8_t* in_right, std::size_t in_length)
-        {
-            std::size_t at = 0;
-            for (; at + 8 <= in_length; at += 8)
-            {
-                std::uint64_t left = 0;
-                std::uint64_t right = 0;
-                std::memcpy(&left, in_left + at, 8);
-                std::memcpy(&right, in_right + at, 8);
-                if (left != right)
-                {
-                    return false;
-                }
-            }
-            for (; at < in_length; ++at)
-            {
-                if (in_left[at] != in_right[at])
-                {
-                    return false;
-                }
-            }
-            return true;
-        }
-
         [[noreturn]] void ThrowInsufficientMemory()
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_HASHAGG_INSUFFICIENT_MEMORY));
@@ -282,7 +257,7 @@ namespace Kelvo::SQLEngine
                 {
                     key = rowform_col(m_form, row, 0);
                 }
-                if ((static_cast<std::size_t>(key.leng) == in_length) && SameKey(key.data, in_key, in_length))
+                if ((static_cast<std::size_t>(key.leng) == in_length) && (0 == CompareKeyBytes(key.data, in_key, in_length)))
                 {
                     KELVO_TRACE(3, "keys same at [%p] with length [%zd]", static_cast<const void*>(key.data), static_cast<std::ptrdiff_t>(in_length));
                     out_slot = slot;

@@ -192,6 +192,13 @@ namespace Kelvo::SQLEngine
 
         HeapElement* Pop();
 
+        /// Restores the heap order below in_index after its element grew.
+        void SiftDown(std::size_t in_index);
+
+        /// The least of the heap and in_candidate (null: none), the others left in the heap:
+        /// one sift instead of a push and a pop.
+        HeapElement* TakeLeast(HeapElement* in_candidate);
+
         const rowform* m_form;
         Support::IFile* m_file;
         std::uint32_t m_rowAlignment;

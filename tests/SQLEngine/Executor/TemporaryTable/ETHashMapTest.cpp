@@ -157,6 +157,48 @@ namespace
         EXPECT_EQ(expected, map.Groups());
     }
 
+    /// The run order of keys under one hash is unsigned byte order, whatever the length and
+    /// wherever the first difference lies (within a word, past it, in a high byte).
+    TEST(ETHashMapTest, EqualHashesOrderKeysAsUnsignedBytes)
+    {
+        struct Case
+        {
+            std::string m_left;
+            std::string m_right;
+            int m_expected;
+        };
+        const std::string word = "abcdefgh";
+        const std::string longKey(40, 'k');
+        const std::vector<Case> cases = {
+            {"", "", 0},
+            {"", "a", -1},
+            {"a", "b", -1},
+            {"\x7f", "\x80", -1},
+            {"\xff", "\x01", 1},
+            {"b\x01", "a\xff", 1},
+            {word + "a", word + "b", -1},
+            {word, word + std::string(1, '\0'), -1},
+            {"\x01" + word.substr(1), "\x02" + word.substr(1), -1},
+            {word.substr(0, 7) + "\x80", word.substr(0, 7) + "\x7f", 1},
+            {"a234567z", "b234567a", -1},
+            {"\x80" + word.substr(1), "\x7f" + word.substr(1), 1},
+            {word + word + "\xfe", word + word + "\xff", -1},
+            {word + word, word + word, 0},
+            {longKey + "a", longKey + "b", -1},
+            {longKey + "\xff", longKey, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::PrintToString(c.m_left) + " vs " + testing::PrintToString(c.m_right));
+            const ValRef left{reinterpret_cast<const std::uint8_t*>(c.m_left.data()), static_cast<std::intptr_t>(c.m_left.size())};
+            const ValRef right{reinterpret_cast<const std::uint8_t*>(c.m_right.data()), static_cast<std::intptr_t>(c.m_right.size())};
+            EXPECT_EQ(c.m_expected, CompareHashMapEntries(7, left, 7, right));
+            EXPECT_EQ(-c.m_expected, CompareHashMapEntries(7, right, 7, left));
+            // The hash decides before any byte.
+            EXPECT_EQ(-1, CompareHashMapEntries(6, left, 7, right));
+        }
+    }
+
     TEST(ETHashMapTest, ManyRunsMergeThroughAnIntermediateRun)
     {
         CountMap map(512);

@@ -253,13 +253,13 @@ namespace Kelvo::SQLEngine
 
     void ETSortedHashMapMerger::Push(HeapElement* in_element)
     {
-        m_heap.push_back(in_element);
+        m_heap.push_back(MakeSlot(in_element));
         std::push_heap(m_heap.begin(), m_heap.end(), Greater());
     }
 
     ETSortedHashMapMerger::HeapElement* ETSortedHashMapMerger::Pop()
     {
-        HeapElement* top = m_heap.front();
+        HeapElement* const top = m_heap.front().m_element;
         m_heap.front() = m_heap.back();
         m_heap.pop_back();
         if (!m_heap.empty())
@@ -273,7 +273,7 @@ namespace Kelvo::SQLEngine
     {
         const Greater greater;
         const std::size_t count = m_heap.size();
-        HeapElement* const moving = m_heap[in_index];
+        const HeapSlot moving = m_heap[in_index];
         for (;;)
         {
             std::size_t child = 2 * in_index + 1;
@@ -301,12 +301,13 @@ namespace Kelvo::SQLEngine
         {
             return m_heap.empty() ? nullptr : Pop();
         }
-        if (m_heap.empty() || !Greater()(in_candidate, m_heap.front()))
+        const HeapSlot candidate = MakeSlot(in_candidate);
+        if (m_heap.empty() || !Greater()(candidate, m_heap.front()))
         {
             return in_candidate;
         }
-        HeapElement* const least = m_heap.front();
-        m_heap.front() = in_candidate;
+        HeapElement* const least = m_heap.front().m_element;
+        m_heap.front() = candidate;
         SiftDown(0);
         return least;
     }
@@ -360,8 +361,9 @@ namespace Kelvo::SQLEngine
         rowform_vals(m_form, m_currentRow.data(), m_current->GetRow());
         while (!m_heap.empty())
         {
-            HeapElement* top = m_heap.front();
-            if (0 != CompareHashMapEntries(top->GetHash(), top->GetKey(), m_current->GetHash(), m_current->GetKey()))
+            HeapElement* const top = m_heap.front().m_element;
+            if ((m_heap.front().m_hash != m_current->GetHash()) ||
+                (0 != CompareHashMapEntries(top->GetHash(), top->GetKey(), m_current->GetHash(), m_current->GetKey())))
             {
                 break;
             }
@@ -371,6 +373,7 @@ namespace Kelvo::SQLEngine
             // The top moves on to its next entry where it stands, or leaves.
             if (top->FetchNextRow())
             {
+                m_heap.front() = MakeSlot(top);
                 SiftDown(0);
             }
             else

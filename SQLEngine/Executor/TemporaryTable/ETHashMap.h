@@ -285,6 +285,7 @@ namespace Kelvo::SQLEngine
         Support::IFile& m_file;
         std::int64_t m_start;
         std::int64_t m_written = 0;
-        std::vector<std::uint8_t> m_staged;
+        std::unique_ptr<std::uint8_t[]> m_staged;
+        std::size_t m_stagedLength = 0;
     };
 }

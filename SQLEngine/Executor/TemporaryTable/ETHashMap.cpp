@@ -462,6 +462,39 @@ namespace Kelvo::SQLEngine
     void ETHashMap::SortEntries()
     {
         CompactBuckets();
+        // The home slot rises with the hash and probing moves an entry only a little
+        // forward, so the compacted buckets are nearly in order already (but for a few that
+        // wrapped past the end to the front): an insertion sort finishes them in about one
+        // pass. Should it take much more, the radix sort below does the work instead.
+        const auto before = [this](const Bucket& in_left, const Bucket& in_right) {
+            if (in_left.m_hash != in_right.m_hash)
+            {
+                return in_left.m_hash < in_right.m_hash;
+            }
+            return CompareHashMapEntries(in_left.m_hash, KeyOf(in_left), in_right.m_hash, KeyOf(in_right)) < 0;
+        };
+        std::size_t moves = 8 * m_buckets.size() + 1024;
+        bool sorted = true;
+        for (std::size_t i = 1; sorted && (i < m_buckets.size()); ++i)
+        {
+            const Bucket moving = m_buckets[i];
+            std::size_t j = i;
+            while ((j > 0) && before(moving, m_buckets[j - 1]))
+            {
+                m_buckets[j] = m_buckets[j - 1];
+                --j;
+                if (0 == --moves)
+                {
+                    sorted = false;
+                    break;
+                }
+            }
+            m_buckets[j] = moving;
+        }
+        if (sorted)
+        {
+            return;
+        }
         // Stable least-significant-digit radix sort on the hash: 11, 11 and 10 bits.
         std::vector<Bucket> scratch(m_buckets.size());
         constexpr int shifts[] = {0, 11, 22};

@@ -1,6 +1,7 @@
 // The hash map of hash aggregation on its own: growth of the table, equal hashes, spilled
 // runs merged back (with intermediate runs), and the memory limits of its row buffer.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -196,6 +197,44 @@ namespace
             EXPECT_EQ(-c.m_expected, CompareHashMapEntries(7, right, 7, left));
             // The hash decides before any byte.
             EXPECT_EQ(-1, CompareHashMapEntries(6, left, 7, right));
+        }
+    }
+
+    /// A run holds its entries in (hash, key) order however the table placed them: spread
+    /// hashes, hashes that wrap past the table's end to its front, and many keys under one
+    /// hash inserted in falling order.
+    TEST(ETHashMapTest, ARunIsInHashThenKeyOrderWhateverTheTableHeld)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::uint32_t (*m_hashOf)(std::uint32_t);
+        };
+        const std::vector<Case> cases = {
+            {"spread", [](std::uint32_t in_i) { return in_i * 2654435761u; }},
+            {"wrapping", [](std::uint32_t in_i) { return (0 == in_i % 2) ? 0xFFFFFFFFu - (in_i % 7) : in_i % 5; }},
+            {"one hash", [](std::uint32_t) { return 0xFFFFFFFFu; }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            CountMap map(512);
+            std::vector<std::pair<std::uint32_t, std::string>> expected;
+            for (std::uint32_t i = 0; i < 600; ++i)
+            {
+                // Falling keys, so that equal hashes arrive in reverse order.
+                const std::string key = "key " + std::to_string(100000 - i);
+                map.AddWithHash(key, c.m_hashOf(i), i + 1);
+                expected.emplace_back(c.m_hashOf(i), key);
+            }
+            map.m_map->Spill();
+            std::sort(expected.begin(), expected.end());
+            const auto groups = map.Groups();
+            ASSERT_EQ(expected.size(), groups.size());
+            for (std::size_t i = 0; i < groups.size(); ++i)
+            {
+                ASSERT_EQ(expected[i].second, groups[i].first) << "at " << i;
+            }
         }
     }
 

@@ -238,6 +238,44 @@ namespace
         }
     }
 
+    /// Merging runs orders keys under one hash by their bytes whatever their lengths: zero
+    /// bytes against shorter keys, keys just below, at and past 16 bytes, high bytes; each
+    /// group comes out once with the counts of every run it was in.
+    TEST(ETHashMapTest, MergedRunsOrderKeysOfAnyLengthUnderOneHash)
+    {
+        const std::string zero(1, '\0');
+        const std::vector<std::string> keys = {
+            zero, "a", "a" + zero, "a" + zero + zero, std::string(15, 'k'), std::string(16, 'k'), std::string(17, 'k'),
+            std::string(16, 'k') + zero, std::string(16, 'k') + "\x01", std::string(15, 'k') + "\xff", "\xff", "\xff\xff",
+            std::string(8, 'x'), std::string(8, 'x') + zero, std::string(24, 'z') + "a", std::string(24, 'z') + "b",
+        };
+        CountMap map(512);
+        std::map<std::pair<std::uint32_t, std::string>, std::uint64_t> expected;
+        for (std::uint32_t run = 0; run < 5; ++run)
+        {
+            for (std::size_t i = 0; i < keys.size(); ++i)
+            {
+                if (0 == (i + run) % 3)
+                {
+                    continue;
+                }
+                const std::uint32_t hash = (0 == i % 4) ? 76u : 77u;
+                map.AddWithHash(keys[i], hash, run + 1);
+                expected[{hash, keys[i]}] += run + 1;
+            }
+            map.m_map->Spill();
+        }
+        const auto groups = map.Groups();
+        ASSERT_EQ(expected.size(), groups.size());
+        std::size_t at = 0;
+        for (const auto& [hashAndKey, count] : expected)
+        {
+            EXPECT_EQ(hashAndKey.second, groups[at].first) << "at " << at;
+            EXPECT_EQ(count, groups[at].second) << "at " << at;
+            ++at;
+        }
+    }
+
     TEST(ETHashMapTest, ManyRunsMergeThroughAnIntermediateRun)
     {
         CountMap map(512);

@@ -1,7 +1,6 @@
 #include "SQLEngine/Executor/TemporaryTable/ETSortedHashMapMerger.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
@@ -75,40 +74,8 @@ namespace Kelvo::SQLEngine
         const std::uint64_t rowPosition = AlignUp(header + ENTRY_HEADER, m_merger.m_rowAlignment);
         m_row = base + rowPosition;
         m_key = rowform_col(m_merger.m_form, m_row, 0);
-        TakeKeyPrefix();
         m_consumed = static_cast<std::uint32_t>(rowPosition + m_rowLength);
-        // Each run's buffer is read a little at a time between the others: ask for its
-        // next entries before they are needed.
-        constexpr std::uint32_t PREFETCH_AHEAD = 128;
-        if (m_consumed + PREFETCH_AHEAD < m_filled)
-        {
-            __builtin_prefetch(base + m_consumed + PREFETCH_AHEAD);
-        }
         return true;
-    }
-
-    void ETSortedHashMapMerger::HeapElement::TakeKeyPrefix()
-    {
-        const auto length = static_cast<std::size_t>((m_key.leng > 0) ? m_key.leng : 0);
-        const auto* bufferEnd = reinterpret_cast<const std::uint8_t*>(m_buffer.data() + m_buffer.size());
-        std::uint64_t words[2] = {0, 0};
-        if (static_cast<std::size_t>(bufferEnd - m_key.data) >= KEY_PREFIX_BYTES)
-        {
-            // Whole words from the buffer; the bytes past the key are masked off.
-            std::memcpy(words, m_key.data, KEY_PREFIX_BYTES);
-            for (std::size_t word = 0; word < 2; ++word)
-            {
-                const std::size_t kept = (length > 8 * word) ? std::min<std::size_t>(length - 8 * word, 8) : 0;
-                words[word] &= (8 == kept) ? ~std::uint64_t{0} : ((std::uint64_t{1} << (8 * kept)) - 1);
-            }
-        }
-        else
-        {
-            std::memcpy(words, m_key.data, std::min<std::size_t>(length, KEY_PREFIX_BYTES));
-        }
-        static_assert(std::endian::native == std::endian::little);
-        m_keyPrefix[0] = __builtin_bswap64(words[0]);
-        m_keyPrefix[1] = __builtin_bswap64(words[1]);
     }
 
     ETAggStateAllocator* ETSortedHashMapMerger::HeapElement::GetAllocator()
@@ -395,7 +362,8 @@ namespace Kelvo::SQLEngine
         while (!m_heap.empty())
         {
             HeapElement* const top = m_heap.front().m_element;
-            if (0 != CompareSlots(m_heap.front(), MakeSlot(m_current)))
+            if ((m_heap.front().m_hash != m_current->GetHash()) ||
+                (0 != CompareHashMapEntries(top->GetHash(), top->GetKey(), m_current->GetHash(), m_current->GetKey())))
             {
                 break;
             }

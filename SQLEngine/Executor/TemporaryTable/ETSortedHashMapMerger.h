@@ -63,13 +63,6 @@ namespace Kelvo::SQLEngine
                 return m_key;
             }
 
-            /// The first 16 bytes of the current key, zero-padded, as two big-endian numbers:
-            /// they order as the bytes do.
-            const std::uint64_t* GetKeyPrefix() const
-            {
-                return m_keyPrefix;
-            }
-
             std::uint8_t* GetRow() const
             {
                 return m_row;
@@ -109,8 +102,6 @@ namespace Kelvo::SQLEngine
 
             [[noreturn]] void ThrowCorrupted() const;
 
-            void TakeKeyPrefix();
-
             ETSortedHashMapMerger& m_merger;
             std::int64_t m_readPosition = 0;
             std::int64_t m_runEnd = 0;
@@ -118,7 +109,6 @@ namespace Kelvo::SQLEngine
             std::uint32_t m_rowLength = 0;
             std::uint32_t m_hash = 0;
             ValRef m_key{nullptr, 0};
-            std::uint64_t m_keyPrefix[2] = {0, 0};
             std::vector<std::uint64_t> m_buffer;
             std::uint32_t m_capacity = 0;
             std::uint32_t m_consumed = 0;
@@ -182,52 +172,28 @@ namespace Kelvo::SQLEngine
         }
 
     private:
-        static constexpr std::uint32_t KEY_PREFIX_BYTES = 16;
-
-        /// A heap entry: the element with the hash, length and first bytes of its current
-        /// key, so that comparing keys of up to 16 bytes reads no element (a group spilled
-        /// in many runs meets itself at the top of the heap under one hash).
+        /// A heap entry: the element and the hash of its current entry, kept beside it so
+        /// that most comparisons read no element.
         struct HeapSlot
         {
             std::uint32_t m_hash;
-            std::uint32_t m_keyLength;
-            std::uint64_t m_keyPrefix[2];
             HeapElement* m_element;
         };
 
         static HeapSlot MakeSlot(HeapElement* in_element)
         {
-            const std::uint64_t* prefix = in_element->GetKeyPrefix();
-            return HeapSlot{in_element->GetHash(), static_cast<std::uint32_t>(in_element->GetKey().leng), {prefix[0], prefix[1]}, in_element};
-        }
-
-        /// Entry order on slots.
-        static int CompareSlots(const HeapSlot& in_left, const HeapSlot& in_right)
-        {
-            if (in_left.m_hash != in_right.m_hash)
-            {
-                return (in_left.m_hash < in_right.m_hash) ? -1 : 1;
-            }
-            for (int word = 0; word < 2; ++word)
-            {
-                if (in_left.m_keyPrefix[word] != in_right.m_keyPrefix[word])
-                {
-                    return (in_left.m_keyPrefix[word] < in_right.m_keyPrefix[word]) ? -1 : 1;
-                }
-            }
-            if ((in_left.m_keyLength <= KEY_PREFIX_BYTES) && (in_right.m_keyLength <= KEY_PREFIX_BYTES))
-            {
-                // Equal bytes over the shorter key: the shorter one first.
-                return (in_left.m_keyLength == in_right.m_keyLength) ? 0 : ((in_left.m_keyLength < in_right.m_keyLength) ? -1 : 1);
-            }
-            return CompareHashMapEntries(in_left.m_hash, in_left.m_element->GetKey(), in_right.m_hash, in_right.m_element->GetKey());
+            return HeapSlot{in_element->GetHash(), in_element};
         }
 
         struct Greater
         {
             bool operator()(const HeapSlot& in_left, const HeapSlot& in_right) const
             {
-                return CompareSlots(in_left, in_right) > 0;
+                if (in_left.m_hash != in_right.m_hash)
+                {
+                    return in_left.m_hash > in_right.m_hash;
+                }
+                return CompareHashMapEntries(in_left.m_hash, in_left.m_element->GetKey(), in_right.m_hash, in_right.m_element->GetKey()) > 0;
             }
         };
 

@@ -17,9 +17,6 @@ namespace Kelvo
 {
     namespace
     {
-        constexpr std::uint64_t NARROW_LIMIT = 256;
-        constexpr std::uint8_t WIDE_FLAG = 1;
-
 
         template <typename... Args>
         std::string Format(const char* in_format, Args... in_args)
@@ -29,37 +26,6 @@ namespace Kelvo
             return text;
         }
     }
-
-    struct rowform
-    {
-        std::uint32_t m_columnCount = 0;
-        std::uint32_t m_maxAlignment = 1;
-        std::uint32_t m_headerSize = 0;
-        /// Storage position -> column, and its inverse; identity when every alignment is 1.
-        std::vector<std::uint32_t> m_order;
-        std::vector<std::uint32_t> m_position;
-
-        std::uint64_t GetDataStartOffset(bool in_wide) const
-        {
-            return AlignUp(m_headerSize + std::uint64_t(m_columnCount) * (in_wide ? 4 : 1), m_maxAlignment);
-        }
-
-        std::uint32_t Entry(const std::uint8_t* in_row, std::uint32_t in_position) const
-        {
-            if (0 == (in_row[0] & WIDE_FLAG))
-            {
-                return in_row[m_headerSize + in_position];
-            }
-            std::uint32_t value = 0;
-            std::memcpy(&value, in_row + m_headerSize + 4ull * in_position, 4);
-            return value;
-        }
-
-        bool IsNull(const std::uint8_t* in_row, std::uint32_t in_column) const
-        {
-            return 0 != (in_row[1 + in_column / 8] & (1u << (in_column % 8)));
-        }
-    };
 
     rowform* rowform_create(std::uint32_t in_columnCount, const std::uint32_t* in_alignments)
     {
@@ -133,16 +99,16 @@ namespace Kelvo
             }
         }
         const std::uint64_t narrow = in_form->GetDataStartOffset(false) + sum;
-        return (narrow < NARROW_LIMIT) ? narrow : in_form->GetDataStartOffset(true) + sum;
+        return (narrow < rowform_detail::NARROW_LIMIT) ? narrow : in_form->GetDataStartOffset(true) + sum;
     }
 
     std::uint64_t rowform_put(const rowform* in_form, const ValRef* in_values, ValRef in_destination)
     {
         TASSERT(in_destination.leng == static_cast<std::int64_t>(rowform_size(in_form, in_values)));
         std::uint8_t* const row = const_cast<std::uint8_t*>(in_destination.data);
-        const bool wide = static_cast<std::uint64_t>(in_destination.leng) >= NARROW_LIMIT;
+        const bool wide = static_cast<std::uint64_t>(in_destination.leng) >= rowform_detail::NARROW_LIMIT;
         std::memset(row, 0, in_form->m_headerSize);
-        row[0] = wide ? WIDE_FLAG : 0;
+        row[0] = wide ? rowform_detail::WIDE_FLAG : 0;
         const std::uint64_t tableEnd = in_form->m_headerSize + std::uint64_t(in_form->m_columnCount) * (wide ? 4 : 1);
         std::uint64_t offset = in_form->GetDataStartOffset(wide);
         TASSERT(offset >= tableEnd);
@@ -173,48 +139,6 @@ namespace Kelvo
             }
         }
         return offset;
-    }
-
-    ValRef rowform_col(const rowform* in_form, const std::uint8_t* in_row, std::uint32_t in_column)
-    {
-        TASSERT(in_column < in_form->m_columnCount);
-        if (in_form->IsNull(in_row, in_column))
-        {
-            return ValRef{nullptr, -1};
-        }
-        const std::uint32_t position = in_form->m_position[in_column];
-        const bool wide = 0 != (in_row[0] & WIDE_FLAG);
-        const std::uint64_t start = (0 == position) ? in_form->GetDataStartOffset(wide) : in_form->Entry(in_row, position - 1);
-        const std::uint64_t end = in_form->Entry(in_row, position);
-        return ValRef{in_row + start, static_cast<std::intptr_t>(end - start)};
-    }
-
-    std::uint64_t rowform_vals(const rowform* in_form, ValRef* out_values, const std::uint8_t* in_row)
-    {
-        for (std::uint32_t column = 0; column < in_form->m_columnCount; ++column)
-        {
-            const ValRef value = rowform_col(in_form, in_row, column);
-            if (value.leng < 0)
-            {
-                out_values[column].leng = -1;
-            }
-            else
-            {
-                out_values[column] = value;
-            }
-        }
-        return in_form->Entry(in_row, in_form->m_columnCount - 1);
-    }
-
-    std::uint64_t rowform_row_size(const rowform* in_form, const std::uint8_t* in_row, std::uint64_t in_available)
-    {
-        const bool wide = 0 != (in_row[0] & WIDE_FLAG);
-        const std::uint64_t tableEnd = in_form->m_headerSize + std::uint64_t(in_form->m_columnCount) * (wide ? 4 : 1);
-        if ((0 != in_available) && (in_available < tableEnd))
-        {
-            return 0;
-        }
-        return in_form->Entry(in_row, in_form->m_columnCount - 1);
     }
 
     RowStore::RowStore(std::uint32_t in_columnCount, const std::vector<std::uint8_t>& in_alignments) :

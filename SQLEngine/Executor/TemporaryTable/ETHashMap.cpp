@@ -59,31 +59,6 @@ namespace Kelvo::SQLEngine
             return static_cast<std::uint32_t>((static_cast<std::uint64_t>(in_hash) * in_bucketCount) >> 32);
         }
 
-        /// Equal key bytes; keys are short, so words are compared inline.
-        bool SameKey(const std::uint8_t* in_left, const std::uint8_t* in_right, std::size_t in_length)
-        {
-            std::size_t at = 0;
-            for (; at + 8 <= in_length; at += 8)
-            {
-                std::uint64_t left = 0;
-                std::uint64_t right = 0;
-                std::memcpy(&left, in_left + at, 8);
-                std::memcpy(&right, in_right + at, 8);
-                if (left != right)
-                {
-                    return false;
-                }
-            }
-            for (; at < in_length; ++at)
-            {
-                if (in_left[at] != in_right[at])
-                {
-                    return false;
-                }
-            }
-            return true;
-        }
-
         [[noreturn]] void ThrowInsufficientMemory()
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_HASHAGG_INSUFFICIENT_MEMORY));
@@ -100,38 +75,38 @@ namespace Kelvo::SQLEngine
 
     ETHashMapRunWriter::ETHashMapRunWriter(Support::IFile& io_file) :
         m_file(io_file),
-        m_start(io_file.Seek(0, Support::DIRECTION_FROM_END))
+        m_start(io_file.Seek(0, Support::DIRECTION_FROM_END)),
+        m_staged(new std::uint8_t[RUN_WRITER_STAGING])
     {
-        m_staged.reserve(RUN_WRITER_STAGING);
     }
 
     void ETHashMapRunWriter::Append(const void* in_bytes, std::size_t in_length)
     {
-        if (m_staged.size() + in_length > RUN_WRITER_STAGING)
+        if (m_stagedLength + in_length > RUN_WRITER_STAGING)
         {
             FlushStaged();
+            if (in_length > RUN_WRITER_STAGING)
+            {
+                m_file.Write(in_bytes, static_cast<std::int64_t>(in_length));
+                m_written += static_cast<std::int64_t>(in_length);
+                return;
+            }
         }
-        if (in_length > RUN_WRITER_STAGING)
-        {
-            m_file.Write(in_bytes, static_cast<std::int64_t>(in_length));
-            m_written += static_cast<std::int64_t>(in_length);
-            return;
-        }
-        const auto* bytes = static_cast<const std::uint8_t*>(in_bytes);
-        m_staged.insert(m_staged.end(), bytes, bytes + in_length);
+        std::memcpy(m_staged.get() + m_stagedLength, in_bytes, in_length);
+        m_stagedLength += in_length;
     }
 
     void ETHashMapRunWriter::FlushStaged()
     {
-        if (m_staged.empty())
+        if (0 == m_stagedLength)
         {
             return;
         }
         // Other readers of the file move its position between appends.
         m_file.Seek(m_start + m_written, Support::DIRECTION_FROM_START);
-        m_file.Write(m_staged.data(), static_cast<std::int64_t>(m_staged.size()));
-        m_written += static_cast<std::int64_t>(m_staged.size());
-        m_staged.clear();
+        m_file.Write(m_staged.get(), static_cast<std::int64_t>(m_stagedLength));
+        m_written += static_cast<std::int64_t>(m_stagedLength);
+        m_stagedLength = 0;
     }
 
     void ETHashMapRunWriter::AppendUInt32(std::uint32_t in_value)
@@ -143,8 +118,10 @@ namespace Kelvo::SQLEngine
 
     void ETHashMapRunWriter::WriteEntry(std::uint32_t in_hash, const std::uint8_t* in_row, std::uint32_t in_rowLength)
     {
-        AppendUInt32(in_rowLength + 4);
-        AppendUInt32(in_hash);
+        std::uint8_t header[8];
+        PutUInt32LE(in_rowLength + 4, header);
+        PutUInt32LE(in_hash, header + 4);
+        Append(header, sizeof(header));
         Append(in_row, in_rowLength);
     }
 
@@ -282,7 +259,7 @@ namespace Kelvo::SQLEngine
                 {
                     key = rowform_col(m_form, row, 0);
                 }
-                if ((static_cast<std::size_t>(key.leng) == in_length) && SameKey(key.data, in_key, in_length))
+                if ((static_cast<std::size_t>(key.leng) == in_length) && (0 == CompareKeyBytes(key.data, in_key, in_length)))
                 {
                     KELVO_TRACE(3, "keys same at [%p] with length [%zd]", static_cast<const void*>(key.data), static_cast<std::ptrdiff_t>(in_length));
                     out_slot = slot;
@@ -381,7 +358,8 @@ namespace Kelvo::SQLEngine
     bool ETHashMap::MaintainLoadFactor()
     {
         const std::size_t oldCount = m_buckets.size();
-        if (static_cast<double>(m_count) / static_cast<double>(oldCount) < 0.75)
+        // count / buckets below 0.75, in integers (no division per insertion).
+        if (4 * static_cast<std::uint64_t>(m_count) < 3 * static_cast<std::uint64_t>(oldCount))
         {
             return false;
         }
@@ -484,6 +462,39 @@ namespace Kelvo::SQLEngine
     void ETHashMap::SortEntries()
     {
         CompactBuckets();
+        // The home slot rises with the hash and probing moves an entry only a little
+        // forward, so the compacted buckets are nearly in order already (but for a few that
+        // wrapped past the end to the front): an insertion sort finishes them in about one
+        // pass. Should it take much more, the radix sort below does the work instead.
+        const auto before = [this](const Bucket& in_left, const Bucket& in_right) {
+            if (in_left.m_hash != in_right.m_hash)
+            {
+                return in_left.m_hash < in_right.m_hash;
+            }
+            return CompareHashMapEntries(in_left.m_hash, KeyOf(in_left), in_right.m_hash, KeyOf(in_right)) < 0;
+        };
+        std::size_t moves = 8 * m_buckets.size() + 1024;
+        bool sorted = true;
+        for (std::size_t i = 1; sorted && (i < m_buckets.size()); ++i)
+        {
+            const Bucket moving = m_buckets[i];
+            std::size_t j = i;
+            while ((j > 0) && before(moving, m_buckets[j - 1]))
+            {
+                m_buckets[j] = m_buckets[j - 1];
+                --j;
+                if (0 == --moves)
+                {
+                    sorted = false;
+                    break;
+                }
+            }
+            m_buckets[j] = moving;
+        }
+        if (sorted)
+        {
+            return;
+        }
         // Stable least-significant-digit radix sort on the hash: 11, 11 and 10 bits.
         std::vector<Bucket> scratch(m_buckets.size());
         constexpr int shifts[] = {0, 11, 22};
@@ -541,8 +552,16 @@ namespace Kelvo::SQLEngine
         }
         SortEntries();
         ETHashMapRunWriter writer(*m_file);
-        for (const Bucket& bucket : m_buckets)
+        // Hash order visits the rows at random: ask for the rows a few entries ahead.
+        constexpr std::size_t PREFETCH_DISTANCE = 8;
+        const std::size_t count = m_buckets.size();
+        for (std::size_t i = 0; i < count; ++i)
         {
+            if (i + PREFETCH_DISTANCE < count)
+            {
+                __builtin_prefetch(m_rowBuffer.get() + m_buckets[i + PREFETCH_DISTANCE].m_offset);
+            }
+            const Bucket& bucket = m_buckets[i];
             const std::uint8_t* row = m_rowBuffer.get() + bucket.m_offset;
             WriteRunEntry(writer, bucket.m_hash, row, static_cast<std::uint32_t>(rowform_row_size(m_form, row, 0)));
         }

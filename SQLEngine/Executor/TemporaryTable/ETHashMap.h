@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -30,6 +31,38 @@ namespace Kelvo::SQLEngine
         std::int64_t m_end;
     };
 
+    /// The key bytes compared unsigned over in_length. Group keys are mostly short, where
+    /// whole words compared in byte order beat a library call.
+    inline int CompareKeyBytes(const std::uint8_t* in_left, const std::uint8_t* in_right, std::size_t in_length)
+    {
+        if (in_length > 32)
+        {
+            return std::memcmp(in_left, in_right, in_length);
+        }
+        std::size_t at = 0;
+        for (; at + 8 <= in_length; at += 8)
+        {
+            std::uint64_t left = 0;
+            std::uint64_t right = 0;
+            std::memcpy(&left, in_left + at, 8);
+            std::memcpy(&right, in_right + at, 8);
+            if (left != right)
+            {
+                // The first differing byte decides: compare as big-endian numbers.
+                static_assert(std::endian::native == std::endian::little);
+                return (__builtin_bswap64(left) < __builtin_bswap64(right)) ? -1 : 1;
+            }
+        }
+        for (; at < in_length; ++at)
+        {
+            if (in_left[at] != in_right[at])
+            {
+                return (in_left[at] < in_right[at]) ? -1 : 1;
+            }
+        }
+        return 0;
+    }
+
     /// Run order: hash (unsigned), then the key bytes over the shorter length, then the
     /// shorter key first. Inline: the merge heap compares on every step.
     inline int CompareHashMapEntries(std::uint32_t in_leftHash, ValRef in_leftKey, std::uint32_t in_rightHash, ValRef in_rightKey)
@@ -39,7 +72,7 @@ namespace Kelvo::SQLEngine
             return (in_leftHash < in_rightHash) ? -1 : 1;
         }
         const std::size_t common = static_cast<std::size_t>((in_leftKey.leng < in_rightKey.leng) ? in_leftKey.leng : in_rightKey.leng);
-        const int bytes = (0 == common) ? 0 : std::memcmp(in_leftKey.data, in_rightKey.data, common);
+        const int bytes = CompareKeyBytes(in_leftKey.data, in_rightKey.data, common);
         if (0 != bytes)
         {
             return bytes;
@@ -252,6 +285,7 @@ namespace Kelvo::SQLEngine
         Support::IFile& m_file;
         std::int64_t m_start;
         std::int64_t m_written = 0;
-        std::vector<std::uint8_t> m_staged;
+        std::unique_ptr<std::uint8_t[]> m_staged;
+        std::size_t m_stagedLength = 0;
     };
 }

@@ -253,16 +253,63 @@ namespace Kelvo::SQLEngine
 
     void ETSortedHashMapMerger::Push(HeapElement* in_element)
     {
-        m_heap.push_back(in_element);
+        m_heap.push_back(MakeSlot(in_element));
         std::push_heap(m_heap.begin(), m_heap.end(), Greater());
     }
 
     ETSortedHashMapMerger::HeapElement* ETSortedHashMapMerger::Pop()
     {
-        std::pop_heap(m_heap.begin(), m_heap.end(), Greater());
-        HeapElement* top = m_heap.back();
+        HeapElement* const top = m_heap.front().m_element;
+        m_heap.front() = m_heap.back();
         m_heap.pop_back();
+        if (!m_heap.empty())
+        {
+            SiftDown(0);
+        }
         return top;
+    }
+
+    void ETSortedHashMapMerger::SiftDown(std::size_t in_index)
+    {
+        const Greater greater;
+        const std::size_t count = m_heap.size();
+        const HeapSlot moving = m_heap[in_index];
+        for (;;)
+        {
+            std::size_t child = 2 * in_index + 1;
+            if (child >= count)
+            {
+                break;
+            }
+            if ((child + 1 < count) && greater(m_heap[child], m_heap[child + 1]))
+            {
+                ++child;
+            }
+            if (!greater(moving, m_heap[child]))
+            {
+                break;
+            }
+            m_heap[in_index] = m_heap[child];
+            in_index = child;
+        }
+        m_heap[in_index] = moving;
+    }
+
+    ETSortedHashMapMerger::HeapElement* ETSortedHashMapMerger::TakeLeast(HeapElement* in_candidate)
+    {
+        if (nullptr == in_candidate)
+        {
+            return m_heap.empty() ? nullptr : Pop();
+        }
+        const HeapSlot candidate = MakeSlot(in_candidate);
+        if (m_heap.empty() || !Greater()(candidate, m_heap.front()))
+        {
+            return in_candidate;
+        }
+        HeapElement* const least = m_heap.front().m_element;
+        m_heap.front() = candidate;
+        SiftDown(0);
+        return least;
     }
 
     void ETSortedHashMapMerger::LoadRuns(std::size_t in_count, std::size_t in_limit)
@@ -290,15 +337,12 @@ namespace Kelvo::SQLEngine
         for (;;)
         {
             ETHashMapRunWriter writer(*m_file);
-            while (!m_heap.empty())
+            m_current = TakeLeast(nullptr);
+            while (nullptr != m_current)
             {
-                m_current = Pop();
                 MergeEqualKeys();
                 WriteEntry(writer);
-                if (m_current->FetchNextRow())
-                {
-                    Push(m_current);
-                }
+                m_current = TakeLeast(m_current->FetchNextRow() ? m_current : nullptr);
             }
             m_runs.push_back(writer.Finish());
             ++m_intermediateRuns;
@@ -317,34 +361,36 @@ namespace Kelvo::SQLEngine
         rowform_vals(m_form, m_currentRow.data(), m_current->GetRow());
         while (!m_heap.empty())
         {
-            HeapElement* top = m_heap.front();
-            if (0 != CompareHashMapEntries(top->GetHash(), top->GetKey(), m_current->GetHash(), m_current->GetKey()))
+            HeapElement* const top = m_heap.front().m_element;
+            if ((m_heap.front().m_hash != m_current->GetHash()) ||
+                (0 != CompareHashMapEntries(top->GetHash(), top->GetKey(), m_current->GetHash(), m_current->GetKey())))
             {
                 break;
             }
-            Pop();
             rowform_vals(m_form, m_otherRow.data(), top->GetRow());
             // The states of the current row are merged in place in its element's buffer.
             m_entryMerger->MergeEntries(m_current->GetAllocator(), m_currentRow, top->GetAllocator(), m_otherRow, m_current->GetAllocator(), m_currentRow);
+            // The top moves on to its next entry where it stands, or leaves.
             if (top->FetchNextRow())
             {
-                Push(top);
+                m_heap.front() = MakeSlot(top);
+                SiftDown(0);
+            }
+            else
+            {
+                Pop();
             }
         }
     }
 
     bool ETSortedHashMapMerger::MoveToNextRow()
     {
-        if ((nullptr != m_current) && m_current->FetchNextRow())
-        {
-            Push(m_current);
-        }
-        m_current = nullptr;
-        if (m_heap.empty())
+        HeapElement* const previous = ((nullptr != m_current) && m_current->FetchNextRow()) ? m_current : nullptr;
+        m_current = TakeLeast(previous);
+        if (nullptr == m_current)
         {
             return false;
         }
-        m_current = Pop();
         MergeEqualKeys();
         return true;
     }

@@ -172,11 +172,28 @@ namespace Kelvo::SQLEngine
         }
 
     private:
+        /// A heap entry: the element and the hash of its current entry, kept beside it so
+        /// that most comparisons read no element.
+        struct HeapSlot
+        {
+            std::uint32_t m_hash;
+            HeapElement* m_element;
+        };
+
+        static HeapSlot MakeSlot(HeapElement* in_element)
+        {
+            return HeapSlot{in_element->GetHash(), in_element};
+        }
+
         struct Greater
         {
-            bool operator()(const HeapElement* in_left, const HeapElement* in_right) const
+            bool operator()(const HeapSlot& in_left, const HeapSlot& in_right) const
             {
-                return CompareHashMapEntries(in_left->GetHash(), in_left->GetKey(), in_right->GetHash(), in_right->GetKey()) > 0;
+                if (in_left.m_hash != in_right.m_hash)
+                {
+                    return in_left.m_hash > in_right.m_hash;
+                }
+                return CompareHashMapEntries(in_left.m_hash, in_left.m_element->GetKey(), in_right.m_hash, in_right.m_element->GetKey()) > 0;
             }
         };
 
@@ -192,6 +209,13 @@ namespace Kelvo::SQLEngine
 
         HeapElement* Pop();
 
+        /// Restores the heap order below in_index after its element grew.
+        void SiftDown(std::size_t in_index);
+
+        /// The least of the heap and in_candidate (null: none), the others left in the heap:
+        /// one sift instead of a push and a pop.
+        HeapElement* TakeLeast(HeapElement* in_candidate);
+
         const rowform* m_form;
         Support::IFile* m_file;
         std::uint32_t m_rowAlignment;
@@ -199,7 +223,7 @@ namespace Kelvo::SQLEngine
         HeapElement* m_current = nullptr;
         std::vector<ValRef> m_currentRow;
         std::vector<ETHashMapRun> m_runs;
-        std::vector<HeapElement*> m_heap;
+        std::vector<HeapSlot> m_heap;
         std::vector<std::unique_ptr<HeapElement>> m_elements;
         std::uint32_t m_averageEntrySize;
         std::uint32_t m_mergeMemory;

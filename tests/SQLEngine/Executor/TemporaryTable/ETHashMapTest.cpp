@@ -1,6 +1,7 @@
 // The hash map of hash aggregation on its own: growth of the table, equal hashes, spilled
 // runs merged back (with intermediate runs), and the memory limits of its row buffer.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -155,6 +156,124 @@ namespace
         map.AddWithHash("ab", 42, 10);
         const std::vector<std::pair<std::string, std::uint64_t>> expected = {{"z", 1}, {"a", 1}, {"ab", 11}, {"b", 1}, {"c", 1}};
         EXPECT_EQ(expected, map.Groups());
+    }
+
+    /// The run order of keys under one hash is unsigned byte order, whatever the length and
+    /// wherever the first difference lies (within a word, past it, in a high byte).
+    TEST(ETHashMapTest, EqualHashesOrderKeysAsUnsignedBytes)
+    {
+        struct Case
+        {
+            std::string m_left;
+            std::string m_right;
+            int m_expected;
+        };
+        const std::string word = "abcdefgh";
+        const std::string longKey(40, 'k');
+        const std::vector<Case> cases = {
+            {"", "", 0},
+            {"", "a", -1},
+            {"a", "b", -1},
+            {"\x7f", "\x80", -1},
+            {"\xff", "\x01", 1},
+            {"b\x01", "a\xff", 1},
+            {word + "a", word + "b", -1},
+            {word, word + std::string(1, '\0'), -1},
+            {"\x01" + word.substr(1), "\x02" + word.substr(1), -1},
+            {word.substr(0, 7) + "\x80", word.substr(0, 7) + "\x7f", 1},
+            {"a234567z", "b234567a", -1},
+            {"\x80" + word.substr(1), "\x7f" + word.substr(1), 1},
+            {word + word + "\xfe", word + word + "\xff", -1},
+            {word + word, word + word, 0},
+            {longKey + "a", longKey + "b", -1},
+            {longKey + "\xff", longKey, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::PrintToString(c.m_left) + " vs " + testing::PrintToString(c.m_right));
+            const ValRef left{reinterpret_cast<const std::uint8_t*>(c.m_left.data()), static_cast<std::intptr_t>(c.m_left.size())};
+            const ValRef right{reinterpret_cast<const std::uint8_t*>(c.m_right.data()), static_cast<std::intptr_t>(c.m_right.size())};
+            EXPECT_EQ(c.m_expected, CompareHashMapEntries(7, left, 7, right));
+            EXPECT_EQ(-c.m_expected, CompareHashMapEntries(7, right, 7, left));
+            // The hash decides before any byte.
+            EXPECT_EQ(-1, CompareHashMapEntries(6, left, 7, right));
+        }
+    }
+
+    /// A run holds its entries in (hash, key) order however the table placed them: spread
+    /// hashes, hashes that wrap past the table's end to its front, and many keys under one
+    /// hash inserted in falling order.
+    TEST(ETHashMapTest, ARunIsInHashThenKeyOrderWhateverTheTableHeld)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::uint32_t (*m_hashOf)(std::uint32_t);
+        };
+        const std::vector<Case> cases = {
+            {"spread", [](std::uint32_t in_i) { return in_i * 2654435761u; }},
+            {"wrapping", [](std::uint32_t in_i) { return (0 == in_i % 2) ? 0xFFFFFFFFu - (in_i % 7) : in_i % 5; }},
+            {"one hash", [](std::uint32_t) { return 0xFFFFFFFFu; }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            CountMap map(512);
+            std::vector<std::pair<std::uint32_t, std::string>> expected;
+            for (std::uint32_t i = 0; i < 600; ++i)
+            {
+                // Falling keys, so that equal hashes arrive in reverse order.
+                const std::string key = "key " + std::to_string(100000 - i);
+                map.AddWithHash(key, c.m_hashOf(i), i + 1);
+                expected.emplace_back(c.m_hashOf(i), key);
+            }
+            map.m_map->Spill();
+            std::sort(expected.begin(), expected.end());
+            const auto groups = map.Groups();
+            ASSERT_EQ(expected.size(), groups.size());
+            for (std::size_t i = 0; i < groups.size(); ++i)
+            {
+                ASSERT_EQ(expected[i].second, groups[i].first) << "at " << i;
+            }
+        }
+    }
+
+    /// Merging runs orders keys under one hash by their bytes whatever their lengths: zero
+    /// bytes against shorter keys, keys just below, at and past 16 bytes, high bytes; each
+    /// group comes out once with the counts of every run it was in.
+    TEST(ETHashMapTest, MergedRunsOrderKeysOfAnyLengthUnderOneHash)
+    {
+        const std::string zero(1, '\0');
+        const std::vector<std::string> keys = {
+            zero, "a", "a" + zero, "a" + zero + zero, std::string(15, 'k'), std::string(16, 'k'), std::string(17, 'k'),
+            std::string(16, 'k') + zero, std::string(16, 'k') + "\x01", std::string(15, 'k') + "\xff", "\xff", "\xff\xff",
+            std::string(8, 'x'), std::string(8, 'x') + zero, std::string(24, 'z') + "a", std::string(24, 'z') + "b",
+        };
+        CountMap map(512);
+        std::map<std::pair<std::uint32_t, std::string>, std::uint64_t> expected;
+        for (std::uint32_t run = 0; run < 5; ++run)
+        {
+            for (std::size_t i = 0; i < keys.size(); ++i)
+            {
+                if (0 == (i + run) % 3)
+                {
+                    continue;
+                }
+                const std::uint32_t hash = (0 == i % 4) ? 76u : 77u;
+                map.AddWithHash(keys[i], hash, run + 1);
+                expected[{hash, keys[i]}] += run + 1;
+            }
+            map.m_map->Spill();
+        }
+        const auto groups = map.Groups();
+        ASSERT_EQ(expected.size(), groups.size());
+        std::size_t at = 0;
+        for (const auto& [hashAndKey, count] : expected)
+        {
+            EXPECT_EQ(hashAndKey.second, groups[at].first) << "at " << at;
+            EXPECT_EQ(count, groups[at].second) << "at " << at;
+            ++at;
+        }
     }
 
     TEST(ETHashMapTest, ManyRunsMergeThroughAnIntermediateRun)

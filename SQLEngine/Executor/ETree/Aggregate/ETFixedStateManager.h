@@ -68,6 +68,35 @@ namespace Kelvo::SQLEngine
         }
     };
 
+    /// The state updater part of a fixed-size family: reads each non-NULL operand value as an
+    /// I through the request's buffer, taken once (it stays in place for the updater's
+    /// life), and lets the family fold it into the state.
+    template <typename State, typename I, typename Family>
+    class ETFixedStateUpdater : public ETHashAggregateFn::AggrFnStateUpdater
+    {
+    public:
+        ETFixedStateUpdater(ETValueExprPtr in_operand, Support::SqlTypeMetadata* in_metadata) :
+            AggrFnStateUpdater(std::move(in_operand), in_metadata),
+            m_inputBuffer(GetInputBuffer())
+        {
+        }
+
+        void UpdateState(IAggStateAllocator*, void* io_state) override
+        {
+            KELVO_ASSERT(io_state);
+            if (!FetchOperand())
+            {
+                return;
+            }
+            I value;
+            std::memcpy(&value, m_inputBuffer, sizeof(I));
+            Family::Fold(*static_cast<State*>(io_state), value);
+        }
+
+    private:
+        const void* m_inputBuffer;
+    };
+
     /// The function object part of a fixed-size family: state size and alignment of the
     /// record, the family's manager and updater.
     template <typename State, typename Manager, typename Updater>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../ETreeTestSupport.h"
+#include "SQLEngine/Executor/ETree/Aggregate/ETHashAggregateFn.h"
 #include "Support/ErrorException.h"
 #include "Support/SQLState.h"
 
@@ -123,5 +124,93 @@ namespace Kelvo::SQLEngine::AggregateTesting
             return Support::SQLState(e.GetDiagState()).GetCString();
         }
         return std::string();
+    }
+
+    using Support::SharedPtr;
+    using Support::SqlTypeMetadata;
+    using ETTesting::Metadata;
+
+    using FunctionMaker = std::function<std::unique_ptr<ETHashAggregateFn>(SqlTypeMetadata*)>;
+
+    template <typename F>
+    FunctionMaker Make()
+    {
+        return [](SqlTypeMetadata* in_metadata) { return std::make_unique<F>(in_metadata, 0); };
+    }
+
+    /// One aggregate over a settable operand, with states the test owns.
+    class Harness
+    {
+    public:
+        /// The result has the operand's type unless in_output is given.
+        Harness(const FunctionMaker& in_make, std::unique_ptr<SqlTypeMetadata> in_metadata, std::unique_ptr<SqlTypeMetadata> in_output = nullptr) :
+            m_metadata(std::move(in_metadata)),
+            m_output(std::move(in_output)),
+            m_operand(new SettableValue()),
+            m_function(in_make(m_metadata.get())),
+            m_manager(m_function->CreateStateManager()),
+            m_updater(m_function->CreateStateUpdater(m_operand)),
+            m_result(m_output ? m_output.get() : m_metadata.get(), true)
+        {
+        }
+
+        std::vector<std::uint64_t> NewState()
+        {
+            std::vector<std::uint64_t> state((m_function->GetStateSize() + 7) / 8 + 1);
+            m_manager->ConstructState(state.data());
+            return state;
+        }
+
+        void Fold(std::vector<std::uint64_t>& io_state, const std::vector<Bytes>& in_values)
+        {
+            for (const Bytes& value : in_values)
+            {
+                m_operand->m_value = value;
+                m_updater->UpdateState(nullptr, io_state.data());
+            }
+        }
+
+        /// The result's bytes, nullopt for NULL.
+        Bytes Result(const std::vector<std::uint64_t>& in_state, std::size_t in_size)
+        {
+            m_result.GetSqlData()->SetNull(false);
+            m_manager->RetrieveDataFromState(nullptr, m_result, in_state.data());
+            if (m_result.GetSqlData()->IsNull())
+            {
+                return std::nullopt;
+            }
+            const auto* bytes = static_cast<const std::uint8_t*>(m_result.GetSqlData()->GetBuffer());
+            return std::vector<std::uint8_t>(bytes, bytes + in_size);
+        }
+
+        std::unique_ptr<SqlTypeMetadata> m_metadata;
+        std::unique_ptr<SqlTypeMetadata> m_output;
+        SharedPtr<SettableValue> m_operand;
+        std::unique_ptr<ETHashAggregateFn> m_function;
+        std::unique_ptr<ETHashAggregateFn::AggrFnStateManager> m_manager;
+        std::unique_ptr<ETHashAggregateFn::AggrFnStateUpdater> m_updater;
+        ETDataRequest m_result;
+    };
+
+    inline std::unique_ptr<SqlTypeMetadata> Typed(std::int16_t in_sqlType, bool in_unsigned = false, std::int16_t in_scale = -1, std::int32_t in_leading = -1)
+    {
+        std::unique_ptr<SqlTypeMetadata> metadata = Metadata(in_sqlType, in_unsigned);
+        if (in_scale >= 0)
+        {
+            if (metadata->IsExactNumericType())
+            {
+                metadata->SetPrecision(18);
+                metadata->SetScale(in_scale);
+            }
+            else
+            {
+                metadata->SetPrecision(in_scale);
+            }
+        }
+        if (in_leading >= 0)
+        {
+            metadata->SetIntervalPrecision(in_leading);
+        }
+        return metadata;
     }
 }

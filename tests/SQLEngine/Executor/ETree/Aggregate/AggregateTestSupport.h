@@ -161,26 +161,29 @@ namespace Kelvo::SQLEngine::AggregateTesting
             return state;
         }
 
-        void Fold(std::vector<std::uint64_t>& io_state, const std::vector<Bytes>& in_values)
+        void Fold(std::vector<std::uint64_t>& io_state, const std::vector<Bytes>& in_values, IAggStateAllocator* io_allocator = nullptr)
         {
             for (const Bytes& value : in_values)
             {
                 m_operand->m_value = value;
-                m_updater->UpdateState(nullptr, io_state.data());
+                m_updater->UpdateState(io_allocator, io_state.data());
             }
         }
 
-        /// The result's bytes, nullopt for NULL.
-        Bytes Result(const std::vector<std::uint64_t>& in_state, std::size_t in_size)
+        /// The result's bytes (in_size of them; all of a character or binary value), nullopt
+        /// for NULL.
+        Bytes Result(const std::vector<std::uint64_t>& in_state, std::size_t in_size, IAggStateAllocator* io_allocator = nullptr)
         {
-            m_result.GetSqlData()->SetNull(false);
-            m_manager->RetrieveDataFromState(nullptr, m_result, in_state.data());
-            if (m_result.GetSqlData()->IsNull())
+            Support::SqlData* data = m_result.GetSqlData();
+            data->SetNull(false);
+            m_manager->RetrieveDataFromState(io_allocator, m_result, in_state.data());
+            if (data->IsNull())
             {
                 return std::nullopt;
             }
-            const auto* bytes = static_cast<const std::uint8_t*>(m_result.GetSqlData()->GetBuffer());
-            return std::vector<std::uint8_t>(bytes, bytes + in_size);
+            const std::size_t size = data->GetMetadata()->IsCharacterOrBinaryType() ? data->GetLength() : in_size;
+            const auto* bytes = static_cast<const std::uint8_t*>(data->GetBuffer());
+            return std::vector<std::uint8_t>(bytes, bytes + size);
         }
 
         std::unique_ptr<SqlTypeMetadata> m_metadata;

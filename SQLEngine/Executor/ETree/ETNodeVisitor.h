@@ -20,6 +20,7 @@ namespace Kelvo::SQLEngine
     class ETExistsPredicate;
     class ETHashAggregateFn;
     class ETHashAggrFnWrapper;
+    class ETAggregateFn;
     class ETInSQPredicate;
     class ETInVLPredicate;
     class ETLikePredicate;
@@ -70,6 +71,7 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETRightOuterJoin& in_node);
         virtual void Visit(ETHashAggregateFn& in_node);
         virtual void Visit(ETHashAggrFnWrapper& in_node);
+        virtual void Visit(ETAggregateFn& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

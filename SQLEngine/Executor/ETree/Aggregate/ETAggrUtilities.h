@@ -103,6 +103,46 @@ namespace Kelvo::SQLEngine
         return ETAggrOperandTag::Other;
     }
 
+    /// Every binary number operand, as X(tag, value type), separated by commas.
+#define KELVO_AGGR_NUMBER_OPERANDS(X)                                                  \
+    X(::Kelvo::SQLEngine::ETAggrOperandTag::Int8, std::int8_t),                        \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::UInt8, std::uint8_t),                  \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::Int16, std::int16_t),                  \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::UInt16, std::uint16_t),                \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::Int32, std::int32_t),                  \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::UInt32, std::uint32_t),                \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::Int64, std::int64_t),                  \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::UInt64, std::uint64_t),                \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::Float, float),                         \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::Double, double)
+
+    /// Every interval operand without a seconds field, as X(tag, interval type).
+#define KELVO_AGGR_INTERVAL_OPERANDS(X)                                                                        \
+    X(::Kelvo::SQLEngine::ETAggrOperandTag::SingleFieldInterval, ::Kelvo::Support::TDWSingleFieldInterval),    \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::YearMonthInterval, ::Kelvo::Support::TDWYearMonthInterval),    \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::DayHourInterval, ::Kelvo::Support::TDWDayHourInterval),        \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::DayMinuteInterval, ::Kelvo::Support::TDWDayMinuteInterval),    \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::HourMinuteInterval, ::Kelvo::Support::TDWHourMinuteInterval)
+
+    /// Every interval operand with a seconds field, as X(tag, interval type).
+#define KELVO_AGGR_SECOND_INTERVAL_OPERANDS(X)                                                                 \
+    X(::Kelvo::SQLEngine::ETAggrOperandTag::SecondInterval, ::Kelvo::Support::TDWSecondInterval),              \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::DaySecondInterval, ::Kelvo::Support::TDWDaySecondInterval),    \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::HourSecondInterval, ::Kelvo::Support::TDWHourSecondInterval),  \
+        X(::Kelvo::SQLEngine::ETAggrOperandTag::MinuteSecondInterval, ::Kelvo::Support::TDWMinuteSecondInterval)
+
+    /// The population forms share the cells of their sample forms: VAR_POP (9) those of
+    /// VAR (8), STDDEV_POP (6) those of STDDEV (5).
+    constexpr std::int32_t GetAggrFnFamily(std::int32_t in_functionId)
+    {
+        return (9 == in_functionId) ? 8 : ((6 == in_functionId) ? 5 : in_functionId);
+    }
+
+    constexpr bool IsPopulationStatistic(std::int32_t in_functionId)
+    {
+        return (9 == in_functionId) || (6 == in_functionId);
+    }
+
     /// Finds the maker of {function family, operand tag} in a table of {family, tag,
     /// maker} entries; null when the table has no such cell.
     template <typename Maker, std::size_t N, typename Entry>

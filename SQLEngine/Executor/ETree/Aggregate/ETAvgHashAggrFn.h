@@ -32,27 +32,26 @@ namespace Kelvo::SQLEngine
         std::uint16_t m_fracPrecision;
     };
 
-    /// Writes sum / count into the request, rounded to the output's scale for an exact
-    /// numeric. The count is never 0 here: an empty state reads as NULL before this.
+    /// sum / count, rounded to in_scale for an exact numeric, truncated toward zero for an
+    /// interval. The count is never 0 here: an empty sum reads as NULL before this.
     template <typename R>
-    void WriteAverage(const R& in_sum, std::uint64_t in_count, ETDataRequest& io_request)
+    R AverageOf(const R& in_sum, std::uint64_t in_count, std::int16_t in_scale)
     {
         KELVO_ASSERT(0 != in_count);
-        R average;
         if constexpr (std::is_same_v<R, double>)
         {
-            average = in_sum / static_cast<double>(in_count);
+            return in_sum / static_cast<double>(in_count);
         }
         else if constexpr (std::is_same_v<R, Support::TDWExactNumericType>)
         {
-            average = in_sum / in_count;
-            average.Round(io_request.GetMetadata()->GetScale());
+            R average = in_sum / in_count;
+            average.Round(in_scale);
+            return average;
         }
         else
         {
-            average = in_sum.Divide(in_count);
+            return in_sum.Divide(in_count);
         }
-        std::memcpy(io_request.GetSqlData()->GetBuffer(), &average, sizeof(R));
     }
 
     /// How AVG states with accumulator R start, merge and read out.
@@ -83,7 +82,8 @@ namespace Kelvo::SQLEngine
                 io_request.GetSqlData()->SetNull(true);
                 return;
             }
-            WriteAverage(in_state.m_sum, in_state.m_count, io_request);
+            const R average = AverageOf(in_state.m_sum, in_state.m_count, io_request.GetMetadata()->GetScale());
+            std::memcpy(io_request.GetSqlData()->GetBuffer(), &average, sizeof(R));
         }
     };
 
@@ -184,6 +184,7 @@ namespace Kelvo::SQLEngine
                 io_request.GetSqlData()->SetNull(true);
                 return;
             }
+            KELVO_ASSERT(0 != in_state.m_count);
             const T average = in_state.m_sum.DoDivide(in_state.m_count, static_cast<std::int16_t>(in_state.m_fracPrecision));
             std::memcpy(io_request.GetSqlData()->GetBuffer(), &average, sizeof(T));
         }

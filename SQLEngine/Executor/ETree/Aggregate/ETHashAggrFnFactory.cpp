@@ -95,30 +95,14 @@ namespace Kelvo::SQLEngine
         HashAggrFnCell{SE_FUNCT_MIN, TAG, &MakeFixed<ETMinHashAggrFn<T>>}
 
         constexpr std::array HASH_AGGR_FN_CELLS = {
-            KELVO_NUMBER_CELLS(Tag::Int8, std::int8_t),
-            KELVO_NUMBER_CELLS(Tag::UInt8, std::uint8_t),
-            KELVO_NUMBER_CELLS(Tag::Int16, std::int16_t),
-            KELVO_NUMBER_CELLS(Tag::UInt16, std::uint16_t),
-            KELVO_NUMBER_CELLS(Tag::Int32, std::int32_t),
-            KELVO_NUMBER_CELLS(Tag::UInt32, std::uint32_t),
-            KELVO_NUMBER_CELLS(Tag::Int64, std::int64_t),
-            KELVO_NUMBER_CELLS(Tag::UInt64, std::uint64_t),
-            KELVO_NUMBER_CELLS(Tag::Float, float),
-            KELVO_NUMBER_CELLS(Tag::Double, double),
+            KELVO_AGGR_NUMBER_OPERANDS(KELVO_NUMBER_CELLS),
             HashAggrFnCell{SE_FUNCT_AVG, Tag::Exact, &MakeFixed<ETAvgHashAggrFn<TDWExactNumericType, TDWExactNumericType>>},
             HashAggrFnCell{SE_FUNCT_SUM, Tag::Exact, &MakeFixed<ETSumHashAggrFn<TDWExactNumericType, TDWExactNumericType>>},
             HashAggrFnCell{SE_FUNCT_VAR, Tag::Exact, &MakeStatistic<ETVarHashAggrFn<TDWExactNumericType, TDWExactNumericType>>},
             HashAggrFnCell{SE_FUNCT_STDDEV, Tag::Exact, &MakeStatistic<ETStdDevHashAggrFn<TDWExactNumericType, TDWExactNumericType>>},
             KELVO_EXTREME_CELLS(Tag::Exact, TDWExactNumericType),
-            KELVO_INTERVAL_CELLS(Tag::SingleFieldInterval, TDWSingleFieldInterval),
-            KELVO_INTERVAL_CELLS(Tag::YearMonthInterval, TDWYearMonthInterval),
-            KELVO_INTERVAL_CELLS(Tag::DayHourInterval, TDWDayHourInterval),
-            KELVO_INTERVAL_CELLS(Tag::DayMinuteInterval, TDWDayMinuteInterval),
-            KELVO_INTERVAL_CELLS(Tag::HourMinuteInterval, TDWHourMinuteInterval),
-            KELVO_SECOND_INTERVAL_CELLS(Tag::SecondInterval, TDWSecondInterval),
-            KELVO_SECOND_INTERVAL_CELLS(Tag::DaySecondInterval, TDWDaySecondInterval),
-            KELVO_SECOND_INTERVAL_CELLS(Tag::HourSecondInterval, TDWHourSecondInterval),
-            KELVO_SECOND_INTERVAL_CELLS(Tag::MinuteSecondInterval, TDWMinuteSecondInterval),
+            KELVO_AGGR_INTERVAL_OPERANDS(KELVO_INTERVAL_CELLS),
+            KELVO_AGGR_SECOND_INTERVAL_OPERANDS(KELVO_SECOND_INTERVAL_CELLS),
             KELVO_EXTREME_CELLS(Tag::Date, TDWDate),
             KELVO_EXTREME_CELLS(Tag::Time, TDWTime),
             KELVO_EXTREME_CELLS(Tag::Timestamp, TDWTimestamp),
@@ -174,10 +158,8 @@ namespace Kelvo::SQLEngine
                 KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(in_functionId));
         }
         KELVO_ASSERT(in_argument);
-        const bool isPopulation = (SE_FUNCT_VAR_POP == in_functionId) || (SE_FUNCT_STDDEV_POP == in_functionId);
-        const std::int32_t family = (SE_FUNCT_VAR_POP == in_functionId) ? SE_FUNCT_VAR
-                                    : (SE_FUNCT_STDDEV_POP == in_functionId) ? SE_FUNCT_STDDEV
-                                                                              : in_functionId;
+        const bool isPopulation = IsPopulationStatistic(in_functionId);
+        const std::int32_t family = GetAggrFnFamily(in_functionId);
         const HashAggrFnMaker maker = FindAggrFnMaker<HashAggrFnMaker>(
             HASH_AGGR_FN_CELLS, family, GetAggrOperandTag(in_argument->GetSqlType(), in_argument->IsUnsigned()));
         if (nullptr == maker)

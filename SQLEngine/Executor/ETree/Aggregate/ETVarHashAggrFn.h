@@ -107,57 +107,68 @@ namespace Kelvo::SQLEngine
             }
         }
 
-        /// The variance (rounded to the output's scale for exact numerics) into the request,
-        /// or NULL when the divisor is 0; true when it wrote a value.
-        static bool Variance(const State& in_state, bool in_isPopulation, ETDataRequest& io_request)
+        /// The variance (rounded to in_scale for exact numerics) into out_variance; false
+        /// (NULL) when the divisor is 0.
+        static bool VarianceOf(const State& in_state, bool in_isPopulation, std::int16_t in_scale, R& out_variance)
         {
             const std::uint64_t divisor = VarianceDivisor(in_state.m_count, in_isPopulation);
             if (0 == divisor)
             {
-                io_request.GetSqlData()->SetNull(true);
                 return false;
             }
-            R variance;
             if constexpr (std::is_same_v<R, double>)
             {
-                variance = in_state.m_sumSqDev / static_cast<double>(divisor);
+                out_variance = in_state.m_sumSqDev / static_cast<double>(divisor);
             }
             else
             {
-                variance = (in_state.m_sumOfSquares - (in_state.m_sum * in_state.m_sum) / in_state.m_count) / divisor;
-                variance.Round(io_request.GetMetadata()->GetScale());
+                out_variance = (in_state.m_sumOfSquares - (in_state.m_sum * in_state.m_sum) / in_state.m_count) / divisor;
+                out_variance.Round(in_scale);
             }
-            std::memcpy(io_request.GetSqlData()->GetBuffer(), &variance, sizeof(R));
             return true;
         }
 
-        /// The square root of the variance the request holds; exact numerics go through
-        /// double and are rounded back to the output's scale.
-        static void TakeSquareRoot(ETDataRequest& io_request)
+        /// The standard deviation of a variance; exact numerics go through double and are
+        /// rounded back to in_scale.
+        static R SquareRootOf(const R& in_variance, std::int16_t in_scale)
         {
-            void* buffer = io_request.GetSqlData()->GetBuffer();
-            R value;
-            std::memcpy(&value, buffer, sizeof(R));
             if constexpr (std::is_same_v<R, double>)
             {
-                value = std::sqrt(value);
+                return std::sqrt(in_variance);
             }
             else
             {
-                value = std::sqrt(value.GetDouble());
-                const std::int16_t scale = io_request.GetMetadata()->GetScale();
-                if (value.GetScale() > scale)
+                R root(std::sqrt(in_variance.GetDouble()));
+                if (root.GetScale() > in_scale)
                 {
-                    value.Round(scale);
+                    root.Round(in_scale);
                 }
+                return root;
             }
-            std::memcpy(buffer, &value, sizeof(R));
+        }
+
+        /// The variance (IsStdDev: the standard deviation) into the request, or NULL.
+        template <bool IsStdDev>
+        static void Write(const State& in_state, bool in_isPopulation, ETDataRequest& io_request)
+        {
+            const std::int16_t scale = io_request.GetMetadata()->GetScale();
+            R result;
+            if (!VarianceOf(in_state, in_isPopulation, scale, result))
+            {
+                io_request.GetSqlData()->SetNull(true);
+                return;
+            }
+            if constexpr (IsStdDev)
+            {
+                result = SquareRootOf(result, scale);
+            }
+            std::memcpy(io_request.GetSqlData()->GetBuffer(), &result, sizeof(R));
         }
 
         /// Only for the shared manager frame; the VAR manager reads out with its flag.
         static void Retrieve(const State& in_state, ETDataRequest& io_request)
         {
-            Variance(in_state, false, io_request);
+            Write<false>(in_state, false, io_request);
         }
     };
 
@@ -177,10 +188,7 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT(in_state);
             VarAggrFnState<R> state;
             std::memcpy(&state, in_state, sizeof(state));
-            if (VarAggrFnFamily<R>::Variance(state, m_isPopulation, io_request) && IsStdDev)
-            {
-                VarAggrFnFamily<R>::TakeSquareRoot(io_request);
-            }
+            VarAggrFnFamily<R>::template Write<IsStdDev>(state, m_isPopulation, io_request);
             return false;
         }
 

@@ -76,6 +76,26 @@ namespace Kelvo::SQLEngine::AggregateTesting
         Bytes m_value;
     };
 
+    /// The value of T in the bytes; nullopt for NULL.
+    template <typename T>
+    std::optional<T> As(const Bytes& in_bytes)
+    {
+        if (!in_bytes)
+        {
+            return std::nullopt;
+        }
+        T value;
+        std::memcpy(&value, in_bytes->data(), sizeof(T));
+        return value;
+    }
+
+    /// INTEGER values.
+    template <typename... Values>
+    std::vector<Bytes> Ints(Values... in_values)
+    {
+        return {Of<std::int32_t>(in_values)...};
+    }
+
     /// Whether two values' bytes hold equal values of T (padding bytes aside).
     template <typename T>
     bool SameValue(const Bytes& in_left, const Bytes& in_right)

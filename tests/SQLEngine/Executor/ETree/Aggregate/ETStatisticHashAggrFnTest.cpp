@@ -23,28 +23,10 @@ using namespace Kelvo::Support;
 
 namespace
 {
-    template <typename T>
-    std::optional<T> As(const Bytes& in_bytes)
-    {
-        if (!in_bytes)
-        {
-            return std::nullopt;
-        }
-        T value;
-        std::memcpy(&value, in_bytes->data(), sizeof(T));
-        return value;
-    }
-
     std::optional<std::string> ExactText(const Bytes& in_bytes)
     {
         const auto value = As<TDWExactNumericType>(in_bytes);
         return value ? std::optional<std::string>(value->ToString(true)) : std::nullopt;
-    }
-
-    template <typename... Values>
-    std::vector<Bytes> Ints(Values... in_values)
-    {
-        return {Of<std::int32_t>(in_values)...};
     }
 
     Bytes Decimal(std::int32_t in_unscaled, std::int32_t in_scale)

@@ -28,6 +28,14 @@ namespace Kelvo::SQLEngine
             std::memcpy(io_state, &in_state, sizeof(in_state));
         }
 
+        /// A comparable address for a value: an empty value may come without a buffer, and
+        /// collators refuse null strings.
+        const void* AddressOf(const void* in_bytes)
+        {
+            static const std::uint8_t noBytes = 0;
+            return (nullptr == in_bytes) ? &noBytes : in_bytes;
+        }
+
         void CopyBytes(void* out_destination, const void* in_source, std::uint32_t in_length)
         {
             if (0 != in_length)
@@ -135,8 +143,8 @@ namespace Kelvo::SQLEngine
         }
         else
         {
-            const std::int32_t comparison = m_collator.Compare(
-                io_leftAllocator->GetAllocation(left.m_handle), left.m_length, io_rightAllocator->GetAllocation(right.m_handle), right.m_length);
+            const std::int32_t comparison = m_collator.Compare(AddressOf(io_leftAllocator->GetAllocation(left.m_handle)), left.m_length,
+                                                               AddressOf(io_rightAllocator->GetAllocation(right.m_handle)), right.m_length);
             if ((SE_FUNCT_MAX != m_functionId) && (SE_FUNCT_MIN != m_functionId))
             {
                 KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(m_functionId));
@@ -223,7 +231,8 @@ namespace Kelvo::SQLEngine
         ExtremeCharAggrFnState state = ReadState(io_state);
         if (0 != state.m_handle)
         {
-            const std::int32_t comparison = m_collator.Compare(bytes, length, io_allocator->GetAllocation(state.m_handle), state.m_length);
+            const std::int32_t comparison =
+                m_collator.Compare(AddressOf(bytes), length, AddressOf(io_allocator->GetAllocation(state.m_handle)), state.m_length);
             if (!Replaces(m_functionId, comparison))
             {
                 return;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,10 @@ namespace Kelvo::SQLEngine::AggregateTesting
         if (!in_bytes)
         {
             return std::nullopt;
+        }
+        if (in_bytes->size() < sizeof(T))
+        {
+            throw std::logic_error("a value shorter than its type");
         }
         T value;
         std::memcpy(&value, in_bytes->data(), sizeof(T));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../ETreeTestSupport.h"
+#include "SQLEngine/DSIExt/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETHashAggregateFn.h"
 #include "Support/ErrorException.h"
 #include "Support/SQLState.h"
@@ -167,16 +168,36 @@ namespace Kelvo::SQLEngine::AggregateTesting
     class Harness
     {
     public:
-        /// The result has the operand's type unless in_output is given.
+        /// The result has the type in_output gives, or else the aggregate's own: BIGINT for
+        /// COUNT, DOUBLE for the arithmetic aggregates of binary numbers, the operand's type
+        /// otherwise.
         Harness(const FunctionMaker& in_make, std::unique_ptr<SqlTypeMetadata> in_metadata, std::unique_ptr<SqlTypeMetadata> in_output = nullptr) :
             m_metadata(std::move(in_metadata)),
             m_output(std::move(in_output)),
             m_operand(new SettableValue()),
             m_function(in_make(m_metadata.get())),
             m_manager(m_function->CreateStateManager()),
-            m_updater(m_function->CreateStateUpdater(m_operand)),
-            m_result(m_output ? m_output.get() : m_metadata.get(), true)
+            m_updater(m_function->CreateStateUpdater(m_operand))
         {
+            if (!m_output)
+            {
+                const std::int32_t id = m_function->GetFunctionID();
+                const bool isCount = (SE_FUNCT_COUNT == id) || (SE_FUNCT_COUNT_STAR == id);
+                const bool isArithmetic = (SE_FUNCT_MAX != id) && (SE_FUNCT_MIN != id);
+                if (isCount)
+                {
+                    m_output = Metadata(SQL_BIGINT);
+                }
+                else if (isArithmetic && !m_metadata->IsExactNumericType() && !m_metadata->IsIntervalType())
+                {
+                    m_output = Metadata(SQL_DOUBLE);
+                }
+                else
+                {
+                    m_output = m_metadata->Clone();
+                }
+            }
+            m_result = ETDataRequest(m_output.get(), true);
         }
 
         std::vector<std::uint64_t> NewState()

@@ -1,6 +1,7 @@
 #include "SQLEngine/Executor/ETree/Aggregate/ETExtremeCharHashAggrFn.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "DSI/ICollation.h"
@@ -23,9 +24,13 @@ namespace Kelvo::SQLEngine
             return state;
         }
 
+        /// Writes the fields only: the record's padding keeps the zeros ConstructState gave it
+        /// (states are copied byte by byte into spill files).
         void WriteState(void* io_state, const ExtremeCharAggrFnState& in_state)
         {
-            std::memcpy(io_state, &in_state, sizeof(in_state));
+            auto* bytes = static_cast<std::uint8_t*>(io_state);
+            std::memcpy(bytes + offsetof(ExtremeCharAggrFnState, m_handle), &in_state.m_handle, sizeof(in_state.m_handle));
+            std::memcpy(bytes + offsetof(ExtremeCharAggrFnState, m_length), &in_state.m_length, sizeof(in_state.m_length));
         }
 
         /// A comparable address for a value: an empty value may come without a buffer, and
@@ -103,7 +108,7 @@ namespace Kelvo::SQLEngine
     void ETExtremeCharHashAggrFn::ExtremeCharAggrFnStateManager::ConstructState(void* io_state)
     {
         KELVO_ASSERT(io_state);
-        WriteState(io_state, ExtremeCharAggrFnState{0, 0});
+        std::memset(io_state, 0, sizeof(ExtremeCharAggrFnState));
     }
 
     void ETExtremeCharHashAggrFn::ExtremeCharAggrFnStateManager::DestroyState(IAggStateAllocator* io_allocator, void* io_state)

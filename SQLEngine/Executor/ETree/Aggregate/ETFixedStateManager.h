@@ -23,6 +23,8 @@ namespace Kelvo::SQLEngine
         void ConstructState(void* io_state) override
         {
             KELVO_ASSERT(io_state);
+            // Padding bytes too are defined: states are copied byte by byte into spill files.
+            std::memset(io_state, 0, sizeof(State));
             new (io_state) State(Family::EmptyState(m_metadata));
         }
 

@@ -9,6 +9,7 @@
 #include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETComparison.h"
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
+#include "SQLEngine/Executor/ETree/Aggregate/ETDistinctAggregateFn.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETHashAggrFnWrapper.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "SQLEngine/Executor/ETree/Relational/ETProject.h"
@@ -55,6 +56,11 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETHashAggrFnWrapper& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETAggregateFn& in_node)
     {
         DefaultVisit(in_node);
     }

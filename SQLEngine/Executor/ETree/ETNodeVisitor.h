@@ -20,6 +20,7 @@ namespace Kelvo::SQLEngine
     class ETExistsPredicate;
     class ETHashAggregateFn;
     class ETHashAggrFnWrapper;
+    class ETAggregateFn;
     class ETInSQPredicate;
     class ETInVLPredicate;
     class ETLikePredicate;
@@ -114,6 +115,7 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETCachedTable& in_node);
         virtual void Visit(ETUnpivotGroupDefinition& in_node);
         virtual void Visit(ETUnpivotGroupDefinitionList& in_node);
+        virtual void Visit(ETAggregateFn& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

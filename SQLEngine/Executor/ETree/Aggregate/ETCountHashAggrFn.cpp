@@ -10,11 +10,16 @@ namespace Kelvo::SQLEngine
 {
     void CountAggrFnFamily::Merge(const CountAggrFnState& in_left, const CountAggrFnState& in_right, CountAggrFnState& io_result)
     {
-        if (in_right.m_count > std::numeric_limits<std::uint64_t>::max() - in_left.m_count)
+        io_result.m_count = CheckedSum(in_left.m_count, in_right.m_count);
+    }
+
+    std::uint64_t CountAggrFnFamily::CheckedSum(std::uint64_t in_left, std::uint64_t in_right)
+    {
+        if (in_right > std::numeric_limits<std::uint64_t>::max() - in_left)
         {
             KELVO_THROW(std::runtime_error("ETCountHashAggrFn<>::CountAggrFnStateManager::MergeState(): Overflow during merge!"));
         }
-        io_result.m_count = in_left.m_count + in_right.m_count;
+        return in_left + in_right;
     }
 
     void CountAggrFnFamily::Retrieve(const CountAggrFnState& in_state, ETDataRequest& io_request)

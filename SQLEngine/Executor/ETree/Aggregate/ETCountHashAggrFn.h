@@ -34,6 +34,9 @@ namespace Kelvo::SQLEngine
 
         /// Adds one; std::runtime_error at 2^64 - 1, which the count keeps.
         static void CheckedIncrement(std::uint64_t& io_count);
+
+        /// The sum of two counts; std::runtime_error when it passes 2^64 - 1.
+        static std::uint64_t CheckedSum(std::uint64_t in_left, std::uint64_t in_right);
     };
 
     class CountAggrFnStateManager : public ETFixedStateManager<CountAggrFnState, CountAggrFnFamily>

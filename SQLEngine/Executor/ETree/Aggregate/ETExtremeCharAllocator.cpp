@@ -1,10 +1,27 @@
 #include "SQLEngine/Executor/ETree/Aggregate/ETExtremeCharAllocator.h"
 
+#include <limits>
+#include <stdexcept>
+
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "Support/Assertions.h"
+#include "tools/kelvo_trace.h"
 
 namespace Kelvo::SQLEngine
 {
+    namespace
+    {
+        /// A state's value length is 32 bits wide: a larger size is refused, not cut.
+        std::uint32_t NarrowSize(std::uint64_t in_size)
+        {
+            if (in_size > std::numeric_limits<std::uint32_t>::max())
+            {
+                KELVO_THROW(std::length_error("ETExtremeCharAllocator: an aggregate value of more than 4294967295 bytes"));
+            }
+            return static_cast<std::uint32_t>(in_size);
+        }
+    }
+
     void ETExtremeCharAllocator::SetAllocationListener(AggStateMemoryListener*, std::uint64_t)
     {
         SETHROW_INVALID_OPR("SetAllocationListener");
@@ -13,8 +30,7 @@ namespace Kelvo::SQLEngine
     std::uint64_t ETExtremeCharAllocator::Create(std::uint64_t in_size)
     {
         KELVO_ASSERT(!m_handleAllocated);
-        // One state's value: only the low 32 bits of the size count.
-        m_buffer.resize(static_cast<std::uint32_t>(in_size));
+        m_buffer.resize(NarrowSize(in_size));
         m_handleAllocated = true;
         return 1;
     }
@@ -30,7 +46,7 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(m_handleAllocated);
         KELVO_ASSERT(1 == in_hndle);
-        m_buffer.resize(static_cast<std::uint32_t>(in_size));
+        m_buffer.resize(NarrowSize(in_size));
     }
 
     void* ETExtremeCharAllocator::GetAllocation(std::uint64_t in_source)

@@ -31,6 +31,12 @@ namespace Kelvo::SQLEngine
 
         std::uint64_t GetAllocationSize(std::uint64_t in_source) override;
 
+        /// Whether handle 1 is handed out.
+        bool HasAllocation() const
+        {
+            return m_handleAllocated;
+        }
+
         std::size_t GetCapacity() const
         {
             return m_buffer.capacity();

@@ -69,6 +69,15 @@ namespace Kelvo::SQLEngine
                 io_result = result;
             }
 
+            static void Fold(State& io_state, const T& in_value)
+            {
+                if (!io_state.m_hasValue || !Keeps(io_state.m_value, in_value))
+                {
+                    io_state.m_value = in_value;
+                    io_state.m_hasValue = true;
+                }
+            }
+
             static void Retrieve(const State& in_state, ETDataRequest& io_request)
             {
                 Support::SqlData* data = io_request.GetSqlData();
@@ -88,35 +97,7 @@ namespace Kelvo::SQLEngine
             using ETFixedStateManager<State, Family>::ETFixedStateManager;
         };
 
-        class StateUpdater : public AggrFnStateUpdater
-        {
-        public:
-            StateUpdater(ETValueExprPtr in_operand, Support::SqlTypeMetadata* in_metadata) :
-                AggrFnStateUpdater(std::move(in_operand), in_metadata),
-                m_inputBuffer(GetInputBuffer())
-            {
-            }
-
-            void UpdateState(IAggStateAllocator*, void* io_state) override
-            {
-                KELVO_ASSERT(io_state);
-                if (!FetchOperand())
-                {
-                    return;
-                }
-                State& state = *static_cast<State*>(io_state);
-                T value;
-                std::memcpy(&value, m_inputBuffer, sizeof(T));
-                if (!state.m_hasValue || !Keeps(state.m_value, value))
-                {
-                    state.m_value = value;
-                    state.m_hasValue = true;
-                }
-            }
-
-        private:
-            const void* m_inputBuffer;
-        };
+        using StateUpdater = ETFixedStateUpdater<State, T, Family>;
 
         ETExtremeHashAggrFn(Support::SqlTypeMetadata* in_metadata, std::int32_t in_setQuantifier) :
             ETHashAggregateFn(in_metadata, IsMax ? SE_FUNCT_MAX : SE_FUNCT_MIN, in_setQuantifier, false)

@@ -23,6 +23,8 @@ namespace Kelvo::SQLEngine
         void ConstructState(void* io_state) override
         {
             KELVO_ASSERT(io_state);
+            // Padding bytes too are defined: states are copied byte by byte into spill files.
+            std::memset(io_state, 0, sizeof(State));
             new (io_state) State(Family::EmptyState(m_metadata));
         }
 
@@ -66,6 +68,35 @@ namespace Kelvo::SQLEngine
             Family::Retrieve(state, io_request);
             return false;
         }
+    };
+
+    /// The state updater part of a fixed-size family: reads each non-NULL operand value as an
+    /// I through the request's buffer, taken once (it stays in place for the updater's
+    /// life), and lets the family fold it into the state.
+    template <typename State, typename I, typename Family>
+    class ETFixedStateUpdater : public ETHashAggregateFn::AggrFnStateUpdater
+    {
+    public:
+        ETFixedStateUpdater(ETValueExprPtr in_operand, Support::SqlTypeMetadata* in_metadata) :
+            AggrFnStateUpdater(std::move(in_operand), in_metadata),
+            m_inputBuffer(GetInputBuffer())
+        {
+        }
+
+        void UpdateState(IAggStateAllocator*, void* io_state) override
+        {
+            KELVO_ASSERT(io_state);
+            if (!FetchOperand())
+            {
+                return;
+            }
+            I value;
+            std::memcpy(&value, m_inputBuffer, sizeof(I));
+            Family::Fold(*static_cast<State*>(io_state), value);
+        }
+
+    private:
+        const void* m_inputBuffer;
     };
 
     /// The function object part of a fixed-size family: state size and alignment of the

@@ -1,8 +1,10 @@
-// Every SUM, MAX and MIN instance the aggregate factory picks is compiled here once, so
+// Every AVG, SUM, VAR, STDDEV, MAX and MIN instance the aggregate factory picks is compiled here once, so
 // each state record's byte-copy check runs for every value type.
 
+#include "SQLEngine/Executor/ETree/Aggregate/ETAvgHashAggrFn.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETExtremeHashAggrFn.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETSumHashAggrFn.h"
+#include "SQLEngine/Executor/ETree/Aggregate/ETVarHashAggrFn.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
@@ -31,6 +33,37 @@ namespace Kelvo::SQLEngine
     template class ETSumIntervalSecondHashAggrFn<TDWDaySecondInterval>;
     template class ETSumIntervalSecondHashAggrFn<TDWHourSecondInterval>;
     template class ETSumIntervalSecondHashAggrFn<TDWMinuteSecondInterval>;
+
+#define KELVO_NUMBER_INSTANCES(I)                 \
+    template class ETAvgHashAggrFn<double, I>;    \
+    template class ETVarHashAggrFn<double, I>;    \
+    template class ETStdDevHashAggrFn<double, I>;
+
+    KELVO_NUMBER_INSTANCES(std::int8_t)
+    KELVO_NUMBER_INSTANCES(std::uint8_t)
+    KELVO_NUMBER_INSTANCES(std::int16_t)
+    KELVO_NUMBER_INSTANCES(std::uint16_t)
+    KELVO_NUMBER_INSTANCES(std::int32_t)
+    KELVO_NUMBER_INSTANCES(std::uint32_t)
+    KELVO_NUMBER_INSTANCES(std::int64_t)
+    KELVO_NUMBER_INSTANCES(std::uint64_t)
+    KELVO_NUMBER_INSTANCES(float)
+    KELVO_NUMBER_INSTANCES(double)
+
+#undef KELVO_NUMBER_INSTANCES
+
+    template class ETAvgHashAggrFn<TDWExactNumericType, TDWExactNumericType>;
+    template class ETVarHashAggrFn<TDWExactNumericType, TDWExactNumericType>;
+    template class ETStdDevHashAggrFn<TDWExactNumericType, TDWExactNumericType>;
+    template class ETAvgHashAggrFn<TDWSingleFieldInterval, TDWSingleFieldInterval>;
+    template class ETAvgHashAggrFn<TDWYearMonthInterval, TDWYearMonthInterval>;
+    template class ETAvgHashAggrFn<TDWDayHourInterval, TDWDayHourInterval>;
+    template class ETAvgHashAggrFn<TDWDayMinuteInterval, TDWDayMinuteInterval>;
+    template class ETAvgHashAggrFn<TDWHourMinuteInterval, TDWHourMinuteInterval>;
+    template class ETAvgIntervalSecondHashAggrFn<TDWSecondInterval>;
+    template class ETAvgIntervalSecondHashAggrFn<TDWDaySecondInterval>;
+    template class ETAvgIntervalSecondHashAggrFn<TDWHourSecondInterval>;
+    template class ETAvgIntervalSecondHashAggrFn<TDWMinuteSecondInterval>;
 
 #define KELVO_EXTREME_INSTANCES(T)          \
     template class ETExtremeHashAggrFn<T, true>; \

@@ -6,6 +6,7 @@
 #include "SQLEngine/Executor/ETree/Aggregate/ETExtremeCharAllocator.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETHashAggregateFn.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
+#include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -71,9 +72,12 @@ namespace Kelvo::SQLEngine
             return *m_stateUpdater;
         }
 
-        /// The constructed private state; new groups start as a byte copy of it.
+        /// The constructed private state; new groups start as a byte copy of it. It must
+        /// hold nothing in the embedded allocator: a copied handle would name an allocation
+        /// of another allocator.
         const void* GetPrivateState() const
         {
+            KELVO_ASSERT(!m_allocator.HasAllocation());
             return m_privateState.get();
         }
 

@@ -105,6 +105,12 @@ namespace Kelvo::SQLEngine
                 WriteSumResult(in_state.m_sum, io_request);
             }
 
+            static void Fold(State& io_state, const I& in_value)
+            {
+                io_state.m_hasValue = true;
+                Add(io_state.m_sum, static_cast<R>(in_value));
+            }
+
             static void Add(R& io_sum, const R& in_value)
             {
                 if constexpr (std::is_same_v<R, double>)
@@ -124,32 +130,7 @@ namespace Kelvo::SQLEngine
             using ETFixedStateManager<State, Family>::ETFixedStateManager;
         };
 
-        class SumAggrFnStateUpdater : public AggrFnStateUpdater
-        {
-        public:
-            SumAggrFnStateUpdater(ETValueExprPtr in_operand, Support::SqlTypeMetadata* in_metadata) :
-                AggrFnStateUpdater(std::move(in_operand), in_metadata),
-                m_inputBuffer(GetInputBuffer())
-            {
-            }
-
-            void UpdateState(IAggStateAllocator*, void* io_state) override
-            {
-                KELVO_ASSERT(io_state);
-                if (!FetchOperand())
-                {
-                    return;
-                }
-                State& state = *static_cast<State*>(io_state);
-                state.m_hasValue = true;
-                I value;
-                std::memcpy(&value, m_inputBuffer, sizeof(I));
-                Family::Add(state.m_sum, static_cast<R>(value));
-            }
-
-        private:
-            const void* m_inputBuffer;
-        };
+        using SumAggrFnStateUpdater = ETFixedStateUpdater<State, I, Family>;
 
         ETSumHashAggrFn(Support::SqlTypeMetadata* in_metadata, std::int32_t in_setQuantifier) :
             ETHashAggregateFn(in_metadata, SE_FUNCT_SUM, in_setQuantifier, false)
@@ -224,6 +205,12 @@ namespace Kelvo::SQLEngine
                 }
                 WriteSumResult(in_state.m_sum, io_request);
             }
+
+            static void Fold(State& io_state, const T& in_value)
+            {
+                io_state.m_hasValue = true;
+                io_state.m_sum = io_state.m_sum.Add(in_value, static_cast<std::int16_t>(io_state.m_fracPrecision));
+            }
         };
 
         class SumIntervalSecondFnStateManager : public ETFixedStateManager<State, Family>
@@ -232,32 +219,7 @@ namespace Kelvo::SQLEngine
             using ETFixedStateManager<State, Family>::ETFixedStateManager;
         };
 
-        class SumIntervalSecondFnStateUpdater : public AggrFnStateUpdater
-        {
-        public:
-            SumIntervalSecondFnStateUpdater(ETValueExprPtr in_operand, Support::SqlTypeMetadata* in_metadata) :
-                AggrFnStateUpdater(std::move(in_operand), in_metadata),
-                m_inputBuffer(GetInputBuffer())
-            {
-            }
-
-            void UpdateState(IAggStateAllocator*, void* io_state) override
-            {
-                KELVO_ASSERT(io_state);
-                if (!FetchOperand())
-                {
-                    return;
-                }
-                State& state = *static_cast<State*>(io_state);
-                state.m_hasValue = true;
-                T value;
-                std::memcpy(&value, m_inputBuffer, sizeof(T));
-                state.m_sum = state.m_sum.Add(value, static_cast<std::int16_t>(state.m_fracPrecision));
-            }
-
-        private:
-            const void* m_inputBuffer;
-        };
+        using SumIntervalSecondFnStateUpdater = ETFixedStateUpdater<State, T, Family>;
 
         ETSumIntervalSecondHashAggrFn(Support::SqlTypeMetadata* in_metadata, std::int32_t in_setQuantifier) :
             ETHashAggregateFn(in_metadata, SE_FUNCT_SUM, in_setQuantifier, false)

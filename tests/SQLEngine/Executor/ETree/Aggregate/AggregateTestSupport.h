@@ -8,10 +8,13 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "../ETreeTestSupport.h"
+#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Executor/ETree/Aggregate/ETHashAggregateFn.h"
 #include "Support/ErrorException.h"
 #include "Support/SQLState.h"
 
@@ -75,6 +78,30 @@ namespace Kelvo::SQLEngine::AggregateTesting
         Bytes m_value;
     };
 
+    /// The value of T in the bytes; nullopt for NULL.
+    template <typename T>
+    std::optional<T> As(const Bytes& in_bytes)
+    {
+        if (!in_bytes)
+        {
+            return std::nullopt;
+        }
+        if (in_bytes->size() < sizeof(T))
+        {
+            throw std::logic_error("a value shorter than its type");
+        }
+        T value;
+        std::memcpy(&value, in_bytes->data(), sizeof(T));
+        return value;
+    }
+
+    /// INTEGER values.
+    template <typename... Values>
+    std::vector<Bytes> Ints(Values... in_values)
+    {
+        return {Of<std::int32_t>(in_values)...};
+    }
+
     /// Whether two values' bytes hold equal values of T (padding bytes aside).
     template <typename T>
     bool SameValue(const Bytes& in_left, const Bytes& in_right)
@@ -123,5 +150,116 @@ namespace Kelvo::SQLEngine::AggregateTesting
             return Support::SQLState(e.GetDiagState()).GetCString();
         }
         return std::string();
+    }
+
+    using Support::SharedPtr;
+    using Support::SqlTypeMetadata;
+    using ETTesting::Metadata;
+
+    using FunctionMaker = std::function<std::unique_ptr<ETHashAggregateFn>(SqlTypeMetadata*)>;
+
+    template <typename F>
+    FunctionMaker Make()
+    {
+        return [](SqlTypeMetadata* in_metadata) { return std::make_unique<F>(in_metadata, 0); };
+    }
+
+    /// One aggregate over a settable operand, with states the test owns.
+    class Harness
+    {
+    public:
+        /// The result has the type in_output gives, or else the aggregate's own: BIGINT for
+        /// COUNT, DOUBLE for the arithmetic aggregates of binary numbers, the operand's type
+        /// otherwise.
+        Harness(const FunctionMaker& in_make, std::unique_ptr<SqlTypeMetadata> in_metadata, std::unique_ptr<SqlTypeMetadata> in_output = nullptr) :
+            m_metadata(std::move(in_metadata)),
+            m_output(std::move(in_output)),
+            m_operand(new SettableValue()),
+            m_function(in_make(m_metadata.get())),
+            m_manager(m_function->CreateStateManager()),
+            m_updater(m_function->CreateStateUpdater(m_operand))
+        {
+            if (!m_output)
+            {
+                const std::int32_t id = m_function->GetFunctionID();
+                const bool isCount = (SE_FUNCT_COUNT == id) || (SE_FUNCT_COUNT_STAR == id);
+                const bool isArithmetic = (SE_FUNCT_MAX != id) && (SE_FUNCT_MIN != id);
+                if (isCount)
+                {
+                    m_output = Metadata(SQL_BIGINT);
+                }
+                else if (isArithmetic && !m_metadata->IsExactNumericType() && !m_metadata->IsIntervalType())
+                {
+                    m_output = Metadata(SQL_DOUBLE);
+                }
+                else
+                {
+                    m_output = m_metadata->Clone();
+                }
+            }
+            m_result = ETDataRequest(m_output.get(), true);
+        }
+
+        std::vector<std::uint64_t> NewState()
+        {
+            std::vector<std::uint64_t> state((m_function->GetStateSize() + 7) / 8 + 1);
+            m_manager->ConstructState(state.data());
+            return state;
+        }
+
+        void Fold(std::vector<std::uint64_t>& io_state, const std::vector<Bytes>& in_values, IAggStateAllocator* io_allocator = nullptr)
+        {
+            for (const Bytes& value : in_values)
+            {
+                m_operand->m_value = value;
+                m_updater->UpdateState(io_allocator, io_state.data());
+            }
+        }
+
+        /// The result's bytes (in_size of them; all of a character or binary value), nullopt
+        /// for NULL.
+        Bytes Result(const std::vector<std::uint64_t>& in_state, std::size_t in_size, IAggStateAllocator* io_allocator = nullptr)
+        {
+            Support::SqlData* data = m_result.GetSqlData();
+            data->SetNull(false);
+            m_manager->RetrieveDataFromState(io_allocator, m_result, in_state.data());
+            if (data->IsNull())
+            {
+                return std::nullopt;
+            }
+            const std::size_t size = data->GetMetadata()->IsCharacterOrBinaryType() ? data->GetLength() : in_size;
+            const auto* bytes = static_cast<const std::uint8_t*>(data->GetBuffer());
+            return std::vector<std::uint8_t>(bytes, bytes + size);
+        }
+
+        std::unique_ptr<SqlTypeMetadata> m_metadata;
+        std::unique_ptr<SqlTypeMetadata> m_output;
+        SharedPtr<SettableValue> m_operand;
+        std::unique_ptr<ETHashAggregateFn> m_function;
+        std::unique_ptr<ETHashAggregateFn::AggrFnStateManager> m_manager;
+        std::unique_ptr<ETHashAggregateFn::AggrFnStateUpdater> m_updater;
+        ETDataRequest m_result;
+    };
+
+    inline std::unique_ptr<SqlTypeMetadata> Typed(std::int16_t in_sqlType, bool in_unsigned = false, std::int16_t in_scale = -1, std::int32_t in_leading = -1)
+    {
+        std::unique_ptr<SqlTypeMetadata> metadata = Metadata(in_sqlType, in_unsigned);
+        if (in_scale >= 0)
+        {
+            if (metadata->IsExactNumericType())
+            {
+                metadata->SetPrecision(18);
+                metadata->SetScale(in_scale);
+            }
+            else
+            {
+                metadata->SetPrecision(in_scale);
+            }
+        }
+        if (in_leading >= 0)
+        {
+            metadata->SetIntervalPrecision(in_leading);
+        }
+        return metadata;
     }
 }

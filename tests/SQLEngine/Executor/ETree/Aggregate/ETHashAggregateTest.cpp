@@ -27,95 +27,6 @@ using namespace Kelvo::Support;
 
 namespace
 {
-    using FunctionMaker = std::function<std::unique_ptr<ETHashAggregateFn>(SqlTypeMetadata*)>;
-
-    template <typename F>
-    FunctionMaker Make()
-    {
-        return [](SqlTypeMetadata* in_metadata) { return std::make_unique<F>(in_metadata, 0); };
-    }
-
-    /// One aggregate over a settable operand, with states the test owns.
-    class Harness
-    {
-    public:
-        /// The result is read into a request of the result type, which is the operand's type
-        /// unless given: COUNT gives BIGINT and SUM of binary numbers DOUBLE whatever they count
-        /// or add.
-        Harness(
-            const FunctionMaker& in_make,
-            std::unique_ptr<SqlTypeMetadata> in_metadata,
-            std::unique_ptr<SqlTypeMetadata> in_resultMetadata = nullptr) :
-            m_metadata(std::move(in_metadata)),
-            m_resultMetadata(std::move(in_resultMetadata)),
-            m_operand(new SettableValue()),
-            m_function(in_make(m_metadata.get())),
-            m_manager(m_function->CreateStateManager()),
-            m_updater(m_function->CreateStateUpdater(m_operand)),
-            m_result(m_resultMetadata ? m_resultMetadata.get() : m_metadata.get(), true)
-        {
-        }
-
-        std::vector<std::uint64_t> NewState()
-        {
-            std::vector<std::uint64_t> state((m_function->GetStateSize() + 7) / 8 + 1);
-            m_manager->ConstructState(state.data());
-            return state;
-        }
-
-        void Fold(std::vector<std::uint64_t>& io_state, const std::vector<Bytes>& in_values)
-        {
-            for (const Bytes& value : in_values)
-            {
-                m_operand->m_value = value;
-                m_updater->UpdateState(nullptr, io_state.data());
-            }
-        }
-
-        /// The result's bytes, nullopt for NULL.
-        Bytes Result(const std::vector<std::uint64_t>& in_state, std::size_t in_size)
-        {
-            m_result.GetSqlData()->SetNull(false);
-            m_manager->RetrieveDataFromState(nullptr, m_result, in_state.data());
-            if (m_result.GetSqlData()->IsNull())
-            {
-                return std::nullopt;
-            }
-            const auto* bytes = static_cast<const std::uint8_t*>(m_result.GetSqlData()->GetBuffer());
-            return std::vector<std::uint8_t>(bytes, bytes + in_size);
-        }
-
-        std::unique_ptr<SqlTypeMetadata> m_metadata;
-        std::unique_ptr<SqlTypeMetadata> m_resultMetadata;
-        SharedPtr<SettableValue> m_operand;
-        std::unique_ptr<ETHashAggregateFn> m_function;
-        std::unique_ptr<ETHashAggregateFn::AggrFnStateManager> m_manager;
-        std::unique_ptr<ETHashAggregateFn::AggrFnStateUpdater> m_updater;
-        ETDataRequest m_result;
-    };
-
-    std::unique_ptr<SqlTypeMetadata> Typed(std::int16_t in_sqlType, bool in_unsigned = false, std::int16_t in_scale = -1, std::int32_t in_leading = -1)
-    {
-        std::unique_ptr<SqlTypeMetadata> metadata = Metadata(in_sqlType, in_unsigned);
-        if (in_scale >= 0)
-        {
-            if (metadata->IsExactNumericType())
-            {
-                metadata->SetPrecision(18);
-                metadata->SetScale(in_scale);
-            }
-            else
-            {
-                metadata->SetPrecision(in_scale);
-            }
-        }
-        if (in_leading >= 0)
-        {
-            metadata->SetIntervalPrecision(in_leading);
-        }
-        return metadata;
-    }
-
     TEST(ETExtremeCharAllocatorTest, ServesOneHandleAndKeepsItsCapacity)
     {
         ETExtremeCharAllocator allocator;
@@ -133,7 +44,7 @@ namespace
     TEST(ETCountHashAggrFnTest, CountsNonNullValuesOrEveryRow)
     {
         const std::vector<Bytes> values = {std::nullopt, std::nullopt, std::nullopt};
-        Harness column(Make<ETCountHashAggrFn<1>>(), Typed(SQL_INTEGER), Typed(SQL_BIGINT));
+        Harness column(Make<ETCountHashAggrFn<1>>(), Typed(SQL_INTEGER));
         auto counted = column.NewState();
         column.Fold(counted, values);
         EXPECT_EQ(Of<std::uint64_t>(0), column.Result(counted, 8));
@@ -217,15 +128,14 @@ namespace
             std::vector<Bytes> right;
             std::size_t resultSize;
             bool (*same)(const Bytes&, const Bytes&) = nullptr;
-            std::int16_t resultType = 0; // the operand's type unless given
         };
         const std::vector<Case> cases = {
             {"COUNT", Make<ETCountHashAggrFn<1>>(), [] { return Typed(SQL_INTEGER); },
-             {Of<std::int32_t>(1), std::nullopt}, {Of<std::int32_t>(2), Of<std::int32_t>(3)}, 8, nullptr, SQL_BIGINT},
+             {Of<std::int32_t>(1), std::nullopt}, {Of<std::int32_t>(2), Of<std::int32_t>(3)}, 8},
             {"COUNT(*)", Make<ETCountHashAggrFn<2>>(), [] { return Typed(SQL_INTEGER); },
-             {Of<std::int32_t>(1)}, {Of<std::int32_t>(2), std::nullopt}, 8, nullptr, SQL_BIGINT},
+             {Of<std::int32_t>(1)}, {Of<std::int32_t>(2), std::nullopt}, 8},
             {"SUM INTEGER", Make<ETSumHashAggrFn<double, std::int32_t>>(), [] { return Typed(SQL_INTEGER); },
-             {Of<std::int32_t>(5), Of<std::int32_t>(-2)}, {Of<std::int32_t>(40)}, 8, nullptr, SQL_DOUBLE},
+             {Of<std::int32_t>(5), Of<std::int32_t>(-2)}, {Of<std::int32_t>(40)}, 8},
             {"SUM DECIMAL", Make<ETSumHashAggrFn<TDWExactNumericType, TDWExactNumericType>>(), [] { return Typed(SQL_DECIMAL, false, 2); },
              {Of(TDWExactNumericType(std::int32_t(125), 2))}, {Of(TDWExactNumericType(std::int32_t(25), 1))}, sizeof(TDWExactNumericType),
              &SameValue<TDWExactNumericType>},
@@ -250,7 +160,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
-            Harness harness(c.make, c.type(), (0 != c.resultType) ? Typed(c.resultType) : nullptr);
+            Harness harness(c.make, c.type());
             auto onePass = harness.NewState();
             harness.Fold(onePass, c.left);
             harness.Fold(onePass, c.right);
@@ -304,7 +214,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
-            Harness harness(c.make, Typed(c.type, c.isUnsigned), Typed(SQL_DOUBLE));
+            Harness harness(c.make, Typed(c.type, c.isUnsigned));
             auto state = harness.NewState();
             harness.Fold(state, c.values);
             const Bytes result = harness.Result(state, 8);

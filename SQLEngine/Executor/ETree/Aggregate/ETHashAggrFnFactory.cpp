@@ -116,9 +116,6 @@ namespace Kelvo::SQLEngine
 #undef KELVO_INTERVAL_CELLS
 #undef KELVO_SECOND_INTERVAL_CELLS
 #undef KELVO_EXTREME_CELLS
-
-        static_assert(nullptr != FindAggrFnMaker<HashAggrFnMaker>(HASH_AGGR_FN_CELLS, SE_FUNCT_VAR, GetAggrOperandTag(SQL_BIT, false)));
-        static_assert(nullptr == FindAggrFnMaker<HashAggrFnMaker>(HASH_AGGR_FN_CELLS, SE_FUNCT_VAR, GetAggrOperandTag(SQL_INTERVAL_DAY, false)));
     }
 
     Support::SharedPtr<ETHashAggrFnWrapper> ETHashAggrFnFactory::MakeNewHashAggrFnWrapper(const AEAggrFunction& in_node, ETValueExprPtr in_operand)

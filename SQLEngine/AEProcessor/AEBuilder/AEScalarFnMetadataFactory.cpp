@@ -1,4 +1,5 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEBuiltInScalarFnCatalog.h"
 
 #include <atomic>
 #include <string>
@@ -19,14 +20,10 @@ namespace Kelvo::SQLEngine
     {
         std::atomic<AEScalarFnCatalog*> s_catalog{nullptr};
 
-        AEScalarFnCatalog& Catalog(const kelvo_wstring& in_name)
+        AEScalarFnCatalog& Catalog()
         {
             AEScalarFnCatalog* catalog = s_catalog.load();
-            if (nullptr == catalog)
-            {
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SCALAR_FN_NAME), AEMakeTextParams({in_name}));
-            }
-            return *catalog;
+            return (nullptr == catalog) ? AEBuiltInScalarFnCatalog::Instance() : *catalog;
         }
     }
 
@@ -38,7 +35,7 @@ namespace Kelvo::SQLEngine
         std::int32_t in_functionId,
         const AEValueList* in_arguments)
     {
-        return Catalog(in_name).MakeNewMetadata(in_context, in_name, in_functionId, in_arguments);
+        return Catalog().MakeNewMetadata(in_context, in_name, in_functionId, in_arguments);
     }
 
     void AEScalarFnMetadataFactory::ValidateMetadata(
@@ -47,7 +44,7 @@ namespace Kelvo::SQLEngine
         std::int32_t in_functionId,
         const AEValueList* in_arguments)
     {
-        Catalog(in_name).ValidateMetadata(in_context, in_name, in_functionId, in_arguments);
+        Catalog().ValidateMetadata(in_context, in_name, in_functionId, in_arguments);
     }
 
     AEScalarFnCatalog* AEScalarFnMetadataFactory::InstallCatalog(AEScalarFnCatalog* in_catalog)

@@ -15,6 +15,9 @@
 #include "SQLEngine/AEProcessor/AETree/AETreeTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
 #include "SQLEngine/DSIExt/DSIExtSupportedConversions.h"
+#include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
+#include "DSI/DSIConnProperties.h"
+#include "Support/AttributeData.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 
 namespace
@@ -450,5 +453,117 @@ namespace
         ASSERT_TRUE(fromNumber.m_column);
         EXPECT_EQ(0, fromNumber.m_column->m_collatingCoercibility);
         EXPECT_EQ(SQL_VARCHAR, fromNumber.m_arguments[0]->GetSqlType());
+    }
+}
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::AttributeData;
+    using Kelvo::Support::kelvo_wstring;
+
+    /// The built-in functions over a statement's data-engine context: its properties, its
+    /// connection, its supported conversions and its parameters.
+    class BuiltInScalarFnEngineTest : public KelvoTest::AETreeFixture
+    {
+    protected:
+        AEScalarFnTypes Make(std::int32_t in_id, const AEValueList* in_args)
+        {
+            AEDataEngineMetadataContext context(*Context());
+            AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNewMetadata(&context, kelvo_wstring(u"fn"), in_id, in_args);
+            AEScalarFnMetadataFactory::ValidateMetadata(&context, kelvo_wstring(u"fn"), in_id, in_args);
+            return types;
+        }
+
+        AEValueExprPtr Param(std::uint16_t in_number)
+        {
+            return AEValueExprPtr(&AddParameter(in_number));
+        }
+    };
+
+    std::unique_ptr<AEValueList> MinusEightToTheHalf()
+    {
+        return KelvoTest::List(
+            {AEValueExprPtr(new AENegate(KelvoTest::Literal(PS_LITERAL_USINT, "8"))), KelvoTest::Literal(PS_LITERAL_DECIMAL, "0.5")});
+    }
+
+    TEST_F(BuiltInScalarFnEngineTest, PowerTakesAnIntegerExponentByDefault)
+    {
+        const std::unique_ptr<AEValueList> args = MinusEightToTheHalf();
+        EXPECT_EQ("ScalarFnIntegerLiteralConvError", KelvoTest::CaptureFailure([&] { Make(58, args.get()); }).m_keyOrText);
+    }
+
+    TEST_F(BuiltInScalarFnEngineTest, PowerTakesADoubleExponentWhenTheEngineSaysY)
+    {
+        // The context copies the engine's properties when it is made.
+        SetEngineProperty(DEP_POWER_DOUBLE_EXPONENT, u"y");
+        const std::unique_ptr<AEValueList> args = MinusEightToTheHalf();
+        EXPECT_EQ("ScalarFnDomainError", KelvoTest::CaptureFailure([&] { Make(58, args.get()); }).m_keyOrText);
+        const std::unique_ptr<AEValueList> column = KelvoTest::List({KelvoTest::Column(u"d", SQL_DOUBLE), KelvoTest::Column(u"e", SQL_DOUBLE)});
+        const AEScalarFnTypes types = Make(58, column.get());
+        ASSERT_EQ(2u, types.m_arguments.size());
+        EXPECT_EQ(SQL_DOUBLE, types.m_arguments[1]->GetSqlType());
+    }
+
+    TEST_F(BuiltInScalarFnEngineTest, DatabaseTakesTheCatalogNameLength)
+    {
+        SetConnectionProperty(Kelvo::DSI::DSI_CONN_MAX_CATALOG_NAME_LEN, AttributeData::MakeNewUInt16AttributeData(64));
+        const AEScalarFnTypes types = Make(68, nullptr);
+        EXPECT_EQ(SQL_WVARCHAR, types.m_result->GetSqlType());
+        EXPECT_EQ(64, types.m_result->GetLength());
+    }
+
+    TEST_F(BuiltInScalarFnEngineTest, RefusedConversionOfTheEngine)
+    {
+        Conversions().m_refuseIntegerToChar = true;
+        const std::unique_ptr<AEValueList> cast = KelvoTest::List({KelvoTest::Column(u"i", SQL_INTEGER), KelvoTest::Literal(PS_LITERAL_KEYWORD, "CHAR")});
+        const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { Make(73, cast.get()); });
+        EXPECT_EQ("CastConversionNotSupported", failure.m_keyOrText);
+        ASSERT_EQ(2u, failure.m_parameters.size());
+        EXPECT_EQ("CHAR", failure.m_parameters[1]);
+    }
+
+    TEST_F(BuiltInScalarFnEngineTest, ParametersTakeTheirDefaultTypes)
+    {
+        struct Case
+        {
+            std::int32_t m_id;
+            std::size_t m_count;
+            std::int16_t m_result;
+            std::int64_t m_length; // -1: not checked
+            std::int16_t m_firstArgument;
+        };
+        const Case cases[] = {
+            {43, 1, SQL_DOUBLE, -1, SQL_DOUBLE},     // ABS(?)
+            {18, 1, SQL_VARCHAR, 255, SQL_VARCHAR},  // UCASE(?)
+            {4, 1, SQL_VARCHAR, 255, SQL_VARCHAR},   // LCASE(?)
+            {56, 2, SQL_BIGINT, -1, SQL_BIGINT},     // MOD(?, ?)
+            {2, 2, SQL_VARCHAR, 510, SQL_VARCHAR},   // CONCAT(?, ?)
+        };
+        std::uint16_t number = 1;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_id);
+            auto args = std::make_unique<AEValueList>();
+            for (std::size_t i = 0; i < c.m_count; ++i)
+            {
+                args->AddValue(Param(number++));
+            }
+            AEScalarFnTypes types;
+            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { types = Make(c.m_id, args.get()); });
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            EXPECT_EQ(c.m_result, types.m_result->GetSqlType());
+            if (c.m_length >= 0)
+            {
+                EXPECT_EQ(c.m_length, types.m_result->GetLength());
+            }
+            ASSERT_FALSE(types.m_arguments.empty());
+            EXPECT_EQ(c.m_firstArgument, types.m_arguments[0]->GetSqlType());
+            if (4 == c.m_id)
+            {
+                ASSERT_TRUE(types.m_column);
+                EXPECT_EQ(0, types.m_column->m_collatingCoercibility);
+            }
+        }
     }
 }

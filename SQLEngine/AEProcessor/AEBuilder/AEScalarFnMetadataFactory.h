@@ -20,7 +20,7 @@ namespace Kelvo::DSI
 
 namespace Kelvo::SQLEngine
 {
-    class AEMetadataContext;
+    class AEMetadataContext; // AEBuilder/AEMetadataContext.h
     class AEValueList;
 
     /// The scalar function id of a function known only by its name.
@@ -35,9 +35,8 @@ namespace Kelvo::SQLEngine
         std::vector<std::unique_ptr<Support::SqlTypeMetadata>> m_arguments;
     };
 
-    /// The catalogue of built-in scalar functions: which names exist and how each types a
-    /// call. The builder installs the full one; a smaller one serves wherever only a few
-    /// functions are needed.
+    /// The catalogue of built-in scalar functions: how each types and checks a call. The
+    /// built-in one serves unless another is installed (tests install smaller ones).
     class AEScalarFnCatalog
     {
     public:

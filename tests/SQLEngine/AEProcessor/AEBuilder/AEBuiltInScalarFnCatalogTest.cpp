@@ -403,6 +403,9 @@ namespace
             {"DECIMAL(0)", 73, [&] { return List({V(), Key("DECIMAL"), Int("0")}); }, "InvalidTypeParamForCastOrConvert", 0, -1, -1, -1},
             {"'12.345' AS DECIMAL", 73, [&] { return List({Str("12.345"), Key("DECIMAL")}); }, nullptr, SQL_DECIMAL, -1, -1, 3},
             {"'10:00:00.12' AS TIME", 73, [&] { return List({Str("10:00:00.12"), Key("TIME")}); }, nullptr, SQL_TYPE_TIME, -1, 2, -1},
+            {"1.5 AS DECIMAL keeps the literal's scale", 73, [&] { return List({Num("1.5"), Key("DECIMAL")}); }, nullptr, SQL_DECIMAL, -1, -1, 1},
+            {"a column AS TIMESTAMP", 73, [&] { return List({V(), Key("TIMESTAMP")}); }, nullptr, SQL_TYPE_TIMESTAMP, -1, 9, -1},
+            {"'1.25' AS INTERVAL SECOND", 73, [&] { return List({Str("1.25"), Key("INTERVAL SECOND")}); }, nullptr, SQL_INTERVAL_SECOND, -1, 2, -1},
             {"TIMESTAMP(3)", 73, [&] { return List({V(), Key("TIMESTAMP"), Int("3")}); }, nullptr, SQL_TYPE_TIMESTAMP, -1, 3, -1},
             {"TIMESTAMP(10)", 73, [&] { return List({V(), Key("TIMESTAMP"), Int("10")}); }, "MaxPrecisionExceeded", 0, -1, -1, -1},
             {"DOUBLE ignores its precision", 73, [&] { return List({V(), Key("DOUBLE PRECISION"), Int("5")}); }, nullptr, SQL_DOUBLE, -1, -1, -1},
@@ -456,6 +459,8 @@ namespace
         ASSERT_TRUE(fromNumber.m_column);
         EXPECT_EQ(0, fromNumber.m_column->m_collatingCoercibility);
         EXPECT_EQ(SQL_VARCHAR, fromNumber.m_arguments[0]->GetSqlType());
+        const std::unique_ptr<AEValueList> interval = List({Column(u"v", SQL_VARCHAR, 40), Key("INTERVAL DAY")});
+        EXPECT_EQ(9, Make(context, 73, interval.get()).m_result->GetIntervalPrecision());
     }
 }
 

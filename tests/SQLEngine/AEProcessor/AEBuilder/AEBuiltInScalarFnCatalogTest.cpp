@@ -19,6 +19,7 @@
 #include "DSI/DSIConnProperties.h"
 #include "Support/AttributeData.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 namespace
 {
@@ -109,6 +110,16 @@ namespace
 
     constexpr std::int64_t MAX_LENGTH = 2147483647;
 
+    /// The process-wide type services every metadata is made by.
+    class AEBuiltInScalarFnCatalogTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            Kelvo::Support::Testing::InstallTypedDataServices();
+        }
+    };
+
     /// Checks the sizes that are not -1.
     void ExpectSizes(const SqlTypeMetadata& in_result, std::int64_t in_length, std::int16_t in_precision, std::int16_t in_scale)
     {
@@ -141,7 +152,7 @@ namespace
 
     // Every id types a call of its own argument count: the result type of each, and the
     // number of argument types it asks for.
-    TEST(AEBuiltInScalarFnCatalogTest, EveryIdTypesACall)
+    TEST_F(AEBuiltInScalarFnCatalogTest, EveryIdTypesACall)
     {
         const std::int16_t expected[AE_SCALAR_FN_COUNT] = {
             SQL_INTEGER, SQL_CHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER,
@@ -203,7 +214,7 @@ namespace
         std::int16_t m_scale;     // -1: not checked
     };
 
-    TEST(AEBuiltInScalarFnCatalogTest, ResultLengthsPrecisionsAndScales)
+    TEST_F(AEBuiltInScalarFnCatalogTest, ResultLengthsPrecisionsAndScales)
     {
         const auto V = [](std::int64_t in_length) { return Column(u"v", SQL_VARCHAR, in_length); };
         const auto W = [](std::int64_t in_length) { return Column(u"w", SQL_WVARCHAR, in_length); };
@@ -260,7 +271,7 @@ namespace
         const char* m_firstParameter; // null: not checked
     };
 
-    TEST(AEBuiltInScalarFnCatalogTest, ArgumentsRefusedByTypeValueAndDomain)
+    TEST_F(AEBuiltInScalarFnCatalogTest, ArgumentsRefusedByTypeValueAndDomain)
     {
         const RefusalCase cases[] = {
             {"SQRT(-4)", 65, [] { return List({Neg(Int("4"))}); }, false, "ScalarFnDomainError", "SQRT"},
@@ -309,7 +320,7 @@ namespace
         }
     }
 
-    TEST(AEBuiltInScalarFnCatalogTest, AcceptedLiteralsAndUncheckedColumns)
+    TEST_F(AEBuiltInScalarFnCatalogTest, AcceptedLiteralsAndUncheckedColumns)
     {
         const std::pair<std::int32_t, Args> cases[] = {
             {44, [] { return List({Neg(Int("1"))}); }},                      // ACOS(-1)
@@ -329,7 +340,7 @@ namespace
         }
     }
 
-    TEST(AEBuiltInScalarFnCatalogTest, ValueFormsRefuseTheSameDomains)
+    TEST_F(AEBuiltInScalarFnCatalogTest, ValueFormsRefuseTheSameDomains)
     {
         using F = AEScalarFnMetadataFactory;
         const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -376,7 +387,7 @@ namespace
         std::int16_t m_scale;
     };
 
-    TEST(AEBuiltInScalarFnCatalogTest, CastAndConvertTargets)
+    TEST_F(AEBuiltInScalarFnCatalogTest, CastAndConvertTargets)
     {
         const auto V = [] { return Column(u"v", SQL_VARCHAR, 40); };
         const CastCase cases[] = {
@@ -434,7 +445,7 @@ namespace
     }
 
     // The digits of an over-long fraction are capped at nine before they size the result.
-    TEST(AEBuiltInScalarFnCatalogTest, ExtractSecondCapsTheFractionDigits)
+    TEST_F(AEBuiltInScalarFnCatalogTest, ExtractSecondCapsTheFractionDigits)
     {
         TestEngineContext context;
         const std::unique_ptr<AEValueList> args = List({Key("second"), Str(("2020-01-01 10:00:00." + std::string(40000, '1')).c_str())});
@@ -446,7 +457,7 @@ namespace
         EXPECT_EQ(9, types.m_arguments[1]->GetPrecision());
     }
 
-    TEST(AEBuiltInScalarFnCatalogTest, CastColumnMetadataAndExpectedTypes)
+    TEST_F(AEBuiltInScalarFnCatalogTest, CastColumnMetadataAndExpectedTypes)
     {
         TestEngineContext context;
         const std::unique_ptr<AEValueList> column = List({Column(u"v", SQL_VARCHAR, 40), Key("VARCHAR")});

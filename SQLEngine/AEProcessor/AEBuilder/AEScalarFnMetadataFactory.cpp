@@ -1,4 +1,5 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEBuiltInScalarFnCatalog.h"
 
 #include <atomic>
 #include <string>
@@ -7,7 +8,9 @@
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/SEUtilities.h"
+#include "Support/KelvoStringUtils.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnTable.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -17,19 +20,10 @@ namespace Kelvo::SQLEngine
     {
         std::atomic<AEScalarFnCatalog*> s_catalog{nullptr};
 
-        /// The id with no name of its own (EXTRACT).
-        constexpr std::int32_t UNNAMED_SCALAR_FN = 30;
-
-        constexpr std::int32_t LAST_NAMED_SCALAR_FN = 75;
-
-        AEScalarFnCatalog& Catalog(const kelvo_wstring& in_name)
+        AEScalarFnCatalog& Catalog()
         {
             AEScalarFnCatalog* catalog = s_catalog.load();
-            if (nullptr == catalog)
-            {
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SCALAR_FN_NAME), AEMakeTextParams({in_name}));
-            }
-            return *catalog;
+            return (nullptr == catalog) ? AEBuiltInScalarFnCatalog::Instance() : *catalog;
         }
     }
 
@@ -41,7 +35,7 @@ namespace Kelvo::SQLEngine
         std::int32_t in_functionId,
         const AEValueList* in_arguments)
     {
-        return Catalog(in_name).MakeNewMetadata(in_context, in_name, in_functionId, in_arguments);
+        return Catalog().MakeNewMetadata(in_context, in_name, in_functionId, in_arguments);
     }
 
     void AEScalarFnMetadataFactory::ValidateMetadata(
@@ -50,12 +44,33 @@ namespace Kelvo::SQLEngine
         std::int32_t in_functionId,
         const AEValueList* in_arguments)
     {
-        Catalog(in_name).ValidateMetadata(in_context, in_name, in_functionId, in_arguments);
+        Catalog().ValidateMetadata(in_context, in_name, in_functionId, in_arguments);
     }
 
     AEScalarFnCatalog* AEScalarFnMetadataFactory::InstallCatalog(AEScalarFnCatalog* in_catalog)
     {
         return s_catalog.exchange(in_catalog);
+    }
+
+    std::int32_t AELookupScalarFn(std::string_view in_name, std::size_t in_argumentCount)
+    {
+        const AEScalarFnInfo* firstVariant = nullptr;
+        for (const AEScalarFnInfo& row : AE_SCALAR_FNS)
+        {
+            if (row.m_name.empty() || !Support::EqualsNoCase(row.m_name.data(), row.m_name.size(), in_name.data(), in_name.size()))
+            {
+                continue;
+            }
+            if (!row.m_overloaded || (in_argumentCount >= row.m_minArgs && in_argumentCount <= row.m_maxArgs))
+            {
+                return row.m_id;
+            }
+            if (nullptr == firstVariant)
+            {
+                firstVariant = &row;
+            }
+        }
+        return (nullptr == firstVariant) ? AE_SCALAR_FN_BY_NAME : firstVariant->m_id;
     }
 
     std::int32_t AEScalarOrAggrFnBuilder::GetScalarFnID(const kelvo_wstring& in_name, std::size_t in_argumentCount)
@@ -64,20 +79,6 @@ namespace Kelvo::SQLEngine
         {
             return AE_SCALAR_FN_BY_NAME;
         }
-        // The overloaded functions are named with their argument count appended.
-        const kelvo_wstring counted = in_name + kelvo_wstring(std::to_string(in_argumentCount));
-        for (std::int32_t id = 0; id <= LAST_NAMED_SCALAR_FN; ++id)
-        {
-            if (UNNAMED_SCALAR_FN == id)
-            {
-                continue;
-            }
-            const kelvo_wstring known = SEGetStringForScalarFn(id);
-            if (AEUtils::NamesEqual(known, in_name, false) || AEUtils::NamesEqual(known, counted, false))
-            {
-                return id;
-            }
-        }
-        return AE_SCALAR_FN_BY_NAME;
+        return AELookupScalarFn(in_name.GetAsUTF8(), in_argumentCount);
     }
 }

@@ -10,6 +10,7 @@
 namespace Kelvo::Support
 {
     class SqlTypeMetadata;
+    class TDWExactNumericType;
 }
 
 namespace Kelvo::DSI
@@ -19,7 +20,7 @@ namespace Kelvo::DSI
 
 namespace Kelvo::SQLEngine
 {
-    class AEMetadataContext;
+    class AEMetadataContext; // AEBuilder/AEMetadataContext.h
     class AEValueList;
 
     /// The scalar function id of a function known only by its name.
@@ -34,9 +35,8 @@ namespace Kelvo::SQLEngine
         std::vector<std::unique_ptr<Support::SqlTypeMetadata>> m_arguments;
     };
 
-    /// The catalogue of built-in scalar functions: which names exist and how each types a
-    /// call. The builder installs the full one; a smaller one serves wherever only a few
-    /// functions are needed.
+    /// The catalogue of built-in scalar functions: how each types and checks a call. The
+    /// built-in one serves unless another is installed (tests install smaller ones).
     class AEScalarFnCatalog
     {
     public:
@@ -60,7 +60,8 @@ namespace Kelvo::SQLEngine
     class AEScalarFnMetadataFactory
     {
     public:
-        /// Without a catalogue every function is unknown (InvalidScalarFnName).
+        /// Without an installed catalogue the built-in one types the calls. A null context
+        /// answers as the plain data engine does.
         static AEScalarFnTypes MakeNewMetadata(
             AEMetadataContext* in_context,
             const Support::kelvo_wstring& in_name,
@@ -76,6 +77,52 @@ namespace Kelvo::SQLEngine
         /// Installs the catalogue (not owned; null removes it) and returns the previous one.
         /// Installed once, before statements are built.
         static AEScalarFnCatalog* InstallCatalog(AEScalarFnCatalog* in_catalog);
+
+        /// The domain checks of the math functions on computed values; each throws
+        /// ScalarFnDomainError (DivisionByZero for MOD) naming the function. NaN passes.
+        static void ValidateACosArgs(double in_value);
+        static void ValidateASinArgs(double in_value);
+        static void ValidateATan2Args(double in_y, double in_x);
+        static void ValidateCotArgs(double in_value);
+        static void ValidateLogArgs(double in_value);
+        static void ValidateLog10Args(double in_value);
+        static void ValidateSqrtArgs(double in_value);
+        static void ValidateModArgs(double in_divisor);
+        static void ValidateModArgs(const Support::TDWExactNumericType& in_divisor);
+        static void ValidatePowerArgs(double in_base, std::int32_t in_exponent);
+        static void ValidatePowerArgs(double in_base, double in_exponent);
+
+        /// The SQL type a CAST (or CONVERT) target keyword names. CAST tries the data source's
+        /// own type names, then the SQL-92 names, then the ODBC keywords; CONVERT the ODBC
+        /// keywords only. InvalidSqlDataTypeSpecified (CAST) or InvalidSecondArgForConvertFn
+        /// (CONVERT) for an unknown keyword.
+        static std::int16_t GetCastTargetType(
+            AEMetadataContext& in_context,
+            const Support::kelvo_wstring& in_keyword,
+            bool in_isConvert);
+
+        /// Refuses a CAST or CONVERT the data engine does not perform:
+        /// CastConversionNotSupported or ConvertConversionNotSupported (source type name,
+        /// keyword).
+        static void ValidateConvert(
+            AEMetadataContext& in_context,
+            const Support::SqlTypeMetadata& in_source,
+            std::int16_t in_targetType,
+            const Support::kelvo_wstring& in_keyword,
+            bool in_isConvert);
+
+        /// The explicit length of a CAST target: a decimal number from 1 to 2147483647, else
+        /// InvalidTypeParamForCastOrConvert.
+        static std::int64_t ReadCastLength(const Support::kelvo_wstring& in_text);
+
+        /// The explicit precision of a CAST target: from 1 to in_maxPrecision
+        /// (MaxPrecisionExceeded above it; InvalidTypeParamForCastOrConvert for 0 or a
+        /// malformed text).
+        static std::int16_t ReadCastPrecision(const Support::kelvo_wstring& in_text, std::int16_t in_maxPrecision);
+
+        /// The explicit scale of a CAST target: from 0 to the precision, else
+        /// InvalidTypeParamForCastOrConvert.
+        static std::int16_t ReadCastScale(const Support::kelvo_wstring& in_text, std::int16_t in_precision);
     };
 
     /// The name lookups of the function builder.

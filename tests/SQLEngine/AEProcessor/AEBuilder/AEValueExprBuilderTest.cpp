@@ -420,6 +420,16 @@ namespace
         EXPECT_TRUE(catalog.m_seen[0].m_noArguments);
     }
 
+    TEST_F(ValueExprBuilderTest, UserIsTypedByTheBuiltInFunctions)
+    {
+        AEValueExprPtr built;
+        const Failure failure = CaptureFailure([&] { built = BuildOne(u"user"); });
+        ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+        ASSERT_EQ(AE_NT_VX_SCALAR_FN, built->GetNodeType());
+        EXPECT_EQ(SQL_WVARCHAR, built->GetMetadata()->GetSqlType());
+        EXPECT_EQ(128, built->GetMetadata()->GetLength());
+    }
+
     TEST_F(ValueExprBuilderTest, DefaultAndBareIdentifiersInValuePosition)
     {
         // DEFAULT stands in an INSERT's values; the builder takes the flag node as it comes.

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// Types and checks the calls of the 76 built-in scalar functions: the result type, length,
+    /// precision and scale, the result column where the function keeps its argument's, the type
+    /// each argument is brought to, and the refusal of arguments the function cannot take (by
+    /// type, by literal value, by domain).
+    class AEBuiltInScalarFnCatalog : public AEScalarFnCatalog
+    {
+    public:
+        AEScalarFnTypes MakeNewMetadata(
+            AEMetadataContext* in_context,
+            const Support::kelvo_wstring& in_name,
+            std::int32_t in_functionId,
+            const AEValueList* in_arguments) override;
+
+        void ValidateMetadata(
+            AEMetadataContext* in_context,
+            const Support::kelvo_wstring& in_name,
+            std::int32_t in_functionId,
+            const AEValueList* in_arguments) override;
+
+        /// The process-wide instance.
+        static AEBuiltInScalarFnCatalog& Instance();
+    };
+}

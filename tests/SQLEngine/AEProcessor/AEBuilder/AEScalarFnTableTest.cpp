@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnTable.h"
+#include "SQLEngine/DSIExt/SEUtilities.h"
+
+extern char** environ;
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        std::string Lower(std::string_view in_text)
+        {
+            std::string out(in_text);
+            for (char& c : out)
+            {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return out;
+        }
+
+        // Every row resolves from its name (in any case) and its own argument count, and its
+        // name agrees with the engine's message name of the id.
+        TEST(AEScalarFnTableTest, EveryIdResolvesFromItsNameAndCount)
+        {
+            for (const AEScalarFnInfo& row : AE_SCALAR_FNS)
+            {
+                SCOPED_TRACE(row.m_id);
+                if (row.m_name.empty())
+                {
+                    // EXTRACT has a syntax of its own and no name to look up.
+                    EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AELookupScalarFn("EXTRACT", 2));
+                    continue;
+                }
+                const std::string message = SEGetStringForScalarFn(row.m_id).GetAsUTF8();
+                EXPECT_EQ(0u, message.rfind(std::string(row.m_name), 0)) << message;
+                for (std::size_t count = row.m_minArgs; count <= row.m_maxArgs; ++count)
+                {
+                    EXPECT_EQ(row.m_id, AELookupScalarFn(row.m_name, count));
+                    EXPECT_EQ(row.m_id, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(Lower(row.m_name)), count));
+                }
+            }
+        }
+
+        TEST(AEScalarFnTableTest, VariantsByCountAndUnknownNames)
+        {
+            struct Case
+            {
+                const char* m_name;
+                std::size_t m_count;
+                std::int32_t m_id;
+            };
+            const Case cases[] = {
+                {"LOCATE", 2, 7}, {"locate", 3, 8}, {"LOCATE", 5, 7},
+                {"SUBSTRING", 3, 16}, {"Substring", 2, 17},
+                {"RAND", 0, 60}, {"rand", 1, 61},
+                {"CURRENT_TIME", 0, 22}, {"current_time", 1, 23},
+                {"CURRENT_TIMESTAMP", 0, 24}, {"Current_Timestamp", 1, 25},
+                {"minute", 1, 32}, {"now", 0, 35}, {"week_iso", 1, 41},
+                // A wrong count of a single-form function still finds it: the count check reports.
+                {"ABS", 3, 43},
+                {"no_such_fn", 1, 76}, {"", 0, 76}, {"ABSX", 1, 76}, {"AB", 1, 76}, {"LOCATE2", 2, 76},
+                {"EXTRACT", 2, 76},
+            };
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_name);
+                EXPECT_EQ(c.m_id, AELookupScalarFn(c.m_name, c.m_count));
+            }
+            EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(), 0));
+        }
+
+        // Runs in a child started with a Turkish locale: there a locale-aware upper-casing turns
+        // "i" into a dotted capital, which must not hide a function name.
+        TEST(AEScalarFnTableTest, ChildNamesResolveUnderTurkishLocale)
+        {
+            if (nullptr == std::getenv("KELVO_SCALAR_FN_LOCALE_CHILD"))
+            {
+                GTEST_SKIP() << "runs only in the child of NamesResolveUnderTurkishLocale";
+            }
+            EXPECT_EQ(32, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"minute"), 1));
+            EXPECT_EQ(35, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"now"), 0));
+            EXPECT_EQ(44, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"acos"), 1));
+            EXPECT_EQ(29, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"dayofyear"), 1));
+            EXPECT_EQ(41, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"week_iso"), 1));
+        }
+
+        TEST(AEScalarFnTableTest, NamesResolveUnderTurkishLocale)
+        {
+            std::vector<std::string> env;
+            for (char** e = environ; *e != nullptr; ++e)
+            {
+                const std::string entry(*e);
+                if (entry.rfind("LANG=", 0) != 0 && entry.rfind("LC_", 0) != 0 && entry.rfind("GTEST_", 0) != 0)
+                {
+                    env.push_back(entry);
+                }
+            }
+            env.push_back("LANG=tr_TR.UTF-8");
+            env.push_back("LC_ALL=tr_TR.UTF-8");
+            env.push_back("KELVO_SCALAR_FN_LOCALE_CHILD=1");
+            std::vector<char*> envp;
+            for (std::string& entry : env)
+            {
+                envp.push_back(entry.data());
+            }
+            envp.push_back(nullptr);
+            std::string self = "/proc/self/exe";
+            std::string filter = "--gtest_filter=AEScalarFnTableTest.ChildNamesResolveUnderTurkishLocale";
+            char* argv[] = {self.data(), filter.data(), nullptr};
+            pid_t child = 0;
+            ASSERT_EQ(0, posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()));
+            int status = 0;
+            ASSERT_EQ(child, waitpid(child, &status, 0));
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(0, WEXITSTATUS(status));
+        }
+    }
+}

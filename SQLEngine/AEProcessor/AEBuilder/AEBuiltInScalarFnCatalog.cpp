@@ -419,12 +419,6 @@ namespace Kelvo::SQLEngine
         AEScalarFnTypes MakeExtract(const AEValueList* in_arguments);
         void ValidateExtractField(const kelvo_wstring& in_keyword, const SqlTypeMetadata& in_source);
 
-        bool IsSecondBearingInterval(std::int16_t in_type)
-        {
-            return (SQL_INTERVAL_SECOND == in_type) || (SQL_INTERVAL_DAY_TO_SECOND == in_type) ||
-                   (SQL_INTERVAL_HOUR_TO_SECOND == in_type) || (SQL_INTERVAL_MINUTE_TO_SECOND == in_type);
-        }
-
         void CheckExtractSource(const SqlTypeMetadata& in_source)
         {
             if (!in_source.IsIntervalType() && !in_source.IsDateTimeType() && !in_source.IsAnyCharacterType())

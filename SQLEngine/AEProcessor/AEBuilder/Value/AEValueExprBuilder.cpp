@@ -8,6 +8,9 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AECaseExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AENativeValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEScalarOrAggrFnBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -551,13 +554,26 @@ namespace Kelvo::SQLEngine
             case PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE:
                 BuildSubQuery(in_node);
                 return;
+            case PS_NT_SCALAR_OR_AGGR_FN:
+                m_nodePtr = AEScalarOrAggrFnCallBuilder(m_queryScope).Build(in_node);
+                return;
+            case PS_NT_SEARCHED_CASE:
+            case PS_NT_SIMPLE_CASE:
+            case PS_NT_COALESCE:
+            case PS_NT_NULLIF:
+            case PS_NT_IF:
+                m_nodePtr = AECaseExprBuilder(m_queryScope).Build(in_node);
+                return;
+            case PS_NT_NATIVE_VALUE:
+                m_nodePtr = AENativeValueExprBuilder(m_queryScope).Build(in_node);
+                return;
             default:
                 if (AESetOperationBuilder::IsSetOperationNode(in_node))
                 {
                     BuildSubQuery(in_node);
                     return;
                 }
-                // Functions, CASE and conditions come with their builders; until then the
+                // Conditions in value position come with their builder; until then the
                 // statement goes to the data source as it stands.
                 PS_THROW_INVALID_OPR("VisitNonTerminalParseNode", VALUE_UNIT);
         }

@@ -190,11 +190,7 @@ namespace
 
     TEST_F(ValueExprBuilderTest, FormsOfLaterBuildersAreInvalidOperations)
     {
-        for (const char16_t* text : {u"ABS(a)", u"CASE WHEN a = 1 THEN 1 END", u"a = 1"})
-        {
-            SCOPED_TRACE(kelvo_wstring(text).GetAsUTF8());
-            EXPECT_EQ("InvalidOperation", CaptureFailure([&] { BuildOne(text); }).m_keyOrText);
-        }
+        EXPECT_EQ("InvalidOperation", CaptureFailure([&] { BuildOne(u"a = 1"); }).m_keyOrText);
         // Any query form may give a value: a set operation, a sorted query with TOP, WITH.
         for (const char16_t* text :
              {u"(SELECT 1 UNION SELECT 2)", u"(SELECT TOP 1 1 AS x ORDER BY x)", u"(WITH w AS (SELECT 1 AS x) SELECT MAX(x) FROM w)"})

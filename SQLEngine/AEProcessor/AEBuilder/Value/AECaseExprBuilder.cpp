@@ -6,6 +6,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENullPredicate.h"
@@ -49,13 +50,29 @@ namespace Kelvo::SQLEngine
             return *in_row.GetChild(0);
         }
 
+        bool ContainsSubQuery(AEValueExpr& in_value)
+        {
+            AETreeWalker walker(&in_value);
+            while (walker.HasMore())
+            {
+                if (AE_NT_VX_VALUE_SUBQUERY == walker.GetNext()->GetNodeType())
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
         /// The argument's value as built, and its condition row: the value prepared for
-        /// where the condition stands. The caller takes its second use from the built value.
+        /// where the condition stands. The test reads a copy of the value, so a parameter in
+        /// it is one parameter. A query cannot always be copied (its tables may not
+        /// duplicate), so a value holding one is built again for the test.
         std::unique_ptr<AEValueList> BuildArgument(const PSParseNode& in_row, const SharedPtr<AEQueryScope>& in_scope, AEValueExprPtr& out_value)
         {
-            out_value = AEValueExprBuilder(in_scope).Build(&ArgumentValue(in_row));
+            PSParseNode& argument = ArgumentValue(in_row);
+            out_value = AEValueExprBuilder(in_scope).Build(&argument);
             AEValueList built;
-            built.AddValue(CopyOf(out_value));
+            built.AddValue(ContainsSubQuery(*out_value) ? AEValueExprBuilder(in_scope).Build(&argument) : CopyOf(out_value));
             return PrepareConditionRow(built, in_scope);
         }
     }

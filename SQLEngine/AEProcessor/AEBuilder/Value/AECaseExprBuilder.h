@@ -18,8 +18,9 @@ namespace Kelvo::SQLEngine
     ///   NULLIF(a, b)    CASE WHEN a = b THEN NULL ELSE a END
     ///   IF(c, x, y)     CASE WHEN c THEN x ELSE y END
     /// An argument that appears twice in the rewrite is built once; its second use is a copy,
-    /// so a parameter marker in it is one parameter. (A subquery argument of COALESCE is still
-    /// evaluated for its test and again for its result.)
+    /// so a parameter marker in it is one parameter. An argument holding a subquery is built
+    /// twice (a query is not copied), and like any repeated argument it is evaluated for its
+    /// test and again for its result.
     class AECaseExprBuilder : public AEParseTreeVisitor
     {
     public:

@@ -213,6 +213,8 @@ namespace
             {u"CASE a WHEN 1 THEN b WHEN 2 THEN c ELSE 0 END", "SCASE(a)[1->b;2->c|ELSE 0]"},
             // Nested: a CASE inside a COALESCE inside a CASE.
             {u"CASE WHEN a = 1 THEN COALESCE(NULLIF(b, 0), c) END", "CASE[EQ(a;1)->CASE[NOT(ISNULL(AESearchedCase))->CASE[EQ(b;0)->NULL|ELSE b];NOT(ISNULL(c))->c]]"},
+            // A subquery is copied like any value (and so runs for the test and the result).
+            {u"COALESCE((SELECT MAX(b) FROM t), 0)", "CASE[NOT(ISNULL(AEValueSubQuery))->AEValueSubQuery;NOT(ISNULL(0))->0]"},
             // Errors of the parts pass through.
             {u"COALESCE(a, nosuch)", "!ColumnNotFound"},
             {u"CASE WHEN nosuch = 1 THEN 1 END", "!ColumnNotFound"},

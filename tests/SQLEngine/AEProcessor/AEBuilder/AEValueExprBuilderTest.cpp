@@ -217,7 +217,39 @@ namespace
         absentOperand.AddChild(&absent);
         PSNonTerminalParseNode shortReference(PS_NT_COLUMN_REFERENCE);
         shortReference.AddChild(&one);
-        for (PSParseNode* node : std::initializer_list<PSParseNode*>{&twoOperands, &noOperand, &absentOperand, &shortReference, &absent})
+        // Function calls, CASE forms and native values of the wrong shape.
+        PSNonTerminalParseNode emptyCall(PS_NT_SCALAR_OR_AGGR_FN);
+        PSNonTerminalParseNode simpleClause(PS_NT_SIMPLE_WHEN_CLAUSE);
+        simpleClause.AddChild(&one);
+        simpleClause.AddChild(&two);
+        PSNonTerminalParseNode mixedList(PS_NT_SEARCHED_WHEN_CLAUSE_LIST);
+        mixedList.AddChild(&simpleClause);
+        PSNonTerminalParseNode mixedCase(PS_NT_SEARCHED_CASE);
+        mixedCase.AddChild(&mixedList);
+        mixedCase.AddChild(&absent);
+        PSNonTerminalParseNode emptyList(PS_NT_SEARCHED_WHEN_CLAUSE_LIST);
+        PSNonTerminalParseNode bareElse(PS_NT_SEARCHED_CASE);
+        bareElse.AddChild(&emptyList);
+        bareElse.AddChild(&one);
+        PSNonTerminalParseNode oneChildClause(PS_NT_SEARCHED_WHEN_CLAUSE);
+        oneChildClause.AddChild(&one);
+        PSNonTerminalParseNode shortClauseList(PS_NT_SEARCHED_WHEN_CLAUSE_LIST);
+        shortClauseList.AddChild(&oneChildClause);
+        PSNonTerminalParseNode shortClauseCase(PS_NT_SEARCHED_CASE);
+        shortClauseCase.AddChild(&shortClauseList);
+        shortClauseCase.AddChild(&absent);
+        PSNonTerminalParseNode returning(PS_NT_RETURNING_CLAUSE);
+        PSNonTerminalParseNode textlessNative(PS_NT_NATIVE_VALUE);
+        textlessNative.AddChild(&absent);
+        textlessNative.AddChild(&absent);
+        textlessNative.AddChild(&returning);
+        PSNonTerminalParseNode unreturningNative(PS_NT_NATIVE_VALUE);
+        unreturningNative.AddChild(&one);
+        unreturningNative.AddChild(&absent);
+        unreturningNative.AddChild(&two);
+        for (PSParseNode* node : std::initializer_list<PSParseNode*>{&twoOperands, &noOperand, &absentOperand, &shortReference, &absent,
+                                                                     &emptyCall, &mixedCase, &bareElse, &shortClauseCase,
+                                                                     &textlessNative, &unreturningNative})
         {
             EXPECT_EQ("InvalidParseTree", CaptureFailure([&] { AEValueExprBuilder(m_scope).Build(node); }).m_keyOrText);
         }

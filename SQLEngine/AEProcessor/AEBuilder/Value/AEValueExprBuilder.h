@@ -21,9 +21,9 @@ namespace Kelvo::SQLEngine
     /// (registered with the engine's context by their number), interval and date, time and
     /// GUID literals, unary signs, + - * / and ||, the built-in aggregate functions, column
     /// references, scalar subqueries, function calls, CASE forms (COALESCE, NULLIF and IF
-    /// among them) and native values. Operator chains are built without recursion, so the
-    /// deepest expression the parser accepts builds on a small thread stack. A condition in
-    /// value position is not built yet (SEInvalidOperationException).
+    /// among them), native values and conditions used as values (their truth as a bit).
+    /// Operator chains are built without recursion, so the deepest expression the parser
+    /// accepts builds on a small thread stack. Any other form is SEInvalidOperationException.
     class AEValueExprBuilder : public AEParseTreeVisitor
     {
     public:

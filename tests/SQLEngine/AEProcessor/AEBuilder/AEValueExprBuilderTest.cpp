@@ -10,6 +10,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEBooleanValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
@@ -190,7 +191,16 @@ namespace
 
     TEST_F(ValueExprBuilderTest, FormsOfLaterBuildersAreInvalidOperations)
     {
-        EXPECT_EQ("InvalidOperation", CaptureFailure([&] { BuildOne(u"a = 1"); }).m_keyOrText);
+        // A condition as a value is its truth as a bit.
+        for (const char16_t* text : {u"a = 1", u"a BETWEEN 1 AND b", u"NOT a IS NULL"})
+        {
+            SCOPED_TRACE(kelvo_wstring(text).GetAsUTF8());
+            AEValueExprPtr built;
+            const Failure failure = CaptureFailure([&] { built = BuildOne(text); });
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            EXPECT_EQ(AE_NT_VX_BOOLEAN_VALUE, built->GetNodeType());
+            EXPECT_EQ(SQL_BIT, built->GetMetadata()->GetSqlType());
+        }
         // Any query form may give a value: a set operation, a sorted query with TOP, WITH.
         for (const char16_t* text :
              {u"(SELECT 1 UNION SELECT 2)", u"(SELECT TOP 1 1 AS x ORDER BY x)", u"(WITH w AS (SELECT 1 AS x) SELECT MAX(x) FROM w)"})
@@ -499,8 +509,9 @@ namespace
             {"a-(a-(...))", u"a", u"-", true, nullptr},
             {"a*-a*-...", u"a", u"*-", false, nullptr},
             {"a||(a||(...))", u"a", u"||", true, nullptr},
-            // Conditions as values come with the condition builder: refused, without crashing.
-            {"a=a AND a=a AND ...", u"a=a", u" AND ", false, "InvalidOperation"},
+            // Conditions as values.
+            {"a=a AND a=a AND ...", u"a=a", u" AND ", false, nullptr},
+            {"a=a OR (a=a OR (...))", u"a=a", u" OR ", true, nullptr},
         };
         const auto parse = [this](const std::u16string& in_text) {
             std::unique_ptr<PSRootParseNode> tree;

@@ -176,6 +176,22 @@ namespace
             return (nullptr == value) ? std::string("no projection") : Shape(value);
         }
 
+        struct ShapeCase
+        {
+            const char16_t* m_item;
+            const char16_t* m_tail; // after FROM t
+            const char* m_shape;
+        };
+
+        void ExpectShapes(const std::vector<ShapeCase>& in_cases)
+        {
+            for (const ShapeCase& c : in_cases)
+            {
+                SCOPED_TRACE(kelvo_wstring(c.m_item).GetAsUTF8() + kelvo_wstring(c.m_tail).GetAsUTF8());
+                EXPECT_EQ(c.m_shape, ItemShape(c.m_item, c.m_tail));
+            }
+        }
+
         static const AEValueExpr* FirstItem(const AEStatement& in_statement)
         {
             for (const AENode* node = in_statement.GetChild(0); (nullptr != node) && (0 < node->GetChildCount()); node = node->GetChild(0))
@@ -283,6 +299,18 @@ namespace
         }
     }
 
+    TEST_F(FunctionAndCaseBuilderTest, GroupedQueriesTakeCallsOverConstantsOrEqualToAGroupingExpression)
+    {
+        ExpectShapes({
+            {u"ABS(1)", u" GROUP BY a", "ABS#43(1)"},
+            {u"COALESCE(?, 0)", u" GROUP BY a", "CASE[NOT(ISNULL(?))->?;NOT(ISNULL(0))->0]"},
+            {u"ABS(1)", u" GROUP BY a HAVING COALESCE(?, 1) > 0", "ABS#43(1)"},
+            // Read whole from the grouping output.
+            {u"ABS(a)", u" GROUP BY ABS(a)", "#"},
+            {u"ABS(b)", u" GROUP BY a", "!NonGroupingColInSelList"},
+        });
+    }
+
     TEST_F(FunctionAndCaseBuilderTest, TheArgumentCheckOfTheCatalogueAbandonsTheBuild)
     {
         m_catalog.m_refusedId = 43;
@@ -293,13 +321,7 @@ namespace
     TEST_F(FunctionAndCaseBuilderTest, TheDataEnginesFunctionsComeFirst)
     {
         Engine().m_extraScalarFunctions = {"ABS"};
-        struct Case
-        {
-            const char16_t* m_item;
-            const char16_t* m_tail;
-            const char* m_shape;
-        };
-        const Case cases[] = {
+        ExpectShapes({
             {u"MYFN(a)", u"", "C:MYFN(a)"},
             {u"ABS(a)", u"", "C:MYFN(a)"},
             // Aggregates stand in the select list as the aggregation's outputs.
@@ -307,22 +329,9 @@ namespace
             {u"MYAGG(DISTINCT a)", u"", "#"},
             {u"NOAGG(DISTINCT a)", u"", "!InvalidSetFn"},
             {u"MYAGG(SUM(a))", u"", "!NestedAggrFunctionNotAllowed"},
-            {u"a", u" WHERE MYAGG(b) > 1", "a"},
-        };
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(kelvo_wstring(c.m_item).GetAsUTF8());
-            const std::string shape = ItemShape(c.m_item, c.m_tail);
-            if (0 == std::u16string(c.m_tail).size())
-            {
-                EXPECT_EQ(c.m_shape, shape.substr(0, std::string(c.m_shape).size()));
-            }
-            else
-            {
-                // An aggregate of the data engine may not stand where none may.
-                EXPECT_EQ("!AggrFunctionInWhere", shape);
-            }
-        }
+            // An aggregate of the data engine may not stand where none may.
+            {u"a", u" WHERE MYAGG(b) > 1", "!AggrFunctionInWhere"},
+        });
         EXPECT_TRUE(m_catalog.m_calls.empty());
         std::unique_ptr<AEStatement> statement;
         const Failure failure = KelvoTest::BuildStatement(Engine(), u"SELECT MYAGG(DISTINCT a) FROM t", statement);

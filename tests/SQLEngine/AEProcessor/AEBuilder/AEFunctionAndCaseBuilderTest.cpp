@@ -333,6 +333,18 @@ namespace
             {u"a", u" WHERE MYAGG(b) > 1", "!AggrFunctionInWhere"},
         });
         EXPECT_TRUE(m_catalog.m_calls.empty());
+
+        // The function is told its arguments' types before its node is made; MYFN answers with
+        // its first argument's type.
+        std::unique_ptr<AEStatement> scalarStatement;
+        const Failure scalarFailure = KelvoTest::BuildStatement(Engine(), u"SELECT MYFN(a, s) FROM t", scalarStatement);
+        ASSERT_FALSE(scalarFailure.m_thrown) << scalarFailure.m_keyOrText;
+        const AENode* scalar = FindNode(scalarStatement.get(), AE_NT_VX_CUSTOM_SCALAR_FN);
+        ASSERT_NE(nullptr, scalar);
+        const auto& function = static_cast<const KelvoTest::TestCustomScalarFunction&>(*static_cast<const AECustomScalarFn*>(scalar)->GetFunction());
+        EXPECT_LE(1, function.m_updates);
+        EXPECT_EQ(SQL_INTEGER, static_cast<const AEValueExpr*>(scalar)->GetMetadata()->GetSqlType());
+
         std::unique_ptr<AEStatement> statement;
         const Failure failure = KelvoTest::BuildStatement(Engine(), u"SELECT MYAGG(DISTINCT a) FROM t", statement);
         ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;

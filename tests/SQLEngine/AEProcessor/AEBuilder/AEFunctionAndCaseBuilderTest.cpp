@@ -282,6 +282,10 @@ namespace
             {u"CAST(s AS VARCHAR(10) FORMAT 'f''x')", "CAST#73(s,VARCHAR,10)|F:f'x", "CAST#73/3"},
             {u"CONVERT(a, SQL_INTEGER)", "CONVERT#72(a,SQL_INTEGER)", "CONVERT#72/2"},
             {u"{fn CONVERT(a, SQL_VARCHAR)}", "CONVERT#72(a,SQL_VARCHAR)", "CONVERT#72/2"},
+            // Interval types carry their precisions; a fractional precision may be 0.
+            {u"CAST(s AS INTERVAL DAY)", "CAST#73(s,INTERVAL DAY,9)", "CAST#73/3"},
+            {u"CAST(s AS INTERVAL DAY TO SECOND)", "CAST#73(s,INTERVAL DAY TO SECOND,9,9)", "CAST#73/4"},
+            {u"CAST(s AS INTERVAL SECOND(3, 0))", "CAST#73(s,INTERVAL SECOND,3,0)", "CAST#73/4"},
             // A length or precision of zero sizes nothing.
             {u"CAST(a AS VARCHAR(0))", "!InvalidTypeParamForCastOrConvert", ""},
             {u"CAST(a AS DECIMAL(0, 0))", "!InvalidTypeParamForCastOrConvert", ""},

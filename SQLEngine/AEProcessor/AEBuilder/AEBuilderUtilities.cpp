@@ -8,7 +8,9 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENativeRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETopNSort.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/DSIExt/DSIExtColumnFactory.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
@@ -260,5 +262,29 @@ namespace Kelvo::SQLEngine
         }
         const Support::kelvo_wstring none;
         return factory->CreateColumn(none, none, none, columnName, type.m_name, type.m_attributes, SQL_NULLABLE_UNKNOWN);
+    }
+
+    AENativeParameters BuildNativeParameters(const PSParseNode& in_passing, const Support::SharedPtr<AEQueryScope>& in_queryScope)
+    {
+        AENativeParameters parameters;
+        parameters.m_values = std::make_unique<AEValueList>();
+        if (!IsNull(&in_passing))
+        {
+            BuildNativePassingClause(in_passing, in_queryScope, *parameters.m_values, parameters.m_metadata, parameters.m_names);
+        }
+        return parameters;
+    }
+
+    void DescribePassedParameters(AENativeParameters& io_parameters)
+    {
+        AEUtils::CheckNativeParameterForNullMetadata(io_parameters.GetMetadata());
+        for (std::size_t i = 0; i < io_parameters.m_values->GetSize(); ++i)
+        {
+            AEValueExpr* value = io_parameters.m_values->GetElement(i);
+            if (AE_NT_VX_PARAMETER == value->GetNodeType())
+            {
+                value->GetAsParameter()->SetMetadata(io_parameters.m_metadata[i]->Clone());
+            }
+        }
     }
 }

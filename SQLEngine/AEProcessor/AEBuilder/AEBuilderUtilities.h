@@ -23,6 +23,7 @@ namespace Kelvo::SQLEngine
 {
     class AEQueryScope;
     class PSParseNode;
+    struct AENativeParameters;
 
     /// The values of a TOP or LIMIT clause: the rows to keep, the rows to skip first (LIMIT
     /// skip, count; empty otherwise) and whether the count is a percentage.
@@ -62,4 +63,13 @@ namespace Kelvo::SQLEngine
     /// for an INTERVAL type its name and its two precisions. Errors of the factory (an unknown
     /// type name, attributes the type does not take) pass through.
     std::unique_ptr<DSI::IColumn> CreateColumn(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_queryScope);
+
+    /// The values passed to native text by a passing clause, or an empty list for the
+    /// placeholder of an absent one (see BuildNativePassingClause).
+    AENativeParameters BuildNativeParameters(const PSParseNode& in_passing, const Support::SharedPtr<AEQueryScope>& in_queryScope);
+
+    /// After the data engine typed the values passed to native text: a value left without a
+    /// type is InvalidSqlTypeSpecified ("NULL"); a parameter marker passed on takes the type
+    /// the text gives it, as the application sees it described.
+    void DescribePassedParameters(AENativeParameters& io_parameters);
 }

@@ -184,7 +184,7 @@ namespace
     {
         // The text parses; the statement builder refuses what it cannot build yet as an
         // invalid operation, so the text can go to the data source as it stands.
-        const Failure failure = CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT ABS(1)"), false); });
+        const Failure failure = CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"CREATE TABLE n (a INTEGER)"), false); });
         ASSERT_TRUE(failure.m_thrown);
         EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
 

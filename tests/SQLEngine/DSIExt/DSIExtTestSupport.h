@@ -5,6 +5,7 @@
 // or holds one on a gate, and the parameter sources, sets, iterators and status sets the
 // query executor walks.
 
+#include <algorithm>
 #include <sqlext.h>
 
 #include <atomic>
@@ -512,6 +513,27 @@ namespace KelvoTest
         std::unique_ptr<Kelvo::Support::SqlTypeMetadata> m_result;
     };
 
+    /// A native value: it types every untyped value passed to it VARCHAR, unless told to
+    /// leave them untyped.
+    class TestNativeValue : public Kelvo::SQLEngine::DSIExtNativeValue
+    {
+    public:
+        void UpdateParameterMetadata(std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>>& io_metadata, bool in_isPrepare) override
+        {
+            m_lastPrepareFlag = in_isPrepare;
+            for (auto& entry : io_metadata)
+            {
+                if (!entry && !m_leaveUntyped)
+                {
+                    entry = Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_VARCHAR);
+                }
+            }
+        }
+
+        bool m_leaveUntyped = false;
+        bool m_lastPrepareFlag = false;
+    };
+
     /// A native query over rows held in memory: its columns are the specs (the test may
     /// change them between calls), and it types every untyped parameter VARCHAR.
     class TestNativeResultSet : public Kelvo::SQLEngine::DSIExtNativeResultSet
@@ -638,7 +660,8 @@ namespace KelvoTest
             const kelvo_wstring& in_name,
             std::size_t /* in_argumentCount */) override
         {
-            if (kelvo_wstring(u"MYFN") != in_name)
+            if ((kelvo_wstring(u"MYFN") != in_name) &&
+                (m_extraScalarFunctions.end() == std::find(m_extraScalarFunctions.begin(), m_extraScalarFunctions.end(), in_name.GetAsUTF8())))
             {
                 return nullptr;
             }
@@ -673,6 +696,23 @@ namespace KelvoTest
             return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtNativeResultSet>(m_nativeResultSet.Get());
         }
 
+        /// The native value the test set up, for any text.
+        Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtNativeValue> CreateNativeValueExpression(
+            const kelvo_wstring& in_nativeExpression,
+            const std::vector<kelvo_wstring>& in_parameterNames) override
+        {
+            m_lastNativeSql = in_nativeExpression;
+            m_lastNativeParameterNames = in_parameterNames;
+            if (m_nativeValue.IsNull())
+            {
+                return DSIExtSqlDataEngine::CreateNativeValueExpression(in_nativeExpression, in_parameterNames);
+            }
+            return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtNativeValue>(m_nativeValue.Get());
+        }
+
+        /// Names (as written) that MYFN also answers to.
+        std::vector<std::string> m_extraScalarFunctions;
+        Kelvo::Support::SharedPtr<TestNativeValue> m_nativeValue;
         Kelvo::Support::SharedPtr<TestNativeResultSet> m_nativeResultSet;
         kelvo_wstring m_lastNativeSql;
         std::vector<kelvo_wstring> m_lastNativeParameterNames;

@@ -70,16 +70,6 @@ namespace Kelvo::SQLEngine
             return row;
         }
 
-        std::unique_ptr<AEValueList> PrepareConditionRow(const AEValueList& in_row, const SharedPtr<AEQueryScope>& in_scope)
-        {
-            auto prepared = std::make_unique<AEValueList>();
-            for (std::size_t i = 0; i < in_row.GetSize(); ++i)
-            {
-                prepared->AddValue(PrepareConditionValue(AEValueExprPtr(in_row.GetElement(i)), in_scope));
-            }
-            return prepared;
-        }
-
         AEBooleanExprPtr NegatedIf(bool in_negated, AEBooleanExprPtr in_condition)
         {
             return in_negated ? std::make_unique<AENot>(std::move(in_condition)) : std::move(in_condition);
@@ -103,6 +93,16 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<AEValueList> BuildConditionRow(const PSParseNode& in_row, const SharedPtr<AEQueryScope>& in_scope)
     {
         return PrepareConditionRow(*BuildRow(in_row, in_scope), in_scope);
+    }
+
+    std::unique_ptr<AEValueList> PrepareConditionRow(const AEValueList& in_row, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        auto prepared = std::make_unique<AEValueList>();
+        for (std::size_t i = 0; i < in_row.GetSize(); ++i)
+        {
+            prepared->AddValue(PrepareConditionValue(AEValueExprPtr(in_row.GetElement(i)), in_scope));
+        }
+        return prepared;
     }
 
     AEBooleanExprPtr AEBetweenPredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)

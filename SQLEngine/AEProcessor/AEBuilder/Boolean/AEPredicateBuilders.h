@@ -24,6 +24,9 @@ namespace Kelvo::SQLEngine
     /// over the aggregation's output.
     AEValueExprPtr PrepareConditionValue(const AEValueExprPtr& in_value, const Support::SharedPtr<AEQueryScope>& in_scope);
 
+    /// The values of a built row, each prepared as PrepareConditionValue does.
+    std::unique_ptr<AEValueList> PrepareConditionRow(const AEValueList& in_row, const Support::SharedPtr<AEQueryScope>& in_scope);
+
     /// One row of values, (a, b) or a single value, built and prepared value by value.
     std::unique_ptr<AEValueList> BuildConditionRow(const PSParseNode& in_row, const Support::SharedPtr<AEQueryScope>& in_scope);
 

@@ -104,13 +104,7 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<DSI::DSIResultSetColumns> columns =
             IsNull(definitions) ? std::make_unique<DSI::DSIResultSetColumns>(true) : BuildDeclaredColumns(*definitions, m_scope);
 
-        AENativeParameters parameters;
-        parameters.m_values = std::make_unique<AEValueList>();
-        if (!IsNull(passing))
-        {
-            BuildNativePassingClause(*passing, m_scope, *parameters.m_values, parameters.m_metadata, parameters.m_names);
-        }
-
+        AENativeParameters parameters = BuildNativeParameters(*passing, m_scope);
         DSIExtSqlDataEngine* engine = m_scope->GetDataEngine();
         if (nullptr == engine)
         {
@@ -123,16 +117,7 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_ARG(NATIVE_UNIT);
         }
         resultSet->UpdateParameterMetadata(parameters.m_metadata, true);
-        AEUtils::CheckNativeParameterForNullMetadata(parameters.GetMetadata());
-        for (std::size_t i = 0; i < parameters.m_values->GetSize(); ++i)
-        {
-            // A marker passed on is described to the application as the text takes it.
-            AEValueExpr* value = parameters.m_values->GetElement(i);
-            if (AE_NT_VX_PARAMETER == value->GetNodeType())
-            {
-                value->GetAsParameter()->SetMetadata(parameters.m_metadata[i]->Clone());
-            }
-        }
+        DescribePassedParameters(parameters);
         return std::make_unique<AENativeRelationalExpr>(resultSet, std::move(parameters), std::move(columns));
     }
 }

@@ -7,12 +7,17 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AECaseExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AENativeValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEScalarOrAggrFnBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEBooleanValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AECountStarAggrFunction.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEDefault.h"
@@ -551,14 +556,45 @@ namespace Kelvo::SQLEngine
             case PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE:
                 BuildSubQuery(in_node);
                 return;
+            case PS_NT_SCALAR_OR_AGGR_FN:
+                m_nodePtr = AEScalarOrAggrFnCallBuilder(m_queryScope).Build(in_node);
+                return;
+            case PS_NT_SEARCHED_CASE:
+            case PS_NT_SIMPLE_CASE:
+            case PS_NT_COALESCE:
+            case PS_NT_NULLIF:
+            case PS_NT_IF:
+                m_nodePtr = AECaseExprBuilder(m_queryScope).Build(in_node);
+                return;
+            case PS_NT_NATIVE_VALUE:
+                m_nodePtr = AENativeValueExprBuilder(m_queryScope).Build(in_node);
+                return;
+            case PS_NT_AND:
+            case PS_NT_OR:
+            case PS_NT_NOT:
+            case PS_NT_BETWEEN:
+            case PS_NT_EXISTS:
+            case PS_NT_IN:
+            case PS_NT_LIKE:
+            case PS_NT_NULL:
+            case PS_NT_EQUALS_OP:
+            case PS_NT_NOT_EQUALS_OP:
+            case PS_NT_LESS_THAN_OP:
+            case PS_NT_LESS_THAN_OR_EQUALS_OP:
+            case PS_NT_GREATER_THAN_OP:
+            case PS_NT_GREATER_THAN_OR_EQUALS_OP:
+            case PS_NT_QUANTIFIED_COMPARISON_PREDICATE:
+                // A condition used as a value: its truth as a bit.
+                m_nodePtr = AEValueExprPtr(new AEBooleanValueExpr(AEBooleanExprBuilder(m_queryScope).Build(in_node)));
+                return;
             default:
                 if (AESetOperationBuilder::IsSetOperationNode(in_node))
                 {
                     BuildSubQuery(in_node);
                     return;
                 }
-                // Functions, CASE and conditions come with their builders; until then the
-                // statement goes to the data source as it stands.
+                // A form no value builder knows: the statement goes to the data source as it
+                // stands.
                 PS_THROW_INVALID_OPR("VisitNonTerminalParseNode", VALUE_UNIT);
         }
     }

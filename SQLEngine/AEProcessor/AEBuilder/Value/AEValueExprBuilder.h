@@ -20,10 +20,10 @@ namespace Kelvo::SQLEngine
     /// before an integer literal folds into it), NULL, DEFAULT, USER, dynamic parameters
     /// (registered with the engine's context by their number), interval and date, time and
     /// GUID literals, unary signs, + - * / and ||, the built-in aggregate functions, column
-    /// references and scalar subqueries of one plain query. Operator chains are built without recursion, so the deepest expression the
-    /// parser accepts builds on a small thread stack. The forms whose builders are not part of
-    /// the driver yet (functions, CASE, conditions, other query forms) raise
-    /// SEInvalidOperationException.
+    /// references, scalar subqueries, function calls, CASE forms (COALESCE, NULLIF and IF
+    /// among them), native values and conditions used as values (their truth as a bit).
+    /// Operator chains are built without recursion, so the deepest expression the parser
+    /// accepts builds on a small thread stack. Any other form is SEInvalidOperationException.
     class AEValueExprBuilder : public AEParseTreeVisitor
     {
     public:

@@ -20,6 +20,22 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* COMPOSER_UNIT = "AEValueExprComposer.cpp";
+
+        /// A function call or CASE: equal to a grouping expression it reads that output.
+        bool IsCallOrCase(AENodeType in_type)
+        {
+            switch (in_type)
+            {
+                case AE_NT_VX_SCALAR_FN:
+                case AE_NT_VX_CAST_FN:
+                case AE_NT_VX_CUSTOM_SCALAR_FN:
+                case AE_NT_VX_SEARCHED_CASE:
+                case AE_NT_VX_SIMPLE_CASE:
+                    return true;
+                default:
+                    return false;
+            }
+        }
     }
 
     AEValueExprPtr AEValueExprComposer::ProxyOfGroupingExpr(const AEValueExpr& in_expr) const
@@ -51,6 +67,31 @@ namespace Kelvo::SQLEngine
                 ThrowNonGroupingCol(AEUtils::GetQColString(node->GetAsValueExpr()));
             }
         }
+    }
+
+    bool AEValueExprComposer::ReadsRowsOfThisQuery(AEValueExpr& in_expr) const
+    {
+        AETreeWalker walker(&in_expr);
+        while (walker.HasMore())
+        {
+            const AENode* node = walker.GetNext();
+            switch (node->GetNodeType())
+            {
+                case AE_NT_VX_COLUMN:
+                    if (node->GetAsValueExpr()->GetAsColumn()->GetColumnInfo().GetQueryScopeResolved() == m_queryScope)
+                    {
+                        return true;
+                    }
+                    break;
+                case AE_NT_VX_AGGR_FN:
+                case AE_NT_VX_CUSTOM_AGGR_FN:
+                case AE_NT_VX_COUNTSTAR:
+                    return true;
+                default:
+                    break;
+            }
+        }
+        return false;
     }
 
     AEValueExprComposer::AEValueExprComposer(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(in_scope)
@@ -88,7 +129,7 @@ namespace Kelvo::SQLEngine
     AERewriteAction AEValueExprComposer::Decide(AEValueExpr& in_node, AEValueExprPtr& out_replacement)
     {
         const AENodeType type = in_node.GetNodeType();
-        if (((AE_NT_VX_COLUMN == type) || IsRebuildableValueKind(type)) && (AE_NT_VX_RENAME != type))
+        if (((AE_NT_VX_COLUMN == type) || IsRebuildableValueKind(type) || IsCallOrCase(type)) && (AE_NT_VX_RENAME != type))
         {
             out_replacement = ProxyOfGroupingExpr(in_node);
             if (!out_replacement.IsNull())
@@ -133,6 +174,12 @@ namespace Kelvo::SQLEngine
             default:
                 if (!IsRebuildableValueKind(type))
                 {
+                    if (!ReadsRowsOfThisQuery(in_node))
+                    {
+                        // A call or CASE over constants, parameters and outer values has one
+                        // value per group as it stands.
+                        return AERewriteAction::KEEP;
+                    }
                     ThrowNonGroupingCol(in_node.GetLogString());
                 }
                 return AERewriteAction::DESCEND;

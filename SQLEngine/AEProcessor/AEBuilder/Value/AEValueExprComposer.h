@@ -45,6 +45,9 @@ namespace Kelvo::SQLEngine
         /// NonGroupingColInSelList for a column of this level inside the subquery.
         void RejectUngroupedOuterColumns(AEValueExpr& in_subquery) const;
 
+        /// Whether a column of this query or an aggregate stands anywhere in the expression.
+        bool ReadsRowsOfThisQuery(AEValueExpr& in_expr) const;
+
         Support::SharedPtr<AEQueryScope> m_queryScope;
     };
 }

@@ -153,6 +153,11 @@ namespace Kelvo::SQLEngine
                 }
                 if (!IsRebuildableValueKind(type))
                 {
+                    if (!NeedsRewrite(in_node))
+                    {
+                        // A call or CASE reading nothing of a grouped enclosing query stays.
+                        return AERewriteAction::KEEP;
+                    }
                     ThrowNonGroupingCol(in_node.GetLogString());
                 }
                 return AERewriteAction::DESCEND;

@@ -175,6 +175,14 @@ namespace
             {u"SELECT a FROM t GROUP BY a HAVING a > 1", 0},
             {u"SELECT a FROM t GROUP BY a HAVING a > ?", 1},
             {u"SELECT a, COUNT(*) FROM t WHERE b = ? GROUP BY a HAVING a BETWEEN ? AND 9", 2},
+            // A value COALESCE or NULLIF tests and gives back is one marker too.
+            {u"SELECT COALESCE(?, 0) FROM t", 1},
+            {u"SELECT COALESCE(?, ?, a) FROM t", 2},
+            {u"SELECT NULLIF(?, a) FROM t", 1},
+            {u"SELECT NULLIF(a, ?) FROM t", 1},
+            {u"SELECT IF(a > ?, ?, 0) FROM t", 2},
+            {u"SELECT CASE ? WHEN 1 THEN ? ELSE ? END FROM t", 3},
+            {u"SELECT a FROM t WHERE COALESCE(?, b) = 1", 1},
         };
         for (const Case& c : cases)
         {

@@ -319,7 +319,11 @@ namespace
         ASSERT_EQ(1U, Engine().GetContext()->GetParameters().size());
         EXPECT_EQ(1, Engine().GetContext()->GetParameters().front()->GetParameterNumber());
         executor.reset();
-        EXPECT_EQ("InvalidOperation", CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT CASE WHEN a = 1 THEN 1 END FROM t"), false); }).m_keyOrText);
+        // CASE forms build too.
+        const Failure caseFailure =
+            CaptureFailure([&] { executor = Engine().Prepare(kelvo_wstring(u"SELECT CASE WHEN a = 1 THEN 1 END FROM t"), false); });
+        EXPECT_FALSE(caseFailure.m_thrown) << caseFailure.m_keyOrText;
+        EXPECT_TRUE(executor);
     }
 
     TEST_F(StatementBuilderTest, MalformedTreesAreInvalidParseTrees)

@@ -10,6 +10,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEBooleanValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
@@ -195,10 +196,15 @@ namespace
 
     TEST_F(ValueExprBuilderTest, FormsOfLaterBuildersAreInvalidOperations)
     {
-        for (const char16_t* text : {u"ABS(a)", u"CASE WHEN a = 1 THEN 1 END", u"a = 1"})
+        // A condition as a value is its truth as a bit.
+        for (const char16_t* text : {u"a = 1", u"a BETWEEN 1 AND b", u"NOT a IS NULL"})
         {
             SCOPED_TRACE(kelvo_wstring(text).GetAsUTF8());
-            EXPECT_EQ("InvalidOperation", CaptureFailure([&] { BuildOne(text); }).m_keyOrText);
+            AEValueExprPtr built;
+            const Failure failure = CaptureFailure([&] { built = BuildOne(text); });
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            EXPECT_EQ(AE_NT_VX_BOOLEAN_VALUE, built->GetNodeType());
+            EXPECT_EQ(SQL_BIT, built->GetMetadata()->GetSqlType());
         }
         // Any query form may give a value: a set operation, a sorted query with TOP, WITH.
         for (const char16_t* text :
@@ -226,7 +232,39 @@ namespace
         absentOperand.AddChild(&absent);
         PSNonTerminalParseNode shortReference(PS_NT_COLUMN_REFERENCE);
         shortReference.AddChild(&one);
-        for (PSParseNode* node : std::initializer_list<PSParseNode*>{&twoOperands, &noOperand, &absentOperand, &shortReference, &absent})
+        // Function calls, CASE forms and native values of the wrong shape.
+        PSNonTerminalParseNode emptyCall(PS_NT_SCALAR_OR_AGGR_FN);
+        PSNonTerminalParseNode simpleClause(PS_NT_SIMPLE_WHEN_CLAUSE);
+        simpleClause.AddChild(&one);
+        simpleClause.AddChild(&two);
+        PSNonTerminalParseNode mixedList(PS_NT_SEARCHED_WHEN_CLAUSE_LIST);
+        mixedList.AddChild(&simpleClause);
+        PSNonTerminalParseNode mixedCase(PS_NT_SEARCHED_CASE);
+        mixedCase.AddChild(&mixedList);
+        mixedCase.AddChild(&absent);
+        PSNonTerminalParseNode emptyList(PS_NT_SEARCHED_WHEN_CLAUSE_LIST);
+        PSNonTerminalParseNode bareElse(PS_NT_SEARCHED_CASE);
+        bareElse.AddChild(&emptyList);
+        bareElse.AddChild(&one);
+        PSNonTerminalParseNode oneChildClause(PS_NT_SEARCHED_WHEN_CLAUSE);
+        oneChildClause.AddChild(&one);
+        PSNonTerminalParseNode shortClauseList(PS_NT_SEARCHED_WHEN_CLAUSE_LIST);
+        shortClauseList.AddChild(&oneChildClause);
+        PSNonTerminalParseNode shortClauseCase(PS_NT_SEARCHED_CASE);
+        shortClauseCase.AddChild(&shortClauseList);
+        shortClauseCase.AddChild(&absent);
+        PSNonTerminalParseNode returning(PS_NT_RETURNING_CLAUSE);
+        PSNonTerminalParseNode textlessNative(PS_NT_NATIVE_VALUE);
+        textlessNative.AddChild(&absent);
+        textlessNative.AddChild(&absent);
+        textlessNative.AddChild(&returning);
+        PSNonTerminalParseNode unreturningNative(PS_NT_NATIVE_VALUE);
+        unreturningNative.AddChild(&one);
+        unreturningNative.AddChild(&absent);
+        unreturningNative.AddChild(&two);
+        for (PSParseNode* node : std::initializer_list<PSParseNode*>{&twoOperands, &noOperand, &absentOperand, &shortReference, &absent,
+                                                                     &emptyCall, &mixedCase, &bareElse, &shortClauseCase,
+                                                                     &textlessNative, &unreturningNative})
         {
             EXPECT_EQ("InvalidParseTree", CaptureFailure([&] { AEValueExprBuilder(m_scope).Build(node); }).m_keyOrText);
         }
@@ -486,8 +524,9 @@ namespace
             {"a-(a-(...))", u"a", u"-", true, nullptr},
             {"a*-a*-...", u"a", u"*-", false, nullptr},
             {"a||(a||(...))", u"a", u"||", true, nullptr},
-            // Conditions as values come with the condition builder: refused, without crashing.
-            {"a=a AND a=a AND ...", u"a=a", u" AND ", false, "InvalidOperation"},
+            // Conditions as values.
+            {"a=a AND a=a AND ...", u"a=a", u" AND ", false, nullptr},
+            {"a=a OR (a=a OR (...))", u"a=a", u" OR ", true, nullptr},
         };
         const auto parse = [this](const std::u16string& in_text) {
             std::unique_ptr<PSRootParseNode> tree;

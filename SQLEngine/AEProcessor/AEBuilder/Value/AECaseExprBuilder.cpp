@@ -1,0 +1,262 @@
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AECaseExprBuilder.h"
+
+#include <utility>
+
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENullPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AECase.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AENull.h"
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::SharedPtr;
+
+    namespace
+    {
+        constexpr const char* CASE_UNIT = "AECaseExprBuilder.cpp";
+
+        ICoercionHandler* CoercionHandlerOf(const SharedPtr<AEQueryScope>& in_scope)
+        {
+            DSIExtDataEngineContext* context = in_scope->GetDataEngineContext();
+            KELVO_ASSERT_MSG(nullptr != context, "%s", "context");
+            KELVO_ASSERT(context->GetCustomBehaviorProvider());
+            return context->GetCustomBehaviorProvider()->GetCoercionHandler();
+        }
+
+        AEValueExprPtr CopyOf(const AEValueExprPtr& in_value)
+        {
+            return AEValueExprPtr(static_cast<AEValueExpr*>(in_value->Clone()));
+        }
+
+        /// The one value of an argument written as a row of one value.
+        PSParseNode& ArgumentValue(const PSParseNode& in_row)
+        {
+            KELVO_ASSERT(IsParentOfKind(in_row, PS_NT_ROW_VALUE_LIST));
+            if ((1 != in_row.GetChildCount()) || (nullptr == in_row.GetChild(0)) || IsNull(in_row.GetChild(0)))
+            {
+                PS_THROW_INVALID_PT(CASE_UNIT);
+            }
+            return *in_row.GetChild(0);
+        }
+
+        bool ContainsSubQuery(AEValueExpr& in_value)
+        {
+            AETreeWalker walker(&in_value);
+            while (walker.HasMore())
+            {
+                if (AE_NT_VX_VALUE_SUBQUERY == walker.GetNext()->GetNodeType())
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        /// The argument's value as built, and its condition row: the value prepared for
+        /// where the condition stands. The test reads a copy of the value, so a parameter in
+        /// it is one parameter. A query cannot always be copied (its tables may not
+        /// duplicate), so a value holding one is built again for the test.
+        std::unique_ptr<AEValueList> BuildArgument(const PSParseNode& in_row, const SharedPtr<AEQueryScope>& in_scope, AEValueExprPtr& out_value)
+        {
+            PSParseNode& argument = ArgumentValue(in_row);
+            out_value = AEValueExprBuilder(in_scope).Build(&argument);
+            AEValueList built;
+            built.AddValue(ContainsSubQuery(*out_value) ? AEValueExprBuilder(in_scope).Build(&argument) : CopyOf(out_value));
+            return PrepareConditionRow(built, in_scope);
+        }
+    }
+
+    AECaseExprBuilder::AECaseExprBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))
+    {
+    }
+
+    AEValueExprPtr AECaseExprBuilder::Build(PSParseNode* in_node)
+    {
+        return VisitForResult(in_node, *this, m_nodePtr);
+    }
+
+    void AECaseExprBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        KELVO_ASSERT(!m_queryScope.IsNull());
+        switch (in_node->GetNonTerminalType())
+        {
+            case PS_NT_SEARCHED_CASE:
+                BuildSearchedCase(*in_node);
+                return;
+            case PS_NT_SIMPLE_CASE:
+                BuildSimpleCase(*in_node);
+                return;
+            case PS_NT_COALESCE:
+                BuildCoalesce(*in_node);
+                return;
+            case PS_NT_NULLIF:
+                BuildNullIf(*in_node);
+                return;
+            case PS_NT_IF:
+                BuildIf(*in_node);
+                return;
+            default:
+                PS_THROW_INVALID_PT(CASE_UNIT);
+        }
+    }
+
+    AEValueExprPtr AECaseExprBuilder::BuildElse(PSParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        if (IsNull(in_node))
+        {
+            return AEValueExprPtr();
+        }
+        if (!IsParentOfKind(*in_node, PS_NT_ELSE_CLAUSE) || (1 != in_node->GetChildCount()) || (nullptr == in_node->GetChild(0)))
+        {
+            PS_THROW_INVALID_PT(CASE_UNIT);
+        }
+        return AEValueExprBuilder(m_queryScope).Build(in_node->GetChild(0));
+    }
+
+    void AECaseExprBuilder::BuildSearchedCase(PSNonTerminalParseNode& in_node)
+    {
+        CheckChildren(in_node, 2, 1);
+        std::unique_ptr<AEValueList> whenClauses = AEWhenClauseListBuilder(m_queryScope).Build(in_node.GetChild(0));
+        AEValueExprPtr elseValue = BuildElse(in_node.GetChild(1));
+        m_nodePtr = AEValueExprPtr(new AESearchedCase(std::move(whenClauses), std::move(elseValue), CoercionHandlerOf(m_queryScope)));
+    }
+
+    void AECaseExprBuilder::BuildSimpleCase(PSNonTerminalParseNode& in_node)
+    {
+        CheckChildren(in_node, 3, 2);
+        AEValueExprPtr operand = AEValueExprBuilder(m_queryScope).Build(in_node.GetChild(0));
+        std::unique_ptr<AEValueList> whenClauses = AEWhenClauseListBuilder(m_queryScope).Build(in_node.GetChild(1));
+        AEValueExprPtr elseValue = BuildElse(in_node.GetChild(2));
+        m_nodePtr = AEValueExprPtr(new AESimpleCase(
+            std::move(operand), std::move(whenClauses), std::move(elseValue), CoercionHandlerOf(m_queryScope)));
+    }
+
+    void AECaseExprBuilder::BuildCoalesce(PSNonTerminalParseNode& in_node)
+    {
+        CheckChildren(in_node, 1, 1);
+        const PSParseNode& arguments = *in_node.GetChild(0);
+        KELVO_ASSERT(PS_NT_COALESCE_LIST == arguments.GetNonTerminalType());
+        KELVO_ASSERT(2 <= arguments.GetChildCount());
+        auto whenClauses = std::make_unique<AEValueList>();
+        for (std::uint32_t i = 0; i < arguments.GetChildCount(); ++i)
+        {
+            const PSParseNode* row = arguments.GetChild(i);
+            KELVO_ASSERT((nullptr != row) && (PS_NT_ROW_VALUE_LIST == row->GetNonTerminalType()));
+            AEValueExprPtr value;
+            std::unique_ptr<AEValueList> tested = BuildArgument(*row, m_queryScope, value);
+            AEBooleanExprPtr notNull = std::make_unique<AENot>(std::make_unique<AENullPredicate>(std::move(tested)));
+            whenClauses->AddValue(AEValueExprPtr(new AESearchedWhenClause(std::move(notNull), std::move(value))));
+        }
+        m_nodePtr = AEValueExprPtr(new AESearchedCase(std::move(whenClauses), AEValueExprPtr(), CoercionHandlerOf(m_queryScope)));
+    }
+
+    void AECaseExprBuilder::BuildNullIf(PSNonTerminalParseNode& in_node)
+    {
+        KELVO_ASSERT(2 == in_node.GetChildCount());
+        KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == in_node.GetChild(0)->GetNonTerminalType());
+        KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == in_node.GetChild(1)->GetNonTerminalType());
+        AEValueExprPtr first;
+        std::unique_ptr<AEValueList> left = BuildArgument(*in_node.GetChild(0), m_queryScope, first);
+        std::unique_ptr<AEValueList> right = BuildConditionRow(*in_node.GetChild(1), m_queryScope);
+        DSIExtDataEngineContext* context = m_queryScope->GetDataEngineContext();
+        KELVO_ASSERT_MSG(nullptr != context, "%s", "context");
+        AEBooleanExprPtr equal(new AEComparison(context, SE_COMP_EQ, std::move(left), std::move(right)));
+        auto whenClauses = std::make_unique<AEValueList>();
+        whenClauses->AddValue(AEValueExprPtr(new AESearchedWhenClause(std::move(equal), AEValueExprPtr(new AENull()))));
+        m_nodePtr = AEValueExprPtr(new AESearchedCase(std::move(whenClauses), std::move(first), CoercionHandlerOf(m_queryScope)));
+    }
+
+    void AECaseExprBuilder::BuildIf(PSNonTerminalParseNode& in_node)
+    {
+        KELVO_ASSERT(3 == in_node.GetChildCount());
+        CheckChildren(in_node, 3, 3);
+        AEBooleanExprPtr condition = AEBooleanExprBuilder(m_queryScope).Build(in_node.GetChild(0));
+        AEValueExprPtr thenValue = AEValueExprBuilder(m_queryScope).Build(in_node.GetChild(1));
+        AEValueExprPtr elseValue = AEValueExprBuilder(m_queryScope).Build(in_node.GetChild(2));
+        auto whenClauses = std::make_unique<AEValueList>();
+        whenClauses->AddValue(AEValueExprPtr(new AESearchedWhenClause(std::move(condition), std::move(thenValue))));
+        m_nodePtr = AEValueExprPtr(new AESearchedCase(std::move(whenClauses), std::move(elseValue), CoercionHandlerOf(m_queryScope)));
+    }
+
+    AEWhenClauseListBuilder::AEWhenClauseListBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))
+    {
+    }
+
+    std::unique_ptr<AEValueList> AEWhenClauseListBuilder::Build(PSParseNode* in_node)
+    {
+        return VisitForResult(in_node, *this, m_nodePtr);
+    }
+
+    void AEWhenClauseListBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        switch (in_node->GetNonTerminalType())
+        {
+            case PS_NT_SEARCHED_WHEN_CLAUSE_LIST:
+                BuildSearchedWhenClauseList(*in_node);
+                return;
+            case PS_NT_SIMPLE_WHEN_CLAUSE_LIST:
+                BuildSimpleWhenClauseList(*in_node);
+                return;
+            default:
+                PS_THROW_INVALID_PT(CASE_UNIT);
+        }
+    }
+
+    void AEWhenClauseListBuilder::BuildClauses(PSNonTerminalParseNode& in_node, std::int32_t in_clauseKind, BuildItem in_buildItem)
+    {
+        m_nodePtr = std::make_unique<AEValueList>();
+        for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
+        {
+            PSParseNode* clause = in_node.GetChild(i);
+            if ((nullptr == clause) || !IsParentOfKind(*clause, in_clauseKind) || (2 != clause->GetChildCount()))
+            {
+                PS_THROW_INVALID_PT(CASE_UNIT);
+            }
+            AEValueExprPtr built = (this->*in_buildItem)(*clause);
+            KELVO_ASSERT(!built.IsNull());
+            m_nodePtr->AddValue(std::move(built));
+        }
+    }
+
+    void AEWhenClauseListBuilder::BuildSearchedWhenClauseList(PSNonTerminalParseNode& in_node)
+    {
+        BuildClauses(in_node, PS_NT_SEARCHED_WHEN_CLAUSE, &AEWhenClauseListBuilder::BuildSearchedWhenClauseListItem);
+    }
+
+    AEValueExprPtr AEWhenClauseListBuilder::BuildSearchedWhenClauseListItem(PSParseNode& in_node)
+    {
+        AEBooleanExprPtr searchCond = AEBooleanExprBuilder(m_queryScope).Build(in_node.GetChild(0));
+        AEValueExprPtr thenExpr = AEValueExprBuilder(m_queryScope).Build(in_node.GetChild(1));
+        KELVO_ASSERT(searchCond);
+        KELVO_ASSERT(!thenExpr.IsNull());
+        return AEValueExprPtr(new AESearchedWhenClause(std::move(searchCond), std::move(thenExpr)));
+    }
+
+    void AEWhenClauseListBuilder::BuildSimpleWhenClauseList(PSNonTerminalParseNode& in_node)
+    {
+        BuildClauses(in_node, PS_NT_SIMPLE_WHEN_CLAUSE, &AEWhenClauseListBuilder::BuildSimpleWhenClauseListItem);
+    }
+
+    AEValueExprPtr AEWhenClauseListBuilder::BuildSimpleWhenClauseListItem(PSParseNode& in_node)
+    {
+        AEValueExprPtr whenExpr = AEValueExprBuilder(m_queryScope).Build(in_node.GetChild(0));
+        AEValueExprPtr thenExpr = AEValueExprBuilder(m_queryScope).Build(in_node.GetChild(1));
+        KELVO_ASSERT(!whenExpr.IsNull());
+        KELVO_ASSERT(!thenExpr.IsNull());
+        return AEValueExprPtr(new AESimpleWhenClause(std::move(whenExpr), std::move(thenExpr)));
+    }
+}

@@ -1,0 +1,313 @@
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEScalarOrAggrFnBuilder.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/AESemantics.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
+#include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
+#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
+#include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+    using Support::SharedPtr;
+
+    namespace
+    {
+        constexpr const char* FN_UNIT = "AEScalarOrAggrFnBuilder.cpp";
+
+        constexpr std::int32_t AE_CONVERT_FN_ID = 72;
+        constexpr std::int32_t AE_CAST_FN_ID = 73;
+
+        /// Children of a call: name and argument list; a custom aggregate has its set
+        /// quantifier between them.
+        enum : std::uint32_t
+        {
+            FN_NAME = 0,
+            FN_ARGUMENTS = 1,
+            AGGR_QUANTIFIER = 1,
+            AGGR_ARGUMENTS = 2
+        };
+
+        bool IsCastOrConvert(std::int32_t in_functionId)
+        {
+            return (AE_CAST_FN_ID == in_functionId) || (AE_CONVERT_FN_ID == in_functionId);
+        }
+
+        const char16_t* CastOrConvertName(std::int32_t in_functionId)
+        {
+            return (AE_CAST_FN_ID == in_functionId) ? SE_CAST_STR : SE_CONVERT_STR;
+        }
+
+        /// The catalogue is told no context of its own yet: the calls it types do not
+        /// depend on one.
+        AEMetadataContext* MetadataContext()
+        {
+            return nullptr;
+        }
+
+        /// Whether the node is an unsigned integer literal above zero.
+        bool IsPositiveInteger(const PSParseNode& in_node)
+        {
+            if ((PS_DT_LITERAL != in_node.GetDataType()) || (PS_LITERAL_USINT != in_node.GetLiteralType()))
+            {
+                return false;
+            }
+            const std::string digits = in_node.ToString().GetAsUTF8();
+            return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char in_c) { return (in_c >= '0') && (in_c <= '9'); }) &&
+                   std::any_of(digits.begin(), digits.end(), [](char in_c) { return '0' != in_c; });
+        }
+
+        /// A length, precision or scale of a CAST or CONVERT type: an unsigned integer
+        /// literal, possibly under a plus sign; above zero unless in_zeroAllowed (a scale).
+        /// Anything else, a minus sign included, is InvalidTypeParamForCastOrConvert.
+        void CheckNodeContainsPositiveInteger(const PSParseNode& in_parseNode, std::int32_t in_functionId, bool in_zeroAllowed)
+        {
+            const PSParseNode* literal = &in_parseNode;
+            if ((PS_DT_PARENT == in_parseNode.GetDataType()) && (PS_NT_UNARY_PLUS_SIGN == in_parseNode.GetNonTerminalType()) &&
+                (1 == in_parseNode.GetChildCount()) && (nullptr != in_parseNode.GetChild(0)))
+            {
+                literal = in_parseNode.GetChild(0);
+            }
+            const bool isZero = (PS_DT_LITERAL == literal->GetDataType()) && (PS_LITERAL_USINT == literal->GetLiteralType()) &&
+                                !IsPositiveInteger(*literal) && (0 < literal->ToString().GetLength());
+            if (IsPositiveInteger(*literal) || (in_zeroAllowed && isZero))
+            {
+                return;
+            }
+            SETHROW_SQL_ERROR(
+                SESqlError(SE_ERR_INVALID_TYPE_PARAM_FOR_CAST_OR_CONVERT),
+                AEMakeTextParams({in_parseNode.ToString(), kelvo_wstring(CastOrConvertName(in_functionId))}));
+        }
+
+        /// The type name argument of CAST or CONVERT: a literal or a bare word as it is, a
+        /// type name read as a column reference by its column part.
+        PSParseNode* TypeNameArgument(PSParseNode* in_argument, std::int32_t in_functionId)
+        {
+            const std::int32_t dataType = in_argument->GetDataType();
+            if ((PS_DT_LITERAL == dataType) || (PS_DT_IDENTIFIER == dataType))
+            {
+                return in_argument;
+            }
+            if (IsParentOfKind(*in_argument, PS_NT_COLUMN_REFERENCE) && (4 == in_argument->GetChildCount()) &&
+                (nullptr != in_argument->GetChild(3)) && (PS_DT_IDENTIFIER == in_argument->GetChild(3)->GetDataType()))
+            {
+                return in_argument->GetChild(3);
+            }
+            SETHROW_SQL_ERROR(
+                SESqlError((AE_CAST_FN_ID == in_functionId) ? SE_ERR_INVALID_SECOND_ARG_FOR_CAST : SE_ERR_INVALID_SECOND_ARG_FOR_CONVERT),
+                AEMakeTextParams({in_argument->ToString()}));
+        }
+
+        std::vector<const Support::SqlTypeMetadata*> ArgumentTypesOf(const AEValueList* in_arguments)
+        {
+            std::vector<const Support::SqlTypeMetadata*> types;
+            for (std::size_t i = 0; (nullptr != in_arguments) && (i < in_arguments->GetSize()); ++i)
+            {
+                types.push_back(in_arguments->GetElement(i)->GetMetadata());
+            }
+            return types;
+        }
+
+        std::uint32_t ArgumentCount(const PSParseNode& in_argsList)
+        {
+            return IsNull(&in_argsList) ? 0 : in_argsList.GetChildCount();
+        }
+    }
+
+    AEScalarOrAggrFnCallBuilder::AEScalarOrAggrFnCallBuilder(const SharedPtr<AEQueryScope>& in_scope)
+        : m_queryScope(CheckedBuilderScope(in_scope))
+    {
+    }
+
+    AEValueExprPtr AEScalarOrAggrFnCallBuilder::Build(PSParseNode* in_node)
+    {
+        return VisitForResult(in_node, *this, m_nodePtr);
+    }
+
+    void AEScalarOrAggrFnCallBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        if ((PS_NT_SCALAR_OR_AGGR_FN != in_node->GetNonTerminalType()) || (1 != in_node->GetChildCount()) ||
+            (nullptr == in_node->GetChild(0)) || IsNull(in_node->GetChild(0)))
+        {
+            PS_THROW_INVALID_PT(FN_UNIT);
+        }
+        PSParseNode* funcNode = in_node->GetChild(0);
+        DSIExtSqlDataEngine* dataEngine = m_queryScope->GetDataEngine();
+        KELVO_ASSERT_MSG(nullptr != dataEngine, "%s", "dataEngine");
+
+        if (IsParentOfKind(*funcNode, PS_NT_CUSTOM_AGGR))
+        {
+            CheckChildren(*funcNode, 3, 1);
+            PSParseNode* argsList = funcNode->GetChild(AGGR_ARGUMENTS);
+            if ((nullptr == argsList) || IsNull(argsList) || (1 != argsList->GetChildCount()))
+            {
+                PS_THROW_INVALID_PT(FN_UNIT);
+            }
+            const SESetQuantifier quantifier = AEUtils::GetSetQuantifier(funcNode, AGGR_QUANTIFIER);
+            const kelvo_wstring name = funcNode->GetChild(FN_NAME)->ToString();
+            SharedPtr<DSIExtCustomAggregateFunction> aggregate = dataEngine->OpenAggregateFunction(name, quantifier, 1);
+            if (aggregate.IsNull())
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SET_FN), AEMakeTextParams({name}));
+            }
+            BuildCustomAggregateFn(aggregate, *argsList);
+            return;
+        }
+
+        if ((2 != funcNode->GetChildCount()) || (nullptr == funcNode->GetChild(FN_NAME)) || (nullptr == funcNode->GetChild(FN_ARGUMENTS)))
+        {
+            PS_THROW_INVALID_PT(FN_UNIT);
+        }
+        PSParseNode* identNode = funcNode->GetChild(FN_NAME);
+        PSParseNode* argsList = funcNode->GetChild(FN_ARGUMENTS);
+        const std::uint32_t count = ArgumentCount(*argsList);
+        const kelvo_wstring name = identNode->ToString();
+        // The data engine's functions come before the built-in ones of the same name.
+        SharedPtr<DSIExtCustomScalarFunction> scalar = dataEngine->OpenScalarFunction(name, count);
+        if (!scalar.IsNull())
+        {
+            BuildCustomScalarFn(scalar, argsList);
+            return;
+        }
+        if (1 == count)
+        {
+            SharedPtr<DSIExtCustomAggregateFunction> aggregate = dataEngine->OpenAggregateFunction(name, SE_SQ_ALL, 1);
+            if (!aggregate.IsNull())
+            {
+                BuildCustomAggregateFn(aggregate, *argsList);
+                return;
+            }
+        }
+        BuildScalarFn(*in_node);
+    }
+
+    void AEScalarOrAggrFnCallBuilder::BuildScalarFn(PSNonTerminalParseNode& in_node)
+    {
+        KELVO_ASSERT(PS_NT_SCALAR_OR_AGGR_FN == in_node.GetNonTerminalType());
+        PSParseNode* funcNode = in_node.GetChild(0);
+        PSParseNode* argsList = funcNode->GetChild(FN_ARGUMENTS);
+        const kelvo_wstring name = funcNode->GetChild(FN_NAME)->ToString();
+        std::uint32_t count = ArgumentCount(*argsList);
+        const std::int32_t functionId = AEScalarOrAggrFnBuilder::GetScalarFnID(name, count);
+        if (IsCastOrConvert(functionId) && (count < 2))
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SCALAR_FN_ARG_COUNT), AEMakeTextParams({kelvo_wstring(CastOrConvertName(functionId))}));
+        }
+
+        // A FORMAT string ends the arguments of CAST; it is no argument of its own. The
+        // parse tree stays as it is, so a statement handed on unbuilt keeps its FORMAT.
+        kelvo_wstring format;
+        if (AE_CAST_FN_ID == functionId)
+        {
+            const PSParseNode* last = argsList->GetChild(count - 1);
+            if ((nullptr != last) && (PS_DT_LITERAL == last->GetDataType()) && (PS_LITERAL_FORMATSTR == last->GetLiteralType()))
+            {
+                format = last->ToString();
+                const kelvo_wstring quote(u"'");
+                if ((format.GetLength() >= 2) && (quote == format.Substr(0, 1)) && (quote == format.Substr(format.GetLength() - 1)))
+                {
+                    format = format.Substr(1, format.GetLength() - 2);
+                }
+                --count;
+            }
+        }
+
+        std::unique_ptr<AEValueList> arguments = BuildArguments(argsList, functionId, count);
+        AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNewMetadata(MetadataContext(), name, functionId, arguments.get());
+        const AEValueList* builtArguments = arguments.get();
+        AEValueExprPtr node;
+        if (AE_CAST_FN_ID == functionId)
+        {
+            node = AEValueExprPtr(new AECastFn(
+                name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments, format));
+        }
+        else
+        {
+            node = AEValueExprPtr(new AEScalarFn(
+                name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments));
+        }
+        AEScalarFnMetadataFactory::ValidateMetadata(MetadataContext(), name, functionId, builtArguments);
+        m_nodePtr = std::move(node);
+    }
+
+    std::unique_ptr<AEValueList> AEScalarOrAggrFnCallBuilder::BuildArguments(PSParseNode* in_argsList, std::int32_t in_functionId, std::uint32_t in_argumentCount)
+    {
+        KELVO_ASSERT(in_argsList);
+        if (IsNull(in_argsList))
+        {
+            return nullptr;
+        }
+        KELVO_ASSERT(in_argumentCount <= in_argsList->GetChildCount());
+        const bool castOrConvert = IsCastOrConvert(in_functionId);
+        if (castOrConvert)
+        {
+            // Length or precision, then scale.
+            for (std::uint32_t i = 2; (i < 4) && (i < in_argumentCount); ++i)
+            {
+                const PSParseNode* argument = in_argsList->GetChild(i);
+                if (nullptr == argument)
+                {
+                    PS_THROW_INVALID_PT(FN_UNIT);
+                }
+                CheckNodeContainsPositiveInteger(*argument, in_functionId, 3 == i);
+            }
+        }
+        auto argsList = std::make_unique<AEValueList>();
+        AEValueExprBuilder builder(m_queryScope);
+        for (std::uint32_t i = 0; i < in_argumentCount; ++i)
+        {
+            PSParseNode* argument = in_argsList->GetChild(i);
+            if ((nullptr == argument) || IsNull(argument))
+            {
+                PS_THROW_INVALID_ARG(FN_UNIT);
+            }
+            if (castOrConvert && (1 == i))
+            {
+                argument = TypeNameArgument(argument, in_functionId);
+            }
+            AEValueExprPtr value = builder.Build(argument);
+            KELVO_ASSERT(!value.IsNull());
+            argsList->AddValue(std::move(value));
+        }
+        KELVO_ASSERT(0 != argsList->GetChildCount());
+        return argsList;
+    }
+
+    void AEScalarOrAggrFnCallBuilder::BuildCustomScalarFn(const SharedPtr<DSIExtCustomScalarFunction>& in_scalarFn, PSParseNode* in_argsList)
+    {
+        KELVO_ASSERT(!in_scalarFn.IsNull());
+        std::unique_ptr<AEValueList> arguments = BuildArguments(in_argsList, AE_SCALAR_FN_BY_NAME, ArgumentCount(*in_argsList));
+        in_scalarFn->UpdateMetadata(ArgumentTypesOf(arguments.get()), true);
+        m_nodePtr = AEValueExprPtr(new AECustomScalarFn(in_scalarFn, std::move(arguments)));
+    }
+
+    void AEScalarOrAggrFnCallBuilder::BuildCustomAggregateFn(const SharedPtr<DSIExtCustomAggregateFunction>& in_aggrFn, PSParseNode& in_argsList)
+    {
+        KELVO_ASSERT(!in_aggrFn.IsNull());
+        KELVO_ASSERT(1 == in_argsList.GetChildCount());
+        AEValueExprPtr argument = AEValueExprBuilder(m_queryScope).Build(in_argsList.GetChild(0));
+        if (AEUtils::ContainsAggrFnOrSubQuery(argument.Get()))
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_NESTED_AGGR_FN_NOT_ALLOWED));
+        }
+        SharedPtr<AEQueryScope> owner;
+        AESemantics::CheckAggrFnColRefs(owner, argument.Get(), m_queryScope);
+        in_aggrFn->UpdateMetadata({argument->GetMetadata()}, true);
+        m_nodePtr = AEValueExprPtr(new AECustomAggregateFn(in_aggrFn, std::move(argument)));
+    }
+}

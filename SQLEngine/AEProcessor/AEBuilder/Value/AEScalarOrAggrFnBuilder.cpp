@@ -1,9 +1,11 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEScalarOrAggrFnBuilder.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AEBuilder/AEMetadataContext.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
@@ -50,13 +52,6 @@ namespace Kelvo::SQLEngine
         const char16_t* CastOrConvertName(std::int32_t in_functionId)
         {
             return (AE_CAST_FN_ID == in_functionId) ? SE_CAST_STR : SE_CONVERT_STR;
-        }
-
-        /// The catalogue is told no context of its own yet: the calls it types do not
-        /// depend on one.
-        AEMetadataContext* MetadataContext()
-        {
-            return nullptr;
         }
 
         /// Whether the node is an unsigned integer literal above zero.
@@ -228,7 +223,16 @@ namespace Kelvo::SQLEngine
         }
 
         std::unique_ptr<AEValueList> arguments = BuildArguments(argsList, functionId, count);
-        AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNewMetadata(MetadataContext(), name, functionId, arguments.get());
+        // The catalogue types the call with the data engine's conversions, properties and
+        // type names; a scope without an engine context gets the plain engine's answers.
+        DSIExtDataEngineContext* engineContext = m_queryScope->GetDataEngineContext();
+        std::optional<AEDataEngineMetadataContext> metadataContext;
+        if (nullptr != engineContext)
+        {
+            metadataContext.emplace(*engineContext);
+        }
+        AEMetadataContext* context = metadataContext ? &*metadataContext : nullptr;
+        AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNewMetadata(context, name, functionId, arguments.get());
         const AEValueList* builtArguments = arguments.get();
         AEValueExprPtr node;
         if (AE_CAST_FN_ID == functionId)
@@ -241,7 +245,7 @@ namespace Kelvo::SQLEngine
             node = AEValueExprPtr(new AEScalarFn(
                 name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments));
         }
-        AEScalarFnMetadataFactory::ValidateMetadata(MetadataContext(), name, functionId, builtArguments);
+        AEScalarFnMetadataFactory::ValidateMetadata(context, name, functionId, builtArguments);
         m_nodePtr = std::move(node);
     }
 

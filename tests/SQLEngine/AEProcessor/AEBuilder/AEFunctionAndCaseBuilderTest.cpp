@@ -390,3 +390,21 @@ namespace
         EXPECT_EQ("!InvalidSqlDataTypeSpecified", ItemShape(u"{NATIVE 'f(?)' PASSING (?) RETURNING INTEGER}"));
     }
 }
+
+namespace
+{
+    // The built-in catalogue types a call with the statement's data engine and connection.
+    TEST_F(FunctionAndCaseBuilderTest, BuiltInCallsAreTypedWithTheEnginesConnection)
+    {
+        AEScalarFnMetadataFactory::InstallCatalog(nullptr);
+        EXPECT_EQ("!ScalarFnIntegerLiteralConvError", ItemShape(u"POWER(-8, 0.5)"));
+        EXPECT_EQ("!ScalarFnDomainError", ItemShape(u"SQRT(-4)"));
+        // DATABASE() is as long as the connection's catalog names may be.
+        SetConnectionProperty(Kelvo::DSI::DSI_CONN_MAX_CATALOG_NAME_LEN, Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(64));
+        std::unique_ptr<AEStatement> statement;
+        ASSERT_FALSE(KelvoTest::BuildStatement(Engine(), u"SELECT DATABASE() FROM t", statement).m_thrown);
+        const AEValueExpr* value = FirstItem(*statement);
+        ASSERT_NE(nullptr, value);
+        EXPECT_EQ(64, value->GetMetadata()->GetLength());
+    }
+}

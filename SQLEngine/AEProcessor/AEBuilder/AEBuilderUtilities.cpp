@@ -237,31 +237,47 @@ namespace Kelvo::SQLEngine
         {
             GetIdentifier(in_node.GetChild(0), columnName);
         }
-        AEDeclaredType type = ReadDeclaredType(*in_node.GetChild(typeIndex));
         DSIExtDataEngineContext& context = ScopeContext(*in_queryScope);
-        if (nullptr != type.m_interval)
+        const AEColumnType type = ReadColumnType(*in_node.GetChild(typeIndex), context);
+        const Support::kelvo_wstring none;
+        return GetColumnFactory(context).CreateColumn(none, none, none, columnName, type.m_name, type.m_parameters, SQL_NULLABLE_UNKNOWN);
+    }
+
+    AEColumnType ReadColumnType(const PSParseNode& in_dataType, DSIExtDataEngineContext& in_context)
+    {
+        AEDeclaredType declared = ReadDeclaredType(in_dataType);
+        AEColumnType type;
+        if (nullptr == declared.m_interval)
         {
-            // The source's name for the interval type, with the precisions it takes.
-            const std::int16_t sqlType = type.m_interval->GetSqlType();
-            type.m_name = context.GetStringFromSqlType(sqlType);
-            if (0 == type.m_name.GetLength())
-            {
-                type.m_name = type.m_interval->GetTypeName();
-            }
-            type.m_attributes.emplace_back(std::to_string(type.m_interval->GetLeadingPrecision()));
-            if (IntervalTakesSecondsPrecision(sqlType))
-            {
-                type.m_attributes.emplace_back(std::to_string(type.m_interval->GetFractionalPrecision()));
-            }
+            type.m_name = std::move(declared.m_name);
+            type.m_parameters = std::move(declared.m_attributes);
+            return type;
         }
-        DSIExtCustomBehaviorProvider* provider = context.GetCustomBehaviorProvider();
+        // The source's name for the interval type, with the precisions it takes.
+        type.m_isInterval = true;
+        const std::int16_t sqlType = declared.m_interval->GetSqlType();
+        type.m_name = in_context.GetStringFromSqlType(sqlType);
+        if (0 == type.m_name.GetLength())
+        {
+            type.m_name = declared.m_interval->GetTypeName();
+        }
+        type.m_parameters.emplace_back(std::to_string(declared.m_interval->GetLeadingPrecision()));
+        if (IntervalTakesSecondsPrecision(sqlType))
+        {
+            type.m_parameters.emplace_back(std::to_string(declared.m_interval->GetFractionalPrecision()));
+        }
+        return type;
+    }
+
+    DSI::IColumnFactory& GetColumnFactory(DSIExtDataEngineContext& in_context)
+    {
+        DSIExtCustomBehaviorProvider* provider = in_context.GetCustomBehaviorProvider();
         DSI::IColumnFactory* factory = (nullptr == provider) ? nullptr : provider->GetColumnFactory();
         if (nullptr == factory)
         {
             PS_THROW_INVALID_ARG(UTILITIES_UNIT);
         }
-        const Support::kelvo_wstring none;
-        return factory->CreateColumn(none, none, none, columnName, type.m_name, type.m_attributes, SQL_NULLABLE_UNKNOWN);
+        return *factory;
     }
 
     AENativeParameters BuildNativeParameters(const PSParseNode& in_passing, const Support::SharedPtr<AEQueryScope>& in_queryScope)

@@ -12,6 +12,7 @@
 namespace Kelvo::DSI
 {
     class IColumn;
+    class IColumnFactory;
 }
 
 namespace Kelvo::Support
@@ -22,6 +23,7 @@ namespace Kelvo::Support
 namespace Kelvo::SQLEngine
 {
     class AEQueryScope;
+    class DSIExtDataEngineContext;
     class PSParseNode;
     struct AENativeParameters;
 
@@ -63,6 +65,24 @@ namespace Kelvo::SQLEngine
     /// for an INTERVAL type its name and its two precisions. Errors of the factory (an unknown
     /// type name, attributes the type does not take) pass through.
     std::unique_ptr<DSI::IColumn> CreateColumn(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_queryScope);
+
+    /// What a data-type node tells the column factory: the type name as written with its
+    /// attributes in order; for an INTERVAL type the data source's name for it (the written
+    /// form when it has none) with its leading precision and, for a type that ends in seconds,
+    /// its seconds precision.
+    struct AEColumnType
+    {
+        Support::kelvo_wstring m_name;
+        std::vector<Support::kelvo_wstring> m_parameters;
+        bool m_isInterval = false;
+    };
+
+    /// Reads a data-type node (PS_NT_DATA_TYPE, or a bare INTERVAL type); anything else is
+    /// SEInvalidParseTreeException.
+    AEColumnType ReadColumnType(const PSParseNode& in_dataType, DSIExtDataEngineContext& in_context);
+
+    /// The data engine's column factory; a context without one is SEInvalidArgumentException.
+    DSI::IColumnFactory& GetColumnFactory(DSIExtDataEngineContext& in_context);
 
     /// The values passed to native text by a passing clause, or an empty list for the
     /// placeholder of an absent one (see BuildNativePassingClause).

@@ -2,12 +2,15 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEBuilderUtilities.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEProcedureBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AETableConstructorListBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Statement/AEDdlStatementBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEWrappingStatements.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -67,8 +70,8 @@ namespace Kelvo::SQLEngine
             case PS_NT_CREATE_TABLE_AS_SELECT_STATEMENT:
             case PS_NT_DROP_INDEX_STATEMENT:
             case PS_NT_DROP_TABLE_STATEMENT:
-                // The DDL statement builder is not part of the driver yet.
-                PS_THROW_INVALID_OPR("AEDdlStatementBuilder", BUILDER_UNIT);
+                BuildDdlStatement(in_node);
+                return;
             case PS_NT_DELETE_STATEMENT_SEARCHED:
             case PS_NT_INSERT_STATEMENT:
             case PS_NT_MERGE_STATEMENT:
@@ -77,7 +80,8 @@ namespace Kelvo::SQLEngine
             case PS_NT_RETURN_ESCAPE:
                 PS_THROW_INVALID_OPR("AEDmlStatementBuilder", BUILDER_UNIT);
             case PS_NT_PROCEDURE_CALL:
-                PS_THROW_INVALID_OPR("AEProcedureBuilder", BUILDER_UNIT);
+                BuildProcedureCall(in_node);
+                return;
             case PS_NT_ALTER_TABLE_STATEMENT:
             case PS_NT_CREATE_VIEW_STATEMENT:
             case PS_NT_DROP_VIEW_STATEMENT:
@@ -94,6 +98,21 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(in_node);
         AEQueryBuilder builder(m_dataEngine);
         m_nodePtr = builder.Build(in_node);
+    }
+
+    void AEStatementBuilder::BuildDdlStatement(PSParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        AEDdlStatementBuilder builder(m_dataEngine);
+        m_nodePtr = builder.Build(in_node);
+    }
+
+    void AEStatementBuilder::BuildProcedureCall(PSParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        AEProcedureBuilder builder(m_dataEngine);
+        m_nodePtr = std::make_unique<AEProcedureCall>(builder.Build(in_node));
+        m_nodePtr->RetainScopeRegistry(builder.GetScopeRegistry());
     }
 
     void AEStatementBuilder::BuildTableValueListQuery(PSParseNode* in_node)

@@ -44,6 +44,12 @@ namespace Kelvo::SQLEngine
         void BuildQuery(PSParseNode* in_node);
 
         void BuildTableValueListQuery(PSParseNode* in_node);
+
+        /// CREATE and DROP of tables and indexes (AEDdlStatementBuilder).
+        void BuildDdlStatement(PSParseNode* in_node);
+
+        /// {[? =] call procedure(...)} as an AEProcedureCall.
+        void BuildProcedureCall(PSParseNode* in_node);
     };
 
     /// Builds a query (a top-level SELECT ... ORDER BY included, or a bare VALUES list whose

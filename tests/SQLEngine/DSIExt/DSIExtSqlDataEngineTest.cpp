@@ -182,9 +182,9 @@ namespace
 
     TEST_F(SqlDataEngineTest, PrepareParsesThenRefusesInTheStatementBuilder)
     {
-        // The text parses; the statement builder refuses what it cannot build yet as an
+        // The text parses; the statement builder refuses what the engine never runs as an
         // invalid operation, so the text can go to the data source as it stands.
-        const Failure failure = CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"CREATE TABLE n (a INTEGER)"), false); });
+        const Failure failure = CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"ALTER TABLE t ADD c INTEGER"), false); });
         ASSERT_TRUE(failure.m_thrown);
         EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
 

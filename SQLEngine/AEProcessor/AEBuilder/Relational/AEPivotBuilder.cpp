@@ -3,6 +3,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/DSIExt/DSIExtRandomIdentifier.h"
@@ -99,7 +100,7 @@ namespace Kelvo::SQLEngine
 
         // Aggregates first: their order fixes the order of the generated columns.
         ProcessAggregationList(in_node->GetChild(PV_AGGREGATES));
-        ProcessColumnReferenceList(in_node->GetChild(PV_FOR));
+        ProcessColumnReferenceList(in_node->GetChild(PV_FOR), *operand);
         std::vector<const PSParseNode*> entryNodes;
         ProcessPivotColumnList(in_node->GetChild(PV_IN), entryNodes);
 
@@ -165,7 +166,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    void AEPivotBuilder::ProcessColumnReferenceList(PSParseNode* in_columnRefrenceList)
+    void AEPivotBuilder::ProcessColumnReferenceList(PSParseNode* in_columnRefrenceList, const AENamedRelationalExpr& in_operand)
     {
         CheckList(in_columnRefrenceList, PS_NT_COLUMN_REFERENCE_LIST);
         m_forColumns = std::make_unique<AEValueList>();
@@ -173,7 +174,15 @@ namespace Kelvo::SQLEngine
         {
             PSParseNode* item = in_columnRefrenceList->GetChild(i);
             KELVO_ASSERT(item && IsParentOfKind(*item, PS_NT_COLUMN_REFERENCE));
-            m_forColumns->AddValue(AEColumnBuilder(m_newQueryScope).Build(item));
+            AEValueExprPtr column = AEColumnBuilder(m_newQueryScope).Build(item);
+            KELVO_ASSERT(AE_NT_VX_COLUMN == column->GetNodeType());
+            if (column->GetAsColumn()->GetNamedRelationalExpr() != &in_operand)
+            {
+                // Rows are spread by the pivoted table's own values, never by an enclosing
+                // query's.
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_COLUMN_NOT_FOUND), AEMakeTextParams({column->GetName()}));
+            }
+            m_forColumns->AddValue(std::move(column));
         }
     }
 

@@ -56,7 +56,9 @@ namespace Kelvo::SQLEngine
 
         static void ValidateAggregateFunction(const AEValueExpr& in_value);
 
-        void ProcessColumnReferenceList(PSParseNode* in_columnRefrenceList);
+        /// A FOR column must be a column of the pivoted table: one an enclosing query has is
+        /// ColumnNotFound with its name.
+        void ProcessColumnReferenceList(PSParseNode* in_columnRefrenceList, const AENamedRelationalExpr& in_operand);
 
         /// Fills the IN list and, entry for entry, io_entryNodes with the entries' parse nodes.
         void ProcessPivotColumnList(PSParseNode* in_pivotColumnList, std::vector<const PSParseNode*>& io_entryNodes);

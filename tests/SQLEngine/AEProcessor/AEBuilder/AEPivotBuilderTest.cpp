@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -73,8 +74,8 @@ namespace
             Engine().m_tables["w"] = {{u"id", SQL_INTEGER}, {u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"d", SQL_DOUBLE}};
         }
 
-        /// Builds the text; with an error expects that refusal (and its parameters when
-        /// given) and gives null, otherwise the first node of the kind in the built query.
+        /// Builds the text; with an error expects that refusal (and the leading parameters
+        /// when given) and gives null, otherwise the first node of the kind in the built query.
         const AENode* BuildAndFind(
             const char16_t* in_text,
             const char* in_error,
@@ -88,7 +89,9 @@ namespace
                 EXPECT_EQ(in_error, failure.m_keyOrText);
                 if (!in_parameters.empty())
                 {
-                    EXPECT_EQ(in_parameters, failure.m_parameters);
+                    // The leading ones: source positions that may follow are not compared.
+                    const std::size_t count = std::min(in_parameters.size(), failure.m_parameters.size());
+                    EXPECT_EQ(in_parameters, std::vector<std::string>(failure.m_parameters.begin(), failure.m_parameters.begin() + count));
                 }
                 return nullptr;
             }
@@ -111,6 +114,7 @@ namespace
             std::vector<std::string> m_pivotColumns;
             std::vector<std::string> m_queryColumns;
             const char* m_error;
+            std::vector<std::string> m_parameters = {}; // of the refusal, when checked
         };
         const Case cases[] = {
             {u"SELECT * FROM t PIVOT (SUM(v) AS s, AVG(v) AS a FOR c IN (1 AS one, 2)) p",
@@ -136,12 +140,20 @@ namespace
             {u"SELECT * FROM t PIVOT (SUM(v) AS s FOR c IN (1 AS z, 2 AS z)) p", {}, {}, "DuplicatedColumnName"},
             {u"SELECT * FROM t p, t PIVOT (SUM(v) AS s FOR c IN (1)) p", {}, {}, "TableOrCorNameNotUnique"},
             {u"SELECT * FROM t PIVOT (SUM(nope) AS s FOR c IN (1)) p", {}, {}, "ColumnNotFound"},
+            // An enclosing query's column may be aggregated (one value per group) but cannot
+            // spread the rows.
+            {u"SELECT x FROM u WHERE x IN (SELECT k FROM t PIVOT (SUM(v) AS s FOR x IN (1)) p)", {}, {}, "ColumnNotFound", {"x"}},
+            {u"SELECT x FROM u WHERE x IN (SELECT k FROM t PIVOT (SUM(x) AS s FOR c IN (1)) p)", {"k", "v", "1_s"}, {"x"}, nullptr},
+            {u"SELECT * FROM u CROSS JOIN t PIVOT (SUM(v) AS s FOR c IN (1)) p", {"k", "1_s"}, {"x", "c", "k", "1_s"}, nullptr},
+            {u"SELECT * FROM (SELECT k, c, v FROM t) d PIVOT (SUM(v) AS s FOR c IN (1)) p", {"k", "1_s"}, {"k", "1_s"}, nullptr},
+            // A joined table has no one relation to pivot.
+            {u"SELECT * FROM u JOIN t ON 1 = 1 PIVOT (SUM(v) AS s FOR k IN (1)) p", {}, {}, "InvalidOperation", {"AEPivotBuilder"}},
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
             std::unique_ptr<AEStatement> statement;
-            const AENode* pivot = BuildAndFind(c.m_text, c.m_error, AE_NT_RX_PIVOT, statement);
+            const AENode* pivot = BuildAndFind(c.m_text, c.m_error, AE_NT_RX_PIVOT, statement, c.m_parameters);
             if (nullptr == pivot)
             {
                 continue;

@@ -140,6 +140,8 @@ namespace
             {u"SELECT * FROM t PIVOT (SUM(v) AS s FOR c IN (1 AS z, 2 AS z)) p", {}, {}, "DuplicatedColumnName"},
             {u"SELECT * FROM t p, t PIVOT (SUM(v) AS s FOR c IN (1)) p", {}, {}, "TableOrCorNameNotUnique"},
             {u"SELECT * FROM t PIVOT (SUM(nope) AS s FOR c IN (1)) p", {}, {}, "ColumnNotFound"},
+            // Bare names in the IN list are values, not columns.
+            {u"SELECT * FROM t PIVOT (SUM(v) AS s FOR c IN (v, \"Two\")) p", {"k", "v_s", "Two_s"}, {"k", "v_s", "Two_s"}, nullptr},
             // An enclosing query's column may be aggregated (one value per group) but cannot
             // spread the rows.
             {u"SELECT x FROM u WHERE x IN (SELECT k FROM t PIVOT (SUM(v) AS s FOR x IN (1)) p)", {}, {}, "ColumnNotFound", {"x"}},

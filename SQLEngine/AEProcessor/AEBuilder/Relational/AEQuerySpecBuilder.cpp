@@ -18,6 +18,8 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AESortSpecListBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEJoinedTableBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEPivotBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Relational/AEUnpivotBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
@@ -417,10 +419,17 @@ namespace Kelvo::SQLEngine
         {
             return AEJoinedTableBuilder(in_scope).Build(in_node);
         }
+        if (PS_NT_PIVOT_CLAUSE == in_node.GetNonTerminalType())
+        {
+            return AEPivotBuilder(in_scope).Build(const_cast<PSParseNode*>(&in_node));
+        }
+        if (PS_NT_UNPIVOT_CLAUSE == in_node.GetNonTerminalType())
+        {
+            return AEUnpivotBuilder(in_scope).Build(const_cast<PSParseNode*>(&in_node));
+        }
         if (PS_NT_TABLE_REFERENCE != in_node.GetNonTerminalType())
         {
-            // PIVOT and UNPIVOT come with their builder.
-            PS_THROW_INVALID_OPR("AETableRefBuilder", QUERY_SPEC_UNIT);
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         if ((3 != in_node.GetChildCount()) || (nullptr == in_node.GetChild(0)) || (nullptr == in_node.GetChild(1)) ||
             (nullptr == in_node.GetChild(2)))

@@ -174,8 +174,9 @@ namespace Kelvo::SQLEngine
     /// Builds one FROM item and registers it in the scope under its correlation name or its
     /// own name (a joined table registers each of its operands): a named table (a WITH definition or a table of the data source) or a derived
     /// table (any query in parentheses, built in a child scope, named by its correlation name
-    /// or a generated 30-character name). A column list after a correlation name renames the
-    /// columns; without a correlation name it is SEInvalidParseTreeException.
+    /// or a generated 30-character name), or a PIVOT or UNPIVOT (built by AEPivotBuilder or
+    /// AEUnpivotBuilder). A column list after a correlation name renames the columns; without
+    /// a correlation name it is SEInvalidParseTreeException.
     class AETableRefBuilder
     {
     public:

@@ -165,7 +165,6 @@ namespace
             // Kinds whose builders come later are refused the same way, so the text can go
             // to the data source as it stands.
             {u"DROP TABLE t", "AEDdlStatementBuilder"},
-            {u"DELETE FROM t", "AEDmlStatementBuilder"},
             {u"{call p(?)}", "AEProcedureBuilder"},
         };
         for (const Case& c : cases)

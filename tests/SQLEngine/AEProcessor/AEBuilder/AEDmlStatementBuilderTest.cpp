@@ -14,7 +14,13 @@
 #include "SQLEngine/AEProcessor/AETree/Statement/AEMerge.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AESearchedStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEWrappingStatements.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEDmlStatementBuilder.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
+#include "SQLEngine/Parser/PSFlagParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
 #include "Support/AttributeData.h"
 #include "AEBuilderTestSupport.h"
 
@@ -55,6 +61,18 @@ namespace
             return std::make_unique<KelvoTest::ScriptedMetadataSource>(in_restrictions, rows, &m_specialLog);
         }
 
+        /// Records each table asked for with its open type.
+        Kelvo::Support::SharedPtr<DSIExtResultSet> OpenTable(
+            const kelvo_wstring& in_catalogName,
+            const kelvo_wstring& in_schemaName,
+            const kelvo_wstring& in_tableName,
+            std::int32_t in_openType) override
+        {
+            m_openedTables.push_back(in_tableName.GetAsUTF8() + ":" + std::to_string(in_openType));
+            return TestSqlEngine::OpenTable(in_catalogName, in_schemaName, in_tableName, in_openType);
+        }
+
+        std::vector<std::string> m_openedTables;
         std::vector<std::u16string> m_bestRowId;
         int m_specialColumnRequests = 0;
         KelvoTest::SourceLog m_specialLog;
@@ -160,6 +178,32 @@ namespace
             EXPECT_FALSE(m_built);
         }
         EXPECT_EQ(0, Engine().m_opens);
+    }
+
+    TEST_F(DmlStatementBuilderTest, OnlyTheTargetOpensForChangeAndByItsWrittenName)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<std::string> m_opened; // name as asked for : open type (1 for change)
+        };
+        const Case cases[] = {
+            {u"INSERT INTO t SELECT c, d FROM u", {"t:1", "u:0"}},
+            {u"INSERT INTO \"t\" DEFAULT VALUES", {"t:1"}},
+            {u"DELETE FROM t WHERE a IN (SELECT c FROM u)", {"t:1", "u:0"}},
+            {u"UPDATE t SET a = (SELECT MAX(c) FROM u)", {"t:1", "u:0"}},
+            // The MERGE source is only read.
+            {u"MERGE INTO t USING u ON t.a = u.c WHEN MATCHED THEN UPDATE SET b = u.d", {"t:1", "u:0"}},
+            // A name that could alter a query text reaches the data engine as plain data.
+            {u"DELETE FROM \"t; DROP TABLE u\"", {"t; DROP TABLE u:1"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            Special().m_openedTables.clear();
+            Build(c.m_text);
+            EXPECT_EQ(c.m_opened, Special().m_openedTables);
+        }
     }
 
     TEST_F(DmlStatementBuilderTest, InsertFillsTheWrittenColumnsFromASourceThatCannotSeeTheTarget)
@@ -363,5 +407,49 @@ namespace
         MakeEngine();
         ASSERT_EQ("", Build(u"{RETURN b, k FROM 'DELETE FROM r'}").m_keyOrText);
         EXPECT_EQ((std::vector<std::string>{"b", "k"}), Names(*m_built->GetChild(0)));
+    }
+
+    TEST_F(DmlStatementBuilderTest, MalformedTreesAreRefused)
+    {
+        PSNullParseNode absent;
+        PSNonTerminalParseNode orderBy(PS_NT_ORDER_BY);
+        PSFlagParseNode otherFlag(PS_NT_INSERT_LIST, 0);
+        PSNonTerminalParseNode columnList(PS_NT_COLUMN_NAME_LIST);
+        struct Case
+        {
+            const char16_t* m_text;
+            std::int32_t m_kind;     // the node whose child is replaced
+            std::uint32_t m_index;
+            PSParseNode* m_replacement;
+        };
+        const Case cases[] = {
+            {u"DELETE FROM t WHERE a = 1", PS_NT_DELETE_STATEMENT_SEARCHED, 1, &orderBy},
+            {u"UPDATE t SET a = 1", PS_NT_UPDATE_STATEMENT_SEARCHED, 0, &absent},
+            {u"UPSERT t SET a = 1 WHERE b = 2", PS_NT_UPSERT_STATEMENT_SEARCHED, 2, &orderBy},
+            {u"INSERT INTO t DEFAULT VALUES", PS_NT_INSERT_STATEMENT, 1, &otherFlag},
+            {u"INSERT INTO t VALUES (1, 2)", PS_NT_INSERT_STATEMENT, 0, &columnList},
+            {u"INSERT INTO t VALUES (1, 2)", PS_NT_INSERT_STATEMENT, 1, &absent},
+            // A MERGE needs one of its branches.
+            {u"MERGE INTO t USING u ON t.a = u.c WHEN MATCHED THEN UPDATE SET b = 1", PS_NT_MERGE_OPERATION_SPECIFICATION, 0, &absent},
+            {u"MERGE INTO t USING u ON t.a = u.c WHEN MATCHED THEN UPDATE SET b = 1", PS_NT_MERGE_STATEMENT, 2, &orderBy},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<PSRootParseNode> tree = KelvoTest::ParseText(Engine(), c.m_text);
+            ASSERT_TRUE(tree);
+            PSParseNode* parent = KelvoTest::FindNode(tree->GetRootNode(), c.m_kind);
+            ASSERT_NE(nullptr, parent);
+            parent->SetChild(c.m_index, c.m_replacement);
+            std::unique_ptr<AEStatement> statement;
+            const Failure failure =
+                KelvoTest::CaptureFailure([&] { statement = AEStatementBuilder(&Engine()).Build(tree->GetRootNode()); });
+            EXPECT_EQ("InvalidParseTree", failure.m_keyOrText);
+            EXPECT_FALSE(statement);
+        }
+        // A statement of another kind is no data-changing statement.
+        std::unique_ptr<PSRootParseNode> query = KelvoTest::ParseText(Engine(), u"SELECT a FROM t");
+        EXPECT_EQ("InvalidParseTree",
+            KelvoTest::CaptureFailure([&] { AEDmlStatementBuilder(&Engine()).Build(query->GetRootNode()); }).m_keyOrText);
     }
 }

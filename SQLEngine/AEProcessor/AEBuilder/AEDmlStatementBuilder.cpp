@@ -253,9 +253,22 @@ namespace Kelvo::SQLEngine
         return scope;
     }
 
-    void AEDmlStatementBuilder::FinishStatement()
+    void AEDmlStatementBuilder::FinishStatement(const SharedPtr<AEQueryScope>& in_targetScope, const ScopeCallback& in_callback)
     {
         KELVO_ASSERT(m_nodePtr);
+        if (in_callback)
+        {
+            try
+            {
+                in_callback(in_targetScope);
+            }
+            catch (...)
+            {
+                // The builder keeps nothing of a statement that failed.
+                m_nodePtr.reset();
+                throw;
+            }
+        }
         for (const SharedPtr<AEQueryScope>& scope : m_rootScopes)
         {
             // The parse tree goes once the statement is built; the scopes live on in columns.
@@ -289,11 +302,7 @@ namespace Kelvo::SQLEngine
         AEBooleanExprPtr condition = BuildCondition(in_node->GetChild(1), scope, false);
         table->SetDeleteTarget();
         m_nodePtr = std::make_unique<AESearchedDelete>(std::move(table), std::move(condition));
-        if (in_callback)
-        {
-            in_callback(scope);
-        }
-        FinishStatement();
+        FinishStatement(scope, in_callback);
     }
 
     void AEDmlStatementBuilder::BuildInsert(PSParseNode* in_node, const ScopeCallback& in_callback)
@@ -311,11 +320,7 @@ namespace Kelvo::SQLEngine
         if ((0 == insertList->GetChildCount()) && (PS_FLAG_DEFAULT == insertList->GetFlagValue()))
         {
             m_nodePtr = std::make_unique<AEInsertDefaults>(std::move(table));
-            if (in_callback)
-            {
-                in_callback(targetScope);
-            }
-            FinishStatement();
+            FinishStatement(targetScope, in_callback);
             return;
         }
         if ((PS_DT_PARENT != insertList->GetDataType()) || (2 != insertList->GetChildCount()))
@@ -340,11 +345,7 @@ namespace Kelvo::SQLEngine
         }
         KELVO_ASSERT(source);
         m_nodePtr = std::make_unique<AEInsert>(std::move(table), std::move(insertColumns), std::move(source), m_dataEngine->GetContext().Get());
-        if (in_callback)
-        {
-            in_callback(targetScope);
-        }
-        FinishStatement();
+        FinishStatement(targetScope, in_callback);
     }
 
     void AEDmlStatementBuilder::BuildUpdate(PSParseNode* in_node, const ScopeCallback& in_callback)
@@ -383,12 +384,9 @@ namespace Kelvo::SQLEngine
         else
         {
             m_nodePtr = std::make_unique<AESearchedUpdate>(std::move(table), std::move(setClauses), std::move(condition));
-            if (in_callback)
-            {
-                in_callback(scope);
-            }
         }
-        FinishStatement();
+        // An UPSERT takes no callback.
+        FinishStatement(scope, in_isUpsert ? ScopeCallback() : in_callback);
     }
 
     std::unique_ptr<AESetClauseList> AEDmlStatementBuilder::BuildSetClauseList(
@@ -537,7 +535,7 @@ namespace Kelvo::SQLEngine
             std::move(insertColumns),
             conversions);
         assignmentScope->ClearParseTreeLinks();
-        FinishStatement();
+        FinishStatement(statementScope, ScopeCallback());
     }
 
     void AEDmlStatementBuilder::BuildWhenNotMatchedClause(

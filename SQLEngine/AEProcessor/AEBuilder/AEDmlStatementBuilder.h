@@ -77,8 +77,9 @@ namespace Kelvo::SQLEngine
 
         void BuildSearchedSet(PSParseNode* in_node, bool in_isUpsert, const ScopeCallback& in_callback);
 
-        /// Hands the scopes to the built statement.
-        void FinishStatement();
+        /// Calls the callback, if any, with the target scope, then hands the scopes to the
+        /// built statement. A failing callback leaves no statement.
+        void FinishStatement(const Support::SharedPtr<AEQueryScope>& in_targetScope, const ScopeCallback& in_callback);
 
         std::shared_ptr<AEQueryScopeRegistry> m_registry;
         std::vector<Support::SharedPtr<AEQueryScope>> m_rootScopes;

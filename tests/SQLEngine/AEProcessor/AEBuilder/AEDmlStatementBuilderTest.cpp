@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -451,5 +452,33 @@ namespace
         std::unique_ptr<PSRootParseNode> query = KelvoTest::ParseText(Engine(), u"SELECT a FROM t");
         EXPECT_EQ("InvalidParseTree",
             KelvoTest::CaptureFailure([&] { AEDmlStatementBuilder(&Engine()).Build(query->GetRootNode()); }).m_keyOrText);
+    }
+
+    TEST_F(DmlStatementBuilderTest, ACallbackThatFailsLeavesTheBuilderWithoutAStatement)
+    {
+        class ExposedBuilder : public AEDmlStatementBuilder
+        {
+        public:
+            using AEDmlStatementBuilder::AEDmlStatementBuilder;
+
+            bool HoldsStatement() const
+            {
+                return static_cast<bool>(m_nodePtr);
+            }
+        };
+        std::unique_ptr<PSRootParseNode> tree = KelvoTest::ParseText(Engine(), u"DELETE FROM t WHERE a = 1");
+        PSParseNode* statement = KelvoTest::FindNode(tree->GetRootNode(), PS_NT_DELETE_STATEMENT_SEARCHED);
+        ASSERT_NE(nullptr, statement);
+        ExposedBuilder builder(&Engine());
+        int calls = 0;
+        builder.BuildDelete(statement, [&calls](const Kelvo::Support::SharedPtr<AEQueryScope>& in_scope) {
+            ++calls;
+            EXPECT_FALSE(in_scope.IsNull());
+        });
+        EXPECT_EQ(1, calls);
+        EXPECT_TRUE(builder.HoldsStatement());
+        EXPECT_THROW(builder.BuildDelete(statement, [](const Kelvo::Support::SharedPtr<AEQueryScope>&) { throw std::runtime_error("x"); }),
+            std::runtime_error);
+        EXPECT_FALSE(builder.HoldsStatement());
     }
 }

@@ -1,6 +1,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEDmlStatementBuilder.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -123,6 +124,23 @@ namespace Kelvo::SQLEngine
             in_scope->SetUpsertCondition(in_isUpsert);
             return AEWhereSearchCondBuilder(in_scope).Build(in_where);
         }
+
+        /// Resolves the returned names of the escape in the scope the statement registered its
+        /// target in, once the statement is built.
+        struct ReturnedColumnsFunctor
+        {
+            explicit ReturnedColumnsFunctor(PSParseNode* in_names) : m_names(in_names)
+            {
+            }
+
+            void operator()(const SharedPtr<AEQueryScope>& in_scope)
+            {
+                Columns = AEDmlStatementBuilder::BuildColumnList(m_names, in_scope);
+            }
+
+            std::unique_ptr<AEValueList> Columns;
+            PSParseNode* m_names;
+        };
 
         bool BitmaskIsSubset(std::uint32_t in_mask, std::uint32_t in_bits)
         {
@@ -581,10 +599,8 @@ namespace Kelvo::SQLEngine
         PSParseNode* statement = in_node->GetChild(1);
         KELVO_ASSERT(names && (PS_NT_COLUMN_NAME_LIST == names->GetNonTerminalType()) && statement);
 
-        // The returned names resolve in the scope the statement registered its target in.
-        std::unique_ptr<AEValueList> returned;
-        const ScopeCallback resolveReturned = [&returned, names](const SharedPtr<AEQueryScope>& in_scope)
-        { returned = BuildColumnList(names, in_scope); };
+        ReturnedColumnsFunctor functor(names);
+        const ScopeCallback resolveReturned = std::ref(functor);
 
         const Support::AttributeData* property = m_dataEngine->GetContext()->GetConnectionProperty(DSI::DSI_CONN_RETURN_ESCAPE_CLAUSE);
         const std::uint32_t bits = (nullptr == property) ? 0U : property->GetUInt32Value();
@@ -630,10 +646,10 @@ namespace Kelvo::SQLEngine
                 PS_THROW_INVALID_PT(DML_UNIT);
         }
         KELVO_ASSERT(m_nodePtr);
-        KELVO_ASSERT(returned);
+        KELVO_ASSERT(functor.Columns);
         KELVO_ASSERT(updatedTable);
         std::unique_ptr<AERowCountStatement> rowCount(m_nodePtr.release()->GetAsRowCountStatement());
-        auto modified = std::make_unique<AEModifiedRows>(std::move(returned), std::move(rowCount));
+        auto modified = std::make_unique<AEModifiedRows>(std::move(functor.Columns), std::move(rowCount));
         if (checkRowId)
         {
             CheckColumnsInBestRowID(*m_dataEngine, *modified->GetLeftOperand(), *updatedTable);

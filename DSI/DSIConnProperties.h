@@ -200,6 +200,32 @@ namespace Kelvo::DSI
         DSI_CONN_WIDE_STRING_DATA_ENCODING = 186,
     };
 
+    /// The bits of DSI_CONN_RETURN_ESCAPE_CLAUSE: which data-changing statements may return
+    /// columns of the rows they change, and whether any column (ANY) or only the columns of the
+    /// table's best row identifier (ROWID). Each ANY value holds the bits of its ROWID value.
+    inline constexpr std::uint32_t DSI_RC_INSERT_SINGLE_ROWID = 0x1;
+    inline constexpr std::uint32_t DSI_RC_INSERT_SINGLE_ANY = 0x3;
+    inline constexpr std::uint32_t DSI_RC_INSERT_MULTIPLE_ROWID = 0x5;
+    inline constexpr std::uint32_t DSI_RC_INSERT_MULTIPLE_ANY = 0xF;
+    inline constexpr std::uint32_t DSI_RC_INSERT_SELECT_ROWID = 0x10;
+    inline constexpr std::uint32_t DSI_RC_INSERT_SELECT_ANY = 0x30;
+    inline constexpr std::uint32_t DSI_RC_UPDATE_ROWID = 0x40;
+    inline constexpr std::uint32_t DSI_RC_UPDATE_ANY = 0xC0;
+    inline constexpr std::uint32_t DSI_RC_DELETE_ROWID = 0x100;
+    inline constexpr std::uint32_t DSI_RC_DELETE_ANY = 0x300;
+
+    // Applications pass these values as they stand: they must never move.
+    static_assert(DSI_RC_INSERT_SINGLE_ROWID == 0x1 && DSI_RC_INSERT_SINGLE_ANY == 0x3);
+    static_assert(DSI_RC_INSERT_MULTIPLE_ROWID == 0x5 && DSI_RC_INSERT_MULTIPLE_ANY == 0xF);
+    static_assert(DSI_RC_INSERT_SELECT_ROWID == 0x10 && DSI_RC_INSERT_SELECT_ANY == 0x30);
+    static_assert(DSI_RC_UPDATE_ROWID == 0x40 && DSI_RC_UPDATE_ANY == 0xC0);
+    static_assert(DSI_RC_DELETE_ROWID == 0x100 && DSI_RC_DELETE_ANY == 0x300);
+    static_assert((DSI_RC_INSERT_SINGLE_ANY & DSI_RC_INSERT_SINGLE_ROWID) == DSI_RC_INSERT_SINGLE_ROWID);
+    static_assert((DSI_RC_INSERT_MULTIPLE_ANY & DSI_RC_INSERT_MULTIPLE_ROWID) == DSI_RC_INSERT_MULTIPLE_ROWID);
+    static_assert((DSI_RC_INSERT_SELECT_ANY & DSI_RC_INSERT_SELECT_ROWID) == DSI_RC_INSERT_SELECT_ROWID);
+    static_assert((DSI_RC_UPDATE_ANY & DSI_RC_UPDATE_ROWID) == DSI_RC_UPDATE_ROWID);
+    static_assert((DSI_RC_DELETE_ANY & DSI_RC_DELETE_ROWID) == DSI_RC_DELETE_ROWID);
+
     /// One past the highest id of the table.
     inline constexpr std::int32_t DSI_CONN_PROPERTY_COUNT = 187;
 

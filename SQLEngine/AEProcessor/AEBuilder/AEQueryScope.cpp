@@ -211,6 +211,7 @@ namespace Kelvo::SQLEngine
         copy->m_sortSpecs = std::move(source.m_sortSpecs);
         copy->m_setOperationOrderBy = source.m_setOperationOrderBy;
         copy->m_hasHaving = source.m_hasHaving;
+        copy->m_upsertCondition = source.m_upsertCondition;
         copy->m_querySpecInfo = std::move(source.m_querySpecInfo);
         copy->m_proxyColumns = std::move(source.m_proxyColumns);
         AEQueryScopeRegistry::Register(source.m_registry.lock(), copy);

@@ -457,6 +457,17 @@ namespace Kelvo::SQLEngine
             return m_hasHaving;
         }
 
+        /// Raised while an UPSERT's condition is built.
+        void SetUpsertCondition(bool in_isUpsertCondition)
+        {
+            m_upsertCondition = in_isUpsertCondition;
+        }
+
+        bool IsUpsertCondition() const
+        {
+            return m_upsertCondition;
+        }
+
         /// Drops what this scope holds of the statement's nodes and of other scopes (proxy
         /// columns, unclaimed aggregates, the parent, the parse-tree links), ending every cycle
         /// through it. Only for a statement that goes.
@@ -483,6 +494,7 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<std::vector<AESortSpec>> m_sortSpecs;
         bool m_setOperationOrderBy = false;
         bool m_hasHaving = false;
+        bool m_upsertCondition = false;
         AEQuerySpecInfo m_querySpecInfo;
         std::vector<Support::SharedPtr<AEProxyColumn>> m_proxyColumns;
         std::weak_ptr<AEQueryScopeRegistry> m_registry;

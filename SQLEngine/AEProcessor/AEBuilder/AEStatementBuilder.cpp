@@ -1,6 +1,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEBuilderUtilities.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEDmlStatementBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEProcedureBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
@@ -78,7 +79,11 @@ namespace Kelvo::SQLEngine
             case PS_NT_UPDATE_STATEMENT_SEARCHED:
             case PS_NT_UPSERT_STATEMENT_SEARCHED:
             case PS_NT_RETURN_ESCAPE:
-                PS_THROW_INVALID_OPR("AEDmlStatementBuilder", BUILDER_UNIT);
+            {
+                AEDmlStatementBuilder builder(m_dataEngine);
+                m_nodePtr = builder.Build(in_node);
+                return;
+            }
             case PS_NT_PROCEDURE_CALL:
                 BuildProcedureCall(in_node);
                 return;

@@ -162,9 +162,6 @@ namespace
             {u"DROP VIEW v CASCADE", "VisitNonTerminalParseNode"},
             {u"GRANT SELECT ON t TO PUBLIC", "VisitNonTerminalParseNode"},
             {u"REVOKE SELECT ON t FROM PUBLIC RESTRICT", "VisitNonTerminalParseNode"},
-            // Kinds whose builders come later are refused the same way, so the text can go
-            // to the data source as it stands.
-            {u"DELETE FROM t", "AEDmlStatementBuilder"},
         };
         for (const Case& c : cases)
         {

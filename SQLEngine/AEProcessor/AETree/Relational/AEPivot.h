@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
+#include "SQLEngine/AEProcessor/AETree/AESharedNode.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "Support/SharedPtr.h"
@@ -19,16 +20,6 @@ namespace Kelvo::SQLEngine
 
     /// The most result columns a PIVOT may produce (grouping columns and generated ones).
     inline constexpr std::uint32_t AE_MAX_PIVOT_COLUMN_COUNT = 65534;
-
-    /// A node that lists hold by reference count.
-    class AESharedNode : public AENode, public Support::UnsafeSharedObject
-    {
-    protected:
-        AESharedNode() = default;
-        AESharedNode(const AESharedNode& in_other) : AENode(in_other), Support::UnsafeSharedObject()
-        {
-        }
-    };
 
     using AEPivotColumnBase = AEUnaryExprT<AESharedNode, AEValueList, AEValueListPtr>;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
+#include "SQLEngine/AEProcessor/AETree/AESharedNode.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "Support/SharedPtr.h"
@@ -8,14 +9,6 @@
 
 namespace Kelvo::SQLEngine
 {
-    /// A node shared by reference count, like the value nodes.
-    class AESharedNode : public AENode, public Support::UnsafeSharedObject
-    {
-    protected:
-        AESharedNode() = default;
-        AESharedNode(const AESharedNode&) = default;
-    };
-
     using AESetClauseBase = AEBinaryExprT<AESharedNode, AEColumn, AEValueExpr, Support::SharedPtr<AEColumn>, AEValueExprPtr>;
 
     /// One assignment column = value of an UPDATE, UPSERT or MERGE branch. Children: 0 the

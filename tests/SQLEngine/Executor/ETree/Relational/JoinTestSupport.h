@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -155,6 +156,22 @@ namespace Kelvo::SQLEngine::ETTesting
         inputs.m_left.push_back({OptionalInt(77), 1999});
         inputs.m_right.push_back({OptionalInt(88), 2999});
         return inputs;
+    }
+
+    /// One join of seeded inputs compared with SQLite's rows.
+    struct OracleCase
+    {
+        const char* m_name;
+        JoinKind m_kind;
+        std::uint32_t m_seed;
+        std::size_t m_leftRows;
+        std::size_t m_rightRows;
+    };
+
+    inline std::vector<IntRow> Sorted(std::vector<IntRow> in_rows)
+    {
+        std::sort(in_rows.begin(), in_rows.end());
+        return in_rows;
     }
 
     inline std::vector<IntRow> SqliteJoin(const JoinInputs& in_inputs, JoinKind in_kind)

@@ -1,0 +1,336 @@
+#include <algorithm>
+#include <string>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include "../../../../../DSI/TemporaryTable/RowBlockTestSupport.h"
+#include "DSI/ConnectionTestSupport.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Executor/ETree/Relational/ETConditionedJoin.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/NBJoinAlgorithm.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinTestSupport.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        using namespace ETTesting;
+
+        /// Two nullable integer columns with their descriptions; optionally no column needed.
+        class TypedRelation : public TableRelation
+        {
+        public:
+            TypedRelation(const DSI::IColumns& in_columns, std::vector<IntRow> in_rows, bool in_dataNeeded = true) :
+                TableRelation(2, std::move(in_rows)),
+                m_columns(in_columns),
+                m_dataNeeded(in_dataNeeded)
+            {
+            }
+
+            DSI::IColumn* GetColumn(std::uint16_t in_column) const override
+            {
+                return m_columns.GetColumn(in_column);
+            }
+
+            bool GetDataNeeded(std::uint16_t /*in_column*/) const override
+            {
+                return m_dataNeeded;
+            }
+
+            void Open(const Context& in_context) override
+            {
+                ++m_opens;
+                TableRelation::Open(in_context);
+            }
+
+            const DSI::IColumns& m_columns;
+            bool m_dataNeeded;
+            int m_opens = 0;
+        };
+
+        /// join.column(a) == join.column(b), read through the join itself (NULL: UNKNOWN), so
+        /// that the rows held in memory are the ones compared.
+        class JoinCellsEqual : public FixedBoolean
+        {
+        public:
+            JoinCellsEqual(ETRelationalExpr* in_join, std::uint16_t in_left, std::uint16_t in_right) :
+                FixedBoolean(ET_UNKNOWN),
+                m_join(in_join),
+                m_left(in_left),
+                m_right(in_right),
+                m_request(IntegerType(), false)
+            {
+            }
+
+            ETBoolean Evaluate() override
+            {
+                m_join->RetrieveData(m_left, m_request);
+                const OptionalInt left = IntOf(m_request);
+                m_join->RetrieveData(m_right, m_request);
+                const OptionalInt right = IntOf(m_request);
+                if (!left || !right)
+                {
+                    return ET_UNKNOWN;
+                }
+                return (*left == *right) ? ET_TRUE : ET_FALSE;
+            }
+
+            ETRelationalExpr* m_join;
+            std::uint16_t m_left;
+            std::uint16_t m_right;
+            ETDataRequest m_request;
+        };
+
+        std::int32_t AlgorithmJoinType(JoinKind in_kind)
+        {
+            switch (in_kind)
+            {
+                case JoinKind::LEFT: return JoinAlgorithmBase::LEFT_OUTER_JOIN;
+                case JoinKind::RIGHT: return JoinAlgorithmBase::RIGHT_OUTER_JOIN;
+                case JoinKind::FULL: return JoinAlgorithmBase::FULL_OUTER_JOIN;
+                default: return JoinAlgorithmBase::INNER_JOIN;
+            }
+        }
+
+        /// What a full outer join's master side asks for its matched-row bits.
+        constexpr std::uint64_t MATCH_TRACKER_BYTES = 4096;
+
+        /// A nested-block join over two typed relations, the key columns compared (none for
+        /// a cross join), given in_memory bytes before it opens.
+        struct NBJoinFixture
+        {
+            NBJoinFixture(JoinKind in_kind, std::vector<IntRow> in_left, std::vector<IntRow> in_right,
+                          bool in_dataNeeded = true) :
+                m_columns(DSI::RowBlockTesting::MakeColumns({{SQL_INTEGER}, {SQL_INTEGER}})),
+                m_left(new TypedRelation(*m_columns, std::move(in_left), in_dataNeeded)),
+                m_right(new TypedRelation(*m_columns, std::move(in_right), in_dataNeeded)),
+                m_isFull(JoinKind::FULL == in_kind)
+            {
+                auto algorithm = std::make_unique<NBJoinAlgorithm>(m_left, m_right, AlgorithmJoinType(in_kind), &m_canceled);
+                m_algorithm = algorithm.get();
+                m_join = std::make_unique<ETConditionedJoin>(nullptr, ETRelationalExprPtr(m_left),
+                                                             ETRelationalExprPtr(m_right), std::move(algorithm), &m_canceled);
+                if (JoinKind::CROSS != in_kind)
+                {
+                    m_join->SetJoinCondition(ETBooleanExprPtr(new JoinCellsEqual(m_join.get(), 0, 2)));
+                }
+            }
+
+            /// Drains the join given in_memory bytes for its slave blocks (and what the master
+            /// side asks besides).
+            std::vector<IntRow> Run(std::uint64_t in_memory)
+            {
+                m_join->AssignMemory(in_memory + (m_isFull ? MATCH_TRACKER_BYTES : 0));
+                m_join->Open(ETRelationalExpr::Context{});
+                std::vector<IntRow> rows = Sorted(Drain(*m_join));
+                return rows;
+            }
+
+            std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
+            std::atomic<bool> m_canceled{false};
+            TypedRelation* m_left;
+            TypedRelation* m_right;
+            bool m_isFull;
+            NBJoinAlgorithm* m_algorithm = nullptr;
+            std::unique_ptr<ETConditionedJoin> m_join;
+        };
+
+        /// Enough for every test table in one block.
+        constexpr std::uint64_t ONE_BLOCK = 1 << 20;
+        /// A few dozen rows per block.
+        constexpr std::uint64_t SMALL_BLOCK = 1024;
+
+        class NBJoinOracleTest : public ::testing::TestWithParam<OracleCase>
+        {
+        };
+
+        TEST_P(NBJoinOracleTest, SeveralBlocksGiveTheRowsOfOneBlockAndOfSqlite)
+        {
+            const OracleCase& c = GetParam();
+            JoinInputs inputs = SeededInputs(c.m_seed, c.m_leftRows, c.m_rightRows);
+            // Empty sides stay empty (the inputs add a row of their own to each side).
+            if (0 == c.m_leftRows)
+            {
+                inputs.m_left.clear();
+            }
+            if (0 == c.m_rightRows)
+            {
+                inputs.m_right.clear();
+            }
+            const std::vector<IntRow> expected = Sorted(SqliteJoin(inputs, c.m_kind));
+
+            NBJoinFixture whole(c.m_kind, inputs.m_left, inputs.m_right);
+            EXPECT_EQ(expected, whole.Run(ONE_BLOCK));
+            EXPECT_GE(1u, whole.m_algorithm->GetBlocksLoaded());
+
+            NBJoinFixture blocks(c.m_kind, inputs.m_left, inputs.m_right);
+            EXPECT_EQ(expected, blocks.Run(SMALL_BLOCK));
+            if (c.m_leftRows > 100 && c.m_rightRows > 100)
+            {
+                EXPECT_LT(2u, blocks.m_algorithm->GetBlocksLoaded());
+            }
+
+            // Reset runs the join again from its first block.
+            blocks.m_join->Reset();
+            EXPECT_EQ(expected, Sorted(Drain(*blocks.m_join)));
+            blocks.m_join->Close();
+            EXPECT_FALSE(blocks.m_left->IsOpen());
+            EXPECT_FALSE(blocks.m_right->IsOpen());
+        }
+
+        INSTANTIATE_TEST_SUITE_P(
+            Joins, NBJoinOracleTest,
+            ::testing::Values(OracleCase{"Cross", JoinKind::CROSS, 1, 150, 120}, OracleCase{"Inner", JoinKind::INNER, 2, 300, 250},
+                              OracleCase{"Left", JoinKind::LEFT, 3, 300, 250}, OracleCase{"Right", JoinKind::RIGHT, 4, 250, 300},
+                              OracleCase{"Full", JoinKind::FULL, 5, 300, 250}, OracleCase{"InnerEmptyLeft", JoinKind::INNER, 6, 0, 40},
+                              OracleCase{"LeftEmptyRight", JoinKind::LEFT, 7, 40, 0}, OracleCase{"LeftEmptyLeft", JoinKind::LEFT, 8, 0, 40},
+                              OracleCase{"RightEmptyLeft", JoinKind::RIGHT, 9, 0, 40}, OracleCase{"RightEmptyRight", JoinKind::RIGHT, 10, 40, 0},
+                              OracleCase{"FullEmptyLeft", JoinKind::FULL, 11, 0, 40}, OracleCase{"FullEmptyRight", JoinKind::FULL, 12, 40, 0},
+                              OracleCase{"FullBothEmpty", JoinKind::FULL, 13, 0, 0}),
+            [](const ::testing::TestParamInfo<OracleCase>& in_info) { return std::string(in_info.param.m_name); });
+
+        TEST(NBJoinAlgorithmTest, AnEmptySlaveSideLeavesTheOtherSideUnread)
+        {
+            struct Case
+            {
+                JoinKind m_kind;
+                bool m_leftEmpty;
+            };
+            // The slave side (left, right for a right outer join) is empty.
+            for (const Case c : {Case{JoinKind::INNER, true}, Case{JoinKind::LEFT, true}, Case{JoinKind::RIGHT, false}})
+            {
+                std::vector<IntRow> some = {{OptionalInt(1), OptionalInt(1)}, {OptionalInt(2), OptionalInt(2)}};
+                NBJoinFixture f(c.m_kind, c.m_leftEmpty ? std::vector<IntRow>{} : some,
+                                c.m_leftEmpty ? some : std::vector<IntRow>{});
+                EXPECT_TRUE(f.Run(ONE_BLOCK).empty());
+                EXPECT_EQ(0u, (c.m_leftEmpty ? f.m_right : f.m_left)->m_moves);
+            }
+        }
+
+        TEST(NBJoinAlgorithmTest, AMasterRowMatchedInAnEarlierBlockIsNoOuterRowLater)
+        {
+            // Left (slave) keys 1..200 spread over many blocks; right keys 1, 199 and 500: the
+            // first matches only in the first block, the second only in the last, the third
+            // nowhere and comes out once.
+            std::vector<IntRow> left;
+            for (int i = 1; i <= 200; ++i)
+            {
+                left.push_back({OptionalInt(i), OptionalInt(i)});
+            }
+            const std::vector<IntRow> right = {{OptionalInt(1), OptionalInt(-1)}, {OptionalInt(199), OptionalInt(-2)},
+                                               {OptionalInt(500), OptionalInt(-3)}, {OptionalInt(), OptionalInt(-4)}};
+            NBJoinFixture f(JoinKind::FULL, left, right);
+            const std::vector<IntRow> rows = f.Run(SMALL_BLOCK);
+            EXPECT_LT(2u, f.m_algorithm->GetBlocksLoaded());
+            const auto countRight = [&](int in_id) {
+                return std::count_if(rows.begin(), rows.end(), [&](const IntRow& in_row) { return in_row[3] == in_id; });
+            };
+            EXPECT_EQ(1, countRight(-1));
+            EXPECT_EQ(1, countRight(-2));
+            EXPECT_EQ(1, countRight(-3));
+            EXPECT_EQ(1, countRight(-4));
+            EXPECT_EQ(200u + 2u, rows.size());
+        }
+
+        TEST(NBJoinAlgorithmTest, NoNeededColumnStillGivesEveryRow)
+        {
+            const std::vector<IntRow> left(37, IntRow{OptionalInt(1), OptionalInt(2)});
+            const std::vector<IntRow> right(11, IntRow{OptionalInt(3), OptionalInt(4)});
+            NBJoinFixture f(JoinKind::CROSS, left, right, false);
+            f.m_join->AssignMemory(SMALL_BLOCK);
+            f.m_join->Open(ETRelationalExpr::Context{});
+            std::size_t count = 0;
+            while (f.m_join->Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}))
+            {
+                ++count;
+            }
+            EXPECT_EQ(37u * 11u, count);
+        }
+
+        TEST(NBJoinAlgorithmTest, AGrantTooSmallForOneRowIsAMemoryShortage)
+        {
+            for (const std::uint64_t grant : {std::uint64_t(0), std::uint64_t(16)})
+            {
+                NBJoinFixture f(JoinKind::INNER, {{OptionalInt(1), OptionalInt(1)}}, {{OptionalInt(1), OptionalInt(2)}});
+                f.m_join->AssignMemory(grant);
+                f.m_join->Open(ETRelationalExpr::Context{});
+                const KelvoTest::Failure failure =
+                    KelvoTest::CaptureFailure([&] { f.m_join->Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}); });
+                ASSERT_TRUE(failure.m_thrown) << grant;
+                EXPECT_EQ(Support::DIAG_MEM_ALLOC_ERR, failure.m_state) << grant;
+                EXPECT_EQ("DSIMemAllocErr", failure.m_keyOrText) << grant;
+            }
+        }
+
+        TEST(NBJoinAlgorithmTest, CancelStopsTheNextBlockLoad)
+        {
+            std::vector<IntRow> left;
+            for (int i = 0; i < 200; ++i)
+            {
+                left.push_back({OptionalInt(i), OptionalInt(i)});
+            }
+            NBJoinFixture f(JoinKind::INNER, left, {{OptionalInt(1), OptionalInt(1)}});
+            f.m_join->AssignMemory(SMALL_BLOCK);
+            f.m_join->Open(ETRelationalExpr::Context{});
+            ASSERT_TRUE(f.m_join->Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}));
+            f.m_canceled = true;
+            // The rows of the loaded block may still come; the next block load fails.
+            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] {
+                while (f.m_join->Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}))
+                {
+                }
+            });
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ(Support::DIAG_OPER_CANCELED, failure.m_state);
+            f.m_join->Close();
+        }
+
+        TEST(NBJoinAlgorithmTest, ReopeningDoesNotClaimTheMasterMemoryAgain)
+        {
+            // A correlated inner side is opened and closed once per outer row; each time the
+            // memory manager offers what the join asks. The master's tracker takes its bytes
+            // once.
+            NBJoinFixture f(JoinKind::FULL, {{OptionalInt(1), OptionalInt(1)}}, {{OptionalInt(1), OptionalInt(2)}});
+            std::atomic<bool> canceled{false};
+            TypedRelation master(*f.m_columns, {{OptionalInt(1), OptionalInt(1)}});
+            RelationWrapperJoinUnit unit(&master, true, &canceled);
+            struct Offer
+            {
+                std::uint64_t m_bytes;
+                std::uint64_t m_taken;
+            };
+            std::uint64_t total = 0;
+            for (const Offer offer : {Offer{1000, 1000}, Offer{5000, 3096}, Offer{5000, 0}, Offer{10, 0}})
+            {
+                const std::uint64_t taken = unit.TakeMemory(offer.m_bytes);
+                EXPECT_EQ(offer.m_taken, taken) << offer.m_bytes;
+                total += taken;
+            }
+            EXPECT_EQ(unit.GetMemoryRequest(), total);
+
+            // Reopened a thousand times, the join asks and gets the same, and the master
+            // unit's share goes to the slave block once the master has it.
+            const std::uint64_t request = f.m_join->GetMemRequirement();
+            std::vector<IntRow> first;
+            for (int reopen = 0; reopen < 1000; ++reopen)
+            {
+                ASSERT_EQ(request, f.m_join->GetMemRequirement()) << reopen;
+                f.m_join->AssignMemory(request);
+                f.m_join->Open(ETRelationalExpr::Context{});
+                std::vector<IntRow> rows = Drain(*f.m_join);
+                if (0 == reopen)
+                {
+                    first = rows;
+                }
+                ASSERT_EQ(first, rows) << reopen;
+                f.m_join->Close();
+            }
+            EXPECT_EQ(1000u * request, f.m_algorithm->GetBytesAssigned());
+        }
+    }
+}

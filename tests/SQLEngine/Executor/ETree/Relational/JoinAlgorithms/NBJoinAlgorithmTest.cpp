@@ -10,8 +10,11 @@
 
 #include "../../../../../DSI/TemporaryTable/RowBlockTestSupport.h"
 #include "DSI/ConnectionTestSupport.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Relational/ETConditionedJoin.h"
+#include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/NBFallBackJoinAlgorithm.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/NBJoinAlgorithm.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinTestSupport.h"
 
@@ -35,6 +38,11 @@ namespace Kelvo::SQLEngine
             DSI::IColumn* GetColumn(std::uint16_t in_column) const override
             {
                 return m_columns.GetColumn(in_column);
+            }
+
+            DSI::IColumns* GetColumns() const override
+            {
+                return const_cast<DSI::IColumns*>(&m_columns);
             }
 
             bool GetDataNeeded(std::uint16_t /*in_column*/) const override
@@ -332,5 +340,47 @@ namespace Kelvo::SQLEngine
             }
             EXPECT_EQ(1000u * request, f.m_algorithm->GetBytesAssigned());
         }
+
+        class NBFallBackOracleTest : public ::testing::TestWithParam<OracleCase>
+        {
+        };
+
+        /// The fallback over two relations' data sources, no residual condition: the key
+        /// equality alone decides, so a candidate whose keys differ would show as an extra row.
+        TEST_P(NBFallBackOracleTest, OnlyPairsWithEqualKeysAreReturned)
+        {
+            const OracleCase& c = GetParam();
+            const JoinInputs inputs = SeededInputs(c.m_seed, c.m_leftRows, c.m_rightRows);
+            const auto columns = DSI::RowBlockTesting::MakeColumns({{SQL_INTEGER}, {SQL_INTEGER}});
+            std::atomic<bool> canceled{false};
+            auto* left = new TypedRelation(*columns, inputs.m_left);
+            auto* right = new TypedRelation(*columns, inputs.m_right);
+            const std::vector<std::int16_t> columnMap{0, 1, 2};
+            HHRelationalDataSource leftSource(left, nullptr, &columnMap, 3, nullptr);
+            HHRelationalDataSource rightSource(right, nullptr, &columnMap, 3, nullptr);
+            DSIExtOperatorFunctorFactory comparisonContext;
+            auto fallBack = std::make_unique<NBFallBackJoinAlgorithm>(&leftSource, &rightSource, AlgorithmJoinType(c.m_kind),
+                                                                      64, 64, 256, &comparisonContext, &canceled);
+            EXPECT_THROW(fallBack->AddFilter(0, 0, 1), SEInvalidArgumentException);
+            fallBack->AddFilter(0, 0, 0);
+            NBFallBackJoinAlgorithm* algorithm = fallBack.get();
+            ETConditionedJoin join(nullptr, ETRelationalExprPtr(left), ETRelationalExprPtr(right), std::move(fallBack),
+                                   &canceled);
+            join.AssignMemory(2 * 256 + SMALL_BLOCK + ((JoinKind::FULL == c.m_kind) ? MATCH_TRACKER_BYTES : 0));
+            left->Open(ETRelationalExpr::Context{});
+            right->Open(ETRelationalExpr::Context{});
+            join.Open(ETRelationalExpr::Context{});
+            EXPECT_EQ(Sorted(SqliteJoin(inputs, c.m_kind)), Sorted(Drain(join)));
+            join.Reset();
+            EXPECT_EQ(Sorted(SqliteJoin(inputs, c.m_kind)), Sorted(Drain(join)));
+            join.Close();
+            EXPECT_EQ(nullptr, leftSource.ReleaseCache());
+        }
+
+        INSTANTIATE_TEST_SUITE_P(
+            Joins, NBFallBackOracleTest,
+            ::testing::Values(OracleCase{"Inner", JoinKind::INNER, 21, 200, 150}, OracleCase{"Left", JoinKind::LEFT, 22, 200, 150},
+                              OracleCase{"Right", JoinKind::RIGHT, 23, 150, 200}, OracleCase{"Full", JoinKind::FULL, 24, 200, 150}),
+            [](const ::testing::TestParamInfo<OracleCase>& in_info) { return std::string(in_info.param.m_name); });
     }
 }

@@ -8,11 +8,13 @@
 
 #include "DSI/DSIDirection.h"
 #include "DSI/IColumn.h"
+#include "DSI/TemporaryTable/ITemporaryTable.h"
 #include "DSI/TemporaryTable/RowProperties.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/JoinLongDataCache.h"
+#include "SQLEngine/Executor/TemporaryTable/ETTableInRowlist.h"
 #include "Support/Assertions.h"
 #include "Support/SingletonWrapperT.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -384,5 +386,75 @@ namespace Kelvo::SQLEngine
         const std::uint64_t taken = std::min(in_bytes, m_bytesRequested - m_bytesAssigned);
         m_bytesAssigned += taken;
         return taken;
+    }
+
+    // ---- BlockJoinUnit ----
+
+    BlockJoinUnit::BlockJoinUnit(ETTableInRowlist* in_table) : m_table(in_table)
+    {
+        KELVO_ASSERT(m_table);
+    }
+
+    bool BlockJoinUnit::LoadBlock(std::uint64_t in_block)
+    {
+        const std::int64_t rows = m_table->MoveToBlock(in_block);
+        m_block = in_block;
+        m_isPositioned = false;
+        m_currentRow = 0;
+        if (rows <= 0)
+        {
+            m_rowCount = 0;
+            return false;
+        }
+        KELVO_ASSERT(rows <= INT32_MAX);
+        // The table serves a block only when every block before it has been cached, and the
+        // unit has loaded each of them (once at least) on the way.
+        KELVO_ASSERT_MSG(in_block < m_blockStarts.size(), "in_block < m_blockStarts.size()");
+        if (in_block + 1 == m_blockStarts.size())
+        {
+            m_blockStarts.push_back(m_blockStarts.back() + rows);
+        }
+        m_blockStart = m_blockStarts[in_block];
+        m_rowCount = static_cast<std::int32_t>(rows);
+        return true;
+    }
+
+    void BlockJoinUnit::Unload()
+    {
+        m_rowCount = -1;
+        m_isPositioned = false;
+        m_currentRow = 0;
+    }
+
+    bool BlockJoinUnit::MoveToNextRow()
+    {
+        if (m_rowCount < 0)
+        {
+            SETHROW_INVALID_OPR("MoveToNextRow");
+        }
+        const std::int32_t next = m_isPositioned ? m_currentRow + 1 : 0;
+        m_isPositioned = true;
+        if (next >= m_rowCount)
+        {
+            m_currentRow = m_rowCount;
+            return false;
+        }
+        if (!m_table->Move(DSI::TEMP_TABLE_ABSOLUTE, m_blockStart + next))
+        {
+            SETHROW_INVALID_OPR("MoveToNextRow");
+        }
+        m_currentRow = next;
+        return true;
+    }
+
+    bool BlockJoinUnit::RetrieveData(std::uint16_t in_column, ETDataRequest& io_request)
+    {
+        if ((m_rowCount < 0) || !m_isPositioned || (m_currentRow >= m_rowCount))
+        {
+            SETHROW_INVALID_OPR("RetrieveData");
+        }
+        const std::int64_t maxSize = io_request.GetMaxSize();
+        return m_table->RetrieveData(in_column, io_request.GetSqlData(), static_cast<std::int32_t>(io_request.GetOffset()),
+                                     ((maxSize <= 0) || (maxSize > INT32_MAX)) ? -1 : static_cast<std::int32_t>(maxSize));
     }
 }

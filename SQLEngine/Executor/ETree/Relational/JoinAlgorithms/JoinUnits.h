@@ -19,6 +19,7 @@ namespace Kelvo::Support
 
 namespace Kelvo::SQLEngine
 {
+    class ETTableInRowlist;
     class JoinLongDataCache;
 
     /// Stands in for a block when a relation has no needed column: it only counts the cells
@@ -210,5 +211,76 @@ namespace Kelvo::SQLEngine
         std::uint64_t m_bytesAssigned = 0;
         std::uint64_t m_bytesRequested;
         const std::atomic<bool>* m_isCanceled;
+    };
+
+    /// One block of a row-list table as a join unit: the block join pairs a block of each
+    /// side. Blocks are first loaded in order, so the unit learns where each one starts.
+    class BlockJoinUnit : public ISlaveJoinUnit
+    {
+    public:
+        /// The table is not owned.
+        explicit BlockJoinUnit(ETTableInRowlist* in_table);
+
+        /// Loads the block; whether it has a row.
+        bool LoadBlock(std::uint64_t in_block);
+
+        /// No block loaded, not positioned.
+        void Unload();
+
+        bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override;
+
+        bool MarkCell(std::uint16_t /*in_column*/) override
+        {
+            return false;
+        }
+
+        void Release() override
+        {
+            Unload();
+        }
+
+        bool MoveToNextRow() override;
+
+        void Match() override
+        {
+        }
+
+        /// The block loaded last.
+        std::uint64_t GetBlockIndex() const
+        {
+            return m_block;
+        }
+
+        /// Loads block in_key; answers 1 when it has a row, else 0.
+        std::uint64_t Position(std::uint64_t in_key) override
+        {
+            return LoadBlock(in_key) ? 1 : 0;
+        }
+
+        bool MoveToNextUnmatchedRow() override
+        {
+            return false;
+        }
+
+        void Rewind() override
+        {
+            m_isPositioned = false;
+        }
+
+        bool HasUnmatchedRow() override
+        {
+            return false;
+        }
+
+    private:
+        ETTableInRowlist* m_table;
+        std::int32_t m_rowCount = -1;
+        std::uint64_t m_block = 0;
+        bool m_isPositioned = false;
+        std::int32_t m_currentRow = 0;
+        /// The first row number of every block loaded so far (one more entry: the next
+        /// block's start).
+        std::vector<std::int64_t> m_blockStarts{0};
+        std::int64_t m_blockStart = 0;
     };
 }

@@ -100,6 +100,39 @@ namespace Kelvo::SQLEngine::ETTesting
         std::uint16_t m_rightColumn;
     };
 
+    /// join.column(a) == join.column(b), read through the join itself (NULL: UNKNOWN), so
+    /// that the rows held in memory are the ones compared.
+    class CellsEqualThrough : public FixedBoolean
+    {
+    public:
+        CellsEqualThrough(ETRelationalExpr* in_join, std::uint16_t in_left, std::uint16_t in_right) :
+            FixedBoolean(ET_UNKNOWN),
+            m_join(in_join),
+            m_left(in_left),
+            m_right(in_right),
+            m_request(IntegerType(), false)
+        {
+        }
+
+        ETBoolean Evaluate() override
+        {
+            m_join->RetrieveData(m_left, m_request);
+            const OptionalInt left = IntOf(m_request);
+            m_join->RetrieveData(m_right, m_request);
+            const OptionalInt right = IntOf(m_request);
+            if (!left || !right)
+            {
+                return ET_UNKNOWN;
+            }
+            return (*left == *right) ? ET_TRUE : ET_FALSE;
+        }
+
+        ETRelationalExpr* m_join;
+        std::uint16_t m_left;
+        std::uint16_t m_right;
+        ETDataRequest m_request;
+    };
+
     /// Every row of an open relation, column by column.
     inline std::vector<IntRow> Drain(ETRelationalExpr& io_relation)
     {

@@ -61,39 +61,6 @@ namespace Kelvo::SQLEngine
             int m_opens = 0;
         };
 
-        /// join.column(a) == join.column(b), read through the join itself (NULL: UNKNOWN), so
-        /// that the rows held in memory are the ones compared.
-        class JoinCellsEqual : public FixedBoolean
-        {
-        public:
-            JoinCellsEqual(ETRelationalExpr* in_join, std::uint16_t in_left, std::uint16_t in_right) :
-                FixedBoolean(ET_UNKNOWN),
-                m_join(in_join),
-                m_left(in_left),
-                m_right(in_right),
-                m_request(IntegerType(), false)
-            {
-            }
-
-            ETBoolean Evaluate() override
-            {
-                m_join->RetrieveData(m_left, m_request);
-                const OptionalInt left = IntOf(m_request);
-                m_join->RetrieveData(m_right, m_request);
-                const OptionalInt right = IntOf(m_request);
-                if (!left || !right)
-                {
-                    return ET_UNKNOWN;
-                }
-                return (*left == *right) ? ET_TRUE : ET_FALSE;
-            }
-
-            ETRelationalExpr* m_join;
-            std::uint16_t m_left;
-            std::uint16_t m_right;
-            ETDataRequest m_request;
-        };
-
         std::int32_t AlgorithmJoinType(JoinKind in_kind)
         {
             switch (in_kind)
@@ -125,7 +92,7 @@ namespace Kelvo::SQLEngine
                                                              ETRelationalExprPtr(m_right), std::move(algorithm), &m_canceled);
                 if (JoinKind::CROSS != in_kind)
                 {
-                    m_join->SetJoinCondition(ETBooleanExprPtr(new JoinCellsEqual(m_join.get(), 0, 2)));
+                    m_join->SetJoinCondition(ETBooleanExprPtr(new CellsEqualThrough(m_join.get(), 0, 2)));
                 }
             }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 #include <atomic>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/NBFallBackJoinAlgorithm.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/NBJoinAlgorithm.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinTestSupport.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "TextRelation.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -349,5 +352,130 @@ namespace Kelvo::SQLEngine
             ::testing::Values(OracleCase{"Inner", JoinKind::INNER, 21, 200, 150}, OracleCase{"Left", JoinKind::LEFT, 22, 200, 150},
                               OracleCase{"Right", JoinKind::RIGHT, 23, 150, 200}, OracleCase{"Full", JoinKind::FULL, 24, 200, 150}),
             [](const ::testing::TestParamInfo<OracleCase>& in_info) { return std::string(in_info.param.m_name); });
+
+        using JoinTesting::TextRelation;
+        using JoinTesting::TextRow;
+
+        /// The whole value of a column of the join's current row, read in pieces.
+        std::optional<std::string> ReadText(ETRelationalExpr& io_join, std::uint16_t in_column, Support::SqlTypeMetadata* in_type)
+        {
+            ETDataRequest request(in_type, false);
+            std::string read;
+            bool more = true;
+            while (more)
+            {
+                request.SetOffset(static_cast<std::int64_t>(read.size()));
+                request.SetMaxSize(70000);
+                more = io_join.RetrieveData(in_column, request);
+                if (request.GetSqlData()->IsNull())
+                {
+                    return std::nullopt;
+                }
+                read.append(static_cast<const char*>(request.GetSqlData()->GetBuffer()), request.GetSqlData()->GetLength());
+            }
+            return read;
+        }
+
+        TEST(NBJoinAlgorithmTest, LongValuesOfTheSlaveComeBackWholeFromSeveralBlocks)
+        {
+            std::string big(300000, ' ');
+            for (std::size_t i = 0; i < big.size(); ++i)
+            {
+                big[i] = static_cast<char>('a' + (i * 11) % 26);
+            }
+            const std::vector<TextRow> leftRows = {{std::string("k1"), std::nullopt}, {std::string("k2"), big},
+                                                   {std::string("k3"), std::string("short")}, {std::string("k4"), big + "!"},
+                                                   {std::string("k5"), std::string()}};
+            auto* left = new TextRelation(DSI::RowBlockTesting::MakeColumns({{SQL_VARCHAR, 10}, {SQL_LONGVARCHAR, 1 << 30}}),
+                                          leftRows);
+            auto* right = new TextRelation(DSI::RowBlockTesting::MakeColumns({{SQL_VARCHAR, 10}}), {{std::string("r1")}, {std::string("r2")}});
+            std::atomic<bool> canceled{false};
+            auto algorithm = std::make_unique<NBJoinAlgorithm>(left, right, JoinAlgorithmBase::INNER_JOIN, &canceled);
+            NBJoinAlgorithm* nb = algorithm.get();
+            ETConditionedJoin join(nullptr, ETRelationalExprPtr(left), ETRelationalExprPtr(right), std::move(algorithm), &canceled);
+            // The long-data reserve is paid first; what follows holds a row per block.
+            join.AssignMemory(nb->GetMemoryRequest());
+            join.Open(ETRelationalExpr::Context{});
+            auto textType = Metadata(SQL_VARCHAR);
+            textType->SetLength(70000);
+            std::vector<std::pair<std::string, std::optional<std::string>>> rows;
+            while (join.Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}))
+            {
+                rows.emplace_back(*ReadText(join, 0, textType.get()), ReadText(join, 1, textType.get()));
+            }
+            join.Close();
+            EXPECT_LT(2u, nb->GetBlocksLoaded());
+            ASSERT_EQ(2 * leftRows.size(), rows.size());
+            std::sort(rows.begin(), rows.end());
+            for (std::size_t i = 0; i < rows.size(); ++i)
+            {
+                const TextRow& expected = leftRows[i / 2];
+                EXPECT_EQ(*expected[0], rows[i].first);
+                EXPECT_EQ(expected[1], rows[i].second) << rows[i].first;
+            }
+        }
+
+        TEST(NBJoinAlgorithmTest, MemoryGoesToTheLongDataReserveThenTheBlockUpToItsCap)
+        {
+            struct Case
+            {
+                const char* m_name;
+                bool m_hasLongData;
+                std::vector<std::pair<std::uint64_t, std::uint64_t>> m_offersAndTaken;
+            };
+            const std::uint64_t cap = INT32_MAX;
+            const std::uint64_t chunk = DSI::LongDataCache::DEFAULT_CHUNK_SIZE;
+            const Case cases[] = {
+                {"plain", false, {{1000, 1000}, {cap, cap - 1000}, {5, 0}}},
+                {"over the cap at once", false, {{cap + 1000, cap}, {1, 0}}},
+                {"long data", true, {{1000, 1000}, {chunk, chunk}, {cap, cap - 1000}, {7, 0}}},
+            };
+            for (const Case& c : cases)
+            {
+                std::unique_ptr<DSI::DSIResultSetColumns> columns =
+                    c.m_hasLongData ? DSI::RowBlockTesting::MakeColumns({{SQL_INTEGER}, {SQL_LONGVARCHAR, 1 << 30}})
+                                    : DSI::RowBlockTesting::MakeColumns({{SQL_INTEGER}, {SQL_INTEGER}});
+                TextRelation relation(std::move(columns), {});
+                InMemJoinUnit unit(&relation);
+                for (const auto& [offer, taken] : c.m_offersAndTaken)
+                {
+                    EXPECT_EQ(taken, unit.AddMemory(offer)) << c.m_name << ", offer " << offer;
+                }
+            }
+        }
+
+        TEST(NBJoinAlgorithmTest, FallBackNeverMatchesNullCharacterKeys)
+        {
+            // NULL, empty and ordinary character keys on both sides: only equal non-NULL keys
+            // pair, as in the hash partitions, whether or not empty strings count as NULL
+            // elsewhere on the connection.
+            const auto columns = [] { return DSI::RowBlockTesting::MakeColumns({{SQL_VARCHAR, 10}, {SQL_VARCHAR, 10}}); };
+            auto* left = new TextRelation(columns(), {{std::nullopt, std::string("l1")}, {std::string(), std::string("l2")},
+                                                      {std::string("a"), std::string("l3")}});
+            auto* right = new TextRelation(columns(), {{std::nullopt, std::string("r1")}, {std::string(), std::string("r2")},
+                                                       {std::string("a"), std::string("r3")}});
+            const std::vector<std::int16_t> columnMap{0, 1, 2};
+            HHRelationalDataSource leftSource(left, nullptr, &columnMap, 3, nullptr);
+            HHRelationalDataSource rightSource(right, nullptr, &columnMap, 3, nullptr);
+            DSIExtOperatorFunctorFactory comparisonContext;
+            std::atomic<bool> canceled{false};
+            auto fallBack = std::make_unique<NBFallBackJoinAlgorithm>(&leftSource, &rightSource, JoinAlgorithmBase::INNER_JOIN,
+                                                                      64, 64, 256, &comparisonContext, &canceled);
+            fallBack->AddFilter(0, 0, 0);
+            ETConditionedJoin join(nullptr, ETRelationalExprPtr(left), ETRelationalExprPtr(right), std::move(fallBack), &canceled);
+            join.AssignMemory(2 * 256 + SMALL_BLOCK);
+            join.Open(ETRelationalExpr::Context{});
+            auto textType = Metadata(SQL_VARCHAR);
+            textType->SetLength(16);
+            std::vector<std::pair<std::string, std::string>> pairs;
+            while (join.Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}))
+            {
+                pairs.emplace_back(*ReadText(join, 1, textType.get()), *ReadText(join, 3, textType.get()));
+            }
+            join.Close();
+            std::sort(pairs.begin(), pairs.end());
+            const std::vector<std::pair<std::string, std::string>> expected = {{"l2", "r2"}, {"l3", "r3"}};
+            EXPECT_EQ(expected, pairs);
+        }
     }
 }

@@ -1,0 +1,205 @@
+// The nested-block join against two baselines over the same vectors, in the same run: a
+// plain nested loop (the same work without the operator machinery) and a hash build and
+// probe with std::unordered_multimap (what an equi-join could cost). Probe rows carry a
+// BIGINT key and a 16-byte payload; the build side is held in memory block by block.
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sqlext.h>
+
+#include "DSI/DSIDirection.h"
+#include "DSI/TemporaryTable/RowBlockTestSupport.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETConditionedJoin.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/NBJoinAlgorithm.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/TextRelation.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+
+using namespace Kelvo;
+using namespace Kelvo::SQLEngine;
+
+namespace
+{
+    constexpr std::size_t PROBE_ROWS = 10000;
+    constexpr std::size_t BUILD_ROWS = 1000;
+
+    struct Side
+    {
+        std::vector<std::int64_t> m_keys;
+        std::vector<std::string> m_payloads;
+    };
+
+    Side MakeSide(std::size_t in_rows, std::uint32_t in_seed)
+    {
+        std::mt19937 random(in_seed);
+        std::uniform_int_distribution<std::int64_t> key(0, static_cast<std::int64_t>(BUILD_ROWS) * 2);
+        Side side;
+        for (std::size_t i = 0; i < in_rows; ++i)
+        {
+            side.m_keys.push_back(key(random));
+            side.m_payloads.push_back(std::string(16, static_cast<char>('a' + i % 26)));
+        }
+        return side;
+    }
+
+    const Side& Probe()
+    {
+        static const Side side = MakeSide(PROBE_ROWS, 1);
+        return side;
+    }
+
+    const Side& Build()
+    {
+        static const Side side = MakeSide(BUILD_ROWS, 2);
+        return side;
+    }
+
+    /// (BIGINT, BINARY(16)) rows of a side: the key's 8 bytes and the payload.
+    JoinTesting::TextRelation* SideRows(const Side& in_side)
+    {
+        std::vector<JoinTesting::TextRow> rows;
+        for (std::size_t i = 0; i < in_side.m_keys.size(); ++i)
+        {
+            std::string key(sizeof(std::int64_t), '\0');
+            std::memcpy(key.data(), &in_side.m_keys[i], sizeof(std::int64_t));
+            rows.push_back({key, in_side.m_payloads[i]});
+        }
+        return new JoinTesting::TextRelation(DSI::RowBlockTesting::MakeColumns({{SQL_BIGINT}, {SQL_BINARY, 16}}),
+                                             std::move(rows));
+    }
+
+    /// left key = right key, read through the join.
+    class KeysEqual : public ETBooleanExpr
+    {
+    public:
+        KeysEqual(ETRelationalExpr* in_join, Support::SqlTypeMetadata* in_type) :
+            m_join(in_join),
+            m_left(in_type, false),
+            m_right(in_type, false)
+        {
+        }
+
+        ETBoolean Evaluate() override
+        {
+            m_join->RetrieveData(0, m_left);
+            m_join->RetrieveData(2, m_right);
+            return (0 == std::memcmp(m_left.GetSqlData()->GetBuffer(), m_right.GetSqlData()->GetBuffer(), sizeof(std::int64_t)))
+                       ? ET_TRUE
+                       : ET_FALSE;
+        }
+        void AcceptVisitor(ETNodeVisitor*) override
+        {
+        }
+        ETNodeType GetNodeType() const override
+        {
+            return ET_NT_TABLE;
+        }
+        std::size_t GetChildCount() const override
+        {
+            return 0;
+        }
+        ETNode* GetChild(std::size_t) override
+        {
+            return nullptr;
+        }
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("KeysEqual");
+        }
+        void Open() override
+        {
+        }
+        void Close() override
+        {
+        }
+        void Reset() override
+        {
+        }
+
+    private:
+        ETRelationalExpr* m_join;
+        ETDataRequest m_left;
+        ETDataRequest m_right;
+    };
+
+    /// The nested-block join, the build side (left) held in blocks of the given memory.
+    void BM_NestedBlockJoin(benchmark::State& io_state)
+    {
+        const std::uint64_t memory = static_cast<std::uint64_t>(io_state.range(0));
+        std::atomic<bool> canceled{false};
+        std::size_t matches = 0;
+        for (auto _ : io_state)
+        {
+            auto* build = SideRows(Build());
+            auto* probe = SideRows(Probe());
+            auto algorithm = std::make_unique<NBJoinAlgorithm>(build, probe, JoinAlgorithmBase::INNER_JOIN, &canceled);
+            ETConditionedJoin join(nullptr, ETRelationalExprPtr(build), ETRelationalExprPtr(probe), std::move(algorithm),
+                                   &canceled);
+            join.SetJoinCondition(ETBooleanExprPtr(new KeysEqual(&join, build->GetColumn(0)->GetMetadata())));
+            join.AssignMemory(memory);
+            join.Open(ETRelationalExpr::Context{});
+            matches = 0;
+            while (join.Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}))
+            {
+                ++matches;
+            }
+            join.Close();
+        }
+        io_state.counters["matches"] = static_cast<double>(matches);
+    }
+    BENCHMARK(BM_NestedBlockJoin)->Arg(1 << 20)->Arg(16 << 10)->Unit(benchmark::kMillisecond);
+
+    /// Baseline: the same pairs tested in a plain double loop over the vectors.
+    void BM_PlainNestedLoop(benchmark::State& io_state)
+    {
+        std::size_t matches = 0;
+        for (auto _ : io_state)
+        {
+            matches = 0;
+            for (const std::int64_t key : Probe().m_keys)
+            {
+                for (const std::int64_t other : Build().m_keys)
+                {
+                    matches += (key == other) ? 1 : 0;
+                }
+            }
+            benchmark::DoNotOptimize(matches);
+        }
+        io_state.counters["matches"] = static_cast<double>(matches);
+    }
+    BENCHMARK(BM_PlainNestedLoop)->Unit(benchmark::kMillisecond);
+
+    /// Baseline: hash build and probe of the same vectors.
+    void BM_UnorderedMultimap(benchmark::State& io_state)
+    {
+        std::size_t matches = 0;
+        for (auto _ : io_state)
+        {
+            std::unordered_multimap<std::int64_t, const std::string*> table;
+            for (std::size_t i = 0; i < Build().m_keys.size(); ++i)
+            {
+                table.emplace(Build().m_keys[i], &Build().m_payloads[i]);
+            }
+            matches = 0;
+            for (const std::int64_t key : Probe().m_keys)
+            {
+                const auto range = table.equal_range(key);
+                for (auto it = range.first; it != range.second; ++it)
+                {
+                    ++matches;
+                }
+            }
+            benchmark::DoNotOptimize(matches);
+        }
+        io_state.counters["matches"] = static_cast<double>(matches);
+    }
+    BENCHMARK(BM_UnorderedMultimap)->Unit(benchmark::kMillisecond);
+}

@@ -26,9 +26,6 @@ namespace Kelvo::SQLEngine
 {
     namespace
     {
-        /// Width given to a long column when the largest row is sized.
-        constexpr std::uint32_t LONG_DATA_WIDTH = 256;
-
         /// The bytes a full outer join's matched-row tracker keeps in memory.
         constexpr std::uint64_t TRACKER_PAGE_SIZE = 4096;
 
@@ -80,7 +77,7 @@ namespace Kelvo::SQLEngine
             const bool isLong = type->IsLOBType();
             m_isLongData.push_back(isLong);
             hasLongData = hasLongData || isLong;
-            maxRowSize += DSI::RowProperties::GetMaxColumnWidth(description, LONG_DATA_WIDTH);
+            maxRowSize += DSI::RowProperties::GetMaxColumnWidth(description, JOIN_LONG_DATA_WIDTH);
         }
         if (m_columnIndexMap.empty())
         {

@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "DSI/IColumns.h"
 #include "SQLEngine/Executor/ETree/Relational/ETJoin.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/JoinAlgorithmBase.h"
 #include "SQLEngine/Executor/ETree/ETreeTestSupport.h"
 
 namespace Kelvo::SQLEngine::ETTesting
@@ -67,6 +69,43 @@ namespace Kelvo::SQLEngine::ETTesting
         std::uint32_t m_bookmarkSize = sizeof(std::int64_t);
         bool m_knowsCount = true;
         std::optional<std::uint64_t> m_announcedCount;
+    };
+
+    /// Two nullable integer columns with their descriptions; optionally no column needed.
+    class TypedRelation : public TableRelation
+    {
+    public:
+        TypedRelation(const DSI::IColumns& in_columns, std::vector<IntRow> in_rows, bool in_dataNeeded = true) :
+            TableRelation(2, std::move(in_rows)),
+            m_columns(in_columns),
+            m_dataNeeded(in_dataNeeded)
+        {
+        }
+
+        DSI::IColumn* GetColumn(std::uint16_t in_column) const override
+        {
+            return m_columns.GetColumn(in_column);
+        }
+
+        DSI::IColumns* GetColumns() const override
+        {
+            return const_cast<DSI::IColumns*>(&m_columns);
+        }
+
+        bool GetDataNeeded(std::uint16_t /*in_column*/) const override
+        {
+            return m_dataNeeded;
+        }
+
+        void Open(const Context& in_context) override
+        {
+            ++m_opens;
+            TableRelation::Open(in_context);
+        }
+
+        const DSI::IColumns& m_columns;
+        bool m_dataNeeded;
+        int m_opens = 0;
     };
 
     /// left.column == right.column over the current rows of two relations (NULL: UNKNOWN).
@@ -160,6 +199,18 @@ namespace Kelvo::SQLEngine::ETTesting
         RIGHT,
         FULL
     };
+
+    /// The join algorithms' code of a join kind (a cross join is an inner join without condition).
+    std::int32_t AlgorithmJoinType(JoinKind in_kind)
+    {
+        switch (in_kind)
+        {
+            case JoinKind::LEFT: return JoinAlgorithmBase::LEFT_OUTER_JOIN;
+            case JoinKind::RIGHT: return JoinAlgorithmBase::RIGHT_OUTER_JOIN;
+            case JoinKind::FULL: return JoinAlgorithmBase::FULL_OUTER_JOIN;
+            default: return JoinAlgorithmBase::INNER_JOIN;
+        }
+    }
 
     /// Two tables (key, id) with NULL keys and repeated keys, the same in SQLite.
     struct JoinInputs

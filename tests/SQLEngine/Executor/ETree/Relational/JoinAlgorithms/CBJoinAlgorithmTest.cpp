@@ -23,29 +23,6 @@ namespace Kelvo::SQLEngine
     {
         using namespace ETTesting;
 
-        /// A table of two integer columns with their descriptions.
-        class ColumnsRelation : public TableRelation
-        {
-        public:
-            ColumnsRelation(DSI::IColumns& in_columns, std::vector<IntRow> in_rows) :
-                TableRelation(2, std::move(in_rows)),
-                m_columns(in_columns)
-            {
-            }
-
-            DSI::IColumn* GetColumn(std::uint16_t in_column) const override
-            {
-                return m_columns.GetColumn(in_column);
-            }
-
-            DSI::IColumns* GetColumns() const override
-            {
-                return &m_columns;
-            }
-
-            DSI::IColumns& m_columns;
-        };
-
         /// A second-level cache size giving blocks of 4 KiB.
         constexpr std::int32_t L2_CACHE = 16384;
 
@@ -71,7 +48,7 @@ namespace Kelvo::SQLEngine
             /// Rows of one 4 KiB block of the row-list table.
             std::size_t RowsPerBlock()
             {
-                ColumnsRelation relation(*m_columns, Numbered(10000, 0));
+                TypedRelation relation(*m_columns, Numbered(10000, 0));
                 ETTableInRowlist table(&relation, m_columns.get(), L2_CACHE / 4, m_folderName);
                 table.Open({});
                 const std::int64_t rows = table.MoveToBlock(0);
@@ -119,8 +96,8 @@ namespace Kelvo::SQLEngine
             for (const Case c : {Case{3, 5}, Case{1, 4}, Case{5, 1}, Case{2, 2}})
             {
                 // A partial last block on each side.
-                ColumnsRelation left(*m_columns, Numbered((c.m_leftBlocks - 1) * perBlock + 1, 0));
-                ColumnsRelation right(*m_columns, Numbered((c.m_rightBlocks - 1) * perBlock + 1, 100000));
+                TypedRelation left(*m_columns, Numbered((c.m_leftBlocks - 1) * perBlock + 1, 0));
+                TypedRelation right(*m_columns, Numbered((c.m_rightBlocks - 1) * perBlock + 1, 100000));
                 CBJoinAlgorithm algorithm(&left, &right, m_folderName, L2_CACHE);
                 EXPECT_EQ(4096u, algorithm.GetBlockSize());
                 algorithm.Open(0);
@@ -166,8 +143,8 @@ namespace Kelvo::SQLEngine
                 }
                 std::atomic<bool> canceled{false};
                 const auto run = [&](bool in_block) {
-                    auto* left = new ColumnsRelation(*m_columns, inputs.m_left);
-                    auto* right = new ColumnsRelation(*m_columns, inputs.m_right);
+                    auto* left = new TypedRelation(*m_columns, inputs.m_left);
+                    auto* right = new TypedRelation(*m_columns, inputs.m_right);
                     std::unique_ptr<IJoinAlgorithm> algorithm;
                     if (in_block)
                     {
@@ -197,8 +174,8 @@ namespace Kelvo::SQLEngine
 
         TEST_F(CBJoinAlgorithmTest, WithoutTheFolderNoTableIsMade)
         {
-            ColumnsRelation left(*m_columns, Numbered(3, 0));
-            ColumnsRelation right(*m_columns, Numbered(3, 0));
+            TypedRelation left(*m_columns, Numbered(3, 0));
+            TypedRelation right(*m_columns, Numbered(3, 0));
             const KelvoTest::Failure failure =
                 KelvoTest::CaptureFailure([&] { CBJoinAlgorithm algorithm(&left, &right, Support::kelvo_wstring(), L2_CACHE); });
             ASSERT_TRUE(failure.m_thrown);

@@ -27,54 +27,6 @@ namespace Kelvo::SQLEngine
     {
         using namespace ETTesting;
 
-        /// Two nullable integer columns with their descriptions; optionally no column needed.
-        class TypedRelation : public TableRelation
-        {
-        public:
-            TypedRelation(const DSI::IColumns& in_columns, std::vector<IntRow> in_rows, bool in_dataNeeded = true) :
-                TableRelation(2, std::move(in_rows)),
-                m_columns(in_columns),
-                m_dataNeeded(in_dataNeeded)
-            {
-            }
-
-            DSI::IColumn* GetColumn(std::uint16_t in_column) const override
-            {
-                return m_columns.GetColumn(in_column);
-            }
-
-            DSI::IColumns* GetColumns() const override
-            {
-                return const_cast<DSI::IColumns*>(&m_columns);
-            }
-
-            bool GetDataNeeded(std::uint16_t /*in_column*/) const override
-            {
-                return m_dataNeeded;
-            }
-
-            void Open(const Context& in_context) override
-            {
-                ++m_opens;
-                TableRelation::Open(in_context);
-            }
-
-            const DSI::IColumns& m_columns;
-            bool m_dataNeeded;
-            int m_opens = 0;
-        };
-
-        std::int32_t AlgorithmJoinType(JoinKind in_kind)
-        {
-            switch (in_kind)
-            {
-                case JoinKind::LEFT: return JoinAlgorithmBase::LEFT_OUTER_JOIN;
-                case JoinKind::RIGHT: return JoinAlgorithmBase::RIGHT_OUTER_JOIN;
-                case JoinKind::FULL: return JoinAlgorithmBase::FULL_OUTER_JOIN;
-                default: return JoinAlgorithmBase::INNER_JOIN;
-            }
-        }
-
         /// What a full outer join's master side asks for its matched-row bits.
         constexpr std::uint64_t MATCH_TRACKER_BYTES = 4096;
 

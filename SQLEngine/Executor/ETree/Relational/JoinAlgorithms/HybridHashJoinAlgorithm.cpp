@@ -428,13 +428,14 @@ namespace Kelvo::SQLEngine
             }
             else if (!m_notFirstPass && leftSpilledEmpty)
             {
-                // Everything was joined in the first pass: the memory is not needed again.
+                // Everything was joined in the first pass: the memory beyond the slave's blocks
+                // is given back, keeping what a replay after Reset needs to run at all.
                 Partition* slave = m_isLeftMaster ? m_rightState.get() : m_leftState.get();
                 const std::uint64_t slaveBlocks = slave->ReleaseBlocks();
                 Partition* master = m_isLeftMaster ? m_leftState.get() : m_rightState.get();
                 RecycleBlocks(slaveBlocks, true);
                 RecycleBlocks(master->ReleaseBlocks(), false);
-                RecycleMemory(std::min(m_availableBlocks, slaveBlocks + 2));
+                RecycleMemory(std::min(m_availableBlocks, std::max(slaveBlocks + 2, MIN_TOTAL_BLOCKS)));
             }
         }
         DestroyStates();

@@ -743,7 +743,9 @@ namespace Kelvo::SQLEngine
         {
             for (std::uint32_t i = 0; i < m_subPartitions.size(); ++i)
             {
-                if (m_subPartitions[i] && slave.IsRetained(i))
+                // Only rows the slave spilled wait for a later pass; the others were joined
+                // (or came out as outer rows) now and are kept for replay alone.
+                if (m_subPartitions[i] && !slave.IsSpilled(i))
                 {
                     m_retained[i] = std::move(m_subPartitions[i]);
                 }

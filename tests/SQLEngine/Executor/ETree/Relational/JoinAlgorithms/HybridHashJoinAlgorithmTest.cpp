@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -200,6 +201,42 @@ namespace Kelvo::SQLEngine
                 EXPECT_EQ((JoinKind::FULL == kind) ? 26u + 24u : 0u, outer);
                 EXPECT_LT(0u, f.m_algorithm->GetFallBackCount());
             }
+        }
+
+        TEST(HybridHashJoinTest, PreservedRowsWithoutPartnersComeOutOnceInEveryRun)
+        {
+            // A few left keys against many right keys: most right sub-partitions have no left
+            // rows, and their rows are outer rows in the pass that reads them, not again later.
+            for (const JoinKind kind : {JoinKind::RIGHT, JoinKind::FULL})
+            {
+                JoinInputs inputs{Spread(40, 2, 3, 0), Spread(5000, 1000, 4, 100000)};
+                const std::vector<IntRow> expected = Sorted(SqliteJoin(inputs, kind));
+                HashJoinFixture f(kind, inputs.m_left, inputs.m_right);
+                EXPECT_EQ(expected, f.Run(12));
+                for (int run = 0; run < 2; ++run)
+                {
+                    f.m_join->Reset();
+                    EXPECT_EQ(expected, Sorted(Drain(*f.m_join))) << run;
+                }
+                f.m_join->Close();
+            }
+        }
+
+        TEST(HybridHashJoinTest, CancelWhileSplittingIsReportedAndLeavesNoFile)
+        {
+            HashJoinFixture f(JoinKind::INNER, Spread(8000, 3000, 5, 0), Spread(100, 3000, 6, 100000));
+            f.m_left->m_cancelFlag = &f.m_canceled;
+            f.m_left->m_cancelAtMove = 4000;
+            f.m_join->AssignMemory(12 * f.BlockSize());
+            f.m_join->Open(ETRelationalExpr::Context{});
+            const KelvoTest::Failure failure =
+                KelvoTest::CaptureFailure([&] { f.m_join->Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}); });
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ(Support::DIAG_OPER_CANCELED, failure.m_state);
+            EXPECT_EQ("OperationCanceled", failure.m_keyOrText);
+            f.m_join->Close();
+            f.m_join.reset();
+            EXPECT_TRUE(std::filesystem::is_empty(f.m_folder.Path()));
         }
     }
 }

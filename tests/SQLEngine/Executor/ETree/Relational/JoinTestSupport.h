@@ -288,6 +288,8 @@ namespace Kelvo::SQLEngine::ETTesting
         };
         fill("t1", in_inputs.m_left);
         fill("t2", in_inputs.m_right);
+        // Indexes keep SQLite's outer joins of large tables from testing every pair.
+        sqlite3_exec(db, "CREATE INDEX t1k ON t1(k); CREATE INDEX t2k ON t2(k)", nullptr, nullptr, nullptr);
         const char* join = "";
         switch (in_kind)
         {

@@ -238,5 +238,33 @@ namespace Kelvo::SQLEngine
             f.m_join.reset();
             EXPECT_TRUE(std::filesystem::is_empty(f.m_folder.Path()));
         }
+
+        /// Keys over a wide range, with one key taking 1% of the side (and some NULLs).
+        std::vector<IntRow> Skewed(std::size_t in_rows, std::uint32_t in_seed, int in_idBase)
+        {
+            std::vector<IntRow> rows = Spread(in_rows, static_cast<int>(in_rows), in_seed, in_idBase);
+            for (std::size_t i = 0; i < in_rows; i += 100)
+            {
+                rows[i][0] = OptionalInt(7);
+            }
+            return rows;
+        }
+
+        TEST(HybridHashJoinTest, LargeSkewedJoinsUnderEveryLimitGiveSqlitesRows)
+        {
+            const JoinInputs inputs{Skewed(50000, 7, 0), Skewed(50000, 8, 1000000)};
+            for (const JoinKind kind : {JoinKind::INNER, JoinKind::LEFT, JoinKind::RIGHT, JoinKind::FULL})
+            {
+                const std::vector<IntRow> expected = Sorted(SqliteJoin(inputs, kind));
+                for (const std::uint64_t limit : {std::uint64_t(1) << 20, std::uint64_t(16) << 20, std::uint64_t(1) << 30})
+                {
+                    HashJoinFixture f(kind, inputs.m_left, inputs.m_right);
+                    f.m_join->AssignMemory(limit);
+                    f.m_join->Open(ETRelationalExpr::Context{});
+                    EXPECT_EQ(expected, Sorted(Drain(*f.m_join))) << static_cast<int>(kind) << " under " << limit;
+                    f.m_join->Close();
+                }
+            }
+        }
     }
 }

@@ -1,7 +1,8 @@
-// The nested-block join against two baselines over the same vectors, in the same run: a
-// plain nested loop (the same work without the operator machinery) and a hash build and
-// probe with std::unordered_multimap (what an equi-join could cost). Probe rows carry a
-// BIGINT key and a 16-byte payload; the build side is held in memory block by block.
+// The join algorithms against baselines over the same vectors, in the same run: the
+// nested-block join against a plain nested loop (the same work without the operator
+// machinery) and an std::unordered_multimap build and probe; the hybrid hash join, in memory,
+// under 16 MiB and spilling under 1 MiB, against the unordered_multimap build and probe of its
+// inputs. Rows carry a BIGINT key and a 16-byte payload.
 
 #include <cstdint>
 #include <cstring>
@@ -19,7 +20,12 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Relational/ETConditionedJoin.h"
+#include "DSI/DSIColumnMetadata.h"
+#include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HybridHashJoinAlgorithm.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/NBJoinAlgorithm.h"
+#include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"
+#include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/TextRelation.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 
@@ -30,6 +36,9 @@ namespace
 {
     constexpr std::size_t PROBE_ROWS = 10000;
     constexpr std::size_t BUILD_ROWS = 1000;
+    /// The hash join's inputs: a fifth of a million probe rows against 40,000 build rows.
+    constexpr std::size_t HASH_PROBE_ROWS = 200000;
+    constexpr std::size_t HASH_BUILD_ROWS = 40000;
 
     struct Side
     {
@@ -37,10 +46,10 @@ namespace
         std::vector<std::string> m_payloads;
     };
 
-    Side MakeSide(std::size_t in_rows, std::uint32_t in_seed)
+    Side MakeSide(std::size_t in_rows, std::uint32_t in_seed, std::size_t in_buildRows = BUILD_ROWS)
     {
         std::mt19937 random(in_seed);
-        std::uniform_int_distribution<std::int64_t> key(0, static_cast<std::int64_t>(BUILD_ROWS) * 2);
+        std::uniform_int_distribution<std::int64_t> key(0, static_cast<std::int64_t>(in_buildRows) * 2);
         Side side;
         for (std::size_t i = 0; i < in_rows; ++i)
         {
@@ -59,6 +68,18 @@ namespace
     const Side& Build()
     {
         static const Side side = MakeSide(BUILD_ROWS, 2);
+        return side;
+    }
+
+    const Side& HashProbe()
+    {
+        static const Side side = MakeSide(HASH_PROBE_ROWS, 3, HASH_BUILD_ROWS);
+        return side;
+    }
+
+    const Side& HashBuild()
+    {
+        static const Side side = MakeSide(HASH_BUILD_ROWS, 4, HASH_BUILD_ROWS);
         return side;
     }
 
@@ -138,8 +159,10 @@ namespace
         std::size_t matches = 0;
         for (auto _ : io_state)
         {
+            io_state.PauseTiming();
             auto* build = SideRows(Build());
             auto* probe = SideRows(Probe());
+            io_state.ResumeTiming();
             auto algorithm = std::make_unique<NBJoinAlgorithm>(build, probe, JoinAlgorithmBase::INNER_JOIN, &canceled);
             ETConditionedJoin join(nullptr, ETRelationalExprPtr(build), ETRelationalExprPtr(probe), std::move(algorithm),
                                    &canceled);
@@ -156,6 +179,71 @@ namespace
         io_state.counters["matches"] = static_cast<double>(matches);
     }
     BENCHMARK(BM_NestedBlockJoin)->Arg(1 << 20)->Arg(16 << 10)->Unit(benchmark::kMillisecond);
+
+    /// The hybrid hash join of the hash inputs, the build side on the left, under a limit.
+    void BM_HybridHashJoin(benchmark::State& io_state)
+    {
+        const std::uint64_t memory = static_cast<std::uint64_t>(io_state.range(0));
+        std::atomic<bool> canceled{false};
+        DSIExtOperatorFunctorFactory comparisonContext;
+        DSI::DSIColumnMetadata keyColumn;
+        std::size_t matches = 0;
+        for (auto _ : io_state)
+        {
+            // Copying the rows into the test relations is not part of the join.
+            io_state.PauseTiming();
+            auto* build = SideRows(HashBuild());
+            auto* probe = SideRows(HashProbe());
+            io_state.ResumeTiming();
+            std::vector<ETValueExprPtr> buildKeys;
+            buildKeys.emplace_back(new ETColumnRef(build, 0));
+            std::vector<ETValueExprPtr> probeKeys;
+            probeKeys.emplace_back(new ETColumnRef(probe, 0));
+            auto algorithm = std::make_unique<HybridHashJoinAlgorithm>(
+                build, probe, std::make_unique<ETValueList>(std::move(buildKeys)),
+                std::make_unique<ETValueList>(std::move(probeKeys)), JoinAlgorithmBase::INNER_JOIN,
+                std::vector<Support::SqlTypeMetadata*>{build->GetColumn(0)->GetMetadata()},
+                std::vector<DSI::DSIColumnMetadata*>{&keyColumn}, nullptr, &comparisonContext, &canceled);
+            ETConditionedJoin join(nullptr, ETRelationalExprPtr(build), ETRelationalExprPtr(probe), std::move(algorithm),
+                                   &canceled);
+            join.AssignMemory(memory);
+            join.Open(ETRelationalExpr::Context{});
+            matches = 0;
+            while (join.Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}))
+            {
+                ++matches;
+            }
+            join.Close();
+        }
+        io_state.counters["matches"] = static_cast<double>(matches);
+    }
+    BENCHMARK(BM_HybridHashJoin)->Arg(std::int64_t(1) << 30)->Arg(std::int64_t(16) << 20)->Arg(std::int64_t(1) << 20)->Unit(benchmark::kMillisecond);
+
+    /// Baseline of the hash join: unordered_multimap build and probe of the hash inputs.
+    void BM_HashInputsUnorderedMultimap(benchmark::State& io_state)
+    {
+        std::size_t matches = 0;
+        for (auto _ : io_state)
+        {
+            std::unordered_multimap<std::int64_t, const std::string*> table;
+            for (std::size_t i = 0; i < HashBuild().m_keys.size(); ++i)
+            {
+                table.emplace(HashBuild().m_keys[i], &HashBuild().m_payloads[i]);
+            }
+            matches = 0;
+            for (const std::int64_t key : HashProbe().m_keys)
+            {
+                const auto range = table.equal_range(key);
+                for (auto it = range.first; it != range.second; ++it)
+                {
+                    ++matches;
+                }
+            }
+            benchmark::DoNotOptimize(matches);
+        }
+        io_state.counters["matches"] = static_cast<double>(matches);
+    }
+    BENCHMARK(BM_HashInputsUnorderedMultimap)->Unit(benchmark::kMillisecond);
 
     /// Baseline: the same pairs tested in a plain double loop over the vectors.
     void BM_PlainNestedLoop(benchmark::State& io_state)

@@ -5,6 +5,7 @@
 // inputs. Rows carry a BIGINT key and a 16-byte payload.
 
 #include <cstdint>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -219,26 +220,30 @@ namespace
     }
     BENCHMARK(BM_HybridHashJoin)->Arg(std::int64_t(1) << 30)->Arg(std::int64_t(16) << 20)->Arg(std::int64_t(1) << 20)->Unit(benchmark::kMillisecond);
 
+    /// Matches of an unordered_multimap build of one side probed by the other.
+    std::size_t MultimapJoin(const Side& in_build, const Side& in_probe)
+    {
+        std::unordered_multimap<std::int64_t, const std::string*> table;
+        for (std::size_t i = 0; i < in_build.m_keys.size(); ++i)
+        {
+            table.emplace(in_build.m_keys[i], &in_build.m_payloads[i]);
+        }
+        std::size_t matches = 0;
+        for (const std::int64_t key : in_probe.m_keys)
+        {
+            const auto range = table.equal_range(key);
+            matches += static_cast<std::size_t>(std::distance(range.first, range.second));
+        }
+        return matches;
+    }
+
     /// Baseline of the hash join: unordered_multimap build and probe of the hash inputs.
     void BM_HashInputsUnorderedMultimap(benchmark::State& io_state)
     {
         std::size_t matches = 0;
         for (auto _ : io_state)
         {
-            std::unordered_multimap<std::int64_t, const std::string*> table;
-            for (std::size_t i = 0; i < HashBuild().m_keys.size(); ++i)
-            {
-                table.emplace(HashBuild().m_keys[i], &HashBuild().m_payloads[i]);
-            }
-            matches = 0;
-            for (const std::int64_t key : HashProbe().m_keys)
-            {
-                const auto range = table.equal_range(key);
-                for (auto it = range.first; it != range.second; ++it)
-                {
-                    ++matches;
-                }
-            }
+            matches = MultimapJoin(HashBuild(), HashProbe());
             benchmark::DoNotOptimize(matches);
         }
         io_state.counters["matches"] = static_cast<double>(matches);
@@ -271,20 +276,7 @@ namespace
         std::size_t matches = 0;
         for (auto _ : io_state)
         {
-            std::unordered_multimap<std::int64_t, const std::string*> table;
-            for (std::size_t i = 0; i < Build().m_keys.size(); ++i)
-            {
-                table.emplace(Build().m_keys[i], &Build().m_payloads[i]);
-            }
-            matches = 0;
-            for (const std::int64_t key : Probe().m_keys)
-            {
-                const auto range = table.equal_range(key);
-                for (auto it = range.first; it != range.second; ++it)
-                {
-                    ++matches;
-                }
-            }
+            matches = MultimapJoin(Build(), Probe());
             benchmark::DoNotOptimize(matches);
         }
         io_state.counters["matches"] = static_cast<double>(matches);

@@ -39,12 +39,7 @@ namespace Kelvo::DSI
         /// row lists cannot be.
         kelvo_wstring RowListFolder()
         {
-            const kelvo_wstring folder = DSIDriverSingleton::GetChilbertFilePath();
-            if (0 == folder.GetLength())
-            {
-                ThrowFileMapCreationError(kelvo_wstring(u"(no row-list folder while swap files are encrypted)"));
-            }
-            return folder;
+            return DSIDriverSingleton::GetChilbertFilePath();
         }
     }
 
@@ -63,6 +58,12 @@ namespace Kelvo::DSI
         m_referenceValues(in_referenceValues)
     {
         KELVO_ASSERT(m_info);
+        if (0 == in_folder.GetLength())
+        {
+            // No folder is given while swap files are to be encrypted: the rows are not
+            // written anywhere else in the clear.
+            ThrowFileMapCreationError(kelvo_wstring(u"(no row-list folder while swap files are encrypted)"));
+        }
         m_file = std::make_unique<Support::SwapFile>(in_folder, nullptr);
         m_fileMap = filemap_open_fd(m_file->GetFileDescriptor(), 0);
         if (nullptr == m_fileMap)

@@ -8,6 +8,11 @@
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 
+namespace Kelvo::DSI
+{
+    class IMemoryContext;
+}
+
 namespace Kelvo::SQLEngine
 {
     /// The inner side of a block join: a row-list table that fills itself from its operand

@@ -14,6 +14,10 @@ namespace Kelvo::SQLEngine
 {
     class ETRelationalExpr;
 
+    /// The width a long column counts for when a join sizes its largest row: only a marker
+    /// and a few bytes of the value stay in the row.
+    constexpr std::uint32_t JOIN_LONG_DATA_WIDTH = 256;
+
     /// The long values of one side of a hash join: each is pulled from the side's relation
     /// in chunks into the cache file as its row is staged, and a marker of the cache's
     /// indicator size stands for it in the stored rows.

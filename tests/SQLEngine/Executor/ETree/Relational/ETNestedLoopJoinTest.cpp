@@ -44,25 +44,10 @@ namespace Kelvo::SQLEngine
             return nullptr;
         }
 
-        std::vector<IntRow> Sorted(std::vector<IntRow> in_rows)
-        {
-            std::sort(in_rows.begin(), in_rows.end());
-            return in_rows;
-        }
-
         ETRelationalExpr::Context Forward()
         {
             return ETRelationalExpr::Context{};
         }
-
-        struct OracleCase
-        {
-            const char* m_name;
-            JoinKind m_kind;
-            std::uint32_t m_seed;
-            std::size_t m_leftRows;
-            std::size_t m_rightRows;
-        };
 
         class NestedLoopOracleTest : public ::testing::TestWithParam<OracleCase>
         {

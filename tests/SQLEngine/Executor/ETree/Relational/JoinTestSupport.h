@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -9,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "DSI/IColumns.h"
 #include "SQLEngine/Executor/ETree/Relational/ETJoin.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/JoinAlgorithmBase.h"
 #include "SQLEngine/Executor/ETree/ETreeTestSupport.h"
 
 namespace Kelvo::SQLEngine::ETTesting
@@ -68,6 +71,43 @@ namespace Kelvo::SQLEngine::ETTesting
         std::optional<std::uint64_t> m_announcedCount;
     };
 
+    /// Two nullable integer columns with their descriptions; optionally no column needed.
+    class TypedRelation : public TableRelation
+    {
+    public:
+        TypedRelation(const DSI::IColumns& in_columns, std::vector<IntRow> in_rows, bool in_dataNeeded = true) :
+            TableRelation(2, std::move(in_rows)),
+            m_columns(in_columns),
+            m_dataNeeded(in_dataNeeded)
+        {
+        }
+
+        DSI::IColumn* GetColumn(std::uint16_t in_column) const override
+        {
+            return m_columns.GetColumn(in_column);
+        }
+
+        DSI::IColumns* GetColumns() const override
+        {
+            return const_cast<DSI::IColumns*>(&m_columns);
+        }
+
+        bool GetDataNeeded(std::uint16_t /*in_column*/) const override
+        {
+            return m_dataNeeded;
+        }
+
+        void Open(const Context& in_context) override
+        {
+            ++m_opens;
+            TableRelation::Open(in_context);
+        }
+
+        const DSI::IColumns& m_columns;
+        bool m_dataNeeded;
+        int m_opens = 0;
+    };
+
     /// left.column == right.column over the current rows of two relations (NULL: UNKNOWN).
     class CellsEqual : public FixedBoolean
     {
@@ -99,6 +139,39 @@ namespace Kelvo::SQLEngine::ETTesting
         std::uint16_t m_rightColumn;
     };
 
+    /// join.column(a) == join.column(b), read through the join itself (NULL: UNKNOWN), so
+    /// that the rows held in memory are the ones compared.
+    class CellsEqualThrough : public FixedBoolean
+    {
+    public:
+        CellsEqualThrough(ETRelationalExpr* in_join, std::uint16_t in_left, std::uint16_t in_right) :
+            FixedBoolean(ET_UNKNOWN),
+            m_join(in_join),
+            m_left(in_left),
+            m_right(in_right),
+            m_request(IntegerType(), false)
+        {
+        }
+
+        ETBoolean Evaluate() override
+        {
+            m_join->RetrieveData(m_left, m_request);
+            const OptionalInt left = IntOf(m_request);
+            m_join->RetrieveData(m_right, m_request);
+            const OptionalInt right = IntOf(m_request);
+            if (!left || !right)
+            {
+                return ET_UNKNOWN;
+            }
+            return (*left == *right) ? ET_TRUE : ET_FALSE;
+        }
+
+        ETRelationalExpr* m_join;
+        std::uint16_t m_left;
+        std::uint16_t m_right;
+        ETDataRequest m_request;
+    };
+
     /// Every row of an open relation, column by column.
     inline std::vector<IntRow> Drain(ETRelationalExpr& io_relation)
     {
@@ -126,6 +199,18 @@ namespace Kelvo::SQLEngine::ETTesting
         RIGHT,
         FULL
     };
+
+    /// The join algorithms' code of a join kind (a cross join is an inner join without condition).
+    std::int32_t AlgorithmJoinType(JoinKind in_kind)
+    {
+        switch (in_kind)
+        {
+            case JoinKind::LEFT: return JoinAlgorithmBase::LEFT_OUTER_JOIN;
+            case JoinKind::RIGHT: return JoinAlgorithmBase::RIGHT_OUTER_JOIN;
+            case JoinKind::FULL: return JoinAlgorithmBase::FULL_OUTER_JOIN;
+            default: return JoinAlgorithmBase::INNER_JOIN;
+        }
+    }
 
     /// Two tables (key, id) with NULL keys and repeated keys, the same in SQLite.
     struct JoinInputs
@@ -155,6 +240,22 @@ namespace Kelvo::SQLEngine::ETTesting
         inputs.m_left.push_back({OptionalInt(77), 1999});
         inputs.m_right.push_back({OptionalInt(88), 2999});
         return inputs;
+    }
+
+    /// One join of seeded inputs compared with SQLite's rows.
+    struct OracleCase
+    {
+        const char* m_name;
+        JoinKind m_kind;
+        std::uint32_t m_seed;
+        std::size_t m_leftRows;
+        std::size_t m_rightRows;
+    };
+
+    inline std::vector<IntRow> Sorted(std::vector<IntRow> in_rows)
+    {
+        std::sort(in_rows.begin(), in_rows.end());
+        return in_rows;
     }
 
     inline std::vector<IntRow> SqliteJoin(const JoinInputs& in_inputs, JoinKind in_kind)
@@ -187,6 +288,8 @@ namespace Kelvo::SQLEngine::ETTesting
         };
         fill("t1", in_inputs.m_left);
         fill("t2", in_inputs.m_right);
+        // Indexes keep SQLite's outer joins of large tables from testing every pair.
+        sqlite3_exec(db, "CREATE INDEX t1k ON t1(k); CREATE INDEX t2k ON t2(k)", nullptr, nullptr, nullptr);
         const char* join = "";
         switch (in_kind)
         {

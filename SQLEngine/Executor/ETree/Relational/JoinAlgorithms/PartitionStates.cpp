@@ -1,0 +1,815 @@
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/PartitionStates.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "DSI/DSIDirection.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HHDataSource.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/JoinLongDataCache.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/PartitionFile.h"
+#include "SQLEngine/Executor/TemporaryTable/ETRowComparator.h"
+#include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        const ETMoveRequest NEXT_ROW{DSI::DSI_DIR_NEXT, 1};
+
+        /// log2 of a power of two.
+        std::uint8_t Log2(std::uint32_t in_powerOfTwo)
+        {
+            std::uint8_t bits = 0;
+            while ((std::uint32_t(1) << bits) < in_powerOfTwo)
+            {
+                ++bits;
+            }
+            return bits;
+        }
+
+        /// A block of the partition's row layout with the block capacity.
+        std::unique_ptr<MemBlock> MakeBlock(const HHDataSource& in_source, std::uint64_t in_rowSize, std::uint32_t in_capacity)
+        {
+            auto block = std::make_unique<MemBlock>(in_source.GetMappedColumnCount(), in_rowSize);
+            block->AddCapacity(in_capacity);
+            return block;
+        }
+
+        /// A row's share of its block's stored size: its bytes and its cells. The histogram
+        /// is weighed against the blocks' stored sizes, so a skewed partition must count the
+        /// same way to be seen as skewed.
+        std::uint64_t StoredRowSize(const MemBlock& in_block, std::uint32_t in_row)
+        {
+            return in_block.GetRowSize(in_row) + 8u * in_block.GetNumCols();
+        }
+
+        const DSI::IColumns* ColumnsOf(HHDataSource& in_source)
+        {
+            return static_cast<ETRelationalExpr&>(in_source).GetColumns();
+        }
+    }
+
+    namespace
+    {
+        /// Sub-partition of a split, made on first need: a file partition whose hash bits
+        /// start above the split's.
+        Partition& EnsureSubPartition(std::unique_ptr<Partition>& io_partition, HHDataSource& in_source,
+                                      const std::vector<std::uint16_t>* in_keyColumns, std::uint64_t in_rowSize,
+                                      std::uint32_t in_blockSize, std::mt19937* in_random, const RowHasher& in_splitHasher)
+        {
+            if (!io_partition)
+            {
+                const std::uint64_t number = in_source.GetPartitionFile()->NextPartitionNumber();
+                io_partition = std::make_unique<Partition>(number, new HHFileDataSource(in_source, number), in_keyColumns,
+                                                           in_rowSize, in_blockSize, in_random);
+                io_partition->InitHistogram();
+                io_partition->SetRecompute(false);
+                io_partition->SetFreeHashBits(
+                    static_cast<std::uint8_t>(64 - (in_splitHasher.GetShift() + in_splitHasher.GetNumBits())));
+            }
+            return *io_partition;
+        }
+
+        /// Counts the block into the partition (blocks, bytes, histogram) and writes it to
+        /// the partition file.
+        void WriteBlockToPartition(Partition& io_partition, MemBlock& in_block, HHDataSource& in_source,
+                                   std::unique_ptr<IndexRowView>& io_view)
+        {
+            io_partition.IncrementBlockCount();
+            io_partition.AddSize(in_block.GetSize());
+            if (!io_view)
+            {
+                io_view = std::make_unique<IndexRowView>(&in_block, ColumnsOf(in_source), in_source.GetColumnMap());
+            }
+            io_view->SetMemBlock(&in_block);
+            HashRowView hashView(io_view.get(), io_partition.GetKeyColumns());
+            for (std::uint32_t r = 0; r < in_block.GetNumRows(); ++r)
+            {
+                io_view->SetRowNum(0, r);
+                io_view->SetHashFromRow(true);
+                io_partition.UpdateRepartitionHistogram(io_partition.GetHistogramHasher()->Hash(hashView),
+                                                        StoredRowSize(in_block, r));
+            }
+            in_source.GetPartitionFile()->WriteBlock(io_partition.GetPartitionNumber(), in_block);
+        }
+    }
+
+    std::uint64_t WriteRowToBlock(HHDataSource& in_row, MemBlock& io_block)
+    {
+        std::uint64_t size = sizeof(std::uint64_t);
+        ETRelationalExpr& relation = in_row;
+        const std::uint16_t count = relation.GetColumnCount();
+        for (std::uint16_t column = 0; column < count; ++column)
+        {
+            if (!in_row.GetDataNeeded(column))
+            {
+                continue;
+            }
+            const CellSpan span = in_row.GetColumnSpan(column);
+            io_block.WriteData(span.first, span.first ? static_cast<std::int32_t>(span.second) : -1);
+            size += span.first ? span.second : 0;
+        }
+        const std::uint64_t hash = in_row.ReadInfoColumn();
+        io_block.WriteData(&hash, sizeof(hash));
+        return size;
+    }
+
+    PartitionMap TakePartitions(std::vector<std::unique_ptr<Partition>>& io_partitions)
+    {
+        PartitionMap taken;
+        for (std::size_t i = 0; i < io_partitions.size(); ++i)
+        {
+            if (io_partitions[i])
+            {
+                io_partitions[i]->GetDataSource()->Reset();
+                taken.emplace(static_cast<std::uint32_t>(i), std::move(io_partitions[i]));
+            }
+        }
+        return taken;
+    }
+
+    // ---- MasterPartitionState ----
+
+    MasterPartitionState::MasterPartitionState(const Partition& in_partition, Partition* in_paired,
+                                               std::uint64_t in_numOfMemBlocks) :
+        MasterPartitionState(in_partition, in_paired, in_numOfMemBlocks, false)
+    {
+        KELVO_ASSERT_MSG(1 == in_numOfMemBlocks, "1 == in_numOfMemBlocks");
+        m_stagingBlock = MakeBlock(*m_dataSource, m_largestRowSize, m_blockSize);
+        m_dataSource->SetCache(m_stagingBlock.get());
+    }
+
+    MasterPartitionState::MasterPartitionState(const Partition& in_partition, Partition* in_paired,
+                                               std::uint64_t in_numOfMemBlocks, bool /*in_isRepartition*/) :
+        Partition(in_partition)
+    {
+        m_pairedPartion = in_paired;
+        m_state = MASTER_PARTITION;
+        m_assignedBlocks = in_numOfMemBlocks;
+        if (m_dataSource->IsFileDataSource())
+        {
+            m_dataSource->Reset();
+        }
+        m_dataSource->Open(ETRelationalExpr::Context{});
+    }
+
+    MasterPartitionState::~MasterPartitionState()
+    {
+        if (m_dataSource)
+        {
+            m_dataSource->ReleaseCache();
+        }
+    }
+
+    bool MasterPartitionState::RetrieveData(std::uint16_t in_column, ETDataRequest& io_request)
+    {
+        return m_dataSource->RetrieveData(in_column, io_request);
+    }
+
+    void MasterPartitionState::Release()
+    {
+        m_dataSource->ReleaseCache();
+        m_dataSource->Close();
+    }
+
+    bool MasterPartitionState::MoveToNextRow()
+    {
+        return m_dataSource->Move(NEXT_ROW);
+    }
+
+    std::uint64_t MasterPartitionState::Position(std::uint64_t /*in_key*/)
+    {
+        return reinterpret_cast<std::uint64_t>(m_dataSource.get());
+    }
+
+    std::uint64_t MasterPartitionState::ReleaseBlocks()
+    {
+        m_dataSource->ReleaseCache();
+        m_stagingBlock.reset();
+        const std::uint64_t blocks = m_assignedBlocks;
+        m_assignedBlocks = 0;
+        return blocks;
+    }
+
+    // ---- SlavePartitionState ----
+
+    SlavePartitionState::SlavePartitionState(const Partition& in_partition, Partition* in_paired,
+                                             const ETRowComparator* in_comparator, std::uint64_t in_numOfMemBlocks) :
+        SlavePartitionState(in_partition, in_paired, in_comparator, in_numOfMemBlocks, false)
+    {
+        LoadData();
+    }
+
+    SlavePartitionState::SlavePartitionState(const Partition& in_partition, Partition* in_paired,
+                                             const ETRowComparator* in_comparator, std::uint64_t in_numOfMemBlocks,
+                                             bool /*in_isRepartition*/) :
+        Partition(in_partition),
+        m_comparator(in_comparator)
+    {
+        if (0 == in_numOfMemBlocks)
+        {
+            SETHROW_INVALID_ARG();
+        }
+        KELVO_ASSERT(m_comparator);
+        m_pairedPartion = in_paired;
+        m_assignedBlocks = in_numOfMemBlocks;
+        if (m_dataSource->IsFileDataSource())
+        {
+            m_dataSource->Reset();
+        }
+        m_dataSource->Open(ETRelationalExpr::Context{});
+        m_stagingBlock = MakeBlock(*m_dataSource, m_largestRowSize, m_blockSize);
+        m_dataSource->SetCache(m_stagingBlock.get());
+    }
+
+    SlavePartitionState::~SlavePartitionState()
+    {
+        if (m_dataSource)
+        {
+            m_dataSource->ReleaseCache();
+        }
+    }
+
+    void SlavePartitionState::LoadData()
+    {
+        m_state = SLAVE_PARTITION;
+        KELVO_ASSERT_MSG(m_dataSource->IsFileDataSource(), "m_dataSource->IsFileDataSource()");
+        for (std::uint64_t made = 0; made + 1 < m_assignedBlocks; ++made)
+        {
+            m_memBlocks.push_back(MakeBlock(*m_dataSource, m_largestRowSize, m_blockSize));
+            if (!m_dataSource->LoadBlock(*m_memBlocks.back()))
+            {
+                break;
+            }
+        }
+        BuildIndex(nullptr);
+    }
+
+    void SlavePartitionState::BuildIndex(const RowHasher* in_splitHasher)
+    {
+        std::vector<MemBlock*> blocks;
+        std::uint64_t rows = 0;
+        m_matched.clear();
+        for (const std::unique_ptr<MemBlock>& block : m_memBlocks)
+        {
+            blocks.push_back(block.get());
+            rows += block->GetNumRows();
+            m_matched.emplace_back(block->GetNumRows(), false);
+        }
+        m_indexView = std::make_unique<IndexRowView>(std::move(blocks), ColumnsOf(*m_dataSource), m_dataSource->GetColumnMap());
+        m_buildView = std::make_unique<HashRowView>(m_indexView.get(), m_keyColumns);
+        m_probeView = std::make_unique<HashRowView>(nullptr, m_pairedPartion->GetKeyColumns());
+        m_hashTable.clear();
+        m_indexHasher.reset();
+        if (0 == rows)
+        {
+            m_freeHashBits = in_splitHasher
+                                 ? static_cast<std::uint8_t>(64 - in_splitHasher->GetShift() - in_splitHasher->GetNumBits())
+                                 : static_cast<std::uint8_t>(m_freeHashBits - HASH_RESERVE);
+            return;
+        }
+        std::uint32_t buckets = 1;
+        while (buckets <= rows)
+        {
+            buckets <<= 1;
+        }
+        const std::uint8_t shift = in_splitHasher ? static_cast<std::uint8_t>(in_splitHasher->GetShift() + in_splitHasher->GetNumBits())
+                                                  : static_cast<std::uint8_t>(64 + HASH_RESERVE - m_freeHashBits);
+        const bool recompute = in_splitHasher ? false : m_recompute;
+        m_indexHasher = std::make_unique<RowHasher>(buckets, shift, m_random, recompute);
+        const int remaining = in_splitHasher ? (64 - shift) : (static_cast<int>(m_freeHashBits) - HASH_RESERVE);
+        if (remaining < Log2(buckets))
+        {
+            // The hash's bits are used up: new seeds, hashes computed again from the keys.
+            m_rehash = true;
+            m_freeHashBits = 64;
+            RenewHistogramHasher();
+            m_indexHasher->SetShift(HASH_RESERVE);
+            m_indexHasher->SetRecompute(true);
+            m_indexHasher->ResetHashers();
+        }
+        m_hashTable.assign(buckets, {});
+        for (std::uint32_t b = 0; b < m_memBlocks.size(); ++b)
+        {
+            const std::uint32_t count = m_memBlocks[b]->GetNumRows();
+            for (std::uint32_t r = 0; r < count; ++r)
+            {
+                m_indexView->SetRowNum(b, r);
+                m_indexView->SetHashFromRow(true);
+                std::uint64_t full = 0;
+                const std::uint32_t h = m_indexHasher->Hash(*m_buildView, &full);
+                m_hashTable[h].emplace_back(b, r);
+                if (m_rehash)
+                {
+                    m_indexView->UpdateInfoColumn(&full, sizeof(full));
+                    m_indexView->SetHashFromRow(true);
+                }
+            }
+        }
+        m_freeHashBits = static_cast<std::uint8_t>(64 - (m_indexHasher->GetShift() + m_indexHasher->GetNumBits()));
+    }
+
+    std::uint64_t SlavePartitionState::Position(std::uint64_t in_key)
+    {
+        m_probeSource = reinterpret_cast<HHDataSource*>(in_key);
+        KELVO_ASSERT(m_probeSource);
+        m_probeView->SetRowView(m_probeSource);
+        m_candidates.clear();
+        if (m_indexHasher)
+        {
+            std::uint64_t full = 0;
+            const std::uint32_t h = m_indexHasher->Hash(*m_probeView, &full);
+            m_candidates = m_hashTable[h];
+            if (m_rehash)
+            {
+                m_probeSource->UpdateInfoColumn(&full, sizeof(full));
+            }
+        }
+        m_candidateIndex = -1;
+        return 0;
+    }
+
+    bool SlavePartitionState::MoveToNextRow()
+    {
+        m_isOuterRow = false;
+        while (static_cast<std::size_t>(m_candidateIndex + 1) < m_candidates.size())
+        {
+            ++m_candidateIndex;
+            const auto [block, row] = m_candidates[static_cast<std::size_t>(m_candidateIndex)];
+            m_indexView->SetRowNum(block, row);
+            if (m_comparator->AreEqual(*m_buildView, *m_probeView, false))
+            {
+                m_currentBlock = block;
+                m_currentRow = row;
+                m_hasCurrentRow = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void SlavePartitionState::Match()
+    {
+        m_matched[m_currentBlock][m_currentRow] = true;
+    }
+
+    bool SlavePartitionState::MoveToNextUnmatchedRow()
+    {
+        std::uint32_t block = m_hasCurrentRow ? m_currentBlock : 0;
+        std::uint32_t row = m_hasCurrentRow ? m_currentRow + 1 : 0;
+        for (; block < m_matched.size(); ++block, row = 0)
+        {
+            const std::vector<bool>& bits = m_matched[block];
+            const auto found = std::find(bits.begin() + std::min<std::size_t>(row, bits.size()), bits.end(), false);
+            if (found != bits.end())
+            {
+                m_currentBlock = block;
+                m_currentRow = static_cast<std::uint32_t>(found - bits.begin());
+                m_hasCurrentRow = true;
+                m_isOuterRow = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void SlavePartitionState::Rewind()
+    {
+        m_hasCurrentRow = false;
+        m_currentBlock = 0;
+        m_currentRow = 0;
+    }
+
+    bool SlavePartitionState::HasUnmatchedRow()
+    {
+        for (const std::vector<bool>& bits : m_matched)
+        {
+            if (std::find(bits.begin(), bits.end(), false) != bits.end())
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool SlavePartitionState::RetrieveData(std::uint16_t in_column, ETDataRequest& io_request)
+    {
+        const std::vector<std::int16_t>& map = *m_dataSource->GetColumnMap();
+        KELVO_ASSERT_MSG((in_column < map.size()) && (map[in_column] >= 0), "dataNeeded[in_column] >= 0");
+        const auto cell = static_cast<std::uint16_t>(map[in_column]);
+        MemBlock& block = *m_memBlocks[m_currentBlock];
+        const std::int64_t maxSize = io_request.GetMaxSize();
+        if (!m_dataSource->GetLongDataFlags()[cell])
+        {
+            return block.RetrieveData(cell, m_currentRow, io_request, static_cast<std::uint64_t>(io_request.GetOffset()),
+                                      (maxSize <= 0) ? MemBlock::RETRIEVE_ALL_DATA : static_cast<std::uint64_t>(maxSize));
+        }
+        ETDataRequest& marker = m_dataSource->GetDataRequests()[cell];
+        KELVO_ASSERT_MSG(marker.GetMetadata()->IsBinaryType(), "fileMarker->GetMetadata()->IsBinaryType()");
+        block.RetrieveData(cell, m_currentRow, marker, 0, MemBlock::RETRIEVE_ALL_DATA);
+        if (marker.GetSqlData()->IsNull())
+        {
+            io_request.GetSqlData()->SetNull(true);
+            return false;
+        }
+        return m_dataSource->GetLongDataCache()->RetrieveData(marker.GetSqlData(), io_request.GetSqlData(),
+                                                              io_request.GetOffset(), (maxSize <= 0) ? -1 : maxSize);
+    }
+
+    void SlavePartitionState::Release()
+    {
+        m_dataSource->ReleaseCache();
+        m_dataSource->Close();
+    }
+
+    std::uint64_t SlavePartitionState::ReleaseBlocks()
+    {
+        m_dataSource->ReleaseCache();
+        m_stagingBlock.reset();
+        m_memBlocks.clear();
+        m_hashTable.clear();
+        m_matched.clear();
+        m_indexView.reset();
+        const std::uint64_t blocks = m_assignedBlocks;
+        m_assignedBlocks = 0;
+        return blocks;
+    }
+
+    // ---- SlaveRepartitionState ----
+
+    SlaveRepartitionState::SlaveRepartitionState(const Partition& in_partition, Partition* in_paired,
+                                                 const ETRowComparator* in_comparator, std::uint64_t in_numOfMemBlocks,
+                                                 bool in_retain, std::uint32_t in_numPartitions,
+                                                 const std::atomic<bool>* in_isCanceled) :
+        SlavePartitionState(in_partition, in_paired, in_comparator, in_numOfMemBlocks, true),
+        m_retain(in_retain),
+        m_isCanceled(in_isCanceled)
+    {
+        m_splitHasher = std::make_unique<RowHasher>(in_numPartitions, static_cast<std::uint8_t>(64 + HASH_RESERVE - m_freeHashBits),
+                                                    m_random, m_recompute);
+        m_recompute = false;
+        if (static_cast<int>(m_freeHashBits) - HASH_RESERVE < Log2(in_numPartitions))
+        {
+            m_freeHashBits = 64;
+            RenewHistogramHasher();
+            m_splitHasher->SetShift(HASH_RESERVE);
+            m_splitHasher->SetRecompute(true);
+            m_splitHasher->ResetHashers();
+        }
+        m_state = SLAVE_REPARTITION;
+        m_blocksLeft = m_assignedBlocks - 1;
+        m_spilled.resize(in_numPartitions);
+        m_retained.resize(in_numPartitions);
+        m_inMemoryLists.resize(in_numPartitions);
+        m_spilledLists.resize(in_numPartitions);
+        Repartition();
+    }
+
+    SlaveRepartitionState::~SlaveRepartitionState() = default;
+
+    void SlaveRepartitionState::Repartition()
+    {
+        HashRowView view(m_dataSource.get(), m_keyColumns);
+        if (m_dataSource->IsFileDataSource())
+        {
+            m_dataSource->GetPartitionFile()->SetPartitionToRemove(m_partitionNumber);
+        }
+        while (m_dataSource->Move(NEXT_ROW))
+        {
+            RouteRow(view);
+        }
+        for (std::uint32_t i = 0; i < m_spilledLists.size(); ++i)
+        {
+            if (!m_spilledLists[i].empty())
+            {
+                FlushBlocks(i, m_spilledLists[i], true, true);
+            }
+        }
+        if (m_retain)
+        {
+            for (std::uint32_t i = 0; i < m_inMemoryLists.size(); ++i)
+            {
+                if (!m_inMemoryLists[i].empty())
+                {
+                    FlushBlocks(i, m_inMemoryLists[i], false, true);
+                    KELVO_ASSERT_MSG(m_spilled[i], "partition");
+                    m_retained[i] = std::move(m_spilled[i]);
+                }
+            }
+        }
+        for (std::unique_ptr<Partition>& partition : m_spilled)
+        {
+            if (partition)
+            {
+                partition->Release();
+            }
+        }
+        for (std::unique_ptr<Partition>& partition : m_retained)
+        {
+            if (partition)
+            {
+                partition->Release();
+            }
+        }
+        // The blocks still holding rows become the in-memory table; the free ones go.
+        for (std::unique_ptr<MemBlock>& block : m_allBlocks)
+        {
+            if (std::find(m_freeBlocks.begin(), m_freeBlocks.end(), block.get()) == m_freeBlocks.end())
+            {
+                m_memBlocks.push_back(std::move(block));
+            }
+        }
+        m_allBlocks.clear();
+        m_freeBlocks.clear();
+        BuildIndex(m_splitHasher.get());
+    }
+
+    MemBlock* SlaveRepartitionState::NewBlock()
+    {
+        if (!m_freeBlocks.empty())
+        {
+            MemBlock* block = m_freeBlocks.back();
+            m_freeBlocks.pop_back();
+            return block;
+        }
+        KELVO_ASSERT(m_blocksLeft > 0);
+        --m_blocksLeft;
+        m_allBlocks.push_back(MakeBlock(*m_dataSource, m_largestRowSize, m_blockSize));
+        m_allBlocks.back()->Reserve(m_rowsPerBlockHint);
+        return m_allBlocks.back().get();
+    }
+
+    void SlaveRepartitionState::RouteRow(HashRowView& io_view)
+    {
+        const std::uint32_t i = m_splitHasher->Hash(io_view);
+        std::vector<MemBlock*>* list = !m_inMemoryLists[i].empty() ? &m_inMemoryLists[i]
+                                       : !m_spilledLists[i].empty() ? &m_spilledLists[i]
+                                                                     : nullptr;
+        MemBlock* target = nullptr;
+        if ((nullptr != list) && list->back()->CanAppendRow(true))
+        {
+            target = list->back();
+        }
+        if (nullptr == target)
+        {
+            if ((0 == m_blocksLeft) && m_freeBlocks.empty())
+            {
+                CheckAndThrowIfCanceled(*m_isCanceled);
+                SpillLargestPartition();
+                m_allInMemory = false;
+                if (!m_spilledLists[i].empty() && m_spilledLists[i].back()->CanAppendRow(true))
+                {
+                    target = m_spilledLists[i].back();
+                }
+            }
+        }
+        if (nullptr == target)
+        {
+            target = NewBlock();
+            (m_spilled[i] ? m_spilledLists[i] : m_inMemoryLists[i]).push_back(target);
+        }
+        WriteRowToBlock(*m_dataSource, *target);
+        m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target->GetNumRows());
+    }
+
+    namespace
+    {
+        /// The first list with the most blocks.
+        std::uint32_t GetMaxSizePartition(const std::vector<std::vector<MemBlock*>>& in_partitions)
+        {
+            KELVO_ASSERT_MSG(in_partitions.size(), "in_partitions.size()");
+            std::uint32_t largest = 0;
+            for (std::uint32_t i = 1; i < in_partitions.size(); ++i)
+            {
+                if (in_partitions[i].size() > in_partitions[largest].size())
+                {
+                    largest = i;
+                }
+            }
+            return largest;
+        }
+    }
+
+    void SlaveRepartitionState::SpillLargestPartition()
+    {
+        const std::uint32_t inMemory = GetMaxSizePartition(m_inMemoryLists);
+        if (m_allInMemory)
+        {
+            FlushBlocks(inMemory, m_inMemoryLists[inMemory], true, false);
+            return;
+        }
+        const std::uint32_t spilled = GetMaxSizePartition(m_spilledLists);
+        const std::vector<MemBlock*>& d = m_spilledLists[spilled];
+        if ((d.empty() || d.front()->CanAppendRow(true)) && !m_inMemoryLists[inMemory].empty() &&
+            (m_inMemoryLists[inMemory].size() > d.size()))
+        {
+            FlushBlocks(inMemory, m_inMemoryLists[inMemory], true, false);
+            return;
+        }
+        FlushBlocks(spilled, m_spilledLists[spilled], true, false);
+    }
+
+    Partition& SlaveRepartitionState::GetPartition(std::uint32_t in_index)
+    {
+        return EnsureSubPartition(m_spilled[in_index], *m_dataSource, m_keyColumns, m_largestRowSize, m_blockSize, m_random,
+                                  *m_splitHasher);
+    }
+
+    void SlaveRepartitionState::FlushBlocks(std::uint32_t in_index, std::vector<MemBlock*>& io_list, bool in_recycle,
+                                            bool in_includeLast)
+    {
+        KELVO_ASSERT_MSG(io_list.size(), "in_allBlocks.size()");
+        std::size_t count = io_list.size();
+        if (!in_includeLast && io_list.back()->CanAppendRow(true))
+        {
+            --count;
+        }
+        Partition& partition = GetPartition(in_index);
+        for (std::size_t b = 0; b < count; ++b)
+        {
+            WriteBlockToPartition(partition, *io_list[b], *m_dataSource, m_flushView);
+        }
+        if (!in_recycle)
+        {
+            return;
+        }
+        for (std::size_t b = 0; b < count; ++b)
+        {
+            io_list[b]->Clear();
+            io_list[b]->Reserve(m_rowsPerBlockHint);
+            m_freeBlocks.push_back(io_list[b]);
+        }
+        std::vector<MemBlock*> rest(io_list.begin() + static_cast<std::ptrdiff_t>(count), io_list.end());
+        io_list.clear();
+        // A flushed in-memory list moves to the spilled side with its last, unwritten block.
+        m_spilledLists[in_index].insert(m_spilledLists[in_index].end(), rest.begin(), rest.end());
+        if (&io_list != &m_spilledLists[in_index])
+        {
+            m_inMemoryLists[in_index].clear();
+        }
+    }
+
+    PartitionMap SlaveRepartitionState::TakeSpilled()
+    {
+        return TakePartitions(m_spilled);
+    }
+
+    PartitionMap SlaveRepartitionState::TakeRetained()
+    {
+        return TakePartitions(m_retained);
+    }
+
+    std::uint64_t SlaveRepartitionState::ReleaseBlocks()
+    {
+        const std::uint64_t blocks = SlavePartitionState::ReleaseBlocks();
+        m_freeBlocks.clear();
+        m_allBlocks.clear();
+        m_inMemoryLists.assign(m_inMemoryLists.size(), {});
+        m_spilledLists.assign(m_spilledLists.size(), {});
+        m_blocksLeft = 0;
+        return blocks;
+    }
+
+    // ---- MasterRepartitionState ----
+
+    MasterRepartitionState::MasterRepartitionState(const Partition& in_partition, Partition* in_paired,
+                                                   std::uint64_t in_numOfMemBlocks, std::uint32_t in_numPartitions,
+                                                   const std::atomic<bool>* in_isCanceled, bool in_retain, bool in_preserved) :
+        MasterPartitionState(in_partition, in_paired, in_numOfMemBlocks, true),
+        m_isCanceled(in_isCanceled),
+        m_retain(in_retain),
+        m_preserved(in_preserved)
+    {
+        m_state = MASTER_REPARTITION;
+        KELVO_ASSERT_MSG(m_assignedBlocks == in_numPartitions + 1u, "m_numOfAssignedMemBlocks == in_numPartitions + 1");
+        m_allBlocks.push_back(MakeBlock(*m_dataSource, m_largestRowSize, m_blockSize));
+        m_dataSource->SetCache(m_allBlocks.back().get());
+        m_subPartitions.resize(in_numPartitions);
+        m_retained.resize(in_numPartitions);
+        m_currentBlocks.assign(in_numPartitions, nullptr);
+        m_rowView = std::make_unique<HashRowView>(m_dataSource.get(), m_keyColumns);
+    }
+
+    MasterRepartitionState::~MasterRepartitionState() = default;
+
+    bool MasterRepartitionState::MoveToNextRow()
+    {
+        KELVO_ASSERT_MSG(m_pairedPartion && (SLAVE_REPARTITION == m_pairedPartion->GetState()),
+                         "SLAVE_REPARTITION == m_pairedPartion->GetState()");
+        auto& slave = static_cast<SlaveRepartitionState&>(*m_pairedPartion);
+        if (m_finished)
+        {
+            return false;
+        }
+        if (!m_started && m_dataSource->IsFileDataSource())
+        {
+            m_dataSource->GetPartitionFile()->SetPartitionToRemove(m_partitionNumber);
+        }
+        m_freeHashBits = slave.GetFreeHashBits();
+        while (m_dataSource->Move(NEXT_ROW))
+        {
+            m_started = true;
+            const std::uint32_t i = slave.GetSplitHasher().Hash(*m_rowView);
+            const bool inMemory = slave.IsInMemory(i);
+            const bool spilled = slave.IsSpilled(i);
+            if (!m_preserved && !inMemory && !spilled)
+            {
+                continue;
+            }
+            if (m_retain || spilled)
+            {
+                WriteToSubPartition(i);
+            }
+            if (inMemory || !spilled)
+            {
+                m_recompute = false;
+                return true;
+            }
+        }
+        m_started = true;
+        m_finished = true;
+        for (std::uint32_t i = 0; i < m_currentBlocks.size(); ++i)
+        {
+            if ((nullptr != m_currentBlocks[i]) && (0 != m_currentBlocks[i]->GetNumRows()))
+            {
+                WriteBlockOut(i, *m_currentBlocks[i]);
+            }
+        }
+        if (m_retain)
+        {
+            for (std::uint32_t i = 0; i < m_subPartitions.size(); ++i)
+            {
+                // Only rows the slave spilled wait for a later pass; the others were joined
+                // (or came out as outer rows) now and are kept for replay alone.
+                if (m_subPartitions[i] && !slave.IsSpilled(i))
+                {
+                    m_retained[i] = std::move(m_subPartitions[i]);
+                }
+            }
+        }
+        m_recompute = false;
+        for (auto* partitions : {&m_subPartitions, &m_retained})
+        {
+            for (std::unique_ptr<Partition>& partition : *partitions)
+            {
+                if (partition)
+                {
+                    partition->Release();
+                }
+            }
+        }
+        return false;
+    }
+
+    void MasterRepartitionState::WriteToSubPartition(std::uint32_t in_index)
+    {
+        MemBlock*& block = m_currentBlocks[in_index];
+        if (nullptr == block)
+        {
+            m_allBlocks.push_back(MakeBlock(*m_dataSource, m_largestRowSize, m_blockSize));
+            block = m_allBlocks.back().get();
+            block->Reserve(m_rowsPerBlockHint);
+        }
+        if (!block->CanAppendRow(true))
+        {
+            CheckAndThrowIfCanceled(*m_isCanceled);
+            WriteBlockOut(in_index, *block);
+            block->Clear();
+            block->Reserve(m_rowsPerBlockHint);
+        }
+        WriteRowToBlock(*m_dataSource, *block);
+        m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, block->GetNumRows());
+    }
+
+    void MasterRepartitionState::WriteBlockOut(std::uint32_t in_index, MemBlock& io_block)
+    {
+        auto& slave = static_cast<SlaveRepartitionState&>(*m_pairedPartion);
+        Partition& partition = EnsureSubPartition(m_subPartitions[in_index], *m_dataSource, m_keyColumns, m_largestRowSize,
+                                                  m_blockSize, m_random, slave.GetSplitHasher());
+        WriteBlockToPartition(partition, io_block, *m_dataSource, m_flushView);
+    }
+
+    PartitionMap MasterRepartitionState::TakeSpilled()
+    {
+        return TakePartitions(m_subPartitions);
+    }
+
+    PartitionMap MasterRepartitionState::TakeRetained()
+    {
+        return TakePartitions(m_retained);
+    }
+
+    std::uint64_t MasterRepartitionState::ReleaseBlocks()
+    {
+        m_dataSource->ReleaseCache();
+        m_allBlocks.clear();
+        m_currentBlocks.assign(m_currentBlocks.size(), nullptr);
+        const std::uint64_t blocks = m_assignedBlocks;
+        m_assignedBlocks = 0;
+        return blocks;
+    }
+}

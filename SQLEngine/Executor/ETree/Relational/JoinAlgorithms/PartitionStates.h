@@ -1,0 +1,239 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HashRowView.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/IJoinAlgorithm.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/IndexRowView.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/MemBlock.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/Partition.h"
+#include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/RowHasher.h"
+
+namespace Kelvo::SQLEngine
+{
+    class ETRowComparator;
+    class HHDataSource;
+
+    /// Sub-partitions by index, as a repartition pass leaves them.
+    using PartitionMap = std::map<std::uint32_t, std::unique_ptr<Partition>>;
+
+    /// Writes a stored row of the view into the block: every needed column's bytes, then the
+    /// row's 64-bit hash. Answers the row's size in bytes.
+    std::uint64_t WriteRowToBlock(HHDataSource& in_row, MemBlock& io_block);
+
+    /// The streamed side of a pass: the partition's rows one by one, each probing the slave.
+    class MasterPartitionState : public Partition, public IJoinUnit
+    {
+    public:
+        /// A plain master holds one block, its staging block.
+        MasterPartitionState(const Partition& in_partition, Partition* in_paired, std::uint64_t in_numOfMemBlocks);
+
+        ~MasterPartitionState() override;
+
+        bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override;
+
+        bool MarkCell(std::uint16_t /*in_column*/) override
+        {
+            return false;
+        }
+
+        /// Gives back the staging block and closes the data source.
+        void Release() override;
+
+        bool MoveToNextRow() override;
+
+        void Match() override
+        {
+        }
+
+        /// The data source holding the row to probe with.
+        std::uint64_t Position(std::uint64_t in_key) override;
+
+        std::uint64_t ReleaseBlocks() override;
+
+    protected:
+        /// For the repartitioning master, which makes its blocks itself.
+        MasterPartitionState(const Partition& in_partition, Partition* in_paired, std::uint64_t in_numOfMemBlocks,
+                             bool in_isRepartition);
+
+        std::unique_ptr<MemBlock> m_stagingBlock;
+    };
+
+    /// The loaded side of a pass: its rows in memory blocks, indexed by hash.
+    class SlavePartitionState : public Partition, public ISlaveJoinUnit
+    {
+    public:
+        /// Loads the whole partition (a file partition) into in_numOfMemBlocks - 1 blocks and
+        /// indexes it. 0 blocks: SEInvalidArgumentException.
+        SlavePartitionState(const Partition& in_partition, Partition* in_paired, const ETRowComparator* in_comparator,
+                            std::uint64_t in_numOfMemBlocks);
+
+        ~SlavePartitionState() override;
+
+        bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override;
+
+        bool MarkCell(std::uint16_t /*in_column*/) override
+        {
+            return false;
+        }
+
+        void Release() override;
+
+        /// The next candidate whose keys equal the probe row's (NULL keys equal nothing).
+        bool MoveToNextRow() override;
+
+        void Match() override;
+
+        /// Starts the candidates of the probe row of the data source whose address is given.
+        std::uint64_t Position(std::uint64_t in_key) override;
+
+        bool MoveToNextUnmatchedRow() override;
+        void Rewind() override;
+        bool HasUnmatchedRow() override;
+
+        std::uint64_t ReleaseBlocks() override;
+
+    protected:
+        /// For the repartitioning slave: nothing loaded yet.
+        SlavePartitionState(const Partition& in_partition, Partition* in_paired, const ETRowComparator* in_comparator,
+                            std::uint64_t in_numOfMemBlocks, bool in_isRepartition);
+
+        /// Hashes the rows of m_memBlocks into the table; with a split hasher, on the bits
+        /// above the split's.
+        void BuildIndex(const RowHasher* in_splitHasher);
+
+        std::unique_ptr<MemBlock> m_stagingBlock;
+        std::vector<std::unique_ptr<MemBlock>> m_memBlocks;
+
+    private:
+        void LoadData();
+
+        std::unique_ptr<IndexRowView> m_indexView;
+        std::unique_ptr<HashRowView> m_buildView;
+        std::unique_ptr<HashRowView> m_probeView;
+        std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> m_hashTable;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> m_candidates;
+        std::int32_t m_candidateIndex = -1;
+        std::uint32_t m_currentBlock = 0;
+        std::uint32_t m_currentRow = 0;
+        bool m_hasCurrentRow = false;
+        std::unique_ptr<RowHasher> m_indexHasher;
+        HHDataSource* m_probeSource = nullptr;
+        std::vector<std::vector<bool>> m_matched;
+        const ETRowComparator* m_comparator;
+        bool m_isOuterRow = false;
+        bool m_rehash = false;
+    };
+
+    /// The slave of a pass that cannot hold its partition: splits it into P sub-partitions,
+    /// keeps as many as its blocks hold in memory (indexed) and writes the others to the
+    /// partition file.
+    class SlaveRepartitionState : public SlavePartitionState
+    {
+    public:
+        /// Splits the whole partition while it is constructed.
+        SlaveRepartitionState(const Partition& in_partition, Partition* in_paired, const ETRowComparator* in_comparator,
+                              std::uint64_t in_numOfMemBlocks, bool in_retain, std::uint32_t in_numPartitions,
+                              const std::atomic<bool>* in_isCanceled);
+
+        ~SlaveRepartitionState() override;
+
+        std::uint64_t ReleaseBlocks() override;
+
+        const RowHasher& GetSplitHasher() const
+        {
+            return *m_splitHasher;
+        }
+
+        RowHasher& GetSplitHasher()
+        {
+            return *m_splitHasher;
+        }
+
+        /// Whether sub-partition i has rows in memory.
+        bool IsInMemory(std::uint32_t in_index) const
+        {
+            return !m_inMemoryLists[in_index].empty();
+        }
+
+        /// Whether sub-partition i was written to the file (retained ones do not count).
+        bool IsSpilled(std::uint32_t in_index) const
+        {
+            return nullptr != m_spilled[in_index];
+        }
+
+        bool IsRetained(std::uint32_t in_index) const
+        {
+            return nullptr != m_retained[in_index];
+        }
+
+        PartitionMap TakeSpilled();
+        PartitionMap TakeRetained();
+
+    private:
+        void Repartition();
+        void RouteRow(HashRowView& io_view);
+        MemBlock* NewBlock();
+        void SpillLargestPartition();
+        Partition& GetPartition(std::uint32_t in_index);
+        void FlushBlocks(std::uint32_t in_index, std::vector<MemBlock*>& io_list, bool in_recycle, bool in_includeLast);
+
+        std::uint64_t m_blocksLeft = 0;
+        std::vector<MemBlock*> m_freeBlocks;
+        std::vector<std::unique_ptr<MemBlock>> m_allBlocks;
+        std::unique_ptr<RowHasher> m_splitHasher;
+        bool m_retain;
+        const std::atomic<bool>* m_isCanceled;
+        bool m_allInMemory = true;
+        std::vector<std::unique_ptr<Partition>> m_spilled;
+        std::vector<std::unique_ptr<Partition>> m_retained;
+        std::vector<std::vector<MemBlock*>> m_inMemoryLists;
+        std::vector<std::vector<MemBlock*>> m_spilledLists;
+        std::unique_ptr<IndexRowView> m_flushView;
+    };
+
+    /// The master of a repartition pass: splits its partition with the slave's hash, joins
+    /// the rows whose slave sub-partition stayed in memory and writes the others to the
+    /// matching master sub-partition.
+    class MasterRepartitionState : public MasterPartitionState
+    {
+    public:
+        /// in_numOfMemBlocks must be P + 1. in_preserved: the master side's unmatched rows
+        /// belong to the result.
+        MasterRepartitionState(const Partition& in_partition, Partition* in_paired, std::uint64_t in_numOfMemBlocks,
+                               std::uint32_t in_numPartitions, const std::atomic<bool>* in_isCanceled, bool in_retain,
+                               bool in_preserved);
+
+        ~MasterRepartitionState() override;
+
+        bool MoveToNextRow() override;
+
+        std::uint64_t ReleaseBlocks() override;
+
+        PartitionMap TakeSpilled();
+        PartitionMap TakeRetained();
+
+    private:
+        void WriteToSubPartition(std::uint32_t in_index);
+        void WriteBlockOut(std::uint32_t in_index, MemBlock& io_block);
+
+        std::vector<std::unique_ptr<MemBlock>> m_allBlocks;
+        const std::atomic<bool>* m_isCanceled;
+        bool m_retain;
+        bool m_preserved;
+        std::vector<std::unique_ptr<Partition>> m_subPartitions;
+        std::vector<std::unique_ptr<Partition>> m_retained;
+        std::vector<MemBlock*> m_currentBlocks;
+        bool m_started = false;
+        bool m_finished = false;
+        std::unique_ptr<IndexRowView> m_flushView;
+        std::unique_ptr<HashRowView> m_rowView;
+    };
+
+    /// Takes the non-null entries out of a vector of sub-partitions, each rewound.
+    PartitionMap TakePartitions(std::vector<std::unique_ptr<Partition>>& io_partitions);
+}

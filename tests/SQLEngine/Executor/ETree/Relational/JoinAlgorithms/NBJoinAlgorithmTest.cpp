@@ -285,7 +285,6 @@ namespace Kelvo::SQLEngine
                                                                       64, 64, 256, &comparisonContext, &canceled);
             EXPECT_THROW(fallBack->AddFilter(0, 0, 1), SEInvalidArgumentException);
             fallBack->AddFilter(0, 0, 0);
-            NBFallBackJoinAlgorithm* algorithm = fallBack.get();
             ETConditionedJoin join(nullptr, ETRelationalExprPtr(left), ETRelationalExprPtr(right), std::move(fallBack),
                                    &canceled);
             join.AssignMemory(2 * 256 + SMALL_BLOCK + ((JoinKind::FULL == c.m_kind) ? MATCH_TRACKER_BYTES : 0));

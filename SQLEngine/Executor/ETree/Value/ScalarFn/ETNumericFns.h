@@ -164,44 +164,25 @@ namespace Kelvo::SQLEngine
         }
     };
 
-    struct ETRoundOp
+    /// ROUND (half away from zero) or TRUNCATE to a number of decimals.
+    template <bool TRUNCATE>
+    struct ETRoundingOp
     {
-        static constexpr const char* NAME = "ETRoundFn";
+        static constexpr const char* NAME = TRUNCATE ? "ETTruncateFn" : "ETRoundFn";
         template <typename T>
         static T Apply(const T& in_value, const std::int32_t& in_places)
         {
             if constexpr (std::is_integral_v<T>)
             {
-                return ETNumeric::RoundInteger(in_value, in_places, false);
+                return ETNumeric::RoundInteger(in_value, in_places, TRUNCATE);
             }
             else if constexpr (std::is_floating_point_v<T>)
             {
-                return static_cast<T>(ETNumeric::RoundDouble(in_value, in_places, false));
+                return static_cast<T>(ETNumeric::RoundDouble(in_value, in_places, TRUNCATE));
             }
             else
             {
-                return ETNumeric::RoundExact(in_value, in_places, false);
-            }
-        }
-    };
-
-    struct ETTruncateOp
-    {
-        static constexpr const char* NAME = "ETTruncateFn";
-        template <typename T>
-        static T Apply(const T& in_value, const std::int32_t& in_places)
-        {
-            if constexpr (std::is_integral_v<T>)
-            {
-                return ETNumeric::RoundInteger(in_value, in_places, true);
-            }
-            else if constexpr (std::is_floating_point_v<T>)
-            {
-                return static_cast<T>(ETNumeric::RoundDouble(in_value, in_places, true));
-            }
-            else
-            {
-                return ETNumeric::RoundExact(in_value, in_places, true);
+                return ETNumeric::RoundExact(in_value, in_places, TRUNCATE);
             }
         }
     };
@@ -217,9 +198,9 @@ namespace Kelvo::SQLEngine
     template <typename T>
     using ETModFn = ETNumericBinaryFnT<T, T, ETModOp>;
     template <typename T>
-    using ETRoundFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundOp>;
+    using ETRoundFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<false>>;
     template <typename T>
-    using ETTruncateFn = ETNumericBinaryFnT<T, std::int32_t, ETTruncateOp>;
+    using ETTruncateFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<true>>;
 
     /// The floating functions of one double argument: each checks its domain and refuses a
     /// result that overflows.

@@ -10,6 +10,7 @@
 #include "SQLEngine/DSIExt/SELogicErrorException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETDateTimeFns.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETNumericFns.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETOtherFns.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETStringFns.h"
@@ -117,7 +118,7 @@ namespace Kelvo::SQLEngine
             SETHROW_INVALID_OPR("MakeNewScalarFn");
         }
 
-        ETValueExpr* MakeExtract(const ETScalarFnCall& in_call)
+        ETValueExpr* MakeExtract(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
         {
             KELVO_ASSERT_MSG(2 == in_call.m_expected.size(), "expectedMeta.size() == 2");
             const std::int16_t valueType = in_call.m_expected[1]->GetSqlType();
@@ -125,15 +126,27 @@ namespace Kelvo::SQLEngine
             {
                 ThrowInvalidType(valueType, __LINE__);
             }
-            if (!ETScalarFnFactory::IsExtractPartAllowed(valueType, SEGetDatePartFromString(in_call.m_extractKeyword)))
+            const SEDatePart part = SEGetDatePartFromString(in_call.m_extractKeyword);
+            if (!ETScalarFnFactory::IsExtractPartAllowed(valueType, part))
             {
                 Support::LocalizableStringVecBuilder parameters(2);
                 parameters.AddParameter(TypeName(valueType).c_str());
                 parameters.AddParameter(in_call.m_extractKeyword);
                 SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_EXTRACT_TYPE), parameters.GetParameters());
             }
-            // The date and time evaluation is not part of this engine yet.
-            ThrowNotBuilt();
+            switch (valueType)
+            {
+                case SQL_TYPE_DATE:
+                case SQL_DATE: return new ETExtractFn<Support::TDWDate>(in_call.m_expected, std::move(io_arguments), part);
+                case SQL_TYPE_TIME:
+                case SQL_TIME: return new ETExtractFn<Support::TDWTime>(in_call.m_expected, std::move(io_arguments), part);
+                case SQL_TYPE_TIMESTAMP:
+                case SQL_TIMESTAMP:
+                    return new ETExtractFn<Support::TDWTimestamp>(in_call.m_expected, std::move(io_arguments), part);
+                default:
+                    // The fields of interval values are not read locally yet.
+                    ThrowNotBuilt();
+            }
         }
     }
 
@@ -304,7 +317,30 @@ namespace Kelvo::SQLEngine
             case SE_FN_CONVERT:
             case SE_FN_CAST: SETHROW_LOGIC_ERROR();
 
-            case SE_FN_EXTRACT: return MakeExtract(in_call);
+            // Dates and times.
+            case SE_FN_EXTRACT: return MakeExtract(in_call, std::move(args));
+            case SE_FN_CURDATE:
+            case SE_FN_CURRENT_DATE: return new ETCurrentFn(ETNowForm::DATE, "ETCurDateFn");
+            case SE_FN_CURTIME:
+            case SE_FN_CURRENT_TIME: return new ETCurrentFn(ETNowForm::TIME, "ETCurTimeFn");
+            case SE_FN_CURRENT_TIMESTAMP: return new ETCurrentFn(ETNowForm::TIMESTAMP, "ETCurTimestampFn");
+            case SE_FN_NOW: return new ETCurrentFn(ETNowForm::TIMESTAMP, "ETNowFn");
+            case SE_FN_CURRENT_TIME1: return new ETCurrentPrecisionFn(in_call.m_expected, std::move(args), ETNowForm::TIME);
+            case SE_FN_CURRENT_TIMESTAMP1:
+                return new ETCurrentPrecisionFn(in_call.m_expected, std::move(args), ETNowForm::TIMESTAMP);
+            case SE_FN_YEAR: return Make<ETYearFn>(in_call, std::move(args));
+            case SE_FN_MONTH: return Make<ETMonthFn>(in_call, std::move(args));
+            case SE_FN_DAYOFMONTH: return Make<ETDayOfMonthFn>(in_call, std::move(args));
+            case SE_FN_HOUR: return Make<ETHourFn>(in_call, std::move(args));
+            case SE_FN_MINUTE: return Make<ETMinuteFn>(in_call, std::move(args));
+            case SE_FN_SECOND: return Make<ETSecondFn>(in_call, std::move(args));
+            case SE_FN_QUARTER: return Make<ETQuarterFn>(in_call, std::move(args));
+            case SE_FN_DAYOFWEEK: return Make<ETDayOfWeekFn>(in_call, std::move(args));
+            case SE_FN_DAYOFYEAR: return Make<ETDayOfYearFn>(in_call, std::move(args));
+            case SE_FN_WEEK: return Make<ETWeekFn>(in_call, std::move(args));
+            case SE_FN_WEEK_ISO: return Make<ETWeekIsoFn>(in_call, std::move(args));
+            case SE_FN_TIMESTAMPADD: return Make<ETTimestampAddFn>(in_call, std::move(args));
+            case SE_FN_TIMESTAMPDIFF: return Make<ETTimestampDiffFn>(in_call, std::move(args));
 
             default: ThrowNotBuilt();
         }

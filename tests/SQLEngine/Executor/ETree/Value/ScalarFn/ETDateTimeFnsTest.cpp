@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../../../../../Support/TypedDataWrapper/TDWTestHelpers.h"
 #include "../../ETreeTestSupport.h"
+#include "ScalarFnTestSupport.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETCalendar.h"
@@ -24,15 +26,7 @@ namespace Kelvo::SQLEngine
         TDWTimestamp Stamp(std::int16_t in_year, std::uint16_t in_month, std::uint16_t in_day, std::uint16_t in_hour = 0,
             std::uint16_t in_minute = 0, std::uint16_t in_second = 0, std::uint32_t in_fraction = 0)
         {
-            TDWTimestamp value;
-            value.Year = in_year;
-            value.Month = in_month;
-            value.Day = in_day;
-            value.Hour = in_hour;
-            value.Minute = in_minute;
-            value.Second = in_second;
-            value.Fraction = in_fraction;
-            return value;
+            return Support::Testing::RawTimestamp(in_year, in_month, in_day, in_hour, in_minute, in_second, in_fraction);
         }
 
         std::string StampText(const TDWTimestamp& in_value)
@@ -43,31 +37,13 @@ namespace Kelvo::SQLEngine
             return buffer;
         }
 
-        /// A narrow text value (the interval keyword).
-        class KeywordValue : public ETTesting::IntValue
-        {
-        public:
-            explicit KeywordValue(std::string in_text) : IntValue(std::nullopt), m_text(std::move(in_text))
-            {
-            }
-
-            bool RetrieveData(ETDataRequest& io_request) override
-            {
-                io_request.GetSqlData()->SetNull(false);
-                return SatisfyWith(io_request, m_text.data(), static_cast<std::uint32_t>(m_text.size()));
-            }
-
-        private:
-            std::string m_text;
-        };
-
         /// TIMESTAMPADD or TIMESTAMPDIFF through the factory; the result as text.
         std::string RunDateFn(SEScalarFnId in_id, const char* in_interval, std::int64_t in_count, const TDWTimestamp& in_from, const TDWTimestamp& in_to)
         {
             std::vector<std::unique_ptr<Support::SqlTypeMetadata>> owned;
             owned.push_back(Metadata(SQL_VARCHAR));
             std::vector<ETValueExprPtr> nodes;
-            nodes.emplace_back(new KeywordValue(in_interval));
+            nodes.emplace_back(new ScalarFnTesting::BytesValue(in_interval));
             if (SE_FN_TIMESTAMPADD == in_id)
             {
                 owned.push_back(Metadata(SQL_BIGINT));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../../ETreeTestSupport.h"
+#include "ScalarFnTestSupport.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETStringFns.h"
@@ -52,24 +53,6 @@ namespace Kelvo::SQLEngine
             return Support::kelvo_wstring(std::u16string(reinterpret_cast<const char16_t*>(units.data()), units.size() / 2));
         }
 
-        /// Narrow text served as the bytes given, whatever they are.
-        class BytesValue : public ETTesting::IntValue
-        {
-        public:
-            explicit BytesValue(std::string in_bytes) : IntValue(std::nullopt), m_bytes(std::move(in_bytes))
-            {
-            }
-
-            bool RetrieveData(ETDataRequest& io_request) override
-            {
-                io_request.GetSqlData()->SetNull(false);
-                return SatisfyWith(io_request, m_bytes.data(), static_cast<std::uint32_t>(m_bytes.size()));
-            }
-
-        private:
-            std::string m_bytes;
-        };
-
         using Maker = std::function<ETValueExpr*(const std::vector<Support::SqlTypeMetadata*>&, ETValueListPtr)>;
 
         template <typename TFn>
@@ -100,7 +83,7 @@ namespace Kelvo::SQLEngine
                     }
                     else
                     {
-                        nodes.emplace_back(new BytesValue(*arg.m_text));
+                        nodes.emplace_back(new ScalarFnTesting::BytesValue(*arg.m_text));
                     }
                 }
                 else

@@ -1,6 +1,7 @@
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETNumericFns.h"
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
+#include "SQLEngine/DSIExt/DSIExtRandomGenerator.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETArithmeticChecks.h"
 #include "Support/LocalizableStringVecBuilder.h"
@@ -364,5 +365,33 @@ namespace Kelvo::SQLEngine
     {
         AEScalarFnMetadataFactory::ValidatePowerArgs(in_base, in_exponent);
         return ETNumeric::Checked("POWER", std::pow(in_base, in_exponent), in_base);
+    }
+}
+
+namespace Kelvo::SQLEngine
+{
+    void ETRand0Fn::Open()
+    {
+        m_value = m_generator.Next();
+    }
+
+    bool ETRand1Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        const std::int32_t* seed = Fetch<0>();
+        if (nullptr == seed)
+        {
+            m_isValid = false;
+            io_request.GetSqlData()->SetNull(true);
+            return false;
+        }
+        const auto seedValue = static_cast<std::uint32_t>(*seed);
+        if (!m_isValid || (seedValue != m_seed))
+        {
+            m_generator.Seed(seedValue);
+            m_value = m_generator.Next();
+            m_seed = seedValue;
+            m_isValid = true;
+        }
+        return ETNumeric::Deliver(io_request, m_value);
     }
 }

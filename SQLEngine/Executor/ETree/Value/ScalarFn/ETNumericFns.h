@@ -257,3 +257,67 @@ namespace Kelvo::SQLEngine
         }
     };
 }
+
+namespace Kelvo::SQLEngine
+{
+    class DSIExtRandomGenerator;
+
+    /// RAND(): one value per execution, drawn at Open from the statement's generator.
+    class ETRand0Fn : public ETScalarFn
+    {
+    public:
+        explicit ETRand0Fn(DSIExtRandomGenerator& io_generator) : m_generator(io_generator)
+        {
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETRand0Fn");
+        }
+
+        void Open() override;
+
+        bool RetrieveData(ETDataRequest& io_request) override
+        {
+            return ETNumeric::Deliver(io_request, m_value);
+        }
+
+    private:
+        DSIExtRandomGenerator& m_generator;
+        double m_value = 0.0;
+    };
+
+    /// RAND(seed): the first value of the seed's sequence, drawn again only when the seed
+    /// changes, so one seed gives one value on every row and every execution.
+    class ETRand1Fn : public ETUnaryFnT<std::int32_t>
+    {
+    public:
+        ETRand1Fn(
+            const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata,
+            ETValueListPtr in_arguments,
+            DSIExtRandomGenerator& io_generator) :
+            ETUnaryFnT(in_argsMetadata, std::move(in_arguments)),
+            m_generator(io_generator)
+        {
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETRand1Fn");
+        }
+
+        void Open() override
+        {
+            ETUnaryFnT::Open();
+            m_isValid = false;
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override;
+
+    private:
+        DSIExtRandomGenerator& m_generator;
+        std::uint32_t m_seed = 0;
+        double m_value = 0.0;
+        bool m_isValid = false;
+    };
+}

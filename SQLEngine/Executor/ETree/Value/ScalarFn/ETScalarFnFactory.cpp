@@ -6,6 +6,7 @@
 
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
+#include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/SELogicErrorException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
@@ -203,10 +204,14 @@ namespace Kelvo::SQLEngine
 
     ETValueExpr* ETScalarFnFactory::MakeNewScalarFn(
         const AEScalarFn& in_node,
-        DSIExtExecutorContext* /*in_executorContext*/,
+        DSIExtExecutorContext* in_executorContext,
         ETValueListPtr in_arguments)
     {
         ETScalarFnCall call;
+        if (nullptr != in_executorContext)
+        {
+            call.m_random = &in_executorContext->GetRandomGenerator();
+        }
         call.m_id = in_node.GetScalarFnId();
         call.m_result = in_node.GetMetadata();
         for (const Support::SqlTypeMetadata* type : in_node.GetArgumentMetadata())
@@ -283,6 +288,12 @@ namespace Kelvo::SQLEngine
             case SE_FN_LOG: return Make<ETLogFn>(in_call, std::move(args));
             case SE_FN_LOG10: return Make<ETLog10Fn>(in_call, std::move(args));
             case SE_FN_PI: return new ETPiFn();
+            case SE_FN_RAND:
+                KELVO_ASSERT_MSG(nullptr != in_call.m_random, "in_executorContext");
+                return new ETRand0Fn(*in_call.m_random);
+            case SE_FN_RAND1:
+                KELVO_ASSERT_MSG(nullptr != in_call.m_random, "in_executorContext");
+                return new ETRand1Fn(in_call.m_expected, std::move(args), *in_call.m_random);
             case SE_FN_RADIANS: return Make<ETRadiansFn>(in_call, std::move(args));
             case SE_FN_SIN: return Make<ETSinFn>(in_call, std::move(args));
             case SE_FN_SQRT: return Make<ETSqrtFn>(in_call, std::move(args));

@@ -16,6 +16,7 @@ namespace Kelvo::SQLEngine
 {
     class AEScalarFn;
     class DSIExtExecutorContext;
+    class DSIExtRandomGenerator;
 
     /// The ids of the built-in scalar functions, as the function builder assigns them.
     enum SEScalarFnId : std::int32_t
@@ -43,6 +44,8 @@ namespace Kelvo::SQLEngine
         std::vector<Support::SqlTypeMetadata*> m_expected;
         /// The first argument's own type (LENGTH chooses by it); null without arguments.
         const Support::SqlTypeMetadata* m_firstArgument = nullptr;
+        /// The statement's generator of RAND values (from the executor context).
+        DSIExtRandomGenerator* m_random = nullptr;
         /// EXTRACT's keyword as written.
         Support::kelvo_wstring m_extractKeyword;
     };

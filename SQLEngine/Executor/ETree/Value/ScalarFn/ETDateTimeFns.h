@@ -199,3 +199,28 @@ namespace Kelvo::SQLEngine
         SEDatePart m_part;
     };
 }
+
+namespace Kelvo::SQLEngine
+{
+    /// DAYNAME and MONTHNAME: the name in the process locale (LC_ALL, LC_TIME, LANG), read
+    /// through a locale object of the node's own so no global locale state is touched, and
+    /// decoded from the locale's character set.
+    class ETDateNameFn : public ETUnaryFnT<Support::TDWTimestamp>
+    {
+    public:
+        ETDateNameFn(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments, bool in_isMonth);
+
+        ~ETDateNameFn() override;
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring(m_isMonth ? "ETMonthNameFn" : "ETDayNameFn");
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override;
+
+    private:
+        bool m_isMonth;
+        void* m_locale;
+    };
+}

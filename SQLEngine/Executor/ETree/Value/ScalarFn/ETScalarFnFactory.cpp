@@ -339,6 +339,8 @@ namespace Kelvo::SQLEngine
             case SE_FN_CURRENT_TIME1: return new ETCurrentPrecisionFn(in_call.m_expected, std::move(args), ETNowForm::TIME);
             case SE_FN_CURRENT_TIMESTAMP1:
                 return new ETCurrentPrecisionFn(in_call.m_expected, std::move(args), ETNowForm::TIMESTAMP);
+            case SE_FN_DAYNAME: return new ETDateNameFn(in_call.m_expected, std::move(args), false);
+            case SE_FN_MONTHNAME: return new ETDateNameFn(in_call.m_expected, std::move(args), true);
             case SE_FN_YEAR: return Make<ETYearFn>(in_call, std::move(args));
             case SE_FN_MONTH: return Make<ETMonthFn>(in_call, std::move(args));
             case SE_FN_DAYOFMONTH: return Make<ETDayOfMonthFn>(in_call, std::move(args));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFn.h"
 
 namespace Kelvo::SQLEngine
@@ -40,6 +43,79 @@ namespace Kelvo::SQLEngine
             const bool firstIsNull = (nullptr == Retrieve(0));
             io_request.GetSqlData()->SetNull(false);
             return m_argumentPtrs[firstIsNull ? 1 : 0]->RetrieveData(io_request);
+        }
+    };
+}
+
+namespace Kelvo::SQLEngine
+{
+    /// DATABASE and USER: the connection's current catalog or user name as it was when the
+    /// statement was built; NULL when the connection has none.
+    class ETConnectionTextFn : public ETScalarFn
+    {
+    public:
+        ETConnectionTextFn(const char* in_name, std::optional<std::u16string> in_text) :
+            m_name(in_name),
+            m_text(std::move(in_text))
+        {
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring(m_name);
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override;
+
+    private:
+        const char* m_name;
+        std::optional<std::u16string> m_text;
+    };
+
+    /// DEFAULT: marks the request instead of giving a value.
+    class ETDefault : public ETValueExpr
+    {
+    public:
+        void AcceptVisitor(ETNodeVisitor* in_visitor) override
+        {
+            in_visitor->DefaultVisit(*this);
+        }
+
+        ETNodeType GetNodeType() const override
+        {
+            return ET_NT_DEFAULT;
+        }
+
+        std::size_t GetChildCount() const override
+        {
+            return 0;
+        }
+
+        /// SEInvalidOperationException ("GetChild").
+        ETNode* GetChild(std::size_t in_index) override;
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETDefault");
+        }
+
+        void Close() override
+        {
+        }
+
+        bool IsOpen() const override
+        {
+            return true;
+        }
+
+        void Reset() override
+        {
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override
+        {
+            io_request.SetDefault(true);
+            return false;
         }
     };
 }

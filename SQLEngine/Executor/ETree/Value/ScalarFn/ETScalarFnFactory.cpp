@@ -6,7 +6,10 @@
 
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
+#include "DSI/DSIConnProperties.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
+#include "Support/AttributeData.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/SELogicErrorException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
@@ -211,6 +214,17 @@ namespace Kelvo::SQLEngine
         if (nullptr != in_executorContext)
         {
             call.m_random = &in_executorContext->GetRandomGenerator();
+            if ((SE_FN_DATABASE == call.m_id) || (SE_FN_USER == call.m_id))
+            {
+                const Support::AttributeData* property =
+                    in_executorContext->GetDataEngineContext()->GetConnectionProperty(
+                        (SE_FN_DATABASE == call.m_id) ? DSI::DSI_CONN_CURRENT_CATALOG : DSI::DSI_CONN_USER_NAME);
+                if ((nullptr != property) && !property->GetWStringValue().IsNull())
+                {
+                    const Support::kelvo_wstring& text = property->GetWStringValue();
+                    call.m_connectionText = std::u16string(text.GetConstBuffer(), static_cast<std::size_t>(text.GetLength()));
+                }
+            }
         }
         call.m_id = in_node.GetScalarFnId();
         call.m_result = in_node.GetMetadata();
@@ -325,6 +339,8 @@ namespace Kelvo::SQLEngine
                 node->ArgumentRequest(0).SetMaxSize(0);
                 return node;
             }
+            case SE_FN_DATABASE: return new ETConnectionTextFn("ETDatabaseFn", in_call.m_connectionText);
+            case SE_FN_USER: return new ETConnectionTextFn("ETUserFn", in_call.m_connectionText);
             case SE_FN_CONVERT:
             case SE_FN_CAST: SETHROW_LOGIC_ERROR();
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "SQLEngine/DSIExt/SEUtilities.h"
@@ -46,6 +48,8 @@ namespace Kelvo::SQLEngine
         const Support::SqlTypeMetadata* m_firstArgument = nullptr;
         /// The statement's generator of RAND values (from the executor context).
         DSIExtRandomGenerator* m_random = nullptr;
+        /// DATABASE's or USER's text read from the connection; none when it is NULL.
+        std::optional<std::u16string> m_connectionText;
         /// EXTRACT's keyword as written.
         Support::kelvo_wstring m_extractKeyword;
     };

@@ -1,0 +1,137 @@
+#include <sqlext.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../ETreeTestSupport.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETCustomFn.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETOtherFns.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        using ETTesting::Metadata;
+
+        /// REVERSE-like function over one integer: the decimal digits of its argument,
+        /// repeated to 100 characters; counts its executions.
+        class DigitsFunction : public DSIExtCustomScalarFunction
+        {
+        public:
+            DigitsFunction() : m_input(Metadata(SQL_INTEGER)), m_result(Metadata(SQL_VARCHAR))
+            {
+            }
+
+            void GetName(Support::kelvo_wstring& out_name) const override
+            {
+                out_name = Support::kelvo_wstring("DIGITS");
+            }
+
+            const Support::SqlTypeMetadata* GetResultMetadata() const override
+            {
+                return m_result.get();
+            }
+
+            std::vector<const Support::SqlTypeMetadata*> GetArgumentMetadata() const override
+            {
+                return {m_input.get()};
+            }
+
+            bool UpdateMetadata(const std::vector<const Support::SqlTypeMetadata*>&, bool) override
+            {
+                return false;
+            }
+
+            void Execute(std::vector<DSIExtParameterValue>& io_arguments) override
+            {
+                ++m_executions;
+                m_value.clear();
+                if (io_arguments.at(0).Retrieve())
+                {
+                    const auto value = ETTesting::IntOf(io_arguments.at(0).GetRequest());
+                    while (m_value.size() < 100)
+                    {
+                        m_value += std::to_string(*value);
+                    }
+                    m_value.resize(100);
+                }
+            }
+
+            bool RetrieveData(Support::SqlData* io_data, std::int64_t in_offset, std::int64_t in_maxSize) override
+            {
+                ETDataRequest request;
+                request.SetSqlData(io_data);
+                request.SetOffset(in_offset);
+                request.SetMaxSize(in_maxSize);
+                io_data->SetNull(false);
+                const bool more = SatisfyWith(request, m_value.data(), static_cast<std::uint32_t>(m_value.size()));
+                request.SetSqlData(nullptr);
+                return more;
+            }
+
+            int m_executions = 0;
+
+        private:
+            std::unique_ptr<Support::SqlTypeMetadata> m_input;
+            std::unique_ptr<Support::SqlTypeMetadata> m_result;
+            std::string m_value;
+        };
+
+        TEST(ETCustomFn, ExecutesOncePerRowHoweverManyPiecesAreRead)
+        {
+            Support::SharedPtr<DigitsFunction> function(new DigitsFunction());
+            auto argument = ETTesting::Int(42);
+            std::vector<ETValueExprPtr> nodes{argument};
+            ETCustomFn node(function, std::make_unique<ETValueList>(std::move(nodes)));
+            EXPECT_EQ(Support::kelvo_wstring("ETCustomFn: DIGITS"), node.GetLogString());
+            node.Open();
+            std::unique_ptr<Support::SqlTypeMetadata> resultType = Metadata(SQL_VARCHAR);
+            ETDataRequest request(resultType.get(), true);
+            for (const int row : {42, 7})
+            {
+                argument->m_value = row;
+                std::string whole;
+                request.SetMaxSize(30);
+                for (std::int64_t offset = 0;; offset += 30)
+                {
+                    request.SetOffset(offset);
+                    const bool more = node.RetrieveData(request);
+                    whole.append(static_cast<const char*>(request.GetSqlData()->GetBuffer()), request.GetSqlData()->GetLength());
+                    if (!more)
+                    {
+                        break;
+                    }
+                }
+                EXPECT_EQ(100U, whole.size());
+                EXPECT_EQ(std::to_string(row), whole.substr(0, std::to_string(row).size()));
+            }
+            EXPECT_EQ(2, function->m_executions);
+            EXPECT_EQ(2, argument->m_retrievals);
+        }
+
+        TEST(ETCustomFn, DatabaseUserAndDefault)
+        {
+            std::unique_ptr<Support::SqlTypeMetadata> type = Metadata(SQL_WVARCHAR);
+            ETDataRequest request(type.get(), true);
+            request.SetMaxSize(-1);
+            ETConnectionTextFn database("ETDatabaseFn", std::u16string(u"sales\u00e9"));
+            database.RetrieveData(request);
+            EXPECT_EQ(std::u16string(u"sales\u00e9"),
+                std::u16string(static_cast<const char16_t*>(request.GetSqlData()->GetBuffer()), request.GetSqlData()->GetLength() / 2));
+            ETConnectionTextFn user("ETUserFn", std::nullopt);
+            user.RetrieveData(request);
+            EXPECT_TRUE(request.GetSqlData()->IsNull());
+
+            ETDefault marker;
+            ETDataRequest untouched(type.get(), true);
+            marker.RetrieveData(untouched);
+            EXPECT_TRUE(untouched.IsDefault());
+            EXPECT_THROW(marker.GetChild(0), SEInvalidOperationException);
+        }
+    }
+}

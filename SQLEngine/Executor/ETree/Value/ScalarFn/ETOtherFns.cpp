@@ -1,6 +1,5 @@
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETOtherFns.h"
 
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETStringFns.h"
 
 namespace Kelvo::SQLEngine
@@ -13,10 +12,5 @@ namespace Kelvo::SQLEngine
         }
         return ETFnResult::Text(io_request, ETText::Decode(reinterpret_cast<const std::uint8_t*>(m_text->data()),
             static_cast<std::uint32_t>(m_text->size() * 2), Support::ENC_UTF16_LE));
-    }
-
-    ETNode* ETDefault::GetChild(std::size_t /*in_index*/)
-    {
-        SETHROW_INVALID_OPR("GetChild");
     }
 }

@@ -9,6 +9,7 @@
 #include "../../ETreeTestSupport.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETCustomFn.h"
+#include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETOtherFns.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
 

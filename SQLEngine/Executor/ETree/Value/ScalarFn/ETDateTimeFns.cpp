@@ -8,6 +8,15 @@
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETCalendar.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETStringFns.h"
+#include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
+#include "Support/TypedDataWrapper/TDWSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
+#include "Support/TypedDataWrapper/TDWDayHourInterval.h"
+#include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
+#include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
+#include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
+#include "Support/TypedDataWrapper/TDWHourSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWMinuteSecondInterval.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -233,29 +242,64 @@ namespace Kelvo::SQLEngine
         {
             return ETFnResult::Null(io_request);
         }
-        Support::TDWTimestamp stamp;
-        if constexpr (std::is_same_v<TValue, Support::TDWDate>)
+        if constexpr (requires { value->IsNegative; })
         {
-            stamp = FromDate(*value);
-        }
-        else if constexpr (std::is_same_v<TValue, Support::TDWTime>)
-        {
-            stamp = FromTime(*value);
+            // An interval: the field asked for, with the interval's sign.
+            std::int64_t field = 0;
+            if constexpr (requires { value->Value; })
+            {
+                field = value->Value;
+            }
+            else
+            {
+                switch (m_part)
+                {
+                    case SE_DATEPART_YEAR: if constexpr (requires { value->Year; }) { field = value->Year; } break;
+                    case SE_DATEPART_MONTH: if constexpr (requires { value->Month; }) { field = value->Month; } break;
+                    case SE_DATEPART_DAY: if constexpr (requires { value->Day; }) { field = value->Day; } break;
+                    case SE_DATEPART_HOUR: if constexpr (requires { value->Hour; }) { field = value->Hour; } break;
+                    case SE_DATEPART_MINUTE: if constexpr (requires { value->Minute; }) { field = value->Minute; } break;
+                    case SE_DATEPART_SECOND: if constexpr (requires { value->Second; }) { field = value->Second; } break;
+                    default: break;
+                }
+            }
+            return ETFnResult::Integer(io_request, value->IsNegative ? -field : field);
         }
         else
         {
-            stamp = *value;
+            Support::TDWTimestamp stamp;
+            if constexpr (std::is_same_v<TValue, Support::TDWDate>)
+            {
+                stamp = FromDate(*value);
+            }
+            else if constexpr (std::is_same_v<TValue, Support::TDWTime>)
+            {
+                stamp = FromTime(*value);
+            }
+            else
+            {
+                stamp = *value;
+            }
+            static constexpr ETTimestampField FIELDS[] = {ETTimestampField::YEAR, ETTimestampField::MONTH,
+                ETTimestampField::DAYOFMONTH, ETTimestampField::HOUR, ETTimestampField::MINUTE, ETTimestampField::SECOND};
+            KELVO_ASSERT_MSG((m_part >= SE_DATEPART_YEAR) && (m_part <= SE_DATEPART_SECOND), "Invalid enum value %lld",
+                static_cast<long long>(m_part));
+            return ETFnResult::Integer(io_request, ETTimestampFieldOf(FIELDS[m_part], stamp));
         }
-        static constexpr ETTimestampField FIELDS[] = {ETTimestampField::YEAR, ETTimestampField::MONTH,
-            ETTimestampField::DAYOFMONTH, ETTimestampField::HOUR, ETTimestampField::MINUTE, ETTimestampField::SECOND};
-        KELVO_ASSERT_MSG((m_part >= SE_DATEPART_YEAR) && (m_part <= SE_DATEPART_SECOND), "Invalid enum value %lld",
-            static_cast<long long>(m_part));
-        return ETFnResult::Integer(io_request, ETTimestampFieldOf(FIELDS[m_part], stamp));
     }
 
     template class ETExtractFn<Support::TDWDate>;
     template class ETExtractFn<Support::TDWTime>;
     template class ETExtractFn<Support::TDWTimestamp>;
+    template class ETExtractFn<Support::TDWSingleFieldInterval>;
+    template class ETExtractFn<Support::TDWSecondInterval>;
+    template class ETExtractFn<Support::TDWYearMonthInterval>;
+    template class ETExtractFn<Support::TDWDayHourInterval>;
+    template class ETExtractFn<Support::TDWDayMinuteInterval>;
+    template class ETExtractFn<Support::TDWDaySecondInterval>;
+    template class ETExtractFn<Support::TDWHourMinuteInterval>;
+    template class ETExtractFn<Support::TDWHourSecondInterval>;
+    template class ETExtractFn<Support::TDWMinuteSecondInterval>;
 }
 
 #include <langinfo.h>

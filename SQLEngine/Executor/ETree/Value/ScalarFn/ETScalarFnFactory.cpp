@@ -24,6 +24,15 @@
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWType.h"
+#include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
+#include "Support/TypedDataWrapper/TDWSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
+#include "Support/TypedDataWrapper/TDWDayHourInterval.h"
+#include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
+#include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
+#include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
+#include "Support/TypedDataWrapper/TDWHourSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWMinuteSecondInterval.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -122,6 +131,12 @@ namespace Kelvo::SQLEngine
             SETHROW_INVALID_OPR("MakeNewScalarFn");
         }
 
+        template <typename TValue>
+        ETValueExpr* MakeExtractOf(const ETScalarFnCall& in_call, ETValueListPtr io_arguments, SEDatePart in_part)
+        {
+            return new ETExtractFn<TValue>(in_call.m_expected, std::move(io_arguments), in_part);
+        }
+
         ETValueExpr* MakeExtract(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
         {
             KELVO_ASSERT_MSG(2 == in_call.m_expected.size(), "expectedMeta.size() == 2");
@@ -141,15 +156,25 @@ namespace Kelvo::SQLEngine
             switch (valueType)
             {
                 case SQL_TYPE_DATE:
-                case SQL_DATE: return new ETExtractFn<Support::TDWDate>(in_call.m_expected, std::move(io_arguments), part);
+                case SQL_DATE: return MakeExtractOf<Support::TDWDate>(in_call, std::move(io_arguments), part);
                 case SQL_TYPE_TIME:
-                case SQL_TIME: return new ETExtractFn<Support::TDWTime>(in_call.m_expected, std::move(io_arguments), part);
+                case SQL_TIME: return MakeExtractOf<Support::TDWTime>(in_call, std::move(io_arguments), part);
                 case SQL_TYPE_TIMESTAMP:
                 case SQL_TIMESTAMP:
-                    return new ETExtractFn<Support::TDWTimestamp>(in_call.m_expected, std::move(io_arguments), part);
-                default:
-                    // The fields of interval values are not read locally yet.
-                    ThrowNotBuilt();
+                    return MakeExtractOf<Support::TDWTimestamp>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_YEAR:
+                case SQL_INTERVAL_MONTH:
+                case SQL_INTERVAL_DAY:
+                case SQL_INTERVAL_HOUR:
+                case SQL_INTERVAL_MINUTE: return MakeExtractOf<Support::TDWSingleFieldInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_SECOND: return MakeExtractOf<Support::TDWSecondInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_YEAR_TO_MONTH: return MakeExtractOf<Support::TDWYearMonthInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_DAY_TO_HOUR: return MakeExtractOf<Support::TDWDayHourInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_DAY_TO_MINUTE: return MakeExtractOf<Support::TDWDayMinuteInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_DAY_TO_SECOND: return MakeExtractOf<Support::TDWDaySecondInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_HOUR_TO_MINUTE: return MakeExtractOf<Support::TDWHourMinuteInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_HOUR_TO_SECOND: return MakeExtractOf<Support::TDWHourSecondInterval>(in_call, std::move(io_arguments), part);
+                default: return MakeExtractOf<Support::TDWMinuteSecondInterval>(in_call, std::move(io_arguments), part);
             }
         }
     }

@@ -200,3 +200,60 @@ namespace Kelvo::SQLEngine
         }
     }
 }
+
+#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
+#include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        /// EXTRACT(keyword FROM a literal of in_type) through the factory.
+        template <typename T>
+        std::int32_t Extract(const char* in_keyword, std::int16_t in_type, const T& in_value)
+        {
+            std::unique_ptr<Support::SqlTypeMetadata> keywordType = Metadata(SQL_VARCHAR);
+            std::unique_ptr<Support::SqlTypeMetadata> valueType = Metadata(in_type);
+            std::unique_ptr<Support::SqlTypeMetadata> result = Metadata(SQL_INTEGER);
+            ETScalarFnCall call;
+            call.m_id = SE_FN_EXTRACT;
+            call.m_result = result.get();
+            call.m_expected = {keywordType.get(), valueType.get()};
+            call.m_extractKeyword = Support::kelvo_wstring(in_keyword);
+            std::vector<ETValueExprPtr> nodes;
+            nodes.emplace_back(new ScalarFnTesting::BytesValue(in_keyword));
+            nodes.emplace_back(new ETFixedLiteral<T>(in_value));
+            ETValueExprPtr fn(ETScalarFnFactory::MakeNewScalarFn(call, std::make_unique<ETValueList>(std::move(nodes))));
+            fn->Open();
+            ETDataRequest request(result.get(), true);
+            fn->RetrieveData(request);
+            return *static_cast<const std::int32_t*>(request.GetSqlData()->GetBuffer());
+        }
+
+        TEST(ETDateTimeFns, ExtractReadsTheFieldWithTheIntervalsSign)
+        {
+            const TDWTimestamp stamp = Stamp(2024, 2, 29, 13, 45, 59, 5);
+            Support::TDWDate date;
+            date.Year = 1999;
+            date.Month = 12;
+            date.Day = 31;
+            Support::TDWDaySecondInterval span;
+            span.Day = 3;
+            span.Hour = 4;
+            span.Minute = 5;
+            span.Second = 6;
+            span.IsNegative = true;
+            Support::TDWYearMonthInterval months;
+            months.Year = 2;
+            months.Month = 11;
+            EXPECT_EQ(2024, Extract("YEAR", SQL_TYPE_TIMESTAMP, stamp));
+            EXPECT_EQ(13, Extract("hour", SQL_TYPE_TIMESTAMP, stamp));
+            EXPECT_EQ(59, Extract("SECOND", SQL_TYPE_TIMESTAMP, stamp));
+            EXPECT_EQ(31, Extract("DAY", SQL_TYPE_DATE, date));
+            EXPECT_EQ(-3, Extract("DAY", SQL_INTERVAL_DAY_TO_SECOND, span));
+            EXPECT_EQ(-6, Extract("SECOND", SQL_INTERVAL_DAY_TO_SECOND, span));
+            EXPECT_EQ(11, Extract("MONTH", SQL_INTERVAL_YEAR_TO_MONTH, months));
+        }
+    }
+}

@@ -379,18 +379,32 @@ namespace Kelvo::SQLEngine
             return ETFnResult::Null(io_request);
         }
         // The byte total is checked in 64 bits against what the result type may hold.
-        const std::int64_t unitBytes = static_cast<std::int64_t>(
-            ETText::Encode(text, ETText::EncodingOf(*io_request.GetSqlData()->GetMetadata())).size());
+        const std::string unit = ETText::Encode(text, ETText::EncodingOf(*io_request.GetSqlData()->GetMetadata()));
+        const auto unitBytes = static_cast<std::int64_t>(unit.size());
         if ((0 != count) && (unitBytes > ResultCapacity(io_request) / count))
         {
             ThrowIntegerOverflow();
         }
-        std::u32string result;
-        result.reserve(text.size() * static_cast<std::size_t>(count));
-        for (std::int64_t i = 0; i < count; ++i)
+        // Only the requested piece is built: a long repetition read in pieces never exists
+        // whole in memory.
+        const std::int64_t total = unitBytes * count;
+        const std::int64_t offset = std::min(io_request.GetOffset(), total);
+        const std::int64_t maxSize = io_request.GetMaxSize();
+        const std::int64_t length = (maxSize < 0) ? (total - offset) : std::min(maxSize, total - offset);
+        std::string piece;
+        piece.reserve(static_cast<std::size_t>(length));
+        for (std::int64_t at = offset; at < offset + length;)
         {
-            result += text;
+            const std::int64_t within = at % unitBytes;
+            const std::int64_t take = std::min(unitBytes - within, offset + length - at);
+            piece.append(unit, static_cast<std::size_t>(within), static_cast<std::size_t>(take));
+            at += take;
         }
-        return ETFnResult::Text(io_request, result);
+        const std::int64_t requestedOffset = io_request.GetOffset();
+        io_request.SetOffset(0);
+        io_request.GetSqlData()->SetNull(false);
+        SatisfyWith(io_request, piece.data(), static_cast<std::uint32_t>(piece.size()));
+        io_request.SetOffset(requestedOffset);
+        return offset + length < total;
     }
 }

@@ -205,3 +205,45 @@ namespace Kelvo::SQLEngine
         }
     }
 }
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        TEST(ETStringFns, RepeatServesPiecesOfAnyLength)
+        {
+            std::unique_ptr<Support::SqlTypeMetadata> textType = Metadata(SQL_VARCHAR);
+            textType->SetLength(1000);
+            std::unique_ptr<Support::SqlTypeMetadata> countType = Metadata(SQL_INTEGER);
+            std::vector<ETValueExprPtr> nodes;
+            nodes.emplace_back(new ScalarFnTesting::BytesValue("a\xC3\xA9z")); // 4 bytes
+            nodes.emplace_back(new ETFixedLiteral<std::int32_t>(10));
+            ETRepeatFn repeat({textType.get(), countType.get()}, std::make_unique<ETValueList>(std::move(nodes)));
+            repeat.Open();
+            std::string expected;
+            for (int i = 0; i < 10; ++i)
+            {
+                expected += "a\xC3\xA9z";
+            }
+            for (const std::int64_t pieceSize : {1, 3, 7, 40, 100})
+            {
+                std::unique_ptr<Support::SqlTypeMetadata> resultType = Metadata(SQL_VARCHAR);
+                resultType->SetLength(1000);
+                ETDataRequest request(resultType.get(), true);
+                request.SetMaxSize(pieceSize);
+                std::string whole;
+                for (std::int64_t offset = 0;; offset += pieceSize)
+                {
+                    request.SetOffset(offset);
+                    const bool more = repeat.RetrieveData(request);
+                    whole.append(static_cast<const char*>(request.GetSqlData()->GetBuffer()), request.GetSqlData()->GetLength());
+                    if (!more)
+                    {
+                        break;
+                    }
+                }
+                EXPECT_EQ(expected, whole) << pieceSize;
+            }
+        }
+    }
+}

@@ -210,7 +210,28 @@ namespace Kelvo::SQLEngine
 {
     namespace
     {
-        TEST(ETStringFns, RepeatServesPiecesOfAnyLength)
+        /// Reads the node's whole value in pieces of in_pieceSize bytes.
+        std::string ReadPieces(ETValueExpr& io_fn, std::int64_t in_pieceSize)
+        {
+            std::unique_ptr<Support::SqlTypeMetadata> resultType = Metadata(SQL_VARCHAR);
+            resultType->SetLength(1000);
+            ETDataRequest request(resultType.get(), true);
+            request.SetMaxSize(in_pieceSize);
+            std::string whole;
+            for (std::int64_t offset = 0;; offset += in_pieceSize)
+            {
+                request.SetOffset(offset);
+                const bool more = io_fn.RetrieveData(request);
+                whole.append(static_cast<const char*>(request.GetSqlData()->GetBuffer()), request.GetSqlData()->GetLength());
+                if (!more)
+                {
+                    break;
+                }
+            }
+            return whole;
+        }
+
+        TEST(ETStringFns, RepeatAndConcatServePiecesOfAnyLength)
         {
             std::unique_ptr<Support::SqlTypeMetadata> textType = Metadata(SQL_VARCHAR);
             textType->SetLength(1000);
@@ -225,24 +246,15 @@ namespace Kelvo::SQLEngine
             {
                 expected += "a\xC3\xA9z";
             }
+            std::vector<ETValueExprPtr> parts;
+            parts.emplace_back(new ScalarFnTesting::BytesValue("\xE2\x82\xAC" "ab"));
+            parts.emplace_back(new ScalarFnTesting::BytesValue("c\xF0\x9F\x98\x80"));
+            ETConcatFn concat({textType.get(), textType.get()}, std::make_unique<ETValueList>(std::move(parts)));
+            concat.Open();
             for (const std::int64_t pieceSize : {1, 3, 7, 40, 100})
             {
-                std::unique_ptr<Support::SqlTypeMetadata> resultType = Metadata(SQL_VARCHAR);
-                resultType->SetLength(1000);
-                ETDataRequest request(resultType.get(), true);
-                request.SetMaxSize(pieceSize);
-                std::string whole;
-                for (std::int64_t offset = 0;; offset += pieceSize)
-                {
-                    request.SetOffset(offset);
-                    const bool more = repeat.RetrieveData(request);
-                    whole.append(static_cast<const char*>(request.GetSqlData()->GetBuffer()), request.GetSqlData()->GetLength());
-                    if (!more)
-                    {
-                        break;
-                    }
-                }
-                EXPECT_EQ(expected, whole) << pieceSize;
+                EXPECT_EQ(expected, ReadPieces(repeat, pieceSize)) << pieceSize;
+                EXPECT_EQ("\xE2\x82\xAC" "abc\xF0\x9F\x98\x80", ReadPieces(concat, pieceSize)) << pieceSize;
             }
         }
     }

@@ -26,4 +26,17 @@ namespace Kelvo::SQLEngine
     DSIExtNativeResultSet::~DSIExtNativeResultSet() = default;
 
     DSIExtNativeValue::~DSIExtNativeValue() = default;
+
+    std::unique_ptr<DSIExtNativeValueEvaluator> DSIExtNativeValue::CreateEvaluator(
+        std::vector<DSIExtNamedParameterValue>& /*io_parameters*/)
+    {
+        SETHROW_INVALID_OPR("CreateEvaluator");
+    }
+
+    bool DSIExtNativeValue::NegotiateMetadata(
+        const Support::SqlTypeMetadata& /*in_expected*/,
+        Support::SqlTypeMetadata& /*out_delivered*/)
+    {
+        return false;
+    }
 }

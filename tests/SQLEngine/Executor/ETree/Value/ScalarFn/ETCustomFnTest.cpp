@@ -136,3 +136,73 @@ namespace Kelvo::SQLEngine
         }
     }
 }
+
+#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/Executor/ETree/Value/ETNativeValueExpr.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        /// A native value "parameter + 1000 × execution": each evaluator reads the parameter
+        /// when it is made.
+        class PlusExecutions : public DSIExtNativeValue
+        {
+        public:
+            class Evaluator : public DSIExtNativeValueEvaluator
+            {
+            public:
+                explicit Evaluator(std::int32_t in_value) : m_value(in_value)
+                {
+                }
+
+                bool RetrieveData(Support::DataRequest& io_request) override
+                {
+                    ETTesting::SetInt(io_request, m_value);
+                    return false;
+                }
+
+                std::int32_t m_value;
+            };
+
+            void UpdateParameterMetadata(std::vector<std::unique_ptr<Support::SqlTypeMetadata>>&, bool) override
+            {
+            }
+
+            std::unique_ptr<DSIExtNativeValueEvaluator> CreateEvaluator(std::vector<DSIExtNamedParameterValue>& io_parameters) override
+            {
+                ++m_evaluators;
+                EXPECT_EQ(Support::kelvo_wstring("p"), io_parameters.at(0).GetName());
+                EXPECT_TRUE(io_parameters.at(0).Retrieve());
+                return std::make_unique<Evaluator>(*ETTesting::IntOf(io_parameters.at(0).GetRequest()) + 1000 * m_evaluators);
+            }
+
+            int m_evaluators = 0;
+        };
+
+        TEST(ETNativeValueExpr, EachOpenEvaluatesTheCurrentParameterValues)
+        {
+            Support::SharedPtr<PlusExecutions> native(new PlusExecutions());
+            auto parameter = ETTesting::Int(5);
+            std::vector<ETValueExprPtr> nodes{parameter};
+            ETNativeValueExpr node(native, {ETTesting::IntegerType()}, std::make_unique<ETValueList>(std::move(nodes)),
+                {Support::kelvo_wstring("p")});
+            ETDataRequest request(ETTesting::IntegerType(), false);
+            node.Open();
+            node.RetrieveData(request);
+            EXPECT_EQ(1005, *ETTesting::IntOf(request));
+            EXPECT_THROW(node.Open(), SELogicErrorException);
+            node.Close();
+            EXPECT_FALSE(node.IsOpen());
+            parameter->m_value = 6;
+            node.Open();
+            node.RetrieveData(request);
+            EXPECT_EQ(2006, *ETTesting::IntOf(request));
+            EXPECT_EQ(2, native->m_evaluators);
+            EXPECT_EQ(&node, node.GetAsNativeValueExpr());
+            // Names and parameters must pair up.
+            std::vector<ETValueExprPtr> one{ETTesting::Int(1)};
+            EXPECT_ANY_THROW(ETNativeValueExpr(native, {ETTesting::IntegerType()}, std::make_unique<ETValueList>(std::move(one)), {}));
+        }
+    }
+}

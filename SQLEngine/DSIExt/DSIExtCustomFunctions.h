@@ -7,8 +7,11 @@
 #include "Support/UnsafeSharedObject.h"
 #include "Support/kelvo_wstring.h"
 
+#include "SQLEngine/DSIExt/DSIExtParameterValue.h"
+
 namespace Kelvo::Support
 {
+    class SqlData;
     class SqlTypeMetadata;
 }
 
@@ -34,6 +37,16 @@ namespace Kelvo::SQLEngine
         /// Takes the types of the arguments as they stand now (in_isFirstTime when the node is
         /// being built) and answers whether the result type changed.
         virtual bool UpdateMetadata(const std::vector<const Support::SqlTypeMetadata*>& in_argumentTypes, bool in_isFirstTime) = 0;
+
+        /// Computes the function for the current row; it reads the arguments it needs
+        /// through the records (DSIExtParameterValue::Retrieve). A function that cannot run
+        /// locally raises SEInvalidOperationException ("Execute").
+        virtual void Execute(std::vector<DSIExtParameterValue>& io_arguments);
+
+        /// Serves the result of the last Execute from in_offset, at most in_maxSize bytes (-1:
+        /// all); true while more remains. SEInvalidOperationException ("RetrieveData") by
+        /// default.
+        virtual bool RetrieveData(Support::SqlData* io_data, std::int64_t in_offset, std::int64_t in_maxSize);
 
     protected:
         DSIExtCustomScalarFunction() = default;

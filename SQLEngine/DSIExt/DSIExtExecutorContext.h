@@ -3,6 +3,7 @@
 #include <random>
 
 #include "DSI/IMemoryContext.h"
+#include "SQLEngine/DSIExt/DSIExtRandomGenerator.h"
 #include "Support/SharedPtr.h"
 
 namespace Kelvo::Support
@@ -98,6 +99,12 @@ namespace Kelvo::SQLEngine
         /// The next value of the executor's uniform [0, 1) sequence (RAND without seed).
         double GenerateRandomDouble();
 
+        /// The generator shared by the statement's RAND nodes.
+        DSIExtRandomGenerator& GetRandomGenerator()
+        {
+            return m_randomFunctions;
+        }
+
     protected:
         ~DSIExtExecutorContext() override;
 
@@ -110,5 +117,6 @@ namespace Kelvo::SQLEngine
         AEStatement* m_materializingStatement = nullptr;
         std::mt19937 m_randomGenerator;
         std::uniform_real_distribution<double> m_realDistribution{0.0, 1.0};
+        DSIExtRandomGenerator m_randomFunctions;
     };
 }

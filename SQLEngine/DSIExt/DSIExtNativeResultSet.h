@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "SQLEngine/DSIExt/DSIExtParameterValue.h"
 #include "Support/UnsafeSharedObject.h"
 
 namespace Kelvo::Support
@@ -39,6 +40,17 @@ namespace Kelvo::SQLEngine
         DSIExtNativeResultSet() = default;
     };
 
+    /// Computes one execution of a native value: fills requests from the parameter values
+    /// it was made with.
+    class DSIExtNativeValueEvaluator
+    {
+    public:
+        virtual ~DSIExtNativeValueEvaluator() = default;
+
+        /// Fills the request (its offset and maximum size honoured); true while more remains.
+        virtual bool RetrieveData(Support::DataRequest& io_request) = 0;
+    };
+
     /// A value expression written in the data source's own dialect.
     class DSIExtNativeValue : public Support::UnsafeSharedObject
     {
@@ -47,6 +59,14 @@ namespace Kelvo::SQLEngine
 
         /// Fills the missing entries of the parameter types.
         virtual void UpdateParameterMetadata(std::vector<std::unique_ptr<Support::SqlTypeMetadata>>& io_metadata, bool in_isPrepare) = 0;
+
+        /// An evaluator for one execution over the current parameter values (read through
+        /// the records). SEInvalidOperationException ("CreateEvaluator") by default.
+        virtual std::unique_ptr<DSIExtNativeValueEvaluator> CreateEvaluator(std::vector<DSIExtNamedParameterValue>& io_parameters);
+
+        /// Whether the value can be delivered as in_expected; out_delivered receives the type
+        /// it will deliver. False by default.
+        virtual bool NegotiateMetadata(const Support::SqlTypeMetadata& in_expected, Support::SqlTypeMetadata& out_delivered);
 
     protected:
         DSIExtNativeValue() = default;

@@ -14,11 +14,11 @@ namespace Kelvo::DSI
 
 namespace Kelvo::SQLEngine
 {
-    class ETParameterValue;
+    class DSIExtParameterValue;
 
     /// The values of a procedure call, one entry per parameter in parameter order, as the
     /// executor's procedure node builds them.
-    using DSIExtProcedureArguments = std::vector<ETParameterValue*>;
+    using DSIExtProcedureArguments = std::vector<DSIExtParameterValue*>;
 
     /// A stored procedure that the data engine opened: its names, its parameters and the
     /// results of its last run. Shared (SharedPtr) between the metadata sources and the

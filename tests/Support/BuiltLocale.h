@@ -21,16 +21,17 @@ namespace KelvoTest
     class BuiltLocale
     {
     public:
-        /// in_source: the locale definition ("de_DE", "tr_TR"); the locale is named
-        /// <source>.UTF-8.
-        explicit BuiltLocale(const std::string& in_source)
+        /// in_source: the locale definition ("de_DE", "tr_TR"); in_charmap its character set
+        /// ("UTF-8", "ISO-8859-9"); the locale is named <source>.<charmap>.
+        explicit BuiltLocale(const std::string& in_source, const std::string& in_charmap = "UTF-8")
         {
             m_folder = std::filesystem::temp_directory_path() /
-                ("kelvo-locale-" + in_source + "-" + std::to_string(static_cast<long>(::getpid())));
+                ("kelvo-locale-" + in_source + "-" + in_charmap + "-" + std::to_string(static_cast<long>(::getpid())));
             std::filesystem::create_directories(m_folder);
-            const std::string name = in_source + ".UTF-8";
+            const std::string name = in_source + "." + in_charmap;
+            m_name = name;
             const std::string target = (m_folder / name).string();
-            const char* arguments[] = {"localedef", "-i", in_source.c_str(), "-f", "UTF-8", target.c_str(), nullptr};
+            const char* arguments[] = {"localedef", "-i", in_source.c_str(), "-f", in_charmap.c_str(), target.c_str(), nullptr};
             pid_t child = 0;
             if (0 != ::posix_spawnp(&child, "localedef", nullptr, nullptr, const_cast<char**>(arguments), environ))
             {
@@ -61,8 +62,15 @@ namespace KelvoTest
             return m_active;
         }
 
+        /// The name the locale is selected by (LC_ALL, setlocale).
+        const std::string& GetName() const
+        {
+            return m_name;
+        }
+
     private:
         std::filesystem::path m_folder;
+        std::string m_name;
         bool m_active = false;
     };
 }

@@ -25,6 +25,7 @@
 #include "SQLEngine/Executor/ETree/Relational/ETTable.h"
 #include "SQLEngine/Executor/ETree/Value/ETCase.h"
 #include "SQLEngine/Executor/ETree/Value/ETNull.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFn.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueSubQuery.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETExistsPredicate.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETInSQPredicate.h"
@@ -296,6 +297,11 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETCachedTable& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETScalarFn& in_node)
     {
         DefaultVisit(in_node);
     }

@@ -54,6 +54,7 @@ namespace Kelvo::SQLEngine
     class ETCachedTable;
     class ETUnpivotGroupDefinition;
     class ETUnpivotGroupDefinitionList;
+    class ETScalarFn;
 
     /// Visits execution nodes by class. Every Visit operation of the base hands the node to
     /// DefaultVisit, which refuses with SEInvalidOperationException ("DefaultVisit"); a visitor
@@ -116,6 +117,7 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETUnpivotGroupDefinition& in_node);
         virtual void Visit(ETUnpivotGroupDefinitionList& in_node);
         virtual void Visit(ETAggregateFn& in_node);
+        virtual void Visit(ETScalarFn& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

@@ -21,6 +21,11 @@ namespace Kelvo::SQLEngine
         SETHROW_INVALID_OPR("GetChild");
     }
 
+    ETNode* ETDefault::GetChild(std::size_t /*in_index*/)
+    {
+        SETHROW_INVALID_OPR("GetChild");
+    }
+
     bool ETNull::RetrieveData(ETDataRequest& io_request)
     {
         io_request.GetSqlData()->SetNull(true);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
+#include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -94,5 +96,53 @@ namespace Kelvo::SQLEngine
         ETValueExprPtr m_operand;
         ETDataRequest m_cache;
         bool m_isCached = false;
+    };
+
+    /// DEFAULT: marks the request instead of giving a value.
+    class ETDefault : public ETValueExpr
+    {
+    public:
+        void AcceptVisitor(ETNodeVisitor* in_visitor) override
+        {
+            KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");
+            in_visitor->DefaultVisit(*this);
+        }
+
+        ETNodeType GetNodeType() const override
+        {
+            return ET_NT_DEFAULT;
+        }
+
+        std::size_t GetChildCount() const override
+        {
+            return 0;
+        }
+
+        /// SEInvalidOperationException ("GetChild").
+        ETNode* GetChild(std::size_t in_index) override;
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETDefault");
+        }
+
+        void Close() override
+        {
+        }
+
+        bool IsOpen() const override
+        {
+            return true;
+        }
+
+        void Reset() override
+        {
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override
+        {
+            io_request.SetDefault(true);
+            return false;
+        }
     };
 }

@@ -1,0 +1,397 @@
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETNumericFns.h"
+
+#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
+#include "SQLEngine/DSIExt/DSIExtRandomGenerator.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETArithmeticChecks.h"
+#include "Support/LocalizableStringVecBuilder.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace ETNumeric
+    {
+        namespace
+        {
+            template <typename T>
+            T Narrow(__int128 in_value)
+            {
+                if ((in_value < static_cast<__int128>(std::numeric_limits<T>::min())) ||
+                    (in_value > static_cast<__int128>(std::numeric_limits<T>::max())))
+                {
+                    ThrowIntegerOverflow();
+                }
+                return static_cast<T>(in_value);
+            }
+
+            /// A double result of finite arguments that is not finite is out of range.
+            double Checked(const char* in_function, double in_result, double in_argument)
+            {
+                if (std::isfinite(in_argument) && !std::isfinite(in_result) && !std::isnan(in_result))
+                {
+                    ThrowRangeError(in_function);
+                }
+                return in_result;
+            }
+
+            const Support::TDWExactNumericType& Zero()
+            {
+                static const Support::TDWExactNumericType zero(std::int32_t(0));
+                return zero;
+            }
+        }
+
+        void ThrowRangeError(const char* in_function)
+        {
+            Support::LocalizableStringVecBuilder parameters(1);
+            parameters.AddParameter(in_function);
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_SCALAR_FN_RANGE_ERROR), parameters.GetParameters());
+        }
+
+        template <typename T>
+        T RoundInteger(T in_value, std::int32_t in_places, bool in_truncate)
+        {
+            if (in_places >= 0)
+            {
+                return in_value;
+            }
+            // Every 64-bit magnitude is below 10^20, so rounding to 20 or more places gives 0.
+            if (in_places <= -20)
+            {
+                return 0;
+            }
+            __int128 power = 1;
+            for (std::int32_t i = 0; i < -in_places; ++i)
+            {
+                power *= 10;
+            }
+            const __int128 value = in_value;
+            __int128 quotient = value / power;
+            const __int128 rest = value % power;
+            if (!in_truncate && (2 * ((rest < 0) ? -rest : rest) >= power))
+            {
+                quotient += (value < 0) ? -1 : 1;
+            }
+            return Narrow<T>(quotient * power);
+        }
+
+        double RoundDouble(double in_value, std::int32_t in_places, bool in_truncate)
+        {
+            if (!std::isfinite(in_value))
+            {
+                return in_value;
+            }
+            const auto whole = [in_truncate](double in_x) { return in_truncate ? std::trunc(in_x) : std::round(in_x); };
+            if (in_places >= 0)
+            {
+                const double scale = std::pow(10.0, in_places);
+                const double scaled = in_value * scale;
+                // Past the precision of a double there is nothing left to round.
+                if (!std::isfinite(scale) || !std::isfinite(scaled) || (std::fabs(scaled) >= 4503599627370496.0))
+                {
+                    return in_value;
+                }
+                return whole(scaled) / scale;
+            }
+            const double scale = std::pow(10.0, -static_cast<double>(in_places));
+            if (!std::isfinite(scale))
+            {
+                return 0.0;
+            }
+            return Checked(in_truncate ? "TRUNCATE" : "ROUND", whole(in_value / scale) * scale, in_value);
+        }
+
+        Support::TDWExactNumericType RoundExact(
+            const Support::TDWExactNumericType& in_value, std::int32_t in_places, bool in_truncate)
+        {
+            Support::TDWExactNumericType result(in_value);
+            const std::int32_t places = std::max(in_places, -40);
+            if (places >= result.GetScale())
+            {
+                return result;
+            }
+            if (places >= 0)
+            {
+                if (in_truncate)
+                {
+                    result.Truncate(static_cast<std::int16_t>(places));
+                }
+                else
+                {
+                    result.Round(static_cast<std::int16_t>(places));
+                }
+                return result;
+            }
+            // Negative places: shift the digits right, round to a whole number, shift back.
+            Support::TDWExactNumericType power(std::int32_t(1));
+            for (std::int32_t i = 0; i < -places; ++i)
+            {
+                power *= 10;
+            }
+            Support::TDWExactNumericType shifted = in_value / power;
+            if (in_truncate)
+            {
+                shifted.Truncate(0);
+            }
+            else
+            {
+                shifted.Round(0);
+            }
+            return shifted * power;
+        }
+
+        template <typename T>
+        T Abs(T in_value)
+        {
+            if constexpr (std::is_same_v<T, Support::TDWExactNumericType>)
+            {
+                Support::TDWExactNumericType result(in_value);
+                if (!result.IsPositive())
+                {
+                    result.Negate();
+                }
+                return result;
+            }
+            else if constexpr (std::is_floating_point_v<T>)
+            {
+                return std::fabs(in_value);
+            }
+            else if constexpr (std::is_signed_v<T>)
+            {
+                return Narrow<T>((in_value < 0) ? -static_cast<__int128>(in_value) : in_value);
+            }
+            else
+            {
+                return in_value;
+            }
+        }
+
+        template <typename T>
+        T Mod(T in_left, T in_right)
+        {
+            if constexpr (std::is_same_v<T, Support::TDWExactNumericType>)
+            {
+                AEScalarFnMetadataFactory::ValidateModArgs(in_right);
+                return in_left % in_right;
+            }
+            else if constexpr (std::is_floating_point_v<T>)
+            {
+                AEScalarFnMetadataFactory::ValidateModArgs(static_cast<double>(in_right));
+                return std::fmod(in_left, in_right);
+            }
+            else
+            {
+                if (0 == in_right)
+                {
+                    AEScalarFnMetadataFactory::ValidateModArgs(0.0);
+                }
+                // The smallest signed value modulo -1 is 0 (the hardware division would trap).
+                return static_cast<T>(static_cast<__int128>(in_left) % static_cast<__int128>(in_right));
+            }
+        }
+
+        template <typename T>
+        T Whole(T in_value, bool in_up)
+        {
+            if constexpr (std::is_same_v<T, Support::TDWExactNumericType>)
+            {
+                Support::TDWExactNumericType result(in_value);
+                if (result.GetScale() <= 0)
+                {
+                    return result;
+                }
+                result.Truncate(0);
+                if (result != in_value)
+                {
+                    // Truncation moved toward zero: step away when that is the wanted side.
+                    if (in_up && in_value.IsPositive())
+                    {
+                        result = result + 1;
+                    }
+                    else if (!in_up && !in_value.IsPositive())
+                    {
+                        result = result + -1;
+                    }
+                }
+                return result;
+            }
+            else if constexpr (std::is_floating_point_v<T>)
+            {
+                return in_up ? std::ceil(in_value) : std::floor(in_value);
+            }
+            else
+            {
+                return in_value;
+            }
+        }
+
+        template <typename T>
+        T Sign(const T& in_value)
+        {
+            if constexpr (std::is_same_v<T, Support::TDWExactNumericType>)
+            {
+                const int compared = in_value.Compare(Zero());
+                return Support::TDWExactNumericType(std::int32_t((compared > 0) ? 1 : ((compared < 0) ? -1 : 0)));
+            }
+            else if constexpr (std::is_floating_point_v<T>)
+            {
+                if (std::isnan(in_value))
+                {
+                    return in_value;
+                }
+                return static_cast<T>((in_value > 0) ? 1 : ((in_value < 0) ? -1 : 0));
+            }
+            else
+            {
+                return static_cast<T>((in_value > 0) ? 1 : ((in_value < 0) ? -1 : 0));
+            }
+        }
+
+#define KELVO_ET_NUMERIC_INSTANCES(T)                 \
+    template T Abs<T>(T);                             \
+    template T Mod<T>(T, T);                          \
+    template T Whole<T>(T, bool);                     \
+    template T Sign<T>(const T&);
+        KELVO_ET_NUMERIC_INSTANCES(std::int8_t)
+        KELVO_ET_NUMERIC_INSTANCES(std::uint8_t)
+        KELVO_ET_NUMERIC_INSTANCES(std::int16_t)
+        KELVO_ET_NUMERIC_INSTANCES(std::uint16_t)
+        KELVO_ET_NUMERIC_INSTANCES(std::int32_t)
+        KELVO_ET_NUMERIC_INSTANCES(std::uint32_t)
+        KELVO_ET_NUMERIC_INSTANCES(std::int64_t)
+        KELVO_ET_NUMERIC_INSTANCES(std::uint64_t)
+        KELVO_ET_NUMERIC_INSTANCES(float)
+        KELVO_ET_NUMERIC_INSTANCES(double)
+        KELVO_ET_NUMERIC_INSTANCES(Support::TDWExactNumericType)
+#undef KELVO_ET_NUMERIC_INSTANCES
+        template std::int8_t RoundInteger<std::int8_t>(std::int8_t, std::int32_t, bool);
+        template std::uint8_t RoundInteger<std::uint8_t>(std::uint8_t, std::int32_t, bool);
+        template std::int16_t RoundInteger<std::int16_t>(std::int16_t, std::int32_t, bool);
+        template std::uint16_t RoundInteger<std::uint16_t>(std::uint16_t, std::int32_t, bool);
+        template std::int32_t RoundInteger<std::int32_t>(std::int32_t, std::int32_t, bool);
+        template std::uint32_t RoundInteger<std::uint32_t>(std::uint32_t, std::int32_t, bool);
+        template std::int64_t RoundInteger<std::int64_t>(std::int64_t, std::int32_t, bool);
+        template std::uint64_t RoundInteger<std::uint64_t>(std::uint64_t, std::int32_t, bool);
+    }
+
+    double ETACosOp::Apply(const double& in_value)
+    {
+        AEScalarFnMetadataFactory::ValidateACosArgs(in_value);
+        return std::acos(in_value);
+    }
+
+    double ETASinOp::Apply(const double& in_value)
+    {
+        AEScalarFnMetadataFactory::ValidateASinArgs(in_value);
+        return std::asin(in_value);
+    }
+
+    double ETATanOp::Apply(const double& in_value)
+    {
+        return std::atan(in_value);
+    }
+
+    double ETCosOp::Apply(const double& in_value)
+    {
+        return std::cos(in_value);
+    }
+
+    double ETCotOp::Apply(const double& in_value)
+    {
+        AEScalarFnMetadataFactory::ValidateCotArgs(in_value);
+        return ETNumeric::Checked("COT", 1.0 / std::tan(in_value), in_value);
+    }
+
+    double ETDegreesOp::Apply(const double& in_value)
+    {
+        return ETNumeric::Checked("DEGREES", in_value * (180.0 / 3.14159265358979323846), in_value);
+    }
+
+    double ETExpOp::Apply(const double& in_value)
+    {
+        return ETNumeric::Checked("EXP", std::exp(in_value), in_value);
+    }
+
+    double ETLogOp::Apply(const double& in_value)
+    {
+        AEScalarFnMetadataFactory::ValidateLogArgs(in_value);
+        return std::log(in_value);
+    }
+
+    double ETLog10Op::Apply(const double& in_value)
+    {
+        AEScalarFnMetadataFactory::ValidateLog10Args(in_value);
+        return std::log10(in_value);
+    }
+
+    double ETRadiansOp::Apply(const double& in_value)
+    {
+        return in_value * (3.14159265358979323846 / 180.0);
+    }
+
+    double ETSinOp::Apply(const double& in_value)
+    {
+        return std::sin(in_value);
+    }
+
+    double ETSqrtOp::Apply(const double& in_value)
+    {
+        AEScalarFnMetadataFactory::ValidateSqrtArgs(in_value);
+        return std::sqrt(in_value);
+    }
+
+    double ETTanOp::Apply(const double& in_value)
+    {
+        return ETNumeric::Checked("TAN", std::tan(in_value), in_value);
+    }
+
+    double ETATan2Op::Apply(const double& in_y, const double& in_x)
+    {
+        AEScalarFnMetadataFactory::ValidateATan2Args(in_y, in_x);
+        return std::atan2(in_y, in_x);
+    }
+
+    double ETPowerOp::Apply(const double& in_base, const double& in_exponent)
+    {
+        AEScalarFnMetadataFactory::ValidatePowerArgs(in_base, in_exponent);
+        const double result = std::pow(in_base, in_exponent);
+        if (std::isfinite(in_base) && std::isfinite(in_exponent) && !std::isfinite(result))
+        {
+            ETNumeric::ThrowRangeError("POWER");
+        }
+        return result;
+    }
+
+    double ETPowerOp::Apply(const double& in_base, const std::int32_t& in_exponent)
+    {
+        AEScalarFnMetadataFactory::ValidatePowerArgs(in_base, in_exponent);
+        return ETNumeric::Checked("POWER", std::pow(in_base, in_exponent), in_base);
+    }
+}
+
+namespace Kelvo::SQLEngine
+{
+    void ETRand0Fn::Open()
+    {
+        m_value = m_generator.Next();
+    }
+
+    bool ETRand1Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        const std::int32_t* seed = Fetch<0>();
+        if (nullptr == seed)
+        {
+            m_isValid = false;
+            io_request.GetSqlData()->SetNull(true);
+            return false;
+        }
+        const auto seedValue = static_cast<std::uint32_t>(*seed);
+        if (!m_isValid || (seedValue != m_seed))
+        {
+            m_generator.Seed(seedValue);
+            m_value = m_generator.Next();
+            m_seed = seedValue;
+            m_isValid = true;
+        }
+        return ETNumeric::Deliver(io_request, m_value);
+    }
+}

@@ -1,0 +1,323 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
+
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFn.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// Integer, exact and floating arithmetic of the numeric functions. Integers never pass
+    /// through double (BIGINT digits past 2^53 would be lost); a result outside the type
+    /// raises 22003.
+    namespace ETNumeric
+    {
+        /// ROUND (half away from zero) or TRUNCATE of an integer to in_places decimals.
+        template <typename T>
+        T RoundInteger(T in_value, std::int32_t in_places, bool in_truncate);
+
+        double RoundDouble(double in_value, std::int32_t in_places, bool in_truncate);
+
+        Support::TDWExactNumericType RoundExact(
+            const Support::TDWExactNumericType& in_value, std::int32_t in_places, bool in_truncate);
+
+        template <typename T>
+        T Abs(T in_value);
+
+        template <typename T>
+        T Mod(T in_left, T in_right);
+
+        /// CEILING (in_up) or FLOOR.
+        template <typename T>
+        T Whole(T in_value, bool in_up);
+
+        template <typename T>
+        T Sign(const T& in_value);
+
+        /// 22003 naming the function (a finite argument whose result is not finite).
+        [[noreturn]] void ThrowRangeError(const char* in_function);
+
+        /// Writes a value of T into the request's holder.
+        template <typename T>
+        bool Deliver(ETDataRequest& io_request, const T& in_value)
+        {
+            io_request.GetSqlData()->SetNull(false);
+            return SatisfyWith(io_request, &in_value, sizeof(T));
+        }
+    }
+
+    /// A one-argument numeric function of T computed by TOp (a functor class: static T
+    /// Apply(const T&)).
+    template <typename T, typename TOp>
+    class ETNumericUnaryFnT : public ETUnaryFnT<T>
+    {
+    public:
+        ETNumericUnaryFnT(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments) :
+            ETUnaryFnT<T>(in_argsMetadata, std::move(in_arguments))
+        {
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring(TOp::NAME);
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override
+        {
+            const T* value = this->template Fetch<0>();
+            if (nullptr == value)
+            {
+                io_request.GetSqlData()->SetNull(true);
+                return false;
+            }
+            return ETNumeric::Deliver(io_request, TOp::Apply(*value));
+        }
+    };
+
+    /// A two-argument numeric function of (T, T2) computed by TOp (static T Apply(const T&,
+    /// const T2&)).
+    template <typename T, typename T2, typename TOp>
+    class ETNumericBinaryFnT : public ETBinaryFnT<T, T2>
+    {
+    public:
+        ETNumericBinaryFnT(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments) :
+            ETBinaryFnT<T, T2>(in_argsMetadata, std::move(in_arguments))
+        {
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring(TOp::NAME);
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override
+        {
+            // Both arguments are evaluated before either is tested for NULL; the first is
+            // copied out before the second retrieval may move any buffer.
+            const T* left = this->template Fetch<0>();
+            std::optional<T> leftValue;
+            if (nullptr != left)
+            {
+                leftValue = *left;
+            }
+            const T2* right = this->template Fetch<1>();
+            if (!leftValue || (nullptr == right))
+            {
+                io_request.GetSqlData()->SetNull(true);
+                return false;
+            }
+            return ETNumeric::Deliver(io_request, TOp::Apply(*leftValue, *right));
+        }
+    };
+
+    struct ETAbsOp
+    {
+        static constexpr const char* NAME = "ETAbsFn";
+        template <typename T>
+        static T Apply(const T& in_value)
+        {
+            return ETNumeric::Abs(in_value);
+        }
+    };
+
+    struct ETCeilingOp
+    {
+        static constexpr const char* NAME = "ETCeilingFn";
+        template <typename T>
+        static T Apply(const T& in_value)
+        {
+            return ETNumeric::Whole(in_value, true);
+        }
+    };
+
+    struct ETFloorOp
+    {
+        static constexpr const char* NAME = "ETFloorFn";
+        template <typename T>
+        static T Apply(const T& in_value)
+        {
+            return ETNumeric::Whole(in_value, false);
+        }
+    };
+
+    struct ETSignOp
+    {
+        static constexpr const char* NAME = "ETSignFn";
+        template <typename T>
+        static T Apply(const T& in_value)
+        {
+            return ETNumeric::Sign(in_value);
+        }
+    };
+
+    struct ETModOp
+    {
+        static constexpr const char* NAME = "ETModFn";
+        template <typename T>
+        static T Apply(const T& in_left, const T& in_right)
+        {
+            return ETNumeric::Mod(in_left, in_right);
+        }
+    };
+
+    /// ROUND (half away from zero) or TRUNCATE to a number of decimals.
+    template <bool TRUNCATE>
+    struct ETRoundingOp
+    {
+        static constexpr const char* NAME = TRUNCATE ? "ETTruncateFn" : "ETRoundFn";
+        template <typename T>
+        static T Apply(const T& in_value, const std::int32_t& in_places)
+        {
+            if constexpr (std::is_integral_v<T>)
+            {
+                return ETNumeric::RoundInteger(in_value, in_places, TRUNCATE);
+            }
+            else if constexpr (std::is_floating_point_v<T>)
+            {
+                return static_cast<T>(ETNumeric::RoundDouble(in_value, in_places, TRUNCATE));
+            }
+            else
+            {
+                return ETNumeric::RoundExact(in_value, in_places, TRUNCATE);
+            }
+        }
+    };
+
+    template <typename T>
+    using ETAbsFn = ETNumericUnaryFnT<T, ETAbsOp>;
+    template <typename T>
+    using ETCeilingFn = ETNumericUnaryFnT<T, ETCeilingOp>;
+    template <typename T>
+    using ETFloorFn = ETNumericUnaryFnT<T, ETFloorOp>;
+    template <typename T>
+    using ETSignFn = ETNumericUnaryFnT<T, ETSignOp>;
+    template <typename T>
+    using ETModFn = ETNumericBinaryFnT<T, T, ETModOp>;
+    template <typename T>
+    using ETRoundFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<false>>;
+    template <typename T>
+    using ETTruncateFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<true>>;
+
+    /// The floating functions of one double argument: each checks its domain and refuses a
+    /// result that overflows.
+    struct ETACosOp { static constexpr const char* NAME = "ETACosFn"; static double Apply(const double& in_value); };
+    struct ETASinOp { static constexpr const char* NAME = "ETASinFn"; static double Apply(const double& in_value); };
+    struct ETATanOp { static constexpr const char* NAME = "ETATanFn"; static double Apply(const double& in_value); };
+    struct ETCosOp { static constexpr const char* NAME = "ETCosFn"; static double Apply(const double& in_value); };
+    struct ETCotOp { static constexpr const char* NAME = "ETCotFn"; static double Apply(const double& in_value); };
+    struct ETDegreesOp { static constexpr const char* NAME = "ETDegreesFn"; static double Apply(const double& in_value); };
+    struct ETExpOp { static constexpr const char* NAME = "ETExpFn"; static double Apply(const double& in_value); };
+    struct ETLogOp { static constexpr const char* NAME = "ETLogFn"; static double Apply(const double& in_value); };
+    struct ETLog10Op { static constexpr const char* NAME = "ETLog10Fn"; static double Apply(const double& in_value); };
+    struct ETRadiansOp { static constexpr const char* NAME = "ETRadiansFn"; static double Apply(const double& in_value); };
+    struct ETSinOp { static constexpr const char* NAME = "ETSinFn"; static double Apply(const double& in_value); };
+    struct ETSqrtOp { static constexpr const char* NAME = "ETSqrtFn"; static double Apply(const double& in_value); };
+    struct ETTanOp { static constexpr const char* NAME = "ETTanFn"; static double Apply(const double& in_value); };
+    struct ETATan2Op { static constexpr const char* NAME = "ETATan2Fn"; static double Apply(const double& in_y, const double& in_x); };
+    struct ETPowerOp
+    {
+        static constexpr const char* NAME = "ETPowerFn";
+        static double Apply(const double& in_base, const double& in_exponent);
+        static double Apply(const double& in_base, const std::int32_t& in_exponent);
+    };
+
+    using ETACosFn = ETNumericUnaryFnT<double, ETACosOp>;
+    using ETASinFn = ETNumericUnaryFnT<double, ETASinOp>;
+    using ETATanFn = ETNumericUnaryFnT<double, ETATanOp>;
+    using ETCosFn = ETNumericUnaryFnT<double, ETCosOp>;
+    using ETCotFn = ETNumericUnaryFnT<double, ETCotOp>;
+    using ETDegreesFn = ETNumericUnaryFnT<double, ETDegreesOp>;
+    using ETExpFn = ETNumericUnaryFnT<double, ETExpOp>;
+    using ETLogFn = ETNumericUnaryFnT<double, ETLogOp>;
+    using ETLog10Fn = ETNumericUnaryFnT<double, ETLog10Op>;
+    using ETRadiansFn = ETNumericUnaryFnT<double, ETRadiansOp>;
+    using ETSinFn = ETNumericUnaryFnT<double, ETSinOp>;
+    using ETSqrtFn = ETNumericUnaryFnT<double, ETSqrtOp>;
+    using ETTanFn = ETNumericUnaryFnT<double, ETTanOp>;
+    using ETATan2Fn = ETNumericBinaryFnT<double, double, ETATan2Op>;
+    template <typename TExponent>
+    using ETPowerFn = ETNumericBinaryFnT<double, TExponent, ETPowerOp>;
+
+    /// PI: no arguments.
+    class ETPiFn : public ETScalarFn
+    {
+    public:
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETPiFn");
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override
+        {
+            return ETNumeric::Deliver(io_request, 3.14159265358979323846);
+        }
+    };
+}
+
+namespace Kelvo::SQLEngine
+{
+    class DSIExtRandomGenerator;
+
+    /// RAND(): one value per execution, drawn at Open from the statement's generator.
+    class ETRand0Fn : public ETScalarFn
+    {
+    public:
+        explicit ETRand0Fn(DSIExtRandomGenerator& io_generator) : m_generator(io_generator)
+        {
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETRand0Fn");
+        }
+
+        void Open() override;
+
+        bool RetrieveData(ETDataRequest& io_request) override
+        {
+            return ETNumeric::Deliver(io_request, m_value);
+        }
+
+    private:
+        DSIExtRandomGenerator& m_generator;
+        double m_value = 0.0;
+    };
+
+    /// RAND(seed): the first value of the seed's sequence, drawn again only when the seed
+    /// changes, so one seed gives one value on every row and every execution.
+    class ETRand1Fn : public ETUnaryFnT<std::int32_t>
+    {
+    public:
+        ETRand1Fn(
+            const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata,
+            ETValueListPtr in_arguments,
+            DSIExtRandomGenerator& io_generator) :
+            ETUnaryFnT(in_argsMetadata, std::move(in_arguments)),
+            m_generator(io_generator)
+        {
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETRand1Fn");
+        }
+
+        void Open() override
+        {
+            ETUnaryFnT::Open();
+            m_isValid = false;
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override;
+
+    private:
+        DSIExtRandomGenerator& m_generator;
+        std::uint32_t m_seed = 0;
+        double m_value = 0.0;
+        bool m_isValid = false;
+    };
+}

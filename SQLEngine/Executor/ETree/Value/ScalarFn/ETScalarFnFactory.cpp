@@ -1,0 +1,402 @@
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
+
+#include <sqlext.h>
+
+#include <string>
+
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
+#include "DSI/DSIConnProperties.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
+#include "Support/AttributeData.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETDateTimeFns.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETNumericFns.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETOtherFns.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETStringFns.h"
+#include "Support/Assertions.h"
+#include "Support/LocalizableStringVecBuilder.h"
+#include "Support/SingletonWrapperT.h"
+#include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TDWType.h"
+#include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
+#include "Support/TypedDataWrapper/TDWSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
+#include "Support/TypedDataWrapper/TDWDayHourInterval.h"
+#include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
+#include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
+#include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
+#include "Support/TypedDataWrapper/TDWHourSecondInterval.h"
+#include "Support/TypedDataWrapper/TDWMinuteSecondInterval.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        using Meta = std::vector<Support::SqlTypeMetadata*>;
+
+        std::string TypeName(std::int16_t in_sqlType)
+        {
+            return Support::SingletonWrapperT<Support::SqlDataTypeUtilities>::GetInstance()->GetStringForSqlType(
+                in_sqlType);
+        }
+
+        [[noreturn]] void ThrowInvalidType(std::int16_t in_sqlType, int in_line)
+        {
+            Support::LocalizableStringVecBuilder parameters(3);
+            parameters.AddParameter(TypeName(in_sqlType).c_str());
+            parameters.AddParameter(__FILE__);
+            parameters.AddParameter(static_cast<std::int64_t>(in_line));
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SQL_TYPE), parameters.GetParameters());
+        }
+
+        /// A string function's selector must be a narrow or wide character type.
+        void CheckCharacterSelector(const Support::SqlTypeMetadata* in_type)
+        {
+            KELVO_ASSERT_MSG(nullptr != in_type, "selector type");
+            if (!in_type->IsAnyCharacterType())
+            {
+                ThrowInvalidType(in_type->GetSqlType(), __LINE__);
+            }
+        }
+
+        const Support::SqlTypeMetadata* FirstExpected(const ETScalarFnCall& in_call)
+        {
+            return in_call.m_expected.empty() ? nullptr : in_call.m_expected[0];
+        }
+
+        template <template <typename> class TFn>
+        ETValueExpr* MakeByOperandType(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            const Meta& meta = in_call.m_expected;
+            switch (in_call.m_result->GetTDWType())
+            {
+                case Support::TDW_SQL_NUMERIC:
+                case Support::TDW_SQL_DECIMAL: return new TFn<Support::TDWExactNumericType>(meta, std::move(io_arguments));
+                case Support::TDW_SQL_STINYINT: return new TFn<std::int8_t>(meta, std::move(io_arguments));
+                case Support::TDW_SQL_UTINYINT: return new TFn<std::uint8_t>(meta, std::move(io_arguments));
+                case Support::TDW_SQL_SSMALLINT: return new TFn<std::int16_t>(meta, std::move(io_arguments));
+                case Support::TDW_SQL_USMALLINT: return new TFn<std::uint16_t>(meta, std::move(io_arguments));
+                case Support::TDW_SQL_SINTEGER: return new TFn<std::int32_t>(meta, std::move(io_arguments));
+                case Support::TDW_SQL_UINTEGER: return new TFn<std::uint32_t>(meta, std::move(io_arguments));
+                case Support::TDW_SQL_SBIGINT: return new TFn<std::int64_t>(meta, std::move(io_arguments));
+                case Support::TDW_SQL_UBIGINT: return new TFn<std::uint64_t>(meta, std::move(io_arguments));
+                case Support::TDW_SQL_REAL: return new TFn<float>(meta, std::move(io_arguments));
+                case Support::TDW_SQL_FLOAT:
+                case Support::TDW_SQL_DOUBLE: return new TFn<double>(meta, std::move(io_arguments));
+                default: ThrowInvalidType(in_call.m_result->GetSqlType(), __LINE__);
+            }
+        }
+
+        ETValueExpr* MakeSign(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            const Meta& meta = in_call.m_expected;
+            switch (in_call.m_result->GetSqlType())
+            {
+                case SQL_TINYINT: return new ETSignFn<std::int8_t>(meta, std::move(io_arguments));
+                case SQL_BIGINT: return new ETSignFn<std::int64_t>(meta, std::move(io_arguments));
+                case SQL_NUMERIC:
+                case SQL_DECIMAL: return new ETSignFn<Support::TDWExactNumericType>(meta, std::move(io_arguments));
+                case SQL_INTEGER: return new ETSignFn<std::int32_t>(meta, std::move(io_arguments));
+                case SQL_SMALLINT: return new ETSignFn<std::int16_t>(meta, std::move(io_arguments));
+                case SQL_FLOAT:
+                case SQL_DOUBLE: return new ETSignFn<double>(meta, std::move(io_arguments));
+                case SQL_REAL: return new ETSignFn<float>(meta, std::move(io_arguments));
+                default: ThrowInvalidType(in_call.m_result->GetSqlType(), __LINE__);
+            }
+        }
+
+        template <typename TFn>
+        ETValueExpr* Make(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            return new TFn(in_call.m_expected, std::move(io_arguments));
+        }
+
+        /// A string function whose class is chosen for a character type (narrow and wide
+        /// text are told apart by each holder's encoding).
+        template <typename TFn>
+        ETValueExpr* MakeText(const Support::SqlTypeMetadata* in_selector, const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            CheckCharacterSelector(in_selector);
+            return Make<TFn>(in_call, std::move(io_arguments));
+        }
+
+        [[noreturn]] void ThrowNotBuilt()
+        {
+            SETHROW_INVALID_OPR("MakeNewScalarFn");
+        }
+
+        template <typename TValue>
+        ETValueExpr* MakeExtractOf(const ETScalarFnCall& in_call, ETValueListPtr io_arguments, SEDatePart in_part)
+        {
+            return new ETExtractFn<TValue>(in_call.m_expected, std::move(io_arguments), in_part);
+        }
+
+        ETValueExpr* MakeExtract(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            KELVO_ASSERT_MSG(2 == in_call.m_expected.size(), "expectedMeta.size() == 2");
+            const std::int16_t valueType = in_call.m_expected[1]->GetSqlType();
+            if (!ETScalarFnFactory::IsExtractType(valueType))
+            {
+                ThrowInvalidType(valueType, __LINE__);
+            }
+            const SEDatePart part = SEGetDatePartFromString(in_call.m_extractKeyword);
+            if (!ETScalarFnFactory::IsExtractPartAllowed(valueType, part))
+            {
+                Support::LocalizableStringVecBuilder parameters(2);
+                parameters.AddParameter(TypeName(valueType).c_str());
+                parameters.AddParameter(in_call.m_extractKeyword);
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_EXTRACT_TYPE), parameters.GetParameters());
+            }
+            switch (valueType)
+            {
+                case SQL_TYPE_DATE:
+                case SQL_DATE: return MakeExtractOf<Support::TDWDate>(in_call, std::move(io_arguments), part);
+                case SQL_TYPE_TIME:
+                case SQL_TIME: return MakeExtractOf<Support::TDWTime>(in_call, std::move(io_arguments), part);
+                case SQL_TYPE_TIMESTAMP:
+                case SQL_TIMESTAMP:
+                    return MakeExtractOf<Support::TDWTimestamp>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_YEAR:
+                case SQL_INTERVAL_MONTH:
+                case SQL_INTERVAL_DAY:
+                case SQL_INTERVAL_HOUR:
+                case SQL_INTERVAL_MINUTE: return MakeExtractOf<Support::TDWSingleFieldInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_SECOND: return MakeExtractOf<Support::TDWSecondInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_YEAR_TO_MONTH: return MakeExtractOf<Support::TDWYearMonthInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_DAY_TO_HOUR: return MakeExtractOf<Support::TDWDayHourInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_DAY_TO_MINUTE: return MakeExtractOf<Support::TDWDayMinuteInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_DAY_TO_SECOND: return MakeExtractOf<Support::TDWDaySecondInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_HOUR_TO_MINUTE: return MakeExtractOf<Support::TDWHourMinuteInterval>(in_call, std::move(io_arguments), part);
+                case SQL_INTERVAL_HOUR_TO_SECOND: return MakeExtractOf<Support::TDWHourSecondInterval>(in_call, std::move(io_arguments), part);
+                default: return MakeExtractOf<Support::TDWMinuteSecondInterval>(in_call, std::move(io_arguments), part);
+            }
+        }
+    }
+
+    bool ETScalarFnFactory::IsExtractType(std::int16_t in_sqlType)
+    {
+        switch (in_sqlType)
+        {
+            case SQL_TYPE_DATE:
+            case SQL_DATE:
+            case SQL_TYPE_TIME:
+            case SQL_TIME:
+            case SQL_TYPE_TIMESTAMP:
+            case SQL_TIMESTAMP: return true;
+            default: return (in_sqlType >= SQL_INTERVAL_YEAR) && (in_sqlType <= SQL_INTERVAL_MINUTE_TO_SECOND);
+        }
+    }
+
+    bool ETScalarFnFactory::IsExtractPartAllowed(std::int16_t in_sqlType, SEDatePart in_part)
+    {
+        // The fields a value of each type carries; every keyword outside them (WEEK, QUARTER,
+        // DAYOFWEEK, an unknown one) is refused before anything is evaluated.
+        constexpr unsigned Y = 1u << SE_DATEPART_YEAR;
+        constexpr unsigned MO = 1u << SE_DATEPART_MONTH;
+        constexpr unsigned D = 1u << SE_DATEPART_DAY;
+        constexpr unsigned H = 1u << SE_DATEPART_HOUR;
+        constexpr unsigned MI = 1u << SE_DATEPART_MINUTE;
+        constexpr unsigned S = 1u << SE_DATEPART_SECOND;
+        unsigned allowed = 0;
+        switch (in_sqlType)
+        {
+            case SQL_TYPE_DATE:
+            case SQL_DATE: allowed = Y | MO | D; break;
+            case SQL_TYPE_TIME:
+            case SQL_TIME: allowed = H | MI | S; break;
+            case SQL_TYPE_TIMESTAMP:
+            case SQL_TIMESTAMP: allowed = Y | MO | D | H | MI | S; break;
+            case SQL_INTERVAL_YEAR: allowed = Y; break;
+            case SQL_INTERVAL_MONTH: allowed = MO; break;
+            case SQL_INTERVAL_DAY: allowed = D; break;
+            case SQL_INTERVAL_HOUR: allowed = H; break;
+            case SQL_INTERVAL_MINUTE: allowed = MI; break;
+            case SQL_INTERVAL_SECOND: allowed = S; break;
+            case SQL_INTERVAL_YEAR_TO_MONTH: allowed = Y | MO; break;
+            case SQL_INTERVAL_DAY_TO_HOUR: allowed = D | H; break;
+            case SQL_INTERVAL_DAY_TO_MINUTE: allowed = D | H | MI; break;
+            case SQL_INTERVAL_DAY_TO_SECOND: allowed = D | H | MI | S; break;
+            case SQL_INTERVAL_HOUR_TO_MINUTE: allowed = H | MI; break;
+            case SQL_INTERVAL_HOUR_TO_SECOND: allowed = H | MI | S; break;
+            case SQL_INTERVAL_MINUTE_TO_SECOND: allowed = MI | S; break;
+            default: return false;
+        }
+        return (in_part >= 0) && (in_part < SE_DATEPART_NONE) && (0 != (allowed & (1u << in_part)));
+    }
+
+    ETValueExpr* ETScalarFnFactory::MakeNewScalarFn(
+        const AEScalarFn& in_node,
+        DSIExtExecutorContext* in_executorContext,
+        ETValueListPtr in_arguments)
+    {
+        ETScalarFnCall call;
+        if (nullptr != in_executorContext)
+        {
+            call.m_random = &in_executorContext->GetRandomGenerator();
+            if ((SE_FN_DATABASE == call.m_id) || (SE_FN_USER == call.m_id))
+            {
+                const Support::AttributeData* property =
+                    in_executorContext->GetDataEngineContext()->GetConnectionProperty(
+                        (SE_FN_DATABASE == call.m_id) ? DSI::DSI_CONN_CURRENT_CATALOG : DSI::DSI_CONN_USER_NAME);
+                if ((nullptr != property) && !property->GetWStringValue().IsNull())
+                {
+                    const Support::kelvo_wstring& text = property->GetWStringValue();
+                    call.m_connectionText = std::u16string(text.GetConstBuffer(), static_cast<std::size_t>(text.GetLength()));
+                }
+            }
+        }
+        call.m_id = in_node.GetScalarFnId();
+        call.m_result = in_node.GetMetadata();
+        for (const Support::SqlTypeMetadata* type : in_node.GetArgumentMetadata())
+        {
+            call.m_expected.push_back(const_cast<Support::SqlTypeMetadata*>(type));
+        }
+        const AEValueList* arguments = in_node.GetArguments();
+        if ((nullptr != arguments) && (0 < arguments->GetChildCount()))
+        {
+            const auto* first = static_cast<const AEValueExpr*>(arguments->GetChild(0));
+            if (SE_FN_LENGTH == call.m_id)
+            {
+                call.m_firstArgument = first->GetMetadata();
+            }
+            if ((SE_FN_EXTRACT == call.m_id) && (nullptr != first->GetAsLiteral()))
+            {
+                call.m_extractKeyword = first->GetAsLiteral()->GetLiteralValue();
+            }
+        }
+        return MakeNewScalarFn(call, std::move(in_arguments));
+    }
+
+    ETValueExpr* ETScalarFnFactory::MakeNewScalarFn(const ETScalarFnCall& in_call, ETValueListPtr in_arguments)
+    {
+        if ((in_call.m_id < 0) || (in_call.m_id > SE_FN_UPPER))
+        {
+            Kelvo::Impl::throw_assertion_exception(
+                __func__, __FILE__, __LINE__, "Invalid enum value %lld", static_cast<long long>(in_call.m_id));
+        }
+        KELVO_ASSERT_MSG(nullptr != in_call.m_result, "result metadata");
+        ETValueListPtr args = std::move(in_arguments);
+        const Support::SqlTypeMetadata* result = in_call.m_result;
+        switch (static_cast<SEScalarFnId>(in_call.m_id))
+        {
+            // Text.
+            case SE_FN_ASCII: return MakeText<ETAsciiFn>(FirstExpected(in_call), in_call, std::move(args));
+            case SE_FN_CHAR: return Make<ETCharFn>(in_call, std::move(args));
+            case SE_FN_CONCAT: return Make<ETConcatFn>(in_call, std::move(args));
+            case SE_FN_INSERT: return Make<ETInsertFn>(in_call, std::move(args));
+            case SE_FN_LCASE:
+            case SE_FN_LOWER: return MakeText<ETLCaseFn>(result, in_call, std::move(args));
+            case SE_FN_LEFT: return MakeText<ETLeftFn>(result, in_call, std::move(args));
+            case SE_FN_LENGTH: return Make<ETLengthFn>(in_call, std::move(args));
+            case SE_FN_LOCATE: return MakeText<ETLocate2Fn>(FirstExpected(in_call), in_call, std::move(args));
+            case SE_FN_LOCATE3: return MakeText<ETLocate3Fn>(FirstExpected(in_call), in_call, std::move(args));
+            case SE_FN_LTRIM: return MakeText<ETLTrimFn>(result, in_call, std::move(args));
+            case SE_FN_REPEAT: return Make<ETRepeatFn>(in_call, std::move(args));
+            case SE_FN_REPLACE: return MakeText<ETReplaceFn>(result, in_call, std::move(args));
+            case SE_FN_RIGHT: return MakeText<ETRightFn>(result, in_call, std::move(args));
+            case SE_FN_RTRIM: return MakeText<ETRTrimFn>(result, in_call, std::move(args));
+            case SE_FN_SOUNDEX: return MakeText<ETSoundExFn>(FirstExpected(in_call), in_call, std::move(args));
+            case SE_FN_SPACE: return Make<ETSpaceFn>(in_call, std::move(args));
+            case SE_FN_SUBSTRING: return MakeText<ETSubstring3Fn>(result, in_call, std::move(args));
+            case SE_FN_SUBSTRING2: return MakeText<ETSubstring2Fn>(result, in_call, std::move(args));
+            case SE_FN_UCASE:
+            case SE_FN_UPPER: return MakeText<ETUCaseFn>(result, in_call, std::move(args));
+
+            // Numbers.
+            case SE_FN_ABS: return MakeByOperandType<ETAbsFn>(in_call, std::move(args));
+            case SE_FN_CEILING: return MakeByOperandType<ETCeilingFn>(in_call, std::move(args));
+            case SE_FN_FLOOR: return MakeByOperandType<ETFloorFn>(in_call, std::move(args));
+            case SE_FN_MOD: return MakeByOperandType<ETModFn>(in_call, std::move(args));
+            case SE_FN_ROUND: return MakeByOperandType<ETRoundFn>(in_call, std::move(args));
+            case SE_FN_TRUNCATE: return MakeByOperandType<ETTruncateFn>(in_call, std::move(args));
+            case SE_FN_SIGN: return MakeSign(in_call, std::move(args));
+            case SE_FN_ACOS: return Make<ETACosFn>(in_call, std::move(args));
+            case SE_FN_ASIN: return Make<ETASinFn>(in_call, std::move(args));
+            case SE_FN_ATAN: return Make<ETATanFn>(in_call, std::move(args));
+            case SE_FN_ATAN2: return Make<ETATan2Fn>(in_call, std::move(args));
+            case SE_FN_COS: return Make<ETCosFn>(in_call, std::move(args));
+            case SE_FN_COT: return Make<ETCotFn>(in_call, std::move(args));
+            case SE_FN_DEGREES: return Make<ETDegreesFn>(in_call, std::move(args));
+            case SE_FN_EXP: return Make<ETExpFn>(in_call, std::move(args));
+            case SE_FN_LOG: return Make<ETLogFn>(in_call, std::move(args));
+            case SE_FN_LOG10: return Make<ETLog10Fn>(in_call, std::move(args));
+            case SE_FN_PI: return new ETPiFn();
+            case SE_FN_RAND:
+                KELVO_ASSERT_MSG(nullptr != in_call.m_random, "in_executorContext");
+                return new ETRand0Fn(*in_call.m_random);
+            case SE_FN_RAND1:
+                KELVO_ASSERT_MSG(nullptr != in_call.m_random, "in_executorContext");
+                return new ETRand1Fn(in_call.m_expected, std::move(args), *in_call.m_random);
+            case SE_FN_RADIANS: return Make<ETRadiansFn>(in_call, std::move(args));
+            case SE_FN_SIN: return Make<ETSinFn>(in_call, std::move(args));
+            case SE_FN_SQRT: return Make<ETSqrtFn>(in_call, std::move(args));
+            case SE_FN_TAN: return Make<ETTanFn>(in_call, std::move(args));
+            case SE_FN_POWER:
+            {
+                KELVO_ASSERT_MSG(2 == in_call.m_expected.size(), "expectedMeta.size() == 2");
+                const std::int16_t exponentType = in_call.m_expected[1]->GetSqlType();
+                if (SQL_INTEGER == exponentType)
+                {
+                    return Make<ETPowerFn<std::int32_t>>(in_call, std::move(args));
+                }
+                if (SQL_DOUBLE == exponentType)
+                {
+                    return Make<ETPowerFn<double>>(in_call, std::move(args));
+                }
+                Support::LocalizableStringVecBuilder parameters(3);
+                parameters.AddParameter(std::to_string(exponentType).c_str());
+                parameters.AddParameter("2");
+                parameters.AddParameter("POWER");
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_ARG_TYPE_FOR_SCALAR_FN), parameters.GetParameters());
+            }
+
+            // Others.
+            case SE_FN_NULL: return new ETNullFn();
+            case SE_FN_IFNULL:
+            {
+                auto* node = new ETIfNullFn(in_call.m_expected, std::move(args));
+                node->ArgumentRequest(0).SetMaxSize(0);
+                return node;
+            }
+            case SE_FN_DATABASE: return new ETConnectionTextFn("ETDatabaseFn", in_call.m_connectionText);
+            case SE_FN_USER: return new ETConnectionTextFn("ETUserFn", in_call.m_connectionText);
+            case SE_FN_CONVERT:
+            case SE_FN_CAST: SETHROW_LOGIC_ERROR();
+
+            // Dates and times.
+            case SE_FN_EXTRACT: return MakeExtract(in_call, std::move(args));
+            case SE_FN_CURDATE:
+            case SE_FN_CURRENT_DATE: return new ETCurrentFn(ETNowForm::DATE, "ETCurDateFn");
+            case SE_FN_CURTIME:
+            case SE_FN_CURRENT_TIME: return new ETCurrentFn(ETNowForm::TIME, "ETCurTimeFn");
+            case SE_FN_CURRENT_TIMESTAMP: return new ETCurrentFn(ETNowForm::TIMESTAMP, "ETCurTimestampFn");
+            case SE_FN_NOW: return new ETCurrentFn(ETNowForm::TIMESTAMP, "ETNowFn");
+            case SE_FN_CURRENT_TIME1: return new ETCurrentPrecisionFn(in_call.m_expected, std::move(args), ETNowForm::TIME);
+            case SE_FN_CURRENT_TIMESTAMP1:
+                return new ETCurrentPrecisionFn(in_call.m_expected, std::move(args), ETNowForm::TIMESTAMP);
+            case SE_FN_DAYNAME: return new ETDateNameFn(in_call.m_expected, std::move(args), false);
+            case SE_FN_MONTHNAME: return new ETDateNameFn(in_call.m_expected, std::move(args), true);
+            case SE_FN_YEAR: return Make<ETYearFn>(in_call, std::move(args));
+            case SE_FN_MONTH: return Make<ETMonthFn>(in_call, std::move(args));
+            case SE_FN_DAYOFMONTH: return Make<ETDayOfMonthFn>(in_call, std::move(args));
+            case SE_FN_HOUR: return Make<ETHourFn>(in_call, std::move(args));
+            case SE_FN_MINUTE: return Make<ETMinuteFn>(in_call, std::move(args));
+            case SE_FN_SECOND: return Make<ETSecondFn>(in_call, std::move(args));
+            case SE_FN_QUARTER: return Make<ETQuarterFn>(in_call, std::move(args));
+            case SE_FN_DAYOFWEEK: return Make<ETDayOfWeekFn>(in_call, std::move(args));
+            case SE_FN_DAYOFYEAR: return Make<ETDayOfYearFn>(in_call, std::move(args));
+            case SE_FN_WEEK: return Make<ETWeekFn>(in_call, std::move(args));
+            case SE_FN_WEEK_ISO: return Make<ETWeekIsoFn>(in_call, std::move(args));
+            case SE_FN_TIMESTAMPADD: return Make<ETTimestampAddFn>(in_call, std::move(args));
+            case SE_FN_TIMESTAMPDIFF: return Make<ETTimestampDiffFn>(in_call, std::move(args));
+
+            default: ThrowNotBuilt();
+        }
+    }
+}

@@ -1,0 +1,410 @@
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETStringFns.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETArithmeticChecks.h"
+#include "Support/TypedDataWrapper/TDWType.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        std::int64_t Clamp(std::int64_t in_value, std::int64_t in_low, std::int64_t in_high)
+        {
+            return std::max(in_low, std::min(in_value, in_high));
+        }
+
+        std::int64_t Size(const std::u32string& in_text)
+        {
+            return static_cast<std::int64_t>(in_text.size());
+        }
+
+        std::u32string Part(const std::u32string& in_text, std::int64_t in_start, std::int64_t in_count)
+        {
+            const std::int64_t start = Clamp(in_start, 0, Size(in_text));
+            const std::int64_t count = Clamp(in_count, 0, Size(in_text) - start);
+            return in_text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
+        }
+
+        /// The largest number of bytes a result of the request's type may hold.
+        std::int64_t ResultCapacity(const ETDataRequest& in_request)
+        {
+            const std::int64_t octets = in_request.GetSqlData()->GetMetadata()->GetOctetLength();
+            const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+            return ((octets > 0) && (octets < limit)) ? octets : limit;
+        }
+    }
+
+    namespace ETFnResult
+    {
+        bool Null(ETDataRequest& io_request)
+        {
+            io_request.GetSqlData()->SetNull(true);
+            return false;
+        }
+
+        bool Text(ETDataRequest& io_request, const std::u32string& in_text)
+        {
+            Support::SqlData* holder = io_request.GetSqlData();
+            const std::string bytes = ETText::Encode(in_text, ETText::EncodingOf(*holder->GetMetadata()));
+            holder->SetNull(false);
+            return SatisfyWith(io_request, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        }
+
+        bool Integer(ETDataRequest& io_request, std::int64_t in_value)
+        {
+            Support::SqlData* holder = io_request.GetSqlData();
+            holder->SetNull(false);
+            switch (holder->GetMetadata()->GetTDWType())
+            {
+                case Support::TDW_SQL_SBIGINT:
+                case Support::TDW_SQL_UBIGINT:
+                    return SatisfyWith(io_request, &in_value, sizeof(in_value));
+                case Support::TDW_SQL_SSMALLINT:
+                case Support::TDW_SQL_USMALLINT:
+                {
+                    if ((in_value < std::numeric_limits<std::int16_t>::min()) ||
+                        (in_value > std::numeric_limits<std::int16_t>::max()))
+                    {
+                        ThrowIntegerOverflow();
+                    }
+                    const auto value = static_cast<std::int16_t>(in_value);
+                    return SatisfyWith(io_request, &value, sizeof(value));
+                }
+                default:
+                {
+                    if ((in_value < std::numeric_limits<std::int32_t>::min()) ||
+                        (in_value > std::numeric_limits<std::int32_t>::max()))
+                    {
+                        ThrowIntegerOverflow();
+                    }
+                    const auto value = static_cast<std::int32_t>(in_value);
+                    return SatisfyWith(io_request, &value, sizeof(value));
+                }
+            }
+        }
+    }
+
+    bool ETAsciiFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        if (!ReadText(0, text) || text.empty())
+        {
+            return ETFnResult::Null(io_request);
+        }
+        const char32_t first = text[0];
+        if (ETText::IsRawByte(first))
+        {
+            return ETFnResult::Integer(io_request, static_cast<std::int64_t>(first - 0x110000));
+        }
+        return ETFnResult::Integer(io_request, (first < 256) ? first : 63);
+    }
+
+    bool ETCharFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::int64_t code = 0;
+        if (!ReadInt(0, code) || (code < 0) || (code > 255))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Text(io_request, std::u32string(1, static_cast<char32_t>(code)));
+    }
+
+    bool ETInsertFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        std::int64_t start = 0;
+        std::int64_t length = 0;
+        std::u32string replacement;
+        const bool present[] = {ReadText(0, text), ReadInt(1, start), ReadInt(2, length), ReadText(3, replacement)};
+        if (!(present[0] && present[1] && present[2] && present[3]))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        const std::int64_t p = Clamp(start - 1, 0, Size(text));
+        const std::int64_t k = Clamp(length, 0, Size(text) - p);
+        return ETFnResult::Text(io_request, Part(text, 0, p) + replacement + Part(text, p + k, Size(text)));
+    }
+
+    bool ETLCaseFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        return ReadText(0, text) ? ETFnResult::Text(io_request, ETText::ChangeCase(text, false))
+                                 : ETFnResult::Null(io_request);
+    }
+
+    bool ETUCaseFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        return ReadText(0, text) ? ETFnResult::Text(io_request, ETText::ChangeCase(text, true))
+                                 : ETFnResult::Null(io_request);
+    }
+
+    bool ETLeftFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        std::int64_t count = 0;
+        const bool hasText = ReadText(0, text);
+        if (!ReadInt(1, count) || !hasText)
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Text(io_request, Part(text, 0, count));
+    }
+
+    bool ETRightFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        std::int64_t count = 0;
+        const bool hasText = ReadText(0, text);
+        if (!ReadInt(1, count) || !hasText)
+        {
+            return ETFnResult::Null(io_request);
+        }
+        const std::int64_t k = Clamp(count, 0, Size(text));
+        return ETFnResult::Text(io_request, Part(text, Size(text) - k, k));
+    }
+
+    bool ETLengthFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        if (!ReadText(0, text))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        const bool wide = IsWideArgument(0);
+        std::size_t end = text.size();
+        while ((end > 0) && ((U' ' == text[end - 1]) || (wide && (U'\t' == text[end - 1]))))
+        {
+            --end;
+        }
+        return ETFnResult::Integer(io_request, static_cast<std::int64_t>(end));
+    }
+
+    namespace
+    {
+        /// 1-based position of in_find in in_text from the 1-based in_start; 0 when absent.
+        /// An empty in_find is found at the start in narrow text and never in wide text.
+        std::int64_t Locate(const std::u32string& in_find, const std::u32string& in_text, std::int64_t in_start, bool in_wide)
+        {
+            const std::int64_t start = Clamp(in_start, 1, Size(in_text) + 1);
+            if (in_find.empty())
+            {
+                return (in_wide || (start > Size(in_text))) ? 0 : start;
+            }
+            const std::size_t found = in_text.find(in_find, static_cast<std::size_t>(start - 1));
+            return (std::u32string::npos == found) ? 0 : static_cast<std::int64_t>(found) + 1;
+        }
+    }
+
+    bool ETLocate2Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string find;
+        std::u32string text;
+        const bool hasFind = ReadText(0, find);
+        if (!ReadText(1, text) || !hasFind)
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Integer(io_request, Locate(find, text, 1, IsWideArgument(0)));
+    }
+
+    bool ETLocate3Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string find;
+        std::u32string text;
+        std::int64_t start = 0;
+        const bool hasFind = ReadText(0, find);
+        const bool hasText = ReadText(1, text);
+        if (!ReadInt(2, start) || !hasFind || !hasText)
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Integer(io_request, Locate(find, text, start, IsWideArgument(0)));
+    }
+
+    bool ETLTrimFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        if (!ReadText(0, text))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        const std::size_t first = text.find_first_not_of(U' ');
+        return ETFnResult::Text(io_request, (std::u32string::npos == first) ? std::u32string() : text.substr(first));
+    }
+
+    bool ETRTrimFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        if (!ReadText(0, text))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        const std::size_t last = text.find_last_not_of(U' ');
+        return ETFnResult::Text(io_request, (std::u32string::npos == last) ? std::u32string() : text.substr(0, last + 1));
+    }
+
+    bool ETReplaceFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        std::u32string find;
+        std::u32string replacement;
+        const bool hasText = ReadText(0, text);
+        const bool hasFind = ReadText(1, find);
+        if (!ReadText(2, replacement) || !hasText || !hasFind)
+        {
+            return ETFnResult::Null(io_request);
+        }
+        if (find.empty())
+        {
+            return ETFnResult::Text(io_request, text);
+        }
+        std::u32string result;
+        std::size_t from = 0;
+        for (std::size_t at = text.find(find); std::u32string::npos != at; at = text.find(find, from))
+        {
+            result.append(text, from, at - from).append(replacement);
+            from = at + find.size();
+        }
+        result.append(text, from, std::u32string::npos);
+        return ETFnResult::Text(io_request, result);
+    }
+
+    bool ETSoundExFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        if (!ReadText(0, text))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        if (text.empty())
+        {
+            return ETFnResult::Text(io_request, text);
+        }
+        // ASCII-only upper-casing: a locale's toupper may map 'i' to a non-ASCII letter.
+        static constexpr char CODES[] = "01230120022455012623010202";
+        std::u32string codes;
+        char32_t first = 0;
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            char32_t c = text[i];
+            if (c >= 0x80)
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ARG_FOR_SOUNDEX));
+            }
+            if ((c >= U'a') && (c <= U'z'))
+            {
+                c = c - U'a' + U'A';
+            }
+            if (0 == i)
+            {
+                first = c;
+            }
+            else if ((U'H' == c) || (U'W' == c))
+            {
+                continue;
+            }
+            codes.push_back(((c >= U'A') && (c <= U'Z')) ? static_cast<char32_t>(CODES[c - U'A']) : U'0');
+        }
+        std::u32string result(1, first);
+        for (std::size_t i = 1; i < codes.size(); ++i)
+        {
+            if ((codes[i] != codes[i - 1]) && (U'0' != codes[i]))
+            {
+                result.push_back(codes[i]);
+            }
+        }
+        result.resize(4, U'0');
+        return ETFnResult::Text(io_request, result);
+    }
+
+    bool ETSpaceFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::int64_t count = 0;
+        if (!ReadInt(0, count))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Text(io_request, std::u32string(static_cast<std::size_t>(Clamp(count, 0, 255)), U' '));
+    }
+
+    bool ETSubstring2Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        std::int64_t start = 0;
+        const bool hasText = ReadText(0, text);
+        if (!ReadInt(1, start) || !hasText)
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Text(io_request, Part(text, start - 1, Size(text)));
+    }
+
+    bool ETSubstring3Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        std::int64_t start = 0;
+        std::int64_t length = 0;
+        const bool hasText = ReadText(0, text);
+        const bool hasStart = ReadInt(1, start);
+        if (!ReadInt(2, length) || !hasText || !hasStart)
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Text(io_request, Part(text, start - 1, length));
+    }
+
+    bool ETConcatFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string left;
+        std::u32string right;
+        const bool hasLeft = ReadText(0, left);
+        if (!ReadText(1, right) || !hasLeft)
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Text(io_request, left + right);
+    }
+
+    bool ETRepeatFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        std::int64_t count = 0;
+        const bool hasText = ReadText(0, text);
+        if (!ReadInt(1, count) || !hasText || (count < 0))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        // The byte total is checked in 64 bits against what the result type may hold.
+        const std::string unit = ETText::Encode(text, ETText::EncodingOf(*io_request.GetSqlData()->GetMetadata()));
+        const auto unitBytes = static_cast<std::int64_t>(unit.size());
+        if ((0 != count) && (unitBytes > ResultCapacity(io_request) / count))
+        {
+            ThrowIntegerOverflow();
+        }
+        // Only the requested piece is built: a long repetition read in pieces never exists
+        // whole in memory.
+        const std::int64_t total = unitBytes * count;
+        const std::int64_t offset = std::min(io_request.GetOffset(), total);
+        const std::int64_t maxSize = io_request.GetMaxSize();
+        const std::int64_t length = (maxSize < 0) ? (total - offset) : std::min(maxSize, total - offset);
+        std::string piece;
+        piece.reserve(static_cast<std::size_t>(length));
+        for (std::int64_t at = offset; at < offset + length;)
+        {
+            const std::int64_t within = at % unitBytes;
+            const std::int64_t take = std::min(unitBytes - within, offset + length - at);
+            piece.append(unit, static_cast<std::size_t>(within), static_cast<std::size_t>(take));
+            at += take;
+        }
+        const std::int64_t requestedOffset = io_request.GetOffset();
+        io_request.SetOffset(0);
+        io_request.GetSqlData()->SetNull(false);
+        SatisfyWith(io_request, piece.data(), static_cast<std::uint32_t>(piece.size()));
+        io_request.SetOffset(requestedOffset);
+        return offset + length < total;
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFn.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETText.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// Result delivery shared by the scalar functions.
+    namespace ETFnResult
+    {
+        /// The request's holder becomes NULL; returns false.
+        bool Null(ETDataRequest& io_request);
+
+        /// Text in the result holder's encoding, piecewise by the request.
+        bool Text(ETDataRequest& io_request, const std::u32string& in_text);
+
+        /// An integer in the result holder's integer type (22003 when it does not fit).
+        bool Integer(ETDataRequest& io_request, std::int64_t in_value);
+    }
+
+    /// Argument access of the string functions: text decoded by character, integers.
+    template <typename TBase>
+    class ETTextFnT : public TBase
+    {
+    protected:
+        using TBase::TBase;
+
+        bool ReadText(std::size_t in_index, std::u32string& out_text)
+        {
+            const std::uint8_t* bytes = nullptr;
+            std::uint32_t length = 0;
+            if (!this->FetchBytes(in_index, bytes, length))
+            {
+                return false;
+            }
+            out_text = ETText::Decode(bytes, length, ETText::EncodingOf(this->ArgumentType(in_index)));
+            return true;
+        }
+
+        bool ReadInt(std::size_t in_index, std::int64_t& out_value)
+        {
+            Support::SqlData* holder = this->Retrieve(in_index);
+            if (nullptr == holder)
+            {
+                return false;
+            }
+            const void* buffer = holder->GetBuffer();
+            switch (holder->GetLength())
+            {
+                case 8: out_value = *static_cast<const std::int64_t*>(buffer); break;
+                case 2: out_value = *static_cast<const std::int16_t*>(buffer); break;
+                case 1: out_value = *static_cast<const std::int8_t*>(buffer); break;
+                default: out_value = *static_cast<const std::int32_t*>(buffer); break;
+            }
+            return true;
+        }
+
+        bool IsWideArgument(std::size_t in_index) const
+        {
+            return this->ArgumentType(in_index).IsWideCharacterType();
+        }
+    };
+
+    using ETFnArgsText = ETUnaryFnT<std::uint8_t>;
+    using ETFnArgsInt = ETUnaryFnT<std::int32_t>;
+    using ETFnArgsTextInt = ETBinaryFnT<std::uint8_t, std::int32_t>;
+    using ETFnArgsTextText = ETBinaryFnT<std::uint8_t, std::uint8_t>;
+    using ETFnArgsTextTextInt = ETTernaryFnT<std::uint8_t, std::uint8_t, std::int32_t>;
+    using ETFnArgsTextIntInt = ETTernaryFnT<std::uint8_t, std::int32_t, std::int32_t>;
+    using ETFnArgsText3 = ETTernaryFnT<std::uint8_t, std::uint8_t, std::uint8_t>;
+    using ETFnArgsInsert = ETQuaternaryFnT<std::uint8_t, std::int32_t, std::int32_t, std::uint8_t>;
+
+#define KELVO_ET_STRING_FN(NAME, BASE)                                                                   \
+    class NAME : public ETTextFnT<BASE>                                                                  \
+    {                                                                                                    \
+    public:                                                                                              \
+        NAME(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments) : \
+            ETTextFnT(in_argsMetadata, std::move(in_arguments))                                          \
+        {                                                                                                \
+        }                                                                                                \
+        Support::kelvo_wstring GetLogString() const override                                             \
+        {                                                                                                \
+            return Support::kelvo_wstring(#NAME);                                                        \
+        }                                                                                                \
+        bool RetrieveData(ETDataRequest& io_request) override;                                           \
+    }
+
+    KELVO_ET_STRING_FN(ETAsciiFn, ETFnArgsText);
+    KELVO_ET_STRING_FN(ETCharFn, ETFnArgsInt);
+    KELVO_ET_STRING_FN(ETInsertFn, ETFnArgsInsert);
+    KELVO_ET_STRING_FN(ETLCaseFn, ETFnArgsText);
+    KELVO_ET_STRING_FN(ETUCaseFn, ETFnArgsText);
+    KELVO_ET_STRING_FN(ETLeftFn, ETFnArgsTextInt);
+    KELVO_ET_STRING_FN(ETRightFn, ETFnArgsTextInt);
+    KELVO_ET_STRING_FN(ETLengthFn, ETFnArgsText);
+    KELVO_ET_STRING_FN(ETLocate2Fn, ETFnArgsTextText);
+    KELVO_ET_STRING_FN(ETLocate3Fn, ETFnArgsTextTextInt);
+    KELVO_ET_STRING_FN(ETLTrimFn, ETFnArgsText);
+    KELVO_ET_STRING_FN(ETRTrimFn, ETFnArgsText);
+    KELVO_ET_STRING_FN(ETReplaceFn, ETFnArgsText3);
+    KELVO_ET_STRING_FN(ETSoundExFn, ETFnArgsText);
+    KELVO_ET_STRING_FN(ETSpaceFn, ETFnArgsInt);
+    KELVO_ET_STRING_FN(ETSubstring2Fn, ETFnArgsTextInt);
+    KELVO_ET_STRING_FN(ETSubstring3Fn, ETFnArgsTextIntInt);
+    KELVO_ET_STRING_FN(ETConcatFn, ETFnArgsTextText);
+    KELVO_ET_STRING_FN(ETRepeatFn, ETFnArgsTextInt);
+#undef KELVO_ET_STRING_FN
+}

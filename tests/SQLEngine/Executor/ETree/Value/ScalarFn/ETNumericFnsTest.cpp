@@ -1,0 +1,191 @@
+#include <sqlext.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../ETreeTestSupport.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        using ETTesting::Metadata;
+
+        /// One typed operand: its SQL type, signedness and a literal node of it.
+        struct Operand
+        {
+            std::int16_t m_sqlType;
+            bool m_unsigned;
+            std::function<ETValueExprPtr()> m_make;
+        };
+
+        template <typename T>
+        Operand Of(std::int16_t in_sqlType, T in_value, bool in_unsigned = false)
+        {
+            return Operand{in_sqlType, in_unsigned, [in_value] { return ETValueExprPtr(new ETFixedLiteral<T>(in_value)); }};
+        }
+
+        Operand Exact(const char* in_text)
+        {
+            const std::string text(in_text);
+            return Operand{SQL_NUMERIC, false, [text] {
+                               return ETValueExprPtr(new ETFixedLiteral<Support::TDWExactNumericType>(
+                                   Support::TDWExactNumericType(text.c_str(), text.size(), true)));
+                           }};
+        }
+
+        /// Builds the function through the factory, its result typed like its first operand,
+        /// and reads the one value it gives as text.
+        std::string Compute(SEScalarFnId in_id, const std::vector<Operand>& in_operands)
+        {
+            std::vector<std::unique_ptr<Support::SqlTypeMetadata>> owned;
+            ETScalarFnCall call;
+            call.m_id = in_id;
+            std::vector<ETValueExprPtr> nodes;
+            for (const Operand& operand : in_operands)
+            {
+                owned.push_back(Metadata(operand.m_sqlType, operand.m_unsigned));
+                if (SQL_NUMERIC == operand.m_sqlType)
+                {
+                    owned.back()->SetPrecision(38);
+                    owned.back()->SetScale(10);
+                }
+                call.m_expected.push_back(owned.back().get());
+                nodes.push_back(operand.m_make());
+            }
+            call.m_result = call.m_expected[0];
+            Support::SharedPtr<ETValueExpr> fn(
+                ETScalarFnFactory::MakeNewScalarFn(call, std::make_unique<ETValueList>(std::move(nodes))));
+            fn->Open();
+            ETDataRequest result(call.m_expected[0], true);
+            fn->RetrieveData(result);
+            const Support::SqlData* data = result.GetSqlData();
+            if (data->IsNull())
+            {
+                return "NULL";
+            }
+            const void* buffer = data->GetBuffer();
+            const bool isUnsigned = in_operands[0].m_unsigned;
+            switch (in_operands[0].m_sqlType)
+            {
+                case SQL_TINYINT:
+                    return isUnsigned ? std::to_string(*static_cast<const std::uint8_t*>(buffer))
+                                      : std::to_string(*static_cast<const std::int8_t*>(buffer));
+                case SQL_SMALLINT:
+                    return isUnsigned ? std::to_string(*static_cast<const std::uint16_t*>(buffer))
+                                      : std::to_string(*static_cast<const std::int16_t*>(buffer));
+                case SQL_INTEGER:
+                    return isUnsigned ? std::to_string(*static_cast<const std::uint32_t*>(buffer))
+                                      : std::to_string(*static_cast<const std::int32_t*>(buffer));
+                case SQL_BIGINT:
+                    return isUnsigned ? std::to_string(*static_cast<const std::uint64_t*>(buffer))
+                                      : std::to_string(*static_cast<const std::int64_t*>(buffer));
+                case SQL_REAL: return std::to_string(*static_cast<const float*>(buffer));
+                case SQL_DOUBLE: return std::to_string(*static_cast<const double*>(buffer));
+                default: return static_cast<const Support::TDWExactNumericType*>(buffer)->ToString(false);
+            }
+        }
+
+        constexpr std::int64_t BIG = (std::int64_t(1) << 53) + 1; // not a double
+        constexpr std::int64_t I64_MIN = std::numeric_limits<std::int64_t>::min();
+        constexpr std::int64_t I64_MAX = std::numeric_limits<std::int64_t>::max();
+
+        TEST(ETNumericFns, IntegerExactAndFloatingResults)
+        {
+            struct Case
+            {
+                SEScalarFnId m_id;
+                std::vector<Operand> m_operands;
+                std::string m_expected;
+            };
+            const std::vector<Case> cases = {
+                // Integers keep every digit.
+                {SE_FN_ROUND, {Of<std::int64_t>(SQL_BIGINT, BIG), Of<std::int32_t>(SQL_INTEGER, 0)}, "9007199254740993"},
+                {SE_FN_ROUND, {Of<std::int64_t>(SQL_BIGINT, BIG), Of<std::int32_t>(SQL_INTEGER, -1)}, "9007199254740990"},
+                {SE_FN_ROUND, {Of<std::int64_t>(SQL_BIGINT, -15), Of<std::int32_t>(SQL_INTEGER, -1)}, "-20"},
+                {SE_FN_TRUNCATE, {Of<std::int64_t>(SQL_BIGINT, BIG), Of<std::int32_t>(SQL_INTEGER, -2)}, "9007199254740900"},
+                {SE_FN_TRUNCATE, {Of<std::int32_t>(SQL_INTEGER, -159), Of<std::int32_t>(SQL_INTEGER, -1)}, "-150"},
+                {SE_FN_ROUND, {Of<std::int64_t>(SQL_BIGINT, I64_MAX), Of<std::int32_t>(SQL_INTEGER, -25)}, "0"},
+                {SE_FN_TRUNCATE, {Of<std::uint64_t>(SQL_BIGINT, 18446744073709551615ULL, true), Of<std::int32_t>(SQL_INTEGER, -19)}, "10000000000000000000"},
+                {SE_FN_ROUND, {Of<std::uint8_t>(SQL_TINYINT, 249, true), Of<std::int32_t>(SQL_INTEGER, -1)}, "250"},
+                {SE_FN_CEILING, {Of<std::int64_t>(SQL_BIGINT, BIG)}, "9007199254740993"},
+                {SE_FN_FLOOR, {Of<std::int64_t>(SQL_BIGINT, I64_MIN)}, std::to_string(I64_MIN)},
+                {SE_FN_ABS, {Of<std::int64_t>(SQL_BIGINT, -BIG)}, "9007199254740993"},
+                {SE_FN_ABS, {Of<std::int64_t>(SQL_BIGINT, I64_MIN + 1)}, std::to_string(I64_MAX)},
+                {SE_FN_ABS, {Of<std::uint16_t>(SQL_SMALLINT, 65535, true)}, "65535"},
+                {SE_FN_MOD, {Of<std::int64_t>(SQL_BIGINT, I64_MIN), Of<std::int64_t>(SQL_BIGINT, -1)}, "0"},
+                {SE_FN_MOD, {Of<std::int32_t>(SQL_INTEGER, std::numeric_limits<std::int32_t>::min()), Of<std::int32_t>(SQL_INTEGER, -1)}, "0"},
+                {SE_FN_MOD, {Of<std::int64_t>(SQL_BIGINT, -BIG), Of<std::int64_t>(SQL_BIGINT, 10)}, "-3"},
+                {SE_FN_MOD, {Of<std::int16_t>(SQL_SMALLINT, 7), Of<std::int16_t>(SQL_SMALLINT, -3)}, "1"},
+                {SE_FN_SIGN, {Of<std::int64_t>(SQL_BIGINT, I64_MIN)}, "-1"},
+                {SE_FN_SIGN, {Of<std::int32_t>(SQL_INTEGER, 0)}, "0"},
+                // Doubles.
+                {SE_FN_ROUND, {Of<double>(SQL_DOUBLE, 2.5), Of<std::int32_t>(SQL_INTEGER, 0)}, "3.000000"},
+                {SE_FN_ROUND, {Of<double>(SQL_DOUBLE, -2.5), Of<std::int32_t>(SQL_INTEGER, 0)}, "-3.000000"},
+                {SE_FN_ROUND, {Of<double>(SQL_DOUBLE, 1234.5678), Of<std::int32_t>(SQL_INTEGER, 2)}, "1234.570000"},
+                {SE_FN_ROUND, {Of<double>(SQL_DOUBLE, 1234.5678), Of<std::int32_t>(SQL_INTEGER, -2)}, "1200.000000"},
+                {SE_FN_ROUND, {Of<double>(SQL_DOUBLE, 1e300), Of<std::int32_t>(SQL_INTEGER, 400)}, std::to_string(1e300)},
+                {SE_FN_ROUND, {Of<double>(SQL_DOUBLE, 5.0), Of<std::int32_t>(SQL_INTEGER, -400)}, "0.000000"},
+                {SE_FN_TRUNCATE, {Of<double>(SQL_DOUBLE, -1.99), Of<std::int32_t>(SQL_INTEGER, 1)}, "-1.900000"},
+                {SE_FN_CEILING, {Of<double>(SQL_DOUBLE, -1.5)}, "-1.000000"},
+                {SE_FN_FLOOR, {Of<double>(SQL_DOUBLE, -1.5)}, "-2.000000"},
+                {SE_FN_ABS, {Of<float>(SQL_REAL, -1.5F)}, "1.500000"},
+                {SE_FN_MOD, {Of<double>(SQL_DOUBLE, 7.5), Of<double>(SQL_DOUBLE, 2.0)}, "1.500000"},
+                {SE_FN_SQRT, {Of<double>(SQL_DOUBLE, 2.25)}, "1.500000"},
+                {SE_FN_POWER, {Of<double>(SQL_DOUBLE, 2.0), Of<std::int32_t>(SQL_INTEGER, 10)}, "1024.000000"},
+                {SE_FN_EXP, {Of<double>(SQL_DOUBLE, 0.0)}, "1.000000"},
+                // Exact numbers.
+                {SE_FN_ROUND, {Exact("2.5"), Of<std::int32_t>(SQL_INTEGER, 0)}, "3"},
+                {SE_FN_ROUND, {Exact("-1234.5678"), Of<std::int32_t>(SQL_INTEGER, 2)}, "-1234.57"},
+                {SE_FN_ROUND, {Exact("1250"), Of<std::int32_t>(SQL_INTEGER, -2)}, "1300"},
+                {SE_FN_TRUNCATE, {Exact("-1234.5678"), Of<std::int32_t>(SQL_INTEGER, 1)}, "-1234.5"},
+                {SE_FN_CEILING, {Exact("-1.5")}, "-1"},
+                {SE_FN_CEILING, {Exact("1.25")}, "2"},
+                {SE_FN_FLOOR, {Exact("-1.5")}, "-2"},
+                {SE_FN_ABS, {Exact("-12.5")}, "12.5"},
+                {SE_FN_MOD, {Exact("7.5"), Exact("2")}, "1.5"},
+                {SE_FN_SIGN, {Exact("-0.001")}, "-1"},
+            };
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_expected);
+                EXPECT_NO_THROW(EXPECT_EQ(c.m_expected, Compute(c.m_id, c.m_operands)));
+            }
+        }
+
+        TEST(ETNumericFns, OutOfRangeResultsAreRefused)
+        {
+            struct Case
+            {
+                const char* m_name;
+                SEScalarFnId m_id;
+                std::vector<Operand> m_operands;
+            };
+            const std::vector<Case> cases = {
+                {"ABS of the smallest BIGINT", SE_FN_ABS, {Of<std::int64_t>(SQL_BIGINT, I64_MIN)}},
+                {"ABS of the smallest TINYINT", SE_FN_ABS, {Of<std::int8_t>(SQL_TINYINT, -128)}},
+                {"ROUND past the largest BIGINT", SE_FN_ROUND, {Of<std::int64_t>(SQL_BIGINT, I64_MAX), Of<std::int32_t>(SQL_INTEGER, -1)}},
+                {"ROUND past the largest TINYINT", SE_FN_ROUND, {Of<std::int8_t>(SQL_TINYINT, 127), Of<std::int32_t>(SQL_INTEGER, -1)}},
+                {"ROUND past the largest unsigned", SE_FN_ROUND, {Of<std::uint64_t>(SQL_BIGINT, 18446744073709551615ULL, true), Of<std::int32_t>(SQL_INTEGER, -1)}},
+                {"EXP(1000)", SE_FN_EXP, {Of<double>(SQL_DOUBLE, 1000.0)}},
+                {"POWER overflow", SE_FN_POWER, {Of<double>(SQL_DOUBLE, 10.0), Of<std::int32_t>(SQL_INTEGER, 400)}},
+                {"ROUND double overflow", SE_FN_ROUND, {Of<double>(SQL_DOUBLE, 1.7e308), Of<std::int32_t>(SQL_INTEGER, -308)}},
+                {"MOD by zero", SE_FN_MOD, {Of<std::int64_t>(SQL_BIGINT, 5), Of<std::int64_t>(SQL_BIGINT, 0)}},
+                {"SQRT of a negative", SE_FN_SQRT, {Of<double>(SQL_DOUBLE, -1.0)}},
+            };
+            for (const Case& c : cases)
+            {
+                EXPECT_THROW(Compute(c.m_id, c.m_operands), SESqlErrorException) << c.m_name;
+            }
+        }
+    }
+}

@@ -1,0 +1,261 @@
+#include <sqlext.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../ETreeTestSupport.h"
+#include "ScalarFnTestSupport.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETStringFns.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        using ETTesting::Metadata;
+
+        /// An argument: text (narrow or wide) or an integer.
+        struct Arg
+        {
+            std::optional<std::string> m_text;
+            std::int32_t m_int = 0;
+            bool m_wide = false;
+        };
+
+        Arg T(const std::string& in_text)
+        {
+            return Arg{in_text, 0, false};
+        }
+
+        Arg W(const std::string& in_text)
+        {
+            return Arg{in_text, 0, true};
+        }
+
+        Arg I(std::int32_t in_value)
+        {
+            return Arg{std::nullopt, in_value, false};
+        }
+
+        Support::kelvo_wstring FromUtf8(const std::string& in_text)
+        {
+            const std::string units = ETText::Encode(
+                ETText::Decode(reinterpret_cast<const std::uint8_t*>(in_text.data()),
+                               static_cast<std::uint32_t>(in_text.size()), Support::ENC_UTF8),
+                Support::ENC_UTF16_LE);
+            return Support::kelvo_wstring(std::u16string(reinterpret_cast<const char16_t*>(units.data()), units.size() / 2));
+        }
+
+        using Maker = std::function<ETValueExpr*(const std::vector<Support::SqlTypeMetadata*>&, ETValueListPtr)>;
+
+        template <typename TFn>
+        Maker Make()
+        {
+            return [](const std::vector<Support::SqlTypeMetadata*>& in_meta, ETValueListPtr in_args) -> ETValueExpr* {
+                return new TFn(in_meta, std::move(in_args));
+            };
+        }
+
+        /// Builds the function over literal arguments, opens it and reads the whole result
+        /// into a holder of in_resultType; "NULL" for a NULL result, the decimal text for an
+        /// integer result, the UTF-8 bytes for text.
+        std::string Evaluate(const Maker& in_make, const std::vector<Arg>& in_args, std::int16_t in_resultType = SQL_VARCHAR)
+        {
+            std::vector<std::unique_ptr<Support::SqlTypeMetadata>> owned;
+            std::vector<Support::SqlTypeMetadata*> meta;
+            std::vector<ETValueExprPtr> nodes;
+            for (const Arg& arg : in_args)
+            {
+                if (arg.m_text)
+                {
+                    owned.push_back(Metadata(arg.m_wide ? SQL_WVARCHAR : SQL_VARCHAR));
+                    owned.back()->SetLength(100000);
+                    if (arg.m_wide)
+                    {
+                        nodes.emplace_back(new ETVariableLiteral(FromUtf8(*arg.m_text)));
+                    }
+                    else
+                    {
+                        nodes.emplace_back(new ScalarFnTesting::BytesValue(*arg.m_text));
+                    }
+                }
+                else
+                {
+                    owned.push_back(Metadata(SQL_INTEGER));
+                    nodes.emplace_back(new ETFixedLiteral<std::int32_t>(arg.m_int));
+                }
+                meta.push_back(owned.back().get());
+            }
+            Support::SharedPtr<ETValueExpr> fn(in_make(meta, std::make_unique<ETValueList>(std::move(nodes))));
+            fn->Open();
+            std::unique_ptr<Support::SqlTypeMetadata> resultType = Metadata(in_resultType);
+            resultType->SetLength(100000);
+            ETDataRequest result(resultType.get(), true);
+            result.SetMaxSize(-1);
+            fn->RetrieveData(result);
+            fn->Close();
+            const Support::SqlData* data = result.GetSqlData();
+            if (data->IsNull())
+            {
+                return "NULL";
+            }
+            if (SQL_INTEGER == in_resultType)
+            {
+                return std::to_string(*static_cast<const std::int32_t*>(data->GetBuffer()));
+            }
+            const std::string bytes(static_cast<const char*>(data->GetBuffer()), data->GetLength());
+            if (SQL_WVARCHAR == in_resultType)
+            {
+                return ETText::Encode(
+                    ETText::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                   static_cast<std::uint32_t>(bytes.size()), Support::ENC_UTF16_LE),
+                    Support::ENC_UTF8);
+            }
+            return bytes;
+        }
+
+        struct Case
+        {
+            const char* m_name;
+            Maker m_make;
+            std::vector<Arg> m_args;
+            std::int16_t m_resultType;
+            std::string m_expected;
+        };
+
+        TEST(ETStringFns, ComputeByCharacterNarrowAndWide)
+        {
+            const std::string long300(300, 'x');
+            const std::string long70k(70 * 1024, 'y');
+            const std::string utf8 = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z"; // a é € 😀 z
+            const std::vector<Case> cases = {
+                {"LEFT negative", Make<ETLeftFn>(), {T("abc"), I(-1)}, SQL_VARCHAR, ""},
+                {"LEFT beyond", Make<ETLeftFn>(), {T("abc"), I(10)}, SQL_VARCHAR, "abc"},
+                {"LEFT utf8", Make<ETLeftFn>(), {T(utf8), I(3)}, SQL_VARCHAR, "a\xC3\xA9\xE2\x82\xAC"},
+                {"LEFT wide utf16 pair", Make<ETLeftFn>(), {W(utf8), I(4)}, SQL_WVARCHAR, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+                {"RIGHT zero", Make<ETRightFn>(), {T("abc"), I(0)}, SQL_VARCHAR, ""},
+                {"RIGHT utf8", Make<ETRightFn>(), {T(utf8), I(2)}, SQL_VARCHAR, "\xF0\x9F\x98\x80z"},
+                {"SUBSTRING 0,3", Make<ETSubstring3Fn>(), {T("abcdef"), I(0), I(3)}, SQL_VARCHAR, "abc"},
+                {"SUBSTRING 1,3", Make<ETSubstring3Fn>(), {T("abcdef"), I(1), I(3)}, SQL_VARCHAR, "abc"},
+                {"SUBSTRING past end", Make<ETSubstring2Fn>(), {T("abc"), I(5)}, SQL_VARCHAR, ""},
+                {"SUBSTRING negative length", Make<ETSubstring3Fn>(), {T("abc"), I(2), I(-1)}, SQL_VARCHAR, ""},
+                {"SUBSTRING utf8", Make<ETSubstring3Fn>(), {T(utf8), I(3), I(2)}, SQL_VARCHAR, "\xE2\x82\xAC\xF0\x9F\x98\x80"},
+                {"SUBSTRING 300 bytes", Make<ETSubstring3Fn>(), {T(long300), I(299), I(5)}, SQL_VARCHAR, "xx"},
+                {"LENGTH trailing spaces", Make<ETLengthFn>(), {T("ab  ")}, SQL_INTEGER, "2"},
+                {"LENGTH narrow tab", Make<ETLengthFn>(), {T("ab\t")}, SQL_INTEGER, "3"},
+                {"LENGTH wide tab", Make<ETLengthFn>(), {W("ab\t")}, SQL_INTEGER, "2"},
+                {"LENGTH utf8", Make<ETLengthFn>(), {T(utf8)}, SQL_INTEGER, "5"},
+                {"LENGTH 70 KB", Make<ETLengthFn>(), {T(long70k)}, SQL_INTEGER, "71680"},
+                {"LOCATE from 3", Make<ETLocate3Fn>(), {T("b"), T("abcb"), I(3)}, SQL_INTEGER, "4"},
+                {"LOCATE absent", Make<ETLocate2Fn>(), {T("x"), T("abc")}, SQL_INTEGER, "0"},
+                {"LOCATE empty narrow", Make<ETLocate2Fn>(), {T(""), T("abc")}, SQL_INTEGER, "1"},
+                {"LOCATE empty wide", Make<ETLocate2Fn>(), {W(""), W("abc")}, SQL_INTEGER, "0"},
+                {"LOCATE utf8", Make<ETLocate2Fn>(), {T("z"), T(utf8)}, SQL_INTEGER, "5"},
+                {"LOCATE in 300 bytes", Make<ETLocate2Fn>(), {T("y"), T(long300 + "y")}, SQL_INTEGER, "301"},
+                {"INSERT", Make<ETInsertFn>(), {T("abcdef"), I(3), I(2), T("XY")}, SQL_VARCHAR, "abXYef"},
+                {"INSERT past end", Make<ETInsertFn>(), {T("abc"), I(10), I(1), T("Z")}, SQL_VARCHAR, "abcZ"},
+                {"INSERT utf8", Make<ETInsertFn>(), {T(utf8), I(2), I(1), T("-")}, SQL_VARCHAR, "a-\xE2\x82\xAC\xF0\x9F\x98\x80z"},
+                {"ASCII narrow", Make<ETAsciiFn>(), {T("A")}, SQL_INTEGER, "65"},
+                {"ASCII empty", Make<ETAsciiFn>(), {T("")}, SQL_INTEGER, "NULL"},
+                {"ASCII wide e-acute", Make<ETAsciiFn>(), {W("\xC3\xA9")}, SQL_INTEGER, "233"},
+                {"ASCII wide euro", Make<ETAsciiFn>(), {W("\xE2\x82\xAC")}, SQL_INTEGER, "63"},
+                {"CHAR 256", Make<ETCharFn>(), {I(256)}, SQL_VARCHAR, "NULL"},
+                {"CHAR -1", Make<ETCharFn>(), {I(-1)}, SQL_VARCHAR, "NULL"},
+                {"CHAR 233", Make<ETCharFn>(), {I(233)}, SQL_VARCHAR, "\xC3\xA9"},
+                {"SPACE 300", Make<ETSpaceFn>(), {I(300)}, SQL_VARCHAR, std::string(255, ' ')},
+                {"SPACE -1", Make<ETSpaceFn>(), {I(-1)}, SQL_VARCHAR, ""},
+                {"SOUNDEX Robert", Make<ETSoundExFn>(), {T("Robert")}, SQL_VARCHAR, "R163"},
+                {"SOUNDEX Rupert", Make<ETSoundExFn>(), {T("Rupert")}, SQL_VARCHAR, "R163"},
+                {"SOUNDEX Tymczak", Make<ETSoundExFn>(), {T("Tymczak")}, SQL_VARCHAR, "T522"},
+                {"SOUNDEX A", Make<ETSoundExFn>(), {T("A")}, SQL_VARCHAR, "A000"},
+                {"SOUNDEX empty", Make<ETSoundExFn>(), {T("")}, SQL_VARCHAR, ""},
+                {"SOUNDEX lower i", Make<ETSoundExFn>(), {T("iris")}, SQL_VARCHAR, "I620"},
+                {"CONCAT", Make<ETConcatFn>(), {T(utf8), T(long300)}, SQL_VARCHAR, utf8 + long300},
+                {"REPEAT", Make<ETRepeatFn>(), {T("ab"), I(3)}, SQL_VARCHAR, "ababab"},
+                {"REPEAT negative", Make<ETRepeatFn>(), {T("ab"), I(-1)}, SQL_VARCHAR, "NULL"},
+                {"REPLACE", Make<ETReplaceFn>(), {T("a.b.c"), T("."), T("--")}, SQL_VARCHAR, "a--b--c"},
+                {"LTRIM", Make<ETLTrimFn>(), {T("  a ")}, SQL_VARCHAR, "a "},
+                {"RTRIM", Make<ETRTrimFn>(), {T("  a ")}, SQL_VARCHAR, "  a"},
+                {"UCASE", Make<ETUCaseFn>(), {T("ab\xC3\xA9")}, SQL_VARCHAR, "AB\xC3\x89"},
+                {"LCASE wide", Make<ETLCaseFn>(), {W("AB\xC3\x89")}, SQL_WVARCHAR, "ab\xC3\xA9"},
+                {"invalid byte kept", Make<ETLeftFn>(), {T("a\xFF" "b"), I(2)}, SQL_VARCHAR, "a\xFF"},
+            };
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_name);
+                EXPECT_NO_THROW(EXPECT_EQ(c.m_expected, Evaluate(c.m_make, c.m_args, c.m_resultType)));
+            }
+        }
+
+        TEST(ETStringFns, RefusesWhatCannotBeComputed)
+        {
+            // A non-ASCII letter has no code.
+            EXPECT_THROW(Evaluate(Make<ETSoundExFn>(), {T("\xC3\xA9t\xC3\xA9")}), SESqlErrorException);
+            // A repetition larger than the result type holds (and one whose byte count passes
+            // 2^32) is refused rather than wrapped.
+            EXPECT_THROW(Evaluate(Make<ETRepeatFn>(), {T("abcd"), I(30000)}), SESqlErrorException);
+            EXPECT_THROW(Evaluate(Make<ETRepeatFn>(), {T(std::string(3, 'a')), I(0x7FFFFFFF)}), SESqlErrorException);
+        }
+    }
+}
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        /// Reads the node's whole value in pieces of in_pieceSize bytes.
+        std::string ReadPieces(ETValueExpr& io_fn, std::int64_t in_pieceSize)
+        {
+            std::unique_ptr<Support::SqlTypeMetadata> resultType = Metadata(SQL_VARCHAR);
+            resultType->SetLength(1000);
+            ETDataRequest request(resultType.get(), true);
+            request.SetMaxSize(in_pieceSize);
+            std::string whole;
+            for (std::int64_t offset = 0;; offset += in_pieceSize)
+            {
+                request.SetOffset(offset);
+                const bool more = io_fn.RetrieveData(request);
+                whole.append(static_cast<const char*>(request.GetSqlData()->GetBuffer()), request.GetSqlData()->GetLength());
+                if (!more)
+                {
+                    break;
+                }
+            }
+            return whole;
+        }
+
+        TEST(ETStringFns, RepeatAndConcatServePiecesOfAnyLength)
+        {
+            std::unique_ptr<Support::SqlTypeMetadata> textType = Metadata(SQL_VARCHAR);
+            textType->SetLength(1000);
+            std::unique_ptr<Support::SqlTypeMetadata> countType = Metadata(SQL_INTEGER);
+            std::vector<ETValueExprPtr> nodes;
+            nodes.emplace_back(new ScalarFnTesting::BytesValue("a\xC3\xA9z")); // 4 bytes
+            nodes.emplace_back(new ETFixedLiteral<std::int32_t>(10));
+            ETRepeatFn repeat({textType.get(), countType.get()}, std::make_unique<ETValueList>(std::move(nodes)));
+            repeat.Open();
+            std::string expected;
+            for (int i = 0; i < 10; ++i)
+            {
+                expected += "a\xC3\xA9z";
+            }
+            std::vector<ETValueExprPtr> parts;
+            parts.emplace_back(new ScalarFnTesting::BytesValue("\xE2\x82\xAC" "ab"));
+            parts.emplace_back(new ScalarFnTesting::BytesValue("c\xF0\x9F\x98\x80"));
+            ETConcatFn concat({textType.get(), textType.get()}, std::make_unique<ETValueList>(std::move(parts)));
+            concat.Open();
+            for (const std::int64_t pieceSize : {1, 3, 7, 40, 100})
+            {
+                EXPECT_EQ(expected, ReadPieces(repeat, pieceSize)) << pieceSize;
+                EXPECT_EQ("\xE2\x82\xAC" "abc\xF0\x9F\x98\x80", ReadPieces(concat, pieceSize)) << pieceSize;
+            }
+        }
+    }
+}

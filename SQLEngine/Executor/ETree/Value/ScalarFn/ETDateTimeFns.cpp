@@ -142,9 +142,11 @@ namespace Kelvo::SQLEngine
         const bool hasKeyword = FetchBytes(0, keyword, length);
         const std::int32_t interval = hasKeyword ? ETCalendar::IntervalOf(keyword, length, ArgumentType(0).IsWideCharacterType()) : 0;
         const std::int64_t* count = Fetch<1>();
-        const std::optional<std::int64_t> countValue = (nullptr == count) ? std::nullopt : std::optional<std::int64_t>(*count);
+        // The count is copied before the timestamp is fetched into the shared requests.
+        const bool hasCount = (nullptr != count);
+        const std::int64_t countValue = hasCount ? *count : 0;
         const Support::TDWTimestamp* value = Fetch<2>();
-        if (!hasKeyword || !countValue || (nullptr == value))
+        if (!hasKeyword || !hasCount || (nullptr == value))
         {
             return ETFnResult::Null(io_request);
         }
@@ -153,7 +155,7 @@ namespace Kelvo::SQLEngine
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_FIRST_ARG_FOR_TSADD));
         }
         const Support::TDWTimestamp result =
-            ETCalendar::Add(static_cast<ETCalendar::Interval>(interval), *countValue, *value);
+            ETCalendar::Add(static_cast<ETCalendar::Interval>(interval), countValue, *value);
         io_request.GetSqlData()->SetNull(false);
         return SatisfyWith(io_request, &result, sizeof(result));
     }

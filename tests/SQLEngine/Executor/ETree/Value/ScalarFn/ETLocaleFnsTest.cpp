@@ -15,6 +15,16 @@
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETText.h"
 #include "ScalarFnTestSupport.h"
 
+// The locales of these tests are built in a private folder named by LOCPATH; the C library's
+// newlocale keeps the search list it makes from LOCPATH (a known leak of that library, not of
+// the driver, whose newlocale/freelocale calls pair up). Only that allocation is ignored.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions();
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:__argz_add_sep\n";
+}
+
 namespace Kelvo::SQLEngine
 {
     namespace

@@ -7,6 +7,7 @@
 #include "SQLizer/SQLizerNodes.h"
 #include "SQLizer/SQLizerOptions.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
+#include "Utils/TolvaUtils.h"
 
 namespace Kelvo::SQLizer
 {
@@ -16,6 +17,47 @@ namespace Kelvo::SQLizer
     {
         constexpr const char* SQLIZER_BASE_UNIT = "SQLizer/SQLizerBase";
         constexpr char IDENTIFIER_QUOTE = '"';
+
+        constexpr const char* COMPARISON_OPERATORS[] = {"=", "!=", ">", ">=", "<", "<="};
+
+        /// Aggregate function codes to names; an empty entry has no generated form.
+        constexpr const char* AGGREGATE_NAMES[] = {"AVG", "COUNT", "", "MAX", "MIN", "", "", "SUM"};
+
+        constexpr std::int32_t FIRST_INTERVAL_KIND = 11;
+        constexpr const char* INTERVAL_QUALIFIERS[] = {
+            "YEAR",
+            "YEAR TO MONTH",
+            "MONTH",
+            "DAY",
+            "DAY TO HOUR",
+            "DAY TO MINUTE",
+            "DAY TO SECOND",
+            "HOUR",
+            "HOUR TO MINUTE",
+            "HOUR TO SECOND",
+            "MINUTE",
+            "MINUTE TO SECOND",
+            "SECOND",
+        };
+
+        /// The date parts EXTRACT takes; anything else is refused rather than written into
+        /// the text.
+        constexpr const char* EXTRACT_PARTS[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND", "WEEK", "QUARTER", "DAYOFWEEK"};
+
+        constexpr std::int32_t CHARACTER_LITERAL = 2;
+
+        bool HasParentOfKind(const AENode* in_node, AENodeType in_kind)
+        {
+            return (nullptr != in_node->GetParent()) && (in_kind == in_node->GetParent()->GetNodeType());
+        }
+
+        /// A character string escaped for a quoted literal.
+        std::string EscapeLiteralText(const std::string& in_text)
+        {
+            std::string escaped;
+            Tolva::TolvaUtils::EscapeString(Tolva::TolvaUtils::GetStringLiteralEscapeMap(), in_text, escaped);
+            return escaped;
+        }
     }
 
     SQLizerBase::SQLizerBase(
@@ -77,16 +119,6 @@ namespace Kelvo::SQLizer
         DefaultHandle(reinterpret_cast<AENode*>(in_node), out_text);            \
     }
 
-    SQLIZER_REFUSE(HandleAnd, AEAnd)
-    SQLIZER_REFUSE(HandleBooleanTrue, AEBooleanTrue)
-    SQLIZER_REFUSE(HandleComparison, AEComparison)
-    SQLIZER_REFUSE(HandleExistsPredicate, AEExistsPredicate)
-    SQLIZER_REFUSE(HandleInPredicate, AEInPredicate)
-    SQLIZER_REFUSE(HandleLikePredicate, AELikePredicate)
-    SQLIZER_REFUSE(HandleNot, AENot)
-    SQLIZER_REFUSE(HandleNullPredicate, AENullPredicate)
-    SQLIZER_REFUSE(HandleOr, AEOr)
-    SQLIZER_REFUSE(HandleQuantifiedComparison, AEQuantifiedComparison)
     SQLIZER_REFUSE(HandleAggregate, AEAggregate)
     SQLIZER_REFUSE(HandleCrossJoin, AECrossJoin)
     SQLIZER_REFUSE(HandleDistinct, AEDistinct)
@@ -107,29 +139,6 @@ namespace Kelvo::SQLizer
     SQLIZER_REFUSE(HandleSearchedUpdate, AESearchedUpdate)
     SQLIZER_REFUSE(HandleSetClause, AESetClause)
     SQLIZER_REFUSE(HandleSetClauseList, AESetClauseList)
-    SQLIZER_REFUSE(HandleAdd, AEAdd)
-    SQLIZER_REFUSE(HandleAggrFunction, AEAggrFunction)
-    SQLIZER_REFUSE(HandleBooleanValueExpr, AEBooleanValueExpr)
-    SQLIZER_REFUSE(HandleColumn, AEColumn)
-    SQLIZER_REFUSE(HandleCountStarAggrFunction, AECountStarAggrFunction)
-    SQLIZER_REFUSE(HandleCustomScalarFn, AECustomScalarFn)
-    SQLIZER_REFUSE(HandleDivide, AEDivide)
-    SQLIZER_REFUSE(HandleLiteral, AELiteral)
-    SQLIZER_REFUSE(HandleIntervalLiteral, AEIntervalLiteral)
-    SQLIZER_REFUSE(HandleMultiply, AEMultiply)
-    SQLIZER_REFUSE(HandleNegate, AENegate)
-    SQLIZER_REFUSE(HandleNull, AENull)
-    SQLIZER_REFUSE(HandleParameter, AEParameter)
-    SQLIZER_REFUSE(HandleProxyColumn, AEProxyColumn)
-    SQLIZER_REFUSE(HandleRename, AERename)
-    SQLIZER_REFUSE(HandleScalarFn, AEScalarFn)
-    SQLIZER_REFUSE(HandleSearchedCase, AESearchedCase)
-    SQLIZER_REFUSE(HandleSearchedWhenClause, AESearchedWhenClause)
-    SQLIZER_REFUSE(HandleSimpleCase, AESimpleCase)
-    SQLIZER_REFUSE(HandleSimpleWhenClause, AESimpleWhenClause)
-    SQLIZER_REFUSE(HandleSubtract, AESubtract)
-    SQLIZER_REFUSE(HandleValueSubQuery, AEValueSubQuery)
-    SQLIZER_REFUSE(HandleValueList, AEValueList)
     SQLIZER_REFUSE(HandleSort, AESort)
 
     // Statement kinds the server is never sent as generated text.
@@ -150,6 +159,537 @@ namespace Kelvo::SQLizer
     SQLIZER_REFUSE(HandleDefault, AEDefault)
     SQLIZER_REFUSE(HandleProcedureCall, AEProcedureCall)
 #undef SQLIZER_REFUSE
+
+    // Value expressions.
+
+    void SQLizerBase::GenerateBinaryOperation(AENode* in_left, AENode* in_right, const std::string& in_operator, std::string& out_text)
+    {
+        AppendNode(in_left, out_text);
+        out_text += ' ';
+        out_text += in_operator;
+        out_text += ' ';
+        AppendNode(in_right, out_text);
+    }
+
+    void SQLizerBase::GenerateUnaryOperation(AENode* in_operand, const std::string& in_operator, bool in_isPrefix, std::string& out_text)
+    {
+        std::string operand;
+        AppendNode(in_operand, operand);
+        out_text = in_isPrefix ? (in_operator + " " + operand) : (operand + " " + in_operator);
+    }
+
+    void SQLizerBase::HandleAdd(AEAdd* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "+", out_text);
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleSubtract(AESubtract* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "-", out_text);
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleMultiply(AEMultiply* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "*", out_text);
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleDivide(AEDivide* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "/", out_text);
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleNegate(AENegate* in_node, std::string& out_text)
+    {
+        GenerateUnaryOperation(in_node->GetChild(0), "-", true, out_text);
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleColumn(AEColumn* in_node, std::string& out_text)
+    {
+        AENamedRelationalExpr* relation = in_node->GetNamedRelationalExpr();
+        SQLizerQueryScope* current = m_scopeManager->GetCurrentScope();
+        if (m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
+        {
+            AppendRelationQualifier(relation, out_text);
+            out_text += '.';
+            std::string name;
+            if ((nullptr != current) && m_aliasManager->FindAliasInScopes(in_node, current, name))
+            {
+                QuoteCorrIdentifier(name);
+                out_text += name;
+            }
+            else if (AE_NT_RX_SUBQUERY == relation->GetNodeType())
+            {
+                AppendDefiningExpression(in_node, out_text);
+            }
+            else if (m_aliasManager->FindAlias(in_node, name))
+            {
+                QuoteCorrIdentifier(name);
+                out_text += name;
+            }
+            else
+            {
+                name = in_node->GetName().GetAsUTF8();
+                QuoteIdentifier(name);
+                out_text += name;
+            }
+            return;
+        }
+        std::string name;
+        if ((nullptr != current) && m_aliasManager->FindAliasInScopes(in_node, current, name))
+        {
+            QuoteCorrIdentifier(name);
+            out_text = name;
+            return;
+        }
+        if ((nullptr != relation) && (AE_NT_RX_SUBQUERY == relation->GetNodeType()))
+        {
+            out_text.clear();
+            AppendDefiningExpression(in_node, out_text);
+            return;
+        }
+        const SQLizerClause clause = m_clauses.Top();
+        if ((nullptr != relation) && (SQLIZER_CLAUSE_TARGET != clause) && (SQLIZER_CLAUSE_SET_LIST != clause) &&
+            (m_scopeManager->GetScope(relation) == current))
+        {
+            AppendRelationQualifier(relation, out_text);
+            out_text += '.';
+        }
+        name = in_node->GetName().GetAsUTF8();
+        QuoteIdentifier(name);
+        out_text += name;
+    }
+
+    void SQLizerBase::AppendRelationQualifier(AENamedRelationalExpr* in_relation, std::string& io_text)
+    {
+        std::string name;
+        if (m_aliasManager->FindAlias(in_relation, name))
+        {
+            QuoteCorrIdentifier(name);
+            io_text += name;
+            return;
+        }
+        Support::kelvo_wstring schema;
+        Support::kelvo_wstring table;
+        in_relation->GetSchemaName(schema);
+        in_relation->GetTableName(table);
+        std::string schemaText = schema.GetAsUTF8();
+        if (!schemaText.empty() && (m_qualifyDefaultSchema || ("default" != schemaText)))
+        {
+            QuoteIdentifier(schemaText);
+            io_text += schemaText;
+            io_text += '.';
+        }
+        std::string tableText = table.GetAsUTF8();
+        QuoteIdentifier(tableText);
+        io_text += tableText;
+    }
+
+    void SQLizerBase::AppendDefiningExpression(AEColumn* in_column, std::string& io_text)
+    {
+        // The column of a derived table is written as the expression that defines it: the
+        // select list of the query inside, the first branch of a union.
+        AENode* query = in_column->GetNamedRelationalExpr()->GetChild(0);
+        while ((nullptr != query) && (AE_NT_RX_UNION == query->GetNodeType()))
+        {
+            query = query->GetChild(0);
+        }
+        const AEValueList* list = nullptr;
+        for (AENode* node = query; (nullptr != node) && node->IsRelationalExpr() && (0 < node->GetChildCount()); node = node->GetChild(0))
+        {
+            if (AE_NT_RX_PROJECT == node->GetNodeType())
+            {
+                list = static_cast<AEProject*>(node)->GetProjectionList();
+                break;
+            }
+        }
+        const std::uint16_t number = in_column->GetColumnNum();
+        if ((nullptr == list) || (number >= list->GetChildCount()))
+        {
+            DefaultHandle(in_column, io_text);
+        }
+        AppendNode(const_cast<AENode*>(list->GetChild(number)), io_text);
+    }
+
+    void SQLizerBase::HandleLiteral(AELiteral* in_node, std::string& out_text)
+    {
+        const std::string text = in_node->GetLiteralValue().GetAsUTF8();
+        if (CHARACTER_LITERAL == in_node->GetLiteralType())
+        {
+            out_text = EscapeLiteralText(text);
+            SingleQuote(out_text);
+            return;
+        }
+        out_text = text;
+    }
+
+    void SQLizerBase::HandleIntervalLiteral(AEIntervalLiteral* in_node, std::string& out_text)
+    {
+        const std::int32_t kind = in_node->GetIntervalType();
+        const std::int32_t index = kind - FIRST_INTERVAL_KIND;
+        if ((index < 0) || (index >= static_cast<std::int32_t>(std::size(INTERVAL_QUALIFIERS))))
+        {
+            PS_THROW_INVALID_OPR("SQLizerBase::HandleIntervalLiteral", SQLIZER_BASE_UNIT);
+        }
+        std::string value = EscapeLiteralText(in_node->GetLiteralValue().GetAsUTF8());
+        SingleQuote(value);
+        out_text = "INTERVAL " + value + " " + INTERVAL_QUALIFIERS[index];
+    }
+
+    void SQLizerBase::HandleParameter(AEParameter* /* in_node */, std::string& out_text)
+    {
+        out_text = "?";
+    }
+
+    void SQLizerBase::HandleNull(AENull* /* in_node */, std::string& out_text)
+    {
+        out_text = "NULL";
+    }
+
+    void SQLizerBase::HandleProxyColumn(AEProxyColumn* in_node, std::string& out_text)
+    {
+        AENode* proxied = in_node->GetProxiedExpr();
+        if (nullptr == proxied)
+        {
+            DefaultHandle(in_node, out_text);
+        }
+        AppendNode(proxied, out_text);
+    }
+
+    void SQLizerBase::HandleRename(AERename* in_node, std::string& out_text)
+    {
+        AppendNode(in_node->GetChild(0), out_text);
+    }
+
+    void SQLizerBase::HandleBooleanValueExpr(AEBooleanValueExpr* in_node, std::string& out_text)
+    {
+        AppendNode(in_node->GetChild(0), out_text);
+    }
+
+    void SQLizerBase::HandleValueSubQuery(AEValueSubQuery* in_node, std::string& out_text)
+    {
+        out_text += '(';
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ") ";
+    }
+
+    void SQLizerBase::HandleValueList(AEValueList* in_node, std::string& out_text)
+    {
+        const bool isWhenList = HasParentOfKind(in_node, AE_NT_VX_SEARCHED_CASE) || HasParentOfKind(in_node, AE_NT_VX_SIMPLE_CASE);
+        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            if (0 != i)
+            {
+                out_text += isWhenList ? " " : ", ";
+            }
+            AppendNode(in_node->GetChild(i), out_text);
+        }
+    }
+
+    void SQLizerBase::GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text)
+    {
+        switch (in_quantifier)
+        {
+            case SE_SQ_ALL:
+                io_text += "ALL ";
+                return;
+            case SE_SQ_DISTINCT:
+                io_text += "DISTINCT ";
+                return;
+            default:
+                PS_THROW_INVALID_OPR("SQLizerBase::GenerateSetQuantifier", SQLIZER_BASE_UNIT);
+        }
+    }
+
+    void SQLizerBase::HandleAggrFunction(AEAggrFunction* in_node, std::string& out_text)
+    {
+        const std::int32_t code = in_node->GetAggrFnId();
+        if ((code < 0) || (code >= static_cast<std::int32_t>(std::size(AGGREGATE_NAMES))) || ('\0' == AGGREGATE_NAMES[code][0]))
+        {
+            PS_THROW_INVALID_OPR("SQLizerBase::HandleAggrFunction", SQLIZER_BASE_UNIT);
+        }
+        out_text = AGGREGATE_NAMES[code];
+        out_text += '(';
+        GenerateSetQuantifier(in_node->GetSetQuantifier(), out_text);
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ')';
+    }
+
+    void SQLizerBase::HandleCountStarAggrFunction(AECountStarAggrFunction* /* in_node */, std::string& out_text)
+    {
+        out_text = "COUNT(*)";
+    }
+
+    void SQLizerBase::GenerateScalarFnName(AEScalarFn* in_node, std::string& out_text)
+    {
+        out_text = in_node->GetFunctionName().GetAsUTF8();
+    }
+
+    void SQLizerBase::HandleScalarFn(AEScalarFn* in_node, std::string& out_text)
+    {
+        GenerateScalarFnName(in_node, out_text);
+        out_text += '(';
+        if ((nullptr != in_node->GetArguments()) && (0 != in_node->GetArguments()->GetChildCount()))
+        {
+            AppendNode(in_node->GetArguments(), out_text);
+        }
+        out_text += ')';
+    }
+
+    void SQLizerBase::HandleCustomScalarFn(AECustomScalarFn* in_node, std::string& out_text)
+    {
+        out_text = in_node->GetFunctionName().GetAsUTF8();
+        out_text += '(';
+        if ((nullptr != in_node->GetArguments()) && (0 != in_node->GetArguments()->GetChildCount()))
+        {
+            AppendNode(in_node->GetArguments(), out_text);
+        }
+        out_text += ')';
+    }
+
+    void SQLizerBase::HandleExtract(AEScalarFn* in_node, std::string& out_text)
+    {
+        AEValueList* arguments = in_node->GetArguments();
+        if ((nullptr == arguments) || (2 != arguments->GetChildCount()))
+        {
+            DefaultHandle(in_node, out_text);
+        }
+        std::string part;
+        AppendNode(arguments->GetChild(0), part);
+        std::string name;
+        for (const char character : part)
+        {
+            if ('\'' != character)
+            {
+                name += static_cast<char>(((character >= 'a') && (character <= 'z')) ? (character - 'a' + 'A') : character);
+            }
+        }
+        // The part is written into the text unquoted: only a known part name may pass.
+        bool known = false;
+        for (const char* candidate : EXTRACT_PARTS)
+        {
+            known = known || (name == candidate);
+        }
+        if (!known)
+        {
+            PS_THROW_INVALID_OPR("SQLizerBase::HandleExtract", SQLIZER_BASE_UNIT);
+        }
+        GenerateScalarFnName(in_node, out_text);
+        out_text += '(' + name + " FROM ";
+        AppendNode(arguments->GetChild(1), out_text);
+        out_text += ')';
+    }
+
+    void SQLizerBase::GenerateCase(std::string& out_text, AENode* in_whenList, AENode* in_else, AENode* in_operand)
+    {
+        out_text = "CASE ";
+        if (nullptr != in_operand)
+        {
+            AppendNode(in_operand, out_text);
+            out_text += ' ';
+        }
+        AppendNode(in_whenList, out_text);
+        if (nullptr != in_else)
+        {
+            out_text += " ELSE ";
+            AppendNode(in_else, out_text);
+        }
+        out_text += " END";
+    }
+
+    void SQLizerBase::GenerateWhenClause(std::string& out_text, AENode* in_clause)
+    {
+        out_text = "WHEN ";
+        AppendNode(in_clause->GetChild(0), out_text);
+        out_text += " THEN ";
+        AppendNode(in_clause->GetChild(1), out_text);
+    }
+
+    bool SQLizerBase::IsCoalescePattern(AENode* in_whenList, std::vector<std::string>& out_texts)
+    {
+        out_texts.clear();
+        for (std::uint32_t i = 0; i < in_whenList->GetChildCount(); ++i)
+        {
+            AENode* clause = in_whenList->GetChild(i);
+            AENode* condition = clause->GetChild(0);
+            if ((AE_NT_BX_NOT != condition->GetNodeType()) || (AE_NT_BX_NULL != condition->GetChild(0)->GetNodeType()))
+            {
+                return false;
+            }
+            std::string tested;
+            AppendNode(condition->GetChild(0)->GetChild(0), tested);
+            std::string result;
+            AppendNode(clause->GetChild(1), result);
+            if (tested != result)
+            {
+                return false;
+            }
+            out_texts.push_back(std::move(result));
+        }
+        return !out_texts.empty();
+    }
+
+    void SQLizerBase::HandleSearchedCase(AESearchedCase* in_node, std::string& out_text)
+    {
+        AENode* whenList = in_node->GetChild(0);
+        AENode* elseExpr = (1 < in_node->GetChildCount()) ? in_node->GetChild(1) : nullptr;
+        std::vector<std::string> texts;
+        // With an ELSE the CASE form stays: COALESCE would drop the ELSE value.
+        if ((nullptr == elseExpr) && IsCoalescePattern(whenList, texts))
+        {
+            out_text = "COALESCE(";
+            for (std::size_t i = 0; i < texts.size(); ++i)
+            {
+                out_text += (0 == i) ? "" : ", ";
+                out_text += texts[i];
+            }
+            out_text += ')';
+            return;
+        }
+        GenerateCase(out_text, whenList, elseExpr, nullptr);
+    }
+
+    void SQLizerBase::HandleSimpleCase(AESimpleCase* in_node, std::string& out_text)
+    {
+        GenerateCase(out_text, in_node->GetChild(1), (2 < in_node->GetChildCount()) ? in_node->GetChild(2) : nullptr, in_node->GetChild(0));
+    }
+
+    void SQLizerBase::HandleSearchedWhenClause(AESearchedWhenClause* in_node, std::string& out_text)
+    {
+        GenerateWhenClause(out_text, in_node);
+    }
+
+    void SQLizerBase::HandleSimpleWhenClause(AESimpleWhenClause* in_node, std::string& out_text)
+    {
+        GenerateWhenClause(out_text, in_node);
+    }
+
+    // Boolean expressions.
+
+    void SQLizerBase::HandleAnd(AEAnd* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "AND", out_text);
+        if (!HasParentOfKind(in_node, AE_NT_BX_AND) && !HasParentOfKind(in_node, AE_NT_BX_OR))
+        {
+            Parenthesize(out_text);
+        }
+        PrefixNotIfNegated(in_node, out_text);
+    }
+
+    void SQLizerBase::HandleOr(AEOr* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "OR", out_text);
+        if (!HasParentOfKind(in_node, AE_NT_BX_OR))
+        {
+            Parenthesize(out_text);
+        }
+        PrefixNotIfNegated(in_node, out_text);
+    }
+
+    void SQLizerBase::GenerateComparisonOperator(std::int32_t in_code, std::string& out_text)
+    {
+        if ((in_code < 0) || (in_code >= static_cast<std::int32_t>(std::size(COMPARISON_OPERATORS))))
+        {
+            PS_THROW_INVALID_OPR("SQLizerBase::GenerateComparisonOperator", SQLIZER_BASE_UNIT);
+        }
+        out_text = COMPARISON_OPERATORS[in_code];
+    }
+
+    void SQLizerBase::HandleComparison(AEComparison* in_node, std::string& out_text)
+    {
+        std::string op;
+        GenerateComparisonOperator(in_node->GetComparisonType(), op);
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
+        Parenthesize(out_text);
+        PrefixNotIfNegated(in_node, out_text);
+    }
+
+    void SQLizerBase::HandleQuantifiedComparison(AEQuantifiedComparison* in_node, std::string& out_text)
+    {
+        std::string op;
+        GenerateComparisonOperator(in_node->GetComparisonType(), op);
+        switch (in_node->GetQuantifier())
+        {
+            case SE_CQ_ALL:
+                op += " ALL";
+                break;
+            case SE_CQ_ANY:
+                op += " ANY";
+                break;
+            default:
+                PS_THROW_INVALID_OPR("SQLizerBase::HandleQuantifiedComparison", SQLIZER_BASE_UNIT);
+        }
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
+        Parenthesize(out_text);
+        PrefixNotIfNegated(in_node, out_text);
+    }
+
+    void SQLizerBase::HandleLikePredicate(AELikePredicate* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(
+            in_node->GetChild(0), in_node->GetChild(1), HasParentOfKind(in_node, AE_NT_BX_NOT) ? "NOT LIKE" : "LIKE", out_text);
+        if (2 < in_node->GetChildCount())
+        {
+            out_text += " ESCAPE ";
+            AppendNode(in_node->GetChild(2), out_text);
+        }
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleNullPredicate(AENullPredicate* in_node, std::string& out_text)
+    {
+        GenerateUnaryOperation(in_node->GetChild(0), HasParentOfKind(in_node, AE_NT_BX_NOT) ? "IS NOT NULL " : "IS NULL ", false, out_text);
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleInPredicate(AEInPredicate* in_node, std::string& out_text)
+    {
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ' ';
+        if (HasParentOfKind(in_node, AE_NT_BX_NOT))
+        {
+            out_text += "NOT ";
+        }
+        out_text += "IN (";
+        AppendNode(in_node->GetChild(1), out_text);
+        out_text += ')';
+    }
+
+    void SQLizerBase::HandleExistsPredicate(AEExistsPredicate* in_node, std::string& out_text)
+    {
+        if (HasParentOfKind(in_node, AE_NT_BX_NOT))
+        {
+            out_text += "NOT ";
+        }
+        out_text += "EXISTS (";
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ')';
+    }
+
+    void SQLizerBase::HandleNot(AENot* in_node, std::string& out_text)
+    {
+        AENode* operand = in_node->GetChild(0);
+        const AENodeType kind = operand->GetNodeType();
+        // The operand writes its own negation, except a nested NOT and TRUE, which has no
+        // negated form of its own.
+        if ((AE_NT_BX_NOT == kind) || (AE_NT_BX_BOOLEAN_TRUE == kind))
+        {
+            out_text = "NOT ";
+            AppendNode(operand, out_text);
+            Parenthesize(out_text);
+            return;
+        }
+        AppendNode(operand, out_text);
+    }
+
+    void SQLizerBase::HandleBooleanTrue(AEBooleanTrue* /* in_node */, std::string& out_text)
+    {
+        out_text = "TRUE";
+    }
 
     void SQLizerBase::HandleDummyTable(AEDummyTable* /* in_node */, std::string& /* out_text */)
     {

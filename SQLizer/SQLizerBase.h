@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
@@ -20,6 +22,7 @@ namespace Kelvo::Tolva
 namespace Kelvo::SQLEngine
 {
     class AEStatement;
+    class AENamedRelationalExpr;
 }
 
 namespace Kelvo::SQLizer
@@ -156,6 +159,26 @@ namespace Kelvo::SQLizer
         /// True when an ancestor of the node (which must have a parent) is of the kind.
         static bool HasAncestorOfKind(const SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind);
 
+        /// Visits both operands: left, " ", the operator, " ", right.
+        virtual void GenerateBinaryOperation(
+            SQLEngine::AENode* in_left, SQLEngine::AENode* in_right, const std::string& in_operator, std::string& out_text);
+
+        /// The operand with the operator before it (prefix) or after it, a space between.
+        virtual void GenerateUnaryOperation(SQLEngine::AENode* in_operand, const std::string& in_operator, bool in_isPrefix, std::string& out_text);
+
+        /// The comparison operator of the code; other codes are refused.
+        virtual void GenerateComparisonOperator(std::int32_t in_code, std::string& out_text);
+
+        /// Appends "ALL " or "DISTINCT "; other quantifiers are refused.
+        virtual void GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text);
+
+        /// The function's name as the node keeps it.
+        virtual void GenerateScalarFnName(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+
+        /// EXTRACT(part FROM value) for a dialect that rewrites the function: the part must be
+        /// a date-part name, as it is written unquoted.
+        virtual void HandleExtract(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+
         /// Visits the node and appends its text.
         void AppendNode(SQLEngine::AENode* in_node, std::string& io_text);
 
@@ -190,6 +213,20 @@ namespace Kelvo::SQLizer
         void AppendCorrelationName(SQLEngine::AENode* in_relation, std::string& io_text);
 
     protected:
+        void GenerateCase(std::string& out_text, SQLEngine::AENode* in_whenList, SQLEngine::AENode* in_else, SQLEngine::AENode* in_operand);
+
+        void GenerateWhenClause(std::string& out_text, SQLEngine::AENode* in_clause);
+
+        /// Every WHEN tests one expression for NOT NULL and returns that expression: the
+        /// returned texts are collected.
+        bool IsCoalescePattern(SQLEngine::AENode* in_whenList, std::vector<std::string>& out_texts);
+
+        /// The correlation name of the relation, or its schema and table name.
+        void AppendRelationQualifier(SQLEngine::AENamedRelationalExpr* in_relation, std::string& io_text);
+
+        /// The expression of the derived table's select list that defines the column.
+        void AppendDefiningExpression(SQLEngine::AEColumn* in_column, std::string& io_text);
+
         SQLizerClauseStack m_clauses;
         std::unique_ptr<SQLizerQueryScopeManager> m_scopeManager;
         std::unique_ptr<SQLizerOptions> m_options;

@@ -27,6 +27,7 @@ namespace KelvoTest
                 Kelvo::Support::AttributeData::MakeNewWStringAttributeData(Kelvo::Support::kelvo_wstring(u"N")));
             Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
             Engine().m_tables["u"] = {{u"c", SQL_INTEGER}, {u"d", SQL_INTEGER}};
+            Engine().m_tables["s"] = {{u"v", SQL_VARCHAR}, {u"w", SQL_VARCHAR}};
         }
 
         /// Builds the text's statement and a generator over it; false when the build failed.

@@ -51,6 +51,37 @@ namespace Kelvo::SQLizer
             return (nullptr != in_node->GetParent()) && (in_kind == in_node->GetParent()->GetNodeType());
         }
 
+        /// The kinds of a query block that write the block's SELECT keyword.
+        bool IsTopKind(const AENode* in_node)
+        {
+            const AENodeType kind = (nullptr == in_node) ? AE_NT_RX_TABLE : in_node->GetNodeType();
+            return (AE_NT_RX_TOP == kind) || (AE_NT_RX_TOPNSORT == kind);
+        }
+
+        /// The select list that defines a relation's output columns: down unary operators
+        /// and the left branch of set operations to the first projection; null when none.
+        AEValueList* DefiningSelectList(AENode* in_relation)
+        {
+            for (AENode* node = in_relation; (nullptr != node) && node->IsRelationalExpr(); node = node->GetChild(0))
+            {
+                if (AE_NT_RX_PROJECT == node->GetNodeType())
+                {
+                    return static_cast<AEProject*>(node)->GetProjectionList();
+                }
+                if (AE_NT_RX_TABLE_CONSTRUCTOR == node->GetNodeType())
+                {
+                    // A VALUES row: its values define the columns.
+                    AENode* row = node->GetChild(0);
+                    return (AE_NT_VALUELIST == row->GetNodeType()) ? static_cast<AEValueList*>(row) : nullptr;
+                }
+                if (0 == node->GetChildCount())
+                {
+                    break;
+                }
+            }
+            return nullptr;
+        }
+
         /// A character string escaped for a quoted literal.
         std::string EscapeLiteralText(const std::string& in_text)
         {
@@ -119,27 +150,11 @@ namespace Kelvo::SQLizer
         DefaultHandle(reinterpret_cast<AENode*>(in_node), out_text);            \
     }
 
-    SQLIZER_REFUSE(HandleAggregate, AEAggregate)
-    SQLIZER_REFUSE(HandleCrossJoin, AECrossJoin)
-    SQLIZER_REFUSE(HandleDistinct, AEDistinct)
-    SQLIZER_REFUSE(HandleExcept, AEExcept)
-    SQLIZER_REFUSE(HandleIntersect, AEIntersect)
-    SQLIZER_REFUSE(HandleJoin, AEJoin)
-    SQLIZER_REFUSE(HandleProject, AEProject)
-    SQLIZER_REFUSE(HandleSelect, AESelect)
-    SQLIZER_REFUSE(HandleSubQuery, AESubQuery)
-    SQLIZER_REFUSE(HandleSyntheticQueryScope, AENode)
-    SQLIZER_REFUSE(HandleTable, AETable)
-    SQLIZER_REFUSE(HandleTableConstructor, AETableConstructor)
-    SQLIZER_REFUSE(HandleTop, AETop)
-    SQLIZER_REFUSE(HandleTopNSort, AETopNSort)
-    SQLIZER_REFUSE(HandleUnion, AEUnion)
     SQLIZER_REFUSE(HandleCreateTableAsSelect, AECreateTableAsSelect)
     SQLIZER_REFUSE(HandleSearchedDelete, AESearchedDelete)
     SQLIZER_REFUSE(HandleSearchedUpdate, AESearchedUpdate)
     SQLIZER_REFUSE(HandleSetClause, AESetClause)
     SQLIZER_REFUSE(HandleSetClauseList, AESetClauseList)
-    SQLIZER_REFUSE(HandleSort, AESort)
 
     // Statement kinds the server is never sent as generated text.
     SQLIZER_REFUSE(HandleAlterTable, AENode)
@@ -253,11 +268,22 @@ namespace Kelvo::SQLizer
             return;
         }
         const SQLizerClause clause = m_clauses.Top();
-        if ((nullptr != relation) && (SQLIZER_CLAUSE_TARGET != clause) && (SQLIZER_CLAUSE_SET_LIST != clause) &&
-            (m_scopeManager->GetScope(relation) == current))
+        SQLizerQueryScope* relationScope = (nullptr == relation) ? nullptr : m_scopeManager->GetScope(relation);
+        if ((nullptr != relation) && (SQLIZER_CLAUSE_TARGET != clause) && (SQLIZER_CLAUSE_SET_LIST != clause))
         {
-            AppendRelationQualifier(relation, out_text);
-            out_text += '.';
+            if (relationScope == current)
+            {
+                AppendRelationQualifier(relation, out_text);
+                out_text += '.';
+            }
+            else if ((nullptr != relationScope) && (nullptr != relationScope->FindName(relation)))
+            {
+                // A column of an enclosing level (a correlated subquery) keeps its table's
+                // name: unqualified, the server could bind it to a table of the inner level.
+                std::string qualifier = *relationScope->FindName(relation);
+                QuoteCorrIdentifier(qualifier);
+                out_text += qualifier + ".";
+            }
         }
         name = in_node->GetName().GetAsUTF8();
         QuoteIdentifier(name);
@@ -298,15 +324,7 @@ namespace Kelvo::SQLizer
         {
             query = query->GetChild(0);
         }
-        const AEValueList* list = nullptr;
-        for (AENode* node = query; (nullptr != node) && node->IsRelationalExpr() && (0 < node->GetChildCount()); node = node->GetChild(0))
-        {
-            if (AE_NT_RX_PROJECT == node->GetNodeType())
-            {
-                list = static_cast<AEProject*>(node)->GetProjectionList();
-                break;
-            }
-        }
+        const AEValueList* list = DefiningSelectList(query);
         const std::uint16_t number = in_column->GetColumnNum();
         if ((nullptr == list) || (number >= list->GetChildCount()))
         {
@@ -623,7 +641,16 @@ namespace Kelvo::SQLizer
             default:
                 PS_THROW_INVALID_OPR("SQLizerBase::HandleQuantifiedComparison", SQLIZER_BASE_UNIT);
         }
-        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += " " + op + " ";
+        // The subquery needs its parentheses to stand after the quantifier.
+        std::string subquery;
+        AppendNode(in_node->GetChild(1), subquery);
+        if (subquery.empty() || ('(' != subquery.front()))
+        {
+            Parenthesize(subquery);
+        }
+        out_text += subquery;
         Parenthesize(out_text);
         PrefixNotIfNegated(in_node, out_text);
     }
@@ -689,6 +716,512 @@ namespace Kelvo::SQLizer
     void SQLizerBase::HandleBooleanTrue(AEBooleanTrue* /* in_node */, std::string& out_text)
     {
         out_text = "TRUE";
+    }
+
+    // Relational expressions and query blocks.
+
+    bool SQLizerBase::IsInScopeOfParent(const AENode* in_node) const
+    {
+        return (nullptr != in_node->GetParent()) && (m_scopeManager->GetScope(in_node->GetParent()) == m_scopeManager->GetScope(in_node));
+    }
+
+    bool SQLizerBase::NeedsSelectKeyword(const AENode* in_node) const
+    {
+        const AENode* parent = in_node->GetParent();
+        const bool sameScope = IsInScopeOfParent(in_node);
+        switch (in_node->GetNodeType())
+        {
+            case AE_NT_RX_DISTINCT:
+                return !(sameScope && IsTopKind(parent));
+            case AE_NT_RX_PROJECT:
+                return !(sameScope && (IsTopKind(parent) || (AE_NT_RX_DISTINCT == parent->GetNodeType())));
+            case AE_NT_RX_TOP:
+            case AE_NT_RX_TOPNSORT:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool SQLizerBase::IsGenerateDistinct(const AENode* in_node)
+    {
+        if (m_options->IsEnabled(SQLIZER_OPT_NO_DISTINCT_TOP_MERGE))
+        {
+            return false;
+        }
+        if (AE_NT_RX_DISTINCT == in_node->GetNodeType())
+        {
+            return !(IsTopKind(in_node->GetParent()) && IsInScopeOfParent(in_node));
+        }
+        if (IsTopKind(in_node))
+        {
+            const AENode* operand = in_node->GetChild(0);
+            return (AE_NT_RX_DISTINCT == operand->GetNodeType()) && IsInScopeOfParent(operand);
+        }
+        return false;
+    }
+
+    void SQLizerBase::HandleProject(AEProject* in_node, std::string& out_text)
+    {
+        if (NeedsSelectKeyword(in_node))
+        {
+            out_text += "SELECT ";
+        }
+        {
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SELECT_LIST);
+            if (HasAncestorOfKind(in_node, AE_NT_RX_PROJECT))
+            {
+                GenerateSelectList(in_node, out_text);
+            }
+            else
+            {
+                GenerateTopLevelSelectList(in_node, out_text);
+            }
+        }
+        AENode* operand = in_node->GetChild(0);
+        if (AE_NT_RX_DUMMYTABLE != operand->GetNodeType())
+        {
+            out_text += "FROM ";
+        }
+        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        const bool hadWhere = (nullptr != scope) && scope->GetHasWhere();
+        const bool isSelect = AE_NT_RX_SELECT == operand->GetNodeType();
+        std::string operandText;
+        {
+            std::unique_ptr<SQLizerClauseGuard> clause;
+            if (!isSelect)
+            {
+                clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+            }
+            AppendNode(operand, operandText);
+        }
+        if (AE_NT_RX_SUBQUERY == operand->GetNodeType())
+        {
+            const std::size_t start = operandText.find_first_not_of(" \v\n\t\r\f");
+            operandText.erase(0, (std::string::npos == start) ? operandText.size() : start);
+            if ((operandText.empty()) || ('(' != operandText.front()))
+            {
+                Parenthesize(operandText);
+            }
+        }
+        out_text += operandText;
+        out_text += ' ';
+        if (!isSelect && !hadWhere)
+        {
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_WHERE);
+            GenerateRestrictedJoinFilters(out_text);
+        }
+    }
+
+    void SQLizerBase::GenerateTopLevelSelectList(AEProject* in_node, std::string& io_text)
+    {
+        GenerateSelectList(in_node, io_text);
+    }
+
+    void SQLizerBase::GenerateSelectList(AEProject* in_node, std::string& io_text)
+    {
+        AEValueList* list = in_node->GetProjectionList();
+        AppendNode(list, io_text);
+        io_text += ' ';
+        AppendExposedColumns(0 != list->GetChildCount(), io_text);
+    }
+
+    void SQLizerBase::AppendExposedColumns(bool in_alreadyWritten, std::string& io_text)
+    {
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_EXPOSED_COLUMNS);
+        bool written = in_alreadyWritten;
+        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        if (nullptr != scope)
+        {
+            for (AEColumn* column : scope->GetExposedColumns().GetNodes())
+            {
+                io_text += written ? ", " : " ";
+                written = true;
+                AppendNode(column, io_text);
+            }
+        }
+        io_text += ' ';
+    }
+
+    bool SQLizerBase::IsExpandSyntheticQueryScopeSelectList(AENode* /* in_relation */)
+    {
+        return m_options->IsEnabled(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
+    }
+
+    void SQLizerBase::GenerateRelationSelectList(AENode* in_relation, const std::string& in_correlationName, std::string& io_text)
+    {
+        if (!IsExpandSyntheticQueryScopeSelectList(in_relation))
+        {
+            io_text += '*';
+            return;
+        }
+        AEValueList* list = DefiningSelectList(in_relation);
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SELECT_LIST);
+        bool written = false;
+        SQLizerQueryScope* current = m_scopeManager->GetCurrentScope();
+        for (std::uint32_t i = 0; (nullptr != list) && (i < list->GetChildCount()); ++i)
+        {
+            AENode* item = list->GetChild(i);
+            io_text += written ? ", " : " ";
+            written = true;
+            io_text += in_correlationName + ".";
+            std::string name;
+            if ((nullptr != current) && m_aliasManager->FindAliasInScopes(item, current, name))
+            {
+                QuoteCorrIdentifier(name);
+                io_text += name;
+            }
+            else
+            {
+                AppendNode(item, io_text);
+            }
+            std::string alias;
+            if (m_aliasManager->FindAlias(item, alias))
+            {
+                QuoteCorrIdentifier(alias);
+                io_text += " " + alias;
+            }
+        }
+        AppendExposedColumns(written, io_text);
+    }
+
+    void SQLizerBase::HandleSelect(AESelect* in_node, std::string& out_text)
+    {
+        AENode* operand = in_node->GetChild(0);
+        const bool overAggregate = AE_NT_RX_AGGREGATE == operand->GetNodeType();
+        {
+            std::unique_ptr<SQLizerClauseGuard> clause;
+            if (!overAggregate)
+            {
+                clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+            }
+            AppendNode(operand, out_text);
+            out_text += ' ';
+        }
+        out_text += overAggregate ? "HAVING" : "WHERE";
+        SQLizerClauseGuard clause(m_clauses, overAggregate ? SQLIZER_CLAUSE_HAVING : SQLIZER_CLAUSE_WHERE);
+        out_text += ' ';
+        AppendNode(in_node->GetSelectCond(), out_text);
+        out_text += ' ';
+        if (!overAggregate)
+        {
+            GenerateRestrictedJoinFilters(out_text);
+        }
+    }
+
+    void SQLizerBase::HandleAggregate(AEAggregate* in_node, std::string& out_text)
+    {
+        AENode* operand = in_node->GetChild(0);
+        const bool overSelect = AE_NT_RX_SELECT == operand->GetNodeType();
+        std::string operandText;
+        {
+            std::unique_ptr<SQLizerClauseGuard> clause;
+            if (!overSelect)
+            {
+                clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+            }
+            AppendNode(operand, operandText);
+        }
+        out_text = std::move(operandText);
+        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        if (!overSelect && ((nullptr == scope) || !scope->GetHasWhere()))
+        {
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_WHERE);
+            GenerateRestrictedJoinFilters(out_text);
+        }
+        AEValueList* grouping = in_node->GetGroupingList();
+        // An aggregation without grouping expressions has no GROUP BY clause at all.
+        if ((nullptr != grouping) && (0 != grouping->GetChildCount()))
+        {
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_GROUP_BY);
+            out_text += " GROUP BY ";
+            AppendNode(grouping, out_text);
+        }
+        out_text += ' ';
+    }
+
+    void SQLizerBase::GenerateRestrictedJoinFilters(std::string& io_text)
+    {
+        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        if ((nullptr == scope) || scope->GetFiltersWritten())
+        {
+            return;
+        }
+        bool first = true;
+        for (const AENode* join : scope->GetRestrictedJoins())
+        {
+            if (first)
+            {
+                io_text += scope->GetHasWhere() ? "AND " : "WHERE ";
+                scope->SetHasWhere();
+                first = false;
+            }
+            else
+            {
+                io_text += "AND ";
+            }
+            AppendNode(static_cast<const AEJoin*>(join)->GetJoinCond(), io_text);
+            io_text += ' ';
+        }
+        scope->SetFiltersWritten();
+    }
+
+    void SQLizerBase::HandleDistinct(AEDistinct* in_node, std::string& out_text)
+    {
+        if (NeedsSelectKeyword(in_node))
+        {
+            out_text += "SELECT ";
+        }
+        if (IsGenerateDistinct(in_node))
+        {
+            out_text += "DISTINCT ";
+        }
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ' ';
+    }
+
+    void SQLizerBase::HandleTop(AETop* in_node, std::string& out_text)
+    {
+        GenerateTopInternal(in_node->GetRowCountExpr(), in_node->GetChild(0), in_node->IsPercent(), IsGenerateDistinct(in_node), out_text);
+        out_text += ' ';
+    }
+
+    void SQLizerBase::HandleTopNSort(AETopNSort* in_node, std::string& out_text)
+    {
+        GenerateTopInternal(in_node->GetRowCountExpr().Get(), in_node, in_node->IsPercent(), IsGenerateDistinct(in_node), out_text);
+        out_text += ' ';
+    }
+
+    void SQLizerBase::GenerateTopInternal(AENode* in_count, AENode* in_operand, bool in_isPercent, bool in_isDistinct, std::string& io_text)
+    {
+        io_text += "SELECT ";
+        if (in_isDistinct)
+        {
+            io_text += "DISTINCT ";
+        }
+        GenerateTopInternal2(in_count, in_operand, in_isPercent, io_text);
+    }
+
+    void SQLizerBase::GenerateTopInternal2(AENode* in_count, AENode* in_operand, bool in_isPercent, std::string& io_text)
+    {
+        io_text += "TOP ";
+        GenerateTopValue(in_count, io_text);
+        if (in_isPercent)
+        {
+            io_text += "PERCENT ";
+        }
+        GenerateTopOperand(in_operand, io_text);
+    }
+
+    void SQLizerBase::GenerateTopValue(AENode* in_count, std::string& io_text)
+    {
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_TOP);
+        AppendNode(in_count, io_text);
+        io_text += ' ';
+    }
+
+    void SQLizerBase::GenerateTopOperand(AENode* in_operand, std::string& io_text)
+    {
+        if (AE_NT_RX_TOPNSORT == in_operand->GetNodeType())
+        {
+            HandleSort(static_cast<AESort*>(in_operand), io_text);
+            return;
+        }
+        AppendNode(in_operand, io_text);
+    }
+
+    void SQLizerBase::HandleSort(AESort* in_node, std::string& out_text)
+    {
+        AENode* operand = in_node->GetChild(0);
+        AppendNode(operand, out_text);
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_ORDER_BY);
+        AEValueList* columns = DefiningSelectList(operand);
+        bool first = true;
+        for (const AESortSpec& spec : in_node->GetSortSpecs())
+        {
+            if ((nullptr == columns) || (spec.m_columnNumber >= columns->GetChildCount()))
+            {
+                DefaultHandle(in_node, out_text);
+            }
+            out_text += first ? " ORDER BY " : ", ";
+            first = false;
+            AppendNode(columns->GetChild(spec.m_columnNumber), out_text);
+            out_text += ' ';
+            out_text += spec.m_isAscending ? "ASC" : "DESC";
+        }
+        out_text += ' ';
+    }
+
+    void SQLizerBase::GenerateJoinOperator(std::int32_t in_joinType, std::string& out_text)
+    {
+        static constexpr const char* JOIN_OPERATORS[] = {"INNER JOIN", "LEFT OUTER JOIN", "RIGHT OUTER JOIN", "FULL OUTER JOIN"};
+        if ((in_joinType < 0) || (in_joinType >= static_cast<std::int32_t>(std::size(JOIN_OPERATORS))))
+        {
+            PS_THROW_INVALID_OPR("SQLizerBase::GenerateJoinOperator", SQLIZER_BASE_UNIT);
+        }
+        out_text = JOIN_OPERATORS[in_joinType];
+    }
+
+    void SQLizerBase::HandleJoin(AEJoin* in_node, std::string& out_text)
+    {
+        std::string op;
+        GenerateJoinOperator(static_cast<std::int32_t>(in_node->GetJoinType()), op);
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
+        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        if ((nullptr != in_node->GetJoinCond()) && ((nullptr == scope) || !scope->IsRestrictedJoin(in_node)))
+        {
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_JOIN_CONDITION);
+            out_text += " ON ";
+            AppendNode(in_node->GetJoinCond(), out_text);
+        }
+        out_text += ' ';
+    }
+
+    void SQLizerBase::HandleCrossJoin(AECrossJoin* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "CROSS JOIN", out_text);
+        out_text += ' ';
+    }
+
+    void SQLizerBase::GenerateSetOperation(AENode* in_node, std::string& out_text)
+    {
+        std::string keyword;
+        switch (in_node->GetNodeType())
+        {
+            case AE_NT_RX_EXCEPT:
+                keyword = "EXCEPT";
+                break;
+            case AE_NT_RX_INTERSECT:
+                keyword = "INTERSECT";
+                break;
+            case AE_NT_RX_UNION:
+                keyword = "UNION";
+                break;
+            default:
+                PS_THROW_INVALID_OPR("SQLizerBase::GenerateSetOperation", SQLIZER_BASE_UNIT);
+        }
+        if (static_cast<AESetOperation*>(in_node)->IsAllOptPresent())
+        {
+            keyword += " ALL";
+        }
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), keyword, out_text);
+        out_text += ' ';
+    }
+
+    void SQLizerBase::HandleUnion(AEUnion* in_node, std::string& out_text)
+    {
+        GenerateSetOperation(in_node, out_text);
+    }
+
+    void SQLizerBase::HandleExcept(AEExcept* in_node, std::string& out_text)
+    {
+        GenerateSetOperation(in_node, out_text);
+    }
+
+    void SQLizerBase::HandleIntersect(AEIntersect* in_node, std::string& out_text)
+    {
+        GenerateSetOperation(in_node, out_text);
+    }
+
+    void SQLizerBase::HandleSubQuery(AESubQuery* in_node, std::string& out_text)
+    {
+        std::string text;
+        AppendNode(in_node->GetChild(0), text);
+        std::string name;
+        if (m_aliasManager->FindAlias(in_node, name))
+        {
+            Parenthesize(text);
+        }
+        out_text = std::move(text);
+    }
+
+    void SQLizerBase::HandleSyntheticQueryScope(AENode* in_node, std::string& out_text)
+    {
+        auto* scope = dynamic_cast<SQLizerSyntheticQueryScope*>(m_scopeManager->GetOpenedScope(in_node));
+        if (nullptr == scope)
+        {
+            DefaultHandle(in_node, out_text);
+        }
+        std::string name = scope->GetName();
+        QuoteCorrIdentifier(name);
+        const AENode* parent = in_node->GetParent();
+        const bool sameScope = (nullptr == parent) || (m_scopeManager->GetScope(parent) == scope);
+        if (scope->WrapsJoin())
+        {
+            out_text += " (";
+        }
+        const AENodeType parentKind = (nullptr == parent) ? AE_NT_RX_TABLE : parent->GetNodeType();
+        if (sameScope || !(IsTopKind(parent) || (AE_NT_RX_DISTINCT == parentKind) || (AE_NT_RX_PROJECT == parentKind)))
+        {
+            out_text += " SELECT ";
+        }
+        if (scope->GetApplyDistinct() && (AE_NT_RX_DISTINCT != parentKind))
+        {
+            out_text += "DISTINCT ";
+        }
+        if (AE_NT_RX_JOIN == in_node->GetNodeType())
+        {
+            m_scopeManager->EnterSyntheticScope(in_node);
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SELECT_LIST);
+            AppendExposedColumns(false, out_text);
+        }
+        else
+        {
+            GenerateRelationSelectList(in_node, name, out_text);
+            m_scopeManager->EnterSyntheticScope(in_node);
+        }
+        out_text += " FROM ";
+        if (scope->WrapsNonJoin())
+        {
+            out_text += " (";
+        }
+        std::string filters;
+        GenerateRestrictedJoinFilters(filters);
+        AppendNode(in_node, out_text);
+        out_text += ' ';
+        if (scope->WrapsNonJoin())
+        {
+            out_text += " )";
+        }
+        out_text += filters;
+        if (scope->WrapsJoin())
+        {
+            out_text += " )";
+        }
+        if (m_options->IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE))
+        {
+            out_text += "AS ";
+        }
+        out_text += name;
+    }
+
+    void SQLizerBase::HandleTable(AETable* in_node, std::string& out_text)
+    {
+        Support::kelvo_wstring catalog;
+        Support::kelvo_wstring schema;
+        Support::kelvo_wstring table;
+        in_node->GetCatalogName(catalog);
+        in_node->GetSchemaName(schema);
+        in_node->GetTableName(table);
+        std::string schemaText = schema.GetAsUTF8();
+        std::string tableText = table.GetAsUTF8();
+        RectifyBaseTableName(tableText);
+        QuoteIdentifier(tableText);
+        if (!schema.IsEqual(Support::kelvo_wstring(u"#temp"), false) && !schemaText.empty())
+        {
+            // An empty schema is left out: a quoted empty name is no name to the server.
+            QuoteIdentifier(schemaText);
+            out_text += schemaText;
+            out_text += '.';
+        }
+        out_text += tableText;
+    }
+
+    void SQLizerBase::HandleTableConstructor(AETableConstructor* in_node, std::string& out_text)
+    {
+        out_text += '(';
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ')';
     }
 
     void SQLizerBase::HandleDummyTable(AEDummyTable* /* in_node */, std::string& /* out_text */)

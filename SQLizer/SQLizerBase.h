@@ -179,6 +179,24 @@ namespace Kelvo::SQLizer
         /// a date-part name, as it is written unquoted.
         virtual void HandleExtract(SQLEngine::AEScalarFn* in_node, std::string& out_text);
 
+        /// Whether the node writes DISTINCT: a DISTINCT under a TOP of its level is written
+        /// once, by the TOP.
+        virtual bool IsGenerateDistinct(const SQLEngine::AENode* in_node);
+
+        /// Whether a derived table lists its columns instead of "*".
+        virtual bool IsExpandSyntheticQueryScopeSelectList(SQLEngine::AENode* in_relation);
+
+        virtual void GenerateJoinOperator(std::int32_t in_joinType, std::string& out_text);
+        virtual void GenerateTopValue(SQLEngine::AENode* in_count, std::string& io_text);
+        virtual void GenerateSetOperation(SQLEngine::AENode* in_node, std::string& out_text);
+        virtual void GenerateTopInternal(
+            SQLEngine::AENode* in_count, SQLEngine::AENode* in_operand, bool in_isPercent, bool in_isDistinct, std::string& io_text);
+        virtual void GenerateTopInternal2(SQLEngine::AENode* in_count, SQLEngine::AENode* in_operand, bool in_isPercent, std::string& io_text);
+        virtual void GenerateTopLevelSelectList(SQLEngine::AEProject* in_node, std::string& io_text);
+
+        /// The sort of a TOP with ORDER BY, or the visited operand.
+        void GenerateTopOperand(SQLEngine::AENode* in_operand, std::string& io_text);
+
         /// Visits the node and appends its text.
         void AppendNode(SQLEngine::AENode* in_node, std::string& io_text);
 
@@ -213,6 +231,13 @@ namespace Kelvo::SQLizer
         void AppendCorrelationName(SQLEngine::AENode* in_relation, std::string& io_text);
 
     protected:
+        bool IsInScopeOfParent(const SQLEngine::AENode* in_node) const;
+        bool NeedsSelectKeyword(const SQLEngine::AENode* in_node) const;
+        void GenerateSelectList(SQLEngine::AEProject* in_node, std::string& io_text);
+        void GenerateRelationSelectList(SQLEngine::AENode* in_relation, const std::string& in_correlationName, std::string& io_text);
+        void AppendExposedColumns(bool in_alreadyWritten, std::string& io_text);
+        void GenerateRestrictedJoinFilters(std::string& io_text);
+
         void GenerateCase(std::string& out_text, SQLEngine::AENode* in_whenList, SQLEngine::AENode* in_else, SQLEngine::AENode* in_operand);
 
         void GenerateWhenClause(std::string& out_text, SQLEngine::AENode* in_clause);

@@ -133,14 +133,20 @@ namespace Kelvo::SQLizer
             return 0 != m_options.count(in_option);
         }
 
-        void AddRestrictedJoin(const SQLEngine::AENode* in_join)
+        void AddRestrictedJoin(SQLEngine::AENode* in_join)
         {
-            m_restrictedJoins.insert(in_join);
+            m_restrictedJoins.Add(in_join);
         }
 
         bool IsRestrictedJoin(const SQLEngine::AENode* in_join) const
         {
-            return 0 != m_restrictedJoins.count(in_join);
+            return m_restrictedJoins.Contains(in_join);
+        }
+
+        /// The restricted joins in the order they were recorded.
+        const std::vector<SQLEngine::AENode*>& GetRestrictedJoins() const
+        {
+            return m_restrictedJoins.GetNodes();
         }
 
         /// The first select item whose name equals the column's (case-sensitive): a rename's
@@ -197,7 +203,7 @@ namespace Kelvo::SQLizer
 
     private:
         SQLizerNodeList<SQLEngine::AEColumn> m_exposedColumns;
-        std::unordered_set<const SQLEngine::AENode*> m_restrictedJoins;
+        SQLizerNodeList<SQLEngine::AENode> m_restrictedJoins;
         std::set<std::int32_t> m_options;
         std::vector<SQLizerQueryScope*> m_childScopes;
         SQLizerNodeList<SQLEngine::AENode> m_relations;

@@ -46,6 +46,12 @@ namespace Kelvo::SQLizer
 
         constexpr std::int32_t CHARACTER_LITERAL = 2;
 
+        /// A statement without WHERE arrives with the condition TRUE; it writes no WHERE.
+        bool HasRealCondition(const AENode* in_condition)
+        {
+            return (nullptr != in_condition) && (AE_NT_BX_BOOLEAN_TRUE != in_condition->GetNodeType());
+        }
+
         bool HasParentOfKind(const AENode* in_node, AENodeType in_kind)
         {
             return (nullptr != in_node->GetParent()) && (in_kind == in_node->GetParent()->GetNodeType());
@@ -143,20 +149,14 @@ namespace Kelvo::SQLizer
         io_text += m_visitor->GetOutput();
     }
 
-    // Operations still to be written refuse their node as an unsupported kind does.
+    // Kinds the generic generator writes no text for refuse the whole statement.
 #define SQLIZER_REFUSE(in_operation, in_class)                                  \
     void SQLizerBase::in_operation(in_class* in_node, std::string& out_text)     \
     {                                                                           \
         DefaultHandle(reinterpret_cast<AENode*>(in_node), out_text);            \
     }
 
-    SQLIZER_REFUSE(HandleCreateTableAsSelect, AECreateTableAsSelect)
-    SQLIZER_REFUSE(HandleSearchedDelete, AESearchedDelete)
-    SQLIZER_REFUSE(HandleSearchedUpdate, AESearchedUpdate)
-    SQLIZER_REFUSE(HandleSetClause, AESetClause)
-    SQLIZER_REFUSE(HandleSetClauseList, AESetClauseList)
 
-    // Statement kinds the server is never sent as generated text.
     SQLIZER_REFUSE(HandleAlterTable, AENode)
     SQLIZER_REFUSE(HandleCreateIndex, AECreateIndex)
     SQLIZER_REFUSE(HandleCreateTable, AECreateTable)
@@ -276,18 +276,44 @@ namespace Kelvo::SQLizer
                 AppendRelationQualifier(relation, out_text);
                 out_text += '.';
             }
-            else if ((nullptr != relationScope) && (nullptr != relationScope->FindName(relation)))
+            else if (IsEnclosingScope(relationScope, current))
             {
                 // A column of an enclosing level (a correlated subquery) keeps its table's
                 // name: unqualified, the server could bind it to a table of the inner level.
-                std::string qualifier = *relationScope->FindName(relation);
-                QuoteCorrIdentifier(qualifier);
-                out_text += qualifier + ".";
+                const std::string* correlation = relationScope->FindName(relation);
+                if (nullptr != correlation)
+                {
+                    std::string qualifier = *correlation;
+                    QuoteCorrIdentifier(qualifier);
+                    out_text += qualifier;
+                }
+                else
+                {
+                    AppendRelationQualifier(relation, out_text);
+                }
+                out_text += '.';
             }
         }
         name = in_node->GetName().GetAsUTF8();
         QuoteIdentifier(name);
         out_text += name;
+    }
+
+    bool SQLizerBase::IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner)
+    {
+        if (nullptr == in_outer)
+        {
+            return false;
+        }
+        for (const SQLizerQueryScope* scope = (nullptr == in_inner) ? nullptr : in_inner->GetParent(); nullptr != scope;
+             scope = scope->GetParent())
+        {
+            if (scope == in_outer)
+            {
+                return true;
+            }
+        }
+        return false;
     }
 
     void SQLizerBase::AppendRelationQualifier(AENamedRelationalExpr* in_relation, std::string& io_text)
@@ -447,26 +473,26 @@ namespace Kelvo::SQLizer
         out_text = in_node->GetFunctionName().GetAsUTF8();
     }
 
+    void SQLizerBase::AppendArguments(AEValueList* in_arguments, std::string& io_text)
+    {
+        io_text += '(';
+        if ((nullptr != in_arguments) && (0 != in_arguments->GetChildCount()))
+        {
+            AppendNode(in_arguments, io_text);
+        }
+        io_text += ')';
+    }
+
     void SQLizerBase::HandleScalarFn(AEScalarFn* in_node, std::string& out_text)
     {
         GenerateScalarFnName(in_node, out_text);
-        out_text += '(';
-        if ((nullptr != in_node->GetArguments()) && (0 != in_node->GetArguments()->GetChildCount()))
-        {
-            AppendNode(in_node->GetArguments(), out_text);
-        }
-        out_text += ')';
+        AppendArguments(in_node->GetArguments(), out_text);
     }
 
     void SQLizerBase::HandleCustomScalarFn(AECustomScalarFn* in_node, std::string& out_text)
     {
         out_text = in_node->GetFunctionName().GetAsUTF8();
-        out_text += '(';
-        if ((nullptr != in_node->GetArguments()) && (0 != in_node->GetArguments()->GetChildCount()))
-        {
-            AppendNode(in_node->GetArguments(), out_text);
-        }
-        out_text += ')';
+        AppendArguments(in_node->GetArguments(), out_text);
     }
 
     void SQLizerBase::HandleExtract(AEScalarFn* in_node, std::string& out_text)
@@ -1227,6 +1253,66 @@ namespace Kelvo::SQLizer
     void SQLizerBase::HandleDummyTable(AEDummyTable* /* in_node */, std::string& /* out_text */)
     {
         // A query without FROM: the dummy table has no text.
+    }
+
+    // Statements.
+
+    void SQLizerBase::HandleSearchedDelete(AESearchedDelete* in_node, std::string& out_text)
+    {
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_TARGET);
+        out_text += "DELETE FROM ";
+        HandleTable(in_node->GetTable(), out_text);
+        if (HasRealCondition(in_node->GetCondition()))
+        {
+            out_text += " WHERE ";
+            AppendNode(in_node->GetCondition(), out_text);
+        }
+    }
+
+    void SQLizerBase::HandleSearchedUpdate(AESearchedUpdate* in_node, std::string& out_text)
+    {
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_TARGET);
+        out_text += "UPDATE ";
+        HandleTable(in_node->GetTable(), out_text);
+        out_text += ' ';
+        AppendNode(in_node->GetSetClauses(), out_text);
+        if (HasRealCondition(in_node->GetCondition()))
+        {
+            out_text += " WHERE ";
+            AppendNode(in_node->GetCondition(), out_text);
+        }
+    }
+
+    void SQLizerBase::HandleSetClauseList(AESetClauseList* in_node, std::string& out_text)
+    {
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SET_LIST);
+        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            out_text += (0 == i) ? " SET " : ", ";
+            AppendNode(in_node->GetChild(i), out_text);
+        }
+    }
+
+    void SQLizerBase::HandleSetClause(AESetClause* in_node, std::string& out_text)
+    {
+        AppendNode(in_node->GetColumn(), out_text);
+        out_text += " = ";
+        AppendNode(in_node->GetValue(), out_text);
+    }
+
+    void SQLizerBase::HandleCreateTableAsSelect(AECreateTableAsSelect* in_node, std::string& out_text)
+    {
+        std::string query;
+        AppendNode(in_node->GetChild(0), query);
+        std::string name = in_node->GetTableName().GetAsUTF8();
+        QuoteIdentifier(name);
+        std::string schema = in_node->GetSchemaName().GetAsUTF8();
+        if (!schema.empty())
+        {
+            QuoteIdentifier(schema);
+            name = schema + "." + name;
+        }
+        out_text += "CREATE TABLE " + name + " AS " + query;
     }
 
     void SQLizerBase::HandleQuery(AEQuery* in_node, std::string& out_text)

@@ -31,6 +31,7 @@ namespace Kelvo::SQLizer
     class SQLizerAETreeVisitor;
     class SQLizerAliasManager;
     class SQLizerOptions;
+    class SQLizerQueryScope;
     class SQLizerQueryScopeManager;
 
     /// Writes the SQL text of an algebraic statement tree, one operation per node kind. A
@@ -238,6 +239,9 @@ namespace Kelvo::SQLizer
         void AppendExposedColumns(bool in_alreadyWritten, std::string& io_text);
         void GenerateRestrictedJoinFilters(std::string& io_text);
 
+        /// "(", the arguments joined by ", ", ")".
+        void AppendArguments(SQLEngine::AEValueList* in_arguments, std::string& io_text);
+
         void GenerateCase(std::string& out_text, SQLEngine::AENode* in_whenList, SQLEngine::AENode* in_else, SQLEngine::AENode* in_operand);
 
         void GenerateWhenClause(std::string& out_text, SQLEngine::AENode* in_clause);
@@ -245,6 +249,9 @@ namespace Kelvo::SQLizer
         /// Every WHEN tests one expression for NOT NULL and returns that expression: the
         /// returned texts are collected.
         bool IsCoalescePattern(SQLEngine::AENode* in_whenList, std::vector<std::string>& out_texts);
+
+        /// True when in_outer lies outside in_inner (not in_inner itself).
+        static bool IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner);
 
         /// The correlation name of the relation, or its schema and table name.
         void AppendRelationQualifier(SQLEngine::AENamedRelationalExpr* in_relation, std::string& io_text);

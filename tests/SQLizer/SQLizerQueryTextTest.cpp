@@ -78,6 +78,23 @@ namespace
         });
     }
 
+    TEST_F(SQLizerQueryTextTest, DataChangingStatements)
+    {
+        ExpectTexts({
+            // Without WHERE the statement arrives with the condition TRUE, written as no WHERE.
+            {u"DELETE FROM t",
+             R"(DELETE FROM "t")"},
+            {u"DELETE FROM t WHERE a = 1 AND b IN (SELECT c FROM u)",
+             R"(DELETE FROM "t" WHERE (("a" = 1) AND "b" IN (SELECT "C_75"."c"  FROM "u"  AS "C_75" )))"},
+            {u"UPDATE t SET a = 1, b = b + 1",
+             R"(UPDATE "t"  SET "a" = 1, "b" = ("b" + 1))"},
+            // The target's columns are unqualified, except inside a subquery, where an
+            // unqualified name could bind to the subquery's own table.
+            {u"UPDATE t SET a = (SELECT MAX(c) FROM u WHERE c < b) WHERE b IS NOT NULL",
+             R"(UPDATE "t"  SET "a" = (SELECT MAX(ALL "C_75"."c") AS "C_455850525f31"  FROM "u"  AS "C_75" WHERE ("C_75"."c" < "t"."b")   )  WHERE ("b" IS NOT NULL ))"},
+        });
+    }
+
     TEST_F(SQLizerQueryTextTest, GeneratingAgainOrFromACopyGivesTheSameText)
     {
         const char16_t* queries[] = {

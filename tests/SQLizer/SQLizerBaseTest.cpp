@@ -29,6 +29,11 @@ namespace
             // Kinds with no operation at all.
             {u"MERGE INTO t USING u ON t.a = u.c WHEN MATCHED THEN UPDATE SET b = u.d", "DefaultVisit"},
             {u"UPSERT t SET a = 1 WHERE b = 2", "DefaultVisit"},
+            {u"WITH w (x) AS (VALUES (1)) SELECT x FROM w", "DefaultVisit"},
+            {u"SELECT * FROM t PIVOT (SUM(a) AS s FOR b IN (1)) p", "DefaultVisit"},
+            // A refusal deep inside a query still gives no text at all.
+            {u"SELECT a FROM t WHERE a IN (SELECT x FROM (SELECT * FROM u PIVOT (SUM(c) AS s FOR d IN (1)) p (x)) q)",
+             "DefaultVisit"},
         };
         for (const Case& c : cases)
         {
@@ -41,8 +46,10 @@ namespace
             ASSERT_FALSE(failure.m_parameters.empty());
             EXPECT_EQ(c.m_operation, failure.m_parameters.front());
             EXPECT_EQ("untouched", text);
-            // A refused generation leaves the generator ready for the next one.
-            EXPECT_EQ(1u, m_generator->GetClauseStack().GetDepth());
+            // Generating again starts afresh and meets the same refusal.
+            const KelvoTest::Failure again = Generate(text);
+            EXPECT_EQ(failure.m_parameters, again.m_parameters);
+            EXPECT_EQ("untouched", text);
         }
     }
 

@@ -110,6 +110,9 @@ namespace
                 {u"v LIKE 'x!%' ESCAPE '!'", R"(("C_73"."v" LIKE 'x!%' ESCAPE '!'))"},
                 {u"v NOT LIKE 'x'", R"(("C_73"."v" NOT LIKE 'x'))"},
                 {u"v IN ('a', 'b''c')", R"("C_73"."v" IN ('a', 'b\'c'))"},
+                // A line feed is escaped; a character outside any one-byte encoding is
+                // written as its UTF-8 bytes.
+                {u"v = 'x\ny \U0001F600'", "(\"C_73\".\"v\" = 'x\\ny \xF0\x9F\x98\x80')"},
                 {u"v = 'it''s \\ \"q\"'", R"(("C_73"."v" = 'it\'s \\ \"q\"'))"},
             });
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SQLizerTestSupport.h"
+#include "../SmallStack.h"
 
 namespace
 {
@@ -125,6 +126,56 @@ namespace
             std::string fromCopy;
             ASSERT_FALSE(KelvoTest::CaptureFailure([&] { copyGenerator.Generate(fromCopy); }).m_thrown);
             EXPECT_EQ(first, fromCopy);
+        }
+    }
+
+    TEST_F(SQLizerQueryTextTest, LongInListsAndDeepOrChainsFitASmallStack)
+    {
+        std::u16string inList = u"SELECT a FROM t WHERE a IN (0";
+        std::string inText = "(0";
+        for (int value = 1; value < 10000; ++value)
+        {
+            inList += u", " + kelvo_wstring(std::to_string(value).c_str()).GetAsPlatformWString();
+            inText += ", " + std::to_string(value);
+        }
+        inList += u")";
+        inText += ")";
+        std::uint32_t terms = 0;
+        std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> deepest = KelvoTest::ParseLongest(
+            Engine(),
+            [](std::uint32_t in_terms) { return u"SELECT a FROM t WHERE " + KelvoTest::RepeatTerm(u"a = 1", u" OR ", in_terms); },
+            terms);
+        ASSERT_NE(nullptr, deepest);
+        deepest.reset();
+        const std::u16string orChain = u"SELECT a FROM t WHERE " + KelvoTest::RepeatTerm(u"a = 1", u" OR ", terms);
+        struct Case
+        {
+            const char* m_name;
+            const std::u16string& m_query;
+            std::size_t m_occurrences;
+            std::string m_part;
+        };
+        const Case cases[] = {
+            {"10000 IN values", inList, 1, inText},
+            {"OR chain at the nesting limit", orChain, terms, "(\"C_74\".\"a\" = 1)"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            KelvoTest::RunOnStack(KelvoTest::SMALL_STACK_BYTES, [&] {
+                ASSERT_TRUE(Prepare(c.m_query.c_str()));
+                std::string text;
+                const KelvoTest::Failure failure = Generate(text);
+                ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                std::size_t found = 0;
+                for (std::size_t at = text.find(c.m_part); std::string::npos != at; at = text.find(c.m_part, at + 1))
+                {
+                    ++found;
+                }
+                EXPECT_EQ(c.m_occurrences, found);
+                m_generator.reset();
+                m_statementTree.reset();
+            });
         }
     }
 }

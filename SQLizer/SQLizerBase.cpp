@@ -229,10 +229,24 @@ namespace Kelvo::SQLizer
         SQLizerQueryScope* current = m_scopeManager->GetCurrentScope();
         if (m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
         {
-            AppendRelationQualifier(relation, out_text);
+            // A column of a join wrapped in a derived table: inside the derived table it is
+            // the table's column; above it, the derived table's exported alias.
+            const SQLizerQueryScope* relationScope = m_scopeManager->GetScope(relation);
+            const bool inside = relationScope == current;
+            std::string qualifier;
+            if (inside ? m_aliasManager->FindAlias(relation, qualifier)
+                       : ((nullptr != current) && m_aliasManager->FindAliasInScopes(relation, current, qualifier)))
+            {
+                QuoteCorrIdentifier(qualifier);
+                out_text += qualifier;
+            }
+            else
+            {
+                AppendRelationQualifier(relation, out_text);
+            }
             out_text += '.';
             std::string name;
-            if ((nullptr != current) && m_aliasManager->FindAliasInScopes(in_node, current, name))
+            if (!inside && (nullptr != current) && m_aliasManager->FindAliasInScopes(in_node, current, name))
             {
                 QuoteCorrIdentifier(name);
                 out_text += name;
@@ -240,11 +254,6 @@ namespace Kelvo::SQLizer
             else if (AE_NT_RX_SUBQUERY == relation->GetNodeType())
             {
                 AppendDefiningExpression(in_node, out_text);
-            }
-            else if (m_aliasManager->FindAlias(in_node, name))
-            {
-                QuoteCorrIdentifier(name);
-                out_text += name;
             }
             else
             {
